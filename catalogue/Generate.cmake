@@ -1,0 +1,12 @@
+# Included from the top level: the outputs must be in the scope of the core library.
+# Tables of the catalogue generated at build time from the data files in catalogue/data.
+set(gen ${PROJECT_BINARY_DIR}/generated/catalogue)
+file(MAKE_DIRECTORY ${gen})
+add_custom_command(
+  OUTPUT ${gen}/ConnectorTypeData.inc
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/gen-connector-types.py
+          ${PROJECT_SOURCE_DIR}/catalogue/data/connector_types.tsv ${gen}/ConnectorTypeData.inc
+  DEPENDS ${PROJECT_SOURCE_DIR}/catalogue/data/connector_types.tsv
+          ${PROJECT_SOURCE_DIR}/scripts/gen-connector-types.py
+  COMMENT "Generating connector-type table")
+set(WB_CATALOGUE_GENERATED ${gen}/ConnectorTypeData.inc)

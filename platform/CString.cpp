@@ -1,0 +1,263 @@
+// CString members and the locale-independent formatter under FormatString.
+#include "platform/CString.h"
+
+#include <clocale>
+#include <locale.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Resources.h"
+
+namespace {
+
+bool IsSpace(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+char Lower(char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); }
+char Upper(char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); }
+
+// The "C" locale, made once; uselocale switches only the calling thread.
+locale_t ClassicLocale() {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return c;
+}
+
+void AppendFormatted(std::string& out, const char* format, va_list args) {
+  if (!format) return;
+  locale_t previous = uselocale(ClassicLocale());
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    out.append(small, static_cast<size_t>(n));
+  } else if (n >= 0) {
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    va_copy(copy, args);
+    std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, copy);
+    va_end(copy);
+    out.resize(at + static_cast<size_t>(n));
+  }
+  uselocale(previous);
+}
+
+}  // namespace
+
+CString FormatStringV(const char* format, va_list args) {
+  std::string s;
+  AppendFormatted(s, format, args);
+  return CString(std::move(s));
+}
+
+CString FormatString(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  CString s = FormatStringV(format, args);
+  va_end(args);
+  return s;
+}
+
+void CString::FormatV(const char* format, va_list args) {
+  std::string s;
+  AppendFormatted(s, format, args);
+  m_s = std::move(s);
+}
+
+void CString::AppendFormatV(const char* format, va_list args) { AppendFormatted(m_s, format, args); }
+
+void CString::Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatV(format, args);
+  va_end(args);
+}
+
+void CString::AppendFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  AppendFormatV(format, args);
+  va_end(args);
+}
+
+bool CString::LoadString(UINT id) {
+  *this = wb::LoadStringResource(id);
+  return !IsEmpty();
+}
+
+int CString::Insert(int index, const char* s) {
+  index = std::clamp(index, 0, GetLength());
+  m_s.insert(static_cast<size_t>(index), s ? s : "");
+  return GetLength();
+}
+
+int CString::Insert(int index, char ch) {
+  index = std::clamp(index, 0, GetLength());
+  m_s.insert(m_s.begin() + index, ch);
+  return GetLength();
+}
+
+int CString::Delete(int index, int count) {
+  if (index < 0) index = 0;
+  if (count > 0 && index < GetLength()) m_s.erase(static_cast<size_t>(index), static_cast<size_t>(count));
+  return GetLength();
+}
+
+int CString::Replace(const char* oldText, const char* newText) {
+  if (!oldText || !*oldText) return 0;
+  std::string_view from(oldText);
+  std::string_view to(newText ? newText : "");
+  std::string out;
+  int count = 0;
+  size_t pos = 0;
+  for (size_t hit; (hit = m_s.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+    out.append(m_s, pos, hit - pos);
+    out.append(to);
+    ++count;
+  }
+  if (count) {
+    out.append(m_s, pos, std::string::npos);
+    m_s = std::move(out);
+  }
+  return count;
+}
+
+int CString::Replace(char oldCh, char newCh) {
+  int count = 0;
+  for (char& c : m_s)
+    if (c == oldCh) { c = newCh; ++count; }
+  return count;
+}
+
+int CString::Remove(char ch) {
+  size_t before = m_s.size();
+  m_s.erase(std::remove(m_s.begin(), m_s.end(), ch), m_s.end());
+  return static_cast<int>(before - m_s.size());
+}
+
+int CString::Compare(const char* s) const { return std::strcmp(m_s.c_str(), s ? s : ""); }
+
+int CString::CompareNoCase(const char* s) const {
+  const char* a = m_s.c_str();
+  const char* b = s ? s : "";
+  for (;; ++a, ++b) {
+    int ca = static_cast<unsigned char>(Lower(*a)), cb = static_cast<unsigned char>(Lower(*b));
+    if (ca != cb || !ca) return ca - cb;
+  }
+}
+
+int CString::Find(const char* sub, int start) const {
+  if (start < 0 || start > GetLength() || !sub) return -1;
+  size_t hit = m_s.find(sub, static_cast<size_t>(start));
+  return hit == std::string::npos ? -1 : static_cast<int>(hit);
+}
+
+int CString::Find(char ch, int start) const {
+  if (start < 0 || start >= GetLength()) return -1;
+  size_t hit = m_s.find(ch, static_cast<size_t>(start));
+  return hit == std::string::npos ? -1 : static_cast<int>(hit);
+}
+
+int CString::ReverseFind(char ch) const {
+  size_t hit = m_s.rfind(ch);
+  return hit == std::string::npos ? -1 : static_cast<int>(hit);
+}
+
+int CString::FindOneOf(const char* chars) const {
+  size_t hit = m_s.find_first_of(chars ? chars : "");
+  return hit == std::string::npos ? -1 : static_cast<int>(hit);
+}
+
+CString CString::Left(int count) const {
+  count = std::clamp(count, 0, GetLength());
+  return CString(m_s.substr(0, static_cast<size_t>(count)));
+}
+
+CString CString::Right(int count) const {
+  count = std::clamp(count, 0, GetLength());
+  return CString(m_s.substr(m_s.size() - static_cast<size_t>(count)));
+}
+
+CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+
+CString CString::Mid(int first, int count) const {
+  first = std::clamp(first, 0, GetLength());
+  count = std::clamp(count, 0, GetLength() - first);
+  return CString(m_s.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
+}
+
+CString CString::SpanIncluding(const char* chars) const {
+  size_t n = m_s.find_first_not_of(chars ? chars : "");
+  return CString(m_s.substr(0, n));
+}
+
+CString CString::SpanExcluding(const char* chars) const {
+  size_t n = m_s.find_first_of(chars ? chars : "");
+  return CString(m_s.substr(0, n));
+}
+
+CString CString::Tokenize(const char* delimiters, int& pos) const {
+  if (pos < 0 || pos >= GetLength()) { pos = -1; return CString(); }
+  std::string_view delims(delimiters ? delimiters : "");
+  size_t begin = m_s.find_first_not_of(delims, static_cast<size_t>(pos));
+  if (begin == std::string::npos) { pos = -1; return CString(); }
+  size_t end = m_s.find_first_of(delims, begin);
+  if (end == std::string::npos) end = m_s.size();
+  pos = static_cast<int>(end + (end < m_s.size() ? 1 : 0));
+  return CString(m_s.substr(begin, end - begin));
+}
+
+CString& CString::MakeUpper() { for (char& c : m_s) c = Upper(c); return *this; }
+CString& CString::MakeLower() { for (char& c : m_s) c = Lower(c); return *this; }
+CString& CString::MakeReverse() { std::reverse(m_s.begin(), m_s.end()); return *this; }
+
+CString& CString::TrimLeft() {
+  size_t n = 0;
+  while (n < m_s.size() && IsSpace(m_s[n])) ++n;
+  m_s.erase(0, n);
+  return *this;
+}
+
+CString& CString::TrimRight() {
+  size_t n = m_s.size();
+  while (n > 0 && IsSpace(m_s[n - 1])) --n;
+  m_s.resize(n);
+  return *this;
+}
+
+CString& CString::TrimLeft(const char* chars) {
+  m_s.erase(0, std::min(m_s.size(), m_s.find_first_not_of(chars ? chars : "")));
+  return *this;
+}
+
+CString& CString::TrimRight(const char* chars) {
+  size_t last = m_s.find_last_not_of(chars ? chars : "");
+  m_s.resize(last == std::string::npos ? 0 : last + 1);
+  return *this;
+}
+
+CString& CString::TrimLeft(char ch) { const char s[2] = {ch, 0}; return TrimLeft(s); }
+CString& CString::TrimRight(char ch) { const char s[2] = {ch, 0}; return TrimRight(s); }
+CString& CString::Trim() { return TrimRight().TrimLeft(); }
+CString& CString::Trim(char ch) { return TrimRight(ch).TrimLeft(ch); }
+CString& CString::Trim(const char* chars) { return TrimRight(chars).TrimLeft(chars); }
+
+char* CString::GetBuffer(int minLength) {
+  if (minLength > GetLength()) m_s.resize(static_cast<size_t>(minLength));
+  return m_s.data();
+}
+
+char* CString::GetBufferSetLength(int length) {
+  m_s.resize(static_cast<size_t>(length > 0 ? length : 0));
+  return m_s.data();
+}
+
+void CString::ReleaseBuffer(int newLength) {
+  if (newLength < 0) newLength = static_cast<int>(std::strlen(m_s.c_str()));
+  m_s.resize(static_cast<size_t>(std::min(newLength, GetLength())));
+}

@@ -1,0 +1,21 @@
+// The process-wide run mode: 0 is the editing environment, 1 to 3 are exported products, of
+// which 2 and 3 are plug-ins (a loaded VST 3 plug-in runs in mode 3). Modes below 2 behave as
+// the editor. The plug-in sets it in InitDll; tests set it as they need.
+#pragma once
+
+int RunMode();
+void SetRunMode(int mode);
+
+namespace wb {
+// Sets the run mode for one scope and restores the former one (tests).
+class ScopedRunMode {
+ public:
+  explicit ScopedRunMode(int mode) : m_previous(RunMode()) { SetRunMode(mode); }
+  ~ScopedRunMode() { SetRunMode(m_previous); }
+  ScopedRunMode(const ScopedRunMode&) = delete;
+  ScopedRunMode& operator=(const ScopedRunMode&) = delete;
+
+ private:
+  int m_previous;
+};
+}  // namespace wb

@@ -1,0 +1,55 @@
+// CString members the component code leans on, and FormatString in a foreign locale.
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "platform/CString.h"
+
+TEST(CString, SearchAndPieces) {
+  CString s("Hello, World");
+  EXPECT_EQ(s.Find("World"), 7);
+  EXPECT_EQ(s.Find('o', 5), 8);
+  EXPECT_EQ(s.Find('z'), -1);
+  EXPECT_EQ(s.ReverseFind('o'), 8);
+  EXPECT_EQ(s.Left(5), "Hello");
+  EXPECT_EQ(s.Right(5), "World");
+  EXPECT_EQ(s.Mid(7, 100), "World");
+  EXPECT_EQ(s.Mid(50), "");
+  EXPECT_EQ(s.Left(-3), "");
+}
+
+TEST(CString, EditsInPlace) {
+  CString s("  a-b-c  ");
+  s.Trim();
+  EXPECT_EQ(s, "a-b-c");
+  EXPECT_EQ(s.Replace("-", "--"), 2);
+  EXPECT_EQ(s, "a--b--c");
+  EXPECT_EQ(s.Remove('-'), 4);
+  EXPECT_EQ(CString("AbC").MakeLower(), "abc");
+  EXPECT_EQ(CString("abc").CompareNoCase("ABC"), 0);
+  int pos = 0;
+  CString t("x, y,,z");
+  EXPECT_EQ(t.Tokenize(", ", pos), "x");
+  EXPECT_EQ(t.Tokenize(", ", pos), "y");
+  EXPECT_EQ(t.Tokenize(", ", pos), "z");
+  EXPECT_EQ(t.Tokenize(", ", pos), "");
+  EXPECT_EQ(pos, -1);
+}
+
+TEST(CString, RawBufferEndsAtTheFirstZero) {
+  CString s;
+  char* p = s.GetBuffer(10);
+  std::snprintf(p, 10, "%s", "abc");
+  s.ReleaseBuffer();
+  EXPECT_EQ(s.GetLength(), 3);
+}
+
+TEST(FormatString, IgnoresTheProcessLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = previous ? previous : "C";
+  bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  EXPECT_EQ(FormatString("%g|%.8g|%02X|[%d]", 0.5, 1.0 / 3, 10, -4), "0.5|0.33333333|0A|[-4]");
+  EXPECT_EQ(FormatString("%s", std::string(1000, 'q').c_str()).GetLength(), 1000);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (!german) GTEST_SKIP() << "no German locale on this machine to prove the point";
+}

@@ -1,0 +1,34 @@
+// The subcommands of `wirebench`. Each lives in its own file and registers itself with
+// WB_COMMAND, so adding one touches nothing else. A command gets the arguments after its name
+// and returns the process exit status (0 done, 1 failed, 2 wrong usage).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wb::tool {
+
+struct Command {
+  const char* name;     // "types", "module dump", ...: words after "wirebench"
+  const char* usage;    // arguments, e.g. "ID"
+  const char* summary;  // one line for --help
+  int (*run)(const std::vector<std::string>& args);
+};
+
+std::vector<Command>& Commands();
+
+struct Registration {
+  explicit Registration(const Command& c) { Commands().push_back(c); }
+};
+
+// Prints "wirebench: <text>" to standard error and returns 1.
+int Fail(const std::string& text);
+// Prints the usage of a command to standard error and returns 2.
+int Usage(const Command& c);
+
+}  // namespace wb::tool
+
+#define WB_COMMAND_CAT2(a, b) a##b
+#define WB_COMMAND_CAT(a, b) WB_COMMAND_CAT2(a, b)
+#define WB_COMMAND(name, usage, summary, fn) \
+  static const ::wb::tool::Registration WB_COMMAND_CAT(wbCommand_, __LINE__)({name, usage, summary, fn})
