@@ -1,0 +1,50 @@
+// The process-wide wave tables that compiled code reads instead of computing sines and
+// band-limited waves. Code names a table by one of eight names; the code object patches the
+// table's address into the code.
+//
+//   "sine"      f32  131072 entries: sin(2*pi*i/65536), two full periods
+//   "cosine"    f32  the "sine" table from entry 16384 on
+//   "dsine"     f64  131072 entries
+//   "dcosine"   f64  the "dsine" table from entry 16384 on
+//   "sawtooth"  f32  1024 rows x 2048: row h holds harmonics 1..h, normalised to peak 1
+//   "dsawtooth" f64  the same in double precision
+//   "triangle"  f32  1024 rows x 2048: odd harmonics up to h
+//   "dtriangle" f64  the same in double precision
+//
+// The band-limited tables are kept as raw cache files (wb_1024x2048_f_saw.dat and so on) in the
+// user's data folder and computed only when the file is missing. In the editor (run mode 0) a
+// band-limited table is filled on a worker thread; its address is handed out at once, and the
+// table reads as zeros until the worker has written it.
+#pragma once
+
+#include <string>
+
+// The address of the table's first entry, or null for any other name (names are
+// case-sensitive). Creates the table on first use.
+void* GetWaveTable(const char* name);
+
+namespace wb {
+
+constexpr int kWaveTableRows = 1024;
+constexpr int kWaveTableRowLength = 2048;
+constexpr int kSineTableLength = 131072;
+constexpr int kCosineOffset = 16384;
+
+// True for the eight wave-table names.
+bool IsWaveTableName(const char* name);
+
+// The wave-table file cache switch (on by default; the plug-in header may turn it off).
+void SetWaveTableFileCache(bool on);
+bool WaveTableFileCache();
+
+// The folder of the cache files: the one set here, else $XDG_DATA_HOME/Wirebench, else
+// ~/.local/share/Wirebench.
+void SetWaveTableFolder(const std::string& folder);
+std::string WaveTableFolder();
+// The cache file of a band-limited table ("sawtooth", "dsawtooth", "triangle", "dtriangle").
+std::string WaveTableFilePath(const char* name);
+
+// Waits until every worker thread that fills a table has finished.
+void WaitForWaveTables();
+
+}  // namespace wb
