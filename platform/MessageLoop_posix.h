@@ -1,0 +1,51 @@
+// The real message loop: waits in poll() for posted messages (an eventfd wakes it), the next
+// due timer (on the monotonic clock) and the file descriptors it watches, and dispatches them
+// on its thread. It runs either on a thread of its own (Start / Stop) or on the calling thread
+// until Quit (Run: the editor program's main thread).
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "platform/MessageLoop.h"
+
+namespace wb {
+
+class CPosixMessageLoop : public CMessageLoop {
+ public:
+  CPosixMessageLoop();
+  ~CPosixMessageLoop() override;
+
+  DWORD Now() const override;
+
+  // Starts the loop's own thread. With `asUiLoop` it becomes the process's UI loop.
+  bool Start(bool asUiLoop = true);
+  // Ends the loop synchronously (from another thread): the loop's thread has returned, its
+  // timers are gone and waiting messages are dropped. From the loop's own thread: as Quit.
+  void Stop();
+  // Runs the loop on the calling thread until Quit.
+  void Run();
+  // Makes Run (or the loop's thread) return after the message that runs now.
+  void Quit();
+
+  // Calls `ready` on the loop's thread whenever `fd` is readable (the window layer's X
+  // connection). Watch from the loop's thread or before it starts.
+  void WatchFileDescriptor(int fd, std::function<void()> ready);
+  void UnwatchFileDescriptor(int fd);
+
+ private:
+  std::uint64_t Clock() const override;
+  void Wake() override;
+  void Loop();
+
+  int m_wakeFd = -1;
+  std::atomic<bool> m_quit{false};
+  std::thread m_worker;
+  struct Watch {
+    int fd;
+    std::function<void()> ready;
+  };
+  std::vector<Watch> m_watches;
+};
+
+}  // namespace wb

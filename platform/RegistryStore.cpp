@@ -1,0 +1,419 @@
+// The hive files: parsing, writing and the locked read-modify-rename cycle.
+#include "platform/RegistryStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/WinError.h"
+
+namespace wb {
+
+namespace {
+
+constexpr DWORD kRegSz = 1;
+constexpr DWORD kRegBinary = 3;
+constexpr DWORD kRegDword = 4;
+
+// One writer per process at a time; the lock file orders the processes.
+std::mutex g_writeMutex;
+
+const char kHex[] = "0123456789abcdef";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+// Reads a quoted text at `pos` (which points at the opening quote); advances past the closing one.
+bool ReadQuoted(std::string_view line, size_t& pos, std::string& out) {
+  if (pos >= line.size() || line[pos] != '"') return false;
+  out.clear();
+  for (++pos; pos < line.size(); ++pos) {
+    char c = line[pos];
+    if (c == '"') {
+      ++pos;
+      return true;
+    }
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++pos >= line.size()) return false;
+    if (line[pos] == 'x') {
+      if (pos + 2 >= line.size()) return false;
+      int hi = HexDigit(line[pos + 1]), lo = HexDigit(line[pos + 2]);
+      if (hi < 0 || lo < 0) return false;
+      out += static_cast<char>(hi << 4 | lo);
+      pos += 2;
+    } else {
+      out += line[pos];
+    }
+  }
+  return false;
+}
+
+bool ParseHexBytes(std::string_view text, std::vector<BYTE>& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ',' || text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size()) return false;
+    int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<BYTE>(hi << 4 | lo));
+    i += 2;
+  }
+  return true;
+}
+
+std::string HiveFile(std::string_view hive) { return RegistryFolder() + "/" + std::string(hive) + ".reg"; }
+
+bool MakeFolders(const std::string& path) {
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos < path.size() && path[pos] != '/') continue;
+    std::string part = path.substr(0, pos);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+CRegistryStore::Key* FindKey(CRegistryStore::Keys& keys, const std::string& path) {
+  auto it = keys.find(CRegistryStore::Lower(path));
+  return it == keys.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+std::string RegistryFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config && *config == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.config";
+  }
+  return base + "/wirebench";
+}
+
+CRegistryStore::CRegistryStore(std::string hiveName) : m_hive(std::move(hiveName)) {}
+
+std::string CRegistryStore::FilePath() const { return HiveFile(m_hive); }
+
+std::string CRegistryStore::Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string CRegistryStore::NormalizePath(std::string_view path) {
+  std::string out;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('\\', pos);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > pos) {
+      if (!out.empty()) out += '\\';
+      out.append(path.substr(pos, end - pos));
+    }
+    pos = end + 1;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text form
+
+std::string CRegistryStore::Serialize(const Keys& keys, std::string_view hiveName) {
+  std::string out = "; Wirebench settings: " + std::string(hiveName) + "\n";
+  for (const auto& [lower, key] : keys) {
+    out += "\n[" + key.path + "]\n";
+    for (const auto& [name, value] : key.values) {
+      if (name.empty())
+        out += '@';
+      else
+        AppendQuoted(out, name);
+      out += '=';
+      const auto& d = value.data;
+      bool plainText = value.type == kRegSz && !d.empty() && d.back() == 0 &&
+                       std::find(d.begin(), d.end() - 1, 0) == d.end() - 1;
+      if (plainText) {
+        AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(d.data()), d.size() - 1));
+      } else if (value.type == kRegDword && d.size() == 4) {
+        char text[16];
+        std::snprintf(text, sizeof text, "dword:%08x", d[0] | d[1] << 8 | d[2] << 16 | static_cast<DWORD>(d[3]) << 24);
+        out += text;
+      } else {
+        out += value.type == kRegBinary ? "hex:" : "hex(" + std::to_string(value.type) + "):";
+        for (size_t i = 0; i < d.size(); ++i) {
+          if (i) out += ',';
+          out += kHex[d[i] >> 4];
+          out += kHex[d[i] & 15];
+        }
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+CRegistryStore::Keys CRegistryStore::Parse(std::string_view text) {
+  Keys keys;
+  Key* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[' && line.back() == ']' && line.size() >= 2) {
+      std::string path = NormalizePath(line.substr(1, line.size() - 2));
+      Key& key = keys[Lower(path)];
+      if (key.path.empty()) key.path = path;
+      current = &key;
+      continue;
+    }
+    if (!current) continue;
+    std::string name;
+    size_t at = 0;
+    if (line[0] == '@') {
+      at = 1;
+    } else if (!ReadQuoted(line, at, name)) {
+      continue;
+    }
+    if (at >= line.size() || line[at] != '=') continue;
+    std::string_view data = line.substr(at + 1);
+    RegistryValue value;
+    if (!data.empty() && data[0] == '"') {
+      std::string textValue;
+      size_t q = 0;
+      if (!ReadQuoted(data, q, textValue)) continue;
+      value.type = kRegSz;
+      value.data.assign(textValue.begin(), textValue.end());
+      value.data.push_back(0);
+    } else if (data.starts_with("dword:")) {
+      std::vector<BYTE> bytes;
+      if (data.size() != 14 || !ParseHexBytes(data.substr(6), bytes)) continue;
+      value.type = kRegDword;
+      value.data = {bytes[3], bytes[2], bytes[1], bytes[0]};
+    } else if (data.starts_with("hex:")) {
+      value.type = kRegBinary;
+      if (!ParseHexBytes(data.substr(4), value.data)) continue;
+    } else if (data.starts_with("hex(")) {
+      size_t close = data.find("):");
+      if (close == std::string_view::npos) continue;
+      char* endNumber = nullptr;
+      std::string number(data.substr(4, close - 4));
+      unsigned long type = std::strtoul(number.c_str(), &endNumber, 10);
+      if (number.empty() || *endNumber || type > 0xFFFFFFFFul) continue;
+      value.type = static_cast<DWORD>(type);
+      if (!ParseHexBytes(data.substr(close + 2), value.data)) continue;
+    } else {
+      continue;
+    }
+    auto same = std::find_if(current->values.begin(), current->values.end(),
+                             [&](const auto& v) { return Lower(v.first) == Lower(name); });
+    if (same != current->values.end())
+      same->second = std::move(value);
+    else
+      current->values.emplace_back(std::move(name), std::move(value));
+  }
+  return keys;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+CRegistryStore::Keys CRegistryStore::Load() const {
+  std::ifstream in(FilePath(), std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str());
+}
+
+bool CRegistryStore::KeyExists(std::string_view path) const {
+  std::string p = NormalizePath(path);
+  if (p.empty()) return true;
+  Keys keys = Load();
+  return FindKey(keys, p) != nullptr;
+}
+
+std::optional<RegistryValue> CRegistryStore::GetValue(std::string_view path, std::string_view name) const {
+  Keys keys = Load();
+  Key* key = FindKey(keys, NormalizePath(path));
+  if (!key) return std::nullopt;
+  std::string lower = Lower(name);
+  for (auto& [n, v] : key->values)
+    if (Lower(n) == lower) return v;
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> CRegistryStore::SubKeys(std::string_view path) const {
+  std::string p = NormalizePath(path);
+  Keys keys = Load();
+  if (!p.empty() && !FindKey(keys, p)) return std::nullopt;
+  std::string prefix = p.empty() ? "" : Lower(p) + "\\";
+  std::vector<std::string> names;
+  for (const auto& [lower, key] : keys) {
+    if (!lower.starts_with(prefix) || lower.size() == prefix.size()) continue;
+    if (lower.find('\\', prefix.size()) != std::string::npos) continue;
+    names.push_back(key.path.substr(prefix.size()));
+  }
+  return names;
+}
+
+std::optional<std::vector<std::pair<std::string, RegistryValue>>> CRegistryStore::Values(
+    std::string_view path) const {
+  std::string p = NormalizePath(path);
+  Keys keys = Load();
+  Key* key = FindKey(keys, p);
+  if (!key) {
+    if (p.empty()) return std::vector<std::pair<std::string, RegistryValue>>{};
+    return std::nullopt;
+  }
+  return key->values;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+template <typename Change>
+int CRegistryStore::Modify(Change change) {
+  std::lock_guard processLock(g_writeMutex);
+  const std::string file = FilePath();
+  if (!MakeFolders(RegistryFolder())) return ERROR_ACCESS_DENIED;
+  int lockFd = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd < 0) return ERROR_ACCESS_DENIED;
+  while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  Keys keys = Load();
+  int result = change(keys);
+  if (result == ERROR_SUCCESS) {
+    std::string text = Serialize(keys, m_hive);
+    std::string temp = file + ".tmp." + std::to_string(getpid());
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < text.size();) {
+      ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+    if (fd >= 0) {
+      if (fsync(fd) != 0) ok = false;
+      if (close(fd) != 0) ok = false;
+    }
+    ok = ok && rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) {
+      unlink(temp.c_str());
+      result = ERROR_WRITE_FAULT;
+    }
+  }
+  flock(lockFd, LOCK_UN);
+  close(lockFd);
+  return result;
+}
+
+int CRegistryStore::CreateKey(std::string_view path, bool* created) {
+  std::string p = NormalizePath(path);
+  if (created) *created = false;
+  for (char c : p)
+    if (static_cast<unsigned char>(c) < 0x20) return ERROR_INVALID_PARAMETER;
+  if (p.empty()) return ERROR_SUCCESS;
+  if (KeyExists(p)) return ERROR_SUCCESS;
+  return Modify([&](Keys& keys) {
+    // The key and every missing key above it.
+    for (size_t pos = 0; pos != std::string::npos;) {
+      pos = p.find('\\', pos + 1);
+      std::string part = p.substr(0, pos);
+      Key& key = keys[Lower(part)];
+      if (key.path.empty()) {
+        key.path = part;
+        if (created && pos == std::string::npos) *created = true;
+      }
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
+int CRegistryStore::SetValue(std::string_view path, std::string_view name, const RegistryValue& value) {
+  std::string p = NormalizePath(path);
+  return Modify([&](Keys& keys) {
+    Key* key = FindKey(keys, p);
+    if (!key) {
+      if (!p.empty()) return ERROR_FILE_NOT_FOUND;  // deleted by another writer
+      key = &keys[""];
+    }
+    std::string lower = Lower(name);
+    for (auto& [n, v] : key->values)
+      if (Lower(n) == lower) {
+        v = value;
+        return ERROR_SUCCESS;
+      }
+    key->values.emplace_back(std::string(name), value);
+    return ERROR_SUCCESS;
+  });
+}
+
+int CRegistryStore::DeleteValue(std::string_view path, std::string_view name) {
+  std::string p = NormalizePath(path);
+  return Modify([&](Keys& keys) {
+    Key* key = FindKey(keys, p);
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    std::string lower = Lower(name);
+    auto removed = std::erase_if(key->values, [&](const auto& v) { return Lower(v.first) == lower; });
+    return removed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+int CRegistryStore::DeleteKey(std::string_view path) {
+  std::string p = NormalizePath(path);
+  if (p.empty()) return ERROR_ACCESS_DENIED;
+  return Modify([&](Keys& keys) {
+    std::string lower = Lower(p);
+    if (!keys.count(lower)) return ERROR_FILE_NOT_FOUND;
+    for (const auto& [k, key] : keys)
+      if (k.starts_with(lower + "\\")) return ERROR_ACCESS_DENIED;
+    keys.erase(lower);
+    return ERROR_SUCCESS;
+  });
+}
+
+}  // namespace wb
