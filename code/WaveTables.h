@@ -47,4 +47,9 @@ std::string WaveTableFilePath(const char* name);
 // Waits until every worker thread that fills a table has finished.
 void WaitForWaveTables();
 
+// Fills a band-limited table ("sawtooth", "dsawtooth", "triangle", "dtriangle") into the given
+// memory on the calling thread, as its first use does: from the cache file when the cache is on
+// and the file is whole, else computed (and then written to the file when the cache is on).
+void BuildWaveTable(const char* name, void* table);
+
 }  // namespace wb
