@@ -10,3 +10,13 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/scripts/gen-connector-types.py
   COMMENT "Generating connector-type table")
 set(WB_CATALOGUE_GENERATED ${gen}/ConnectorTypeData.inc)
+
+# The type-id rows and the creators of the built component classes.
+add_custom_command(
+  OUTPUT ${gen}/ComponentCreatorData.inc
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/gen-creators.py
+          ${PROJECT_SOURCE_DIR}/catalogue/data/type_ids.tsv ${gen}/ComponentCreatorData.inc
+  DEPENDS ${PROJECT_SOURCE_DIR}/catalogue/data/type_ids.tsv
+          ${PROJECT_SOURCE_DIR}/scripts/gen-creators.py
+  COMMENT "Generating component creator table")
+list(APPEND WB_CATALOGUE_GENERATED ${gen}/ComponentCreatorData.inc)

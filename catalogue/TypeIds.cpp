@@ -1,0 +1,80 @@
+// The type-id rows and the creators of the built classes, generated from type_ids.tsv, and the
+// lookups over them. This file (through the generated rows) is the one place that includes
+// every built component class.
+#include "catalogue/TypeIds.h"
+
+#include <new>
+
+#include "platform/CString.h"
+
+namespace wb {
+namespace {
+
+// The creators the generated rows name. A class constructor takes (type id, parent module or
+// null, position); a throwing constructor frees the memory and the exception passes on, and a
+// failed allocation gives null.
+template <class T>
+CInst* NewComponent(ComponentTypeId typeId, CInstCustom* parent, const float* position) {
+  return new (std::nothrow) T(typeId, parent, position);
+}
+
+// Classes whose creator does more than construct (module inputs and outputs, front panels,
+// static wireless outputs) do it in their static Create with the same arguments.
+template <class T>
+CInst* StaticCreate(ComponentTypeId typeId, CInstCustom* parent, const float* position) {
+  return T::Create(typeId, parent, position);
+}
+
+}  // namespace
+}  // namespace wb
+
+#include "catalogue/ComponentCreatorData.inc"
+
+namespace wb {
+
+const TypeIdRow* FindTypeIdRow(int typeId) {
+  if (static_cast<unsigned>(typeId) >= static_cast<unsigned>(kComponentTypeIdCount)) return nullptr;
+  return &kTypeIdRows[typeId];
+}
+
+TypeIdDescription DescribeTypeId(int typeId) {
+  const TypeIdRow* row = FindTypeIdRow(typeId);
+  if (!row) return {TypeIdState::OutOfRange, "", nullptr};
+  if (row->rule == TypeIdRule::Empty) return {TypeIdState::Empty, "", row};
+  return {row->creator ? TypeIdState::Built : TypeIdState::NotBuiltYet, row->className, row};
+}
+
+const char* TypeIdStateName(TypeIdState state) {
+  switch (state) {
+    case TypeIdState::OutOfRange: return "out of range";
+    case TypeIdState::Empty: return "empty";
+    case TypeIdState::NotBuiltYet: return "not built yet";
+    case TypeIdState::Built: return "built";
+  }
+  return "?";
+}
+
+const char* TypeIdRuleName(TypeIdRule rule) {
+  switch (rule) {
+    case TypeIdRule::Empty: return "empty";
+    case TypeIdRule::Single: return "single";
+    case TypeIdRule::Variant: return "variant";
+    case TypeIdRule::Canonical: return "canonical";
+    case TypeIdRule::KeepsId16: return "keeps16";
+    case TypeIdRule::KeepsId32: return "keeps32";
+    case TypeIdRule::Retired: return "retired";
+    case TypeIdRule::Inert64: return "inert64";
+    case TypeIdRule::Inert: return "inert";
+  }
+  return "?";
+}
+
+CString TypeIdNotFoundText(int typeId) {
+  TypeIdDescription d = DescribeTypeId(typeId);
+  if (d.state == TypeIdState::Built) return CString();
+  CString text = FormatString("Schematic Load: Type (%d) not found", typeId);
+  if (d.state == TypeIdState::NotBuiltYet) text += FormatString(": %s is not built yet", d.className);
+  return text;
+}
+
+}  // namespace wb
