@@ -20,3 +20,13 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/scripts/gen-creators.py
   COMMENT "Generating component creator table")
 list(APPEND WB_CATALOGUE_GENERATED ${gen}/ComponentCreatorData.inc)
+
+# The component descriptors of type ids 1 to 495, as rows for BuildPrimitiveSymbols1 and 2.
+add_custom_command(
+  OUTPUT ${gen}/DescriptorRows.inc
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/gen-descriptors.py
+          ${PROJECT_SOURCE_DIR}/catalogue/data/descriptors.tsv ${gen}/DescriptorRows.inc
+  DEPENDS ${PROJECT_SOURCE_DIR}/catalogue/data/descriptors.tsv
+          ${PROJECT_SOURCE_DIR}/scripts/gen-descriptors.py
+  COMMENT "Generating component descriptor rows")
+list(APPEND WB_CATALOGUE_GENERATED ${gen}/DescriptorRows.inc)

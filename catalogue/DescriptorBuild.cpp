@@ -1,0 +1,188 @@
+// The descriptor builders: each row of the generated definitions becomes one descriptor in its
+// slot, built by the steps of its look, then its flag bits and group texts. A standard
+// descriptor is laid out last, also when a step of its block throws.
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
+#include "catalogue/DescriptorRows.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/SymbolParts.h"
+#include "platform/Resources.h"
+
+namespace wb::descriptors {
+namespace {
+
+#include "catalogue/DescriptorRows.inc"
+
+// Runs the layout of a standard descriptor (null: none) when its block ends. While the block is already
+// throwing, a throw of the layout is dropped so that the first error leaves the builder.
+class CLayoutGuard {
+ public:
+  CLayoutGuard(Gdiplus::Graphics* measuring, CPrimitiveSymbol* symbol)
+      : m_measuring(measuring), m_symbol(symbol), m_uncaught(std::uncaught_exceptions()) {}
+  ~CLayoutGuard() noexcept(false) {
+    if (!m_symbol) return;
+    if (std::uncaught_exceptions() == m_uncaught) {
+      LayoutStdPrimitiveSymbol(m_measuring, m_symbol);
+      return;
+    }
+    try {
+      LayoutStdPrimitiveSymbol(m_measuring, m_symbol);
+    } catch (...) {
+    }
+  }
+  CLayoutGuard(const CLayoutGuard&) = delete;
+  CLayoutGuard& operator=(const CLayoutGuard&) = delete;
+
+ private:
+  Gdiplus::Graphics* m_measuring;
+  CPrimitiveSymbol* m_symbol;
+  int m_uncaught;
+};
+
+CString Text(const char* literal, UINT id) {
+  if (literal) return literal;
+  return id ? LoadStringResource(id) : CString();
+}
+
+CGraphicsObj* NewPart(const Part& part) {
+  const Gdiplus::RectF rect(part.x, part.y, part.w, part.h);
+  const CString text = part.text ? part.text : "";
+  switch (part.cls) {
+    case PartClass::EditBackground: return new CGOEditPrimitiveBackground(part.kind, rect);
+    case PartClass::EditArea: return new CGOEditPrimitiveEditArea(part.kind, rect);
+    case PartClass::InlineBackground: return new CGOInlinePrimitiveBackground(part.kind, text, rect);
+    case PartClass::RoundBackground: return new CGORoundPrimitiveBackground(part.kind, text, rect);
+    case PartClass::TriggerButton: return new CGOTriggerPrimitiveButton(rect);
+  }
+  return nullptr;
+}
+
+void AddParts(CPrimitiveSymbol* symbol, const Row& row) {
+  for (int i = 0; i < row.partCount; ++i) symbol->AddItem(NewPart(row.parts[i]));
+}
+
+void BuildStd(CPrimitiveSymbol* symbol, const Row& row) {
+  SetupStdPrimitiveSymbol(symbol, row.nameId, true);
+  for (int i = 0; i < row.inputCount; ++i) {
+    const Pin& pin = row.inputs[i];
+    if (pin.texts)
+      symbol->AddStdInputById(i + 1, pin.type, pin.nameId, pin.helpId, 0);
+    else
+      symbol->AddStdInput(i + 1, pin.type, "", "", 0);
+  }
+  for (int i = 0; i < row.outputCount; ++i) {
+    const Pin& pin = row.outputs[i];
+    if (pin.texts)
+      symbol->AddStdOutputById(i + 1, pin.type, pin.nameId, pin.helpId, 0);
+    else
+      symbol->AddStdOutput(i + 1, pin.type, "", "", 0);
+  }
+  AddParts(symbol, row);
+  if (row.body[2] != 0 || row.body[3] != 0) {
+    Gdiplus::RectF body = symbol->GetBody();
+    body.Width = row.body[2];
+    body.Height = row.body[3];
+    symbol->SetBody(body);
+  }
+}
+
+void BuildDirect(CPrimitiveSymbol* symbol, const Row& row) {
+  symbol->SetName(Text(row.name, row.nameId));
+  AddParts(symbol, row);
+  symbol->SetBody(Gdiplus::RectF(row.body[0], row.body[1], row.body[2], row.body[3]));
+  for (int i = 0; i < row.inputCount; ++i) symbol->AddInput(row.inputs[i].y, row.inputs[i].type, "", "");
+  for (int i = 0; i < row.outputCount; ++i) symbol->AddOutput(row.outputs[i].y, row.outputs[i].type, "", "");
+}
+
+// The look's steps; the generator has checked that the row has the pins its look takes.
+void BuildLook(CPrimitiveSymbol* symbol, const Row& row) {
+  const CString name = Text(row.name, row.nameId);
+  const float width = row.body[2];
+  switch (row.look) {
+    case Look::Std: BuildStd(symbol, row); break;
+    case Look::Edit: SetupEditPrimitiveSymbol(symbol, row.inputs[0].type, name); break;
+    case Look::Inline:
+      if (!row.name && !row.text && row.textId == row.nameId)
+        SetupInlinePrimitiveSymbolById(symbol, row.inputs[0].type, row.outputs[0].type, row.textId, width);
+      else
+        SetupInlinePrimitiveSymbol(symbol, row.inputs[0].type, row.outputs[0].type, name,
+                                   Text(row.text, row.textId), width);
+      break;
+    case Look::Inline2:
+      SetupInlineSplitPrimitiveSymbol(symbol, row.inputs[0].type, row.outputs[0].type, row.outputs[1].type, name,
+                                      Text(row.text, row.textId), width);
+      break;
+    case Look::Source: SetupInOutPrimitiveSymbol(symbol, row.outputs[0].type, row.kind, name, width); break;
+    case Look::Sink: SetupInOutSinkPrimitiveSymbol(symbol, row.inputs[0].type, row.kind, name, width); break;
+    case Look::Round:
+      SetupRoundPrimitiveSymbol(symbol, row.inputs[0].type, row.inputs[1].type, row.outputs[0].type, row.kind, name,
+                                Text(row.text, row.textId));
+      break;
+    case Look::Direct: BuildDirect(symbol, row); break;
+  }
+  if (row.inputHelpId && !symbol->GetInputs().empty())
+    symbol->GetInputs().front()->m_help = LoadStringResource(row.inputHelpId);
+}
+
+void BuildRow(CPrimitiveSymbol** table, const Row& row, Gdiplus::Graphics* measuring) {
+  CPrimitiveSymbol* symbol = NewPrimitiveSymbol(table, row.id);
+  CLayoutGuard layout(measuring, row.look == Look::Std ? symbol : nullptr);
+  BuildLook(symbol, row);
+  symbol->AddFlags(row.flags);
+  for (int i = 0; i < row.groupCount; ++i) symbol->AddText(LoadStringResource(row.groups[i]));
+}
+
+template <size_t N>
+void BuildRows(CPrimitiveSymbol** table, const Row (&rows)[N], Gdiplus::Graphics* measuring) {
+  for (const Row& row : rows) BuildRow(table, row, measuring);
+}
+
+struct AllRowsTable {
+  Row rows[std::size(kRows1) + std::size(kRows2)];
+  constexpr AllRowsTable() : rows{} {
+    std::copy(std::begin(kRows1), std::end(kRows1), rows);
+    std::copy(std::begin(kRows2), std::end(kRows2), rows + std::size(kRows1));
+  }
+};
+constexpr AllRowsTable kAllRows;
+
+}  // namespace
+
+const char* LookName(Look look) {
+  switch (look) {
+    case Look::Std: return "Std";
+    case Look::Edit: return "Edit";
+    case Look::Inline: return "Inline";
+    case Look::Inline2: return "Inline2";
+    case Look::Source: return "Source";
+    case Look::Sink: return "Sink";
+    case Look::Round: return "Round";
+    case Look::Direct: return "Direct";
+  }
+  return "";
+}
+
+std::span<const Row> AllRows() { return kAllRows.rows; }
+
+const Row* FindRow(int id) {
+  std::span<const Row> rows = AllRows();
+  auto it = std::lower_bound(rows.begin(), rows.end(), id, [](const Row& r, int key) { return r.id < key; });
+  return it != rows.end() && it->id == id ? &*it : nullptr;
+}
+
+}  // namespace wb::descriptors
+
+void BuildPrimitiveSymbols1(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring) {
+  wb::descriptors::BuildRows(table, wb::descriptors::kRows1, measuring);
+}
+
+void BuildPrimitiveSymbols2(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring) {
+  wb::descriptors::BuildRows(table, wb::descriptors::kRows2, measuring);
+}
+
+// LATER(descriptors-501): the definitions of type ids 501 to 1199.
+void BuildPrimitiveSymbols3(CPrimitiveSymbol**, Gdiplus::Graphics*) {}
+void BuildPrimitiveSymbols4(CPrimitiveSymbol**, Gdiplus::Graphics*) {}
+void BuildPrimitiveSymbols5(CPrimitiveSymbol**, Gdiplus::Graphics*) {}

@@ -1,0 +1,65 @@
+// The definitions of the component descriptors as rows of data, one per type id, generated from
+// catalogue/data/descriptors.tsv by scripts/gen-descriptors.py. A row names its look (the
+// pattern by which it is built with the set-up helpers of PrimitiveSymbol.h), its name, body,
+// pins, flags, group texts and the drawn parts it creates itself. BuildPrimitiveSymbols1 and 2
+// turn the rows into descriptors; the rows stay readable for tools and tests.
+#pragma once
+
+#include <span>
+
+#include "platform/WinTypes.h"
+
+namespace wb::descriptors {
+
+enum class Look : unsigned char { Std, Edit, Inline, Inline2, Source, Sink, Round, Direct };
+
+const char* LookName(Look look);
+
+// A pin: its connector type; y for Direct rows; the string ids of its name and help text for
+// Std rows (texts false: a pin without texts).
+struct Pin {
+  int type;
+  float y;
+  UINT nameId;
+  UINT helpId;
+  bool texts;
+};
+
+enum class PartClass : unsigned char { EditBackground, EditArea, InlineBackground, RoundBackground, TriggerButton };
+
+// A drawn part that a row creates itself (Direct rows, and the button of the trigger button).
+struct Part {
+  PartClass cls;
+  int kind;
+  const char* text;  // null: no text
+  float x, y, w, h;
+};
+
+struct Row {
+  int id;
+  Look look;
+  const char* className;  // the class its creator constructs
+  const char* name;       // a literal name, or null and nameId
+  UINT nameId;
+  float body[4];          // x, y, w, h; Std: a non-zero w or h is set after the pins
+  int kind;               // background kind of Source, Sink and Round
+  const char* text;       // drawn text of Inline, Inline2 and Round, or null and textId
+  UINT textId;
+  const Pin* inputs;
+  int inputCount;
+  const Pin* outputs;
+  int outputCount;
+  DWORD flags;
+  const UINT* groups;
+  int groupCount;
+  const Part* parts;
+  int partCount;
+  UINT inputHelpId;       // non-zero: the first input's help text becomes this string
+};
+
+// Every row, in type id order (type ids 1 to 495).
+std::span<const Row> AllRows();
+// The row of a type id, or null.
+const Row* FindRow(int id);
+
+}  // namespace wb::descriptors

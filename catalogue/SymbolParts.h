@@ -1,0 +1,256 @@
+// The drawn parts of a component descriptor's symbol: backgrounds (the body of each look, which
+// also give the component its outline), the title and pin labels of the standard look, the edit
+// field and drag handle of the value-edit looks, and the trigger button. A descriptor owns its
+// parts and lays out those of the standard look (PrimitiveSymbol.h).
+//
+// Each part is identified by its GetId:
+//   2001 standard background      2002 group label (base)        2003/2004 input/output group label
+//   2005 pin label (base)         2006/2007 input/output label   2008 standard title
+//   2100 edit background          2101 edit area                 2102 drag area
+//   2200 inline background        2300 round background          2400 in/out background
+//   2500 trigger button
+//
+// LATER(drawing): the parts' Draw, shadows and outline paths need the GDI+ layer; until then
+// they keep their geometry, kinds and texts and draw nothing.
+#pragma once
+
+#include "catalogue/GraphicsObj.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
+// Base of every drawn part of a descriptor.
+class CGOPrimitiveElement : public CGraphicsObj {
+ public:
+  using CGraphicsObj::CGraphicsObj;
+  // True for the five backgrounds.
+  virtual bool IsBackground() const { return false; }
+};
+
+// --- backgrounds ---
+
+class CGOPrimitiveBackground : public CGOPrimitiveElement {
+ public:
+  explicit CGOPrimitiveBackground(const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect) {}
+  bool IsBackground() const override { return true; }
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  // Adds the body's outline, scaled by the zoom and offset by the origin, to a path.
+  virtual void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const;
+  // The property mark: 2.8 by 2.5 grid units, right side on the body's right edge, horizontal
+  // centre line on its bottom edge; in pixels (zoom and origin applied).
+  virtual Gdiplus::RectF GetMarkRect(float zoom, Gdiplus::PointF origin) const;
+  virtual void AddMarkPath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const;
+  virtual void DrawShadow(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) const;
+
+  // Set by a property component on its body before each drawing.
+  BYTE GetMark() const { return m_mark; }
+  void SetMark(BYTE mark) { m_mark = mark; }
+
+ protected:
+  BYTE m_mark = 0;
+};
+
+// Body of the standard look.
+class CGOStdPrimitiveBackground : public CGOPrimitiveBackground {
+ public:
+  explicit CGOStdPrimitiveBackground(const Gdiplus::RectF& rect) : CGOPrimitiveBackground(rect) {}
+  int GetId() const override { return 2001; }
+};
+
+// Body of the value-edit and code-edit looks. Kind: 0 value edit, 1 multi-line text, 2 assembler
+// code, 3 DSP code, 4 Ruby enabled, 5 Ruby disabled (others draw as 0).
+class CGOEditPrimitiveBackground : public CGOPrimitiveBackground {
+ public:
+  CGOEditPrimitiveBackground(int kind, const Gdiplus::RectF& rect) : CGOPrimitiveBackground(rect), m_kind(kind) {}
+  int GetId() const override { return 2100; }
+  int GetKind() const { return m_kind; }
+
+ private:
+  int m_kind;
+};
+
+// Body of the inline looks, with its text. Kind: 1 green, 2 rule, others gray.
+class CGOInlinePrimitiveBackground : public CGOPrimitiveBackground {
+ public:
+  CGOInlinePrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
+      : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
+  int GetId() const override { return 2200; }
+  int GetKind() const { return m_kind; }
+  const CString& GetText() const { return m_text; }
+
+ private:
+  int m_kind;
+  CString m_text;
+};
+
+// Round body with its text. Kind: 1 stream, 2 rule, others green.
+class CGORoundPrimitiveBackground : public CGOPrimitiveBackground {
+ public:
+  CGORoundPrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
+      : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
+  int GetId() const override { return 2300; }
+  int GetKind() const { return m_kind; }
+  const CString& GetText() const { return m_text; }
+
+ private:
+  int m_kind;
+  CString m_text;
+};
+
+// Body of the in/out looks with its text. Kind: 0 module input or output, 1 system, 2 goal,
+// 3 sequencer.
+class CGOInOutPrimitiveBackground : public CGOPrimitiveBackground {
+ public:
+  CGOInOutPrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
+      : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
+  int GetId() const override { return 2400; }
+  int GetKind() const { return m_kind; }
+  const CString& GetText() const { return m_text; }
+
+ private:
+  int m_kind;
+  CString m_text;
+};
+
+// --- edit looks and the button ---
+
+// The text field of the edit looks. Kind: 1 multi-line, 2 assembler, 3 DSP code, others value.
+class CGOEditPrimitiveEditArea : public CGOPrimitiveElement {
+ public:
+  CGOEditPrimitiveEditArea(int kind, const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect), m_kind(kind) {}
+  int GetId() const override { return 2101; }
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  int GetKind() const { return m_kind; }
+  const CString& GetText() const { return m_text; }
+  void SetText(const CString& text) { m_text = text; }
+
+ private:
+  int m_kind;
+  CString m_text;
+};
+
+// The drag handle of the Float and Int edit looks.
+class CGOEditPrimitiveDragArea : public CGOPrimitiveElement {
+ public:
+  explicit CGOEditPrimitiveDragArea(const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect) {}
+  int GetId() const override { return 2102; }
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+};
+
+// A push-button figure.
+class CGOTriggerPrimitiveButton : public CGOPrimitiveElement {
+ public:
+  explicit CGOTriggerPrimitiveButton(const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect) {}
+  int GetId() const override { return 2500; }
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  const CString& GetText() const { return m_text; }
+  void SetText(const CString& text) { m_text = text; }
+
+ private:
+  CString m_text;
+};
+
+// --- texts of the standard look ---
+
+// A one-line text in the editor font of a role at a size (grid units); GetSize measures it.
+class CGOSingleLineText : public CGraphicsObj {
+ public:
+  CGOSingleLineText(const CString& text, int fontRole, float fontSize, bool flag)
+      : m_text(text), m_fontRole(fontRole), m_fontSize(fontSize), m_flag(flag) {}
+  Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  const CString& GetText() const { return m_text; }
+  int GetFontRole() const { return m_fontRole; }
+  float GetFontSize() const { return m_fontSize; }
+  bool GetFlag() const { return m_flag; }
+
+ private:
+  CString m_text;
+  int m_fontRole;
+  float m_fontSize;
+  bool m_flag;
+};
+
+// The title of the standard look; its height is always 1.5. With the title flag clear (kinds
+// of the 32-bit build only) it reserves room for a "32" badge.
+class CGOStdPrimitiveTitle : public CGOPrimitiveElement {
+ public:
+  static constexpr float kHeight = 1.5f;
+  CGOStdPrimitiveTitle(const Gdiplus::RectF& rect, const CString& text, bool titleFlag);
+  int GetId() const override { return 2008; }
+  // Keeps the width, forces the height.
+  bool SetRect(const Gdiplus::RectF& rect) override;
+  // Text size plus 1 in width with the flag set, plus 3 with it clear.
+  Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  const CString& GetText() const { return m_text.GetText(); }
+  bool GetTitleFlag() const { return m_titleFlag; }
+
+ private:
+  CGOSingleLineText m_text;
+  bool m_titleFlag;
+};
+
+// Base of the pin labels: a row, a text and the middle gap the layout keeps free in the row.
+class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
+ public:
+  CGOStdPrimitiveLabel(int row, const CString& text, float middleGap);
+  int GetId() const override { return 2005; }
+  // Text size plus 1.75 in width.
+  Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  int GetRow() const { return m_row; }
+  float GetMiddleGap() const { return m_middleGap; }
+  const CString& GetText() const { return m_text.GetText(); }
+  bool IsDisabled() const { return m_disabled; }
+  void SetDisabled(bool disabled) { m_disabled = disabled; }
+
+ private:
+  int m_row;
+  float m_middleGap;
+  CGOSingleLineText m_text;
+  bool m_disabled = false;
+};
+
+// Label of input pin row + 1, over the pin: (0, 2 * row + 2.2, 0, 1.6).
+class CGOStdPrimitiveInputLabel : public CGOStdPrimitiveLabel {
+ public:
+  using CGOStdPrimitiveLabel::CGOStdPrimitiveLabel;
+  int GetId() const override { return 2006; }
+};
+
+// Label of output pin row + 1; the layout right-aligns it.
+class CGOStdPrimitiveOutputLabel : public CGOStdPrimitiveLabel {
+ public:
+  using CGOStdPrimitiveLabel::CGOStdPrimitiveLabel;
+  int GetId() const override { return 2007; }
+};
+
+// Base of the bracket labels over a run of rows: (0, 2 * first row + 2.2, 0, 2 * count - 0.4).
+class CGOStdPrimitiveGroupLabel : public CGOPrimitiveElement {
+ public:
+  CGOStdPrimitiveGroupLabel(int firstRow, int rowCount, const CString& text);
+  int GetId() const override { return 2002; }
+  // Text size plus 1.5 in width.
+  Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  int GetFirstRow() const { return m_firstRow; }
+  int GetRowCount() const { return m_rowCount; }
+  const CString& GetText() const { return m_text.GetText(); }
+
+ private:
+  int m_firstRow;
+  int m_rowCount;
+  CGOSingleLineText m_text;
+};
+
+class CGOStdPrimitiveInputGroupLabel : public CGOStdPrimitiveGroupLabel {
+ public:
+  using CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel;
+  int GetId() const override { return 2003; }
+};
+
+class CGOStdPrimitiveOutputGroupLabel : public CGOStdPrimitiveGroupLabel {
+ public:
+  using CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel;
+  int GetId() const override { return 2004; }
+};

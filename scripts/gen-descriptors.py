@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Generates the rows of the component descriptors (catalogue/DescriptorRows.inc) from
+catalogue/data/descriptors.tsv. Run by the build; the output is not committed.
+
+Each row of the data becomes one `Row` (catalogue/DescriptorRows.h) with its pins and drawn
+parts; the rows of type ids up to 295 go to kRows1 (BuildPrimitiveSymbols1), the others to
+kRows2 (BuildPrimitiveSymbols2). The script checks every row against the rules of its look and
+stops the build with the row's line number when one does not fit."""
+import re
+import sys
+
+TYPES = {
+    'String': 1, 'Float': 2, 'Int': 3, 'Midi': 4, 'Poly': 5, 'Mono': 6, 'View': 7, 'Area': 8,
+    'Trigger': 9, 'Mouse': 12, 'Colour': 13, 'Paint Tool': 14, 'Boolean': 15, 'Bitmap': 16,
+    'Font': 17, 'StringFormat': 18, 'Template': 20, 'Bus': 21, 'FloatArray': 23, 'IntArray': 24,
+    'PolyBoolean': 25, 'Preset': 27, 'Mono4': 28, 'PointArray': 29, 'Rule': 30, 'MonoBoolean': 31,
+    'BitmapArray': 32, 'StringArray': 33, 'MonoInt': 34, 'Mem': 35, 'MemArray': 36, 'MemStereo': 37,
+    'MemMono': 38, 'Stream': 39, 'Voices': 42, 'ColourMatrix': 43, 'StreamBoolean': 44,
+    'StreamDouble': 45, 'PolyDouble': 46, 'MonoDouble': 47, 'Mono4Double': 48, 'Value': 51, 'Point': 52,
+}
+LOOKS = ['Std', 'Edit', 'Inline', 'Inline2', 'Source', 'Sink', 'Round', 'Direct']
+# Pins (inputs, outputs) each look takes; None: any number.
+LOOK_PINS = {'Edit': (1, 1), 'Inline': (1, 1), 'Inline2': (1, 2), 'Source': (0, 1), 'Sink': (1, 0),
+             'Round': (2, 1), 'Std': (None, None), 'Direct': (None, None)}
+PARTS = {'EditBackground', 'EditArea', 'InlineBackground', 'RoundBackground', 'TriggerButton'}
+FIRST_ID_OF_SECOND_BUILDER = 296
+
+
+class DataError(Exception):
+    pass
+
+
+def c_string(text):
+    return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def c_float(value):
+    return repr(float(value)) + 'f'
+
+
+def parse_quoted_or_id(cell):
+    """A quoted text gives (text, 0), a number gives (None, id), empty gives (None, 0)."""
+    if cell == '':
+        return None, 0
+    if cell.startswith('"') and cell.endswith('"') and len(cell) >= 2:
+        return cell[1:-1], 0
+    if re.fullmatch(r'\d+', cell):
+        return None, int(cell)
+    raise DataError(f'expected a quoted text or a string id, got {cell!r}')
+
+
+def parse_type(name):
+    if name not in TYPES:
+        raise DataError(f'unknown connector type {name!r}')
+    return TYPES[name]
+
+
+def parse_pins(cell, look):
+    """Returns a list of (type, y, name id, help id, has texts)."""
+    if cell == '-':
+        return []
+    pins = []
+    for text in cell.split(', '):
+        if look == 'Std':
+            m = re.fullmatch(r'(.+?)\((?:(-)|(\d+)/(\d+))\)', text)
+            if not m:
+                raise DataError(f'standard pin {text!r} is not Type(N/H) or Type(-)')
+            if m.group(2):
+                pins.append((parse_type(m.group(1)), 0.0, 0, 0, False))
+            else:
+                pins.append((parse_type(m.group(1)), 0.0, int(m.group(3)), int(m.group(4)), True))
+        elif look == 'Direct':
+            m = re.fullmatch(r'(.+)@(-?[\d.]+)', text)
+            if not m:
+                raise DataError(f'direct pin {text!r} is not Type@Y')
+            pins.append((parse_type(m.group(1)), float(m.group(2)), 0, 0, False))
+        else:
+            pins.append((parse_type(text), 0.0, 0, 0, False))
+    return pins
+
+
+def parse_parts(cell):
+    if cell == '-':
+        return []
+    parts = []
+    for text in cell.split('; '):
+        m = re.fullmatch(r'(\w+)(?: kind (\d+))?(?: "([^"]*)")? \(([^)]*)\)', text)
+        if not m or m.group(1) not in PARTS:
+            raise DataError(f'drawn part {text!r} is not Class [kind K] ["text"] (x, y, w, h)')
+        rect = [float(v) for v in m.group(4).split(',')]
+        if len(rect) != 4:
+            raise DataError(f'drawn part {text!r} needs four rectangle values')
+        parts.append((m.group(1), int(m.group(2) or 0), m.group(3), rect))
+    return parts
+
+
+def parse_row(cells):
+    if len(cells) != 13:
+        raise DataError(f'{len(cells)} columns instead of 13')
+    ident, cls, look, name, body, kind, text, inputs, outputs, flags, groups, parts, extra = cells
+    row = {'id': int(ident), 'class': cls, 'look': look}
+    if not 1 <= row['id'] <= 1199:
+        raise DataError(f'type id {ident} outside 1..1199')
+    if look not in LOOKS:
+        raise DataError(f'unknown look {look!r}')
+    row['name'], row['name_id'] = parse_quoted_or_id(name)
+    if look == 'Std':
+        if row['name_id'] == 0:
+            raise DataError('a standard descriptor takes its name from a string id')
+        m = re.fullmatch(r'layout(?: from ([\d.]+), ([\d.]+))?', body)
+        if not m:
+            raise DataError(f'standard body {body!r} is not "layout" or "layout from W, H"')
+        row['body'] = [-1.0, 0.0, float(m.group(1) or 0), float(m.group(2) or 0)]
+    else:
+        values = [float(v) for v in body.split(',')]
+        if len(values) != 4:
+            raise DataError(f'body {body!r} needs four values')
+        row['body'] = values
+    row['kind'] = int(kind) if kind else 0
+    row['text'], row['text_id'] = parse_quoted_or_id(text)
+    row['inputs'] = parse_pins(inputs, look)
+    row['outputs'] = parse_pins(outputs, look)
+    want_in, want_out = LOOK_PINS[look]
+    if want_in is not None and (len(row['inputs']), len(row['outputs'])) != (want_in, want_out):
+        raise DataError(f'look {look} takes {want_in} inputs and {want_out} outputs')
+    row['flags'] = int(flags, 16)
+    row['groups'] = [int(g) for g in groups.split()] if groups != '-' else []
+    row['parts'] = parse_parts(parts)
+    if row['parts'] and look not in ('Direct', 'Std'):
+        raise DataError(f'look {look} takes no drawn parts of its own')
+    row['input_help'] = 0
+    if extra != '-':
+        m = re.fullmatch(r'input-help (\d+)', extra)
+        if not m or not row['inputs']:
+            raise DataError(f'extra {extra!r} is not "input-help ID" on a row with an input')
+        row['input_help'] = int(m.group(1))
+    return row
+
+
+def emit_row(row, lines):
+    rid = row['id']
+    refs = {}
+    for side in ('inputs', 'outputs'):
+        pins = row[side]
+        if not pins:
+            refs[side] = ('nullptr', 0)
+            continue
+        name = f'k{side.capitalize()}{rid}'
+        items = ', '.join(f'{{{t}, {c_float(y)}, {n}, {h}, {"true" if texts else "false"}}}'
+                          for t, y, n, h, texts in pins)
+        lines.append(f'constexpr Pin {name}[] = {{{items}}};')
+        refs[side] = (name, len(pins))
+    if row['groups']:
+        lines.append(f'constexpr UINT kGroups{rid}[] = {{{", ".join(map(str, row["groups"]))}}};')
+    if row['parts']:
+        items = ', '.join(
+            f'{{PartClass::{cls}, {kind}, {c_string(text) if text is not None else "nullptr"}, '
+            f'{", ".join(c_float(v) for v in rect)}}}'
+            for cls, kind, text, rect in row['parts'])
+        lines.append(f'constexpr Part kParts{rid}[] = {{{items}}};')
+
+
+def row_initialiser(row):
+    rid = row['id']
+    def opt(text):
+        return c_string(text) if text is not None else 'nullptr'
+    inputs = (f'kInputs{rid}', len(row['inputs'])) if row['inputs'] else ('nullptr', 0)
+    outputs = (f'kOutputs{rid}', len(row['outputs'])) if row['outputs'] else ('nullptr', 0)
+    groups = (f'kGroups{rid}', len(row['groups'])) if row['groups'] else ('nullptr', 0)
+    parts = (f'kParts{rid}', len(row['parts'])) if row['parts'] else ('nullptr', 0)
+    body = ', '.join(c_float(v) for v in row['body'])
+    return (f'  {{{rid}, Look::{row["look"]}, {c_string(row["class"])}, {opt(row["name"])}, {row["name_id"]}, '
+            f'{{{body}}}, {row["kind"]}, {opt(row["text"])}, {row["text_id"]}, '
+            f'{inputs[0]}, {inputs[1]}, {outputs[0]}, {outputs[1]}, 0x{row["flags"]:x}u, '
+            f'{groups[0]}, {groups[1]}, {parts[0]}, {parts[1]}, {row["input_help"]}}},')
+
+
+def main(src, out_path):
+    rows = []
+    seen = set()
+    with open(src, encoding='utf-8') as f:
+        for lineno, line in enumerate(f, 1):
+            line = line.rstrip('\n')
+            if not line or line.startswith('#'):
+                continue
+            try:
+                row = parse_row(line.split('\t'))
+                if row['id'] in seen:
+                    raise DataError(f'type id {row["id"]} defined twice')
+                if rows and row['id'] < rows[-1]['id']:
+                    raise DataError('rows must be in ascending type id order')
+            except (DataError, ValueError) as e:
+                sys.exit(f'{src}:{lineno}: {e}')
+            seen.add(row['id'])
+            rows.append(row)
+
+    lines = ['// Generated by scripts/gen-descriptors.py from catalogue/data/descriptors.tsv; do not edit.']
+    for row in rows:
+        emit_row(row, lines)
+    for name, chosen in (('kRows1', [r for r in rows if r['id'] < FIRST_ID_OF_SECOND_BUILDER]),
+                         ('kRows2', [r for r in rows if r['id'] >= FIRST_ID_OF_SECOND_BUILDER])):
+        lines.append(f'constexpr Row {name}[] = {{')
+        lines.extend(row_initialiser(r) for r in chosen)
+        lines.append('};')
+    text = '\n'.join(lines) + '\n'
+    try:
+        with open(out_path, encoding='utf-8') as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(out_path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+if __name__ == '__main__':
+    main(sys.argv[1], sys.argv[2])
