@@ -203,10 +203,18 @@ TArrayVar<T, TypeCode>::TArrayVar(CCompiledCode* owner, const CString& name, int
   CheckArraySize(count);
 }
 
+// The elements that fit a data block of at most INT_MAX bytes (none for a negative count): the
+// size that GetTotalSize reports and the extent that WriteLane writes always agree, whatever
+// count a damaged record brought.
+template <typename T, int TypeCode>
+int TArrayVar<T, TypeCode>::UsableCount() const {
+  constexpr int kMax = INT_MAX / (4 * static_cast<int>(sizeof(T)));
+  return std::clamp(m_count, 0, kMax);
+}
+
 template <typename T, int TypeCode>
 int TArrayVar<T, TypeCode>::GetTotalSize() const {
-  long long bytes = static_cast<long long>(m_count > 0 ? m_count : 0) * 4 * sizeof(T);
-  return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+  return UsableCount() * 4 * static_cast<int>(sizeof(T));
 }
 
 template <typename T, int TypeCode>
@@ -214,7 +222,7 @@ void TArrayVar<T, TypeCode>::WriteLane(unsigned triggerId, BYTE* dataBlock, int 
   if (!dataBlock || lane < 0 || lane > 3) return;
   BYTE* first = dataBlock + m_offset + lane * sizeof(T);
   auto element = [&](int k) { return first + static_cast<size_t>(k) * 4 * sizeof(T); };
-  const int count = m_count;
+  const int count = UsableCount();
 
   switch (m_mode) {
     case ARRAY_CONSTANT:
@@ -253,14 +261,14 @@ void TArrayVar<T, TypeCode>::WriteLane(unsigned triggerId, BYTE* dataBlock, int 
       } else if (type == ConnectorTypes::FloatArray) {
         std::span<const float> source = m_connector->PullFloatArray(triggerId);
         if (!source.empty()) {
-          int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(count, 0)), source.size()));
+          int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), source.size()));
           for (int k = 0; k < n; ++k) Store(element(k), FromFloat<T>(source[k]));
           written = n;
         }
       } else if (type == ConnectorTypes::IntArray) {
         std::span<const int> source = m_connector->PullIntArray(triggerId);
         if (!source.empty()) {
-          int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(count, 0)), source.size()));
+          int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), source.size()));
           for (int k = 0; k < n; ++k) Store(element(k), static_cast<T>(source[k]));
           written = n;
         }

@@ -83,8 +83,9 @@ class CVar {
   virtual void WriteLane(unsigned triggerId, BYTE* dataBlock, int lane);
   // The whole variable: the base writes lanes 0, 1, 2, 3 in that order.
   virtual void WriteValue(unsigned triggerId, BYTE* dataBlock);
+  // Save writes the whole variable record, its type code first; Load reads it after the type
+  // code (which the code object reads to choose the class), starting with the name.
   virtual void Save(CArchive& ar) const;
-  // Reads the record after its type code, starting with the name.
   virtual void Load(CArchive& ar, int fileVersion);
   // A new variable of the same class, name, offset and references for another owner; the
   // connector is not copied. The caller owns it (the base gives null).
@@ -196,6 +197,8 @@ class TArrayVar : public CVar {
   void SetInputIndex(int index) { m_inputIndex = index; }
 
  protected:
+  int UsableCount() const;
+
   int m_count;
   int m_mode = ARRAY_ZERO;
   T m_lanes[4] = {};

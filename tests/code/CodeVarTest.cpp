@@ -93,6 +93,20 @@ TEST(CodeVar, SizesByClass) {
   }
 }
 
+TEST(CodeVar, DamagedCountsNeverWritePastTheReportedSize) {
+  Block b;
+  CVarFloatArray negative(nullptr, "n", -5);
+  negative.SetOffset(64);
+  negative.SetMode(ARRAY_CONSTANT);
+  EXPECT_EQ(negative.GetTotalSize(), 0);
+  negative.WriteValue(0, b.data());
+  EXPECT_EQ(b.bytes[64], 0xEE);
+
+  wb::ResetLargeArrayWarning();
+  CVarDoubleArray huge(nullptr, "h", INT32_MAX);
+  EXPECT_EQ(huge.GetTotalSize(), INT32_MAX / 32 * 32);  // no overflow into a small or negative size
+}
+
 TEST(CodeVar, ArrayModesZeroConstantRandom) {
   Block b;
   CVarFloatArray constant(nullptr, "c", 3);
