@@ -1,6 +1,7 @@
 // wirebench descriptor ID: the descriptor of a component kind as the editor builds it: id, name,
-// look, flags, body rectangle and every input and output pin (index, connector type, position,
-// label, help text). Standard looks are laid out, as the command line runs in run mode 0.
+// look, flags, body rectangle, every input and output pin (index, connector type, position,
+// label, help text) and the drawn parts. Standard looks are laid out, as the command line runs
+// in run mode 0.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/SymbolParts.h"
 #include "tools/Command.h"
 
 namespace {
@@ -53,6 +55,27 @@ void PrintPins(const char* side, const std::vector<CSymbolPin*>& pins) {
   }
 }
 
+// The text a drawn part shows, if it has one.
+const CString* PartText(const CGraphicsObj* item) {
+  if (auto* p = dynamic_cast<const CGOStdPrimitiveTitle*>(item)) return &p->GetText();
+  if (auto* p = dynamic_cast<const CGOStdPrimitiveLabel*>(item)) return &p->GetText();
+  if (auto* p = dynamic_cast<const CGOStdPrimitiveGroupLabel*>(item)) return &p->GetText();
+  if (auto* p = dynamic_cast<const CGOInlinePrimitiveBackground*>(item)) return &p->GetText();
+  if (auto* p = dynamic_cast<const CGORoundPrimitiveBackground*>(item)) return &p->GetText();
+  if (auto* p = dynamic_cast<const CGOInOutPrimitiveBackground*>(item)) return &p->GetText();
+  return nullptr;
+}
+
+void PrintParts(const std::vector<CGraphicsObj*>& items) {
+  std::printf("drawn parts: %zu\n", items.size());
+  for (const CGraphicsObj* item : items) {
+    const Gdiplus::RectF r = item->GetRect();
+    std::printf("  %d  at %g, %g  size %g x %g", item->GetId(), r.X, r.Y, r.Width, r.Height);
+    if (const CString* text = PartText(item)) std::printf("  text \"%s\"", text->GetString());
+    std::printf("\n");
+  }
+}
+
 int RunDescriptor(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: wirebench descriptor ID\n");
@@ -79,6 +102,7 @@ int RunDescriptor(const std::vector<std::string>& args) {
   std::printf("groups: %s\n", groups.empty() ? "none" : groups.c_str());
   PrintPins("inputs", symbol->GetInputs());
   PrintPins("outputs", symbol->GetOutputs());
+  PrintParts(symbol->GetItems());
   return 0;
 }
 
