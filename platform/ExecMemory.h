@@ -6,17 +6,26 @@
 // both under its global mutex.
 //
 // x64 code of the assembler follows the Windows x64 calling convention, so it is called through
-// function pointers declared ms_abi (first argument in ecx/rcx, second in edx/rdx).
+// function pointers declared WB_CODE_CALL: ms_abi on x86-64 (first argument in ecx/rcx, second
+// in edx/rdx), fastcall on 32-bit x86 (ecx, edx).
 #pragma once
 
 #include <cstddef>
 
 #include "platform/WinTypes.h"
 
+#if defined(__x86_64__)
+#define WB_CODE_CALL __attribute__((ms_abi))
+#elif defined(__i386__)
+#define WB_CODE_CALL __attribute__((fastcall))
+#else
+#define WB_CODE_CALL
+#endif
+
 namespace wb {
 
 // The entry of a per-sample or initialisation buffer: (sample counter, data block).
-using CodeEntry = void(__attribute__((ms_abi)) *)(int sampleCounter, void* dataBlock);
+using CodeEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock);
 
 class ExecBuffer {
  public:
