@@ -2,10 +2,10 @@
 // slot, built by the steps of its look, then its flag bits and group texts. A standard
 // descriptor is laid out last, also when a step of its block throws.
 #include <algorithm>
-#include <exception>
 #include <iterator>
 
 #include "catalogue/DescriptorRows.h"
+#include "catalogue/LayoutGuard.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/SymbolParts.h"
 #include "platform/Resources.h"
@@ -14,32 +14,6 @@ namespace wb::descriptors {
 namespace {
 
 #include "catalogue/DescriptorRows.inc"
-
-// Runs the layout of a standard descriptor (null: none) when its block ends. While the block is already
-// throwing, a throw of the layout is dropped so that the first error leaves the builder.
-class CLayoutGuard {
- public:
-  CLayoutGuard(Gdiplus::Graphics* measuring, CPrimitiveSymbol* symbol)
-      : m_measuring(measuring), m_symbol(symbol), m_uncaught(std::uncaught_exceptions()) {}
-  ~CLayoutGuard() noexcept(false) {
-    if (!m_symbol) return;
-    if (std::uncaught_exceptions() == m_uncaught) {
-      LayoutStdPrimitiveSymbol(m_measuring, m_symbol);
-      return;
-    }
-    try {
-      LayoutStdPrimitiveSymbol(m_measuring, m_symbol);
-    } catch (...) {
-    }
-  }
-  CLayoutGuard(const CLayoutGuard&) = delete;
-  CLayoutGuard& operator=(const CLayoutGuard&) = delete;
-
- private:
-  Gdiplus::Graphics* m_measuring;
-  CPrimitiveSymbol* m_symbol;
-  int m_uncaught;
-};
 
 CString Text(const char* literal, UINT id) {
   if (literal) return literal;
@@ -128,7 +102,7 @@ void BuildLook(CPrimitiveSymbol* symbol, const Row& row) {
 
 void BuildRow(CPrimitiveSymbol** table, const Row& row, Gdiplus::Graphics* measuring) {
   CPrimitiveSymbol* symbol = NewPrimitiveSymbol(table, row.id);
-  CLayoutGuard layout(measuring, row.look == Look::Std ? symbol : nullptr);
+  wb::CStdLayoutGuard layout(measuring, row.look == Look::Std ? symbol : nullptr);
   BuildLook(symbol, row);
   symbol->AddFlags(row.flags);
   for (int i = 0; i < row.groupCount; ++i) symbol->AddText(LoadStringResource(row.groups[i]));

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/LayoutGuard.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/SymbolParts.h"
 #include "catalogue/TextMeasure.h"
@@ -164,6 +165,34 @@ TEST_F(StdLook, LayoutWithoutMeasuringGraphicsDoesNothing) {
   LayoutStdPrimitiveSymbol(nullptr, &m_symbol);
   ExpectRect(m_symbol.GetBody(), Gdiplus::RectF(-1, 0, 0, 2));
   EXPECT_EQ(m_symbol.GetOutputs()[0]->m_x, -2);
+}
+
+// A definition block that throws still lays out its descriptor, and its own error leaves it.
+TEST_F(StdLook, GuardLaysOutWhenTheBlockThrows) {
+  try {
+    wb::CStdLayoutGuard layout(g(), &m_symbol);
+    m_symbol.AddStdOutput(1, Float, "Out", "o", 0);
+    m_symbol.AddStdOutput(2, 26, "Bad", "b", 0);
+    ADD_FAILURE() << "pin of type 26 accepted";
+  } catch (const CString& e) {
+    EXPECT_EQ(e, "Symbol 7: output symbol 26 not found");
+  }
+  EXPECT_EQ(m_symbol.GetOutputs().size(), 1u);
+  EXPECT_GT(m_symbol.GetBody().Width, 0);
+  EXPECT_EQ(m_symbol.GetOutputs()[0]->m_x, m_symbol.GetBody().Width - 2);
+}
+
+TEST(PrimitiveSymbol, GuardKeepsTheFirstError) {
+  wb::ScopedRunMode mode(0);
+  wb::CMeasuringSurface surface;
+  CPrimitiveSymbol plain(3);  // no standard parts: its layout throws 42
+  EXPECT_THROW(
+      {
+        wb::CStdLayoutGuard layout(surface.GetGraphics(), &plain);
+        NewPrimitiveSymbol(nullptr, 1200);
+      },
+      const char*);
+  EXPECT_THROW({ wb::CStdLayoutGuard layout(surface.GetGraphics(), &plain); }, int);
 }
 
 TEST(PrimitiveSymbol, LayoutNeedsBackgroundAndTitle) {
