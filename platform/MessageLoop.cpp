@@ -13,6 +13,9 @@ constexpr UINT kTaskMessage = 0xBFFF;
 
 thread_local wb::CMessageLoop* t_currentLoop = nullptr;
 std::atomic<wb::CMessageLoop*> g_uiLoop{nullptr};
+// Thread timers are numbered process-wide, as on Windows, so that tables keyed by timer id
+// (CWindowsTimer's) never mix up the timers of two loops.
+std::atomic<UINT_PTR> g_nextTimerId{1};
 
 bool InRange(UINT message, UINT minMessage, UINT maxMessage) {
   return (minMessage == 0 && maxMessage == 0) || (message >= minMessage && message <= maxMessage);
@@ -85,10 +88,9 @@ UINT_PTR CMessageLoop::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC
     std::lock_guard lock(m_mutex);
     if (m_stopped) return 0;
     if (!hwnd && !m_timers.count({nullptr, id})) {
-      // A new thread timer gets a fresh id that no timer of this loop uses.
+      // A new thread timer gets a fresh id.
       do {
-        id = m_nextTimerId++;
-        if (m_nextTimerId == 0) m_nextTimerId = 1;
+        id = g_nextTimerId++;
       } while (id == 0 || m_timers.count({nullptr, id}));
     }
     m_timers[{hwnd, id}] = Timer{proc, elapseMs, Clock() + elapseMs};

@@ -141,7 +141,6 @@ class CMessageLoop {
   std::deque<Queued> m_queue;
   std::map<LPARAM, Task> m_tasks;  // tasks taken from the queue but not yet dispatched
   LPARAM m_nextTask = 1;
-  UINT_PTR m_nextTimerId = 1;
   bool m_stopped = false;
   TimerKey m_runningTimer{nullptr, 0};
   bool m_timerRunning = false;
