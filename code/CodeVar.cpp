@@ -51,6 +51,7 @@ T ReadValue(CArchive& ar) {
 template <typename T>
 T FromFloat(float v) {
   if constexpr (std::is_same_v<T, int32_t>) return TruncateToInt(v);
+  else if constexpr (std::is_same_v<T, float>) return v;
   else return static_cast<T>(v);
 }
 
@@ -251,10 +252,9 @@ void TArrayVar<T, TypeCode>::WriteLane(unsigned triggerId, BYTE* dataBlock, int 
           const BYTE* words = static_cast<const BYTE*>(block.data);
           int n = std::min(count, block.byteSize / 4);
           for (int k = 0; k < n; ++k) {
-            float f;
-            std::memcpy(&f, words + 4 * k, 4);
-            if constexpr (std::is_same_v<T, float>) std::memcpy(element(k), words + 4 * k, 4);
-            else Store(element(k), FromFloat<T>(f));
+            float word;  // copied as it is into a float array, converted for the others
+            std::memcpy(&word, words + 4 * k, 4);
+            Store(element(k), FromFloat<T>(word));
           }
           written = n;
         }
