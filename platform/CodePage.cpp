@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,16 @@ bool IsUnicodeCodePage(UINT codePage) {
          codePage == 12000 || codePage == 12001 || codePage == 54936;
 }
 
+// The five bytes that Windows-1252 leaves unassigned; Windows maps them to the code points of
+// the same number (and back), where iconv refuses them.
+bool Is1252Hole(unsigned value) {
+  return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
+bool IsAnsi1252(UINT codePage) { return codePage == 1252 || codePage == CP_ACP || codePage == CP_THREAD_ACP; }
+
+using Replacement = std::pair<std::string, size_t>;
+
 class Converter {
  public:
   Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
@@ -46,9 +57,11 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
   bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
-  // Converts all of in, appending to out. At a sequence that cannot be converted, appends
-  // replacement and skips `skip` input bytes. Answers 0 or an errno code.
-  int Run(std::string_view in, std::string& out, std::string_view replacement, size_t skip) {
+  // Converts all of in, appending to out. At a sequence that cannot be converted, asks
+  // `replace` (given the rest of the input) what to append and how many input bytes to skip.
+  // Answers 0 or an errno code.
+  template <typename Replace>
+  int Run(std::string_view in, std::string& out, Replace replace) {
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
     char buffer[4096];
@@ -66,8 +79,9 @@ class Converter {
       if (error == E2BIG) {
         flushed = false;
       } else if (!flushed && (error == EILSEQ || error == EINVAL)) {  // EINVAL: cut short at the end
+        auto [replacement, skip] = replace(std::string_view(src, srcLeft));
         out.append(replacement);
-        size_t n = std::min(skip, srcLeft);
+        size_t n = std::min<size_t>(skip, srcLeft);
         src += n;
         srcLeft -= n;
       } else if (error) {
@@ -100,8 +114,14 @@ int DecodeCodePage(UINT codePage, std::string_view bytes, std::u16string& out) {
   if (!converter.ok()) return errno;
   // A byte that does not decode becomes U+FFFD; one code unit wide in the Unicode encodings.
   size_t skip = codePage == 1200 || codePage == 1201 ? 2 : codePage == 12000 || codePage == 12001 ? 4 : 1;
+  const bool ansi = IsAnsi1252(codePage);
   std::string utf16;
-  if (int error = converter.Run(bytes, utf16, std::string_view("\xFD\xFF", 2), skip)) return error;
+  int error = converter.Run(bytes, utf16, [&](std::string_view rest) {
+    auto byte = static_cast<unsigned char>(rest[0]);
+    if (ansi && Is1252Hole(byte)) return Replacement(std::string{static_cast<char>(byte), '\0'}, 1);
+    return Replacement(std::string("\xFD\xFF", 2), skip);
+  });
+  if (error) return error;
   out.resize(utf16.size() / 2);
   for (size_t i = 0; i < out.size(); ++i)
     out[i] = static_cast<char16_t>(static_cast<unsigned char>(utf16[2 * i]) |
@@ -122,12 +142,18 @@ int EncodeCodePage(UINT codePage, std::u16string_view text, std::string& out) {
   }
   std::string replacement = "?";
   if (IsUnicodeCodePage(codePage)) {
-    std::string encoded;
     Converter unicode(name, "UTF-16LE");
-    if (unicode.ok()) unicode.Run(std::string_view("\xFD\xFF", 2), encoded, "", 2);
-    replacement = encoded;
+    replacement.clear();
+    if (unicode.ok()) unicode.Run(std::string_view("\xFD\xFF", 2), replacement, [](std::string_view) {
+      return Replacement(std::string(), 2);
+    });
   }
-  return converter.Run(utf16, out, replacement, 2);
+  const bool ansi = IsAnsi1252(codePage);
+  return converter.Run(utf16, out, [&](std::string_view rest) {
+    unsigned unit = rest.size() >= 2 ? static_cast<unsigned char>(rest[0]) | static_cast<unsigned char>(rest[1]) << 8 : 0;
+    if (ansi && Is1252Hole(unit)) return Replacement(std::string(1, static_cast<char>(unit)), 2);
+    return Replacement(replacement, 2);
+  });
 }
 
 int CodePageOfCharsetName(std::string_view lowerName) {

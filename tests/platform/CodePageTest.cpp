@@ -67,6 +67,12 @@ TEST(CodePage, ReplacesWhatDoesNotConvert) {
   EXPECT_EQ(out, "x?y");
   EXPECT_EQ(wb::EncodeCodePage(CP_ACP, u"\x20AC", out), 0);  // the ANSI code page is 1252
   EXPECT_EQ(out, "\x80");
+  // 1252's five unassigned bytes pass through as the code points of the same number, both ways.
+  EXPECT_EQ(Decode(1252, "\x81\x8D\x8F\x90\x9D"), u"\x0081\x008D\x008F\x0090\x009D");
+  EXPECT_EQ(wb::EncodeCodePage(1252, u"\x0081\x008D\x008F\x0090\x009D", out), 0);
+  EXPECT_EQ(out, "\x81\x8D\x8F\x90\x9D");
+  EXPECT_EQ(wb::EncodeCodePage(CP_UTF8, u"a\xD800" u"b", out), 0);  // a lone surrogate
+  EXPECT_EQ(out, "a\xEF\xBF\xBD" "b");
 }
 
 TEST(CodePage, CodePagesWithoutConverterFail) {
