@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/CString.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
 
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
     return Fail(e.what());
   } catch (const char* text) {
     return Fail(text);
+  } catch (const CString& text) {
+    return Fail(text.str());
+  } catch (int code) {
+    return Fail("internal error " + std::to_string(code));
   } catch (...) {
     return Fail("unexpected error");
   }
