@@ -1,0 +1,86 @@
+// CSynth: the engine of one schematic. It owns the root module and what is global to one running
+// schematic: the trigger counter that numbers every wave of value propagation, the phase flags
+// (loading, collecting after-load, closing), the after-load queue, the fan-out depth that
+// components read while a trigger fans out, the frozen-links flag, the redraw queues, and the
+// locks that the component model takes (paint lock, array-combine lock).
+//
+// LATER(engine): the rest of the engine (timed-event queue, listener lists, devices, sequencer,
+// voices, export options, sync ids, MIDI slots) is grown here by the engine work.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/Mutex.h"
+#include "platform/WinTypes.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+
+class CInst;
+class CInstCustom;
+class CLoadProgress;
+class CMonoSoundProcess;
+class CSchematicWnd;
+
+class CSynth {
+ public:
+  CSynth();
+  virtual ~CSynth();
+  CSynth(const CSynth&) = delete;
+  CSynth& operator=(const CSynth&) = delete;
+
+  // --- schematic ---
+  CInstCustom* GetRootModule() const { return m_rootModule; }
+  CInstCustom* GetCurrentModule() const { return m_currentModule; }
+  void SetCurrentModule(CInstCustom* module) { m_currentModule = module; }
+  CSchematicWnd* GetSchematicWnd() const { return m_schematicWnd; }
+
+  // --- phases ---
+  bool IsLoading() const { return m_loading; }
+  bool IsClosing() const { return m_closing; }
+  // Calls AfterLoad of every component queued while loading, then empties the queue.
+  void RunQueuedAfterLoad();
+
+  // --- time and rate ---
+  float GetSampleRate() const { return m_sampleRate; }
+  // The current time of the event queue in seconds. LATER(events): the timed-event queue.
+  double GetEventTime() const { return 0.0; }
+  CMonoSoundProcess* GetMainSoundProcess() const { return nullptr; }  // LATER(engine)
+
+  // --- redraws ---
+  // Records a redraw of the component (whole when the rectangle is empty, else merged rectangles);
+  // ignored while loading, while redraws are suspended, without a schematic window, and for
+  // removed components.
+  void QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool flag = false);
+  // Drops the pending redraw requests of the listed components.
+  void ForgetComponent(const std::vector<CInst*>& components);
+  bool HasPendingRedraw(CInst* component);
+
+  // --- members the component model reads and writes (names after the engine's data model) ---
+  CString m_schematicPath;
+  bool m_loading = false;
+  bool m_collectingAfterLoad = false;
+  std::vector<CInst*> m_afterLoadQueue;
+  CMutex m_paintLock;           // held around painting and GUI-state changes
+  CMutex m_redrawQueueLock;     // guards the redraw queues
+  CMutex m_arrayCombineLock;    // held while an input combines float or point arrays
+  CInstCustom* m_rootModule = nullptr;
+  CInstCustom* m_currentModule = nullptr;
+  bool m_editorOpen = true;
+  bool m_closing = false;
+  float m_sampleRate = 44100.0f;
+  CSchematicWnd* m_schematicWnd = nullptr;
+  int m_redrawSuspendCount = 0;
+  int m_triggerFanOutDepth = 0;
+  bool m_linkOverflowSeen = false;  // set whenever a link freezes or thaws
+  bool m_exportExclusion = false;
+  bool m_polyCompile = false;
+  CLoadProgress* m_loadProgress = nullptr;
+  // The trigger counter. Waves start on several threads (UI, audio, devices), so it is atomic:
+  // two waves never share an id.
+  std::atomic<DWORD> m_triggerCounter{0};
+  std::set<CInst*> m_wholeRedraws;
+  std::map<CInst*, std::vector<Gdiplus::RectF>> m_partialRedraws;
+};

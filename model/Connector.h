@@ -1,0 +1,291 @@
+// Connectors: the pins of a component. An input (CConnectorIn) pulls values back through its
+// links and combines what several links give; an output (CConnectorOut) pushes triggers, MIDI,
+// events and notifications forward through its links in link order, and answers pulls by asking
+// its owner and converting from its own connector type. Both keep their links in link order (the
+// order stored with each link), a label, a position relative to the owner, and the small message
+// history that the editor shows.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "engine/MidiMessage.h"
+#include "engine/RemoveListener.h"
+#include "model/InstOperations.h"
+#include "platform/CString.h"
+#include "platform/Mutex.h"
+#include "platform/WinTypes.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+
+class CGOConnectorSymbol;
+
+class CConnectorBase {
+ public:
+  CConnectorBase(CInst* owner, int index, int dx, int dy);
+  virtual ~CConnectorBase();
+  CConnectorBase(const CConnectorBase&) = delete;
+  CConnectorBase& operator=(const CConnectorBase&) = delete;
+
+  virtual bool IsInput() const = 0;
+  virtual bool IsOutput() const { return !IsInput(); }
+  virtual CString GetLabel() const { return m_label; }
+  virtual void SetLabel(const CString& label) { m_label = label; }
+  virtual CString GetDefaultLabel() const { return GetLabel(); }
+  // (owner x + dx, owner y + dy); (dx, dy) without owner.
+  virtual Gdiplus::PointF GetPosition() const;
+  virtual Gdiplus::RectF GetHotRect() const;
+  virtual bool IsOwnedBy(const CInst* component) const { return m_owner == component; }
+  virtual WORD GetOwnerIndex() const;
+  virtual CInst* GetOwner() const { return m_owner; }
+  virtual void SetIndex(int index) { m_index = index; }
+  virtual int GetIndex() const { return m_index; }
+  virtual void Draw(Gdiplus::Graphics* g, float zoom, float ownerX, float ownerY, bool highlight);
+  // The current type becomes the previous type; a number without a symbol leaves no symbol.
+  virtual void SetType(int type);
+  virtual int GetType() const;
+  virtual int GetPreviousType() const { return m_previousType; }
+  virtual bool IsType(int type) const { return GetType() == type; }
+  virtual void SetTypeDescriptor(CGOConnectorSymbol* symbol) { m_typeSymbol = symbol; }
+  virtual CGOConnectorSymbol* GetTypeDescriptor() const { return m_typeSymbol; }
+  virtual void RemoveLink(CLink* link) = 0;
+  virtual Gdiplus::ARGB GetColourAt(float t) const;
+  virtual Gdiplus::ARGB GetColourAt2(float t) const;
+  virtual void OnLinksChanged() = 0;
+  virtual bool IsOwnSoundProcess(CMonoSoundProcess* process, int extra) = 0;
+  virtual void SendTrigger(DWORD triggerId) { ++m_eventCount; }
+  virtual int GetInt(DWORD triggerId) = 0;
+  virtual float GetFloat(DWORD triggerId) = 0;
+  virtual bool GetBoolean(DWORD triggerId) = 0;
+  virtual Gdiplus::PointF GetPoint(DWORD triggerId) = 0;
+  virtual CString GetString(DWORD triggerId) = 0;
+  virtual wb::IntArray* GetIntArray(DWORD triggerId) = 0;
+  virtual wb::FloatArray* GetFloatArray(DWORD triggerId) = 0;
+  virtual wb::StringArray* GetStringArray(DWORD triggerId) = 0;
+  virtual wb::PointArray* GetPointArray(DWORD triggerId) = 0;
+  virtual Gdiplus::ARGB* GetColour(DWORD triggerId) = 0;
+  virtual Gdiplus::RectF* GetArea(DWORD triggerId) = 0;
+  virtual CSharedBitmap* GetBitmap(DWORD triggerId) = 0;
+  // Records the message in the history (editing environment only).
+  virtual void SendMidi(DWORD triggerId, const CMidiMessage& message);
+  virtual void SendEvent(CTimedEventBase* event);
+  virtual int GetOffset(DWORD passId) = 0;
+
+  // --- links ---
+  const std::vector<CLink*>& GetLinks() const { return m_links; }
+  int GetLinkCount() const { return static_cast<int>(m_links.size()); }
+  bool HasLinks() const { return !m_links.empty(); }
+
+  // --- helpers ---
+  // The owner's NewTriggerId; 0 without owner.
+  DWORD NewTriggerId() const;
+  // The type of the output at the far end of the first link; 0 without links.
+  int GetFirstLinkSourceType() const;
+  // The current value as the editor's hover display shows it.
+  CString GetValueText();
+  // The last MIDI messages that passed, newest first (at most 3).
+  std::deque<CMidiMessage> CopyHistory();
+  ULONGLONG GetEventCount() const { return m_eventCount; }
+  // LATER(streams): ReadStreamProbe and ReadStreamProbeDouble over the probe record.
+
+ protected:
+  void RecordMidi(const CMidiMessage& message);
+  // Link order: renumber every link of the list to its position (input or output side).
+  virtual void RenumberLinks() = 0;
+  // Deletes the remaining links (a link being deleted leaves both its connectors).
+  void DeleteLinks();
+
+  CGOConnectorSymbol* m_typeSymbol = nullptr;
+  CInst* m_owner;
+  int m_index;
+  std::vector<CLink*> m_links;
+  CString m_label;
+  short m_dx;
+  short m_dy;
+  DWORD m_previousType = 0;
+  ULONGLONG m_eventCount = 0;
+  std::deque<CMidiMessage> m_history;
+  CMutex m_lock;
+};
+
+class CConnectorIn : public CConnectorBase {
+ public:
+  CConnectorIn(CInst* owner, int index, int dx, int dy);
+  ~CConnectorIn() override;
+
+  bool IsInput() const override { return true; }
+  CString GetLabel() const override;
+  CString GetDefaultLabel() const override;
+  void RemoveLink(CLink* link) override;
+  void OnLinksChanged() override;
+  bool IsOwnSoundProcess(CMonoSoundProcess* process, int extra) override;
+  void SendTrigger(DWORD triggerId) override;
+  int GetInt(DWORD triggerId) override;
+  float GetFloat(DWORD triggerId) override;
+  bool GetBoolean(DWORD triggerId) override;
+  Gdiplus::PointF GetPoint(DWORD triggerId) override;
+  CString GetString(DWORD triggerId) override;
+  wb::IntArray* GetIntArray(DWORD triggerId) override;
+  wb::FloatArray* GetFloatArray(DWORD triggerId) override;
+  wb::StringArray* GetStringArray(DWORD triggerId) override;
+  wb::PointArray* GetPointArray(DWORD triggerId) override;
+  Gdiplus::ARGB* GetColour(DWORD triggerId) override { return R2L_GetColor(triggerId); }
+  Gdiplus::RectF* GetArea(DWORD triggerId) override { return R2L_GetArea(triggerId); }
+  CSharedBitmap* GetBitmap(DWORD triggerId) override { return R2L_GetBitmap(triggerId); }
+  void SendMidi(DWORD triggerId, const CMidiMessage& message) override;
+  void SendEvent(CTimedEventBase* event) override;
+  int GetOffset(DWORD passId) override;  // LATER(streams): merge areas
+
+  // Appends the link and orders the list; answers the link's position (its input order).
+  int AddLink(CLink* link, bool keepOrder);
+  // Puts a detached link back at its stored input order.
+  void ReinsertLink(CLink* link);
+  void DetachLinks();
+  void ReattachLinks();
+
+  // Pulls through the first link, pulls and requests through every link (from the list).
+#define WB_CONN_IN_PullFirst(Ret, Name, Params, Args, Neutral) Ret Name Params;
+#define WB_CONN_IN_PullEvery(Ret, Name, Params, Args, Neutral) void Name Params;
+#define WB_CONN_IN_PullGuarded WB_CONN_IN_PullEvery
+#define WB_INST_OP(Group, Impl, Ret, Name, Params, Args, Index, Neutral) \
+  WB_PP_CAT(WB_CONN_IN_, Group)(Ret, Name, Params, Args, Neutral)
+#define WB_CONN_IN_Own(...)
+#define WB_CONN_IN_PushEvery(...)
+#define WB_CONN_IN_PushFirst(...)
+#define WB_CONN_IN_PushSpecial(...)
+#define WB_CONN_IN_PullSpecial(...)
+#include "model/InstOperations.def"
+#undef WB_INST_OP
+#undef WB_CONN_IN_PullFirst
+#undef WB_CONN_IN_PullEvery
+#undef WB_CONN_IN_PullGuarded
+#undef WB_CONN_IN_Own
+#undef WB_CONN_IN_PushEvery
+#undef WB_CONN_IN_PushFirst
+#undef WB_CONN_IN_PushSpecial
+#undef WB_CONN_IN_PullSpecial
+
+  // Pulls with their own rules.
+  CPaintTool* R2L_GetPaintTool(DWORD triggerId);
+  CSchematicControlArea* R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom);
+  void R2L_SetCapture(DWORD triggerId);
+  void R2L_ReleaseCapture(DWORD triggerId);
+  float R2L_BusGetFloat(const CString& name, DWORD triggerId);
+  int R2L_BusGetInt(const CString& name, DWORD triggerId);
+  Gdiplus::PointF R2L_BusGetPoint(const CString& name, DWORD triggerId);
+  CString R2L_BusGetString(const CString& name, DWORD triggerId);
+  wb::FloatArray* R2L_BusGetFloatArray(const CString& name, DWORD triggerId);
+  wb::IntArray* R2L_BusGetIntArray(const CString& name, DWORD triggerId);
+  wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD triggerId);
+  wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId);
+  // Sends R2L_SetInOutType upstream through each link whose output has links.
+  void R2L_SetInOutType(DWORD passId, int type);
+
+  // The input's own results: what several links combine into.
+  struct CombineRecord {
+    int streamInitPassId = -1;
+    int ownOffset = 0;
+    std::unique_ptr<wb::FloatArray> floats;
+    std::unique_ptr<wb::IntArray> ints;
+    std::unique_ptr<wb::StringArray> strings;
+    std::unique_ptr<wb::PointArray> points;
+  };
+
+ protected:
+  void RenumberLinks() override;
+
+ private:
+  CombineRecord& Combine();
+
+  std::unique_ptr<CombineRecord> m_combine;
+  DWORD m_allocationPassId = 0xFFFFFFFFu;
+  DWORD m_compilePassIds[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  DWORD m_offsetPassId = 0xFFFFFFFFu;
+  int m_cachedOffset = 0;
+};
+
+class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundProcess> {
+ public:
+  CConnectorOut(CInst* owner, int index, int dx, int dy);
+  ~CConnectorOut() override;
+
+  bool IsInput() const override { return false; }
+  CString GetLabel() const override;
+  CString GetDefaultLabel() const override;
+  void RemoveLink(CLink* link) override;
+  void OnLinksChanged() override;
+  bool IsOwnSoundProcess(CMonoSoundProcess* process, int extra) override;
+  // Through every link in link order, under the loop guard of each link.
+  void SendTrigger(DWORD triggerId) override;
+  int GetInt(DWORD triggerId) override;
+  float GetFloat(DWORD triggerId) override;
+  bool GetBoolean(DWORD triggerId) override;
+  Gdiplus::PointF GetPoint(DWORD triggerId) override;
+  CString GetString(DWORD triggerId) override;
+  wb::IntArray* GetIntArray(DWORD triggerId) override;
+  wb::FloatArray* GetFloatArray(DWORD triggerId) override;
+  wb::StringArray* GetStringArray(DWORD triggerId) override;
+  wb::PointArray* GetPointArray(DWORD triggerId) override;
+  Gdiplus::ARGB* GetColour(DWORD triggerId) override;
+  Gdiplus::RectF* GetArea(DWORD triggerId) override;
+  CSharedBitmap* GetBitmap(DWORD triggerId) override;
+  void SendMidi(DWORD triggerId, const CMidiMessage& message) override;
+  void SendEvent(CTimedEventBase* event) override;
+  int GetOffset(DWORD passId) override;  // LATER(streams): value slots
+  CPaintTool* GetPaintTool(DWORD triggerId);
+  void OnRemove(CMonoSoundProcess* process) override;
+
+  // Appends the link and orders the list; answers the link's position (its output order).
+  int AddLink(CLink* link, bool keepOrder);
+  void ReinsertLink(CLink* link);
+  void DetachLinks();
+  void ReattachLinks();
+
+  // Notifications through every link, and the first-link question (from the list).
+#define WB_CONN_OUT_PushEvery(Ret, Name, Params, Args, Neutral) void Name Params;
+#define WB_CONN_OUT_PushFirst(Ret, Name, Params, Args, Neutral) Ret Name Params;
+#define WB_INST_OP(Group, Impl, Ret, Name, Params, Args, Index, Neutral) \
+  WB_PP_CAT(WB_CONN_OUT_, Group)(Ret, Name, Params, Args, Neutral)
+#define WB_CONN_OUT_Own(...)
+#define WB_CONN_OUT_PushSpecial(...)
+#define WB_CONN_OUT_PullEvery(...)
+#define WB_CONN_OUT_PullFirst(...)
+#define WB_CONN_OUT_PullGuarded(...)
+#define WB_CONN_OUT_PullSpecial(...)
+#include "model/InstOperations.def"
+#undef WB_INST_OP
+#undef WB_CONN_OUT_PushEvery
+#undef WB_CONN_OUT_PushFirst
+#undef WB_CONN_OUT_Own
+#undef WB_CONN_OUT_PushSpecial
+#undef WB_CONN_OUT_PullEvery
+#undef WB_CONN_OUT_PullFirst
+#undef WB_CONN_OUT_PullGuarded
+#undef WB_CONN_OUT_PullSpecial
+
+  // Notifications with their own rules.
+  int L2R_GetInputType(DWORD triggerId);
+  int L2R_BusGetInputType(const CString& name, DWORD passId);
+  bool L2R_StreamIsActive(DWORD passId);
+  int L2R_Voices(DWORD passId);
+  int L2R_BusVoices(const CString& name, DWORD passId);
+  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point);
+  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event);
+
+ protected:
+  void RenumberLinks() override;
+
+ private:
+  template <typename T>
+  std::vector<T>* OneElement(std::unique_ptr<std::vector<T>>& cache, T value);
+
+  // LATER(streams): the value record of scalar outputs that feed stream code.
+  std::unique_ptr<wb::FloatArray> m_floatArrayCache;
+  std::unique_ptr<wb::IntArray> m_intArrayCache;
+  std::unique_ptr<wb::StringArray> m_stringArrayCache;
+  std::unique_ptr<wb::PointArray> m_pointArrayCache;
+  DWORD m_allocationPassId = 0xFFFFFFFFu;
+  DWORD m_compilePassIds[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  DWORD m_offsetPassId = 0xFFFFFFFFu;
+  int m_cachedOffset = 0;
+};

@@ -1,0 +1,329 @@
+// Input connectors: link order, pulls that combine what several links give, the first-link and
+// every-link requests of the operation list, and the notifications into the owner.
+#include <algorithm>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/Inst.h"
+#include "model/Link.h"
+
+CConnectorIn::CConnectorIn(CInst* owner, int index, int dx, int dy) : CConnectorBase(owner, index, dx, dy) {}
+
+CConnectorIn::~CConnectorIn() { DeleteLinks(); }
+
+namespace {
+// The descriptor pin of a connector, or null.
+const CSymbolPin* PinOf(const CInst* owner, int index, bool input) {
+  const CPrimitiveSymbol* symbol = owner ? owner->GetSymbol() : nullptr;
+  if (!symbol || index < 0) return nullptr;
+  const auto& pins = input ? symbol->GetInputs() : symbol->GetOutputs();
+  return index < static_cast<int>(pins.size()) ? pins[static_cast<size_t>(index)] : nullptr;
+}
+}  // namespace
+
+CString CConnectorIn::GetLabel() const {
+  if (!m_label.IsEmpty()) return m_label;
+  const CSymbolPin* pin = PinOf(m_owner, m_index, true);
+  return pin ? pin->m_help : CString();
+}
+
+CString CConnectorIn::GetDefaultLabel() const {
+  const CSymbolPin* pin = PinOf(m_owner, m_index, true);
+  return pin && !pin->m_name.IsEmpty() ? pin->m_name : GetLabel();
+}
+
+// --- link order ---
+
+void CConnectorIn::RenumberLinks() {
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SetInputOrder(static_cast<BYTE>(i));
+}
+
+int CConnectorIn::AddLink(CLink* link, bool keepOrder) {
+  m_links.push_back(link);
+  if (!keepOrder)
+    RenumberLinks();
+  else
+    std::stable_sort(m_links.begin(), m_links.end(),
+                     [](const CLink* a, const CLink* b) { return a->GetInputOrder() < b->GetInputOrder(); });
+  return link->GetInputOrder();
+}
+
+void CConnectorIn::RemoveLink(CLink* link) {
+  auto it = std::find(m_links.begin(), m_links.end(), link);
+  if (it == m_links.end()) return;
+  m_links.erase(it);
+  RenumberLinks();
+}
+
+void CConnectorIn::ReinsertLink(CLink* link) {
+  if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) {
+    const size_t p = link->GetInputOrder();
+    m_links.insert(p < m_links.size() ? m_links.begin() + static_cast<std::ptrdiff_t>(p) : m_links.end(), link);
+  }
+  RenumberLinks();
+}
+
+void CConnectorIn::DetachLinks() {
+  const std::vector<CLink*> links = m_links;
+  for (CLink* link : links) link->DetachAtOutput(true);
+}
+
+void CConnectorIn::ReattachLinks() {
+  const std::vector<CLink*> links = m_links;
+  for (CLink* link : links) link->ReattachAtOutput(true);
+}
+
+// After a change of the links: the owner re-reads the input's new value, adapts its types and
+// relinks what follows.
+void CConnectorIn::OnLinksChanged() {
+  if (!m_owner || !m_owner->GetSynth()) return;
+  const int type = GetType();
+  const WORD index = static_cast<WORD>(m_index);
+  if (wb::RelinkTriggerOn() && !IsConnectorTypeInClass(type, ConnectorTypes::ClassStream) &&
+      type != ConnectorTypes::Template && m_owner->IsInputLinked(m_index)) {
+    const DWORD id = NewTriggerId();
+    ++m_eventCount;
+    m_owner->L2R_TriggerId(id, index);
+  }
+  m_owner->AdaptInputTypes(m_index);
+  m_owner->L2R_ReLink2(NewTriggerId(), index);
+}
+
+bool CConnectorIn::IsOwnSoundProcess(CMonoSoundProcess* process, int extra) {
+  return m_owner && m_owner->IsInputSoundProcess(process, m_index, extra);
+}
+
+// --- pushes arriving ---
+
+void CConnectorIn::SendTrigger(DWORD triggerId) {
+  ++m_eventCount;
+  if (m_owner) m_owner->L2R_TriggerId(triggerId, static_cast<WORD>(m_index));
+}
+
+void CConnectorIn::SendMidi(DWORD triggerId, const CMidiMessage& message) {
+  RecordMidi(message);
+  if (m_owner) m_owner->L2R_TriggerIdMidi(triggerId, message, static_cast<WORD>(m_index));
+}
+
+void CConnectorIn::SendEvent(CTimedEventBase* event) {
+  CConnectorBase::SendEvent(event);
+  if (m_owner) m_owner->T_Event(event, static_cast<WORD>(m_index));
+}
+
+// --- scalar pulls: each link's value through its loop guard, combined in link order ---
+
+int CConnectorIn::GetInt(DWORD triggerId) {
+  unsigned sum = 0;  // 32-bit, wrapping
+  for (size_t i = 0; i < m_links.size(); ++i) sum += static_cast<unsigned>(m_links[i]->GetInt(triggerId));
+  return static_cast<int>(sum);
+}
+
+float CConnectorIn::GetFloat(DWORD triggerId) {
+  float sum = 0.0f;
+  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->GetFloat(triggerId);
+  return sum;
+}
+
+bool CConnectorIn::GetBoolean(DWORD triggerId) {
+  for (size_t i = 0; i < m_links.size(); ++i)
+    if (m_links[i]->GetBoolean(triggerId)) return true;
+  return false;
+}
+
+Gdiplus::PointF CConnectorIn::GetPoint(DWORD triggerId) {
+  Gdiplus::PointF sum;
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    const Gdiplus::PointF p = m_links[i]->GetPoint(triggerId);
+    sum.X += p.X;
+    sum.Y += p.Y;
+  }
+  return sum;
+}
+
+CString CConnectorIn::GetString(DWORD triggerId) {
+  if (m_links.size() == 1) return m_links.front()->GetString(triggerId);
+  CString text;
+  for (size_t i = 0; i < m_links.size(); ++i) text += m_links[i]->GetString(triggerId);
+  return text;
+}
+
+// --- array pulls: one link gives its array as it is; several combine element-wise into the
+// input's own array, valid until the next pull of that kind ---
+
+CConnectorIn::CombineRecord& CConnectorIn::Combine() {
+  if (!m_combine) m_combine = std::make_unique<CombineRecord>();
+  return *m_combine;
+}
+
+namespace {
+void AddInto(float& a, float b) { a += b; }
+void AddInto(int& a, int b) { a = static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
+void AddInto(CString& a, const CString& b) { a += b; }
+void AddInto(Gdiplus::PointF& a, const Gdiplus::PointF& b) {
+  a.X += b.X;
+  a.Y += b.Y;
+}
+
+// Combines the arrays that pull(link) yields into own (null answers skipped).
+template <typename T, typename Pull>
+std::vector<T>* CombineArrays(const std::vector<CLink*>& links, std::unique_ptr<std::vector<T>>& own, Pull pull) {
+  if (!own) own = std::make_unique<std::vector<T>>();
+  own->clear();
+  for (size_t i = 0; i < links.size(); ++i) {
+    const std::vector<T>* part = pull(links[i]);
+    if (!part) continue;
+    if (part->size() > own->size()) own->resize(part->size());
+    for (size_t k = 0; k < part->size(); ++k) AddInto((*own)[k], (*part)[k]);
+  }
+  return own.get();
+}
+
+CMutex* CombineLockOf(const CInst* owner) {
+  return owner && owner->GetSynth() ? &owner->GetSynth()->m_arrayCombineLock : nullptr;
+}
+}  // namespace
+
+wb::FloatArray* CConnectorIn::GetFloatArray(DWORD triggerId) {
+  if (m_links.empty()) return nullptr;
+  if (m_links.size() == 1) return m_links.front()->GetFloatArray(triggerId);
+  CSingleLock lock(CombineLockOf(m_owner), TRUE);
+  return CombineArrays(m_links, Combine().floats, [triggerId](CLink* l) { return l->GetFloatArray(triggerId); });
+}
+
+wb::IntArray* CConnectorIn::GetIntArray(DWORD triggerId) {
+  if (m_links.empty()) return nullptr;
+  if (m_links.size() == 1) return m_links.front()->GetIntArray(triggerId);
+  return CombineArrays(m_links, Combine().ints, [triggerId](CLink* l) { return l->GetIntArray(triggerId); });
+}
+
+wb::StringArray* CConnectorIn::GetStringArray(DWORD triggerId) {
+  if (m_links.empty()) return nullptr;
+  if (m_links.size() == 1) return m_links.front()->GetStringArray(triggerId);
+  return CombineArrays(m_links, Combine().strings, [triggerId](CLink* l) { return l->GetStringArray(triggerId); });
+}
+
+wb::PointArray* CConnectorIn::GetPointArray(DWORD triggerId) {
+  if (m_links.empty()) return nullptr;
+  if (m_links.size() == 1) return m_links.front()->GetPointArray(triggerId);
+  CSingleLock lock(CombineLockOf(m_owner), TRUE);
+  return CombineArrays(m_links, Combine().points, [triggerId](CLink* l) { return l->GetPointArray(triggerId); });
+}
+
+// --- requests of the operation list: first link only, or every link ---
+
+#define WB_CONN_IN_PullFirst(Ret, Name, Params, Args, Neutral) \
+  Ret CConnectorIn::Name Params {                               \
+    if (m_links.empty()) return Neutral;                        \
+    return m_links.front()->Name Args;                          \
+  }
+#define WB_CONN_IN_PullEvery(Ret, Name, Params, Args, Neutral) \
+  void CConnectorIn::Name Params {                              \
+    for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->Name Args; \
+  }
+#define WB_CONN_IN_PullGuarded WB_CONN_IN_PullEvery
+#define WB_CONN_IN_Skip(...)
+#define WB_CONN_IN_Own WB_CONN_IN_Skip
+#define WB_CONN_IN_PushEvery WB_CONN_IN_Skip
+#define WB_CONN_IN_PushFirst WB_CONN_IN_Skip
+#define WB_CONN_IN_PushSpecial WB_CONN_IN_Skip
+#define WB_CONN_IN_PullSpecial WB_CONN_IN_Skip
+#define WB_INST_OP(Group, Impl, Ret, Name, Params, Args, Index, Neutral) \
+  WB_PP_CAT(WB_CONN_IN_, Group)(Ret, Name, Params, Args, Neutral)
+#include "model/InstOperations.def"
+#undef WB_INST_OP
+
+// --- requests with their own rules ---
+
+CPaintTool* CConnectorIn::R2L_GetPaintTool(DWORD triggerId) {
+  if (m_links.empty() || !m_links.front()->GetOutput()) return nullptr;
+  return m_links.front()->GetOutput()->GetPaintTool(triggerId);
+}
+
+CSchematicControlArea* CConnectorIn::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom) {
+  // LATER(view): prefer the answer that belongs to the engine's current view object.
+  for (size_t i = 0; i < m_links.size(); ++i)
+    if (CSchematicControlArea* answer = m_links[i]->R2L_GetWndArea(triggerId, area, zoom)) return answer;
+  return nullptr;
+}
+
+void CConnectorIn::R2L_SetCapture(DWORD triggerId) {
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    m_links[i]->SetMouseCapture(true);
+    m_links[i]->R2L_SetCapture(triggerId, m_links[i]);
+  }
+}
+
+void CConnectorIn::R2L_ReleaseCapture(DWORD triggerId) {
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    m_links[i]->SetMouseCapture(false);
+    m_links[i]->R2L_ReleaseCapture(triggerId);
+  }
+}
+
+float CConnectorIn::R2L_BusGetFloat(const CString& name, DWORD triggerId) {
+  float sum = 0.0f;
+  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->R2L_BusGetFloat(name, triggerId);
+  return sum;
+}
+
+int CConnectorIn::R2L_BusGetInt(const CString& name, DWORD triggerId) {
+  int sum = 0;
+  for (size_t i = 0; i < m_links.size(); ++i) AddInto(sum, m_links[i]->R2L_BusGetInt(name, triggerId));
+  return sum;
+}
+
+Gdiplus::PointF CConnectorIn::R2L_BusGetPoint(const CString& name, DWORD triggerId) {
+  Gdiplus::PointF sum;
+  for (size_t i = 0; i < m_links.size(); ++i) AddInto(sum, m_links[i]->R2L_BusGetPoint(name, triggerId));
+  return sum;
+}
+
+CString CConnectorIn::R2L_BusGetString(const CString& name, DWORD triggerId) {
+  CString text;
+  for (size_t i = 0; i < m_links.size(); ++i) text += m_links[i]->R2L_BusGetString(name, triggerId);
+  return text;
+}
+
+wb::FloatArray* CConnectorIn::R2L_BusGetFloatArray(const CString& name, DWORD triggerId) {
+  if (m_links.empty()) return nullptr;
+  if (m_links.size() == 1) return m_links.front()->R2L_BusGetFloatArray(name, triggerId);
+  CSingleLock lock(CombineLockOf(m_owner), TRUE);
+  return CombineArrays(m_links, Combine().floats, [&](CLink* l) { return l->R2L_BusGetFloatArray(name, triggerId); });
+}
+
+wb::IntArray* CConnectorIn::R2L_BusGetIntArray(const CString& name, DWORD triggerId) {
+  if (m_links.empty()) return nullptr;
+  if (m_links.size() == 1) return m_links.front()->R2L_BusGetIntArray(name, triggerId);
+  return CombineArrays(m_links, Combine().ints, [&](CLink* l) { return l->R2L_BusGetIntArray(name, triggerId); });
+}
+
+wb::PointArray* CConnectorIn::R2L_BusGetPointArray(const CString& name, DWORD triggerId) {
+  if (m_links.empty()) return nullptr;
+  if (m_links.size() == 1) return m_links.front()->R2L_BusGetPointArray(name, triggerId);
+  CSingleLock lock(CombineLockOf(m_owner), TRUE);
+  return CombineArrays(m_links, Combine().points, [&](CLink* l) { return l->R2L_BusGetPointArray(name, triggerId); });
+}
+
+wb::StringArray* CConnectorIn::R2L_BusGetStringArray(const CString& name, DWORD triggerId) {
+  if (m_links.empty()) return nullptr;
+  if (m_links.size() == 1) return m_links.front()->R2L_BusGetStringArray(name, triggerId);
+  return CombineArrays(m_links, Combine().strings, [&](CLink* l) { return l->R2L_BusGetStringArray(name, triggerId); });
+}
+
+void CConnectorIn::R2L_SetInOutType(DWORD passId, int type) {
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    const CConnectorOut* output = m_links[i]->GetOutput();
+    if (output && output->HasLinks()) m_links[i]->R2L_SetInOutType(passId, type);
+  }
+}
+
+int CConnectorIn::GetOffset(DWORD passId) {
+  // LATER(streams): pass-through and merging inputs, their own merge area.
+  if (passId != m_offsetPassId) {
+    m_offsetPassId = passId;
+    m_cachedOffset = 0;
+  }
+  return m_cachedOffset;
+}

@@ -1,0 +1,406 @@
+// Output connectors: link order, pushes through every link (triggers under the fan-out count,
+// MIDI, events, notifications of the operation list), and answers to pulls, converted from the
+// output's own connector type to the kind of value asked for.
+#include <algorithm>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
+#include "model/Inst.h"
+#include "model/Link.h"
+#include "model/ModelSettings.h"
+#include "model/ValueConversion.h"
+
+namespace {
+// The type id of the sensor board, whose "Unique..." outputs answer integer pulls themselves.
+constexpr int kSensorBoardTypeId = 1074;
+
+const CSymbolPin* OutputPinOf(const CInst* owner, int index) {
+  const CPrimitiveSymbol* symbol = owner ? owner->GetSymbol() : nullptr;
+  if (!symbol || index < 0 || index >= static_cast<int>(symbol->GetOutputs().size())) return nullptr;
+  return symbol->GetOutputs()[static_cast<size_t>(index)];
+}
+
+template <typename T>
+int CountOf(const std::vector<T>* array) {
+  return array ? static_cast<int>(array->size()) : 0;
+}
+}  // namespace
+
+CConnectorOut::CConnectorOut(CInst* owner, int index, int dx, int dy) : CConnectorBase(owner, index, dx, dy) {}
+
+CConnectorOut::~CConnectorOut() { DeleteLinks(); }
+
+CString CConnectorOut::GetLabel() const {
+  if (!m_label.IsEmpty()) return m_label;
+  const CSymbolPin* pin = OutputPinOf(m_owner, m_index);
+  return pin ? pin->m_help : CString();
+}
+
+CString CConnectorOut::GetDefaultLabel() const {
+  const CSymbolPin* pin = OutputPinOf(m_owner, m_index);
+  return pin && !pin->m_name.IsEmpty() ? pin->m_name : GetLabel();
+}
+
+// --- link order ---
+
+void CConnectorOut::RenumberLinks() {
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SetOutputOrder(static_cast<BYTE>(i));
+}
+
+int CConnectorOut::AddLink(CLink* link, bool keepOrder) {
+  m_links.push_back(link);
+  if (!keepOrder)
+    RenumberLinks();
+  else
+    std::stable_sort(m_links.begin(), m_links.end(),
+                     [](const CLink* a, const CLink* b) { return a->GetOutputOrder() < b->GetOutputOrder(); });
+  return link->GetOutputOrder();
+}
+
+void CConnectorOut::RemoveLink(CLink* link) {
+  auto it = std::find(m_links.begin(), m_links.end(), link);
+  if (it == m_links.end()) return;
+  m_links.erase(it);
+  RenumberLinks();
+  // LATER(streams): the value record is deleted here (the next allocation pass makes it again).
+}
+
+void CConnectorOut::ReinsertLink(CLink* link) {
+  if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) {
+    const size_t p = link->GetOutputOrder();
+    m_links.insert(p < m_links.size() ? m_links.begin() + static_cast<std::ptrdiff_t>(p) : m_links.end(), link);
+  }
+  RenumberLinks();
+}
+
+void CConnectorOut::DetachLinks() {
+  const std::vector<CLink*> links = m_links;
+  for (CLink* link : links) link->DetachAtInput(true);
+}
+
+void CConnectorOut::ReattachLinks() {
+  const std::vector<CLink*> links = m_links;
+  for (CLink* link : links) link->ReattachAtInput(true);
+}
+
+void CConnectorOut::OnLinksChanged() {
+  if (!m_owner) return;
+  m_owner->AdaptOutputTypes(m_index);
+  L2R_ReLink2(NewTriggerId());
+}
+
+bool CConnectorOut::IsOwnSoundProcess(CMonoSoundProcess* process, int extra) {
+  return m_owner && m_owner->IsOutputSoundProcess(process, m_index, extra);
+}
+
+void CConnectorOut::OnRemove(CMonoSoundProcess* process) {
+  // LATER(streams): the value record lets go of the process.
+}
+
+// --- pushes ---
+
+void CConnectorOut::SendTrigger(DWORD triggerId) {
+  ++m_eventCount;
+  CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
+  const bool fanOut = m_links.size() >= 2 && synth;
+  if (fanOut) ++synth->m_triggerFanOutDepth;
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SendTrigger(triggerId);
+  if (fanOut && synth->m_triggerFanOutDepth > 0) --synth->m_triggerFanOutDepth;
+  // LATER(streams): the value slot of a scalar output is refreshed here.
+}
+
+void CConnectorOut::SendMidi(DWORD triggerId, const CMidiMessage& message) {
+  RecordMidi(message);
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SendMidi(triggerId, message);
+}
+
+void CConnectorOut::SendEvent(CTimedEventBase* event) {
+  CConnectorBase::SendEvent(event);
+  // LATER(events): the event's fan-out operations around several links (both do nothing today).
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SendEvent(event);
+}
+
+#define WB_CONN_OUT_PushEvery(Ret, Name, Params, Args, Neutral) \
+  void CConnectorOut::Name Params {                              \
+    for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->Name Args; \
+  }
+#define WB_CONN_OUT_PushFirst(Ret, Name, Params, Args, Neutral) \
+  Ret CConnectorOut::Name Params {                               \
+    if (m_links.empty()) return Neutral;                         \
+    return m_links.front()->Name Args;                           \
+  }
+#define WB_CONN_OUT_Skip(...)
+#define WB_CONN_OUT_Own WB_CONN_OUT_Skip
+#define WB_CONN_OUT_PushSpecial WB_CONN_OUT_Skip
+#define WB_CONN_OUT_PullEvery WB_CONN_OUT_Skip
+#define WB_CONN_OUT_PullFirst WB_CONN_OUT_Skip
+#define WB_CONN_OUT_PullGuarded WB_CONN_OUT_Skip
+#define WB_CONN_OUT_PullSpecial WB_CONN_OUT_Skip
+#define WB_INST_OP(Group, Impl, Ret, Name, Params, Args, Index, Neutral) \
+  WB_PP_CAT(WB_CONN_OUT_, Group)(Ret, Name, Params, Args, Neutral)
+#include "model/InstOperations.def"
+#undef WB_INST_OP
+
+int CConnectorOut::L2R_GetInputType(DWORD triggerId) {
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    const CConnectorIn* input = m_links[i]->GetInput();
+    if (!input) continue;
+    int type = input->GetType();
+    if (type == 0 || type == ConnectorTypes::Template) type = m_links[i]->L2R_GetInputType(triggerId);
+    if (type != 0 && type != ConnectorTypes::Template) return type;
+  }
+  return 0;
+}
+
+int CConnectorOut::L2R_BusGetInputType(const CString& name, DWORD passId) {
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    const int type = m_links[i]->L2R_BusGetInputType(name, passId);
+    if (type != 0 && type != ConnectorTypes::Template) return type;
+  }
+  return 0;
+}
+
+bool CConnectorOut::L2R_StreamIsActive(DWORD passId) {
+  for (size_t i = 0; i < m_links.size(); ++i)
+    if (m_links[i]->L2R_StreamIsActive(passId)) return true;
+  return false;
+}
+
+int CConnectorOut::L2R_Voices(DWORD passId) {
+  int sum = 0;
+  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->L2R_Voices(passId);
+  return sum;
+}
+
+int CConnectorOut::L2R_BusVoices(const CString& name, DWORD passId) {
+  int sum = 0;
+  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->L2R_BusVoices(name, passId);
+  return sum;
+}
+
+// The chain drawn last lies on top, so the mouse asks the links from the last to the first.
+CMousePositionInfo* CConnectorOut::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point) {
+  CMousePositionInfo* first = nullptr;
+  for (size_t i = m_links.size(); i-- > 0;) {
+    CMousePositionInfo* answer = m_links[i]->L2R_GetMousePositionInfo(triggerId, point);
+    if (m_links[i]->HasMouseCapture()) return answer;
+    if (!first) first = answer;
+  }
+  return first;
+}
+
+void CConnectorOut::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event) {
+  for (size_t i = m_links.size(); i-- > 0;) {
+    if (event && event->m_stop) break;
+    m_links[i]->L2R_TriggerIdMouse(triggerId, event);
+  }
+}
+
+// --- pulls: the owner's answer, converted from the output's own type ---
+
+int CConnectorOut::GetInt(DWORD triggerId) {
+  using namespace ConnectorTypes;
+  if (!m_owner) return 0;
+  const WORD i = static_cast<WORD>(m_index);
+  const int t = GetType();
+  if (t == Int) return m_owner->R2L_GetInt(triggerId, i);
+  if (m_owner->GetTypeId() == kSensorBoardTypeId && GetLabel().Left(6) == "Unique") return m_owner->R2L_GetInt(triggerId, i);
+  switch (t) {
+    case Boolean: return m_owner->R2L_GetBoolean(triggerId, i) ? 1 : 0;
+    case Float: {
+      const float x = m_owner->R2L_GetFloat(triggerId, i);
+      return wb::TruncateToInt(x < 0 ? x - 0.00001f : x + 0.00001f);
+    }
+    case String:
+      if (wb::IsTrueWord(m_owner->R2L_GetString(triggerId, i))) return 1;
+      return wb::DecimalToInt(m_owner->R2L_GetString(triggerId, i));
+    case Trigger: return 0;
+    case FloatArray: return CountOf(m_owner->R2L_GetFloatArray(triggerId, i));
+    case StringArray: return CountOf(m_owner->R2L_GetStringArray(triggerId, i));
+    default: return m_owner->R2L_GetInt(triggerId, i);
+  }
+}
+
+float CConnectorOut::GetFloat(DWORD triggerId) {
+  using namespace ConnectorTypes;
+  if (!m_owner) return 0.0f;
+  const WORD i = static_cast<WORD>(m_index);
+  switch (GetType()) {
+    case Float:
+    case Value: return m_owner->R2L_GetFloat(triggerId, i);
+    case Boolean: return m_owner->R2L_GetBoolean(triggerId, i) ? 1.0f : 0.0f;
+    case Int: return static_cast<float>(m_owner->R2L_GetInt(triggerId, i));
+    case String: {
+      CString text = m_owner->R2L_GetString(triggerId, i);
+      if (wb::IsTrueWord(text)) return 1.0f;
+      text.MakeUpper();
+      return static_cast<float>(wb::DecimalToDouble(text));
+    }
+    case Trigger: return 0.0f;
+    case FloatArray: return static_cast<float>(CountOf(m_owner->R2L_GetFloatArray(triggerId, i)));
+    case IntArray: return static_cast<float>(CountOf(m_owner->R2L_GetIntArray(triggerId, i)));
+    case StringArray: return static_cast<float>(CountOf(m_owner->R2L_GetStringArray(triggerId, i)));
+    default: return m_owner->R2L_GetFloat(triggerId, i);
+  }
+}
+
+bool CConnectorOut::GetBoolean(DWORD triggerId) {
+  using namespace ConnectorTypes;
+  if (!m_owner) return false;
+  const WORD i = static_cast<WORD>(m_index);
+  switch (GetType()) {
+    case Int: return m_owner->R2L_GetInt(triggerId, i) != 0;
+    case Float: return m_owner->R2L_GetFloat(triggerId, i) != 0.0f;  // NaN counts as true
+    case String: return wb::IsTrueWord(m_owner->R2L_GetString(triggerId, i));
+    case Trigger: return false;
+    case FloatArray: return CountOf(m_owner->R2L_GetFloatArray(triggerId, i)) > 0;
+    case StringArray: return CountOf(m_owner->R2L_GetStringArray(triggerId, i)) > 0;
+    default: return m_owner->R2L_GetBoolean(triggerId, i);
+  }
+}
+
+CString CConnectorOut::GetString(DWORD triggerId) {
+  using namespace ConnectorTypes;
+  if (!m_owner) return CString();
+  const WORD i = static_cast<WORD>(m_index);
+  const bool exact = wb::DisplayExactFloats();
+  const char* f = exact ? "%.8g" : "%g";
+  switch (GetType()) {
+    case Float: return FormatString(f, static_cast<double>(m_owner->R2L_GetFloat(triggerId, i)));
+    case Int: return FormatString("%d", m_owner->R2L_GetInt(triggerId, i));
+    case Area: {
+      const Gdiplus::RectF* r = m_owner->R2L_GetArea(triggerId, i);
+      if (!r) return "0, 0, 0, 0";
+      return FormatString(exact ? "%.8g, %.8g, %.8g, %.8g" : "%g, %g, %g, %g", static_cast<double>(r->X),
+                          static_cast<double>(r->Y), static_cast<double>(r->Width), static_cast<double>(r->Height));
+    }
+    case Trigger: return CString();
+    case Boolean: return m_owner->R2L_GetBoolean(triggerId, i) ? "True" : "False";
+    case Point: {
+      const Gdiplus::PointF p = m_owner->R2L_GetPoint(triggerId, i);
+      return FormatString(exact ? "%.8g, %.8g" : "%g, %g", static_cast<double>(p.X), static_cast<double>(p.Y));
+    }
+    case FloatArray: {
+      CString text;
+      if (const wb::FloatArray* a = m_owner->R2L_GetFloatArray(triggerId, i))
+        for (float v : *a) text += FormatString(exact ? "%.8g\r\n" : "%g\r\n", static_cast<double>(v));
+      return text;
+    }
+    case IntArray: {
+      CString text;
+      if (const wb::IntArray* a = m_owner->R2L_GetIntArray(triggerId, i))
+        for (int v : *a) text += FormatString("%d\r\n", v);
+      return text;
+    }
+    case StringArray: {
+      CString text;
+      if (const wb::StringArray* a = m_owner->R2L_GetStringArray(triggerId, i))
+        for (const CString& s : *a) text += s + "\r\n";
+      return text;
+    }
+    case PointArray: {
+      CString text;
+      if (const wb::PointArray* a = m_owner->R2L_GetPointArray(triggerId, i))
+        for (const Gdiplus::PointF& p : *a)
+          text += FormatString(exact ? "%.8g, %.8g\r\n" : "%g, %g\r\n", static_cast<double>(p.X), static_cast<double>(p.Y));
+      return text;
+    }
+    default: return m_owner->R2L_GetString(triggerId, i);
+  }
+}
+
+Gdiplus::PointF CConnectorOut::GetPoint(DWORD triggerId) {
+  using namespace ConnectorTypes;
+  if (!m_owner) return Gdiplus::PointF();
+  const WORD i = static_cast<WORD>(m_index);
+  switch (GetType()) {
+    case Float:
+    case Value: {
+      const float x = m_owner->R2L_GetFloat(triggerId, i);
+      return Gdiplus::PointF(x, x);
+    }
+    case Int: {
+      const float v = static_cast<float>(m_owner->R2L_GetInt(triggerId, i));
+      return Gdiplus::PointF(v, v);
+    }
+    case Trigger: return Gdiplus::PointF();
+    case Boolean: return m_owner->R2L_GetBoolean(triggerId, i) ? Gdiplus::PointF(1, 1) : Gdiplus::PointF();
+    default: return m_owner->R2L_GetPoint(triggerId, i);
+  }
+}
+
+template <typename T>
+std::vector<T>* CConnectorOut::OneElement(std::unique_ptr<std::vector<T>>& cache, T value) {
+  if (!cache) cache = std::make_unique<std::vector<T>>();
+  cache->assign(1, std::move(value));
+  return cache.get();
+}
+
+namespace {
+bool CarriesArraysItself(int t, int arrayType) {
+  return t == ConnectorTypes::String || t == ConnectorTypes::Template || t == arrayType;
+}
+}  // namespace
+
+wb::FloatArray* CConnectorOut::GetFloatArray(DWORD triggerId) {
+  if (!m_owner) return nullptr;
+  const int t = GetType();
+  if (CarriesArraysItself(t, ConnectorTypes::FloatArray)) return m_owner->R2L_GetFloatArray(triggerId, static_cast<WORD>(m_index));
+  if (t == ConnectorTypes::Trigger) return nullptr;
+  return OneElement(m_floatArrayCache, GetFloat(triggerId));
+}
+
+wb::IntArray* CConnectorOut::GetIntArray(DWORD triggerId) {
+  if (!m_owner) return nullptr;
+  const int t = GetType();
+  if (CarriesArraysItself(t, ConnectorTypes::IntArray)) return m_owner->R2L_GetIntArray(triggerId, static_cast<WORD>(m_index));
+  if (t == ConnectorTypes::Trigger) return nullptr;
+  return OneElement(m_intArrayCache, GetInt(triggerId));
+}
+
+wb::StringArray* CConnectorOut::GetStringArray(DWORD triggerId) {
+  if (!m_owner) return nullptr;
+  const int t = GetType();
+  if (CarriesArraysItself(t, ConnectorTypes::StringArray)) return m_owner->R2L_GetStringArray(triggerId, static_cast<WORD>(m_index));
+  if (t == ConnectorTypes::Trigger) return nullptr;
+  return OneElement(m_stringArrayCache, GetString(triggerId));
+}
+
+wb::PointArray* CConnectorOut::GetPointArray(DWORD triggerId) {
+  if (!m_owner) return nullptr;
+  const int t = GetType();
+  if (CarriesArraysItself(t, ConnectorTypes::PointArray)) return m_owner->R2L_GetPointArray(triggerId, static_cast<WORD>(m_index));
+  if (t == ConnectorTypes::Trigger) return nullptr;
+  return OneElement(m_pointArrayCache, GetPoint(triggerId));
+}
+
+Gdiplus::ARGB* CConnectorOut::GetColour(DWORD triggerId) {
+  return m_owner ? m_owner->R2L_GetColor(triggerId, static_cast<WORD>(m_index)) : nullptr;
+}
+
+Gdiplus::RectF* CConnectorOut::GetArea(DWORD triggerId) {
+  return m_owner ? m_owner->R2L_GetArea(triggerId, static_cast<WORD>(m_index)) : nullptr;
+}
+
+CSharedBitmap* CConnectorOut::GetBitmap(DWORD triggerId) {
+  return m_owner ? m_owner->R2L_GetBitmap(triggerId, static_cast<WORD>(m_index)) : nullptr;
+}
+
+CPaintTool* CConnectorOut::GetPaintTool(DWORD triggerId) {
+  if (!m_owner) return nullptr;
+  // LATER(paint tool): a Colour output answers its cached solid brush of the pulled colour
+  // (opaque black when the owner answers none).
+  if (GetType() == ConnectorTypes::Colour) return nullptr;
+  return m_owner->R2L_GetPaintTool(triggerId, static_cast<WORD>(m_index));
+}
+
+int CConnectorOut::GetOffset(DWORD passId) {
+  // LATER(streams): the value slot of scalar outputs.
+  if (passId == m_offsetPassId) return m_cachedOffset;
+  m_offsetPassId = passId;
+  m_cachedOffset = m_owner ? m_owner->R2L_GetOffset(passId, static_cast<WORD>(m_index)) : 0;
+  return m_cachedOffset;
+}

@@ -1,0 +1,476 @@
+// The component base: construction from the descriptor, destruction, the common component
+// record, geometry, the neutral defaults of the operation list, and the defaults that do work
+// (after-load relinking, retyping, MIDI arrival, removal from the schematic).
+#include "model/Inst.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/Link.h"
+#include "model/LoadProgress.h"
+#include "model/ModelSettings.h"
+#include "platform/Archive.h"
+#include "platform/Debug.h"
+#include "platform/RunMode.h"
+
+namespace {
+// The trigger counter of components without engine. Waves start on several threads, so the
+// counter is atomic (the first id handed out is 0).
+std::atomic<DWORD> g_triggerCounter{0};
+std::atomic<bool> g_highlightPass{true};
+std::atomic<bool> g_relinkTrigger{true};
+
+bool StopFlagSet(const CSynth* synth) {
+  return synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped();
+}
+}  // namespace
+
+namespace wb {
+bool HighlightPassOn() { return g_highlightPass.load(std::memory_order_relaxed); }
+void SetHighlightPass(bool on) { g_highlightPass.store(on, std::memory_order_relaxed); }
+bool RelinkTriggerOn() { return g_relinkTrigger.load(std::memory_order_relaxed); }
+void SetRelinkTrigger(bool on) { g_relinkTrigger.store(on, std::memory_order_relaxed); }
+
+WORD FoldLoadedCoordinate(unsigned value) {
+  if (value > 1020) value = (value - 1) % 1020 + 1;  // 1021 -> 1, 2040 -> 1020, 2041 -> 1
+  return static_cast<WORD>(value);
+}
+}  // namespace wb
+
+// --- life ---
+
+CInst::CInst(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
+    : m_synth(engine ? engine : (parent ? parent->GetSynth() : nullptr)), m_parent(parent) {
+  m_symbol = GetPrimitiveSymbol(typeId);
+  m_x = static_cast<WORD>(static_cast<int>(position.X));
+  m_y = static_cast<WORD>(static_cast<int>(position.Y));
+  try {
+    if (m_symbol && typeId != 1) {
+      m_symbol->CreateOutputConnectors(this, m_outputs);
+      m_symbol->CreateInputConnectors(this, m_inputs);
+    }
+  } catch (...) {
+    DeleteConnectors();
+    throw;
+  }
+  bool fixedStreamInput = false;
+  for (CConnectorIn* input : m_inputs)
+    if (IsConnectorTypeInClass(input->GetType(), ConnectorTypes::ClassPolyOrMono)) fixedStreamInput = true;
+  if (fixedStreamInput) QueueForAfterLoad();
+}
+
+CInst::~CInst() {
+  DeleteConnectors();
+  if (!IsSynthClosing()) {
+    RemoveFromParentRegisterList();
+    if (m_synth) m_synth->ForgetComponent({this});
+  }
+}
+
+void CInst::DeleteConnectors() {
+  for (CConnectorIn* input : m_inputs) delete input;
+  m_inputs.clear();
+  for (CConnectorOut* output : m_outputs) delete output;
+  m_outputs.clear();
+}
+
+CConnectorIn* CInst::AddInput(int type, int dx, int dy) {
+  auto* input = new CConnectorIn(this, GetInputCount(), dx, dy);
+  input->SetType(type);
+  m_inputs.push_back(input);
+  return input;
+}
+
+CConnectorOut* CInst::AddOutput(int type, int dx, int dy) {
+  auto* output = new CConnectorOut(this, GetOutputCount(), dx, dy);
+  output->SetType(type);
+  m_outputs.push_back(output);
+  return output;
+}
+
+int CInst::GetTypeId() const { return m_symbol ? m_symbol->GetId() : 0; }
+
+// --- the neutral defaults ---
+
+#define WB_INST_DEFAULT_Neutral(Ret, Name, Params, Index, Neutral) \
+  Ret CInst::Name WB_INST_FULL_PARAMS(Index, Params) { return Neutral; }
+#define WB_INST_DEFAULT_Custom(...)
+#define WB_INST_OP(Group, Impl, Ret, Name, Params, Args, Index, Neutral) \
+  WB_PP_CAT(WB_INST_DEFAULT_, Impl)(Ret, Name, Params, Index, Neutral)
+#include "model/InstOperations.def"
+#undef WB_INST_OP
+#undef WB_INST_DEFAULT_Neutral
+#undef WB_INST_DEFAULT_Custom
+
+// --- identity and the common component record ---
+
+CString CInst::GetName() { return CString(); }
+CString CInst::GetDescription() { return CString(); }
+
+// The common record: position (bytes up to file version 120, else u16), label, then the kind's own
+// data. The type id before it belongs to the container.
+void CInst::Load(CArchive& ar, int fileVersion) {
+  if (StopFlagSet(m_synth)) return;
+  unsigned x, y;
+  if (fileVersion <= 120) {
+    BYTE bx, by;
+    ar >> bx >> by;
+    x = bx;
+    y = by;
+  } else {
+    WORD wx, wy;
+    ar >> wx >> wy;
+    x = wx;
+    y = wy;
+  }
+  m_x = wb::FoldLoadedCoordinate(x);
+  m_y = wb::FoldLoadedCoordinate(y);
+  ar >> m_label;
+  LoadData(ar, fileVersion);
+}
+
+void CInst::Save(CArchive& ar) {
+  if (StopFlagSet(m_synth)) return;
+  ar << static_cast<WORD>(GetTypeId());
+  if (wb::SavePositionsAsBytes())
+    ar << static_cast<BYTE>(m_x) << static_cast<BYTE>(m_y);
+  else
+    ar << m_x << m_y;
+  ar << m_label;
+  SaveData(ar);
+}
+
+void CInst::AfterLoad() {
+  for (int i = 0; i < GetInputCount(); ++i)
+    if (IsConnectorTypeInClass(m_inputs[i]->GetType(), ConnectorTypes::ClassPolyOrMono))
+      L2R_ReLink2(NewTriggerId(), static_cast<WORD>(i));
+}
+
+void CInst::AfterLoadTree() { AfterLoad(); }
+
+// --- geometry ---
+
+bool CInst::Move(float dx, float dy) {
+  auto moved = [](WORD stored, float d) {
+    const double v = static_cast<double>(stored) + std::round(static_cast<double>(d));
+    return static_cast<WORD>(std::clamp(v, 0.0, 65535.0));
+  };
+  const WORD x = moved(m_x, dx), y = moved(m_y, dy);
+  if (x == m_x && y == m_y) return false;
+  m_x = x;
+  m_y = y;
+  return true;
+}
+
+WORD CInst::GetX() { return m_x; }
+WORD CInst::GetY() { return m_y; }
+
+Gdiplus::RectF CInst::GetRect(float zoom) {
+  if (!m_symbol) return Gdiplus::RectF(-999, -999, -999, -999);
+  const Gdiplus::RectF& body = m_symbol->GetBody();
+  return Gdiplus::RectF((m_x + body.X) * zoom, (m_y + body.Y) * zoom, body.Width * zoom, body.Height * zoom);
+}
+
+Gdiplus::RectF CInst::GetLabelRect(Gdiplus::PointF position) {
+  const float width = m_symbol ? m_symbol->GetBody().Width : 6.0f;
+  return Gdiplus::RectF(position.X, position.Y - 1.5f, width, 2.0f);
+}
+
+void CInst::SetLabel(const CString& label) {
+  m_label = label;
+  // LATER(properties): a property component triggers input 0 of its property editor here.
+}
+
+// --- questions ---
+
+bool CInst::IsInCurrentModule() {
+  return m_synth && m_synth->GetCurrentModule() && m_synth->GetCurrentModule() == m_parent;
+}
+
+bool CInst::IsRemoved(bool askParents) {
+  if (RunMode() != 0) return false;
+  if (m_removed) return true;
+  if (askParents && m_synth && m_parent) return m_parent->IsRemoved(true);
+  return false;
+}
+
+bool CInst::IsSuperseded() { return m_symbol && (m_symbol->GetFlags() & CPrimitiveSymbol::FlagSuperseded); }
+
+bool CInst::HasConnectorType(int type) {
+  if (m_symbol && m_symbol->HasPinOfConnectorType(type)) return true;
+  for (int i = 0; i < GetInputCount(); ++i) {
+    const wb::ConnectorTypeList types = GetInputTypes(i);
+    if (std::find(types.begin(), types.end(), type) != types.end()) return true;
+  }
+  for (int i = 0; i < GetOutputCount(); ++i) {
+    const wb::ConnectorTypeList types = GetOutputTypes(i);
+    if (std::find(types.begin(), types.end(), type) != types.end()) return true;
+  }
+  return false;
+}
+
+void CInst::SetInputType(int i, int type) {
+  if (CConnectorIn* input = GetInput(i)) input->SetType(type);
+}
+
+void CInst::SetOutputType(int i, int type) {
+  if (CConnectorOut* output = GetOutput(i)) output->SetType(type);
+}
+
+namespace {
+// Connector i read as a signed 16-bit index; null when negative or beyond the count.
+template <typename T>
+T* ConnectorAt(const std::vector<T*>& list, int i) {
+  const short index = static_cast<short>(i);
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)] : nullptr;
+}
+template <typename T>
+bool ConnectorIs(const std::vector<T*>& list, int i, int type) {
+  const T* c = ConnectorAt(list, i);
+  return c && c->GetType() == type;
+}
+}  // namespace
+
+bool CInst::IsInputTemplate(int i) { return ConnectorIs(m_inputs, i, ConnectorTypes::Template); }
+bool CInst::IsOutputTemplate(int i) { return ConnectorIs(m_outputs, i, ConnectorTypes::Template); }
+bool CInst::IsInputStream(int i) { return ConnectorIs(m_inputs, i, ConnectorTypes::Stream); }
+bool CInst::IsOutputStream(int i) { return ConnectorIs(m_outputs, i, ConnectorTypes::Stream); }
+bool CInst::IsInputStreamBoolean(int i) { return ConnectorIs(m_inputs, i, ConnectorTypes::StreamBoolean); }
+bool CInst::IsOutputStreamBoolean(int i) { return ConnectorIs(m_outputs, i, ConnectorTypes::StreamBoolean); }
+bool CInst::IsInputStreamDouble(int i) { return ConnectorIs(m_inputs, i, ConnectorTypes::StreamDouble); }
+bool CInst::IsOutputStreamDouble(int i) { return ConnectorIs(m_outputs, i, ConnectorTypes::StreamDouble); }
+
+bool CInst::IsInputLinked(int i) {
+  const CConnectorIn* input = GetInput(i);
+  return input && input->HasLinks();
+}
+
+CConnectorIn* CInst::GetInput(int i) const {
+  return i >= 0 && i < GetInputCount() ? m_inputs[static_cast<size_t>(i)] : nullptr;
+}
+
+CConnectorOut* CInst::GetOutput(int i) const {
+  return i >= 0 && i < GetOutputCount() ? m_outputs[static_cast<size_t>(i)] : nullptr;
+}
+
+bool CInst::IsInputSoundProcess(CMonoSoundProcess* process, int index, int extra) {
+  return process && process == m_ownSoundProcess;
+}
+
+bool CInst::IsOutputSoundProcess(CMonoSoundProcess* process, int index, int extra) {
+  return process && process == m_ownSoundProcess;
+}
+
+// The editor asks for the data of kinds whose state it changes; a kind that does not keep any
+// answers nothing. This can be reached from preset changes on the audio thread, so it never shows a
+// message box: it logs once.
+CStateData* CInst::GetData() {
+  wb::LogOnce("CInst::GetData", "Error: GetData");
+  return nullptr;
+}
+
+// --- drawing (LATER(drawing): descriptor parts, connector symbols, labels, striped outlines) ---
+
+void CInst::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {}
+
+void CInst::Draw(Gdiplus::Graphics* g, float zoom, const Gdiplus::RectF* clip, int flags) {
+  if (clip) {
+    const Gdiplus::RectF r = GetRect(zoom);
+    constexpr float kEpsilon = 1.0f / 8388608.0f;
+    const float overlapX = std::min(r.GetRight(), clip->GetRight()) - std::max(r.X, clip->X);
+    const float overlapY = std::min(r.GetBottom(), clip->GetBottom()) - std::max(r.Y, clip->Y);
+    if (overlapX <= kEpsilon || overlapY <= kEpsilon) return;
+  }
+  DrawBody(g, Gdiplus::PointF(m_x, m_y), zoom, clip, flags);
+}
+
+void CInst::DrawConnectorsOnly(Gdiplus::Graphics* g, float zoom, const Gdiplus::RectF* clip, int flags) {
+  if (clip) {
+    const Gdiplus::RectF r = GetRect(zoom);
+    constexpr float kEpsilon = 1.0f / 8388608.0f;
+    const float overlapX = std::min(r.GetRight(), clip->GetRight()) - std::max(r.X, clip->X);
+    const float overlapY = std::min(r.GetBottom(), clip->GetBottom()) - std::max(r.Y, clip->Y);
+    if (overlapX <= kEpsilon || overlapY <= kEpsilon) return;
+  }
+  DrawConnectors(g, Gdiplus::PointF(m_x, m_y), zoom, false);
+}
+
+void CInst::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                     int flags) {
+  if (!m_symbol || zoom == 0.0f) return;
+  // LATER(drawing): highlight items, the descriptor's parts and the shadow pass.
+  DrawContents(g, position, zoom);
+  if (IsSuperseded())
+    DrawSupersededOutline(g, position, zoom);
+  else if (HasError())
+    DrawErrorOutline(g, position, zoom);
+  DrawConnectors(g, position, zoom, false);
+  DrawLabel(g, position, zoom);
+}
+
+void CInst::DrawConnectors(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, bool highlight) {
+  for (CConnectorOut* output : m_outputs) output->Draw(g, zoom, position.X, position.Y, highlight);
+  for (CConnectorIn* input : m_inputs) input->Draw(g, zoom, position.X, position.Y, highlight);
+}
+
+void CInst::DrawLabel(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {}
+void CInst::DrawSupersededOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {}
+void CInst::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {}
+
+void CInst::Invalidate(const Gdiplus::RectF* rect) {
+  if (m_synth) m_synth->QueueRedraw(this, rect ? *rect : Gdiplus::RectF());
+}
+
+void CInst::DrawFitted(Gdiplus::Graphics* g, const Gdiplus::RectF& target, int flags) {
+  const Gdiplus::RectF body = GetRect(1.0f);
+  if (body.Width <= 0 || body.Height <= 0) return;
+  const float z = std::min(target.Width / body.Width, target.Height / body.Height);
+  DrawBody(g, Gdiplus::PointF(target.X / z - body.X, target.Y / z - body.Y), z, nullptr, flags);
+}
+
+// --- messages with a default of their own ---
+
+void CInst::OnMidi(const CMidiMessage& message, int index) {
+  // LATER(events): when QueuesMidi answers true the message goes through the engine's GUI queue
+  // as a MIDI timed event (input index 99) and arrives through T_Event on the UI thread.
+  L2R_TriggerIdMidi(NewTriggerId(), message, static_cast<WORD>(index));
+}
+
+void CInst::T_Event(CTimedEventBase* event, WORD inIndex) {
+  // LATER(events): MIDI events (kind 6) and Value events wrapping a script "Midi" object pass
+  // their message to OnMidi, or for index 99 to L2R_TriggerIdMidi.
+}
+
+void CInst::L2R_ReLink2(DWORD passId, WORD inIndex) {
+  if (passId == m_passId) return;
+  m_passId = passId;
+  AdaptInputTypes(inIndex);
+  if (CConnectorIn* input = GetInput(inIndex)) {
+    const int type = input->GetType();
+    if (IsConnectorTypeInClass(type, ConnectorTypes::ClassPolyOrMono)) {
+      input->R2L_SetInOutType(NewTriggerId(), type);
+      return;
+    }
+    if (type != ConnectorTypes::Template && !IsConnectorTypeInClass(type, ConnectorTypes::ClassAdaptableStream))
+      return;
+  }
+  for (CConnectorOut* output : m_outputs) output->L2R_ReLink2(passId);
+}
+
+void CInst::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
+  using namespace ConnectorTypes;
+  if (passId == m_passId) return;
+  m_passId = passId;
+  if (!IsConnectorTypeInClass(type, ClassStream) || !m_symbol) return;
+  const int family = IsConnectorTypeInClass(type, ClassPoly) ? Poly : IsConnectorTypeInClass(type, ClassMono) ? Mono : Stream;
+  const bool mono4 = type == Mono4 || type == Mono4Double;
+  auto adapted = [&](int declared) -> int {
+    switch (declared) {
+      case StreamBoolean: return family == Poly ? PolyBoolean : family == Mono ? MonoBoolean : StreamBoolean;
+      case StreamDouble: return mono4 ? Mono4Double : family == Poly ? PolyDouble : family == Mono ? MonoDouble : StreamDouble;
+      default: return mono4 ? static_cast<int>(Mono4) : family;
+    }
+  };
+  const auto& inPins = m_symbol->GetInputs();
+  for (size_t i = 0; i < inPins.size() && i < m_inputs.size(); ++i) {
+    const int declared = inPins[i]->GetConnectorType();
+    if (!IsConnectorTypeInClass(declared, ClassAdaptableStream)) continue;
+    const int n = adapted(declared);
+    m_inputs[i]->SetType(n);
+    m_inputs[i]->R2L_SetInOutType(passId, n);
+  }
+  const auto& outPins = m_symbol->GetOutputs();
+  for (size_t i = 0; i < outPins.size() && i < m_outputs.size(); ++i) {
+    const int declared = outPins[i]->GetConnectorType();
+    if (IsConnectorTypeInClass(declared, ClassAdaptableStream)) m_outputs[i]->SetType(adapted(declared));
+  }
+}
+
+void CInst::AdaptOutputTypes(int outputIndex) {
+  using namespace ConnectorTypes;
+  if (!m_symbol || outputIndex < 0 || outputIndex >= static_cast<int>(m_symbol->GetOutputs().size())) return;
+  CConnectorOut* output = GetOutput(outputIndex);
+  if (!output || output->HasLinks()) return;
+  const int declared = m_symbol->GetOutputs()[static_cast<size_t>(outputIndex)]->GetConnectorType();
+  if (!IsConnectorTypeInClass(declared, ClassAdaptableStream) || output->GetType() == declared) return;
+  const DWORD passId = NewTriggerId();
+  output->SetType(declared);
+  const auto& inPins = m_symbol->GetInputs();
+  for (size_t i = 0; i < inPins.size() && i < m_inputs.size(); ++i) {
+    const int pinType = inPins[i]->GetConnectorType();
+    if (IsConnectorTypeInClass(pinType, ClassAdaptableStream) && m_inputs[i]->GetType() != pinType) {
+      m_inputs[i]->SetType(pinType);
+      m_inputs[i]->R2L_SetInOutType(passId, pinType);
+    }
+  }
+  const auto& outPins = m_symbol->GetOutputs();
+  for (size_t i = 0; i < outPins.size() && i < m_outputs.size(); ++i)
+    if (IsConnectorTypeInClass(outPins[i]->GetConnectorType(), ClassAdaptableStream))
+      m_outputs[i]->SetType(outPins[i]->GetConnectorType());
+  for (CConnectorOut* out : m_outputs)
+    if (IsConnectorTypeInClass(out->GetType(), ClassAdaptableStream)) out->L2R_ReLink2(passId);
+}
+
+// --- non-virtual operations ---
+
+DWORD CInst::NewTriggerId() {
+  if (m_synth) return m_synth->m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  return g_triggerCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CInst::QueueForAfterLoad() {
+  if (m_synth && m_synth->m_loading) m_synth->m_afterLoadQueue.push_back(this);
+}
+
+void CInst::AddToParentRegisterList() {
+  if (RunMode() != 0 || !m_synth || !m_parent) return;
+  auto& list = m_parent->GetRegisterList();
+  if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+
+void CInst::RemoveFromParentRegisterList() {
+  if (RunMode() != 0 || !m_synth || !m_parent) return;
+  auto& list = m_parent->GetRegisterList();
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it != list.end()) list.erase(it);
+}
+
+void CInst::RemoveFromSchematic() {
+  m_removed = true;
+  if (IsSynthClosing()) return;
+  for (CConnectorIn* input : m_inputs) input->DetachLinks();
+  for (CConnectorOut* output : m_outputs) output->DetachLinks();
+  Unregister(this);
+  if (m_synth) m_synth->ForgetComponent({this});
+}
+
+void CInst::ReturnToSchematic() {
+  m_removed = false;
+  for (CConnectorIn* input : m_inputs) input->ReattachLinks();
+  for (CConnectorOut* output : m_outputs) output->ReattachLinks();
+  Register(this);
+}
+
+void CInst::RegisterIfPresent(CInst* component) {
+  if (!component->m_removed) component->Register(component);
+}
+
+void CInst::UnregisterIfPresent(CInst* component) {
+  if (component->m_removed) return;
+  component->Unregister(component);
+  if (component->m_synth) component->m_synth->ForgetComponent({component});
+}
+
+bool CInst::IsSynthClosing() const { return m_synth && m_synth->m_closing; }
+
+bool CInst::IsInTriggerFanOut() const { return !m_synth || m_synth->m_triggerFanOutDepth > 0; }
+
+void CInst::PushDataChangeUndo(CStateData* data) {
+  // LATER(editor): the schematic window records the undoable data change and repaints.
+}

@@ -1,0 +1,100 @@
+// Small component kinds for the model tests. They have no descriptor (type ids above 1199), so
+// they make their own pins, and they record what reaches them and answer pulls with set values.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "catalogue/ConnectorTypes.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/Inst.h"
+#include "model/InstCustom.h"
+#include "model/Link.h"
+#include "model/ModuleContents.h"
+
+namespace wbtest {
+
+constexpr int kTestTypeId = 5000;
+
+// A component with the pins it is given; it answers pulls with its fields and records triggers.
+class CProbe : public CInst {
+ public:
+  CProbe(CInstCustom* parent, std::vector<int> inputTypes, std::vector<int> outputTypes, CSynth* synth = nullptr)
+      : CInst(kTestTypeId, parent, Gdiplus::PointF(0, 0), synth) {
+    for (int t : outputTypes) AddOutput(t, 4, 2 * GetOutputCount() + 1);
+    for (int t : inputTypes) AddInput(t, 0, 2 * GetInputCount() + 1);
+  }
+
+  // Answers.
+  bool boolean = false;
+  int integer = 0;
+  float number = 0.0f;
+  CString text;
+  Gdiplus::PointF point;
+  wb::FloatArray floats;
+  wb::IntArray ints;
+  wb::StringArray strings;
+  wb::PointArray points;
+  bool haveArrays = true;
+  Gdiplus::ARGB colour = 0;
+  int booleanAsks = 0;
+  int intAsks = 0;
+  int stringAsks = 0;
+
+  bool R2L_GetBoolean(DWORD, WORD) override { ++booleanAsks; return boolean; }
+  int R2L_GetInt(DWORD, WORD) override { ++intAsks; return integer; }
+  float R2L_GetFloat(DWORD, WORD) override { return number; }
+  CString R2L_GetString(DWORD, WORD) override { ++stringAsks; return text; }
+  Gdiplus::PointF R2L_GetPoint(DWORD, WORD) override { return point; }
+  wb::FloatArray* R2L_GetFloatArray(DWORD, WORD) override { return haveArrays ? &floats : nullptr; }
+  wb::IntArray* R2L_GetIntArray(DWORD, WORD) override { return haveArrays ? &ints : nullptr; }
+  wb::StringArray* R2L_GetStringArray(DWORD, WORD) override { return haveArrays ? &strings : nullptr; }
+  wb::PointArray* R2L_GetPointArray(DWORD, WORD) override { return haveArrays ? &points : nullptr; }
+  Gdiplus::ARGB* R2L_GetColor(DWORD, WORD) override { return &colour; }
+
+  // Records.
+  struct Arrival {
+    DWORD id;
+    WORD index;
+  };
+  std::vector<Arrival> triggers;
+  std::vector<CMidiMessage> midi;
+  std::vector<DWORD> relinks;
+  std::function<void(DWORD, WORD)> onTrigger;
+  void L2R_TriggerId(DWORD id, WORD index) override {
+    triggers.push_back({id, index});
+    if (onTrigger) onTrigger(id, index);
+  }
+  void L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) override { midi.push_back(message); }
+  void L2R_ReLink2(DWORD passId, WORD index) override {
+    relinks.push_back(passId);
+    CInst::L2R_ReLink2(passId, index);
+  }
+  int nProgs = -1;
+  void L2R_SetNProgs(DWORD, int count, WORD) override { nProgs = count; }
+  std::vector<int> mouseArrivals;
+  void L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* event, WORD) override { mouseArrivals.push_back(1); }
+
+  using CInst::AddInput;
+  using CInst::AddOutput;
+};
+
+// A module with its own engine, and a helper to place components in it.
+struct Schematic {
+  CSynth synth;
+  CInstCustom* root() { return synth.GetRootModule(); }
+  template <typename T>
+  T* Add(T* component) {
+    root()->GetContents()->AddComponent(component);
+    return component;
+  }
+  CProbe* Probe(std::vector<int> inputs, std::vector<int> outputs) {
+    return Add(new CProbe(root(), std::move(inputs), std::move(outputs)));
+  }
+  CLink* Link(CInst* source, int output, CInst* target, int input) {
+    return root()->CreateLink(source, output, target, input);
+  }
+};
+
+}  // namespace wbtest
