@@ -73,7 +73,9 @@ class CSynth {
   float m_sampleRate = 44100.0f;
   CSchematicWnd* m_schematicWnd = nullptr;
   int m_redrawSuspendCount = 0;
-  int m_triggerFanOutDepth = 0;
+  // Raised and lowered around a trigger sent to two or more links; atomic like the trigger
+  // counter, since waves run on several threads.
+  std::atomic<int> m_triggerFanOutDepth{0};
   bool m_linkOverflowSeen = false;  // set whenever a link freezes or thaws
   bool m_exportExclusion = false;
   bool m_polyCompile = false;

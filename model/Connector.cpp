@@ -37,7 +37,10 @@ Gdiplus::RectF CConnectorBase::GetHotRect() const {
 WORD CConnectorBase::GetOwnerIndex() const { return m_owner ? static_cast<WORD>(m_owner->GetIndex()) : 0; }
 
 void CConnectorBase::Draw(Gdiplus::Graphics* g, float zoom, float ownerX, float ownerY, bool highlight) {
-  // LATER(drawing): the type symbol fills its shape (highlight) or draws itself at the position.
+  if (!m_typeSymbol) return;
+  const Gdiplus::PointF at(m_dx + ownerX, m_dy + ownerY);
+  if (highlight) return;  // LATER(drawing): the symbol fills its shape (CGOConnectorSymbol::FillShape)
+  if (m_typeSymbol->IsVisible()) m_typeSymbol->Draw(g, zoom, at);
 }
 
 void CConnectorBase::SetType(int type) {

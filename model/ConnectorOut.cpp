@@ -108,7 +108,11 @@ void CConnectorOut::SendTrigger(DWORD triggerId) {
   const bool fanOut = m_links.size() >= 2 && synth;
   if (fanOut) ++synth->m_triggerFanOutDepth;
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SendTrigger(triggerId);
-  if (fanOut && synth->m_triggerFanOutDepth > 0) --synth->m_triggerFanOutDepth;
+  if (fanOut) {
+    int depth = synth->m_triggerFanOutDepth.load(std::memory_order_relaxed);
+    while (depth > 0 && !synth->m_triggerFanOutDepth.compare_exchange_weak(depth, depth - 1)) {
+    }
+  }
   // LATER(streams): the value slot of a scalar output is refreshed here.
 }
 

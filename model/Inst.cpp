@@ -9,6 +9,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/SymbolParts.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -275,9 +276,14 @@ CStateData* CInst::GetData() {
   return nullptr;
 }
 
-// --- drawing (LATER(drawing): descriptor parts, connector symbols, labels, striped outlines) ---
+// --- drawing (LATER(drawing): the label painter, the striped outlines and the rounded outline of
+// kinds without a background part wait for the drawing helpers) ---
 
-void CInst::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {}
+void CInst::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
+  if (!m_symbol) return;
+  if (const CGOPrimitiveBackground* background = m_symbol->FindOutlineItem())
+    background->AddOutlinePath(path, zoom, position);
+}
 
 void CInst::Draw(Gdiplus::Graphics* g, float zoom, const Gdiplus::RectF* clip, int flags) {
   if (clip) {
@@ -304,7 +310,11 @@ void CInst::DrawConnectorsOnly(Gdiplus::Graphics* g, float zoom, const Gdiplus::
 void CInst::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
                      int flags) {
   if (!m_symbol || zoom == 0.0f) return;
-  // LATER(drawing): highlight items, the descriptor's parts and the shadow pass.
+  if (wb::HighlightPassOn()) {
+    m_symbol->DrawItems(g, zoom, position, true);
+    DrawConnectors(g, position, zoom, true);
+  }
+  m_symbol->DrawItems(g, zoom, position, false);
   DrawContents(g, position, zoom);
   if (IsSuperseded())
     DrawSupersededOutline(g, position, zoom);
