@@ -54,7 +54,7 @@ CMessageLoop::~CMessageLoop() {
 CMessageLoop* CMessageLoop::Current() { return t_currentLoop; }
 
 void CMessageLoop::BindToThisThread() {
-  m_thread = std::this_thread::get_id();
+  m_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   t_currentLoop = this;
 }
 

@@ -17,6 +17,7 @@
 // loop's thread, the timer's procedure is not called again.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -102,7 +103,7 @@ class CMessageLoop {
   int PumpMessages();
 
   void SetWindowDispatcher(WindowDispatcher dispatcher);
-  bool IsLoopThread() const { return std::this_thread::get_id() == m_thread; }
+  bool IsLoopThread() const { return std::this_thread::get_id() == m_thread.load(std::memory_order_relaxed); }
   // The loop of the calling thread, or nullptr.
   static CMessageLoop* Current();
 
@@ -145,7 +146,7 @@ class CMessageLoop {
   TimerKey m_runningTimer{nullptr, 0};
   bool m_timerRunning = false;
   WindowDispatcher m_windowDispatcher;
-  std::thread::id m_thread;
+  std::atomic<std::thread::id> m_thread;  // read by other threads while the loop starts
 };
 
 // The process's UI loop (set by whoever runs it: the plug-in's start-up, the editor program,

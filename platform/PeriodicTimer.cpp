@@ -18,44 +18,62 @@ struct CPeriodicTimer::State {
   std::thread thread;
 };
 
+namespace {
+// The timer whose thread this is (a callback that stops its own timer must not join itself).
+thread_local const void* t_runningTimer = nullptr;
+}  // namespace
+
 bool CPeriodicTimer::Start(UINT periodMs, std::function<void()> tick, bool once) {
   Stop();
   auto state = std::make_shared<State>();
   const auto period = std::chrono::milliseconds(periodMs ? periodMs : 1);
-  state->thread = std::thread([state, period, once, tick = std::move(tick)] {
-    auto due = std::chrono::steady_clock::now() + period;
-    std::unique_lock lock(state->mutex);
-    for (;;) {
-      if (state->wake.wait_until(lock, due, [&] { return state->stop; })) return;
-      lock.unlock();
-      tick();
-      lock.lock();
-      if (once) return;
-      // A tick that overran its period is not made up for: the next one is a period away.
-      due += period;
-      auto now = std::chrono::steady_clock::now();
-      if (due < now) due = now + period;
-    }
-  });
+  {
+    // The thread starts by taking this lock, so it sees `thread` stored.
+    std::lock_guard stateLock(state->mutex);
+    state->thread = std::thread([state, period, once, tick = std::move(tick)] {
+      t_runningTimer = state.get();
+      auto due = std::chrono::steady_clock::now() + period;
+      std::unique_lock lock(state->mutex);
+      for (;;) {
+        if (state->wake.wait_until(lock, due, [&] { return state->stop; })) return;
+        lock.unlock();
+        tick();
+        lock.lock();
+        if (once) return;
+        // A tick that overran its period is not made up for: the next one is a period away.
+        due += period;
+        auto now = std::chrono::steady_clock::now();
+        if (due < now) due = now + period;
+      }
+    });
+  }
+  std::lock_guard lock(m_mutex);
   m_state = std::move(state);
   return true;
 }
 
 void CPeriodicTimer::Stop() {
-  std::shared_ptr<State> state = std::move(m_state);
+  std::shared_ptr<State> state;
+  {
+    std::lock_guard lock(m_mutex);
+    state = std::move(m_state);
+  }
   if (!state) return;
   {
     std::lock_guard lock(state->mutex);
     state->stop = true;
   }
   state->wake.notify_all();
-  if (state->thread.get_id() == std::this_thread::get_id())
+  if (t_runningTimer == state.get())
     state->thread.detach();  // stopped from its own callback: ends when the callback returns
-  else if (state->thread.joinable())
+  else
     state->thread.join();
 }
 
-bool CPeriodicTimer::IsRunning() const { return m_state != nullptr; }
+bool CPeriodicTimer::IsRunning() const {
+  std::lock_guard lock(m_mutex);
+  return m_state != nullptr;
+}
 
 }  // namespace wb
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/WinTypes.h"
 
@@ -30,6 +31,7 @@ class CPeriodicTimer {
 
  private:
   struct State;
+  mutable std::mutex m_mutex;  // the owner and a callback that stops its own timer both use it
   std::shared_ptr<State> m_state;
 };
 
