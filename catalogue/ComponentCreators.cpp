@@ -5,10 +5,16 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "model/Inst.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
+#include "platform/File.h"
 
 namespace {
+
+const float kOrigin[2] = {0.0f, 0.0f};
 
 ComponentCreatorTable& Table() {
   static ComponentCreatorTable table{};
@@ -49,18 +55,75 @@ void ClearComponentCreatorTable() {
 }
 
 CInst* CreateComponent(int typeId, CInstCustom* parent, const float* position) {
-  static const float kOrigin[2] = {0.0f, 0.0f};
   ComponentCreateFn creator = FindCreator(static_cast<unsigned>(typeId));
   if (!creator) return nullptr;
   return creator(static_cast<ComponentTypeId>(typeId), parent, position ? position : kOrigin);
+}
+
+namespace {
+
+// Creates the component of a type id just read and reads its record. A component whose record
+// fails to read is deleted before the exception passes on: nobody else holds it yet.
+CInst* CreateAndLoad(WORD typeId, CArchive& ar, int fileVersion, CInstCustom* parent) {
+  CInst* component = CreateComponent(typeId, parent, kOrigin);
+  if (!component) return nullptr;
+  try {
+    component->Load(ar, fileVersion);
+  } catch (...) {
+    delete component;
+    throw;
+  }
+  return component;
+}
+
+}  // namespace
+
+CInst* LoadComponent(CArchive& ar, WORD fileVersion, CInstCustom* parent) {
+  WORD typeId = 0;
+  ar >> typeId;
+  return CreateAndLoad(typeId, ar, fileVersion, parent);
+}
+
+CInst* CloneComponent(CInst* source, CInstCustom* parent) {
+  if (!source) return nullptr;
+  CMemFile file(100000);
+  {
+    CArchive out(&file, CArchive::store, 4096);
+    source->Save(out);
+    out.Close();
+  }
+  file.SeekToBegin();
+  CArchive in(&file, CArchive::load, 4096);
+  WORD typeId = 0;
+  in >> typeId;
+  CInst* copy = CreateAndLoad(typeId, in, wb::kCurrentFileVersion, parent);
+  if (copy && parent) parent->GetContents()->AddComponent(copy);
+  return copy;
 }
 
 namespace wb {
 
 CInst* CreateComponentChecked(int typeId, CInstCustom* parent, const float* position) {
   if (CInst* component = CreateComponent(typeId, parent, position)) return component;
-  if (DescribeTypeId(typeId).state == TypeIdState::Built) throw std::bad_alloc();
+  if (FindCreator(static_cast<unsigned>(typeId))) throw std::bad_alloc();
   throw std::runtime_error(TypeIdNotFoundText(typeId).str());
 }
+
+CInst* LoadComponentChecked(CArchive& ar, WORD fileVersion, CInstCustom* parent) {
+  WORD typeId = 0;
+  ar >> typeId;
+  if (!FindCreator(typeId)) throw std::runtime_error(TypeIdNotFoundText(typeId).str());
+  if (CInst* component = CreateAndLoad(typeId, ar, fileVersion, parent)) return component;
+  throw std::bad_alloc();
+}
+
+ScopedComponentCreator::ScopedComponentCreator(int typeId, ComponentCreateFn creator)
+    : m_slot(static_cast<size_t>(typeId)) {
+  GetComponentCreatorTable();
+  m_former = Table().at(m_slot);
+  Table()[m_slot] = creator;
+}
+
+ScopedComponentCreator::~ScopedComponentCreator() { Table()[m_slot] = m_former; }
 
 }  // namespace wb

@@ -61,4 +61,18 @@ CInst* CreateComponentChecked(int typeId, CInstCustom* parent, const float* posi
 // TypeIdNotFoundText after consuming the two id bytes and nothing else.
 CInst* LoadComponentChecked(CArchive& ar, WORD fileVersion, CInstCustom* parent);
 
+// For tests only: puts a creator into the slot of an id (0..1199) of the process-wide table while
+// the object lives, and restores the former creator after. The table is read-only otherwise.
+class ScopedComponentCreator {
+ public:
+  ScopedComponentCreator(int typeId, ComponentCreateFn creator);
+  ~ScopedComponentCreator();
+  ScopedComponentCreator(const ScopedComponentCreator&) = delete;
+  ScopedComponentCreator& operator=(const ScopedComponentCreator&) = delete;
+
+ private:
+  size_t m_slot;
+  ComponentCreateFn m_former;
+};
+
 }  // namespace wb

@@ -6,23 +6,24 @@
 #include <new>
 
 #include "platform/CString.h"
+#include "platform/gdiplus/GdiplusTypes.h"
 
 namespace wb {
 namespace {
 
 // The creators the generated rows name. A class constructor takes (type id, parent module or
-// null, position); a throwing constructor frees the memory and the exception passes on, and a
-// failed allocation gives null.
+// null, position), as the component base's does; a throwing constructor frees the memory and the
+// exception passes on, and a failed allocation gives null.
 template <class T>
 CInst* NewComponent(ComponentTypeId typeId, CInstCustom* parent, const float* position) {
-  return new (std::nothrow) T(typeId, parent, position);
+  return new (std::nothrow) T(typeId, parent, Gdiplus::PointF(position[0], position[1]));
 }
 
 // Classes whose creator does more than construct (module inputs and outputs, front panels,
-// static wireless outputs) do it in their static Create with the same arguments.
+// static wireless outputs) do it in a static Create with the same arguments.
 template <class T>
 CInst* StaticCreate(ComponentTypeId typeId, CInstCustom* parent, const float* position) {
-  return T::Create(typeId, parent, position);
+  return T::Create(typeId, parent, Gdiplus::PointF(position[0], position[1]));
 }
 
 }  // namespace
@@ -71,7 +72,6 @@ const char* TypeIdRuleName(TypeIdRule rule) {
 
 CString TypeIdNotFoundText(int typeId) {
   TypeIdDescription d = DescribeTypeId(typeId);
-  if (d.state == TypeIdState::Built) return CString();
   CString text = FormatString("Schematic Load: Type (%d) not found", typeId);
   if (d.state == TypeIdState::NotBuiltYet) text += FormatString(": %s is not built yet", d.className);
   return text;

@@ -98,7 +98,7 @@ const char* TypeIdStateName(TypeIdState state);  // "out of range", "empty", "no
 const char* TypeIdRuleName(TypeIdRule rule);     // the rule's word in the data file ("canonical")
 
 // The load error for an id that makes no component: "Schematic Load: Type (%d) not found",
-// followed for a class not built yet by ": <class> is not built yet". Empty for a built id.
+// followed for a class not built yet by ": <class> is not built yet".
 CString TypeIdNotFoundText(int typeId);
 
 }  // namespace wb
