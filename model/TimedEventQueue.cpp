@@ -1,0 +1,238 @@
+// The timed-event queue: heaps, render pass, timer advance, GUI flush and disposal.
+#include "model/TimedEventQueue.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/Synth.h"
+#include "model/Inst.h"
+#include "model/TimedEvent.h"
+#include "platform/Time.h"
+
+namespace {
+
+// std::push_heap keeps the greatest element on top; the earliest event must be on top.
+bool Later(const CTimedEventBase* a, const CTimedEventBase* b) { return CTimedEventBase::ComesBefore(b, a); }
+
+std::mutex g_registryMutex;
+std::map<const CSynth*, CTimedEventQueue*>& Queues() {
+  static auto* queues = new std::map<const CSynth*, CTimedEventQueue*>;  // lives until exit
+  return *queues;
+}
+
+std::mutex g_posterMutex;
+std::function<void(std::function<void()>)>& Poster() {
+  static auto* poster = new std::function<void(std::function<void()>)>;
+  return *poster;
+}
+
+constexpr int kRubyComponentType = 1110;
+
+}  // namespace
+
+CTimedEventQueue::CTimedEventQueue(CSynth* owner, bool startTimer) : m_owner(owner), m_lastRenderTick(timeGetTime()) {
+  if (owner) {
+    std::lock_guard lock(g_registryMutex);
+    Queues()[owner] = this;
+  }
+  if (startTimer) m_timer.Start(10, [this] { TimerTick(); });
+}
+
+CTimedEventQueue::~CTimedEventQueue() {
+  Pause();
+  // Synchronous: no timer callback runs after this, so nothing below races with one.
+  m_timer.Stop();
+  Clear();
+  HandOverScriptDisposals();
+  if (m_owner) {
+    std::lock_guard lock(g_registryMutex);
+    auto it = Queues().find(m_owner);
+    if (it != Queues().end() && it->second == this) Queues().erase(it);
+  }
+}
+
+CTimedEventQueue* CTimedEventQueue::ForEngine(const CSynth* engine) {
+  std::lock_guard lock(g_registryMutex);
+  auto it = Queues().find(engine);
+  return it == Queues().end() ? nullptr : it->second;
+}
+
+void CTimedEventQueue::SetScriptThreadPoster(std::function<void(std::function<void()>)> poster) {
+  std::lock_guard lock(g_posterMutex);
+  Poster() = std::move(poster);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Heaps
+
+void CTimedEventQueue::Push(Heap& heap, CTimedEventBase* event) {
+  if (!event) return;
+  CSingleLock lock(&m_lock, TRUE);
+  heap.push_back(event);
+  std::push_heap(heap.begin(), heap.end(), Later);
+}
+
+void CTimedEventQueue::PushEngineEvent(CTimedEventBase* event) { Push(m_engineHeap, event); }
+void CTimedEventQueue::PushGuiEvent(CTimedEventBase* event) { Push(m_guiHeap, event); }
+
+template <typename Due>
+CTimedEventBase* CTimedEventQueue::PopIf(Heap& heap, Due due) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (heap.empty() || !due(heap.front())) return nullptr;
+  std::pop_heap(heap.begin(), heap.end(), Later);
+  CTimedEventBase* event = heap.back();
+  heap.pop_back();
+  return event;
+}
+
+size_t CTimedEventQueue::GetEngineEventCount() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_engineHeap.size();
+}
+
+size_t CTimedEventQueue::GetGuiEventCount() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_guiHeap.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firing
+
+void CTimedEventQueue::CountFired(CTimedEventBase* event, int& fired, bool& reported, bool oncePerPass) {
+  if (++fired <= kPassLimit || (oncePerPass && reported)) return;
+  CInst* component = event->GetComponent();
+  if (!component || component->GetTypeId() != kRubyComponentType) return;
+  // LATER(ruby): CInstRubyEdit::SetError(true, true) on the component.
+  m_passLimitReports.fetch_add(1, std::memory_order_relaxed);
+  reported = true;
+}
+
+void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context) {
+  if (IsPaused()) return;
+  m_lastRenderTick.store(timeGetTime(), std::memory_order_relaxed);
+  const double sampleRate = m_owner ? static_cast<double>(m_owner->GetSampleRate()) : 44100.0;
+  const double dt = 1.0 / sampleRate;
+  const double start = GetCurrentTime();
+  const double end = count * dt + start;
+  double t = start;
+  int i = 0;
+  int fired = 0;
+  bool reported = false;
+  while (CTimedEventBase* event = PopIf(m_engineHeap, [end](const CTimedEventBase* e) { return end >= e->m_time; })) {
+    for (; i < count && event->m_time > t; ++i, t += dt) render(context, i, 1);
+    m_currentTime.store(event->m_time, std::memory_order_relaxed);
+    event->Fire();
+    CountFired(event, fired, reported, false);
+    DisposeEvent(event, false);
+  }
+  render(context, i, count - i);
+  m_currentTime.store(end, std::memory_order_relaxed);
+  // LATER(engine): CSynth::UpdateVoiceAllocations.
+}
+
+void CTimedEventQueue::TimerTick() {
+  AdvanceByTimer(timeGetTime());
+  HandOverScriptDisposals();
+}
+
+void CTimedEventQueue::AdvanceByTimer(DWORD now) {
+  if (IsPaused()) return;
+  const DWORD lastRender = m_lastRenderTick.load(std::memory_order_relaxed);
+  // While audio is rendered, rendering drives the clock; the timer takes over after a second.
+  if (m_audioDriven.load(std::memory_order_relaxed) && now - lastRender < 1000u) return;
+  DWORD lastAdvance = m_lastAdvanceTick.load(std::memory_order_relaxed);
+  if (lastAdvance < lastRender) lastAdvance = lastRender;
+  const DWORD elapsed = now - lastAdvance;
+  m_lastAdvanceTick.store(now, std::memory_order_relaxed);
+  const double target = GetCurrentTime() + elapsed * 0.001;
+  int fired = 0;
+  bool reported = false;
+  while (CTimedEventBase* event = PopIf(m_engineHeap, [target](const CTimedEventBase* e) { return e->m_time <= target; })) {
+    m_currentTime.store(event->m_time, std::memory_order_relaxed);
+    event->Fire();
+    CountFired(event, fired, reported, false);
+    DisposeEvent(event, false);
+  }
+  m_currentTime.store(target, std::memory_order_relaxed);
+}
+
+void CTimedEventQueue::FlushDue() {
+  if (!IsPaused()) {
+    int fired = 0;
+    bool reported = false;
+    for (;;) {
+      const double now = GetCurrentTime();
+      CTimedEventBase* event = PopIf(m_guiHeap, [now](const CTimedEventBase* e) { return now > e->m_time; });
+      if (!event) break;
+      event->Fire();
+      CountFired(event, fired, reported, true);
+      DisposeEvent(event, false);
+    }
+  }
+  HandOverScriptDisposals();
+  // LATER(engine): CSynth::FlushRedraws, in every case.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removal and disposal
+
+void CTimedEventQueue::RemoveEventsFor(CInst* component, bool immediately, const std::vector<int>& keep) {
+  CSingleLock lock(&m_lock, TRUE);
+  for (Heap* heap : {&m_engineHeap, &m_guiHeap}) {
+    // Keeping the heap's order: the kept events go back with their times and numbers.
+    Heap kept;
+    kept.reserve(heap->size());
+    for (CTimedEventBase* event : *heap) {
+      bool belongs = event->GetTarget() == component || (event->m_output && event->GetComponent() == component);
+      if (belongs && std::find(keep.begin(), keep.end(), event->GetType()) == keep.end())
+        DisposeEvent(event, immediately);
+      else
+        kept.push_back(event);
+    }
+    std::make_heap(kept.begin(), kept.end(), Later);
+    heap->swap(kept);
+  }
+}
+
+void CTimedEventQueue::Pause() {
+  CSingleLock lock(&m_lock, TRUE);
+  m_paused.store(true, std::memory_order_relaxed);
+}
+
+void CTimedEventQueue::Clear() {
+  while (CTimedEventBase* event = PopIf(m_engineHeap, [](const CTimedEventBase*) { return true; }))
+    DisposeEvent(event, false);
+  while (CTimedEventBase* event = PopIf(m_guiHeap, [](const CTimedEventBase*) { return true; }))
+    DisposeEvent(event, false);
+}
+
+void CTimedEventQueue::DisposeEvent(CTimedEventBase* event, bool immediately) {
+  if (!event) return;
+  if (!event->m_scriptOwned || immediately) {
+    delete event;
+    return;
+  }
+  std::lock_guard lock(m_disposalMutex);
+  m_scriptDisposals.push_back(event);
+}
+
+void CTimedEventQueue::HandOverScriptDisposals() {
+  std::vector<CTimedEventBase*> events;
+  {
+    std::lock_guard lock(m_disposalMutex);
+    events.swap(m_scriptDisposals);
+  }
+  if (events.empty()) return;
+  auto deleteAll = [events] {
+    for (CTimedEventBase* event : events) delete event;
+  };
+  std::function<void(std::function<void()>)> poster;
+  {
+    std::lock_guard lock(g_posterMutex);
+    poster = Poster();
+  }
+  if (poster)
+    poster(deleteAll);  // "Delete Event" on the Ruby thread
+  else
+    deleteAll();
+}

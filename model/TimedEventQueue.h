@@ -1,0 +1,107 @@
+// CTimedEventQueue: the timed events of one engine, in two heaps under one lock. Engine events
+// fire sample-accurately inside the render passes on the audio thread (or, when no audio has
+// been rendered for a second, from a 10 ms timer thread in real time); GUI events fire on the
+// UI thread in FlushDue once the clock has moved past them. The lock is held only around
+// single pushes and pops, never while an event fires, so an event may push new events.
+//
+// The clock (seconds) advances with the render passes and the timer; FlushDue never moves it.
+// Deleting the queue stops its timer synchronously first: once the destructor runs, no timer
+// callback runs. Events that hold Ruby references are never deleted on the firing thread:
+// they are collected and handed over from a thread that may wait for the Ruby thread (the UI
+// thread's flush, the timer thread), so a render pass never waits for it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/Mutex.h"
+#include "platform/PeriodicTimer.h"
+#include "platform/WinTypes.h"
+
+class CInst;
+class CSynth;
+class CTimedEventBase;
+
+class CTimedEventQueue {
+ public:
+  // With `startTimer` false the timer advance runs only through AdvanceByTimer (tests).
+  explicit CTimedEventQueue(CSynth* owner, bool startTimer = true);
+  ~CTimedEventQueue();
+  CTimedEventQueue(const CTimedEventQueue&) = delete;
+  CTimedEventQueue& operator=(const CTimedEventQueue&) = delete;
+
+  // The queue of an engine, or nullptr.
+  static CTimedEventQueue* ForEngine(const CSynth* engine);
+
+  // Ownership passes to the queue.
+  void PushEngineEvent(CTimedEventBase* event);
+  void PushGuiEvent(CTimedEventBase* event);
+
+  // The render pass shared by the engine's render calls: renders `count` samples through
+  // render(first, n) and fires each due engine event before the first sample whose time is
+  // not earlier than the event's. Samples before an event are rendered one at a time; the
+  // samples after the last due event in one call (also of 0 samples).
+  template <typename Render>
+  void RenderPass(int count, Render&& render) {
+    RenderPassImpl(count, [](void* context, int first, int n) { (*static_cast<Render*>(context))(first, n); },
+                   &render);
+  }
+  // Fires the GUI events that are due (UI thread).
+  void FlushDue();
+  // The timer advance for the tick `nowMs` (the 10 ms timer calls it with timeGetTime()).
+  void AdvanceByTimer(DWORD nowMs);
+
+  // Removes the events of a component (its own or its outputs'), except kinds in `keep`.
+  void RemoveEventsFor(CInst* component, bool immediately, const std::vector<int>& keep);
+  void Pause();
+  // Disposes of every queued event.
+  void Clear();
+  // Deletes the event now, unless it holds Ruby references and `immediately` is false: then it
+  // waits for the next hand-over to the Ruby thread.
+  void DisposeEvent(CTimedEventBase* event, bool immediately);
+  // Hands the collected script-owned events over (deletes them on the Ruby thread).
+  void HandOverScriptDisposals();
+
+  double GetCurrentTime() const { return m_currentTime.load(std::memory_order_relaxed); }
+  void SetAudioDriven(bool audioDriven) { m_audioDriven.store(audioDriven, std::memory_order_relaxed); }
+  bool IsPaused() const { return m_paused.load(std::memory_order_relaxed); }
+  size_t GetEngineEventCount();
+  size_t GetGuiEventCount();
+  // How often a pass went over its limit of events (diagnostics).
+  int GetPassLimitReports() const { return m_passLimitReports.load(std::memory_order_relaxed); }
+
+  // How script-owned events reach the Ruby thread: the Ruby host installs a function that runs
+  // a task there. Without one they are deleted on the handing-over thread.
+  static void SetScriptThreadPoster(std::function<void(std::function<void()>)> poster);
+
+  static constexpr int kPassLimit = 10000;
+
+ private:
+  using Heap = std::vector<CTimedEventBase*>;
+  using RenderFn = void (*)(void* context, int first, int count);
+
+  void RenderPassImpl(int count, RenderFn render, void* context);
+  void Push(Heap& heap, CTimedEventBase* event);
+  // Pops the earliest event of the heap when `due` holds for it.
+  template <typename Due>
+  CTimedEventBase* PopIf(Heap& heap, Due due);
+  // Counts an event fired in a pass and reports the pass limit (per pass, or once per flush).
+  void CountFired(CTimedEventBase* event, int& fired, bool& reported, bool oncePerPass);
+  void TimerTick();
+
+  CSynth* m_owner;
+  std::atomic<DWORD> m_lastRenderTick;
+  std::atomic<DWORD> m_lastAdvanceTick{0};
+  std::atomic<bool> m_audioDriven{false};
+  std::atomic<bool> m_paused{false};
+  std::atomic<double> m_currentTime{0.0};
+  Heap m_engineHeap;
+  Heap m_guiHeap;
+  CMutex m_lock;
+  std::atomic<int> m_passLimitReports{0};
+  std::mutex m_disposalMutex;
+  std::vector<CTimedEventBase*> m_scriptDisposals;
+  wb::CPeriodicTimer m_timer;
+};

@@ -1,0 +1,111 @@
+// The central tickers: one timer per period while there are subscribers, ticks in
+// subscription order under each engine's own GUI mutex, and subscribers that leave mid-walk.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "engine/Synth.h"
+#include "model/Ticker.h"
+#include "platform/MessageLoop_headless.h"
+
+namespace {
+
+// Whether another thread could take the mutex now.
+bool IsFree(CMutex& mutex) {
+  bool free = false;
+  std::thread([&] {
+    free = mutex.try_lock();
+    if (free) mutex.unlock();
+  }).join();
+  return free;
+}
+
+template <int N>
+struct Subscriber : IWindowsTicker<N> {
+  std::vector<int>* order = nullptr;
+  int id = 0;
+  int ticks = 0;
+  std::function<void()> onTick;
+  void Tick() override {
+    ++ticks;
+    if (order) order->push_back(id);
+    if (onTick) onTick();
+  }
+};
+
+}  // namespace
+
+TEST(Ticker, OneTimerWhileThereAreSubscribers) {
+  wb::CHeadlessMessageLoop loop;
+  CSynth engine;
+  Subscriber<25> none, a, b;
+  IWindowsTicker<25>::Subscribe(&none, nullptr);  // without an engine: nothing
+  EXPECT_FALSE(IWindowsTicker<25>::HasTimer());
+  IWindowsTicker<25>::Subscribe(&a, &engine);
+  IWindowsTicker<25>::Subscribe(&b, &engine);
+  IWindowsTicker<25>::Subscribe(&b, &engine);  // twice: ticked twice
+  EXPECT_TRUE(IWindowsTicker<25>::HasTimer());
+  loop.AdvanceTime(100);
+  EXPECT_EQ(a.ticks, 4);
+  EXPECT_EQ(b.ticks, 8);
+  EXPECT_EQ(none.ticks, 0);
+  IWindowsTicker<25>::Unsubscribe(&a);
+  EXPECT_TRUE(IWindowsTicker<25>::HasTimer());
+  IWindowsTicker<25>::Unsubscribe(&b);  // every entry at once
+  EXPECT_FALSE(IWindowsTicker<25>::HasTimer());
+  loop.AdvanceTime(100);
+  EXPECT_EQ(b.ticks, 8);
+}
+
+TEST(Ticker, EachEngineTicksUnderItsOwnLock) {
+  wb::CHeadlessMessageLoop loop;
+  CSynth first, second;
+  Subscriber<10> a, b;
+  bool checked = false;
+  a.onTick = [&] { EXPECT_FALSE(IsFree(first.m_paintLock)); };
+  b.onTick = [&] {
+    EXPECT_FALSE(IsFree(second.m_paintLock));
+    EXPECT_TRUE(IsFree(first.m_paintLock));  // not the first subscriber's engine
+    checked = true;
+  };
+  IWindowsTicker<10>::Subscribe(&a, &first);
+  IWindowsTicker<10>::Subscribe(&b, &second);
+  loop.AdvanceTime(10);
+  EXPECT_TRUE(checked);
+  IWindowsTicker<10>::Unsubscribe(&a);
+  IWindowsTicker<10>::Unsubscribe(&b);
+}
+
+TEST(Ticker, SubscribersMayLeaveAndJoinDuringATick) {
+  wb::CHeadlessMessageLoop loop;
+  CSynth engine;
+  std::vector<int> order;
+  auto* a = new Subscriber<40>;
+  auto* b = new Subscriber<40>;
+  auto* c = new Subscriber<40>;
+  Subscriber<40> late;
+  a->order = b->order = c->order = late.order = &order;
+  a->id = 1, b->id = 2, c->id = 3, late.id = 4;
+  // a removes and deletes b (after it) and itself; c brings in a newcomer.
+  a->onTick = [&] {
+    IWindowsTicker<40>::Unsubscribe(b);
+    delete b;
+    b = nullptr;
+    IWindowsTicker<40>::Unsubscribe(a);
+  };
+  c->onTick = [&] { if (late.ticks == 0 && order.size() < 3) IWindowsTicker<40>::Subscribe(&late, &engine); };
+  IWindowsTicker<40>::Subscribe(a, &engine);
+  IWindowsTicker<40>::Subscribe(b, &engine);
+  IWindowsTicker<40>::Subscribe(c, &engine);
+  loop.AdvanceTime(40);
+  EXPECT_EQ(order, (std::vector<int>{1, 3}));  // b skipped, the newcomer waits
+  order.clear();
+  loop.AdvanceTime(40);
+  EXPECT_EQ(order, (std::vector<int>{3, 4}));
+  delete a;
+  IWindowsTicker<40>::Unsubscribe(c);
+  IWindowsTicker<40>::Unsubscribe(&late);
+  EXPECT_FALSE(IWindowsTicker<40>::HasTimer());
+  delete c;
+}

@@ -1,0 +1,183 @@
+// The timed-event queue: event order, the render pass around due events, the GUI flush, the
+// timer advance, removal, pausing, script-owned disposal and a destructor racing its timer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/TimedEvent.h"
+#include "model/TimedEventQueue.h"
+#include "platform/Time.h"
+
+namespace {
+
+// A custom event that records its name and the clock when it fires.
+struct Log {
+  std::vector<std::string> fired;
+  int cleanedUp = 0;
+};
+
+CTimedEventBase* Event(Log& log, const char* name, double time, CTimedEventQueue* queue = nullptr) {
+  auto* event = new CTimedEventCustom(
+      nullptr, name,
+      [&log, name, queue] { log.fired.push_back(queue ? FormatString("%s@%g", name, queue->GetCurrentTime()).str() : name); },
+      [&log] { ++log.cleanedUp; });
+  event->m_time = time;
+  return event;
+}
+
+constexpr double kDt = 1.0 / 44100.0;  // no engine: 44100 Hz
+
+using Calls = std::vector<std::pair<int, int>>;
+
+}  // namespace
+
+TEST(TimedEventQueue, EqualTimesFireInConstructionOrder) {
+  Log log;
+  CTimedEventQueue queue(nullptr, false);
+  CTimedEventBase* a = Event(log, "a", 0.0);
+  CTimedEventBase* b = Event(log, "b", 0.0);
+  CTimedEventBase* c = Event(log, "c", -1.0);  // made last, due first
+  queue.PushEngineEvent(b);
+  queue.PushEngineEvent(c);
+  queue.PushEngineEvent(a);
+  queue.RenderPass(1, [](int, int) {});
+  EXPECT_EQ(log.fired, (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(log.cleanedUp, 3);
+}
+
+TEST(TimedEventQueue, RenderPassStopsBeforeEachDueEvent) {
+  Log log;
+  CTimedEventQueue queue(nullptr, false);
+  queue.PushEngineEvent(Event(log, "early", -5.0, &queue));  // before the block: before sample 0
+  queue.PushEngineEvent(Event(log, "mid", 2 * kDt, &queue));
+  queue.PushEngineEvent(Event(log, "end", 4 * kDt, &queue));  // the block end: after the last sample
+  queue.PushEngineEvent(Event(log, "later", 4.5 * kDt, &queue));
+  Calls calls;
+  queue.RenderPass(4, [&](int first, int n) { calls.emplace_back(first, n); });
+  EXPECT_EQ(calls, (Calls{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 0}}));
+  ASSERT_EQ(log.fired.size(), 3u);
+  EXPECT_EQ(log.fired[0], "early@-5");
+  EXPECT_EQ(log.fired[1], FormatString("mid@%g", 2 * kDt).str());
+  EXPECT_EQ(queue.GetEngineEventCount(), 1u);
+  EXPECT_DOUBLE_EQ(queue.GetCurrentTime(), 4 * kDt);
+  // The rest of a block after its last due event is rendered in one call.
+  calls.clear();
+  queue.RenderPass(8, [&](int first, int n) { calls.emplace_back(first, n); });
+  EXPECT_EQ(calls, (Calls{{0, 1}, {1, 7}}));
+}
+
+TEST(TimedEventQueue, EventsPushedWhileFiringFireInTheSamePass) {
+  Log log;
+  CTimedEventQueue queue(nullptr, false);
+  auto* first = new CTimedEventCustom(nullptr, "first", [&] {
+    log.fired.push_back("first");
+    queue.PushEngineEvent(Event(log, "pushed", queue.GetCurrentTime()));
+  }, [] {});
+  first->m_time = kDt;
+  queue.PushEngineEvent(first);
+  queue.RenderPass(4, [](int, int) {});
+  EXPECT_EQ(log.fired, (std::vector<std::string>{"first", "pushed"}));
+}
+
+TEST(TimedEventQueue, GuiEventsWaitUntilTheClockHasPassedThem) {
+  Log log;
+  CTimedEventQueue queue(nullptr, false);
+  queue.PushGuiEvent(Event(log, "gui", queue.GetCurrentTime()));
+  queue.FlushDue();
+  EXPECT_TRUE(log.fired.empty());
+  queue.RenderPass(1, [](int, int) {});  // moves the clock on
+  EXPECT_TRUE(log.fired.empty());        // the render pass does not fire GUI events
+  queue.FlushDue();
+  EXPECT_EQ(log.fired, (std::vector<std::string>{"gui"}));
+}
+
+TEST(TimedEventQueue, TimerTakesOverASecondAfterTheLastRender) {
+  Log log;
+  CTimedEventQueue queue(nullptr, false);
+  queue.SetAudioDriven(true);
+  queue.RenderPass(0, [](int, int) {});  // the last render tick: now
+  const DWORD rendered = timeGetTime();
+  queue.PushEngineEvent(Event(log, "a", 1.1, &queue));
+  queue.PushEngineEvent(Event(log, "b", 1.3, &queue));
+  queue.AdvanceByTimer(rendered + 999);  // audio still drives the clock
+  EXPECT_TRUE(log.fired.empty());
+  EXPECT_EQ(queue.GetCurrentTime(), 0.0);
+  // Real time counted from the last render moment: 1.2 s on.
+  queue.AdvanceByTimer(rendered + 1200);
+  EXPECT_EQ(log.fired, (std::vector<std::string>{"a@1.1"}));
+  EXPECT_NEAR(queue.GetCurrentTime(), 1.2, 0.002);
+  queue.AdvanceByTimer(rendered + 1310);
+  EXPECT_EQ(log.fired.size(), 2u);
+}
+
+TEST(TimedEventQueue, RemoveEventsForKeepsOtherComponentsAndKeptKinds) {
+  Log log;
+  CTimedEventQueue queue(nullptr, false);
+  // The targets are only compared, never called.
+  auto* mine = reinterpret_cast<CInst*>(0x1000);
+  auto* other = reinterpret_cast<CInst*>(0x2000);
+  auto* refresh = new CTimedEventRefreshRubyEditor(mine);
+  auto* value = new CTimedEventValue(mine);
+  auto* theirs = new CTimedEventValue(other);
+  auto* custom = new CTimedEventCustom(mine, "custom", [] {}, [&] { ++log.cleanedUp; });
+  queue.PushEngineEvent(refresh);
+  queue.PushEngineEvent(value);
+  queue.PushEngineEvent(theirs);
+  queue.PushGuiEvent(custom);
+  queue.RemoveEventsFor(mine, true, {23});
+  EXPECT_EQ(queue.GetEngineEventCount(), 2u);  // the RefreshRubyEditor event and the other's
+  EXPECT_EQ(queue.GetGuiEventCount(), 0u);
+  EXPECT_EQ(log.cleanedUp, 1);
+}
+
+TEST(TimedEventQueue, PausedQueueFiresAndRendersNothing) {
+  Log log;
+  CTimedEventQueue queue(nullptr, false);
+  queue.PushEngineEvent(Event(log, "e", 0.0));
+  queue.Pause();
+  bool rendered = false;
+  queue.RenderPass(16, [&](int, int) { rendered = true; });
+  queue.AdvanceByTimer(timeGetTime() + 5000);
+  queue.FlushDue();
+  EXPECT_FALSE(rendered);
+  EXPECT_TRUE(log.fired.empty());
+}
+
+TEST(TimedEventQueue, ScriptOwnedEventsAreDeletedOffTheRenderPath) {
+  std::vector<std::function<void()>> posted;
+  CTimedEventQueue::SetScriptThreadPoster([&](std::function<void()> task) { posted.push_back(std::move(task)); });
+  {
+    Log log;
+    CTimedEventQueue queue(nullptr, false);
+    CTimedEventBase* event = Event(log, "script", 0.0);
+    event->m_scriptOwned = true;
+    queue.PushEngineEvent(event);
+    queue.RenderPass(4, [](int, int) {});
+    EXPECT_EQ(log.fired.size(), 1u);
+    EXPECT_EQ(log.cleanedUp, 0);  // not deleted by the render pass
+    EXPECT_TRUE(posted.empty());  // and nothing handed to the Ruby thread from it
+    queue.FlushDue();             // the UI thread hands it over
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(log.cleanedUp, 0);
+    posted[0]();  // the Ruby thread deletes it
+    EXPECT_EQ(log.cleanedUp, 1);
+  }
+  CTimedEventQueue::SetScriptThreadPoster(nullptr);
+}
+
+TEST(TimedEventQueue, DestructorStopsItsTimerBeforeFreeing) {
+  // The timer thread advances and fires while the queue is destroyed; the sanitizers catch a
+  // callback that outlives the queue.
+  for (int round = 0; round < 20; ++round) {
+    Log log;
+    auto queue = std::make_unique<CTimedEventQueue>(nullptr, true);
+    for (int i = 0; i < 50; ++i) queue->PushEngineEvent(Event(log, "e", i * 0.0001));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 * 7));
+    queue.reset();
+    EXPECT_EQ(log.cleanedUp, 50);
+  }
+}
