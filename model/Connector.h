@@ -180,6 +180,17 @@ class CConnectorIn : public CConnectorBase {
   wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId);
   // Sends R2L_SetInOutType upstream through each link whose output has links.
   void R2L_SetInOutType(DWORD passId, int type);
+  // The value pulls under their operation names, so that a forwarding component can pass any
+  // pull of the list to an input by name.
+  bool R2L_GetBoolean(DWORD triggerId) { return GetBoolean(triggerId); }
+  int R2L_GetInt(DWORD triggerId) { return GetInt(triggerId); }
+  float R2L_GetFloat(DWORD triggerId) { return GetFloat(triggerId); }
+  CString R2L_GetString(DWORD triggerId) { return GetString(triggerId); }
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId) { return GetPoint(triggerId); }
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId) { return GetFloatArray(triggerId); }
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId) { return GetIntArray(triggerId); }
+  wb::StringArray* R2L_GetStringArray(DWORD triggerId) { return GetStringArray(triggerId); }
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId) { return GetPointArray(triggerId); }
 
   // The input's own results: what several links combine into.
   struct CombineRecord {
@@ -271,6 +282,10 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   int L2R_BusVoices(const CString& name, DWORD passId);
   CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point);
   void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event);
+  // The pushes under their operation names, for forwarding components.
+  void L2R_TriggerId(DWORD triggerId) { SendTrigger(triggerId); }
+  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message) { SendMidi(triggerId, message); }
+  void T_Event(CTimedEventBase* event) { SendEvent(event); }
 
  protected:
   void RenumberLinks() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestKinds.h"
+#include "catalogue/PrimitiveSymbol.h"
 #include "model/GuiMouseEvent.h"
 #include "platform/RunMode.h"
 
@@ -175,9 +176,17 @@ TEST(Labels, OwnLabelElseTheDescriptorPin) {
   ASSERT_GE(edit.GetOutputCount(), 1);
   edit.GetOutput(0)->SetLabel("mine");
   EXPECT_EQ(edit.GetOutput(0)->GetLabel(), "mine");
-  CProbe probe(nullptr, {Float}, {});
+  CProbe probe(nullptr, {Float}, {Float});
   EXPECT_EQ(probe.GetInput(0)->GetLabel(), "");
   EXPECT_EQ(probe.GetInput(0)->GetDefaultLabel(), "");
+  CPrimitiveSymbol symbol(9001);
+  symbol.AddInput(1, Float, "in", "the input");
+  symbol.AddOutput(1, Float, "", "the output");
+  probe.SetSymbol(&symbol);
+  EXPECT_EQ(probe.GetInput(0)->GetLabel(), "the input");
+  EXPECT_EQ(probe.GetInput(0)->GetDefaultLabel(), "in");
+  EXPECT_EQ(probe.GetOutput(0)->GetLabel(), "the output");
+  EXPECT_EQ(probe.GetOutput(0)->GetDefaultLabel(), "the output");  // no pin name
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ class CPassThrough : public CInst {
 #define WB_FWD_PullFirst WB_PP_YES
 #define WB_FWD_PushEvery WB_PP_YES
 #define WB_FWD_L2R_TriggerIdMouse WB_PP_YES
+#define WB_FWD_L2R_TriggerId WB_PP_YES
+#define WB_FWD_R2L_GetFloat WB_PP_YES
 #define WB_FORWARD_TARGET_In GetOutput(0)
 #define WB_FORWARD_TARGET_Out GetInput(0)
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
@@ -29,6 +31,8 @@ class CPassThrough : public CInst {
 #undef WB_FWD_PullFirst
 #undef WB_FWD_PushEvery
 #undef WB_FWD_L2R_TriggerIdMouse
+#undef WB_FWD_L2R_TriggerId
+#undef WB_FWD_R2L_GetFloat
 #undef WB_FORWARD_TARGET_In
 #undef WB_FORWARD_TARGET_Out
 #undef WB_FORWARD_BODY
@@ -52,6 +56,13 @@ TEST(Forwarder, PassesRequestsBackAndNotificationsOn) {
   CGuiMouseEvent event;
   host->GetOutput(0)->L2R_TriggerIdMouse(2, &event);
   EXPECT_EQ(user->mouseArrivals.size(), 1u);
+
+  host->number = 2.5f;
+  EXPECT_FLOAT_EQ(user->GetInput(0)->GetFloat(3), 2.5f);  // View outputs pass float pulls to the owner
+  user->triggers.clear();
+  host->GetOutput(0)->SendTrigger(4);
+  ASSERT_EQ(user->triggers.size(), 1u);
+  EXPECT_EQ(user->triggers[0].id, 4u);
 }
 
 TEST(Forwarder, UnselectedOperationsKeepTheBaseDefaults) {

@@ -209,6 +209,17 @@ TEST(LinkRecord, BadIndexesAbortOrDropTheLink) {
   EXPECT_FALSE(m.target->GetInput(0)->HasLinks());
 }
 
+TEST(LinkRecord, EmptySlotsAbortTheLoad) {
+  LinkModule m;
+  auto& components = m.s.root()->GetContents()->GetComponents();
+  CInst* target = components[1];
+  components[1] = nullptr;  // a slot not filled while the contents are read
+  CLink* link = new CLink(m.s.root());
+  m.s.root()->GetContents()->AddLink(link);
+  EXPECT_THROW(ReadAll(Fixture("link_v61.bin"), [&](CArchive& ar) { link->Load(ar, 61); }), std::runtime_error);
+  components[1] = target;
+}
+
 TEST(LinkRecord, LinkWithoutModuleCannotLoad) {
   CLink link(nullptr);
   EXPECT_THROW(ReadAll(Fixture("link_v61.bin"), [&](CArchive& ar) { link.Load(ar, 61); }), std::runtime_error);
