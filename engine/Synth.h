@@ -60,8 +60,8 @@ class CSynth {
 
   // --- members the component model reads and writes (names after the engine's data model) ---
   CString m_schematicPath;
-  bool m_loading = false;
-  bool m_collectingAfterLoad = false;
+  bool m_loading = false;               // a whole schematic is being read
+  bool m_collectingAfterLoad = false;   // components created now join the after-load queue
   std::vector<CInst*> m_afterLoadQueue;
   CMutex m_paintLock;           // held around painting and GUI-state changes
   CMutex m_redrawQueueLock;     // guards the redraw queues

@@ -434,8 +434,10 @@ DWORD CInst::NewTriggerId() {
   return g_triggerCounter.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The engine collects after-load components for the whole load of a schematic (it pauses while a
+// module is read from a built-in resource).
 void CInst::QueueForAfterLoad() {
-  if (m_synth && m_synth->m_loading) m_synth->m_afterLoadQueue.push_back(this);
+  if (m_synth && m_synth->m_collectingAfterLoad) m_synth->m_afterLoadQueue.push_back(this);
 }
 
 void CInst::AddToParentRegisterList() {

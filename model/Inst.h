@@ -42,7 +42,7 @@ class CInst {
   int GetOutputCount() const { return static_cast<int>(m_outputs.size()); }
   const std::vector<CConnectorIn*>& GetInputs() const { return m_inputs; }
   const std::vector<CConnectorOut*>& GetOutputs() const { return m_outputs; }
-  // While the engine loads, appends the component to the engine's after-load queue.
+  // While the engine collects them (during a load), appends the component to its after-load queue.
   void QueueForAfterLoad();
   void AddToParentRegisterList();
   void RemoveFromParentRegisterList();

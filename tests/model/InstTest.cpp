@@ -123,7 +123,7 @@ TEST(Inst, RemovedOnlyInTheEditor) {
 
 TEST(Inst, FixedStreamInputsQueueForAfterLoadWhileLoading) {
   wbtest::Schematic s;
-  s.synth.m_loading = true;
+  s.synth.m_loading = s.synth.m_collectingAfterLoad = true;
   CProbe* c = s.Add(new CProbe(s.root(), {}, {}));
   EXPECT_TRUE(s.synth.m_afterLoadQueue.empty());  // no input yet when the base constructor ran
   // A descriptor kind with a fixed poly or mono input, made while loading, queues itself once.
@@ -137,7 +137,10 @@ TEST(Inst, FixedStreamInputsQueueForAfterLoadWhileLoading) {
   }
   ASSERT_NE(mono, nullptr);
   ASSERT_EQ(s.synth.m_afterLoadQueue, (std::vector<CInst*>{mono}));
-  s.synth.m_loading = false;
+  s.synth.m_collectingAfterLoad = false;  // a module read from a built-in resource pauses the collection
+  s.Add(new CInst(mono->GetTypeId(), s.root(), Gdiplus::PointF(0, 0)));
+  EXPECT_EQ(s.synth.m_afterLoadQueue.size(), 1u);
+  s.synth.m_loading = s.synth.m_collectingAfterLoad = false;
   const DWORD before = s.synth.m_triggerCounter;
   s.synth.RunQueuedAfterLoad();
   EXPECT_TRUE(s.synth.m_afterLoadQueue.empty());
