@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestKinds.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Time.h"
@@ -180,4 +181,40 @@ TEST(TimedEventQueue, DestructorStopsItsTimerBeforeFreeing) {
     queue.reset();
     EXPECT_EQ(log.cleanedUp, 50);
   }
+}
+
+// Events on components: through an output, or to the target's T_Event.
+namespace {
+class CEventProbe : public wbtest::CProbe {
+ public:
+  using CProbe::CProbe;
+  std::vector<std::pair<CTimedEventBase*, WORD>> events;
+  void T_Event(CTimedEventBase* event, WORD index) override { events.emplace_back(event, index); }
+};
+}  // namespace
+
+TEST(TimedEventQueue, EventsReachComponentsAndValuesLeaveOnTheUiThread) {
+  using namespace ConnectorTypes;
+  wbtest::Schematic s;
+  CTimedEventQueue queue(&s.synth, false);
+  EXPECT_EQ(CTimedEventQueue::ForEngine(&s.synth), &queue);
+  auto* source = s.Add(new CEventProbe(s.root(), {}, {Float}));
+  auto* target = s.Add(new CEventProbe(s.root(), {Float}, {}));
+  s.Link(source, 0, target, 0);
+
+  auto* direct = new CTimedEventBase(target, 0.0);
+  direct->m_index = 3;
+  queue.PushEngineEvent(direct);
+  // A value on an output that is not of the Value type goes on as a trigger on the UI thread.
+  auto* value = new CTimedEventValue(source);
+  value->m_output = source->GetOutput(0);
+  queue.PushEngineEvent(value);
+  queue.RenderPass(2, [](int, int) {});
+  ASSERT_EQ(target->events.size(), 1u);
+  EXPECT_EQ(target->events[0].second, 3);
+  EXPECT_TRUE(target->triggers.empty());
+  EXPECT_EQ(queue.GetGuiEventCount(), 1u);
+  queue.FlushDue();
+  EXPECT_EQ(target->triggers.size(), 1u);
+  EXPECT_EQ(queue.GetGuiEventCount(), 0u);
 }
