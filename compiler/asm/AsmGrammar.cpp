@@ -1,0 +1,675 @@
+// The grammar of the assembler language (Boost.Spirit classic) and ParseAsmCode.
+//
+// How it works: the text is parsed once, with a skip parser for white space and "//" and "/* */"
+// comments between tokens. Tokens (keywords, names, registers, numbers) are small hand-written
+// parsers that never skip inside themselves, so "x86" does not match the start of "x86_64" and
+// "xmm 1" is not a register. The structure above them (program, declarations, initialisers,
+// addresses in their accepted orders, immediates) is Spirit rules whose actions fill the working
+// state (AsmState.h) while parsing. An instruction statement is one parser: it reads the mnemonic,
+// then tries the mnemonic's rows of the form table in order, each row being a sequence of the
+// operand rules of its kinds followed by ";"; the first row that matches is encoded. Every
+// choice is ordered and never revisited once something after it fails, as in the language.
+//
+// Statements of an architecture block that does not fit the target parse with their effects
+// (bytes, labels, stage changes) switched off; declarations always take effect.
+// Spirit's match<char> holds an optional that GCC cannot prove initialised when it inlines a
+// character parser; the warning is about the library, not this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <boost/spirit/include/classic_core.hpp>
+#include <boost/spirit/include/classic_functor_parser.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+#include "code/CodeNames.h"
+#include "compiler/asm/AsmState.h"
+#include "compiler/asm/Assembler.h"
+#include "platform/Debug.h"
+
+namespace sp = BOOST_SPIRIT_CLASSIC_NS;
+
+namespace {
+
+using Iter = const char*;
+using wb::Asm;
+
+// ===========================================================================================
+// Characters and tokens
+// ===========================================================================================
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A token parser: a function of (position, end) giving the matched length or -1. The scanner's
+// skip runs before it (at_end skips), never inside.
+template <typename F>
+struct TokenParser : sp::parser<TokenParser<F>> {
+  using self_t = TokenParser<F>;
+  template <typename ScannerT>
+  struct result {
+    using type = typename sp::match_result<ScannerT, sp::nil_t>::type;
+  };
+  explicit TokenParser(F fn) : f(fn) {}
+  template <typename ScannerT>
+  typename sp::parser_result<self_t, ScannerT>::type parse(ScannerT const& scan) const {
+    if (scan.at_end()) return scan.no_match();
+    const Iter start = scan.first;
+    const std::ptrdiff_t n = f(start, scan.last);
+    if (n < 0) return scan.no_match();
+    scan.first = start + n;
+    return scan.create_match(static_cast<std::size_t>(n), sp::nil_t(), start, scan.first);
+  }
+  F f;
+};
+template <typename F>
+TokenParser<F> Token(F f) {
+  return TokenParser<F>(f);
+}
+
+// The length of the name at p, 0 when none starts there.
+std::ptrdiff_t NameLength(Iter p, Iter end) {
+  if (p == end || !IsNameStart(*p)) return 0;
+  Iter q = p + 1;
+  while (q != end && IsNameChar(*q)) ++q;
+  return q - p;
+}
+
+std::string_view NameAt(Iter p, Iter end) { return {p, static_cast<size_t>(NameLength(p, end))}; }
+
+// A keyword: its letters exactly, and no name character after them.
+auto Keyword(const char* word) {
+  const size_t n = std::strlen(word);
+  return Token([word, n](Iter p, Iter end) -> std::ptrdiff_t {
+    if (static_cast<size_t>(end - p) < n || std::memcmp(p, word, n) != 0) return -1;
+    if (p + n != end && IsNameChar(p[n])) return -1;
+    return static_cast<std::ptrdiff_t>(n);
+  });
+}
+
+bool IsReg32(std::string_view n) {
+  return n == "eax" || n == "ebx" || n == "ecx" || n == "edx" || n == "ebp" || n == "edi" || n == "esi" ||
+         n == "esp";
+}
+bool IsReg64(std::string_view n) {
+  return n == "rax" || n == "rbx" || n == "rcx" || n == "rdx" || n == "rbp" || n == "rdi" || n == "rsi" ||
+         n == "rsp";
+}
+bool IsXmm(std::string_view n) { return n.size() == 4 && n.substr(0, 3) == "xmm" && n[3] >= '0' && n[3] <= '7'; }
+bool IsRegisterName(std::string_view n) { return IsReg32(n) || IsReg64(n) || IsXmm(n); }
+
+bool IsWaveTableName(std::string_view n) {
+  return n == "sine" || n == "dsine" || n == "cosine" || n == "dcosine" || n == "sawtooth" || n == "dsawtooth" ||
+         n == "triangle" || n == "dtriangle";
+}
+bool IsKnown(std::string_view n) { return Asm().knownNames.count(std::string(n)) != 0; }
+bool IsDeclared(std::string_view n) { return Asm().declaredNames.count(std::string(n)) != 0; }
+
+// A reserved word: a register, a known name (the wave tables only outside compatibility mode), or
+// "st" before "(".
+bool IsReserved(std::string_view n, Iter after, Iter end) {
+  if (IsRegisterName(n)) return true;
+  if (IsKnown(n) && !(Asm().compatibilityMode == 1 && IsWaveTableName(n))) return true;
+  if (n == "st") {
+    while (after != end && std::strchr(" \t\r\n\v\f", *after)) ++after;
+    return after != end && *after == '(';
+  }
+  return false;
+}
+
+// A name token that satisfies a test on (name, end of name, end of text).
+template <typename Test>
+auto NameToken(Test test) {
+  return Token([test](Iter p, Iter end) -> std::ptrdiff_t {
+    const std::ptrdiff_t n = NameLength(p, end);
+    if (n == 0 || !test(std::string_view(p, static_cast<size_t>(n)), p + n, end)) return -1;
+    return n;
+  });
+}
+
+// "0x" and 1 to maxDigits hexadecimal digits. More digits than that do not match at all.
+auto HexToken(int maxDigits) {
+  return Token([maxDigits](Iter p, Iter end) -> std::ptrdiff_t {
+    if (end - p < 3 || p[0] != '0' || p[1] != 'x' || !IsHexDigit(p[2])) return -1;
+    Iter q = p + 2;
+    while (q != end && IsHexDigit(*q)) ++q;
+    if (q - p - 2 > maxDigits) return -1;
+    return q - p;
+  });
+}
+
+// Digits with an optional sign (required when signRequired) whose value lies in [low, high].
+auto DecimalToken(long long low, long long high, bool allowSign, bool signRequired = false) {
+  return Token([=](Iter p, Iter end) -> std::ptrdiff_t {
+    Iter q = p;
+    bool negative = false;
+    if (q != end && (*q == '+' || *q == '-')) {
+      if (!allowSign) return -1;
+      negative = *q == '-';
+      ++q;
+    } else if (signRequired) {
+      return -1;
+    }
+    Iter digits = q;
+    unsigned long long value = 0;
+    bool overflow = false;
+    while (q != end && IsDigit(*q)) {
+      if (value > 1000000000000000000ULL) overflow = true;
+      value = value * 10 + static_cast<unsigned>(*q - '0');
+      ++q;
+    }
+    if (q == digits || overflow) return -1;
+    if (q != end && *q == 'x') return -1;  // the "0" of a hexadecimal number that did not fit
+    if (negative) {
+      // The magnitude of low, computed without overflowing at INT64_MIN.
+      const unsigned long long limit = low >= 0 ? 0 : static_cast<unsigned long long>(-(low + 1)) + 1;
+      if (value > limit) return -1;
+    } else if (value > static_cast<unsigned long long>(high) || (low > 0 && value < static_cast<unsigned long long>(low))) {
+      return -1;
+    }
+    return q - p;
+  });
+}
+
+// A real number: optional sign, digits with an optional decimal point, optional exponent.
+auto RealToken() {
+  return Token([](Iter p, Iter end) -> std::ptrdiff_t {
+    Iter q = p;
+    if (q != end && (*q == '+' || *q == '-')) ++q;
+    Iter mantissa = q;
+    while (q != end && IsDigit(*q)) ++q;
+    bool digits = q != mantissa;
+    if (q != end && *q == '.') {
+      ++q;
+      Iter frac = q;
+      while (q != end && IsDigit(*q)) ++q;
+      digits = digits || q != frac;
+    }
+    if (!digits) return -1;
+    if (q != end && (*q == 'e' || *q == 'E')) {
+      Iter e = q + 1;
+      if (e != end && (*e == '+' || *e == '-')) ++e;
+      Iter expDigits = e;
+      while (e != end && IsDigit(*e)) ++e;
+      if (e != expDigits) q = e;
+    }
+    return q - p;
+  });
+}
+
+// ===========================================================================================
+// Actions
+// ===========================================================================================
+
+// An action that ignores what it is given.
+template <typename F>
+struct DoAction {
+  F f;
+  template <typename... A>
+  void operator()(A&&...) const {
+    if (Asm().actionsOn) f();
+  }
+};
+template <typename F>
+DoAction<F> Do(F f) {
+  return DoAction<F>{f};
+}
+// An action on the matched text.
+template <typename F>
+struct TextAction {
+  F f;
+  void operator()(Iter b, Iter e) const { f(CString(b, static_cast<int>(e - b))); }
+};
+template <typename F>
+TextAction<F> Text(F f) {
+  return TextAction<F>{f};
+}
+
+// The immediate of a number text: "0x" as unsigned hexadecimal, else signed decimal; "true" is
+// all bits set and "false" 0, as the literal converters read them.
+int64_t ImmediateValue(const CString& t) {
+  if (t == "true") return -1;
+  if (t == "false") return 0;
+  if (t.GetLength() > 2 && t[1] == 'x') return static_cast<int64_t>(std::strtoull(t.GetString() + 2, nullptr, 16));
+  return std::strtoll(t.GetString(), nullptr, 10);
+}
+
+void SetRegister(int position, uint8_t code) {
+  AsmOperandRecord& op = Asm().operands;
+  (position == 0 ? op.reg1 : op.reg2) = code;
+}
+
+// ===========================================================================================
+// The grammar
+// ===========================================================================================
+
+// The skip parser: one white-space character, a "//" comment up to the end of the line (or of
+// the text), or a "/*" comment up to the next "*/" (an unterminated one does not match).
+std::ptrdiff_t SkipLength(Iter p, Iter end) {
+  if (p == end) return -1;
+  if (std::strchr(" \t\r\n\v\f", *p) && *p) return 1;
+  if (end - p >= 2 && p[0] == '/' && p[1] == '/') {
+    Iter q = p + 2;
+    while (q != end && *q != '\n') ++q;
+    return q - p;
+  }
+  if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+    for (Iter q = p + 2; end - q >= 2; ++q)
+      if (q[0] == '*' && q[1] == '/') return q + 2 - p;
+  }
+  return -1;
+}
+
+struct SkipFn {
+  using result_t = sp::nil_t;
+  template <typename ScannerT>
+  std::ptrdiff_t operator()(ScannerT const& scan, result_t&) const {
+    const std::ptrdiff_t n = SkipLength(scan.first, scan.last);
+    if (n > 0) scan.first += n;
+    return n;
+  }
+};
+
+using IterPolicy = sp::skip_parser_iteration_policy<sp::functor_parser<SkipFn>>;
+using Policies = sp::scanner_policies<IterPolicy>;
+using Scanner = sp::scanner<Iter, Policies>;
+using Rule = sp::rule<Scanner>;
+
+constexpr int kKindCount = static_cast<int>(wb::AsmOperandKind::ST0) + 1;
+
+struct AsmGrammer;
+const AsmGrammer& Grammar();
+
+// The instruction statement: a mnemonic, then the first of its forms that matches up to ";".
+struct InstructionFn {
+  using result_t = sp::nil_t;
+  std::ptrdiff_t operator()(Scanner const& scan, result_t&) const;
+};
+
+struct AsmCommentGrammer {
+  sp::functor_parser<SkipFn> skip;
+};
+
+// An action for declarations: declarations take effect in every architecture block.
+template <typename F>
+struct AlwaysAction {
+  F f;
+  template <typename... A>
+  void operator()(A&&...) const {
+    f();
+  }
+};
+template <typename F>
+AlwaysAction<F> DoAlways(F f) {
+  return AlwaysAction<F>{f};
+}
+struct CreateVariable {
+  bool isArray;
+  template <typename... A>
+  void operator()(A&&...) const {
+    wb::CreateDeclaredVariable(isArray);
+  }
+};
+
+struct AsmGrammer {
+  Rule program, item, archDirective, declaration, statement, stageDirective, labelDefinition;
+  Rule floatValue, doubleValue, intValue, count;
+  Rule floatInit, doubleInit, intInit, floatRand, doubleRand, intRand;
+  Rule intImmediate, int64Immediate, immediate32, immediate64, byteImmediate, predicate;
+  Rule base, index, sindex, openDisp, optDisp, symbol, address, memory, element, varOperand;
+  Rule operand[kKindCount][2];
+  std::unordered_map<std::string_view, const wb::AsmMnemonic*> mnemonics;
+
+  AsmGrammer() {
+    using namespace sp;
+    using wb::AsmOperandKind;
+    for (const wb::AsmMnemonic& m : wb::AsmMnemonics()) mnemonics.emplace(m.name, &m);
+
+    auto kw = [](const char* w) { return Keyword(w); };
+
+    // --- numbers, kept as text ------------------------------------------------------------
+    const auto trueFalse = kw("true") | kw("false");
+    floatValue = HexToken(8) | RealToken() | trueFalse;
+    doubleValue = HexToken(16) | RealToken() | trueFalse;
+    intValue = HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true) | trueFalse;
+    count = HexToken(8) | DecimalToken(1, 2147483647LL, false);
+
+    // --- programs -------------------------------------------------------------------------
+    auto setMask = [](int mask) { return Do([mask] { Asm().archMask = mask; }); };
+    archDirective = (kw("x86_64") >> ';')[setMask(2)] | (kw("x86_32") >> ';')[setMask(1)] |
+                    ((kw("x86") | kw("x86_64_32") | kw("x86_32_64")) >> ';')[setMask(3)];
+
+    // Declarations. A new name is a free name not yet declared; it enters the declared-name
+    // table as its item begins.
+    const auto newName = NameToken([](std::string_view n, Iter after, Iter end) {
+      return !IsReserved(n, after, end) && !IsDeclared(n);
+    });
+    const auto beginName = Text([](const CString& name) {
+      Asm().declaredNames.insert(name.str());
+      AsmDeclarationBeginName(name);
+    });
+    const auto setKind = Text([](const CString& kind) { Asm().declaration.kind = kind; });
+    auto create = [](bool isArray) { return CreateVariable{isArray}; };
+    const auto setCount = Text([](const CString& t) { Asm().declaration.count = t; });
+    auto laneText = [](int lane) {
+      return Text([lane](const CString& t) {
+        AsmDeclaration& d = Asm().declaration;
+        if (lane < 0)
+          for (CString& v : d.values) v = t;
+        else
+          d.values[lane] = t;
+        d.mode = 1;
+      });
+    };
+    const auto lowText = Text([](const CString& t) { Asm().declaration.randomLow = t; });
+    const auto highText = Text([](const CString& t) { Asm().declaration.randomHigh = t; });
+    const auto randMode = DoAlways([] { Asm().declaration.mode = 2; });
+
+    floatInit = floatValue[laneText(-1)] | (ch_p('{') >> floatValue[laneText(0)] >> ',' >> floatValue[laneText(1)] >> ',' >>
+                                            floatValue[laneText(2)] >> ',' >> floatValue[laneText(3)] >> '}');
+    doubleInit = doubleValue[laneText(-1)] |
+                 (ch_p('{') >> doubleValue[laneText(0)] >> ',' >> doubleValue[laneText(1)] >> ',' >>
+                  doubleValue[laneText(2)] >> ',' >> doubleValue[laneText(3)] >> '}');
+    intInit = intValue[laneText(-1)] | (ch_p('{') >> intValue[laneText(0)] >> ',' >> intValue[laneText(1)] >> ',' >>
+                                        intValue[laneText(2)] >> ',' >> intValue[laneText(3)] >> '}');
+    // "rand", "(", an optional low bound and an optional high bound after it, ")".
+    floatRand = (kw("rand") >> '(' >> !(floatValue[lowText] >> !(',' >> floatValue[highText])) >> ')')[randMode];
+    doubleRand = (kw("rand") >> '(' >> !(doubleValue[lowText] >> !(',' >> doubleValue[highText])) >> ')')[randMode];
+    intRand = (kw("rand") >> '(' >> !(intValue[lowText] >> !(',' >> intValue[highText])) >> ')')[randMode];
+
+    const auto scalarItem = (newName[beginName] >> ~eps_p(ch_p('[')))[create(false)];
+    const auto arrayItem = (newName[beginName] >> '[' >> count[setCount] >> ']')[create(true)];
+    const auto streamKeyword =
+        NameToken([](std::string_view n, Iter, Iter) {
+          static const char* const kWords[] = {
+              "streamin",  "monoin",     "polyin",         "polyintin",    "streamboolin",   "polyboolin",
+              "streamdoublein", "monodoublein", "polydoublein", "streamout", "monoout", "polyout", "polyintout",
+              "streamboolout",  "polyboolout",  "streamdoubleout", "monodoubleout", "polydoubleout"};
+          for (const char* w : kWords)
+            if (n == w) return true;
+          return false;
+        })[setKind];
+    const auto arrayInKeyword = (kw("floatarrayin") | kw("intarrayin") | kw("memin"))[setKind];
+    const auto refKeyword = (kw("memrefin") | kw("memarrayrefin"))[setKind];
+    auto typedItem = [&](Rule& init, Rule& rand) {
+      return newName[beginName] >>
+             (('[' >> count[setCount] >> ']' >> !('=' >> (init | rand)))[create(true)] |
+              (!('=' >> init))[create(false)]);
+    };
+    const auto constName = NameToken([](std::string_view n, Iter, Iter) {
+      return !IsRegisterName(n) && !IsKnown(n) && !IsDeclared(n);
+    })[Text([](const CString& n) { Asm().knownNames.insert(n.str()); })];
+    const auto boolItem = newName[beginName] >> (('[' >> count[setCount] >> ']' >> !('=' >> intInit))[create(true)] |
+                                                 (!('=' >> intInit))[create(false)]);
+
+    declaration = (streamKeyword >> (scalarItem % ',') >> ';') | (arrayInKeyword >> (arrayItem % ',') >> ';') |
+                  (refKeyword >> (scalarItem % ',') >> ';') |
+                  (kw("float")[setKind] >> (typedItem(floatInit, floatRand) % ',') >> ';') |
+                  (kw("double")[setKind] >> (typedItem(doubleInit, doubleRand) % ',') >> ';') |
+                  (kw("int")[setKind] >> (typedItem(intInit, intRand) % ',') >> ';') |
+                  (kw("bool")[setKind] >> (boolItem % ',') >> ';') | (kw("__const") >> (constName % ',') >> ';');
+
+    // Statements.
+    stageDirective = (str_p("stage") >> range_p('0', '3')[([](char c) {
+                        if (!Asm().actionsOn) return;
+                        const int n = c - '0';
+                        Asm().sourceStage = n == 1 ? 2 : n == 2 ? 1 : n;
+                      })] >>
+                      ';')[Do([] { Asm().code->SetStage(Asm().sourceStage); })];
+    const auto labelName = NameToken([](std::string_view n, Iter, Iter) {
+      return !IsRegisterName(n) && !IsKnown(n) && !IsDeclared(n);
+    });
+    labelDefinition = (labelName[Text([](const CString& n) { Asm().operands.labelName = n; })] >> ':')[Do([] {
+      wb::AsmState& s = Asm();
+      const int stage = s.code->GetStage();
+      for (const auto& label : s.labels)
+        if (label->stage == stage && label->name == s.operands.labelName) return;
+      auto label = std::make_unique<AsmLabel>();
+      label->name = s.operands.labelName;
+      label->stage = stage;
+      label->offset = s.code->GetStageSize(stage);
+      s.labels.push_back(std::move(label));
+    })];
+    statement = eps_p[([](Iter, Iter) { Asm().actionsOn = AsmTargetMatches(); })] >>
+                (functor_parser<InstructionFn>() | stageDirective | labelDefinition) >>
+                eps_p[([](Iter, Iter) { Asm().actionsOn = true; })];
+
+    item = archDirective | declaration | statement;
+    program = *((ch_p('#') >> kw("COMPATIBILITY_3_0_8"))[([](Iter, Iter) { Asm().compatibilityMode = 1; })]) >>
+              eps_p[([](Iter, Iter) {
+                if (Asm().compatibilityMode == 1) return;
+                for (const BuiltinCodeName& n : BuiltinCodeNames()) Asm().declaredNames.insert(n.name);
+              })] >>
+              *item;
+
+    // --- operands -------------------------------------------------------------------------
+    const auto x64Syntax = Token([](Iter, Iter) -> std::ptrdiff_t { return AsmIsX64Encoding() ? 0 : -1; });
+    const auto x86Syntax = Token([](Iter, Iter) -> std::ptrdiff_t { return AsmIsX64Encoding() ? -1 : 0; });
+    const auto setImmediate = Text([](const CString& t) { Asm().operands.immediate = ImmediateValue(t); });
+    const auto negateImmediate = Text([](const CString& t) { Asm().operands.immediate = -ImmediateValue(t); });
+    const auto knownName = NameToken([](std::string_view n, Iter, Iter) { return IsKnown(n); });
+    const auto setImmediateName = Text([](const CString& n) { Asm().operands.immediateName = n; });
+
+    intImmediate = HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true) | trueFalse;
+    int64Immediate = HexToken(16) | DecimalToken(INT64_MIN, INT64_MAX, true) | trueFalse;
+    immediate32 = (x64Syntax >> intImmediate[setImmediate]) |
+                  (x86Syntax >> ((intImmediate[setImmediate] >> !('+' >> knownName[setImmediateName])) |
+                                 (knownName[setImmediateName] >>
+                                  !(('+' >> intImmediate[setImmediate]) | ('-' >> intImmediate[negateImmediate])))));
+    immediate64 = (intImmediate[setImmediate] >> !('+' >> knownName[setImmediateName])) | int64Immediate[setImmediate] |
+                  (knownName[setImmediateName] >> !(('+' >> intImmediate[setImmediate]) | ('-' >> intImmediate[negateImmediate])));
+    byteImmediate = (HexToken(2) | DecimalToken(0, 255, false))[setImmediate];
+    predicate = Token([](Iter p, Iter end) -> std::ptrdiff_t {
+      Iter q = p;
+      if (end - q >= 2 && q[0] == '0' && q[1] == 'x') q += 2;
+      if (q == end || *q < '0' || *q > '7') return -1;
+      ++q;
+      if (q != end && IsNameChar(*q)) return -1;
+      return q - p;
+    })[Text([](const CString& t) { Asm().operands.immediate = t[t.GetLength() - 1] - '0'; })];
+
+    // Addresses. Each order starts from a cleared address; the first order that reaches "]"
+    // is taken.
+    const auto regCode = [](auto setter) {
+      return Text([setter](const CString& t) { setter(static_cast<uint8_t>(GetAsmRegisterCode(t))); });
+    };
+    const auto baseReg = NameToken([](std::string_view n, Iter after, Iter end) {
+      if (!(IsReg32(n) || IsReg64(n)) || n == "rsp") return false;
+      while (after != end && std::strchr(" \t\r\n\v\f", *after)) ++after;
+      return after == end || *after != '*';
+    });
+    const auto indexReg = NameToken([](std::string_view n, Iter, Iter) {
+      return (IsReg32(n) || IsReg64(n)) && n != "esp" && n != "rsp";
+    });
+    // An index part records its register and scale only once it has matched as a whole, so that
+    // "8" read as a scale in "[esp+8]" leaves nothing behind.
+    static uint8_t pendingIndex;
+    static char pendingScale;
+    const auto scaleDigit = Token([](Iter p, Iter end) -> std::ptrdiff_t {
+      Iter q = p;
+      if (end - q >= 2 && q[0] == '0' && q[1] == 'x') q += 2;
+      if (q == end || !(*q == '1' || *q == '2' || *q == '4' || *q == '8')) return -1;
+      ++q;
+      if (q != end && IsNameChar(*q)) return -1;
+      return q - p;
+    })[Text([](const CString& t) { pendingScale = t[t.GetLength() - 1]; })];
+    const auto setBase = regCode([](uint8_t c) { Asm().operands.mem.m_base = c; });
+    const auto setIndex = regCode([](uint8_t c) { pendingIndex = c; });
+    const auto commitIndex = Text([](const CString&) {
+      Asm().operands.mem.m_index = pendingIndex;
+      Asm().operands.mem.m_scale = pendingScale;
+    });
+    const auto bareIndex = Text([](const CString&) { pendingScale = '1'; });
+    const auto setDisp = Text([](const CString& t) { Asm().operands.mem.m_disp = static_cast<int32_t>(ImmediateValue(t)); });
+    const auto byteKeyword = kw("byte")[([](Iter, Iter) { Asm().operands.byteFlag = 1; })];
+    base = baseReg[setBase];
+    sindex = ((indexReg[setIndex] >> '*' >> scaleDigit) | (scaleDigit >> '*' >> indexReg[setIndex]))[commitIndex];
+    index = sindex | (indexReg[setIndex] >> eps_p[bareIndex])[commitIndex];
+    openDisp = ((HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true)) >> ~eps_p(ch_p('*')))[setDisp] >>
+               !byteKeyword;
+    optDisp = !((DecimalToken(-2147483648LL, 2147483647LL, true, true) >> ~eps_p(ch_p('*')))[setDisp] >> !byteKeyword);
+    symbol = knownName[Text([](const CString& n) { Asm().operands.mem.m_symbol = n; })];
+    const auto clearAddress = eps_p[([](Iter, Iter) { Asm().operands.mem.ClearAddress(); })];
+    const auto plus = [](Rule& r) { return !(ch_p('+') >> r); };
+    // clang-format off
+    const auto x64Orders =
+        (clearAddress >> base >> plus(index) >> optDisp >> ']') |
+        (clearAddress >> base >> optDisp >> plus(index) >> ']') |
+        (clearAddress >> sindex >> plus(base) >> optDisp >> ']') |
+        (clearAddress >> sindex >> optDisp >> plus(base) >> ']') |
+        (clearAddress >> openDisp >> plus(base) >> plus(index) >> ']') |
+        (clearAddress >> openDisp >> plus(sindex) >> plus(base) >> ']');
+    const auto x86Orders =
+        (clearAddress >> base >> plus(index) >> optDisp >> plus(symbol) >> ']') |
+        (clearAddress >> base >> optDisp >> plus(index) >> plus(symbol) >> ']') |
+        (clearAddress >> base >> plus(index) >> plus(symbol) >> optDisp >> ']') |
+        (clearAddress >> base >> optDisp >> plus(symbol) >> plus(index) >> ']') |
+        (clearAddress >> base >> plus(symbol) >> plus(index) >> optDisp >> ']') |
+        (clearAddress >> base >> plus(symbol) >> optDisp >> plus(index) >> ']') |
+        (clearAddress >> sindex >> plus(base) >> optDisp >> plus(symbol) >> ']') |
+        (clearAddress >> sindex >> optDisp >> plus(base) >> plus(symbol) >> ']') |
+        (clearAddress >> sindex >> plus(base) >> plus(symbol) >> optDisp >> ']') |
+        (clearAddress >> sindex >> optDisp >> plus(symbol) >> plus(base) >> ']') |
+        (clearAddress >> sindex >> plus(symbol) >> plus(base) >> optDisp >> ']') |
+        (clearAddress >> sindex >> plus(symbol) >> optDisp >> plus(base) >> ']') |
+        (clearAddress >> openDisp >> plus(base) >> plus(index) >> plus(symbol) >> ']') |
+        (clearAddress >> openDisp >> plus(sindex) >> plus(base) >> plus(symbol) >> ']') |
+        (clearAddress >> openDisp >> plus(base) >> plus(symbol) >> plus(index) >> ']') |
+        (clearAddress >> openDisp >> plus(sindex) >> plus(symbol) >> plus(base) >> ']') |
+        (clearAddress >> openDisp >> plus(symbol) >> plus(base) >> plus(index) >> ']') |
+        (clearAddress >> openDisp >> plus(symbol) >> plus(sindex) >> plus(base) >> ']') |
+        (clearAddress >> symbol >> plus(base) >> plus(index) >> optDisp >> ']') |
+        (clearAddress >> symbol >> plus(sindex) >> plus(base) >> optDisp >> ']') |
+        (clearAddress >> symbol >> plus(base) >> optDisp >> plus(index) >> ']') |
+        (clearAddress >> symbol >> plus(sindex) >> optDisp >> plus(base) >> ']') |
+        (clearAddress >> symbol >> optDisp >> plus(base) >> plus(index) >> ']') |
+        (clearAddress >> symbol >> optDisp >> plus(sindex) >> plus(base) >> ']');
+    // clang-format on
+    const auto beginAddress = ch_p('[')[([](char) { Asm().operands.byteFlag = 0; })];
+    address = beginAddress >> ((x64Syntax >> x64Orders) | (x86Syntax >> x86Orders));
+
+    // A variable, with an optional element part whose displacement counts elements of the
+    // variable (4 bytes when it does not exist yet) unless "byte" follows it.
+    const auto varName = NameToken([](std::string_view n, Iter after, Iter end) { return !IsReserved(n, after, end); });
+    const auto elementDisp = ((HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true)) >> ~eps_p(ch_p('*')))[setDisp] >>
+                             !byteKeyword;
+    const auto endElement = ch_p(']')[([](char) {
+      wb::AsmState& s = Asm();
+      CAsmMemOperand& m = s.operands.mem;
+      if (s.operands.byteFlag) return;
+      const CVar* var = s.code->FindVar(m.m_varName);
+      m.m_disp *= var ? var->GetElementSize() : 4;
+    })];
+    element = beginAddress >> clearAddress >>
+              ((index >> optDisp) |
+               (elementDisp >> plus(index))) >>
+              endElement;
+    varOperand = varName[Text([](const CString& n) { Asm().operands.mem.m_varName = n; })] >> !element;
+    memory = varOperand | address;
+
+    // The operand rules of the form kinds, for the first and the second position.
+    for (int pos = 0; pos < 2; ++pos) {
+      auto reg = [pos](auto test) {
+        return NameToken([test](std::string_view n, Iter, Iter) { return test(n); })[Text([pos](const CString& t) {
+          SetRegister(pos, static_cast<uint8_t>(GetAsmRegisterCode(t)));
+        })];
+      };
+      const auto r32 = reg([](std::string_view n) { return IsReg32(n); });
+      const auto r64 = reg([](std::string_view n) { return IsReg64(n); });
+      const auto rAny = reg([](std::string_view n) { return IsReg32(n) || IsReg64(n); });
+      const auto xmm = reg([](std::string_view n) { return IsXmm(n); });
+      auto at = [&](AsmOperandKind k) -> Rule& { return operand[static_cast<int>(k)][pos]; };
+      at(AsmOperandKind::R) = r32;
+      at(AsmOperandKind::Q) = r64;
+      at(AsmOperandKind::A) = rAny;
+      at(AsmOperandKind::X) = xmm;
+      at(AsmOperandKind::CL) = kw("cl")[([pos](Iter, Iter) { SetRegister(pos, 1); })];
+      at(AsmOperandKind::M) = memory;
+      at(AsmOperandKind::RM) = r32 | memory;
+      at(AsmOperandKind::QM) = r64 | memory;
+      at(AsmOperandKind::AM) = rAny | memory;
+      at(AsmOperandKind::XM) = xmm | memory;
+      at(AsmOperandKind::I) = immediate32;
+      at(AsmOperandKind::I64) = immediate64;
+      at(AsmOperandKind::I8) = byteImmediate;
+      at(AsmOperandKind::P) = predicate;
+      at(AsmOperandKind::L) = labelName[Text([](const CString& n) { Asm().operands.jumpTarget = n; })];
+      at(AsmOperandKind::ST) =
+          kw("st") >> '(' >> range_p('0', '7')[([](char c) { Asm().operands.stIndex = static_cast<uint8_t>(c - '0'); })] >> ')';
+      at(AsmOperandKind::ST0) = kw("st") >> '(' >> '0' >> ')';
+    }
+  }
+
+};
+
+std::ptrdiff_t InstructionFn::operator()(Scanner const& scan, result_t&) const {
+  if (scan.at_end()) return -1;
+  const AsmGrammer& g = Grammar();
+  const Iter start = scan.first;
+  const std::string_view name = NameAt(start, scan.last);
+  if (name.empty()) return -1;
+  const auto found = g.mnemonics.find(name);
+  if (found == g.mnemonics.end()) return -1;
+  const Iter afterMnemonic = start + name.size();
+  const bool x64 = AsmIsX64Encoding();
+  for (const wb::AsmForm& form : wb::AsmFormsOf(*found->second)) {
+    if ((form.target == wb::AsmTarget::X64 && !x64) || (form.target == wb::AsmTarget::X86 && x64)) continue;
+    scan.first = afterMnemonic;
+    ResetAsmOperands();
+    bool ok = true;
+    for (int i = 0; ok && i < form.operandCount; ++i) {
+      if (i > 0 && !sp::ch_p(',').parse(scan)) ok = false;
+      if (ok && !g.operand[static_cast<int>(form.operands[i])][i == 0 ? 0 : 1].parse(scan)) ok = false;
+    }
+    if (ok && sp::ch_p(';').parse(scan)) {
+      if (Asm().actionsOn) wb::EncodeAsmForm(form);
+      return scan.first - start;
+    }
+  }
+  scan.first = start;
+  return -1;
+}
+
+const AsmCommentGrammer& CommentGrammar() {
+  static const AsmCommentGrammer grammar;
+  return grammar;
+}
+
+const AsmGrammer& Grammar() {
+  static const AsmGrammer grammar;
+  return grammar;
+}
+
+}  // namespace
+
+bool ParseAsmCode(const CString& text) {
+  // Function-local statics: their first construction is safe against concurrent calls.
+  const AsmCommentGrammer& comments = CommentGrammar();
+  const AsmGrammer& grammar = Grammar();
+  ResetAsmParse();
+  wb::AsmState& s = Asm();
+  s.actionsOn = true;
+  Iter first = text.GetString();
+  const Iter last = first + text.GetLength();
+  IterPolicy iterPolicy(comments.skip);
+  Policies policies(iterPolicy);
+  Scanner scan(first, last, policies);
+  const bool matched = grammar.program.parse(scan);
+  for (std::ptrdiff_t n; (n = SkipLength(first, last)) > 0;) first += n;
+  const bool ok = matched && first == last;
+  s.actionsOn = true;
+  if (ok) {
+    s.errorOffset = -1;
+  } else {
+    s.errorOffset = static_cast<int>(first - text.GetString());
+    OutputDebugString(FormatString("ASM Code Error near: %s\r\n", first));
+  }
+  ResetAsmParse();
+  return ok;
+}

@@ -1,0 +1,213 @@
+// AssembleCode and the assembler's working state: run the grammar over a text, resolve the
+// label references of each stage, and create the variables, inputs and outputs of declarations.
+#include "compiler/asm/Assembler.h"
+
+#include <mutex>
+
+#include "code/CodeNames.h"
+#include "compiler/asm/AsmState.h"
+#include "compiler/asm/Literals.h"
+
+namespace wb {
+
+AsmState& Asm() {
+  static AsmState state;
+  return state;
+}
+
+int LastAsmErrorOffset() { return Asm().errorOffset; }
+
+namespace {
+
+const char* const kWaveTableNames[] = {"sine",     "dsine",     "cosine",   "dcosine",
+                                       "sawtooth", "dsawtooth", "triangle", "dtriangle"};
+
+// Connector type and direction of the stream declarations.
+struct IoKind {
+  const char* keyword;
+  int type;
+  bool isOutput;
+  bool isDouble;
+};
+const IoKind kIoKinds[] = {
+    {"streamin", 39, false, false},       {"monoin", 6, false, false},
+    {"polyin", 5, false, false},          {"polyintin", 5, false, false},
+    {"streamboolin", 44, false, false},   {"polyboolin", 25, false, false},
+    {"streamdoublein", 45, false, true},  {"monodoublein", 47, false, true},
+    {"polydoublein", 46, false, true},    {"streamout", 39, true, false},
+    {"monoout", 6, true, false},          {"polyout", 5, true, false},
+    {"polyintout", 5, true, false},       {"streamboolout", 44, true, false},
+    {"polyboolout", 25, true, false},     {"streamdoubleout", 45, true, true},
+    {"monodoubleout", 47, true, true},    {"polydoubleout", 46, true, true},
+};
+
+constexpr int kFloatArrayType = 23, kIntArrayType = 24, kMemType = 35, kMemArrayType = 36;
+
+template <typename Array, typename T>
+void FillArray(Array* var, const AsmDeclaration& d, T (*parse)(const CString&)) {
+  var->SetMode(d.mode);
+  for (int lane = 0; lane < 4; ++lane) var->SetLaneValue(lane, parse(d.values[lane]));
+  // A missing "rand" bound gives 0 (low) and 1 (high).
+  var->SetRange(d.randomLow.IsEmpty() ? T(0) : parse(d.randomLow),
+                d.randomHigh.IsEmpty() ? T(1) : parse(d.randomHigh));
+}
+
+int32_t ParseBoolMask(const CString& text) { return ParseIntLiteral(text) != 0 ? -1 : 0; }
+
+}  // namespace
+
+void CreateDeclaredVariable(bool isArray) {
+  AsmState& s = Asm();
+  const AsmDeclaration& d = s.declaration;
+  CCompiledCode& code = *s.code;
+  const std::string_view kind = d.kind.view();
+  const int inputIndex = static_cast<int>(code.GetInputs().size());
+  const int count = isArray ? ParseIntLiteral(d.count) : 0;
+  for (const IoKind& io : kIoKinds) {
+    if (kind != io.keyword) continue;
+    if (io.isDouble)
+      code.AddVar(new CVarDouble(&code, d.name));
+    else
+      code.AddVar(new CVarFloat(&code, d.name));
+    if (io.isOutput)
+      code.AddOutput(d.name, io.type);
+    else
+      code.AddInput(d.name, io.type);
+    return;
+  }
+  if (kind == "floatarrayin" || kind == "memin" || kind == "intarrayin") {
+    wb::TArrayVar<float, VAR_FLOAT_ARRAY>* fvar = nullptr;
+    if (kind == "intarrayin") {
+      auto* var = new CVarIntArray(&code, d.name, count);
+      var->SetMode(ARRAY_FROM_INPUT);
+      var->SetInputIndex(inputIndex);
+      code.AddVar(var);
+    } else {
+      fvar = new CVarFloatArray(&code, d.name, count);
+      fvar->SetMode(ARRAY_FROM_INPUT);
+      fvar->SetInputIndex(inputIndex);
+      code.AddVar(fvar);
+    }
+    code.AddInput(d.name, kind == "floatarrayin" ? kFloatArrayType : kind == "memin" ? kMemType : kIntArrayType);
+  } else if (kind == "memrefin") {
+    auto* var = new CVarMemRef(&code, d.name);
+    var->SetInputIndex(inputIndex);
+    code.AddVar(var);
+    code.AddInput(d.name, kMemType);
+  } else if (kind == "memarrayrefin") {
+    auto* var = new CVarMemArrayRef(&code, d.name);
+    var->SetInputIndex(inputIndex);
+    code.AddVar(var);
+    code.AddInput(d.name, kMemArrayType);
+  } else if (kind == "float") {
+    if (isArray) {
+      auto* var = new CVarFloatArray(&code, d.name, count);
+      FillArray(var, d, &ParseFloatLiteral);
+      code.AddVar(var);
+    } else {
+      code.AddVar(new CVarFloat(&code, d.name, ParseFloatLiteral(d.values[0]), ParseFloatLiteral(d.values[1]),
+                                ParseFloatLiteral(d.values[2]), ParseFloatLiteral(d.values[3])));
+    }
+  } else if (kind == "double") {
+    if (isArray) {
+      auto* var = new CVarDoubleArray(&code, d.name, count);
+      FillArray(var, d, &ParseDoubleLiteral);
+      code.AddVar(var);
+    } else {
+      code.AddVar(new CVarDouble(&code, d.name, ParseDoubleLiteral(d.values[0]), ParseDoubleLiteral(d.values[1]),
+                                 ParseDoubleLiteral(d.values[2]), ParseDoubleLiteral(d.values[3])));
+    }
+  } else if (kind == "int" || kind == "bool") {
+    int32_t (*parse)(const CString&) = kind == "int" ? &ParseIntLiteral : &ParseBoolMask;
+    if (isArray) {
+      auto* var = new CVarIntArray(&code, d.name, count);
+      if (kind == "int") {
+        FillArray(var, d, parse);
+      } else {
+        var->SetMode(d.mode);
+        for (int lane = 0; lane < 4; ++lane) var->SetLaneValue(lane, parse(d.values[lane]));
+      }
+      code.AddVar(var);
+    } else {
+      code.AddVar(new CVarInt(&code, d.name, parse(d.values[0]), parse(d.values[1]), parse(d.values[2]),
+                              parse(d.values[3])));
+    }
+  }
+}
+
+}  // namespace wb
+
+void ResetAsmDeclaration() {
+  AsmDeclaration& d = wb::Asm().declaration;
+  d.name.Empty();
+  for (CString& v : d.values) v = "0";
+  d.count = "1";
+  d.randomLow.Empty();
+  d.randomHigh.Empty();
+  d.mode = 0;
+}
+
+void AsmDeclarationBeginName(const CString& name) {
+  ResetAsmDeclaration();
+  wb::Asm().declaration.name = name;
+}
+
+void ResetAsmParse() {
+  wb::AsmState& s = wb::Asm();
+  s.archMask = 3;
+  s.compatibilityMode = 0;
+  s.knownNames.clear();
+  s.declaredNames.clear();
+  for (const char* name : wb::kWaveTableNames) s.knownNames.insert(name);
+}
+
+void ClearAsmLabels() {
+  wb::AsmState& s = wb::Asm();
+  s.labels.clear();
+  s.references.clear();
+}
+
+bool AsmTargetMatches() {
+  const wb::AsmState& s = wb::Asm();
+  const int target = s.code ? s.code->GetTarget() : wb::kBuildCodeTarget;
+  return (target & s.archMask) == target;
+}
+
+bool AsmIsX64Encoding() {
+  const wb::AsmState& s = wb::Asm();
+  const int target = s.code ? s.code->GetTarget() : wb::kBuildCodeTarget;
+  return s.archMask == 2 || (target & s.archMask) == 2;
+}
+
+CCompiledCode* AssembleCode(const CString& text, int target) {
+  // The working state is shared: one assembly at a time.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  wb::AsmState& s = wb::Asm();
+  auto* code = new CCompiledCode();
+  code->SetTarget(target);
+  s.code = code;
+  ClearAsmLabels();
+  ResetAsmOperands();
+  if (!ParseAsmCode(text)) {
+    code->Clear();
+    ClearAsmLabels();
+    return code;
+  }
+  for (const auto& ref : s.references) {
+    const AsmLabel* found = nullptr;
+    for (const auto& label : s.labels)
+      if (label->stage == ref->stage && label->name == ref->name) {
+        found = label.get();
+        break;
+      }
+    if (!found) {
+      code->Clear();
+      ClearAsmLabels();
+      return code;
+    }
+    code->WriteInt32At(ref->stage, ref->offset, found->offset - ref->offset - 4);
+  }
+  ClearAsmLabels();
+  return code;
+}

@@ -1,0 +1,91 @@
+// wirebench asm: assembles an assembler text and prints what the code object holds.
+//
+// For each stage that holds code, one line "stage N: " and the bytes as two-digit lower-case hex
+// separated by single spaces (N is the stage as the text writes it: slot 2 is "stage 1"), then
+// one line per variable (its dump text with references as stage.position) and one per patch
+// record. A text that does not assemble prints the assembler's error line and fails.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "compiler/asm/Assembler.h"
+#include "platform/Debug.h"
+#include "tools/Command.h"
+
+namespace {
+
+std::string ReadAll(std::istream& in) {
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A dump text without carriage returns.
+std::string Lines(const CString& text) {
+  std::string s = text.str();
+  std::erase(s, '\r');
+  return s;
+}
+
+int RunAsm(const std::vector<std::string>& args) {
+  int target = CODE_TARGET_X64;
+  std::string path = "-";
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--target" && i + 1 < args.size()) {
+      const std::string& t = args[++i];
+      if (t == "x64")
+        target = CODE_TARGET_X64;
+      else if (t == "x86")
+        target = CODE_TARGET_X86;
+      else
+        return 2;
+    } else if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "-") {
+      return 2;
+    } else {
+      path = args[i];
+    }
+  }
+  std::string text;
+  if (path == "-") {
+    text = ReadAll(std::cin);
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return wb::tool::Fail("cannot read " + path);
+    text = ReadAll(in);
+  }
+
+  std::string error;
+  auto previous = wb::SetDebugOutputHook([&error](const char* line) { error += line; });
+  std::unique_ptr<CCompiledCode> code(AssembleCode(CString(text), target));
+  wb::SetDebugOutputHook(previous);
+  if (!error.empty()) {
+    std::string line = error;
+    std::erase(line, '\r');
+    std::fputs(line.c_str(), stdout);
+    if (line.back() != '\n') std::fputc('\n', stdout);
+    return 1;
+  }
+
+  static const int kTextStageOfSlot[4] = {0, 2, 1, 3};
+  static const int kSlotOfTextStage[4] = {0, 2, 1, 3};
+  for (int stage = 0; stage < 4; ++stage) {
+    const int slot = kSlotOfTextStage[stage];
+    const int size = code->GetStageSize(slot);
+    if (size == 0) continue;
+    std::printf("stage %d:", kTextStageOfSlot[slot]);
+    const BYTE* bytes = code->GetStageCode(slot);
+    for (int i = 0; i < size; ++i) std::printf(" %02x", bytes[i]);
+    std::printf("\n");
+  }
+  for (const CVar* var : code->GetVars()) std::printf("var %s", Lines(var->DumpText()).c_str());
+  for (const SymbolPatch& p : code->GetPatches())
+    std::printf("patch %s width=%d stage=%d offset=%d addend=%d\n", p.name.GetString(), p.width ? 8 : 4,
+                kTextStageOfSlot[p.stage & 3], p.offset, p.addend);
+  return 0;
+}
+
+}  // namespace
+
+WB_COMMAND("asm", "[--target x64|x86] [FILE|-]",
+           "assemble an assembler text and print its stage bytes, variables and patches", RunAsm);
