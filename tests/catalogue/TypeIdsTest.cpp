@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIds.h"
 
 namespace {
@@ -177,6 +178,22 @@ TEST(TypeIds, SavedAsIdsAreConsistent) {
                                             {120, 121, 124}, {225, 499}, {365, 486},
                                             {527, 621}, {528, 608}};
   EXPECT_EQ(shared, expected);
+}
+
+// Every saved-as id within the descriptors built so far (1 to 495) has a descriptor of its own
+// id, except the engine's host audio input and output: a component saves its descriptor's id.
+TEST(TypeIds, SavedAsIdsHaveDescriptors) {
+  for (int id = 1; id < wb::kComponentTypeIdCount; ++id) {
+    const wb::TypeIdRow* row = wb::FindTypeIdRow(id);
+    if (row->rule == TypeIdRule::Empty || row->savedAs > 495) continue;
+    const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(row->savedAs);
+    if (row->presets.flags & wb::TypeIdPresets::kNoDescriptor) {
+      EXPECT_EQ(symbol, nullptr) << id;
+    } else {
+      ASSERT_NE(symbol, nullptr) << "id " << id << " saved as " << row->savedAs;
+      EXPECT_EQ(symbol->GetId(), row->savedAs);
+    }
+  }
 }
 
 TEST(TypeIds, DescribeTellsEmptyFromNotBuilt) {
