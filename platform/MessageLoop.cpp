@@ -48,18 +48,21 @@ CMessageLoop::CMessageLoop() = default;
 CMessageLoop::~CMessageLoop() {
   CMessageLoop* self = this;
   g_uiLoop.compare_exchange_strong(self, nullptr);
-  if (t_currentLoop == this) t_currentLoop = nullptr;
+  if (t_currentLoop == this) t_currentLoop = m_outerLoop;
 }
 
 CMessageLoop* CMessageLoop::Current() { return t_currentLoop; }
 
 void CMessageLoop::BindToThisThread() {
   m_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  if (t_currentLoop != this) m_outerLoop = t_currentLoop;
   t_currentLoop = this;
 }
 
 void CMessageLoop::UnbindFromThisThread() {
-  if (t_currentLoop == this) t_currentLoop = nullptr;
+  // A loop made inside another's lifetime on the same thread hands the thread back to it.
+  if (t_currentLoop == this) t_currentLoop = m_outerLoop;
+  m_outerLoop = nullptr;
 }
 
 void CMessageLoop::SetStopped(bool stopped) {

@@ -147,6 +147,7 @@ class CMessageLoop {
   bool m_timerRunning = false;
   WindowDispatcher m_windowDispatcher;
   std::atomic<std::thread::id> m_thread;  // read by other threads while the loop starts
+  CMessageLoop* m_outerLoop = nullptr;     // the thread's loop before this one was bound
 };
 
 // The process's UI loop (set by whoever runs it: the plug-in's start-up, the editor program,

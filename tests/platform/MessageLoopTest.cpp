@@ -119,6 +119,14 @@ TEST_F(HeadlessLoop, PeekFiltersByMessageAndWindow) {
   EXPECT_EQ(seen, std::vector<UINT>{WM_USER + 1});  // the thread message has no window to go to
 }
 
+TEST_F(HeadlessLoop, AnInnerLoopHandsTheThreadBack) {
+  {
+    wb::CHeadlessMessageLoop inner;
+    EXPECT_EQ(wb::CMessageLoop::Current(), &inner);
+  }
+  EXPECT_EQ(wb::CMessageLoop::Current(), &loop);
+}
+
 TEST_F(HeadlessLoop, SendFromAnotherThreadRunsOnTheLoopThread) {
   std::thread::id ranOn;
   std::atomic<bool> sent{false};
