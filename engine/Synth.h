@@ -47,7 +47,8 @@ class CSynth {
   float GetSampleRate() const { return m_sampleRate; }
   // The current time of the event queue in seconds. LATER(events): the timed-event queue.
   double GetEventTime() const { return 0.0; }
-  CMonoSoundProcess* GetMainSoundProcess() const { return nullptr; }  // LATER(engine)
+  // The main sound process of the active audio output; null without one.
+  CMonoSoundProcess* GetMainSoundProcess() const { return m_mainSoundProcess; }
 
   // --- redraws ---
   // Records a redraw of the component (whole when the rectangle is empty, else merged rectangles);
@@ -80,6 +81,7 @@ class CSynth {
   bool m_exportExclusion = false;
   bool m_polyCompile = false;
   CLoadProgress* m_loadProgress = nullptr;
+  CMonoSoundProcess* m_mainSoundProcess = nullptr;  // LATER(engine): set by the audio rebuild
   // The trigger counter. Waves start on several threads (UI, audio, devices), so it is atomic:
   // two waves never share an id.
   std::atomic<DWORD> m_triggerCounter{0};

@@ -1,9 +1,14 @@
-// What inputs and outputs share: type, label, position, the message history and the value text
-// of the editor's hover display.
+// What inputs and outputs share: type, label, position, the message history, the value text of
+// the editor's hover display and the stream probe.
 #include "model/Connector.h"
+
+#include <cstring>
 
 #include "catalogue/ConnectorSymbol.h"
 #include "catalogue/ConnectorTypes.h"
+#include "engine/MonoSoundProcess.h"
+#include "engine/Synth.h"
+#include "model/GlobalEngineMutex.h"
 #include "model/Inst.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"
@@ -118,4 +123,55 @@ CString CConnectorBase::GetValueText() {
     case Point: return pointText(GetPoint(id));
     default: return CString();
   }
+}
+
+// --- stream probe ---
+
+// The probe record in the data block: probed offset (i32), precision (i32), write position (i32),
+// then at 16 and 48 two 4-lane values and at 80 a ring of 256 4-lane entries. Compiled code fills
+// it under the global engine mutex, which this read holds too.
+template <typename T>
+bool CConnectorBase::ReadProbe(int precision, T* const lanes[4], T* first, T* second) {
+  CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
+  if (!synth) return false;
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  CMonoSoundProcess* process = synth->GetMainSoundProcess();
+  if (!process || !IsOwnSoundProcess(process, precision)) return false;
+  const int offset = GetOffset(NewTriggerId());
+  if (offset < 0 || offset >= process->GetDataSize()) return false;
+  constexpr int kRecordSize = 80 + 256 * 4 * static_cast<int>(sizeof(T));
+  BYTE* record = process->GetDataBlock() + CMonoSoundProcess::kProbeRecordOffset;
+  if (!process->GetDataBlock() || process->GetDataSize() < CMonoSoundProcess::kProbeRecordOffset + kRecordSize)
+    return false;
+  int probed, storedPrecision, writePosition;
+  std::memcpy(&probed, record, 4);
+  std::memcpy(&storedPrecision, record + 4, 4);
+  std::memcpy(&writePosition, record + 8, 4);
+  if (probed != offset || storedPrecision != precision) {
+    const int rearmed = -1;
+    std::memcpy(record + 4, &precision, 4);
+    std::memcpy(record + 8, &rearmed, 4);
+    std::memcpy(record, &offset, 4);
+    return false;
+  }
+  if (writePosition < 0) return false;
+  for (int k = 0; k < 256; ++k) {
+    const BYTE* entry = record + 80 + ((writePosition + 1 + k) % 256) * 4 * static_cast<int>(sizeof(T));
+    for (int lane = 0; lane < 4; ++lane) std::memcpy(&lanes[lane][k], entry + lane * sizeof(T), sizeof(T));
+  }
+  if (first) std::memcpy(first, record + 16, 4 * sizeof(T));
+  if (second) std::memcpy(second, record + 48, 4 * sizeof(T));
+  return true;
+}
+
+bool CConnectorBase::ReadStreamProbe(float* lane0, float* lane1, float* lane2, float* lane3, float* first,
+                                     float* second) {
+  float* const lanes[4] = {lane0, lane1, lane2, lane3};
+  return ReadProbe(0, lanes, first, second);
+}
+
+bool CConnectorBase::ReadStreamProbeDouble(double* lane0, double* lane1, double* lane2, double* lane3,
+                                           double* first, double* second) {
+  double* const lanes[4] = {lane0, lane1, lane2, lane3};
+  return ReadProbe(1, lanes, first, second);
 }

@@ -86,10 +86,18 @@ class CConnectorBase {
   // The last MIDI messages that passed, newest first (at most 3).
   std::deque<CMidiMessage> CopyHistory();
   ULONGLONG GetEventCount() const { return m_eventCount; }
-  // LATER(streams): ReadStreamProbe and ReadStreamProbeDouble over the probe record.
+  // The last 256 samples of a stream through this connector, oldest first, lane by lane, and the
+  // two 4-lane values of the probe record when asked for. False (the record re-armed for this
+  // connector) the first time, and until the compiled code has written an entry.
+  bool ReadStreamProbe(float* lane0, float* lane1, float* lane2, float* lane3, float* first = nullptr,
+                       float* second = nullptr);
+  bool ReadStreamProbeDouble(double* lane0, double* lane1, double* lane2, double* lane3,
+                             double* first = nullptr, double* second = nullptr);
 
  protected:
   void RecordMidi(const CMidiMessage& message);
+  template <typename T>
+  bool ReadProbe(int precision, T* const lanes[4], T* first, T* second);
   // Link order: renumber every link of the list to its position (input or output side).
   virtual void RenumberLinks() = 0;
   // Deletes the remaining links (a link being deleted leaves both its connectors).

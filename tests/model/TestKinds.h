@@ -76,6 +76,10 @@ class CProbe : public CInst {
   std::vector<int> mouseArrivals;
   void L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* event, WORD) override { mouseArrivals.push_back(1); }
 
+  int offset = 0;
+  int R2L_GetOffset(DWORD, WORD) override { return offset; }
+  void SetOwnSoundProcess(CMonoSoundProcess* process) { m_ownSoundProcess = process; }
+
   using CInst::AddInput;
   using CInst::AddOutput;
 };
