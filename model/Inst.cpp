@@ -285,26 +285,23 @@ void CInst::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, fl
     background->AddOutlinePath(path, zoom, position);
 }
 
+namespace {
+// Whether the body rectangle overlaps the clip rectangle by more than 2^-23 in both directions.
+bool OverlapsClip(const Gdiplus::RectF& r, const Gdiplus::RectF* clip) {
+  if (!clip) return true;
+  constexpr float kEpsilon = 1.0f / 8388608.0f;
+  const float overlapX = std::min(r.GetRight(), clip->GetRight()) - std::max(r.X, clip->X);
+  const float overlapY = std::min(r.GetBottom(), clip->GetBottom()) - std::max(r.Y, clip->Y);
+  return overlapX > kEpsilon && overlapY > kEpsilon;
+}
+}  // namespace
+
 void CInst::Draw(Gdiplus::Graphics* g, float zoom, const Gdiplus::RectF* clip, int flags) {
-  if (clip) {
-    const Gdiplus::RectF r = GetRect(zoom);
-    constexpr float kEpsilon = 1.0f / 8388608.0f;
-    const float overlapX = std::min(r.GetRight(), clip->GetRight()) - std::max(r.X, clip->X);
-    const float overlapY = std::min(r.GetBottom(), clip->GetBottom()) - std::max(r.Y, clip->Y);
-    if (overlapX <= kEpsilon || overlapY <= kEpsilon) return;
-  }
-  DrawBody(g, Gdiplus::PointF(m_x, m_y), zoom, clip, flags);
+  if (OverlapsClip(GetRect(zoom), clip)) DrawBody(g, Gdiplus::PointF(m_x, m_y), zoom, clip, flags);
 }
 
 void CInst::DrawConnectorsOnly(Gdiplus::Graphics* g, float zoom, const Gdiplus::RectF* clip, int flags) {
-  if (clip) {
-    const Gdiplus::RectF r = GetRect(zoom);
-    constexpr float kEpsilon = 1.0f / 8388608.0f;
-    const float overlapX = std::min(r.GetRight(), clip->GetRight()) - std::max(r.X, clip->X);
-    const float overlapY = std::min(r.GetBottom(), clip->GetBottom()) - std::max(r.Y, clip->Y);
-    if (overlapX <= kEpsilon || overlapY <= kEpsilon) return;
-  }
-  DrawConnectors(g, Gdiplus::PointF(m_x, m_y), zoom, false);
+  if (OverlapsClip(GetRect(zoom), clip)) DrawConnectors(g, Gdiplus::PointF(m_x, m_y), zoom, false);
 }
 
 void CInst::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,

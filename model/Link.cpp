@@ -200,38 +200,29 @@ void CLink::SendTrigger(DWORD triggerId) {
   --m_pushDepth;
 }
 
-namespace {
 // The guarded scalar pull: the far output's answer while the depth allows it, else the neutral value.
 template <typename T, typename Pull>
-T GuardedPull(CLink* link, short& depth, bool ok, T neutral, Pull pull) {
-  T result = ok ? pull() : neutral;
-  --depth;
+T CLink::GuardedPull(T neutral, Pull pull) {
+  if (!m_output) return neutral;
+  T result = EnterGuard(m_pullDepth, m_pullFrozen) ? pull() : neutral;
+  --m_pullDepth;
   return result;
 }
-}  // namespace
 
 bool CLink::GetBoolean(DWORD triggerId) {
-  if (!m_output) return false;
-  const bool ok = EnterGuard(m_pullDepth, m_pullFrozen);
-  return GuardedPull(this, m_pullDepth, ok, false, [&] { return m_output->GetBoolean(triggerId); });
+  return GuardedPull(false, [&] { return m_output->GetBoolean(triggerId); });
 }
 
 int CLink::GetInt(DWORD triggerId) {
-  if (!m_output) return 0;
-  const bool ok = EnterGuard(m_pullDepth, m_pullFrozen);
-  return GuardedPull(this, m_pullDepth, ok, 0, [&] { return m_output->GetInt(triggerId); });
+  return GuardedPull(0, [&] { return m_output->GetInt(triggerId); });
 }
 
 float CLink::GetFloat(DWORD triggerId) {
-  if (!m_output) return 0.0f;
-  const bool ok = EnterGuard(m_pullDepth, m_pullFrozen);
-  return GuardedPull(this, m_pullDepth, ok, 0.0f, [&] { return m_output->GetFloat(triggerId); });
+  return GuardedPull(0.0f, [&] { return m_output->GetFloat(triggerId); });
 }
 
 CString CLink::GetString(DWORD triggerId) {
-  if (!m_output) return CString();
-  const bool ok = EnterGuard(m_pullDepth, m_pullFrozen);
-  return GuardedPull(this, m_pullDepth, ok, CString(), [&] { return m_output->GetString(triggerId); });
+  return GuardedPull(CString(), [&] { return m_output->GetString(triggerId); });
 }
 
 void CLink::R2L_Redraw(DWORD triggerId) {

@@ -150,6 +150,8 @@ class CLink {
   bool EnterGuard(short& depth, bool& frozen);
   void UpdateFrozen(bool& flag, bool frozen);
   template <typename T, typename Pull>
+  T GuardedPull(T neutral, Pull pull);
+  template <typename T, typename Pull>
   T* GuardedArrayPull(Pull pull);
   void NotifyDetached();
   void NotifyAttached();
