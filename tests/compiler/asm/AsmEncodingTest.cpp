@@ -164,8 +164,11 @@ TEST(AsmEncoding, StatementsGiveTheirBytes) {
     const bool error = std::string(c.bytes) == kError;
     SCOPED_TRACE(std::string(c.text) + (c.target == X86 ? " (x86)" : " (x64)"));
     EXPECT_EQ(!a.debug.empty(), error) << a.debug;
-    if (!error) EXPECT_EQ(Hex(*a.code), c.bytes);
-    else EXPECT_TRUE(a.code->IsEmpty());
+    if (!error) {
+      EXPECT_EQ(Hex(*a.code), c.bytes);
+    } else {
+      EXPECT_TRUE(a.code->IsEmpty());
+    }
   }
 }
 

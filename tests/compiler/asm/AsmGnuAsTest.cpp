@@ -276,7 +276,9 @@ TEST_P(AsmGnuAs, EveryFormMatchesTheOracle) {
       expected += buf;
     }
     EXPECT_EQ(Hex(*a.code), expected);
-    if (static_cast<size_t>(n) < kSlot) EXPECT_EQ(gas[i * kSlot + n], 0xcc) << "as encodes it longer";
+    if (static_cast<size_t>(n) < kSlot) {
+      EXPECT_EQ(gas[i * kSlot + n], 0xcc) << "as encodes it longer";
+    }
     ++compared;
   }
   EXPECT_GT(compared, 300);
@@ -288,7 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, AsmGnuAs, ::testing::Values(false, true),
 // The x86 target never emits a REX prefix: every form that starts with 0x48 is x64-only.
 TEST(AsmForms, RexFormsAreX64Only) {
   for (const AsmForm& f : AsmForms())
-    if (f.byteCount > 1 && f.bytes[0] == 0x48) EXPECT_EQ(f.target, AsmTarget::X64) << f.mnemonic << " " << f.opcode;
+    if (f.byteCount > 1 && f.bytes[0] == 0x48) {
+      EXPECT_EQ(f.target, AsmTarget::X64) << f.mnemonic << " " << f.opcode;
+    }
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ TEST(AsmLanguage, ArchitectureBlocks) {
   const char* text = "x86_32; float a; movaps xmm0, a; x86_64; addps xmm0, xmm0; x86_64_32; xorps xmm1, xmm1;";
   EXPECT_EQ(Hex(text, CODE_TARGET_X64), "0f 58 c0 0f 57 c9");
   EXPECT_EQ(Hex(text, CODE_TARGET_X86), "0f 28 85 00 00 00 00 0f 57 c9");
+  // The wave-table lookup the DSP translator writes, one block per target: the x86 block reads the
+  // table through a patched displacement, which only the x86 syntax accepts.
+  const char* lookup = "x86_64; mov rax, sine; fld [ecx*4+rax]; x86_32; fld [ecx*4+sine]; x86;";
+  auto x64 = Assemble(lookup, CODE_TARGET_X64);
+  ASSERT_TRUE(x64.debug.empty()) << x64.debug;
+  EXPECT_EQ(Hex(*x64.code).substr(0, 6), "48 b8 ");
+  EXPECT_EQ(Hex(*x64.code).substr(30), "d9 04 88");
+  auto x86 = Assemble(lookup, CODE_TARGET_X86);
+  ASSERT_TRUE(x86.debug.empty()) << x86.debug;
+  EXPECT_EQ(Hex(*x86.code).substr(0, 8), "d9 04 8d");
+  ASSERT_EQ(x86.code->GetPatches().size(), 1u);
+  EXPECT_EQ(x86.code->GetPatches()[0].offset, 3);
+  // The block does not outlive its text.
+  Assemble("x86_64;", CODE_TARGET_X86);
+  EXPECT_EQ(Hex("xorps xmm0, xmm0;", CODE_TARGET_X86), "0f 57 c0");
   // A statement of a block for the other target is still checked.
   EXPECT_TRUE(Assemble("x86_32; movaps xmm0;", CODE_TARGET_X64).code->IsEmpty());
   // Labels and stages inside such a block have no effect.
