@@ -90,6 +90,14 @@ int CLink::GetOutputNumber() const {
   return m_output->GetIndex() + (m_output->GetOwner() ? m_output->GetOwner()->GetInputCount() : 0);
 }
 
+bool CLink::IsExcludedFromExport() const {
+  auto excluded = [](const CConnectorBase* end) {
+    CInst* owner = end ? end->GetOwner() : nullptr;
+    return owner && owner->IsInstCustom() && static_cast<CInstCustom*>(owner)->IsExcludedFromExport();
+  };
+  return excluded(m_input) || excluded(m_output);
+}
+
 // --- attaching and detaching ---
 
 namespace {

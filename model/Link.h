@@ -69,6 +69,8 @@ class CLink {
   int GetInputIndex() const;
   // The output's index plus the number of inputs of its owner (the editor counts inputs first).
   int GetOutputNumber() const;
+  // True when the input's owner, or else the output's owner, is a module excluded from export.
+  bool IsExcludedFromExport() const;
 
   // --- attaching and detaching (undoable removal) ---
   void Attach(bool notify);

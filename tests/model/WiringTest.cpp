@@ -53,6 +53,24 @@ TEST(Wiring, CreateLinkChecksTheIndexes) {
   EXPECT_TRUE(s.root()->GetContents()->GetLinks().empty());
 }
 
+// A module with an outer input made by hand (modules make them from their module inputs).
+class CTestModule : public CInstCustom {
+ public:
+  using CInstCustom::CInstCustom;
+  using CInst::AddInput;
+};
+
+TEST(Wiring, LinksToModulesLeftOutOfTheExportAreLeftOut) {
+  wbtest::Schematic s;
+  CProbe* source = s.Probe({}, {Float});
+  auto* module = s.Add(new CTestModule(1, s.root(), Gdiplus::PointF(0, 0)));
+  module->AddInput(Float, 0, 1);
+  CLink* link = s.Link(source, 0, module, 0);
+  EXPECT_FALSE(link->IsExcludedFromExport());
+  module->SetExcludedFromExport(true);
+  EXPECT_TRUE(link->IsExcludedFromExport());
+}
+
 // A kind with adaptable stream pins: inputs Stream, StreamDouble, StreamBoolean; output Stream.
 struct Adaptable {
   CPrimitiveSymbol symbol{9000};
