@@ -338,10 +338,22 @@ struct AsmGrammer {
     floatValue = HexToken(8) | RealToken() | trueFalse;
     doubleValue = HexToken(16) | RealToken() | trueFalse;
     intValue = HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true) | trueFalse;
-    count = HexToken(8) | DecimalToken(1, 2147483647LL, false);
+    // A count is 1 to 2147483647 in either form.
+    const auto hexCount = Token([](Iter p, Iter end) -> std::ptrdiff_t {
+      if (end - p < 3 || p[0] != '0' || p[1] != 'x') return -1;
+      Iter q = p + 2;
+      unsigned long long value = 0;
+      while (q != end && IsHexDigit(*q) && q - p < 12) {
+        const char c = *q++;
+        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+      }
+      if (q == p + 2 || (q != end && IsHexDigit(*q)) || value < 1 || value > 2147483647ULL) return -1;
+      return q - p;
+    });
+    count = hexCount | DecimalToken(1, 2147483647LL, false);
 
     // --- programs -------------------------------------------------------------------------
-    auto setMask = [](int mask) { return Do([mask] { Asm().archMask = mask; }); };
+    auto setMask = [](int mask) { return DoAlways([mask] { Asm().archMask = mask; }); };
     archDirective = (kw("x86_64") >> ';')[setMask(2)] | (kw("x86_32") >> ';')[setMask(1)] |
                     ((kw("x86") | kw("x86_64_32") | kw("x86_32_64")) >> ';')[setMask(3)];
 

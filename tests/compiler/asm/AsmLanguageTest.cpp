@@ -177,7 +177,7 @@ TEST(AsmLanguage, RandomInitialisersTakeMissingBoundsAsZeroAndOne) {
 
 TEST(AsmLanguage, DeclarationErrors) {
   for (const char* text : {"float x = {1,2};", "float x = {1,2,3};", "float a, a;", "float eax;", "float sine;",
-                           "float _PI;", "float s = rand(0,1);", "bool b[4] = rand(0,1);", "float t[0];",
+                           "float _PI;", "float s = rand(0,1);", "bool b[4] = rand(0,1);", "float t[0];", "float t[0x0];",
                            "float x", "streamin a[4];", "floatarrayin f;", "int i = 2147483648;",
                            "float a; x86 ;; ", "__const eax;", "float p; __const p;", "movaps xmm0, xmm1; #COMPATIBILITY_3_0_8"}) {
     auto a = Assemble(text);
