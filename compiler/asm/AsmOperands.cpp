@@ -102,7 +102,15 @@ void EmitModRM(uint8_t regField, uint8_t rm) {
     }
     code.EmitByte(static_cast<BYTE>(ss << 6 | (m.m_index & 7) << 3 | (b & 7)));
   } else if (base == kAsmNoRegister) {
-    code.EmitByte(static_cast<BYTE>(regField << 3 | 5));  // a bare 4-byte address
+    // A bare 4-byte address. In 64-bit code ModRM r/m 5 alone means "relative to the next
+    // instruction", so x64 code spells the absolute address with a SIB byte without base and
+    // index, as it means the same address on both targets.
+    if (code.GetTarget() == CODE_TARGET_X64) {
+      code.EmitByte(static_cast<BYTE>(regField << 3 | 4));
+      code.EmitByte(0x25);
+    } else {
+      code.EmitByte(static_cast<BYTE>(regField << 3 | 5));
+    }
   } else {
     code.EmitByte(static_cast<BYTE>(mod << 6 | regField << 3 | (base & 7)));
     if (base == 4) code.EmitByte(static_cast<BYTE>(ss << 6 | 4 << 3 | 4));

@@ -84,7 +84,8 @@ const Case kCases[] = {
     {"mov eax, [rax+rcx*8+4];", X64, "8b 84 c8 04 00 00 00"},
     {"mov eax, [rax*4+rcx];", X64, "8b 04 81"},
     {"mov eax, [rbp-16];", X64, "8b 85 f0 ff ff ff"},
-    {"mov eax, [0x10];", X64, "8b 05 10 00 00 00"},
+    {"mov eax, [0x10];", X64, "8b 04 25 10 00 00 00"},  // absolute, not relative to rip
+    {"mov eax, [0x10];", X86, "8b 05 10 00 00 00"},
     {"mov eax, [ecx*4+p];", X86, "8b 04 8d 00 00 00 00"},
     {"mov eax, [ecx*4+sine];", X64, kError},
     {"movaps xmm0, v;", X64, "0f 28 85 00 00 00 00"},

@@ -3,7 +3,8 @@
 // The cases are generated from the form table (which the build generates from
 // compiler/asm/data/instructions.tsv): for each form a register case, an address case and a
 // variable case where the form takes them, kept only when the assembler picks that very form
-// for them (an earlier form of the mnemonic may take the same operands). Each case is assembled
+// for them (an earlier form of the mnemonic may take the same operands). Address cases use a base
+// with a scaled index and a 32-bit displacement, and a bare absolute address. Each case is assembled
 // by us and, in Intel syntax, by `as --32` or `as --64` in a temporary folder; every case sits
 // in its own 512-byte slot of the object's .text, filled with 0xCC, so the bytes of a case are
 // the start of its slot.
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using K = AsmOperandKind;
 
-enum class Cls { Reg32, Reg64, Xmm, Cl, Mem, Var, Imm32, Imm64, Imm8, Pred, Label, St, St0 };
+enum class Cls { Reg32, Reg64, Xmm, Cl, Mem, Abs, Var, Imm32, Imm64, Imm8, Pred, Label, St, St0 };
 
 bool Accepts(K k, Cls c) {
   const bool memKind = k == K::M || k == K::RM || k == K::QM || k == K::AM || k == K::XM;
@@ -35,6 +36,7 @@ bool Accepts(K k, Cls c) {
     case Cls::Xmm: return k == K::X || k == K::XM;
     case Cls::Cl: return k == K::CL || memKind;  // "cl" is also a free name, so a variable
     case Cls::Mem:
+    case Cls::Abs:
     case Cls::Var: return memKind;
     case Cls::Imm32: return k == K::I || k == K::I64;
     case Cls::Imm64: return k == K::I64;
@@ -144,6 +146,10 @@ bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index
         o = x64 ? "[rbx+rdi*4+305419896]" : "[ebx+edi*4+305419896]";
         g = WidthWord(f, x64) + (x64 ? "[rbx+rdi*4+0x12345678]" : "[ebx+edi*4+0x12345678]");
         break;
+      case Cls::Abs:  // a bare address, absolute on both targets
+        o = "[305419896]";
+        g = WidthWord(f, x64) + "[0x12345678]";
+        break;
       case Cls::Var:
         o = "v[3]";  // an implicit float variable: element 3 is byte 12
         g = WidthWord(f, x64) + (x64 ? "[rbp+0x100c]" : "[ebp+0x100c]");
@@ -211,7 +217,7 @@ std::vector<Case> Cases(bool x64) {
     if (memPos < 0 || f.operands[memPos] != K::M)
       if (MakeCase(f, regs, x64, static_cast<int>(cases.size()), c)) cases.push_back(c);
     if (memPos >= 0)
-      for (Cls mem : {Cls::Mem, Cls::Var}) {
+      for (Cls mem : {Cls::Mem, Cls::Abs, Cls::Var}) {
         std::vector<Cls> cls = regs;
         cls[memPos] = mem;
         if (MakeCase(f, cls, x64, static_cast<int>(cases.size()), c)) cases.push_back(c);
