@@ -12,6 +12,7 @@
 //
 // Statements of an architecture block that does not fit the target parse with their effects
 // (bytes, labels, stage changes) switched off; declarations always take effect.
+
 // Spirit's match<char> holds an optional that GCC cannot prove initialised when it inlines a
 // character parser; the warning is about the library, not this file.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -207,7 +208,8 @@ auto RealToken() {
 // Actions
 // ===========================================================================================
 
-// An action that ignores what it is given.
+// An effect of a statement (a stage change, a label): it ignores what it is given and does not
+// run while the statement belongs to another target's architecture block.
 template <typename F>
 struct DoAction {
   F f;
