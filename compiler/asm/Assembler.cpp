@@ -179,6 +179,27 @@ bool AsmIsX64Encoding() {
   return s.archMask == 2 || (target & s.archMask) == 2;
 }
 
+namespace {
+
+// Writes label - field - 4 into every label reference; false when a label is not defined in the
+// stage of its reference.
+bool ResolveLabelReferences(CCompiledCode* code) {
+  wb::AsmState& s = wb::Asm();
+  for (const auto& ref : s.references) {
+    const AsmLabel* found = nullptr;
+    for (const auto& label : s.labels)
+      if (label->stage == ref->stage && label->name == ref->name) {
+        found = label.get();
+        break;
+      }
+    if (!found) return false;  // the references after it are not looked at
+    code->WriteInt32At(ref->stage, ref->offset, found->offset - ref->offset - 4);
+  }
+  return true;
+}
+
+}  // namespace
+
 CCompiledCode* AssembleCode(const CString& text, int target) {
   // The working state is shared: one assembly at a time.
   static std::mutex lock;
@@ -189,25 +210,9 @@ CCompiledCode* AssembleCode(const CString& text, int target) {
   s.code = code;
   ClearAsmLabels();
   ResetAsmOperands();
-  if (!ParseAsmCode(text)) {
-    code->Clear();
-    ClearAsmLabels();
-    return code;
-  }
-  for (const auto& ref : s.references) {
-    const AsmLabel* found = nullptr;
-    for (const auto& label : s.labels)
-      if (label->stage == ref->stage && label->name == ref->name) {
-        found = label.get();
-        break;
-      }
-    if (!found) {
-      code->Clear();
-      ClearAsmLabels();
-      return code;
-    }
-    code->WriteInt32At(ref->stage, ref->offset, found->offset - ref->offset - 4);
-  }
+  if (!ParseAsmCode(text) || !ResolveLabelReferences(code)) code->Clear();
   ClearAsmLabels();
+  // The caller owns the object from here on; nothing of the assembler points at it any more.
+  s.code = nullptr;
   return code;
 }
