@@ -4,19 +4,32 @@
 
 #include "model/Inst.h"
 #include "model/InstCustom.h"
+#include "model/TimedEventQueue.h"
 
 CSynth::CSynth() {
   m_afterLoadQueue.reserve(1024);
+  m_eventQueue = new CTimedEventQueue(this);
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
   m_currentModule = m_rootModule;
 }
 
+// No event fires once destruction starts; components deleted with the schematic see the closing
+// flag and skip unregistering; the queue goes last.
 CSynth::~CSynth() {
+  m_eventQueue->Pause();
   m_closing = true;
   delete m_rootModule;
   m_rootModule = nullptr;
   m_currentModule = nullptr;
+  delete m_eventQueue;
+  m_eventQueue = nullptr;
 }
+
+double CSynth::GetEventTime() const { return m_eventQueue->GetCurrentTime(); }
+
+void CSynth::QueueTimedEvent(CTimedEventBase* event) { m_eventQueue->PushEngineEvent(event); }
+
+void CSynth::QueueUiEvent(CTimedEventBase* event) { m_eventQueue->PushGuiEvent(event); }
 
 void CSynth::RunQueuedAfterLoad() {
   // AfterLoad may queue further components (a module read from a resource); take the list first.

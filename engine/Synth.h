@@ -1,10 +1,10 @@
 // CSynth: the engine of one schematic. It owns the root module and what is global to one running
-// schematic: the trigger counter that numbers every wave of value propagation, the phase flags
+// schematic: the timed-event queue, the trigger counter that numbers every wave of value propagation, the phase flags
 // (loading, collecting after-load, closing), the after-load queue, the fan-out depth that
 // components read while a trigger fans out, the frozen-links flag, the redraw queues, and the
 // locks that the component model takes (paint lock, array-combine lock).
 //
-// LATER(engine): the rest of the engine (timed-event queue, listener lists, devices, sequencer,
+// LATER(engine): the rest of the engine (listener lists, devices, sequencer,
 // voices, export options, sync ids, MIDI slots) is grown here by the engine work.
 #pragma once
 
@@ -23,6 +23,8 @@ class CInstCustom;
 class CLoadProgress;
 class CMonoSoundProcess;
 class CSchematicWnd;
+class CTimedEventBase;
+class CTimedEventQueue;
 
 class CSynth {
  public:
@@ -45,8 +47,13 @@ class CSynth {
 
   // --- time and rate ---
   float GetSampleRate() const { return m_sampleRate; }
-  // The current time of the event queue in seconds. LATER(events): the timed-event queue.
-  double GetEventTime() const { return 0.0; }
+  // The engine's timed-event queue (owned), and its current time in seconds.
+  CTimedEventQueue* GetEventQueue() const { return m_eventQueue; }
+  double GetEventTime() const;
+  // Hand a heap-allocated event to the engine heap or to the GUI heap of the queue, which owns it
+  // from then on.
+  void QueueTimedEvent(CTimedEventBase* event);
+  void QueueUiEvent(CTimedEventBase* event);
   // The main sound process of the active audio output; null without one.
   CMonoSoundProcess* GetMainSoundProcess() const { return m_mainSoundProcess; }
 
@@ -82,6 +89,7 @@ class CSynth {
   bool m_polyCompile = false;
   CLoadProgress* m_loadProgress = nullptr;
   CMonoSoundProcess* m_mainSoundProcess = nullptr;  // LATER(engine): set by the audio rebuild
+  CTimedEventQueue* m_eventQueue = nullptr;
   // The trigger counter. Waves start on several threads (UI, audio, devices), so it is atomic:
   // two waves never share an id.
   std::atomic<DWORD> m_triggerCounter{0};

@@ -12,6 +12,7 @@
 #include "model/Inst.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"
+#include "model/TimedEvent.h"
 #include "platform/RunMode.h"
 
 CConnectorBase::CConnectorBase(CInst* owner, int index, int dx, int dy)
@@ -61,7 +62,8 @@ Gdiplus::ARGB CConnectorBase::GetColourAt2(float t) const { return 0; }  // LATE
 void CConnectorBase::SendMidi(DWORD triggerId, const CMidiMessage& message) { RecordMidi(message); }
 
 void CConnectorBase::SendEvent(CTimedEventBase* event) {
-  // LATER(events): a MIDI event (kind 6) records its message in the history.
+  if (event && event->GetType() == 6)
+    if (const auto* midi = dynamic_cast<const CTimedEventMIDI*>(event)) RecordMidi(midi->m_message);
 }
 
 void CConnectorBase::RecordMidi(const CMidiMessage& message) {

@@ -11,6 +11,7 @@
 #include "model/Inst.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"
+#include "model/TimedEvent.h"
 #include "model/ValueConversion.h"
 
 namespace {
@@ -121,10 +122,21 @@ void CConnectorOut::SendMidi(DWORD triggerId, const CMidiMessage& message) {
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SendMidi(triggerId, message);
 }
 
+// The same event object reaches every link; an event kind that must prepare for that is told
+// before the links (once) and before each link.
 void CConnectorOut::SendEvent(CTimedEventBase* event) {
+  if (!event) return;
   CConnectorBase::SendEvent(event);
-  // LATER(events): the event's fan-out operations around several links (both do nothing today).
-  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SendEvent(event);
+  if (m_links.size() == 1) {
+    m_links.front()->SendEvent(event);
+  } else {
+    event->BeginFanOut();
+    for (size_t i = 0; i < m_links.size(); ++i) {
+      event->BeforeEachLink();
+      m_links[i]->SendEvent(event);
+    }
+  }
+  // LATER(streams): a Value output refreshes its value slot here.
 }
 
 #define WB_CONN_OUT_PushEvery(Ret, Name, Params, Args, Neutral) \

@@ -16,6 +16,7 @@
 #include "model/Link.h"
 #include "model/LoadProgress.h"
 #include "model/ModelSettings.h"
+#include "model/TimedEvent.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
@@ -26,6 +27,10 @@ namespace {
 std::atomic<DWORD> g_triggerCounter{0};
 std::atomic<bool> g_highlightPass{true};
 std::atomic<bool> g_relinkTrigger{true};
+
+// MIDI queued for the UI thread arrives at this input index.
+constexpr WORD kQueuedMidiIndex = 99;
+constexpr int kMidiEventKind = 6;
 
 bool StopFlagSet(const CSynth* synth) {
   return synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped();
@@ -343,15 +348,32 @@ void CInst::DrawFitted(Gdiplus::Graphics* g, const Gdiplus::RectF& target, int f
 
 // --- messages with a default of their own ---
 
+// Kinds that handle MIDI on the UI thread have it sent there through the engine's GUI queue, as a
+// MIDI event marked with input 99; it comes back through T_Event.
 void CInst::OnMidi(const CMidiMessage& message, int index) {
-  // LATER(events): when QueuesMidi answers true the message goes through the engine's GUI queue
-  // as a MIDI timed event (input index 99) and arrives through T_Event on the UI thread.
+  if (m_synth && QueuesMidi(message, index)) {
+    auto* event = new CTimedEventMIDI(this);
+    event->m_index = kQueuedMidiIndex;
+    event->m_message = message;
+    event->m_time = m_synth->GetEventTime();
+    m_synth->QueueUiEvent(event);
+    return;
+  }
   L2R_TriggerIdMidi(NewTriggerId(), message, static_cast<WORD>(index));
 }
 
 void CInst::T_Event(CTimedEventBase* event, WORD inIndex) {
-  // LATER(events): MIDI events (kind 6) and Value events wrapping a script "Midi" object pass
-  // their message to OnMidi, or for index 99 to L2R_TriggerIdMidi.
+  const auto* midi = event && event->GetType() == kMidiEventKind ? dynamic_cast<CTimedEventMIDI*>(event) : nullptr;
+  if (inIndex == kQueuedMidiIndex) {
+    if (midi) {
+      const CMidiMessage copy = midi->m_message;
+      L2R_TriggerIdMidi(NewTriggerId(), copy, kQueuedMidiIndex);
+    }
+    return;
+  }
+  if (midi) OnMidi(midi->m_message, inIndex);
+  // LATER(ruby): a Value event (kind 21) whose value is a script object of class "Midi" passes
+  // the message that object wraps to OnMidi.
 }
 
 void CInst::L2R_ReLink2(DWORD passId, WORD inIndex) {

@@ -66,11 +66,17 @@ class CProbe : public CInst {
     triggers.push_back({id, index});
     if (onTrigger) onTrigger(id, index);
   }
-  void L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) override { midi.push_back(message); }
+  void L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD index) override {
+    midi.push_back(message);
+    midiIndexes.push_back(index);
+  }
   void L2R_ReLink2(DWORD passId, WORD index) override {
     relinks.push_back(passId);
     CInst::L2R_ReLink2(passId, index);
   }
+  bool queueMidi = false;
+  bool QueuesMidi(const CMidiMessage&, int) override { return queueMidi; }
+  std::vector<WORD> midiIndexes;
   int nProgs = -1;
   void L2R_SetNProgs(DWORD, int count, WORD) override { nProgs = count; }
   std::vector<int> mouseArrivals;
