@@ -17,6 +17,7 @@
 #include "model/LoadProgress.h"
 #include "model/ModelSettings.h"
 #include "model/TimedEvent.h"
+#include "model/ValueConversion.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
@@ -54,8 +55,8 @@ WORD FoldLoadedCoordinate(unsigned value) {
 CInst::CInst(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
     : m_synth(engine ? engine : (parent ? parent->GetSynth() : nullptr)), m_parent(parent) {
   m_symbol = GetPrimitiveSymbol(typeId);
-  m_x = static_cast<WORD>(static_cast<int>(position.X));
-  m_y = static_cast<WORD>(static_cast<int>(position.Y));
+  m_x = static_cast<WORD>(wb::TruncateToInt(position.X));
+  m_y = static_cast<WORD>(wb::TruncateToInt(position.Y));
   try {
     if (m_symbol && typeId != 1) {
       m_symbol->CreateOutputConnectors(this, m_outputs);
@@ -164,6 +165,7 @@ void CInst::AfterLoadTree() { AfterLoad(); }
 
 bool CInst::Move(float dx, float dy) {
   auto moved = [](WORD stored, float d) {
+    if (std::isnan(d)) return stored;  // no direction: no move
     const double v = static_cast<double>(stored) + std::round(static_cast<double>(d));
     return static_cast<WORD>(std::clamp(v, 0.0, 65535.0));
   };

@@ -13,23 +13,27 @@
 #include "platform/Archive.h"
 #include "platform/Debug.h"
 #include "platform/Resources.h"
+#include "model/ValueConversion.h"
 #include "platform/RunMode.h"
 
 // --- bend points ---
 
+namespace {
+// A coordinate stored as i16: truncated, and wrapped like the 16-bit store it is (NaN gives 0).
+short ToCoordinate(float v) { return static_cast<short>(static_cast<unsigned>(wb::TruncateToInt(v)) & 0xFFFF); }
+}  // namespace
+
 void CLinkPoints::Add(float x, float y) {
   if (m_coords.size() > 32764) return;
-  m_coords.push_back(static_cast<short>(x));
-  m_coords.push_back(static_cast<short>(y));
-  m_coords.shrink_to_fit();
+  m_coords.push_back(ToCoordinate(x));
+  m_coords.push_back(ToCoordinate(y));
 }
 
 void CLinkPoints::Insert(int i, float x, float y) {
   if (i < 0) i = 0;
   if (i >= GetCount()) return;
   const auto at = m_coords.begin() + 2 * i;
-  m_coords.insert(at, {static_cast<short>(x), static_cast<short>(y)});
-  m_coords.shrink_to_fit();
+  m_coords.insert(at, {ToCoordinate(x), ToCoordinate(y)});
 }
 
 void CLinkPoints::Remove(int i) {
@@ -40,15 +44,15 @@ void CLinkPoints::Remove(int i) {
 
 void CLinkPoints::Set(int i, float x, float y) {
   if (i < 0 || i >= GetCount()) return;
-  m_coords[static_cast<size_t>(2 * i)] = static_cast<short>(x);
-  m_coords[static_cast<size_t>(2 * i + 1)] = static_cast<short>(y);
+  m_coords[static_cast<size_t>(2 * i)] = ToCoordinate(x);
+  m_coords[static_cast<size_t>(2 * i + 1)] = ToCoordinate(y);
 }
 
 short CLinkPoints::GetX(int i) const { return i >= 0 && i < GetCount() ? m_coords[static_cast<size_t>(2 * i)] : 0; }
 short CLinkPoints::GetY(int i) const { return i >= 0 && i < GetCount() ? m_coords[static_cast<size_t>(2 * i + 1)] : 0; }
 
 void CLinkPoints::Offset(float dx, float dy) {
-  const int ix = static_cast<int>(dx), iy = static_cast<int>(dy);
+  const int ix = wb::TruncateToInt(dx), iy = wb::TruncateToInt(dy);
   for (size_t k = 0; k < m_coords.size(); k += 2) {
     m_coords[k] = static_cast<short>(m_coords[k] + ix);
     m_coords[k + 1] = static_cast<short>(m_coords[k + 1] + iy);

@@ -3,6 +3,7 @@
 // schematic, and operations that must not show a message box.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -64,7 +65,7 @@ TEST(Inst, MoveRoundsAndClamps) {
     WORD newX;
   } cases[] = {
       {3, -5, 0, true, 0}, {3, 0.4f, -0.4f, false, 3}, {3, 0.5f, 0, true, 4}, {3, -0.5f, 0, true, 2},
-      {65530, 100, 0, true, 65535}, {3, 1e9f, 0, true, 65535},
+      {65530, 100, 0, true, 65535}, {3, 1e9f, 0, true, 65535}, {3, std::nanf(""), 0, false, 3},
   };
   for (const Case& k : cases) {
     CProbe c(nullptr, {}, {});
