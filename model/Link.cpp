@@ -2,6 +2,7 @@
 // the forwarders of the operation list, and the link record.
 #include "model/Link.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/Synth.h"
@@ -383,9 +384,12 @@ void CLink::Load(CArchive& ar, int fileVersion) {
   m_inputOrder = static_cast<BYTE>(input->AddLink(this, keepOrder));
 }
 
+// The count of path points is one byte: a link with more bend points than fit keeps the first
+// ones, so that the record stays readable.
 void CLink::Save(CArchive& ar) const {
-  const int points = m_points ? m_points->GetCount() : 0;
-  const BYTE n = m_points ? static_cast<BYTE>(points + (m_straight ? 1 : 0)) : 0;
+  const int marker = m_straight ? 1 : 0;
+  const int points = m_points ? std::min(m_points->GetCount(), 255 - marker) : 0;
+  const BYTE n = m_points ? static_cast<BYTE>(points + marker) : 0;
   ar << n;
   if (m_points) {
     for (int k = 0; k < points; ++k) ar << m_points->GetX(k) << m_points->GetY(k);

@@ -143,6 +143,23 @@ TEST(LinkRecord, NoBendPointListWritesNoPointsEvenWhenStraight) {
   EXPECT_EQ(WriteAll([&](CArchive& ar) { link->Save(ar); }), Fixture("link_v175_plain.bin"));
 }
 
+TEST(LinkRecord, MoreBendPointsThanTheCountByteHoldsKeepTheRecordReadable) {
+  LinkModule m;
+  CLink* link = m.s.Link(m.source, 0, m.target, 0);
+  for (int i = 0; i < 300; ++i) link->MakePoints()->Add(static_cast<float>(i), 1);
+  link->SetStraight(true);
+  const Bytes bytes = WriteAll([&](CArchive& ar) { link->Save(ar); });
+  ASSERT_EQ(bytes[0], 255);
+  EXPECT_EQ(bytes.size(), 1u + 255 * 4 + 11);
+  LinkModule n;
+  CLink* back = new CLink(n.s.root());
+  n.s.root()->GetContents()->AddLink(back);
+  EXPECT_EQ(ReadAll(bytes, [&](CArchive& ar) { back->Load(ar, 175); }), 0u);
+  EXPECT_EQ(back->GetPoints()->GetCount(), 254);
+  EXPECT_TRUE(back->IsStraight());
+  EXPECT_EQ(back->GetInput(), n.target->GetInput(0));
+}
+
 TEST(LinkRecord, Version125ReadsBytePoints) {
   LinkModule m;
   CLink* link = m.Load("link_v125.bin", 125);
