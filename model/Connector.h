@@ -35,6 +35,8 @@ class CConnectorBase {
   // (owner x + dx, owner y + dy); (dx, dy) without owner.
   virtual Gdiplus::PointF GetPosition() const;
   virtual Gdiplus::RectF GetHotRect() const;
+  // Moves the connector relative to its owner (a module places its outer connectors).
+  void SetOffset(int dx, int dy) { m_dx = static_cast<short>(dx); m_dy = static_cast<short>(dy); }
   virtual bool IsOwnedBy(const CInst* component) const { return m_owner == component; }
   virtual WORD GetOwnerIndex() const;
   virtual CInst* GetOwner() const { return m_owner; }

@@ -1,24 +1,461 @@
-// The module component: contents, links made in code, and the error mark.
+// The module component: construction and destruction, pairing with module inputs and outputs,
+// the outer connectors and their types, forwarding across the boundary, the error mark, the sync
+// id, the module body record and the built-in modules loaded from "MODULE" resources.
 #include "model/InstCustom.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "catalogue/ConnectorTypes.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/InstAllIn.h"
+#include "model/InstAllOut.h"
 #include "model/Link.h"
+#include "model/LoadProgress.h"
+#include "model/ModelSettings.h"
 #include "model/ModuleContents.h"
+#include "model/ModuleRetired.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "platform/Resources.h"
+#include "platform/RunMode.h"
 
 namespace {
+
 int ModuleTypeId(int typeId) { return typeId == 542 || typeId == 543 ? 1 : typeId; }
+
+bool g_moduleLoading = false;
+
+bool StopFlagSet(const CSynth* synth) {
+  return synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped();
+}
+
+// The stream flags an adopted type earns: Stream for float streams, StreamBoolean for boolean
+// streams, StreamDouble for double streams.
+BYTE AdaptiveBitFor(int type) {
+  if (IsConnectorTypeInClass(type, ConnectorTypes::ClassFloatStream)) return 2;
+  if (IsConnectorTypeInClass(type, ConnectorTypes::ClassBooleanStream)) return 4;
+  if (IsConnectorTypeInClass(type, ConnectorTypes::ClassDoubleStream)) return 8;
+  return 0;
+}
+
+int OrTemplate(int type) { return type == 0 ? ConnectorTypes::Template : type; }
+
+// Orders inner components and their outer connectors together by the components' rectangles:
+// top edge first, then left edge; equal places keep their previous order.
+template <class Inner, class Outer>
+void SortByPlace(std::vector<Inner*>& inner, std::vector<Outer*>& outer) {
+  std::vector<std::pair<Inner*, Outer*>> placed;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    Outer* connector = i < outer.size() ? outer[i] : nullptr;
+    const Gdiplus::RectF r = inner[i]->GetRect(1.0f);
+    auto at = std::find_if(placed.begin(), placed.end(), [&](const auto& p) {
+      const Gdiplus::RectF q = p.first->GetRect(1.0f);
+      return q.Y > r.Y || (q.Y == r.Y && q.X > r.X);
+    });
+    placed.insert(at, {inner[i], connector});
+  }
+  for (size_t i = 0; i < placed.size(); ++i) {
+    inner[i] = placed[i].first;
+    if (i < outer.size()) outer[i] = placed[i].second;
+  }
+}
+
 }  // namespace
+
+// --- life ---
 
 CInstCustom::CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
     : CInst(ModuleTypeId(typeId), parent, position, engine), m_contents(new CModuleContents(this)) {
+  m_x = static_cast<WORD>(static_cast<int>(position.X));
+  m_y = static_cast<WORD>(static_cast<int>(position.Y));
   AddToParentRegisterList();
 }
 
 CInstCustom::~CInstCustom() {
+  if (RunMode() == 0 && !IsSynthClosing() && m_synth && m_synth->GetCurrentModule() == this)
+    m_synth->SetCurrentModule(nullptr);
+  // The module inputs and outputs need not give their outer connectors back one by one: the
+  // connectors go with this component.
+  m_innerInputs.clear();
+  m_innerOutputs.clear();
   delete m_contents;
   m_contents = nullptr;
 }
+
+CString CInstCustom::GetName() { return wb::LoadStringResource(21165); }
+CString CInstCustom::GetDescription() { return wb::LoadStringResource(21164); }
+
+// --- pairing with module inputs and outputs ---
+
+CInstAllIn* CInstCustom::InnerInput(int i) const {
+  return i >= 0 && i < static_cast<int>(m_innerInputs.size()) ? m_innerInputs[static_cast<size_t>(i)] : nullptr;
+}
+
+CInstAllOut* CInstCustom::InnerOutput(int i) const {
+  return i >= 0 && i < static_cast<int>(m_innerOutputs.size()) ? m_innerOutputs[static_cast<size_t>(i)] : nullptr;
+}
+
+CConnectorOut* CInstCustom::InnerInputConnector(int i) const {
+  CInstAllIn* inner = InnerInput(i);
+  return inner ? inner->GetOutput(0) : nullptr;
+}
+
+CConnectorIn* CInstCustom::InnerOutputConnector(int i) const {
+  CInstAllOut* inner = InnerOutput(i);
+  return inner ? inner->GetInput(0) : nullptr;
+}
+
+CConnectorIn* CInstCustom::GetInputConnectorOf(const CInstAllIn* inner) const {
+  auto it = std::find(m_innerInputs.begin(), m_innerInputs.end(), inner);
+  return it == m_innerInputs.end() ? nullptr : GetInput(static_cast<int>(it - m_innerInputs.begin()));
+}
+
+CConnectorOut* CInstCustom::GetOutputConnectorOf(const CInstAllOut* inner) const {
+  auto it = std::find(m_innerOutputs.begin(), m_innerOutputs.end(), inner);
+  return it == m_innerOutputs.end() ? nullptr : GetOutput(static_cast<int>(it - m_innerOutputs.begin()));
+}
+
+void CInstCustom::AttachInnerInput(CInstAllIn* inner, int type) {
+  const int index = static_cast<int>(m_innerInputs.size());
+  inner->SetInIndex(index);
+  auto* outer = new CConnectorIn(this, index, -1, 2 * index + 2);
+  outer->SetType(type);
+  m_inputs.push_back(outer);
+  m_innerInputs.push_back(inner);
+}
+
+void CInstCustom::AttachInnerOutput(CInstAllOut* inner, int type) {
+  const int index = static_cast<int>(m_innerOutputs.size());
+  inner->SetOutIndex(index);
+  auto* outer = new CConnectorOut(this, index, 5, 2 * index + 2);
+  outer->SetType(type);
+  m_outputs.push_back(outer);
+  m_innerOutputs.push_back(inner);
+}
+
+void CInstCustom::DetachInnerInput(CInstAllIn* inner) {
+  auto it = std::find(m_innerInputs.begin(), m_innerInputs.end(), inner);
+  if (it == m_innerInputs.end()) return;
+  const size_t i = static_cast<size_t>(it - m_innerInputs.begin());
+  m_innerInputs.erase(it);
+  if (i < m_inputs.size()) {
+    CConnectorIn* outer = m_inputs[i];
+    m_inputs.erase(m_inputs.begin() + static_cast<long>(i));
+    delete outer;
+  }
+  RebuildConnectors();
+}
+
+void CInstCustom::DetachInnerOutput(CInstAllOut* inner) {
+  auto it = std::find(m_innerOutputs.begin(), m_innerOutputs.end(), inner);
+  if (it == m_innerOutputs.end()) return;
+  const size_t i = static_cast<size_t>(it - m_innerOutputs.begin());
+  m_innerOutputs.erase(it);
+  if (i < m_outputs.size()) {
+    CConnectorOut* outer = m_outputs[i];
+    m_outputs.erase(m_outputs.begin() + static_cast<long>(i));
+    delete outer;
+  }
+  RebuildConnectors();
+}
+
+CConnectorIn* CInstCustom::ReleaseInnerInput(CInstAllIn* inner) {
+  auto it = std::find(m_innerInputs.begin(), m_innerInputs.end(), inner);
+  if (it == m_innerInputs.end()) return nullptr;
+  const size_t i = static_cast<size_t>(it - m_innerInputs.begin());
+  CConnectorIn* outer = i < m_inputs.size() ? m_inputs[i] : nullptr;
+  if (outer) {
+    outer->DetachLinks();
+    m_inputs.erase(m_inputs.begin() + static_cast<long>(i));
+  }
+  m_innerInputs.erase(it);
+  RebuildConnectors();
+  return outer;
+}
+
+void CInstCustom::RestoreInnerInput(CInstAllIn* inner, CConnectorIn* outer, int index) {
+  const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), m_innerInputs.size());
+  m_inputs.insert(m_inputs.begin() + static_cast<long>(std::min(at, m_inputs.size())), outer);
+  m_innerInputs.insert(m_innerInputs.begin() + static_cast<long>(at), inner);
+  RebuildConnectors();
+  outer->ReattachLinks();
+}
+
+CConnectorOut* CInstCustom::ReleaseInnerOutput(CInstAllOut* inner) {
+  auto it = std::find(m_innerOutputs.begin(), m_innerOutputs.end(), inner);
+  if (it == m_innerOutputs.end()) return nullptr;
+  const size_t i = static_cast<size_t>(it - m_innerOutputs.begin());
+  CConnectorOut* outer = i < m_outputs.size() ? m_outputs[i] : nullptr;
+  if (outer) {
+    outer->DetachLinks();
+    m_outputs.erase(m_outputs.begin() + static_cast<long>(i));
+  }
+  m_innerOutputs.erase(it);
+  RebuildConnectors();
+  return outer;
+}
+
+void CInstCustom::RestoreInnerOutput(CInstAllOut* inner, CConnectorOut* outer, int index) {
+  const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), m_innerOutputs.size());
+  m_outputs.insert(m_outputs.begin() + static_cast<long>(std::min(at, m_outputs.size())), outer);
+  m_innerOutputs.insert(m_innerOutputs.begin() + static_cast<long>(at), inner);
+  RebuildConnectors();
+  outer->ReattachLinks();
+}
+
+// --- outer connectors ---
+
+void CInstCustom::RebuildConnectors() {
+  std::erase(m_inputs, nullptr);
+  std::erase(m_innerInputs, nullptr);
+  std::erase(m_outputs, nullptr);
+  std::erase(m_innerOutputs, nullptr);
+  SortByPlace(m_innerInputs, m_inputs);
+  SortByPlace(m_innerOutputs, m_outputs);
+  for (size_t i = 0; i < m_innerInputs.size(); ++i) {
+    const int index = static_cast<int>(i);
+    m_innerInputs[i]->SetInIndex(index);
+    if (i < m_inputs.size()) {
+      m_inputs[i]->SetIndex(index);
+      m_inputs[i]->SetOffset(-1, 2 * index + 2);
+      m_inputs[i]->SetLabel(m_innerInputs[i]->GetLabel());
+    }
+  }
+  for (size_t i = 0; i < m_innerOutputs.size(); ++i) {
+    const int index = static_cast<int>(i);
+    m_innerOutputs[i]->SetOutIndex(index);
+    if (i < m_outputs.size()) {
+      m_outputs[i]->SetIndex(index);
+      m_outputs[i]->SetOffset(m_width - 1, 2 * index + 2);
+      m_outputs[i]->SetLabel(m_innerOutputs[i]->GetLabel());
+    }
+  }
+  const int needed = 2 * static_cast<int>(std::max(m_inputs.size(), m_outputs.size())) + 2;
+  m_height = std::max(m_height, needed);  // LATER(panels): the shown panel's height instead
+}
+
+void CInstCustom::UpdateInputTypes() {
+  for (size_t i = 0; i < m_innerInputs.size() && i < m_inputs.size(); ++i) {
+    CInstAllIn* inner = m_innerInputs[i];
+    CConnectorIn* outside = m_inputs[i];
+    CConnectorOut* inside = inner->GetOutput(0);
+    if (!inside) continue;
+    const int a = inside->GetType();
+    int type;
+    if (!inner->IsOutputTemplate(0)) {
+      if (inner->HasOwnStream()) outside->R2L_SetInOutType(NewTriggerId(), a);
+      type = OrTemplate(a);
+    } else if (a != ConnectorTypes::Template) {
+      if (!inside->HasLinks() && !outside->HasLinks() && !g_moduleLoading) {
+        inner->SetTypeFlags(0);
+        type = ConnectorTypes::Template;
+      } else {
+        type = OrTemplate(a);
+      }
+    } else if (!inside->HasLinks()) {
+      type = ConnectorTypes::Template;
+      if (outside->HasLinks() && m_synth) type = OrTemplate(outside->GetFirstLinkSourceType());
+    } else {
+      type = ConnectorTypes::Template;
+      if (!outside->HasLinks() && m_synth) type = OrTemplate(inside->L2R_GetInputType(NewTriggerId()));
+    }
+    outside->SetType(type);
+    inside->SetType(type);
+  }
+}
+
+int CInstCustom::UpdateOutputTypes() {
+  for (size_t i = 0; i < m_innerOutputs.size() && i < m_outputs.size(); ++i) {
+    CInstAllOut* inner = m_innerOutputs[i];
+    CConnectorOut* outside = m_outputs[i];
+    CConnectorIn* inside = inner->GetInput(0);
+    if (!inside) continue;
+    int ch = inside->GetType();
+    int streamType = 0;
+    if (inner->IsInputStream(0)) streamType = ConnectorTypes::Stream;
+    else if (inner->IsInputStreamBoolean(0)) streamType = ConnectorTypes::StreamBoolean;
+    else if (inner->IsInputStreamDouble(0)) streamType = ConnectorTypes::StreamDouble;
+    if (streamType != 0) {
+      inside->SetType(streamType);
+      outside->L2R_ReLink2(NewTriggerId());
+      ch = inside->GetType();
+      if (m_synth && !(outside->HasLinks() && ch != ConnectorTypes::Stream))
+        inside->R2L_SetInOutType(NewTriggerId(), ch);
+    } else if (inner->HasOwnStream()) {
+      inside->R2L_SetInOutType(NewTriggerId(), ch);
+    }
+    int d;
+    if (inner->IsInputTemplate(0)) {
+      if (ch == ConnectorTypes::Template && !inside->HasLinks()) {
+        d = ConnectorTypes::Template;
+        if (outside->HasLinks() && m_synth) d = OrTemplate(outside->L2R_GetInputType(NewTriggerId()));
+      } else if (ch == ConnectorTypes::Template) {
+        d = ConnectorTypes::Template;
+        if (!outside->HasLinks() && m_synth) d = OrTemplate(inside->GetFirstLinkSourceType());
+      } else if (!inside->HasLinks() && !outside->HasLinks() && !g_moduleLoading) {
+        inner->SetTypeFlags(0);
+        d = ConnectorTypes::Template;
+      } else {
+        d = ch;
+      }
+    } else {
+      d = OrTemplate(ch);
+    }
+    outside->SetType(d);
+    inside->SetType(d);
+  }
+  return static_cast<int>(m_innerOutputs.size());
+}
+
+void CInstCustom::AdaptInputTypes(int inputIndex) {
+  CInstAllIn* inner = InnerInput(inputIndex);
+  CConnectorOut* inside = InnerInputConnector(inputIndex);
+  if (inner && inside && IsInputTemplate(inputIndex) && inside->GetType() == ConnectorTypes::Template) {
+    const int d = GetInput(inputIndex) ? GetInput(inputIndex)->GetFirstLinkSourceType() : 0;
+    if (d != ConnectorTypes::Template && d != 0) {
+      inside->SetType(d);
+      inner->SetTypeFlags(static_cast<BYTE>(inner->GetTypeFlags() | AdaptiveBitFor(d)));
+    }
+  }
+  UpdateInputTypes();
+}
+
+void CInstCustom::AdaptOutputTypes(int outputIndex) {
+  CInstAllOut* inner = InnerOutput(outputIndex);
+  if (!inner) return;
+  if (IsOutputStream(outputIndex)) {
+    inner->RetypeStream(ConnectorTypes::Stream);
+  } else if (CInst::IsOutputStreamBoolean(outputIndex)) {
+    inner->RetypeStream(ConnectorTypes::StreamBoolean);
+  } else if (CInst::IsOutputStreamDouble(outputIndex)) {
+    inner->RetypeStream(ConnectorTypes::StreamDouble);
+  } else {
+    CConnectorIn* inside = inner->GetInput(0);
+    CConnectorOut* outside = GetOutput(outputIndex);
+    if (inside && outside && IsOutputTemplate(outputIndex) && inside->GetType() == ConnectorTypes::Template) {
+      const int h = outside->L2R_GetInputType(NewTriggerId());
+      if (h != ConnectorTypes::Template && h != 0) {
+        inside->SetType(h);
+        inner->SetTypeFlags(static_cast<BYTE>(inner->GetTypeFlags() | AdaptiveBitFor(h)));
+      }
+    }
+    UpdateOutputTypes();
+  }
+}
+
+void CInstCustom::SetInputType(int i, int type) {
+  if (CInstAllIn* inner = InnerInput(i)) inner->SetOutputType(0, type);
+  else CInst::SetInputType(i, type);
+}
+
+void CInstCustom::SetOutputType(int i, int type) {
+  if (CInstAllOut* inner = InnerOutput(i)) inner->SetInputType(0, type);
+  else CInst::SetOutputType(i, type);
+}
+
+bool CInstCustom::IsInputTemplate(int i) {
+  CInstAllIn* inner = InnerInput(i);
+  return inner && inner->IsOutputTemplate(0);
+}
+
+bool CInstCustom::IsOutputTemplate(int i) {
+  CInstAllOut* inner = InnerOutput(i);
+  return inner && inner->IsInputTemplate(0);
+}
+
+bool CInstCustom::IsInputStream(int i) {
+  CInstAllIn* inner = InnerInput(i);
+  return inner && inner->IsOutputStream(0);
+}
+
+bool CInstCustom::IsOutputStream(int i) {
+  CInstAllOut* inner = InnerOutput(i);
+  return inner && inner->IsInputStream(0);
+}
+
+wb::ConnectorTypeList CInstCustom::GetInputTypes(int i) {
+  CInstAllIn* inner = InnerInput(i);
+  return inner ? inner->GetOutputTypes(0) : wb::ConnectorTypeList();
+}
+
+wb::ConnectorTypeList CInstCustom::GetOutputTypes(int i) {
+  CInstAllOut* inner = InnerOutput(i);
+  return inner ? inner->GetInputTypes(0) : wb::ConnectorTypeList();
+}
+
+bool CInstCustom::IsInputSoundProcess(CMonoSoundProcess* process, int index, int extra) {
+  CInstAllIn* inner = InnerInput(index);
+  return inner && inner->IsOutputSoundProcess(process, 0, extra);
+}
+
+bool CInstCustom::IsOutputSoundProcess(CMonoSoundProcess* process, int index, int extra) {
+  CInstAllOut* inner = InnerOutput(index);
+  return inner && inner->IsInputSoundProcess(process, 0, extra);
+}
+
+void CInstCustom::L2R_ReLink2(DWORD passId, WORD inIndex) {
+  CInstAllIn* inner = InnerInput(inIndex);
+  if (!inner) return;
+  if (inner->HasOwnStream()) {
+    if (passId == m_passId) return;
+    m_passId = passId;
+    if (CConnectorIn* outside = GetInput(inIndex)) outside->R2L_SetInOutType(NewTriggerId(), outside->GetType());
+  } else if (CConnectorOut* inside = inner->GetOutput(0)) {
+    inside->L2R_ReLink2(passId);
+  }
+}
+
+void CInstCustom::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
+  if (CInstAllOut* inner = InnerOutput(outIndex)) inner->R2L_SetInOutType(passId, type, 0);
+}
+
+bool CInstCustom::HasMidiInStereoOut() const {
+  if (m_inputs.size() != 1 || m_outputs.size() != 2) return false;
+  if (m_inputs[0]->GetType() != ConnectorTypes::Midi) return false;
+  for (CConnectorOut* output : m_outputs)
+    if (output->GetType() != ConnectorTypes::Mono && output->GetType() != ConnectorTypes::Stream) return false;
+  return true;
+}
+
+DWORD CInstCustom::GetWirelessKind() {
+  for (CInst* component : m_contents->GetComponents())
+    if (component && (component->GetWirelessKind() & 0x1a) == 0x1a) return 38;
+  return 0;
+}
+
+void CInstCustom::RefreshRules() {
+  for (CInst* component : m_contents->GetComponents())
+    if (component && component->IsContainer()) component->RefreshRules();
+}
+
+void CInstCustom::VisitTree() {
+  for (CInst* component : m_contents->GetComponents())
+    if (component) component->VisitTree();
+}
+
+// --- geometry ---
+
+bool CInstCustom::Resize(Gdiplus::SizeF size) {
+  const int oldWidth = m_width, oldHeight = m_height;
+  const int w = static_cast<int>(std::lround(size.Width));
+  m_width = std::max(2, w - 2);
+  m_height = std::max(3, 2 * static_cast<int>(std::max(m_inputs.size(), m_outputs.size())) + 2);
+  RebuildConnectors();
+  return m_width != oldWidth || m_height != oldHeight;
+}
+
+Gdiplus::RectF CInstCustom::GetRect(float zoom) {
+  return Gdiplus::RectF((m_x - 2.0f) * zoom, m_y * zoom, (m_width + 2.0f) * zoom, m_height * zoom);
+}
+
+Gdiplus::RectF CInstCustom::GetLabelRect(Gdiplus::PointF position) {
+  return Gdiplus::RectF(position.X - 1.0f, position.Y - 1.5f, static_cast<float>(m_width), 2.0f);
+}
+
+// --- links, error mark, sync id ---
 
 CLink* CInstCustom::CreateLink(CInst* source, int outputIndex, CInst* target, int inputIndex) {
   if (outputIndex < 0 || outputIndex >= source->GetOutputCount()) return nullptr;
@@ -48,4 +485,178 @@ void CInstCustom::UnmarkError(bool alsoParents) {
     if (m_parent) m_parent->UnmarkError(true);
     if (IsInCurrentModule() && m_synth) m_synth->QueueRedraw(this, Gdiplus::RectF());
   }
+}
+
+void CInstCustom::SetSyncId(short id) {
+  if (id == m_syncId) return;
+  m_syncId = id;  // LATER(engine): release the old and reference the new id in the engine
+}
+
+bool CInstCustom::AnyInnerInputOwnStream() const {
+  for (CInstAllIn* inner : m_innerInputs)
+    if (inner->HasOwnStream()) return true;
+  return false;
+}
+
+// --- life in the schematic ---
+
+void CInstCustom::Register(CInst*) {
+  if (RunMode() == 0 && m_synth)
+    for (CInst* member : std::vector<CInst*>(m_registerList)) CInst::RegisterIfPresent(member);
+  if (m_errorMark && m_parent) m_parent->MarkError();
+}
+
+void CInstCustom::Unregister(CInst*) {
+  if (RunMode() == 0 && m_synth) {
+    if (m_synth->GetCurrentModule() == this) m_synth->SetCurrentModule(nullptr);
+    for (CInst* member : std::vector<CInst*>(m_registerList)) CInst::UnregisterIfPresent(member);
+  }
+  if (m_errorMark && m_parent) m_parent->UnmarkError(true);
+}
+
+void CInstCustom::AfterLoadTree() {
+  for (CInst* component : std::vector<CInst*>(m_contents->GetComponents()))
+    if (component) component->AfterLoadTree();
+  if (m_synth)
+    for (size_t i = 0; i < m_innerInputs.size(); ++i)
+      if (m_innerInputs[i]->HasOwnStream()) L2R_ReLink2(NewTriggerId(), static_cast<WORD>(i));
+  // LATER(panels): with a property panel shown, trigger the editors of the properties inside.
+}
+
+void CInstCustom::AfterLoad() {
+  if (!m_synth || !m_synth->IsLoading())
+    for (CInst* component : std::vector<CInst*>(m_contents->GetComponents()))
+      if (component) component->AfterLoad();
+  if (m_synth)
+    for (size_t i = 0; i < m_innerInputs.size(); ++i)
+      if (m_innerInputs[i]->HasOwnStream()) L2R_ReLink2(NewTriggerId(), static_cast<WORD>(i));
+}
+
+// --- the module body record ---
+// view zoom, scroll x and y (f32), label, position (bytes up to file version 120, else u16), the
+// contents record, width and height (i32), flags (bit 0 a sync id follows, bit 1 the error mark),
+// [sync id], panel mode, front-panel chain flag [and record], property-panel chain flag [and
+// record], flags 2 (bit 0 properties pinned, bit 1 excluded from export), [open shift x and y
+// when a property panel is shown], and from file version 101 the needs-after-load flag.
+
+bool CInstCustom::IsModuleLoading() { return g_moduleLoading; }
+
+void CInstCustom::Load(CArchive& ar, int fileVersion) { LoadBody(ar, fileVersion); }
+
+void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
+  if (StopFlagSet(m_synth)) return;
+  ar >> m_viewZoom >> m_viewScrollX >> m_viewScrollY >> m_label;
+  unsigned x, y;
+  if (fileVersion <= 120) {
+    BYTE bx, by;
+    ar >> bx >> by;
+    x = bx;
+    y = by;
+  } else {
+    WORD wx, wy;
+    ar >> wx >> wy;
+    x = wx;
+    y = wy;
+  }
+  m_x = wb::FoldLoadedCoordinate(x);
+  m_y = wb::FoldLoadedCoordinate(y);
+  m_contents->Load(ar, fileVersion);
+  if (StopFlagSet(m_synth)) return;
+
+  ar >> m_width >> m_height;
+  BYTE flags = 0;
+  ar >> flags;
+  m_errorMark = (flags & 2) != 0;
+  if (flags & 1) {
+    short syncId = 0;
+    ar >> syncId;
+    SetSyncId(syncId);
+  }
+  BYTE panelMode = 0;
+  ar >> panelMode;
+  bool frontChain = false, propertyChain = false;
+  ar >> frontChain;
+  // LATER(panels): the front-panel and property-panel chain records; until they are read, a
+  // record that holds one cannot be followed and is refused.
+  if (frontChain)
+    throw std::runtime_error(FormatString("Schematic Load: module \"%s\" holds a front-panel chain, which this build cannot read",
+                                          m_label.GetString()).str());
+  ar >> propertyChain;
+  if (propertyChain)
+    throw std::runtime_error(FormatString("Schematic Load: module \"%s\" holds a property-panel chain, which this build cannot read",
+                                          m_label.GetString()).str());
+  (void)panelMode;  // LATER(panels): 1 and 3 show the property panel, other values the front panel
+  BYTE flags2 = 0;
+  ar >> flags2;
+  m_propertiesPinned = (flags2 & 1) != 0;
+  m_excludedFromExport = (flags2 & 2) != 0;
+  // (Open shift x and y follow only when a property panel is shown.)
+
+  RebuildConnectors();
+  g_moduleLoading = true;
+  UpdateInputTypes();
+  UpdateOutputTypes();
+  g_moduleLoading = false;
+  Resize(Gdiplus::SizeF(static_cast<float>(m_width + 2), static_cast<float>(m_height)));
+
+  if (fileVersion > 100) {
+    bool needsAfterLoad = false;
+    ar >> needsAfterLoad;
+    if (needsAfterLoad && m_synth) QueueForAfterLoad();
+  }
+  if (m_synth && m_synth->m_loadProgress) {
+    CLoadProgress* progress = m_synth->m_loadProgress;
+    if (progress->IsStopped()) return;
+    progress->Advance(fileVersion < 132 ? static_cast<int>(m_contents->GetComponents().size()) + 1 : 1);
+  }
+  if (RunMode() == 0) UnmarkError(false);
+}
+
+void CInstCustom::Save(CArchive& ar) {
+  if (StopFlagSet(m_synth)) return;
+  ar << static_cast<WORD>(1);
+  ar << m_viewZoom << m_viewScrollX << m_viewScrollY << m_label;
+  if (wb::SavePositionsAsBytes())
+    ar << static_cast<BYTE>(m_x) << static_cast<BYTE>(m_y);
+  else
+    ar << m_x << m_y;
+  m_contents->Save(ar);
+  ar << m_width << m_height;
+  const BYTE flags = static_cast<BYTE>((m_syncId != 0 ? 1 : 0) | (m_errorMark ? 2 : 0));
+  ar << flags;
+  if (m_syncId != 0) ar << m_syncId;
+  ar << static_cast<BYTE>(0);  // panel mode: no panel shown. LATER(panels)
+  ar << false << false;        // neither built-in panel chain. LATER(panels)
+  ar << static_cast<BYTE>((m_propertiesPinned ? 1 : 0) | (m_excludedFromExport ? 2 : 0));
+  ar << (m_synth != nullptr && AnyInnerInputOwnStream());
+  if (m_synth && m_synth->m_loadProgress && !m_synth->m_loadProgress->IsStopped())
+    m_synth->m_loadProgress->Advance(1);
+}
+
+// --- built-in modules ---
+
+void CInstCustom::LoadFromResource(UINT resourceId) {
+  struct LoadingFlag {
+    CSynth* synth;
+    bool saved;
+    explicit LoadingFlag(CSynth* s) : synth(s), saved(s && s->m_loading) {
+      if (synth) synth->m_loading = false;
+    }
+    ~LoadingFlag() {
+      if (synth) synth->m_loading = saved;
+    }
+  } loadingFlag(m_synth);
+
+  wb::RegisterRetiredModules();
+  std::span<const BYTE> data = wb::FindBinaryResource("MODULE", resourceId);
+  if (data.empty()) throw FormatString(wb::LoadStringResource(11241).GetString(), static_cast<int>(resourceId));
+  CMemFile file(const_cast<BYTE*>(data.data()), static_cast<UINT>(data.size()));
+  CArchive ar(&file, CArchive::load, 4096);
+  DWORD byteCount = 0;
+  WORD version = 0, typeId = 0;
+  ar >> byteCount >> version >> typeId;
+  LoadBody(ar, version);
+  ar.Close();
+  if (m_syncId != 0) SetSyncId(0);  // a built-in module never belongs to a synchronisation group
+  CInstCustom::AfterLoad();
 }

@@ -1,15 +1,23 @@
 // CInstCustom: the module component, which holds other components and the links between them
-// (its CModuleContents). The root of every schematic is a module, and modules nest.
+// (its CModuleContents). The root of every schematic is a module, and modules nest. A module has
+// no pins of its own design: its outer inputs and outputs mirror the module inputs (CInstAllIn)
+// and module outputs (CInstAllOut) placed inside it, one outer connector per inner component,
+// ordered by where they lie. Pulls that reach an outer output and pushes that reach an outer
+// input cross the boundary to the matching inner component. The module reads and writes the
+// module body record, which carries its whole contents.
 //
-// LATER(modules): outer connectors mirrored from the module inputs and outputs, panels, the module
-// body record, sync ids, forwarding across the module boundary. What is here is what links and
-// components rely on: the contents, the register list and the error mark.
+// LATER(panels): front and property panels, the built-in panel chains, drawing of the body.
+// LATER(engine): sync-id reference counts in the engine, export options, the host callback.
 #pragma once
 
 #include <vector>
 
+#include "model/Connector.h"
 #include "model/Inst.h"
 
+class CArchive;
+class CInstAllIn;
+class CInstAllOut;
 class CModuleContents;
 
 class CInstCustom : public CInst {
@@ -18,30 +26,146 @@ class CInstCustom : public CInst {
   CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr);
   ~CInstCustom() override;
 
+  // --- operations of CInst ---
+  CString GetName() override;
+  CString GetDescription() override;
+  // The module body record (the type id before it is read by the creator of the module).
+  void Load(CArchive& ar, int fileVersion) override;
+  void Save(CArchive& ar) override;
+  void Register(CInst* component) override;
+  void Unregister(CInst* component) override;
+  void AfterLoad() override;
+  void AfterLoadTree() override;
+  bool Resize(Gdiplus::SizeF size) override;
+  bool IsResizable() override { return true; }
+  Gdiplus::RectF GetRect(float zoom) override;
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
   bool IsContainer() override { return true; }
   bool IsInstCustom() override { return true; }
   bool HasError() override { return m_errorMark; }
+  DWORD GetWirelessKind() override;
+  void AdaptInputTypes(int inputIndex) override;
+  void AdaptOutputTypes(int outputIndex) override;
+  void SetInputType(int i, int type) override;
+  void SetOutputType(int i, int type) override;
+  bool IsInputTemplate(int i) override;
+  bool IsOutputTemplate(int i) override;
+  bool IsInputStream(int i) override;
+  bool IsOutputStream(int i) override;
+  bool IsInputEditable(int) override { return true; }
+  bool IsOutputEditable(int) override { return true; }
+  bool CanRetypeOutput(int) override { return true; }
+  bool CanRetypeInput(int) override { return true; }
+  wb::ConnectorTypeList GetInputTypes(int i) override;
+  wb::ConnectorTypeList GetOutputTypes(int i) override;
+  bool IsInputSoundProcess(CMonoSoundProcess* process, int index, int extra) override;
+  bool IsOutputSoundProcess(CMonoSoundProcess* process, int index, int extra) override;
+  void RefreshRules() override;
+  void VisitTree() override;
+  void L2R_ReLink2(DWORD passId, WORD inIndex) override;
+  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
 
-  CModuleContents* GetContents() const { return m_contents; }
+  // Pulls at outer output i continue at inner output i's input connector 0 (through its links
+  // inside the module); pushes at outer input i at inner input i's output connector 0.
+#include "model/ModulePullSet.inc"
+#include "model/ModulePushSet.inc"
+#define WB_FWD_NOT_R2L_GetImage WB_PP_YES
+#define WB_FWD_NOT_L2R_ReLink2 WB_PP_YES
+#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
+  WB_PP_CAT(WB_MODULE_FORWARD_, Index)(Name, Args, Neutral)
+#define WB_MODULE_FORWARD_Out(Name, Args, Neutral)                  \
+  CConnectorIn* inside = InnerOutputConnector(outIndex);            \
+  if (!inside) return Neutral;                                      \
+  return inside->Name Args;
+#define WB_MODULE_FORWARD_In(Name, Args, Neutral)                   \
+  CConnectorOut* inside = InnerInputConnector(inIndex);             \
+  if (!inside) return Neutral;                                      \
+  return inside->Name Args;
+#include "model/InstForwarders.inc"
+#undef WB_MODULE_FORWARD_Out
+#undef WB_MODULE_FORWARD_In
+#undef WB_FORWARD_BODY
+#undef WB_FWD_NOT_R2L_GetImage
+#undef WB_FWD_NOT_L2R_ReLink2
+#define WB_MODULE_SET_END
+#include "model/ModulePullSet.inc"
+#include "model/ModulePushSet.inc"
+#undef WB_MODULE_SET_END
+
+  // --- own operations ---
+  virtual void RebuildConnectors();
+  void UpdateInputTypes();
+  int UpdateOutputTypes();
   // Creates a link from output i of the source to input j of the target, owned by this module;
   // null when an index is out of range.
   CLink* CreateLink(CInst* source, int outputIndex, CInst* target, int inputIndex);
-
+  CConnectorIn* GetInputConnectorOf(const CInstAllIn* inner) const;
+  CConnectorOut* GetOutputConnectorOf(const CInstAllOut* inner) const;
   // Sets the mark here and in every parent (stops at a module already marked).
   void MarkError();
   // Clears the mark unless a link inside is frozen or a component inside reports an error; with
   // alsoParents, the parents are re-evaluated in turn.
   void UnmarkError(bool alsoParents);
-
-  std::vector<CInst*>& GetRegisterList() { return m_registerList; }
-
-  // The module and its contents are left out of exported schematics.
+  void SetSyncId(short id);
+  short GetSyncId() const { return m_syncId; }
+  bool HasMidiInStereoOut() const;
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
   bool IsExcludedFromExport() const { return m_excludedFromExport; }
   void SetExcludedFromExport(bool excluded) { m_excludedFromExport = excluded; }
+  bool ArePropertiesPinned() const { return m_propertiesPinned; }
+  // Fills this (normally empty) module from the built-in "MODULE" resource of the id. Throws a
+  // CString when the resource is missing, and the errors of the module record when it is damaged;
+  // the engine's loading flag is restored on every way out.
+  void LoadFromResource(UINT resourceId);
 
- private:
+  CModuleContents* GetContents() const { return m_contents; }
+  std::vector<CInst*>& GetRegisterList() { return m_registerList; }
+  const std::vector<CInstAllIn*>& GetInnerInputs() const { return m_innerInputs; }
+  const std::vector<CInstAllOut*>& GetInnerOutputs() const { return m_innerOutputs; }
+
+  // --- pairing with module inputs and outputs (called by CInstAllIn and CInstAllOut) ---
+  // A new module input or output: a new outer connector of its type at the next index.
+  void AttachInnerInput(CInstAllIn* inner, int type);
+  void AttachInnerOutput(CInstAllOut* inner, int type);
+  // A module input or output going away: its outer connector (with its outer links) is deleted.
+  void DetachInnerInput(CInstAllIn* inner);
+  void DetachInnerOutput(CInstAllOut* inner);
+  // Unregister and Register of a module input or output: the outer connector leaves the lists
+  // (kept by the caller, links detached at their far ends) and comes back at the index.
+  CConnectorIn* ReleaseInnerInput(CInstAllIn* inner);
+  void RestoreInnerInput(CInstAllIn* inner, CConnectorIn* outer, int index);
+  CConnectorOut* ReleaseInnerOutput(CInstAllOut* inner);
+  void RestoreInnerOutput(CInstAllOut* inner, CConnectorOut* outer, int index);
+
+  // The process-wide flag that Load raises around its two type updates.
+  static bool IsModuleLoading();
+
+ protected:
+  CConnectorOut* InnerInputConnector(int i) const;
+  CConnectorIn* InnerOutputConnector(int i) const;
+  CInstAllIn* InnerInput(int i) const;
+  CInstAllOut* InnerOutput(int i) const;
+  // The module body record with the module's own Load (LoadFromResource calls it directly).
+  void LoadBody(CArchive& ar, int fileVersion);
+  // Whether any inner input carries a stream kind of its own (the module needs its after-load).
+  bool AnyInnerInputOwnStream() const;
+
   std::vector<CInst*> m_registerList;
+  int m_width = 6;
+  int m_height = 3;
+  std::vector<CInstAllOut*> m_innerOutputs;
+  std::vector<CInstAllIn*> m_innerInputs;
+  float m_viewScrollX = 0.0f;
+  float m_viewScrollY = 0.0f;
   CModuleContents* m_contents;
+  float m_viewZoom = 1.0f;  // LATER(settings): the setting "Default Zoom"
+  bool m_editToggle = false;
+  BYTE m_openShiftX = 0;
+  BYTE m_openShiftY = 0;
+  short m_syncId = 0;
+  bool m_propertiesPinned = false;
   bool m_excludedFromExport = false;
+  bool m_syncMarkHidden = false;
   bool m_errorMark = false;
 };

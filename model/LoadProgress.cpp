@@ -1,4 +1,5 @@
-// The progress counter of schematic writing and reading.
+// The progress counter of schematic writing and reading: counting, the bar updates and the
+// engine registration.
 #include "model/LoadProgress.h"
 
 #include <algorithm>
@@ -16,5 +17,33 @@ CLoadProgress::~CLoadProgress() {
 
 void CLoadProgress::Advance(int n) {
   if (n <= 0 || m_current >= m_total) return;
-  m_current = std::min(m_total, m_current + n);
+  const int old = m_current;
+  const int now = static_cast<int>(std::min<long long>(m_total, static_cast<long long>(m_current) + n));
+  m_current = now;
+  if (m_step != 0 && now / m_step == old / m_step && now != m_total) return;
+  UpdateWindow();
+}
+
+void CLoadProgress::Finish() {
+  m_current = m_total;
+  UpdateWindow();
+}
+
+void CLoadProgress::SetWindow(wb::IProgressBarWindow* window) {
+  m_window = window;
+  UpdateWindow();
+}
+
+// At 0 and at the total the range is stretched by one and the position set twice, so that the
+// bar draws the end state at once instead of animating towards it.
+void CLoadProgress::UpdateWindow() {
+  if (!m_window) return;
+  if (m_current == 0 || m_current == m_total) {
+    m_window->SendProgressMessage(wb::kPbmSetRange32, 0, m_total + 1);
+    m_window->SendProgressMessage(wb::kPbmSetPos, static_cast<unsigned>(m_current + 1), 0);
+    m_window->SendProgressMessage(wb::kPbmSetPos, static_cast<unsigned>(m_current), 0);
+    m_window->SendProgressMessage(wb::kPbmSetRange32, 0, m_total);
+  } else {
+    m_window->SendProgressMessage(wb::kPbmSetPos, static_cast<unsigned>(m_current), 0);
+  }
 }

@@ -1,0 +1,81 @@
+// CInstAllIn: the module input, the inside face of one outer input of its module. It has one
+// output; pulls that reach it from inside cross the boundary to the module's outer input with the
+// same index, which continues them through the outer links. Its connector type adapts to what is
+// wired on both sides unless it is fixed (by an older creation id, a record or the user). One
+// class serves type id 138 and the older ids that fixed a type; it saves as 138.
+#pragma once
+
+#include "catalogue/TypeIds.h"
+#include "model/Connector.h"
+#include "model/Inst.h"
+
+class CInstAllIn : public CInst {
+ public:
+  CInstAllIn(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstAllIn() override;
+  // The creator: with a parent module, also gives it a new outer input at the next index.
+  static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
+
+  CString GetName() override;
+  CString GetDescription() override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+  void Unregister(CInst* component) override;
+  void Register(CInst* component) override;
+  void AfterLoadTree() override {}
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  void SetLabel(const CString& label) override;
+  void SetInIndex(int index) override { m_inIndex = index; }
+  void AdaptOutputTypes(int outputIndex) override;
+  void SetOutputType(int i, int type) override;
+  bool IsOutputTemplate(int i) override;
+  bool IsOutputStream(int i) override;
+  bool IsOutputStreamBoolean(int i) override;
+  bool IsOutputStreamDouble(int i) override;
+  bool CanRetypeOutput(int) override { return true; }
+  wb::ConnectorTypeList GetOutputTypes(int i) override;
+  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
+
+  // Pulls continue at the module's outer input m_inIndex. Without a module (index -1) the pull is
+  // logged once and answered neutrally.
+#include "model/ModulePullSet.inc"
+#define WB_FWD_NOT_R2L_GetImage WB_PP_YES
+#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral)           \
+  (void)outIndex;                                                                  \
+  CConnectorIn* outside = OuterInput();                                            \
+  if (!outside) {                                                                  \
+    if (m_inIndex < 0) ReportUnattached("CInstAllIn::" #Name "> m_inIndex==-1"); \
+    return Neutral;                                                                \
+  }                                                                                \
+  return outside->Name Args;
+#include "model/InstForwarders.inc"
+#undef WB_FORWARD_BODY
+#undef WB_FWD_NOT_R2L_GetImage
+#define WB_MODULE_SET_END
+#include "model/ModulePullSet.inc"
+#undef WB_MODULE_SET_END
+
+  int GetInIndex() const { return m_inIndex; }
+  int GetCreationTypeId() const { return m_creationTypeId; }
+  BYTE GetTypeFlags() const { return m_typeFlags; }
+  void SetTypeFlags(BYTE flags) { m_typeFlags = flags; }
+  const CString& GetLongLabel() const { return m_longLabel; }
+  // Carries a fixed stream kind of its own (a poly, mono, boolean or double stream type that is
+  // fixed and not adaptive).
+  bool HasOwnStream();
+  // The module's outer input this component stands for; null without a module.
+  CConnectorIn* OuterInput() const;
+
+ private:
+  // Logs once that an operation reached the component while it belongs to no module.
+  static void ReportUnattached(const char* text);
+  int OwnType() const;
+  // Asks the links inside for the type they expect; 0 when none answers.
+  int InnerExpectedType();
+
+  short m_creationTypeId;
+  CString m_longLabel;
+  CConnectorIn* m_heldOuter = nullptr;
+  int m_inIndex = -1;
+  BYTE m_typeFlags = 0;
+};

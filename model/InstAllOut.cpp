@@ -1,0 +1,199 @@
+// The module output: creation for its ids, its type record, labels, type adaptation, the
+// stream-kind negotiation and relinking, unregistering and registering with its module.
+#include "model/InstAllOut.h"
+
+#include <cstring>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "model/InstCustom.h"
+#include "model/ModuleIoTypes.h"
+#include "platform/Archive.h"
+#include "platform/Debug.h"
+#include "platform/Resources.h"
+
+using namespace ConnectorTypes;
+
+namespace {
+bool IsStreamType(int type) { return type == Stream || type == StreamBoolean || type == StreamDouble; }
+}  // namespace
+
+CInstAllOut::CInstAllOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(139, parent, position), m_creationTypeId(static_cast<short>(typeId)) {
+  if (typeId != 139) {
+    const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
+    if (row && row->presets.connectorType >= 0 && GetInput(0)) {
+      GetInput(0)->SetType(row->presets.connectorType);
+      m_typeFlags = wb::kIoFixed;
+    }
+  }
+  QueueForAfterLoad();
+}
+
+CInstAllOut::~CInstAllOut() {
+  delete m_heldOuter;
+  if (m_parent) m_parent->DetachInnerOutput(this);
+}
+
+CInst* CInstAllOut::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
+  auto* component = new CInstAllOut(typeId, parent, position);
+  if (parent) {
+    parent->AttachInnerOutput(component, component->OwnType());
+    if (typeId != 139 && parent->GetParent()) parent->UpdateOutputTypes();
+  }
+  return component;
+}
+
+CString CInstAllOut::GetName() { return wb::LoadStringResource(20166); }
+CString CInstAllOut::GetDescription() { return wb::LoadStringResource(20165); }
+
+int CInstAllOut::OwnType() const { return GetInput(0) ? GetInput(0)->GetType() : Template; }
+
+CConnectorOut* CInstAllOut::OuterOutput() const {
+  return m_parent && m_outIndex >= 0 ? m_parent->GetOutput(m_outIndex) : nullptr;
+}
+
+bool CInstAllOut::HasOwnStream() { return wb::IoHasOwnStream(OwnType(), m_typeFlags); }
+
+void CInstAllOut::ReportUnattached(const char* text) { wb::LogOnce(text, text); }
+
+// --- record: i32 connector type, u8 type flags, the long label (older files below) ---
+
+void CInstAllOut::LoadData(CArchive& ar, int fileVersion) {
+  if (fileVersion >= 145) {
+    int type = 0;
+    ar >> type >> m_typeFlags >> m_longLabel;
+    if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));
+    return;
+  }
+  if (m_creationTypeId == 139) {
+    int type = 0;
+    ar >> type;
+    if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));
+    if (fileVersion >= 6) {
+      ar >> m_typeFlags;
+      if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
+    }
+  }
+  // Older files kept both texts in the label, joined by a marker.
+  const char* text = m_label.GetString();
+  if (const char* marker = std::strstr(text, "{$ss$}")) {
+    m_longLabel = CString(marker + 6);
+    m_label = CString(text, static_cast<int>(marker - text));
+  }
+}
+
+void CInstAllOut::SaveData(CArchive& ar) { ar << OwnType() << m_typeFlags << m_longLabel; }
+
+// --- labels ---
+
+void CInstAllOut::SetLabel(const CString& label) {
+  wb::SplitIoLabel(label.GetString(), m_label, m_longLabel);
+  if (CConnectorOut* outside = OuterOutput()) outside->SetLabel(m_label);
+}
+
+Gdiplus::RectF CInstAllOut::GetLabelRect(Gdiplus::PointF position) {
+  const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
+  return Gdiplus::RectF(position.X, position.Y - 1.5f, width - 1.0f, 2.0f);
+}
+
+// --- types ---
+
+bool CInstAllOut::IsInputTemplate(int i) { return CInst::IsInputTemplate(i) || !(m_typeFlags & wb::kIoFixed); }
+bool CInstAllOut::IsInputStream(int i) { return CInst::IsInputStream(i) || (m_typeFlags & wb::kIoAdaptiveStream); }
+bool CInstAllOut::IsInputStreamBoolean(int i) {
+  return CInst::IsInputStreamBoolean(i) || (m_typeFlags & wb::kIoAdaptiveStreamBoolean);
+}
+bool CInstAllOut::IsInputStreamDouble(int i) {
+  return CInst::IsInputStreamDouble(i) || (m_typeFlags & wb::kIoAdaptiveStreamDouble);
+}
+
+wb::ConnectorTypeList CInstAllOut::GetInputTypes(int i) {
+  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
+}
+
+void CInstAllOut::AdaptInputTypes(int) {
+  CConnectorIn* own = GetInput(0);
+  if (!own) return;
+  CConnectorOut* outside = OuterOutput();
+  const int far = own->GetFirstLinkSourceType();
+  if (own->GetType() == Template && far != 0 && far != Template) {
+    own->SetType(far);
+    m_typeFlags = static_cast<BYTE>(m_typeFlags | wb::IoAdaptiveBitFor(far));
+  } else if (!(m_typeFlags & wb::kIoFixed) && !own->HasLinks() && !(outside && outside->HasLinks())) {
+    own->SetType(Template);
+    m_typeFlags = 0;
+  }
+  if (m_parent && m_parent->GetParent()) m_parent->UpdateOutputTypes();
+}
+
+void CInstAllOut::ApplyType(int i, int type) {
+  CConnectorIn* own = GetInput(i);
+  if (!own) return;
+  int result = type;
+  if (type == Template && i == 0) {
+    const int far = own->GetFirstLinkSourceType();
+    if (far != 0) result = far;
+  }
+  own->SetType(result);
+  if (IsStreamType(type))
+    if (CConnectorOut* outside = OuterOutput()) outside->L2R_ReLink2(NewTriggerId());
+  if (m_parent && m_parent->GetParent()) m_parent->UpdateOutputTypes();
+}
+
+void CInstAllOut::SetInputType(int i, int type) {
+  m_typeFlags = wb::IoFlagsForChosenType(type);
+  ApplyType(i, type);
+}
+
+void CInstAllOut::RetypeStream(int type) { ApplyType(0, type); }
+
+void CInstAllOut::R2L_SetInOutType(DWORD passId, int type, WORD) {
+  if (passId == m_setTypePass) return;
+  m_setTypePass = passId;
+  const bool streamSide = IsStreamType(OwnType()) ||
+                          (m_typeFlags & (wb::kIoAdaptiveStream | wb::kIoAdaptiveStreamBoolean | wb::kIoAdaptiveStreamDouble));
+  if (!streamSide) return;
+  CConnectorIn* own = GetInput(0);
+  if (own) own->SetType(type);
+  if (CConnectorOut* outside = OuterOutput()) outside->SetType(type);
+  if (own) own->R2L_SetInOutType(passId, type);
+}
+
+void CInstAllOut::L2R_ReLink2(DWORD passId, WORD) {
+  if (passId == m_passId) return;
+  m_passId = passId;
+  if (HasOwnStream()) {
+    if (CConnectorIn* own = GetInput(0)) own->R2L_SetInOutType(NewTriggerId(), own->GetType());
+  } else if (CConnectorOut* outside = OuterOutput()) {
+    outside->L2R_ReLink2(passId);
+  }
+}
+
+bool CInstAllOut::L2R_StreamIsActive(DWORD passId, WORD) {
+  if (passId == m_streamActivePass) return m_streamActiveAnswer != 0;
+  m_streamActivePass = passId;
+  CConnectorOut* outside = OuterOutput();
+  m_streamActiveAnswer = outside && outside->L2R_StreamIsActive(passId) ? 1 : 0;
+  return m_streamActiveAnswer != 0;
+}
+
+void CInstAllOut::AfterLoad() {
+  if (HasOwnStream() && m_synth) L2R_ReLink2(NewTriggerId(), 0);
+}
+
+// --- unregistering and registering ---
+
+void CInstAllOut::Unregister(CInst*) {
+  if (m_outIndex < 0 || !m_parent || m_heldOuter) return;
+  const int index = m_outIndex;
+  m_heldOuter = m_parent->ReleaseInnerOutput(this);
+  m_outIndex = index;
+}
+
+void CInstAllOut::Register(CInst*) {
+  if (m_outIndex < 0 || !m_heldOuter || !m_parent) return;
+  CConnectorOut* outer = m_heldOuter;
+  m_heldOuter = nullptr;
+  m_parent->RestoreInnerOutput(this, outer, m_outIndex);
+}

@@ -1,0 +1,60 @@
+// Reading and writing module blobs.
+#include "model/ModuleBlob.h"
+
+#include <stdexcept>
+
+#include "catalogue/ComponentCreators.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/LoadProgress.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+
+namespace wb {
+
+std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth* synth) {
+  if (bytes.size() < 8) throw std::runtime_error("Module Load: the data is too short for a module header");
+  const unsigned version = bytes[4] | (bytes[5] << 8);
+  const unsigned typeId = bytes[6] | (bytes[7] << 8);
+  if (typeId != 1) throw std::runtime_error(FormatString("Module Load: the root has type id %u, not a module (1)", typeId).str());
+  if (version > kCurrentFileVersion)
+    throw std::runtime_error(FormatString("Module Load: file version %u is newer than this build reads (%u)", version,
+                                          static_cast<unsigned>(kCurrentFileVersion)).str());
+  CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load, 4096);
+  DWORD byteCount = 0;
+  WORD skipped = 0;
+  ar >> byteCount >> skipped >> skipped;
+  auto module = std::make_unique<CInstCustom>(1, nullptr, Gdiplus::PointF(0, 0), synth);
+  module->Load(ar, static_cast<int>(version));
+  if (synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped()) return module;  // ended early
+  // Whatever the record did not read is damage, not padding.
+  BYTE extra = 0;
+  bool leftOver = true;
+  try {
+    ar >> extra;
+  } catch (const CArchiveException&) {
+    leftOver = false;
+  }
+  if (leftOver) throw std::runtime_error("Module Load: bytes are left over after the module record");
+  return module;
+}
+
+std::vector<BYTE> WriteModuleBlob(CInstCustom& module) {
+  CMemFile file(4096);
+  {
+    CArchive ar(&file, CArchive::store, 4096);
+    module.Save(ar);  // the type id 1, then the body
+    ar.Close();
+  }
+  const UINT bodySize = static_cast<UINT>(file.GetLength());
+  std::vector<BYTE> bytes(6 + bodySize);
+  for (int k = 0; k < 4; ++k) bytes[static_cast<size_t>(k)] = static_cast<BYTE>(bodySize >> (8 * k));
+  bytes[4] = static_cast<BYTE>(kCurrentFileVersion & 0xFF);
+  bytes[5] = static_cast<BYTE>(kCurrentFileVersion >> 8);
+  file.SeekToBegin();
+  if (bodySize) file.Read(bytes.data() + 6, bodySize);
+  return bytes;
+}
+
+}  // namespace wb

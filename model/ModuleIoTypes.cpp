@@ -1,0 +1,66 @@
+// The type-flag rules shared by module inputs and outputs.
+#include "model/ModuleIoTypes.h"
+
+#include <cstring>
+
+#include "catalogue/ConnectorTypes.h"
+#include "platform/CString.h"
+
+namespace wb {
+
+using namespace ConnectorTypes;
+
+BYTE IoFlagsForChosenType(int type) {
+  switch (type) {
+    case Template: return 0;
+    case Stream: return kIoFixed | kIoAdaptiveStream;
+    case StreamBoolean: return kIoFixed | kIoAdaptiveStreamBoolean;
+    case StreamDouble: return kIoFixed | kIoAdaptiveStreamDouble;
+    default: return kIoFixed;
+  }
+}
+
+BYTE IoAdaptiveBitFor(int type) {
+  if (IsConnectorTypeInClass(type, ClassFloatStream)) return kIoAdaptiveStream;
+  if (IsConnectorTypeInClass(type, ClassBooleanStream)) return kIoAdaptiveStreamBoolean;
+  if (IsConnectorTypeInClass(type, ClassDoubleStream)) return kIoAdaptiveStreamDouble;
+  return 0;
+}
+
+int IoNegotiatedType(int ownType, BYTE flags, int requested) {
+  if (ownType == Stream || (flags & kIoAdaptiveStream)) return requested;
+  if (ownType == StreamBoolean || (flags & kIoAdaptiveStreamBoolean)) {
+    if (requested == Poly) return PolyBoolean;
+    if (requested == Mono) return MonoBoolean;
+    if (requested == PolyBoolean || requested == MonoBoolean) return requested;
+    return StreamBoolean;
+  }
+  if (ownType == StreamDouble || (flags & kIoAdaptiveStreamDouble)) {
+    if (requested == PolyDouble || requested == MonoDouble || requested == Mono4Double) return requested;
+    if (requested == Poly) return PolyDouble;
+    if (requested == Mono) return MonoDouble;
+    return StreamDouble;
+  }
+  return 0;
+}
+
+bool IoHasOwnStream(int ownType, BYTE flags) {
+  if (!(flags & kIoFixed)) return false;
+  if (!(flags & kIoAdaptiveStream) && IsConnectorTypeInClass(ownType, ClassFixedFloatStream)) return true;
+  if (!(flags & kIoAdaptiveStreamBoolean) && IsConnectorTypeInClass(ownType, ClassFixedBooleanStream)) return true;
+  if (!(flags & kIoAdaptiveStreamDouble) && IsConnectorTypeInClass(ownType, ClassFixedDoubleStream)) return true;
+  return false;
+}
+
+void SplitIoLabel(const char* text, CString& label, CString& longLabel) {
+  const char* marker = std::strstr(text, "\\n");
+  if (!marker) {
+    label = text;
+    longLabel = CString();
+    return;
+  }
+  label = CString(text, static_cast<int>(marker - text));
+  longLabel = marker[2] ? CString(marker + 2) : CString("<0>");
+}
+
+}  // namespace wb

@@ -1,0 +1,32 @@
+// ModuleIoTypeFlags: the type flags of module inputs and outputs (and of the wireless
+// components): whether the connector type is fixed, and which stream kind an adaptive stream
+// connector stands for. Also the small rules that turn types into flags and back.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
+namespace wb {
+
+enum ModuleIoTypeFlags : BYTE {
+  kIoFixed = 1,                  // the type was chosen and is kept when both sides are unlinked
+  kIoAdaptiveStream = 2,         // set to Stream (39): takes the poly or mono kind wired to it
+  kIoAdaptiveStreamBoolean = 4,  // set to StreamBoolean (44)
+  kIoAdaptiveStreamDouble = 8,   // set to StreamDouble (45)
+};
+
+// The flags a type chosen for the component gives: 0 for Template, 3/5/9 for the three stream
+// types, 1 for any other.
+BYTE IoFlagsForChosenType(int type);
+// The adaptive bit a concretely adopted type earns: 2 for float streams, 4 for boolean streams,
+// 8 for double streams, 0 otherwise.
+BYTE IoAdaptiveBitFor(int type);
+// The stream-kind negotiation at a module input: the type the own output takes when the type
+// arrives, given the own type and flags; 0 when the message is ignored.
+int IoNegotiatedType(int ownType, BYTE flags, int requested);
+// The fixed stream-kind predicates of a module input or output with its own connector type.
+bool IoHasOwnStream(int ownType, BYTE flags);
+// The texts of a label split at the two characters backslash and n.
+void SplitIoLabel(const char* text, CString& label, CString& longLabel);
+
+}  // namespace wb

@@ -1,0 +1,136 @@
+// Building the "MODULE" resources of retired component kinds from their table.
+#include "model/ModuleRetired.h"
+
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include "catalogue/ComponentCreators.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+#include "platform/Archive.h"
+#include "platform/Debug.h"
+#include "platform/File.h"
+#include "platform/Resources.h"
+
+namespace wb {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(text);
+  while (std::getline(in, cell, separator)) cells.push_back(cell);
+  if (!text.empty() && text.back() == separator) cells.emplace_back();
+  return cells;
+}
+
+int ParseNumber(const std::string& text, int line) {
+  try {
+    size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  throw std::runtime_error("retired module table, line " + std::to_string(line) + ": not a number: \"" + text + "\"");
+}
+
+// "-" or a list "type:label;type:label".
+std::vector<RetiredModuleIo> ParseIoList(const std::string& cell, int line) {
+  std::vector<RetiredModuleIo> list;
+  if (cell == "-") return list;
+  for (const std::string& item : Split(cell, ';')) {
+    const size_t colon = item.find(':');
+    RetiredModuleIo io;
+    io.type = ParseNumber(item.substr(0, colon), line);
+    if (colon != std::string::npos) io.label = item.substr(colon + 1);
+    list.push_back(io);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::vector<RetiredModuleRow> ParseRetiredModuleTable(const std::string& text) {
+  std::vector<RetiredModuleRow> rows;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> cells = Split(line, '\t');
+    if (cells.size() != 5)
+      throw std::runtime_error("retired module table, line " + std::to_string(number) + ": expected 5 columns");
+    RetiredModuleRow row;
+    row.resource = static_cast<UINT>(ParseNumber(cells[0], number));
+    row.label = cells[1];
+    row.innerType = cells[2] == "-" ? 0 : ParseNumber(cells[2], number);
+    row.inputs = ParseIoList(cells[3], number);
+    row.outputs = ParseIoList(cells[4], number);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<BYTE> BuildRetiredModule(const RetiredModuleRow& row) {
+  auto module = std::make_unique<CInstCustom>(1, nullptr, Gdiplus::PointF(0, 0));
+  module->SetLabel(row.label.c_str());
+  CModuleContents* contents = module->GetContents();
+  auto place = [&](int typeId, float x, float y) {
+    const float position[2] = {x, y};
+    CInst* component = CreateComponentChecked(typeId, module.get(), position);
+    contents->AddComponent(component);
+    return component;
+  };
+  float y = 2.0f;
+  for (const RetiredModuleIo& io : row.inputs) {
+    CInst* input = place(138, 2.0f, y);
+    input->SetOutputType(0, io.type);
+    input->SetLabel(io.label.c_str());
+    y += 3.0f;
+  }
+  y = 2.0f;
+  for (const RetiredModuleIo& io : row.outputs) {
+    CInst* output = place(139, 30.0f, y);
+    output->SetInputType(0, io.type);
+    output->SetLabel(io.label.c_str());
+    y += 3.0f;
+  }
+  if (row.innerType != 0) place(row.innerType, 15.0f, 2.0f);
+  module->RebuildConnectors();
+
+  return WriteModuleBlob(*module);
+}
+
+void RegisterRetiredModules() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::span<const BYTE> table = FindBinaryResource("RETIRED", 1);
+    std::vector<RetiredModuleRow> rows;
+    try {
+      rows = ParseRetiredModuleTable(std::string(reinterpret_cast<const char*>(table.data()), table.size()));
+    } catch (const std::exception& e) {
+      LogOnce("RetiredModuleTable", e.what());
+      return;
+    }
+    for (const RetiredModuleRow& row : rows) {
+      if (!FindBinaryResource("MODULE", row.resource).empty()) continue;
+      try {
+        const std::vector<BYTE> bytes = BuildRetiredModule(row);
+        SetBinaryResource("MODULE", row.resource, bytes);
+      } catch (const std::exception& e) {
+        // An inner kind not built yet: the resource stays missing, and the retired kind fails to
+        // load with the missing-resource error.
+        OutputDebugString(FormatString("retired module %u not built: %s\n", row.resource, e.what()).GetString());
+      }
+    }
+  });
+}
+
+}  // namespace wb

@@ -1,0 +1,259 @@
+// The module body and contents records: nested trees saved and read back byte for byte, the
+// component-count boundaries and the older file versions the reader branches on (against blobs
+// written by tests/model/make_module_fixtures.py), export mode with an excluded module, the
+// stop flag, unknown type ids, and damaged blobs.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "ModuleTestSupport.h"
+#include "TestKinds.h"
+#include "catalogue/ComponentCreators.h"
+#include "model/InstAllIn.h"
+#include "model/InstAllOut.h"
+#include "model/InstCustom.h"
+#include "model/LoadProgress.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+#include "platform/RunMode.h"
+
+namespace {
+
+using wbtest::ReadFixture;
+
+CInst* Place(CInstCustom* module, int typeId, float x, float y) {
+  const float position[2] = {x, y};
+  CInst* component = wb::CreateComponentChecked(typeId, module, position);
+  module->GetContents()->AddComponent(component);
+  return component;
+}
+
+TEST(ModuleRecord, FixturesReadAndWriteBackByteForByte) {
+  for (const char* name : {"module_count254_v175.bin", "module_count255_v175.bin", "module_nested_v175.bin"}) {
+    SCOPED_TRACE(name);
+    const std::vector<BYTE> bytes = ReadFixture(name);
+    ASSERT_FALSE(bytes.empty());
+    auto module = wb::ReadModuleBlob(bytes);
+    EXPECT_EQ(wbtest::FirstDifference(wb::WriteModuleBlob(*module), bytes), -1);
+  }
+}
+
+TEST(ModuleRecord, CountBoundaries) {
+  struct Case {
+    const char* name;
+    size_t components;
+    size_t countBytes;  // 1: one byte; 3: 255 and a u16
+  } cases[] = {
+      {"module_count254_v175.bin", 254, 1},
+      {"module_count255_v175.bin", 255, 3},
+      {"module_count255_v107.bin", 255, 3},
+      {"module_count255_v106.bin", 255, 1},  // before 107 the byte 255 means 255 slots
+  };
+  const std::vector<BYTE> current = ReadFixture("module_count255_v175.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto module = wb::ReadModuleBlob(ReadFixture(c.name));
+    const auto& components = module->GetContents()->GetComponents();
+    ASSERT_EQ(components.size(), c.components);
+    for (size_t i = 0; i < components.size(); ++i) ASSERT_EQ(components[i]->GetIndex(), static_cast<short>(i));
+    EXPECT_EQ(module->GetInputCount(), static_cast<int>(c.components));
+    if (c.components == 255) {
+      EXPECT_EQ(wbtest::FirstDifference(wb::WriteModuleBlob(*module), current), -1);  // upgraded on save
+    }
+  }
+}
+
+TEST(ModuleRecord, LinkCountIsAByteBeforeVersion78) {
+  for (const char* name : {"module_link_v77.bin", "module_link_v78.bin"}) {
+    SCOPED_TRACE(name);
+    auto module = wb::ReadModuleBlob(ReadFixture(name));
+    ASSERT_EQ(module->GetContents()->GetLinks().size(), 1u);
+    const CLink* link = module->GetContents()->GetLinks()[0];
+    EXPECT_EQ(link->GetOutput()->GetOwner()->GetIndex(), 0);
+    EXPECT_EQ(link->GetInput()->GetOwner()->GetIndex(), 1);
+  }
+}
+
+TEST(ModuleRecord, OlderPositionsAndLabelsUpgradeOnSave) {
+  auto old = wb::ReadModuleBlob(ReadFixture("module_nested_v120.bin"));
+  const auto& components = old->GetContents()->GetComponents();
+  ASSERT_EQ(components.size(), 3u);
+  EXPECT_EQ(components[1]->GetX(), 10);
+  EXPECT_EQ(components[1]->GetY(), 4);
+  // Until version 126 a module input's two texts were stored the other way round.
+  EXPECT_STREQ(components[0]->GetLabel().GetString(), "the value");
+  EXPECT_STREQ(static_cast<CInstAllIn*>(components[0])->GetLongLabel().GetString(), "in");
+  EXPECT_EQ(old->GetSyncId(), 3);
+  EXPECT_TRUE(old->ArePropertiesPinned());
+  // Saved again at the current version and read back, the tree stays the same.
+  const std::vector<BYTE> saved = wb::WriteModuleBlob(*old);
+  auto again = wb::ReadModuleBlob(saved);
+  EXPECT_EQ(wbtest::FirstDifference(wb::WriteModuleBlob(*again), saved), -1);
+}
+
+TEST(ModuleRecord, NestedTreeBuiltInCodeSavesIdenticallyTwice) {
+  wbtest::Schematic s;
+  auto root = std::make_unique<CInstCustom>(1, nullptr, Gdiplus::PointF(0, 0), &s.synth);
+  root->SetLabel("top");
+  CInst* in = Place(root.get(), 75, 1, 2);  // an older id: Mono, fixed
+  auto* sub = static_cast<CInstCustom*>(Place(root.get(), 543, 10, 3));
+  sub->SetLabel("sub");
+  CInst* subIn = Place(sub, 138, 1, 1);
+  auto* subSub = static_cast<CInstCustom*>(Place(sub, 1, 8, 1));
+  CInst* deepIn = Place(subSub, 3, 1, 1);
+  CInst* deepOut = Place(subSub, 5, 9, 1);
+  subSub->CreateLink(deepIn, 0, deepOut, 0);
+  subSub->RebuildConnectors();
+  CInst* subOut = Place(sub, 139, 20, 1);
+  sub->CreateLink(subIn, 0, subSub, 0);
+  sub->CreateLink(subSub, 0, subOut, 0);
+  sub->RebuildConnectors();
+  CInst* out = Place(root.get(), 76, 30, 2);
+  root->RebuildConnectors();
+  root->CreateLink(in, 0, sub, 0);
+  root->CreateLink(sub, 0, out, 0);
+
+  EXPECT_EQ(sub->GetTypeId(), 1);  // 543 makes a module of type 1
+  // Reading settles the template types from the inside out (the sub-module's input takes the
+  // Int of the module behind it); from then on the bytes stay the same. Read back under the same
+  // engine: the needs-after-load flag depends on having one.
+  const std::vector<BYTE> first = wb::WriteModuleBlob(*root);
+  EXPECT_EQ(first[first.size() - 1], 1);  // the Mono input of the root asks for the after-load pass
+  auto loaded = wb::ReadModuleBlob(first, &s.synth);
+  const std::vector<BYTE> second = wb::WriteModuleBlob(*loaded);
+  auto again = wb::ReadModuleBlob(second, &s.synth);
+  EXPECT_EQ(wbtest::FirstDifference(wb::WriteModuleBlob(*again), second), -1);
+  EXPECT_EQ(first.size(), second.size());
+  auto* loadedSub = static_cast<CInstCustom*>(loaded->GetContents()->GetComponents()[1]);
+  EXPECT_STREQ(loadedSub->GetLabel().GetString(), "sub");
+  EXPECT_EQ(loadedSub->GetInputCount(), 1);
+  EXPECT_EQ(loadedSub->GetOutputCount(), 1);
+  EXPECT_EQ(loadedSub->GetContents()->GetLinks().size(), 2u);
+  EXPECT_EQ(loaded->GetContents()->GetLinks().size(), 2u);
+}
+
+TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
+  wbtest::Schematic s;
+  CInstCustom* root = s.root();
+  CInst* in = Place(root, 138, 0, 0);
+  auto* keep = static_cast<CInstCustom*>(Place(root, 1, 10, 0));
+  Place(keep, 138, 0, 0);
+  Place(keep, 139, 10, 0);
+  keep->RebuildConnectors();
+  auto* excluded = static_cast<CInstCustom*>(Place(root, 1, 10, 10));
+  Place(excluded, 138, 0, 0);
+  excluded->RebuildConnectors();
+  excluded->SetExcludedFromExport(true);
+  CInst* out = Place(root, 139, 30, 0);
+  root->RebuildConnectors();
+  root->CreateLink(in, 0, keep, 0);
+  root->CreateLink(in, 0, excluded, 0);
+  root->CreateLink(keep, 0, out, 0);
+
+  s.synth.m_exportExclusion = true;
+  const std::vector<BYTE> exported = wb::WriteModuleBlob(*root);
+  s.synth.m_exportExclusion = false;
+  const std::vector<BYTE> plain = wb::WriteModuleBlob(*root);
+  EXPECT_LT(exported.size(), plain.size());
+
+  auto read = wb::ReadModuleBlob(exported);
+  const auto& components = read->GetContents()->GetComponents();
+  ASSERT_EQ(components.size(), 3u);
+  for (short i = 0; i < 3; ++i) EXPECT_EQ(components[static_cast<size_t>(i)]->GetIndex(), i);
+  EXPECT_EQ(components[0]->GetTypeId(), 138);
+  EXPECT_EQ(components[1]->GetTypeId(), 1);
+  EXPECT_EQ(components[2]->GetTypeId(), 139);
+  const auto& links = read->GetContents()->GetLinks();
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0]->GetOutput()->GetOwner(), components[0]);
+  EXPECT_EQ(links[0]->GetInput()->GetOwner(), components[1]);
+  EXPECT_EQ(links[1]->GetOutput()->GetOwner(), components[1]);
+  EXPECT_EQ(links[1]->GetInput()->GetOwner(), components[2]);
+
+  auto all = wb::ReadModuleBlob(plain);
+  EXPECT_EQ(all->GetContents()->GetComponents().size(), 4u);
+  EXPECT_EQ(all->GetContents()->GetLinks().size(), 3u);
+}
+
+TEST(ModuleRecord, MoreComponentsThanSlotNumbersAreRefusedWhenSaving) {
+  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+  module.SetLabel("huge");
+  for (int i = 0; i < CModuleContents::kMaxComponents; ++i)
+    module.GetContents()->AddComponent(new CInst(wbtest::kTestTypeId, &module, Gdiplus::PointF(0, 0)));
+  // 32767 still fits (the count is written; the test kind itself writes no record worth reading).
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    EXPECT_NO_THROW(module.GetContents()->Save(ar));
+  }
+  module.GetContents()->AddComponent(new CInst(wbtest::kTestTypeId, &module, Gdiplus::PointF(0, 0)));
+  try {
+    wb::WriteModuleBlob(module);
+    FAIL() << "a module of 32768 components was written";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("32768 components"), std::string::npos) << e.what();
+  }
+}
+
+TEST(ModuleRecord, TheReaderTakesALongCountAsSigned) {
+  // 255, then 0x8000: read as -32768, so no slot follows; the link count comes next.
+  wbtest::Bytes b;
+  b.u8(255).u16(0x8000).u16(0);
+  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+  const size_t left = wbtest::ReadThrough(b.data, [&](CArchive& ar) { module.GetContents()->Load(ar, 175); });
+  EXPECT_EQ(left, 0u);
+  EXPECT_TRUE(module.GetContents()->GetComponents().empty());
+}
+
+TEST(ModuleRecord, AnIdWithoutAClassEndsTheLoadWithItsNumber) {
+  for (int id : {14, 1199, 0}) {
+    SCOPED_TRACE(id);
+    wbtest::Bytes b;
+    b.u8(2).u16(138).u16(0).u16(0).str("").i32(20).u8(0).str("").u16(static_cast<unsigned>(id)).u16(0);
+    CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+    try {
+      wbtest::ReadThrough(b.data, [&](CArchive& ar) { module.GetContents()->Load(ar, 175); });
+      FAIL() << "loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Schematic Load: Type (" + std::to_string(id) + ") not found", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(module.GetContents()->GetComponents().size(), 1u);  // what was read stays, freed with the module
+  }
+}
+
+TEST(ModuleRecord, TheStopFlagEndsReadingAndWriting) {
+  wbtest::Schematic s;
+  const std::vector<BYTE> bytes = ReadFixture("module_nested_v175.bin");
+  {
+    CLoadProgress progress(&s.synth, 100);
+    progress.Stop();
+    auto module = wb::ReadModuleBlob(std::span<const BYTE>(bytes).first(8 + 20), &s.synth);  // nothing more is read
+    EXPECT_TRUE(module->GetContents()->GetComponents().empty());
+    EXPECT_EQ(wb::WriteModuleBlob(*module).size(), 6u);  // nothing is written
+  }
+  CLoadProgress progress(&s.synth, 1000);
+  auto module = wb::ReadModuleBlob(bytes, &s.synth);
+  EXPECT_EQ(progress.GetCurrent(), 3);  // one step per module read (version 132 and later)
+  wb::WriteModuleBlob(*module);
+  EXPECT_EQ(progress.GetCurrent(), 6);
+}
+
+TEST(ModuleRecord, TruncatedAndCorruptedBlobsFailCleanly) {
+  const std::vector<BYTE> bytes = ReadFixture("module_nested_v175.bin");
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::vector<BYTE> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+    EXPECT_ANY_THROW(wb::ReadModuleBlob(cut)) << "cut at " << n;
+  }
+  for (size_t i = 8; i < bytes.size(); ++i)
+    for (BYTE value : {BYTE{0x00}, BYTE{0x7F}, BYTE{0xFF}}) {
+      std::vector<BYTE> damaged = bytes;
+      damaged[i] = value;
+      try {
+        wb::ReadModuleBlob(damaged);  // some damage still reads: a label, a position
+      } catch (const std::exception&) {
+      } catch (const CString&) {
+      }
+    }
+}
+
+}  // namespace

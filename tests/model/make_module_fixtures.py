@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Writes the module blobs of the module record tests (fixtures/module_*.bin) from the record
+layout (module_records.py), independently of the archive code under test. Run it from anywhere:
+
+    python3 tests/model/make_module_fixtures.py
+"""
+import os
+
+import module_records as m
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def many_inputs(version, n):
+    """A root holding n module inputs, one per row, no links."""
+    slots = [m.module_io(version, 138, 20, 0, "", 0, i % 1000) for i in range(n)]
+    return m.blob(version, "many", slots, [], height=max(3, 2 * n + 2))
+
+
+def one_link(version):
+    """A module input linked to a module output."""
+    slots = [m.module_io(version, 138, 2, 1, "", 0, 0, "in"), m.module_io(version, 139, 2, 1, "", 10, 0, "out")]
+    return m.blob(version, "pair", slots, [m.link(version, 0, 0, 1, 0)], height=4)
+
+
+def nested(version):
+    """A root with a module input, a sub-module (itself holding a sub-module) and a module output."""
+    deepest = m.module_slot(version, "deepest", [m.module_io(version, 138, 20, 0, "", 1, 1, "x")], [], height=4)
+    inner = m.module_slot(version, "inner", [
+        m.module_io(version, 138, 20, 0, "", 2, 2, "a"),
+        deepest,
+        m.module_io(version, 139, 20, 0, "", 20, 2, "b"),
+    ], [m.link(version, 0, 0, 1, 0), m.link(version, 0, 0, 2, 0, out_order=1)], x=10, y=4, height=4)
+    slots = [
+        m.module_io(version, 138, 2, 1, "the value", 1, 2, "in"),
+        inner,
+        m.module_io(version, 139, 2, 1, "", 30, 2, "out"),
+    ]
+    links = [m.link(version, 0, 0, 1, 0), m.link(version, 1, 0, 2, 0)]
+    return m.blob(version, "root", slots, links, height=4, sync_id=3, flags2=1)
+
+
+FIXTURES = {
+    "module_count254_v175.bin": many_inputs(175, 254),
+    "module_count255_v175.bin": many_inputs(175, 255),
+    "module_count255_v107.bin": many_inputs(107, 255),
+    "module_count255_v106.bin": many_inputs(106, 255),
+    "module_link_v77.bin": one_link(77),
+    "module_link_v78.bin": one_link(78),
+    "module_nested_v175.bin": nested(175),
+    "module_nested_v120.bin": nested(120),
+}
+
+
+def main():
+    os.makedirs(HERE, exist_ok=True)
+    for name, data in FIXTURES.items():
+        with open(os.path.join(HERE, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
