@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,6 +27,11 @@ struct Bytes {
   Bytes& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
   Bytes& i32(int v) {
     const unsigned u = static_cast<unsigned>(v);
+    return u16(u & 0xFFFF).u16(u >> 16);
+  }
+  Bytes& u32f(float f) {
+    unsigned u;
+    std::memcpy(&u, &f, 4);
     return u16(u & 0xFFFF).u16(u >> 16);
   }
   Bytes& str(const std::string& s) {
