@@ -543,8 +543,28 @@ bool CInstCustom::IsModuleLoading() { return g_moduleLoading; }
 
 void CInstCustom::Load(CArchive& ar, int fileVersion) { LoadBody(ar, fileVersion); }
 
+namespace {
+// Modules read inside modules recurse; a damaged or hostile record could nest them until the
+// stack runs out. Real schematics stay far below this depth.
+constexpr int kMaxModuleNesting = 1000;
+thread_local int t_nesting = 0;
+
+struct NestingGuard {
+  NestingGuard() {
+    if (++t_nesting > kMaxModuleNesting) {
+      --t_nesting;
+      throw std::runtime_error(FormatString("Schematic Load: modules nested deeper than %d", kMaxModuleNesting).str());
+    }
+  }
+  ~NestingGuard() { --t_nesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+}  // namespace
+
 void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
   if (StopFlagSet(m_synth)) return;
+  NestingGuard nesting;
   ar >> m_viewZoom >> m_viewScrollX >> m_viewScrollY >> m_label;
   unsigned x, y;
   if (fileVersion <= 120) {

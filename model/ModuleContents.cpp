@@ -110,7 +110,11 @@ void CModuleContents::Load(CArchive& ar, int fileVersion) {
     component->SetIndex(static_cast<short>(i));
     m_components.push_back(component);
     component->Load(ar, fileVersion);
-    if (StopFlagSet(synth)) return;
+    if (StopFlagSet(synth)) {
+      std::erase(m_components, nullptr);
+      Renumber();
+      return;
+    }
   }
 
   int linkCount = 0;
@@ -138,8 +142,7 @@ void CModuleContents::Load(CArchive& ar, int fileVersion) {
   }
 
   if (anyEmpty) {
-    for (size_t i = m_components.size(); i-- > 0;)
-      if (!m_components[i]) m_components.erase(m_components.begin() + static_cast<long>(i));
+    std::erase(m_components, nullptr);
     Renumber();
   }
 }

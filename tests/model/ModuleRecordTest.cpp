@@ -256,4 +256,51 @@ TEST(ModuleRecord, TruncatedAndCorruptedBlobsFailCleanly) {
     }
 }
 
+// A module whose only component is a module, levels deep; the innermost is empty.
+std::vector<BYTE> NestedBlob(int levels) {
+  std::vector<BYTE> body;
+  wbtest::Bytes open, close;
+  open.u16(1).u32f(1.0f).u32f(0).u32f(0).str("").u16(0).u16(0).u8(1);
+  close.u16(0).i32(6).i32(3).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+  for (int i = 0; i < levels; ++i) body.insert(body.end(), open.data.begin(), open.data.end());
+  wbtest::Bytes innermost;
+  innermost.u16(1).u32f(1.0f).u32f(0).u32f(0).str("").u16(0).u16(0).u8(0);
+  body.insert(body.end(), innermost.data.begin(), innermost.data.end());
+  for (int i = 0; i <= levels; ++i) body.insert(body.end(), close.data.begin(), close.data.end());
+  wbtest::Bytes blob;
+  blob.i32(static_cast<int>(body.size())).u16(175);
+  blob.data.insert(blob.data.end(), body.begin(), body.end());
+  return blob.data;
+}
+
+TEST(ModuleRecord, DeepNestingReadsUpToALimit) {
+  auto module = wb::ReadModuleBlob(NestedBlob(50));
+  int depth = 0;
+  for (CInstCustom* m = module.get(); !m->GetContents()->GetComponents().empty(); ++depth)
+    m = static_cast<CInstCustom*>(m->GetContents()->GetComponents()[0]);
+  EXPECT_EQ(depth, 50);
+  try {
+    wb::ReadModuleBlob(NestedBlob(5000));
+    FAIL() << "5000 levels read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Schematic Load: modules nested deeper than 1000");
+  }
+  EXPECT_NO_THROW(wb::ReadModuleBlob(NestedBlob(50)));  // the count was unwound
+}
+
+TEST(ModuleRecord, CloningAModuleCopiesItsContents) {
+  auto source = wb::ReadModuleBlob(ReadFixture("module_nested_v175.bin"));
+  CInstCustom parent(1, nullptr, Gdiplus::PointF(0, 0));
+  Place(&parent, 138, 0, 0);
+  std::unique_ptr<CInst> unowned(CloneComponent(source.get(), nullptr));
+  CInst* copy = CloneComponent(source.get(), &parent);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetIndex(), 1);
+  auto* module = static_cast<CInstCustom*>(copy);
+  EXPECT_STREQ(module->GetLabel().GetString(), "root");
+  EXPECT_EQ(module->GetContents()->GetComponents().size(), 3u);
+  EXPECT_EQ(module->GetContents()->GetLinks().size(), 2u);
+  EXPECT_EQ(wb::WriteModuleBlob(*module), wb::WriteModuleBlob(*source));
+}
+
 }  // namespace
