@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Resources.h"
@@ -26,9 +27,7 @@ locale_t ClassicLocale() {
   return c;
 }
 
-void AppendFormatted(std::string& out, const char* format, va_list args) {
-  if (!format) return;
-  locale_t previous = uselocale(ClassicLocale());
+void AppendVPrintf(std::string& out, const char* format, va_list args) {
   char small[256];
   va_list copy;
   va_copy(copy, args);
@@ -44,6 +43,161 @@ void AppendFormatted(std::string& out, const char* format, va_list args) {
     va_end(copy);
     out.resize(at + static_cast<size_t>(n));
   }
+}
+
+void AppendPrintf(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  AppendVPrintf(out, format, args);
+  va_end(args);
+}
+
+// One conversion of a format text: %[flags][width][.precision][length]conversion.
+struct Spec {
+  std::string flags;
+  int width = -1;
+  int precision = -1;
+  char length[3] = {};  // "", "h", "hh", "l", "ll", "L", "z", "j", "t", or "ll" for I64
+  char conversion = 0;
+  const char* end = nullptr;  // just after the conversion character
+};
+
+// Parses the conversion at p (just after '%'); star widths and precisions are taken from args.
+bool ParseSpec(const char* p, va_list* args, Spec& spec) {
+  while (*p && std::strchr("-+ #0", *p)) spec.flags += *p++;
+  if (*p == '*') {
+    spec.width = va_arg(*args, int);
+    if (spec.width < 0) { spec.flags += '-'; spec.width = -spec.width; }
+    ++p;
+  } else {
+    for (spec.width = *p >= '0' && *p <= '9' ? 0 : -1; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+  }
+  if (*p == '.') {
+    ++p;
+    if (*p == '*') {
+      spec.precision = va_arg(*args, int);
+      ++p;
+    } else {
+      for (spec.precision = 0; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+    }
+  }
+  // Length modifiers, with the Windows forms I64 and I32 (I alone is pointer-sized).
+  if (p[0] == 'I' && p[1] == '6' && p[2] == '4') { std::strcpy(spec.length, "ll"); p += 3; }
+  else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') { p += 3; }
+  else if (p[0] == 'I') { std::strcpy(spec.length, "z"); ++p; }
+  else if ((p[0] == 'h' || p[0] == 'l') && p[1] == p[0]) { spec.length[0] = spec.length[1] = p[0]; p += 2; }
+  else if (*p && std::strchr("hlLzjt", *p)) { spec.length[0] = *p++; }
+  if (!*p) return false;
+  spec.conversion = *p;
+  spec.end = p + 1;
+  return true;
+}
+
+void Pad(std::string& out, std::string piece, const Spec& spec, bool zeroPadAllowed) {
+  if (spec.width > 0 && piece.size() < static_cast<size_t>(spec.width)) {
+    size_t fill = static_cast<size_t>(spec.width) - piece.size();
+    if (spec.flags.find('-') != std::string::npos) {
+      piece.append(fill, ' ');
+    } else if (zeroPadAllowed && spec.flags.find('0') != std::string::npos) {
+      size_t at = (!piece.empty() && std::strchr("+- ", piece[0])) ? 1 : 0;
+      piece.insert(at, fill, '0');
+    } else {
+      piece.insert(0, fill, ' ');
+    }
+  }
+  out += piece;
+}
+
+// Formats one conversion whose text differs between the C runtimes: pointers, which texts such
+// as "Assembler Exception at 0x%p" print the Windows way. Floating-point exponents keep the C
+// library's two digits; a display that wants three digits widens them itself.
+void AppendConversion(std::string& out, const Spec& spec, va_list* args) {
+  std::string piece;
+  switch (spec.conversion) {
+    case 'p': {
+      // Windows prints a pointer as 16 upper-case hexadecimal digits, without "0x".
+      AppendPrintf(piece, "%016llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(va_arg(*args, void*))));
+      Pad(out, piece, spec, false);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+bool NeedsOwnConversion(char c) { return c == 'p'; }
+
+// vsnprintf in the "C" locale, with the Windows text for pointers. Formats without "%p" (the
+// common case) go to vsnprintf in one call.
+void AppendFormatted(std::string& out, const char* format, va_list args) {
+  if (!format) return;
+  locale_t previous = uselocale(ClassicLocale());
+  bool special = false;
+  {
+    va_list probe;
+    va_copy(probe, args);
+    for (const char* p = std::strchr(format, '%'); p && !special; p = std::strchr(p, '%')) {
+      if (p[1] == '%') { p += 2; continue; }
+      Spec spec;
+      // Star arguments are read only to skip them; the real pass reads its own copy.
+      if (!ParseSpec(p + 1, &probe, spec)) break;
+      special = NeedsOwnConversion(spec.conversion);
+      p = spec.end;
+    }
+    va_end(probe);
+  }
+  if (!special) {
+    AppendVPrintf(out, format, args);
+    uselocale(previous);
+    return;
+  }
+
+  va_list ap;
+  va_copy(ap, args);
+  const char* p = format;
+  while (*p) {
+    const char* percent = std::strchr(p, '%');
+    if (!percent) { out += p; break; }
+    out.append(p, static_cast<size_t>(percent - p));
+    if (percent[1] == '%') { out += '%'; p = percent + 2; continue; }
+    Spec spec;
+    if (!ParseSpec(percent + 1, &ap, spec)) { out += percent; break; }
+    p = spec.end;
+    if (NeedsOwnConversion(spec.conversion)) {
+      AppendConversion(out, spec, &ap);
+      continue;
+    }
+    // Any other conversion: rebuild it with resolved star values and take its argument by type.
+    std::string fmt = "%" + spec.flags;
+    if (spec.width >= 0) fmt += std::to_string(spec.width);
+    if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
+    fmt += spec.length;
+    fmt += spec.conversion;
+    const std::string_view len(spec.length);
+    switch (spec.conversion) {
+      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'c':
+        if (len == "ll" || len == "j") AppendPrintf(out, fmt.c_str(), va_arg(ap, long long));
+        else if (len == "l" || len == "z" || len == "t") AppendPrintf(out, fmt.c_str(), va_arg(ap, long));
+        else AppendPrintf(out, fmt.c_str(), va_arg(ap, int));
+        break;
+      case 'f': case 'F': case 'a': case 'A':
+        if (len == "L") AppendPrintf(out, fmt.c_str(), va_arg(ap, long double));
+        else AppendPrintf(out, fmt.c_str(), va_arg(ap, double));
+        break;
+      case 's': {
+        const char* text = va_arg(ap, const char*);
+        AppendPrintf(out, fmt.c_str(), text ? text : "(null)");
+        break;
+      }
+      case 'n':
+        (void)va_arg(ap, void*);  // never written: a format text must not write memory
+        break;
+      default:
+        out += fmt;
+        break;
+    }
+  }
+  va_end(ap);
   uselocale(previous);
 }
 

@@ -53,3 +53,20 @@ TEST(FormatString, IgnoresTheProcessLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
   if (!german) GTEST_SKIP() << "no German locale on this machine to prove the point";
 }
+
+TEST(FormatString, PointersAreWrittenTheWindowsWayAndTheRestAsC) {
+  struct Case {
+    CString got;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {FormatString("%p", reinterpret_cast<void*>(0x1234)), "0000000000001234"},
+      {FormatString("0x%p|%20p|", reinterpret_cast<void*>(0xABCDEF), nullptr),
+       "0x0000000000ABCDEF|    0000000000000000|"},
+      {FormatString("%g %e %G", 12345678.0, 12345.6, 1e-5), "1.23457e+07 1.234560e+04 1E-05"},
+      {FormatString("[%d] %s %5.1f|%-4s|%*d %lld %c%% %p %s", -3, "x", 2.25, "ab", 4, 7, 1LL << 40, 'q',
+                    reinterpret_cast<void*>(16), static_cast<const char*>(nullptr)),
+       "[-3] x   2.2|ab  |   7 1099511627776 q% 0000000000000010 (null)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
