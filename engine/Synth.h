@@ -2,9 +2,11 @@
 // schematic: the timed-event queue, the trigger counter that numbers every wave of value propagation, the phase flags
 // (loading, collecting after-load, closing), the after-load queue, the fan-out depth that
 // components read while a trigger fans out, the frozen-links flag, the redraw queues, and the
-// locks that the component model takes (paint lock, array-combine lock).
+// locks that the component model takes (paint lock, array-combine lock). Components join its
+// listener lists to hear about engine-wide happenings (SynthListeners.cpp), and its render
+// calls let the event queue render each block around the due events (SynthRender.cpp).
 //
-// LATER(engine): the rest of the engine (listener lists, devices, sequencer,
+// LATER(engine): the rest of the engine (devices, sequencer,
 // voices, export options, sync ids, MIDI slots) is grown here by the engine work.
 #pragma once
 
@@ -25,6 +27,16 @@ class CMonoSoundProcess;
 class CSchematicWnd;
 class CTimedEventBase;
 class CTimedEventQueue;
+class IAboutToCloseListener;
+class IAfterLoadListener;
+class IAudioDeviceListener;
+class IAudioOutputProcessing;
+class IKeyboardListener;
+class IMidiOutputListener;
+class IPreCompileListener;
+class ISampleRateListener;
+class ISynthListener;
+class IVoiceOwner;
 
 class CSynth {
  public:
@@ -66,6 +78,71 @@ class CSynth {
   void ForgetComponent(const std::vector<CInst*>& components);
   bool HasPendingRedraw(CInst* component);
 
+  // Removes the queued events of the component (its own and its outputs'), except the kinds
+  // in `keep`.
+  void CancelTimedEventsOf(CInst* component, bool immediately, const std::vector<int>& keep);
+
+  // --- rendering (audio threads; each takes the global engine mutex around the event queue) ---
+  // One piece of the host's block: `count` samples from sample `offset` into the host output
+  // (float buffers, or double ones with the flag). Marks the engine as audio-driven.
+  void ProcessBlock(void* const* outputs, int offset, int count, bool doublePrecision = false);
+  // A block of the running ASIO stream into the driver's channel buffers.
+  void RenderAsioBlock(float* const* channels, int count, int channelCount);
+  // A block of the DirectSound stream: `count` interleaved 16-bit stereo frames.
+  void RenderDirectSoundBlock(short* frames, int count);
+  // Called by the event queue's block render: hands the buffers to the host audio output and
+  // renders `count` samples from `first`; nothing without a host output.
+  void RenderHostOutput(void* const* outputs, int first, int count, bool doublePrecision);
+  // After every rendered block: the poly engines apply their pending voice changes.
+  void UpdateVoiceAllocations();
+  // On the UI thread, unless redraws are suspended: takes the queued redraw requests.
+  void FlushRedraws();
+  // A device stream started (true) or stopped (false): the event queue's audio-driven flag.
+  void SetDeviceStreamRunning(bool running);
+  // Stores the rate and tells the sample-rate listeners.
+  void SetSampleRate(float sampleRate);
+
+  // --- listener lists: each Add appends unless already listed (the after-load list takes
+  // duplicates while the engine loads); each Remove erases the first entry, keeping the order ---
+  void AddAboutToCloseListener(IAboutToCloseListener* listener);
+  void RemoveAboutToCloseListener(IAboutToCloseListener* listener);
+  void AddAfterLoadListener(IAfterLoadListener* listener);
+  void RemoveAfterLoadListener(IAfterLoadListener* listener);
+  void AddKeyboardListener(IKeyboardListener* listener);
+  void RemoveKeyboardListener(IKeyboardListener* listener);
+  void AddSampleRateListener(ISampleRateListener* listener);
+  void RemoveSampleRateListener(ISampleRateListener* listener);
+  void AddAudioDeviceListener(IAudioDeviceListener* listener);
+  void RemoveAudioDeviceListener(IAudioDeviceListener* listener);
+  void AddMidiOutputListener(IMidiOutputListener* listener);
+  void RemoveMidiOutputListener(IMidiOutputListener* listener);
+  void AddVoiceOwner(IVoiceOwner* owner);
+  void RemoveVoiceOwner(IVoiceOwner* owner);
+  void AddPreCompileListener(IPreCompileListener* listener);
+  void RemovePreCompileListener(IPreCompileListener* listener);
+  // Numbered events 0 and 1; any other id is ignored (2 and 3 are the about-to-close and
+  // after-load lists, joined through their own interfaces).
+  void AddSynthListener(ISynthListener* listener, int eventId);
+  void RemoveSynthListener(ISynthListener* listener, int eventId);
+
+  // --- notifications: front to back in joining order; a listener that leaves during the walk
+  // is not called any more, one that joins waits for the next notification ---
+  // Tells the about-to-close listeners, then keeps the UI thread's messages flowing while any
+  // of them is busy.
+  void NotifyClosingAndWait();
+  // The after-load listeners, once the schematic is built.
+  void NotifyOpened();
+  // Every keyboard listener is called; the key counts as used when any of them used it.
+  bool OnKeyDown(UINT virtualKey, UINT repeatCount, UINT flags);
+  bool OnKeyUp(UINT virtualKey, UINT repeatCount, UINT flags);
+  void NotifyAudioDevicesChanged();
+  void NotifyAudioDeviceStateChanged();
+  void NotifyMidiOutputListeners();
+  void NotifyVoiceEnded(DWORD voiceId);
+  void NotifySynthListeners(int eventId);
+  // Tells the pre-compile listeners before all stream code is recompiled.
+  void RecompileAll();
+
   // --- members the component model reads and writes (names after the engine's data model) ---
   CString m_schematicPath;
   bool m_loading = false;               // a whole schematic is being read
@@ -95,4 +172,19 @@ class CSynth {
   std::atomic<DWORD> m_triggerCounter{0};
   std::set<CInst*> m_wholeRedraws;
   std::map<CInst*, std::vector<Gdiplus::RectF>> m_partialRedraws;
+  // While above 0 no audio path renders.
+  std::atomic<int> m_engineOffCount{0};
+  // The audio outputs (borrowed): the plug-in's host output, the DirectSound output.
+  IAudioOutputProcessing* m_hostAudioOutput = nullptr;
+  IAudioOutputProcessing* m_directSoundOutput = nullptr;
+  // The listener lists (borrowed pointers, joining order).
+  std::vector<IAboutToCloseListener*> m_aboutToCloseListeners;  // numbered event 2
+  std::vector<IAfterLoadListener*> m_afterLoadListeners;        // numbered event 3
+  std::vector<ISynthListener*> m_synthListeners[2];             // numbered events 0 and 1
+  std::vector<IKeyboardListener*> m_keyboardListeners;
+  std::vector<ISampleRateListener*> m_sampleRateListeners;
+  std::vector<IAudioDeviceListener*> m_audioDeviceListeners;
+  std::vector<IMidiOutputListener*> m_midiOutputListeners;
+  std::vector<IVoiceOwner*> m_voiceOwners;
+  std::vector<IPreCompileListener*> m_preCompileListeners;
 };

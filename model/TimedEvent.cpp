@@ -5,7 +5,7 @@
 
 #include "model/Connector.h"
 #include "model/Inst.h"
-#include "model/TimedEventQueue.h"
+#include "engine/Synth.h"
 
 namespace {
 std::atomic<int> g_nextSequence{0};
@@ -38,15 +38,15 @@ void CTimedEventValue::Fire() {
   }
   // Any other output sends on the UI thread: the value goes on as a trigger event there.
   CInst* owner = m_output->GetOwner();
-  CTimedEventQueue* queue = owner ? CTimedEventQueue::ForEngine(owner->GetSynth()) : nullptr;
-  if (!queue) return;
+  CSynth* engine = owner ? owner->GetSynth() : nullptr;
+  if (!engine) return;
   auto* trigger = new CTimedEventTrigger;
   trigger->m_time = m_time;
   trigger->m_output = m_output;
   trigger->m_value = m_value;
   trigger->m_key = m_key;
   trigger->m_scriptOwned = true;
-  queue->PushGuiEvent(trigger);
+  engine->QueueUiEvent(trigger);
 }
 
 void CTimedEventTrigger::Fire() {

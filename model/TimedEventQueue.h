@@ -32,26 +32,36 @@ class CTimedEventQueue {
   CTimedEventQueue(const CTimedEventQueue&) = delete;
   CTimedEventQueue& operator=(const CTimedEventQueue&) = delete;
 
-  // The queue of an engine, or nullptr.
-  static CTimedEventQueue* ForEngine(const CSynth* engine);
-
   // Ownership passes to the queue.
   void PushEngineEvent(CTimedEventBase* event);
   void PushGuiEvent(CTimedEventBase* event);
 
-  // The render pass shared by the engine's render calls: renders `count` samples through
-  // render(first, n) and fires each due engine event before the first sample whose time is
-  // not earlier than the event's. Samples before an event are rendered one at a time; the
-  // samples after the last due event in one call (also of 0 samples).
+  // The engine's render calls, with the global engine mutex held. Each fires every due engine
+  // event before the first sample whose time is not earlier than the event's: the samples
+  // before an event are rendered one at a time, those after the last due event in one call.
+  //
+  // A piece of the plug-in's block through CSynth::RenderHostOutput; a sample before an event
+  // is skipped while the engine is off.
+  void RenderBlock(void* const* outputs, int first, int count, bool doublePrecision);
+  // A block of the running ASIO output, copied into the driver's channel buffers (at most 32);
+  // the buffers are zeroed when the output is not active.
+  void RenderDeviceBlock(float* const* channels, int count, int channelCount);
+  // A block of the engine's DirectSound output as `count` interleaved 16-bit stereo frames.
+  void RenderInterleavedBlock(short* frames, int count);
+
+  // The shared pass over `count` samples with render(first, n) (tests and the calls above).
   template <typename Render>
   void RenderPass(int count, Render&& render) {
-    RenderPassImpl(count, [](void* context, int first, int n) { (*static_cast<Render*>(context))(first, n); },
-                   &render);
+    RenderPassImpl(
+        count, [](void* context, int first, int n, bool) { (*static_cast<Render*>(context))(first, n); }, &render);
   }
   // Fires the GUI events that are due (UI thread).
   void FlushDue();
   // The timer advance for the tick `nowMs` (the 10 ms timer calls it with timeGetTime()).
   void AdvanceByTimer(DWORD nowMs);
+  // Stops the real-time timer for good; the clock then moves only with the render calls and
+  // AdvanceByTimer (tests that drive the clock themselves).
+  void StopTimer() { m_timer.Stop(); }
 
   // Removes the events of a component (its own or its outputs'), except kinds in `keep`.
   void RemoveEventsFor(CInst* component, bool immediately, const std::vector<int>& keep);
@@ -80,7 +90,8 @@ class CTimedEventQueue {
 
  private:
   using Heap = std::vector<CTimedEventBase*>;
-  using RenderFn = void (*)(void* context, int first, int count);
+  // `rest`: the samples after the last due event, rendered in one call.
+  using RenderFn = void (*)(void* context, int first, int count, bool rest);
 
   void RenderPassImpl(int count, RenderFn render, void* context);
   void Push(Heap& heap, CTimedEventBase* event);

@@ -100,8 +100,8 @@ TEST(TimedEventQueue, TimerTakesOverASecondAfterTheLastRender) {
   Log log;
   CTimedEventQueue queue(nullptr, false);
   queue.SetAudioDriven(true);
+  const DWORD rendered = timeGetTime();  // at most the last render tick
   queue.RenderPass(0, [](int, int) {});  // the last render tick: now
-  const DWORD rendered = timeGetTime();
   queue.PushEngineEvent(Event(log, "a", 1.1, &queue));
   queue.PushEngineEvent(Event(log, "b", 1.3, &queue));
   queue.AdvanceByTimer(rendered + 999);  // audio still drives the clock
@@ -196,8 +196,8 @@ class CEventProbe : public wbtest::CProbe {
 TEST(TimedEventQueue, EventsReachComponentsAndValuesLeaveOnTheUiThread) {
   using namespace ConnectorTypes;
   wbtest::Schematic s;
-  CTimedEventQueue queue(&s.synth, false);
-  EXPECT_EQ(CTimedEventQueue::ForEngine(&s.synth), &queue);
+  CTimedEventQueue& queue = *s.synth.GetEventQueue();
+  queue.StopTimer();  // the clock moves only with the render passes here
   auto* source = s.Add(new CEventProbe(s.root(), {}, {Float}));
   auto* target = s.Add(new CEventProbe(s.root(), {Float}, {}));
   s.Link(source, 0, target, 0);

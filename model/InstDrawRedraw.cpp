@@ -1,0 +1,36 @@
+// CInstDrawRedraw: immediate and deferred redraw requests.
+//
+// LATER(views): the view messages between View input 0 and View output 0 pass through as the
+// view pass-through base does.
+#include "model/InstDrawRedraw.h"
+
+#include "engine/Synth.h"
+#include "platform/RunMode.h"
+
+CInstDrawRedraw::CInstDrawRedraw(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstTicker10(typeId, parent, position) {}
+
+void CInstDrawRedraw::RequestRedraw() {
+  CSynth* engine = GetSynth();
+  if (!engine || engine->m_redrawSuspendCount != 0) {
+    m_pending = false;
+    return;
+  }
+  if (IsDeferred()) {
+    m_pending = true;
+    return;
+  }
+  m_pending = false;
+  DoRedraw();
+}
+
+bool CInstDrawRedraw::CanRedraw() const {
+  CSynth* engine = GetSynth();
+  if (!engine || engine->m_redrawSuspendCount != 0) return false;
+  return RunMode() == 0 || RunMode() == 1 || engine->m_editorOpen;
+}
+
+void CInstDrawRedraw::Tick() {
+  if (!m_pending.exchange(false)) return;
+  if (CanRedraw()) DoRedraw();
+}

@@ -1,0 +1,11 @@
+// CInstTicker10: sends a trigger from output 0 every 10 ms, on the central 10 ms ticker.
+#pragma once
+
+#include "model/InstTickerBase.h"
+
+class CInstTicker10 : public CInstTickerBase<10> {
+ public:
+  using CInstTickerBase<10>::CInstTickerBase;
+  CString GetName() override;
+  CString GetDescription() override;
+};

@@ -1,0 +1,236 @@
+// The engine's listener lists: joining once (the after-load list twice while loading), leaving
+// in place, notification in joining order, listeners that leave during a notification, the
+// numbered events, the keyboard and the wait for busy about-to-close listeners.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Synth.h"
+#include "model/Listener.h"
+#include "platform/MessageLoop_headless.h"
+
+namespace {
+
+using Order = std::vector<int>;
+
+// One object that is every kind of listener, so each list is tested the same way.
+struct Listener : IAboutToCloseListener,
+                  IAfterLoadListener,
+                  IKeyboardListener,
+                  ISampleRateListener,
+                  IAudioDeviceListener,
+                  IMidiOutputListener,
+                  IVoiceOwner,
+                  IPreCompileListener {
+  Listener(CSynth* engine, int id, Order* order)
+      : IAboutToCloseListener(engine), IAfterLoadListener(engine), IKeyboardListener(engine),
+        ISampleRateListener(engine), IAudioDeviceListener(engine), IMidiOutputListener(engine),
+        IVoiceOwner(engine), IPreCompileListener(engine), id(id), order(order) {}
+  int id;
+  Order* order;
+  std::function<void()> also;
+  void Called() {
+    order->push_back(id);
+    if (also) also();
+  }
+  void OnAboutToClose() override { Called(); }
+  void OnAfterLoad() override { Called(); }
+  bool OnKeyDown(BYTE, UINT, UINT, UINT) override { Called(); return false; }
+  void OnSampleRate() override { Called(); }
+  void OnDeviceListChanged() override { Called(); }  // audio devices and MIDI outputs alike
+  void OnVoiceEnded(DWORD) override { Called(); }
+  void OnPreCompile() override { Called(); }
+};
+
+// Each list: how a listener joins and leaves it, and how the engine notifies it.
+struct ListCase {
+  const char* name;
+  std::function<void(Listener&)> subscribe;
+  std::function<void(Listener&)> unsubscribe;
+  std::function<void(CSynth&)> notify;
+};
+
+const std::vector<ListCase>& Cases() {
+  static const std::vector<ListCase> cases = {
+      {"about to close", [](Listener& l) { l.IAboutToCloseListener::Subscribe(); },
+       [](Listener& l) { l.IAboutToCloseListener::Unsubscribe(); }, [](CSynth& s) { s.NotifyClosingAndWait(); }},
+      {"after load", [](Listener& l) { l.IAfterLoadListener::Subscribe(); },
+       [](Listener& l) { l.IAfterLoadListener::Unsubscribe(); }, [](CSynth& s) { s.NotifyOpened(); }},
+      {"keyboard", [](Listener& l) { l.IKeyboardListener::Subscribe(); },
+       [](Listener& l) { l.IKeyboardListener::Unsubscribe(); }, [](CSynth& s) { s.OnKeyDown('A', 1, 0); }},
+      {"sample rate", [](Listener& l) { l.ISampleRateListener::Subscribe(); },
+       [](Listener& l) { l.ISampleRateListener::Unsubscribe(); }, [](CSynth& s) { s.SetSampleRate(48000.0f); }},
+      {"audio device", [](Listener& l) { l.IAudioDeviceListener::Subscribe(); },
+       [](Listener& l) { l.IAudioDeviceListener::Unsubscribe(); }, [](CSynth& s) { s.NotifyAudioDevicesChanged(); }},
+      {"MIDI output", [](Listener& l) { l.IMidiOutputListener::Subscribe(); },
+       [](Listener& l) { l.IMidiOutputListener::Unsubscribe(); }, [](CSynth& s) { s.NotifyMidiOutputListeners(); }},
+      {"voice owner", [](Listener& l) { l.IVoiceOwner::Subscribe(); },
+       [](Listener& l) { l.IVoiceOwner::Unsubscribe(); }, [](CSynth& s) { s.NotifyVoiceEnded(7); }},
+      {"pre-compile", [](Listener& l) { l.IPreCompileListener::Subscribe(); },
+       [](Listener& l) { l.IPreCompileListener::Unsubscribe(); }, [](CSynth& s) { s.RecompileAll(); }},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(SynthListeners, JoinOnceLeaveInPlaceNotifyInJoiningOrder) {
+  for (const ListCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    CSynth synth;
+    Order order;
+    Listener a(&synth, 1, &order), b(&synth, 2, &order), d(&synth, 3, &order);
+    for (Listener* l : {&a, &b, &b, &d}) c.subscribe(*l);  // b twice: listed once
+    c.notify(synth);
+    EXPECT_EQ(order, (Order{1, 2, 3}));
+    order.clear();
+    c.unsubscribe(b);
+    c.unsubscribe(b);  // not listed any more: nothing
+    c.notify(synth);
+    EXPECT_EQ(order, (Order{1, 3}));
+    order.clear();
+    c.subscribe(b);  // joins at the end
+    c.notify(synth);
+    EXPECT_EQ(order, (Order{1, 3, 2}));
+    // A listener that leaves during the notification takes the one after it along: that one is
+    // not called (under the sanitizers: not touched after it is gone); a newcomer waits.
+    order.clear();
+    Listener late(&synth, 4, &order);
+    a.also = [&] {
+      c.unsubscribe(d);
+      c.subscribe(late);
+    };
+    c.notify(synth);
+    EXPECT_EQ(order, (Order{1, 2}));
+    a.also = nullptr;
+    order.clear();
+    c.notify(synth);
+    EXPECT_EQ(order, (Order{1, 2, 4}));
+  }
+}
+
+TEST(SynthListeners, NullEngineAndDestroyedInterfaces) {
+  Order order;
+  for (const ListCase& c : Cases()) {
+    Listener nobody(nullptr, 9, &order);
+    c.subscribe(nobody);  // without an engine: no effect
+    c.unsubscribe(nobody);
+  }
+  // Destroying an interface does not leave the list: components unsubscribe themselves.
+  CSynth synth;
+  {
+    Listener gone(&synth, 1, &order);
+    gone.ISampleRateListener::Subscribe();
+  }
+  EXPECT_EQ(synth.m_sampleRateListeners.size(), 1u);
+  synth.m_sampleRateListeners.clear();
+}
+
+TEST(SynthListeners, TheAfterLoadListTakesDuplicatesWhileLoading) {
+  CSynth synth;
+  Order order;
+  Listener a(&synth, 1, &order);
+  synth.m_loading = true;
+  a.IAfterLoadListener::Subscribe();
+  a.IAfterLoadListener::Subscribe();
+  synth.m_loading = false;
+  a.IAfterLoadListener::Subscribe();
+  EXPECT_EQ(synth.m_afterLoadListeners.size(), 2u);
+  synth.NotifyOpened();
+  EXPECT_EQ(order, (Order{1, 1}));
+  a.IAfterLoadListener::Unsubscribe();  // the first entry
+  EXPECT_EQ(synth.m_afterLoadListeners.size(), 1u);
+  a.IAfterLoadListener::Unsubscribe();
+  EXPECT_TRUE(synth.m_afterLoadListeners.empty());
+}
+
+namespace {
+struct FontWatcher : ISynthListener {
+  FontWatcher(CSynth* engine, std::vector<int> ids) : ISynthListener(engine, std::move(ids)) {}
+  std::vector<int> events;
+  void OnSynthEvent(int id) override { events.push_back(id); }
+};
+}  // namespace
+
+TEST(SynthListeners, NumberedEventsJoinedOnConstructionLeftOnDestruction) {
+  CSynth synth;
+  std::vector<int> ids{0, 1, 1, 7};  // a repeated id joins once; an unknown id is ignored
+  {
+    struct Taking : ISynthListener {
+      using ISynthListener::ISynthListener;
+      void OnSynthEvent(int) override {}
+    } taking(&synth, ids);
+    EXPECT_TRUE(ids.empty());  // taken over
+    EXPECT_EQ(taking.m_eventIds.size(), 4u);
+  }
+  EXPECT_TRUE(synth.m_synthListeners[0].empty());
+  EXPECT_TRUE(synth.m_synthListeners[1].empty());
+  {
+    FontWatcher both(&synth, {0, 1});
+    FontWatcher fonts(&synth, {1});
+    synth.NotifySynthListeners(1);
+    synth.NotifySynthListeners(0);
+    synth.NotifySynthListeners(3);  // the after-load list, raised through its own operation
+    EXPECT_EQ(both.events, (std::vector<int>{1, 0}));
+    EXPECT_EQ(fonts.events, (std::vector<int>{1}));
+  }
+  EXPECT_TRUE(synth.m_synthListeners[0].empty());
+  EXPECT_TRUE(synth.m_synthListeners[1].empty());
+  FontWatcher detached(nullptr, {0});  // without an engine: nothing to join or leave
+}
+
+namespace {
+struct Keys : IKeyboardListener {
+  Keys(CSynth* engine, bool use) : IKeyboardListener(engine), use(use) {}
+  bool use;
+  std::vector<std::pair<BYTE, UINT>> downs;
+  bool OnKeyDown(BYTE character, UINT, UINT, UINT flags) override {
+    downs.emplace_back(character, flags);
+    return use;
+  }
+};
+}  // namespace
+
+TEST(SynthListeners, EveryKeyboardListenerHearsTheKey) {
+  CSynth synth;
+  Keys first(&synth, true), second(&synth, false);
+  first.Subscribe();
+  second.Subscribe();
+  EXPECT_TRUE(synth.OnKeyDown('Q', 1, 0xC001));
+  ASSERT_EQ(second.downs.size(), 1u);  // called although the first used the key
+  EXPECT_EQ(second.downs[0].first, 'q');
+  EXPECT_EQ(second.downs[0].second, 0x4001u);  // bit 15 cleared
+  EXPECT_FALSE(synth.OnKeyUp(0x70, 1, 0));     // nobody uses key-ups here; F1 has no character
+  first.Unsubscribe();
+  EXPECT_FALSE(synth.OnKeyDown('Q', 1, 0));
+}
+
+namespace {
+struct Closer : IAboutToCloseListener {
+  using IAboutToCloseListener::IAboutToCloseListener;
+  int busyAnswers = 0;  // how often it still answers busy
+  int asked = 0;
+  bool IsBusy() override {
+    ++asked;
+    return busyAnswers-- > 0;
+  }
+};
+}  // namespace
+
+TEST(SynthListeners, ClosingWaitsForBusyListenersAndKeepsMessagesFlowing) {
+  wb::CHeadlessMessageLoop loop;
+  CSynth synth;
+  synth.NotifyClosingAndWait();  // no listeners: returns at once
+  Closer idle(&synth), busy(&synth);
+  idle.Subscribe();
+  busy.Subscribe();
+  busy.busyAnswers = 2;
+  for (int i = 0; i < 3; ++i) PostMessage(nullptr, 0x0100, 0, 0);  // key messages for the thread
+  synth.NotifyClosingAndWait();
+  EXPECT_EQ(busy.asked, 3);
+  EXPECT_EQ(idle.asked, 3);  // asked again from the first each time
+  MSG msg;
+  EXPECT_FALSE(loop.PeekMessage(msg, nullptr, 0, 0, PM_NOREMOVE));  // served between the questions
+}

@@ -1,0 +1,200 @@
+// The engine's render calls through its own event queue: events fire at their sample in time
+// and construction order, the block's edges, events pushed while firing, the engine-off count,
+// the device paths, the GUI flush, and the audio-driven clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/AudioOutputProcessing.h"
+#include "engine/Synth.h"
+#include "model/TimedEvent.h"
+#include "model/TimedEventQueue.h"
+#include "platform/Time.h"
+
+namespace {
+
+constexpr double kDt = 1.0 / 44100.0;
+
+// An output that logs its renders into the shared log and fills its buffers with
+// channel * 1000 + sample index (or with set values).
+struct FakeOutput : IAudioOutputProcessing {
+  std::vector<std::string>* log = nullptr;
+  void* const* hostBuffers = nullptr;
+  bool doublePrecision = false;
+  std::vector<float> buffers[2] = {std::vector<float>(64), std::vector<float>(64)};
+  bool fill = true;
+  void Process(int first, int count, int channels) override {
+    log->push_back("P" + std::to_string(first) + "+" + std::to_string(count) + "/" + std::to_string(channels));
+    if (fill)
+      for (int c = 0; c < 2; ++c)
+        for (int i = first; i < first + count; ++i) buffers[c][i] = c * 1000.0f + i;
+  }
+  void SetHostBuffers(void* const* outputs, bool dbl) override {
+    hostBuffers = outputs;
+    doublePrecision = dbl;
+  }
+  int GetChannelCount() const override { return 2; }
+  const float* GetRenderBuffer(int c) const override { return c < 2 ? buffers[c].data() : nullptr; }
+};
+
+struct Engine {
+  CSynth synth;
+  std::vector<std::string> log;
+  FakeOutput output;
+  Engine() {
+    synth.GetEventQueue()->StopTimer();  // the clock moves only with the render calls
+    output.log = &log;
+  }
+  CTimedEventBase* Event(const char* name, double time, std::function<void()> also = {}) {
+    auto* event = new CTimedEventCustom(nullptr, name, [this, name, also] {
+      log.push_back(std::string("E") + name);
+      if (also) also();
+    }, [] {});
+    event->m_time = time;
+    return event;
+  }
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
+  Engine e;
+  e.synth.m_hostAudioOutput = &e.output;
+  CSynth& synth = e.synth;
+  CTimedEventBase* a = e.Event("a", 2 * kDt);
+  CTimedEventBase* b = e.Event("b", 2 * kDt);
+  // Made after a and b but due earlier; it pushes an event stamped "now" while it fires.
+  CTimedEventBase* c = e.Event("c", kDt, [&] { synth.QueueTimedEvent(e.Event("pushed", synth.GetEventTime())); });
+  synth.QueueTimedEvent(b);
+  synth.QueueTimedEvent(e.Event("after", 4.5 * kDt));  // later than the block's end: stays
+  synth.QueueTimedEvent(e.Event("end", 4 * kDt));      // the block's end: after its last sample
+  synth.QueueTimedEvent(a);
+  synth.QueueTimedEvent(c);
+  synth.QueueTimedEvent(e.Event("first", 0.0));  // the block's start: before its first sample
+  float left[32], right[32];
+  void* outputs[] = {left, right};
+  synth.ProcessBlock(outputs, 16, 4);
+  EXPECT_EQ(e.log, (Log{"Efirst", "P16+1/2", "Ec", "Epushed", "P17+1/2", "Ea", "Eb", "P18+1/2", "P19+1/2", "Eend"}));
+  EXPECT_EQ(e.output.hostBuffers, outputs);
+  EXPECT_EQ(synth.GetEventQueue()->GetEngineEventCount(), 1u);
+  EXPECT_DOUBLE_EQ(synth.GetEventTime(), 4 * kDt);
+  // The next block: the rest after the last due event in one call.
+  e.log.clear();
+  synth.ProcessBlock(outputs, 0, 8, true);
+  EXPECT_EQ(e.log, (Log{"P0+1/2", "Eafter", "P1+7/2"}));
+  EXPECT_TRUE(e.output.doublePrecision);
+}
+
+TEST(SynthRender, SamplesBeforeAnEventAreSkippedWhileTheEngineIsOff) {
+  Engine e;
+  e.synth.m_hostAudioOutput = &e.output;
+  e.synth.m_engineOffCount = 1;
+  e.synth.QueueTimedEvent(e.Event("x", 2 * kDt));
+  e.synth.ProcessBlock(nullptr, 0, 4);
+  EXPECT_EQ(e.log, (Log{"Ex", "P2+2/2"}));
+  // Without a host output events still fire and nothing renders.
+  e.log.clear();
+  e.synth.m_engineOffCount = 0;
+  e.synth.m_hostAudioOutput = nullptr;
+  e.synth.QueueTimedEvent(e.Event("y", e.synth.GetEventTime() + kDt));
+  e.synth.ProcessBlock(nullptr, 0, 4);
+  EXPECT_EQ(e.log, (Log{"Ey"}));
+}
+
+TEST(SynthRender, RenderingDrivesTheClockAndTheGuiFlushFollowsIt) {
+  Engine e;
+  CTimedEventQueue& queue = *e.synth.GetEventQueue();
+  e.synth.QueueUiEvent(e.Event("gui", e.synth.GetEventTime()));
+  queue.FlushDue();
+  EXPECT_TRUE(e.log.empty());  // not before the clock has moved past it
+  e.synth.ProcessBlock(nullptr, 0, 1);
+  EXPECT_TRUE(e.log.empty());  // rendering fires no GUI event
+  queue.FlushDue();
+  EXPECT_EQ(e.log, (Log{"Egui"}));
+  // The block marked the engine audio-driven: the timer leaves the clock alone for a second.
+  const double now = e.synth.GetEventTime();
+  queue.AdvanceByTimer(timeGetTime() + 500);
+  EXPECT_EQ(e.synth.GetEventTime(), now);
+  // A device stream that stops hands the clock back to the timer.
+  e.synth.SetDeviceStreamRunning(false);
+  queue.AdvanceByTimer(timeGetTime() + 500);
+  EXPECT_GT(e.synth.GetEventTime(), now);
+}
+
+TEST(SynthRender, AsioBlocksRenderThroughTheRunningOutput) {
+  Engine e;
+  e.synth.QueueTimedEvent(e.Event("x", kDt));
+  e.synth.QueueTimedEvent(e.Event("end", 3 * kDt));
+  std::vector<float> left(3, -1.0f), right(3, -1.0f);
+  float* channels[] = {left.data(), right.data()};
+  // No running output: silence.
+  e.synth.RenderAsioBlock(channels, 3, 2);
+  EXPECT_EQ(left, std::vector<float>(3, 0.0f));
+  EXPECT_EQ(e.log, (Log{"Ex", "Eend"}));
+  e.log.clear();
+  wb::g_runningAsioOutput = &e.output;
+  wb::g_asioProcessingEnabled = true;
+  e.synth.QueueTimedEvent(e.Event("y", e.synth.GetEventTime() + kDt));
+  e.synth.QueueTimedEvent(e.Event("end", e.synth.GetEventTime() + 3 * kDt));
+  e.synth.RenderAsioBlock(channels, 3, 2);
+  EXPECT_EQ(e.log, (Log{"P0+1/2", "Ey", "P1+1/2", "P2+1/2", "Eend", "P3+0/2"}));
+  EXPECT_EQ(left, (std::vector<float>{0, 1, 2}));
+  EXPECT_EQ(right, (std::vector<float>{1000, 1001, 1002}));
+  // Held silent by the device layer, or with the engine off.
+  wb::g_asioProcessingEnabled = false;
+  e.synth.RenderAsioBlock(channels, 3, 2);
+  EXPECT_EQ(right, std::vector<float>(3, 0.0f));
+  wb::g_asioProcessingEnabled = true;
+  e.synth.m_engineOffCount = 1;
+  right.assign(3, -1.0f);
+  e.synth.RenderAsioBlock(channels, 3, 2);
+  EXPECT_EQ(right, std::vector<float>(3, 0.0f));
+  wb::g_runningAsioOutput = nullptr;
+  wb::g_asioProcessingEnabled = false;
+}
+
+TEST(SynthRender, DirectSoundFramesAreClippedTo16Bits) {
+  Engine e;
+  short frames[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  e.synth.RenderDirectSoundBlock(frames, 4);  // no output: silence
+  for (short f : frames) EXPECT_EQ(f, 0);
+  e.synth.m_directSoundOutput = &e.output;
+  e.output.fill = false;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  e.output.buffers[0] = {0.5f, -2.0f, 2.0f, nan};
+  e.output.buffers[1] = {-1.0f, 1.0f, 0.0f, -0.5f};
+  e.synth.RenderDirectSoundBlock(frames, 4);
+  EXPECT_EQ(e.log, (Log{"P0+4/2"}));
+  const short expected[8] = {16383, -32767, -32767, 32767, 32767, 0, 0, -16383};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(frames[i], expected[i]) << i;
+}
+
+TEST(SynthRender, PausedQueueLeavesTheBuffersAlone) {
+  Engine e;
+  wb::g_runningAsioOutput = &e.output;
+  e.synth.GetEventQueue()->Pause();
+  float left[2] = {7, 7};
+  float* channels[] = {left};
+  e.synth.RenderAsioBlock(channels, 2, 1);
+  EXPECT_EQ(left[0], 7.0f);
+  EXPECT_TRUE(e.log.empty());
+  wb::g_runningAsioOutput = nullptr;
+}
+
+TEST(SynthRender, CancelTimedEventsOfKeepsTheListedKinds) {
+  Engine e;
+  auto* mine = reinterpret_cast<CInst*>(0x1000);  // only compared
+  e.synth.QueueTimedEvent(new CTimedEventRefreshRubyEditor(mine));
+  e.synth.QueueTimedEvent(new CTimedEventValue(mine));
+  e.synth.QueueUiEvent(new CTimedEventValue(mine));
+  e.synth.CancelTimedEventsOf(mine, true, {23});
+  EXPECT_EQ(e.synth.GetEventQueue()->GetEngineEventCount(), 1u);
+  EXPECT_EQ(e.synth.GetEventQueue()->GetGuiEventCount(), 0u);
+  e.synth.CancelTimedEventsOf(mine, true, {});
+  EXPECT_EQ(e.synth.GetEventQueue()->GetEngineEventCount(), 0u);
+}
