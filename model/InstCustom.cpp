@@ -440,8 +440,9 @@ void CInstCustom::VisitTree() {
 
 bool CInstCustom::Resize(Gdiplus::SizeF size) {
   const int oldWidth = m_width, oldHeight = m_height;
-  const int w = static_cast<int>(std::lround(size.Width));
-  m_width = std::max(2, w - 2);
+  // Rounded half away from zero; a width from a damaged record is kept within int range.
+  const double w = std::clamp(std::round(static_cast<double>(size.Width)), -1e9, 1e9);
+  m_width = std::max(2, static_cast<int>(w) - 2);
   m_height = std::max(3, 2 * static_cast<int>(std::max(m_inputs.size(), m_outputs.size())) + 2);
   RebuildConnectors();
   return m_width != oldWidth || m_height != oldHeight;
@@ -490,6 +491,38 @@ void CInstCustom::UnmarkError(bool alsoParents) {
 void CInstCustom::SetSyncId(short id) {
   if (id == m_syncId) return;
   m_syncId = id;  // LATER(engine): release the old and reference the new id in the engine
+}
+
+int CInstCustom::GetSyncGroupSize() const {
+  if (m_syncId <= 0) return 0;
+  return 1;  // LATER(engine): the engine's reference count of the id
+}
+
+bool CInstCustom::IsSynced(CInstCustom* other) {
+  if (m_syncId <= 0) return false;
+  if (other) return ModuleTreeHasSyncId(m_syncId, other, this);
+  return false;  // LATER(engine): more than one reference of the id in the engine
+}
+
+void CInstCustom::ReleaseSyncIdsTree() {
+  SetSyncId(0);
+  for (CInst* component : m_contents->GetComponents())
+    if (component && component->IsContainer()) static_cast<CInstCustom*>(component)->ReleaseSyncIdsTree();
+}
+
+CInst* CInstCustom::FindHelpComponent() const {
+  for (CInst* component : m_contents->GetComponents())
+    if (component && component->GetTypeId() == 170) return component;
+  return nullptr;
+}
+
+bool ModuleTreeHasSyncId(short id, CInst* m, const CInst* x) {
+  if (id < 1 || !m || !m->IsContainer() || m == x) return false;
+  auto* module = static_cast<CInstCustom*>(m);
+  if (module->GetSyncId() == id) return true;
+  for (CInst* component : module->GetContents()->GetComponents())
+    if (ModuleTreeHasSyncId(id, component, x)) return true;
+  return false;
 }
 
 bool CInstCustom::AnyInnerInputOwnStream() const {
@@ -617,7 +650,7 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
   UpdateInputTypes();
   UpdateOutputTypes();
   g_moduleLoading = false;
-  Resize(Gdiplus::SizeF(static_cast<float>(m_width + 2), static_cast<float>(m_height)));
+  Resize(Gdiplus::SizeF(static_cast<float>(m_width) + 2.0f, static_cast<float>(m_height)));
 
   if (fileVersion > 100) {
     bool needsAfterLoad = false;

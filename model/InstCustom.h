@@ -20,6 +20,10 @@ class CInstAllIn;
 class CInstAllOut;
 class CModuleContents;
 
+// Whether module m (null or not a module: false), other than x, or any module inside it carries
+// the sync id; false for ids below 1.
+bool ModuleTreeHasSyncId(short id, CInst* m, const CInst* x);
+
 class CInstCustom : public CInst {
  public:
   // Type ids 542 and 543 make a module of type 1.
@@ -108,6 +112,14 @@ class CInstCustom : public CInst {
   void UnmarkError(bool alsoParents);
   void SetSyncId(short id);
   short GetSyncId() const { return m_syncId; }
+  // 0 without a group; 1 without an engine. LATER(engine): the engine's count of the id.
+  int GetSyncGroupSize() const;
+  // With another module: whether that module's tree (this one excepted) carries the id.
+  bool IsSynced(CInstCustom* other);
+  // Sets the sync id of this module and of every module inside to 0.
+  void ReleaseSyncIdsTree();
+  // The first module-help component (type 170) directly inside; null when none.
+  CInst* FindHelpComponent() const;
   bool HasMidiInStereoOut() const;
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }

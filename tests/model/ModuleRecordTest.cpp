@@ -4,6 +4,7 @@
 // stop flag, unknown type ids, and damaged blobs.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 
 #include "ModuleTestSupport.h"
@@ -288,6 +289,18 @@ TEST(ModuleRecord, DeepNestingReadsUpToALimit) {
   EXPECT_NO_THROW(wb::ReadModuleBlob(NestedBlob(50)));  // the count was unwound
 }
 
+TEST(ModuleRecord, OutlandishSizesFromARecordAreKeptInRange) {
+  for (int width : {INT_MIN, INT_MAX, -5}) {
+    SCOPED_TRACE(width);
+    wbtest::Bytes blob;
+    blob.i32(0).u16(175).u16(1).u32f(1.0f).u32f(0).u32f(0).str("").u16(0).u16(0).u8(0).u16(0);
+    blob.i32(width).i32(INT_MIN).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+    auto module = wb::ReadModuleBlob(blob.data);
+    EXPECT_GE(module->GetWidth(), 2);
+    EXPECT_EQ(module->GetHeight(), 3);
+  }
+}
+
 TEST(ModuleRecord, CloningAModuleCopiesItsContents) {
   auto source = wb::ReadModuleBlob(ReadFixture("module_nested_v175.bin"));
   CInstCustom parent(1, nullptr, Gdiplus::PointF(0, 0));
@@ -301,6 +314,26 @@ TEST(ModuleRecord, CloningAModuleCopiesItsContents) {
   EXPECT_EQ(module->GetContents()->GetComponents().size(), 3u);
   EXPECT_EQ(module->GetContents()->GetLinks().size(), 2u);
   EXPECT_EQ(wb::WriteModuleBlob(*module), wb::WriteModuleBlob(*source));
+}
+
+TEST(ModuleRecord, SyncIdsInModuleTrees) {
+  auto tree = wb::ReadModuleBlob(ReadFixture("module_nested_v175.bin"));  // the root carries id 3
+  auto* inner = static_cast<CInstCustom*>(tree->GetContents()->GetComponents()[1]);
+  auto* deepest = static_cast<CInstCustom*>(inner->GetContents()->GetComponents()[1]);
+  deepest->SetSyncId(4);
+  CInstCustom other(1, nullptr, Gdiplus::PointF(0, 0));
+  other.SetSyncId(4);
+  EXPECT_TRUE(ModuleTreeHasSyncId(4, tree.get(), nullptr));
+  EXPECT_FALSE(ModuleTreeHasSyncId(4, tree.get(), deepest));  // the excluded module is not searched
+  EXPECT_FALSE(ModuleTreeHasSyncId(0, tree.get(), nullptr));
+  EXPECT_TRUE(other.IsSynced(tree.get()));
+  EXPECT_FALSE(deepest->IsSynced(deepest));
+  EXPECT_EQ(tree->GetSyncGroupSize(), 1);
+  tree->ReleaseSyncIdsTree();
+  EXPECT_EQ(tree->GetSyncId(), 0);
+  EXPECT_EQ(deepest->GetSyncId(), 0);
+  EXPECT_EQ(tree->GetSyncGroupSize(), 0);
+  EXPECT_EQ(tree->FindHelpComponent(), nullptr);
 }
 
 }  // namespace
