@@ -90,6 +90,7 @@ void CTimedEventQueue::CountFired(CTimedEventBase* event, int& fired, bool& repo
 
 void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context) {
   if (IsPaused()) return;
+  count = std::max(count, 0);
   m_lastRenderTick.store(timeGetTime(), std::memory_order_relaxed);
   const double sampleRate = m_owner ? static_cast<double>(m_owner->GetSampleRate()) : 44100.0;
   const double dt = 1.0 / sampleRate;
