@@ -9,6 +9,8 @@ binary/<TYPE>/<id>[.<ext>]
 import os
 import sys
 
+from genlib import write_if_changed
+
 
 def unescape(text):
     out, i = [], 0
@@ -75,14 +77,7 @@ def main(root, out_path):
     lines.append(f'const unsigned kBinaryResourceCount = {len(binaries)};')
     lines.append('}  // namespace wb')
     text = '\n'.join(lines) + '\n'
-    old = None
-    if os.path.exists(out_path):
-        with open(out_path) as f:
-            old = f.read()
-    if old != text:
-        os.makedirs(os.path.dirname(out_path), exist_ok=True)
-        with open(out_path, 'w') as f:
-            f.write(text)
+    write_if_changed(out_path, text)
 
 
 if __name__ == '__main__':

@@ -11,6 +11,8 @@ order the grammar tries them in.
 """
 import sys
 
+from genlib import write_if_changed
+
 KINDS = ['None', 'R', 'Q', 'A', 'X', 'CL', 'M', 'RM', 'QM', 'AM', 'XM', 'I', 'I64', 'I8', 'P', 'L',
          'ST', 'ST0']
 WIDTH = {'': 0, 'byte': 1, 'dword': 4, 'qword': 8, 'xmmword': 16}
@@ -123,13 +125,7 @@ def main():
             f'const int kAsmFormCount = {len(grouped)};',
             f'const int kAsmMnemonicCount = {len(order)};', '', '}  // namespace wb', '']
     text = '\n'.join(out)
-    try:
-        if open(dst, encoding='utf-8').read() == text:
-            return
-    except OSError:
-        pass
-    with open(dst, 'w', encoding='utf-8') as f:
-        f.write(text)
+    write_if_changed(dst, text)
 
 
 if __name__ == '__main__':

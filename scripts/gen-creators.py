@@ -10,6 +10,8 @@ creator templates it names (NewComponent<T>, StaticCreate<T>)."""
 import re
 import sys
 
+from genlib import write_if_changed
+
 ID_COUNT = 1200
 RULES = {
     'empty': 'Empty', 'single': 'Single', 'variant': 'Variant', 'canonical': 'Canonical',
@@ -130,14 +132,7 @@ def main(src, out_path):
         text = render(read_rows(src))
     except (DataError, ValueError) as e:
         sys.exit(f'gen-creators.py: {e}')
-    try:
-        with open(out_path) as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(out_path, 'w') as f:
-        f.write(text)
+    write_if_changed(out_path, text)
 
 
 if __name__ == '__main__':

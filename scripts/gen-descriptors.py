@@ -9,6 +9,8 @@ stops the build with the row's line number when one does not fit."""
 import re
 import sys
 
+from genlib import write_if_changed
+
 TYPES = {
     'String': 1, 'Float': 2, 'Int': 3, 'Midi': 4, 'Poly': 5, 'Mono': 6, 'View': 7, 'Area': 8,
     'Trigger': 9, 'Mouse': 12, 'Colour': 13, 'Paint Tool': 14, 'Boolean': 15, 'Bitmap': 16,
@@ -203,14 +205,7 @@ def main(src, out_path):
         lines.extend(row_initialiser(r) for r in chosen)
         lines.append('};')
     text = '\n'.join(lines) + '\n'
-    try:
-        with open(out_path, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(out_path, 'w', encoding='utf-8') as f:
-        f.write(text)
+    write_if_changed(out_path, text)
 
 
 if __name__ == '__main__':
