@@ -53,7 +53,7 @@ void AppendPrintf(std::string& out, const char* format, ...) {
 }
 
 // One conversion of a format text: %[flags][width][.precision][length]conversion.
-struct Spec {
+struct FormatField {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -63,42 +63,42 @@ struct Spec {
 };
 
 // Parses the conversion at p (just after '%'); star widths and precisions are taken from args.
-bool ParseSpec(const char* p, va_list* args, Spec& spec) {
-  while (*p && std::strchr("-+ #0", *p)) spec.flags += *p++;
+bool ParseField(const char* p, va_list* args, FormatField& field) {
+  while (*p && std::strchr("-+ #0", *p)) field.flags += *p++;
   if (*p == '*') {
-    spec.width = va_arg(*args, int);
-    if (spec.width < 0) { spec.flags += '-'; spec.width = -spec.width; }
+    field.width = va_arg(*args, int);
+    if (field.width < 0) { field.flags += '-'; field.width = -field.width; }
     ++p;
   } else {
-    for (spec.width = *p >= '0' && *p <= '9' ? 0 : -1; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+    for (field.width = *p >= '0' && *p <= '9' ? 0 : -1; *p >= '0' && *p <= '9'; ++p) field.width = field.width * 10 + (*p - '0');
   }
   if (*p == '.') {
     ++p;
     if (*p == '*') {
-      spec.precision = va_arg(*args, int);
+      field.precision = va_arg(*args, int);
       ++p;
     } else {
-      for (spec.precision = 0; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+      for (field.precision = 0; *p >= '0' && *p <= '9'; ++p) field.precision = field.precision * 10 + (*p - '0');
     }
   }
   // Length modifiers, with the Windows forms I64 and I32 (I alone is pointer-sized).
-  if (p[0] == 'I' && p[1] == '6' && p[2] == '4') { std::strcpy(spec.length, "ll"); p += 3; }
+  if (p[0] == 'I' && p[1] == '6' && p[2] == '4') { std::strcpy(field.length, "ll"); p += 3; }
   else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') { p += 3; }
-  else if (p[0] == 'I') { std::strcpy(spec.length, "z"); ++p; }
-  else if ((p[0] == 'h' || p[0] == 'l') && p[1] == p[0]) { spec.length[0] = spec.length[1] = p[0]; p += 2; }
-  else if (*p && std::strchr("hlLzjt", *p)) { spec.length[0] = *p++; }
+  else if (p[0] == 'I') { std::strcpy(field.length, "z"); ++p; }
+  else if ((p[0] == 'h' || p[0] == 'l') && p[1] == p[0]) { field.length[0] = field.length[1] = p[0]; p += 2; }
+  else if (*p && std::strchr("hlLzjt", *p)) { field.length[0] = *p++; }
   if (!*p) return false;
-  spec.conversion = *p;
-  spec.end = p + 1;
+  field.conversion = *p;
+  field.end = p + 1;
   return true;
 }
 
-void Pad(std::string& out, std::string piece, const Spec& spec, bool zeroPadAllowed) {
-  if (spec.width > 0 && piece.size() < static_cast<size_t>(spec.width)) {
-    size_t fill = static_cast<size_t>(spec.width) - piece.size();
-    if (spec.flags.find('-') != std::string::npos) {
+void Pad(std::string& out, std::string piece, const FormatField& field, bool zeroPadAllowed) {
+  if (field.width > 0 && piece.size() < static_cast<size_t>(field.width)) {
+    size_t fill = static_cast<size_t>(field.width) - piece.size();
+    if (field.flags.find('-') != std::string::npos) {
       piece.append(fill, ' ');
-    } else if (zeroPadAllowed && spec.flags.find('0') != std::string::npos) {
+    } else if (zeroPadAllowed && field.flags.find('0') != std::string::npos) {
       size_t at = (!piece.empty() && std::strchr("+- ", piece[0])) ? 1 : 0;
       piece.insert(at, fill, '0');
     } else {
@@ -111,13 +111,13 @@ void Pad(std::string& out, std::string piece, const Spec& spec, bool zeroPadAllo
 // Formats one conversion whose text differs between the C runtimes: pointers, which texts such
 // as "Assembler Exception at 0x%p" print the Windows way. Floating-point exponents keep the C
 // library's two digits; a display that wants three digits widens them itself.
-void AppendConversion(std::string& out, const Spec& spec, va_list* args) {
+void AppendConversion(std::string& out, const FormatField& field, va_list* args) {
   std::string piece;
-  switch (spec.conversion) {
+  switch (field.conversion) {
     case 'p': {
       // Windows prints a pointer as 16 upper-case hexadecimal digits, without "0x".
       AppendPrintf(piece, "%016llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(va_arg(*args, void*))));
-      Pad(out, piece, spec, false);
+      Pad(out, piece, field, false);
       return;
     }
     default:
@@ -138,11 +138,11 @@ void AppendFormatted(std::string& out, const char* format, va_list args) {
     va_copy(probe, args);
     for (const char* p = std::strchr(format, '%'); p && !special; p = std::strchr(p, '%')) {
       if (p[1] == '%') { p += 2; continue; }
-      Spec spec;
+      FormatField field;
       // Star arguments are read only to skip them; the real pass reads its own copy.
-      if (!ParseSpec(p + 1, &probe, spec)) break;
-      special = NeedsOwnConversion(spec.conversion);
-      p = spec.end;
+      if (!ParseField(p + 1, &probe, field)) break;
+      special = NeedsOwnConversion(field.conversion);
+      p = field.end;
     }
     va_end(probe);
   }
@@ -160,21 +160,21 @@ void AppendFormatted(std::string& out, const char* format, va_list args) {
     if (!percent) { out += p; break; }
     out.append(p, static_cast<size_t>(percent - p));
     if (percent[1] == '%') { out += '%'; p = percent + 2; continue; }
-    Spec spec;
-    if (!ParseSpec(percent + 1, &ap, spec)) { out += percent; break; }
-    p = spec.end;
-    if (NeedsOwnConversion(spec.conversion)) {
-      AppendConversion(out, spec, &ap);
+    FormatField field;
+    if (!ParseField(percent + 1, &ap, field)) { out += percent; break; }
+    p = field.end;
+    if (NeedsOwnConversion(field.conversion)) {
+      AppendConversion(out, field, &ap);
       continue;
     }
     // Any other conversion: rebuild it with resolved star values and take its argument by type.
-    std::string fmt = "%" + spec.flags;
-    if (spec.width >= 0) fmt += std::to_string(spec.width);
-    if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
-    fmt += spec.length;
-    fmt += spec.conversion;
-    const std::string_view len(spec.length);
-    switch (spec.conversion) {
+    std::string fmt = "%" + field.flags;
+    if (field.width >= 0) fmt += std::to_string(field.width);
+    if (field.precision >= 0) fmt += "." + std::to_string(field.precision);
+    fmt += field.length;
+    fmt += field.conversion;
+    const std::string_view len(field.length);
+    switch (field.conversion) {
       case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'c':
         if (len == "ll" || len == "j") AppendPrintf(out, fmt.c_str(), va_arg(ap, long long));
         else if (len == "l" || len == "z" || len == "t") AppendPrintf(out, fmt.c_str(), va_arg(ap, long));
