@@ -124,6 +124,20 @@ CString CInst::GetDescription() { return CString(); }
 // data. The type id before it belongs to the container.
 void CInst::Load(CArchive& ar, int fileVersion) {
   if (StopFlagSet(m_synth)) return;
+  LoadPosition(ar, fileVersion);
+  ar >> m_label;
+  LoadData(ar, fileVersion);
+}
+
+void CInst::Save(CArchive& ar) {
+  if (StopFlagSet(m_synth)) return;
+  ar << static_cast<WORD>(GetTypeId());
+  SavePosition(ar);
+  ar << m_label;
+  SaveData(ar);
+}
+
+void CInst::LoadPosition(CArchive& ar, int fileVersion) {
   unsigned x, y;
   if (fileVersion <= 120) {
     BYTE bx, by;
@@ -138,19 +152,13 @@ void CInst::Load(CArchive& ar, int fileVersion) {
   }
   m_x = wb::FoldLoadedCoordinate(x);
   m_y = wb::FoldLoadedCoordinate(y);
-  ar >> m_label;
-  LoadData(ar, fileVersion);
 }
 
-void CInst::Save(CArchive& ar) {
-  if (StopFlagSet(m_synth)) return;
-  ar << static_cast<WORD>(GetTypeId());
+void CInst::SavePosition(CArchive& ar) const {
   if (wb::SavePositionsAsBytes())
     ar << static_cast<BYTE>(m_x) << static_cast<BYTE>(m_y);
   else
     ar << m_x << m_y;
-  ar << m_label;
-  SaveData(ar);
 }
 
 void CInst::AfterLoad() {

@@ -75,6 +75,10 @@ class CInst {
   // connector's index is its position.
   CConnectorIn* AddInput(int type, int dx, int dy);
   CConnectorOut* AddOutput(int type, int dx, int dy);
+  // The position in a record: bytes up to file version 120 (and when the "positions as bytes"
+  // setting is on while saving), else u16.
+  void LoadPosition(CArchive& ar, int fileVersion);
+  void SavePosition(CArchive& ar) const;
 
   CSynth* m_synth;
   CInstCustom* m_parent;

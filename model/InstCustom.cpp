@@ -599,20 +599,7 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
   if (StopFlagSet(m_synth)) return;
   NestingGuard nesting;
   ar >> m_viewZoom >> m_viewScrollX >> m_viewScrollY >> m_label;
-  unsigned x, y;
-  if (fileVersion <= 120) {
-    BYTE bx, by;
-    ar >> bx >> by;
-    x = bx;
-    y = by;
-  } else {
-    WORD wx, wy;
-    ar >> wx >> wy;
-    x = wx;
-    y = wy;
-  }
-  m_x = wb::FoldLoadedCoordinate(x);
-  m_y = wb::FoldLoadedCoordinate(y);
+  LoadPosition(ar, fileVersion);
   m_contents->Load(ar, fileVersion);
   if (StopFlagSet(m_synth)) return;
 
@@ -669,10 +656,7 @@ void CInstCustom::Save(CArchive& ar) {
   if (StopFlagSet(m_synth)) return;
   ar << static_cast<WORD>(1);
   ar << m_viewZoom << m_viewScrollX << m_viewScrollY << m_label;
-  if (wb::SavePositionsAsBytes())
-    ar << static_cast<BYTE>(m_x) << static_cast<BYTE>(m_y);
-  else
-    ar << m_x << m_y;
+  SavePosition(ar);
   m_contents->Save(ar);
   ar << m_width << m_height;
   const BYTE flags = static_cast<BYTE>((m_syncId != 0 ? 1 : 0) | (m_errorMark ? 2 : 0));
