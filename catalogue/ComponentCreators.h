@@ -13,6 +13,7 @@
 #include <array>
 
 #include "catalogue/TypeIds.h"
+#include "model/FileVersion.h"
 #include "platform/WinTypes.h"
 
 class CArchive;
@@ -49,9 +50,6 @@ CInst* LoadComponent(CArchive& ar, WORD fileVersion, CInstCustom* parent);
 CInst* CloneComponent(CInst* source, CInstCustom* parent);
 
 namespace wb {
-
-// The file version of records written by this build.
-constexpr WORD kCurrentFileVersion = 175;
 
 // As CreateComponent, but an id that makes no component throws std::runtime_error with
 // TypeIdNotFoundText ("Schematic Load: Type (59) not found: CInstAllAdd is not built yet").
