@@ -8,26 +8,15 @@
 #include <string>
 
 #include "model/Registry.h"
+#include "tests/support/TempConfigHome.h"
 
 namespace {
 
 class RegistryAccess : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/wb-cregistry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_old = old, m_hadOld = true;
-    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
     ASSERT_TRUE(reg.SetRoot(HKEY_CURRENT_USER));
     ASSERT_TRUE(reg.SetKey("Software\\Halvercraft\\Wirebench", true, false));
-  }
-  void TearDown() override {
-    if (m_hadOld)
-      setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(m_folder);
   }
   // Writes a raw value of any type beside CRegistry.
   void WriteRaw(const char* name, DWORD type, const void* data, DWORD size) {
@@ -36,9 +25,8 @@ class RegistryAccess : public ::testing::Test {
     ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     RegCloseKey(key);
   }
+  wb::test::TempConfigHome m_home;
   CRegistry reg;
-  std::string m_folder, m_old;
-  bool m_hadOld = false;
 };
 
 }  // namespace

@@ -14,27 +14,12 @@
 
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
+#include "tests/support/TempConfigHome.h"
 
 namespace {
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/wb-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    m_hadOld = old != nullptr;
-    if (old) m_old = old;
-    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-  }
-  void TearDown() override {
-    if (m_hadOld)
-      setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(m_folder);
-  }
   HKEY Create(const char* path) {
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -42,8 +27,7 @@ class Registry : public ::testing::Test {
               ERROR_SUCCESS);
     return key;
   }
-  std::string m_folder, m_old;
-  bool m_hadOld = false;
+  wb::test::TempConfigHome m_home;
 };
 
 struct ValueCase {
