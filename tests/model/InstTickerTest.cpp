@@ -15,6 +15,7 @@
 #include "model/InstTicker40.h"
 #include "model/WindowsTimer.h"
 #include "platform/MessageLoop_headless.h"
+#include "tests/support/MutexProbe.h"
 #include "platform/RunMode.h"
 
 namespace {
@@ -27,15 +28,7 @@ CInst* Make(int typeId, CInstCustom* parent) {
   return row && row->creator ? row->creator(typeId, parent, position) : nullptr;
 }
 
-// Whether another thread could take the mutex now.
-bool IsFree(CMutex& mutex) {
-  bool free = false;
-  std::thread([&] {
-    free = mutex.try_lock();
-    if (free) mutex.unlock();
-  }).join();
-  return free;
-}
+using wb::test::IsFreeForOtherThreads;
 
 }  // namespace
 
@@ -99,8 +92,8 @@ TEST(InstTicker, EachEngineTicksUnderItsOwnLockAndTickersMayGoMidTick) {
   s.Link(ticker, 0, probe, 0);
   bool checked = false;
   probe->onTrigger = [&](DWORD, WORD) {
-    EXPECT_FALSE(IsFree(s.synth.m_paintLock));
-    EXPECT_TRUE(IsFree(other.synth.m_paintLock));
+    EXPECT_FALSE(IsFreeForOtherThreads(s.synth.m_paintLock));
+    EXPECT_TRUE(IsFreeForOtherThreads(other.synth.m_paintLock));
     checked = true;
     delete doomed;  // under the sanitizers: not ticked after it is gone
     doomed = nullptr;

@@ -8,18 +8,11 @@
 #include "engine/Synth.h"
 #include "model/Ticker.h"
 #include "platform/MessageLoop_headless.h"
+#include "tests/support/MutexProbe.h"
 
 namespace {
 
-// Whether another thread could take the mutex now.
-bool IsFree(CMutex& mutex) {
-  bool free = false;
-  std::thread([&] {
-    free = mutex.try_lock();
-    if (free) mutex.unlock();
-  }).join();
-  return free;
-}
+using wb::test::IsFreeForOtherThreads;
 
 template <int N>
 struct Subscriber : IWindowsTicker<N> {
@@ -63,10 +56,10 @@ TEST(Ticker, EachEngineTicksUnderItsOwnLock) {
   CSynth first, second;
   Subscriber<10> a, b;
   bool checked = false;
-  a.onTick = [&] { EXPECT_FALSE(IsFree(first.m_paintLock)); };
+  a.onTick = [&] { EXPECT_FALSE(IsFreeForOtherThreads(first.m_paintLock)); };
   b.onTick = [&] {
-    EXPECT_FALSE(IsFree(second.m_paintLock));
-    EXPECT_TRUE(IsFree(first.m_paintLock));  // not the first subscriber's engine
+    EXPECT_FALSE(IsFreeForOtherThreads(second.m_paintLock));
+    EXPECT_TRUE(IsFreeForOtherThreads(first.m_paintLock));  // not the first subscriber's engine
     checked = true;
   };
   IWindowsTicker<10>::Subscribe(&a, &first);
