@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/RemoveListener.h"
+#include "model/RemoveListener.h"
 #include "platform/WinTypes.h"
 
 class CMonoSoundProcess {

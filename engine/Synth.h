@@ -90,9 +90,12 @@ class CSynth {
   void RenderAsioBlock(float* const* channels, int count, int channelCount);
   // A block of the DirectSound stream: `count` interleaved 16-bit stereo frames.
   void RenderDirectSoundBlock(short* frames, int count);
-  // Called by the event queue's block render: hands the buffers to the host audio output and
-  // renders `count` samples from `first`; nothing without a host output.
+  // Hands the buffers to the host audio output and renders `count` samples from `first`;
+  // nothing without a host output.
   void RenderHostOutput(void* const* outputs, int first, int count, bool doublePrecision);
+  // The device renders inside their render calls, with the global engine mutex held.
+  void RenderDeviceOutput(float* const* channels, int count, int channelCount);
+  void RenderInterleavedOutput(short* frames, int count);
   // After every rendered block: the poly engines apply their pending voice changes.
   void UpdateVoiceAllocations();
   // On the UI thread, unless redraws are suspended: takes the queued redraw requests.

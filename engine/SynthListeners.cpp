@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "engine/Synth.h"
-#include "model/Listener.h"
+#include "engine/Listener.h"
 #include "platform/MessageLoop.h"
 
 namespace {

@@ -2,10 +2,11 @@
 // the block, firing every due engine event at its sample; the timed-event calls that forward to
 // the queue; the per-block voice update and the redraw flush of the UI thread.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/AudioOutputProcessing.h"
 #include "engine/Synth.h"
-#include "model/GlobalEngineMutex.h"
+#include "engine/GlobalEngineMutex.h"
 #include "model/TimedEventQueue.h"
 
 void CSynth::CancelTimedEventsOf(CInst* component, bool immediately, const std::vector<int>& keep) {
@@ -17,12 +18,19 @@ void CSynth::CancelTimedEventsOf(CInst* component, bool immediately, const std::
 void CSynth::ProcessBlock(void* const* outputs, int offset, int count, bool doublePrecision) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_eventQueue->SetAudioDriven(true);
-  m_eventQueue->RenderBlock(outputs, offset, count, doublePrecision);
+  // A sample before an event is skipped while the engine is off.
+  m_eventQueue->RenderPass(count, [&](int first, int n, bool rest) {
+    if (rest) {
+      if (n > 0) RenderHostOutput(outputs, offset + first, n, doublePrecision);
+    } else if (m_engineOffCount.load(std::memory_order_relaxed) == 0) {
+      RenderHostOutput(outputs, offset + first, 1, doublePrecision);
+    }
+  });
 }
 
 void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  m_eventQueue->RenderDeviceBlock(channels, count, channelCount);
+  RenderDeviceOutput(channels, count, channelCount);
   if (m_engineOffCount.load(std::memory_order_relaxed) > 0)
     for (int c = 0; c < channelCount; ++c)
       if (channels[c]) std::fill_n(channels[c], count, 0.0f);
@@ -30,7 +38,58 @@ void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount
 
 void CSynth::RenderDirectSoundBlock(short* frames, int count) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  m_eventQueue->RenderInterleavedBlock(frames, count);
+  RenderInterleavedOutput(frames, count);
+}
+
+// The running ASIO output's block, copied into the driver's channel buffers (at most 32); the
+// buffers are zeroed when the output is not active.
+void CSynth::RenderDeviceOutput(float* const* channels, int count, int channelCount) {
+  if (m_eventQueue->IsPaused()) return;
+  IAudioOutputProcessing* output = wb::g_runningAsioOutput.load();
+  const bool active =
+      m_engineOffCount.load(std::memory_order_relaxed) == 0 && output && wb::g_asioProcessingEnabled.load();
+  const int copied = std::clamp(channelCount, 0, 32);
+  if (!active) {
+    for (int c = 0; c < channelCount; ++c)
+      if (channels[c]) std::fill_n(channels[c], count, 0.0f);
+  }
+  m_eventQueue->RenderPass(count, [&](int first, int n) {
+    if (active) output->Process(first, n, channelCount);
+  });
+  if (!active) return;
+  for (int c = 0; c < copied; ++c) {
+    if (!channels[c]) continue;
+    const float* rendered = output->GetRenderBuffer(c);
+    if (rendered)
+      std::copy_n(rendered, count, channels[c]);
+    else
+      std::fill_n(channels[c], count, 0.0f);
+  }
+}
+
+// The DirectSound output's block as `count` interleaved 16-bit stereo frames.
+void CSynth::RenderInterleavedOutput(short* frames, int count) {
+  if (m_eventQueue->IsPaused()) return;
+  IAudioOutputProcessing* output = m_directSoundOutput;
+  const bool active = output && m_engineOffCount.load(std::memory_order_relaxed) == 0;
+  if (!active) std::fill_n(frames, 2 * std::max(count, 0), short{0});
+  m_eventQueue->RenderPass(count, [&](int first, int n, bool rest) {
+    if (active && (!rest || n > 0)) output->Process(first, n, 2);
+  });
+  if (!active) return;
+  // Samples beyond full scale are clipped, not wrapped.
+  const float* left = output->GetRenderBuffer(0);
+  const float* right = output->GetRenderBuffer(1);
+  auto convert = [](const float* buffer, int i) -> short {
+    if (!buffer) return 0;
+    const float v = buffer[i];
+    if (std::isnan(v)) return 0;
+    return static_cast<short>(std::clamp(v, -1.0f, 1.0f) * 32767.0f);
+  };
+  for (int i = 0; i < count; ++i) {
+    frames[2 * i] = convert(left, i);
+    frames[2 * i + 1] = convert(right, i);
+  }
 }
 
 void CSynth::SetDeviceStreamRunning(bool running) { m_eventQueue->SetAudioDriven(running); }

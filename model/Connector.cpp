@@ -8,7 +8,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
-#include "model/GlobalEngineMutex.h"
+#include "engine/GlobalEngineMutex.h"
 #include "model/Inst.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/MidiMessage.h"
-#include "engine/RemoveListener.h"
+#include "model/RemoveListener.h"
 #include "model/InstOperations.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"

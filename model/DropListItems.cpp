@@ -1,7 +1,7 @@
 // Drop-list text parsing.
 #include "model/DropListItems.h"
 
-#include "model/StringUtils.h"
+#include "util/StringUtils.h"
 
 void CDropListItems::SetText(const CString& text) {
   m_text = text;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/Synth.h"
-#include "model/WindowsTimer.h"
+#include "platform/WindowsTimer.h"
 
 template <int N>
 class IWindowsTicker {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <map>
 
-#include "engine/AudioOutputProcessing.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
@@ -110,90 +109,6 @@ void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context)
   render(context, i, count - i, true);
   m_currentTime.store(end, std::memory_order_relaxed);
   if (m_owner) m_owner->UpdateVoiceAllocations();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The render calls
-
-void CTimedEventQueue::RenderBlock(void* const* outputs, int first, int count, bool doublePrecision) {
-  struct Context {
-    CSynth* engine;
-    void* const* outputs;
-    int first;
-    bool doublePrecision;
-  } context{m_owner, outputs, first, doublePrecision};
-  RenderPassImpl(
-      count,
-      [](void* p, int i, int n, bool rest) {
-        auto& c = *static_cast<Context*>(p);
-        if (!c.engine) return;
-        if (rest) {
-          if (n > 0) c.engine->RenderHostOutput(c.outputs, c.first + i, n, c.doublePrecision);
-        } else if (c.engine->m_engineOffCount.load(std::memory_order_relaxed) == 0) {
-          c.engine->RenderHostOutput(c.outputs, c.first + i, 1, c.doublePrecision);
-        }
-      },
-      &context);
-}
-
-void CTimedEventQueue::RenderDeviceBlock(float* const* channels, int count, int channelCount) {
-  if (IsPaused()) return;
-  IAudioOutputProcessing* output = wb::g_runningAsioOutput.load();
-  const bool active = m_owner && m_owner->m_engineOffCount.load(std::memory_order_relaxed) == 0 && output &&
-                      wb::g_asioProcessingEnabled.load();
-  const int copied = std::clamp(channelCount, 0, 32);
-  if (!active) {
-    for (int c = 0; c < channelCount; ++c)
-      if (channels[c]) std::fill_n(channels[c], count, 0.0f);
-  }
-  struct Context {
-    IAudioOutputProcessing* output;
-    int channelCount;
-  } context{active ? output : nullptr, channelCount};
-  RenderPassImpl(
-      count,
-      [](void* p, int i, int n, bool) {
-        auto& c = *static_cast<Context*>(p);
-        if (c.output) c.output->Process(i, n, c.channelCount);
-      },
-      &context);
-  if (!active) return;
-  for (int c = 0; c < copied; ++c) {
-    if (!channels[c]) continue;
-    const float* rendered = output->GetRenderBuffer(c);
-    if (rendered)
-      std::copy_n(rendered, count, channels[c]);
-    else
-      std::fill_n(channels[c], count, 0.0f);
-  }
-}
-
-void CTimedEventQueue::RenderInterleavedBlock(short* frames, int count) {
-  if (IsPaused()) return;
-  IAudioOutputProcessing* output = m_owner ? m_owner->m_directSoundOutput : nullptr;
-  const bool active = output && m_owner->m_engineOffCount.load(std::memory_order_relaxed) == 0;
-  if (!active) std::fill_n(frames, 2 * std::max(count, 0), short{0});
-  RenderPassImpl(
-      count,
-      [](void* p, int i, int n, bool rest) {
-        auto* out = static_cast<IAudioOutputProcessing*>(p);
-        if (out && (!rest || n > 0)) out->Process(i, n, 2);
-      },
-      active ? output : nullptr);
-  if (!active) return;
-  // Samples beyond full scale are clipped, not wrapped.
-  const float* left = output->GetRenderBuffer(0);
-  const float* right = output->GetRenderBuffer(1);
-  auto convert = [](const float* buffer, int i) -> short {
-    if (!buffer) return 0;
-    const float v = buffer[i];
-    if (std::isnan(v)) return 0;
-    return static_cast<short>(std::clamp(v, -1.0f, 1.0f) * 32767.0f);
-  };
-  for (int i = 0; i < count; ++i) {
-    frames[2 * i] = convert(left, i);
-    frames[2 * i + 1] = convert(right, i);
-  }
 }
 
 void CTimedEventQueue::TimerTick() {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Mutex.h"
@@ -36,24 +37,23 @@ class CTimedEventQueue {
   void PushEngineEvent(CTimedEventBase* event);
   void PushGuiEvent(CTimedEventBase* event);
 
-  // The engine's render calls, with the global engine mutex held. Each fires every due engine
-  // event before the first sample whose time is not earlier than the event's: the samples
-  // before an event are rendered one at a time, those after the last due event in one call.
-  //
-  // A piece of the plug-in's block through CSynth::RenderHostOutput; a sample before an event
-  // is skipped while the engine is off.
-  void RenderBlock(void* const* outputs, int first, int count, bool doublePrecision);
-  // A block of the running ASIO output, copied into the driver's channel buffers (at most 32);
-  // the buffers are zeroed when the output is not active.
-  void RenderDeviceBlock(float* const* channels, int count, int channelCount);
-  // A block of the engine's DirectSound output as `count` interleaved 16-bit stereo frames.
-  void RenderInterleavedBlock(short* frames, int count);
-
-  // The shared pass over `count` samples with render(first, n) (tests and the calls above).
+  // The shared pass over `count` samples, with the global engine mutex held: it fires every due
+  // engine event before the first sample whose time is not earlier than the event's. The samples
+  // before an event are rendered one at a time with render(first, 1), those after the last due
+  // event in one call render(first, n); a render that takes a third argument learns which call is
+  // that last one (`rest`, which may be empty). The engine's render calls are built on it.
   template <typename Render>
   void RenderPass(int count, Render&& render) {
     RenderPassImpl(
-        count, [](void* context, int first, int n, bool) { (*static_cast<Render*>(context))(first, n); }, &render);
+        count,
+        [](void* context, int first, int n, bool rest) {
+          auto& r = *static_cast<std::remove_reference_t<Render>*>(context);
+          if constexpr (std::is_invocable_v<Render&, int, int, bool>)
+            r(first, n, rest);
+          else
+            r(first, n);
+        },
+        &render);
   }
   // Fires the GUI events that are due (UI thread).
   void FlushDue();

@@ -13,7 +13,7 @@
 #include "model/Link.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
-#include "model/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Synth.h"
-#include "model/Listener.h"
+#include "engine/Listener.h"
 #include "platform/MessageLoop_headless.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // triggers through links that block them, fan-out, mouse capture and the first-link requests.
 #include <gtest/gtest.h>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "model/GuiMouseEvent.h"
 #include "platform/RunMode.h"

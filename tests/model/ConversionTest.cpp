@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "model/ModelSettings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // components are built.
 #include <gtest/gtest.h>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "model/GuiMouseEvent.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "platform/Debug.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,7 @@
 // lower depth thaws the link again.
 #include <gtest/gtest.h>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 
 namespace {
 

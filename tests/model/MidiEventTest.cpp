@@ -2,7 +2,7 @@
 // it on the UI thread, and as timed events that an output sends to every link.
 #include <gtest/gtest.h>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "ModuleTestSupport.h"
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ModuleTestSupport.h"
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "model/InstAllIn.h"
 #include "model/InstCustom.h"

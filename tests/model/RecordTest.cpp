@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "model/LoadProgress.h"
 #include "model/ModelSettings.h"
 #include "platform/Archive.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "engine/MonoSoundProcess.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Time.h"

@@ -3,7 +3,7 @@
 // unwired, and a module's components and links survive saving and loading through their records.
 #include <gtest/gtest.h>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "platform/Archive.h"
 #include "platform/File.h"

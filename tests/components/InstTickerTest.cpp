@@ -7,13 +7,13 @@
 #include <memory>
 #include <thread>
 
-#include "TestKinds.h"
+#include "tests/support/TestKinds.h"
 #include "catalogue/TypeIds.h"
-#include "model/InstDrawRedraw.h"
-#include "model/InstTicker10.h"
-#include "model/InstTicker25.h"
-#include "model/InstTicker40.h"
-#include "model/WindowsTimer.h"
+#include "components/gui/InstDrawRedraw.h"
+#include "components/logic/InstTicker10.h"
+#include "components/logic/InstTicker25.h"
+#include "components/logic/InstTicker40.h"
+#include "platform/WindowsTimer.h"
 #include "platform/MessageLoop_headless.h"
 #include "tests/support/MutexProbe.h"
 #include "platform/RunMode.h"

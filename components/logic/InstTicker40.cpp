@@ -1,5 +1,5 @@
 // CInstTicker40: its texts.
-#include "model/InstTicker40.h"
+#include "components/logic/InstTicker40.h"
 
 #include "platform/Resources.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "model/WindowsTimer.h"
+#include "platform/WindowsTimer.h"
 #include "platform/MessageLoop_headless.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // CInstTicker25: its texts.
-#include "model/InstTicker25.h"
+#include "components/logic/InstTicker25.h"
 
 #include "platform/Resources.h"
 

@@ -1,5 +1,5 @@
 // CRegistry over the registry functions of the platform layer.
-#include "model/Registry.h"
+#include "util/RegistryAccess.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The global engine mutex.
-#include "model/GlobalEngineMutex.h"
+#include "engine/GlobalEngineMutex.h"
 
 CMutex& GlobalEngineMutex() {
   static CMutex mutex;

@@ -1,5 +1,5 @@
 // The listener interfaces join and leave their engine's lists (nothing without an engine).
-#include "model/Listener.h"
+#include "engine/Listener.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // CInstTicker40: sends a trigger from output 0 every 40 ms, on the central 40 ms ticker.
 #pragma once
 
-#include "model/InstTickerBase.h"
+#include "components/logic/InstTickerBase.h"
 
 class CInstTicker40 : public CInstTickerBase<40> {
  public:

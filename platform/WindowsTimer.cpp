@@ -1,5 +1,5 @@
 // The window-less timers: their table and their shared timer procedure.
-#include "model/WindowsTimer.h"
+#include "platform/WindowsTimer.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,5 +1,5 @@
 // CInstTicker10: its texts.
-#include "model/InstTicker10.h"
+#include "components/logic/InstTicker10.h"
 
 #include "platform/Resources.h"
 

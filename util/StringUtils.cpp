@@ -1,5 +1,5 @@
 // The shared string functions.
-#include "model/StringUtils.h"
+#include "util/StringUtils.h"
 
 #include <cstring>
 #include <new>

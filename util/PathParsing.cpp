@@ -1,8 +1,8 @@
 // Path splitting after the run time's splitter and the shell's path functions (argument
 // split, unquoting, canonicalisation), written without their fixed-size buffers.
-#include "model/PathParsing.h"
+#include "util/PathParsing.h"
 
-#include "model/StringUtils.h"
+#include "util/StringUtils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/StringUtils.h"
+#include "util/StringUtils.h"
 #include "platform/Exceptions.h"
 
 namespace {

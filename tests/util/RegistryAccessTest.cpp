@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/Registry.h"
+#include "util/RegistryAccess.h"
 #include "tests/support/TempConfigHome.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/PathParsing.h"
+#include "util/PathParsing.h"
 
 TEST(PathParsing, SplitsLikeNtpath) {
   struct Case {

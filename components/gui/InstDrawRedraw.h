@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "model/InstTicker10.h"
+#include "components/logic/InstTicker10.h"
 
 class CInstDrawRedraw : public CInstTicker10 {
  public:

@@ -7,7 +7,7 @@
 
 #include "model/Connector.h"
 #include "model/Inst.h"
-#include "model/Listener.h"
+#include "engine/Listener.h"
 #include "model/Ticker.h"
 
 template <int N>

@@ -2,7 +2,7 @@
 //
 // LATER(views): the view messages between View input 0 and View output 0 pass through as the
 // view pass-through base does.
-#include "model/InstDrawRedraw.h"
+#include "components/gui/InstDrawRedraw.h"
 
 #include "engine/Synth.h"
 #include "platform/RunMode.h"
