@@ -13,29 +13,16 @@
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/UnbuiltTypeId.h"
 
 namespace {
 
 // A loading archive over bytes, read by the entry point under test and then by the test, which
 // checks where the entry point left off.
-struct Reader {
-  explicit Reader(std::vector<BYTE> bytes)
-      : data(std::move(bytes)), file(data.data(), static_cast<UINT>(data.size())), ar(&file, CArchive::load) {}
-  WORD NextWord() {
-    WORD w = 0;
-    ar >> w;
-    return w;
-  }
-  std::vector<BYTE> data;
-  CMemFile file;
-  CArchive ar;
-};
+using Reader = wb::test::ArchiveOver;
 
-int FirstUnbuiltId() {
-  for (int id = 1; id < wb::kComponentTypeIdCount; ++id)
-    if (wb::DescribeTypeId(id).state == wb::TypeIdState::NotBuiltYet) return id;
-  return -1;
-}
+using wb::test::FirstUnbuiltTypeId;
 
 // A plain component base as the creator of a slot, for the round trips.
 CInst* NewPlainInst(ComponentTypeId typeId, CInstCustom* parent, const float* position) {
@@ -43,7 +30,7 @@ CInst* NewPlainInst(ComponentTypeId typeId, CInstCustom* parent, const float* po
 }
 
 TEST(LoadComponent, IdsWithoutAComponentConsumeOnlyTheId) {
-  const int unbuilt = FirstUnbuiltId();
+  const int unbuilt = FirstUnbuiltTypeId();
   ASSERT_GE(unbuilt, 0);
   for (int id : {0xFFFF, 1200, 0, 14, unbuilt}) {
     SCOPED_TRACE("id " + std::to_string(id));
@@ -54,7 +41,7 @@ TEST(LoadComponent, IdsWithoutAComponentConsumeOnlyTheId) {
 }
 
 TEST(LoadComponent, CheckedFormNamesTheIdAndStopsAfterIt) {
-  const int unbuilt = FirstUnbuiltId();
+  const int unbuilt = FirstUnbuiltTypeId();
   Reader r({BYTE(unbuilt & 0xFF), BYTE(unbuilt >> 8), 0x34, 0x12});
   try {
     wb::LoadComponentChecked(r.ar, wb::kCurrentFileVersion, nullptr);

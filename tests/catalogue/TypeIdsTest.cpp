@@ -12,6 +12,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIds.h"
+#include "tests/support/UnbuiltTypeId.h"
 
 namespace {
 
@@ -221,10 +222,11 @@ TEST(TypeIds, NotFoundTextNamesTheId) {
   EXPECT_EQ(wb::TypeIdNotFoundText(14).str(), "Schematic Load: Type (14) not found");
   EXPECT_EQ(wb::TypeIdNotFoundText(-1).str(), "Schematic Load: Type (-1) not found");
   EXPECT_EQ(wb::TypeIdNotFoundText(1200).str(), "Schematic Load: Type (1200) not found");
-  if (wb::DescribeTypeId(1042).state == wb::TypeIdState::NotBuiltYet) {
-    EXPECT_EQ(wb::TypeIdNotFoundText(59).str(),
-              "Schematic Load: Type (59) not found: CInstAllAdd is not built yet");
-  }
+  const int unbuilt = wb::test::FirstUnbuiltTypeId();
+  ASSERT_GE(unbuilt, 0) << "every class is built";
+  EXPECT_EQ(wb::TypeIdNotFoundText(unbuilt).str(), "Schematic Load: Type (" + std::to_string(unbuilt) +
+                                                        ") not found: " + wb::DescribeTypeId(unbuilt).className +
+                                                        " is not built yet");
 }
 
 CInst* NotACreator(ComponentTypeId, CInstCustom*, const float*) { return nullptr; }
@@ -253,9 +255,7 @@ TEST(ComponentCreators, IdsWithoutAComponentGiveNull) {
 // A class that is not built yet makes no component: the entry point answers null as for any id
 // without a creator, and the checked form throws the load error naming the id and the class.
 TEST(ComponentCreators, UnbuiltClassFailsWithTheLoadError) {
-  int unbuilt = -1;
-  for (int id = 1; id < wb::kComponentTypeIdCount && unbuilt < 0; ++id)
-    if (wb::DescribeTypeId(id).state == wb::TypeIdState::NotBuiltYet) unbuilt = id;
+  const int unbuilt = wb::test::FirstUnbuiltTypeId();
   ASSERT_GE(unbuilt, 0) << "every class is built";
   EXPECT_EQ(CreateComponent(unbuilt, nullptr, nullptr), nullptr);
   try {

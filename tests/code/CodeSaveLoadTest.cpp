@@ -12,6 +12,7 @@
 #include "code/WaveTables.h"
 #include "platform/Archive.h"
 #include "platform/RunMode.h"
+#include "tests/support/ArchiveBytes.h"
 
 namespace {
 
@@ -109,20 +110,12 @@ const std::vector<BYTE> kHugeStage = {
 
 // Loads a record of a file version into a fresh object.
 void LoadRecord(CCompiledCode& code, const std::vector<BYTE>& bytes, int version) {
-  std::vector<BYTE> copy = bytes;
-  CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
-  CArchive ar(&file, CArchive::load);
-  code.Load(ar, version);
+  wb::test::ArchiveOver over(bytes);
+  code.Load(over.ar, version);
 }
 
 std::vector<BYTE> SaveRecord(const CCompiledCode& code) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    code.Save(ar);
-    ar.Close();
-  }
-  return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+  return wb::test::StoreBytes([&](CArchive& ar) { code.Save(ar); });
 }
 
 template <typename T>

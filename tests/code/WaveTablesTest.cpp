@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/support/ScopedSetting.h"
 #include "code/WaveTables.h"
 #include "platform/RunMode.h"
 
@@ -161,7 +162,6 @@ class WaveTableFiles : public ::testing::Test {
   }
   void TearDown() override {
     wb::SetWaveTableFolder(m_previous);
-    wb::SetWaveTableFileCache(true);
   }
   std::vector<float> Build(const char* name) {
     std::vector<float> table(size_t(wb::kWaveTableRows) * kRow);
@@ -209,7 +209,7 @@ TEST_F(WaveTableFiles, DoubleTablesHaveTheirOwnFiles) {
 }
 
 TEST_F(WaveTableFiles, WithTheCacheOffNoFileIsReadOrWritten) {
-  wb::SetWaveTableFileCache(false);
+  wb::test::ScopedSetting off(wb::WaveTableFileCache, wb::SetWaveTableFileCache, false);
   std::vector<float> computed = Build("triangle");
   EXPECT_FALSE(fs::exists(m_folder));
   fs::create_directories(m_folder);
@@ -218,17 +218,11 @@ TEST_F(WaveTableFiles, WithTheCacheOffNoFileIsReadOrWritten) {
 }
 
 TEST(WaveTableFolder, FromTheEnvironment) {
-  std::string previous = wb::WaveTableFolder();
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string savedXdg = xdg ? xdg : "";
-  wb::SetWaveTableFolder("");
-  setenv("XDG_DATA_HOME", "/srv/data", 1);
+  wb::test::ScopedSetting folder(wb::WaveTableFolder, wb::SetWaveTableFolder, std::string());
+  wb::test::ScopedEnv xdg("XDG_DATA_HOME", "/srv/data");
   EXPECT_EQ(wb::WaveTableFolder(), "/srv/data/Wirebench");
   setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored
   EXPECT_NE(wb::WaveTableFolder().find("/.local/share/Wirebench"), std::string::npos);
-  if (xdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-  else unsetenv("XDG_DATA_HOME");
-  wb::SetWaveTableFolder(previous);
 }
 
 }  // namespace

@@ -157,9 +157,10 @@ TEST(InstTicker, DrawRedrawDefersToTheNextTick) {
   // An exported plug-in with its editor closed drops the deferred redraw.
   wb::ScopedRunMode plugin(3);
   s.synth.m_editorOpen = false;
-  CInstDrawRedraw::SetDeferral(true);
-  r.RequestRedraw();
-  CInstDrawRedraw::SetDeferral(false);
+  {
+    wb::ScopedRedrawDeferral deferred;
+    r.RequestRedraw();
+  }
   loop.AdvanceTime(10);
   EXPECT_EQ(r.redraws, 2);
   EXPECT_FALSE(r.IsPending());

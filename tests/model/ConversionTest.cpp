@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TestKinds.h"
 #include "model/ModelSettings.h"
 
@@ -122,9 +123,8 @@ TEST_F(Conversion, ExactFloatsSettingChangesTheFormat) {
   CProbe* source = Pair(Float);
   source->number = 1.0f / 3.0f;
   EXPECT_EQ(In()->GetString(1), "0.333333");
-  wb::SetDisplayExactFloats(true);
+  wb::test::ScopedSetting exact(wb::DisplayExactFloats, wb::SetDisplayExactFloats, true);
   EXPECT_EQ(In()->GetString(1), "0.33333334");
-  wb::SetDisplayExactFloats(false);
 }
 
 TEST_F(Conversion, OutputWithoutOwnerAnswersNeutral) {

@@ -4,7 +4,7 @@
 // belong to no module.
 #include <gtest/gtest.h>
 
-#include "ModuleTestSupport.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "model/InstAllIn.h"
@@ -16,7 +16,7 @@
 namespace {
 
 using namespace ConnectorTypes;
-using wbtest::Bytes;
+using wb::test::Bytes;
 
 CInst* Place(CInstCustom* module, int typeId, float x = 0, float y = 0) {
   const float position[2] = {x, y};
@@ -57,7 +57,7 @@ TEST(ModuleIo, TypeRecordAtEachFileVersion) {
     if (c.version <= 120) record.u8(1).u8(2); else record.u16(1).u16(2);
     record.str("");
     record.data.insert(record.data.end(), c.data.data.begin(), c.data.data.end());
-    EXPECT_EQ(wbtest::ReadThrough(record.data, [&](CArchive& ar) { io->Load(ar, c.version); }), 0u);
+    EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { io->Load(ar, c.version); }), 0u);
     const bool input = io->GetTypeId() == 138;
     EXPECT_EQ(io->GetTypeId(), input ? 138 : 139);
     EXPECT_EQ(input ? io->GetOutput(0)->GetType() : io->GetInput(0)->GetType(), c.type);
@@ -71,17 +71,8 @@ TEST(ModuleIo, TypeRecordAtEachFileVersion) {
 TEST(ModuleIo, OlderIdSavesAsTheCurrentRecord) {
   CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
   CInst* io = Place(&module, 75, 3, 4);
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    io->Save(ar);
-    ar.Close();
-  }
   const std::vector<BYTE> expected = Bytes().u16(138).u16(3).u16(4).str("").i32(Mono).u8(1).str("").data;
-  std::vector<BYTE> saved(static_cast<size_t>(file.GetLength()));
-  file.SeekToBegin();
-  file.Read(saved.data(), static_cast<UINT>(saved.size()));
-  EXPECT_EQ(saved, expected);
+  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { io->Save(ar); }), expected);
   EXPECT_EQ(module.GetInput(0)->GetType(), Mono);  // the outer input got the fixed type
 }
 
@@ -109,7 +100,7 @@ TEST(ModuleIo, LabelsFromOlderRecords) {
     if (c.typeId == 138) record.u8(Float).u8(1).str(c.storedLong);
     else if (c.version < 145) record.i32(Float).u8(1);
     else record.i32(Float).u8(1).str("");
-    wbtest::ReadThrough(record.data, [&](CArchive& ar) { io->Load(ar, c.version); });
+    wb::test::ReadThrough(record.data, [&](CArchive& ar) { io->Load(ar, c.version); });
     EXPECT_STREQ(io->GetLabel().GetString(), c.label);
     EXPECT_STREQ(c.typeId == 138 ? static_cast<CInstAllIn*>(io)->GetLongLabel().GetString()
                                  : static_cast<CInstAllOut*>(io)->GetLongLabel().GetString(),

@@ -7,7 +7,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "ModuleTestSupport.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "model/InstAllIn.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using wbtest::ReadFixture;
+using wb::test::ReadFixture;
 
 CInst* Place(CInstCustom* module, int typeId, float x, float y) {
   const float position[2] = {x, y};
@@ -35,7 +35,7 @@ TEST(ModuleRecord, FixturesReadAndWriteBackByteForByte) {
     const std::vector<BYTE> bytes = ReadFixture(name);
     ASSERT_FALSE(bytes.empty());
     auto module = wb::ReadModuleBlob(bytes);
-    EXPECT_EQ(wbtest::FirstDifference(wb::WriteModuleBlob(*module), bytes), -1);
+    EXPECT_EQ(wb::test::FirstDifference(wb::WriteModuleBlob(*module), bytes), -1);
   }
 }
 
@@ -59,7 +59,7 @@ TEST(ModuleRecord, CountBoundaries) {
     for (size_t i = 0; i < components.size(); ++i) ASSERT_EQ(components[i]->GetIndex(), static_cast<short>(i));
     EXPECT_EQ(module->GetInputCount(), static_cast<int>(c.components));
     if (c.components == 255) {
-      EXPECT_EQ(wbtest::FirstDifference(wb::WriteModuleBlob(*module), current), -1);  // upgraded on save
+      EXPECT_EQ(wb::test::FirstDifference(wb::WriteModuleBlob(*module), current), -1);  // upgraded on save
     }
   }
 }
@@ -89,7 +89,7 @@ TEST(ModuleRecord, OlderPositionsAndLabelsUpgradeOnSave) {
   // Saved again at the current version and read back, the tree stays the same.
   const std::vector<BYTE> saved = wb::WriteModuleBlob(*old);
   auto again = wb::ReadModuleBlob(saved);
-  EXPECT_EQ(wbtest::FirstDifference(wb::WriteModuleBlob(*again), saved), -1);
+  EXPECT_EQ(wb::test::FirstDifference(wb::WriteModuleBlob(*again), saved), -1);
 }
 
 TEST(ModuleRecord, NestedTreeBuiltInCodeSavesIdenticallyTwice) {
@@ -123,7 +123,7 @@ TEST(ModuleRecord, NestedTreeBuiltInCodeSavesIdenticallyTwice) {
   auto loaded = wb::ReadModuleBlob(first, &s.synth);
   const std::vector<BYTE> second = wb::WriteModuleBlob(*loaded);
   auto again = wb::ReadModuleBlob(second, &s.synth);
-  EXPECT_EQ(wbtest::FirstDifference(wb::WriteModuleBlob(*again), second), -1);
+  EXPECT_EQ(wb::test::FirstDifference(wb::WriteModuleBlob(*again), second), -1);
   EXPECT_EQ(first.size(), second.size());
   auto* loadedSub = static_cast<CInstCustom*>(loaded->GetContents()->GetComponents()[1]);
   EXPECT_STREQ(loadedSub->GetLabel().GetString(), "sub");
@@ -198,10 +198,10 @@ TEST(ModuleRecord, MoreComponentsThanSlotNumbersAreRefusedWhenSaving) {
 
 TEST(ModuleRecord, TheReaderTakesALongCountAsSigned) {
   // 255, then 0x8000: read as -32768, so no slot follows; the link count comes next.
-  wbtest::Bytes b;
+  wb::test::Bytes b;
   b.u8(255).u16(0x8000).u16(0);
   CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
-  const size_t left = wbtest::ReadThrough(b.data, [&](CArchive& ar) { module.GetContents()->Load(ar, 175); });
+  const size_t left = wb::test::ReadThrough(b.data, [&](CArchive& ar) { module.GetContents()->Load(ar, 175); });
   EXPECT_EQ(left, 0u);
   EXPECT_TRUE(module.GetContents()->GetComponents().empty());
 }
@@ -209,11 +209,11 @@ TEST(ModuleRecord, TheReaderTakesALongCountAsSigned) {
 TEST(ModuleRecord, AnIdWithoutAClassEndsTheLoadWithItsNumber) {
   for (int id : {14, 1199, 0}) {
     SCOPED_TRACE(id);
-    wbtest::Bytes b;
+    wb::test::Bytes b;
     b.u8(2).u16(138).u16(0).u16(0).str("").i32(20).u8(0).str("").u16(static_cast<unsigned>(id)).u16(0);
     CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
     try {
-      wbtest::ReadThrough(b.data, [&](CArchive& ar) { module.GetContents()->Load(ar, 175); });
+      wb::test::ReadThrough(b.data, [&](CArchive& ar) { module.GetContents()->Load(ar, 175); });
       FAIL() << "loaded";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Schematic Load: Type (" + std::to_string(id) + ") not found", 0), 0u) << e.what();
@@ -260,15 +260,15 @@ TEST(ModuleRecord, TruncatedAndCorruptedBlobsFailCleanly) {
 // A module whose only component is a module, levels deep; the innermost is empty.
 std::vector<BYTE> NestedBlob(int levels) {
   std::vector<BYTE> body;
-  wbtest::Bytes open, close;
+  wb::test::Bytes open, close;
   open.u16(1).u32f(1.0f).u32f(0).u32f(0).str("").u16(0).u16(0).u8(1);
   close.u16(0).i32(6).i32(3).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
   for (int i = 0; i < levels; ++i) body.insert(body.end(), open.data.begin(), open.data.end());
-  wbtest::Bytes innermost;
+  wb::test::Bytes innermost;
   innermost.u16(1).u32f(1.0f).u32f(0).u32f(0).str("").u16(0).u16(0).u8(0);
   body.insert(body.end(), innermost.data.begin(), innermost.data.end());
   for (int i = 0; i <= levels; ++i) body.insert(body.end(), close.data.begin(), close.data.end());
-  wbtest::Bytes blob;
+  wb::test::Bytes blob;
   blob.i32(static_cast<int>(body.size())).u16(175);
   blob.data.insert(blob.data.end(), body.begin(), body.end());
   return blob.data;
@@ -292,7 +292,7 @@ TEST(ModuleRecord, DeepNestingReadsUpToALimit) {
 TEST(ModuleRecord, OutlandishSizesFromARecordAreKeptInRange) {
   for (int width : {INT_MIN, INT_MAX, -5}) {
     SCOPED_TRACE(width);
-    wbtest::Bytes blob;
+    wb::test::Bytes blob;
     blob.i32(0).u16(175).u16(1).u32f(1.0f).u32f(0).u32f(0).str("").u16(0).u16(0).u8(0).u16(0);
     blob.i32(width).i32(INT_MIN).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
     auto module = wb::ReadModuleBlob(blob.data);

@@ -2,7 +2,7 @@
 // consumed, saved as plain modules; built-in modules loaded from resources.
 #include <gtest/gtest.h>
 
-#include "ModuleTestSupport.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "model/InstAllIn.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using wbtest::Bytes;
+using wb::test::Bytes;
 
 TEST(ModuleRetired, ARetiredIdBuildsTheModuleItsResourceHolds) {
   struct Case {

@@ -2,10 +2,10 @@
 // against byte fixtures written from the record layouts by make_record_fixtures.py.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TestKinds.h"
 #include "model/LoadProgress.h"
 #include "model/ModelSettings.h"
@@ -20,42 +20,15 @@ using namespace ConnectorTypes;
 using wbtest::CProbe;
 using Bytes = std::vector<BYTE>;
 
-Bytes Fixture(const char* name) {
-  std::ifstream in(std::string(WB_TEST_DATA_DIR) + "/fixtures/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs read over an archive on the bytes and answers how many bytes were left unread.
-template <typename Read>
-size_t ReadAll(Bytes bytes, Read read) {
-  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-  size_t left;
-  {
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-    BYTE rest[64];
-    left = ar.Read(rest, sizeof rest);
-  }
-  return left;
-}
-
-template <typename Write>
-Bytes WriteAll(Write write) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    write(ar);
-    ar.Close();
-  }
-  return Bytes(file.GetData(), file.GetData() + file.GetLength());
-}
+using wb::test::ReadFixture;
+using wb::test::ReadThrough;
+using wb::test::StoreBytes;
 
 // --- common record ---
 
 TEST(CommonRecord, Version120ReadsBytePositions) {
   CProbe c(nullptr, {}, {});
-  EXPECT_EQ(ReadAll(Fixture("common_v120.bin"), [&](CArchive& ar) { c.Load(ar, 120); }), 0u);
+  EXPECT_EQ(ReadThrough(ReadFixture("common_v120.bin"), [&](CArchive& ar) { c.Load(ar, 120); }), 0u);
   EXPECT_EQ(c.GetX(), 44);
   EXPECT_EQ(c.GetY(), 7);
   EXPECT_EQ(c.GetLabel(), "ab");
@@ -63,10 +36,10 @@ TEST(CommonRecord, Version120ReadsBytePositions) {
 
 TEST(CommonRecord, Version121ReadsWordsAndFoldsBigCoordinates) {
   CProbe c(nullptr, {}, {});
-  EXPECT_EQ(ReadAll(Fixture("common_v121_fold.bin"), [&](CArchive& ar) { c.Load(ar, 121); }), 0u);
+  EXPECT_EQ(ReadThrough(ReadFixture("common_v121_fold.bin"), [&](CArchive& ar) { c.Load(ar, 121); }), 0u);
   EXPECT_EQ(c.GetX(), 1);     // 1021
   EXPECT_EQ(c.GetY(), 1020);  // 2040
-  EXPECT_EQ(ReadAll(Fixture("common_v121_2041.bin"), [&](CArchive& ar) { c.Load(ar, 175); }), 0u);
+  EXPECT_EQ(ReadThrough(ReadFixture("common_v121_2041.bin"), [&](CArchive& ar) { c.Load(ar, 175); }), 0u);
   EXPECT_EQ(c.GetX(), 1);     // 2041
   EXPECT_EQ(c.GetY(), 1020);  // 1020 stays
   EXPECT_EQ(c.GetLabel(), "x");
@@ -74,19 +47,18 @@ TEST(CommonRecord, Version121ReadsWordsAndFoldsBigCoordinates) {
 
 TEST(CommonRecord, ShortRecordRaisesTheArchiveException) {
   CProbe c(nullptr, {}, {});
-  Bytes bytes = Fixture("common_v121_fold.bin");
+  Bytes bytes = ReadFixture("common_v121_fold.bin");
   bytes.resize(3);
-  EXPECT_THROW(ReadAll(bytes, [&](CArchive& ar) { c.Load(ar, 175); }), CArchiveException);
+  EXPECT_THROW(ReadThrough(bytes, [&](CArchive& ar) { c.Load(ar, 175); }), CArchiveException);
 }
 
 TEST(CommonRecord, SaveWritesTheTypeIdAndTheChosenPositionWidth) {
   CInst c(11, nullptr, Gdiplus::PointF(300.7f, 2.2f));  // a kind with a descriptor
   ASSERT_EQ(c.GetTypeId(), 11);
   c.SetLabel("lbl");
-  EXPECT_EQ(WriteAll([&](CArchive& ar) { c.Save(ar); }), Fixture("common_save_u16.bin"));
-  wb::SetSavePositionsAsBytes(true);
-  EXPECT_EQ(WriteAll([&](CArchive& ar) { c.Save(ar); }), Fixture("common_save_bytes.bin"));
-  wb::SetSavePositionsAsBytes(false);
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { c.Save(ar); }), ReadFixture("common_save_u16.bin"));
+  wb::test::ScopedSetting bytes(wb::SavePositionsAsBytes, wb::SetSavePositionsAsBytes, true);
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { c.Save(ar); }), ReadFixture("common_save_bytes.bin"));
 }
 
 TEST(CommonRecord, AStoppedProgressReadsAndWritesNothing) {
@@ -94,8 +66,8 @@ TEST(CommonRecord, AStoppedProgressReadsAndWritesNothing) {
   CProbe c(nullptr, {}, {}, &synth);
   CLoadProgress progress(&synth, 10);
   progress.m_stop = 1;
-  EXPECT_EQ(WriteAll([&](CArchive& ar) { c.Save(ar); }), Bytes());
-  EXPECT_EQ(ReadAll(Fixture("common_v120.bin"), [&](CArchive& ar) { c.Load(ar, 120); }), 5u);
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { c.Save(ar); }), Bytes());
+  EXPECT_EQ(ReadThrough(ReadFixture("common_v120.bin"), [&](CArchive& ar) { c.Load(ar, 120); }), 5u);
 }
 
 // --- link record ---
@@ -108,7 +80,7 @@ struct LinkModule {
   CLink* Load(const char* fixture, int version) {
     CLink* link = new CLink(s.root());
     s.root()->GetContents()->AddLink(link);
-    EXPECT_EQ(ReadAll(Fixture(fixture), [&](CArchive& ar) { link->Load(ar, version); }), 0u) << fixture;
+    EXPECT_EQ(ReadThrough(ReadFixture(fixture), [&](CArchive& ar) { link->Load(ar, version); }), 0u) << fixture;
     return link;
   }
 };
@@ -121,7 +93,7 @@ TEST(LinkRecord, CurrentFormatRoundTrips) {
   link->SetStraight(true);
   link->SetBlocksTriggers(true);
   link->SetLoopMark(true, true);
-  EXPECT_EQ(WriteAll([&](CArchive& ar) { link->Save(ar); }), Fixture("link_v175_straight.bin"));
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { link->Save(ar); }), ReadFixture("link_v175_straight.bin"));
 
   LinkModule n;
   CLink* back = n.Load("link_v175_straight.bin", 175);
@@ -140,7 +112,7 @@ TEST(LinkRecord, NoBendPointListWritesNoPointsEvenWhenStraight) {
   LinkModule m;
   CLink* link = m.s.Link(m.source, 0, m.target, 0);
   link->SetStraight(true);
-  EXPECT_EQ(WriteAll([&](CArchive& ar) { link->Save(ar); }), Fixture("link_v175_plain.bin"));
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { link->Save(ar); }), ReadFixture("link_v175_plain.bin"));
 }
 
 TEST(LinkRecord, MoreBendPointsThanTheCountByteHoldsKeepTheRecordReadable) {
@@ -148,13 +120,13 @@ TEST(LinkRecord, MoreBendPointsThanTheCountByteHoldsKeepTheRecordReadable) {
   CLink* link = m.s.Link(m.source, 0, m.target, 0);
   for (int i = 0; i < 300; ++i) link->MakePoints()->Add(static_cast<float>(i), 1);
   link->SetStraight(true);
-  const Bytes bytes = WriteAll([&](CArchive& ar) { link->Save(ar); });
+  const Bytes bytes = StoreBytes([&](CArchive& ar) { link->Save(ar); });
   ASSERT_EQ(bytes[0], 255);
   EXPECT_EQ(bytes.size(), 1u + 255 * 4 + 11);
   LinkModule n;
   CLink* back = new CLink(n.s.root());
   n.s.root()->GetContents()->AddLink(back);
-  EXPECT_EQ(ReadAll(bytes, [&](CArchive& ar) { back->Load(ar, 175); }), 0u);
+  EXPECT_EQ(ReadThrough(bytes, [&](CArchive& ar) { back->Load(ar, 175); }), 0u);
   EXPECT_EQ(back->GetPoints()->GetCount(), 254);
   EXPECT_TRUE(back->IsStraight());
   EXPECT_EQ(back->GetInput(), n.target->GetInput(0));
@@ -218,7 +190,7 @@ TEST(LinkRecord, BadIndexesAbortOrDropTheLink) {
   LinkModule m;
   CLink* link = new CLink(m.s.root());
   m.s.root()->GetContents()->AddLink(link);
-  EXPECT_THROW(ReadAll(Fixture("link_bad_source.bin"), [&](CArchive& ar) { link->Load(ar, 175); }),
+  EXPECT_THROW(ReadThrough(ReadFixture("link_bad_source.bin"), [&](CArchive& ar) { link->Load(ar, 175); }),
                std::runtime_error);
   CLink* dropped = m.Load("link_output_9.bin", 175);
   EXPECT_EQ(dropped->GetOutput(), nullptr);
@@ -233,13 +205,13 @@ TEST(LinkRecord, EmptySlotsAbortTheLoad) {
   components[1] = nullptr;  // a slot not filled while the contents are read
   CLink* link = new CLink(m.s.root());
   m.s.root()->GetContents()->AddLink(link);
-  EXPECT_THROW(ReadAll(Fixture("link_v61.bin"), [&](CArchive& ar) { link->Load(ar, 61); }), std::runtime_error);
+  EXPECT_THROW(ReadThrough(ReadFixture("link_v61.bin"), [&](CArchive& ar) { link->Load(ar, 61); }), std::runtime_error);
   components[1] = target;
 }
 
 TEST(LinkRecord, LinkWithoutModuleCannotLoad) {
   CLink link(nullptr);
-  EXPECT_THROW(ReadAll(Fixture("link_v61.bin"), [&](CArchive& ar) { link.Load(ar, 61); }), std::runtime_error);
+  EXPECT_THROW(ReadThrough(ReadFixture("link_v61.bin"), [&](CArchive& ar) { link.Load(ar, 61); }), std::runtime_error);
 }
 
 TEST(LinkRecord, ExportedProductsKeepNoBendPoints) {

@@ -3,6 +3,8 @@
 // unwired, and a module's components and links survive saving and loading through their records.
 #include <gtest/gtest.h>
 
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "platform/Archive.h"
@@ -25,10 +27,11 @@ TEST(Wiring, ANewLinkTriggersTheInputsOwnerOnce) {
   EXPECT_EQ(sink->triggers[0].index, 1);
   EXPECT_EQ(sink->triggers[0].id, s.synth.m_triggerCounter.load() - 1);  // then a pass id for the relink
   sink->triggers.clear();
-  wb::SetRelinkTrigger(false);
-  link->Detach(false);
-  link->Attach(true);
-  wb::SetRelinkTrigger(true);
+  {
+    wb::test::ScopedSetting off(wb::RelinkTriggerOn, wb::SetRelinkTrigger, false);
+    link->Detach(false);
+    link->Attach(true);
+  }
   EXPECT_TRUE(sink->triggers.empty());
 }
 
@@ -122,7 +125,7 @@ TEST(Wiring, AfterLoadAnnouncesAFixedInputUpstream) {
 // --- saving and loading a module's components and links through their records ---
 
 TEST(Wiring, ComponentsAndLinksRoundTripThroughTheirRecords) {
-  CMemFile file;
+  std::vector<BYTE> saved;
   {
     wbtest::Schematic s;
     auto* a = s.Add(new CInst(11, s.root(), Gdiplus::PointF(5, 6)));
@@ -130,16 +133,16 @@ TEST(Wiring, ComponentsAndLinksRoundTripThroughTheirRecords) {
     a->SetLabel("first");
     CLink* link = s.Link(a, 0, b, 0);
     link->MakePoints()->Add(20, 8);
-    CArchive ar(&file, CArchive::store);
-    ar << static_cast<int>(s.root()->GetContents()->GetComponents().size());
-    for (CInst* c : s.root()->GetContents()->GetComponents()) c->Save(ar);
-    ar << static_cast<int>(s.root()->GetContents()->GetLinks().size());
-    for (CLink* l : s.root()->GetContents()->GetLinks()) l->Save(ar);
-    ar.Close();
+    saved = wb::test::StoreBytes([&](CArchive& ar) {
+      ar << static_cast<int>(s.root()->GetContents()->GetComponents().size());
+      for (CInst* c : s.root()->GetContents()->GetComponents()) c->Save(ar);
+      ar << static_cast<int>(s.root()->GetContents()->GetLinks().size());
+      for (CLink* l : s.root()->GetContents()->GetLinks()) l->Save(ar);
+    });
   }
-  file.Seek(0, CFile::begin);
   wbtest::Schematic s;
-  CArchive ar(&file, CArchive::load);
+  wb::test::ArchiveOver over(saved);
+  CArchive& ar = over.ar;
   int count;
   ar >> count;
   for (int i = 0; i < count; ++i) {

@@ -6,35 +6,16 @@
 #include <vector>
 
 #include "platform/Archive.h"
+#include "tests/support/ArchiveBytes.h"
 
 namespace {
 
-std::vector<BYTE> Bytes(CMemFile& file) {
-  const BYTE* data = file.GetData();
-  return std::vector<BYTE>(data, data + file.GetLength());
-}
+using wb::test::ArchiveOver;
 
-template <typename Fn>
-std::vector<BYTE> Store(Fn&& write) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    write(ar);
-    ar.Close();
-  }
-  return Bytes(file);
-}
-
-// A loading archive over a copy of the bytes (the memory file must not own the caller's vector).
-struct Loader {
-  explicit Loader(std::vector<BYTE> bytes) : data(std::move(bytes)), file(data.data(), static_cast<UINT>(data.size())), ar(&file, CArchive::load) {}
-  std::vector<BYTE> data;
-  CMemFile file;
-  CArchive ar;
-};
+using wb::test::StoreBytes;
 
 TEST(Archive, NumbersAreLittleEndianInWindowsWidths) {
-  auto bytes = Store([](CArchive& ar) {
+  auto bytes = StoreBytes([](CArchive& ar) {
     ar << BYTE(0x12) << WORD(0x3456) << int(-2) << unsigned(0x89ABCDEF) << 1.5f << true << false
        << LONGLONG(-1) << 0.25;
   });
@@ -43,7 +24,7 @@ TEST(Archive, NumbersAreLittleEndianInWindowsWidths) {
                                 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0x3F};
   EXPECT_EQ(bytes, expected);
 
-  Loader in(bytes);
+  ArchiveOver in(bytes);
   BYTE b; WORD w; int i; unsigned u; float f; bool t, fa; LONGLONG q; double d;
   in.ar >> b >> w >> i >> u >> f >> t >> fa >> q >> d;
   EXPECT_EQ(b, 0x12); EXPECT_EQ(w, 0x3456); EXPECT_EQ(i, -2); EXPECT_EQ(u, 0x89ABCDEFu);
@@ -61,11 +42,11 @@ TEST_P(StringPrefix, WritesAndReadsThePrefixOfEachLength) {
   const PrefixCase& c = GetParam();
   std::string text(c.length, 'x');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
-  auto bytes = Store([&](CArchive& ar) { ar << CString(text); });
+  auto bytes = StoreBytes([&](CArchive& ar) { ar << CString(text); });
   ASSERT_EQ(bytes.size(), c.prefix.size() + c.length);
   EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<long>(c.prefix.size())), c.prefix);
 
-  Loader in(bytes);
+  ArchiveOver in(bytes);
   CString back;
   in.ar >> back;
   EXPECT_EQ(back.str(), text);
@@ -81,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Archive, ReadsUtf16StringsBehindTheMarker) {
   // 0xFF, marker 0xFFFE, length 3, then "Aé€" in UTF-16LE.
-  Loader in({0xFF, 0xFE, 0xFF, 0x03, 0x41, 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x07});
+  ArchiveOver in({0xFF, 0xFE, 0xFF, 0x03, 0x41, 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x07});
   CString s;
   in.ar >> s;
   EXPECT_EQ(s.str(), "A\xE9\x80");
@@ -103,7 +84,7 @@ TEST(Archive, ShortInputThrowsEndOfFile) {
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, [](CArchive& ar) { CString s; ar >> s; }},
   };
   for (const Case& c : cases) {
-    Loader in(c.bytes);
+    ArchiveOver in(c.bytes);
     try {
       c.read(in.ar);
       ADD_FAILURE() << "no exception for " << c.bytes.size() << " bytes";
@@ -123,7 +104,7 @@ TEST(Archive, WrongModeThrows) {
   } catch (const CArchiveException& e) {
     EXPECT_EQ(e.m_cause, CArchiveException::writeOnly);
   }
-  Loader in({1, 2, 3, 4});
+  ArchiveOver in({1, 2, 3, 4});
   try {
     in.ar << 5;
     FAIL();
@@ -133,9 +114,9 @@ TEST(Archive, WrongModeThrows) {
 }
 
 TEST(Archive, CountsUseTheSixteenBitEscape) {
-  auto bytes = Store([](CArchive& ar) { ar.WriteCount(3); ar.WriteCount(0xFFFF); });
+  auto bytes = StoreBytes([](CArchive& ar) { ar.WriteCount(3); ar.WriteCount(0xFFFF); });
   EXPECT_EQ(bytes, (std::vector<BYTE>{0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}));
-  Loader in(bytes);
+  ArchiveOver in(bytes);
   EXPECT_EQ(in.ar.ReadCount(), 3u);
   EXPECT_EQ(in.ar.ReadCount(), 0xFFFFu);
 }
@@ -143,12 +124,12 @@ TEST(Archive, CountsUseTheSixteenBitEscape) {
 TEST(Archive, LargeWritesAndReadsCrossTheBuffer) {
   std::vector<BYTE> big(100000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<BYTE>(i * 7);
-  auto bytes = Store([&](CArchive& ar) {
+  auto bytes = StoreBytes([&](CArchive& ar) {
     ar << 42;
     ar.Write(big.data(), static_cast<UINT>(big.size()));
     ar << 43;
   });
-  Loader in(bytes);
+  ArchiveOver in(bytes);
   int a, b;
   std::vector<BYTE> back(big.size());
   in.ar >> a;

@@ -1,5 +1,6 @@
-// Code pages against python3's codecs: the expected bytes below were produced by
-// `text.encode(codec)` for each row's codec, with the UTF-8 form of the same text beside them.
+// Code pages against python3's codecs: the expected bytes below are printed by
+// make_code_page_cases.py (`text.encode(codec)` for each row's codec, beside the UTF-8 form of the
+// same text).
 #include <gtest/gtest.h>
 
 #include <cerrno>

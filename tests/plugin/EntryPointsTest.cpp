@@ -4,6 +4,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <set>
+#include <string>
+
 namespace {
 
 const char* const kBundle = WB_BINARY_DIR "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so";
@@ -24,8 +28,6 @@ TEST(PluginEntryPoints, LoadAndBalanceModuleEntryAndExit) {
   ASSERT_NE(getFactory, nullptr);
   EXPECT_NE(dlsym(library, "InitDll"), nullptr);
   EXPECT_NE(dlsym(library, "ExitDll"), nullptr);
-  // Nothing else of ours is visible to the host.
-  EXPECT_EQ(dlsym(library, "_Z7RunModev"), nullptr);
 
   EXPECT_TRUE(moduleEntry(library));
   EXPECT_TRUE(moduleEntry(library));  // hosts may enter twice
@@ -33,6 +35,23 @@ TEST(PluginEntryPoints, LoadAndBalanceModuleEntryAndExit) {
   EXPECT_TRUE(moduleExit());
   EXPECT_FALSE(moduleExit());  // one exit too many is refused
   dlclose(library);
+}
+
+// The bundle's dynamic symbol table, read by binutils' nm, defines exactly the five entry points:
+// nothing of ours (nor of the static libraries it carries) is visible to the host.
+TEST(PluginEntryPoints, ExportsExactlyTheFiveEntryPoints) {
+  const std::string command = std::string("nm -D --defined-only --format=just-symbols '") + kBundle + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::set<std::string> exported;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string name(line);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    if (!name.empty()) exported.insert(name);
+  }
+  ASSERT_EQ(pclose(pipe), 0) << command;
+  EXPECT_EQ(exported, (std::set<std::string>{"ExitDll", "GetPluginFactory", "InitDll", "ModuleEntry", "ModuleExit"}));
 }
 
 }  // namespace

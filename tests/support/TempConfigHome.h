@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "tests/support/ScopedSetting.h"
 
 namespace wb::test {
 
@@ -19,14 +22,10 @@ class TempConfigHome {
       return;
     }
     m_folder = pattern;
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_old = old, m_hadOld = true;
-    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+    m_env = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", m_folder.c_str());
   }
   ~TempConfigHome() {
-    if (m_hadOld)
-      setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
+    m_env.reset();
     if (!m_folder.empty()) std::filesystem::remove_all(m_folder);
   }
   TempConfigHome(const TempConfigHome&) = delete;
@@ -35,8 +34,8 @@ class TempConfigHome {
   const std::string& Folder() const { return m_folder; }
 
  private:
-  std::string m_folder, m_old;
-  bool m_hadOld = false;
+  std::string m_folder;
+  std::unique_ptr<ScopedEnv> m_env;
 };
 
 }  // namespace wb::test

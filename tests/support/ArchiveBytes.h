@@ -1,6 +1,8 @@
-// Helpers of the module tests: fixture files, little-endian byte building (independent of the
-// archive code), and reading records through an archive over bytes.
+// Records over bytes: fixture files, little-endian byte building by hand (independent of the
+// archive code), a storing archive that answers its bytes, and loading archives over bytes.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,10 +15,12 @@
 #include "platform/File.h"
 #include "platform/WinTypes.h"
 
-namespace wbtest {
+namespace wb::test {
 
+// A file of the calling suite's fixtures/ folder.
 inline std::vector<BYTE> ReadFixture(const std::string& name) {
   std::ifstream in(std::string(WB_TEST_DATA_DIR) + "/fixtures/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "no fixture " << name;
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -49,14 +53,41 @@ inline long FirstDifference(const std::vector<BYTE>& a, const std::vector<BYTE>&
   return a.size() == b.size() ? -1 : static_cast<long>(n);
 }
 
-// Runs f with a loading archive over the bytes; answers the number of bytes left unread.
-template <class F>
-size_t ReadThrough(const std::vector<BYTE>& bytes, F f) {
+// What write stores through an archive, as bytes.
+template <typename Write>
+std::vector<BYTE> StoreBytes(Write&& write) {
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    write(ar);
+    ar.Close();
+  }
+  return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+}
+
+// A loading archive over its own copy of the bytes (a memory file must not own the caller's
+// vector), for tests that read on after the code under test.
+struct ArchiveOver {
+  explicit ArchiveOver(std::vector<BYTE> bytes)
+      : data(std::move(bytes)), file(data.data(), static_cast<UINT>(data.size())), ar(&file, CArchive::load) {}
+  WORD NextWord() {
+    WORD w = 0;
+    ar >> w;
+    return w;
+  }
+  std::vector<BYTE> data;
+  CMemFile file;
+  CArchive ar;
+};
+
+// Runs read with a loading archive over the bytes; answers the number of bytes left unread.
+template <class Read>
+size_t ReadThrough(const std::vector<BYTE>& bytes, Read read) {
   std::vector<BYTE> copy = bytes;
   copy.push_back(0xEE);  // a guard byte, so that reading exactly to the end can be told apart
   CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
   CArchive ar(&file, CArchive::load, 4096);
-  f(ar);
+  read(ar);
   size_t left = 0;
   BYTE b;
   try {
@@ -69,4 +100,4 @@ size_t ReadThrough(const std::vector<BYTE>& bytes, F f) {
   return left - 1;
 }
 
-}  // namespace wbtest
+}  // namespace wb::test
