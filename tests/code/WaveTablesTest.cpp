@@ -1,6 +1,6 @@
 // The wave tables: names, the sine tables and the band-limited tables at sample points whose
-// expected bits were computed with python3 (math.sin, float32 rounding through struct) by the
-// same recipe, and the cache files.
+// expected bits are printed by make_wave_table_points.py (python3's math.sin, float32 rounding
+// through struct, every step of the recipe rounded as the tables are built), and the cache files.
 #include <gtest/gtest.h>
 
 #include <bit>
