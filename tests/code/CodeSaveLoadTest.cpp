@@ -1,6 +1,6 @@
-// The saved form of compiled code: byte fixtures written from the record layout (python struct)
-// for the current version and for every older form that loading still accepts, the save of a
-// loaded object, and damaged records.
+// The saved form of compiled code: byte records printed by make_saved_code_records.py (python's
+// struct, from the record layout) for the current version and for every older form that loading
+// still accepts, the save of a loaded object, and damaged records.
 #include <gtest/gtest.h>
 
 #include <bit>
