@@ -24,6 +24,9 @@
 
 namespace {
 
+// The widest module body: a width from a damaged record stays far from int overflow.
+constexpr int kMaxModuleWidth = 1000000000 - 2;
+
 int ModuleTypeId(int typeId) { return typeId == 542 || typeId == 543 ? 1 : typeId; }
 
 bool g_moduleLoading = false;
@@ -441,7 +444,7 @@ void CInstCustom::VisitTree() {
 bool CInstCustom::Resize(Gdiplus::SizeF size) {
   const int oldWidth = m_width, oldHeight = m_height;
   // Rounded half away from zero; a width from a damaged record is kept within int range.
-  const double w = std::clamp(std::round(static_cast<double>(size.Width)), -1e9, 1e9);
+  const double w = std::clamp(std::round(static_cast<double>(size.Width)), -1e9, kMaxModuleWidth + 2.0);
   m_width = std::max(2, static_cast<int>(w) - 2);
   m_height = std::max(3, 2 * static_cast<int>(std::max(m_inputs.size(), m_outputs.size())) + 2);
   RebuildConnectors();
@@ -604,6 +607,9 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
   if (StopFlagSet(m_synth)) return;
 
   ar >> m_width >> m_height;
+  // The width places the outputs before Resize normalises it: a damaged record's width is kept
+  // to what Resize would make of it.
+  m_width = std::clamp(m_width, 2, kMaxModuleWidth);
   BYTE flags = 0;
   ar >> flags;
   m_errorMark = (flags & 2) != 0;

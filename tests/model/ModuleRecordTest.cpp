@@ -299,6 +299,10 @@ TEST(ModuleRecord, OutlandishSizesFromARecordAreKeptInRange) {
     EXPECT_GE(module->GetWidth(), 2);
     EXPECT_EQ(module->GetHeight(), 3);
   }
+  // With connectors on the module the width places its outputs before it is normalised.
+  auto module = wb::ReadModuleBlob(ReadFixture("module_hostile_width_v175.bin"));
+  EXPECT_EQ(module->GetWidth(), 2);
+  ASSERT_EQ(module->GetOutputs().size(), 1u);
 }
 
 TEST(ModuleRecord, CloningAModuleCopiesItsContents) {

@@ -23,6 +23,12 @@ def one_link(version):
     return m.blob(version, "pair", slots, [m.link(version, 0, 0, 1, 0)], height=4)
 
 
+def hostile_width(version):
+    """A module input and a module output in a module whose record claims the lowest width."""
+    slots = [m.module_io(version, 138, 2, 1, "", 0, 0, "in"), m.module_io(version, 139, 2, 1, "", 10, 0, "out")]
+    return m.blob(version, "wide", slots, [], width=-2**31, height=-2**31)
+
+
 def nested(version):
     """A root with a module input, a sub-module (itself holding a sub-module) and a module output."""
     deepest = m.module_slot(version, "deepest", [m.module_io(version, 138, 20, 0, "", 1, 1, "x")], [], height=4)
@@ -49,6 +55,7 @@ FIXTURES = {
     "module_link_v78.bin": one_link(78),
     "module_nested_v175.bin": nested(175),
     "module_nested_v120.bin": nested(120),
+    "module_hostile_width_v175.bin": hostile_width(175),
 }
 
 
