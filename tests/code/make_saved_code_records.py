@@ -10,8 +10,12 @@ patches (before 141 a count byte of {code byte, i16 offset}, and from 92 a secon
 from 141 a u32 count of {name, width byte (from 143; before it a wave-table code byte), stage
 byte, i32 offset, i32 addend}). Strings are a length byte and their characters. A variable's
 references are a u16 count of {position (i16 before 39, else i32), stage byte, addend (a byte
-counting floats before 140, else i32)}."""
+counting floats before 140, else i32)}.
+
+With --corpus DIR it writes the records as seeds of the saved-code fuzzer instead."""
+import os
 import struct
+import sys
 
 FLOAT, FLOAT_ARRAY, INT, DOUBLE, DOUBLE_ARRAY, INT_ARRAY, MEM_REF, MEM_ARRAY_REF = range(1, 9)
 ZERO, CONSTANT, RANDOM, FROM_INPUT = range(4)
@@ -146,9 +150,26 @@ RECORDS = {
     'kHugeStage': Record(175).header().variables().pack('<I', 0).pack('<I', 0x7FFFFFF0).raw(b'\x01\x02\x03'),
 }
 
-for name, record in RECORDS.items():
-    data = record.data
-    print('const std::vector<BYTE> %s = {' % name)
-    for at in range(0, len(data), 15):
-        line = ', '.join('0x%02X' % b for b in data[at:at + 15])
-        print('    ' + line + (',' if at + 15 < len(data) else '};'))
+def print_arrays():
+    for name, record in RECORDS.items():
+        data = record.data
+        print('const std::vector<BYTE> %s = {' % name)
+        for at in range(0, len(data), 15):
+            line = ', '.join('0x%02X' % b for b in data[at:at + 15])
+            print('    ' + line + (',' if at + 15 < len(data) else '};'))
+
+
+def write_corpus(folder):
+    """The records as seeds of the saved-code fuzzer: each file is the u16 file version the
+    record is read at, then the record."""
+    os.makedirs(folder, exist_ok=True)
+    for name, record in RECORDS.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(struct.pack('<H', record.version) + record.data)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) == 3 and sys.argv[1] == '--corpus':
+        write_corpus(sys.argv[2])
+    else:
+        print_arrays()

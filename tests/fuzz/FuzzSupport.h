@@ -1,0 +1,63 @@
+// What every harness shares: running a reader on fuzzed input and telling a clear error (the
+// reader threw one of the system's exceptions or a message text) from a fault (anything else
+// escapes: libFuzzer reports it as a crash), and the check that a successful read, saved and
+// read again, saves the same bytes.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "code/CompiledCode.h"
+#include "platform/Archive.h"
+#include "platform/CString.h"
+#include "platform/File.h"
+#include "platform/WinTypes.h"
+
+namespace wb::fuzz {
+
+// Runs read(); true when it finished, false when it refused the input with a clear error.
+template <typename Read>
+bool Refuses(Read&& read) {
+  try {
+    read();
+    return false;
+  } catch (const std::exception&) {
+    return true;
+  } catch (const CString&) {
+    return true;
+  }
+}
+
+// A reader's promise broken: print what and stop, so that libFuzzer keeps the input.
+[[noreturn]] inline void Broken(const char* what) {
+  std::fprintf(stderr, "fuzz: %s\n", what);
+  std::abort();
+}
+
+inline void ExpectSameBytes(const std::vector<BYTE>& first, const std::vector<BYTE>& second, const char* what) {
+  if (first != second) Broken(what);
+}
+
+// The saved record of a code object.
+inline std::vector<BYTE> SaveCode(const CCompiledCode& code) {
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    code.Save(ar);
+    ar.Close();
+  }
+  return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+}
+
+// Reads a code record at a file version; false when it is refused with a clear error.
+inline bool LoadCode(CCompiledCode& code, std::vector<BYTE> bytes, int version) {
+  return !Refuses([&] {
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    code.Load(ar, version);
+  });
+}
+
+}  // namespace wb::fuzz
