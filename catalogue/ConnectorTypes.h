@@ -1,31 +1,17 @@
-// Connector types: the small numbers that say what travels through a connector (a string, a
-// float, a trigger, a poly stream ...). They are stored in saved schematics and never change.
-// The table holds one symbol per type (its name, shape and theme colours); the type classes
-// answer questions such as "is this a stream type".
+// The connector types' symbols (name, shape and theme colours, one per type) and the type
+// classes that answer questions such as "is this a stream type". The numbers themselves,
+// ConnectorTypes::Stream and the rest, come from code/ConnectorTypeIds.h, generated from
+// catalogue/data/connector_types.tsv.
 #pragma once
 
 #include <vector>
 
+#include "code/ConnectorTypeIds.h"
 #include "platform/CString.h"
 
 class CGOConnectorSymbol;
 
-using ConnectorType = int;
-
 namespace ConnectorTypes {
-// The numbers the code names; every other valid number is in the table only.
-enum : int {
-  None = 0, String = 1, Float = 2, Int = 3, Midi = 4, Poly = 5, Mono = 6, View = 7, Area = 8,
-  Trigger = 9, Mouse = 12, Colour = 13, PaintTool = 14, Boolean = 15, Bitmap = 16, Font = 17,
-  StringFormat = 18, Template = 20, Bus = 21, FloatArray = 23, IntArray = 24, PolyBoolean = 25,
-  Preset = 27, Mono4 = 28, PointArray = 29, Rule = 30, MonoBoolean = 31, BitmapArray = 32,
-  StringArray = 33, MonoInt = 34, Mem = 35, MemArray = 36, MemStereo = 37, MemMono = 38,
-  Stream = 39, Invisible = 41, Voices = 42, ColourMatrix = 43, StreamBoolean = 44,
-  StreamDouble = 45, PolyDouble = 46, MonoDouble = 47, Mono4Double = 48, FloatDisabled = 49,
-  BooleanDisabled = 50, Value = 51, Point = 52,
-};
-constexpr int Count = 53;
-
 // The classes of IsConnectorTypeInClass.
 enum Class : int {
   ClassStream = 0,           // every stream type

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "catalogue/ConnectorTypes.h"
+#include "code/ConnectorTypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 

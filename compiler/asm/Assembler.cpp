@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "code/CodeNames.h"
+#include "code/ConnectorTypeIds.h"
 #include "compiler/asm/AsmState.h"
 #include "compiler/asm/Literals.h"
 
@@ -30,18 +31,25 @@ struct IoKind {
   bool isDouble;
 };
 const IoKind kIoKinds[] = {
-    {"streamin", 39, false, false},       {"monoin", 6, false, false},
-    {"polyin", 5, false, false},          {"polyintin", 5, false, false},
-    {"streamboolin", 44, false, false},   {"polyboolin", 25, false, false},
-    {"streamdoublein", 45, false, true},  {"monodoublein", 47, false, true},
-    {"polydoublein", 46, false, true},    {"streamout", 39, true, false},
-    {"monoout", 6, true, false},          {"polyout", 5, true, false},
-    {"polyintout", 5, true, false},       {"streamboolout", 44, true, false},
-    {"polyboolout", 25, true, false},     {"streamdoubleout", 45, true, true},
-    {"monodoubleout", 47, true, true},    {"polydoubleout", 46, true, true},
+    {"streamin", ConnectorTypes::Stream, false, false},
+    {"monoin", ConnectorTypes::Mono, false, false},
+    {"polyin", ConnectorTypes::Poly, false, false},
+    {"polyintin", ConnectorTypes::Poly, false, false},
+    {"streamboolin", ConnectorTypes::StreamBoolean, false, false},
+    {"polyboolin", ConnectorTypes::PolyBoolean, false, false},
+    {"streamdoublein", ConnectorTypes::StreamDouble, false, true},
+    {"monodoublein", ConnectorTypes::MonoDouble, false, true},
+    {"polydoublein", ConnectorTypes::PolyDouble, false, true},
+    {"streamout", ConnectorTypes::Stream, true, false},
+    {"monoout", ConnectorTypes::Mono, true, false},
+    {"polyout", ConnectorTypes::Poly, true, false},
+    {"polyintout", ConnectorTypes::Poly, true, false},
+    {"streamboolout", ConnectorTypes::StreamBoolean, true, false},
+    {"polyboolout", ConnectorTypes::PolyBoolean, true, false},
+    {"streamdoubleout", ConnectorTypes::StreamDouble, true, true},
+    {"monodoubleout", ConnectorTypes::MonoDouble, true, true},
+    {"polydoubleout", ConnectorTypes::PolyDouble, true, true},
 };
-
-constexpr int kFloatArrayType = 23, kIntArrayType = 24, kMemType = 35, kMemArrayType = 36;
 
 template <typename Array, typename T>
 void FillArray(Array* var, const AsmDeclaration& d, T (*parse)(const CString&)) {
@@ -88,17 +96,19 @@ void CreateDeclaredVariable(bool isArray) {
       fvar->SetInputIndex(inputIndex);
       code.AddVar(fvar);
     }
-    code.AddInput(d.name, kind == "floatarrayin" ? kFloatArrayType : kind == "memin" ? kMemType : kIntArrayType);
+    code.AddInput(d.name, kind == "floatarrayin" ? ConnectorTypes::FloatArray
+                                 : kind == "memin"      ? ConnectorTypes::Mem
+                                                        : ConnectorTypes::IntArray);
   } else if (kind == "memrefin") {
     auto* var = new CVarMemRef(&code, d.name);
     var->SetInputIndex(inputIndex);
     code.AddVar(var);
-    code.AddInput(d.name, kMemType);
+    code.AddInput(d.name, ConnectorTypes::Mem);
   } else if (kind == "memarrayrefin") {
     auto* var = new CVarMemArrayRef(&code, d.name);
     var->SetInputIndex(inputIndex);
     code.AddVar(var);
-    code.AddInput(d.name, kMemArrayType);
+    code.AddInput(d.name, ConnectorTypes::MemArray);
   } else if (kind == "float") {
     if (isArray) {
       auto* var = new CVarFloatArray(&code, d.name, count);

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "catalogue/ConnectorTypes.h"
 #include "code/CodeVar.h"
 #include "code/CompiledCode.h"
+#include "code/ConnectorTypeIds.h"
 #include "platform/MessageBox.h"
 
 namespace {
