@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "code/CodeRandom.h"
 #include "code/ConnectorTypeIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -23,10 +24,6 @@ void CheckArraySize(int count) {
   if (count > wb::kLargeArrayElements && !g_largeArrayWarningShown.exchange(true))
     AfxMessageBox(wb::LoadStringResource(wb::IDS_LARGE_ARRAY_WARNING), MB_OK);
 }
-
-// A value of the C library generator in the range the arrays' random fill is written for,
-// 0..32767 (the range of the Windows runtime's rand; glibc's goes up to 2^31 - 1).
-int Rand15() { return std::rand() % 32768; }
 
 // Float to int truncating toward zero as cvttss2si does: NaN and values out of range give
 // INT_MIN instead of undefined behaviour.
@@ -64,6 +61,11 @@ CString FormatValue(T v) {
 }  // namespace
 
 namespace wb {
+CodeRandom& CodeArrayRandom() {
+  static CodeRandom generator;
+  return generator;
+}
+
 bool LargeArrayWarningShown() { return g_largeArrayWarningShown.load(); }
 void ResetLargeArrayWarning() { g_largeArrayWarningShown.store(false); }
 }  // namespace wb
@@ -231,14 +233,14 @@ void TArrayVar<T, TypeCode>::WriteLane(unsigned triggerId, BYTE* dataBlock, int 
       return;
     case ARRAY_RANDOM:
       for (int k = 0; k < count; ++k) {
-        int r = Rand15();
+        const int r = CodeArrayRandom().Next();  // 0..32767
         T v;
         if constexpr (std::is_integral_v<T>) {
           long long range = static_cast<long long>(m_high) - m_low + 1;
           // An empty range (high below low) gives low.
           v = static_cast<T>(static_cast<uint32_t>(m_low + (range > 0 ? r % range : 0)));
         } else {
-          v = m_low + static_cast<T>(r) / T(32767) * (m_high - m_low);
+          v = m_low + static_cast<T>(r) / T(CodeRandom::kMax) * (m_high - m_low);
         }
         Store(element(k), v);
       }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "code/CodeRandom.h"
 #include "code/CodeVar.h"
 #include "code/CompiledCode.h"
 #include "code/ConnectorTypeIds.h"
@@ -131,7 +132,7 @@ TEST(CodeVar, ArrayModesZeroConstantRandom) {
   for (int k = 0; k < 4; ++k)
     for (int l = 0; l < 4; ++l) EXPECT_EQ(Element<int32_t>(b, k, l), 5);
 
-  std::srand(7);
+  wb::CodeArrayRandom().Seed(7);
   CVarDoubleArray noise(nullptr, "n", 100);
   noise.SetOffset(64);
   noise.SetMode(ARRAY_RANDOM);
@@ -156,6 +157,46 @@ TEST(CodeVar, ArrayModesZeroConstantRandom) {
   backwards.SetRange(9, 1);
   backwards.WriteValue(0, b.data());
   EXPECT_EQ(Element<int32_t>(b, 1, 3), 9);
+}
+
+// The generator of the random fill gives the well-known first values of the Windows runtime's
+// rand from seed 1.
+TEST(CodeVar, RandomGeneratorSequence) {
+  wb::CodeRandom random;
+  for (int expected : {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464})
+    EXPECT_EQ(random.Next(), expected);
+  random.Seed(1);
+  EXPECT_EQ(random.Next(), 41);
+}
+
+// The fill scales the generator's values into its bounds, lane by lane and element by element,
+// and neither follows nor moves the C library's generator that the host shares.
+TEST(CodeVar, RandomFillScalesItsOwnGenerator) {
+  Block b;
+  std::srand(3);
+  const int hostFirst = std::rand();
+  std::srand(3);
+  wb::CodeArrayRandom().Seed(1);
+  CVarIntArray ints(nullptr, "i", 3);
+  ints.SetOffset(64);
+  ints.SetMode(ARRAY_RANDOM);
+  ints.SetRange(100, 109);  // low + value % 10
+  ints.WriteValue(0, b.data());
+  const int lane0[] = {101, 107, 104}, lane1[] = {100, 109, 104};  // 41 18467 6334, 26500 19169 15724
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(Element<int32_t>(b, k, 0), lane0[k]);
+    EXPECT_EQ(Element<int32_t>(b, k, 1), lane1[k]);
+  }
+  EXPECT_EQ(std::rand(), hostFirst);
+
+  wb::CodeArrayRandom().Seed(1);
+  CVarFloatArray floats(nullptr, "f", 2);
+  floats.SetOffset(64);
+  floats.SetMode(ARRAY_RANDOM);
+  floats.SetRange(-1.0f, 1.0f);  // low + value / 32767 * (high - low)
+  floats.WriteLane(0, b.data(), 2);
+  EXPECT_FLOAT_EQ(Element<float>(b, 0, 2), -1.0f + 41.0f / 32767.0f * 2.0f);
+  EXPECT_FLOAT_EQ(Element<float>(b, 1, 2), -1.0f + 18467.0f / 32767.0f * 2.0f);
 }
 
 TEST(CodeVar, ArrayFromInputByConnectorType) {
