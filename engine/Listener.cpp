@@ -5,42 +5,50 @@
 
 #include "engine/Synth.h"
 
-#define WB_LISTENER_JOIN_LEAVE(Interface, Add, Remove) \
-  void Interface::Subscribe() {                        \
-    if (m_listenerSynth) m_listenerSynth->Add(this);                   \
-  }                                                    \
-  void Interface::Unsubscribe() {                      \
-    if (m_listenerSynth) m_listenerSynth->Remove(this);                \
-  }
-
-WB_LISTENER_JOIN_LEAVE(IAboutToCloseListener, AddAboutToCloseListener, RemoveAboutToCloseListener)
-WB_LISTENER_JOIN_LEAVE(IAfterLoadListener, AddAfterLoadListener, RemoveAfterLoadListener)
-WB_LISTENER_JOIN_LEAVE(IKeyboardListener, AddKeyboardListener, RemoveKeyboardListener)
-WB_LISTENER_JOIN_LEAVE(ISampleRateListener, AddSampleRateListener, RemoveSampleRateListener)
-WB_LISTENER_JOIN_LEAVE(IAudioDeviceListener, AddAudioDeviceListener, RemoveAudioDeviceListener)
-WB_LISTENER_JOIN_LEAVE(IMidiOutputListener, AddMidiOutputListener, RemoveMidiOutputListener)
-WB_LISTENER_JOIN_LEAVE(IVoiceOwner, AddVoiceOwner, RemoveVoiceOwner)
-WB_LISTENER_JOIN_LEAVE(IPreCompileListener, AddPreCompileListener, RemovePreCompileListener)
-
-#undef WB_LISTENER_JOIN_LEAVE
-
-ISynthListener::ISynthListener(CSynth* engine, std::vector<int>& eventIds)
-    : m_listenerSynth(engine), m_eventIds(std::move(eventIds)) {
-  eventIds.clear();
-  JoinAll();
-}
-
-ISynthListener::ISynthListener(CSynth* engine, std::vector<int>&& eventIds)
-    : m_listenerSynth(engine), m_eventIds(std::move(eventIds)) {
-  JoinAll();
-}
-
-void ISynthListener::JoinAll() {
+template <class I>
+CEngineListener<I>::~CEngineListener() {
+  // Only this base is left of the listener: its list entries are found by address.
   if (!m_listenerSynth) return;
-  for (int id : m_eventIds) m_listenerSynth->AddSynthListener(this, id);
+  CListenerList<I>& list = m_listenerSynth->Listeners<I>();
+  while (list.Contains(this)) list.Remove(this);
+}
+
+template <class I>
+void CEngineListener<I>::Subscribe() {
+  if (m_listenerSynth) m_listenerSynth->Listeners<I>().Add(static_cast<I*>(this));
+}
+
+// The after-load list takes a listener again while the engine loads.
+template <>
+void CEngineListener<IAfterLoadListener>::Subscribe() {
+  if (m_listenerSynth)
+    m_listenerSynth->Listeners<IAfterLoadListener>().Add(static_cast<IAfterLoadListener*>(this),
+                                                         /*repeat=*/m_listenerSynth->m_loading);
+}
+
+template <class I>
+void CEngineListener<I>::Unsubscribe() {
+  if (m_listenerSynth) m_listenerSynth->Listeners<I>().Remove(this);
+}
+
+template class CEngineListener<IAboutToCloseListener>;
+template class CEngineListener<IAfterLoadListener>;
+template class CEngineListener<IKeyboardListener>;
+template class CEngineListener<ISampleRateListener>;
+template class CEngineListener<IAudioDeviceListener>;
+template class CEngineListener<IMidiOutputListener>;
+template class CEngineListener<IVoiceOwner>;
+template class CEngineListener<IPreCompileListener>;
+
+ISynthListener::ISynthListener(CSynth* engine, std::vector<int> eventIds)
+    : m_listenerSynth(engine), m_eventIds(std::move(eventIds)) {
+  if (!m_listenerSynth) return;
+  for (int id : m_eventIds)
+    if (CListenerList<ISynthListener>* list = m_listenerSynth->SynthEventListeners(id)) list->Add(this);
 }
 
 ISynthListener::~ISynthListener() {
   if (!m_listenerSynth) return;
-  for (int id : m_eventIds) m_listenerSynth->RemoveSynthListener(this, id);
+  for (int id : m_eventIds)
+    if (CListenerList<ISynthListener>* list = m_listenerSynth->SynthEventListeners(id)) list->Remove(this);
 }

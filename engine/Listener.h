@@ -4,9 +4,12 @@
 // numbered engine event). A component mixes the interface in and joins the matching list of its
 // engine with Subscribe, leaving it with Unsubscribe; the engine calls the operations.
 //
-// The interfaces carry only their engine (null: joining and leaving do nothing). Their
-// destructors do not leave the list, since a component unsubscribes explicitly in its
-// destructor; ISynthListener, which joins its lists on construction, leaves them on destruction.
+// What the interfaces share is written once, in CEngineListener<I>: the engine (null: joining
+// and leaving do nothing), Subscribe and Unsubscribe on the engine's list of I
+// (CSynth::Listeners<I>), and a destructor that leaves that list, so that no list ever holds a
+// destroyed listener (components still unsubscribe explicitly when they unregister).
+// ISynthListener, which joins the lists of its event ids on construction, leaves them on
+// destruction.
 #pragma once
 
 #include <vector>
@@ -15,105 +18,80 @@
 
 class CSynth;
 
-class IAboutToCloseListener {
+template <class I>
+class CEngineListener {
  public:
-  explicit IAboutToCloseListener(CSynth* engine) : m_listenerSynth(engine) {}
-  virtual ~IAboutToCloseListener() = default;
+  explicit CEngineListener(CSynth* engine) : m_listenerSynth(engine) {}
+  virtual ~CEngineListener();
+  CEngineListener(const CEngineListener&) = delete;
+  CEngineListener& operator=(const CEngineListener&) = delete;
+  // Joins the engine's list of I once (the after-load list: again while the engine loads).
+  void Subscribe();
+  // Leaves the first entry.
+  void Unsubscribe();
+
+  CSynth* m_listenerSynth;
+};
+
+class IAboutToCloseListener : public CEngineListener<IAboutToCloseListener> {
+ public:
+  using CEngineListener::CEngineListener;
   virtual void OnAboutToClose() {}
   // While a listener answers true, the closing engine keeps the UI thread's messages flowing.
   virtual bool IsBusy() { return false; }
-  void Subscribe();
-  void Unsubscribe();
-
-  CSynth* m_listenerSynth;
 };
 
-class IAfterLoadListener {
+class IAfterLoadListener : public CEngineListener<IAfterLoadListener> {
  public:
-  explicit IAfterLoadListener(CSynth* engine) : m_listenerSynth(engine) {}
-  virtual ~IAfterLoadListener() = default;
+  using CEngineListener::CEngineListener;
   virtual void OnAfterLoad() {}
-  void Subscribe();
-  void Unsubscribe();
-
-  CSynth* m_listenerSynth;
 };
 
-class IKeyboardListener {
+class IKeyboardListener : public CEngineListener<IKeyboardListener> {
  public:
-  explicit IKeyboardListener(CSynth* engine) : m_listenerSynth(engine) {}
-  virtual ~IKeyboardListener() = default;
+  using CEngineListener::CEngineListener;
   // Answer true when the key was used.
   virtual bool OnKeyDown(BYTE /*character*/, UINT /*virtualKey*/, UINT /*repeatCount*/, UINT /*flags*/) { return false; }
   virtual bool OnKeyUp(BYTE /*character*/, UINT /*virtualKey*/, UINT /*repeatCount*/, UINT /*flags*/) { return false; }
-  void Subscribe();
-  void Unsubscribe();
-
-  CSynth* m_listenerSynth;
 };
 
 // Implementers read the new rate from the engine (44100 without one) and fire their outputs
 // when their value changed.
-class ISampleRateListener {
+class ISampleRateListener : public CEngineListener<ISampleRateListener> {
  public:
-  explicit ISampleRateListener(CSynth* engine) : m_listenerSynth(engine) {}
-  virtual ~ISampleRateListener() = default;
+  using CEngineListener::CEngineListener;
   virtual void OnSampleRate() {}
-  void Subscribe();
-  void Unsubscribe();
-
-  CSynth* m_listenerSynth;
 };
 
-class IAudioDeviceListener {
+class IAudioDeviceListener : public CEngineListener<IAudioDeviceListener> {
  public:
-  explicit IAudioDeviceListener(CSynth* engine) : m_listenerSynth(engine) {}
-  virtual ~IAudioDeviceListener() = default;
+  using CEngineListener::CEngineListener;
   // A device stream component was created, registered or unregistered.
   virtual void OnDeviceListChanged() {}
   // The engine started or stopped its device streams.
   virtual void OnDeviceChanged() {}
-  void Subscribe();
-  void Unsubscribe();
-
-  CSynth* m_listenerSynth;
 };
 
-class IMidiOutputListener {
+class IMidiOutputListener : public CEngineListener<IMidiOutputListener> {
  public:
-  explicit IMidiOutputListener(CSynth* engine) : m_listenerSynth(engine) {}
-  virtual ~IMidiOutputListener() = default;
+  using CEngineListener::CEngineListener;
   // A MIDI-out device was opened for or released by a listener.
   virtual void OnDeviceListChanged() {}
   virtual void SelectDevice(int /*deviceIndex*/) {}
   // The device of that index failed to re-open.
   virtual void DeselectDevice(int /*deviceIndex*/) {}
-  void Subscribe();
-  void Unsubscribe();
-
-  CSynth* m_listenerSynth;
 };
 
-class IVoiceOwner {
+class IVoiceOwner : public CEngineListener<IVoiceOwner> {
  public:
-  explicit IVoiceOwner(CSynth* engine) : m_listenerSynth(engine) {}
-  virtual ~IVoiceOwner() = default;
+  using CEngineListener::CEngineListener;
   virtual void OnVoiceEnded(DWORD voiceId) = 0;
-  void Subscribe();
-  void Unsubscribe();
-
-  CSynth* m_listenerSynth;
 };
 
-class IPreCompileListener {
+class IPreCompileListener : public CEngineListener<IPreCompileListener> {
  public:
-  explicit IPreCompileListener(CSynth* engine) : m_listenerSynth(engine) {}
-  virtual ~IPreCompileListener() = default;
+  using CEngineListener::CEngineListener;
   virtual void OnPreCompile() {}
-  void Subscribe();
-  void Unsubscribe();
-
-  CSynth* m_listenerSynth;
 };
 
 // Joins the engine's numbered event lists of its ids on construction (each once) and leaves
@@ -121,9 +99,7 @@ class IPreCompileListener {
 // after-load lists, which their own interfaces join.
 class ISynthListener {
  public:
-  // Takes the ids over (the argument is left empty).
-  ISynthListener(CSynth* engine, std::vector<int>& eventIds);
-  ISynthListener(CSynth* engine, std::vector<int>&& eventIds);
+  ISynthListener(CSynth* engine, std::vector<int> eventIds);
   virtual ~ISynthListener();
   ISynthListener(const ISynthListener&) = delete;
   ISynthListener& operator=(const ISynthListener&) = delete;
@@ -131,7 +107,4 @@ class ISynthListener {
 
   CSynth* m_listenerSynth;
   std::vector<int> m_eventIds;
-
- private:
-  void JoinAll();
 };

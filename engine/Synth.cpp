@@ -8,16 +8,9 @@
 
 CSynth::CSynth() {
   m_afterLoadQueue.reserve(1024);
-  // Registration rarely reallocates.
-  for (auto* list : {&m_synthListeners[0], &m_synthListeners[1]}) list->reserve(128);
-  m_aboutToCloseListeners.reserve(1024);
-  m_afterLoadListeners.reserve(1024);
-  m_keyboardListeners.reserve(1024);
-  m_sampleRateListeners.reserve(1024);
-  m_audioDeviceListeners.reserve(1024);
-  m_midiOutputListeners.reserve(1024);
-  m_voiceOwners.reserve(1024);
-  m_preCompileListeners.reserve(1024);
+  // Joining rarely reallocates.
+  for (auto& list : m_synthListeners) list.Reserve(128);
+  std::apply([](auto&... list) { (list.Reserve(1024), ...); }, m_listenerLists);
   m_eventQueue = new CTimedEventQueue(this);
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
   m_currentModule = m_rootModule;

@@ -13,8 +13,10 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
+#include "engine/ListenerList.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
 #include "platform/WinTypes.h"
@@ -105,34 +107,22 @@ class CSynth {
   // Stores the rate and tells the sample-rate listeners.
   void SetSampleRate(float sampleRate);
 
-  // --- listener lists: each Add appends unless already listed (the after-load list takes
-  // duplicates while the engine loads); each Remove erases the first entry, keeping the order ---
-  void AddAboutToCloseListener(IAboutToCloseListener* listener);
-  void RemoveAboutToCloseListener(IAboutToCloseListener* listener);
-  void AddAfterLoadListener(IAfterLoadListener* listener);
-  void RemoveAfterLoadListener(IAfterLoadListener* listener);
-  void AddKeyboardListener(IKeyboardListener* listener);
-  void RemoveKeyboardListener(IKeyboardListener* listener);
-  void AddSampleRateListener(ISampleRateListener* listener);
-  void RemoveSampleRateListener(ISampleRateListener* listener);
-  void AddAudioDeviceListener(IAudioDeviceListener* listener);
-  void RemoveAudioDeviceListener(IAudioDeviceListener* listener);
-  void AddMidiOutputListener(IMidiOutputListener* listener);
-  void RemoveMidiOutputListener(IMidiOutputListener* listener);
-  void AddVoiceOwner(IVoiceOwner* owner);
-  void RemoveVoiceOwner(IVoiceOwner* owner);
-  void AddPreCompileListener(IPreCompileListener* listener);
-  void RemovePreCompileListener(IPreCompileListener* listener);
-  // Numbered events 0 and 1; any other id is ignored (2 and 3 are the about-to-close and
-  // after-load lists, joined through their own interfaces).
-  void AddSynthListener(ISynthListener* listener, int eventId);
-  void RemoveSynthListener(ISynthListener* listener, int eventId);
+  // --- listener lists (engine/ListenerList.h): listeners join and leave them through their
+  // interfaces (engine/Listener.h) ---
+  template <class I>
+  CListenerList<I>& Listeners() { return std::get<CListenerList<I>>(m_listenerLists); }
+  // The lists of numbered events 0 and 1; null for any other id (2 and 3 are the about-to-close
+  // and after-load lists, joined through their own interfaces).
+  CListenerList<ISynthListener>* SynthEventListeners(int eventId);
 
   // --- notifications: front to back in joining order; a listener that leaves during the walk
   // is not called any more, one that joins waits for the next notification ---
   // Tells the about-to-close listeners, then keeps the UI thread's messages flowing while any
-  // of them is busy.
-  void NotifyClosingAndWait();
+  // of them is busy, sleeping a millisecond whenever no message is ready. On a thread without a
+  // message loop nothing can end a listener's work but another thread: it gives up after
+  // `withoutLoopLimitMs` milliseconds.
+  void NotifyClosingAndWait(DWORD withoutLoopLimitMs = kClosingWaitWithoutLoopMs);
+  static constexpr DWORD kClosingWaitWithoutLoopMs = 5000;
   // The after-load listeners, once the schematic is built.
   void NotifyOpened();
   // Every keyboard listener is called; the key counts as used when any of them used it.
@@ -180,14 +170,11 @@ class CSynth {
   // The audio outputs (borrowed): the plug-in's host output, the DirectSound output.
   IAudioOutputProcessing* m_hostAudioOutput = nullptr;
   IAudioOutputProcessing* m_directSoundOutput = nullptr;
-  // The listener lists (borrowed pointers, joining order).
-  std::vector<IAboutToCloseListener*> m_aboutToCloseListeners;  // numbered event 2
-  std::vector<IAfterLoadListener*> m_afterLoadListeners;        // numbered event 3
-  std::vector<ISynthListener*> m_synthListeners[2];             // numbered events 0 and 1
-  std::vector<IKeyboardListener*> m_keyboardListeners;
-  std::vector<ISampleRateListener*> m_sampleRateListeners;
-  std::vector<IAudioDeviceListener*> m_audioDeviceListeners;
-  std::vector<IMidiOutputListener*> m_midiOutputListeners;
-  std::vector<IVoiceOwner*> m_voiceOwners;
-  std::vector<IPreCompileListener*> m_preCompileListeners;
+  // The listener lists. The about-to-close list is numbered event 2, the after-load list 3.
+  std::tuple<CListenerList<IAboutToCloseListener>, CListenerList<IAfterLoadListener>,
+             CListenerList<IKeyboardListener>, CListenerList<ISampleRateListener>,
+             CListenerList<IAudioDeviceListener>, CListenerList<IMidiOutputListener>,
+             CListenerList<IVoiceOwner>, CListenerList<IPreCompileListener>>
+      m_listenerLists;
+  CListenerList<ISynthListener> m_synthListeners[2];  // numbered events 0 and 1
 };

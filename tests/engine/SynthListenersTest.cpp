@@ -111,21 +111,50 @@ TEST(SynthListeners, JoinOnceLeaveInPlaceNotifyInJoiningOrder) {
   }
 }
 
-TEST(SynthListeners, NullEngineAndDestroyedInterfaces) {
+TEST(SynthListeners, NullEngineAndDestroyedListeners) {
   Order order;
   for (const ListCase& c : Cases()) {
     Listener nobody(nullptr, 9, &order);
     c.subscribe(nobody);  // without an engine: no effect
     c.unsubscribe(nobody);
   }
-  // Destroying an interface does not leave the list: components unsubscribe themselves.
-  CSynth synth;
-  {
-    Listener gone(&synth, 1, &order);
-    gone.ISampleRateListener::Subscribe();
+  // A destroyed listener is gone from its list, also when it did not leave first, and also when
+  // it is destroyed during a notification (under the sanitizers: never touched afterwards).
+  for (const ListCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    CSynth synth;
+    order.clear();
+    Listener first(&synth, 1, &order);
+    c.subscribe(first);
+    {
+      Listener gone(&synth, 2, &order);
+      c.subscribe(gone);
+    }
+    auto* freed = new Listener(&synth, 3, &order);
+    c.subscribe(*freed);
+    Listener last(&synth, 4, &order);
+    c.subscribe(last);
+    first.also = [&] {
+      delete freed;
+      freed = nullptr;
+    };
+    c.notify(synth);
+    EXPECT_EQ(order, (Order{1, 4}));
+    first.also = nullptr;
+    order.clear();
+    c.notify(synth);
+    EXPECT_EQ(order, (Order{1, 4}));
   }
-  EXPECT_EQ(synth.m_sampleRateListeners.size(), 1u);
-  synth.m_sampleRateListeners.clear();
+  // The after-load list may hold a listener twice: both entries go.
+  CSynth synth;
+  synth.m_loading = true;
+  {
+    Listener twice(&synth, 1, &order);
+    twice.IAfterLoadListener::Subscribe();
+    twice.IAfterLoadListener::Subscribe();
+    EXPECT_EQ(synth.Listeners<IAfterLoadListener>().Count(), 2u);
+  }
+  EXPECT_TRUE(synth.Listeners<IAfterLoadListener>().Empty());
 }
 
 TEST(SynthListeners, TheAfterLoadListTakesDuplicatesWhileLoading) {
@@ -137,13 +166,13 @@ TEST(SynthListeners, TheAfterLoadListTakesDuplicatesWhileLoading) {
   a.IAfterLoadListener::Subscribe();
   synth.m_loading = false;
   a.IAfterLoadListener::Subscribe();
-  EXPECT_EQ(synth.m_afterLoadListeners.size(), 2u);
+  EXPECT_EQ(synth.Listeners<IAfterLoadListener>().Count(), 2u);
   synth.NotifyOpened();
   EXPECT_EQ(order, (Order{1, 1}));
   a.IAfterLoadListener::Unsubscribe();  // the first entry
-  EXPECT_EQ(synth.m_afterLoadListeners.size(), 1u);
+  EXPECT_EQ(synth.Listeners<IAfterLoadListener>().Count(), 1u);
   a.IAfterLoadListener::Unsubscribe();
-  EXPECT_TRUE(synth.m_afterLoadListeners.empty());
+  EXPECT_TRUE(synth.Listeners<IAfterLoadListener>().Empty());
 }
 
 namespace {
@@ -162,11 +191,13 @@ TEST(SynthListeners, NumberedEventsJoinedOnConstructionLeftOnDestruction) {
       using ISynthListener::ISynthListener;
       void OnSynthEvent(int) override {}
     } taking(&synth, ids);
-    EXPECT_TRUE(ids.empty());  // taken over
-    EXPECT_EQ(taking.m_eventIds.size(), 4u);
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 1, 7}));  // the caller's list is left as it was
+    EXPECT_EQ(taking.m_eventIds, ids);
+    EXPECT_TRUE(synth.m_synthListeners[0].Contains(&taking));
+    EXPECT_EQ(synth.m_synthListeners[1].Count(), 1u);
   }
-  EXPECT_TRUE(synth.m_synthListeners[0].empty());
-  EXPECT_TRUE(synth.m_synthListeners[1].empty());
+  EXPECT_TRUE(synth.m_synthListeners[0].Empty());
+  EXPECT_TRUE(synth.m_synthListeners[1].Empty());
   {
     FontWatcher both(&synth, {0, 1});
     FontWatcher fonts(&synth, {1});
@@ -176,8 +207,8 @@ TEST(SynthListeners, NumberedEventsJoinedOnConstructionLeftOnDestruction) {
     EXPECT_EQ(both.events, (std::vector<int>{1, 0}));
     EXPECT_EQ(fonts.events, (std::vector<int>{1}));
   }
-  EXPECT_TRUE(synth.m_synthListeners[0].empty());
-  EXPECT_TRUE(synth.m_synthListeners[1].empty());
+  EXPECT_TRUE(synth.m_synthListeners[0].Empty());
+  EXPECT_TRUE(synth.m_synthListeners[1].Empty());
   FontWatcher detached(nullptr, {0});  // without an engine: nothing to join or leave
 }
 
@@ -233,4 +264,21 @@ TEST(SynthListeners, ClosingWaitsForBusyListenersAndKeepsMessagesFlowing) {
   EXPECT_EQ(idle.asked, 3);  // asked again from the first each time
   MSG msg;
   EXPECT_FALSE(loop.PeekMessage(msg, nullptr, 0, 0, PM_NOREMOVE));  // served between the questions
+}
+
+TEST(SynthListeners, ClosingWithoutAMessageLoopSleepsBetweenQuestionsAndGivesUp) {
+  CSynth synth;  // this thread runs no message loop
+  Closer finishing(&synth);
+  finishing.Subscribe();
+  finishing.busyAnswers = 3;
+  synth.NotifyClosingAndWait();
+  EXPECT_EQ(finishing.asked, 4);
+  // One that stays busy: the wait ends after the limit. It sleeps at least a millisecond per
+  // round, so in 20 ms it asks at most 21 times (a spinning wait would ask many thousand times).
+  Closer stuck(&synth);
+  stuck.Subscribe();
+  stuck.busyAnswers = 1 << 30;
+  synth.NotifyClosingAndWait(/*withoutLoopLimitMs=*/20);
+  EXPECT_GE(stuck.asked, 2);
+  EXPECT_LE(stuck.asked, 22);
 }
