@@ -9,6 +9,7 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/SymbolParts.h"
 #include "platform/Resources.h"
+#include "platform/RunMode.h"
 
 namespace wb::descriptors {
 namespace {
@@ -37,22 +38,46 @@ void AddParts(CPrimitiveSymbol* symbol, const Row& row) {
   for (int i = 0; i < row.partCount; ++i) symbol->AddItem(NewPart(row.parts[i]));
 }
 
+// Adds the group labels of one side from *next on whose first slot is at most slot (all of that
+// side for slot -1). The labels are in row order: inputs first, each side by first slot.
+void AddGroupLabels(CPrimitiveSymbol* symbol, const Row& row, bool output, int slot, int* next) {
+  for (; *next < row.labelCount; ++*next) {
+    const GroupLabel& label = row.labels[*next];
+    if (label.output != output || (slot >= 0 && label.firstSlot > slot)) return;
+    const CString text = Text(label.text, label.textId);
+    if (output)
+      symbol->AddOutputGroupLabel(label.firstSlot, label.count, text);
+    else
+      symbol->AddInputGroupLabel(label.firstSlot, label.count, text);
+  }
+}
+
 void BuildStd(CPrimitiveSymbol* symbol, const Row& row) {
-  SetupStdPrimitiveSymbol(symbol, row.nameId, true);
+  SetupStdPrimitiveSymbol(symbol, row.nameId, row.titleFlag);
+  if (row.minWidth != 0) {
+    Gdiplus::RectF body = symbol->GetBody();
+    body.Width = row.minWidth;
+    symbol->SetBody(body);
+  }
+  int label = 0;
   for (int i = 0; i < row.inputCount; ++i) {
     const Pin& pin = row.inputs[i];
+    AddGroupLabels(symbol, row, false, pin.slot, &label);
     if (pin.texts)
-      symbol->AddStdInputById(i + 1, pin.type, pin.nameId, pin.helpId, 0);
+      symbol->AddStdInputById(pin.slot, pin.type, pin.nameId, pin.helpId, pin.labelGap);
     else
-      symbol->AddStdInput(i + 1, pin.type, "", "", 0);
+      symbol->AddStdInput(pin.slot, pin.type, "", "", pin.labelGap);
   }
+  AddGroupLabels(symbol, row, false, -1, &label);
   for (int i = 0; i < row.outputCount; ++i) {
     const Pin& pin = row.outputs[i];
+    AddGroupLabels(symbol, row, true, pin.slot, &label);
     if (pin.texts)
-      symbol->AddStdOutputById(i + 1, pin.type, pin.nameId, pin.helpId, 0);
+      symbol->AddStdOutputById(pin.slot, pin.type, pin.nameId, pin.helpId, pin.labelGap);
     else
-      symbol->AddStdOutput(i + 1, pin.type, "", "", 0);
+      symbol->AddStdOutput(pin.slot, pin.type, "", "", pin.labelGap);
   }
+  AddGroupLabels(symbol, row, true, -1, &label);
   AddParts(symbol, row);
   if (row.body[2] != 0 || row.body[3] != 0) {
     Gdiplus::RectF body = symbol->GetBody();
@@ -62,12 +87,20 @@ void BuildStd(CPrimitiveSymbol* symbol, const Row& row) {
   }
 }
 
+// Direct and Custom rows: name, drawn parts (Custom: in the editor only), body, then the pins,
+// so that the outputs lie at the body width - 2.
 void BuildDirect(CPrimitiveSymbol* symbol, const Row& row) {
   symbol->SetName(Text(row.name, row.nameId));
-  AddParts(symbol, row);
+  if (row.look == Look::Direct || RunMode() == 0) AddParts(symbol, row);
   symbol->SetBody(Gdiplus::RectF(row.body[0], row.body[1], row.body[2], row.body[3]));
-  for (int i = 0; i < row.inputCount; ++i) symbol->AddInput(row.inputs[i].y, row.inputs[i].type, "", "");
-  for (int i = 0; i < row.outputCount; ++i) symbol->AddOutput(row.outputs[i].y, row.outputs[i].type, "", "");
+  for (int i = 0; i < row.inputCount; ++i) {
+    const Pin& pin = row.inputs[i];
+    symbol->AddInput(pin.y, pin.type, "", pin.texts ? LoadStringResource(pin.helpId) : CString());
+  }
+  for (int i = 0; i < row.outputCount; ++i) {
+    const Pin& pin = row.outputs[i];
+    symbol->AddOutput(pin.y, pin.type, "", pin.texts ? LoadStringResource(pin.helpId) : CString());
+  }
 }
 
 // The look's steps; the generator has checked that the row has the pins its look takes.
@@ -90,11 +123,15 @@ void BuildLook(CPrimitiveSymbol* symbol, const Row& row) {
       break;
     case Look::Source: SetupInOutPrimitiveSymbol(symbol, row.outputs[0].type, row.kind, name, width); break;
     case Look::Sink: SetupInOutSinkPrimitiveSymbol(symbol, row.inputs[0].type, row.kind, name, width); break;
+    case Look::Pass:
+      SetupInOutPassPrimitiveSymbol(symbol, row.inputs[0].type, row.outputs[0].type, row.kind, name, width);
+      break;
     case Look::Round:
       SetupRoundPrimitiveSymbol(symbol, row.inputs[0].type, row.inputs[1].type, row.outputs[0].type, row.kind, name,
                                 Text(row.text, row.textId));
       break;
-    case Look::Direct: BuildDirect(symbol, row); break;
+    case Look::Direct:
+    case Look::Custom: BuildDirect(symbol, row); break;
   }
   if (row.inputHelpId && !symbol->GetInputs().empty())
     symbol->GetInputs().front()->m_help = LoadStringResource(row.inputHelpId);
@@ -114,10 +151,14 @@ void BuildRows(CPrimitiveSymbol** table, const Row (&rows)[N], Gdiplus::Graphics
 }
 
 struct AllRowsTable {
-  Row rows[std::size(kRows1) + std::size(kRows2)];
+  Row rows[std::size(kRows1) + std::size(kRows2) + std::size(kRows3) + std::size(kRows4) + std::size(kRows5)];
   constexpr AllRowsTable() : rows{} {
-    std::copy(std::begin(kRows1), std::end(kRows1), rows);
-    std::copy(std::begin(kRows2), std::end(kRows2), rows + std::size(kRows1));
+    Row* next = rows;
+    next = std::copy(std::begin(kRows1), std::end(kRows1), next);
+    next = std::copy(std::begin(kRows2), std::end(kRows2), next);
+    next = std::copy(std::begin(kRows3), std::end(kRows3), next);
+    next = std::copy(std::begin(kRows4), std::end(kRows4), next);
+    std::copy(std::begin(kRows5), std::end(kRows5), next);
   }
 };
 constexpr AllRowsTable kAllRows;
@@ -132,8 +173,10 @@ const char* LookName(Look look) {
     case Look::Inline2: return "Inline2";
     case Look::Source: return "Source";
     case Look::Sink: return "Sink";
+    case Look::Pass: return "Pass";
     case Look::Round: return "Round";
     case Look::Direct: return "Direct";
+    case Look::Custom: return "Custom";
   }
   return "";
 }
@@ -156,7 +199,14 @@ void BuildPrimitiveSymbols2(CPrimitiveSymbol** table, Gdiplus::Graphics* measuri
   wb::descriptors::BuildRows(table, wb::descriptors::kRows2, measuring);
 }
 
-// LATER(descriptors-501): the definitions of type ids 501 to 1199.
-void BuildPrimitiveSymbols3(CPrimitiveSymbol**, Gdiplus::Graphics*) {}
-void BuildPrimitiveSymbols4(CPrimitiveSymbol**, Gdiplus::Graphics*) {}
-void BuildPrimitiveSymbols5(CPrimitiveSymbol**, Gdiplus::Graphics*) {}
+void BuildPrimitiveSymbols3(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring) {
+  wb::descriptors::BuildRows(table, wb::descriptors::kRows3, measuring);
+}
+
+void BuildPrimitiveSymbols4(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring) {
+  wb::descriptors::BuildRows(table, wb::descriptors::kRows4, measuring);
+}
+
+void BuildPrimitiveSymbols5(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring) {
+  wb::descriptors::BuildRows(table, wb::descriptors::kRows5, measuring);
+}

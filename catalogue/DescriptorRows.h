@@ -1,8 +1,9 @@
 // The definitions of the component descriptors as rows of data, one per type id, generated from
 // catalogue/data/descriptors.tsv by scripts/gen-descriptors.py. A row names its look (the
 // pattern by which it is built with the set-up helpers of PrimitiveSymbol.h), its name, body,
-// pins, flags, group texts and the drawn parts it creates itself. BuildPrimitiveSymbols1 and 2
-// turn the rows into descriptors; the rows stay readable for tools and tests.
+// pins, flags, group texts, the drawn parts it creates itself and the group labels of a standard
+// look. BuildPrimitiveSymbols1 to 5 turn the rows into descriptors; the rows stay readable for
+// tools and tests.
 #pragma once
 
 #include <span>
@@ -11,18 +12,32 @@
 
 namespace wb::descriptors {
 
-enum class Look : unsigned char { Std, Edit, Inline, Inline2, Source, Sink, Round, Direct };
+// Direct and Custom rows are set field by field; a Custom row's drawn parts, like those of the
+// set-up helpers, exist in the editor only, a Direct row's in every run mode.
+enum class Look : unsigned char { Std, Edit, Inline, Inline2, Source, Sink, Pass, Round, Direct, Custom };
 
 const char* LookName(Look look);
 
-// A pin: its connector type; y for Direct rows; the string ids of its name and help text for
-// Std rows (texts false: a pin without texts).
+// A pin: its connector type; y for Direct and Custom rows; the string ids of its name and help
+// text for Std rows (texts false: a pin without texts) and of the help text for Custom rows; the
+// slot (from 1, empty slots counted) and the extra width of its label for Std rows.
 struct Pin {
   int type;
   float y;
   UINT nameId;
   UINT helpId;
   bool texts;
+  int slot;
+  float labelGap;
+};
+
+// A bracket label of a standard look over count slots from the first (counted from 1).
+struct GroupLabel {
+  bool output;
+  int firstSlot;
+  int count;
+  const char* text;  // a literal text, or null and textId (0: no text)
+  UINT textId;
 };
 
 enum class PartClass : unsigned char { EditBackground, EditArea, InlineBackground, RoundBackground, TriggerButton };
@@ -55,9 +70,13 @@ struct Row {
   const Part* parts;
   int partCount;
   UINT inputHelpId;       // non-zero: the first input's help text becomes this string
+  const GroupLabel* labels;  // Std: inputs first, each side by first slot
+  int labelCount;
+  float minWidth;         // Std: non-zero, the body width set before the pins
+  bool titleFlag;         // Std: false for the kinds that work in the 32-bit build only
 };
 
-// Every row, in type id order (type ids 1 to 495).
+// Every row, in type id order (type ids 1 to 1199).
 std::span<const Row> AllRows();
 // The row of a type id, or null.
 const Row* FindRow(int id);

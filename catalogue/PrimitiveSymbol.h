@@ -170,9 +170,9 @@ void FreePrimitiveSymbolTable(CPrimitiveSymbol** table);
 // is null outside run mode 0.
 void BuildPrimitiveSymbols1(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 1..295
 void BuildPrimitiveSymbols2(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 318..495
-void BuildPrimitiveSymbols3(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 501..
-void BuildPrimitiveSymbols4(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);
-void BuildPrimitiveSymbols5(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ..1199
+void BuildPrimitiveSymbols3(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 501..805
+void BuildPrimitiveSymbols4(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 900..1094
+void BuildPrimitiveSymbols5(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 1104..1199
 
 // --- set-up helpers: body, pins with empty texts, and in run mode 0 the drawn parts ---
 // Value edit: body (-1, -1, w, 4), w 10 for Boolean else 14; one input and output at y 1.

@@ -3,8 +3,8 @@
 catalogue/data/descriptors.tsv. Run by the build; the output is not committed.
 
 Each row of the data becomes one `Row` (catalogue/DescriptorRows.h) with its pins and drawn
-parts; the rows of type ids up to 295 go to kRows1 (BuildPrimitiveSymbols1), the others to
-kRows2 (BuildPrimitiveSymbols2). The script checks every row against the rules of its look and
+parts; the rows go to kRows1 to kRows5, one array per builder (BuildPrimitiveSymbols1 to 5) by the
+first type ids in BUILDER_FIRST_IDS. The script checks every row against the rules of its look and
 stops the build with the row's line number when one does not fit."""
 import re
 import sys
@@ -19,13 +19,17 @@ TYPES = {
     'BitmapArray': 32, 'StringArray': 33, 'MonoInt': 34, 'Mem': 35, 'MemArray': 36, 'MemStereo': 37,
     'MemMono': 38, 'Stream': 39, 'Voices': 42, 'ColourMatrix': 43, 'StreamBoolean': 44,
     'StreamDouble': 45, 'PolyDouble': 46, 'MonoDouble': 47, 'Mono4Double': 48, 'Value': 51, 'Point': 52,
+    'Invisible': 41, 'BooleanDisabled': 50,
 }
-LOOKS = ['Std', 'Edit', 'Inline', 'Inline2', 'Source', 'Sink', 'Round', 'Direct']
+LOOKS = ['Std', 'Edit', 'Inline', 'Inline2', 'Source', 'Sink', 'Round', 'Direct', 'Pass', 'Custom']
 # Pins (inputs, outputs) each look takes; None: any number.
 LOOK_PINS = {'Edit': (1, 1), 'Inline': (1, 1), 'Inline2': (1, 2), 'Source': (0, 1), 'Sink': (1, 0),
-             'Round': (2, 1), 'Std': (None, None), 'Direct': (None, None)}
+             'Round': (2, 1), 'Pass': (1, 1), 'Std': (None, None), 'Direct': (None, None),
+             'Custom': (None, None)}
 PARTS = {'EditBackground', 'EditArea', 'InlineBackground', 'RoundBackground', 'TriggerButton'}
-FIRST_ID_OF_SECOND_BUILDER = 296
+# The first type id of each builder's rows (BuildPrimitiveSymbols1 to 5).
+BUILDER_FIRST_IDS = [1, 296, 501, 900, 1100]
+GROUP_LABELS = {'InputGroupLabel': False, 'OutputGroupLabel': True}
 
 
 class DataError(Exception):
@@ -58,34 +62,59 @@ def parse_type(name):
 
 
 def parse_pins(cell, look):
-    """Returns a list of (type, y, name id, help id, has texts)."""
+    """Returns a list of (type, y, name id, help id, has texts, slot, label gap). Std rows number
+    their pins by slot, counting the empty slots ("_") between them."""
     if cell == '-':
         return []
     pins = []
+    slot = 0
     for text in cell.split(', '):
+        slot += 1
         if look == 'Std':
-            m = re.fullmatch(r'(.+?)\((?:(-)|(\d+)/(\d+))\)', text)
+            if text == '_':
+                continue
+            m = re.fullmatch(r'(.+?)\((?:(-)|(\d+)/(\d+))\)(?:\+([\d.]+))?', text)
             if not m:
-                raise DataError(f'standard pin {text!r} is not Type(N/H) or Type(-)')
+                raise DataError(f'standard pin {text!r} is not Type(N/H), Type(-) or _, with an optional +gap')
+            gap = float(m.group(5) or 0)
             if m.group(2):
-                pins.append((parse_type(m.group(1)), 0.0, 0, 0, False))
+                pins.append((parse_type(m.group(1)), 0.0, 0, 0, False, slot, gap))
             else:
-                pins.append((parse_type(m.group(1)), 0.0, int(m.group(3)), int(m.group(4)), True))
-        elif look == 'Direct':
-            m = re.fullmatch(r'(.+)@(-?[\d.]+)', text)
-            if not m:
-                raise DataError(f'direct pin {text!r} is not Type@Y')
-            pins.append((parse_type(m.group(1)), float(m.group(2)), 0, 0, False))
+                pins.append((parse_type(m.group(1)), 0.0, int(m.group(3)), int(m.group(4)), True, slot, gap))
+        elif look in ('Direct', 'Custom'):
+            m = re.fullmatch(r'(.+)@(-?[\d.]+)(?:/(\d+))?', text)
+            if not m or (m.group(3) and look == 'Direct'):
+                raise DataError(f'pin {text!r} is not Type@Y (Custom rows: Type@Y/H with a help id)')
+            help_id = int(m.group(3) or 0)
+            pins.append((parse_type(m.group(1)), float(m.group(2)), 0, help_id, help_id != 0, 0, 0.0))
         else:
-            pins.append((parse_type(text), 0.0, 0, 0, False))
+            pins.append((parse_type(text), 0.0, 0, 0, False, 0, 0.0))
+    if pins and look == 'Std' and cell.split(', ')[-1] == '_':
+        raise DataError('a pin list ends with an empty slot')
     return pins
 
 
+def parse_group_label(text):
+    """InputGroupLabel A-B TEXT (or OutputGroupLabel): TEXT is a quoted text or a string id."""
+    m = re.fullmatch(r'(\w+GroupLabel) (\d+)(?:-(\d+))? (".*"|\d+)', text)
+    if not m or m.group(1) not in GROUP_LABELS:
+        raise DataError(f'group label {text!r} is not InputGroupLabel|OutputGroupLabel A-B "text"|id')
+    first, last = int(m.group(2)), int(m.group(3) or m.group(2))
+    if last < first:
+        raise DataError(f'group label {text!r} covers no slot')
+    label_text, text_id = parse_quoted_or_id(m.group(4))
+    return (GROUP_LABELS[m.group(1)], first, last - first + 1, label_text, text_id)
+
+
 def parse_parts(cell):
+    """Returns the drawn parts and the group labels of the cell."""
     if cell == '-':
-        return []
-    parts = []
+        return [], []
+    parts, labels = [], []
     for text in cell.split('; '):
+        if 'GroupLabel' in text.split(' ')[0]:
+            labels.append(parse_group_label(text))
+            continue
         m = re.fullmatch(r'(\w+)(?: kind (\d+))?(?: "([^"]*)")? \(([^)]*)\)', text)
         if not m or m.group(1) not in PARTS:
             raise DataError(f'drawn part {text!r} is not Class [kind K] ["text"] (x, y, w, h)')
@@ -93,7 +122,7 @@ def parse_parts(cell):
         if len(rect) != 4:
             raise DataError(f'drawn part {text!r} needs four rectangle values')
         parts.append((m.group(1), int(m.group(2) or 0), m.group(3), rect))
-    return parts
+    return parts, labels
 
 
 def parse_row(cells):
@@ -109,10 +138,11 @@ def parse_row(cells):
     if look == 'Std':
         if row['name_id'] == 0:
             raise DataError('a standard descriptor takes its name from a string id')
-        m = re.fullmatch(r'layout(?: from ([\d.]+), ([\d.]+))?', body)
+        m = re.fullmatch(r'layout(?: from ([\d.]+), ([\d.]+)| min ([\d.]+))?', body)
         if not m:
-            raise DataError(f'standard body {body!r} is not "layout" or "layout from W, H"')
+            raise DataError(f'standard body {body!r} is not "layout", "layout from W, H" or "layout min W"')
         row['body'] = [-1.0, 0.0, float(m.group(1) or 0), float(m.group(2) or 0)]
+        row['min_width'] = float(m.group(3) or 0)
     else:
         values = [float(v) for v in body.split(',')]
         if len(values) != 4:
@@ -127,14 +157,25 @@ def parse_row(cells):
         raise DataError(f'look {look} takes {want_in} inputs and {want_out} outputs')
     row['flags'] = int(flags, 16)
     row['groups'] = [int(g) for g in groups.split()] if groups != '-' else []
-    row['parts'] = parse_parts(parts)
-    if row['parts'] and look not in ('Direct', 'Std'):
+    row['parts'], row['labels'] = parse_parts(parts)
+    if row['parts'] and look not in ('Direct', 'Std', 'Custom'):
         raise DataError(f'look {look} takes no drawn parts of its own')
+    if row['labels'] and look != 'Std':
+        raise DataError('only standard descriptors have group labels')
+    order = [(output, first) for output, first, _, _, _ in row['labels']]
+    if order != sorted(order):
+        raise DataError('group labels go inputs first, then outputs, each by first slot')
+    row.setdefault('min_width', 0.0)
     row['input_help'] = 0
-    if extra != '-':
-        m = re.fullmatch(r'input-help (\d+)', extra)
+    row['title_flag'] = True
+    for item in extra.split('; ') if extra != '-' else []:
+        if item == 'title-32' and look == 'Std':
+            row['title_flag'] = False
+            continue
+        m = re.fullmatch(r'input-help (\d+)', item)
         if not m or not row['inputs']:
-            raise DataError(f'extra {extra!r} is not "input-help ID" on a row with an input')
+            raise DataError(f'extra {item!r} is not "input-help ID" on a row with an input or "title-32" '
+                            'on a standard row')
         row['input_help'] = int(m.group(1))
     return row
 
@@ -148,8 +189,8 @@ def emit_row(row, lines):
             refs[side] = ('nullptr', 0)
             continue
         name = f'k{side.capitalize()}{rid}'
-        items = ', '.join(f'{{{t}, {c_float(y)}, {n}, {h}, {"true" if texts else "false"}}}'
-                          for t, y, n, h, texts in pins)
+        items = ', '.join(f'{{{t}, {c_float(y)}, {n}, {h}, {"true" if texts else "false"}, {slot}, '
+                          f'{c_float(gap)}}}' for t, y, n, h, texts, slot, gap in pins)
         lines.append(f'constexpr Pin {name}[] = {{{items}}};')
         refs[side] = (name, len(pins))
     if row['groups']:
@@ -160,6 +201,11 @@ def emit_row(row, lines):
             f'{", ".join(c_float(v) for v in rect)}}}'
             for cls, kind, text, rect in row['parts'])
         lines.append(f'constexpr Part kParts{rid}[] = {{{items}}};')
+    if row['labels']:
+        items = ', '.join(f'{{{"true" if output else "false"}, {first}, {count}, '
+                          f'{c_string(text) if text is not None else "nullptr"}, {text_id}}}'
+                          for output, first, count, text, text_id in row['labels'])
+        lines.append(f'constexpr GroupLabel kLabels{rid}[] = {{{items}}};')
 
 
 def row_initialiser(row):
@@ -170,11 +216,13 @@ def row_initialiser(row):
     outputs = (f'kOutputs{rid}', len(row['outputs'])) if row['outputs'] else ('nullptr', 0)
     groups = (f'kGroups{rid}', len(row['groups'])) if row['groups'] else ('nullptr', 0)
     parts = (f'kParts{rid}', len(row['parts'])) if row['parts'] else ('nullptr', 0)
+    labels = (f'kLabels{rid}', len(row['labels'])) if row['labels'] else ('nullptr', 0)
     body = ', '.join(c_float(v) for v in row['body'])
     return (f'  {{{rid}, Look::{row["look"]}, {c_string(row["class"])}, {opt(row["name"])}, {row["name_id"]}, '
             f'{{{body}}}, {row["kind"]}, {opt(row["text"])}, {row["text_id"]}, '
             f'{inputs[0]}, {inputs[1]}, {outputs[0]}, {outputs[1]}, 0x{row["flags"]:x}u, '
-            f'{groups[0]}, {groups[1]}, {parts[0]}, {parts[1]}, {row["input_help"]}}},')
+            f'{groups[0]}, {groups[1]}, {parts[0]}, {parts[1]}, {row["input_help"]}, '
+            f'{labels[0]}, {labels[1]}, {c_float(row["min_width"])}, {"true" if row["title_flag"] else "false"}}},')
 
 
 def main(src, out_path):
@@ -199,9 +247,10 @@ def main(src, out_path):
     lines = ['// Generated by scripts/gen-descriptors.py from catalogue/data/descriptors.tsv; do not edit.']
     for row in rows:
         emit_row(row, lines)
-    for name, chosen in (('kRows1', [r for r in rows if r['id'] < FIRST_ID_OF_SECOND_BUILDER]),
-                         ('kRows2', [r for r in rows if r['id'] >= FIRST_ID_OF_SECOND_BUILDER])):
-        lines.append(f'constexpr Row {name}[] = {{')
+    bounds = BUILDER_FIRST_IDS + [1200]
+    for k in range(len(BUILDER_FIRST_IDS)):
+        chosen = [r for r in rows if bounds[k] <= r['id'] < bounds[k + 1]]
+        lines.append(f'constexpr Row kRows{k + 1}[] = {{')
         lines.extend(row_initialiser(r) for r in chosen)
         lines.append('};')
     text = '\n'.join(lines) + '\n'

@@ -1,4 +1,5 @@
-// The descriptor table of type ids 1 to 495: what the definitions build (a few kinds checked in
+// The descriptor table of type ids 1 to 495 (and of every id in an exported product's run mode):
+// what the definitions build (a few kinds checked in
 // detail), the counts of descriptors, looks, standard pins and flag words as a check of the
 // definition data, and the same definitions built in an exported product's run mode.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "tests/support/DescriptorKinds.h"
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
 #include "catalogue/PrimitiveSymbol.h"
@@ -20,25 +22,11 @@ namespace {
 using namespace ConnectorTypes;
 using wb::descriptors::Look;
 
-// The process-wide table; the tests of this file expect it built in run mode 0.
-const CPrimitiveSymbol& Kind(int id) {
-  EXPECT_EQ(RunMode(), 0);
-  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
-  if (!symbol) {
-    ADD_FAILURE() << "no descriptor for " << id;
-    static const CPrimitiveSymbol none(0);
-    return none;
-  }
-  return *symbol;
-}
-
-template <class T>
-const T* Part(const CPrimitiveSymbol& symbol, int id) {
-  return dynamic_cast<const T*>(symbol.FindItemById(id));
-}
+using wb::test::Kind;
+using wb::test::Part;
 
 TEST(DescriptorTable, LookupsOutsideTheKinds) {
-  for (int id : {0, 1200, -1, 2, 14, 296, 317, 496, 500, 1199}) EXPECT_EQ(GetPrimitiveSymbol(id), nullptr) << id;
+  for (int id : {0, 1200, -1, 2, 14, 296, 317, 496, 500, 1007, 1103}) EXPECT_EQ(GetPrimitiveSymbol(id), nullptr) << id;
 }
 
 TEST(DescriptorTable, CountsOfTheDefinitions) {
@@ -191,23 +179,32 @@ TEST(DescriptorTable, ModuleAndWirelessPins) {
   EXPECT_EQ(Kind(402).GetOutputs()[0]->m_x, 6);
 }
 
-// The same definitions in an exported product: no drawn parts but those the definitions create
-// themselves, no layout, standard outputs at x -2.
+// All five builders in an exported product: every pin with its connector type, but no drawn parts
+// besides those the Direct rows create themselves, no layout, standard outputs at the starting
+// width - 2.
 TEST(DescriptorTable, RunModeThreeBuildsNoLooks) {
   std::array<CPrimitiveSymbol*, wb::kPrimitiveSymbolSlots> table{};
   {
     wb::ScopedRunMode mode(3);
     BuildPrimitiveSymbols1(table.data(), nullptr);
     BuildPrimitiveSymbols2(table.data(), nullptr);
+    BuildPrimitiveSymbols3(table.data(), nullptr);
+    BuildPrimitiveSymbols4(table.data(), nullptr);
+    BuildPrimitiveSymbols5(table.data(), nullptr);
   }
   for (const wb::descriptors::Row& row : wb::descriptors::AllRows()) {
     const CPrimitiveSymbol* s = table[static_cast<size_t>(row.id)];
     ASSERT_NE(s, nullptr) << row.id;
-    EXPECT_EQ(s->GetItems().size(), static_cast<size_t>(row.partCount)) << row.id;
+    EXPECT_EQ(s->GetItems().size(), row.look == Look::Direct || row.look == Look::Std ? static_cast<size_t>(row.partCount) : 0u)
+        << row.id;
+    ASSERT_EQ(s->GetInputs().size(), static_cast<size_t>(row.inputCount)) << row.id;
+    ASSERT_EQ(s->GetOutputs().size(), static_cast<size_t>(row.outputCount)) << row.id;
+    for (int i = 0; i < row.inputCount; ++i) EXPECT_EQ(s->GetInputs()[i]->GetConnectorType(), row.inputs[i].type);
+    for (int i = 0; i < row.outputCount; ++i) EXPECT_EQ(s->GetOutputs()[i]->GetConnectorType(), row.outputs[i].type);
     if (row.look != Look::Std) continue;
-    const bool ownBody = row.id == 403;
-    EXPECT_EQ(s->GetBody(), ownBody ? Gdiplus::RectF(-1, 0, 5, 4) : Gdiplus::RectF(-1, 0, 0, 2)) << row.id;
-    for (const CSymbolPin* pin : s->GetOutputs()) EXPECT_EQ(pin->m_x, -2) << row.id;
+    const float width = row.id == 403 ? 5 : row.minWidth;
+    EXPECT_EQ(s->GetBody(), Gdiplus::RectF(-1, 0, width, row.id == 403 ? 4 : 2)) << row.id;
+    for (const CSymbolPin* pin : s->GetOutputs()) EXPECT_EQ(pin->m_x, row.id == 403 ? -2 : width - 2) << row.id;
   }
   EXPECT_EQ(table[17]->GetItems().size(), 1u);  // the trigger button is made in every mode
   EXPECT_EQ(table[12]->GetInputs()[1]->m_name, Kind(12).GetInputs()[1]->m_name);
