@@ -12,11 +12,10 @@
 
 namespace wb {
 
-std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth* synth) {
+std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth* synth, WORD* headerTypeId) {
   if (bytes.size() < 8) throw std::runtime_error("Module Load: the data is too short for a module header");
   const unsigned version = bytes[4] | (bytes[5] << 8);
-  const unsigned typeId = bytes[6] | (bytes[7] << 8);
-  if (typeId != 1) throw std::runtime_error(FormatString("Module Load: the root has type id %u, not a module (1)", typeId).str());
+  if (headerTypeId) *headerTypeId = static_cast<WORD>(bytes[6] | (bytes[7] << 8));
   if (version > kCurrentFileVersion)
     throw std::runtime_error(FormatString("Module Load: file version %u is newer than this build reads (%u)", version,
                                           static_cast<unsigned>(kCurrentFileVersion)).str());
@@ -40,7 +39,7 @@ std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth*
   return module;
 }
 
-std::vector<BYTE> WriteModuleBlob(CInstCustom& module) {
+std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId) {
   CMemFile file(4096);
   {
     CArchive ar(&file, CArchive::store, 4096);
@@ -54,6 +53,10 @@ std::vector<BYTE> WriteModuleBlob(CInstCustom& module) {
   bytes[5] = static_cast<BYTE>(kCurrentFileVersion >> 8);
   file.SeekToBegin();
   if (bodySize) file.Read(bytes.data() + 6, bodySize);
+  if (bodySize >= 2) {  // the module record begins with its type id 1
+    bytes[6] = static_cast<BYTE>(headerTypeId & 0xFF);
+    bytes[7] = static_cast<BYTE>(headerTypeId >> 8);
+  }
   return bytes;
 }
 

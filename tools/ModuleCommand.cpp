@@ -92,11 +92,11 @@ void Dump(CInst* component, const std::string& indent, std::string& out) {
   out += "\n" + indent + "}";
 }
 
-std::unique_ptr<CInstCustom> LoadBlob(const std::string& path) {
+std::unique_ptr<CInstCustom> LoadBlob(const std::string& path, WORD* headerTypeId = nullptr) {
   std::vector<BYTE> bytes;
   if (!ReadFile(path, bytes)) throw std::runtime_error("cannot read " + path);
   try {
-    return wb::ReadModuleBlob(bytes);
+    return wb::ReadModuleBlob(bytes, nullptr, headerTypeId);
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   } catch (const CString& text) {
@@ -128,8 +128,9 @@ int RunResave(const std::vector<std::string>& args) {
   }
   wb::ScopedRunMode mode(0);
   try {
-    std::unique_ptr<CInstCustom> root = LoadBlob(args[0]);
-    const std::vector<BYTE> bytes = wb::WriteModuleBlob(*root);
+    WORD headerTypeId = 1;
+    std::unique_ptr<CInstCustom> root = LoadBlob(args[0], &headerTypeId);
+    const std::vector<BYTE> bytes = wb::WriteModuleBlob(*root, headerTypeId);
     std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
