@@ -1,0 +1,418 @@
+// The Ruby host's thread and posting: the event queue, the idle and wake signals, the time-out
+// rules, the abandoned events and the hand-over of collected timed events. The interpreter's
+// own part of the thread (start-up, classes, protected runs, collection, end) is in
+// RubyInterpreterStart.cpp.
+#include "ruby/RubyInterpreter.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/Synth.h"
+#include "model/TimedEvent.h"
+#include "platform/Debug.h"
+#include "platform/MessageBox.h"
+#include "platform/Mutex.h"
+#include "platform/RunMode.h"
+#include "platform/Time.h"
+#include "ruby/RubyConsole.h"
+#include "ruby/RubyScriptOwner.h"
+#include "ruby/RubySettings.h"
+#include "ruby/RubyThreadEvent.h"
+
+namespace {
+
+// The Ruby thread's stack: fixed and large, since the interpreter recurses on it and finds its
+// limit from it (sanitized builds need several times the room of plain ones).
+constexpr size_t kRubyThreadStackSize = 64u << 20;
+constexpr DWORD kStartWaitMs = 20000;
+constexpr DWORD kStopWaitMs = 10000;
+constexpr DWORD kIdleCheckMs = 10;
+constexpr DWORD kCollectionIntervalMs = 60000;
+
+// A manual-reset event: stays signalled until reset.
+class ManualResetEvent {
+ public:
+  void Set() {
+    std::lock_guard lock(m_mutex);
+    m_set = true;
+    m_changed.notify_all();
+  }
+  void Reset() {
+    std::lock_guard lock(m_mutex);
+    m_set = false;
+  }
+  // Waits up to `timeoutMs` (INFINITE: without limit); answers whether it is signalled.
+  bool Wait(DWORD timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    if (timeoutMs == INFINITE) {
+      m_changed.wait(lock, [this] { return m_set; });
+      return true;
+    }
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_set; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_set = false;
+};
+
+// The heap keeps the smallest sequence number on top.
+bool RunsLater(const CRubyThreadEvent* a, const CRubyThreadEvent* b) { return a->m_sequence > b->m_sequence; }
+
+CRubyInterpreter* g_host = nullptr;
+
+}  // namespace
+
+CRubyInterpreter* GetRubyInterpreterPointer() { return g_host; }
+void SetRubyInterpreterPointer(CRubyInterpreter* host) { g_host = host; }
+
+struct CRubyInterpreter::Thread {
+  CMutex mutex;                 // serialises posters; the Ruby thread never takes it
+  ManualResetEvent idle;        // the Ruby thread has finished a batch and waits
+  ManualResetEvent wake;        // look at the queue or the quit flag
+  ManualResetEvent ended;       // the thread has ended the interpreter and returns
+  std::mutex queueLock;         // the heap and the events' bookkeeping
+  std::vector<CRubyThreadEvent*> queue;
+  std::vector<CRubyThreadEvent*> cancelled;  // taken off the queue by Stop, freed by their posters
+  pthread_t handle{};
+  std::atomic<bool> running{false};   // a thread exists
+  std::atomic<bool> finished{false};  // it has left its loop and ended the interpreter
+  std::atomic<bool> hasId{false};
+  pthread_t id{};
+  std::atomic<bool> startFailed{false};
+  bool priorityFailed = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+CRubyInterpreter::CRubyInterpreter() : m_thread(std::make_unique<Thread>()) {
+  std::fill(std::begin(m_classes), std::end(m_classes), wb::RubyNil());
+}
+
+CRubyInterpreter::~CRubyInterpreter() {
+  DeletePending();
+  for (CRubyThreadEvent* event : m_thread->queue) delete event;
+}
+
+CRubyInterpreter* CRubyInterpreter::GetInstance() {
+  if (!g_host) SetRubyInterpreterPointer(new CRubyInterpreter);
+  return g_host;
+}
+
+void CRubyInterpreter::DestroyInstance() {
+  CRubyInterpreter* host = GetRubyInterpreterPointer();
+  if (!host) return;
+  SetRubyInterpreterPointer(nullptr);
+  host->Stop(false);
+  // A thread that did not end keeps the host: it is leaked rather than freed under the thread.
+  if (host->m_thread->hasId && !host->m_thread->finished) return;
+  delete host;
+}
+
+void CRubyInterpreter::SetPreludeFolders(const CString& moduleFolder, const CString& installFolder) {
+  m_moduleFolder = moduleFolder;
+  m_installFolder = installFolder;
+}
+
+bool CRubyInterpreter::IsStarted() const { return m_started.load(); }
+bool CRubyInterpreter::StartFailed() const { return m_thread->startFailed.load(); }
+
+bool CRubyInterpreter::IsRubyThread() const {
+  if (m_thread->hasId.load() && pthread_equal(pthread_self(), m_thread->id)) return true;
+  return IsInterpreterThread();
+}
+
+wb::CRubyConsole* CRubyInterpreter::GetCurrentConsole() const {
+  if (m_currentConsole) return m_currentConsole;
+  return m_currentOwner ? m_currentOwner->GetConsole() : nullptr;
+}
+
+void CRubyInterpreter::Start() {
+  Thread& t = *m_thread;
+  if (m_started || t.startFailed || t.running) return;
+  m_started = true;
+  t.idle.Reset();
+  t.ended.Reset();
+  t.finished = false;
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kRubyThreadStackSize);
+  const int created = pthread_create(&t.handle, &attributes, &CRubyInterpreter::ThreadProc, this);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    AfxMessageBox("Failed to create Ruby interpreter thread");
+    m_started = false;
+    return;
+  }
+  t.running = true;
+  t.idle.Wait(kStartWaitMs);
+  if (t.priorityFailed) AfxMessageBox("Failed to set thread priority for Ruby interpreter");
+  if (t.startFailed) {
+    // The interpreter did not start: no process exit, the host stays unstarted and every post
+    // answers false.
+    pthread_join(t.handle, nullptr);
+    t.running = false;
+    m_started = false;
+    AfxMessageBox("The Ruby interpreter could not be started: Ruby scripts will not run.");
+  }
+}
+
+void CRubyInterpreter::Stop(bool noWait) {
+  Thread& t = *m_thread;
+  if (!t.running) return;
+  m_quit = true;
+  t.wake.Set();
+  if (!noWait) t.ended.Wait(kStopWaitMs);
+  const bool ended = t.finished;
+  if (ended) {
+    pthread_join(t.handle, nullptr);
+    t.wake.Reset();
+  } else {
+    // There is no way to end a thread from outside: it is told to stop (its quit flag and wake
+    // signal stay set) and left to itself, with what it holds.
+    pthread_detach(t.handle);
+    OutputDebugString("Ruby thread did not end in time\n");
+  }
+  t.running = false;
+  m_started = false;
+  {
+    // Queued events belong to posters that still wait for them: they are cancelled, and the
+    // posters, woken below, free them.
+    std::lock_guard lock(t.queueLock);
+    t.cancelled.insert(t.cancelled.end(), t.queue.begin(), t.queue.end());
+    t.queue.clear();
+  }
+  t.idle.Set();
+  if (ended) m_quit = false;
+}
+
+void* CRubyInterpreter::ThreadProc(void* host) {
+  // The outermost frame of the thread: the interpreter scans the stack from here.
+  volatile RubyValue stackStart = 0;
+  static_cast<CRubyInterpreter*>(host)->RunThread(const_cast<RubyValue*>(&stackStart));
+  return nullptr;
+}
+
+void CRubyInterpreter::RunThread(void* stackStart) {
+  Thread& t = *m_thread;
+  t.id = pthread_self();
+  t.hasId = true;
+  // Below normal priority: one step nicer than the process.
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  if (errno != 0 || setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice + 1) != 0) t.priorityFailed = true;
+
+  if (!StartInterpreter(stackStart)) {
+    t.startFailed = true;
+    t.finished = true;
+    t.ended.Set();
+    t.idle.Set();
+    return;
+  }
+  DefineClasses();
+  m_lastCollection = timeGetTime();
+
+  while (!m_quit) {
+    while (CRubyThreadEvent* event = PopEvent()) {
+      m_currentOwner = event->m_owner;
+      ExecuteProtected(event);
+      m_currentOwner = nullptr;
+      std::lock_guard lock(t.queueLock);
+      if (event->m_abandoned)
+        delete event;  // its poster gave up waiting
+      else
+        event->m_done = true;
+    }
+    t.idle.Set();
+    if (timeGetTime() - m_lastCollection > kCollectionIntervalMs) {
+      CollectGarbage();
+      m_lastCollection = timeGetTime();
+    }
+    t.wake.Wait(INFINITE);
+    if (m_quit) break;
+    t.wake.Reset();
+  }
+  EndInterpreter();
+  t.hasId = false;  // the id may be given to another thread once this one has ended
+  t.finished = true;
+  t.ended.Set();
+  t.idle.Set();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The queue
+
+void CRubyInterpreter::PushEvent(CRubyThreadEvent* event) {
+  std::lock_guard lock(m_thread->queueLock);
+  m_thread->queue.push_back(event);
+  std::push_heap(m_thread->queue.begin(), m_thread->queue.end(), RunsLater);
+}
+
+CRubyThreadEvent* CRubyInterpreter::PopEvent() {
+  std::lock_guard lock(m_thread->queueLock);
+  auto& queue = m_thread->queue;
+  if (queue.empty()) return nullptr;
+  std::pop_heap(queue.begin(), queue.end(), RunsLater);
+  CRubyThreadEvent* event = queue.back();
+  queue.pop_back();
+  return event;
+}
+
+bool CRubyInterpreter::ReleaseEvent(CRubyThreadEvent* event, bool& wasDone) {
+  std::lock_guard lock(m_thread->queueLock);
+  wasDone = event->m_done;
+  bool taken = false;
+  auto& queue = m_thread->queue;
+  if (auto queued = std::find(queue.begin(), queue.end(), event); queued != queue.end()) {
+    queue.erase(queued);
+    std::make_heap(queue.begin(), queue.end(), RunsLater);
+    taken = true;
+  }
+  auto& cancelled = m_thread->cancelled;
+  if (auto found = std::find(cancelled.begin(), cancelled.end(), event); found != cancelled.end()) {
+    cancelled.erase(found);
+    taken = true;
+  }
+  if (wasDone || taken) {
+    delete event;
+    return true;
+  }
+  event->m_abandoned = true;  // still running: the Ruby thread frees it
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Posting
+
+bool CRubyInterpreter::PostEvent(CRubyThreadEvent* event) {
+  if (!event) return false;
+  if (IsRubyThread()) {
+    // The Ruby thread never waits for itself.
+    ExecuteProtected(event);
+    delete event;
+    return true;
+  }
+  if (!m_started || !wb::RubyInterpreterOn()) {
+    delete event;
+    return false;
+  }
+
+  Thread& t = *m_thread;
+  IRubyScriptOwner* owner = event->m_owner;
+  CSingleLock lock(&t.mutex, TRUE);
+  if (!m_started) {
+    delete event;
+    return false;
+  }
+  if (!t.idle.Wait(kIdleCheckMs)) {
+    // Still busy with an event whose poster gave up: refused. What that event collects stays
+    // with it until a later post finds the thread idle.
+    if (owner) owner->SwitchOffTimedOut();
+    delete event;
+    return false;
+  }
+  if (m_hasLatePending) {
+    HandOverPending(m_lateOwner);
+    m_hasLatePending = false;
+    m_lateOwner = nullptr;
+  }
+
+  PushEvent(event);
+  t.idle.Reset();
+  t.wake.Set();
+
+  // In the editor a negative "Ruby timeout" limits this wait (0: no waiting at all); a positive
+  // one is applied inside the interpreter to each script call instead. Exported products wait
+  // without limit.
+  DWORD wait = INFINITE;
+  const int mode = RunMode();
+  const int timeout = wb::RubyTimeout();
+  if (!(mode >= 1 && mode <= 3) && timeout <= 0)
+    wait = timeout == INT_MIN ? static_cast<DWORD>(INT_MAX) : static_cast<DWORD>(std::abs(timeout));
+  const bool signalled = t.idle.Wait(wait);
+
+  bool ran = false;
+  const bool released = ReleaseEvent(event, ran);
+  if (!signalled && owner) owner->SwitchOffTimedOut();
+  if (!released) {
+    // Abandoned while running: its collected events are handed over by the next post.
+    m_hasLatePending = true;
+    m_lateOwner = owner;
+    return false;
+  }
+  HandOverPending(owner);
+  return signalled && ran;
+}
+
+bool CRubyInterpreter::PostCreateGlobalValue(RubyValue* slot, WORD kind) {
+  auto* event = new CRubyThreadEventCreateGlobalValue(nullptr);
+  event->m_slot = slot;
+  event->m_kind = kind;
+  return PostEvent(event);
+}
+
+void CRubyInterpreter::AddEngineEvent(CTimedEventValue* event) {
+  if (event) m_engineEvents.push_back(event);
+}
+
+void CRubyInterpreter::AddGuiEvent(CTimedEventBase* event) {
+  if (event) m_guiEvents.push_back(event);
+}
+
+void CRubyInterpreter::HandOverPending(IRubyScriptOwner* owner) {
+  if (m_engineEvents.empty() && m_guiEvents.empty()) return;
+  CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
+  for (CTimedEventValue* event : m_engineEvents) {
+    if (engine)
+      engine->QueueTimedEvent(event);
+    else
+      delete event;
+  }
+  for (CTimedEventBase* event : m_guiEvents) {
+    if (engine)
+      engine->QueueUiEvent(event);
+    else
+      delete event;
+  }
+  m_engineEvents.clear();
+  m_guiEvents.clear();
+}
+
+void CRubyInterpreter::DeletePending() {
+  for (CTimedEventValue* event : m_engineEvents) delete event;
+  for (CTimedEventBase* event : m_guiEvents) delete event;
+  m_engineEvents.clear();
+  m_guiEvents.clear();
+}
+
+void CRubyInterpreter::ForgetOwner(IRubyScriptOwner* owner) {
+  CSingleLock lock(&m_thread->mutex, TRUE);
+  if (m_hasLatePending && m_lateOwner == owner) m_lateOwner = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Consoles
+
+namespace wb {
+
+ScopedRubyConsole::ScopedRubyConsole(CRubyConsole* console)
+    : m_host(GetRubyInterpreterPointer()), m_previous(m_host ? m_host->m_currentConsole : nullptr) {
+  if (m_host) m_host->m_currentConsole = console;
+}
+
+ScopedRubyConsole::~ScopedRubyConsole() {
+  if (m_host) m_host->m_currentConsole = m_previous;
+}
+
+}  // namespace wb

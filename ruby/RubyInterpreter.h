@@ -1,0 +1,200 @@
+// CRubyInterpreter: the process-wide host of the embedded Ruby interpreter and of the one
+// thread, the Ruby thread, on which all Ruby code of the system runs.
+//
+// The Ruby thread starts the interpreter, defines the system's script classes, the global
+// functions and the prelude, and then runs Ruby thread events that other threads post. Posting
+// is synchronous: PostEvent hands one event over and waits for it, within a time-out that the
+// run mode and the setting "Ruby timeout" decide; one poster at a time holds the host's mutex,
+// so at most one event is in flight. While an event runs, script code collects timed events in
+// two pending lists; the poster hands them to the owner's engine once the event has finished
+// (engine list to the sample-accurate queue, then GUI list to the UI queue).
+//
+// After a time-out the event may still be queued or running. A queued event is taken back and
+// freed by its poster; a running one is marked abandoned and freed by the Ruby thread when it
+// ends, and what it collected is handed over by the next post, once the Ruby thread is idle.
+//
+// Start-up: the plug-in sets the host folder and calls Start from InitDll; ExitDll calls
+// DestroyInstance. The interpreter and the thread stay inside ruby/: nothing here needs the
+// interpreter's headers.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "ruby/RubyValue.h"
+
+class CRubyThreadEvent;
+class CTimedEventBase;
+class CTimedEventValue;
+class IRubyScriptOwner;
+
+namespace wb {
+class CRubyConsole;
+class ScopedRubyConsole;
+}  // namespace wb
+
+// A method call prepared by the Ruby component: receiver, method (interpreter symbol id) and
+// arguments.
+struct RubyCallRecord {
+  RubyValue receiver;
+  unsigned long method;
+  UINT argumentCount;
+  const RubyValue* arguments;
+};
+
+// The script classes whose class values the host keeps (in this order).
+enum class RubyClassHandle {
+  RubyEdit, View, Bitmap, LineFormat, Pen, Brush, HatchBrush, LinearGradientBrush,
+  PathGradientBrush, TextureBrush, StringFormat, Font, Color, Midi, PlaybackInfo, Frame,
+  RubyEditConnector, Transform, Count
+};
+
+class CRubyInterpreter {
+ public:
+  // The host, created on first call (the first call happens during start-up).
+  static CRubyInterpreter* GetInstance();
+  // Stops and frees the host. The interpreter is not started again in the same process.
+  static void DestroyInstance();
+
+  // Starts the Ruby thread and waits (up to 20 s) until it is idle. Nothing when started.
+  void Start();
+  // Ends the interpreter and the thread (waits up to 10 s unless `noWait`); queued events are
+  // freed. Nothing without a thread.
+  void Stop(bool noWait);
+
+  // Runs the event on the Ruby thread and waits for it; ownership passes. True when it ran in
+  // time. On the Ruby thread itself the event runs at once.
+  bool PostEvent(CRubyThreadEvent* event);
+  // Posts a CRubyThreadEventCreateGlobalValue without owner for the slot.
+  bool PostCreateGlobalValue(RubyValue* slot, WORD kind);
+
+  // Ruby thread, while an event runs: collects a timed event for the owner's engine (ownership
+  // passes).
+  void AddEngineEvent(CTimedEventValue* event);
+  void AddGuiEvent(CTimedEventBase* event);
+
+  // The engine's list of collected events and the GUI list (Ruby thread, while an event runs;
+  // the Ruby component cancels its own).
+  std::vector<CTimedEventValue*>& GetEngineEvents() { return m_engineEvents; }
+  std::vector<CTimedEventBase*>& GetGuiEvents() { return m_guiEvents; }
+
+  // --- script evaluation and calls (Ruby thread) ---
+  // Evaluates source text at top level under the interpreter's protection, with the line
+  // "#encoding:utf-8" in front (so source line n is line n + 1 of the evaluated text, whose
+  // file name is "eval"). `state` (may be null) is 0, or non-zero when the code raised.
+  static RubyValue EvalString(const CString& source, int* state);
+  // The same text given to `instance_eval` of the receiver.
+  static RubyValue EvalStringInObject(RubyValue receiver, const CString& source, int* state);
+  // Calls the method of the record; meant to run under protection (RubyProtect).
+  static RubyValue InvokeCallRecord(const RubyCallRecord* record);
+  // The same with the script time-out of the editor (run mode 0): a positive limit runs the call
+  // through the receiver's `hlvcRunMethodTimeout`; when it strikes, the component is switched
+  // off and nil is returned.
+  RubyValue InvokeCallRecordTimed(const RubyCallRecord* record);
+  // The component that a script object stands for: the data of a RubyEdit object, else the
+  // owner of the running event (null outside events).
+  IRubyScriptOwner* GetScriptComponent(RubyValue receiver) const;
+  // The names of the object's singleton methods (nothing for false).
+  static void GetSingletonMethodNames(RubyValue object, std::vector<CString>& names);
+  // Undefines every singleton method whose name is not in `keep`.
+  static void RemoveSingletonMethods(RubyValue object, const std::vector<CString>& keep);
+  // The object's class name equals `className` exactly (subclasses do not match).
+  static bool IsObjectOfClass(RubyValue value, const CString& className);
+
+  // --- state ---
+  // The host folder: working and extra library folder of scripts (an exported plug-in's private
+  // temporary folder). Fixed for the prelude once the thread has started.
+  void SetFolder(const CString& folder) { m_folder = folder; }
+  const CString& GetFolder() const { return m_folder; }
+  // The plug-in library's folder and the install folder (editor only) that the prelude puts on
+  // the load path. LATER(startup): read from the start-up code's folder functions.
+  void SetPreludeFolders(const CString& moduleFolder, const CString& installFolder);
+  bool IsStarted() const;
+  // The interpreter could not start: the host stays unstarted and posts answer false.
+  bool StartFailed() const;
+  // On the Ruby thread (or a thread of the interpreter that runs inside an event)?
+  bool IsRubyThread() const;
+  IRubyScriptOwner* GetCurrentOwner() const { return m_currentOwner; }
+  // Where `$stdout` writes now: the console that the running work chose (ScopedRubyConsole),
+  // else the current owner's; null when there is none.
+  wb::CRubyConsole* GetCurrentConsole() const;
+  RubyValue GetClass(RubyClassHandle which) const { return m_classes[static_cast<int>(which)]; }
+  void SetClass(RubyClassHandle which, RubyValue value) { m_classes[static_cast<int>(which)] = value; }
+
+  // Forgets an owner that goes away: events it collected and that were not handed over are
+  // freed instead.
+  void ForgetOwner(IRubyScriptOwner* owner);
+
+ protected:
+  CRubyInterpreter();
+  virtual ~CRubyInterpreter();
+  CRubyInterpreter(const CRubyInterpreter&) = delete;
+  CRubyInterpreter& operator=(const CRubyInterpreter&) = delete;
+
+  // The interpreter's part of the Ruby thread, replaced in tests of the thread and the posting:
+  // start-up with the address of the thread's outermost frame (false: the interpreter could not
+  // start), the class definitions with the prelude,
+  // one event run under the interpreter's protection, a full collection, the end.
+  virtual bool StartInterpreter(void* stackStart);
+  virtual void DefineClasses();
+  virtual void ExecuteProtected(CRubyThreadEvent* event);
+  virtual void CollectGarbage();
+  virtual void EndInterpreter();
+  // Whether the calling thread runs interpreter code (threads that a script started).
+  virtual bool IsInterpreterThread() const;
+
+ private:
+  friend class wb::ScopedRubyConsole;
+  struct Thread;
+
+  static void* ThreadProc(void* host);
+  void RunThread(void* stackStart);
+  CRubyThreadEvent* PopEvent();
+  void PushEvent(CRubyThreadEvent* event);
+  // Takes a queued event back (true), or marks a running one abandoned; frees it when done.
+  bool ReleaseEvent(CRubyThreadEvent* event, bool& wasDone);
+  void HandOverPending(IRubyScriptOwner* owner);
+  void DeletePending();
+
+  std::atomic<bool> m_started{false};
+  std::atomic<bool> m_quit{false};
+  IRubyScriptOwner* m_currentOwner = nullptr;
+  wb::CRubyConsole* m_currentConsole = nullptr;
+  CString m_folder;
+  CString m_moduleFolder;
+  CString m_installFolder;
+  std::unique_ptr<Thread> m_thread;
+  RubyValue m_classes[static_cast<int>(RubyClassHandle::Count)];
+  std::vector<CTimedEventValue*> m_engineEvents;
+  std::vector<CTimedEventBase*> m_guiEvents;
+  // Events collected by an abandoned event, waiting for the next post.
+  bool m_hasLatePending = false;
+  IRubyScriptOwner* m_lateOwner = nullptr;
+  DWORD m_lastCollection = 0;
+};
+
+// GetRubyInterpreterPointer / SetRubyInterpreterPointer: the single host (null before the
+// first GetInstance and after DestroyInstance).
+CRubyInterpreter* GetRubyInterpreterPointer();
+void SetRubyInterpreterPointer(CRubyInterpreter* host);
+
+namespace wb {
+
+// While alive on the Ruby thread, `$stdout` of the running work writes to this console (work
+// without an owner, such as the command line's evaluation).
+class ScopedRubyConsole {
+ public:
+  explicit ScopedRubyConsole(CRubyConsole* console);
+  ~ScopedRubyConsole();
+  ScopedRubyConsole(const ScopedRubyConsole&) = delete;
+  ScopedRubyConsole& operator=(const ScopedRubyConsole&) = delete;
+
+ private:
+  CRubyInterpreter* m_host;
+  CRubyConsole* m_previous;
+};
+
+}  // namespace wb

@@ -1,0 +1,241 @@
+// The interpreter's part of the Ruby thread: start-up with the host's signal handlers kept,
+// the class definitions, protected runs of events, collection and the end; and the operations
+// that bring script code into the interpreter (evaluation, method calls, singleton methods,
+// class-name tests).
+//
+// Start-up runs the interpreter's setup and then its option processing with an empty script,
+// which loads the encodings (CP1252 among them) and the extension libraries and sets up the
+// standard library's load path. Gems, the RUBYOPT variable and the interpreter's error
+// decorations (did_you_mean, error_highlight) stay off: scripts see plain error messages.
+// The interpreter installs handlers for SIGINT, SIGSEGV and others; they belong to the host
+// process, so every handler and the thread's alternate signal stack are put back afterwards,
+// except three that the interpreter needs and the host left at their defaults: SIGVTALRM (the
+// interpreter interrupts its threads' blocking calls with it), SIGCHLD (it learns that a child
+// process of `system` ended through it) and SIGPIPE (a script that writes to a closed pipe or
+// socket gets an error instead of ending the host).
+#include <signal.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Debug.h"
+#include "platform/RunMode.h"
+#include "ruby/RubyConversions.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubyPrelude.h"
+#include "ruby/RubyScriptOwner.h"
+#include "ruby/RubySettings.h"
+#include "ruby/RubyThreadEvent.h"
+#include "util/StringUtils.h"
+#include "ruby/RubyApi.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The interpreter keeps much of what it allocates until the process ends, and ruby_cleanup
+// does not give it back: LeakSanitizer ignores the interpreter library's allocations.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
+namespace {
+
+// The interpreter's state on this thread: it is set up once per process.
+std::atomic<bool> g_interpreterUp{false};
+
+// Signal handlers and the alternate signal stack of the calling thread, saved before the
+// interpreter starts and put back after.
+class SavedSignalState {
+ public:
+  SavedSignalState() {
+    for (int signal = 1; signal < NSIG; ++signal)
+      m_saved[signal].valid = sigaction(signal, nullptr, &m_saved[signal].action) == 0;
+    m_stackValid = sigaltstack(nullptr, &m_stack) == 0;
+  }
+
+  void Restore() {
+    for (int signal = 1; signal < NSIG; ++signal) {
+      const Entry& saved = m_saved[signal];
+      if (!saved.valid || signal == SIGKILL || signal == SIGSTOP) continue;
+      struct sigaction now {};
+      if (sigaction(signal, nullptr, &now) != 0) continue;
+      if (HandlerOf(now) == HandlerOf(saved.action)) continue;
+      const bool hostDefault = HandlerOf(saved.action) == reinterpret_cast<void*>(SIG_DFL);
+      if (hostDefault && (signal == SIGVTALRM || signal == SIGPIPE || signal == SIGCHLD)) continue;
+      sigaction(signal, &saved.action, nullptr);
+    }
+    if (m_stackValid) sigaltstack(&m_stack, nullptr);
+  }
+
+ private:
+  struct Entry {
+    bool valid = false;
+    struct sigaction action {};
+  };
+  static void* HandlerOf(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) ? reinterpret_cast<void*>(action.sa_sigaction)
+                                          : reinterpret_cast<void*>(action.sa_handler);
+  }
+
+  Entry m_saved[NSIG];
+  stack_t m_stack{};
+  bool m_stackValid = false;
+};
+
+// The work of one event under the interpreter's protection; a C++ exception never crosses the
+// interpreter's frames.
+VALUE ExecuteBody(VALUE eventAddress) {
+  auto* event = reinterpret_cast<CRubyThreadEvent*>(eventAddress);
+  try {
+    event->Execute();
+  } catch (const std::exception& e) {
+    OutputDebugString(FormatString("Ruby thread event %s failed: %s\n", event->GetName().GetString(), e.what()));
+  } catch (...) {
+    OutputDebugString(FormatString("Ruby thread event %s failed\n", event->GetName().GetString()));
+  }
+  return Qnil;
+}
+
+// The source with the encoding line in front, as UTF-8.
+CString PrepareSource(const CString& source) { return ToUtf8(CString("#encoding:utf-8\n" + source)); }
+
+struct InstanceEvalArgs {
+  VALUE receiver;
+  VALUE source;
+};
+
+VALUE InstanceEvalBody(VALUE argsAddress) {
+  auto* args = reinterpret_cast<InstanceEvalArgs*>(argsAddress);
+  return rb_funcall(args->receiver, rb_intern("instance_eval"), 1, args->source);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The thread
+
+bool CRubyInterpreter::StartInterpreter(void* stackStart) {
+  if (g_interpreterUp) return false;  // never twice in one process
+  SavedSignalState signals;
+  int argc = 0;
+  char** argv = nullptr;
+  ruby_sysinit(&argc, &argv);
+  ruby_init_stack(static_cast<volatile VALUE*>(stackStart));
+  if (ruby_setup() != 0) {
+    signals.Restore();
+    OutputDebugString("Ruby interpreter setup failed\n");
+    return false;
+  }
+  static char name[] = "embedded";
+  static char disable[] = "--disable=gems,did_you_mean,error_highlight,rubyopt";
+  static char script[] = "-e";
+  static char empty[] = "";
+  char* options[] = {name, disable, script, empty, nullptr};
+  void* node = ruby_options(4, options);
+  int status = 0;
+  if (!ruby_executable_node(node, &status)) OutputDebugString(FormatString("Ruby option processing failed (%d)\n", status));
+  if (rb_enc_find_index("CP1252") < 0) rb_enc_alias("CP1252", "Windows-1252");
+  VALUE utf8 = rb_enc_from_encoding(rb_enc_find("utf-8"));
+  rb_enc_set_default_external(utf8);
+  rb_enc_set_default_internal(utf8);
+  ruby_script("embedded");
+  signals.Restore();
+  g_interpreterUp = true;
+  return true;
+}
+
+void CRubyInterpreter::DefineClasses() {
+  wb::DefineConsoleOut();
+  wb::DefineGlobalFunctions();
+  wb::RunPrelude(m_moduleFolder, m_installFolder, m_folder);
+  // LATER(ruby-classes): RubyEdit, RubyEditConnector, CustomModule, LineFormat, Color, Font,
+  // StringFormat, CustomLineCap, Pen, Brush, LinearGradientBrush, PathGradientBrush,
+  // TextureBrush, HatchBrush, GraphicsPath, BitmapData, Bitmap, View, Midi, PlaybackInfo, Frame,
+  // Registry, DropListItems, Transform, in this order, and their class handles.
+}
+
+void CRubyInterpreter::ExecuteProtected(CRubyThreadEvent* event) {
+  int state = 0;
+  rb_protect(ExecuteBody, reinterpret_cast<VALUE>(event), &state);
+  if (state) {
+    // An error that the event's own work did not catch goes no further.
+    OutputDebugString(FormatString("Ruby thread event %s raised\n", event->GetName().GetString()));
+    rb_set_errinfo(Qnil);
+  }
+}
+
+void CRubyInterpreter::CollectGarbage() { rb_gc(); }
+
+void CRubyInterpreter::EndInterpreter() {
+  ruby_cleanup(0);
+  g_interpreterUp = false;
+}
+
+bool CRubyInterpreter::IsInterpreterThread() const { return g_interpreterUp && ruby_native_thread_p(); }
+
+// ---------------------------------------------------------------------------------------------
+// Script evaluation and calls
+
+RubyValue CRubyInterpreter::EvalString(const CString& source, int* state) {
+  int ignored = 0;
+  return rb_eval_string_protect(PrepareSource(source).GetString(), state ? state : &ignored);
+}
+
+RubyValue CRubyInterpreter::EvalStringInObject(RubyValue receiver, const CString& source, int* state) {
+  const CString text = PrepareSource(source);
+  InstanceEvalArgs args{receiver, rb_str_new(text.GetString(), text.GetLength())};
+  int ignored = 0;
+  return rb_protect(InstanceEvalBody, reinterpret_cast<VALUE>(&args), state ? state : &ignored);
+}
+
+RubyValue CRubyInterpreter::InvokeCallRecord(const RubyCallRecord* record) {
+  if (record->argumentCount == 0) return rb_funcall(record->receiver, record->method, 0);
+  return rb_funcallv(record->receiver, record->method, static_cast<int>(record->argumentCount), record->arguments);
+}
+
+RubyValue CRubyInterpreter::InvokeCallRecordTimed(const RubyCallRecord* record) {
+  Check_Type(record->receiver, T_DATA);
+  IRubyScriptOwner* owner = GetScriptComponent(record->receiver);
+  if (owner) owner->IncrementOutputStamp();
+  const int mode = RunMode();
+  if (mode >= 1 && mode <= 3) return InvokeCallRecord(record);
+  int timeout = owner ? owner->GetScriptTimeout() : -1;
+  if (timeout < 0) timeout = wb::RubyTimeout();
+  if (timeout <= 0) return InvokeCallRecord(record);
+  VALUE result = rb_funcall(record->receiver, rb_intern("hlvcRunMethodTimeout"), 2,
+                            ULL2NUM(reinterpret_cast<uintptr_t>(record)), rb_float_new(timeout * 0.001));
+  if (RB_TYPE_P(result, T_ARRAY)) return rb_ary_entry(result, 0);
+  if (owner) owner->SwitchOffTimedOut();
+  return result;
+}
+
+IRubyScriptOwner* CRubyInterpreter::GetScriptComponent(RubyValue receiver) const {
+  const VALUE rubyEdit = GetClass(RubyClassHandle::RubyEdit);
+  if (!NIL_P(rubyEdit) && RB_TYPE_P(receiver, T_DATA) && RTEST(rb_obj_is_kind_of(receiver, rubyEdit)))
+    return static_cast<IRubyScriptOwner*>(DATA_PTR(receiver));
+  return m_currentOwner;
+}
+
+void CRubyInterpreter::GetSingletonMethodNames(RubyValue object, std::vector<CString>& names) {
+  if (object == Qfalse) return;
+  VALUE methods = rb_obj_singleton_methods(0, nullptr, object);
+  const long count = RARRAY_LEN(methods);
+  for (long i = 0; i < count; ++i) names.emplace_back(rb_id2name(SYM2ID(rb_ary_entry(methods, i))));
+}
+
+void CRubyInterpreter::RemoveSingletonMethods(RubyValue object, const std::vector<CString>& keep) {
+  if (object == Qfalse) return;
+  VALUE methods = rb_obj_singleton_methods(0, nullptr, object);
+  const long count = RARRAY_LEN(methods);
+  if (count == 0) return;
+  VALUE singleton = rb_singleton_class(object);
+  for (long i = 0; i < count; ++i) {
+    const ID method = SYM2ID(rb_ary_entry(methods, i));
+    bool kept = false;
+    for (const CString& name : keep) kept = kept || rb_intern(name.GetString()) == method;
+    if (!kept) rb_undef_method(singleton, rb_id2name(method));
+  }
+}
+
+bool CRubyInterpreter::IsObjectOfClass(RubyValue value, const CString& className) {
+  return className == rb_obj_classname(value);
+}

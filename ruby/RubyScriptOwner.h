@@ -1,0 +1,40 @@
+// IRubyScriptOwner: what the Ruby host and the Ruby thread events need from the component an
+// event works for. The Ruby component (CInstRubyEdit) is the one owner there is; the host and
+// the events reach it only through this interface, so that they do not depend on the
+// component's class.
+#pragma once
+
+#include "platform/CString.h"
+#include "ruby/RubyValue.h"
+
+class CInst;
+class CSynth;
+
+namespace wb {
+class CRubyConsole;
+}
+
+class IRubyScriptOwner {
+ public:
+  virtual ~IRubyScriptOwner() = default;
+
+  // The component itself (the target of the events it queues for the UI thread).
+  virtual CInst* GetComponent() = 0;
+  // The owner's engine, or null: where the timed events that a script collected go.
+  virtual CSynth* GetScriptEngine() const = 0;
+  // Switches the owner off with its time-out message (off and timed-out both set).
+  virtual void SwitchOffTimedOut() = 0;
+  // The console that the script's `$stdout` writes to.
+  virtual wb::CRubyConsole* GetConsole() = 0;
+  // The owner's own script time-out in milliseconds; negative: the setting "Ruby timeout".
+  virtual int GetScriptTimeout() const = 0;
+  // Called before every timed method call (the owner's output stamp).
+  virtual void IncrementOutputStamp() = 0;
+
+  // The work of the fixed thread events (Ruby thread).
+  virtual RubyValue GetPendingOutput(int key) = 0;
+  virtual void SetOutputValue(int outputIndex, RubyValue value) = 0;
+  virtual void ClearPendingOutput(int key) = 0;
+  virtual void Draw(int viewInput, const CString& label) = 0;
+  virtual void RunScheduledMethod(const CString& name, RubyValue arguments) = 0;
+};

@@ -1,0 +1,32 @@
+// The application settings that the Ruby host reads: "ADV Ruby Interpreter On" (default on)
+// and "Ruby timeout" (milliseconds, default 8000; an exported plug-in takes it from its plug-in
+// header). Process-wide, read from any thread.
+//
+// LATER(settings): filled from the settings object once it exists.
+#pragma once
+
+namespace wb {
+bool RubyInterpreterOn();
+void SetRubyInterpreterOn(bool on);
+int RubyTimeout();
+void SetRubyTimeout(int milliseconds);
+
+// Sets both for one scope and restores them (tests).
+class ScopedRubySettings {
+ public:
+  ScopedRubySettings(bool on, int timeout) : m_on(RubyInterpreterOn()), m_timeout(RubyTimeout()) {
+    SetRubyInterpreterOn(on);
+    SetRubyTimeout(timeout);
+  }
+  ~ScopedRubySettings() {
+    SetRubyInterpreterOn(m_on);
+    SetRubyTimeout(m_timeout);
+  }
+  ScopedRubySettings(const ScopedRubySettings&) = delete;
+  ScopedRubySettings& operator=(const ScopedRubySettings&) = delete;
+
+ private:
+  bool m_on;
+  int m_timeout;
+};
+}  // namespace wb

@@ -1,0 +1,61 @@
+// Ruby thread events: sequence numbers and the work of the fixed kinds.
+#include "ruby/RubyThreadEvent.h"
+
+#include <atomic>
+
+#include "ruby/RubyScriptOwner.h"
+#include "ruby/RubyApi.h"
+
+namespace {
+std::atomic<int> g_nextSequence{0};
+}  // namespace
+
+CRubyThreadEvent::CRubyThreadEvent(IRubyScriptOwner* owner)
+    : m_sequence(g_nextSequence.fetch_add(1, std::memory_order_relaxed)), m_owner(owner) {}
+
+CRubyThreadEventSetOutValue::CRubyThreadEventSetOutValue(IRubyScriptOwner* owner)
+    : CRubyThreadEvent(owner), m_value(Qfalse) {}
+
+void CRubyThreadEventSetOutValue::Execute() {
+  if (!m_owner) return;
+  RubyValue value = m_takeFromPending ? m_owner->GetPendingOutput(m_key) : m_value;
+  m_owner->SetOutputValue(m_outIndex, value);
+  m_owner->ClearPendingOutput(m_key);
+}
+
+void CRubyThreadEventCreateGlobalValue::Execute() {
+  if (!m_slot) return;
+  switch (m_kind) {
+    case 0:
+      *m_slot = rb_float_new(0.0);
+      break;
+    case 1:
+      *m_slot = rb_ary_new();
+      break;
+    case 2:
+      // LATER(ruby-classes): a Frame object around a zero-filled frame record once the Frame
+      // class exists; until then the slot holds nil.
+      *m_slot = Qnil;
+      break;
+    default:
+      return;
+  }
+  rb_gc_register_address(m_slot);
+}
+
+void CRubyThreadEventFreeGlobalValue::Execute() {
+  if (m_slot) rb_gc_unregister_address(m_slot);
+}
+
+void CRubyThreadEventRunDraw::Execute() {
+  if (m_owner) m_owner->Draw(m_viewInput, m_label);
+}
+
+CRubyThreadEventRunScheduledMethod::CRubyThreadEventRunScheduledMethod(IRubyScriptOwner* owner)
+    : CRubyThreadEvent(owner), m_arguments(Qfalse) {}
+
+void CRubyThreadEventRunScheduledMethod::Execute() {
+  if (!m_owner) return;
+  m_owner->RunScheduledMethod(m_method, m_arguments);
+  if (m_key >= 0) m_owner->ClearPendingOutput(m_key);
+}
