@@ -11,22 +11,4 @@ void SetRubyInterpreterOn(bool on);
 int RubyTimeout();
 void SetRubyTimeout(int milliseconds);
 
-// Sets both for one scope and restores them (tests).
-class ScopedRubySettings {
- public:
-  ScopedRubySettings(bool on, int timeout) : m_on(RubyInterpreterOn()), m_timeout(RubyTimeout()) {
-    SetRubyInterpreterOn(on);
-    SetRubyTimeout(timeout);
-  }
-  ~ScopedRubySettings() {
-    SetRubyInterpreterOn(m_on);
-    SetRubyTimeout(m_timeout);
-  }
-  ScopedRubySettings(const ScopedRubySettings&) = delete;
-  ScopedRubySettings& operator=(const ScopedRubySettings&) = delete;
-
- private:
-  bool m_on;
-  int m_timeout;
-};
 }  // namespace wb

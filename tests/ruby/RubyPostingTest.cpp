@@ -16,6 +16,7 @@
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
 #include "ruby/RubyThreadEvent.h"
+#include "tests/support/ScopedSetting.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(RubyPosting, TimeOutRulesOfTheRunModes) {
     SCOPED_TRACE(testing::Message() << "run mode " << row.runMode << ", timeout " << row.timeout << ", work "
                                     << row.workMs);
     wb::ScopedRunMode mode(row.runMode);
-    wb::ScopedRubySettings settings(true, row.timeout);
+    wb::test::ScopedSetting timeout(wb::RubyTimeout, wb::SetRubyTimeout, row.timeout);
     FakeHost host;
     host.Start();
     ASSERT_TRUE(host.IsStarted());
@@ -123,7 +124,7 @@ TEST(RubyPosting, InterpreterSwitchedOffOrHostNotStarted) {
   Probe probe;
   FakeOwner owner;
   {
-    wb::ScopedRubySettings settings(false, 8000);
+    wb::test::ScopedSetting off(wb::RubyInterpreterOn, wb::SetRubyInterpreterOn, false);
     FakeHost host;
     host.Start();
     EXPECT_FALSE(host.PostEvent(new ProbeEvent(&owner, probe, nullptr)));
@@ -139,7 +140,7 @@ TEST(RubyPosting, InterpreterSwitchedOffOrHostNotStarted) {
 
 TEST(RubyPosting, ABusyThreadRefusesAndTheAbandonedEventsCollectionArrivesLater) {
   wb::ScopedRunMode mode(0);
-  wb::ScopedRubySettings settings(true, -100);
+  wb::test::ScopedSetting timeout(wb::RubyTimeout, wb::SetRubyTimeout, -100);
   CSynth engine;
   engine.GetEventQueue()->StopTimer();
   CTimedEventQueue& queue = *engine.GetEventQueue();
