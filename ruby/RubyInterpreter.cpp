@@ -17,6 +17,7 @@
 
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
+#include "model/TimedEventQueue.h"
 #include "platform/Debug.h"
 #include "platform/MessageBox.h"
 #include "platform/Mutex.h"
@@ -113,6 +114,7 @@ void CRubyInterpreter::DestroyInstance() {
   CRubyInterpreter* host = GetRubyInterpreterPointer();
   if (!host) return;
   SetRubyInterpreterPointer(nullptr);
+  CTimedEventQueue::SetScriptThreadPoster(nullptr);
   host->Stop(false);
   // A thread that did not end keeps the host: it is leaked rather than freed under the thread.
   if (host->m_thread->hasId && !host->m_thread->finished) return;
@@ -165,7 +167,19 @@ void CRubyInterpreter::Start() {
     t.running = false;
     m_started = false;
     AfxMessageBox("The Ruby interpreter could not be started: Ruby scripts will not run.");
+    return;
   }
+  if (this == GetRubyInterpreterPointer()) CTimedEventQueue::SetScriptThreadPoster(&PostDeleteEvent);
+}
+
+void CRubyInterpreter::PostDeleteEvent(std::function<void()> task) {
+  // The task runs exactly once: on the Ruby thread, or here when the host cannot take it.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  auto once = [done, task = std::move(task)] {
+    if (!done->exchange(true)) task();
+  };
+  CRubyInterpreter* host = GetRubyInterpreterPointer();
+  if (!host || !host->PostEvent(new CRubyThreadEventCustom(nullptr, "Delete Event", once, false))) once();
 }
 
 void CRubyInterpreter::Stop(bool noWait) {
@@ -175,6 +189,7 @@ void CRubyInterpreter::Stop(bool noWait) {
   t.wake.Set();
   if (!noWait) t.ended.Wait(kStopWaitMs);
   const bool ended = t.finished;
+  if (this == GetRubyInterpreterPointer()) CTimedEventQueue::SetScriptThreadPoster(nullptr);
   if (ended) {
     pthread_join(t.handle, nullptr);
     t.wake.Reset();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -151,6 +152,8 @@ class CRubyInterpreter {
   struct Thread;
 
   static void* ThreadProc(void* host);
+  // The timed-event queues' way of freeing script-owned events on the Ruby thread.
+  static void PostDeleteEvent(std::function<void()> task);
   void RunThread(void* stackStart);
   CRubyThreadEvent* PopEvent();
   void PushEvent(CRubyThreadEvent* event);
