@@ -10,7 +10,8 @@ wb_generate_table(OUTPUT ${gen}/ComponentCreatorData.inc SCRIPT gen-creators.py
                   DATA ${data}/type_ids.tsv COMMENT "Generating component creator table")
 # The component descriptors of type ids 1 to 495, as rows for BuildPrimitiveSymbols1 and 2.
 wb_generate_table(OUTPUT ${gen}/DescriptorRows.inc SCRIPT gen-descriptors.py
-                  DATA ${data}/descriptors.tsv COMMENT "Generating component descriptor rows")
+                  DATA ${data}/descriptors.tsv MORE_DATA ${data}/connector_types.tsv
+                  COMMENT "Generating component descriptor rows")
 
 set(WB_CATALOGUE_GENERATED
     ${gen}/ConnectorTypeData.inc ${gen}/ComponentCreatorData.inc ${gen}/DescriptorRows.inc)

@@ -217,10 +217,8 @@ void* GetWaveTable(const char* name) {
 
 namespace wb {
 
-bool IsWaveTableName(const char* name) {
-  if (!name) return false;
-  std::string_view n(name);
-  return n == "sine" || n == "cosine" || n == "dsine" || n == "dcosine" || FindBandTable(n);
+bool IsWaveTableName(std::string_view name) {
+  return std::find(std::begin(kWaveTableNames), std::end(kWaveTableNames), name) != std::end(kWaveTableNames);
 }
 
 void SetWaveTableFileCache(bool on) { g_fileCache = on; }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The address of the table's first entry, or null for any other name (names are
 // case-sensitive). Creates the table on first use.
@@ -30,8 +31,13 @@ constexpr int kWaveTableRowLength = 2048;
 constexpr int kSineTableLength = 131072;
 constexpr int kCosineOffset = 16384;
 
+// The eight table names, as code names them (case-sensitive).
+inline constexpr std::string_view kWaveTableNames[] = {"sine",     "cosine",    "dsine",    "dcosine",
+                                                       "sawtooth", "dsawtooth", "triangle", "dtriangle"};
+
 // True for the eight wave-table names.
-bool IsWaveTableName(const char* name);
+bool IsWaveTableName(std::string_view name);
+inline bool IsWaveTableName(const char* name) { return name && IsWaveTableName(std::string_view(name)); }
 
 // The wave-table file cache switch (on by default; the plug-in header may turn it off).
 void SetWaveTableFileCache(bool on);

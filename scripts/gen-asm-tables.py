@@ -11,7 +11,7 @@ order the grammar tries them in.
 """
 import sys
 
-from genlib import write_if_changed
+from genlib import data_rows, write_if_changed
 
 KINDS = ['None', 'R', 'Q', 'A', 'X', 'CL', 'M', 'RM', 'QM', 'AM', 'XM', 'I', 'I64', 'I8', 'P', 'L',
          'ST', 'ST0']
@@ -58,11 +58,7 @@ def c_bytes(values):
 def main():
     src, dst = sys.argv[1], sys.argv[2]
     forms = []
-    for line_no, line in enumerate(open(src, encoding='utf-8'), 1):
-        line = line.rstrip('\n')
-        if not line.strip() or line.startswith('#'):
-            continue
-        cols = line.split('\t')
+    for line_no, cols in data_rows(src):
         if len(cols) != 6:
             fail(line_no, 'six tab-separated columns expected')
         mnemonic, operands, opcode, en, target, mem = cols

@@ -10,7 +10,7 @@ creator templates it names (NewComponent<T>, StaticCreate<T>)."""
 import re
 import sys
 
-from genlib import write_if_changed
+from genlib import data_rows, write_if_changed
 
 ID_COUNT = 1200
 RULES = {
@@ -61,39 +61,34 @@ def parse_sets(text, where):
 
 def read_rows(path):
     rows = {}
-    with open(path, encoding='utf-8') as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip('\n')
-            if not line or line.startswith('#'):
-                continue
-            where = f'{path}:{number}'
-            cells = line.split('\t')
-            if len(cells) != 8:
-                raise DataError(f'{where}: expected 8 columns, found {len(cells)}')
-            ident, cls, rule, saved, resource, sets, creator, header = cells
-            i = int(ident)
-            if not 0 <= i < ID_COUNT or i in rows:
-                raise DataError(f'{where}: bad or repeated id {i}')
-            if rule not in RULES:
-                raise DataError(f'{where}: unknown rule "{rule}"')
-            empty = rule == 'empty'
-            if empty != (cls == '-'):
-                raise DataError(f'{where}: an empty slot has no class, every other one has')
-            if not empty and not CLASS_NAME.fullmatch(cls):
-                raise DataError(f'{where}: bad class name "{cls}"')
-            if header != '-' and (empty or not HEADER.fullmatch(header)):
-                raise DataError(f'{where}: bad header "{header}"')
-            if creator not in ('-', 'new', 'Create') or (creator == '-') != empty:
-                raise DataError(f'{where}: bad creator "{creator}"')
-            saved_as = 0 if saved == '-' else int(saved)
-            if not empty and not 0 < saved_as < ID_COUNT:
-                raise DataError(f'{where}: bad saved-as id "{saved}"')
-            res = 0 if resource == '-' else int(resource)
-            if (rule == 'retired') != (res != 0):
-                raise DataError(f'{where}: a resource number belongs to retired ids only')
-            rows[i] = dict(id=i, cls='' if empty else cls, rule=rule, saved=saved_as, res=res,
-                           sets='' if sets == '-' else sets, presets=parse_sets(sets, where),
-                           creator=creator, header='' if header == '-' else header)
+    for number, cells in data_rows(path):
+        where = f'{path}:{number}'
+        if len(cells) != 8:
+            raise DataError(f'{where}: expected 8 columns, found {len(cells)}')
+        ident, cls, rule, saved, resource, sets, creator, header = cells
+        i = int(ident)
+        if not 0 <= i < ID_COUNT or i in rows:
+            raise DataError(f'{where}: bad or repeated id {i}')
+        if rule not in RULES:
+            raise DataError(f'{where}: unknown rule "{rule}"')
+        empty = rule == 'empty'
+        if empty != (cls == '-'):
+            raise DataError(f'{where}: an empty slot has no class, every other one has')
+        if not empty and not CLASS_NAME.fullmatch(cls):
+            raise DataError(f'{where}: bad class name "{cls}"')
+        if header != '-' and (empty or not HEADER.fullmatch(header)):
+            raise DataError(f'{where}: bad header "{header}"')
+        if creator not in ('-', 'new', 'Create') or (creator == '-') != empty:
+            raise DataError(f'{where}: bad creator "{creator}"')
+        saved_as = 0 if saved == '-' else int(saved)
+        if not empty and not 0 < saved_as < ID_COUNT:
+            raise DataError(f'{where}: bad saved-as id "{saved}"')
+        res = 0 if resource == '-' else int(resource)
+        if (rule == 'retired') != (res != 0):
+            raise DataError(f'{where}: a resource number belongs to retired ids only')
+        rows[i] = dict(id=i, cls='' if empty else cls, rule=rule, saved=saved_as, res=res,
+                       sets='' if sets == '-' else sets, presets=parse_sets(sets, where),
+                       creator=creator, header='' if header == '-' else header)
     missing = [i for i in range(ID_COUNT) if i not in rows]
     if missing:
         raise DataError(f'{path}: ids without a row: {missing[:10]}')

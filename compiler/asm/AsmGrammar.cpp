@@ -26,6 +26,7 @@
 #include <unordered_map>
 
 #include "code/CodeNames.h"
+#include "code/WaveTables.h"
 #include "compiler/asm/AsmState.h"
 #include "compiler/asm/Assembler.h"
 #include "platform/Debug.h"
@@ -94,21 +95,13 @@ auto Keyword(const char* word) {
   });
 }
 
-bool IsReg32(std::string_view n) {
-  return n == "eax" || n == "ebx" || n == "ecx" || n == "edx" || n == "ebp" || n == "edi" || n == "esi" ||
-         n == "esp";
-}
-bool IsReg64(std::string_view n) {
-  return n == "rax" || n == "rbx" || n == "rcx" || n == "rdx" || n == "rbp" || n == "rdi" || n == "rsi" ||
-         n == "rsp";
-}
-bool IsXmm(std::string_view n) { return n.size() == 4 && n.substr(0, 3) == "xmm" && n[3] >= '0' && n[3] <= '7'; }
-bool IsRegisterName(std::string_view n) { return IsReg32(n) || IsReg64(n) || IsXmm(n); }
+// Registers by size class (AsmOperands.h). The 8-bit names are no reserved words: "cl" is read
+// as a keyword where a form takes it.
+bool IsReg32(std::string_view n) { return GetAsmRegisterClass(n) == 1; }
+bool IsReg64(std::string_view n) { return GetAsmRegisterClass(n) == 2; }
+bool IsXmm(std::string_view n) { return GetAsmRegisterClass(n) == 3; }
+bool IsRegisterName(std::string_view n) { return GetAsmRegisterClass(n) >= 1; }
 
-bool IsWaveTableName(std::string_view n) {
-  return n == "sine" || n == "dsine" || n == "cosine" || n == "dcosine" || n == "sawtooth" || n == "dsawtooth" ||
-         n == "triangle" || n == "dtriangle";
-}
 bool IsKnown(std::string_view n) { return Asm().knownNames.count(std::string(n)) != 0; }
 bool IsDeclared(std::string_view n) { return Asm().declaredNames.count(std::string(n)) != 0; }
 
@@ -116,7 +109,7 @@ bool IsDeclared(std::string_view n) { return Asm().declaredNames.count(std::stri
 // "st" before "(".
 bool IsReserved(std::string_view n, Iter after, Iter end) {
   if (IsRegisterName(n)) return true;
-  if (IsKnown(n) && !(Asm().compatibilityMode == 1 && IsWaveTableName(n))) return true;
+  if (IsKnown(n) && !(Asm().compatibilityMode == 1 && wb::IsWaveTableName(n))) return true;
   if (n == "st") {
     while (after != end && std::strchr(" \t\r\n\v\f", *after)) ++after;
     return after != end && *after == '(';
@@ -400,15 +393,7 @@ struct AsmGrammer {
     const auto scalarItem = (newName[beginName] >> ~eps_p(ch_p('[')))[create(false)];
     const auto arrayItem = (newName[beginName] >> '[' >> count[setCount] >> ']')[create(true)];
     const auto streamKeyword =
-        NameToken([](std::string_view n, Iter, Iter) {
-          static const char* const kWords[] = {
-              "streamin",  "monoin",     "polyin",         "polyintin",    "streamboolin",   "polyboolin",
-              "streamdoublein", "monodoublein", "polydoublein", "streamout", "monoout", "polyout", "polyintout",
-              "streamboolout",  "polyboolout",  "streamdoubleout", "monodoubleout", "polydoubleout"};
-          for (const char* w : kWords)
-            if (n == w) return true;
-          return false;
-        })[setKind];
+        NameToken([](std::string_view n, Iter, Iter) { return wb::IsStreamDeclarationKeyword(n); })[setKind];
     const auto arrayInKeyword = (kw("floatarrayin") | kw("intarrayin") | kw("memin"))[setKind];
     const auto refKeyword = (kw("memrefin") | kw("memarrayrefin"))[setKind];
     auto typedItem = [&](Rule& init, Rule& rand) {

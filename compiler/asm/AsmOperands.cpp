@@ -49,27 +49,24 @@ void ResetAsmOperands() {
   op.jumpTarget.Empty();
 }
 
-int GetAsmRegisterCode(const char* t) {
-  if (!t || !t[0] || !t[1]) return 0;
-  if (t[0] == 'x') return t[3] ? t[3] - '0' : 0;
-  switch (t[1]) {
-    case 'b': return t[2] == 'x' ? 3 : 5;
-    case 'c': return 1;
-    case 'd': return t[2] == 'x' ? 2 : 7;
-    case 'l': return t[0] == 'c' ? 1 : 0;
-    case 's': return t[2] == 'i' ? 6 : 4;
-    default: return 0;
-  }
+int GetAsmRegisterClass(std::string_view name) {
+  for (int sizeClass = 0; sizeClass < 4; ++sizeClass)
+    for (std::string_view n : kAsmRegisterNames[sizeClass])
+      if (n == name) return sizeClass;
+  return -1;
+}
+
+int GetAsmRegisterCode(const char* text) {
+  if (!text) return 0;
+  for (const auto& names : kAsmRegisterNames)
+    for (int code = 0; code < 8; ++code)
+      if (names[code] == text) return code;
+  return 0;
 }
 
 CString GetAsmRegisterName(int code, int sizeClass) {
-  static const char* const kNames[3][8] = {
-      {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"},
-      {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"},
-      {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"}};
   if (code < 0 || code > 7) return CString();
-  if (sizeClass >= 0 && sizeClass <= 2) return kNames[sizeClass][code];
-  if (sizeClass == 3) return FormatString("xmm%d", code);
+  if (sizeClass >= 0 && sizeClass <= 3) return CString(kAsmRegisterNames[sizeClass][code]);
   if (sizeClass == 4) return FormatString("st(%d)", code);
   return CString();
 }

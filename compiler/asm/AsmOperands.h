@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/CString.h"
 
@@ -48,7 +49,17 @@ struct AsmOperandRecord {
 // The operand record at the start of every operand form (byte flag and label name kept).
 void ResetAsmOperands();
 
-// The register code of a register text (eax/rax/xmm0/al ... -> 0..7), decided by its letters.
+// The register names by size class (0 8-bit, 1 32-bit, 2 64-bit, 3 xmm) and register code: the
+// one list that the grammar reads registers by and that operand texts are written with.
+inline constexpr std::string_view kAsmRegisterNames[4][8] = {
+    {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"},
+    {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"},
+    {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"},
+    {"xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"}};
+
+// The size class of a register name (a row of kAsmRegisterNames), -1 for any other text.
+int GetAsmRegisterClass(std::string_view name);
+// The register code of a register name (eax/rax/xmm0/al ... -> 0..7); 0 for any other text.
 int GetAsmRegisterCode(const char* text);
 // The name of a register: size class 0 8-bit, 1 32-bit, 2 64-bit, 3 xmm, 4 x87; "" otherwise.
 CString GetAsmRegisterName(int code, int sizeClass);

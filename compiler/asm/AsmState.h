@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -62,5 +63,7 @@ void EncodeAsmForm(const AsmForm& form);
 
 // Creates the variable (and input or output) of the declaration record; "kind" decides.
 void CreateDeclaredVariable(bool isArray);
+// True for the keywords of stream input and output declarations ("streamin", "polyboolout" ...).
+bool IsStreamDeclarationKeyword(std::string_view word);
 
 }  // namespace wb

@@ -6,6 +6,7 @@
 
 #include "code/CodeNames.h"
 #include "code/ConnectorTypeIds.h"
+#include "code/WaveTables.h"
 #include "compiler/asm/AsmState.h"
 #include "compiler/asm/Literals.h"
 
@@ -19,9 +20,6 @@ AsmState& Asm() {
 int LastAsmErrorOffset() { return Asm().errorOffset; }
 
 namespace {
-
-const char* const kWaveTableNames[] = {"sine",     "dsine",     "cosine",   "dcosine",
-                                       "sawtooth", "dsawtooth", "triangle", "dtriangle"};
 
 // Connector type and direction of the stream declarations.
 struct IoKind {
@@ -63,6 +61,12 @@ void FillArray(Array* var, const AsmDeclaration& d, T (*parse)(const CString&)) 
 int32_t ParseBoolMask(const CString& text) { return ParseIntLiteral(text) != 0 ? -1 : 0; }
 
 }  // namespace
+
+bool IsStreamDeclarationKeyword(std::string_view word) {
+  for (const IoKind& io : kIoKinds)
+    if (word == io.keyword) return true;
+  return false;
+}
 
 void CreateDeclaredVariable(bool isArray) {
   AsmState& s = Asm();
@@ -168,7 +172,7 @@ void ResetAsmParse() {
   s.compatibilityMode = 0;
   s.knownNames.clear();
   s.declaredNames.clear();
-  for (const char* name : wb::kWaveTableNames) s.knownNames.insert(name);
+  for (std::string_view name : wb::kWaveTableNames) s.knownNames.emplace(name);
 }
 
 void ClearAsmLabels() {
