@@ -28,7 +28,6 @@
 #include "code/CodeNames.h"
 #include "code/WaveTables.h"
 #include "compiler/asm/AsmState.h"
-#include "compiler/asm/Assembler.h"
 #include "platform/Debug.h"
 
 namespace sp = BOOST_SPIRIT_CLASSIC_NS;
@@ -488,8 +487,6 @@ struct AsmGrammer {
     });
     // An index part records its register and scale only once it has matched as a whole, so that
     // "8" read as a scale in "[esp+8]" leaves nothing behind.
-    static uint8_t pendingIndex;
-    static char pendingScale;
     const auto scaleDigit = Token([](Iter p, Iter end) -> std::ptrdiff_t {
       Iter q = p;
       if (end - q >= 2 && q[0] == '0' && q[1] == 'x') q += 2;
@@ -497,14 +494,14 @@ struct AsmGrammer {
       ++q;
       if (q != end && IsNameChar(*q)) return -1;
       return q - p;
-    })[Text([](const CString& t) { pendingScale = t[t.GetLength() - 1]; })];
+    })[Text([](const CString& t) { Asm().pendingScale = t[t.GetLength() - 1]; })];
     const auto setBase = regCode([](uint8_t c) { Asm().operands.mem.m_base = c; });
-    const auto setIndex = regCode([](uint8_t c) { pendingIndex = c; });
+    const auto setIndex = regCode([](uint8_t c) { Asm().pendingIndex = c; });
     const auto commitIndex = Text([](const CString&) {
-      Asm().operands.mem.m_index = pendingIndex;
-      Asm().operands.mem.m_scale = pendingScale;
+      Asm().operands.mem.m_index = Asm().pendingIndex;
+      Asm().operands.mem.m_scale = Asm().pendingScale;
     });
-    const auto bareIndex = Text([](const CString&) { pendingScale = '1'; });
+    const auto bareIndex = Text([](const CString&) { Asm().pendingScale = '1'; });
     const auto setDisp = Text([](const CString& t) { Asm().operands.mem.m_disp = static_cast<int32_t>(ImmediateValue(t)); });
     const auto byteKeyword = kw("byte")[([](Iter, Iter) { Asm().operands.byteFlag = 1; })];
     base = baseReg[setBase];

@@ -1,5 +1,6 @@
-// The assembler's working state: one set for the whole program, used by one assembly at a time
-// (AssembleCode holds a lock). The grammar's actions and the encoders read and write it.
+// The assembler's working state: one object per assembly, which AssembleCode creates and
+// destroys while it holds the assembler's lock. The grammar's actions and the encoders reach it
+// through Asm(), and only while an assembly runs.
 #pragma once
 
 #include <memory>
@@ -35,6 +36,15 @@ struct AsmDeclaration {
   int mode = 0;  // 0 none, 1 values given, 2 "rand" given
 };
 
+// True when the grammar matched the whole text; run by AssembleCode.
+bool ParseAsmCode(const CString& text);
+// Architecture mask 3, compatibility mode 0, fresh name tables with the wave-table names.
+void ResetAsmParse();
+// Whether the statements of the current architecture block take effect for the target.
+bool AsmTargetMatches();
+// Whether operands are read in the x64 syntax and the x64 group of forms is used.
+bool AsmIsX64Encoding();
+
 void ResetAsmDeclaration();
 // The action on every declared name: reset, then remember the name.
 void AsmDeclarationBeginName(const CString& name);
@@ -54,8 +64,12 @@ struct AsmState {
   std::unordered_set<std::string> declaredNames;  // variables, inputs, outputs, built-ins
   bool actionsOn = true;  // false while a statement of a non-matching architecture block parses
   int errorOffset = -1;
+  // An index part of an address, kept until the part has matched as a whole.
+  uint8_t pendingIndex = kAsmNoRegister;
+  char pendingScale = '1';
 };
 
+// The state of the running assembly (only valid inside AssembleCode).
 AsmState& Asm();
 
 // Runs the encoder of one form on the operand record (the statement has matched).

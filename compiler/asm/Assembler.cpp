@@ -2,6 +2,7 @@
 // label references of each stage, and create the variables, inputs and outputs of declarations.
 #include "compiler/asm/Assembler.h"
 
+#include <cassert>
 #include <mutex>
 
 #include "code/CodeNames.h"
@@ -12,12 +13,22 @@
 
 namespace wb {
 
+namespace {
+// The one lock of the assembler: one assembly at a time. It guards the two variables below.
+std::mutex g_lock;
+AsmState* g_running = nullptr;  // the state of the running assembly, null between assemblies
+int g_lastErrorOffset = -1;     // where the last assembly's parse stopped matching
+}  // namespace
+
 AsmState& Asm() {
-  static AsmState state;
-  return state;
+  assert(g_running && "the assembler's state is used outside AssembleCode");
+  return *g_running;
 }
 
-int LastAsmErrorOffset() { return Asm().errorOffset; }
+int LastAsmErrorOffset() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_lastErrorOffset;
+}
 
 namespace {
 
@@ -175,12 +186,6 @@ void ResetAsmParse() {
   for (std::string_view name : wb::kWaveTableNames) s.knownNames.emplace(name);
 }
 
-void ClearAsmLabels() {
-  wb::AsmState& s = wb::Asm();
-  s.labels.clear();
-  s.references.clear();
-}
-
 bool AsmTargetMatches() {
   const wb::AsmState& s = wb::Asm();
   const int target = s.code ? s.code->GetTarget() : wb::kBuildCodeTarget;
@@ -215,18 +220,19 @@ bool ResolveLabelReferences(CCompiledCode* code) {
 }  // namespace
 
 CCompiledCode* AssembleCode(const CString& text, int target) {
-  // The working state is shared: one assembly at a time.
-  static std::mutex lock;
-  std::lock_guard<std::mutex> guard(lock);
-  wb::AsmState& s = wb::Asm();
-  auto* code = new CCompiledCode();
+  std::lock_guard<std::mutex> guard(wb::g_lock);
+  // A fresh state for this assembly; it is gone when the assembly returns (or throws).
+  wb::AsmState state;
+  struct Running {
+    explicit Running(wb::AsmState* s) { wb::g_running = s; }
+    ~Running() { wb::g_running = nullptr; }
+  } running(&state);
+  auto code = std::make_unique<CCompiledCode>();
   code->SetTarget(target);
-  s.code = code;
-  ClearAsmLabels();
+  state.code = code.get();
   ResetAsmOperands();
-  if (!ParseAsmCode(text) || !ResolveLabelReferences(code)) code->Clear();
-  ClearAsmLabels();
+  if (!ParseAsmCode(text) || !ResolveLabelReferences(code.get())) code->Clear();
+  wb::g_lastErrorOffset = state.errorOffset;
   // The caller owns the object from here on; nothing of the assembler points at it any more.
-  s.code = nullptr;
-  return code;
+  return code.release();
 }

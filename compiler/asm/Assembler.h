@@ -4,8 +4,9 @@
 // whose actions emit machine code for the x86 or x64 target into the object's four stage slots,
 // create its variables, inputs and outputs and record labels; label references are resolved
 // after the parse. A text that does not parse gives an empty object and the debugger line
-// "ASM Code Error near: ..." (nothing is thrown, nothing is shown to the user). One assembly
-// runs at a time; the working state is shared (AsmState.h).
+// "ASM Code Error near: ..." (nothing is thrown, nothing is shown to the user). These two
+// functions are the assembler's whole interface; both may be called from any thread. Each
+// assembly has a working state of its own (AsmState.h), and one assembly runs at a time.
 #pragma once
 
 #include "code/CompiledCode.h"
@@ -14,18 +15,8 @@
 // A new object (owned by the caller, never null) for target CODE_TARGET_X86 or CODE_TARGET_X64.
 CCompiledCode* AssembleCode(const CString& text, int target);
 
-// True when the grammar matched the whole text; used by AssembleCode.
-bool ParseAsmCode(const CString& text);
-// Architecture mask 3, compatibility mode 0, fresh name tables with the wave-table names.
-void ResetAsmParse();
-void ClearAsmLabels();
-// Whether the statements of the current architecture block take effect for the target.
-bool AsmTargetMatches();
-// Whether operands are read in the x64 syntax and the x64 group of forms is used.
-bool AsmIsX64Encoding();
-
 namespace wb {
-// Where the last ParseAsmCode stopped matching (a byte offset into its text); -1 after a
-// successful parse.
+// Where the last AssembleCode of the process stopped matching its text (a byte offset into
+// it); -1 when that text parsed.
 int LastAsmErrorOffset();
 }  // namespace wb

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "code/CodeVar.h"
 #include "tests/compiler/asm/AsmTestUtil.h"
@@ -213,6 +215,39 @@ TEST(AsmLanguage, SyntaxErrorsLeaveNothingAndNameThePlace) {
   EXPECT_TRUE(Assemble("ret; )").code->IsEmpty());
   Assemble("ret;");
   EXPECT_EQ(LastAsmErrorOffset(), -1);
+}
+
+// Every assembly has a state of its own: assemblies on several threads at once give exactly what
+// each text gives alone (declarations, labels, index parts and errors never cross), and the last
+// error offset may be read meanwhile.
+TEST(AsmLanguage, ConcurrentAssembliesKeepApart) {
+  const std::string texts[] = {
+      "float a; streamout o; movaps xmm0, a[1]; movaps o, xmm0;",
+      "x86_64; again: dec eax; mov eax, [rbx+rcx*4+8]; jnz again;",
+      "int a[4] = {1,2,3,4}; movaps xmm1, a[2]; mov eax, [rdx+rsi*8];",
+      "float a; movaps xmm0, a; bogus xmm0;",
+  };
+  std::vector<std::string> alone;
+  for (const std::string& text : texts) alone.push_back(Hex(text));
+  ASSERT_FALSE(alone[1].empty());
+  ASSERT_TRUE(alone[3].empty());
+
+  auto previous = SetDebugOutputHook([](const char*) {});
+  std::vector<std::string> failures(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 40; ++i) {
+        const int which = (t + i) % 4;
+        std::unique_ptr<CCompiledCode> code(AssembleCode(CString(texts[which]), CODE_TARGET_X64));
+        if (Hex(*code) != alone[which]) failures[t] = texts[which];
+        const int offset = LastAsmErrorOffset();
+        if (offset != -1 && offset != static_cast<int>(texts[3].find("bogus"))) failures[t] = "offset";
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  SetDebugOutputHook(previous);
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
 }
 
 TEST(AsmLanguage, EveryTextOfTheSystemShape) {
