@@ -24,6 +24,7 @@
 
 class CInst;
 class CInstCustom;
+class CInstWirelessOut;
 class CLoadProgress;
 class CMonoSoundProcess;
 class CSchematicWnd;
@@ -107,6 +108,17 @@ class CSynth {
   // Stores the rate and tells the sample-rate listeners.
   void SetSampleRate(float sampleRate);
 
+  // --- wireless outputs (SynthWireless.cpp) ---
+  // Appends the output; outside the reading of an embedded schematic not a second time.
+  void AddWirelessOut(CInstWirelessOut* output);
+  // Removes the first occurrence; nothing when absent.
+  void RemoveWirelessOut(CInstWirelessOut* output);
+  // After a load: every output restores its stored partners (or searches), in list order.
+  void ResolveWirelessLinks();
+  // Relinks every output, in list order, under the global engine mutex.
+  void RelinkAllWirelessOutputs();
+  const std::vector<CInstWirelessOut*>& GetWirelessOuts() const { return m_wirelessOuts; }
+
   // --- listener lists (engine/ListenerList.h): listeners join and leave them through their
   // interfaces (engine/Listener.h) ---
   template <class I>
@@ -170,6 +182,9 @@ class CSynth {
   // The audio outputs (borrowed): the plug-in's host output, the DirectSound output.
   IAudioOutputProcessing* m_hostAudioOutput = nullptr;
   IAudioOutputProcessing* m_directSoundOutput = nullptr;
+  // The wireless outputs of the schematic (borrowed), in the order they joined.
+  std::vector<CInstWirelessOut*> m_wirelessOuts;
+  bool m_readingEmbeddedSchematic = false;  // set while the plug-in reads its own schematic
   // The listener lists. The about-to-close list is numbered event 2, the after-load list 3.
   std::tuple<CListenerList<IAboutToCloseListener>, CListenerList<IAfterLoadListener>,
              CListenerList<IKeyboardListener>, CListenerList<ISampleRateListener>,

@@ -136,6 +136,17 @@ class CInstCustom : public CInst {
   const std::vector<CInstAllIn*>& GetInnerInputs() const { return m_innerInputs; }
   const std::vector<CInstAllOut*>& GetInnerOutputs() const { return m_innerOutputs; }
 
+  // --- wireless links (WirelessRelink.cpp) ---
+  // After the name or type of a wireless component c in this module changed (old type and name
+  // given), or after c (a wireless component or a module) was added, moved or removed: relinks
+  // the wireless outputs whose partners may change.
+  void RelinkNameGroup(CInst* changed, int oldType, const CString& oldName);
+  // Relinks every wireless output of the tree, in contents order, depth first.
+  void RelinkAllWireless();
+  // Relinks the wireless outputs of the contents labelled exactly "Properties".
+  void RelinkPropertiesOutputs();
+  // Appends the Ext wireless outputs held directly in the contents, in contents order.
+  void CollectExternalWirelessOutputs(std::vector<CInstWirelessOut*>& list) const;
   // --- pairing with module inputs and outputs (called by CInstAllIn and CInstAllOut) ---
   // A new module input or output: a new outer connector of its type at the next index.
   void AttachInnerInput(CInstAllIn* inner, int type);

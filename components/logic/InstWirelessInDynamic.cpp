@@ -1,0 +1,27 @@
+// The dynamic wireless input: the name record and the name input.
+#include "components/logic/InstWirelessInDynamic.h"
+
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "platform/Archive.h"
+
+void CInstWirelessInDynamic::LoadData(CArchive& ar, int fileVersion) {
+  ar >> m_name;
+  CInstWirelessIn::LoadData(ar, fileVersion);
+}
+
+void CInstWirelessInDynamic::SaveData(CArchive& ar) {
+  ar << m_name;
+  CInstWirelessIn::SaveData(ar);
+}
+
+void CInstWirelessInDynamic::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  CConnectorIn* nameInput = GetInput(0);
+  if (inIndex != 0 || !nameInput) return;
+  const CString name = nameInput->GetString(triggerId);
+  if (name == m_name) return;
+  const CString oldName = m_name;
+  m_name = name;
+  if (m_parent) m_parent->RelinkNameGroup(this, GetOutputType(), oldName);
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(NewTriggerId());
+}

@@ -1,0 +1,46 @@
+// The dynamic wireless outputs: the name record and the name input.
+#include "components/logic/InstWirelessOutDynamic.h"
+
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "platform/Archive.h"
+#include "platform/Resources.h"
+
+void CInstWirelessOutDynamic::LoadData(CArchive& ar, int fileVersion) {
+  ar >> m_name;
+  CInstWirelessOut::LoadData(ar, fileVersion);
+}
+
+void CInstWirelessOutDynamic::SaveData(CArchive& ar) {
+  ar << m_name;
+  CInstWirelessOut::SaveData(ar);
+}
+
+void CInstWirelessOutDynamic::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex != 1) {
+    CInstWirelessOut::L2R_TriggerId(triggerId, inIndex);
+    return;
+  }
+  CConnectorIn* nameInput = GetInput(1);
+  if (!nameInput) return;
+  const CString name = nameInput->GetString(triggerId);
+  if (name == m_name) return;
+  const CString oldName = m_name;
+  const std::vector<CInstWirelessIn*> former = GetPartners();
+  m_name = name;
+  if (m_parent) m_parent->RelinkNameGroup(this, GetInputType(), oldName);
+  // LATER(engine): a Voices link tells the engine's after-change listeners.
+  // The inputs it fed and the inputs it feeds now read their value again.
+  const DWORD id = NewTriggerId();
+  for (CInstWirelessIn* input : former)
+    if (CConnectorOut* out = input->GetOutput(0)) out->SendTrigger(id);
+  for (CInstWirelessIn* input : GetPartners())
+    if (CConnectorOut* out = input->GetOutput(0)) out->SendTrigger(id);
+}
+
+CString CInstWirelessOutDynamicInt::GetName() { return wb::LoadStringResource(25973); }
+CString CInstWirelessOutDynamicInt::GetDescription() { return wb::LoadStringResource(25974); }
+CString CInstWirelessOutDynamicExt::GetName() { return wb::LoadStringResource(25980); }
+CString CInstWirelessOutDynamicExt::GetDescription() { return wb::LoadStringResource(25981); }
+
+CInstCustom* CInstWirelessOutDynamicExt::GetScopeModule() { return m_parent ? m_parent->GetParent() : nullptr; }

@@ -1,0 +1,332 @@
+// Wireless links: a wireless output carries what arrives at its input 0 to every wireless input
+// that has the same connector type and the same name and lies in its scope, without drawn links.
+// Pushes that reach an output go on from output 0 of each partner; pulls that reach an input go
+// back to input 0 of each feeding output, and the answers of several feeding outputs combine the
+// way several links into one input do. Int outputs serve the inside of their own module's
+// sub-modules, Ext outputs the inside of their module's sibling modules; static kinds are named
+// by their label, dynamic ones (components/logic) by a string input.
+//
+// The partner search and the relinks after loads and edits are in WirelessRelink.cpp.
+// LATER(panels): the wireless components of the built-in front-panel and property-panel chains
+// take part in the search once the chains exist; the components that own a property editor
+// module have that module searched. LATER(drawing): the arcs and dot of the static kinds.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "catalogue/TypeIds.h"
+#include "model/Connector.h"
+#include "model/Inst.h"
+
+class CInstWirelessIn;
+
+namespace wb {
+
+// The answer of CInst::GetWirelessKind.
+enum WirelessKindBits : DWORD {
+  kWirelessIn = 0x01,
+  kWirelessOut = 0x02,
+  kWirelessInt = 0x04,       // the scope is the own module
+  kWirelessExt = 0x08,       // the scope is the module above
+  kWireless = 0x10,
+  kWirelessModule = 0x20,    // a module holding an Ext output (answers 0x26)
+  kWirelessStatic = 0x40,    // named by the label
+  kWirelessDynamic = 0x80,   // named by a string of its own
+};
+
+inline bool IsWirelessOutputKind(DWORD bits) { return (bits & 0x12) == 0x12; }
+inline bool IsIntWirelessOutputKind(DWORD bits) { return (bits & 0x16) == 0x16; }
+inline bool IsExtWirelessOutputKind(DWORD bits) { return (bits & 0x1A) == 0x1A; }
+inline bool IsWirelessInputKind(DWORD bits) { return (bits & 0x11) == 0x11; }
+
+// The component as a wireless output or input by its kind bits; null for anything else.
+CInstWirelessOut* AsWirelessOutput(CInst* component);
+CInstWirelessIn* AsWirelessInput(CInst* component);
+
+// The stream-kind negotiation at a wireless component with this own type and flags: 1 float
+// streams, 2 boolean streams, 3 double streams, 0 when it does not apply.
+int WirelessStreamCase(int ownType, BYTE flags);
+
+// The partner search: appends to the output's partners the matching inputs that module x (the
+// output's scope module when the search starts) and the modules below it hold.
+void CollectWirelessPartners(CInstCustom* x, CInstWirelessOut* output);
+
+}  // namespace wb
+
+class CInstWirelessOut : public CInst {
+ public:
+  ~CInstWirelessOut() override;
+
+  // Int: the parent module; Ext: the parent's parent (null in the root module).
+  virtual CInstCustom* GetScopeModule() = 0;
+  virtual CString GetWirelessName() = 0;
+  virtual void SetWirelessName(const CString& name) = 0;
+
+  // --- record: i32 connector type, u8 type flags, the partner paths ---
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+  void Unregister(CInst* component) override;
+  void Register(CInst* component) override;
+  void AfterLoad() override;
+  void AfterLoadTree() override;
+
+  // --- types of input 0 ---
+  void AdaptInputTypes(int inputIndex) override;
+  void SetInputType(int i, int type) override;
+  bool IsInputTemplate(int i) override;
+  bool IsInputStream(int i) override;
+  bool IsInputStreamBoolean(int i) override;
+  bool IsInputStreamDouble(int i) override;
+  bool CanRetypeInput(int i) override { return i == 0; }
+  wb::ConnectorTypeList GetInputTypes(int i) override;
+  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
+
+  // --- pushes: sent on from output 0 of every partner, in partner order ---
+#define WB_FWD_PushEvery WB_PP_YES
+#define WB_FWD_L2R_TriggerId WB_PP_YES
+#define WB_FWD_L2R_TriggerIdMidi WB_PP_YES
+#define WB_FWD_T_Event WB_PP_YES
+#define WB_FWD_NOT_L2R_ReLink2 WB_PP_YES
+#define WB_FWD_NOT_L2R_GetWirelessOuts WB_PP_YES
+#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
+  (void)inIndex;                                                         \
+  for (CConnectorOut* out : PartnerOutputs()) out->Name Args;            \
+  return Neutral;
+#include "model/InstForwarders.inc"
+#undef WB_FORWARD_BODY
+#undef WB_FWD_PushEvery
+#undef WB_FWD_L2R_TriggerId
+#undef WB_FWD_L2R_TriggerIdMidi
+#undef WB_FWD_T_Event
+#undef WB_FWD_NOT_L2R_ReLink2
+#undef WB_FWD_NOT_L2R_GetWirelessOuts
+  // LATER(streams): L2R_GetPolyStreamEndPoints and its bus twin once output connectors carry them.
+  // Pushes with rules of their own.
+  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
+  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
+  CRuleSlot* L2R_GetRule(DWORD triggerId, WORD inIndex) override;
+  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
+  int L2R_Voices(DWORD passId, WORD inIndex) override;
+  int L2R_BusVoices(const CString& name, DWORD passId, WORD inIndex) override;
+  void L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD inIndex) override;
+  void L2R_ReLink2(DWORD passId, WORD inIndex) override;
+
+  // --- partners ---
+  // Type and name equal to those of input 0 and the wireless name (case-sensitive).
+  bool Matches(int type, const CString& name);
+  bool MatchesInput(CInstWirelessIn* input);
+  bool MatchesOutput(CInstWirelessOut* other);
+  bool AddPartnerIfMatch(CInstWirelessIn* input);
+  // A negative position counts as 0; one at or past the end appends.
+  bool InsertPartnerIfMatch(CInstWirelessIn* input, int position);
+  void RemovePartner(CInstWirelessIn* input);
+  // Every partner forgets this output; the list is emptied.
+  void UnlinkAll();
+  void AppendPartners(std::vector<CInstWirelessIn*>& list) const { list.insert(list.end(), m_partners.begin(), m_partners.end()); }
+  const std::vector<CInstWirelessIn*>& GetPartners() const { return m_partners; }
+  // Recomputes the partners by the search; View links renumber their partners' order values.
+  void Relink();
+  // After a load: the stored partner paths, or the search when one fails or none were stored.
+  void ResolveLoadedPartners();
+
+  int GetInputType() const;
+  BYTE GetTypeFlags() const { return m_typeFlags; }
+  void SetTypeFlags(BYTE flags) { m_typeFlags = flags; }
+  // A fixed stream kind of any of the three families (a fixed poly, mono, boolean or double
+  // stream type that is not adaptive).
+  bool HasOwnStream() const;
+
+ protected:
+  CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  // When the input is linked and nameless, a property panel at the far end names it "Properties".
+  void NameAfterPanel();
+
+ private:
+  std::vector<CConnectorOut*> PartnerOutputs() const;
+
+  std::vector<CInstWirelessIn*> m_partners;
+  // The paths read from a record (count, then child indexes from the scope module), kept until
+  // the after-load resolution; none for records without paths.
+  std::optional<std::vector<std::vector<int>>> m_storedPaths;
+  DWORD m_pass = 0xFFFFFFFFu;         // L2R_GetWirelessOuts and the fixed-kind branch of L2R_ReLink2
+  DWORD m_forwardPass = 0xFFFFFFFFu;  // the forwarding branch of L2R_ReLink2
+  DWORD m_setTypePass = 0xFFFFFFFFu;
+  BYTE m_typeFlags = 0;
+};
+
+class CInstWirelessIn : public CInst {
+ public:
+  ~CInstWirelessIn() override;
+
+  virtual CString GetWirelessName() = 0;
+  virtual void SetWirelessName(const CString& name) = 0;
+
+  // --- record: u8 connector type, u8 type flags, i16 order value ---
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+  void Unregister(CInst* component) override;
+  void Register(CInst* component) override;
+  void AfterLoadTree() override;
+
+  // --- types of output 0 ---
+  void AdaptOutputTypes(int outputIndex) override;
+  void SetOutputType(int i, int type) override;
+  bool IsOutputTemplate(int i) override;
+  bool IsOutputStream(int i) override;
+  bool IsOutputStreamBoolean(int i) override;
+  bool IsOutputStreamDouble(int i) override;
+  bool CanRetypeOutput(int) override { return true; }
+  wb::ConnectorTypeList GetOutputTypes(int i) override;
+  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
+
+  // --- pulls: taken back to input 0 of the feeding outputs ---
+  // The first feeding output's answer only.
+#define WB_FWD_PullFirst WB_PP_YES
+#define WB_FWD_R2L_GetPaintTool WB_PP_YES
+#define WB_FWD_R2L_BusGetNames WB_PP_YES
+#define WB_FWD_NOT_R2L_GetImage WB_PP_YES
+#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
+  (void)outIndex;                                                        \
+  CConnectorIn* in = FirstFeedingInput();                                \
+  if (!in) return Neutral;                                               \
+  return in->Name Args;
+#include "model/InstForwarders.inc"
+#undef WB_FORWARD_BODY
+#undef WB_FWD_PullFirst
+#undef WB_FWD_R2L_GetPaintTool
+#undef WB_FWD_R2L_BusGetNames
+#undef WB_FWD_NOT_R2L_GetImage
+  // Sent to every feeding output.
+#define WB_FWD_PullEvery WB_PP_YES
+#define WB_FWD_PullGuarded WB_PP_YES
+#define WB_FWD_R2L_ReleaseCapture WB_PP_YES
+#define WB_FWD_NOT_R2L_BusGetNames WB_PP_YES
+#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
+  (void)outIndex;                                                        \
+  for (CConnectorIn* in : FeedingInputs()) in->Name Args;                \
+  return Neutral;
+#include "model/InstForwarders.inc"
+#undef WB_FORWARD_BODY
+#undef WB_FWD_PullEvery
+#undef WB_FWD_PullGuarded
+#undef WB_FWD_R2L_ReleaseCapture
+#undef WB_FWD_NOT_R2L_BusGetNames
+  // Combined as several links into one input combine.
+  void R2L_SetCapture(DWORD triggerId, CLink* link, WORD outIndex) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
+  float R2L_BusGetFloat(const CString& name, DWORD triggerId, WORD outIndex) override;
+  int R2L_BusGetInt(const CString& name, DWORD triggerId, WORD outIndex) override;
+  CString R2L_BusGetString(const CString& name, DWORD triggerId, WORD outIndex) override;
+  Gdiplus::PointF R2L_BusGetPoint(const CString& name, DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD outIndex) override;
+  wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD outIndex) override;
+  CSchematicControlArea* R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD outIndex) override;
+  // LATER(streams): the stream passes (offsets, merge code, init) with a merge slot of the
+  // input's own when several outputs feed it.
+
+  // --- feeding outputs (kept by the outputs' operations) ---
+  // Appends the output; outside a load only when it matches.
+  bool AddOutput(CInstWirelessOut* output);
+  // Removes every occurrence, keeping the order of the rest.
+  void RemoveOutput(CInstWirelessOut* output);
+  bool MatchesName(int type, const CString& name);
+  bool AcceptsOutput(CInstWirelessOut* output);
+  void AppendPartners(std::vector<CInstWirelessOut*>& list) const { list.insert(list.end(), m_feeding.begin(), m_feeding.end()); }
+  const std::vector<CInstWirelessOut*>& GetFeedingOutputs() const { return m_feeding; }
+
+  int GetOutputType() const;
+  BYTE GetTypeFlags() const { return m_typeFlags; }
+  void SetTypeFlags(BYTE flags) { m_typeFlags = flags; }
+  // Position among the partners of a View output; 20000 at creation.
+  short GetOrderValue() const { return m_orderValue; }
+  void SetOrderValue(short value) { m_orderValue = value; }
+
+ protected:
+  CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  void NameAfterPanel();
+
+ private:
+  CConnectorIn* FirstFeedingInput() const;
+  std::vector<CConnectorIn*> FeedingInputs() const;
+  // The input's own results of combined array pulls, valid until the next pull of that kind.
+  struct CombineCache {
+    std::unique_ptr<wb::FloatArray> floats;
+    std::unique_ptr<wb::IntArray> ints;
+    std::unique_ptr<wb::StringArray> strings;
+    std::unique_ptr<wb::PointArray> points;
+  };
+  CombineCache& Combine();
+
+  std::unique_ptr<CombineCache> m_combine;
+  std::vector<CInstWirelessOut*> m_feeding;
+  DWORD m_setTypePass = 0xFFFFFFFFu;
+  BYTE m_typeFlags = 0;
+  short m_orderValue = 20000;
+};
+
+// --- the static kinds, named by their label ---
+
+class CInstWirelessOutStatic : public CInstWirelessOut {
+ public:
+  CString GetWirelessName() override { return m_label; }
+  void SetWirelessName(const CString& name) override { m_label = name; }
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+
+ protected:
+  using CInstWirelessOut::CInstWirelessOut;
+};
+
+// Type 401, and the older 187 (View) and 202 (Preset), whose records hold nothing of their own.
+class CInstWirelessOutStaticInt : public CInstWirelessOutStatic {
+ public:
+  CInstWirelessOutStaticInt(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CString GetName() override;
+  CString GetDescription() override;
+  DWORD GetWirelessKind() override { return 0x56; }
+  CInstCustom* GetScopeModule() override { return m_parent; }
+  void LoadData(CArchive& ar, int fileVersion) override;
+  int GetCreationTypeId() const { return m_creationTypeId; }
+
+ private:
+  short m_creationTypeId;
+};
+
+// Type 419.
+class CInstWirelessOutStaticExt : public CInstWirelessOutStatic {
+ public:
+  CInstWirelessOutStaticExt(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CString GetName() override;
+  CString GetDescription() override;
+  DWORD GetWirelessKind() override { return 0x5A; }
+  CInstCustom* GetScopeModule() override;
+};
+
+// Type 402, and the older 188 (View) and 203 (Preset), whose records hold nothing of their own.
+class CInstWirelessInStatic : public CInstWirelessIn {
+ public:
+  CInstWirelessInStatic(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  CString GetName() override;
+  CString GetDescription() override;
+  DWORD GetWirelessKind() override { return 0x51; }
+  CString GetWirelessName() override { return m_label; }
+  void SetWirelessName(const CString& name) override { m_label = name; }
+  void LoadData(CArchive& ar, int fileVersion) override;
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  int GetCreationTypeId() const { return m_creationTypeId; }
+
+ private:
+  short m_creationTypeId;
+};

@@ -1,0 +1,358 @@
+// The wireless input: its record with the order value, its feeding outputs, the type of output 0
+// and the pulls it takes back to the feeding outputs, combining their answers.
+#include <algorithm>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/InstWireless.h"
+#include "model/Link.h"
+#include "model/ModuleIoTypes.h"
+#include "platform/Archive.h"
+#include "platform/Resources.h"
+
+using namespace ConnectorTypes;
+
+CInstWirelessIn::CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(typeId, parent, position) {
+  AddToParentRegisterList();
+}
+
+CInstWirelessIn::~CInstWirelessIn() {
+  if (IsSynthClosing()) return;
+  const std::vector<CInstWirelessOut*> feeding = m_feeding;
+  for (CInstWirelessOut* output : feeding) output->RemovePartner(this);
+}
+
+int CInstWirelessIn::GetOutputType() const { return GetOutput(0) ? GetOutput(0)->GetType() : Template; }
+
+CConnectorIn* CInstWirelessIn::FirstFeedingInput() const {
+  return m_feeding.empty() ? nullptr : m_feeding.front()->GetInput(0);
+}
+
+std::vector<CConnectorIn*> CInstWirelessIn::FeedingInputs() const {
+  std::vector<CConnectorIn*> inputs;
+  inputs.reserve(m_feeding.size());
+  for (CInstWirelessOut* output : m_feeding)
+    if (CConnectorIn* in = output->GetInput(0)) inputs.push_back(in);
+  return inputs;
+}
+
+// --- record ---
+
+void CInstWirelessIn::LoadData(CArchive& ar, int fileVersion) {
+  BYTE type = 0;
+  ar >> type >> m_typeFlags;
+  if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
+  if (GetOutput(0)) GetOutput(0)->SetType(MapOldConnectorType(type));
+  if (fileVersion >= 58) ar >> m_orderValue;
+  // Pasted or cloned into a running schematic: after the panels already there.
+  if (m_synth && !m_synth->IsLoading()) m_orderValue = static_cast<short>(m_orderValue + 10000);
+}
+
+void CInstWirelessIn::SaveData(CArchive& ar) {
+  ar << static_cast<BYTE>(GetOutputType()) << m_typeFlags << m_orderValue;
+}
+
+// --- feeding outputs ---
+
+bool CInstWirelessIn::MatchesName(int type, const CString& name) {
+  return type == GetOutputType() && name == GetWirelessName();
+}
+
+bool CInstWirelessIn::AcceptsOutput(CInstWirelessOut* output) {
+  return output && MatchesName(output->GetInputType(), output->GetWirelessName());
+}
+
+bool CInstWirelessIn::AddOutput(CInstWirelessOut* output) {
+  if (!(m_synth && m_synth->IsLoading()) && !AcceptsOutput(output)) return false;
+  m_feeding.push_back(output);
+  return true;
+}
+
+void CInstWirelessIn::RemoveOutput(CInstWirelessOut* output) {
+  m_feeding.erase(std::remove(m_feeding.begin(), m_feeding.end(), output), m_feeding.end());
+}
+
+// --- life in the schematic: unregistered, the input leaves its outputs' partner lists but keeps
+// its own list, so that registering puts it back in place ---
+
+void CInstWirelessIn::Unregister(CInst*) {
+  for (CInstWirelessOut* output : m_feeding) output->RemovePartner(this);
+}
+
+void CInstWirelessIn::Register(CInst*) {
+  for (CInstWirelessOut* output : m_feeding) output->InsertPartnerIfMatch(this, m_orderValue);
+}
+
+void CInstWirelessIn::AfterLoadTree() {
+  CConnectorOut* out = GetOutput(0);
+  if (m_feeding.empty() || !m_synth || !out || !out->HasLinks()) return;
+  const int type = GetOutputType();
+  if (IsConnectorTypeInClass(type, ClassStream) || type == View || type == Trigger || type == Preset) return;
+  ++m_synth->m_triggerFanOutDepth;
+  out->SendTrigger(NewTriggerId());
+  --m_synth->m_triggerFanOutDepth;
+}
+
+// --- types ---
+
+void CInstWirelessIn::NameAfterPanel() {
+  CConnectorOut* out = GetOutput(0);
+  if (!GetWirelessName().IsEmpty() || !out || !out->HasLinks()) return;
+  const CConnectorIn* far = out->GetLinks().front()->GetInput();
+  const CInst* target = far ? far->GetOwner() : nullptr;
+  if (target && (target->GetTypeId() == 1192 || target->GetTypeId() == 400)) SetWirelessName("Properties");
+}
+
+void CInstWirelessIn::AdaptOutputTypes(int) {
+  CConnectorOut* out = GetOutput(0);
+  if (!out) return;
+  const bool fixed = m_typeFlags & wb::kIoFixed;
+  const int type = out->GetType();
+  if (type == Template) {
+    const int expected = out->L2R_GetInputType(NewTriggerId());
+    if (expected != 0 && expected != Template) out->SetType(expected);
+  } else if (fixed || out->HasLinks()) {
+    if ((m_typeFlags & wb::kIoAdaptiveStream) ||
+        (!fixed && (type == Poly || type == Mono || type == Mono4 || type == Stream))) {
+      out->L2R_ReLink2(NewTriggerId());
+      out->SetType(Stream);
+      out->L2R_ReLink2(NewTriggerId());
+      if (out->GetType() == Stream)
+        if (CConnectorIn* in = FirstFeedingInput()) in->R2L_SetInOutType(NewTriggerId(), Stream);
+    }
+  } else {
+    out->SetType(Template);
+  }
+  NameAfterPanel();
+}
+
+void CInstWirelessIn::SetOutputType(int i, int type) {
+  CConnectorOut* out = GetOutput(i);
+  if (!out) return;
+  m_typeFlags = wb::IoFlagsForChosenType(type);
+  if (type == StreamBoolean || type == StreamDouble) {
+    out->L2R_ReLink2(NewTriggerId());
+    out->SetType(type);
+    return;
+  }
+  if (type == Stream) {
+    out->L2R_ReLink2(NewTriggerId());
+    out->SetType(type);
+  } else {
+    int result = type;
+    if (type == Template && i == 0)
+      if (const int expected = out->L2R_GetInputType(NewTriggerId())) result = expected;
+    out->SetType(result);
+    if (result != Stream) return;
+  }
+  out->L2R_ReLink2(NewTriggerId());
+  if (out->GetType() == Stream)
+    if (CConnectorIn* in = FirstFeedingInput()) in->R2L_SetInOutType(NewTriggerId(), Stream);
+}
+
+bool CInstWirelessIn::IsOutputTemplate(int i) { return CInst::IsOutputTemplate(i) || !(m_typeFlags & wb::kIoFixed); }
+
+bool CInstWirelessIn::IsOutputStream(int i) {
+  return CInst::IsOutputStream(i) || (m_typeFlags & wb::kIoAdaptiveStream) ||
+         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetOutputType(), ClassFloatStream));
+}
+
+bool CInstWirelessIn::IsOutputStreamBoolean(int i) {
+  return CInst::IsOutputStreamBoolean(i) || (m_typeFlags & wb::kIoAdaptiveStreamBoolean) ||
+         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetOutputType(), ClassBooleanStream));
+}
+
+bool CInstWirelessIn::IsOutputStreamDouble(int i) {
+  return CInst::IsOutputStreamDouble(i) || (m_typeFlags & wb::kIoAdaptiveStreamDouble) ||
+         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetOutputType(), ClassDoubleStream));
+}
+
+wb::ConnectorTypeList CInstWirelessIn::GetOutputTypes(int i) {
+  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
+}
+
+void CInstWirelessIn::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
+  // A wave that comes round again through a wireless loop ends here.
+  if (passId == m_setTypePass) return;
+  int result = type;
+  switch (wb::WirelessStreamCase(GetOutputType(), m_typeFlags)) {
+    case 1:
+      if (type == 0) return;
+      break;
+    case 2:
+      if (type == Poly) result = PolyBoolean;
+      else if (type == Mono) result = MonoBoolean;
+      else if (type != PolyBoolean && type != MonoBoolean) result = StreamBoolean;
+      break;
+    case 3:
+      if (type == Poly) result = PolyDouble;
+      else if (type == Mono) result = MonoDouble;
+      else if (type == Mono4) result = Mono4Double;
+      else if (type != PolyDouble && type != MonoDouble && type != Mono4Double) result = StreamDouble;
+      break;
+    default: return;
+  }
+  m_setTypePass = passId;
+  if (CConnectorOut* out = GetOutput(outIndex)) out->SetType(result);
+  const std::vector<CInstWirelessOut*> feeding = m_feeding;
+  for (CInstWirelessOut* output : feeding) output->R2L_SetInOutType(passId, result, 0);
+}
+
+// --- pulls that combine ---
+
+CInstWirelessIn::CombineCache& CInstWirelessIn::Combine() {
+  if (!m_combine) m_combine = std::make_unique<CombineCache>();
+  return *m_combine;
+}
+
+namespace {
+
+void AddInto(float& a, float b) { a += b; }
+void AddInto(int& a, int b) { a = static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
+void AddInto(CString& a, const CString& b) { a += b; }
+void AddInto(Gdiplus::PointF& a, const Gdiplus::PointF& b) {
+  a.X += b.X;
+  a.Y += b.Y;
+}
+
+// Each feeding input's answer folded into one value, in feeding order.
+template <typename T, typename Pull>
+T Fold(const std::vector<CConnectorIn*>& inputs, Pull pull) {
+  T sum{};
+  for (CConnectorIn* in : inputs) AddInto(sum, pull(in));
+  return sum;
+}
+
+// One feeding input gives its array as it is; several add element by element into the input's
+// own array, which grows to the longest answer; null answers are skipped.
+template <typename T, typename Pull>
+std::vector<T>* CombineArrays(const std::vector<CConnectorIn*>& inputs, std::unique_ptr<std::vector<T>>& own,
+                              Pull pull) {
+  if (inputs.empty()) return nullptr;
+  if (inputs.size() == 1) return pull(inputs.front());
+  if (!own) own = std::make_unique<std::vector<T>>();
+  own->clear();
+  for (CConnectorIn* in : inputs) {
+    const std::vector<T>* part = pull(in);
+    if (!part) continue;
+    if (part->size() > own->size()) own->resize(part->size());
+    for (size_t k = 0; k < part->size(); ++k) AddInto((*own)[k], (*part)[k]);
+  }
+  return own.get();
+}
+
+}  // namespace
+
+void CInstWirelessIn::R2L_SetCapture(DWORD triggerId, CLink*, WORD) {
+  for (CConnectorIn* in : FeedingInputs()) in->R2L_SetCapture(triggerId);
+}
+
+bool CInstWirelessIn::R2L_GetBoolean(DWORD triggerId, WORD) {
+  for (CConnectorIn* in : FeedingInputs())
+    if (in->GetBoolean(triggerId)) return true;
+  return false;
+}
+
+int CInstWirelessIn::R2L_GetInt(DWORD triggerId, WORD) {
+  return Fold<int>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetInt(triggerId); });
+}
+
+float CInstWirelessIn::R2L_GetFloat(DWORD triggerId, WORD) {
+  return Fold<float>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetFloat(triggerId); });
+}
+
+CString CInstWirelessIn::R2L_GetString(DWORD triggerId, WORD) {
+  return Fold<CString>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetString(triggerId); });
+}
+
+Gdiplus::PointF CInstWirelessIn::R2L_GetPoint(DWORD triggerId, WORD) {
+  return Fold<Gdiplus::PointF>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetPoint(triggerId); });
+}
+
+wb::PointArray* CInstWirelessIn::R2L_GetPointArray(DWORD triggerId, WORD) {
+  return CombineArrays(FeedingInputs(), Combine().points, [&](CConnectorIn* in) { return in->GetPointArray(triggerId); });
+}
+
+wb::IntArray* CInstWirelessIn::R2L_GetIntArray(DWORD triggerId, WORD) {
+  return CombineArrays(FeedingInputs(), Combine().ints, [&](CConnectorIn* in) { return in->GetIntArray(triggerId); });
+}
+
+wb::FloatArray* CInstWirelessIn::R2L_GetFloatArray(DWORD triggerId, WORD) {
+  return CombineArrays(FeedingInputs(), Combine().floats, [&](CConnectorIn* in) { return in->GetFloatArray(triggerId); });
+}
+
+wb::StringArray* CInstWirelessIn::R2L_GetStringArray(DWORD triggerId, WORD) {
+  return CombineArrays(FeedingInputs(), Combine().strings,
+                       [&](CConnectorIn* in) { return in->GetStringArray(triggerId); });
+}
+
+float CInstWirelessIn::R2L_BusGetFloat(const CString& name, DWORD triggerId, WORD) {
+  return Fold<float>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetFloat(name, triggerId); });
+}
+
+int CInstWirelessIn::R2L_BusGetInt(const CString& name, DWORD triggerId, WORD) {
+  return Fold<int>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetInt(name, triggerId); });
+}
+
+CString CInstWirelessIn::R2L_BusGetString(const CString& name, DWORD triggerId, WORD) {
+  return Fold<CString>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetString(name, triggerId); });
+}
+
+Gdiplus::PointF CInstWirelessIn::R2L_BusGetPoint(const CString& name, DWORD triggerId, WORD) {
+  return Fold<Gdiplus::PointF>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetPoint(name, triggerId); });
+}
+
+wb::IntArray* CInstWirelessIn::R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD) {
+  return CombineArrays(FeedingInputs(), Combine().ints,
+                       [&](CConnectorIn* in) { return in->R2L_BusGetIntArray(name, triggerId); });
+}
+
+wb::FloatArray* CInstWirelessIn::R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD) {
+  return CombineArrays(FeedingInputs(), Combine().floats,
+                       [&](CConnectorIn* in) { return in->R2L_BusGetFloatArray(name, triggerId); });
+}
+
+wb::StringArray* CInstWirelessIn::R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD) {
+  return CombineArrays(FeedingInputs(), Combine().strings,
+                       [&](CConnectorIn* in) { return in->R2L_BusGetStringArray(name, triggerId); });
+}
+
+wb::PointArray* CInstWirelessIn::R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD) {
+  return CombineArrays(FeedingInputs(), Combine().points,
+                       [&](CConnectorIn* in) { return in->R2L_BusGetPointArray(name, triggerId); });
+}
+
+CSchematicControlArea* CInstWirelessIn::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD) {
+  // LATER(view): prefer the answer of the front panel that last had an editor mouse event.
+  for (CConnectorIn* in : FeedingInputs())
+    if (CSchematicControlArea* answer = in->R2L_GetWndArea(triggerId, area, zoom)) return answer;
+  return nullptr;
+}
+
+// --- the static kind ---
+
+CInstWirelessInStatic::CInstWirelessInStatic(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstWirelessIn(402, parent, position), m_creationTypeId(static_cast<short>(typeId)) {
+  if (typeId != 402) {
+    const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
+    if (row && row->presets.outputType0 >= 0 && GetOutput(0)) GetOutput(0)->SetType(row->presets.outputType0);
+  }
+}
+
+CString CInstWirelessInStatic::GetName() { return wb::LoadStringResource(26223); }
+CString CInstWirelessInStatic::GetDescription() { return wb::LoadStringResource(26224); }
+
+void CInstWirelessInStatic::LoadData(CArchive& ar, int fileVersion) {
+  if (m_creationTypeId == 188 || m_creationTypeId == 203) return;  // the type is the id's
+  CInstWirelessIn::LoadData(ar, fileVersion);
+}
+
+// As a module input's: the label sits over the component.
+Gdiplus::RectF CInstWirelessInStatic::GetLabelRect(Gdiplus::PointF position) {
+  const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
+  return Gdiplus::RectF(position.X - 1.0f, position.Y - 1.5f, width - 1.0f, 2.0f);
+}

@@ -1,0 +1,329 @@
+// The wireless output: its record with the partner paths, the engine's list of outputs, the
+// partner list, the type of input 0 and the pushes it sends on from its partners' outputs.
+#include <algorithm>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/InstWireless.h"
+#include "model/ItemPath.h"
+#include "model/Link.h"
+#include "model/ModuleIoTypes.h"
+#include "platform/Archive.h"
+#include "platform/Resources.h"
+
+using namespace ConnectorTypes;
+
+namespace wb {
+
+CInstWirelessOut* AsWirelessOutput(CInst* component) {
+  if (!component || !IsWirelessOutputKind(component->GetWirelessKind())) return nullptr;
+  return dynamic_cast<CInstWirelessOut*>(component);
+}
+
+CInstWirelessIn* AsWirelessInput(CInst* component) {
+  if (!component || !IsWirelessInputKind(component->GetWirelessKind())) return nullptr;
+  return dynamic_cast<CInstWirelessIn*>(component);
+}
+
+}  // namespace wb
+
+CInstWirelessOut::CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(typeId, parent, position) {
+  if (m_synth) m_synth->AddWirelessOut(this);
+  AddToParentRegisterList();
+}
+
+CInstWirelessOut::~CInstWirelessOut() {
+  if (!IsSynthClosing()) {
+    if (m_synth) m_synth->RemoveWirelessOut(this);
+    UnlinkAll();
+  }
+}
+
+int CInstWirelessOut::GetInputType() const { return GetInput(0) ? GetInput(0)->GetType() : Template; }
+
+bool CInstWirelessOut::HasOwnStream() const { return wb::IoHasOwnStream(GetInputType(), m_typeFlags); }
+
+std::vector<CConnectorOut*> CInstWirelessOut::PartnerOutputs() const {
+  std::vector<CConnectorOut*> outputs;
+  outputs.reserve(m_partners.size());
+  for (CInstWirelessIn* partner : m_partners)
+    if (CConnectorOut* out = partner->GetOutput(0)) outputs.push_back(out);
+  return outputs;
+}
+
+// --- record ---
+
+void CInstWirelessOut::LoadData(CArchive& ar, int fileVersion) {
+  int type = 0;
+  ar >> type >> m_typeFlags;
+  if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
+  if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));
+  if (fileVersion >= 101) {
+    int count = 0;
+    ar >> count;
+    std::vector<std::vector<int>> paths;
+    for (int k = 0; k < count; ++k) {
+      int n = 0;
+      ar >> n;
+      if (n <= 0) continue;
+      std::vector<int> path(static_cast<size_t>(n));
+      for (int& index : path) ar >> index;
+      paths.push_back(std::move(path));
+    }
+    m_storedPaths = std::move(paths);
+  }
+  if (m_synth && HasOwnStream()) QueueForAfterLoad();
+}
+
+void CInstWirelessOut::SaveData(CArchive& ar) {
+  ar << GetInputType() << m_typeFlags << static_cast<int>(m_partners.size());
+  CInstCustom* scope = GetScopeModule();
+  for (CInstWirelessIn* partner : m_partners) {
+    std::vector<int> path;
+    if (!scope || !wb::BuildItemPath(scope, partner, path)) path.clear();
+    ar << static_cast<int>(path.size());
+    for (int index : path) ar << index;
+  }
+}
+
+// --- life in the schematic ---
+
+void CInstWirelessOut::Unregister(CInst*) {
+  if (m_synth) m_synth->RemoveWirelessOut(this);
+  UnlinkAll();
+}
+
+void CInstWirelessOut::Register(CInst*) {
+  if (m_synth) m_synth->AddWirelessOut(this);
+}
+
+void CInstWirelessOut::AfterLoad() {
+  if (m_synth && HasOwnStream()) L2R_ReLink2(NewTriggerId(), 0);
+}
+
+void CInstWirelessOut::AfterLoadTree() {
+  if (m_partners.empty() || !m_synth) return;
+  const int type = GetInputType();
+  if (IsConnectorTypeInClass(type, ClassStream) || type == View || type == Trigger || type == Preset) return;
+  ++m_synth->m_triggerFanOutDepth;
+  for (CConnectorOut* out : PartnerOutputs()) out->SendTrigger(NewTriggerId());
+  --m_synth->m_triggerFanOutDepth;
+}
+
+// --- types ---
+
+void CInstWirelessOut::NameAfterPanel() {
+  CConnectorIn* in = GetInput(0);
+  if (!GetWirelessName().IsEmpty() || !in || !in->HasLinks()) return;
+  const CConnectorOut* far = in->GetLinks().front()->GetOutput();
+  const CInst* source = far ? far->GetOwner() : nullptr;
+  if (source && (source->GetTypeId() == 1192 || source->GetTypeId() == 400)) SetWirelessName("Properties");
+}
+
+void CInstWirelessOut::AdaptInputTypes(int) {
+  CConnectorIn* in = GetInput(0);
+  if (!in) return;
+  const CConnectorOut* far = in->HasLinks() ? in->GetLinks().front()->GetOutput() : nullptr;
+  const int farType = far ? far->GetType() : 0;
+  if (in->GetType() == Template && farType != 0 && farType != Template)
+    in->SetType(farType);
+  else if (!(m_typeFlags & wb::kIoFixed) && !in->HasLinks())
+    in->SetType(Template);
+  NameAfterPanel();
+}
+
+void CInstWirelessOut::SetInputType(int i, int type) {
+  CConnectorIn* in = GetInput(i);
+  if (!in) return;
+  m_typeFlags = wb::IoFlagsForChosenType(type);
+  int result = type;
+  if (type == Template && in->HasLinks())
+    if (const CConnectorOut* far = in->GetLinks().front()->GetOutput()) result = far->GetType();
+  in->SetType(result);
+  if (result == Stream || result == StreamBoolean || result == StreamDouble) {
+    const DWORD id = NewTriggerId();
+    for (CConnectorOut* out : PartnerOutputs()) out->L2R_ReLink2(id);
+  } else if (HasOwnStream()) {
+    in->R2L_SetInOutType(NewTriggerId(), result);
+  }
+}
+
+bool CInstWirelessOut::IsInputTemplate(int i) { return CInst::IsInputTemplate(i) || !(m_typeFlags & wb::kIoFixed); }
+
+bool CInstWirelessOut::IsInputStream(int i) {
+  return CInst::IsInputStream(i) || (m_typeFlags & wb::kIoAdaptiveStream) ||
+         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetInputType(), ClassFloatStream));
+}
+
+bool CInstWirelessOut::IsInputStreamBoolean(int i) {
+  return CInst::IsInputStreamBoolean(i) || (m_typeFlags & wb::kIoAdaptiveStreamBoolean) ||
+         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetInputType(), ClassBooleanStream));
+}
+
+bool CInstWirelessOut::IsInputStreamDouble(int i) {
+  return CInst::IsInputStreamDouble(i) || (m_typeFlags & wb::kIoAdaptiveStreamDouble) ||
+         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetInputType(), ClassDoubleStream));
+}
+
+wb::ConnectorTypeList CInstWirelessOut::GetInputTypes(int i) {
+  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
+}
+
+namespace wb {
+// Whether the stream-kind negotiation applies to a wireless component with this own type and
+// flags: 1 float streams, 2 boolean streams, 3 double streams, 0 not at all.
+int WirelessStreamCase(int own, BYTE flags) {
+  const bool free = !(flags & kIoFixed);
+  if (own == Stream || ((free || (flags & kIoAdaptiveStream)) && (own == Poly || own == Mono || own == Mono4)))
+    return 1;
+  if (own == StreamBoolean || ((free || (flags & kIoAdaptiveStreamBoolean)) && (own == PolyBoolean || own == MonoBoolean)))
+    return 2;
+  if (own == StreamDouble ||
+      ((free || (flags & kIoAdaptiveStreamDouble)) && (own == PolyDouble || own == MonoDouble || own == Mono4Double)))
+    return 3;
+  return 0;
+}
+}  // namespace wb
+
+void CInstWirelessOut::R2L_SetInOutType(DWORD passId, int type, WORD) {
+  // A wave that comes round again through a wireless loop ends here.
+  if (passId == m_setTypePass) return;
+  if (!wb::WirelessStreamCase(GetInputType(), m_typeFlags)) return;
+  m_setTypePass = passId;
+  if (CConnectorIn* in = GetInput(0)) {
+    in->SetType(type);
+    in->R2L_SetInOutType(passId, type);
+  }
+}
+
+// --- pushes with rules of their own ---
+
+CMousePositionInfo* CInstWirelessOut::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD) {
+  const std::vector<CConnectorOut*> outputs = PartnerOutputs();
+  for (auto it = outputs.rbegin(); it != outputs.rend(); ++it)
+    if (CMousePositionInfo* info = (*it)->L2R_GetMousePositionInfo(triggerId, point)) return info;
+  return nullptr;
+}
+
+void CInstWirelessOut::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD) {
+  const std::vector<CConnectorOut*> outputs = PartnerOutputs();
+  for (auto it = outputs.rbegin(); it != outputs.rend(); ++it) (*it)->L2R_TriggerIdMouse(triggerId, event);
+}
+
+CRuleSlot* CInstWirelessOut::L2R_GetRule(DWORD triggerId, WORD) {
+  if (m_partners.empty() || !m_partners.front()->GetOutput(0)) return nullptr;
+  return m_partners.front()->GetOutput(0)->L2R_GetRule(triggerId);
+}
+
+bool CInstWirelessOut::L2R_StreamIsActive(DWORD passId, WORD) {
+  for (CConnectorOut* out : PartnerOutputs())
+    if (out->L2R_StreamIsActive(passId)) return true;
+  return false;
+}
+
+int CInstWirelessOut::L2R_Voices(DWORD passId, WORD) {
+  int sum = 0;
+  for (CConnectorOut* out : PartnerOutputs()) sum += out->L2R_Voices(passId);
+  return sum;
+}
+
+int CInstWirelessOut::L2R_BusVoices(const CString& name, DWORD passId, WORD) {
+  int sum = 0;
+  for (CConnectorOut* out : PartnerOutputs()) sum += out->L2R_BusVoices(name, passId);
+  return sum;
+}
+
+void CInstWirelessOut::L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD) {
+  if (triggerId == m_pass) return;
+  m_pass = triggerId;
+  if (outputs) outputs->push_back(this);
+}
+
+void CInstWirelessOut::L2R_ReLink2(DWORD passId, WORD) {
+  if (HasOwnStream()) {
+    if (passId == m_pass) return;
+    m_pass = passId;
+    if (CConnectorIn* in = GetInput(0)) in->R2L_SetInOutType(NewTriggerId(), in->GetType());
+    return;
+  }
+  // A relink that comes round again through a wireless loop ends here.
+  if (passId == m_forwardPass) return;
+  m_forwardPass = passId;
+  for (CConnectorOut* out : PartnerOutputs()) out->L2R_ReLink2(passId);
+}
+
+// --- partners ---
+
+bool CInstWirelessOut::Matches(int type, const CString& name) { return type == GetInputType() && name == GetWirelessName(); }
+
+bool CInstWirelessOut::MatchesInput(CInstWirelessIn* input) {
+  return input && Matches(input->GetOutputType(), input->GetWirelessName());
+}
+
+bool CInstWirelessOut::MatchesOutput(CInstWirelessOut* other) {
+  return other && Matches(other->GetInputType(), other->GetWirelessName());
+}
+
+bool CInstWirelessOut::AddPartnerIfMatch(CInstWirelessIn* input) {
+  if (!MatchesInput(input)) return false;
+  m_partners.push_back(input);
+  return true;
+}
+
+bool CInstWirelessOut::InsertPartnerIfMatch(CInstWirelessIn* input, int position) {
+  if (!MatchesInput(input)) return false;
+  const size_t at = std::min(static_cast<size_t>(std::max(position, 0)), m_partners.size());
+  m_partners.insert(m_partners.begin() + static_cast<std::ptrdiff_t>(at), input);
+  return true;
+}
+
+void CInstWirelessOut::RemovePartner(CInstWirelessIn* input) {
+  auto it = std::find(m_partners.begin(), m_partners.end(), input);
+  if (it != m_partners.end()) m_partners.erase(it);
+}
+
+void CInstWirelessOut::UnlinkAll() {
+  const std::vector<CInstWirelessIn*> partners = std::move(m_partners);
+  m_partners.clear();
+  for (CInstWirelessIn* partner : partners) partner->RemoveOutput(this);
+}
+
+// --- static kinds ---
+
+Gdiplus::RectF CInstWirelessOutStatic::GetLabelRect(Gdiplus::PointF position) {
+  const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
+  return Gdiplus::RectF(position.X, position.Y - 1.5f, width - 1.0f, 2.0f);
+}
+
+CInstWirelessOutStaticInt::CInstWirelessOutStaticInt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstWirelessOutStatic(401, parent, position), m_creationTypeId(static_cast<short>(typeId)) {}
+
+CInst* CInstWirelessOutStaticInt::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
+  auto* component = new CInstWirelessOutStaticInt(typeId, parent, position);
+  if (typeId != 401) {
+    const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
+    if (row && row->presets.inputType[0] >= 0 && component->GetInput(0))
+      component->GetInput(0)->SetType(row->presets.inputType[0]);
+  }
+  return component;
+}
+
+CString CInstWirelessOutStaticInt::GetName() { return wb::LoadStringResource(26225); }
+CString CInstWirelessOutStaticInt::GetDescription() { return wb::LoadStringResource(26226); }
+
+void CInstWirelessOutStaticInt::LoadData(CArchive& ar, int fileVersion) {
+  if (m_creationTypeId == 187 || m_creationTypeId == 202) return;  // the type is the id's
+  CInstWirelessOut::LoadData(ar, fileVersion);
+}
+
+CInstWirelessOutStaticExt::CInstWirelessOutStaticExt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstWirelessOutStatic(typeId, parent, position) {}
+
+CString CInstWirelessOutStaticExt::GetName() { return wb::LoadStringResource(26227); }
+CString CInstWirelessOutStaticExt::GetDescription() { return wb::LoadStringResource(26228); }
+
+CInstCustom* CInstWirelessOutStaticExt::GetScopeModule() { return m_parent ? m_parent->GetParent() : nullptr; }

@@ -1,0 +1,411 @@
+// Wireless links: which inputs an output finds in its scope (nested modules, outputs that take
+// over below them, Ext outputs), the order of View partners, the records with their partner
+// paths and order values, the restoring of stored partners with its fall-back, and what crosses
+// a link: pushes to every partner, pulls combined over several feeding outputs, the stream-kind
+// negotiation.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/TestKinds.h"
+#include "catalogue/ComponentCreators.h"
+#include "components/logic/InstWirelessInDynamic.h"
+#include "components/logic/InstWirelessOutDynamic.h"
+#include "model/InstWireless.h"
+#include "model/ItemPath.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleIoTypes.h"
+#include "platform/MessageBox.h"
+#include "platform/RunMode.h"
+
+namespace {
+
+using namespace ConnectorTypes;
+using wb::test::Bytes;
+using wbtest::CProbe;
+
+CInst* Place(CInstCustom* module, int typeId, float x = 1, float y = 1) {
+  const float position[2] = {x, y};
+  CInst* component = wb::CreateComponentChecked(typeId, module, position);
+  module->GetContents()->AddComponent(component);
+  return component;
+}
+
+CInstWirelessOut* Out(CInstCustom* module, int typeId, const char* name, int type = Float) {
+  auto* out = static_cast<CInstWirelessOut*>(Place(module, typeId));
+  out->SetWirelessName(name);
+  out->GetInput(0)->SetType(type);
+  return out;
+}
+
+CInstWirelessIn* In(CInstCustom* module, const char* name, int type = Float) {
+  auto* in = static_cast<CInstWirelessIn*>(Place(module, 402));
+  in->SetWirelessName(name);
+  in->GetOutput(0)->SetType(type);
+  return in;
+}
+
+CInstCustom* Sub(CInstCustom* module, const char* label) {
+  auto* sub = static_cast<CInstCustom*>(Place(module, 1));
+  sub->SetLabel(label);
+  return sub;
+}
+
+struct Tree {
+  CSynth synth;
+  std::unique_ptr<CInstCustom> root{new CInstCustom(1, nullptr, Gdiplus::PointF(0, 0), &synth)};
+  Tree() { root->SetLabel("root"); }
+};
+
+using Partners = std::vector<CInstWirelessIn*>;
+
+TEST(Wireless, KindBitsAndScopes) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  const std::tuple<int, DWORD, CInstCustom*> kinds[] = {
+      {401, 0x56, a}, {419, 0x5A, t.root.get()}, {701, 0x96, a}, {702, 0x9A, t.root.get()}};
+  for (auto [id, bits, scope] : kinds) {
+    auto* out = static_cast<CInstWirelessOut*>(Place(a, id));
+    EXPECT_EQ(out->GetWirelessKind(), bits) << id;
+    EXPECT_EQ(out->GetScopeModule(), scope) << id;
+  }
+  EXPECT_EQ(Place(a, 402)->GetWirelessKind(), 0x51u);
+  EXPECT_EQ(Place(a, 703)->GetWirelessKind(), 0x91u);
+  EXPECT_EQ(a->GetWirelessKind(), 0x26u);  // holds Ext outputs
+  // The engine keeps every output in its list, once.
+  EXPECT_EQ(t.synth.GetWirelessOuts().size(), 4u);
+  // An Ext output in the root module has no scope and stays without partners.
+  CInstWirelessOut* top = Out(t.root.get(), 419, "N");
+  In(a, "N");
+  top->Relink();
+  EXPECT_EQ(top->GetScopeModule(), nullptr);
+  EXPECT_TRUE(top->GetPartners().empty());
+}
+
+// Module A holds an Int output N and module B; B holds an input N and a module C with an input N.
+TEST(Wireless, IntOutputServesTheSubModulesUntilAnotherTakesOver) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstWirelessOut* outA = Out(a, 401, "N");
+  CInstWirelessIn* inA = In(a, "N");  // directly in the scope: never a partner
+  CInstCustom* b = Sub(a, "B");
+  CInstWirelessIn* inB = In(b, "N");
+  CInstCustom* c = Sub(b, "C");
+  CInstWirelessIn* inC = In(c, "N");
+  In(c, "n");  // names compare exactly
+  In(c, "N", Int);  // and types
+  outA->Relink();
+  EXPECT_EQ(outA->GetPartners(), (Partners{inB, inC}));
+  EXPECT_EQ(inB->GetFeedingOutputs(), (std::vector<CInstWirelessOut*>{outA}));
+  EXPECT_TRUE(inA->GetFeedingOutputs().empty());
+
+  // An Int output N in B takes C away from A's output.
+  CInstWirelessOut* outB = Out(b, 401, "N");
+  b->RelinkNameGroup(outB, Float, "N");
+  EXPECT_EQ(outA->GetPartners(), (Partners{inB}));
+  EXPECT_EQ(outB->GetPartners(), (Partners{inC}));
+  EXPECT_EQ(inC->GetFeedingOutputs(), (std::vector<CInstWirelessOut*>{outB}));
+}
+
+// An Ext output N in B (inside A) feeds inputs N in B's siblings but none inside B; an Int output
+// N of A feeds the inputs inside B and those in B's siblings. Below, inside X, a child module
+// holding an Ext output N takes its sibling modules away from both.
+TEST(Wireless, ExtOutputsServeTheSiblingModules) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstWirelessOut* intA = Out(a, 401, "N");
+  CInstCustom* b = Sub(a, "B");
+  CInstWirelessOut* extB = Out(b, 419, "N");
+  CInstWirelessIn* inB = In(b, "N");
+  CInstCustom* s = Sub(a, "S");
+  CInstWirelessIn* inS = In(s, "N");
+  CInstCustom* x = Sub(a, "X");
+  CInstCustom* x1 = Sub(x, "X1");
+  CInstWirelessOut* extX1 = Out(x1, 702, "N");
+  CInstCustom* x2 = Sub(x, "X2");
+  CInstWirelessIn* inX2 = In(x2, "N");
+  CInstWirelessIn* inX = In(x, "N");
+  extB->Relink();
+  intA->Relink();
+  extX1->Relink();
+  EXPECT_EQ(extB->GetPartners(), (Partners{inS, inX}));
+  EXPECT_EQ(intA->GetPartners(), (Partners{inB, inS, inX}));
+  EXPECT_EQ(extX1->GetPartners(), (Partners{inX2}));
+  EXPECT_EQ(inX2->GetFeedingOutputs(), (std::vector<CInstWirelessOut*>{extX1}));
+  EXPECT_EQ(inS->GetFeedingOutputs(), (std::vector<CInstWirelessOut*>{extB, intA}));
+}
+
+TEST(Wireless, ViewPartnersAreOrderedByTheirOrderValues) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstWirelessOut* out = Out(a, 401, "", View);
+  CInstCustom* b = Sub(a, "B");
+  std::vector<CInstWirelessIn*> ins;
+  for (short order : {20000, 10003, 5}) {
+    ins.push_back(In(b, "", View));
+    ins.back()->SetOrderValue(order);
+  }
+  out->Relink();
+  EXPECT_EQ(out->GetPartners(), (Partners{ins[2], ins[1], ins[0]}));
+  EXPECT_EQ(ins[2]->GetOrderValue(), 0);
+  EXPECT_EQ(ins[1]->GetOrderValue(), 1);
+  EXPECT_EQ(ins[0]->GetOrderValue(), 2);
+}
+
+TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstWirelessOut* out = Out(a, 401, "N", View);
+  CInstCustom* b = Sub(a, "B");
+  CInstWirelessIn* first = In(b, "N", View);
+  CInstWirelessIn* second = In(b, "N", View);
+  out->Relink();
+  second->Unregister(second);
+  EXPECT_EQ(out->GetPartners(), (Partners{first}));
+  EXPECT_EQ(second->GetFeedingOutputs().size(), 1u);
+  second->Register(second);
+  EXPECT_EQ(out->GetPartners(), (Partners{first, second}));
+  b->GetContents()->RemoveComponent(second);
+  delete second;  // leaves the partners of its output
+  EXPECT_EQ(out->GetPartners(), (Partners{first}));
+}
+
+// --- records ---
+
+TEST(Wireless, RecordsOfOutputAndInput) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstWirelessOut* out = Out(a, 401, "N", Int);
+  CInstCustom* b = Sub(a, "B");
+  Sub(b, "pad");
+  CInstCustom* c = Sub(b, "C");
+  CInstWirelessIn* in = In(c, "N", Int);
+  in->SetOrderValue(7);
+  out->Relink();
+  // Output: i32 type, u8 flags, i32 count, per partner i32 n and n indexes from the scope module.
+  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { out->SaveData(ar); }),
+            Bytes().i32(Int).u8(0).i32(1).i32(3).i32(1).i32(1).i32(0).data);
+  // Input: u8 type, u8 flags, i16 order value.
+  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { in->SaveData(ar); }), Bytes().u8(Int).u8(0).u16(7).data);
+}
+
+TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
+  for (bool loading : {true, false}) {
+    Tree t;
+    t.synth.m_loading = loading;
+    CInstWirelessIn* in = In(t.root.get(), "");
+    const std::vector<BYTE> record = Bytes().u8(View).u8(1).u16(3).data;
+    wb::test::ReadThrough(record, [&](CArchive& ar) { in->LoadData(ar, 175); });
+    EXPECT_EQ(in->GetOrderValue(), loading ? 3 : 10003);
+    EXPECT_EQ(in->GetOutputType(), View);
+  }
+}
+
+// A schematic saved with its partners reads them back from the paths; a path that leads to a
+// plain component is reported in the editor and the output searches instead.
+TEST(Wireless, StoredPartnersAndTheFallBack) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstWirelessOut* out = Out(a, 401, "N");
+  CInstCustom* b = Sub(a, "B");
+  CInstWirelessIn* far = In(b, "N");
+  CInstWirelessIn* near = In(b, "N");
+  out->Relink();
+  // Stored order differs from the search order: the stored one is kept.
+  std::vector<BYTE> record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(2).i32(1).i32(0).data;
+  out->UnlinkAll();
+  wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
+  t.synth.m_loading = true;
+  t.synth.ResolveWirelessLinks();
+  t.synth.m_loading = false;
+  EXPECT_EQ(out->GetPartners(), (Partners{near, far}));
+
+  // The second path leads to module B itself.
+  CString shown;
+  wb::MessageBoxHandler old = wb::SetMessageBoxHandler([&](const CString& text, UINT) {
+    shown = text;
+    return IDOK;
+  });
+  record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(1).i32(1).data;
+  out->UnlinkAll();
+  wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
+  {
+    wb::ScopedRunMode mode(0);
+    out->ResolveLoadedPartners();
+  }
+  EXPECT_EQ(shown, "Error: loading wireless - found non wireless in (Type: 1, Path: root\\A\\B)");
+  EXPECT_EQ(out->GetPartners(), (Partners{far, near}));  // found by the search
+  EXPECT_EQ(far->GetFeedingOutputs().size(), 1u);
+  shown = "";
+  out->UnlinkAll();
+  wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
+  {
+    wb::ScopedRunMode mode(3);
+    out->ResolveLoadedPartners();
+  }
+  EXPECT_EQ(shown, "");
+  EXPECT_EQ(out->GetPartners().size(), 2u);
+  wb::SetMessageBoxHandler(old);
+}
+
+TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  Out(a, 401, "N", String);
+  CInstCustom* b = Sub(a, "B");
+  In(b, "N", String);
+  In(b, "N", String);
+  t.synth.RelinkAllWirelessOutputs();
+  const std::vector<BYTE> blob = wb::WriteModuleBlob(*t.root);
+  CSynth synth;
+  synth.m_loading = true;
+  std::unique_ptr<CInstCustom> copy = wb::ReadModuleBlob(blob, &synth);
+  synth.ResolveWirelessLinks();
+  synth.m_loading = false;
+  ASSERT_EQ(synth.GetWirelessOuts().size(), 1u);
+  CInstWirelessOut* out = synth.GetWirelessOuts().front();
+  EXPECT_EQ(out->GetWirelessName(), "N");
+  EXPECT_EQ(out->GetInputType(), String);
+  ASSERT_EQ(out->GetPartners().size(), 2u);
+  for (CInstWirelessIn* in : out->GetPartners()) EXPECT_EQ(in->GetParent()->GetLabel(), "B");
+  EXPECT_EQ(wb::WriteModuleBlob(*copy), blob);
+}
+
+// --- what crosses a link ---
+
+// Two wireless outputs of one type fed by two probes, one wireless input feeding a probe.
+struct Link2 : Tree {
+  explicit Link2(int type) {
+    CInstCustom* a = Sub(root.get(), "A");
+    out1 = Out(a, 401, "N", type);
+    out2 = Out(a, 401, "N", type);
+    src1 = new CProbe(a, {}, {type});
+    src2 = new CProbe(a, {}, {type});
+    CInstCustom* b = Sub(a, "B");
+    in = In(b, "N", type);
+    sink = new CProbe(b, {type}, {});
+    a->GetContents()->AddComponent(src1);
+    a->GetContents()->AddComponent(src2);
+    b->GetContents()->AddComponent(sink);
+    a->CreateLink(src1, 0, out1, 0);
+    a->CreateLink(src2, 0, out2, 0);
+    b->CreateLink(in, 0, sink, 0);
+    out1->Relink();
+    out2->Relink();
+  }
+  DWORD Id() { return in->NewTriggerId(); }
+  CInstWirelessOut* out1;
+  CInstWirelessOut* out2;
+  CProbe* src1;
+  CProbe* src2;
+  CInstWirelessIn* in;
+  CProbe* sink;
+};
+
+TEST(Wireless, PullsCombineOverTheFeedingOutputs) {
+  Link2 floats(Float);
+  ASSERT_EQ(floats.in->GetFeedingOutputs().size(), 2u);
+  floats.src1->number = 1.5f;
+  floats.src2->number = 2.0f;
+  EXPECT_EQ(floats.sink->GetInput(0)->GetFloat(floats.Id()), 3.5f);
+  floats.src2->boolean = true;
+  EXPECT_TRUE(floats.in->R2L_GetBoolean(floats.Id(), 0));
+  // Without feeding outputs: neutral answers.
+  floats.out1->UnlinkAll();
+  floats.out2->UnlinkAll();
+  EXPECT_EQ(floats.in->R2L_GetFloat(floats.Id(), 0), 0.0f);
+  EXPECT_EQ(floats.in->R2L_GetFloatArray(floats.Id(), 0), nullptr);
+
+  Link2 texts(String);
+  texts.src1->text = "ab";
+  texts.src2->text = "cd";
+  EXPECT_EQ(texts.sink->GetInput(0)->GetString(texts.Id()), "abcd");
+
+  Link2 colours(Colour);  // the first feeding output's answer only
+  colours.src1->colour = 0xFF112233;
+  colours.src2->colour = 0xFF445566;
+  ASSERT_NE(colours.in->R2L_GetColor(colours.Id(), 0), nullptr);
+  EXPECT_EQ(*colours.in->R2L_GetColor(colours.Id(), 0), 0xFF112233u);
+
+  Link2 arrays(FloatArray);
+  arrays.src1->floats = {1, 2};
+  arrays.src2->floats = {10, 20, 30, 40};
+  EXPECT_EQ(*arrays.in->R2L_GetFloatArray(arrays.Id(), 0), (wb::FloatArray{11, 22, 30, 40}));
+  arrays.src1->haveArrays = false;  // a null answer is skipped
+  EXPECT_EQ(*arrays.in->R2L_GetFloatArray(arrays.Id(), 0), (wb::FloatArray{10, 20, 30, 40}));
+}
+
+TEST(Wireless, PushesReachEveryPartner) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstWirelessOut* out = Out(a, 401, "N", Trigger);
+  CProbe* src = new CProbe(a, {}, {Trigger});
+  a->GetContents()->AddComponent(src);
+  a->CreateLink(src, 0, out, 0);
+  std::vector<CProbe*> sinks;
+  for (const char* module : {"B", "C"}) {
+    CInstCustom* m = Sub(a, module);
+    CInstWirelessIn* in = In(m, "N", Trigger);
+    sinks.push_back(new CProbe(m, {Trigger}, {}));
+    m->GetContents()->AddComponent(sinks.back());
+    m->CreateLink(in, 0, sinks.back(), 0);
+  }
+  out->Relink();
+  const DWORD id = out->NewTriggerId();
+  src->GetOutput(0)->SendTrigger(id);
+  for (CProbe* sink : sinks) {
+    ASSERT_EQ(sink->triggers.size(), 1u);
+    EXPECT_EQ(sink->triggers[0].id, id);
+  }
+  // Listing the wireless outputs of a wave: once per pass id.
+  wb::WirelessOutList list;
+  out->L2R_GetWirelessOuts(77, &list, 0);
+  out->L2R_GetWirelessOuts(77, &list, 0);
+  EXPECT_EQ(list, (wb::WirelessOutList{out}));
+}
+
+// A dynamic output takes its name from input 1 and relinks when it changes.
+TEST(Wireless, DynamicOutputTakesANewName) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, 701, "old", Float));
+  CProbe* name = new CProbe(a, {}, {String});
+  name->text = "old";
+  a->GetContents()->AddComponent(name);
+  a->CreateLink(name, 0, out, 1);
+  CInstCustom* b = Sub(a, "B");
+  CInstWirelessIn* oldIn = In(b, "old");
+  CInstWirelessIn* newIn = In(b, "new");
+  out->Relink();
+  EXPECT_EQ(out->GetPartners(), (Partners{oldIn}));
+  name->text = "new";
+  name->GetOutput(0)->SendTrigger(out->NewTriggerId());
+  EXPECT_EQ(out->GetWirelessName(), "new");
+  EXPECT_EQ(out->GetPartners(), (Partners{newIn}));
+  EXPECT_TRUE(oldIn->GetFeedingOutputs().empty());
+}
+
+// The stream-kind negotiation maps the kind a boolean or double stream input receives.
+TEST(Wireless, StreamKindNegotiation) {
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  CInstWirelessOut* out = Out(a, 401, "N", StreamBoolean);
+  CInstCustom* b = Sub(a, "B");
+  CInstWirelessIn* in = In(b, "N", StreamBoolean);
+  out->Relink();
+  in->SetTypeFlags(wb::kIoFixed | wb::kIoAdaptiveStreamBoolean);
+  out->SetTypeFlags(wb::kIoFixed | wb::kIoAdaptiveStreamBoolean);
+  const std::tuple<int, int> cases[] = {{Poly, PolyBoolean}, {Mono, MonoBoolean}, {Stream, StreamBoolean}};
+  for (auto [sent, taken] : cases) {
+    in->R2L_SetInOutType(in->NewTriggerId(), sent, 0);
+    EXPECT_EQ(in->GetOutputType(), taken) << sent;
+    EXPECT_EQ(out->GetInputType(), taken) << sent;  // passed on to the feeding output
+  }
+  in->SetTypeFlags(wb::kIoFixed);  // fixed and not adaptive: a plain type ignores it
+  in->GetOutput(0)->SetType(Float);
+  in->R2L_SetInOutType(in->NewTriggerId(), Mono, 0);
+  EXPECT_EQ(in->GetOutputType(), Float);
+}
+
+}  // namespace
