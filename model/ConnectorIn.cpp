@@ -8,6 +8,7 @@
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/Link.h"
+#include "model/ValueCombine.h"
 
 CConnectorIn::CConnectorIn(CInst* owner, int index, int dx, int dy) : CConnectorBase(owner, index, dx, dy) {}
 
@@ -157,33 +158,9 @@ CConnectorIn::CombineRecord& CConnectorIn::Combine() {
   return *m_combine;
 }
 
-namespace {
-void AddInto(float& a, float b) { a += b; }
-void AddInto(int& a, int b) { a = static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
-void AddInto(CString& a, const CString& b) { a += b; }
-void AddInto(Gdiplus::PointF& a, const Gdiplus::PointF& b) {
-  a.X += b.X;
-  a.Y += b.Y;
-}
-
-// Combines the arrays that pull(link) yields into own (null answers skipped).
-template <typename T, typename Pull>
-std::vector<T>* CombineArrays(const std::vector<CLink*>& links, std::unique_ptr<std::vector<T>>& own, Pull pull) {
-  if (!own) own = std::make_unique<std::vector<T>>();
-  own->clear();
-  for (size_t i = 0; i < links.size(); ++i) {
-    const std::vector<T>* part = pull(links[i]);
-    if (!part) continue;
-    if (part->size() > own->size()) own->resize(part->size());
-    for (size_t k = 0; k < part->size(); ++k) AddInto((*own)[k], (*part)[k]);
-  }
-  return own.get();
-}
-
-CMutex* CombineLockOf(const CInst* owner) {
-  return owner && owner->GetSynth() ? &owner->GetSynth()->m_arrayCombineLock : nullptr;
-}
-}  // namespace
+using wb::AddInto;
+using wb::CombineArrays;
+using wb::CombineLockOf;
 
 wb::FloatArray* CConnectorIn::GetFloatArray(DWORD triggerId) {
   if (m_links.empty()) return nullptr;

@@ -10,6 +10,7 @@
 #include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleIoTypes.h"
+#include "model/ValueCombine.h"
 #include "platform/Archive.h"
 #include "platform/Resources.h"
 
@@ -211,13 +212,7 @@ CInstWirelessIn::CombineCache& CInstWirelessIn::Combine() {
 
 namespace {
 
-void AddInto(float& a, float b) { a += b; }
-void AddInto(int& a, int b) { a = static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
-void AddInto(CString& a, const CString& b) { a += b; }
-void AddInto(Gdiplus::PointF& a, const Gdiplus::PointF& b) {
-  a.X += b.X;
-  a.Y += b.Y;
-}
+using wb::AddInto;
 
 // Each feeding input's answer folded into one value, in feeding order.
 template <typename T, typename Pull>
@@ -227,22 +222,14 @@ T Fold(const std::vector<CConnectorIn*>& inputs, Pull pull) {
   return sum;
 }
 
-// One feeding input gives its array as it is; several add element by element into the input's
-// own array, which grows to the longest answer; null answers are skipped.
+// One feeding input gives its array as it is; several combine into the input's own array.
 template <typename T, typename Pull>
-std::vector<T>* CombineArrays(const std::vector<CConnectorIn*>& inputs, std::unique_ptr<std::vector<T>>& own,
-                              Pull pull) {
+std::vector<T>* CombineFeeding(const CInst* owner, const std::vector<CConnectorIn*>& inputs,
+                               std::unique_ptr<std::vector<T>>& own, Pull pull) {
   if (inputs.empty()) return nullptr;
   if (inputs.size() == 1) return pull(inputs.front());
-  if (!own) own = std::make_unique<std::vector<T>>();
-  own->clear();
-  for (CConnectorIn* in : inputs) {
-    const std::vector<T>* part = pull(in);
-    if (!part) continue;
-    if (part->size() > own->size()) own->resize(part->size());
-    for (size_t k = 0; k < part->size(); ++k) AddInto((*own)[k], (*part)[k]);
-  }
-  return own.get();
+  CSingleLock lock(wb::CombineLockOf(owner), TRUE);
+  return wb::CombineArrays(inputs, own, pull);
 }
 
 }  // namespace
@@ -274,19 +261,19 @@ Gdiplus::PointF CInstWirelessIn::R2L_GetPoint(DWORD triggerId, WORD) {
 }
 
 wb::PointArray* CInstWirelessIn::R2L_GetPointArray(DWORD triggerId, WORD) {
-  return CombineArrays(FeedingInputs(), Combine().points, [&](CConnectorIn* in) { return in->GetPointArray(triggerId); });
+  return CombineFeeding(this, FeedingInputs(), Combine().points, [&](CConnectorIn* in) { return in->GetPointArray(triggerId); });
 }
 
 wb::IntArray* CInstWirelessIn::R2L_GetIntArray(DWORD triggerId, WORD) {
-  return CombineArrays(FeedingInputs(), Combine().ints, [&](CConnectorIn* in) { return in->GetIntArray(triggerId); });
+  return CombineFeeding(this, FeedingInputs(), Combine().ints, [&](CConnectorIn* in) { return in->GetIntArray(triggerId); });
 }
 
 wb::FloatArray* CInstWirelessIn::R2L_GetFloatArray(DWORD triggerId, WORD) {
-  return CombineArrays(FeedingInputs(), Combine().floats, [&](CConnectorIn* in) { return in->GetFloatArray(triggerId); });
+  return CombineFeeding(this, FeedingInputs(), Combine().floats, [&](CConnectorIn* in) { return in->GetFloatArray(triggerId); });
 }
 
 wb::StringArray* CInstWirelessIn::R2L_GetStringArray(DWORD triggerId, WORD) {
-  return CombineArrays(FeedingInputs(), Combine().strings,
+  return CombineFeeding(this, FeedingInputs(), Combine().strings,
                        [&](CConnectorIn* in) { return in->GetStringArray(triggerId); });
 }
 
@@ -307,22 +294,22 @@ Gdiplus::PointF CInstWirelessIn::R2L_BusGetPoint(const CString& name, DWORD trig
 }
 
 wb::IntArray* CInstWirelessIn::R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineArrays(FeedingInputs(), Combine().ints,
+  return CombineFeeding(this, FeedingInputs(), Combine().ints,
                        [&](CConnectorIn* in) { return in->R2L_BusGetIntArray(name, triggerId); });
 }
 
 wb::FloatArray* CInstWirelessIn::R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineArrays(FeedingInputs(), Combine().floats,
+  return CombineFeeding(this, FeedingInputs(), Combine().floats,
                        [&](CConnectorIn* in) { return in->R2L_BusGetFloatArray(name, triggerId); });
 }
 
 wb::StringArray* CInstWirelessIn::R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineArrays(FeedingInputs(), Combine().strings,
+  return CombineFeeding(this, FeedingInputs(), Combine().strings,
                        [&](CConnectorIn* in) { return in->R2L_BusGetStringArray(name, triggerId); });
 }
 
 wb::PointArray* CInstWirelessIn::R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineArrays(FeedingInputs(), Combine().points,
+  return CombineFeeding(this, FeedingInputs(), Combine().points,
                        [&](CConnectorIn* in) { return in->R2L_BusGetPointArray(name, triggerId); });
 }
 
