@@ -10,6 +10,9 @@
 #include <fstream>
 
 #include "RubyTestHost.h"
+#include "engine/Synth.h"
+#include "model/TimedEvent.h"
+#include "model/TimedEventQueue.h"
 #include "platform/MessageBox.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyEval.h"
@@ -229,6 +232,28 @@ TEST(RubyHost, GlobalValueSlots) {
     free->m_slot = &slots[kind];
     EXPECT_TRUE(host->PostEvent(free));
   }
+}
+
+TEST(RubyHost, ScriptOwnedTimedEventsAreFreedOnTheRubyThread) {
+  CRubyInterpreter* host = StartedRubyHost();
+  // An event that holds Ruby references notes on which thread it is freed.
+  struct Held : CTimedEventValue {
+    Held(CRubyInterpreter* host, int& freedOnRubyThread)
+        : CTimedEventValue(nullptr), m_host(host), m_freed(freedOnRubyThread) {}
+    ~Held() override { m_freed = m_host->IsRubyThread() ? 1 : 0; }
+    CRubyInterpreter* m_host;
+    int& m_freed;
+  };
+  int freedOnRubyThread = -1;
+  CSynth engine;
+  engine.GetEventQueue()->StopTimer();
+  auto* event = new Held(host, freedOnRubyThread);
+  event->m_scriptOwned = true;
+  engine.QueueTimedEvent(event);
+  engine.GetEventQueue()->Clear();
+  EXPECT_EQ(freedOnRubyThread, -1);  // kept for the hand-over, not freed on this thread
+  engine.GetEventQueue()->HandOverScriptDisposals();
+  EXPECT_EQ(freedOnRubyThread, 1);
 }
 
 }  // namespace

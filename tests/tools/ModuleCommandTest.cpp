@@ -7,30 +7,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/RunShell.h"
 
 namespace {
 
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kFixture = std::string(WB_TEST_DATA_DIR) + "/fixtures/small_module.bin";
 
-struct Result {
-  int status;
-  std::string out;
-};
-
-Result RunShell(const std::string& command) {
-  Result r{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Result = wb::test::ShellResult;
+using wb::test::RunShell;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,26 @@
+// `wirebench ruby eval`: the console output of a text evaluated on the Ruby thread, and the
+// numbered error line with a failing exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+
+namespace {
+
+using wb::test::RunShell;
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+
+TEST(RubyCommand, PrintsTheConsoleOrTheNumberedError) {
+  auto r = RunShell(kTool + " ruby eval 'puts 6 * 7; print \"no line end\"'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "42\nno line end\n");
+  r = RunShell("printf 'puts \"before\"\\n\\nundefined_name\\n' | " + kTool + " ruby eval -");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "before\nLine 3: undefined local variable or method `undefined_name' for main:Object\n");
+  r = RunShell(kTool + " ruby eval");
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
