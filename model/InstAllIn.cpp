@@ -1,5 +1,5 @@
-// The module input: creation for its ids, its type record, labels, type adaptation and the
-// stream-kind negotiation, unregistering and registering with its module.
+// The module input: creation, the older layouts of its type record, the label's place, type
+// adaptation and the stream-kind negotiation.
 #include "model/InstAllIn.h"
 
 #include "catalogue/ConnectorTypes.h"
@@ -12,26 +12,10 @@
 
 using namespace ConnectorTypes;
 
-CInstAllIn::CInstAllIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(138, parent, position), m_creationTypeId(static_cast<short>(typeId)) {
-  if (typeId != 138) {
-    const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-    if (row && row->presets.connectorType >= 0 && GetOutput(0)) {
-      GetOutput(0)->SetType(row->presets.connectorType);
-      m_typeFlags = wb::kIoFixed;
-    }
-  }
-}
-
-CInstAllIn::~CInstAllIn() {
-  delete m_heldOuter;
-  if (m_parent) m_parent->DetachInnerInput(this);
-}
-
 CInst* CInstAllIn::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
   auto* component = new CInstAllIn(typeId, parent, position);
   if (parent) {
-    parent->AttachInnerInput(component, component->OwnType());
+    parent->AttachInner(component, component->OwnType());
     if (typeId != 138 && parent->GetParent()) parent->UpdateInputTypes();
   }
   return component;
@@ -40,17 +24,7 @@ CInst* CInstAllIn::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::
 CString CInstAllIn::GetName() { return wb::LoadStringResource(20111); }
 CString CInstAllIn::GetDescription() { return wb::LoadStringResource(20110); }
 
-int CInstAllIn::OwnType() const { return GetOutput(0) ? GetOutput(0)->GetType() : Template; }
-
-CConnectorIn* CInstAllIn::OuterInput() const {
-  return m_parent && m_inIndex >= 0 ? m_parent->GetInput(m_inIndex) : nullptr;
-}
-
-bool CInstAllIn::HasOwnStream() { return wb::IoHasOwnStream(OwnType(), m_typeFlags); }
-
-void CInstAllIn::ReportUnattached(const char* text) { wb::LogOnce(text, text); }
-
-// --- record: i32 connector type, u8 type flags, the long label (older files below) ---
+// --- record (the older layouts; the current one is written by CModuleIo) ---
 
 void CInstAllIn::LoadData(CArchive& ar, int fileVersion) {
   if (fileVersion >= 145) {
@@ -73,14 +47,7 @@ void CInstAllIn::LoadData(CArchive& ar, int fileVersion) {
   if (fileVersion <= 126 && !m_longLabel.IsEmpty()) std::swap(m_label, m_longLabel);
 }
 
-void CInstAllIn::SaveData(CArchive& ar) { ar << OwnType() << m_typeFlags << m_longLabel; }
-
 // --- labels ---
-
-void CInstAllIn::SetLabel(const CString& label) {
-  wb::SplitIoLabel(label.GetString(), m_label, m_longLabel);
-  if (CConnectorIn* outside = OuterInput()) outside->SetLabel(m_label);
-}
 
 Gdiplus::RectF CInstAllIn::GetLabelRect(Gdiplus::PointF position) {
   const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
@@ -88,15 +55,6 @@ Gdiplus::RectF CInstAllIn::GetLabelRect(Gdiplus::PointF position) {
 }
 
 // --- types ---
-
-bool CInstAllIn::IsOutputTemplate(int i) { return CInst::IsOutputTemplate(i) || !(m_typeFlags & wb::kIoFixed); }
-bool CInstAllIn::IsOutputStream(int i) { return CInst::IsOutputStream(i) || (m_typeFlags & wb::kIoAdaptiveStream); }
-bool CInstAllIn::IsOutputStreamBoolean(int i) {
-  return CInst::IsOutputStreamBoolean(i) || (m_typeFlags & wb::kIoAdaptiveStreamBoolean);
-}
-bool CInstAllIn::IsOutputStreamDouble(int i) {
-  return CInst::IsOutputStreamDouble(i) || (m_typeFlags & wb::kIoAdaptiveStreamDouble);
-}
 
 wb::ConnectorTypeList CInstAllIn::GetOutputTypes(int i) {
   return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
@@ -112,7 +70,7 @@ int CInstAllIn::InnerExpectedType() {
 void CInstAllIn::AdaptOutputTypes(int) {
   CConnectorOut* own = GetOutput(0);
   if (!own) return;
-  CConnectorIn* outside = OuterInput();
+  CConnectorIn* outside = OuterConnector();
   if (own->GetType() == Template) {
     if (const int type = InnerExpectedType()) {
       own->SetType(type);
@@ -150,7 +108,7 @@ void CInstAllIn::SetOutputType(int i, int type) {
   if (i == 0 && (result == Stream || result == StreamBoolean || result == StreamDouble)) {
     own->L2R_ReLink2(NewTriggerId());
     if (own->GetType() == result)
-      if (CConnectorIn* outside = OuterInput()) outside->R2L_SetInOutType(NewTriggerId(), result);
+      if (CConnectorIn* outside = OuterConnector()) outside->R2L_SetInOutType(NewTriggerId(), result);
   }
   if (m_parent && m_parent->GetParent()) m_parent->UpdateInputTypes();
 }
@@ -159,24 +117,8 @@ void CInstAllIn::R2L_SetInOutType(DWORD passId, int type, WORD) {
   const int result = wb::IoNegotiatedType(OwnType(), m_typeFlags, type);
   if (result == 0) return;
   if (GetOutput(0)) GetOutput(0)->SetType(result);
-  if (CConnectorIn* outside = OuterInput()) {
+  if (CConnectorIn* outside = OuterConnector()) {
     outside->SetType(result);
     outside->R2L_SetInOutType(passId, result);
   }
-}
-
-// --- unregistering and registering ---
-
-void CInstAllIn::Unregister(CInst*) {
-  if (m_inIndex < 0 || !m_parent || m_heldOuter) return;
-  const int index = m_inIndex;
-  m_heldOuter = m_parent->ReleaseInnerInput(this);
-  m_inIndex = index;
-}
-
-void CInstAllIn::Register(CInst*) {
-  if (m_inIndex < 0 || !m_heldOuter || !m_parent) return;
-  CConnectorIn* outer = m_heldOuter;
-  m_heldOuter = nullptr;
-  m_parent->RestoreInnerInput(this, outer, m_inIndex);
 }

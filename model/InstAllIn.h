@@ -8,43 +8,36 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/ModuleIo.h"
 
-class CInstAllIn : public CInst {
+class CInstAllIn : public CModuleIo<ModuleSide::Input> {
  public:
-  CInstAllIn(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstAllIn() override;
+  CInstAllIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CModuleIo(typeId, parent, position) {}
   // The creator: with a parent module, also gives it a new outer input at the next index.
   static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   CString GetName() override;
   CString GetDescription() override;
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
-  void Unregister(CInst* component) override;
-  void Register(CInst* component) override;
   void AfterLoadTree() override {}
   Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
-  void SetLabel(const CString& label) override;
-  void SetInIndex(int index) override { m_inIndex = index; }
+  void SetInIndex(int index) override { m_index = index; }
   void AdaptOutputTypes(int outputIndex) override;
   void SetOutputType(int i, int type) override;
-  bool IsOutputTemplate(int i) override;
-  bool IsOutputStream(int i) override;
-  bool IsOutputStreamBoolean(int i) override;
-  bool IsOutputStreamDouble(int i) override;
   bool CanRetypeOutput(int) override { return true; }
   wb::ConnectorTypeList GetOutputTypes(int i) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
 
-  // Pulls continue at the module's outer input m_inIndex. Without a module (index -1) the pull is
+  // Pulls continue at the module's outer input m_index. Without a module (index -1) the pull is
   // logged once and answered neutrally.
 #include "model/ModulePullSet.inc"
 #define WB_FWD_NOT_R2L_GetImage WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral)           \
   (void)outIndex;                                                                  \
-  CConnectorIn* outside = OuterInput();                                            \
+  CConnectorIn* outside = OuterConnector();                                        \
   if (!outside) {                                                                  \
-    if (m_inIndex < 0) ReportUnattached("CInstAllIn::" #Name "> m_inIndex==-1"); \
+    if (m_index < 0) ReportUnattached("CInstAllIn::" #Name "> m_inIndex==-1");   \
     return Neutral;                                                                \
   }                                                                                \
   return outside->Name Args;
@@ -55,27 +48,9 @@ class CInstAllIn : public CInst {
 #include "model/ModulePullSet.inc"
 #undef WB_MODULE_SET_END
 
-  int GetInIndex() const { return m_inIndex; }
-  int GetCreationTypeId() const { return m_creationTypeId; }
-  BYTE GetTypeFlags() const { return m_typeFlags; }
-  void SetTypeFlags(BYTE flags) { m_typeFlags = flags; }
-  const CString& GetLongLabel() const { return m_longLabel; }
-  // Carries a fixed stream kind of its own (a poly, mono, boolean or double stream type that is
-  // fixed and not adaptive).
-  bool HasOwnStream();
-  // The module's outer input this component stands for; null without a module.
-  CConnectorIn* OuterInput() const;
+  int GetInIndex() const { return m_index; }
 
  private:
-  // Logs once that an operation reached the component while it belongs to no module.
-  static void ReportUnattached(const char* text);
-  int OwnType() const;
   // Asks the links inside for the type they expect; 0 when none answers.
   int InnerExpectedType();
-
-  short m_creationTypeId;
-  CString m_longLabel;
-  CConnectorIn* m_heldOuter = nullptr;
-  int m_inIndex = -1;
-  BYTE m_typeFlags = 0;
 };

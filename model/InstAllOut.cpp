@@ -1,5 +1,5 @@
-// The module output: creation for its ids, its type record, labels, type adaptation, the
-// stream-kind negotiation and relinking, unregistering and registering with its module.
+// The module output: creation, the older layouts of its type record, the label's place, type
+// adaptation, the stream-kind negotiation and relinking.
 #include "model/InstAllOut.h"
 
 #include <cstring>
@@ -19,26 +19,14 @@ bool IsStreamType(int type) { return type == Stream || type == StreamBoolean || 
 }  // namespace
 
 CInstAllOut::CInstAllOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(139, parent, position), m_creationTypeId(static_cast<short>(typeId)) {
-  if (typeId != 139) {
-    const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-    if (row && row->presets.connectorType >= 0 && GetInput(0)) {
-      GetInput(0)->SetType(row->presets.connectorType);
-      m_typeFlags = wb::kIoFixed;
-    }
-  }
+    : CModuleIo(typeId, parent, position) {
   QueueForAfterLoad();
-}
-
-CInstAllOut::~CInstAllOut() {
-  delete m_heldOuter;
-  if (m_parent) m_parent->DetachInnerOutput(this);
 }
 
 CInst* CInstAllOut::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
   auto* component = new CInstAllOut(typeId, parent, position);
   if (parent) {
-    parent->AttachInnerOutput(component, component->OwnType());
+    parent->AttachInner(component, component->OwnType());
     if (typeId != 139 && parent->GetParent()) parent->UpdateOutputTypes();
   }
   return component;
@@ -47,17 +35,7 @@ CInst* CInstAllOut::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus:
 CString CInstAllOut::GetName() { return wb::LoadStringResource(20166); }
 CString CInstAllOut::GetDescription() { return wb::LoadStringResource(20165); }
 
-int CInstAllOut::OwnType() const { return GetInput(0) ? GetInput(0)->GetType() : Template; }
-
-CConnectorOut* CInstAllOut::OuterOutput() const {
-  return m_parent && m_outIndex >= 0 ? m_parent->GetOutput(m_outIndex) : nullptr;
-}
-
-bool CInstAllOut::HasOwnStream() { return wb::IoHasOwnStream(OwnType(), m_typeFlags); }
-
-void CInstAllOut::ReportUnattached(const char* text) { wb::LogOnce(text, text); }
-
-// --- record: i32 connector type, u8 type flags, the long label (older files below) ---
+// --- record (the older layouts; the current one is written by CModuleIo) ---
 
 void CInstAllOut::LoadData(CArchive& ar, int fileVersion) {
   if (fileVersion >= 145) {
@@ -83,14 +61,7 @@ void CInstAllOut::LoadData(CArchive& ar, int fileVersion) {
   }
 }
 
-void CInstAllOut::SaveData(CArchive& ar) { ar << OwnType() << m_typeFlags << m_longLabel; }
-
 // --- labels ---
-
-void CInstAllOut::SetLabel(const CString& label) {
-  wb::SplitIoLabel(label.GetString(), m_label, m_longLabel);
-  if (CConnectorOut* outside = OuterOutput()) outside->SetLabel(m_label);
-}
 
 Gdiplus::RectF CInstAllOut::GetLabelRect(Gdiplus::PointF position) {
   const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
@@ -99,15 +70,6 @@ Gdiplus::RectF CInstAllOut::GetLabelRect(Gdiplus::PointF position) {
 
 // --- types ---
 
-bool CInstAllOut::IsInputTemplate(int i) { return CInst::IsInputTemplate(i) || !(m_typeFlags & wb::kIoFixed); }
-bool CInstAllOut::IsInputStream(int i) { return CInst::IsInputStream(i) || (m_typeFlags & wb::kIoAdaptiveStream); }
-bool CInstAllOut::IsInputStreamBoolean(int i) {
-  return CInst::IsInputStreamBoolean(i) || (m_typeFlags & wb::kIoAdaptiveStreamBoolean);
-}
-bool CInstAllOut::IsInputStreamDouble(int i) {
-  return CInst::IsInputStreamDouble(i) || (m_typeFlags & wb::kIoAdaptiveStreamDouble);
-}
-
 wb::ConnectorTypeList CInstAllOut::GetInputTypes(int i) {
   return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
 }
@@ -115,7 +77,7 @@ wb::ConnectorTypeList CInstAllOut::GetInputTypes(int i) {
 void CInstAllOut::AdaptInputTypes(int) {
   CConnectorIn* own = GetInput(0);
   if (!own) return;
-  CConnectorOut* outside = OuterOutput();
+  CConnectorOut* outside = OuterConnector();
   const int far = own->GetFirstLinkSourceType();
   if (own->GetType() == Template && far != 0 && far != Template) {
     own->SetType(far);
@@ -137,7 +99,7 @@ void CInstAllOut::ApplyType(int i, int type) {
   }
   own->SetType(result);
   if (IsStreamType(type))
-    if (CConnectorOut* outside = OuterOutput()) outside->L2R_ReLink2(NewTriggerId());
+    if (CConnectorOut* outside = OuterConnector()) outside->L2R_ReLink2(NewTriggerId());
   if (m_parent && m_parent->GetParent()) m_parent->UpdateOutputTypes();
 }
 
@@ -156,7 +118,7 @@ void CInstAllOut::R2L_SetInOutType(DWORD passId, int type, WORD) {
   if (!streamSide) return;
   CConnectorIn* own = GetInput(0);
   if (own) own->SetType(type);
-  if (CConnectorOut* outside = OuterOutput()) outside->SetType(type);
+  if (CConnectorOut* outside = OuterConnector()) outside->SetType(type);
   if (own) own->R2L_SetInOutType(passId, type);
 }
 
@@ -165,7 +127,7 @@ void CInstAllOut::L2R_ReLink2(DWORD passId, WORD) {
   m_passId = passId;
   if (HasOwnStream()) {
     if (CConnectorIn* own = GetInput(0)) own->R2L_SetInOutType(NewTriggerId(), own->GetType());
-  } else if (CConnectorOut* outside = OuterOutput()) {
+  } else if (CConnectorOut* outside = OuterConnector()) {
     outside->L2R_ReLink2(passId);
   }
 }
@@ -173,27 +135,11 @@ void CInstAllOut::L2R_ReLink2(DWORD passId, WORD) {
 bool CInstAllOut::L2R_StreamIsActive(DWORD passId, WORD) {
   if (passId == m_streamActivePass) return m_streamActiveAnswer != 0;
   m_streamActivePass = passId;
-  CConnectorOut* outside = OuterOutput();
+  CConnectorOut* outside = OuterConnector();
   m_streamActiveAnswer = outside && outside->L2R_StreamIsActive(passId) ? 1 : 0;
   return m_streamActiveAnswer != 0;
 }
 
 void CInstAllOut::AfterLoad() {
   if (HasOwnStream() && m_synth) L2R_ReLink2(NewTriggerId(), 0);
-}
-
-// --- unregistering and registering ---
-
-void CInstAllOut::Unregister(CInst*) {
-  if (m_outIndex < 0 || !m_parent || m_heldOuter) return;
-  const int index = m_outIndex;
-  m_heldOuter = m_parent->ReleaseInnerOutput(this);
-  m_outIndex = index;
-}
-
-void CInstAllOut::Register(CInst*) {
-  if (m_outIndex < 0 || !m_heldOuter || !m_parent) return;
-  CConnectorOut* outer = m_heldOuter;
-  m_heldOuter = nullptr;
-  m_parent->RestoreInnerOutput(this, outer, m_outIndex);
 }

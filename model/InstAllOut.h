@@ -8,47 +8,39 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/ModuleIo.h"
 
-class CInstAllOut : public CInst {
+class CInstAllOut : public CModuleIo<ModuleSide::Output> {
  public:
   CInstAllOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  ~CInstAllOut() override;
   // The creator: with a parent module, also gives it a new outer output at the next index.
   static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
 
   CString GetName() override;
   CString GetDescription() override;
   void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
-  void Unregister(CInst* component) override;
-  void Register(CInst* component) override;
   void AfterLoad() override;
   void AfterLoadTree() override {}
   Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
-  void SetLabel(const CString& label) override;
-  void SetOutIndex(int index) override { m_outIndex = index; }
+  void SetOutIndex(int index) override { m_index = index; }
   void AdaptInputTypes(int inputIndex) override;
   void SetInputType(int i, int type) override;
-  bool IsInputTemplate(int i) override;
-  bool IsInputStream(int i) override;
-  bool IsInputStreamBoolean(int i) override;
-  bool IsInputStreamDouble(int i) override;
   bool CanRetypeInput(int) override { return true; }
   wb::ConnectorTypeList GetInputTypes(int i) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
   bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
 
-  // Pushes continue at the module's outer output m_outIndex. Without a module (index -1) the push
+  // Pushes continue at the module's outer output m_index. Without a module (index -1) the push
   // is logged once and answered neutrally.
 #include "model/ModulePushSet.inc"
 #define WB_FWD_NOT_L2R_StreamIsActive WB_PP_YES
 #define WB_FWD_NOT_L2R_ReLink2 WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral)              \
   (void)inIndex;                                                                      \
-  CConnectorOut* outside = OuterOutput();                                             \
+  CConnectorOut* outside = OuterConnector();                                          \
   if (!outside) {                                                                     \
-    if (m_outIndex < 0) ReportUnattached("CInstAllOut::" #Name "> m_outIndex==-1"); \
+    if (m_index < 0) ReportUnattached("CInstAllOut::" #Name "> m_outIndex==-1");    \
     return Neutral;                                                                   \
   }                                                                                   \
   return outside->Name Args;
@@ -60,29 +52,14 @@ class CInstAllOut : public CInst {
 #include "model/ModulePushSet.inc"
 #undef WB_MODULE_SET_END
 
-  int GetOutIndex() const { return m_outIndex; }
-  int GetCreationTypeId() const { return m_creationTypeId; }
-  BYTE GetTypeFlags() const { return m_typeFlags; }
-  void SetTypeFlags(BYTE flags) { m_typeFlags = flags; }
-  const CString& GetLongLabel() const { return m_longLabel; }
-  bool HasOwnStream();
+  int GetOutIndex() const { return m_index; }
   // The module retypes its outer output to a stream kind through this: the flags stay as they are.
   void RetypeStream(int type);
-  // The module's outer output this component stands for; null without a module.
-  CConnectorOut* OuterOutput() const;
 
  private:
-  // Logs once that an operation reached the component while it belongs to no module.
-  static void ReportUnattached(const char* text);
-  int OwnType() const;
   void ApplyType(int i, int type);
 
-  short m_creationTypeId;
   DWORD m_streamActivePass = 0xFFFFFFFFu;
   BYTE m_streamActiveAnswer = 0;
   DWORD m_setTypePass = 0xFFFFFFFFu;
-  CString m_longLabel;
-  BYTE m_typeFlags = 0;
-  CConnectorOut* m_heldOuter = nullptr;
-  int m_outIndex = -1;
 };

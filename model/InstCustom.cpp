@@ -121,93 +121,91 @@ CConnectorOut* CInstCustom::GetOutputConnectorOf(const CInstAllOut* inner) const
   return it == m_innerOutputs.end() ? nullptr : GetOutput(static_cast<int>(it - m_innerOutputs.begin()));
 }
 
-void CInstCustom::AttachInnerInput(CInstAllIn* inner, int type) {
-  const int index = static_cast<int>(m_innerInputs.size());
-  inner->SetInIndex(index);
-  auto* outer = new CConnectorIn(this, index, -1, 2 * index + 2);
-  outer->SetType(type);
-  m_inputs.push_back(outer);
-  m_innerInputs.push_back(inner);
+template <ModuleSide S>
+auto& CInstCustom::InnerList() {
+  if constexpr (S == ModuleSide::Input)
+    return m_innerInputs;
+  else
+    return m_innerOutputs;
 }
 
-void CInstCustom::AttachInnerOutput(CInstAllOut* inner, int type) {
-  const int index = static_cast<int>(m_innerOutputs.size());
-  inner->SetOutIndex(index);
-  auto* outer = new CConnectorOut(this, index, 5, 2 * index + 2);
-  outer->SetType(type);
-  m_outputs.push_back(outer);
-  m_innerOutputs.push_back(inner);
+template <ModuleSide S>
+auto& CInstCustom::OuterList() {
+  if constexpr (S == ModuleSide::Input)
+    return m_inputs;
+  else
+    return m_outputs;
 }
 
-void CInstCustom::DetachInnerInput(CInstAllIn* inner) {
-  auto it = std::find(m_innerInputs.begin(), m_innerInputs.end(), inner);
-  if (it == m_innerInputs.end()) return;
-  const size_t i = static_cast<size_t>(it - m_innerInputs.begin());
-  m_innerInputs.erase(it);
-  if (i < m_inputs.size()) {
-    CConnectorIn* outer = m_inputs[i];
-    m_inputs.erase(m_inputs.begin() + static_cast<long>(i));
+template <ModuleSide S>
+void CInstCustom::AttachInner(CModuleIo<S>* inner, int type) {
+  using Outer = typename CModuleIo<S>::Outer;
+  auto& inners = InnerList<S>();
+  const int index = static_cast<int>(inners.size());
+  // Outer inputs stand left of the body, outer outputs at its right edge (of the first width).
+  constexpr int kX = S == ModuleSide::Input ? -1 : 5;
+  if constexpr (S == ModuleSide::Input)
+    inner->SetInIndex(index);
+  else
+    inner->SetOutIndex(index);
+  auto* outer = new Outer(this, index, kX, 2 * index + 2);
+  outer->SetType(type);
+  OuterList<S>().push_back(outer);
+  inners.push_back(static_cast<typename CModuleIo<S>::Inner*>(inner));
+}
+
+template <ModuleSide S>
+void CInstCustom::DetachInner(CModuleIo<S>* inner) {
+  auto& inners = InnerList<S>();
+  auto& outers = OuterList<S>();
+  auto it = std::find(inners.begin(), inners.end(), inner);
+  if (it == inners.end()) return;
+  const size_t i = static_cast<size_t>(it - inners.begin());
+  inners.erase(it);
+  if (i < outers.size()) {
+    auto* outer = outers[i];
+    outers.erase(outers.begin() + static_cast<long>(i));
     delete outer;
   }
   RebuildConnectors();
 }
 
-void CInstCustom::DetachInnerOutput(CInstAllOut* inner) {
-  auto it = std::find(m_innerOutputs.begin(), m_innerOutputs.end(), inner);
-  if (it == m_innerOutputs.end()) return;
-  const size_t i = static_cast<size_t>(it - m_innerOutputs.begin());
-  m_innerOutputs.erase(it);
-  if (i < m_outputs.size()) {
-    CConnectorOut* outer = m_outputs[i];
-    m_outputs.erase(m_outputs.begin() + static_cast<long>(i));
-    delete outer;
-  }
-  RebuildConnectors();
-}
-
-CConnectorIn* CInstCustom::ReleaseInnerInput(CInstAllIn* inner) {
-  auto it = std::find(m_innerInputs.begin(), m_innerInputs.end(), inner);
-  if (it == m_innerInputs.end()) return nullptr;
-  const size_t i = static_cast<size_t>(it - m_innerInputs.begin());
-  CConnectorIn* outer = i < m_inputs.size() ? m_inputs[i] : nullptr;
+template <ModuleSide S>
+typename CModuleIo<S>::Outer* CInstCustom::ReleaseInner(CModuleIo<S>* inner) {
+  auto& inners = InnerList<S>();
+  auto& outers = OuterList<S>();
+  auto it = std::find(inners.begin(), inners.end(), inner);
+  if (it == inners.end()) return nullptr;
+  const size_t i = static_cast<size_t>(it - inners.begin());
+  typename CModuleIo<S>::Outer* outer = i < outers.size() ? outers[i] : nullptr;
   if (outer) {
     outer->DetachLinks();
-    m_inputs.erase(m_inputs.begin() + static_cast<long>(i));
+    outers.erase(outers.begin() + static_cast<long>(i));
   }
-  m_innerInputs.erase(it);
+  inners.erase(it);
   RebuildConnectors();
   return outer;
 }
 
-void CInstCustom::RestoreInnerInput(CInstAllIn* inner, CConnectorIn* outer, int index) {
-  const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), m_innerInputs.size());
-  m_inputs.insert(m_inputs.begin() + static_cast<long>(std::min(at, m_inputs.size())), outer);
-  m_innerInputs.insert(m_innerInputs.begin() + static_cast<long>(at), inner);
+template <ModuleSide S>
+void CInstCustom::RestoreInner(CModuleIo<S>* inner, typename CModuleIo<S>::Outer* outer, int index) {
+  auto& inners = InnerList<S>();
+  auto& outers = OuterList<S>();
+  const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), inners.size());
+  outers.insert(outers.begin() + static_cast<long>(std::min(at, outers.size())), outer);
+  inners.insert(inners.begin() + static_cast<long>(at), static_cast<typename CModuleIo<S>::Inner*>(inner));
   RebuildConnectors();
   outer->ReattachLinks();
 }
 
-CConnectorOut* CInstCustom::ReleaseInnerOutput(CInstAllOut* inner) {
-  auto it = std::find(m_innerOutputs.begin(), m_innerOutputs.end(), inner);
-  if (it == m_innerOutputs.end()) return nullptr;
-  const size_t i = static_cast<size_t>(it - m_innerOutputs.begin());
-  CConnectorOut* outer = i < m_outputs.size() ? m_outputs[i] : nullptr;
-  if (outer) {
-    outer->DetachLinks();
-    m_outputs.erase(m_outputs.begin() + static_cast<long>(i));
-  }
-  m_innerOutputs.erase(it);
-  RebuildConnectors();
-  return outer;
-}
-
-void CInstCustom::RestoreInnerOutput(CInstAllOut* inner, CConnectorOut* outer, int index) {
-  const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), m_innerOutputs.size());
-  m_outputs.insert(m_outputs.begin() + static_cast<long>(std::min(at, m_outputs.size())), outer);
-  m_innerOutputs.insert(m_innerOutputs.begin() + static_cast<long>(at), inner);
-  RebuildConnectors();
-  outer->ReattachLinks();
-}
+template void CInstCustom::AttachInner(CModuleIo<ModuleSide::Input>*, int);
+template void CInstCustom::AttachInner(CModuleIo<ModuleSide::Output>*, int);
+template void CInstCustom::DetachInner(CModuleIo<ModuleSide::Input>*);
+template void CInstCustom::DetachInner(CModuleIo<ModuleSide::Output>*);
+template CConnectorIn* CInstCustom::ReleaseInner(CModuleIo<ModuleSide::Input>*);
+template CConnectorOut* CInstCustom::ReleaseInner(CModuleIo<ModuleSide::Output>*);
+template void CInstCustom::RestoreInner(CModuleIo<ModuleSide::Input>*, CConnectorIn*, int);
+template void CInstCustom::RestoreInner(CModuleIo<ModuleSide::Output>*, CConnectorOut*, int);
 
 // --- outer connectors ---
 

@@ -14,6 +14,7 @@
 
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/ModuleIo.h"
 
 class CArchive;
 class CInstAllIn;
@@ -147,19 +148,19 @@ class CInstCustom : public CInst {
   void RelinkPropertiesOutputs();
   // Appends the Ext wireless outputs held directly in the contents, in contents order.
   void CollectExternalWirelessOutputs(std::vector<CInstWirelessOut*>& list) const;
-  // --- pairing with module inputs and outputs (called by CInstAllIn and CInstAllOut) ---
+  // --- pairing with module inputs and outputs (called by CModuleIo) ---
   // A new module input or output: a new outer connector of its type at the next index.
-  void AttachInnerInput(CInstAllIn* inner, int type);
-  void AttachInnerOutput(CInstAllOut* inner, int type);
+  template <ModuleSide S>
+  void AttachInner(CModuleIo<S>* inner, int type);
   // A module input or output going away: its outer connector (with its outer links) is deleted.
-  void DetachInnerInput(CInstAllIn* inner);
-  void DetachInnerOutput(CInstAllOut* inner);
+  template <ModuleSide S>
+  void DetachInner(CModuleIo<S>* inner);
   // Unregister and Register of a module input or output: the outer connector leaves the lists
   // (kept by the caller, links detached at their far ends) and comes back at the index.
-  CConnectorIn* ReleaseInnerInput(CInstAllIn* inner);
-  void RestoreInnerInput(CInstAllIn* inner, CConnectorIn* outer, int index);
-  CConnectorOut* ReleaseInnerOutput(CInstAllOut* inner);
-  void RestoreInnerOutput(CInstAllOut* inner, CConnectorOut* outer, int index);
+  template <ModuleSide S>
+  typename CModuleIo<S>::Outer* ReleaseInner(CModuleIo<S>* inner);
+  template <ModuleSide S>
+  void RestoreInner(CModuleIo<S>* inner, typename CModuleIo<S>::Outer* outer, int index);
 
   // The process-wide flag that Load raises around its two type updates.
   static bool IsModuleLoading();
@@ -173,6 +174,12 @@ class CInstCustom : public CInst {
   void LoadBody(CArchive& ar, int fileVersion);
   // Whether any inner input carries a stream kind of its own (the module needs its after-load).
   bool AnyInnerInputOwnStream() const;
+
+  // The module inputs (outer inputs) or outputs (outer outputs) of a side.
+  template <ModuleSide S>
+  auto& InnerList();
+  template <ModuleSide S>
+  auto& OuterList();
 
   std::vector<CInst*> m_registerList;
   int m_width = 6;

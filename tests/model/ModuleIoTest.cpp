@@ -246,6 +246,56 @@ TEST(ModuleIo, UnregisterAndRegisterRestoreTheOuterConnectorsAndLinks) {
   EXPECT_FLOAT_EQ(b.inside->GetInput(0)->GetFloat(9), 1.5f);
 }
 
+TEST(ModuleIo, AModuleOutputUnregistersAndRegistersLikeAnInput) {
+  Boundary b;
+  b.out->Unregister(nullptr);
+  EXPECT_EQ(b.module->GetOutputCount(), 0);
+  EXPECT_FALSE(b.sink->GetInput(0)->HasLinks());  // the outer link left its far end
+  b.out->Unregister(nullptr);                      // already out: nothing
+  b.out->Register(nullptr);
+  ASSERT_EQ(b.module->GetOutputCount(), 1);
+  EXPECT_EQ(b.out->GetOutIndex(), 0);
+  EXPECT_TRUE(b.sink->GetInput(0)->HasLinks());
+  b.inside->number = 4.0f;
+  EXPECT_FLOAT_EQ(b.sink->GetInput(0)->GetFloat(9), 4.0f);
+}
+
+// The type flags answer for the component's own connector (a module input's output, a module
+// output's input) and never for the other side.
+TEST(ModuleIo, TheFlagsAnswerForTheOwnConnectorOnly) {
+  struct Case {
+    int chosen;
+    bool isTemplate, stream, streamBoolean, streamDouble;
+  } cases[] = {
+      {Template, true, false, false, false},      {Stream, false, true, false, false},
+      {StreamBoolean, false, false, true, false}, {StreamDouble, false, false, false, true},
+      {Float, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+    auto* in = static_cast<CInstAllIn*>(Place(&module, 138));
+    auto* out = static_cast<CInstAllOut*>(Place(&module, 139, 20, 0));
+    in->SetOutputType(0, c.chosen);
+    out->SetInputType(0, c.chosen);
+    EXPECT_EQ(in->IsOutputTemplate(0), c.isTemplate);
+    EXPECT_EQ(out->IsInputTemplate(0), c.isTemplate);
+    EXPECT_EQ(in->IsOutputStream(0), c.stream);
+    EXPECT_EQ(out->IsInputStream(0), c.stream);
+    EXPECT_EQ(in->IsOutputStreamBoolean(0), c.streamBoolean);
+    EXPECT_EQ(out->IsInputStreamBoolean(0), c.streamBoolean);
+    EXPECT_EQ(in->IsOutputStreamDouble(0), c.streamDouble);
+    EXPECT_EQ(out->IsInputStreamDouble(0), c.streamDouble);
+    for (CInst* io : {static_cast<CInst*>(in), static_cast<CInst*>(out)}) {
+      const bool input = io == in;
+      EXPECT_FALSE(input ? io->IsInputTemplate(0) : io->IsOutputTemplate(0));
+      EXPECT_FALSE(input ? io->IsInputStream(0) : io->IsOutputStream(0));
+      EXPECT_FALSE(input ? io->IsInputStreamBoolean(0) : io->IsOutputStreamBoolean(0));
+      EXPECT_FALSE(input ? io->IsInputStreamDouble(0) : io->IsOutputStreamDouble(0));
+    }
+  }
+}
+
 TEST(ModuleIo, OuterConnectorsFollowThePlaceOfTheInnerComponents) {
   CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
   CInst* low = Place(&module, 138, 0, 10);
