@@ -25,7 +25,7 @@ enum Class : int {
   ClassFixedDoubleStream = 8,
   ClassFixedBooleanStream = 9,
   ClassFloatOrBooleanStream = 10,
-  ClassDoubleStream2 = 11,
+  ClassDoubleStreamAlias = 11,  // the members of ClassDoubleStream, asked for under a second number
   ClassPolyOrMono = 12,
   ClassMemory = 13,
   ClassPlainValue = 14,

@@ -13,7 +13,8 @@
 namespace wb::descriptors {
 
 // Direct and Custom rows are set field by field; a Custom row's drawn parts, like those of the
-// set-up helpers, exist in the editor only, a Direct row's in every run mode.
+// set-up helpers, exist in the editor only, a Direct row's in every run mode. Inline2 is the
+// inline look with a second output below the first (one input, two outputs).
 enum class Look : unsigned char { Std, Edit, Inline, Inline2, Source, Sink, Pass, Round, Direct, Custom };
 
 const char* LookName(Look look);

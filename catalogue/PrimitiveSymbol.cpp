@@ -17,14 +17,6 @@ namespace {
 
 bool EditorMode() { return RunMode() == 0; }
 
-// Ids of the parts the layout reads.
-constexpr int kStdBackgroundId = 2001;
-constexpr int kInputGroupLabelId = 2003;
-constexpr int kOutputGroupLabelId = 2004;
-constexpr int kInputLabelId = 2006;
-constexpr int kOutputLabelId = 2007;
-constexpr int kStdTitleId = 2008;
-
 }  // namespace
 
 // --- pins ---

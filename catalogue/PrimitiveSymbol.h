@@ -43,8 +43,8 @@ class CPrimitiveSymbol {
   // The flag word.
   enum Flags : DWORD {
     FlagListed = 0x1,                 // listed in the toolbox
-    FlagBit2 = 0x2,                   // set by some definitions; tested by nothing
-    FlagBit4 = 0x4,                   // set by some definitions; tested by nothing
+    FlagBit2 = 0x2,                   // meaning unknown: carried as defined; no operation tests it
+    FlagBit4 = 0x4,                   // meaning unknown (set on modules, module I/O, sequencers); untested
     FlagSuperseded = 0x8,             // drawn with the superseded outline
     FlagExperimental = 0x10,          // listed while "Show Experimental Components" is on
     FlagDmx = 0x20,                   // each of these: listed only while its setting is on
@@ -114,7 +114,7 @@ class CPrimitiveSymbol {
   CGraphicsObj* FindItemById(int id) const;
   // The first background part (which adds the component's outline to a path), or null.
   CGOPrimitiveBackground* FindOutlineItem() const;
-  // The pin labels of the inputs (2006) or outputs (2007), sorted by row.
+  // The pin labels of the inputs (kInputLabelId) or outputs (kOutputLabelId), sorted by row.
   std::vector<CGOStdPrimitiveLabel*> GetPinLabelItems(bool inputs) const;
 
   // --- questions ---

@@ -3,12 +3,7 @@
 // field and drag handle of the value-edit looks, and the trigger button. A descriptor owns its
 // parts and lays out those of the standard look (PrimitiveSymbol.h).
 //
-// Each part is identified by its GetId:
-//   2001 standard background      2002 group label (base)        2003/2004 input/output group label
-//   2005 pin label (base)         2006/2007 input/output label   2008 standard title
-//   2100 edit background          2101 edit area                 2102 drag area
-//   2200 inline background        2300 round background          2400 in/out background
-//   2500 trigger button
+// Each part is identified by its GetId, one of the SymbolPartId values below.
 //
 // LATER(drawing): the parts' Draw, shadows and outline paths need the GDI+ layer; until then
 // they keep their geometry, kinds and texts and draw nothing.
@@ -17,6 +12,25 @@
 #include "catalogue/GraphicsObj.h"
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
+
+// The ids of the drawn parts (GetId), by part.
+enum SymbolPartId : int {
+  kStdBackgroundId = 2001,
+  kGroupLabelId = 2002,  // the base of the two group labels
+  kInputGroupLabelId = 2003,
+  kOutputGroupLabelId = 2004,
+  kPinLabelId = 2005,  // the base of the two pin labels
+  kInputLabelId = 2006,
+  kOutputLabelId = 2007,
+  kStdTitleId = 2008,
+  kEditBackgroundId = 2100,
+  kEditAreaId = 2101,
+  kDragAreaId = 2102,
+  kInlineBackgroundId = 2200,
+  kRoundBackgroundId = 2300,
+  kInOutBackgroundId = 2400,
+  kTriggerButtonId = 2500,
+};
 
 // Base of every drawn part of a descriptor.
 class CGOPrimitiveElement : public CGraphicsObj {
@@ -53,7 +67,7 @@ class CGOPrimitiveBackground : public CGOPrimitiveElement {
 class CGOStdPrimitiveBackground : public CGOPrimitiveBackground {
  public:
   explicit CGOStdPrimitiveBackground(const Gdiplus::RectF& rect) : CGOPrimitiveBackground(rect) {}
-  int GetId() const override { return 2001; }
+  int GetId() const override { return kStdBackgroundId; }
 };
 
 // Body of the value-edit and code-edit looks. Kind: 0 value edit, 1 multi-line text, 2 assembler
@@ -61,7 +75,7 @@ class CGOStdPrimitiveBackground : public CGOPrimitiveBackground {
 class CGOEditPrimitiveBackground : public CGOPrimitiveBackground {
  public:
   CGOEditPrimitiveBackground(int kind, const Gdiplus::RectF& rect) : CGOPrimitiveBackground(rect), m_kind(kind) {}
-  int GetId() const override { return 2100; }
+  int GetId() const override { return kEditBackgroundId; }
   int GetKind() const { return m_kind; }
 
  private:
@@ -73,7 +87,7 @@ class CGOInlinePrimitiveBackground : public CGOPrimitiveBackground {
  public:
   CGOInlinePrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
       : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
-  int GetId() const override { return 2200; }
+  int GetId() const override { return kInlineBackgroundId; }
   int GetKind() const { return m_kind; }
   const CString& GetText() const { return m_text; }
 
@@ -87,7 +101,7 @@ class CGORoundPrimitiveBackground : public CGOPrimitiveBackground {
  public:
   CGORoundPrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
       : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
-  int GetId() const override { return 2300; }
+  int GetId() const override { return kRoundBackgroundId; }
   int GetKind() const { return m_kind; }
   const CString& GetText() const { return m_text; }
 
@@ -102,7 +116,7 @@ class CGOInOutPrimitiveBackground : public CGOPrimitiveBackground {
  public:
   CGOInOutPrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
       : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
-  int GetId() const override { return 2400; }
+  int GetId() const override { return kInOutBackgroundId; }
   int GetKind() const { return m_kind; }
   const CString& GetText() const { return m_text; }
 
@@ -117,7 +131,7 @@ class CGOInOutPrimitiveBackground : public CGOPrimitiveBackground {
 class CGOEditPrimitiveEditArea : public CGOPrimitiveElement {
  public:
   CGOEditPrimitiveEditArea(int kind, const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect), m_kind(kind) {}
-  int GetId() const override { return 2101; }
+  int GetId() const override { return kEditAreaId; }
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   int GetKind() const { return m_kind; }
   const CString& GetText() const { return m_text; }
@@ -132,7 +146,7 @@ class CGOEditPrimitiveEditArea : public CGOPrimitiveElement {
 class CGOEditPrimitiveDragArea : public CGOPrimitiveElement {
  public:
   explicit CGOEditPrimitiveDragArea(const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect) {}
-  int GetId() const override { return 2102; }
+  int GetId() const override { return kDragAreaId; }
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
 };
 
@@ -140,7 +154,7 @@ class CGOEditPrimitiveDragArea : public CGOPrimitiveElement {
 class CGOTriggerPrimitiveButton : public CGOPrimitiveElement {
  public:
   explicit CGOTriggerPrimitiveButton(const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect) {}
-  int GetId() const override { return 2500; }
+  int GetId() const override { return kTriggerButtonId; }
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   const CString& GetText() const { return m_text; }
   void SetText(const CString& text) { m_text = text; }
@@ -176,7 +190,7 @@ class CGOStdPrimitiveTitle : public CGOPrimitiveElement {
  public:
   static constexpr float kHeight = 1.5f;
   CGOStdPrimitiveTitle(const Gdiplus::RectF& rect, const CString& text, bool titleFlag);
-  int GetId() const override { return 2008; }
+  int GetId() const override { return kStdTitleId; }
   // Keeps the width, forces the height.
   bool SetRect(const Gdiplus::RectF& rect) override;
   // Text size plus 1 in width with the flag set, plus 3 with it clear.
@@ -194,7 +208,7 @@ class CGOStdPrimitiveTitle : public CGOPrimitiveElement {
 class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
  public:
   CGOStdPrimitiveLabel(int row, const CString& text, float middleGap);
-  int GetId() const override { return 2005; }
+  int GetId() const override { return kPinLabelId; }
   // Text size plus 1.75 in width.
   Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
@@ -215,21 +229,21 @@ class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
 class CGOStdPrimitiveInputLabel : public CGOStdPrimitiveLabel {
  public:
   using CGOStdPrimitiveLabel::CGOStdPrimitiveLabel;
-  int GetId() const override { return 2006; }
+  int GetId() const override { return kInputLabelId; }
 };
 
 // Label of output pin row + 1; the layout right-aligns it.
 class CGOStdPrimitiveOutputLabel : public CGOStdPrimitiveLabel {
  public:
   using CGOStdPrimitiveLabel::CGOStdPrimitiveLabel;
-  int GetId() const override { return 2007; }
+  int GetId() const override { return kOutputLabelId; }
 };
 
 // Base of the bracket labels over a run of rows: (0, 2 * first row + 2.2, 0, 2 * count - 0.4).
 class CGOStdPrimitiveGroupLabel : public CGOPrimitiveElement {
  public:
   CGOStdPrimitiveGroupLabel(int firstRow, int rowCount, const CString& text);
-  int GetId() const override { return 2002; }
+  int GetId() const override { return kGroupLabelId; }
   // Text size plus 1.5 in width.
   Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
@@ -246,11 +260,11 @@ class CGOStdPrimitiveGroupLabel : public CGOPrimitiveElement {
 class CGOStdPrimitiveInputGroupLabel : public CGOStdPrimitiveGroupLabel {
  public:
   using CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel;
-  int GetId() const override { return 2003; }
+  int GetId() const override { return kInputGroupLabelId; }
 };
 
 class CGOStdPrimitiveOutputGroupLabel : public CGOStdPrimitiveGroupLabel {
  public:
   using CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel;
-  int GetId() const override { return 2004; }
+  int GetId() const override { return kOutputGroupLabelId; }
 };

@@ -51,6 +51,8 @@ class CConnectorBase {
   virtual void SetTypeDescriptor(CGOConnectorSymbol* symbol) { m_typeSymbol = symbol; }
   virtual CGOConnectorSymbol* GetTypeDescriptor() const { return m_typeSymbol; }
   virtual void RemoveLink(CLink* link) = 0;
+  // The type's link colour blended by t (0..1) toward its link highlight colour, or for
+  // GetColourAt2 toward its link contrast colour (the accent line of a link).
   virtual Gdiplus::ARGB GetColourAt(float t) const;
   virtual Gdiplus::ARGB GetColourAt2(float t) const;
   virtual void OnLinksChanged() = 0;
