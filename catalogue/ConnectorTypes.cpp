@@ -93,3 +93,9 @@ void FreeConnectorTypeSymbols() {
     slot = nullptr;
   }
 }
+
+int GetStreamTypeVariant(int type) {
+  if (IsConnectorTypeInClass(type, ConnectorTypes::ClassDoubleStream)) return 1;
+  if (IsConnectorTypeInClass(type, ConnectorTypes::ClassBooleanStream)) return 2;
+  return 0;
+}

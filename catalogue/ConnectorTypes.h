@@ -45,6 +45,9 @@ int MapOldConnectorType(int type);
 // The 40 types a user may pick for a module input or output, in menu order.
 std::vector<int> GetSelectableConnectorTypes();
 bool IsConnectorTypeInClass(int type, int typeClass);
+// The stream variant of a connector type (wb::StreamVariant): 1 for the double streams, 2 for the
+// boolean streams, else 0 (float).
+int GetStreamTypeVariant(int type);
 // Sort order for lists of types: Template and 0 first (equivalent), then ascending numbers.
 bool ConnectorTypeOrderLess(int a, int b);
 // Library shut-down: deletes every symbol and empties the table.

@@ -2,31 +2,61 @@
 // the redraw queues, and the order of destruction in which components skip unregistering.
 #include "engine/Synth.h"
 
+#include "engine/GlobalEngineMutex.h"
+
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/TimedEventQueue.h"
+#include "platform/MessageLoop.h"
+#include "platform/RunMode.h"
+#include "platform/WindowsTimer.h"
 
 CSynth::CSynth() {
   m_afterLoadQueue.reserve(1024);
   // Joining rarely reallocates.
   for (auto& list : m_synthListeners) list.Reserve(128);
   std::apply([](auto&... list) { (list.Reserve(1024), ...); }, m_listenerLists);
+  m_bufferedInputs.reserve(1024);
+  m_streamEndPoints.reserve(1024);
+  m_mainSoundProcessListeners.reserve(1024);
   m_eventQueue = new CTimedEventQueue(this);
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
   m_currentModule = m_rootModule;
+  // Finds no audio output yet and does nothing.
+  RebuildAudio();
+  // In the editing environment the engine's UI duties run every 100 ms on the thread that made
+  // it, when that thread has a message loop.
+  if (RunMode() == 0 && wb::CMessageLoop::Current()) m_uiTimer = new CWindowsTimer(100, this);
 }
 
-// No event fires once destruction starts; components deleted with the schematic see the closing
-// flag and skip unregistering; the queue goes last.
+// No event fires once destruction starts, and no timer runs; components deleted with the
+// schematic see the closing flag and skip unregistering. The schematic goes under the global
+// engine mutex, so a render in flight finishes first and a render that waits for the mutex finds
+// the engine closing. The queue goes last.
 CSynth::~CSynth() {
+  delete m_uiTimer;
+  m_uiTimer = nullptr;
   m_eventQueue->Pause();
-  m_closing = true;
-  delete m_rootModule;
-  m_rootModule = nullptr;
-  m_currentModule = nullptr;
+  m_eventQueue->StopTimer();  // synchronous: no timer tick fires an event after this
+  m_closing.store(true, std::memory_order_relaxed);
+  // LATER(wireless, midi, devices): wireless outputs unlink, MIDI inputs forget the engine, the
+  // device layers stop.
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    m_engineOffCount.fetch_add(1, std::memory_order_relaxed);
+    ResetVoiceManagers();
+    delete m_rootModule;
+    m_rootModule = nullptr;
+    m_currentModule = nullptr;
+    m_hostAudioOutput = nullptr;
+    m_directSoundOutput = nullptr;
+    // LATER(sequencer): the sequencer is detached and deleted here.
+  }
   delete m_eventQueue;
   m_eventQueue = nullptr;
 }
+
+void CSynth::OnTimer() { OnUiTimer(); }
 
 double CSynth::GetEventTime() const { return m_eventQueue->GetCurrentTime(); }
 

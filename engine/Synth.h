@@ -6,6 +6,13 @@
 // listener lists to hear about engine-wide happenings (SynthListeners.cpp), and its render
 // calls let the event queue render each block around the due events (SynthRender.cpp).
 //
+// The audio road (SynthAudio.cpp): the active audio output links the compiled per-sample code of
+// everything upstream (IAudioOutputProcessing); ProcessBlock renders host blocks through it under
+// the global engine mutex, sample-accurate with the timed events, and silent while the engine is
+// off or the code is not ready; RebuildAudio relinks after changes, and SuspendEngine /
+// ResumeEngine pair around edits. A fault inside compiled code is recorded by the render thread
+// and reported on the UI thread (OnUiTimer, ReportCodeCrash).
+//
 // LATER(engine): the rest of the engine (devices, sequencer,
 // voices, export options, sync ids, MIDI slots) is grown here by the engine work.
 #pragma once
@@ -17,6 +24,8 @@
 #include <vector>
 
 #include "engine/ListenerList.h"
+#include "engine/CpuLoad.h"
+#include "platform/WindowsTimer.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
 #include "platform/WinTypes.h"
@@ -30,6 +39,9 @@ class CMonoSoundProcess;
 class CSchematicWnd;
 class CTimedEventBase;
 class CTimedEventQueue;
+class IBufferedInput;
+class IMainSoundProcessListener;
+class IStreamEndPoint;
 class IAboutToCloseListener;
 class IAfterLoadListener;
 class IAudioDeviceListener;
@@ -41,7 +53,7 @@ class ISampleRateListener;
 class ISynthListener;
 class IVoiceOwner;
 
-class CSynth {
+class CSynth : public IWindowsTimer {
  public:
   CSynth();
   virtual ~CSynth();
@@ -56,7 +68,7 @@ class CSynth {
 
   // --- phases ---
   bool IsLoading() const { return m_loading; }
-  bool IsClosing() const { return m_closing; }
+  bool IsClosing() const { return m_closing.load(std::memory_order_relaxed); }
   // Calls AfterLoad of every component queued while loading, then empties the queue.
   void RunQueuedAfterLoad();
 
@@ -70,7 +82,7 @@ class CSynth {
   void QueueTimedEvent(CTimedEventBase* event);
   void QueueUiEvent(CTimedEventBase* event);
   // The main sound process of the active audio output; null without one.
-  CMonoSoundProcess* GetMainSoundProcess() const { return m_mainSoundProcess; }
+  CMonoSoundProcess* GetMainSoundProcess();
 
   // --- redraws ---
   // Records a redraw of the component (whole when the rectangle is empty, else merged rectangles);
@@ -86,16 +98,19 @@ class CSynth {
   void CancelTimedEventsOf(CInst* component, bool immediately, const std::vector<int>& keep);
 
   // --- rendering (audio threads; each takes the global engine mutex around the event queue) ---
-  // One piece of the host's block: `count` samples from sample `offset` into the host output
-  // (float buffers, or double ones with the flag). Marks the engine as audio-driven.
-  void ProcessBlock(void* const* outputs, int offset, int count, bool doublePrecision = false);
+  // One piece of the host's block: `count` samples from sample `offset` of the host's buffers
+  // (float, or double ones with the flag), written (`replace`) or added into the outputs. Without
+  // a host audio output nothing is written; while the engine is off or before its code is ready
+  // the outputs are zeroed in exactly [offset, offset + count). Marks the engine audio-driven.
+  void ProcessBlock(const void* const* inputs, void* const* outputs, int offset, int count, bool replace = true,
+                    bool doublePrecision = false);
   // A block of the running ASIO stream into the driver's channel buffers.
   void RenderAsioBlock(float* const* channels, int count, int channelCount);
   // A block of the DirectSound stream: `count` interleaved 16-bit stereo frames.
   void RenderDirectSoundBlock(short* frames, int count);
   // Hands the buffers to the host audio output and renders `count` samples from `first`;
   // nothing without a host output.
-  void RenderHostOutput(void* const* outputs, int first, int count, bool doublePrecision);
+  void RenderHostOutput(void* const* outputs, int first, int count, bool replace, bool doublePrecision);
   // The device renders inside their render calls, with the global engine mutex held.
   void RenderDeviceOutput(float* const* channels, int count, int channelCount);
   void RenderInterleavedOutput(short* frames, int count);
@@ -118,6 +133,63 @@ class CSynth {
   // Relinks every output, in list order, under the global engine mutex.
   void RelinkAllWirelessOutputs();
   const std::vector<CInstWirelessOut*>& GetWirelessOuts() const { return m_wirelessOuts; }
+
+  // --- the audio road (SynthAudio.cpp) ---
+  // The active audio output: the host audio output, else the DirectSound output; null when none.
+  IAudioOutputProcessing* GetAudioOutput() const;
+  // The host and device outputs register and leave under the global engine mutex.
+  void SetHostAudioOutput(IAudioOutputProcessing* output);
+  void SetDirectSoundOutput(IAudioOutputProcessing* output);
+  // The active output's sample counter; 0 without one.
+  int GetSampleCounter();
+  // The generation of compiled audio: the trigger counter's current value.
+  DWORD GetGeneration() const { return m_triggerCounter.load(std::memory_order_relaxed); }
+  // Unless rebuilding is suspended, rebuilds the active output's data and code under the mutex;
+  // then a new generation, and audio counts as compiled.
+  void RebuildAudio();
+  // The pre-compile listeners are told (RecompileAll), then RebuildAudio.
+  void RecompileAndRebuild();
+  void ResetVoiceManagers();
+  // Pairs around an edit, with the same `rebuild` and `stopDevices`.
+  void SuspendEngine(bool rebuild, bool stopDevices, bool resetVoices);
+  void ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool fullRecompile);
+  // After an edit, unless applying is suspended.
+  void ApplyChanges(bool recompile, bool relinkWireless, bool refresh);
+  // Once audio has been compiled: L2R_ReLink (pass id, input 0) to the active output component.
+  void RelinkAudioOutput(DWORD passId);
+  // All Sound Off: once per arming, re-initialises the active output's data and runs its init
+  // code; false when already done since the last AllowSoundReset.
+  bool ResetAllSound();
+  void AllowSoundReset() { m_soundResetDone.store(false, std::memory_order_relaxed); }
+  // Host transport as the render loop sees it. LATER(transport): the play-state notifier and the
+  // host transport values.
+  bool IsTransportPlaying() const { return m_transportPlaying.load(std::memory_order_relaxed); }
+  void AdvanceTransport() {}
+  // Stream lists that the render paths walk: changed under the global engine mutex.
+  void AddBufferedInput(IBufferedInput* input);
+  void RemoveBufferedInput(IBufferedInput* input);
+  void AddStreamEndPoint(IStreamEndPoint* endPoint);
+  void RemoveStreamEndPoint(IStreamEndPoint* endPoint);
+  void AddMainSoundProcessListener(IMainSoundProcessListener* listener);
+  void RemoveMainSoundProcessListener(IMainSoundProcessListener* listener);
+  void NotifyBufferedInputs(int count);
+  void EndStreamBlock(int count);
+  void AllocateStreamEndPointOffsets(DWORD passId, int& size);
+  void CompileStreamEndPoints(DWORD passId, int stage, BYTE* buffer, int& position);
+  void InitStreamEndPointData(DWORD passId, CMonoSoundProcess* process);
+  void NotifyMainSoundProcessListeners();
+  // A message for the user by string id, from any thread (the audio thread included): it is
+  // shown later on the UI thread, never under the global engine mutex.
+  void PostUserMessage(UINT stringId);
+  // The UI thread's duties of the audio road, every 100 ms in the editing environment: the posted
+  // messages, and the report of a code fault. LATER(editor): the schematic window's timer 5
+  // calls it; until the window exists the engine runs a window-less timer of its own.
+  void OnUiTimer();
+  void OnTimer() override;
+  // Turns a recorded code fault into the crash message, once per cleared fault.
+  void ReportCodeCrash();
+  const CString& GetCrashText() const { return m_crashText; }
+  CCpuLoad& GetLoadMeter() { return m_loadMeter; }
 
   // --- listener lists (engine/ListenerList.h): listeners join and leave them through their
   // interfaces (engine/Listener.h) ---
@@ -159,7 +231,7 @@ class CSynth {
   CInstCustom* m_rootModule = nullptr;
   CInstCustom* m_currentModule = nullptr;
   bool m_editorOpen = true;
-  bool m_closing = false;
+  std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
   float m_sampleRate = 44100.0f;
   CSchematicWnd* m_schematicWnd = nullptr;
   int m_redrawSuspendCount = 0;
@@ -170,7 +242,6 @@ class CSynth {
   bool m_exportExclusion = false;
   bool m_polyCompile = false;
   CLoadProgress* m_loadProgress = nullptr;
-  CMonoSoundProcess* m_mainSoundProcess = nullptr;  // LATER(engine): set by the audio rebuild
   CTimedEventQueue* m_eventQueue = nullptr;
   // The trigger counter. Waves start on several threads (UI, audio, devices), so it is atomic:
   // two waves never share an id.
@@ -185,6 +256,25 @@ class CSynth {
   // The wireless outputs of the schematic (borrowed), in the order they joined.
   std::vector<CInstWirelessOut*> m_wirelessOuts;
   bool m_readingEmbeddedSchematic = false;  // set while the plug-in reads its own schematic
+
+  // The audio road's state.
+  bool m_rebuildSuspended = false;
+  bool m_applySuspended = false;
+  int m_quietSuspendCount = 0;
+  bool m_audioCompiled = false;
+  // The transport position in samples, advanced per rendered sample while the host plays.
+  std::atomic<int> m_playPosition{0};
+  std::atomic<bool> m_transportPlaying{false};
+  double m_beatsPerSample = 0.0;
+  std::atomic<bool> m_soundResetDone{false};
+  CCpuLoad m_loadMeter;
+  CString m_crashText;
+  std::vector<IBufferedInput*> m_bufferedInputs;
+  std::vector<IStreamEndPoint*> m_streamEndPoints;
+  std::vector<IMainSoundProcessListener*> m_mainSoundProcessListeners;
+  CMutex m_userMessageLock;
+  std::vector<UINT> m_userMessages;
+  CWindowsTimer* m_uiTimer = nullptr;
   // The listener lists. The about-to-close list is numbered event 2, the after-load list 3.
   std::tuple<CListenerList<IAboutToCloseListener>, CListenerList<IAfterLoadListener>,
              CListenerList<IKeyboardListener>, CListenerList<ISampleRateListener>,

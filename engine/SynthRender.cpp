@@ -5,27 +5,59 @@
 #include <cmath>
 
 #include "engine/AudioOutputProcessing.h"
-#include "engine/Synth.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 
 void CSynth::CancelTimedEventsOf(CInst* component, bool immediately, const std::vector<int>& keep) {
   m_eventQueue->RemoveEventsFor(component, immediately, keep);
 }
 
-// LATER(engine): the host input's samples, the buffered inputs and the stream end points around
-// the render, and the load meter.
-void CSynth::ProcessBlock(void* const* outputs, int offset, int count, bool doublePrecision) {
+namespace {
+// Zeroes [first, first + count) of each of `channels` host buffers.
+void ZeroHostBuffers(void* const* outputs, int channels, int first, int count, bool doublePrecision) {
+  if (!outputs || count <= 0) return;
+  for (int c = 0; c < channels; ++c) {
+    if (!outputs[c]) continue;
+    if (doublePrecision)
+      std::fill_n(static_cast<double*>(outputs[c]) + first, count, 0.0);
+    else
+      std::fill_n(static_cast<float*>(outputs[c]) + first, count, 0.0f);
+  }
+}
+}  // namespace
+
+// LATER(host audio): the host audio input is handed the input channels and the block's range
+// before the render (PrepareHostInput).
+void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int offset, int count, bool replace,
+                          bool doublePrecision) {
+  (void)inputs;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  m_eventQueue->SetAudioDriven(true);
-  // A sample before an event is skipped while the engine is off.
-  m_eventQueue->RenderPass(count, [&](int first, int n, bool rest) {
-    if (rest) {
-      if (n > 0) RenderHostOutput(outputs, offset + first, n, doublePrecision);
-    } else if (m_engineOffCount.load(std::memory_order_relaxed) == 0) {
-      RenderHostOutput(outputs, offset + first, 1, doublePrecision);
-    }
-  });
+  IAudioOutputProcessing* output = m_hostAudioOutput;
+  if (!output || IsClosing()) return;
+  if (m_engineOffCount.load(std::memory_order_relaxed) != 0 || !output->IsCodeReady()) {
+    ZeroHostBuffers(outputs, output->GetChannelCount(), offset, count, doublePrecision);
+    return;
+  }
+  lock.Unlock();
+  NotifyBufferedInputs(count);
+  lock.Lock();
+  // The output may have gone while the mutex was free.
+  if (m_hostAudioOutput && !IsClosing()) {
+    m_eventQueue->SetAudioDriven(true);
+    m_eventQueue->RenderPass(count, [&](int first, int n, bool rest) {
+      if (rest) {
+        if (n > 0) RenderHostOutput(outputs, offset + first, n, replace, doublePrecision);
+      } else if (m_engineOffCount.load(std::memory_order_relaxed) == 0) {
+        RenderHostOutput(outputs, offset + first, 1, replace, doublePrecision);
+      } else if (replace && m_hostAudioOutput) {
+        // A sample skipped while the engine is off is silence, not what the buffer held.
+        ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), offset + first, 1, doublePrecision);
+      }
+    });
+  }
+  lock.Unlock();
+  EndStreamBlock(count);
 }
 
 void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount) {
@@ -94,10 +126,16 @@ void CSynth::RenderInterleavedOutput(short* frames, int count) {
 
 void CSynth::SetDeviceStreamRunning(bool running) { m_eventQueue->SetAudioDriven(running); }
 
-void CSynth::RenderHostOutput(void* const* outputs, int first, int count, bool doublePrecision) {
-  if (!m_hostAudioOutput) return;
-  m_hostAudioOutput->SetHostBuffers(outputs, doublePrecision);
-  m_hostAudioOutput->Process(first, count, m_hostAudioOutput->GetChannelCount());
+void CSynth::RenderHostOutput(void* const* outputs, int first, int count, bool replace, bool doublePrecision) {
+  IAudioOutputProcessing* output = m_hostAudioOutput;
+  if (!output) return;
+  // Code that is not ready renders nothing; in replace mode that is silence.
+  if (!output->IsCodeReady()) {
+    if (replace) ZeroHostBuffers(outputs, output->GetChannelCount(), first, count, doublePrecision);
+    return;
+  }
+  output->SetHostBuffers(outputs, replace, doublePrecision);
+  output->Process(first, count, output->GetChannelCount());
 }
 
 // LATER(voices): every poly engine's voice manager sweeps its finished voices.

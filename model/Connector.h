@@ -146,7 +146,23 @@ class CConnectorIn : public CConnectorBase {
   CSharedBitmap* GetBitmap(DWORD triggerId) override { return R2L_GetBitmap(triggerId); }
   void SendMidi(DWORD triggerId, const CMidiMessage& message) override;
   void SendEvent(CTimedEventBase* event) override;
-  int GetOffset(DWORD passId) override;  // LATER(streams): merge areas
+  // The data-block offset of the stream the input reads, for the pass: the offset of its single
+  // source output when that has the input's stream variant, else the input's own slot; 0 for
+  // inputs that carry no stream.
+  int GetOffset(DWORD passId) override;
+  int R2L_GetOffset(DWORD passId) { return GetOffset(passId); }
+
+  // The stream passes, once per pass id (and stage). Only stream inputs (and Template or untyped
+  // ones) take part. An input without links reserves a 64-byte slot of its own (it reads zero);
+  // one link from an output of the same variant passes the pass to that output's owner; several
+  // links, or a variant difference, reserve a 64-byte slot for the combined value (value, then a
+  // 32-byte scratch area) and pass the pass to every source. Compiling appends after the sources'
+  // code the conversions that load the first source, merge the others and store the result in the
+  // slot.
+  void R2L_AllocateOffsets(DWORD passId, int& position);
+  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position);
+  void R2L_InitData(DWORD passId, CMonoSoundProcess* process);
+  void R2L_InitSound(DWORD passId, CSoundObject* sound);
 
   // Appends the link and orders the list; answers the link's position (its input order).
   int AddLink(CLink* link, bool keepOrder);
@@ -220,7 +236,15 @@ class CConnectorIn : public CConnectorBase {
  private:
   CombineRecord& Combine();
 
+  // Whether the input carries a stream (or is a Template or untyped input).
+  bool TakesStreamPasses() const;
+  // Whether the input reads its own slot rather than its single source's output.
+  bool UsesOwnSlot() const;
+
   std::unique_ptr<CombineRecord> m_combine;
+  int m_ownSlot = -1;  // the input's own 64-byte slot in the last allocation; -1 when none
+  DWORD m_initPassId = 0xFFFFFFFFu;
+  DWORD m_initSoundPassId = 0xFFFFFFFFu;
   DWORD m_allocationPassId = 0xFFFFFFFFu;
   DWORD m_compilePassIds[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   DWORD m_offsetPassId = 0xFFFFFFFFu;

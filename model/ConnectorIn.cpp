@@ -1,9 +1,11 @@
 // Input connectors: link order, pulls that combine what several links give, the first-link and
 // every-link requests of the operation list, and the notifications into the owner.
 #include <algorithm>
+#include <memory>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "code/CodeCache.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
@@ -296,11 +298,73 @@ void CConnectorIn::R2L_SetInOutType(DWORD passId, int type) {
   }
 }
 
-int CConnectorIn::GetOffset(DWORD passId) {
-  // LATER(streams): pass-through and merging inputs, their own merge area.
-  if (passId != m_offsetPassId) {
-    m_offsetPassId = passId;
-    m_cachedOffset = 0;
+// --- stream passes ---
+
+bool CConnectorIn::TakesStreamPasses() const {
+  const int type = GetType();
+  return type == 0 || type == ConnectorTypes::Template || IsConnectorTypeInClass(type, ConnectorTypes::ClassStream);
+}
+
+bool CConnectorIn::UsesOwnSlot() const {
+  if (m_links.size() != 1) return true;
+  const CConnectorOut* source = m_links.front()->GetOutput();
+  return !source || GetStreamTypeVariant(source->GetType()) != GetStreamTypeVariant(GetType());
+}
+
+void CConnectorIn::R2L_AllocateOffsets(DWORD passId, int& position) {
+  if (!TakesStreamPasses() || passId == m_allocationPassId) return;
+  m_allocationPassId = passId;
+  m_ownSlot = -1;
+  if (UsesOwnSlot()) {
+    m_ownSlot = position;
+    position += 64;
   }
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_AllocateOffsets(passId, position);
+}
+
+int CConnectorIn::GetOffset(DWORD passId) {
+  if (passId == m_offsetPassId) return m_cachedOffset;
+  m_offsetPassId = passId;
+  if (!TakesStreamPasses())
+    m_cachedOffset = 0;
+  else if (!UsesOwnSlot())
+    m_cachedOffset = m_links.front()->GetOutput()->GetOffset(passId);
+  else
+    m_cachedOffset = std::max(m_ownSlot, 0);
   return m_cachedOffset;
+}
+
+void CConnectorIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position) {
+  if (!TakesStreamPasses() || stage < 0 || stage > 3 || passId == m_compilePassIds[stage]) return;
+  m_compilePassIds[stage] = passId;
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_Compile(passId, stage, buffer, position);
+  if (m_links.empty() || !UsesOwnSlot() || m_ownSlot < 0) return;
+  // Load the first source, merge the others, store into the slot. The conversions' code lies in
+  // stage slot 1, so the other stages add nothing.
+  const int to = GetStreamTypeVariant(GetType());
+  const int tmp = m_ownSlot + 32;
+  auto append = [&](CCompiledCode* code) {
+    std::unique_ptr<CCompiledCode> owned(code);
+    wb::AppendStageCode(*owned, stage, buffer, position);
+  };
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    CConnectorOut* source = m_links[i]->GetOutput();
+    if (!source) continue;
+    const int from = GetStreamTypeVariant(source->GetType());
+    const int io = source->GetOffset(passId);
+    append(i == 0 ? GetStreamLoadConversion(from, to, io, tmp) : GetStreamMergeConversion(from, to, io, tmp));
+  }
+  append(GetStreamStoreConversion(to, m_ownSlot));
+}
+
+void CConnectorIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process) {
+  if (!TakesStreamPasses() || passId == m_initPassId) return;
+  m_initPassId = passId;
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_InitData(passId, process);
+}
+
+void CConnectorIn::R2L_InitSound(DWORD passId, CSoundObject* sound) {
+  if (!TakesStreamPasses() || passId == m_initSoundPassId) return;
+  m_initSoundPassId = passId;
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_InitSound(passId, sound);
 }

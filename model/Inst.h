@@ -69,6 +69,10 @@ class CInst {
   const CString& GetLabel() const { return m_label; }
   bool IsRemovedFlag() const { return m_removed; }
   void SetPosition(WORD x, WORD y) { m_x = x; m_y = y; }
+  // The sound process whose data block the component's stream code works on (set by the init
+  // pass, or by an audio output for its own main process).
+  CMonoSoundProcess* GetOwnSoundProcess() const { return m_ownSoundProcess; }
+  void SetOwnSoundProcess(CMonoSoundProcess* process) { m_ownSoundProcess = process; }
 
  protected:
   // Appends connectors for kinds without descriptor (or with more pins than it has); the

@@ -32,10 +32,13 @@ struct FakeOutput : IAudioOutputProcessing {
       for (int c = 0; c < 2; ++c)
         for (int i = first; i < first + count; ++i) buffers[c][i] = c * 1000.0f + i;
   }
-  void SetHostBuffers(void* const* outputs, bool dbl) override {
+  void SetHostBuffers(void* const* outputs, bool, bool dbl) override {
     hostBuffers = outputs;
     doublePrecision = dbl;
   }
+  CInst* GetComponent() override { return nullptr; }
+  bool IsCodeReady() override { return true; }
+  void StoreOutputs(int, int) override {}
   int GetChannelCount() const override { return 2; }
   const float* GetRenderBuffer(int c) const override { return c < 2 ? buffers[c].data() : nullptr; }
 };
@@ -78,32 +81,47 @@ TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
   synth.QueueTimedEvent(e.Event("first", 0.0));  // the block's start: before its first sample
   float left[32], right[32];
   void* outputs[] = {left, right};
-  synth.ProcessBlock(outputs, 16, 4);
+  synth.ProcessBlock(nullptr, outputs, 16, 4);
   EXPECT_EQ(e.log, (Log{"Efirst", "P16+1/2", "Ec", "Epushed", "P17+1/2", "Ea", "Eb", "P18+1/2", "P19+1/2", "Eend"}));
   EXPECT_EQ(e.output.hostBuffers, outputs);
   EXPECT_EQ(synth.GetEventQueue()->GetEngineEventCount(), 1u);
   EXPECT_DOUBLE_EQ(synth.GetEventTime(), 4 * kDt);
   // The next block: the rest after the last due event in one call.
   e.log.clear();
-  synth.ProcessBlock(outputs, 0, 8, true);
+  synth.ProcessBlock(nullptr, outputs, 0, 8, true, true);
   EXPECT_EQ(e.log, (Log{"P0+1/2", "Eafter", "P1+7/2"}));
   EXPECT_TRUE(e.output.doublePrecision);
 }
 
-TEST(SynthRender, SamplesBeforeAnEventAreSkippedWhileTheEngineIsOff) {
+TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
   Engine e;
   e.synth.m_hostAudioOutput = &e.output;
-  e.synth.m_engineOffCount = 1;
-  e.synth.QueueTimedEvent(e.Event("x", 2 * kDt));
-  e.synth.ProcessBlock(nullptr, 0, 4);
-  EXPECT_EQ(e.log, (Log{"Ex", "P2+2/2"}));
-  // Without a host output events still fire and nothing renders.
+  // The engine goes off while the block renders (a suspension from another thread): the samples
+  // up to the next event are skipped and zeroed, the rest after the last event still renders.
+  e.synth.QueueTimedEvent(e.Event("off", kDt, [&] { e.synth.m_engineOffCount = 1; }));
+  e.synth.QueueTimedEvent(e.Event("x", 3 * kDt));
+  float left[4] = {9, 9, 9, 9}, right[4] = {9, 9, 9, 9};
+  void* outputs[] = {left, right};
+  e.synth.ProcessBlock(nullptr, outputs, 0, 4);
+  EXPECT_EQ(e.log, (Log{"P0+1/2", "Eoff", "Ex", "P3+1/2"}));
+  EXPECT_EQ(left[1], 0.0f);
+  EXPECT_EQ(right[2], 0.0f);
+  EXPECT_EQ(left[0], 9.0f);  // the fake output writes only its own buffers
+  // With the engine off from the start nothing renders, no event fires, the range is zeroed.
   e.log.clear();
+  e.synth.QueueTimedEvent(e.Event("y", e.synth.GetEventTime() + kDt));
+  left[0] = right[3] = 9;
+  e.synth.ProcessBlock(nullptr, outputs, 0, 4);
+  EXPECT_TRUE(e.log.empty());
+  EXPECT_EQ(left[0], 0.0f);
+  EXPECT_EQ(right[3], 0.0f);
+  // Without a host output nothing is rendered or written.
   e.synth.m_engineOffCount = 0;
   e.synth.m_hostAudioOutput = nullptr;
-  e.synth.QueueTimedEvent(e.Event("y", e.synth.GetEventTime() + kDt));
-  e.synth.ProcessBlock(nullptr, 0, 4);
-  EXPECT_EQ(e.log, (Log{"Ey"}));
+  left[0] = 9;
+  e.synth.ProcessBlock(nullptr, outputs, 0, 4);
+  EXPECT_TRUE(e.log.empty());
+  EXPECT_EQ(left[0], 9.0f);
 }
 
 TEST(SynthRender, RenderingDrivesTheClockAndTheGuiFlushFollowsIt) {
@@ -112,8 +130,10 @@ TEST(SynthRender, RenderingDrivesTheClockAndTheGuiFlushFollowsIt) {
   e.synth.QueueUiEvent(e.Event("gui", e.synth.GetEventTime()));
   queue.FlushDue();
   EXPECT_TRUE(e.log.empty());  // not before the clock has moved past it
-  e.synth.ProcessBlock(nullptr, 0, 1);
-  EXPECT_TRUE(e.log.empty());  // rendering fires no GUI event
+  e.synth.m_hostAudioOutput = &e.output;
+  e.synth.ProcessBlock(nullptr, nullptr, 0, 1);
+  EXPECT_EQ(e.log, (Log{"P0+1/2"}));  // rendering fires no GUI event
+  e.log.clear();
   queue.FlushDue();
   EXPECT_EQ(e.log, (Log{"Egui"}));
   // The block marked the engine audio-driven: the timer leaves the clock alone for a second.

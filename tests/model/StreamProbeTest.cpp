@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 
 #include "tests/support/TestKinds.h"
+#include "engine/AudioOutputProcessing.h"
 #include "engine/MonoSoundProcess.h"
 
 namespace {
@@ -14,7 +16,7 @@ using wbtest::CProbe;
 
 constexpr int kRecord = CMonoSoundProcess::kProbeRecordOffset;
 
-int ReadInt(const std::vector<BYTE>& block, int at) {
+int ReadInt(std::span<const BYTE> block, int at) {
   int v;
   std::memcpy(&v, block.data() + at, 4);
   return v;
@@ -22,12 +24,20 @@ int ReadInt(const std::vector<BYTE>& block, int at) {
 
 struct Probe {
   wbtest::Schematic s;
-  std::vector<BYTE> block = std::vector<BYTE>(kRecord + 80 + 256 * 32, 0);
-  CMonoSoundProcess process;
+  // The engine's main sound process is its audio output's.
+  struct Output : IAudioOutputProcessing {
+    CInst* GetComponent() override { return nullptr; }
+    void StoreOutputs(int, int) override {}
+    void Use(CMonoSoundProcess* process) { m_mainSoundProcess = process; }
+    ~Output() override { m_mainSoundProcess = nullptr; }
+  };
+  CMonoSoundProcess process{&s.synth, kRecord + 80 + 256 * 32};
+  std::span<BYTE> block{process.GetDataBlock(), static_cast<size_t>(process.GetDataSize())};
+  Output output;
   CProbe* c = s.Probe({}, {Mono});
   Probe() {
-    process.SetDataBlock(block.data(), static_cast<int>(block.size()));
-    s.synth.m_mainSoundProcess = &process;
+    output.Use(&process);
+    s.synth.m_hostAudioOutput = &output;
     c->SetOwnSoundProcess(&process);
     c->offset = 64;
   }
@@ -93,8 +103,11 @@ TEST(StreamProbe, OnlyTheOwnSoundProcessWithinItsBlock) {
   EXPECT_FALSE(p.c->GetOutput(0)->ReadStreamProbe(a, b, c, d));
   EXPECT_EQ(ReadInt(p.block, kRecord), 0);  // not armed
   p.c->offset = 64;
-  p.process.SetDataBlock(p.block.data(), kRecord + 16);  // too small for the record
+  CMonoSoundProcess small(&p.s.synth, kRecord + 16);  // too small for the record
+  p.output.Use(&small);
+  p.c->SetOwnSoundProcess(&small);
   EXPECT_FALSE(p.c->GetOutput(0)->ReadStreamProbe(a, b, c, d));
+  p.output.Use(&p.process);
 }
 
 }  // namespace

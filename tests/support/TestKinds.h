@@ -84,7 +84,6 @@ class CProbe : public CInst {
 
   int offset = 0;
   int R2L_GetOffset(DWORD, WORD) override { return offset; }
-  void SetOwnSoundProcess(CMonoSoundProcess* process) { m_ownSoundProcess = process; }
 
   using CInst::AddInput;
   using CInst::AddOutput;

@@ -1,0 +1,283 @@
+// The engine's audio road: the active output, rebuild and relink of the compiled audio,
+// suspension around edits, the sound reset, the stream lists that the render paths walk, and the
+// UI thread's side of code faults and code-size messages.
+#include <algorithm>
+
+#include "code/CodeFault.h"
+#include "engine/AudioOutputProcessing.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/MonoSoundProcess.h"
+#include "engine/StreamEndPoint.h"
+#include "engine/Synth.h"
+#include "model/Inst.h"
+#include "platform/MessageBox.h"
+#include "platform/RunMode.h"
+
+namespace {
+
+template <typename T>
+void AddOnce(std::vector<T*>& list, T* item) {
+  if (item && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+template <typename T>
+void RemoveFirst(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The active output
+
+IAudioOutputProcessing* CSynth::GetAudioOutput() const {
+  // LATER(devices): the ASIO output while the device layer runs ASIO with a device selected.
+  if (m_hostAudioOutput) return m_hostAudioOutput;
+  return m_directSoundOutput;
+}
+
+void CSynth::SetHostAudioOutput(IAudioOutputProcessing* output) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_hostAudioOutput = output;
+}
+
+void CSynth::SetDirectSoundOutput(IAudioOutputProcessing* output) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_directSoundOutput = output;
+}
+
+CMonoSoundProcess* CSynth::GetMainSoundProcess() {
+  IAudioOutputProcessing* output = GetAudioOutput();
+  return output ? output->GetSoundProcess() : nullptr;
+}
+
+int CSynth::GetSampleCounter() {
+  IAudioOutputProcessing* output = GetAudioOutput();
+  return output ? output->GetSampleCounter() : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rebuild and relink
+
+void CSynth::RebuildAudio() {
+  if (m_rebuildSuspended) return;
+  IAudioOutputProcessing* output = GetAudioOutput();
+  if (!output) return;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    if (CMonoSoundProcess* process = output->GetSoundProcess()) process->Reset();
+    ResetVoiceManagers();
+    // LATER(voices): every poly engine rebuilds its voice code for the generation.
+    output->Rebuild();
+  }
+  m_triggerCounter.fetch_add(1, std::memory_order_relaxed);
+  m_audioCompiled = true;
+}
+
+void CSynth::RecompileAndRebuild() {
+  RecompileAll();
+  RebuildAudio();
+}
+
+// LATER(voices): each poly engine's voice manager deletes its voices.
+void CSynth::ResetVoiceManagers() { CSingleLock lock(&GlobalEngineMutex(), TRUE); }
+
+void CSynth::RelinkAudioOutput(DWORD passId) {
+  if (!m_audioCompiled) return;
+  IAudioOutputProcessing* output = GetAudioOutput();
+  CInst* component = output ? output->GetComponent() : nullptr;
+  if (component) component->L2R_ReLink(passId, 0);
+}
+
+void CSynth::SuspendEngine(bool rebuild, bool stopDevices, bool resetVoices) {
+  if (stopDevices) {
+    // LATER(devices): pause the DirectSound and ASIO layers first.
+    m_engineOffCount.fetch_add(1, std::memory_order_relaxed);
+  }
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    ++m_redrawSuspendCount;
+    m_rebuildSuspended = true;
+    m_applySuspended = true;
+    if (resetVoices) ResetVoiceManagers();
+  }
+  if (!rebuild) ++m_quietSuspendCount;
+}
+
+void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool fullRecompile) {
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    --m_redrawSuspendCount;
+    m_rebuildSuspended = false;
+    m_applySuspended = false;
+    if (stopDevices) m_engineOffCount.fetch_sub(1, std::memory_order_relaxed);
+  }
+  if (!rebuild) --m_quietSuspendCount;
+  if (rebuild) {
+    if (fullRecompile) {
+      RecompileAndRebuild();
+    } else {
+      const DWORD passId = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+      CSingleLock lock(&GlobalEngineMutex(), TRUE);
+      // LATER(voices): every poly engine relinks its voices for the pass id.
+      RelinkAudioOutput(passId);
+    }
+    // LATER(drawing): repaint the visible schematic window under the paint lock when `repaint`;
+    // LATER(plugin): tell the host interface that the program may have changed.
+    (void)repaint;
+  }
+  // LATER(devices): resume the DirectSound and ASIO layers when `stopDevices`.
+}
+
+void CSynth::ApplyChanges(bool recompile, bool relinkWireless, bool refresh) {
+  if (m_applySuspended) return;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    (void)relinkWireless;  // LATER(wireless): CSynth::RelinkAllWireless
+    if (recompile) RecompileAndRebuild();
+    // LATER(refresh): with `refresh`, every component of the current module that is not a module
+    // refreshes after the change, then every preset manager re-reads its program inputs.
+    (void)refresh;
+  }
+  // LATER(voices): the after-change listeners are told.
+}
+
+bool CSynth::ResetAllSound() {
+  if (m_soundResetDone.load(std::memory_order_relaxed)) return false;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    // LATER(transport): the play-state notifier resets its listeners.
+    ResetVoiceManagers();
+    if (IAudioOutputProcessing* output = GetAudioOutput()) {
+      const DWORD passId = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+      output->InitData(passId);
+      output->RunInitCode();
+    }
+  }
+  m_soundResetDone.store(true, std::memory_order_relaxed);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stream lists
+
+void CSynth::AddBufferedInput(IBufferedInput* input) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  AddOnce(m_bufferedInputs, input);
+}
+
+void CSynth::RemoveBufferedInput(IBufferedInput* input) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  RemoveFirst(m_bufferedInputs, input);
+}
+
+void CSynth::AddStreamEndPoint(IStreamEndPoint* endPoint) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  AddOnce(m_streamEndPoints, endPoint);
+}
+
+void CSynth::RemoveStreamEndPoint(IStreamEndPoint* endPoint) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  RemoveFirst(m_streamEndPoints, endPoint);
+}
+
+void CSynth::AddMainSoundProcessListener(IMainSoundProcessListener* listener) {
+  AddOnce(m_mainSoundProcessListeners, listener);
+}
+
+void CSynth::RemoveMainSoundProcessListener(IMainSoundProcessListener* listener) {
+  RemoveFirst(m_mainSoundProcessListeners, listener);
+}
+
+// The two lists walked on the audio thread are walked under the mutex: they change only under
+// it, and a walk never allocates.
+void CSynth::NotifyBufferedInputs(int count) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  for (size_t i = 0; i < m_bufferedInputs.size(); ++i) m_bufferedInputs[i]->OnBlockStart(count);
+}
+
+void CSynth::EndStreamBlock(int count) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  for (size_t i = 0; i < m_streamEndPoints.size(); ++i) m_streamEndPoints[i]->OnBlockDone(count);
+}
+
+void CSynth::AllocateStreamEndPointOffsets(DWORD passId, int& size) {
+  for (size_t i = 0; i < m_streamEndPoints.size(); ++i) m_streamEndPoints[i]->AllocateEndPointOffsets(passId, size);
+}
+
+void CSynth::CompileStreamEndPoints(DWORD passId, int stage, BYTE* buffer, int& position) {
+  for (size_t i = 0; i < m_streamEndPoints.size(); ++i)
+    m_streamEndPoints[i]->CompileEndPoint(passId, stage, buffer, position);
+}
+
+void CSynth::InitStreamEndPointData(DWORD passId, CMonoSoundProcess* process) {
+  for (size_t i = 0; i < m_streamEndPoints.size(); ++i) m_streamEndPoints[i]->InitEndPointData(passId, process);
+}
+
+void CSynth::NotifyMainSoundProcessListeners() {
+  for (size_t i = 0; i < m_mainSoundProcessListeners.size(); ++i)
+    m_mainSoundProcessListeners[i]->OnMainSoundProcessChanged();
+}
+
+void IStreamEndPoint::RegisterEndPoint() {
+  if (m_endPointSynth) m_endPointSynth->AddStreamEndPoint(this);
+}
+void IStreamEndPoint::UnregisterEndPoint() {
+  if (m_endPointSynth) m_endPointSynth->RemoveStreamEndPoint(this);
+}
+void IBufferedInput::RegisterInput() {
+  if (m_inputSynth) m_inputSynth->AddBufferedInput(this);
+}
+void IBufferedInput::UnregisterInput() {
+  if (m_inputSynth) m_inputSynth->RemoveBufferedInput(this);
+}
+void IMainSoundProcessListener::Subscribe() {
+  if (m_processSynth) m_processSynth->AddMainSoundProcessListener(this);
+}
+void IMainSoundProcessListener::Unsubscribe() {
+  if (m_processSynth) m_processSynth->RemoveMainSoundProcessListener(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The UI thread's side
+
+void CSynth::PostUserMessage(UINT stringId) {
+  CSingleLock lock(&m_userMessageLock, TRUE);
+  m_userMessages.push_back(stringId);
+}
+
+void CSynth::OnUiTimer() {
+  std::vector<UINT> messages;
+  {
+    CSingleLock lock(&m_userMessageLock, TRUE);
+    messages.swap(m_userMessages);
+  }
+  for (UINT id : messages) AfxMessageBox(id, MB_OK);
+  if (wb::HasCodeFault()) ReportCodeCrash();
+}
+
+void CSynth::ReportCodeCrash() {
+  if (!m_crashText.IsEmpty()) return;
+  // LATER(devices): StopDirectSound (true) and StopAsio (true).
+  CodeFaultRecord record;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    record = GetCodeFaultRecord();
+  }
+  if (!record.faultAddress) return;
+  m_crashText = "Stream assmembler code caused a crash\r\n";
+  const BYTE* base = static_cast<const BYTE*>(record.codeBase);
+  const BYTE* fault = static_cast<const BYTE*>(record.faultAddress);
+  if (base && fault >= base && fault < base + record.codeSize) {
+    // LATER(disassembler): the listings of the code before the fault (up to 100 bytes, at most
+    // 400 instructions) and from it (at most 60). Until then the faulting bytes as hex.
+    const int offset = static_cast<int>(fault - base);
+    m_crashText += ">>>  ";
+    m_crashText += FormatString("+%d:", offset);
+    for (int i = offset; i < std::min(offset + 16, record.codeSize); ++i) m_crashText += FormatString(" %02x", base[i]);
+    m_crashText += "\r\n";
+  }
+  // LATER(devices): the DirectSound and ASIO outputs show the message (a fresh trigger id from
+  // their first output).
+}

@@ -1,0 +1,273 @@
+// The audio road end to end: test stream components with hand-written assembler code chained
+// into an output component, linked by the engine's rebuild and rendered through ProcessBlock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "code/CodeFault.h"
+#include "engine/AudioOutputProcessing.h"
+#include "engine/Synth.h"
+#include "model/TimedEvent.h"
+#include "model/TimedEventQueue.h"
+#include "platform/Debug.h"
+#include "platform/MessageBox.h"
+#include "platform/RunMode.h"
+#include "tests/support/TestStreams.h"
+
+namespace {
+
+using namespace ConnectorTypes;
+using wbtest::CTestOutput;
+using wbtest::CTestStream;
+
+const char* const kConstant = "streamout out0; float c=0.25; movaps xmm0,c; movaps out0,xmm0;";
+const char* const kHalf = "streamout out0; float c=0.5; movaps xmm0,c; movaps out0,xmm0;";
+// The engine's sample counter, which the code receives in ecx.
+const char* const kCounter = "streamout out0; cvtsi2ss xmm0,ecx; shufps xmm0,xmm0,0; movaps out0,xmm0;";
+// A variable that counts up from 0 and is reset by the init pass.
+const char* const kAccumulator =
+    "streamout out0; float n=0; float one=1; movaps xmm0,n; movaps out0,xmm0; addps xmm0,one; movaps n,xmm0;";
+const char* const kCopy = "streamin in0; streamout out0; movaps xmm0,in0; movaps out0,xmm0;";
+const char* const kDouble =
+    "streamdoubleout out0; double d=0.125; movapd xmm0,d; movapd out0,xmm0; movapd out0[4],xmm0;";
+// Deliberate faults before the output is written: a wild read, an integer division by zero.
+const char* const kWildRead = "streamout out0; float c=1; xor eax,eax; mov eax,[rax]; movaps xmm0,c; movaps out0,xmm0;";
+const char* const kDivideByZero =
+    "streamout out0; float c=1; xor ecx,ecx; xor eax,eax; cdq; idiv ecx; movaps xmm0,c; movaps out0,xmm0;";
+
+struct Road {
+  wb::ScopedRunMode mode;
+  wbtest::Schematic s;
+  CTestOutput* out;
+  explicit Road(int runMode = 3, int channels = 1) : mode(runMode) {
+    s.synth.GetEventQueue()->StopTimer();
+    out = s.Add(new CTestOutput(s.root(), channels));
+  }
+  CTestStream* Code(const char* text, std::vector<int> inputs = {}, std::vector<int> outputs = {ConnectorTypes::Stream}) {
+    return s.Add(new CTestStream(s.root(), text, std::move(inputs), std::move(outputs)));
+  }
+  void Feed(CInst* source, int channel = 0) { s.Link(source, 0, out, channel); }
+  // `count` samples of channel 0 rendered from sample `offset` of a buffer prefilled with 9.
+  std::vector<float> Render(int count, int offset = 0, int size = 0) {
+    std::vector<float> samples(static_cast<size_t>(std::max(size, offset + count)), 9.0f);
+    void* outputs[] = {samples.data()};
+    s.synth.ProcessBlock(nullptr, outputs, offset, count);
+    return samples;
+  }
+};
+
+std::vector<float> Repeat(float value, int n) { return std::vector<float>(static_cast<size_t>(n), value); }
+
+TEST(AudioRoad, ConstantCounterCopyMergeAndConversionRenderExactSamples) {
+  struct Case {
+    const char* name;
+    std::function<void(Road&)> build;
+    std::vector<float> expected;  // the first four samples
+  };
+  const std::vector<Case> cases = {
+      {"constant", [](Road& r) { r.Feed(r.Code(kConstant)); }, Repeat(0.25f, 4)},
+      {"counter", [](Road& r) { r.Feed(r.Code(kCounter)); }, {0, 1, 2, 3}},
+      {"accumulator", [](Road& r) { r.Feed(r.Code(kAccumulator)); }, {0, 1, 2, 3}},
+      {"copy",
+       [](Road& r) {
+         CTestStream* copy = r.Code(kCopy, {Stream});
+         r.s.Link(r.Code(kConstant), 0, copy, 0);
+         r.Feed(copy);
+       },
+       Repeat(0.25f, 4)},
+      // Two outputs into one input: loaded, merged and stored in the input's own slot.
+      {"merge",
+       [](Road& r) {
+         r.Feed(r.Code(kConstant));
+         r.Feed(r.Code(kHalf));
+       },
+       Repeat(0.75f, 4)},
+      // A double stream into a float input: converted through the scratch area.
+      {"double to float", [](Road& r) { r.Feed(r.Code(kDouble, {}, {StreamDouble})); }, Repeat(0.125f, 4)},
+      {"nothing linked", [](Road&) {}, Repeat(0.0f, 4)},
+  };
+  for (const Case& c : cases) {
+    Road r;
+    c.build(r);
+    r.s.synth.RebuildAudio();
+    ASSERT_TRUE(r.out->IsCodeReady()) << c.name;
+    EXPECT_EQ(r.Render(4), c.expected) << c.name;
+  }
+}
+
+TEST(AudioRoad, TheCounterRunsOnAcrossBlocksAndRestartsAtEachRebuild) {
+  Road r;
+  r.Feed(r.Code(kCounter));
+  r.s.synth.RebuildAudio();
+  r.Render(64);
+  EXPECT_EQ(r.Render(2), (std::vector<float>{64, 65}));
+  EXPECT_EQ(r.s.synth.GetSampleCounter(), 66);
+  r.s.synth.RebuildAudio();
+  EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
+}
+
+TEST(AudioRoad, SilenceWhileUncompiledOrOffCoversExactlyTheRange) {
+  Road r;
+  r.Feed(r.Code(kConstant));
+  // Before the first rebuild: zeros in [2, 5), the rest of the buffer untouched.
+  EXPECT_EQ(r.Render(3, 2, 7), (std::vector<float>{9, 9, 0, 0, 0, 9, 9}));
+  r.s.synth.RebuildAudio();
+  EXPECT_EQ(r.Render(3, 2, 7), (std::vector<float>{9, 9, 0.25f, 0.25f, 0.25f, 9, 9}));
+  // Inside a suspension that stops the devices the engine is off.
+  r.s.synth.SuspendEngine(true, true, false);
+  EXPECT_EQ(r.Render(3, 2, 7), (std::vector<float>{9, 9, 0, 0, 0, 9, 9}));
+  // Nested: one resume leaves it off but clears rebuild-suspended.
+  r.s.synth.SuspendEngine(true, true, false);
+  r.s.synth.ResumeEngine(true, true, false, false);
+  EXPECT_EQ(r.s.synth.m_engineOffCount.load(), 1);
+  EXPECT_FALSE(r.s.synth.m_rebuildSuspended);
+  EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
+  r.s.synth.ResumeEngine(true, true, false, false);
+  EXPECT_EQ(r.Render(1), (std::vector<float>{0.25f}));
+  // Adding into the buffer instead of writing it.
+  std::vector<float> samples = {1, 1};
+  void* outputs[] = {samples.data()};
+  r.s.synth.ProcessBlock(nullptr, outputs, 0, 2, false);
+  EXPECT_EQ(samples, (std::vector<float>{1.25f, 1.25f}));
+}
+
+TEST(AudioRoad, GenerationsAndTheSoundResetArming) {
+  {
+    Road bare;
+    bare.s.synth.SetHostAudioOutput(nullptr);
+    const DWORD before = bare.s.synth.GetGeneration();
+    bare.s.synth.RebuildAudio();  // no output: nothing changes
+    EXPECT_EQ(bare.s.synth.GetGeneration(), before);
+    EXPECT_FALSE(bare.s.synth.m_audioCompiled);
+    bare.s.synth.SetHostAudioOutput(bare.out);
+  }
+  Road r;
+  r.Feed(r.Code(kAccumulator));
+  const DWORD before = r.s.synth.GetGeneration();
+  r.s.synth.RebuildAudio();
+  EXPECT_EQ(r.s.synth.GetGeneration(), before + 1);
+  EXPECT_TRUE(r.s.synth.m_audioCompiled);
+  r.Render(5);
+  // All Sound Off writes the initial values again; a second one waits for the re-arming.
+  EXPECT_TRUE(r.s.synth.ResetAllSound());
+  EXPECT_EQ(r.Render(2), (std::vector<float>{0, 1}));
+  EXPECT_FALSE(r.s.synth.ResetAllSound());
+  EXPECT_EQ(r.Render(1), (std::vector<float>{2}));
+  r.s.synth.AllowSoundReset();
+  EXPECT_TRUE(r.s.synth.ResetAllSound());
+  EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
+}
+
+TEST(AudioRoad, TimedEventsFireAtTheirSampleBetweenRenderedSamples) {
+  Road r;
+  r.Feed(r.Code(kCounter));
+  r.s.synth.RebuildAudio();
+  std::vector<int> counters;
+  auto* event = new CTimedEventCustom(nullptr, "e", [&] { counters.push_back(r.s.synth.GetSampleCounter()); }, [] {});
+  event->m_time = 3.0 / 44100.0;
+  r.s.synth.QueueTimedEvent(event);
+  EXPECT_EQ(r.Render(6), (std::vector<float>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(counters, (std::vector<int>{3}));  // after three samples, before the fourth
+}
+
+struct FaultCase {
+  const char* name;
+  const char* text;
+};
+
+class AudioRoadFault : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    ClearCodeFault();
+    previous = wb::SetDebugOutputHook([this](const char* text) { debug += text; });
+  }
+  void TearDown() override {
+    wb::SetDebugOutputHook(previous);
+    ClearCodeFault();
+  }
+  std::string debug;
+  wb::DebugOutputHook previous;
+};
+
+TEST_P(AudioRoadFault, TheEditorSurvivesRecordsSkipsAndReportsOnItsUiThread) {
+  Road r(0);
+  r.Feed(r.Code(GetParam().text));
+  r.s.synth.RebuildAudio();
+  EXPECT_EQ(r.Render(4), Repeat(0.0f, 4));  // the fault came before the output was written
+  const CodeFaultRecord record = GetCodeFaultRecord();
+  const wb::CodeBuffer& code = r.out->GetSampleCode();
+  ASSERT_NE(record.faultAddress, nullptr);
+  EXPECT_EQ(record.codeBase, code.Data());
+  EXPECT_EQ(record.codeSize, code.size);
+  EXPECT_GE(static_cast<const BYTE*>(record.faultAddress), code.Data());
+  EXPECT_LT(static_cast<const BYTE*>(record.faultAddress), code.Data() + code.size);
+  // One line: later samples skip the compiled code.
+  EXPECT_EQ(debug, std::string(FormatString("Assembler Exception at 0x%p\r\n", record.faultAddress)));
+  r.Render(4);
+  EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1);
+  // The report is the UI thread's, once.
+  EXPECT_TRUE(r.s.synth.GetCrashText().IsEmpty());
+  r.s.synth.OnUiTimer();
+  const std::string text = r.s.synth.GetCrashText().str();
+  EXPECT_EQ(text.rfind("Stream assmembler code caused a crash\r\n>>>  ", 0), 0u) << text;
+  // Clearing the record runs the code again.
+  ClearCodeFault();
+  r.Render(1);
+  EXPECT_NE(GetCodeFaultRecord().faultAddress, nullptr);
+}
+
+TEST_P(AudioRoadFault, AnExportedProductRunsTheCodeAgainEverySample) {
+  Road r(3);
+  r.Feed(r.Code(GetParam().text));
+  r.s.synth.RebuildAudio();
+  EXPECT_EQ(r.Render(3), Repeat(0.0f, 3));
+  EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 3);
+  EXPECT_EQ(r.s.synth.GetSampleCounter(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AudioRoadFault,
+                         ::testing::Values(FaultCase{"WildRead", kWildRead}, FaultCase{"DivideByZero", kDivideByZero}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioRoad, CodeTooLargeIsSilentAndToldOnTheUiThread) {
+  Road r;
+  r.Feed(r.Code(kConstant));
+  const int size = GetCodeBufferSize();
+  SetCodeBufferSize(8);  // not even the prologue fits
+  r.s.synth.RebuildAudio();
+  SetCodeBufferSize(size);
+  EXPECT_FALSE(r.out->IsCodeReady());
+  EXPECT_EQ(r.Render(2), Repeat(0.0f, 2));
+  wb::TakeLoggedMessages();
+  EXPECT_TRUE(wb::TakeLoggedMessages().empty());  // nothing shown by the rebuild itself
+  r.s.synth.OnUiTimer();
+  EXPECT_EQ(wb::TakeLoggedMessages().size(), 1u);
+}
+
+// A render thread and an editing thread at once (run under ThreadSanitizer with WB_TSAN), then
+// teardown with the components registered (AddressSanitizer).
+TEST(AudioRoad, RenderingWhileAnotherThreadEditsAndThenTearingDown) {
+  auto* road = new Road;
+  road->Feed(road->Code(kCounter));
+  road->s.synth.RebuildAudio();
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    std::vector<float> samples(64);
+    void* outputs[] = {samples.data()};
+    while (!stop.load()) road->s.synth.ProcessBlock(nullptr, outputs, 0, 64);
+  });
+  for (int i = 0; i < 50; ++i) {
+    road->s.synth.SuspendEngine(true, true, false);
+    road->s.synth.ResumeEngine(true, true, false, true);
+    road->s.synth.ApplyChanges(true, false, false);
+  }
+  stop = true;
+  audio.join();
+  delete road;
+}
+
+}  // namespace
