@@ -86,8 +86,10 @@ const char* const kLoadTexts[9] = {
     "movapd xmm0,io[0];movapd xmm1,io[4];",
     "xorpd xmm0,xmm0; xorpd xmm1,xmm1;cmppd xmm0,io[0],4; cmppd xmm1,io[4],4;shufps xmm0,xmm1,136;",
     "fld1;fst tmp[0];fst tmp[1];fst tmp[2];fstp tmp[3];xorps xmm0,xmm0;cmpps xmm0,io,4;andps xmm0,tmp;",
-    "fld1;dfst tmp[0];dfstp tmp[2];xorps xmm0,xmm0;xorps xmm1,xmm1;cmppd xmm0,io[0],4; cmppd "
-    "xmm1,io[4],4;andpd xmm0,tmp;andpd xmm1,tmp;",
+    // A boolean stream is four 32-bit masks: each is widened to a 64-bit mask before it selects
+    // 1.0 (a compare of the slot as doubles would pair the lanes and read past the value).
+    "fld1;dfst tmp[0];dfstp tmp[2];movaps xmm0,io;movaps xmm1,xmm0;unpcklps xmm0,xmm0;unpckhps xmm1,xmm1;"
+    "andpd xmm0,tmp;andpd xmm1,tmp;",
     "movaps xmm0,io;",
 };
 const char* const kMergeTexts[9] = {
@@ -102,8 +104,8 @@ const char* const kMergeTexts[9] = {
     "xmm0,xmm1;",
     "fld1;fst tmp[0];fst tmp[1];fst tmp[2];fstp tmp[3];xorps xmm1,xmm1;cmpps xmm1,io,4;andps xmm1,tmp;addps "
     "xmm0,xmm1;",
-    "fld1;dfst tmp[0];dfstp tmp[2];xorps xmm2,xmm2;xorps xmm3,xmm3;cmppd xmm2,io[0],4;cmppd "
-    "xmm3,io[4],4;andpd xmm2,tmp;andpd xmm3,tmp;addpd xmm0,xmm2;addpd xmm1,xmm3;",
+    "fld1;dfst tmp[0];dfstp tmp[2];movaps xmm2,io;movaps xmm3,xmm2;unpcklps xmm2,xmm2;unpckhps xmm3,xmm3;"
+    "andpd xmm2,tmp;andpd xmm3,tmp;addpd xmm0,xmm2;addpd xmm1,xmm3;",
     "orps xmm0,io;",
 };
 const char* const kStoreTexts[3] = {

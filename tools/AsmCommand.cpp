@@ -32,14 +32,9 @@ int RunAsm(const std::vector<std::string>& args) {
   int target = CODE_TARGET_X64;
   std::string path = "-";
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--target" && i + 1 < args.size()) {
-      const std::string& t = args[++i];
-      if (t == "x64")
-        target = CODE_TARGET_X64;
-      else if (t == "x86")
-        target = CODE_TARGET_X86;
-      else
-        return 2;
+    if (args[i] == "--target") {
+      target = wb::tool::TakeTargetOption(args, i);
+      if (target == 0) return 2;
     } else if (args[i].size() > 1 && args[i][0] == '-' && args[i] != "-") {
       return 2;
     } else {

@@ -16,6 +16,7 @@
 #include "platform/Debug.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
+#include "tests/support/Objdump.h"
 #include "tests/support/TestStreams.h"
 
 namespace {
@@ -97,6 +98,41 @@ TEST(AudioRoad, ConstantCounterCopyMergeAndConversionRenderExactSamples) {
     ASSERT_TRUE(r.out->IsCodeReady()) << c.name;
     EXPECT_EQ(r.Render(4), c.expected) << c.name;
   }
+}
+
+// The linked per-sample buffer, read back by GNU objdump: the prologue, each stage of the text
+// for every component (sources first), the epilogue; the init buffer holds the stage 0 code.
+TEST(AudioRoad, TheLinkedBufferHoldsTheStagesInOrder) {
+  if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed";
+  Road r;
+  CTestStream* a = r.Code("streamout out0; stage0; orps xmm0,xmm0; stage1; xorps xmm1,xmm1; stage2; xorps xmm2,xmm2;"
+                          "stage3; xorps xmm3,xmm3;");
+  CTestStream* b = r.Code("streamin in0; streamout out0; stage1; andps xmm1,xmm1; stage2; movaps xmm0,in0;"
+                          "movaps out0,xmm0; stage3; andps xmm3,xmm3;",
+                          {Stream});
+  r.s.Link(a, 0, b, 0);
+  r.Feed(b);
+  r.s.synth.RebuildAudio();
+  // b's output is placed first (12864), then its input's source, a's output (12880).
+  EXPECT_EQ(b->GetOutputOffsets(), (std::vector<int>{12864}));
+  EXPECT_EQ(b->GetInputOffsets(), (std::vector<int>{12880}));
+  const wbtest::Listing prologue = {"push rbp", "mov rbp,rdx", "movaps XMMWORD PTR [rbp+0x1060],xmm6",
+                                    "movaps XMMWORD PTR [rbp+0x1070],xmm7"};
+  const wbtest::Listing epilogue = {"movaps xmm6,XMMWORD PTR [rbp+0x1060]", "movaps xmm7,XMMWORD PTR [rbp+0x1070]",
+                                    "pop rbp", "ret"};
+  wbtest::Listing sample = prologue;
+  for (const char* line : {"xorps xmm1,xmm1", "andps xmm1,xmm1", "xorps xmm2,xmm2",
+                           "movaps xmm0,XMMWORD PTR [rbp+0x3250]", "movaps XMMWORD PTR [rbp+0x3240],xmm0",
+                           "xorps xmm3,xmm3", "andps xmm3,xmm3"})
+    sample.push_back(line);
+  sample.insert(sample.end(), epilogue.begin(), epilogue.end());
+  wbtest::Listing init = prologue;
+  init.push_back("orps xmm0,xmm0");
+  init.insert(init.end(), epilogue.begin(), epilogue.end());
+  const wb::CodeBuffer& code = r.out->GetSampleCode();
+  EXPECT_EQ(wbtest::Texts(wbtest::Objdump(code.Data(), static_cast<size_t>(code.size), true)), sample);
+  const wb::CodeBuffer& initCode = r.out->GetInitCode();
+  EXPECT_EQ(wbtest::Texts(wbtest::Objdump(initCode.Data(), static_cast<size_t>(initCode.size), true)), init);
 }
 
 TEST(AudioRoad, TheCounterRunsOnAcrossBlocksAndRestartsAtEachRebuild) {
