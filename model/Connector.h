@@ -163,6 +163,8 @@ class CConnectorIn : public CConnectorBase {
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position);
   void R2L_InitData(DWORD passId, CMonoSoundProcess* process);
   void R2L_InitSound(DWORD passId, CSoundObject* sound);
+  // Floods the stream network through every link for the poly end points.
+  void R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector);
 
   // Appends the link and orders the list; answers the link's position (its input order).
   int AddLink(CLink* link, bool keepOrder);

@@ -368,3 +368,8 @@ void CConnectorIn::R2L_InitSound(DWORD passId, CSoundObject* sound) {
   m_initSoundPassId = passId;
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_InitSound(passId, sound);
 }
+
+void CConnectorIn::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
+  if (!TakesStreamPasses()) return;
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_GetPolyStreamEndPoints(passId, collector);
+}

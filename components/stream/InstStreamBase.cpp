@@ -181,7 +181,7 @@ void CInstStreamBase::FloodEndPoints(DWORD passId, CStreamEndPoints* collector, 
   };
   auto inputs = [&] {
     for (CConnectorIn* input : m_inputs)
-      for (CLink* link : input->GetLinks()) link->R2L_GetPolyStreamEndPoints(passId, collector);
+      input->R2L_GetPolyStreamEndPoints(passId, collector);
   };
   if (outputsFirst) {
     outputs();

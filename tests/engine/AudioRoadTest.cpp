@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/ComponentCreators.h"
 #include "code/CodeFault.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/Synth.h"
@@ -133,6 +134,30 @@ TEST(AudioRoad, TheLinkedBufferHoldsTheStagesInOrder) {
   EXPECT_EQ(wbtest::Texts(wbtest::Objdump(code.Data(), static_cast<size_t>(code.size), true)), sample);
   const wb::CodeBuffer& initCode = r.out->GetInitCode();
   EXPECT_EQ(wbtest::Texts(wbtest::Objdump(initCode.Data(), static_cast<size_t>(initCode.size), true)), init);
+}
+
+// constant -> module input -> copy -> module output -> output: the passes cross both boundaries.
+TEST(AudioRoad, StreamsCrossModuleBoundaries) {
+  Road r;
+  auto place = [](CInstCustom* module, int typeId) {
+    const float position[2] = {0, 0};
+    CInst* component = wb::CreateComponentChecked(typeId, module, position);
+    module->GetContents()->AddComponent(component);
+    return component;
+  };
+  auto* module = static_cast<CInstCustom*>(place(r.s.root(), 1));
+  CInst* in = place(module, 138);
+  auto* copy = new CTestStream(module, kCopy, {Stream});
+  module->GetContents()->AddComponent(copy);
+  CInst* out = place(module, 139);
+  in->SetOutputType(0, Stream);
+  out->SetInputType(0, Stream);
+  module->CreateLink(in, 0, copy, 0);
+  module->CreateLink(copy, 0, out, 0);
+  r.s.Link(r.Code(kConstant), 0, module, 0);
+  r.Feed(module);
+  r.s.synth.RebuildAudio();
+  EXPECT_EQ(r.Render(3), Repeat(0.25f, 3));
 }
 
 TEST(AudioRoad, TheCounterRunsOnAcrossBlocksAndRestartsAtEachRebuild) {
