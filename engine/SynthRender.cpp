@@ -39,9 +39,12 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
     ZeroHostBuffers(outputs, output->GetChannelCount(), offset, count, doublePrecision);
     return;
   }
-  lock.Unlock();
-  NotifyBufferedInputs(count);
-  lock.Lock();
+  // The buffered inputs are told without the mutex held across their calls.
+  if (!m_bufferedInputs.empty()) {
+    lock.Unlock();
+    NotifyBufferedInputs(count);
+    lock.Lock();
+  }
   // The output may have gone while the mutex was free.
   if (m_hostAudioOutput && !IsClosing()) {
     m_eventQueue->SetAudioDriven(true);
@@ -56,8 +59,10 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
       }
     });
   }
-  lock.Unlock();
-  EndStreamBlock(count);
+  if (!m_streamEndPoints.empty()) {
+    lock.Unlock();
+    EndStreamBlock(count);
+  }
 }
 
 void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount) {

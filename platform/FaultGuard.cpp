@@ -3,6 +3,7 @@
 // to the handler that was there before.
 #include "platform/FaultGuard.h"
 
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -135,7 +136,9 @@ bool RunGuarded(void (*fn)(void*), void* context, GuardedFault* fault) {
   Guard* outer = t_guard;
   FpuState fpu;
   fpu.Save();
-  if (sigsetjmp(guard.jump, 1) == 0) {
+  // The signal mask is not saved (that would cost a system call on every guarded call): the
+  // handler's signal, blocked while the handler runs, is unblocked after the jump instead.
+  if (sigsetjmp(guard.jump, 0) == 0) {
     t_guard = &guard;
     fn(context);
     t_guard = outer;
@@ -143,6 +146,10 @@ bool RunGuarded(void (*fn)(void*), void* context, GuardedFault* fault) {
     return true;
   }
   t_guard = outer;
+  sigset_t caught;
+  sigemptyset(&caught);
+  sigaddset(&caught, guard.fault.signal);
+  pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
   fpu.Restore();
   if (fault) *fault = guard.fault;
   return false;
