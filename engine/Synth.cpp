@@ -16,9 +16,9 @@ CSynth::CSynth() {
   // Joining rarely reallocates.
   for (auto& list : m_synthListeners) list.Reserve(128);
   std::apply([](auto&... list) { (list.Reserve(1024), ...); }, m_listenerLists);
-  m_bufferedInputs.reserve(1024);
-  m_streamEndPoints.reserve(1024);
-  m_mainSoundProcessListeners.reserve(1024);
+  m_bufferedInputs.Reserve(1024);
+  m_streamEndPoints.Reserve(1024);
+  m_mainSoundProcessListeners.Reserve(1024);
   m_eventQueue = new CTimedEventQueue(this);
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
   m_currentModule = m_rootModule;

@@ -269,9 +269,10 @@ class CSynth : public IWindowsTimer {
   std::atomic<bool> m_soundResetDone{false};
   CCpuLoad m_loadMeter;
   CString m_crashText;
-  std::vector<IBufferedInput*> m_bufferedInputs;
-  std::vector<IStreamEndPoint*> m_streamEndPoints;
-  std::vector<IMainSoundProcessListener*> m_mainSoundProcessListeners;
+  // Walked by the render paths: changed and walked under the global engine mutex.
+  CListenerList<IBufferedInput> m_bufferedInputs;
+  CListenerList<IStreamEndPoint> m_streamEndPoints;
+  CListenerList<IMainSoundProcessListener> m_mainSoundProcessListeners;
   CMutex m_userMessageLock;
   std::vector<UINT> m_userMessages;
   CWindowsTimer* m_uiTimer = nullptr;

@@ -13,21 +13,6 @@
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
-namespace {
-
-template <typename T>
-void AddOnce(std::vector<T*>& list, T* item) {
-  if (item && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-
-template <typename T>
-void RemoveFirst(std::vector<T*>& list, T* item) {
-  auto it = std::find(list.begin(), list.end(), item);
-  if (it != list.end()) list.erase(it);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The active output
 
@@ -164,60 +149,58 @@ bool CSynth::ResetAllSound() {
 
 void CSynth::AddBufferedInput(IBufferedInput* input) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  AddOnce(m_bufferedInputs, input);
+  m_bufferedInputs.Add(input);
 }
 
 void CSynth::RemoveBufferedInput(IBufferedInput* input) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  RemoveFirst(m_bufferedInputs, input);
+  m_bufferedInputs.Remove(input);
 }
 
 void CSynth::AddStreamEndPoint(IStreamEndPoint* endPoint) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  AddOnce(m_streamEndPoints, endPoint);
+  m_streamEndPoints.Add(endPoint);
 }
 
 void CSynth::RemoveStreamEndPoint(IStreamEndPoint* endPoint) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  RemoveFirst(m_streamEndPoints, endPoint);
+  m_streamEndPoints.Remove(endPoint);
 }
 
 void CSynth::AddMainSoundProcessListener(IMainSoundProcessListener* listener) {
-  AddOnce(m_mainSoundProcessListeners, listener);
+  m_mainSoundProcessListeners.Add(listener);
 }
 
 void CSynth::RemoveMainSoundProcessListener(IMainSoundProcessListener* listener) {
-  RemoveFirst(m_mainSoundProcessListeners, listener);
+  m_mainSoundProcessListeners.Remove(listener);
 }
 
-// The two lists walked on the audio thread are walked under the mutex: they change only under
-// it, and a walk never allocates.
+// The two lists walked on the audio thread are walked under the mutex, as they change only under
+// it; a walk neither copies nor allocates.
 void CSynth::NotifyBufferedInputs(int count) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  for (size_t i = 0; i < m_bufferedInputs.size(); ++i) m_bufferedInputs[i]->OnBlockStart(count);
+  m_bufferedInputs.ForEach([count](IBufferedInput* input) { input->OnBlockStart(count); });
 }
 
 void CSynth::EndStreamBlock(int count) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  for (size_t i = 0; i < m_streamEndPoints.size(); ++i) m_streamEndPoints[i]->OnBlockDone(count);
+  m_streamEndPoints.ForEach([count](IStreamEndPoint* endPoint) { endPoint->OnBlockDone(count); });
 }
 
 void CSynth::AllocateStreamEndPointOffsets(DWORD passId, int& size) {
-  for (size_t i = 0; i < m_streamEndPoints.size(); ++i) m_streamEndPoints[i]->AllocateEndPointOffsets(passId, size);
+  m_streamEndPoints.ForEach([&](IStreamEndPoint* endPoint) { endPoint->AllocateEndPointOffsets(passId, size); });
 }
 
 void CSynth::CompileStreamEndPoints(DWORD passId, int stage, BYTE* buffer, int& position) {
-  for (size_t i = 0; i < m_streamEndPoints.size(); ++i)
-    m_streamEndPoints[i]->CompileEndPoint(passId, stage, buffer, position);
+  m_streamEndPoints.ForEach([&](IStreamEndPoint* endPoint) { endPoint->CompileEndPoint(passId, stage, buffer, position); });
 }
 
 void CSynth::InitStreamEndPointData(DWORD passId, CMonoSoundProcess* process) {
-  for (size_t i = 0; i < m_streamEndPoints.size(); ++i) m_streamEndPoints[i]->InitEndPointData(passId, process);
+  m_streamEndPoints.ForEach([&](IStreamEndPoint* endPoint) { endPoint->InitEndPointData(passId, process); });
 }
 
 void CSynth::NotifyMainSoundProcessListeners() {
-  for (size_t i = 0; i < m_mainSoundProcessListeners.size(); ++i)
-    m_mainSoundProcessListeners[i]->OnMainSoundProcessChanged();
+  m_mainSoundProcessListeners.ForEach([](IMainSoundProcessListener* l) { l->OnMainSoundProcessChanged(); });
 }
 
 void IStreamEndPoint::RegisterEndPoint() {

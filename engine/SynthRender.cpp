@@ -40,7 +40,7 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
     return;
   }
   // The buffered inputs are told without the mutex held across their calls.
-  if (!m_bufferedInputs.empty()) {
+  if (!m_bufferedInputs.Empty()) {
     lock.Unlock();
     NotifyBufferedInputs(count);
     lock.Lock();
@@ -59,7 +59,7 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
       }
     });
   }
-  if (!m_streamEndPoints.empty()) {
+  if (!m_streamEndPoints.Empty()) {
     lock.Unlock();
     EndStreamBlock(count);
   }

@@ -8,10 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/ComponentCreators.h"
 #include "code/CodeFault.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/Synth.h"
+#include "model/InstAllIn.h"
+#include "model/InstAllOut.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Debug.h"
@@ -139,17 +140,15 @@ TEST(AudioRoad, TheLinkedBufferHoldsTheStagesInOrder) {
 // constant -> module input -> copy -> module output -> output: the passes cross both boundaries.
 TEST(AudioRoad, StreamsCrossModuleBoundaries) {
   Road r;
-  auto place = [](CInstCustom* module, int typeId) {
-    const float position[2] = {0, 0};
-    CInst* component = wb::CreateComponentChecked(typeId, module, position);
+  // Made with plain new: this test program replaces the global operator new and delete.
+  auto place = [](CInstCustom* module, CInst* component) {
     module->GetContents()->AddComponent(component);
     return component;
   };
-  auto* module = static_cast<CInstCustom*>(place(r.s.root(), 1));
-  CInst* in = place(module, 138);
-  auto* copy = new CTestStream(module, kCopy, {Stream});
-  module->GetContents()->AddComponent(copy);
-  CInst* out = place(module, 139);
+  auto* module = static_cast<CInstCustom*>(place(r.s.root(), new CInstCustom(1, r.s.root(), Gdiplus::PointF(10, 0))));
+  CInst* in = place(module, CInstAllIn::Create(138, module, Gdiplus::PointF(0, 0)));
+  CInst* copy = place(module, new CTestStream(module, kCopy, {Stream}));
+  CInst* out = place(module, CInstAllOut::Create(139, module, Gdiplus::PointF(20, 0)));
   in->SetOutputType(0, Stream);
   out->SetInputType(0, Stream);
   module->CreateLink(in, 0, copy, 0);
