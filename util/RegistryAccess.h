@@ -31,15 +31,17 @@ class CRegistry {
   // Refuses a text longer than 254 characters.
   bool WriteString(const char* name, const CString& value);
 
+  // Reads a binary value of at most `size` bytes into a zeroed buffer; false when it is missing
+  // or longer.
+  bool ReadBinary(const char* name, void* buffer, DWORD size);
+  bool WriteBinary(const char* name, DWORD type, const void* data, DWORD size);
+
   int GetLastError() const { return m_lastError; }
   HKEY GetRoot() const { return m_root; }
   const CString& GetKeyPath() const { return m_keyPath; }
   void SetNoFlush(bool noFlush) { m_noFlush = noFlush; }
 
  private:
-  // Reads a binary value of at most `size` bytes into a zeroed buffer.
-  bool ReadBinary(const char* name, void* buffer, DWORD size);
-  bool WriteBinary(const char* name, DWORD type, const void* data, DWORD size);
 
   int m_lastError = 0;
   HKEY m_root;
