@@ -50,16 +50,20 @@ bool Fail(DWORD error, std::string text) {
   return false;
 }
 
+bool InBounds(size_t offset, size_t length, size_t size) { return offset <= size && length <= size - offset; }
+
 // The header checks of an ELF shared object for this processor.
 bool IsLoadableImage(const BYTE* image, size_t size) {
   if (size < sizeof(Ehdr) || std::memcmp(image, ELFMAG, SELFMAG) != 0) return false;
   Ehdr header;
   std::memcpy(&header, image, sizeof header);
-  return header.e_ident[EI_CLASS] == kClass && header.e_ident[EI_DATA] == ELFDATA2LSB &&
-         header.e_type == ET_DYN && header.e_machine == kMachine;
+  if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_type != ET_DYN ||
+      header.e_machine != kMachine)
+    return false;
+  // The program headers, and the section headers when it has them, lie inside the image.
+  return InBounds(header.e_phoff, size_t{header.e_phnum} * header.e_phentsize, size) &&
+         (header.e_shoff == 0 || InBounds(header.e_shoff, size_t{header.e_shnum} * header.e_shentsize, size));
 }
-
-bool InBounds(size_t offset, size_t length, size_t size) { return offset <= size && length <= size - offset; }
 
 // The names of the defined global and weak symbols of the dynamic symbol table, read from the
 // file image (every offset checked against its size). An image without one lists nothing.
@@ -94,7 +98,9 @@ std::vector<std::string> ListExports(const BYTE* image, size_t size) {
 DWORD ErrorOfLoaderText(const std::string& text) {
   if (text.find("undefined symbol") != std::string::npos) return ERROR_PROC_NOT_FOUND;
   if (text.find("cannot open shared object file") != std::string::npos) return ERROR_MOD_NOT_FOUND;
-  if (text.find("ELF") != std::string::npos) return ERROR_BAD_EXE_FORMAT;
+  if (text.find("ELF") != std::string::npos || text.find("file data") != std::string::npos ||
+      text.find("too short") != std::string::npos)
+    return ERROR_BAD_EXE_FORMAT;
   return ERROR_DLL_INIT_FAILED;
 }
 

@@ -7,6 +7,8 @@ plug-in header.
   product_tool.py read FILE      prints the archive appended to FILE, the plug-in header and the
                                  start of the schematic stream as JSON (exit status 1 when FILE
                                  has no archive)
+  product_tool.py check FILE EXPRESSION
+                                 prints repr(EXPRESSION) with p bound to what `read` finds
 """
 import io
 import json
@@ -151,11 +153,16 @@ def read_archive(buf):
 
 
 def describe(path):
+    out = inspect(path)
+    print(json.dumps(out, sort_keys=True))
+    return 1 if 'error' in out else 0
+
+
+def inspect(path):
     buf = open(path, 'rb').read()
     found = read_archive(buf)
     if found is None:
-        print(json.dumps({'error': 'no archive'}))
-        return 1
+        return {'error': 'no archive'}
     entries, directory_start = found
     out = {'image_length': min(e['offset'] for e in entries) if entries else directory_start,
            'entries': [{k: v for k, v in e.items() if k != 'data'} for e in entries]}
@@ -189,8 +196,7 @@ def describe(path):
         if e['type'] != 0:
             e_out = next(x for x in out['entries'] if x['offset'] == e['offset'] and x['name'] == e['name'])
             e_out['text'] = e['data'].decode('latin-1')
-    print(json.dumps(out, sort_keys=True))
-    return 0
+    return out
 
 
 # --- fixtures ---
@@ -271,6 +277,9 @@ def main(argv):
         return 0
     if len(argv) == 3 and argv[1] == 'read':
         return describe(argv[2])
+    if len(argv) == 4 and argv[1] == 'check':
+        print(repr(eval(argv[3], {'p': inspect(argv[2])})))
+        return 0
     print(__doc__, file=sys.stderr)
     return 2
 
