@@ -244,3 +244,17 @@ void CMemFile::SetLength(ULONGLONG length) {
   m_fileSize = static_cast<size_t>(length);
   if (m_position > m_fileSize) m_position = m_fileSize;
 }
+
+namespace wb {
+bool WriteFully(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+}  // namespace wb

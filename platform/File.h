@@ -89,3 +89,9 @@ class CMemFile : public CFile {
   UINT m_growBytes = 1024;
   bool m_autoDelete = true;
 };
+
+namespace wb {
+// Writes all of `size` bytes to a POSIX descriptor, going on after short writes and EINTR;
+// false on an error.
+bool WriteFully(int fd, const void* data, size_t size);
+}  // namespace wb

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Debug.h"
+#include "platform/File.h"
 #include "platform/LastError.h"
 #include "platform/WinError.h"
 
@@ -104,17 +105,6 @@ DWORD ErrorOfLoaderText(const std::string& text) {
   return ERROR_DLL_INIT_FAILED;
 }
 
-bool WriteAll(int fd, const BYTE* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // A symbol of the library itself: dlsym also searches the libraries it depends on, and those
 // are not its exports.
 void* OwnSymbol(MemoryDll* module, const char* name) {
@@ -142,7 +132,7 @@ MemoryDll* LoadDllFromMemory(const void* image, size_t size) {
     Fail(ERROR_OUTOFMEMORY, std::string("memfd_create: ") + std::strerror(errno));
     return nullptr;
   }
-  if (!WriteAll(fd, bytes, size)) {
+  if (!wb::WriteFully(fd, bytes, size)) {
     const int error = errno;
     ::close(fd);
     Fail(ERROR_OUTOFMEMORY, std::string("filling the memory file: ") + std::strerror(error));

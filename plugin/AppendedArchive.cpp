@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/Debug.h"
+#include "platform/File.h"
 #include "platform/MemoryLibrary.h"
 #include "plugin/Folders.h"
 
@@ -60,17 +61,6 @@ int CreateBelow(int rootFd, const std::vector<CString>& parts) {
   const int fd = ::openat(dirFd, parts.back(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   ::close(dirFd);
   return fd;
-}
-
-bool WriteAll(int fd, const BYTE* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 // A copy of a file's bytes to another path (replaced when it exists).
@@ -210,7 +200,7 @@ void ExtractArchiveEntry(CAppendedArchiveContents& results, CFile& file, const C
     OutputDebugString("Appended archive: cannot create \"" + entry.m_name + "\"");
     return;  // skipped, as a file that cannot be created is
   }
-  if (!WriteAll(fd, data.data(), data.size())) OutputDebugString("Appended archive: cannot write \"" + entry.m_name + "\"");
+  if (!wb::WriteFully(fd, data.data(), data.size())) OutputDebugString("Appended archive: cannot write \"" + entry.m_name + "\"");
   ::close(fd);
 }
 

@@ -134,16 +134,10 @@ bool CopyFile(const CString& source, const CString& target, bool overwrite) {
       ok = got == 0;
       break;
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t written = ::write(out, buffer + done, static_cast<size_t>(got - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        ok = false;
-        break;
-      }
-      done += written;
+    if (!wb::WriteFully(out, buffer, static_cast<size_t>(got))) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
   }
   ::close(in);
   return ::close(out) == 0 && ok;
@@ -432,19 +426,7 @@ bool WriteTextFile(const CString& path, const CString& text, bool createFolder) 
   }
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const char* data = text.GetString();
-  size_t left = static_cast<size_t>(text.GetLength());
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      ok = false;
-      break;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
+  const bool ok = wb::WriteFully(fd, text.GetString(), static_cast<size_t>(text.GetLength()));
   return ::close(fd) == 0 && ok;
 }
 

@@ -4,38 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "tests/support/ScopedSetting.h"
+#include "tests/support/TempFolder.h"
 
 namespace wb::test {
 
 class TempConfigHome {
  public:
-  TempConfigHome() {
-    char pattern[] = "/tmp/wb-config-XXXXXX";
-    if (!mkdtemp(pattern)) {
-      ADD_FAILURE() << "no temporary folder";
-      return;
-    }
-    m_folder = pattern;
-    m_env = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", m_folder.c_str());
-  }
-  ~TempConfigHome() {
-    m_env.reset();
-    if (!m_folder.empty()) std::filesystem::remove_all(m_folder);
-  }
-  TempConfigHome(const TempConfigHome&) = delete;
-  TempConfigHome& operator=(const TempConfigHome&) = delete;
+  TempConfigHome() : m_env("XDG_CONFIG_HOME", m_folder.Path().c_str()) {}
 
-  const std::string& Folder() const { return m_folder; }
+  const std::string& Folder() const { return m_folder.Path(); }
 
  private:
-  std::string m_folder;
-  std::unique_ptr<ScopedEnv> m_env;
+  TempFolder m_folder;
+  ScopedEnv m_env;
 };
 
 }  // namespace wb::test
