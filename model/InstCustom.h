@@ -122,6 +122,8 @@ class CInstCustom : public CInst {
   // The first module-help component (type 170) directly inside; null when none.
   CInst* FindHelpComponent() const;
   bool HasMidiInStereoOut() const;
+  // The zoom at which the module's own view shows its contents (pixels per grid unit).
+  float GetViewZoom() const { return m_viewZoom; }
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
   bool IsExcludedFromExport() const { return m_excludedFromExport; }

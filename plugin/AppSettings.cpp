@@ -38,18 +38,20 @@ void WritePlacement(CRegistry& reg, const char* name, const CWindowPlacement& me
   if (member.m_length == sizeof member) reg.WriteBinary(name, REG_BINARY, &member, sizeof member);
 }
 
-CString CleanFileName(CString name) {
-  for (const char* c = "\\/:*?\"<>|"; *c; ++c) name.Remove(*c);
-  return name;
-}
-
 CString TargetPath(const CString& folder, const CString& name, const CString& suffix, const char* extension) {
-  CString file = CleanFileName(name);
+  CString file = wb::CleanExportName(name);
   if (file.IsEmpty()) file = "noname";
-  return AddTrailingSeparator(folder) + file + CleanFileName(suffix) + extension;
+  return AddTrailingSeparator(folder) + file + wb::CleanExportName(suffix) + extension;
 }
 
 }  // namespace
+
+namespace wb {
+CString CleanExportName(CString name) {
+  for (const char* c = "\\/:*?\"<>|"; *c; ++c) name.Remove(*c);
+  return name;
+}
+}  // namespace wb
 
 namespace wb::settings_defaults {
 

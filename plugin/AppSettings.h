@@ -200,3 +200,9 @@ bool WriteRegistryString(const char* name, const CString& value);
 CString GetExeTargetPath(const CExeExportOptions& options, const CString& suffix);
 CString GetVst2TargetPath(const CVst2ExportOptions& options, const CString& suffix);
 CString GetVst3TargetPath(const CVst3ExportOptions& options, const CString& suffix);
+
+namespace wb {
+// An export name without the characters a file name may not hold: backslash, slash, colon,
+// asterisk, question mark, quotation mark, less-than, greater-than and vertical bar.
+CString CleanExportName(CString name);
+}  // namespace wb

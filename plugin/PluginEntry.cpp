@@ -1,24 +1,47 @@
 // The library's exported entry points. A Linux host calls ModuleEntry right after dlopen and
 // ModuleExit right before dlclose; they run InitDll and ExitDll once, balanced by a counter.
-// GetPluginFactory has no factory to give yet and answers null, which a host reads as "no
-// classes here".
+// InitDll finds the library's own file with dladdr and reads the archive appended to it; a file
+// without one (the plain build's bundle) fails to start, cleanly. Nothing is thrown into the
+// host: every entry catches what the start-up may raise. GetPluginFactory has no factory to give
+// yet and answers null, which a host reads as "no classes here".
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <climits>
 #include <mutex>
 
-#include "platform/RunMode.h"
+#include "plugin/Vst3App.h"
 
 #define WB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 std::mutex g_entryMutex;
 int g_entryCount = 0;
+
+// The full path of this library's own file.
+CString OwnLibraryPath() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&OwnLibraryPath), &info) || !info.dli_fname) return CString();
+  char resolved[PATH_MAX];
+  return realpath(info.dli_fname, resolved) ? CString(resolved) : CString(info.dli_fname);
+}
 }  // namespace
 
 WB_EXPORT bool InitDll() {
-  SetRunMode(3);
-  return true;
+  try {
+    return wb::StartUpPlugin(OwnLibraryPath());
+  } catch (...) {
+    return false;
+  }
 }
 
-WB_EXPORT bool ExitDll() { return true; }
+WB_EXPORT bool ExitDll() {
+  try {
+    return wb::ShutDownPlugin();
+  } catch (...) {
+    return false;
+  }
+}
 
 WB_EXPORT bool ModuleEntry(void* /*sharedLibraryHandle*/) {
   std::lock_guard lock(g_entryMutex);
@@ -36,4 +59,5 @@ WB_EXPORT bool ModuleExit() {
   return true;
 }
 
+// LATER(vst3): the factory of the plug-in class, filled from the plug-in header.
 WB_EXPORT void* GetPluginFactory() { return nullptr; }

@@ -17,7 +17,9 @@ Fn Symbol(void* library, const char* name) {
   return reinterpret_cast<Fn>(dlsym(library, name));
 }
 
-TEST(PluginEntryPoints, LoadAndBalanceModuleEntryAndExit) {
+// The plain build's bundle carries no schematic, so its start-up fails (cleanly) and ModuleEntry
+// says so; products made from it balance ModuleEntry and ModuleExit (BundleTest.cpp).
+TEST(PluginEntryPoints, LoadAndRefuseToStartWithoutASchematic) {
   void* library = dlopen(kBundle, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto moduleEntry = Symbol<bool (*)(void*)>(library, "ModuleEntry");
@@ -29,11 +31,8 @@ TEST(PluginEntryPoints, LoadAndBalanceModuleEntryAndExit) {
   EXPECT_NE(dlsym(library, "InitDll"), nullptr);
   EXPECT_NE(dlsym(library, "ExitDll"), nullptr);
 
-  EXPECT_TRUE(moduleEntry(library));
-  EXPECT_TRUE(moduleEntry(library));  // hosts may enter twice
-  EXPECT_TRUE(moduleExit());
-  EXPECT_TRUE(moduleExit());
-  EXPECT_FALSE(moduleExit());  // one exit too many is refused
+  EXPECT_FALSE(moduleEntry(library));  // "File corrupted!": no appended archive
+  EXPECT_FALSE(moduleExit());          // nothing was entered
   dlclose(library);
 }
 

@@ -1,0 +1,65 @@
+#include "plugin/StaticObjects.h"
+
+#include <mutex>
+
+#include "code/CodeNames.h"
+#include "engine/GlobalEngineMutex.h"
+#include "model/SyncEventQueue.h"
+#include "model/Ticker.h"
+#include "plugin/Folders.h"
+#include "plugin/Vst3App.h"
+
+namespace wb {
+namespace {
+
+std::mutex g_mutex;
+std::vector<const char*> g_constructed;
+
+template <int N>
+void CentralTicker() {
+  IWindowsTicker<N>::Central();
+}
+
+}  // namespace
+
+const std::vector<StaticObjectStep>& StaticObjectSteps() {
+  static const std::vector<StaticObjectStep> steps = {
+      {"application object", [] { GetVst3App(); }},
+      {"10 ms central ticker", CentralTicker<10>},
+      {"library file path", [] { GetModulePath(); }},
+      {"global engine mutex", [] { GlobalEngineMutex(); }},
+      {"bitmap store", nullptr},                    // LATER(bitmaps)
+      {"host name and text", nullptr},              // LATER(host-info)
+      {"host information components", nullptr},    // LATER(host-info)
+      {"window-timer map", nullptr},                // made on its first use, kept until exit
+      {"host transport listener lists", nullptr},   // LATER(transport)
+      {"100 ms central ticker", CentralTicker<100>},
+      {"25 ms central ticker", CentralTicker<25>},
+      {"40 ms central ticker", CentralTicker<40>},
+      {"Ruby event method table", nullptr},         // LATER(ruby)
+      {"message and keyboard hooks", nullptr},      // LATER(x11): wheel retargeting, key repeats
+      {"style tables", nullptr},                    // LATER(editor)
+      {"audio driver list", nullptr},               // LATER(audio-devices)
+      {"waveform and built-in symbol names", [] { BuiltinCodeNames(); }},
+      {"pop-up list class name", nullptr},          // LATER(gui)
+      {"sync-event queue", [] { SyncEventQueue::Instance(); }},  // its timer runs on the UI thread
+  };
+  return steps;
+}
+
+void ConstructStaticObjects() {
+  std::lock_guard lock(g_mutex);
+  if (!g_constructed.empty()) return;
+  for (const StaticObjectStep& step : StaticObjectSteps()) {
+    if (!step.construct) continue;
+    step.construct();
+    g_constructed.push_back(step.name);
+  }
+}
+
+std::vector<const char*> ConstructedStaticObjects() {
+  std::lock_guard lock(g_mutex);
+  return g_constructed;
+}
+
+}  // namespace wb

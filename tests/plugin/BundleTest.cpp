@@ -1,0 +1,174 @@
+// `wirebench bundle` and `wirebench product list` end to end: the product is still a library
+// that dlopen loads and readelf lists, python's reader finds the container and the header in its
+// archive, and InitDll of that very library reads it back, also twice in one process, while
+// damaged products fail cleanly; no temporary folder outlives ExitDll.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "platform/WinTypes.h"
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/ScopedSetting.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using wb::test::RunShell;
+using wb::test::TempFolder;
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kModule = std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/small_module.bin";
+const std::string kPython = "python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
+const char* const kPlainBundle = WB_BINARY_DIR "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so";
+
+// One product for the whole suite: the bundle command run once into a folder of its own.
+class Bundle : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_out = new TempFolder;
+    const auto r = RunShell(kTool + " bundle " + kModule + " " + s_out->Path() +
+                            " --name 'Demo Synth' --vendor Halver --category 25 --class-id 00112233445566778899AABBCCDDEEFF");
+    s_product = *s_out / "Demo Synth.vst3/Contents/x86_64-linux/Demo Synth.so";
+    s_bundleOutput = r.out;
+    s_bundleStatus = r.status;
+  }
+  static void TearDownTestSuite() {
+    delete s_out;
+    s_out = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(s_bundleStatus, 0) << s_bundleOutput;
+    ASSERT_EQ(s_bundleOutput, s_product + "\n");
+  }
+
+  static TempFolder* s_out;
+  static std::string s_product, s_bundleOutput;
+  static int s_bundleStatus;
+};
+TempFolder* Bundle::s_out = nullptr;
+std::string Bundle::s_product, Bundle::s_bundleOutput;
+int Bundle::s_bundleStatus = -1;
+
+template <typename Fn>
+Fn Symbol(void* library, const char* name) {
+  return reinterpret_cast<Fn>(dlsym(library, name));
+}
+
+// Loads a copy of a product, runs InitDll (and ExitDll after a success) `rounds` times and
+// answers what InitDll answered each time.
+std::vector<bool> InitAndExit(const std::string& product, int rounds) {
+  std::vector<bool> results;
+  void* library = dlopen(product.c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(library, nullptr) << dlerror();
+  if (!library) return results;
+  auto init = Symbol<bool (*)()>(library, "InitDll");
+  auto exit = Symbol<bool (*)()>(library, "ExitDll");
+  for (int i = 0; i < rounds; ++i) {
+    results.push_back(init());
+    EXPECT_TRUE(exit());
+  }
+  dlclose(library);
+  return results;
+}
+
+TEST_F(Bundle, TheProductIsALibraryWithTheSchematicAppended) {
+  const std::string& product = s_product;
+  // Still an ELF library that binutils reads, exports intact.
+  const auto elf = RunShell("readelf --dyn-syms -W '" + product + "'");
+  ASSERT_EQ(elf.status, 0) << elf.out;
+  for (const char* name : {"InitDll", "ExitDll", "GetPluginFactory", "ModuleEntry", "ModuleExit"})
+    EXPECT_NE(elf.out.find(name), std::string::npos) << name;
+
+  // Python's own reader: one entry "mod.wbsc" (type 0, kept in memory) holding the container.
+  const auto py = RunShell(kPython + " check '" + product + "' \"" +
+                           "[(e['name'], e['type'], e['flag']) for e in p['entries']], p['zip_names'], "
+                           "p['header']['plugin_name'], p['header']['vendor'], p['header']['category'], "
+                           "p['header']['class_id'], p['header']['version'], p['header']['vst3'], "
+                           "p['font_count'], p['bitmap_count'], p['root_type_id']\"");
+  EXPECT_EQ(py.out,
+            "([('mod.wbsc', 0, 1)], ['schematic.vqzm'], 'Demo Synth', 'Halver', 25, "
+            "'00112233445566778899aabbccddeeff', 175, 1, 0, 0, 1)\n");
+}
+
+TEST_F(Bundle, InitDllOfTheProductReadsItBackTwiceAndLeavesNoTemporaryFolder) {
+  TempFolder out, tmpdir;
+  const std::string& product = s_product;
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  EXPECT_EQ(InitAndExit(product, 2), (std::vector<bool>{true, true}));
+  EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path()));
+
+  // ModuleEntry and ModuleExit balance around one start-up.
+  void* library = dlopen(product.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto moduleEntry = Symbol<bool (*)(void*)>(library, "ModuleEntry");
+  auto moduleExit = Symbol<bool (*)()>(library, "ModuleExit");
+  EXPECT_TRUE(moduleEntry(library));
+  EXPECT_TRUE(moduleEntry(library));  // hosts may enter twice
+  EXPECT_FALSE(std::filesystem::is_empty(tmpdir.Path()));
+  EXPECT_TRUE(moduleExit());
+  EXPECT_TRUE(moduleExit());
+  EXPECT_FALSE(moduleExit());  // one exit too many is refused
+  dlclose(library);
+  EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path()));
+}
+
+TEST_F(Bundle, DamagedProductsFailToStartCleanly) {
+  TempFolder out, tmpdir;
+  const std::string& product = s_product;
+  const std::string bytes = wb::test::ReadFileText(product);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string offsetPastEnd = bytes;
+  offsetPastEnd[offsetPastEnd.size() - 29] = '\x7F';  // high byte of the entry's offset
+  std::string noTrailer = bytes.substr(0, bytes.size() - 1);
+  // The container's end-of-directory record ("PK\5\6", the entry's last 22 bytes, stored
+  // scrambled) damaged: the stream still starts with "PK", but it is no ZIP any more.
+  auto u32At = [&bytes](size_t at) {
+    size_t value = 0;
+    for (size_t k = 0; k < 4; ++k) value |= static_cast<size_t>(static_cast<BYTE>(bytes[at + k])) << (8 * k);
+    return value;
+  };
+  const size_t offset = u32At(bytes.size() - 32), size = u32At(bytes.size() - 28);  // the directory record
+  std::string scrambledStream = bytes;
+  scrambledStream[offset + size - 22 + 2] ^= 0x10;
+  const Case cases[] = {{"offset", offsetPastEnd}, {"trailer", noTrailer}, {"stream", scrambledStream}};
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  for (const Case& c : cases) {
+    const std::string path = out.Write(std::string("damaged-") + c.name + ".so", c.bytes);
+    EXPECT_EQ(InitAndExit(path, 1), std::vector<bool>{false}) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path())) << c.name;
+  }
+  // The plain build's bundle carries no schematic: it refuses to start, and the host sees it.
+  void* library = dlopen(kPlainBundle, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_FALSE(Symbol<bool (*)(void*)>(library, "ModuleEntry")(library));
+  EXPECT_FALSE(Symbol<bool (*)()>(library, "ModuleExit")());
+  dlclose(library);
+  EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path()));
+}
+
+TEST_F(Bundle, ProductListShowsTheDirectoryAndTheHeader) {
+  const std::string& product = s_product;
+  const auto r = RunShell(kTool + " product list '" + product + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* line : {"archive: 1 entries", "\"mod.wbsc\"", "schematic: compressed (ZIP container)",
+                           "plug-in name       \"Demo Synth\"", "category           25",
+                           "class id           00112233445566778899AABBCCDDEEFF", "version            175"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+  const auto plain = RunShell(kTool + " product list '" + kPlainBundle + "'");
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.out.find("no archive"), std::string::npos) << plain.out;
+  const auto usage = RunShell(kTool + " bundle " + kModule);
+  EXPECT_EQ(usage.status, 2);
+  const auto badId = RunShell(kTool + " bundle " + kModule + " " + s_out->Path() + " --class-id 12");
+  EXPECT_EQ(badId.status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Start-up and shut-down in the test process: a product written as the export writes it is read
+// back by the start-up body (header fields, and the module tree through the plug-in stream);
+// plain and zipped streams give the same header; two schematics, none, and damaged ones; the
+// temporary folder never outlives the shut-down.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "platform/Archive.h"
+#include "platform/RunMode.h"
+#include "plugin/AppendedArchive.h"
+#include "plugin/CompressedSchematicArchive.h"
+#include "plugin/ExportedSchematic.h"
+#include "plugin/Folders.h"
+#include "plugin/ProductFile.h"
+#include "plugin/StaticObjects.h"
+#include "plugin/Vst3App.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/ScopedSetting.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using wb::test::TempFolder;
+
+const std::string kModule = std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/small_module.bin";
+
+std::vector<BYTE> ModuleBytes() {
+  const std::string text = wb::test::ReadFileText(kModule);
+  return std::vector<BYTE>(text.begin(), text.end());
+}
+
+CVst3ExportOptions Options(const char* name) {
+  CVst3ExportOptions options;
+  options.m_name = name;
+  options.m_vendor = "Halver";
+  options.m_email = "a@b.c";
+  options.m_url = "http://x";
+  options.m_exportType = 25;
+  options.m_version = 3;
+  options.m_hostEditorResizing = true;
+  options.m_classId.Data1 = 0x01020304;
+  return options;
+}
+
+// A product of `base` with the given schematic entries (plain streams of the module), written
+// by the archive writer as the export does.
+std::string Product(const TempFolder& temp, const std::vector<std::pair<const char*, int>>& schematics,
+                    bool zipped = false) {
+  const std::string base = temp.Write("template.so", "TEMPLATE");
+  std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(ModuleBytes());
+  std::vector<std::unique_ptr<CMemFile>> streams;
+  CArchiveWriter writer(base.c_str(), temp.Path().c_str());
+  for (const auto& [name, type] : schematics) {
+    auto stream = std::make_unique<CMemFile>(4096);
+    if (zipped) {
+      wb::WriteVst3SchematicEntry(*module, Options(name), true, *stream);
+    } else {
+      CArchive ar(stream.get(), CArchive::store);
+      WriteVst3Schematic(*module, ar, Options(name), true);
+      ar.Close();
+    }
+    writer.AddData("mod.wbsc", type, kStoreInMemory, stream.get());
+    streams.push_back(std::move(stream));
+  }
+  const std::string target = temp / "product.so";
+  EXPECT_EQ(writer.Finish(target.c_str()), CArchiveWriter::kDone);
+  return target;
+}
+
+// Runs the start-up body on an application object of its own for the product.
+struct StartedApp {
+  explicit StartedApp(const std::string& product) {
+    SetModulePath(product.c_str());
+    InitPluginModule(app);
+  }
+  ~StartedApp() { app.Release(); }
+  CVst3App app;
+};
+
+TEST(StartUp, ReadsTheHeaderAndTheModuleTreeOfAProduct) {
+  TempFolder temp, tmpdir;
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  for (bool zipped : {false, true}) {
+    const std::string product = Product(temp, {{"Zip Or Not", 0}}, zipped);
+    StartedApp started(product);
+    const CPluginHeader& h = started.app.m_header;
+    EXPECT_EQ(h.m_pluginName, "Zip Or Not") << zipped;
+    EXPECT_EQ(h.m_vendor, "Halver");
+    EXPECT_EQ(h.m_email, "a@b.c");
+    EXPECT_EQ(h.m_category, 25);
+    EXPECT_EQ(h.m_versionNumber, 3u);
+    EXPECT_TRUE(h.m_vst3);
+    EXPECT_TRUE(h.m_x64);
+    EXPECT_TRUE(h.m_hostMayResize);
+    EXPECT_EQ(h.m_version, 175);
+    EXPECT_EQ(h.m_classId[0], 0x04);  // GUID Data1 0x01020304, little-endian
+    EXPECT_TRUE(FolderExists(started.app.m_tempFolder));
+
+    // The processor's reading of the whole stream gives back the very module.
+    CMemFile* file = started.app.GetSchematicFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(IsZipStream(file), zipped);
+    wb::ExportedSchematic read;
+    if (zipped) {
+      CCompressedSchematicArchive zip(file, true, 5);
+      wb::ReadExportedSchematic(zip.GetArchive(), read);
+    } else {
+      CArchive ar(file, CArchive::load);
+      wb::ReadExportedSchematic(ar, read);
+    }
+    ASSERT_NE(read.root, nullptr);
+    EXPECT_EQ(wb::WriteModuleBlob(*read.root), ModuleBytes());
+    EXPECT_TRUE(read.presetManagerPath.empty());
+    EXPECT_TRUE(read.delayCompensationPath.empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path()));  // Release removed each temporary folder
+}
+
+TEST(StartUp, TheFirstSchematicOfTheFileWinsAndOtherTypesAreDropped) {
+  TempFolder temp, tmpdir;
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  const std::string product = Product(temp, {{"First", 0}, {"Not a schematic", 1}, {"Second", 0}, {"Other", 9}});
+  StartedApp started(product);
+  EXPECT_EQ(started.app.m_header.m_pluginName, "First");
+}
+
+TEST(StartUp, FilesWithoutASchematicOrWithADamagedOneAreCorrupted) {
+  TempFolder temp, tmpdir;
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  const std::string noSchematic = Product(temp, {{"Module library only", 1}});
+  {
+    CVst3App app;
+    SetModulePath(noSchematic.c_str());
+    try {
+      InitPluginModule(app);
+      ADD_FAILURE() << "no throw";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("File corrupted!"), std::string::npos) << e.what();
+    }
+    app.Release();
+  }
+  {
+    CVst3App app;
+    SetModulePath((temp / "template.so").c_str());  // no archive at all
+    EXPECT_THROW(InitPluginModule(app), std::runtime_error);
+    app.Release();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path()));
+}
+
+TEST(StartUp, StartUpAndShutDownNeverThrowAndLeaveNoTemporaryFolder) {
+  TempFolder temp, tmpdir;
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  wb::ScopedRunMode restore(RunMode());
+  const std::string good = Product(temp, {{"Good", 0}});
+  const std::string damaged = temp / "damaged.so";
+  std::string bytes = wb::test::ReadFileText(good);
+  bytes[bytes.size() - 25] ^= 0x40;  // the high byte of the entry's size: it no longer fits the file
+  temp.Write("damaged.so", bytes);
+  const std::string badHeader = temp / "bad-header.so";
+  {
+    CMemFile stream(64);
+    stream.Write("XXXXnot a header", 16);
+    CArchiveWriter writer((temp / "template.so").c_str(), temp.Path().c_str());
+    writer.AddData("mod.wbsc", 0, kStoreInMemory, &stream);
+    ASSERT_EQ(writer.Finish(badHeader.c_str()), CArchiveWriter::kDone);
+  }
+
+  for (int round = 0; round < 2; ++round) {  // twice in one process
+    EXPECT_TRUE(wb::StartUpPlugin(good.c_str())) << wb::LastStartUpError().str();
+    EXPECT_EQ(RunMode(), 3);
+    EXPECT_EQ(GetVst3App().m_header.m_pluginName, "Good");
+    EXPECT_FALSE(std::filesystem::is_empty(tmpdir.Path()));
+    EXPECT_TRUE(wb::ShutDownPlugin());
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path()));
+  }
+  for (const std::string& path : {damaged, badHeader, temp / "template.so", temp / "missing.so"}) {
+    EXPECT_FALSE(wb::StartUpPlugin(path.c_str())) << path;
+    EXPECT_NE(wb::LastStartUpError().str().find("File corrupted!"), std::string::npos)
+        << path << ": " << wb::LastStartUpError().str();
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path())) << path;
+    EXPECT_EQ(GetVst3App().GetSchematicFile(), nullptr);
+  }
+  EXPECT_TRUE(wb::ShutDownPlugin());  // after a failed start: harmless
+}
+
+TEST(StartUp, ProcessWideObjectsAreMadeInTheListsOrder) {
+  wb::ConstructStaticObjects();
+  wb::ConstructStaticObjects();  // once per process
+  const std::vector<const char*> made = wb::ConstructedStaticObjects();
+  std::vector<std::string> names(made.begin(), made.end());
+  std::vector<std::string> expected;
+  for (const auto& step : wb::StaticObjectSteps())
+    if (step.construct) expected.emplace_back(step.name);
+  EXPECT_EQ(names, expected);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names.front(), "application object");
+  EXPECT_EQ(names.back(), "sync-event queue");
+}
+
+TEST(StartUp, UserDataFolderBelowTheApplicationDataFolder) {
+  TempFolder temp;
+  wb::test::ScopedEnv data("XDG_DATA_HOME", (temp / "data").c_str());
+  const CString folder = GetUserDataFolder();
+  // Computed once per process: whoever asked first fixed it; it ends in "Wirebench" either way.
+  EXPECT_EQ(GetFileNameOfPath(folder), "Wirebench");
+  EXPECT_TRUE(FolderExists(folder));
+}
+
+}  // namespace

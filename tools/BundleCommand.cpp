@@ -1,0 +1,85 @@
+// wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32]:
+// turns a module blob into a Linux VST 3 product, OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so:
+// a copy of the built plug-in library with an archive appended that holds the module as the
+// exported plug-in stream in the ZIP container, as the VST 3 export writes it. The other header
+// values are the settings' VST 3 export options of the 64-bit record.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "platform/RunMode.h"
+#include "plugin/AppSettings.h"
+#include "plugin/Folders.h"
+#include "plugin/ProductFile.h"
+#include "tools/Command.h"
+
+namespace {
+
+constexpr const char* kUsage = "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32]";
+
+// 32 hexadecimal digits, the class id's 16 bytes in the order they are stored.
+bool ParseClassId(const std::string& text, GUID& id) {
+  if (text.size() != 32) return false;
+  BYTE bytes[16];
+  for (size_t i = 0; i < 16; ++i) {
+    char* end = nullptr;
+    const std::string pair = text.substr(2 * i, 2);
+    const long value = std::strtol(pair.c_str(), &end, 16);
+    if (!end || *end || pair.find_first_of("+- ") != std::string::npos) return false;
+    bytes[i] = static_cast<BYTE>(value);
+  }
+  std::memcpy(&id, bytes, 16);
+  return true;
+}
+
+int RunBundle(const std::vector<std::string>& args) {
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: wirebench bundle %s\n", kUsage);
+    return 2;
+  }
+  wb::ScopedRunMode mode(0);
+  CVst3ExportOptions options = GetAppSettings().m_vst3[1];
+  for (size_t i = 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return wb::tool::Fail("option " + args[i] + " needs a value");
+    const std::string& value = args[i + 1];
+    if (args[i] == "--name") {
+      options.m_name = value.c_str();
+    } else if (args[i] == "--vendor") {
+      options.m_vendor = value.c_str();
+    } else if (args[i] == "--category") {
+      char* end = nullptr;
+      const long category = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end || category < 0 || category > 255) return wb::tool::Fail("--category takes 0 to 255");
+      options.m_exportType = static_cast<int>(category);
+    } else if (args[i] == "--class-id") {
+      if (!ParseClassId(value, options.m_classId)) return wb::tool::Fail("--class-id takes 32 hexadecimal digits");
+    } else {
+      std::fprintf(stderr, "usage: wirebench bundle %s\n", kUsage);
+      return 2;
+    }
+  }
+
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) return wb::tool::Fail("cannot read " + args[0]);
+  const std::vector<BYTE> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob);
+    const CString templatePath = GetVst3TemplatePath(true);
+    if (!FileExists(templatePath)) return wb::tool::Fail("no plug-in library at " + templatePath.str());
+    const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, true);
+    const int result = wb::WriteVst3Product(*module, options, true, templatePath, target);
+    if (result != 0) return wb::tool::Fail(FormatString("cannot write %s (code %d)", target.GetString(), result).str());
+    std::printf("%s\n", target.GetString());
+  } catch (const std::exception& e) {
+    return wb::tool::Fail(args[0] + ": " + e.what());
+  }
+  return 0;
+}
+
+}  // namespace
+
+WB_COMMAND("bundle", kUsage, "write a VST 3 product (plug-in library + appended schematic) of a module blob", RunBundle);
