@@ -1,0 +1,343 @@
+// Type balancing, casts between value types, constant folding of binary operators, the
+// whole-register binary operators and the store of a statement's value into its target.
+//
+// Instruction lines are "mnemonic D,S;" or "mnemonic D,S,I;" with CR LF; EmitInstruction writes
+// them for two operands (twice for two double operands: second registers, or element [2]).
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "compiler/dsp/DspTranslator.h"
+
+namespace {
+
+CString Line(const char* mnemonic, const CString& destination, const CString& source, int immediate = -1) {
+  if (immediate >= 0)
+    return FormatString("%s %s,%s,%d;\r\n", mnemonic, destination.GetString(), source.GetString(), immediate);
+  return FormatString("%s %s,%s;\r\n", mnemonic, destination.GetString(), source.GetString());
+}
+
+uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+double FromBits(uint64_t b) { return std::bit_cast<double>(b); }
+
+}  // namespace
+
+// ===========================================================================================
+// Casts
+// ===========================================================================================
+
+void CDspTranslator::CastOperand(int position, int target, bool bitwise) {
+  const int source = Operand(position).valueType;
+  if (source < DSP_FLOAT || source > DSP_INT || target < DSP_FLOAT || target > DSP_INT)
+    wb::ThrowDspError("Unsupported Value Type");
+  if (Operand(position).kind == SI_CONST) return;
+
+  // With the bitwise flag only the bit pattern matters: bool and int sources count as float,
+  // and so does an int target.
+  int from = source;
+  int to = target;
+  if (bitwise) {
+    if (from == DSP_BOOL || from == DSP_INT) from = DSP_FLOAT;
+    if (to == DSP_INT) to = DSP_FLOAT;
+  }
+  if (from == to) {
+    Operand(position).valueType = target;
+    return;
+  }
+  // Two steps, each a whole cast with its own comment.
+  if (from == DSP_BOOL && to == DSP_DOUBLE) {
+    CastOperand(position, DSP_FLOAT, bitwise);
+    CastOperand(position, DSP_DOUBLE, bitwise);
+    return;
+  }
+  if (from == DSP_DOUBLE && to == DSP_BOOL) {
+    CastOperand(position, DSP_FLOAT, bitwise);
+    CastOperand(position, DSP_BOOL, bitwise);
+    return;
+  }
+
+  Emit(CString("\r\n// -> Cast operand to ") + wb::DspTypeWord(target) + " \r\n");
+  // Registers first; the operand may have been spilled to a variable meanwhile, so its texts are
+  // read afterwards.
+  if ((from == DSP_FLOAT || from == DSP_INT) && to == DSP_DOUBLE) {
+    const char* convert = from == DSP_FLOAT ? "cvtps2pd" : "cvtdq2pd";
+    const StackItem p = AllocXmm(DSP_DOUBLE);
+    const StackItem& v = Operand(position);
+    const CString p0 = FormatString("xmm%d", p.xmm[0]);
+    const CString p1 = FormatString("xmm%d", p.xmm[1]);
+    if (v.kind == SI_VAR) {
+      Emit(Line(convert, p0, v.GetName(0)));
+      Emit(Line(convert, p1, v.GetName(2)));
+    } else {
+      Emit(Line(convert, p0, v.GetName(0)));
+      Emit(Line("movhlps", p1, v.GetName(0)));
+      Emit(Line(convert, p1, p1));
+    }
+    ReplaceOperand(position, p);
+    return;
+  }
+  if (from == DSP_DOUBLE && (to == DSP_FLOAT || to == DSP_INT)) {
+    const bool toFloat = to == DSP_FLOAT;
+    const char* convert = toFloat ? "cvtpd2ps" : "cvttpd2dq";
+    const StackItem first = AllocXmm(target);
+    const StackItem second = AllocXmm(target);
+    const StackItem& v = Operand(position);
+    const CString v0 = v.GetName(0);
+    const CString v2 = v.GetName(2);
+    Emit(Line(convert, first.GetName(0), v0));
+    Emit(Line(convert, second.GetName(0), v2));
+    Emit(Line("shufps", first.GetName(0), second.GetName(0), 68));
+    ReplaceOperand(position, first);
+    second.FreeXmm(m_xmm);
+    return;
+  }
+  const StackItem r = AllocXmm(target);
+  const CString rn = r.GetName(0);
+  const CString v = Operand(position).GetName(0);
+  if (from == DSP_INT && to == DSP_FLOAT) {
+    Emit(Line("cvtdq2ps", rn, v));
+  } else if (from == DSP_FLOAT && to == DSP_INT) {
+    Emit(Line("cvttps2dq", rn, v));
+  } else if (from == DSP_BOOL && to == DSP_FLOAT) {
+    Emit(Line("xorps", rn, rn));
+    Emit(Line("cmpps", rn, v, 4));
+    Emit(Line("andps", rn, GetConstantVariable("1", DSP_FLOAT)));
+  } else if (from == DSP_BOOL && to == DSP_INT) {
+    Emit(Line("xorps", rn, rn));
+    Emit(Line("cmpps", rn, v, 4));
+    Emit(Line("pand", rn, GetConstantVariable("1", DSP_INT)));
+  } else {  // float or int to bool
+    Emit(Line("xorps", rn, rn));
+    Emit(Line("cmpps", rn, v, 4));
+  }
+  ReplaceOperand(position, r);
+}
+
+// ===========================================================================================
+// Type balancing and folding
+// ===========================================================================================
+
+void CDspTranslator::BalanceOperandTypes(int right, int left, bool bitwise) {
+  const bool rightConst = Operand(right).kind == SI_CONST;
+  const bool leftConst = Operand(left).kind == SI_CONST;
+  if (rightConst && leftConst) return;
+  if (rightConst || leftConst) {
+    const int variable = rightConst ? left : right;
+    const int constant = rightConst ? right : left;
+    if (Operand(variable).valueType == DSP_BOOL) CastOperand(variable, DSP_FLOAT, bitwise);
+    MaterializeConstant(constant, Operand(variable).valueType);
+    return;
+  }
+  const int rt = Operand(right).valueType;
+  const int lt = Operand(left).valueType;
+  if (rt == DSP_BOOL && lt == DSP_BOOL) {
+    CastOperand(right, DSP_FLOAT, bitwise);
+    CastOperand(left, DSP_FLOAT, bitwise);
+    return;
+  }
+  if (rt == lt) return;
+  // double > float > int > bool
+  auto rank = [](int t) { return t == DSP_DOUBLE ? 3 : t == DSP_FLOAT ? 2 : t == DSP_INT ? 1 : 0; };
+  if (rank(rt) < rank(lt))
+    CastOperand(right, lt, bitwise);
+  else
+    CastOperand(left, rt, bitwise);
+}
+
+bool CDspTranslator::FoldBinaryOperation(char op) {
+  if (Operand(0).kind != SI_CONST || Operand(1).kind != SI_CONST) return false;
+  const double a = Operand(1).GetConstant();
+  const double b = Operand(0).GetConstant();
+  const int32_t ia = wb::TruncateToInt32(a);
+  const int count = wb::TruncateToInt32(b) & 31;
+  double r = 0;
+  switch (op) {
+    case '%': r = std::fmod(a, b); break;
+    case '&': r = FromBits(Bits(a) & Bits(b)); break;
+    case '|': r = FromBits(Bits(a) | Bits(b)); break;
+    // The exclusive or of the bit patterns, as "&" and "|" fold.
+    case '~': r = FromBits(Bits(a) ^ Bits(b)); break;
+    case '*': r = a * b; break;
+    case '+': r = a + b; break;
+    case '-': r = a - b; break;
+    case '/': r = a / b; break;
+    case '^': r = std::pow(a, b); break;
+    case '<': r = static_cast<int32_t>(static_cast<uint32_t>(ia) << count); break;
+    case '>': r = static_cast<int32_t>(static_cast<uint32_t>(ia) >> count); break;
+    case '}': r = ia >> count; break;
+    default: wb::ThrowDspError("Unsupported Simple Operation type");
+  }
+  Emit(" -> optimized out");
+  const int type = Operand(1).valueType;
+  EraseOperand(0);
+  ReplaceOperand(0, StackItem::Const(type, r));
+  return true;
+}
+
+// ===========================================================================================
+// Binary operators
+// ===========================================================================================
+
+void CDspTranslator::TranslateBinaryOperator(char op) {
+  if (op == '<')
+    Emit("\r\n// '<<' Operator");
+  else if (op == '>')
+    Emit("\r\n// '>>' Operator");
+  else if (op == '}')
+    Emit("\r\n// '>>>' Operator");
+  else
+    Emit(FormatString("\r\n// '%c' Operator", op));
+  if (FoldBinaryOperation(op)) return;
+  Emit("\r\n");
+
+  switch (op) {
+    case '%': return TranslateModulo();
+    case '^': return TranslatePower();
+    case '<':
+    case '>':
+    case '}': return TranslateShift(op);
+    default: break;
+  }
+
+  BalanceOperandTypes(0, 1, op == '&' || op == '|');
+  const int type = Operand(1).valueType;
+  if (type != DSP_FLOAT && type != DSP_DOUBLE && type != DSP_INT) wb::ThrowDspError("Unsupported Value Type");
+
+  const char* mnemonic = nullptr;
+  const int column = type == DSP_FLOAT ? 0 : type == DSP_DOUBLE ? 1 : 2;
+  static const struct {
+    char op;
+    const char* mnemonics[3];  // float, double, int
+  } kTable[] = {
+      {'+', {"addps", "addpd", "paddd"}}, {'-', {"subps", "subpd", "psubd"}}, {'*', {"mulps", "mulpd", nullptr}},
+      {'/', {"divps", "divpd", nullptr}}, {'&', {"andps", "andpd", "pand"}},  {'|', {"orps", "orpd", "por"}},
+      {'~', {"xorps", "xorpd", "pxor"}},
+  };
+  bool known = false;
+  for (const auto& row : kTable) {
+    if (row.op != op) continue;
+    known = true;
+    mnemonic = row.mnemonics[column];
+  }
+  if (!known) wb::ThrowDspError("Unsupported Simple Operation type");
+
+  if (mnemonic == nullptr) {
+    // Integer multiplication and division, lane by lane through eax (and edx).
+    const bool divide = op == '/';
+    const CString t = NewSpillVariable(DSP_INT);
+    const StackItem result = StackItem::Var(DSP_INT, t);
+    const StackItem left = Operand(1);
+    const StackItem right = Operand(0);
+    CString l = left.kind == SI_VAR ? left.name : t;
+    if (left.kind == SI_XMM) EmitInstruction("movaps", result, left);
+    CString r = right.kind == SI_VAR ? right.name : CString();
+    if (right.kind == SI_XMM) {
+      r = left.kind == SI_XMM ? GetTempVariable("tmp", DSP_INT) : t;
+      EmitInstruction("movaps", StackItem::Var(DSP_INT, r), right);
+    }
+    Emit("push eax;\r\n");
+    if (divide) Emit("push edx;\r\n");
+    for (int i = 0; i < 4; ++i) {
+      if (divide)
+        Emit(FormatString("mov eax,%s[%d]; cdq; idiv %s[%d]; mov %s[%d],eax; \r\n", l.GetString(), i, r.GetString(), i,
+                          t.GetString(), i));
+      else
+        Emit(FormatString("mov eax,%s[%d]; imul eax,%s[%d]; mov %s[%d],eax; \r\n", l.GetString(), i, r.GetString(), i,
+                          t.GetString(), i));
+    }
+    if (divide) Emit("pop edx;\r\n");
+    Emit("pop eax;\r\n");
+    EraseOperand(1);
+    ReplaceOperand(0, result);
+    return;
+  }
+
+  if (Operand(1).kind == SI_XMM) {
+    EmitInstruction(mnemonic, Operand(1), Operand(0));
+    EraseOperand(0);
+  } else if (op != '-' && op != '/' && Operand(0).kind == SI_XMM) {
+    EmitInstruction(mnemonic, Operand(0), Operand(1));
+    EraseOperand(1);
+  } else {
+    const StackItem n = AllocXmm(type);
+    EmitInstruction("movaps", n, Operand(1));
+    EmitInstruction(mnemonic, n, Operand(0));
+    EraseOperand(1);
+    ReplaceOperand(0, n);
+  }
+}
+
+// ===========================================================================================
+// Assignments
+// ===========================================================================================
+
+void CDspTranslator::TranslateAssignment(int element) {
+  const int tt = GetValueTypeOfName(m_targetName);
+  const StackItem target = StackItem::Var(tt, m_targetName);
+  const int base = 4 * element;
+  const CString x = element ? FormatString("[%d]", element) : CString();
+  const CString destination = element ? FormatString("%s[%d]", m_targetName.GetString(), base) : m_targetName;
+
+  // A compound operator combines the target's current value with the value first.
+  if (!m_assignmentOperator.IsEmpty() && m_assignmentOperator[0] != '=') {
+    if (element == 0) {
+      InsertOperand(1, target);
+    } else {
+      const StackItem q = AllocXmm(tt);
+      EmitInstruction("movaps", q, target, "", 0, base);
+      InsertOperand(1, q);
+    }
+    TranslateBinaryOperator(m_assignmentOperator[0]);
+  }
+
+  MaterializeConstant(0, tt);
+  CastOperand(0, tt, false);
+  StackItem v = Operand(0);
+  const DspChannelSelection& sel = m_target;
+  auto written = [&sel](int i) { return !sel.restricted || sel.mask[i]; };
+  auto sourceLane = [&sel](int i) { return sel.lane >= 0 ? sel.lane : i; };
+
+  if ((sel.lane >= 0 || sel.restricted) && tt == DSP_DOUBLE) {
+    Emit("\r\n// Broadcast/Selective assignment to double '" + m_targetName + x + "'\r\n");
+    if (v.kind == SI_XMM) {
+      const StackItem w = StackItem::Var(DSP_DOUBLE, GetTempVariable("tmp", DSP_DOUBLE));
+      EmitInstruction("movaps", w, v);
+      v = w;
+    }
+    for (int i = 0; i < 4; ++i)
+      if (written(i))
+        Emit(FormatString("dfld %s[%d]; dfstp %s[%d];\r\n", v.name.GetString(), sourceLane(i), m_targetName.GetString(),
+                          base + i));
+  } else if (sel.restricted) {
+    Emit("\r\n// Broadcast/Selective assignment to float/int '" + m_targetName + x + "'\r\n");
+    if (v.kind == SI_XMM) {
+      const StackItem w = StackItem::Var(tt, GetTempVariable("tmp", tt));
+      EmitInstruction("movaps", w, v);
+      v = w;
+    }
+    Emit("push eax;\r\n");
+    for (int i = 0; i < 4; ++i)
+      if (written(i))
+        Emit(FormatString("mov eax,%s[%d]; mov %s[%d],eax;\r\n", v.name.GetString(), sourceLane(i),
+                          m_targetName.GetString(), base + i));
+    Emit("pop eax;\r\n");
+  } else if (sel.lane >= 0) {
+    Emit("\r\n// Broadcast assignment to float/int '" + m_targetName + x + "'\r\n");
+    if (v.kind == SI_VAR) {
+      const StackItem q = AllocXmm(tt);
+      EmitInstruction("movaps", q, v);
+      v = q;
+    }
+    const CString reg = v.GetName(0);
+    Emit(FormatString("shufps %s,%s,%d; \r\n", reg.GetString(), reg.GetString(), sel.lane * 85));
+    Emit("movaps " + destination + "," + reg + ";\r\n");
+  } else {
+    Emit("\r\n// Assignment to '" + m_targetName + x + "'\r\n");
+    if (v.kind == SI_VAR) {
+      const StackItem q = AllocXmm(tt);
+      EmitInstruction("movaps", q, v);
+      v = q;
+    }
+    EmitInstruction("movaps", target, v, "", base, 0);
+  }
+}

@@ -1,0 +1,508 @@
+// The rules of the DSP language and the parse entry of CDspBase.
+//
+// How it works: the text is parsed once, with a skip parser for white space and "//" and "/* */"
+// comments before every token. Tokens (punctuation, keywords, names, numbers) are small
+// hand-written parsers that never skip inside themselves: a keyword is its word followed by no
+// name character ("intx" is not "int"), a literal's sign must touch its digits, and "0x" numbers
+// take at most their number of digits. Every token that matches moves a high-water mark, so a
+// failed parse can say where reading stopped. The structure above the tokens is Spirit rules
+// whose actions call the actions object (the translator) as constructs are recognised, in text
+// order; operands therefore reach the generators right operand on top.
+//
+// Expression levels, lowest precedence first: conditional "?:" (repeatable, left to right),
+// shifts, "+" "-", comparisons together with "&" "|" "~", "%" "*" "/", "^", unary, primary. Each
+// binary level is left-associative; the generator of an operator runs after its right operand.
+// An operator that is a prefix of a longer one ("<" of "<=", ">>" of ">>>") is tried first and
+// gives way when what follows it does not parse.
+
+// Spirit's match<char> holds an optional that GCC cannot prove initialised when it inlines a
+// character parser; the warning is about the library, not this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "compiler/dsp/DspGrammar.h"
+
+#include <boost/spirit/include/classic_core.hpp>
+#include <boost/spirit/include/classic_functor_parser.hpp>
+
+#include <cstring>
+
+#include "compiler/dsp/DspSyntax.h"
+#include "compiler/dsp/DspTranslator.h"
+
+namespace sp = BOOST_SPIRIT_CLASSIC_NS;
+
+namespace {
+
+using Iter = const char*;
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::ptrdiff_t NameLength(Iter p, Iter end) {
+  if (p == end || !IsNameStart(*p)) return 0;
+  Iter q = p + 1;
+  while (q != end && IsNameChar(*q)) ++q;
+  return q - p;
+}
+
+// The skip parser: one white-space character, a "//" comment up to the end of the line (or of
+// the text), or a "/*" comment up to the next "*/" (an unterminated one does not match, so the
+// text around it cannot be read to its end).
+std::ptrdiff_t SkipLength(Iter p, Iter end) {
+  if (p == end) return -1;
+  if (*p && std::strchr(" \t\r\n\v\f", *p)) return 1;
+  if (end - p >= 2 && p[0] == '/' && p[1] == '/') {
+    Iter q = p + 2;
+    while (q != end && *q != '\n') ++q;
+    return q - p;
+  }
+  if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+    for (Iter q = p + 2; end - q >= 2; ++q)
+      if (q[0] == '*' && q[1] == '/') return q + 2 - p;
+  }
+  return -1;
+}
+
+struct SkipFn {
+  using result_t = sp::nil_t;
+  template <typename ScannerT>
+  std::ptrdiff_t operator()(ScannerT const& scan, result_t&) const {
+    const std::ptrdiff_t n = SkipLength(scan.first, scan.last);
+    if (n > 0) scan.first += n;
+    return n;
+  }
+};
+
+using IterPolicy = sp::skip_parser_iteration_policy<sp::functor_parser<SkipFn>>;
+using Policies = sp::scanner_policies<IterPolicy>;
+using Scanner = sp::scanner<Iter, Policies>;
+using Rule = sp::rule<Scanner>;
+
+// A token: a function of (position, end) giving the matched length or -1, and a callback that
+// is told where each match ended. The scanner skips before it (at_end skips), never inside.
+template <typename F, typename R>
+struct TokenParser : sp::parser<TokenParser<F, R>> {
+  using self_t = TokenParser<F, R>;
+  template <typename ScannerT>
+  struct result {
+    using type = typename sp::match_result<ScannerT, sp::nil_t>::type;
+  };
+  TokenParser(F fn, R reached) : f(fn), r(reached) {}
+  template <typename ScannerT>
+  typename sp::parser_result<self_t, ScannerT>::type parse(ScannerT const& scan) const {
+    if (scan.at_end()) return scan.no_match();
+    const Iter start = scan.first;
+    const std::ptrdiff_t n = f(start, scan.last);
+    if (n < 0) return scan.no_match();
+    scan.first = start + n;
+    r(scan.first);
+    return scan.create_match(static_cast<std::size_t>(n), sp::nil_t(), start, scan.first);
+  }
+  F f;
+  R r;
+};
+
+// "0x" and 1 to maxDigits hexadecimal digits; more digits are left for what follows. With
+// limits, the value must lie in [low, high].
+std::ptrdiff_t HexLength(Iter p, Iter end, int maxDigits, unsigned long long low, unsigned long long high) {
+  if (end - p < 3 || p[0] != '0' || p[1] != 'x' || !IsHexDigit(p[2])) return -1;
+  Iter q = p + 2;
+  unsigned long long value = 0;
+  while (q != end && IsHexDigit(*q) && q - p - 2 < maxDigits) {
+    const char c = *q++;
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  if (value < low || value > high) return -1;
+  return q - p;
+}
+
+// Decimal digits with an optional sign touching them, whose value lies in [low, high].
+std::ptrdiff_t DecimalLength(Iter p, Iter end, long long low, long long high, bool allowSign) {
+  Iter q = p;
+  bool negative = false;
+  if (q != end && (*q == '+' || *q == '-')) {
+    if (!allowSign) return -1;
+    negative = *q == '-';
+    ++q;
+  }
+  Iter digits = q;
+  long long value = 0;
+  while (q != end && IsDigit(*q)) {
+    if (value > 100000000000LL) return -1;
+    value = value * 10 + (*q - '0');
+    ++q;
+  }
+  if (q == digits) return -1;
+  if (negative) value = -value;
+  if (value < low || value > high) return -1;
+  return q - p;
+}
+
+// A real number: an optional sign touching the digits, digits with an optional point and
+// fraction (at least one digit in all), an optional exponent.
+std::ptrdiff_t RealLength(Iter p, Iter end) {
+  Iter q = p;
+  if (q != end && (*q == '+' || *q == '-')) ++q;
+  Iter mantissa = q;
+  while (q != end && IsDigit(*q)) ++q;
+  bool digits = q != mantissa;
+  if (q != end && *q == '.') {
+    ++q;
+    Iter frac = q;
+    while (q != end && IsDigit(*q)) ++q;
+    digits = digits || q != frac;
+  }
+  if (!digits) return -1;
+  if (q != end && (*q == 'e' || *q == 'E')) {
+    Iter e = q + 1;
+    if (e != end && (*e == '+' || *e == '-')) ++e;
+    Iter expDigits = e;
+    while (e != end && IsDigit(*e)) ++e;
+    if (e != expDigits) q = e;
+  }
+  return q - p;
+}
+
+// An action on the matched span.
+template <typename F>
+struct SpanAction {
+  F f;
+  void operator()(Iter b, Iter e) const { f(b, e); }
+};
+template <typename F>
+SpanAction<F> OnSpan(F f) {
+  return SpanAction<F>{f};
+}
+
+const char* const kStreamInKeywords[] = {"polyintin", "polyboolin", "streamboolin", "monodoublein", "polydoublein",
+                                         "streamdoublein", "monoin", "polyin", "streamin"};
+const char* const kStreamOutKeywords[] = {"polyintout", "polyboolout", "streamboolout", "monodoubleout",
+                                          "polydoubleout", "streamdoubleout", "monoout", "polyout", "streamout"};
+const char* const kHopSizes[] = {"2", "4", "8", "16", "32", "64", "128", "256", "512", "1024", "2048", "4096", "8192"};
+
+bool IsOneOf(std::string_view n, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (n == w) return true;
+  return false;
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace wb {
+
+const char* DspReservedNameReason(std::string_view n, int compatibilityMode) {
+  if (IsOneOf(n, {"rsi", "rdi", "rbp", "rdx", "rcx", "rbx", "rax", "rsp", "esi", "edi", "ebp", "edx", "ecx", "ebx",
+                  "eax", "esp"}))
+    return "a register name";
+  if (n.size() == 4 && n.substr(0, 3) == "xmm" && n[3] >= '0' && n[3] <= '7') return "a register name";
+  if (compatibilityMode != 1 && IsOneOf(n, {"dtriangle", "triangle", "dsawtooth", "sawtooth", "dcosine", "cosine",
+                                            "dsine", "sine"}))
+    return "a wave-table name";
+  const auto typeLetter = [](char c) { return c == 'f' || c == 'd' || c == 'b' || c == 'i'; };
+  const auto upperTypeLetter = [](char c) { return c == 'F' || c == 'D' || c == 'B' || c == 'I'; };
+  if (n.size() >= 3 && n[0] == '_' && n[2] == '_' && (upperTypeLetter(n[1]) || typeLetter(n[1]) || n[1] == 'm'))
+    return "the shape of a generated variable";
+  if (n.size() >= 6 && n.substr(0, 2) == "__" && typeLetter(n[2]) && n.substr(3, 3) == "_st" && AllDigits(n.substr(6)))
+    return "the shape of a generated variable";
+  if ((n.substr(0, 3) == "hop" && AllDigits(n.substr(3))) || (n.substr(0, 4) == "loop" && AllDigits(n.substr(4))) ||
+      (n.substr(0, 4) == "_pow" && AllDigits(n.substr(4))))
+    return "the shape of a generated label";
+  return nullptr;
+}
+
+}  // namespace wb
+
+template <class Actions>
+struct CDspBase<Actions>::DspCommentGrammer {
+  sp::functor_parser<SkipFn> skip;
+};
+
+template <class Actions>
+struct CDspBase<Actions>::DspGrammer {
+  DspCommentGrammer comments;
+  Rule program, compatibility, declaration, statement, stageBlock, hopBlock, loopBlock, blockBody;
+  Rule scalarName, arrayName, size, randomInit;
+  Rule floatLiteral, doubleLiteral, intLiteral, boolLiteral;
+  Rule floatDeclarator, doubleDeclarator, intDeclarator, boolDeclarator;
+  Rule targetChannels, assignmentOperator, operandChannels;
+  Rule expression, conditional, shift, additive, comparison, multiplicative, power, unary, primary, functionCall;
+  Iter stageDigit = nullptr;  // the digit of the stage block being opened
+
+  explicit DspGrammer(CDspBase& g) {
+    using namespace sp;
+    Actions& a = g.m_actions;
+    CDspBase* base = &g;
+    const auto reached = [base](Iter p) { base->Reached(p); };
+    auto token = [reached](auto f) { return TokenParser<decltype(f), decltype(reached)>(f, reached); };
+    // A token read only by a look-ahead: it does not move the high-water mark.
+    const auto unseen = [](Iter) {};
+    auto peekToken = [unseen](auto f) { return TokenParser<decltype(f), decltype(unseen)>(f, unseen); };
+    auto peek = [&](char c) {
+      return peekToken([c](Iter q, Iter end) -> std::ptrdiff_t { return q != end && *q == c ? 1 : -1; });
+    };
+
+    // --- tokens ---------------------------------------------------------------------------
+    auto p = [&](char c) {
+      return token([c](Iter q, Iter end) -> std::ptrdiff_t { return q != end && *q == c ? 1 : -1; });
+    };
+    auto s = [&](const char* text) {
+      const size_t n = std::strlen(text);
+      return token([text, n](Iter q, Iter end) -> std::ptrdiff_t {
+        return static_cast<size_t>(end - q) >= n && std::memcmp(q, text, n) == 0 ? static_cast<std::ptrdiff_t>(n) : -1;
+      });
+    };
+    auto kw = [&](const char* word) {
+      const size_t n = std::strlen(word);
+      return token([word, n](Iter q, Iter end) -> std::ptrdiff_t {
+        if (static_cast<size_t>(end - q) < n || std::memcmp(q, word, n) != 0) return -1;
+        if (q + n != end && IsNameChar(q[n])) return -1;
+        return static_cast<std::ptrdiff_t>(n);
+      });
+    };
+    // One of several keywords.
+    auto kwList = [&](const auto& words) {
+      return token([&words](Iter q, Iter end) -> std::ptrdiff_t {
+        for (const char* w : words) {
+          const size_t n = std::strlen(w);
+          if (static_cast<size_t>(end - q) >= n && std::memcmp(q, w, n) == 0 && (q + n == end || !IsNameChar(q[n])))
+            return static_cast<std::ptrdiff_t>(n);
+        }
+        return -1;
+      });
+    };
+    const auto digitAhead = peekToken([](Iter q, Iter end) -> std::ptrdiff_t { return q != end && IsDigit(*q) ? 1 : -1; });
+    const auto digitOrPointAhead =
+        peekToken([](Iter q, Iter end) -> std::ptrdiff_t { return q != end && (IsDigit(*q) || *q == '.') ? 1 : -1; });
+    const auto channelDigit =
+        token([](Iter q, Iter end) -> std::ptrdiff_t { return q != end && *q >= '0' && *q <= '3' ? 1 : -1; });
+
+    // A new name: not in either table, not reserved.
+    const auto identifier = token([base](Iter q, Iter end) -> std::ptrdiff_t {
+      const std::ptrdiff_t n = NameLength(q, end);
+      if (n == 0) return -1;
+      const std::string_view name(q, static_cast<size_t>(n));
+      if (const char* why = wb::DspReservedNameReason(name, base->m_compatibilityMode)) {
+        base->Refused(q, FormatString("reserved name '%.*s' (%s)", static_cast<int>(n), q, why));
+        return -1;
+      }
+      if (base->IsDeclared(name)) {
+        base->Refused(q, FormatString("name '%.*s' declared twice", static_cast<int>(n), q));
+        return -1;
+      }
+      return n;
+    });
+    // A declared scalar; a declared array followed by "[".
+    const auto scalarRef = token([base](Iter q, Iter end) -> std::ptrdiff_t {
+      const std::ptrdiff_t n = NameLength(q, end);
+      if (n == 0 || base->m_scalarNames.count(std::string(q, static_cast<size_t>(n))) == 0) return -1;
+      return n;
+    });
+    const auto arrayRef = token([base](Iter q, Iter end) -> std::ptrdiff_t {
+      const std::ptrdiff_t n = NameLength(q, end);
+      if (n == 0 || base->m_arrayNames.count(std::string(q, static_cast<size_t>(n))) == 0) return -1;
+      return n;
+    });
+
+    const auto hexFloat = token([](Iter q, Iter end) { return HexLength(q, end, 8, 0, 0xffffffffULL); });
+    const auto hexDouble = token([](Iter q, Iter end) { return HexLength(q, end, 16, 0, ~0ULL); });
+    const auto real = token([](Iter q, Iter end) { return RealLength(q, end); });
+    const auto intDecimal = token([](Iter q, Iter end) { return DecimalLength(q, end, -2147483648LL, 2147483647LL, true); });
+    const auto arraySize = token([](Iter q, Iter end) -> std::ptrdiff_t {
+      const std::ptrdiff_t h = HexLength(q, end, 8, 1, 0x7fffffffULL);
+      return h >= 0 ? h : DecimalLength(q, end, 1, 2147483647LL, false);
+    });
+    const auto loopCount = token([](Iter q, Iter end) -> std::ptrdiff_t {
+      const std::ptrdiff_t h = HexLength(q, end, 4, 1, 0x8000ULL);
+      return h >= 0 ? h : DecimalLength(q, end, 1, 32768, false);
+    });
+    const auto stageNumber = token([](Iter q, Iter end) -> std::ptrdiff_t {
+      Iter r = q;
+      if (end - r >= 2 && r[0] == '0' && r[1] == 'x') r += 2;
+      if (r == end || *r < '0' || *r > '3') return -1;
+      return r + 1 - q;
+    });
+    const auto hopSize = kwList(kHopSizes);
+
+    // --- program --------------------------------------------------------------------------
+    compatibility = (p('#') >> kw("COMPATIBILITY_3_0_8"))[OnSpan([&a, base](Iter b, Iter e) {
+      base->m_compatibilityMode = 1;
+      a.OnCompatibilityDirective(b, e);
+    })];
+    const auto start = eps_p[OnSpan([&a](Iter b, Iter e) { a.OnProgramStart(b, e); })];
+
+    // --- declarations ---------------------------------------------------------------------
+    const auto declType = OnSpan([&a](Iter b, Iter e) { a.OnDeclType(b, e); });
+    const auto declEnd = OnSpan([&a](Iter b, Iter e) { a.OnDeclEnd(b, e); });
+    const auto initialiser = OnSpan([&a](Iter b, Iter e) { a.OnDeclInitialiser(b, e); });
+    scalarName = (identifier >> ~eps_p(peek('[')))[OnSpan([&a, base](Iter b, Iter e) {
+      base->m_scalarNames.emplace(b, e);
+      a.OnDeclName(b, e);
+    })];
+    arrayName = (identifier >> eps_p(peek('[')))[OnSpan([&a, base](Iter b, Iter e) {
+      base->m_arrayNames.emplace(b, e);
+      a.OnDeclName(b, e);
+    })];
+    size = p('[') >> arraySize[OnSpan([&a](Iter b, Iter e) { a.OnDeclArraySize(b, e); })] >> p(']');
+
+    floatLiteral = hexFloat | real;
+    doubleLiteral = hexDouble | real;
+    intLiteral = token([](Iter q, Iter end) { return HexLength(q, end, 8, 0, 0xffffffffULL); }) | intDecimal;
+    boolLiteral = kw("false") | kw("true");
+
+    auto init = [&](Rule& literal) {
+      return literal | (p('{') >> literal >> p(',') >> literal >> p(',') >> literal >> p(',') >> literal >> p('}'));
+    };
+    auto random = [&](Rule& literal) { return kw("rand") >> p('(') >> !(literal >> !(p(',') >> literal)) >> p(')'); };
+    floatDeclarator = (arrayName >> size >> !((p('=') >> (random(floatLiteral) | init(floatLiteral)))[initialiser]))[declEnd] |
+                      (scalarName >> !((p('=') >> init(floatLiteral))[initialiser]))[declEnd];
+    doubleDeclarator =
+        (arrayName >> size >> !((p('=') >> (random(doubleLiteral) | init(doubleLiteral)))[initialiser]))[declEnd] |
+        (scalarName >> !((p('=') >> init(doubleLiteral))[initialiser]))[declEnd];
+    intDeclarator = (arrayName >> size >> !((p('=') >> (random(intLiteral) | init(intLiteral)))[initialiser]))[declEnd] |
+                    (scalarName >> !((p('=') >> init(intLiteral))[initialiser]))[declEnd];
+    boolDeclarator = (arrayName >> size >> !((p('=') >> init(boolLiteral))[initialiser]))[declEnd] |
+                     (scalarName >> !((p('=') >> init(boolLiteral))[initialiser]))[declEnd];
+
+    declaration = (kwList(kStreamOutKeywords)[declType] >> (scalarName[declEnd] % p(',')) >> p(';')) |
+                  (kwList(kStreamInKeywords)[declType] >> (scalarName[declEnd] % p(',')) >> p(';')) |
+                  ((kw("floatarrayin") | kw("memin"))[declType] >> ((arrayName >> size)[declEnd] % p(',')) >> p(';')) |
+                  (kw("float")[declType] >> (floatDeclarator % p(',')) >> p(';')) |
+                  (kw("double")[declType] >> (doubleDeclarator % p(',')) >> p(';')) |
+                  (kw("int")[declType] >> (intDeclarator % p(',')) >> p(';')) |
+                  (kw("bool")[declType] >> (boolDeclarator % p(',')) >> p(';'));
+
+    // --- statements -----------------------------------------------------------------------
+    const auto target = OnSpan([&a](Iter b, Iter e) { a.OnAssignmentTarget(b, e); });
+    targetChannels =
+        (p('{') >> (channelDigit[OnSpan([&a](Iter b, Iter) { a.OnTargetChannel(*b); })] % p(',')) >> p('}')) |
+        (p('(') >> channelDigit[OnSpan([&a](Iter b, Iter) { a.OnTargetLane(*b); })] >> p(')'));
+    assignmentOperator = (p('=') | (p('+') >> p('=')) | (p('-') >> p('=')) | (p('*') >> p('=')) | (p('/') >> p('=')) |
+                          (p('&') >> p('=')) | (p('|') >> p('=')) | (p('~') >> p('=')) | (p('%') >> p('=')) |
+                          (p('^') >> p('=')))[OnSpan([&a](Iter b, Iter e) { a.OnAssignmentOperator(b, e); })];
+    statement =
+        (scalarRef[target] >> !targetChannels >> assignmentOperator >> expression >> p(';'))[OnSpan(
+            [&a](Iter b, Iter e) { a.OnAssignmentEnd(b, e); })] |
+        (arrayRef[target] >> p('[') >> expression >> p(']') >> !targetChannels >> assignmentOperator >> expression >>
+         p(';'))[OnSpan([&a](Iter b, Iter e) { a.OnArrayElementAssign(b, e); })];
+
+    // --- blocks ---------------------------------------------------------------------------
+    blockBody = *(statement | hopBlock | loopBlock);
+    hopBlock = kw("hop")[OnSpan([&a](Iter b, Iter e) { a.SwitchToRequestedStage(b, e); })] >> p('(') >>
+               hopSize[OnSpan([&a](Iter b, Iter e) { a.BeginHopBlock(b, e); })] >> p(')') >> p('{') >> blockBody >>
+               p('}')[OnSpan([&a](Iter b, Iter e) { a.EndHopBlock(b, e); })];
+    loopBlock = kw("loop")[OnSpan([&a](Iter b, Iter e) { a.SwitchToRequestedStage(b, e); })] >> p('(') >>
+                ((loopCount[OnSpan([&a](Iter b, Iter e) { a.SetLoopCountText(b, e); })] >> p(')')) |
+                 (expression[OnSpan([&a](Iter b, Iter e) { a.ClearLoopCountText(b, e); })] >> p(')'))) >>
+                p('{')[OnSpan([&a](Iter b, Iter e) { a.BeginLoopBlock(b, e); })] >> blockBody >>
+                p('}')[OnSpan([&a](Iter b, Iter e) { a.EndLoopBlock(b, e); })];
+    // The stage number takes effect once the block has opened, so that a statement that only
+    // looks like the start of a stage block changes no stage.
+    stageBlock = (kw("stage") >> p('(') >> stageNumber[OnSpan([this](Iter, Iter e) { stageDigit = e - 1; })] >> p(')') >>
+                  p('{'))[OnSpan([&a, this](Iter, Iter) { a.OnStageNumber(stageDigit, stageDigit + 1); })] >>
+                 blockBody >> p('}')[OnSpan([&a](Iter b, Iter e) { a.OnDefaultStage(b, e); })];
+
+    program = *compatibility >> start >> *declaration >> *(stageBlock | statement | hopBlock | loopBlock);
+
+    // --- expressions ----------------------------------------------------------------------
+    auto binary = [&a](char op) { return OnSpan([&a, op](Iter, Iter) { a.TranslateBinaryOperator(op); }); };
+    auto compare = [&a](int predicate) {
+      return OnSpan([&a, predicate](Iter, Iter) { a.GenerateComparison(predicate); });
+    };
+    expression = conditional;
+    conditional = shift >> *((p('?') >> shift >> p(':') >> shift)[OnSpan([&a](Iter, Iter) { a.EmitConditional(); })]);
+    shift = additive >> *((s("<<") >> additive)[binary('<')] | (s(">>") >> additive)[binary('>')] |
+                          (s(">>>") >> additive)[binary('}')]);
+    additive = comparison >> *((p('+') >> comparison)[binary('+')] | (p('-') >> comparison)[binary('-')]);
+    comparison = multiplicative >>
+                 *((p('<') >> multiplicative)[compare(1)] | (s("<=") >> multiplicative)[compare(2)] |
+                   (p('>') >> multiplicative)[compare(6)] | (s(">=") >> multiplicative)[compare(5)] |
+                   (s("==") >> multiplicative)[compare(0)] | (s("!=") >> multiplicative)[compare(4)] |
+                   (p('&') >> multiplicative)[binary('&')] | (p('|') >> multiplicative)[binary('|')] |
+                   (p('~') >> multiplicative)[binary('~')]);
+    multiplicative = power >> *((p('%') >> power)[binary('%')] | (p('*') >> power)[binary('*')] |
+                                (p('/') >> power)[binary('/')]);
+    power = unary >> *((p('^') >> unary)[binary('^')]);
+    unary = (p('+') >> ~eps_p(digitOrPointAhead) >> unary) |
+            (p('-') >> ~eps_p(digitOrPointAhead) >> unary)[OnSpan([&a](Iter, Iter) { a.EmitUnaryOperator('-'); })] |
+            ((p('!') | p('~')) >> ~eps_p(peek('=')) >> unary)[OnSpan([&a](Iter, Iter) { a.EmitUnaryOperator('~'); })] |
+            primary;
+
+    auto call1 = [&](const char* name, auto action) {
+      return (kw(name) >> p('(') >> expression >> p(')'))[OnSpan([action](Iter, Iter) { action(); })];
+    };
+    auto call2 = [&](const char* name, auto action) {
+      return (kw(name) >> p('(') >> expression >> p(',') >> expression >> p(')'))[OnSpan([action](Iter, Iter) { action(); })];
+    };
+    Actions* pa = &a;
+    functionCall = call1("denorm", [pa] { pa->EmitDenorm(); }) | call2("min", [pa] { pa->EmitMin(); }) |
+                   call2("max", [pa] { pa->EmitMax(); }) | call1("tan1", [pa] { pa->EmitTan1(); }) |
+                   call1("cos1", [pa] { pa->EmitCos1(); }) | call1("sin1", [pa] { pa->EmitSin1(); }) |
+                   call1("bool", [pa] { pa->EmitBool(); }) | call1("double", [pa] { pa->EmitDouble(); }) |
+                   call1("float", [pa] { pa->EmitFloat(); }) | call1("ceil", [pa] { pa->EmitCeil(); }) |
+                   call1("floor", [pa] { pa->EmitFloor(); }) | call1("trunc", [pa] { pa->EmitTrunc(); }) |
+                   call1("int", [pa] { pa->EmitInt(); }) | call1("round", [pa] { pa->EmitRound(); }) |
+                   call1("rndint", [pa] { pa->EmitRound(); }) | call1("ln", [pa] { pa->EmitLn(); }) |
+                   call1("log2", [pa] { pa->EmitLog2(); }) | call1("log10", [pa] { pa->EmitLog10(); }) |
+                   call1("sqrt", [pa] { pa->EmitSqrt(); }) | call1("exp", [pa] { pa->EmitExp(); }) |
+                   call1("abs", [pa] { pa->EmitAbs(); }) | call1("sign", [pa] { pa->EmitSign(); }) |
+                   call2("pow", [pa] { pa->EmitPow(); });
+
+    operandChannels =
+        (p('{') >> (channelDigit[OnSpan([&a](Iter b, Iter) { a.OnOperandChannel(*b); })] % p(',')) >> p('}')) |
+        (p('(') >> channelDigit[OnSpan([&a](Iter b, Iter) { a.OnOperandLane(*b); })] >> p(')'));
+    primary = functionCall |
+              (floatLiteral >> ~eps_p(digitAhead))[OnSpan([&a](Iter b, Iter e) { a.OnFloatLiteral(b, e); })] |
+              doubleLiteral[OnSpan([&a](Iter b, Iter e) { a.OnDoubleLiteral(b, e); })] |
+              (scalarRef[OnSpan([&a](Iter b, Iter e) { a.OnOperandName(b, e); })] >>
+               !operandChannels)[OnSpan([&a](Iter b, Iter e) { a.OnOperandRead(b, e); })] |
+              (arrayRef[OnSpan([&a](Iter b, Iter e) { a.OnArrayName(b, e); })] >> p('[') >> expression >> p(']') >>
+               !operandChannels)[OnSpan([&a](Iter b, Iter e) { a.OnArrayElementRead(b, e); })] |
+              (p('(') >> expression >> p(')'));
+  }
+};
+
+template <class Actions>
+CDspBase<Actions>::CDspBase(Actions& actions) : m_actions(actions), m_grammar(std::make_unique<DspGrammer>(*this)) {}
+
+template <class Actions>
+CDspBase<Actions>::~CDspBase() = default;
+
+template <class Actions>
+bool CDspBase<Actions>::Parse(const char* first, const char* last) {
+  m_scalarNames.clear();
+  m_arrayNames.clear();
+  m_compatibilityMode = 0;
+  m_furthest = first;
+  m_refusedAt = nullptr;
+  m_refusedReason.Empty();
+  m_errorOffset = -1;
+  m_errorReason.Empty();
+
+  IterPolicy iterPolicy(m_grammar->comments.skip);
+  Policies policies(iterPolicy);
+  Iter position = first;
+  Scanner scan(position, last, policies);
+  const bool matched = m_grammar->program.parse(scan);
+  for (std::ptrdiff_t n; (n = SkipLength(position, last)) > 0;) position += n;
+  if (matched && position == last) return true;
+
+  // Reading stopped at the first token after the furthest one that matched.
+  Iter at = m_furthest;
+  for (std::ptrdiff_t n; (n = SkipLength(at, last)) > 0;) at += n;
+  m_errorOffset = static_cast<int>(at - first);
+  if (m_refusedAt == at) m_errorReason = m_refusedReason;
+  return false;
+}
+
+template class CDspBase<CDspTranslator>;
+template class CDspBase<CDspSyntaxCheck>;

@@ -1,0 +1,226 @@
+// The DSP translator: DSP code in, assembler text out.
+//
+// One CDspTranslator object holds all the state of a translation (no globals): the grammar built
+// over it, the operand stack and the xmm free map, the declaration records, the code body, the
+// stages and the statement's target and operand selections. TranslateDspCode resets that state,
+// parses the text while the grammar calls the actions below, and returns the head text (the
+// compatibility directive), the declaration lines and the code body. A syntax error gives the
+// head text alone; an internal error of code generation is thrown as wb::DspTranslationError.
+//
+// Where things live:
+//   DspTranslator.cpp   the driver, statement and stage actions, declarations and generated
+//                       variables, the operand stack and the register allocator
+//   DspOperands.cpp     operand reads (literals, variables, channel selections, array elements)
+//   DspArithmetic.cpp   type balancing, casts, folding, the binary operators and assignments
+//   DspPending.cpp      the operators, functions and blocks still to be translated; each
+//                       reports "not translated yet" until its generator is written
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "compiler/dsp/DspGrammar.h"
+#include "compiler/dsp/StackItem.h"
+#include "platform/CString.h"
+
+// One declaration of the generated text.
+struct DspDeclaration {
+  CString name;
+  CString typeWord;      // the declaration keyword as written, or the type word of a generated one
+  int valueType = DSP_FLOAT;
+  bool constant = false; // a constant variable or channel-mask constant
+  CString initialiser;   // empty, or the text after the name from "=" on
+  int arraySize = 0;     // element count of an array; 0 for a plain variable
+};
+
+// Which channels of a value an operand or an assignment target names.
+struct DspChannelSelection {
+  bool mask[4] = {false, false, false, false};  // channel i was named in "{...}"
+  bool restricted = false;                      // not all four channels are named
+  int lane = -1;                                // "(i)": lane i into all four channels
+  void Clear() { *this = DspChannelSelection(); }
+  void AddChannel(int channel);
+};
+
+// The value type of a declaration keyword: contains "DOUBLE" 1, "BOOL" 2, "INT" 3, else 0
+// (compared upper-cased).
+int ParseDspValueType(const CString& typeWord);
+
+class CDspTranslator {
+ public:
+  CDspTranslator();
+  ~CDspTranslator();
+  CDspTranslator(const CDspTranslator&) = delete;
+  CDspTranslator& operator=(const CDspTranslator&) = delete;
+
+  // The assembler text of a DSP text; throws wb::DspTranslationError on an internal error.
+  CString TranslateDspCode(const CString& text);
+  // Parses the whole text with the grammar, running the actions; true on a full match.
+  bool ParseDspCode(const CString& text);
+
+  // After a parse that failed: where reading stopped (a byte offset) and why, when known.
+  int ErrorOffset() const { return m_grammar->ErrorOffset(); }
+  const CString& ErrorReason() const { return m_grammar->ErrorReason(); }
+
+  // ===== Grammar actions: program and statements ===========================================
+  using Iter = const char*;
+  void OnCompatibilityDirective(Iter first, Iter last);
+  void OnProgramStart(Iter first, Iter last);
+  void OnAssignmentTarget(Iter first, Iter last);
+  void OnAssignmentOperator(Iter first, Iter last);
+  void OnAssignmentEnd(Iter first, Iter last);
+  void OnArrayElementAssign(Iter first, Iter last);
+  void OnTargetChannel(char digit);
+  void OnTargetLane(char digit);
+  void OnStageNumber(Iter first, Iter last);
+  void OnDefaultStage(Iter first, Iter last);
+  void SwitchToRequestedStage(Iter first, Iter last);
+
+  // ===== Grammar actions: declarations =====================================================
+  void OnDeclType(Iter first, Iter last);
+  void OnDeclName(Iter first, Iter last);
+  void OnDeclArraySize(Iter first, Iter last);
+  void OnDeclInitialiser(Iter first, Iter last);
+  void OnDeclEnd(Iter first, Iter last);
+
+  // ===== Grammar actions: operands (DspOperands.cpp) =======================================
+  void OnFloatLiteral(Iter first, Iter last);
+  void OnDoubleLiteral(Iter first, Iter last);
+  void OnOperandName(Iter first, Iter last);
+  void OnOperandChannel(char digit);
+  void OnOperandLane(char digit);
+  void OnOperandRead(Iter first, Iter last);
+  void OnArrayName(Iter first, Iter last);
+  void OnArrayElementRead(Iter first, Iter last);
+
+  // ===== Operators (DspArithmetic.cpp, DspPending.cpp) =====================================
+  // '+', '-', '*', '/', '&', '|', '~' here; '%', '^' and the shifts '<', '>', '}' hand over to
+  // TranslateModulo, TranslatePower and TranslateShift.
+  void TranslateBinaryOperator(char op);
+  void GenerateComparison(int predicate);
+  void EmitUnaryOperator(char op);
+  void EmitConditional();
+  void TranslateShift(char op);
+  void TranslateModulo();
+  void TranslatePower();
+
+  // ===== Built-in functions (DspPending.cpp) ===============================================
+  void EmitAbs();
+  void EmitBool();
+  void EmitFloat();
+  void EmitDouble();
+  void EmitInt();
+  void EmitTrunc();
+  void EmitRound();
+  void EmitDenorm();
+  void EmitSign();
+  void EmitSqrt();
+  void EmitExp();
+  void EmitSin1();
+  void EmitCos1();
+  void EmitTan1();
+  void EmitLn();
+  void EmitLog2();
+  void EmitLog10();
+  void EmitFloor();
+  void EmitCeil();
+  void EmitMin();
+  void EmitMax();
+  void EmitPow();
+
+  // ===== Hop and loop blocks (DspPending.cpp) ==============================================
+  void BeginHopBlock(Iter first, Iter last);
+  void EndHopBlock(Iter first, Iter last);
+  void SetLoopCountText(Iter first, Iter last);
+  void ClearLoopCountText(Iter first, Iter last);
+  void BeginLoopBlock(Iter first, Iter last);
+  void EndLoopBlock(Iter first, Iter last);
+
+  // ===== Generators shared by the operators ================================================
+  // Stores the top operand into the statement's target (element k of an array target).
+  void TranslateAssignment(int element);
+  // Converts the operand at a stack position to a value type in place.
+  void CastOperand(int position, int valueType, bool bitwise);
+  // Brings the right (position 0) and left (position 1) operands to one value type.
+  void BalanceOperandTypes(int right, int left, bool bitwise);
+  bool FoldBinaryOperation(char op);
+
+  // ===== Operand stack and registers =======================================================
+  const std::vector<StackItem>& Stack() const { return m_stack; }
+  StackItem& Operand(int position) { return m_stack.at(static_cast<size_t>(position)); }
+  void InsertOperand(int position, const StackItem& item);
+  void EraseOperand(int position);
+  void ReplaceOperand(int position, const StackItem& item);
+  void PushOperand(const StackItem& item) { InsertOperand(0, item); }
+  StackItem AllocXmm(int valueType);
+  void MaterializeConstant(int position, int valueType);
+  // One instruction line for two operands (two lines when both are double).
+  void EmitInstruction(const char* mnemonic, const StackItem& destination, const StackItem& source,
+                       const char* extra = "", int destinationIndex = 0, int sourceIndex = 0);
+  void ResetDspTranslator();
+  const XmmFreeMap& FreeMap() const { return m_xmm; }
+
+  // ===== Declarations and generated variables ==============================================
+  const std::vector<DspDeclaration>& Declarations() const { return m_declarations; }
+  void PushDeclaration();
+  void FreeDeclarations();
+  int GetValueTypeOfName(const CString& name) const;
+  CString GetConstantVariable(const CString& text, int valueType);
+  CString GetChannelMaskVariable(bool m0, bool m1, bool m2, bool m3);
+  CString NewSpillVariable(int valueType);
+  CString GetTempVariable(const CString& text, int valueType);
+
+  // ===== Output ============================================================================
+  void Emit(const char* text) { m_code += text; }
+  void Emit(const CString& text) { m_code += text; }
+  const CString& CodeBody() const { return m_code; }
+  int CompatibilityMode() const { return m_grammar->CompatibilityMode(); }
+  const CString& TargetName() const { return m_targetName; }
+  const DspChannelSelection& TargetSelection() const { return m_target; }
+
+ private:
+  // A generator that is not written yet: ends the translation with a clear text.
+  [[noreturn]] void NotTranslatedYet(const char* construct);
+  void DeclareIfMissing(const CString& name, int valueType);
+
+  std::unique_ptr<CDspBase<CDspTranslator>> m_grammar;
+  const char* m_textStart = nullptr;
+
+  std::vector<StackItem> m_stack;  // element 0 is the top
+  XmmFreeMap m_xmm;
+
+  std::vector<DspDeclaration> m_declarations;
+  DspDeclaration m_current;
+
+  CString m_code;
+  CString m_preamble;
+  int m_emittedStage = 2;
+  int m_requestedStage = 2;
+
+  CString m_targetName;
+  CString m_assignmentOperator;
+  DspChannelSelection m_target;
+  CString m_operandName;
+  DspChannelSelection m_operand;
+
+  std::vector<CString> m_hopLabels;
+  std::vector<CString> m_loopLabels;
+  CString m_loopCountText;
+};
+
+// The translation of one DSP text by this thread's translator (throws as the object does).
+CString TranslateDspCode(const CString& text);
+
+namespace wb {
+
+struct DspTranslation {
+  bool ok = false;
+  CString assembler;  // the assembler text (the head text alone after a syntax error)
+  int errorOffset = -1;
+  CString error;      // a syntax error's reason, or the text of an internal error
+};
+
+// TranslateDspCode that reports every failure instead of throwing.
+DspTranslation TranslateDspText(const CString& text);
+
+}  // namespace wb

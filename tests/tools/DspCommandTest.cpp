@@ -1,0 +1,131 @@
+// `wirebench dsp translate` and `wirebench dsp run`: small programs translated, assembled and
+// run sample by sample, their stream outputs compared lane by lane with numpy (float32 where
+// the lanes are floats); syntax errors with their position.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+// Debian's interpreter, which has python3-numpy.
+const std::string kPython = "/usr/bin/python3";
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result RunShell(const std::string& command) {
+  Result r{-1, {}};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  const int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+  const std::string path = testing::TempDir() + "/wb_dsp_" + std::to_string(getpid()) + "_" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// A program run for 4 samples on the given inputs; "expected" is python that computes `want`, a
+// list of one [4 lanes] array per output, from `x` (a dict of float32 arrays of shape
+// (samples, 4), one per input) and `n` (the sample count); the lanes must match exactly.
+struct RunCase {
+  const char* name;
+  const char* dsp;
+  const char* inputs;  // NAME=V[,V...] separated by blanks
+  const char* expected;
+};
+
+TEST(DspCommand, RunsProgramsAsNumpyComputesThem) {
+  const RunCase cases[] = {
+      {"gain", "streamin in; streamout out; out = in * 0.5;", "in=1,2|3|4|5,-1.25,1e-30",
+       "want = [x['in'] * np.float32(0.5)]"},
+      {"mix",
+       "streamin a, b; streamout s, d; float t; t = (a + b) * (a - b) / b; s = t - a; d = t;",
+       "a=1|2|3|4,0.5,-7 b=3,0.25|0.5|-2|8",
+       "t = ((x['a'] + x['b']) * (x['a'] - x['b'])) / x['b']\nwant = [t - x['a'], t]"},
+      {"accumulate", "streamin a; streamout out; float acc; acc += a; out = acc;", "a=1|2|3|4,0.1,-0.7,3e5",
+       "want = [np.cumsum(x['a'], axis=0, dtype=np.float32)]"},
+      {"integers",
+       "streamin a; streamout out; int i, j; i = a; j = i * 3; j = j / 2; out = j + i;",
+       "a=7.9|-7.9|100|-3,1e6|0|1|2",
+       "i = np.trunc(x['a']).astype(np.int64)\n"
+       "j = i * 3\nj = np.where(j < 0, -((-j) // 2), j // 2)\nwant = [(j + i).astype(np.float32)]"},
+      {"doubles",
+       "streamin a; streamdoubleout out; double d; d = a; d = d * d + 0x3ff8000000000000; out = d;",
+       "a=1.5|2|-3|0.1",
+       "d = x['a'].astype(np.float64)\nwant = [d * d + 1.5]"},
+      {"stages",
+       "streamin a; streamout out; float k, m; stage(0) { k = 2; } stage(1) { m = a * k; } out = m + 1;",
+       "a=1|2|3|4,5",
+       "want = [x['a'] * np.float32(2) + np.float32(1)]"},
+  };
+  for (const RunCase& c : cases) {
+    std::string toolArgs, pyArgs;
+    for (std::string rest = c.inputs; !rest.empty();) {
+      const size_t end = rest.find(' ');
+      const std::string spec = rest.substr(0, end);
+      toolArgs += " --in '" + spec + "'";
+      pyArgs += " '" + spec + "'";
+      rest = end == std::string::npos ? "" : rest.substr(end + 1);
+    }
+    const std::string dsp = WriteTemp(std::string(c.name) + ".dsp", c.dsp);
+    const std::string output = WriteTemp(std::string(c.name) + ".out", "");
+    const Result run = RunShell(kTool + " dsp run " + dsp + " --samples 4" + toolArgs + " > " + output);
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.out;
+    const std::string check = std::string(
+                                  "import sys, numpy as np\n"
+                                  "args = sys.argv[2:]\nn = 4\nx = {}\n"
+                                  "for spec in args:\n"
+                                  "    name, values = spec.split('=', 1)\n"
+                                  "    rows = [[float(v) for v in item.split('|')] for item in values.split(',')]\n"
+                                  "    rows = [r * 4 if len(r) == 1 else r for r in rows]\n"
+                                  "    x[name] = np.array([rows[k % len(rows)] for k in range(n)], dtype=np.float32)\n") +
+                              c.expected +
+                              "\n"
+                              "lines = open(sys.argv[1]).read().split('\\n')[:n]\n"
+                              "for k, line in enumerate(lines):\n"
+                              "    f = line.split()\n"
+                              "    assert int(f[0]) == k, line\n"
+                              "    got = [np.array([float(v) for v in f[2 + 5 * o:6 + 5 * o]]) for o in range(len(want))]\n"
+                              "    for o, w in enumerate(want):\n"
+                              "        expect = np.asarray(w)[k]\n"
+                              "        if not np.array_equal(got[o].astype(expect.dtype), expect):\n"
+                              "            print('sample', k, 'output', o, 'got', got[o], 'want', expect); sys.exit(1)\n"
+                              "print('ok')\n";
+    const std::string script = WriteTemp(std::string(c.name) + ".py", check);
+    const Result py = RunShell(kPython + " " + script + " " + output + pyArgs);
+    EXPECT_EQ(py.out, "ok\n") << c.name << "\n" << py.out;
+  }
+}
+
+TEST(DspCommand, TranslatePrintsTheTextOrWhereReadingStopped) {
+  const std::string good = WriteTemp("good.dsp", "streamin in; streamout out; out = in * 0.5;");
+  const Result ok = RunShell(kTool + " dsp translate " + good);
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_EQ(ok.out.substr(0, 46), "streamin in;\nstreamout out;\nfloat _F_0P5=0.5;\n");
+
+  const std::string bad = WriteTemp("bad.dsp", "streamout out;\nhop(12) { out = 1; }\n");
+  const Result syntax = RunShell(kTool + " dsp translate --target x86 " + bad);
+  EXPECT_EQ(syntax.status, 1);
+  EXPECT_EQ(syntax.out, "line 2, column 5: syntax error near: 12) { out = 1; }\n");
+
+  const std::string reserved = WriteTemp("reserved.dsp", "float xmm0;");
+  const Result name = RunShell(kTool + " dsp translate " + reserved);
+  EXPECT_EQ(name.status, 1);
+  EXPECT_EQ(name.out, "line 1, column 7: reserved name 'xmm0' (a register name) near: xmm0;\n");
+}
+
+}  // namespace
