@@ -13,13 +13,10 @@
 
 #include "compiler/asm/Assembler.h"
 #include "platform/Debug.h"
+#include "tools/CodeTools.h"
 #include "tools/Command.h"
 
 namespace {
-
-std::string ReadAll(std::istream& in) {
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A dump text without carriage returns.
 std::string Lines(const CString& text) {
@@ -42,23 +39,12 @@ int RunAsm(const std::vector<std::string>& args) {
     }
   }
   std::string text;
-  if (path == "-") {
-    text = ReadAll(std::cin);
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return wb::tool::Fail("cannot read " + path);
-    text = ReadAll(in);
-  }
+  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
 
   std::string error;
-  auto previous = wb::SetDebugOutputHook([&error](const char* line) { error += line; });
-  std::unique_ptr<CCompiledCode> code(AssembleCode(CString(text), target));
-  wb::SetDebugOutputHook(previous);
-  if (!error.empty()) {
-    std::string line = error;
-    std::erase(line, '\r');
-    std::fputs(line.c_str(), stdout);
-    if (line.back() != '\n') std::fputc('\n', stdout);
+  const std::unique_ptr<CCompiledCode> code = wb::tool::AssembleText(CString(text), target, error);
+  if (!code) {
+    std::fputs(error.c_str(), stdout);
     return 1;
   }
 

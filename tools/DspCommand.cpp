@@ -30,24 +30,10 @@
 #include "platform/Debug.h"
 #include "platform/ExecMemory.h"
 #include "platform/FaultGuard.h"
+#include "tools/CodeTools.h"
 #include "tools/Command.h"
 
 namespace {
-
-std::string ReadAll(std::istream& in) {
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool ReadSource(const std::string& path, std::string& text) {
-  if (path == "-") {
-    text = ReadAll(std::cin);
-    return true;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text = ReadAll(in);
-  return true;
-}
 
 // Line and column (from 1) of a byte offset.
 void LineAndColumn(const std::string& text, int offset, int& line, int& column) {
@@ -86,13 +72,9 @@ bool Translate(const std::string& text, CString& assembler) {
 // Assembles; prints the assembler's error line and returns null.
 std::unique_ptr<CCompiledCode> Assemble(const CString& assembler, int target) {
   std::string error;
-  auto previous = wb::SetDebugOutputHook([&error](const char* line) { error += line; });
-  std::unique_ptr<CCompiledCode> code(AssembleCode(assembler, target));
-  wb::SetDebugOutputHook(previous);
-  if (error.empty()) return code;
-  std::erase(error, '\r');
-  std::printf("%s%s", error.c_str(), error.back() == '\n' ? "" : "\n");
-  return nullptr;
+  std::unique_ptr<CCompiledCode> code = wb::tool::AssembleText(assembler, target, error);
+  if (!code) std::fputs(error.c_str(), stdout);
+  return code;
 }
 
 int RunTranslate(const std::vector<std::string>& args) {
@@ -100,13 +82,7 @@ int RunTranslate(const std::vector<std::string>& args) {
   std::string path;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--target" && i + 1 < args.size()) {
-      const std::string& t = args[++i];
-      if (t == "x64")
-        target = CODE_TARGET_X64;
-      else if (t == "x86")
-        target = CODE_TARGET_X86;
-      else
-        return 2;
+      if (!wb::tool::ParseCodeTarget(args[++i], target)) return 2;
     } else if (path.empty()) {
       path = args[i];
     } else {
@@ -115,7 +91,7 @@ int RunTranslate(const std::vector<std::string>& args) {
   }
   if (path.empty()) return 2;
   std::string text;
-  if (!ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
+  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
   CString assembler;
   if (!Translate(text, assembler)) return 1;
   if (!Assemble(assembler, target)) return 1;
@@ -207,7 +183,7 @@ int RunDsp(const std::vector<std::string>& args) {
   if (path.empty()) return 2;
   if (wb::kBuildCodeTarget != CODE_TARGET_X64) return wb::tool::Fail("dsp run needs the x64 build");
   std::string text;
-  if (!ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
+  if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
   CString assembler;
   if (!Translate(text, assembler)) return 1;
   const std::unique_ptr<CCompiledCode> code = Assemble(assembler, CODE_TARGET_X64);

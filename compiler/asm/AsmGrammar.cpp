@@ -28,6 +28,7 @@
 #include "code/CodeNames.h"
 #include "code/WaveTables.h"
 #include "compiler/asm/AsmState.h"
+#include "compiler/asm/GrammarTokens.h"
 #include "platform/Debug.h"
 
 namespace sp = BOOST_SPIRIT_CLASSIC_NS;
@@ -171,30 +172,7 @@ auto DecimalToken(long long low, long long high, bool allowSign, bool signRequir
 }
 
 // A real number: optional sign, digits with an optional decimal point, optional exponent.
-auto RealToken() {
-  return Token([](Iter p, Iter end) -> std::ptrdiff_t {
-    Iter q = p;
-    if (q != end && (*q == '+' || *q == '-')) ++q;
-    Iter mantissa = q;
-    while (q != end && IsDigit(*q)) ++q;
-    bool digits = q != mantissa;
-    if (q != end && *q == '.') {
-      ++q;
-      Iter frac = q;
-      while (q != end && IsDigit(*q)) ++q;
-      digits = digits || q != frac;
-    }
-    if (!digits) return -1;
-    if (q != end && (*q == 'e' || *q == 'E')) {
-      Iter e = q + 1;
-      if (e != end && (*e == '+' || *e == '-')) ++e;
-      Iter expDigits = e;
-      while (e != end && IsDigit(*e)) ++e;
-      if (e != expDigits) q = e;
-    }
-    return q - p;
-  });
-}
+auto RealToken() { return Token(&wb::grammar::RealNumberLength); }
 
 // ===========================================================================================
 // Actions
@@ -243,37 +221,12 @@ void SetRegister(int position, uint8_t code) {
 // The grammar
 // ===========================================================================================
 
-// The skip parser: one white-space character, a "//" comment up to the end of the line (or of
-// the text), or a "/*" comment up to the next "*/" (an unterminated one does not match).
-std::ptrdiff_t SkipLength(Iter p, Iter end) {
-  if (p == end) return -1;
-  if (std::strchr(" \t\r\n\v\f", *p) && *p) return 1;
-  if (end - p >= 2 && p[0] == '/' && p[1] == '/') {
-    Iter q = p + 2;
-    while (q != end && *q != '\n') ++q;
-    return q - p;
-  }
-  if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
-    for (Iter q = p + 2; end - q >= 2; ++q)
-      if (q[0] == '*' && q[1] == '/') return q + 2 - p;
-  }
-  return -1;
-}
-
-struct SkipFn {
-  using result_t = sp::nil_t;
-  template <typename ScannerT>
-  std::ptrdiff_t operator()(ScannerT const& scan, result_t&) const {
-    const std::ptrdiff_t n = SkipLength(scan.first, scan.last);
-    if (n > 0) scan.first += n;
-    return n;
-  }
-};
-
-using IterPolicy = sp::skip_parser_iteration_policy<sp::functor_parser<SkipFn>>;
-using Policies = sp::scanner_policies<IterPolicy>;
-using Scanner = sp::scanner<Iter, Policies>;
-using Rule = sp::rule<Scanner>;
+using wb::grammar::IterPolicy;
+using wb::grammar::Policies;
+using wb::grammar::Rule;
+using wb::grammar::Scanner;
+using wb::grammar::SkipFn;
+using wb::grammar::SkipLength;
 
 constexpr int kKindCount = static_cast<int>(wb::AsmOperandKind::ST0) + 1;
 

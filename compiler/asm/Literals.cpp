@@ -91,16 +91,16 @@ double ParseDoubleLiteral(const CString& text) {
 
 CString FormatIntLiteral(int32_t value) { return FormatString("%d", value); }
 
-CString FormatFloatLiteral(float value) {
+CString FormatFloatLiteral(float value, int significantDigits) {
   uint32_t bits = std::bit_cast<uint32_t>(value);
   if (bits == 0x80000000u || !std::isfinite(value))
     return FormatString("0x%lx", static_cast<unsigned long>(bits));
-  return TrimFraction(FormatString("%g", static_cast<double>(value)));
+  return TrimFraction(FormatString("%.*g", significantDigits, static_cast<double>(value)));
 }
 
-CString FormatDoubleLiteral(double value) {
+CString FormatDoubleLiteral(double value, int significantDigits) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
   if (bits == 0x8000000000000000ull || !std::isfinite(value))
     return FormatString("0x%llx", static_cast<unsigned long long>(bits));
-  return TrimFraction(FormatString("%g", value));
+  return TrimFraction(FormatString("%.*g", significantDigits, value));
 }

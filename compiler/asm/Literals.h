@@ -18,5 +18,7 @@ float ParseFloatLiteral(const CString& text);
 double ParseDoubleLiteral(const CString& text);
 
 CString FormatIntLiteral(int32_t value);
-CString FormatFloatLiteral(float value);
-CString FormatDoubleLiteral(double value);
+// significantDigits is the precision of "%g" (6 unless a caller needs the value back exactly:
+// 9 digits for a float and 17 for a double read back to the same bits).
+CString FormatFloatLiteral(float value, int significantDigits = 6);
+CString FormatDoubleLiteral(double value, int significantDigits = 6);

@@ -25,6 +25,7 @@
 
 #include <cstring>
 
+#include "compiler/asm/GrammarTokens.h"
 #include "compiler/dsp/DspSyntax.h"
 #include "compiler/dsp/DspTranslator.h"
 
@@ -48,38 +49,12 @@ std::ptrdiff_t NameLength(Iter p, Iter end) {
   return q - p;
 }
 
-// The skip parser: one white-space character, a "//" comment up to the end of the line (or of
-// the text), or a "/*" comment up to the next "*/" (an unterminated one does not match, so the
-// text around it cannot be read to its end).
-std::ptrdiff_t SkipLength(Iter p, Iter end) {
-  if (p == end) return -1;
-  if (*p && std::strchr(" \t\r\n\v\f", *p)) return 1;
-  if (end - p >= 2 && p[0] == '/' && p[1] == '/') {
-    Iter q = p + 2;
-    while (q != end && *q != '\n') ++q;
-    return q - p;
-  }
-  if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
-    for (Iter q = p + 2; end - q >= 2; ++q)
-      if (q[0] == '*' && q[1] == '/') return q + 2 - p;
-  }
-  return -1;
-}
-
-struct SkipFn {
-  using result_t = sp::nil_t;
-  template <typename ScannerT>
-  std::ptrdiff_t operator()(ScannerT const& scan, result_t&) const {
-    const std::ptrdiff_t n = SkipLength(scan.first, scan.last);
-    if (n > 0) scan.first += n;
-    return n;
-  }
-};
-
-using IterPolicy = sp::skip_parser_iteration_policy<sp::functor_parser<SkipFn>>;
-using Policies = sp::scanner_policies<IterPolicy>;
-using Scanner = sp::scanner<Iter, Policies>;
-using Rule = sp::rule<Scanner>;
+using wb::grammar::IterPolicy;
+using wb::grammar::Policies;
+using wb::grammar::Rule;
+using wb::grammar::Scanner;
+using wb::grammar::SkipFn;
+using wb::grammar::SkipLength;
 
 // A token: a function of (position, end) giving the matched length or -1, and a callback that
 // is told where each match ended. The scanner skips before it (at_end skips), never inside.
@@ -141,30 +116,6 @@ std::ptrdiff_t DecimalLength(Iter p, Iter end, long long low, long long high, bo
   return q - p;
 }
 
-// A real number: an optional sign touching the digits, digits with an optional point and
-// fraction (at least one digit in all), an optional exponent.
-std::ptrdiff_t RealLength(Iter p, Iter end) {
-  Iter q = p;
-  if (q != end && (*q == '+' || *q == '-')) ++q;
-  Iter mantissa = q;
-  while (q != end && IsDigit(*q)) ++q;
-  bool digits = q != mantissa;
-  if (q != end && *q == '.') {
-    ++q;
-    Iter frac = q;
-    while (q != end && IsDigit(*q)) ++q;
-    digits = digits || q != frac;
-  }
-  if (!digits) return -1;
-  if (q != end && (*q == 'e' || *q == 'E')) {
-    Iter e = q + 1;
-    if (e != end && (*e == '+' || *e == '-')) ++e;
-    Iter expDigits = e;
-    while (e != end && IsDigit(*e)) ++e;
-    if (e != expDigits) q = e;
-  }
-  return q - p;
-}
 
 // An action on the matched span.
 template <typename F>
@@ -315,7 +266,7 @@ struct CDspBase<Actions>::DspGrammer {
 
     const auto hexFloat = token([](Iter q, Iter end) { return HexLength(q, end, 8, 0, 0xffffffffULL); });
     const auto hexDouble = token([](Iter q, Iter end) { return HexLength(q, end, 16, 0, ~0ULL); });
-    const auto real = token([](Iter q, Iter end) { return RealLength(q, end); });
+    const auto real = token([](Iter q, Iter end) { return wb::grammar::RealNumberLength(q, end); });
     const auto intDecimal = token([](Iter q, Iter end) { return DecimalLength(q, end, -2147483648LL, 2147483647LL, true); });
     const auto arraySize = token([](Iter q, Iter end) -> std::ptrdiff_t {
       const std::ptrdiff_t h = HexLength(q, end, 8, 1, 0x7fffffffULL);

@@ -320,10 +320,10 @@ void CDspTranslator::MaterializeConstant(int position, int valueType) {
   CString text;
   switch (valueType) {
     case DSP_FLOAT:
-      text = wb::FormatConstantLiteral(static_cast<float>(value));
+      text = FormatFloatLiteral(static_cast<float>(value), 9);  // read back to the same bits
       break;
     case DSP_DOUBLE:
-      text = wb::FormatConstantLiteral(value);
+      text = FormatDoubleLiteral(value, 17);
       break;
     case DSP_BOOL:
       text = value == 0 ? "false" : "true";

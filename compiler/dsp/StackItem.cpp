@@ -1,7 +1,6 @@
 // Operand-stack entries: their operand texts and their registers.
 #include "compiler/dsp/StackItem.h"
 
-#include <bit>
 #include <cmath>
 
 StackItem StackItem::Var(int valueType, const CString& name) {
@@ -77,35 +76,6 @@ const char* DspTypeWord(int valueType) {
     case DSP_INT: return "int";
     default: ThrowDspError("Unsupported Value Type");
   }
-}
-
-}  // namespace wb
-
-namespace {
-
-CString TrimFraction(CString text) {
-  if (text.Find('e') < 0 && text.Find('.') >= 0) {
-    text.TrimRight('0');
-    text.TrimRight('.');
-  }
-  return text;
-}
-
-}  // namespace
-
-namespace wb {
-
-CString FormatConstantLiteral(float value) {
-  const uint32_t bits = std::bit_cast<uint32_t>(value);
-  if (bits == 0x80000000u || !std::isfinite(value)) return FormatString("0x%lx", static_cast<unsigned long>(bits));
-  return TrimFraction(FormatString("%.9g", static_cast<double>(value)));
-}
-
-CString FormatConstantLiteral(double value) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  if (bits == 0x8000000000000000ull || !std::isfinite(value))
-    return FormatString("0x%llx", static_cast<unsigned long long>(bits));
-  return TrimFraction(FormatString("%.17g", value));
 }
 
 int32_t TruncateToInt32(double value) {

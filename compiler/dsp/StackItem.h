@@ -79,11 +79,6 @@ class DspTranslationError : public std::runtime_error {
 // "float", "double", "bool", "int"; throws "Unsupported Value Type" for anything else.
 const char* DspTypeWord(int valueType);
 
-// The literal text of a generated constant: "%.9g" for a float and "%.17g" for a double (so
-// that reading it back gives the same value), trailing zeros of a fraction removed; -0.0 and
-// non-finite values as their bits in "0x" form, as the assembler writes them.
-CString FormatConstantLiteral(float value);
-CString FormatConstantLiteral(double value);
 // A double truncated toward zero to 32 bits; NaN and values out of range give INT32_MIN, as the
 // processor's conversion does.
 int32_t TruncateToInt32(double value);

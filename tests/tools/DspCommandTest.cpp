@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/RunShell.h"
 
 namespace {
 
@@ -15,22 +16,8 @@ const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 // Debian's interpreter, which has python3-numpy.
 const std::string kPython = "/usr/bin/python3";
 
-struct Result {
-  int status;
-  std::string out;
-};
-
-Result RunShell(const std::string& command) {
-  Result r{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using wb::test::RunShell;
+using Result = wb::test::ShellResult;
 
 std::string WriteTemp(const std::string& name, const std::string& text) {
   const std::string path = testing::TempDir() + "/wb_dsp_" + std::to_string(getpid()) + "_" + name;

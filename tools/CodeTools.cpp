@@ -1,0 +1,48 @@
+// Shared helpers of the commands on code texts.
+#include "tools/CodeTools.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "compiler/asm/Assembler.h"
+#include "platform/Debug.h"
+
+namespace wb::tool {
+
+bool ReadSource(const std::string& path, std::string& text) {
+  auto readAll = [](std::istream& in) {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  if (path == "-") {
+    text = readAll(std::cin);
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text = readAll(in);
+  return true;
+}
+
+bool ParseCodeTarget(const std::string& word, int& target) {
+  if (word == "x64")
+    target = CODE_TARGET_X64;
+  else if (word == "x86")
+    target = CODE_TARGET_X86;
+  else
+    return false;
+  return true;
+}
+
+std::unique_ptr<CCompiledCode> AssembleText(const CString& text, int target, std::string& error) {
+  error.clear();
+  auto previous = SetDebugOutputHook([&error](const char* line) { error += line; });
+  std::unique_ptr<CCompiledCode> code(AssembleCode(text, target));
+  SetDebugOutputHook(previous);
+  if (error.empty()) return code;
+  std::erase(error, '\r');
+  if (error.back() != '\n') error += '\n';
+  return nullptr;
+}
+
+}  // namespace wb::tool
