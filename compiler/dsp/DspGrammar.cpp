@@ -24,6 +24,7 @@
 #include <boost/spirit/include/classic_functor_parser.hpp>
 
 #include <cstring>
+#include <type_traits>
 
 #include "compiler/asm/GrammarTokens.h"
 #include "compiler/dsp/DspSyntax.h"
@@ -117,6 +118,39 @@ std::ptrdiff_t DecimalLength(Iter p, Iter end, long long low, long long high, bo
 }
 
 
+// How deeply expressions and blocks may nest. The grammar descends recursively, so without a
+// bound a text of many thousand "(" would run the parse out of stack.
+constexpr int kMaxNesting = 200;
+
+// A parser that runs its subject one nesting level deeper and refuses to go deeper than
+// kMaxNesting; "tooDeep" is told where.
+template <typename Subject, typename TooDeep>
+struct NestingParser : sp::parser<NestingParser<Subject, TooDeep>> {
+  using self_t = NestingParser<Subject, TooDeep>;
+  template <typename ScannerT>
+  struct result {
+    using type = typename sp::match_result<ScannerT, sp::nil_t>::type;
+  };
+  NestingParser(const Subject& s, int* d, TooDeep t) : subject(s), depth(d), tooDeep(t) {}
+  template <typename ScannerT>
+  typename sp::parser_result<self_t, ScannerT>::type parse(ScannerT const& scan) const {
+    if (*depth >= kMaxNesting) {
+      scan.at_end();  // skip to the token that would open the next level
+      tooDeep(scan.first);
+      return scan.no_match();
+    }
+    ++*depth;
+    const Iter start = scan.first;
+    auto hit = subject.parse(scan);
+    --*depth;
+    if (!hit) return scan.no_match();
+    return scan.create_match(hit.length(), sp::nil_t(), start, scan.first);
+  }
+  typename sp::as_parser<Subject>::type::embed_t subject;
+  int* depth;
+  TooDeep tooDeep;
+};
+
 // An action on the matched span.
 template <typename F>
 struct SpanAction {
@@ -188,6 +222,7 @@ struct CDspBase<Actions>::DspGrammer {
   Rule targetChannels, assignmentOperator, operandChannels;
   Rule expression, conditional, shift, additive, comparison, multiplicative, power, unary, primary, functionCall;
   Iter stageDigit = nullptr;  // the digit of the stage block being opened
+  int depth = 0;              // nesting level of the parse
 
   explicit DspGrammer(CDspBase& g) {
     using namespace sp;
@@ -347,7 +382,13 @@ struct CDspBase<Actions>::DspGrammer {
          p(';'))[OnSpan([&a](Iter b, Iter e) { a.OnArrayElementAssign(b, e); })];
 
     // --- blocks ---------------------------------------------------------------------------
-    blockBody = *(statement | hopBlock | loopBlock);
+    const auto tooDeep = [base](Iter at) {
+      base->Refused(at, FormatString("nested more than %d levels deep", kMaxNesting));
+    };
+    auto nested = [this, tooDeep](const auto& subject) {
+      return NestingParser<std::decay_t<decltype(subject)>, decltype(tooDeep)>(subject, &depth, tooDeep);
+    };
+    blockBody = *(statement | nested(hopBlock) | nested(loopBlock));
     hopBlock = kw("hop")[OnSpan([&a](Iter b, Iter e) { a.SwitchToRequestedStage(b, e); })] >> p('(') >>
                hopSize[OnSpan([&a](Iter b, Iter e) { a.BeginHopBlock(b, e); })] >> p(')') >> p('{') >> blockBody >>
                p('}')[OnSpan([&a](Iter b, Iter e) { a.EndHopBlock(b, e); })];
@@ -383,10 +424,11 @@ struct CDspBase<Actions>::DspGrammer {
     multiplicative = power >> *((p('%') >> power)[binary('%')] | (p('*') >> power)[binary('*')] |
                                 (p('/') >> power)[binary('/')]);
     power = unary >> *((p('^') >> unary)[binary('^')]);
-    unary = (p('+') >> ~eps_p(digitOrPointAhead) >> unary) |
-            (p('-') >> ~eps_p(digitOrPointAhead) >> unary)[OnSpan([&a](Iter, Iter) { a.EmitUnaryOperator('-'); })] |
-            ((p('!') | p('~')) >> ~eps_p(peek('=')) >> unary)[OnSpan([&a](Iter, Iter) { a.EmitUnaryOperator('~'); })] |
-            primary;
+    // Every level of an expression (a sign, "(", a function's argument) passes through here.
+    unary = nested((p('+') >> ~eps_p(digitOrPointAhead) >> unary) |
+                   (p('-') >> ~eps_p(digitOrPointAhead) >> unary)[OnSpan([&a](Iter, Iter) { a.EmitUnaryOperator('-'); })] |
+                   ((p('!') | p('~')) >> ~eps_p(peek('=')) >> unary)[OnSpan([&a](Iter, Iter) { a.EmitUnaryOperator('~'); })] |
+                   primary);
 
     auto call1 = [&](const char* name, auto action) {
       return (kw(name) >> p('(') >> expression >> p(')'))[OnSpan([action](Iter, Iter) { action(); })];

@@ -157,3 +157,22 @@ TEST(DspGrammar, ErrorOffsetPointsAtTheFirstUnreadToken) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nesting is bounded, so that no text can run the parse out of stack.
+TEST(DspGrammar, DeepNestingIsRefusedNotOverflowed) {
+  auto parens = [](int n) { return "float x; x = " + std::string(n, '(') + "x" + std::string(n, ')') + ";"; };
+  EXPECT_TRUE(wb::CheckDspSyntax(CString(parens(150))).ok);
+  for (const std::string& text : {parens(100000), "float x; x = " + std::string(100000, '-') + "x;",
+                                  "float x; x = " + std::string(100000, '~') + "x;"}) {
+    const wb::DspSyntaxResult r = wb::CheckDspSyntax(CString(text));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.reason.Find("nested more than"), -1) << r.reason.GetString();
+  }
+  std::string hops;
+  for (int i = 0; i < 100000; ++i) hops += "hop(2){";
+  EXPECT_FALSE(wb::CheckDspSyntax(CString("float x; " + hops)).ok);
+}
+
+}  // namespace
