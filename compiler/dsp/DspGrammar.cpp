@@ -26,6 +26,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "code/WaveTables.h"
+#include "compiler/asm/AsmOperands.h"
 #include "compiler/asm/GrammarTokens.h"
 #include "compiler/dsp/DspSyntax.h"
 #include "compiler/dsp/DspTranslator.h"
@@ -168,12 +170,6 @@ const char* const kStreamOutKeywords[] = {"polyintout", "polyboolout", "streambo
                                           "polydoubleout", "streamdoubleout", "monoout", "polyout", "streamout"};
 const char* const kHopSizes[] = {"2", "4", "8", "16", "32", "64", "128", "256", "512", "1024", "2048", "4096", "8192"};
 
-bool IsOneOf(std::string_view n, std::initializer_list<const char*> words) {
-  for (const char* w : words)
-    if (n == w) return true;
-  return false;
-}
-
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -186,13 +182,8 @@ bool AllDigits(std::string_view s) {
 namespace wb {
 
 const char* DspReservedNameReason(std::string_view n, int compatibilityMode) {
-  if (IsOneOf(n, {"rsi", "rdi", "rbp", "rdx", "rcx", "rbx", "rax", "rsp", "esi", "edi", "ebp", "edx", "ecx", "ebx",
-                  "eax", "esp"}))
-    return "a register name";
-  if (n.size() == 4 && n.substr(0, 3) == "xmm" && n[3] >= '0' && n[3] <= '7') return "a register name";
-  if (compatibilityMode != 1 && IsOneOf(n, {"dtriangle", "triangle", "dsawtooth", "sawtooth", "dcosine", "cosine",
-                                            "dsine", "sine"}))
-    return "a wave-table name";
+  if (GetAsmRegisterClass(n) >= 0) return "a register name";
+  if (compatibilityMode != 1 && IsWaveTableName(n)) return "a wave-table name";
   const auto typeLetter = [](char c) { return c == 'f' || c == 'd' || c == 'b' || c == 'i'; };
   const auto upperTypeLetter = [](char c) { return c == 'F' || c == 'D' || c == 'B' || c == 'I'; };
   if (n.size() >= 3 && n[0] == '_' && n[2] == '_' && (upperTypeLetter(n[1]) || typeLetter(n[1]) || n[1] == 'm'))

@@ -70,7 +70,7 @@ class CDspBase {
 
 namespace wb {
 // Names that the translator or the assembler use for themselves and that DSP code may not
-// declare: the registers (always), the wave tables (outside the compatibility mode), and the
+// declare: the assembler's register names (always), the wave tables (outside the compatibility mode), and the
 // shapes of generated names (constants "_F_1", masks "_m_1010", spill variables "__f_st1",
 // scratch variables "_f_tmp", labels "hop40", "loop120", "_pow3"). Returns the reason, or null.
 const char* DspReservedNameReason(std::string_view name, int compatibilityMode);

@@ -124,7 +124,7 @@ TEST(DspGrammar, DeclarationsAndNames) {
 // Names the assembler would refuse or that would collide with generated ones are refused where
 // they are declared, with a reason.
 TEST(DspGrammar, ReservedNamesAreRefusedWithAReason) {
-  const char* reserved[] = {"eax", "esp", "rsp", "rcx", "xmm0", "xmm7", "_F_0P5", "_I_M1", "_m_1010",
+  const char* reserved[] = {"eax", "esp", "rsp", "rcx", "al", "cl", "xmm0", "xmm7", "_F_0P5", "_I_M1", "_m_1010",
                             "__f_st1", "__d_st12", "_f_tmp", "_i_idx", "hop40", "loop120", "_pow3", "sine"};
   for (const char* name : reserved) {
     const std::string text = std::string("float ") + name + ";";
