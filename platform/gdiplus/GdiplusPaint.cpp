@@ -1,0 +1,232 @@
+// Brushes and pens.
+#include "platform/gdiplus/Gdiplus.h"
+
+namespace Gdiplus {
+
+// ============================================================================================
+// Brush
+// ============================================================================================
+
+Brush::~Brush() {
+  if (m_native) GdipDeleteBrush(m_native);
+}
+
+GpBrush* Brush::CloneNative() const {
+  GpBrush* clone = nullptr;
+  if (!m_native || Set(GdipCloneBrush(m_native, &clone)) != Ok) return nullptr;
+  return clone;
+}
+
+Brush* Brush::Clone() const { return Wrap(CloneNative()); }
+
+BrushType Brush::GetType() const {
+  INT type = BrushTypeSolidColor;
+  Set(GdipGetBrushType(m_native, &type));
+  return static_cast<BrushType>(type);
+}
+
+Brush* Brush::Wrap(GpBrush* native) {
+  if (!native) return nullptr;
+  INT type = BrushTypeSolidColor;
+  GdipGetBrushType(native, &type);
+  switch (type) {
+    case BrushTypeHatchFill: return new HatchBrush(native);
+    case BrushTypeTextureFill: return new TextureBrush(native);
+    case BrushTypePathGradient: return new PathGradientBrush(native);
+    case BrushTypeLinearGradient: return new LinearGradientBrush(native);
+    default: return new SolidBrush(native);
+  }
+}
+
+SolidBrush::SolidBrush(ARGB colour) { Set(GdipCreateSolidFill(colour, &m_native)); }
+Brush* SolidBrush::Clone() const {
+  GpBrush* clone = CloneNative();
+  return clone ? new SolidBrush(clone) : nullptr;
+}
+Status SolidBrush::GetColor(ARGB* colour) const { return Set(GdipGetSolidFillColor(m_native, colour)); }
+Status SolidBrush::SetColor(ARGB colour) { return Set(GdipSetSolidFillColor(m_native, colour)); }
+
+HatchBrush::HatchBrush(INT style, ARGB fore, ARGB back) { Set(GdipCreateHatchBrush(style, fore, back, &m_native)); }
+Brush* HatchBrush::Clone() const {
+  GpBrush* clone = CloneNative();
+  return clone ? new HatchBrush(clone) : nullptr;
+}
+INT HatchBrush::GetHatchStyle() const {
+  INT style = 0;
+  Set(GdipGetHatchStyle(m_native, &style));
+  return style;
+}
+Status HatchBrush::GetForegroundColor(ARGB* colour) const { return Set(GdipGetHatchForegroundColor(m_native, colour)); }
+Status HatchBrush::GetBackgroundColor(ARGB* colour) const { return Set(GdipGetHatchBackgroundColor(m_native, colour)); }
+
+LinearGradientBrush::LinearGradientBrush(const RectF& rect, ARGB c1, ARGB c2, REAL angle, BOOL isAngleScalable) {
+  Set(GdipCreateLineBrushFromRectWithAngle(&rect, c1, c2, angle, isAngleScalable, WrapModeTile, &m_native));
+}
+Brush* LinearGradientBrush::Clone() const {
+  GpBrush* clone = CloneNative();
+  return clone ? new LinearGradientBrush(clone) : nullptr;
+}
+Status LinearGradientBrush::GetLinearColors(ARGB* two) const { return Set(GdipGetLineColors(m_native, two)); }
+Status LinearGradientBrush::GetRectangle(RectF* rect) const { return Set(GdipGetLineRect(m_native, rect)); }
+Status LinearGradientBrush::SetWrapMode(INT wrap) { return Set(GdipSetLineWrapMode(m_native, wrap)); }
+INT LinearGradientBrush::GetWrapMode() const {
+  INT wrap = WrapModeTile;
+  Set(GdipGetLineWrapMode(m_native, &wrap));
+  return wrap;
+}
+Status LinearGradientBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
+  return Set(GdipScaleLineTransform(m_native, sx, sy, order));
+}
+Status LinearGradientBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) {
+  return Set(GdipTranslateLineTransform(m_native, dx, dy, order));
+}
+Status LinearGradientBrush::GetTransform(Matrix* matrix) const {
+  return Set(GdipGetLineTransform(m_native, matrix ? matrix->Native() : nullptr));
+}
+
+PathGradientBrush::PathGradientBrush(const PointF* points, INT count, WrapMode wrap) {
+  Set(GdipCreatePathGradient(points, count, wrap, &m_native));
+}
+PathGradientBrush::PathGradientBrush(const GraphicsPath* path) {
+  Set(GdipCreatePathGradientFromPath(path ? path->Native() : nullptr, &m_native));
+}
+Brush* PathGradientBrush::Clone() const {
+  GpBrush* clone = CloneNative();
+  return clone ? new PathGradientBrush(clone) : nullptr;
+}
+Status PathGradientBrush::SetCenterColor(ARGB colour) { return Set(GdipSetPathGradientCenterColor(m_native, colour)); }
+Status PathGradientBrush::GetCenterColor(ARGB* colour) const { return Set(GdipGetPathGradientCenterColor(m_native, colour)); }
+Status PathGradientBrush::SetCenterPoint(const PointF& point) { return Set(GdipSetPathGradientCenterPoint(m_native, &point)); }
+Status PathGradientBrush::GetCenterPoint(PointF* point) const { return Set(GdipGetPathGradientCenterPoint(m_native, point)); }
+Status PathGradientBrush::SetSurroundColors(const ARGB* colours, INT* count) {
+  return Set(GdipSetPathGradientSurroundColorsWithCount(m_native, colours, count));
+}
+Status PathGradientBrush::GetSurroundColors(ARGB* colours, INT* count) const {
+  return Set(GdipGetPathGradientSurroundColorsWithCount(m_native, colours, count));
+}
+INT PathGradientBrush::GetSurroundColorCount() const {
+  INT count = 0;
+  Set(GdipGetPathGradientSurroundColorCount(m_native, &count));
+  return count;
+}
+INT PathGradientBrush::GetPointCount() const {
+  INT count = 0;
+  Set(GdipGetPathGradientPointCount(m_native, &count));
+  return count;
+}
+Status PathGradientBrush::SetFocusScales(REAL sx, REAL sy) { return Set(GdipSetPathGradientFocusScales(m_native, sx, sy)); }
+Status PathGradientBrush::GetFocusScales(REAL* sx, REAL* sy) const {
+  return Set(GdipGetPathGradientFocusScales(m_native, sx, sy));
+}
+Status PathGradientBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
+  return Set(GdipScalePathGradientTransform(m_native, sx, sy, order));
+}
+Status PathGradientBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) {
+  return Set(GdipTranslatePathGradientTransform(m_native, dx, dy, order));
+}
+Status PathGradientBrush::GetTransform(Matrix* matrix) const {
+  return Set(GdipGetPathGradientTransform(m_native, matrix ? matrix->Native() : nullptr));
+}
+
+TextureBrush::TextureBrush(const Image* image, WrapMode wrap) {
+  Set(GdipCreateTexture(image ? image->Native() : nullptr, wrap, &m_native));
+}
+Brush* TextureBrush::Clone() const {
+  GpBrush* clone = CloneNative();
+  return clone ? new TextureBrush(clone) : nullptr;
+}
+Image* TextureBrush::GetImage() const {
+  GpImage* image = nullptr;
+  if (Set(GdipGetTextureImage(m_native, &image)) != Ok || !image) return nullptr;
+  return new Bitmap(image);
+}
+INT TextureBrush::GetWrapMode() const {
+  INT wrap = WrapModeTile;
+  Set(GdipGetTextureWrapMode(m_native, &wrap));
+  return wrap;
+}
+Status TextureBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
+  return Set(GdipScaleTextureTransform(m_native, sx, sy, order));
+}
+Status TextureBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) {
+  return Set(GdipTranslateTextureTransform(m_native, dx, dy, order));
+}
+Status TextureBrush::GetTransform(Matrix* matrix) const {
+  return Set(GdipGetTextureTransform(m_native, matrix ? matrix->Native() : nullptr));
+}
+
+// ============================================================================================
+// Pen
+// ============================================================================================
+
+Pen::Pen(ARGB colour, REAL width, Unit unit) { Set(GdipCreatePen1(colour, width, unit, &m_native)); }
+Pen::Pen(const Brush* brush, REAL width) {
+  Set(GdipCreatePen2(brush ? brush->Native() : nullptr, width, UnitWorld, &m_native));
+}
+Pen::~Pen() {
+  if (m_native) GdipDeletePen(m_native);
+}
+Pen* Pen::Clone() const {
+  GpPen* clone = nullptr;
+  if (!m_native || Set(GdipClonePen(m_native, &clone)) != Ok) return nullptr;
+  Pen* pen = new Pen(clone);
+  pen->m_join = m_join;
+  return pen;
+}
+Status Pen::SetWidth(REAL width) { return Set(GdipSetPenWidth(m_native, width)); }
+REAL Pen::GetWidth() const {
+  REAL width = 0;
+  Set(GdipGetPenWidth(m_native, &width));
+  return width;
+}
+Status Pen::GetColor(ARGB* colour) const {
+  if (GetPenType() != PenTypeSolidColor) return Set(WrongState);
+  return Set(GdipGetPenColor(m_native, colour));
+}
+Status Pen::SetColor(ARGB colour) { return Set(GdipSetPenColor(m_native, colour)); }
+PenType Pen::GetPenType() const {
+  INT type = PenTypeSolidColor;
+  if (Set(GdipGetPenFillType(m_native, &type)) != Ok) return PenTypeUnknown;
+  return static_cast<PenType>(type);
+}
+Brush* Pen::GetBrush() const {
+  GpBrush* fill = nullptr;
+  if (Set(GdipGetPenBrushFill(m_native, &fill)) != Ok || !fill) return nullptr;
+  // libgdiplus hands out the pen's own brush: give the caller a copy of it.
+  GpBrush* copy = nullptr;
+  if (Set(GdipCloneBrush(fill, &copy)) != Ok) return nullptr;
+  return Brush::Wrap(copy);
+}
+Status Pen::SetBrush(const Brush* brush) { return Set(GdipSetPenBrushFill(m_native, brush ? brush->Native() : nullptr)); }
+Status Pen::SetDashStyle(INT style) { return Set(GdipSetPenDashStyle(m_native, style)); }
+INT Pen::GetDashStyle() const {
+  INT style = DashStyleSolid;
+  Set(GdipGetPenDashStyle(m_native, &style));
+  return style;
+}
+Status Pen::SetDashPattern(const REAL* dashes, INT count) { return Set(GdipSetPenDashArray(m_native, dashes, count)); }
+Status Pen::SetDashCap(INT cap) { return Set(GdipSetPenDashCap197819(m_native, cap)); }
+Status Pen::SetStartCap(INT cap) { return Set(GdipSetPenStartCap(m_native, cap)); }
+Status Pen::SetEndCap(INT cap) { return Set(GdipSetPenEndCap(m_native, cap)); }
+Status Pen::SetLineCap(INT start, INT end, INT dash) {
+  SetStartCap(start);
+  SetEndCap(end);
+  return SetDashCap(dash);
+}
+INT Pen::GetStartCap() const {
+  INT cap = LineCapFlat;
+  Set(GdipGetPenStartCap(m_native, &cap));
+  return cap;
+}
+INT Pen::GetEndCap() const {
+  INT cap = LineCapFlat;
+  Set(GdipGetPenEndCap(m_native, &cap));
+  return cap;
+}
+Status Pen::SetLineJoin(INT join) {
+  m_join = join;
+  return Set(GdipSetPenLineJoin(m_native, join));
+}
+Status Pen::SetAlignment(INT alignment) { return Set(GdipSetPenMode(m_native, alignment)); }
+
+}  // namespace Gdiplus

@@ -1,0 +1,145 @@
+// The GDI+ layer on libgdiplus, where it fills gaps of its own: path outlines and widening,
+// anchor caps, images in memory, failed locks and missing font families.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/gdiplus/Gdiplus.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+class GdiplusTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(Startup(), Ok); }
+};
+
+ARGB PixelAt(Bitmap& bitmap, int x, int y) {
+  ARGB colour = 0;
+  bitmap.GetPixel(x, y, &colour);
+  return colour;
+}
+
+}  // namespace
+
+TEST_F(GdiplusTest, OutlineMergesOverlappingFiguresUnderTheWindingRule) {
+  GraphicsPath path;
+  path.AddRectangle(RectF(0, 0, 20, 10));
+  path.AddRectangle(RectF(10, 5, 20, 10));
+  ASSERT_EQ(path.Outline(), Ok);
+  RectF bounds;
+  path.GetBounds(&bounds);
+  EXPECT_FLOAT_EQ(bounds.X, 0);
+  EXPECT_FLOAT_EQ(bounds.GetRight(), 30);
+  EXPECT_FLOAT_EQ(bounds.GetBottom(), 15);
+  EXPECT_EQ(path.GetPointCount(), 8);  // one polygon around both rectangles
+  // Where the rectangles overlap an alternate fill of the two would leave a hole.
+  EXPECT_TRUE(path.IsVisible(15, 7));
+  EXPECT_FALSE(path.IsVisible(25, 2));
+}
+
+TEST_F(GdiplusTest, WidenCoversThePenAroundAnOpenLine) {
+  GraphicsPath path;
+  const PointF l[3] = {{10, 10}, {10, 50}, {50, 50}};
+  path.AddLines(l, 3);
+  Pen pen(0xFF000000, 4);
+  ASSERT_EQ(path.Widen(&pen), Ok);
+  RectF bounds;
+  path.GetBounds(&bounds);
+  EXPECT_NEAR(bounds.X, 8, 0.01);
+  EXPECT_NEAR(bounds.Y, 10, 0.01);  // flat ends
+  EXPECT_NEAR(bounds.GetRight(), 50, 0.01);
+  EXPECT_NEAR(bounds.GetBottom(), 52, 0.01);
+  EXPECT_TRUE(path.IsVisible(11, 30));
+  EXPECT_FALSE(path.IsVisible(30, 30));
+}
+
+TEST_F(GdiplusTest, ArrowAnchorCapIsDrawnBeyondTheLineEnd) {
+  Bitmap bitmap(40, 40, PixelFormat32bppPARGB);
+  Graphics g(&bitmap);
+  g.Clear(0xFFFFFFFF);
+  Pen pen(0xFF000000, 4);
+  pen.SetEndCap(LineCapArrowAnchor);
+  g.DrawLine(&pen, 20, 35, 20, 10);
+  g.Flush();
+  // Near its base the arrow head is wider than the shaft on both sides; the shaft alone is 4
+  // wide (pixels 18 to 21).
+  EXPECT_NE(PixelAt(bitmap, 17, 16), 0xFFFFFFFFu);
+  EXPECT_NE(PixelAt(bitmap, 22, 16), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(bitmap, 17, 25), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(bitmap, 22, 25), 0xFFFFFFFFu);
+}
+
+TEST_F(GdiplusTest, PngRoundTripThroughMemoryKeepsEveryPixel) {
+  Bitmap bitmap(5, 3, PixelFormat32bppARGB);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) bitmap.SetPixel(x, y, 0xFF000000u | static_cast<ARGB>(x * 40) << 16 | static_cast<ARGB>(y * 90));
+  bitmap.SetPixel(4, 2, 0x00000000);
+  CLSID png;
+  ASSERT_GE(FindImageEncoder(u"image/png", &png), 0);
+  std::vector<BYTE> bytes;
+  ASSERT_TRUE(bitmap.SaveToMemory(png, bytes));
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes[1], 'P');
+  std::unique_ptr<Bitmap> back(Bitmap::FromMemory(bytes.data(), bytes.size()));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->GetWidth(), 5u);
+  ASSERT_EQ(back->GetHeight(), 3u);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(PixelAt(*back, x, y), PixelAt(bitmap, x, y)) << x << "," << y;
+}
+
+TEST_F(GdiplusTest, BytesThatAreNoImageDecodeToNothing) {
+  const BYTE junk[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  EXPECT_EQ(Bitmap::FromMemory(junk, sizeof junk), nullptr);
+  EXPECT_EQ(Bitmap::FromMemory(junk, 0), nullptr);
+  EXPECT_EQ(FindImageEncoder(u"IMAGE/PNG", nullptr), -1);
+}
+
+TEST_F(GdiplusTest, RefusedLockLeavesZeroDataAndAnUnlockedBitmap) {
+  Bitmap bitmap(4, 4, PixelFormat32bppARGB);
+  BitmapData data;
+  EXPECT_NE(bitmap.LockBits(nullptr, ImageLockModeRead, 0x00030803 /* 8bpp indexed */, &data), Ok);
+  EXPECT_EQ(data.Scan0, nullptr);
+  EXPECT_EQ(data.Width, 0u);
+  ASSERT_EQ(bitmap.LockBits(nullptr, ImageLockModeRead, PixelFormat32bppARGB, &data), Ok);
+  EXPECT_NE(data.Scan0, nullptr);
+  EXPECT_EQ(bitmap.UnlockBits(&data), Ok);
+}
+
+TEST_F(GdiplusTest, FamiliesResolveWindowsNamesAndRefuseUnknownOnes) {
+  const struct {
+    const char16_t* name;
+    bool available;
+  } cases[] = {{u"Arial", true}, {u"Times New Roman", true}, {u"Segoe UI", true}, {u"Consolas", true},
+               {u"Liberation Sans", true}, {u"No Such Family Anywhere", false}, {u"", false}};
+  for (const auto& c : cases) {
+    FontFamily family(c.name);
+    EXPECT_EQ(family.IsAvailable(), c.available);
+    if (!c.available) EXPECT_EQ(family.GetLastStatus(), FontFamilyNotFound);
+  }
+  const int before = LiveFontObjects();
+  {
+    Font font(u"Arial", 12, FontStyleBold, UnitPixel);
+    ASSERT_TRUE(font.IsAvailable());
+    EXPECT_FLOAT_EQ(font.GetSize(), 12);
+    EXPECT_EQ(font.GetStyle(), FontStyleBold);
+    EXPECT_EQ(LiveFontObjects(), before + 1);
+    Font missing(u"No Such Family Anywhere", 12);
+    EXPECT_FALSE(missing.IsAvailable());
+  }
+  EXPECT_EQ(LiveFontObjects(), before);
+}
+
+TEST_F(GdiplusTest, TextIsMeasuredWithTheRealFont) {
+  Bitmap bitmap(10, 10, PixelFormat32bppPARGB);
+  Graphics g(&bitmap);
+  Font font(u"Arial", 12, FontStyleRegular, UnitPixel);
+  RectF narrow, wide;
+  ASSERT_EQ(g.MeasureString(u"iiii", 4, &font, RectF(0, 0, 1000, 1000), nullptr, &narrow), Ok);
+  ASSERT_EQ(g.MeasureString(u"WWWW", 4, &font, RectF(0, 0, 1000, 1000), nullptr, &wide), Ok);
+  EXPECT_GT(wide.Width, 2 * narrow.Width);
+  EXPECT_GT(narrow.Height, 10);
+  EXPECT_LT(narrow.Height, 20);
+}
