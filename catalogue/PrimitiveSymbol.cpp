@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "catalogue/ConnectorSymbol.h"
 #include "catalogue/ConnectorTypes.h"
@@ -116,7 +117,7 @@ void CPrimitiveSymbol::DrawItems(Gdiplus::Graphics* graphics, float zoom, Gdiplu
     if (!shadowPass) {
       item->Draw(graphics, zoom, origin);
     } else if (auto* element = dynamic_cast<CGOPrimitiveElement*>(item); element && element->IsBackground()) {
-      static_cast<CGOPrimitiveBackground*>(element)->DrawShadow(graphics, zoom, origin);
+      static_cast<CGOPrimitiveBackground*>(element)->DrawShadowIfVisible(graphics, zoom, origin);
     }
   }
 }
@@ -357,9 +358,9 @@ CPrimitiveSymbol** GetPrimitiveSymbolTable() {
   static CPrimitiveSymbol** const table = [] {
     CPrimitiveSymbol** t = Slots().data();
     std::fill_n(t, wb::kPrimitiveSymbolSlots, nullptr);
-    // LATER(drawing): a 10 x 10 PARGB bitmap with a GDI+ graphics on it.
-    wb::CMeasuringSurface surface;
-    Gdiplus::Graphics* measuring = EditorMode() ? surface.GetGraphics() : nullptr;
+    std::unique_ptr<wb::CMeasuringSurface> surface;
+    if (EditorMode()) surface = std::make_unique<wb::CMeasuringSurface>();
+    Gdiplus::Graphics* measuring = surface ? surface->GetGraphics() : nullptr;
     BuildPrimitiveSymbols1(t, measuring);
     BuildPrimitiveSymbols2(t, measuring);
     BuildPrimitiveSymbols3(t, measuring);

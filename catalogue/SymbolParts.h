@@ -5,8 +5,9 @@
 //
 // Each part is identified by its GetId, one of the SymbolPartId values below.
 //
-// LATER(drawing): the parts' Draw, shadows and outline paths need the GDI+ layer; until then
-// they keep their geometry, kinds and texts and draw nothing.
+// Parts draw in the colours of the schematic style (GetSchematicStyle) and the editor fonts of
+// their roles (CreateEditorFont); a part's pixel rectangle is its rectangle moved by the origin
+// and scaled by the zoom.
 #pragma once
 
 #include "catalogue/GraphicsObj.h"
@@ -46,20 +47,33 @@ class CGOPrimitiveBackground : public CGOPrimitiveElement {
  public:
   explicit CGOPrimitiveBackground(const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect) {}
   bool IsBackground() const override { return true; }
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   // Adds the body's outline, scaled by the zoom and offset by the origin, to a path.
-  virtual void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const;
+  virtual void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const = 0;
   // The property mark: 2.8 by 2.5 grid units, right side on the body's right edge, horizontal
   // centre line on its bottom edge; in pixels (zoom and origin applied).
   virtual Gdiplus::RectF GetMarkRect(float zoom, Gdiplus::PointF origin) const;
+  // The P-shaped glyph of the property mark.
   virtual void AddMarkPath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const;
+  // The outline moved by the theme's shadow offsets, in the shadow colour of the body; nothing
+  // when both offsets are 0.
   virtual void DrawShadow(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) const;
+  void DrawShadowIfVisible(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) const {
+    if (IsVisible()) DrawShadow(graphics, zoom, origin);
+  }
 
   // Set by a property component on its body before each drawing.
   BYTE GetMark() const { return m_mark; }
   void SetMark(BYTE mark) { m_mark = mark; }
 
  protected:
+  // The style entry of the shadow colour.
+  virtual int GetShadowColourId() const = 0;
+  // Adds the mark rectangle as an ellipse and as a rectangle moved up by half its height, then
+  // merges the path into one outline (standard and edit bodies with the mark set).
+  void AddMarkOutline(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const;
+  // Fills the outline and, with the mark set, draws the mark glyph in the icon colour.
+  void FillBody(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin, int fillId, int iconId) const;
+
   BYTE m_mark = 0;
 };
 
@@ -68,6 +82,11 @@ class CGOStdPrimitiveBackground : public CGOPrimitiveBackground {
  public:
   explicit CGOStdPrimitiveBackground(const Gdiplus::RectF& rect) : CGOPrimitiveBackground(rect) {}
   int GetId() const override { return kStdBackgroundId; }
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
+
+ protected:
+  int GetShadowColourId() const override;
 };
 
 // Body of the value-edit and code-edit looks. Kind: 0 value edit, 1 multi-line text, 2 assembler
@@ -77,6 +96,12 @@ class CGOEditPrimitiveBackground : public CGOPrimitiveBackground {
   CGOEditPrimitiveBackground(int kind, const Gdiplus::RectF& rect) : CGOPrimitiveBackground(rect), m_kind(kind) {}
   int GetId() const override { return kEditBackgroundId; }
   int GetKind() const { return m_kind; }
+
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
+
+ protected:
+  int GetShadowColourId() const override;
 
  private:
   int m_kind;
@@ -90,6 +115,12 @@ class CGOInlinePrimitiveBackground : public CGOPrimitiveBackground {
   int GetId() const override { return kInlineBackgroundId; }
   int GetKind() const { return m_kind; }
   const CString& GetText() const { return m_text; }
+
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
+
+ protected:
+  int GetShadowColourId() const override;
 
  private:
   int m_kind;
@@ -105,6 +136,12 @@ class CGORoundPrimitiveBackground : public CGOPrimitiveBackground {
   int GetKind() const { return m_kind; }
   const CString& GetText() const { return m_text; }
 
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
+
+ protected:
+  int GetShadowColourId() const override;
+
  private:
   int m_kind;
   CString m_text;
@@ -119,6 +156,12 @@ class CGOInOutPrimitiveBackground : public CGOPrimitiveBackground {
   int GetId() const override { return kInOutBackgroundId; }
   int GetKind() const { return m_kind; }
   const CString& GetText() const { return m_text; }
+
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
+
+ protected:
+  int GetShadowColourId() const override;
 
  private:
   int m_kind;
@@ -148,6 +191,11 @@ class CGOEditPrimitiveDragArea : public CGOPrimitiveElement {
   explicit CGOEditPrimitiveDragArea(const Gdiplus::RectF& rect) : CGOPrimitiveElement(rect) {}
   int GetId() const override { return kDragAreaId; }
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
+  bool IsPressed() const { return m_pressed; }
+  void SetPressed(bool pressed) { m_pressed = pressed; }
+
+ private:
+  bool m_pressed = false;
 };
 
 // A push-button figure.
@@ -165,23 +213,34 @@ class CGOTriggerPrimitiveButton : public CGOPrimitiveElement {
 
 // --- texts of the standard look ---
 
-// A one-line text in the editor font of a role at a size (grid units); GetSize measures it.
+// A one-line text in the editor font of a role at a size (grid units), with alignments and a
+// colour; GetSize measures it.
 class CGOSingleLineText : public CGraphicsObj {
  public:
-  CGOSingleLineText(const CString& text, int fontRole, float fontSize, bool flag)
-      : m_text(text), m_fontRole(fontRole), m_fontSize(fontSize), m_flag(flag) {}
+  CGOSingleLineText(const CString& text, int fontRole, float fontSize, int id)
+      : m_id(id), m_text(text), m_fontRole(fontRole), m_fontSize(fontSize) {}
+  int GetId() const override { return m_id; }
+  // Measured at eight times the size in a width of 1000 pixels, in grid units.
   Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   const CString& GetText() const { return m_text; }
   int GetFontRole() const { return m_fontRole; }
   float GetFontSize() const { return m_fontSize; }
-  bool GetFlag() const { return m_flag; }
+  void SetAlignment(int horizontal, int vertical) {
+    m_hAlign = horizontal;
+    m_vAlign = vertical;
+  }
+  int GetHorizontalAlignment() const { return m_hAlign; }
+  void SetColour(Gdiplus::ARGB colour) { m_colour = colour; }
 
  private:
+  int m_id;
   CString m_text;
+  int m_hAlign = 0;
+  int m_vAlign = 1;
   int m_fontRole;
   float m_fontSize;
-  bool m_flag;
+  Gdiplus::ARGB m_colour = 0xFF000000;
 };
 
 // The title of the standard look; its height is always 1.5. With the title flag clear (kinds
@@ -197,6 +256,7 @@ class CGOStdPrimitiveTitle : public CGOPrimitiveElement {
   Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   const CString& GetText() const { return m_text.GetText(); }
+  const CGOSingleLineText& GetTextPart() const { return m_text; }
   bool GetTitleFlag() const { return m_titleFlag; }
 
  private:
@@ -211,14 +271,17 @@ class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
   int GetId() const override { return kPinLabelId; }
   // Text size plus 1.75 in width.
   Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   int GetRow() const { return m_row; }
   float GetMiddleGap() const { return m_middleGap; }
   const CString& GetText() const { return m_text.GetText(); }
   bool IsDisabled() const { return m_disabled; }
   void SetDisabled(bool disabled) { m_disabled = disabled; }
+  const CGOSingleLineText& GetTextPart() const { return m_text; }
 
- private:
+ protected:
+  // The tab (square on the pin side, round on the other) and the text in their colours.
+  void DrawLabel(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin, bool input);
+
   int m_row;
   float m_middleGap;
   CGOSingleLineText m_text;
@@ -228,15 +291,21 @@ class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
 // Label of input pin row + 1, over the pin: (0, 2 * row + 2.2, 0, 1.6).
 class CGOStdPrimitiveInputLabel : public CGOStdPrimitiveLabel {
  public:
-  using CGOStdPrimitiveLabel::CGOStdPrimitiveLabel;
+  CGOStdPrimitiveInputLabel(int row, const CString& text, float middleGap);
   int GetId() const override { return kInputLabelId; }
+  // The text sits 1.25 right of the left edge and 1.75 narrower.
+  bool SetRect(const Gdiplus::RectF& rect) override;
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
 };
 
 // Label of output pin row + 1; the layout right-aligns it.
 class CGOStdPrimitiveOutputLabel : public CGOStdPrimitiveLabel {
  public:
-  using CGOStdPrimitiveLabel::CGOStdPrimitiveLabel;
+  CGOStdPrimitiveOutputLabel(int row, const CString& text, float middleGap);
   int GetId() const override { return kOutputLabelId; }
+  // The text is far-aligned in the rectangle moved 1.25 left.
+  bool SetRect(const Gdiplus::RectF& rect) override;
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
 };
 
 // Base of the bracket labels over a run of rows: (0, 2 * first row + 2.2, 0, 2 * count - 0.4).
@@ -246,12 +315,13 @@ class CGOStdPrimitiveGroupLabel : public CGOPrimitiveElement {
   int GetId() const override { return kGroupLabelId; }
   // Text size plus 1.5 in width.
   Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   int GetFirstRow() const { return m_firstRow; }
   int GetRowCount() const { return m_rowCount; }
   const CString& GetText() const { return m_text.GetText(); }
 
- private:
+ protected:
+  void DrawGroup(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin, bool input);
+
   int m_firstRow;
   int m_rowCount;
   CGOSingleLineText m_text;
@@ -259,12 +329,16 @@ class CGOStdPrimitiveGroupLabel : public CGOPrimitiveElement {
 
 class CGOStdPrimitiveInputGroupLabel : public CGOStdPrimitiveGroupLabel {
  public:
-  using CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel;
+  CGOStdPrimitiveInputGroupLabel(int firstRow, int rowCount, const CString& text);
   int GetId() const override { return kInputGroupLabelId; }
+  bool SetRect(const Gdiplus::RectF& rect) override;
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
 };
 
 class CGOStdPrimitiveOutputGroupLabel : public CGOStdPrimitiveGroupLabel {
  public:
-  using CGOStdPrimitiveGroupLabel::CGOStdPrimitiveGroupLabel;
+  CGOStdPrimitiveOutputGroupLabel(int firstRow, int rowCount, const CString& text);
   int GetId() const override { return kOutputGroupLabelId; }
+  bool SetRect(const Gdiplus::RectF& rect) override;
+  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
 };

@@ -1,12 +1,28 @@
-// The stand-in text measurer of the descriptor layout (see TextMeasure.h).
 #include "catalogue/TextMeasure.h"
+
+#include <memory>
+
+#include "editor/EditorFonts.h"
+#include "util/DrawingHelpers.h"
 
 namespace wb {
 
-Gdiplus::SizeF MeasureEditorText(Gdiplus::Graphics*, const CString& text, int, float size) {
-  // LATER(drawing): measure with the editor font of the role on the measuring graphics.
-  if (text.IsEmpty()) return {0.0f, 0.0f};
-  return {static_cast<float>(text.GetLength()) * kAverageCharWidthEm * size, kLineHeightEm * size};
+CMeasuringSurface::CMeasuringSurface() {
+  StartupGdiplus();
+  m_bitmap = new Gdiplus::Bitmap(10, 10, Gdiplus::PixelFormat32bppPARGB);
+  m_graphics = new Gdiplus::Graphics(m_bitmap);
+}
+
+CMeasuringSurface::~CMeasuringSurface() {
+  delete m_graphics;
+  delete m_bitmap;
+}
+
+Gdiplus::SizeF MeasureEditorText(Gdiplus::Graphics* measuring, const CString& text, int fontRole, float size) {
+  if (!measuring || text.IsEmpty()) return {0.0f, 0.0f};
+  std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(static_cast<unsigned>(fontRole), size));
+  const Gdiplus::RectF box = MeasureTextInWidth(measuring, text, font.get(), 1000);
+  return {box.Width, box.Height};
 }
 
 }  // namespace wb

@@ -71,28 +71,3 @@ void CSynth::RunQueuedAfterLoad() {
   for (CInst* component : queued) component->AfterLoad();
 }
 
-void CSynth::QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool flag) {
-  if (m_loading || m_redrawSuspendCount != 0 || !m_schematicWnd) return;
-  if (component && component->IsRemoved(false)) return;
-  CSingleLock lock(&m_redrawQueueLock, TRUE);
-  constexpr float kEpsilon = 1.0f / 8388608.0f;  // 2^-23
-  if (rect.Width <= kEpsilon || rect.Height <= kEpsilon) {
-    m_wholeRedraws.insert(component);
-    m_partialRedraws.erase(component);
-  } else if (!m_wholeRedraws.count(component)) {
-    m_partialRedraws[component].push_back(rect);  // LATER(drawing): merge the rectangles
-  }
-}
-
-void CSynth::ForgetComponent(const std::vector<CInst*>& components) {
-  CSingleLock lock(&m_redrawQueueLock, TRUE);
-  for (CInst* component : components) {
-    m_wholeRedraws.erase(component);
-    m_partialRedraws.erase(component);
-  }
-}
-
-bool CSynth::HasPendingRedraw(CInst* component) {
-  CSingleLock lock(&m_redrawQueueLock, TRUE);
-  return m_wholeRedraws.count(component) || m_partialRedraws.count(component);
-}

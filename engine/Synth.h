@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "engine/ListenerList.h"
 #include "engine/CpuLoad.h"
 #include "platform/WindowsTimer.h"
+#include "engine/SchematicView.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
 #include "platform/WinTypes.h"
@@ -36,7 +38,6 @@ class CInstCustom;
 class CInstWirelessOut;
 class CLoadProgress;
 class CMonoSoundProcess;
-class CSchematicWnd;
 class CTimedEventBase;
 class CTimedEventQueue;
 class IBufferedInput;
@@ -64,7 +65,7 @@ class CSynth : public IWindowsTimer {
   CInstCustom* GetRootModule() const { return m_rootModule; }
   CInstCustom* GetCurrentModule() const { return m_currentModule; }
   void SetCurrentModule(CInstCustom* module) { m_currentModule = module; }
-  CSchematicWnd* GetSchematicWnd() const { return m_schematicWnd; }
+  ISchematicView* GetSchematicWnd() const { return m_schematicWnd; }
 
   // --- phases ---
   bool IsLoading() const { return m_loading; }
@@ -84,14 +85,28 @@ class CSynth : public IWindowsTimer {
   // The main sound process of the active audio output; null without one.
   CMonoSoundProcess* GetMainSoundProcess();
 
-  // --- redraws ---
-  // Records a redraw of the component (whole when the rectangle is empty, else merged rectangles);
-  // ignored while loading, while redraws are suspended, without a schematic window, and for
-  // removed components.
-  void QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool flag = false);
+  // --- redraws and window services (SynthRedraw.cpp) ---
+  // Records a redraw of the component from any thread: whole when the rectangle is empty, else
+  // the rectangle (schematic units relative to the component), merged into the rectangles it
+  // overlaps when asked. Ignored without a visible schematic window, while loading and for
+  // removed components. A null component stands for the whole window.
+  void QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool merge = false);
   // Drops the pending redraw requests of the listed components.
   void ForgetComponent(const std::vector<CInst*>& components);
   bool HasPendingRedraw(CInst* component);
+  // The rectangles queued for a component (tests and diagnostics).
+  std::vector<Gdiplus::RectF> GetQueuedRects(CInst* component);
+  // On the UI thread: paints each queued component once, unless redraws are suspended or the
+  // window is dragging or frozen (the queues then wait for a later flush).
+  void FlushRedraws();
+  void PaintQueuedRedraw(CInst* component, const Gdiplus::RectF& rect);
+  // Paints an item within a rectangle (window units of the open module's view), the whole
+  // item, or without an item the whole window, now.
+  void RedrawImmediately(CInst* item, const Gdiplus::RectF* rect, bool flag = false);
+  void RedrawComponentWithMarks(CInst* component, int extraWidth);
+  // The pending UI tasks (owned); each runs at every timer tick until it reports it is done.
+  void AddUiTask(IUiTask* task);
+  void RunPendingTasks();
 
   // Removes the queued events of the component (its own and its outputs'), except the kinds
   // in `keep`.
@@ -116,8 +131,6 @@ class CSynth : public IWindowsTimer {
   void RenderInterleavedOutput(short* frames, int count);
   // After every rendered block: the poly engines apply their pending voice changes.
   void UpdateVoiceAllocations();
-  // On the UI thread, unless redraws are suspended: takes the queued redraw requests.
-  void FlushRedraws();
   // A device stream started (true) or stopped (false): the event queue's audio-driven flag.
   void SetDeviceStreamRunning(bool running);
   // Stores the rate and tells the sample-rate listeners.
@@ -233,7 +246,7 @@ class CSynth : public IWindowsTimer {
   bool m_editorOpen = true;
   std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
   float m_sampleRate = 44100.0f;
-  CSchematicWnd* m_schematicWnd = nullptr;
+  ISchematicView* m_schematicWnd = nullptr;  // borrowed
   int m_redrawSuspendCount = 0;
   // Raised and lowered around a trigger sent to two or more links; atomic like the trigger
   // counter, since waves run on several threads.
@@ -248,6 +261,8 @@ class CSynth : public IWindowsTimer {
   std::atomic<DWORD> m_triggerCounter{0};
   std::set<CInst*> m_wholeRedraws;
   std::map<CInst*, std::vector<Gdiplus::RectF>> m_partialRedraws;
+  CMutex m_uiTaskLock;
+  std::vector<std::unique_ptr<IUiTask>> m_uiTasks;
   // While above 0 no audio path renders.
   std::atomic<int> m_engineOffCount{0};
   // The audio outputs (borrowed): the plug-in's host output, the DirectSound output.

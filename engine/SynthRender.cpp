@@ -146,7 +146,3 @@ void CSynth::RenderHostOutput(void* const* outputs, int first, int count, bool r
 // LATER(voices): every poly engine's voice manager sweeps its finished voices.
 void CSynth::UpdateVoiceAllocations() {}
 
-// LATER(drawing): on the UI thread, unless redraws are suspended or the window is busy, take
-// the queued requests under the redraw-queue lock and repaint each component (whole or its
-// rectangles). Until the window paints, the requests stay queued.
-void CSynth::FlushRedraws() {}

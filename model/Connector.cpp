@@ -45,8 +45,10 @@ WORD CConnectorBase::GetOwnerIndex() const { return m_owner ? static_cast<WORD>(
 void CConnectorBase::Draw(Gdiplus::Graphics* g, float zoom, float ownerX, float ownerY, bool highlight) {
   if (!m_typeSymbol) return;
   const Gdiplus::PointF at(m_dx + ownerX, m_dy + ownerY);
-  if (highlight) return;  // LATER(drawing): the symbol fills its shape (CGOConnectorSymbol::FillShape)
-  if (m_typeSymbol->IsVisible()) m_typeSymbol->Draw(g, zoom, at);
+  if (highlight)
+    m_typeSymbol->FillShape(g, zoom, at);
+  else if (m_typeSymbol->IsVisible())
+    m_typeSymbol->Draw(g, zoom, at);
 }
 
 void CConnectorBase::SetType(int type) {
@@ -56,8 +58,8 @@ void CConnectorBase::SetType(int type) {
 
 int CConnectorBase::GetType() const { return m_typeSymbol ? m_typeSymbol->GetType() : 0; }
 
-Gdiplus::ARGB CConnectorBase::GetColourAt(float t) const { return 0; }   // LATER(drawing)
-Gdiplus::ARGB CConnectorBase::GetColourAt2(float t) const { return 0; }  // LATER(drawing)
+Gdiplus::ARGB CConnectorBase::GetColourAt(float t) const { return m_typeSymbol ? m_typeSymbol->GetColourAt(t) : 0; }
+Gdiplus::ARGB CConnectorBase::GetColourAt2(float t) const { return m_typeSymbol ? m_typeSymbol->GetColourAt2(t) : 0; }
 
 void CConnectorBase::SendMidi(DWORD triggerId, const CMidiMessage& message) { RecordMidi(message); }
 

@@ -185,6 +185,8 @@ class GraphicsPath {
   Status AddArc(REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
   Status AddArc(const RectF& r, REAL start, REAL sweep) { return AddArc(r.X, r.Y, r.Width, r.Height, start, sweep); }
   Status AddBezier(REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4, REAL y4);
+  // A cardinal spline through the points.
+  Status AddCurve(const PointF* points, INT count, REAL tension = 0.5f);
   Status AddEllipse(REAL x, REAL y, REAL width, REAL height);
   Status AddEllipse(const RectF& r) { return AddEllipse(r.X, r.Y, r.Width, r.Height); }
   Status AddRectangle(const RectF& r);

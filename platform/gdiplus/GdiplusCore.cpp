@@ -112,6 +112,9 @@ Status GraphicsPath::AddArc(REAL x, REAL y, REAL w, REAL h, REAL start, REAL swe
 Status GraphicsPath::AddBezier(REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4, REAL y4) {
   return Set(GdipAddPathBezier(m_native, x1, y1, x2, y2, x3, y3, x4, y4));
 }
+Status GraphicsPath::AddCurve(const PointF* points, INT count, REAL tension) {
+  return Set(GdipAddPathCurve2(m_native, points, count, tension));
+}
 Status GraphicsPath::AddEllipse(REAL x, REAL y, REAL w, REAL h) { return Set(GdipAddPathEllipse(m_native, x, y, w, h)); }
 Status GraphicsPath::AddRectangle(const RectF& r) { return Set(GdipAddPathRectangle(m_native, r.X, r.Y, r.Width, r.Height)); }
 Status GraphicsPath::AddPolygon(const PointF* points, INT count) { return Set(GdipAddPathPolygon(m_native, points, count)); }
@@ -128,10 +131,33 @@ Status GraphicsPath::Transform(const Matrix* matrix) {
 Status GraphicsPath::GetBounds(RectF* bounds, const Matrix* matrix, const Pen* pen) const {
   return Set(GdipGetPathWorldBounds(m_native, bounds, matrix ? matrix->Native() : nullptr, pen ? pen->Native() : nullptr));
 }
+// libgdiplus answers for a point displaced by about a pixel; the test runs here instead, on the
+// flattened figures (each closed), by the path's fill rule.
 BOOL GraphicsPath::IsVisible(REAL x, REAL y) const {
-  BOOL result = FALSE;
-  Set(GdipIsVisiblePathPoint(m_native, x, y, nullptr, &result));  // a graphics here leaks into its next fill
-  return result;
+  std::unique_ptr<GraphicsPath> flat(Clone());
+  if (!flat) return FALSE;
+  flat->Flatten(nullptr, 0.05f);
+  const std::vector<PointF> points = flat->GetPoints();
+  const std::vector<BYTE> types = flat->GetTypes();
+  int winding = 0, crossings = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const bool last = i + 1 == points.size() || (types[i + 1] & 0x07) == 0;
+    if (!last) continue;
+    for (size_t k = start; k <= i; ++k) {
+      const PointF& a = points[k];
+      const PointF& b = points[k == i ? start : k + 1];
+      if ((a.Y <= y) != (b.Y <= y)) {
+        const REAL cross = a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y);
+        if (x < cross) {
+          ++crossings;
+          winding += b.Y > a.Y ? 1 : -1;
+        }
+      }
+    }
+    start = i + 1;
+  }
+  return (GetFillMode() == FillModeWinding ? winding != 0 : (crossings & 1) != 0) ? TRUE : FALSE;
 }
 INT GraphicsPath::GetPointCount() const {
   INT count = 0;

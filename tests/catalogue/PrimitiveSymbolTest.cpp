@@ -351,7 +351,7 @@ TEST(SymbolParts, GeometryRules) {
   ExpectRect(title.GetRect(), Gdiplus::RectF(0, 0, 9, 1.5f));
   EXPECT_TRUE(title.SetRect(Gdiplus::RectF(1, 1, 12, 7)));
   ExpectRect(title.GetRect(), Gdiplus::RectF(1, 1, 12, 1.5f));
-  EXPECT_FALSE(title.SetRect(Gdiplus::RectF(1, 1, 12, 3)));
+  EXPECT_TRUE(title.SetRect(Gdiplus::RectF(1, 1, 12, 3)));  // titles and labels always report a change
 
   wb::CMeasuringSurface surface;
   CGOStdPrimitiveTitle badge(Gdiplus::RectF(0, 0, 9, 0), "T", false);

@@ -6,6 +6,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
+#include "tests/support/RecordingView.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ TEST(Synth, RedrawsAreDroppedWithoutWindowAndForgotten) {
   CInst c(11, synth.GetRootModule(), Gdiplus::PointF(0, 0));
   c.Invalidate(nullptr);
   EXPECT_FALSE(synth.HasPendingRedraw(&c));  // no schematic window
-  synth.m_schematicWnd = reinterpret_cast<CSchematicWnd*>(&synth);  // any non-null window will do
+  wb::test::CRecordingView view;
+  synth.m_schematicWnd = &view;
   c.Invalidate(nullptr);
   EXPECT_TRUE(synth.HasPendingRedraw(&c));
   synth.ForgetComponent({&c});

@@ -1,0 +1,38 @@
+// What the engine asks of the schematic window: whether it shows, whether it may paint now,
+// and painting a component or the whole view. The editor's schematic window implements it; the
+// engine only holds a borrowed pointer (CSynth::m_schematicWnd).
+#pragma once
+
+#include "platform/gdiplus/GdiplusTypes.h"
+
+class CInst;
+
+// A rectangle in window pixels.
+struct CPixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const CPixelRect&, const CPixelRect&) = default;
+};
+
+class ISchematicView {
+ public:
+  virtual ~ISchematicView() = default;
+  virtual bool IsViewVisible() const = 0;
+  // A drag (modes 1 to 6) is running or painting is frozen: queued redraws wait.
+  virtual bool IsPaintingBlocked() const = 0;
+  // Pixels per grid unit and the view offset (pixels) of the open module.
+  virtual float GetViewZoom() const = 0;
+  virtual Gdiplus::PointF GetViewOffset() const = 0;
+  virtual void Repaint(bool render) = 0;
+  virtual void RedrawItem(CInst* component) = 0;
+  virtual void RedrawItemRect(CInst* component, const CPixelRect& rect) = 0;
+  virtual void RedrawItemWithMarks(CInst* component, int extraWidth) = 0;
+  virtual void SetFocusToView() {}
+};
+
+// A piece of UI work that the schematic window's timer runs until it reports itself finished.
+class IUiTask {
+ public:
+  virtual ~IUiTask() = default;
+  // True when the task is done (it is then dropped).
+  virtual bool Run() = 0;
+};
