@@ -24,6 +24,8 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/BitmapStore.h"
+#include "engine/FontTable.h"
 #include "engine/ListenerList.h"
 #include "engine/CpuLoad.h"
 #include "platform/WindowsTimer.h"
@@ -261,6 +263,8 @@ class CSynth : public IWindowsTimer {
   std::atomic<DWORD> m_triggerCounter{0};
   std::set<CInst*> m_wholeRedraws;
   std::map<CInst*, std::vector<Gdiplus::RectF>> m_partialRedraws;
+  CBitmapStore m_bitmapStore;  // the images the schematic's components share
+  CFontTable m_fontTable;      // the fonts the schematic carries
   CMutex m_uiTaskLock;
   std::vector<std::unique_ptr<IUiTask>> m_uiTasks;
   // While above 0 no audio path renders.

@@ -10,6 +10,15 @@
 #include "platform/CodePage.h"
 #include "platform/gdiplus/Gdiplus.h"
 
+// Under LeakSanitizer: once GDI+ has matched a font, fontconfig keeps its caches and patterns for
+// the life of the process; they are not ours to free.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+
 namespace Gdiplus {
 
 // ============================================================================================

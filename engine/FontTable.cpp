@@ -1,0 +1,160 @@
+#include "engine/FontTable.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/CodePage.h"
+#include "util/DrawingHelpers.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+CString WideToAnsi(const std::u16string& wide) {
+  std::string out;
+  wb::EncodeCodePage(1252, wide, out);
+  return CString(out);
+}
+
+}  // namespace
+
+// ============================================================================================
+// CFontTable
+// ============================================================================================
+
+void CFontTable::Clear() {
+  m_collection.reset();
+  m_keptFiles.clear();
+}
+
+bool CFontTable::AddBytes(const std::vector<BYTE>& bytes) {
+  StartupGdiplus();
+  if (!m_collection) m_collection = std::make_unique<PrivateFontCollection>();
+  return m_collection->AddMemoryFont(bytes.data(), static_cast<INT>(bytes.size())) == Ok;
+}
+
+bool CFontTable::AddFontFile(const CString& path, bool keep) {
+  std::ifstream in(path.GetString(), std::ios::binary);
+  if (!in) return false;
+  std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) return false;
+  if (!AddBytes(bytes)) return false;
+  if (keep) m_keptFiles.push_back(std::move(bytes));
+  return true;
+}
+
+void CFontTable::Load(CArchive& ar, WORD, bool keep) {
+  Clear();
+  int count = 0;
+  ar >> count;
+  for (int i = 0; i < count; ++i) {
+    int length = 0;
+    ar >> length;
+    std::vector<BYTE> bytes(length > 0 ? static_cast<size_t>(length) : 0);
+    if (length > 0) {
+      ar.ReadExact(bytes.data(), static_cast<UINT>(length));
+      AddBytes(bytes);
+    }
+    if (keep) m_keptFiles.push_back(std::move(bytes));
+  }
+}
+
+void CFontTable::Save(CArchive& ar) const {
+  ar << static_cast<int>(m_keptFiles.size());
+  for (const std::vector<BYTE>& file : m_keptFiles) {
+    ar << static_cast<int>(file.size());
+    if (!file.empty()) ar.Write(file.data(), static_cast<UINT>(file.size()));
+  }
+}
+
+void CFontTable::ListFontFamilies(std::vector<CString>& names, int flags) const {
+  if ((flags & 2) && m_collection)
+    for (const std::u16string& name : m_collection->GetFamilyNames()) names.push_back(WideToAnsi(name));
+  if (flags & 1) {
+    StartupGdiplus();
+    InstalledFontCollection installed;
+    for (const std::u16string& name : installed.GetFamilyNames()) names.push_back(WideToAnsi(name));
+  }
+}
+
+// ============================================================================================
+// CFontInfo
+// ============================================================================================
+
+CFontInfo::CFontInfo(const CString& family, float size, int style)
+    : m_family(family.IsEmpty() ? CString("Arial") : family), m_size(size), m_style(style) {}
+
+CFontInfo::CFontInfo(const CString& family, const std::vector<CString>& fallbacks, float size, int style)
+    : m_family(family.IsEmpty() ? CString("Arial") : family), m_size(size), m_style(style), m_fallbacks(fallbacks) {}
+
+CFontInfo::CFontInfo(const CFontInfo& other)
+    : m_family(other.m_family), m_size(other.m_size), m_style(other.m_style), m_fallbacks(other.m_fallbacks) {}
+
+CFontInfo& CFontInfo::operator=(const CFontInfo& other) {
+  if (this == &other) return *this;
+  DropFont();
+  m_family = other.m_family;
+  m_size = other.m_size;
+  m_style = other.m_style;
+  m_fallbacks = other.m_fallbacks;
+  return *this;
+}
+
+CFontInfo::~CFontInfo() { DropFont(); }
+
+void CFontInfo::DropFont() {
+  delete m_font;
+  m_font = nullptr;
+}
+
+CFontInfo* CFontInfo::CloneWithSize(float size) const { return new CFontInfo(m_family, m_fallbacks, size, m_style); }
+
+FontFamily* CFontInfo::FindFamily(const CFontTable* table, const CString& name, int flags) {
+  StartupGdiplus();
+  const std::u16string wide = AnsiToWide(name.GetString(), name.GetLength());
+  if (flags & 1) {
+    auto* family = new FontFamily(wide.c_str());
+    if (family->IsAvailable()) return family;
+    delete family;
+  }
+  if ((flags & 2) && table && table->GetCollection()) {
+    auto* family = new FontFamily(wide.c_str(), table->GetCollection());
+    if (family->IsAvailable()) return family;
+    delete family;
+  }
+  return nullptr;
+}
+
+Font* CFontInfo::GetFont(const CFontTable* table) {
+  if (m_font) return m_font;
+  std::unique_ptr<FontFamily> family;
+  if (table) {
+    family.reset(FindFamily(table, m_family, 3));
+    for (size_t i = 0; !family && i < m_fallbacks.size(); ++i) family.reset(FindFamily(table, m_fallbacks[i], 3));
+  }
+  if (!family) family.reset(FindFamily(nullptr, m_family, 1));
+  if (!family) family.reset(FindFamily(nullptr, "Arial", 1));
+  // Without any family the font keeps GDI+'s failure in its status.
+  m_font = new Font(family.get(), m_size, m_style, UnitPixel);
+  return m_font;
+}
+
+void CFontInfo::Load(CArchive& ar, WORD fileVersion) {
+  DropFont();
+  m_fallbacks.clear();
+  ar >> m_family >> m_size >> m_style;
+  if (fileVersion > 170) {
+    int count = 0;
+    ar >> count;
+    for (int i = 0; i < count; ++i) {
+      CString name;
+      ar >> name;
+      m_fallbacks.push_back(name);
+    }
+  }
+}
+
+void CFontInfo::Save(CArchive& ar) const {
+  ar << m_family << m_size << m_style << static_cast<int>(m_fallbacks.size());
+  for (const CString& name : m_fallbacks) ar << name;
+}

@@ -1,0 +1,77 @@
+// wirebench draw descriptor ID OUT.png [--scale S]: a component kind's symbol (body, title,
+// pins, labels and the other drawn parts) as the editor draws it, into a PNG.
+// wirebench draw module FILE OUT.png [--scale S]: the components and links of a module blob.
+// A scale of 1 is the editor's view zoom 1 (8 pixels per grid unit); the default is 2.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/SymbolPicture.h"
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "platform/RunMode.h"
+#include "tools/Command.h"
+#include "util/DrawingHelpers.h"
+
+namespace {
+
+// Reads "--scale S" after the fixed arguments; false on anything else.
+bool ReadScale(const std::vector<std::string>& args, size_t fixed, float& scale) {
+  scale = 2;
+  if (args.size() == fixed) return true;
+  if (args.size() != fixed + 2 || args[fixed] != "--scale") return false;
+  char* end = nullptr;
+  scale = std::strtof(args[fixed + 1].c_str(), &end);
+  return end && *end == '\0' && scale > 0 && scale <= 16;
+}
+
+int Write(std::unique_ptr<Gdiplus::Bitmap> picture, const std::string& path) {
+  if (!picture) return wb::tool::Fail("nothing to draw");
+  if (!wb::SavePng(*picture, path.c_str())) return wb::tool::Fail("cannot write " + path);
+  std::printf("%s: %u x %u pixels\n", path.c_str(), picture->GetWidth(), picture->GetHeight());
+  return 0;
+}
+
+int RunDescriptor(const std::vector<std::string>& args) {
+  float scale = 2;
+  if (args.size() < 2 || !ReadScale(args, 2, scale)) {
+    std::fprintf(stderr, "usage: wirebench draw descriptor ID OUT.png [--scale S]\n");
+    return 2;
+  }
+  wb::ScopedRunMode mode(0);
+  char* end = nullptr;
+  const long id = std::strtol(args[0].c_str(), &end, 10);
+  if (!end || *end != '\0') return wb::tool::Fail("not a type id: " + args[0]);
+  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(static_cast<int>(id));
+  if (!symbol) return wb::tool::Fail("no descriptor for type id " + args[0]);
+  return Write(std::unique_ptr<Gdiplus::Bitmap>(wb::DrawSymbolPicture(*symbol, 8 * scale)), args[1]);
+}
+
+int RunModule(const std::vector<std::string>& args) {
+  float scale = 2;
+  if (args.size() < 2 || !ReadScale(args, 2, scale)) {
+    std::fprintf(stderr, "usage: wirebench draw module FILE OUT.png [--scale S]\n");
+    return 2;
+  }
+  wb::ScopedRunMode mode(0);
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) return wb::tool::Fail("cannot read " + args[0]);
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  try {
+    std::unique_ptr<CInstCustom> root = wb::ReadModuleBlob(bytes);
+    return Write(std::unique_ptr<Gdiplus::Bitmap>(wb::DrawModulePicture(*root, 8 * scale)), args[1]);
+  } catch (const std::exception& e) {
+    return wb::tool::Fail(args[0] + ": " + e.what());
+  } catch (const CString& text) {
+    return wb::tool::Fail(args[0] + ": " + text.str());
+  }
+}
+
+}  // namespace
+
+WB_COMMAND("draw descriptor", "ID OUT.png [--scale S]", "draw a component kind's symbol into a PNG", RunDescriptor);
+WB_COMMAND("draw module", "FILE OUT.png [--scale S]", "draw the components and links of a module blob into a PNG", RunModule);
