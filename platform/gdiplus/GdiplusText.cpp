@@ -119,6 +119,7 @@ std::vector<std::u16string> InstalledFontCollection::GetFamilyNames() const {
   for (INT i = 0; i < found; ++i) {
     WCHAR name[32] = {};
     if (GdipGetFamilyName(families[static_cast<size_t>(i)], name, 0) == Ok) names.emplace_back(name);
+    GdipDeleteFontFamily(families[static_cast<size_t>(i)]);  // the list hands out new families
   }
   return names;
 }
