@@ -16,14 +16,6 @@ constexpr int kShadowY = 131;  // FloatPrimitiveShadowY
 constexpr float kShadowGrowth = 0.15f;
 constexpr float kOutlineFlatness = 0.25f;
 
-// A pen as the symbols draw with it: round ends and joins.
-std::unique_ptr<Pen> RoundPen(ARGB colour, float width) {
-  auto pen = std::make_unique<Pen>(colour, width);
-  pen->SetStartCap(LineCapRound);
-  pen->SetEndCap(LineCapRound);
-  pen->SetLineJoin(LineJoinRound);
-  return pen;
-}
 }  // namespace
 
 CGOConnectorSymbol::CGOConnectorSymbol(int type, const CString& name)
@@ -135,12 +127,12 @@ void CGOConnectorSymbol::Draw(Graphics* graphics, float z, PointF origin) {
   BuildShapePath(&body, m_shape, z, origin, false);
   SolidBrush fill(GetColour(Background));
   graphics->FillPath(&fill, &body);
-  auto border = RoundPen(GetColour(Border), 0.3f * z);
+  auto border = CreateRoundPen(GetColour(Border), 0.3f * z);
   graphics->DrawPath(border.get(), &body);
 
   const float X = m_rect.X + origin.X, Y = m_rect.Y + origin.Y, W = m_rect.Width, H = m_rect.Height;
   const ARGB icon = GetColour(Icon);
-  auto pen = RoundPen(icon, 0.2f * z);
+  auto pen = CreateRoundPen(icon, 0.2f * z);
   SolidBrush iconBrush(icon);
   auto P = [&](float x, float y) { return PointF((X + x) * z, (Y + y) * z); };
   auto R = [&](float x, float y, float w, float h) { return RectF((X + x) * z, (Y + y) * z, w * z, h * z); };

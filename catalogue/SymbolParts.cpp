@@ -68,12 +68,24 @@ void DrawCentredText(Graphics* g, const RectF& rect, const CString& text, int ro
   DrawTextInRect(g, rect, text, font.get(), colour, StringAlignmentCenter, StringAlignmentCenter, false);
 }
 
-std::unique_ptr<Pen> RoundPen(ARGB colour, float width) {
-  auto pen = std::make_unique<Pen>(colour, width);
-  pen->SetStartCap(LineCapRound);
-  pen->SetEndCap(LineCapRound);
-  pen->SetLineJoin(LineJoinRound);
-  return pen;
+
+// The tab of a pin or group label: square on the pin's side, round (a half circle of the
+// height) on the other; input labels round to the right, output labels to the left.
+void AddTabPath(GraphicsPath* tab, const RectF& r, bool input) {
+  const float X = r.X, Y = r.Y, W = r.Width, H = r.Height;
+  if (input) {
+    tab->AddLine(X + H, Y, X + W - H, Y);
+    tab->AddArc(X + W - H, Y, H, H, 270, 90);
+    tab->AddArc(X + W - H, Y, H, H, 0, 90);
+    tab->AddLine(X + W - H, Y + H, X, Y + H);
+    tab->AddLine(X, Y + H, X, Y);
+  } else {
+    tab->AddLine(X + H, Y, X + W, Y);
+    tab->AddLine(X + W, Y, X + W, Y + H);
+    tab->AddLine(X + W, Y + H, X + H, Y + H);
+    tab->AddArc(X, Y, H, H, 90, 180);
+  }
+  tab->CloseFigure();
 }
 
 }  // namespace
@@ -125,7 +137,7 @@ void CGOPrimitiveBackground::FillBody(Graphics* graphics, float zoom, PointF ori
   if (m_mark && iconId) {
     GraphicsPath mark;
     AddMarkPath(&mark, zoom, origin);
-    auto pen = RoundPen(StyleColour(iconId), 0.18f * zoom);
+    auto pen = CreateRoundPen(StyleColour(iconId), 0.18f * zoom);
     graphics->DrawPath(pen.get(), &mark);
   }
 }
@@ -176,7 +188,7 @@ void CGOInlinePrimitiveBackground::Draw(Graphics* graphics, float z, PointF orig
     const float cx = r.X + r.Width / 2, cy = r.Y + H / 2;
     const PointF step[4] = {{cx - H / 2, cy + e * H / 5}, {cx, cy + e * H / 5}, {cx, cy - e * H / 5}, {cx + H / 2, cy - e * H / 5}};
     CSmoothingOnScope smoothing(graphics, true);
-    auto pen = RoundPen(StyleColour(c.icon), 0.2f * z);
+    auto pen = CreateRoundPen(StyleColour(c.icon), 0.2f * z);
     graphics->DrawLines(pen.get(), step, 4);
     return;
   }
@@ -204,7 +216,7 @@ void CGORoundPrimitiveBackground::Draw(Graphics* g, float z, PointF origin) {
   const float cx = r.X + r.Width / 2, cy = r.Y + r.Height / 2, q = r.Height / 4;
   const ARGB icon = StyleColour(c.icon);
   CSmoothingOnScope smoothing(g, true);
-  auto pen = RoundPen(icon, 0.2f * z);
+  auto pen = CreateRoundPen(icon, 0.2f * z);
   SolidBrush brush(icon);
   auto line = [&](float x1, float y1, float x2, float y2) { g->DrawLine(pen.get(), x1, y1, x2, y2); };
   auto poly = [&](std::initializer_list<PointF> points) {
@@ -263,10 +275,10 @@ void CGORoundPrimitiveBackground::Draw(Graphics* g, float z, PointF origin) {
     line(cx - 0.122f * q, cy - 0.875f * q, cx + 1.25f * q, cy + 0.85f * q);
     line(cx - 0.122f * q, cy + 0.875f * q, cx + 1.25f * q, cy - 0.85f * q);
   } else if (t == "Hypot") {
-    auto thin = RoundPen(icon, 0.1f * z);
+    auto thin = CreateRoundPen(icon, 0.1f * z);
     const PointF corner[3] = {{cx - q + 0.5f * z, cy + q}, {cx + q, cy + q}, {cx + q, cy - q + 0.5f * z}};
     g->DrawLines(thin.get(), corner, 3);
-    auto thick = RoundPen(icon, 0.3f * z);
+    auto thick = CreateRoundPen(icon, 0.3f * z);
     g->DrawLine(thick.get(), cx - q, cy + q, cx + q, cy - q);
   } else if (t == "PointInArea" || t == "PointInPolygon") {
     g->DrawRectangle(pen.get(), RectF(cx - q, cy - q, 2 * q, 2 * q));
@@ -431,22 +443,8 @@ SizeF CGOStdPrimitiveLabel::GetSize(Graphics* measuring) const {
 
 void CGOStdPrimitiveLabel::DrawLabel(Graphics* g, float z, PointF origin, bool input) {
   if (!g) return;
-  const RectF r = PixelRect(GetRect(), z, origin);
-  const float X = r.X, Y = r.Y, W = r.Width, H = r.Height;
   GraphicsPath tab;
-  if (input) {
-    tab.AddLine(X + H, Y, X + W - H, Y);
-    tab.AddArc(X + W - H, Y, H, H, 270, 90);
-    tab.AddArc(X + W - H, Y, H, H, 0, 90);
-    tab.AddLine(X + W - H, Y + H, X, Y + H);
-    tab.AddLine(X, Y + H, X, Y);
-  } else {
-    tab.AddLine(X + H, Y, X + W, Y);
-    tab.AddLine(X + W, Y, X + W, Y + H);
-    tab.AddLine(X + W, Y + H, X + H, Y + H);
-    tab.AddArc(X, Y, H, H, 90, 180);
-  }
-  tab.CloseFigure();
+  AddTabPath(&tab, PixelRect(GetRect(), z, origin), input);
   const int background = input ? (m_disabled ? 138 : 134) : (m_disabled ? 140 : 136);
   {
     CSmoothingOnScope smoothing(g, true);
@@ -502,23 +500,9 @@ SizeF CGOStdPrimitiveGroupLabel::GetSize(Graphics* measuring) const {
 
 void CGOStdPrimitiveGroupLabel::DrawGroup(Graphics* g, float z, PointF origin, bool input) {
   if (!g) return;
-  const RectF r = ScaleRectF(RectF(GetRect().X + origin.X, GetRect().Y + origin.Y, GetRect().Width, GetRect().Height), z,
-                             true);
-  const float X = r.X, Y = r.Y, W = r.Width, H = r.Height;
   GraphicsPath tab;
-  if (input) {
-    tab.AddLine(X + H, Y, X + W - H, Y);
-    tab.AddArc(X + W - H, Y, H, H, 270, 90);
-    tab.AddArc(X + W - H, Y, H, H, 0, 90);
-    tab.AddLine(X + W - H, Y + H, X, Y + H);
-    tab.AddLine(X, Y + H, X, Y);
-  } else {
-    tab.AddLine(X + H, Y, X + W, Y);
-    tab.AddLine(X + W, Y, X + W, Y + H);
-    tab.AddLine(X + W, Y + H, X + H, Y + H);
-    tab.AddArc(X, Y, H, H, 90, 180);
-  }
-  tab.CloseFigure();
+  AddTabPath(&tab, ScaleRectF(RectF(GetRect().X + origin.X, GetRect().Y + origin.Y, GetRect().Width, GetRect().Height), z, true),
+             input);
   const int background = input ? 142 : 144;
   {
     CSmoothingOnScope smoothing(g, true);

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/SymbolParts.h"
+#include "editor/EditorFonts.h"
+#include "editor/StyleTable.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -21,6 +24,7 @@
 #include "platform/Archive.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
+#include "util/DrawingHelpers.h"
 
 namespace {
 // The trigger counter of components without engine. Waves start on several threads, so the
@@ -291,13 +295,20 @@ CStateData* CInst::GetData() {
   return nullptr;
 }
 
-// --- drawing (LATER(drawing): the label painter, the striped outlines and the rounded outline of
-// kinds without a background part wait for the drawing helpers) ---
+// --- drawing ---
 
 void CInst::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
   if (!m_symbol) return;
-  if (const CGOPrimitiveBackground* background = m_symbol->FindOutlineItem())
+  if (const CGOPrimitiveBackground* background = m_symbol->FindOutlineItem()) {
     background->AddOutlinePath(path, zoom, position);
+    return;
+  }
+  // Kinds without a background part: the body as a rectangle with corners of one grid unit.
+  const Gdiplus::RectF& body = m_symbol->GetBody();
+  AddRoundRectToPath(path,
+                     Gdiplus::RectF((body.X + position.X) * zoom, (body.Y + position.Y) * zoom, body.Width * zoom,
+                                    body.Height * zoom),
+                     zoom, zoom, zoom, zoom);
 }
 
 namespace {
@@ -341,9 +352,40 @@ void CInst::DrawConnectors(Gdiplus::Graphics* g, Gdiplus::PointF position, float
   for (CConnectorIn* input : m_inputs) input->Draw(g, zoom, position.X, position.Y, highlight);
 }
 
-void CInst::DrawLabel(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {}
-void CInst::DrawSupersededOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {}
-void CInst::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {}
+void CInst::DrawLabel(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  const Gdiplus::RectF r = GetLabelRect(position);
+  DrawComponentLabel(g, m_label, Gdiplus::PointF(r.X, r.Y), r.Width, zoom);
+}
+
+namespace {
+// Schematic style entries of the striped outlines.
+constexpr int kOutlineSize = 98;          // FloatPrimitiveOutlineSize
+constexpr int kErrorStripes = 99;         // ColorPrimitiveErrorOutline1
+constexpr int kErrorBackground = 100;     // ColorPrimitiveErrorOutline2
+constexpr int kSupersededStripes = 106;   // ColorPrimitiveSupercededOutline1
+constexpr int kSupersededBackground = 107;
+
+// The outline drawn with the striped pen, inset (libgdiplus draws pens centred on the line).
+void DrawStripedOutline(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, int background,
+                        int stripes) {
+  if (!g) return;
+  Gdiplus::GraphicsPath path;
+  inst.GetOutline(&path, position, zoom);
+  std::unique_ptr<Gdiplus::Pen> pen(CreateStripedPen(GetSchematicStyle(background).GetColour(),
+                                                     GetSchematicStyle(stripes).GetColour(), 0.125f * zoom,
+                                                     GetSchematicStyle(kOutlineSize).GetNumber() * zoom));
+  pen->SetAlignment(Gdiplus::PenAlignmentInset);
+  g->DrawPath(pen.get(), &path);
+}
+}  // namespace
+
+void CInst::DrawSupersededOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  DrawStripedOutline(*this, g, position, zoom, kSupersededBackground, kSupersededStripes);
+}
+
+void CInst::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  DrawStripedOutline(*this, g, position, zoom, kErrorBackground, kErrorStripes);
+}
 
 void CInst::Invalidate(const Gdiplus::RectF* rect) {
   if (m_synth) m_synth->QueueRedraw(this, rect ? *rect : Gdiplus::RectF());

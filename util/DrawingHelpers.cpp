@@ -234,6 +234,29 @@ void FillRoundRect(Graphics* graphics, const Brush* brush, const RectF& rect, fl
   graphics->FillPath(brush, &path);
 }
 
+std::unique_ptr<Pen> CreateRoundPen(ARGB colour, float width) {
+  auto pen = std::make_unique<Pen>(colour, width);
+  pen->SetStartCap(LineCapRound);
+  pen->SetEndCap(LineCapRound);
+  pen->SetLineJoin(LineJoinRound);
+  return pen;
+}
+
+Pen* CreateStripedPen(ARGB background, ARGB stripes, float textureScale, float width) {
+  Bitmap texture(10, 10, PixelFormat32bppARGB);
+  {
+    Graphics g(&texture);
+    g.Clear(background);
+    Pen stripe(stripes, 4);
+    g.DrawLine(&stripe, -12, -2, 2, 12);
+    g.DrawLine(&stripe, -2, -2, 12, 12);
+    g.DrawLine(&stripe, 8, -2, 22, 12);
+  }
+  TextureBrush brush(&texture);
+  brush.ScaleTransform(textureScale, textureScale);
+  return new Pen(&brush, width);
+}
+
 void DrawRoundRectUniform(Graphics* graphics, const Pen* pen, const RectF& rect, float size) {
   DrawRoundRect(graphics, pen, rect, size, size, size, 0);
 }

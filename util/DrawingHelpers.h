@@ -7,6 +7,7 @@
 // Helpers report no failures: the GDI+ objects they use keep their last status.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/CString.h"
@@ -122,6 +123,11 @@ void DrawRoundRect(Gdiplus::Graphics* graphics, const Gdiplus::Pen* pen, const G
                    float topRight = -1, float bottomRight = -1, float bottomLeft = -1);
 void FillRoundRect(Gdiplus::Graphics* graphics, const Gdiplus::Brush* brush, const Gdiplus::RectF& rect, float topLeft,
                    float topRight = -1, float bottomRight = -1, float bottomLeft = -1);
+// A solid pen with round ends and round joins, as the symbols draw their lines.
+std::unique_ptr<Gdiplus::Pen> CreateRoundPen(Gdiplus::ARGB colour, float width);
+// A pen of `width` filled with a 10 x 10 texture of three diagonal stripes, 4 pixels wide, in the
+// stripe colour on the background colour, the texture scaled by `textureScale`.
+Gdiplus::Pen* CreateStripedPen(Gdiplus::ARGB background, Gdiplus::ARGB stripes, float textureScale, float width);
 // The bottom-left corner stays square.
 void DrawRoundRectUniform(Gdiplus::Graphics* graphics, const Gdiplus::Pen* pen, const Gdiplus::RectF& rect, float size);
 void FillRoundRectUniform(Gdiplus::Graphics* graphics, const Gdiplus::Brush* brush, const Gdiplus::RectF& rect, float size);
