@@ -2,6 +2,9 @@
 // and the private collection built from them) and the value of Font connectors (CFontInfo: a
 // family with fallback names, a size in pixels and a style, whose GDI+ font is made on first
 // use from the installed fonts, the schematic's fonts or the fallbacks).
+//
+// LATER(components): the font-embed component (type id 692) and CSynth::RebuildEmbeddedFonts,
+// which fill the editing environment's table from the files those components name.
 #pragma once
 
 #include <memory>

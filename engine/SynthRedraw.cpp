@@ -2,6 +2,8 @@
 // the schematic window's timer drains the queues on the UI thread and paints each queued
 // component once however many requests arrived, copying the queues under the lock and painting
 // outside it so that requesters never wait for painting.
+// LATER(editor): CSynth::SetCurrentModule's rebuild of the outer connectors and focus, the
+// host resize of OnModuleViewChanged and the mouse-capture list wait for the schematic window.
 #include <cmath>
 
 #include "engine/Synth.h"

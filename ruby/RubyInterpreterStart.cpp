@@ -32,8 +32,9 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The interpreter keeps much of what it allocates until the process ends, and ruby_cleanup
-// does not give it back: LeakSanitizer ignores the interpreter library's allocations.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\n"; }
+// does not give it back: LeakSanitizer ignores the interpreter library's allocations, and
+// fontconfig's caches, which GDI+ keeps for the life of the process (platform/gdiplus/).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\nleak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 

@@ -5,6 +5,9 @@
 //
 // The two gradient kinds are always CPtLinearGradientBrush and CPtPathGradientBrush, which keep
 // what GDI+ cannot report but the record needs (the angle; the boundary path or points).
+//
+// LATER(ruby): ToRubyValue and FromRubyValue (the Pen, Brush, LinearGradientBrush,
+// PathGradientBrush, HatchBrush and TextureBrush script classes).
 #pragma once
 
 #include <vector>

@@ -10,14 +10,13 @@
 #include "platform/CodePage.h"
 #include "platform/gdiplus/Gdiplus.h"
 
+#if defined(__SANITIZE_ADDRESS__)
 // Under LeakSanitizer: once GDI+ has matched a font, fontconfig keeps its caches and patterns for
-// the life of the process; they are not ours to free.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
-  return "print_suppressions=0";
-}
+// the life of the process; they are not ours to free. Weak, so that a program that also carries
+// the Ruby host's list (ruby/RubyInterpreterStart.cpp, which names fontconfig too) takes that one.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" __attribute__((weak)) const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
 namespace Gdiplus {
 
