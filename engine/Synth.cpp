@@ -11,7 +11,7 @@
 #include "platform/RunMode.h"
 #include "platform/WindowsTimer.h"
 
-CSynth::CSynth() {
+CSynth::CSynth(bool eventTimer) {
   m_afterLoadQueue.reserve(1024);
   // Joining rarely reallocates.
   for (auto& list : m_synthListeners) list.Reserve(128);
@@ -19,7 +19,7 @@ CSynth::CSynth() {
   m_bufferedInputs.Reserve(1024);
   m_streamEndPoints.Reserve(1024);
   m_mainSoundProcessListeners.Reserve(1024);
-  m_eventQueue = new CTimedEventQueue(this);
+  m_eventQueue = new CTimedEventQueue(this, eventTimer);
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
   m_currentModule = m_rootModule;
   // Finds no audio output yet and does nothing.

@@ -58,7 +58,9 @@ class IVoiceOwner;
 
 class CSynth : public IWindowsTimer {
  public:
-  CSynth();
+  // Tests that drive the event clock themselves make the engine with `eventTimer` false: the
+  // queue's real-time timer never starts, so no tick moves the clock before they begin.
+  explicit CSynth(bool eventTimer = true);
   virtual ~CSynth();
   CSynth(const CSynth&) = delete;
   CSynth& operator=(const CSynth&) = delete;
@@ -162,8 +164,8 @@ class CSynth : public IWindowsTimer {
   // Unless rebuilding is suspended, rebuilds the active output's data and code under the mutex;
   // then a new generation, and audio counts as compiled.
   void RebuildAudio();
-  // The pre-compile listeners are told (RecompileAll), then RebuildAudio.
-  void RecompileAndRebuild();
+  // The pre-compile listeners are told, then RebuildAudio.
+  void RecompileAll();
   void ResetVoiceManagers();
   // Pairs around an edit, with the same `rebuild` and `stopDevices`.
   void SuspendEngine(bool rebuild, bool stopDevices, bool resetVoices);
@@ -232,8 +234,6 @@ class CSynth : public IWindowsTimer {
   void NotifyMidiOutputListeners();
   void NotifyVoiceEnded(DWORD voiceId);
   void NotifySynthListeners(int eventId);
-  // Tells the pre-compile listeners before all stream code is recompiled.
-  void RecompileAll();
 
   // --- members the component model reads and writes (names after the engine's data model) ---
   CString m_schematicPath;

@@ -6,6 +6,7 @@
 #include "code/CodeFault.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/Listener.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
@@ -60,8 +61,8 @@ void CSynth::RebuildAudio() {
   m_audioCompiled = true;
 }
 
-void CSynth::RecompileAndRebuild() {
-  RecompileAll();
+void CSynth::RecompileAll() {
+  Listeners<IPreCompileListener>().ForEach([](IPreCompileListener* l) { l->OnPreCompile(); });
   RebuildAudio();
 }
 
@@ -101,7 +102,7 @@ void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool ful
   if (!rebuild) --m_quietSuspendCount;
   if (rebuild) {
     if (fullRecompile) {
-      RecompileAndRebuild();
+      RecompileAll();
     } else {
       const DWORD passId = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
@@ -120,7 +121,7 @@ void CSynth::ApplyChanges(bool recompile, bool relinkWireless, bool refresh) {
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     (void)relinkWireless;  // LATER(wireless): CSynth::RelinkAllWireless
-    if (recompile) RecompileAndRebuild();
+    if (recompile) RecompileAll();
     // LATER(refresh): with `refresh`, every component of the current module that is not a module
     // refreshes after the change, then every preset manager re-reads its program inputs.
     (void)refresh;

@@ -106,7 +106,3 @@ void CSynth::NotifySynthListeners(int eventId) {
     m_synthListeners[eventId].ForEach([eventId](ISynthListener* l) { l->OnSynthEvent(eventId); });
 }
 
-void CSynth::RecompileAll() {
-  Listeners<IPreCompileListener>().ForEach([](IPreCompileListener* l) { l->OnPreCompile(); });
-  // LATER(engine): CSynth::RebuildAudio.
-}

@@ -44,10 +44,9 @@ const char* const kDivideByZero =
 
 struct Road {
   wb::ScopedRunMode mode;
-  wbtest::Schematic s;
+  wbtest::Schematic s{false};
   CTestOutput* out;
   explicit Road(int runMode = 3, int channels = 1) : mode(runMode) {
-    s.synth.GetEventQueue()->StopTimer();
     out = s.Add(new CTestOutput(s.root(), channels));
   }
   CTestStream* Code(const char* text, std::vector<int> inputs = {}, std::vector<int> outputs = {ConnectorTypes::Stream}) {

@@ -44,11 +44,10 @@ struct FakeOutput : IAudioOutputProcessing {
 };
 
 struct Engine {
-  CSynth synth;
+  CSynth synth{false};  // the clock moves only with the render calls
   std::vector<std::string> log;
   FakeOutput output;
   Engine() {
-    synth.GetEventQueue()->StopTimer();  // the clock moves only with the render calls
     output.log = &log;
   }
   CTimedEventBase* Event(const char* name, double time, std::function<void()> also = {}) {

@@ -245,8 +245,7 @@ TEST(RubyHost, ScriptOwnedTimedEventsAreFreedOnTheRubyThread) {
     int& m_freed;
   };
   int freedOnRubyThread = -1;
-  CSynth engine;
-  engine.GetEventQueue()->StopTimer();
+  CSynth engine(false);
   auto* event = new Held(host, freedOnRubyThread);
   event->m_scriptOwned = true;
   engine.QueueTimedEvent(event);

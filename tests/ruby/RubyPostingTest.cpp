@@ -141,8 +141,7 @@ TEST(RubyPosting, InterpreterSwitchedOffOrHostNotStarted) {
 TEST(RubyPosting, ABusyThreadRefusesAndTheAbandonedEventsCollectionArrivesLater) {
   wb::ScopedRunMode mode(0);
   wb::test::ScopedSetting timeout(wb::RubyTimeout, wb::SetRubyTimeout, -100);
-  CSynth engine;
-  engine.GetEventQueue()->StopTimer();
+  CSynth engine(false);
   CTimedEventQueue& queue = *engine.GetEventQueue();
   FakeHost host;
   host.Start();
@@ -180,8 +179,7 @@ TEST(RubyPosting, ABusyThreadRefusesAndTheAbandonedEventsCollectionArrivesLater)
 }
 
 TEST(RubyPosting, CollectedEventsReachTheEngineOnlyAfterTheEvent) {
-  CSynth engine;
-  engine.GetEventQueue()->StopTimer();
+  CSynth engine(false);
   CTimedEventQueue& queue = *engine.GetEventQueue();
   FakeHost host;
   host.Start();

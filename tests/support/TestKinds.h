@@ -91,6 +91,8 @@ class CProbe : public CInst {
 
 // A module with its own engine, and a helper to place components in it.
 struct Schematic {
+  // Without `eventTimer` the clock moves only with the render passes (and AdvanceByTimer).
+  explicit Schematic(bool eventTimer = true) : synth(eventTimer) {}
   CSynth synth;
   CInstCustom* root() { return synth.GetRootModule(); }
   template <typename T>
