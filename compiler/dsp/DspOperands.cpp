@@ -28,7 +28,9 @@ void CDspTranslator::OnOperandLane(char digit) { m_operand.lane = digit - '0'; }
 void CDspTranslator::OnOperandRead(Iter, Iter) {
   const CString& name = m_operandName;
   const int type = GetValueTypeOfName(name);
-  const DspChannelSelection& sel = m_operand;
+  // The read consumes the selection, so that an array index read leaves none to its array.
+  const DspChannelSelection sel = m_operand;
+  m_operand.Clear();
 
   if (!sel.restricted && sel.lane < 0) {
     if (CompatibilityMode() != 1) {
@@ -66,10 +68,4 @@ void CDspTranslator::OnOperandRead(Iter, Iter) {
     Emit("andps " + reg + "," + mask + "; \r\n");
   }
   PushOperand(r);
-}
-
-void CDspTranslator::OnArrayName(Iter first, Iter last) {
-  const CString name(first, static_cast<int>(last - first));
-  PushOperand(StackItem::Var(GetValueTypeOfName(name), name));
-  m_operand.Clear();
 }

@@ -119,7 +119,12 @@ void CDspTranslator::OnProgramStart(Iter, Iter) {
   for (const BuiltinCodeName& n : BuiltinCodeNames()) m_grammar->AddScalarName(n.name);
 }
 
+// At a statement's target and at the keywords "hop" and "loop". A block starts no assignment:
+// nothing of the previous statement's target (its name, its channels) reaches a loop's count
+// expression, whose per-lane code then computes all four lanes.
 void CDspTranslator::SwitchToRequestedStage(Iter, Iter) {
+  m_targetName.Empty();
+  m_target.Clear();
   if (m_requestedStage == m_emittedStage) return;
   m_code.AppendFormat("stage%d;\r\n", m_requestedStage);
   m_emittedStage = m_requestedStage;

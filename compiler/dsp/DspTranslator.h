@@ -10,8 +10,15 @@
 // Where things live:
 //   DspTranslator.cpp   the driver, statement and stage actions, declarations and generated
 //                       variables, the operand stack and the register allocator
-//   DspOperands.cpp     operand reads (literals, variables, channel selections, array elements)
+//   DspOperands.cpp     operand reads (literals, variables, channel selections)
+//   DspArrays.cpp       array element reads and array element assignments
 //   DspArithmetic.cpp   type balancing, casts, folding, the binary operators and assignments
+//   DspFolding.cpp      folding of comparisons, functions and unary operators; the unary
+//                       operators
+//   DspBuiltins.cpp     the one-argument built-in functions (abs, bool, ..., sqrt, exp)
+//   DspWaveTables.cpp   sin1, cos1 and tan1 through the sine table
+//   DspBlocks.cpp       hop and loop blocks
+//   DspConditional.cpp  the conditional operator
 //   DspPending.cpp      the operators, functions and blocks still to be translated; each
 //                       reports "not translated yet" until its generator is written
 #pragma once
@@ -144,6 +151,20 @@ class CDspTranslator {
   // Brings the right (position 0) and left (position 1) operands to one value type.
   void BalanceOperandTypes(int right, int left, bool bitwise);
   bool FoldBinaryOperation(char op);
+  // Folds of constant operands (DspFolding.cpp): each returns false and changes nothing unless
+  // every operand it consumes is a constant. Predicates 0 ==, 1 <, 2 <=, 4 !=, 5 >=, 6 >; the
+  // function codes are the translator's (0 abs, 1 sin1, ..., 7 floor, 8 ceil, 17 sqrt; 18 max and
+  // 19 min for two operands).
+  bool FoldComparison(int predicate);
+  bool FoldSingleOperandFunction(int function);
+  bool FoldTwoOperandFunction(int function);
+  bool FoldUnaryOperation(char op);
+  // Bounds the index operand at a position to the elements of the named array, leaving a
+  // constant or an int operand in a register.
+  void AddArrayIndexLimiting(int position, const CString& arrayName);
+  // Whether per-lane code computes lane i: the lanes the statement's target stores (its
+  // broadcast lane alone, else its named channels when restricted, else all four).
+  bool TargetStoresLane(int lane) const;
 
   // ===== Operand stack and registers =======================================================
   const std::vector<StackItem>& Stack() const { return m_stack; }
@@ -182,6 +203,11 @@ class CDspTranslator {
   // A generator that is not written yet: ends the translation with a clear text.
   [[noreturn]] void NotTranslatedYet(const char* construct);
   void DeclareIfMissing(const CString& name, int valueType);
+  // The top operand in registers: a variable is loaded with movaps into a new register.
+  void LoadTop();
+  // The read of an element at a constant index (on top, the array below it); false otherwise.
+  bool EmitConstIndexArrayRead(const DspChannelSelection& selection);
+  void EmitSine(bool cosine);
 
   std::unique_ptr<CDspBase<CDspTranslator>> m_grammar;
   const char* m_textStart = nullptr;

@@ -6,37 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
-#include "platform/Debug.h"
+#include "tests/support/DspText.h"
 
 namespace {
 
-// The translation with "\r\n" shown as "\n".
-std::string Translate(const std::string& text) {
-  CString out = TranslateDspCode(CString(text));
-  std::string s = out.str();
-  std::string result;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-    result += s[i];
-  }
-  return result;
-}
-
-// The assembler's complaint about a text, empty when it assembles for both targets.
-std::string AssemblerError(const std::string& assembler) {
-  std::string debug;
-  auto previous = wb::SetDebugOutputHook([&debug](const char* line) { debug += line; });
-  for (int target : {CODE_TARGET_X64, CODE_TARGET_X86}) std::unique_ptr<CCompiledCode>(AssembleCode(CString(assembler), target));
-  wb::SetDebugOutputHook(previous);
-  return debug;
-}
-
-struct Golden {
-  const char* dsp;
-  const char* assembler;
-};
+using wb::test::AssemblerError;
+using wb::test::Translate;
+using Golden = wb::test::DspGolden;
 
 TEST(DspTranslator, GoldenTexts) {
   const Golden cases[] = {
