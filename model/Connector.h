@@ -6,8 +6,10 @@
 // history that the editor shows.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/MidiMessage.h"
@@ -159,12 +161,30 @@ class CConnectorIn : public CConnectorBase {
   // 32-byte scratch area) and pass the pass to every source. Compiling appends after the sources'
   // code the conversions that load the first source, merge the others and store the result in the
   // slot.
+  // Any input without links (of any type) reserves its slot too: the code that reads it reads
+  // zero.
   void R2L_AllocateOffsets(DWORD passId, int& position);
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position);
   void R2L_InitData(DWORD passId, CMonoSoundProcess* process);
   void R2L_InitSound(DWORD passId, CSoundObject* sound);
-  // Floods the stream network through every link for the poly end points.
+
+  // The bus passes, by member name. One link passes them on; several give the input a 32-byte
+  // merge area and, for every member name its sources report (each once, in the order first
+  // reported), a 32-byte slot of its own into which the members of all sources are summed.
+  void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& position);
+  void R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position);
+  int R2L_GetOffset2(const CString& name, DWORD passId);
+  void R2L_BusInitData(const CString& name, DWORD passId, int extra);
+  void R2L_BusInitSound(void* callerData, DWORD passId, CSoundObject* sound);
+  // Through every link to a Bus output's owner, which then walks its bus network forward.
+  void R2L_AllocateOffsets3(DWORD passId, void* first, void* second);
+
+  // The poly stream visit: starting here, every link not yet crossed in the pass leads to its
+  // output, and on from there (wb::VisitPolyStreamAt).
   void R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector);
+  // Arriving at this input from a link: its owner is asked, then the visit goes on upstream
+  // while the input still carries a stream.
+  void VisitPolyStream(DWORD passId, CStreamEndPoints* collector);
 
   // Appends the link and orders the list; answers the link's position (its input order).
   int AddLink(CLink* link, bool keepOrder);
@@ -224,8 +244,6 @@ class CConnectorIn : public CConnectorBase {
 
   // The input's own results: what several links combine into.
   struct CombineRecord {
-    int streamInitPassId = -1;
-    int ownOffset = 0;
     std::unique_ptr<wb::FloatArray> floats;
     std::unique_ptr<wb::IntArray> ints;
     std::unique_ptr<wb::StringArray> strings;
@@ -243,7 +261,18 @@ class CConnectorIn : public CConnectorBase {
   // Whether the input reads its own slot rather than its single source's output.
   bool UsesOwnSlot() const;
 
+  // The bus merge area and the slots of the member names (inputs with several links).
+  struct BusMergeRecord {
+    int ownOffset = 0;
+    std::vector<std::pair<CString, int>> names;  // in the order first reported
+    DWORD initPassId = 0xFFFFFFFFu;
+    CString initName;
+  };
+  const int* FindBusSlot(const CString& name) const;
+
   std::unique_ptr<CombineRecord> m_combine;
+  std::unique_ptr<BusMergeRecord> m_busMerge;
+  DWORD m_allocation2PassId = 0xFFFFFFFFu;
   int m_ownSlot = -1;  // the input's own 64-byte slot in the last allocation; -1 when none
   DWORD m_initPassId = 0xFFFFFFFFu;
   DWORD m_initSoundPassId = 0xFFFFFFFFu;
@@ -280,9 +309,51 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   CSharedBitmap* GetBitmap(DWORD triggerId) override;
   void SendMidi(DWORD triggerId, const CMidiMessage& message) override;
   void SendEvent(CTimedEventBase* event) override;
-  int GetOffset(DWORD passId) override;  // LATER(streams): value slots
+  // A scalar output read by stream code: its value slot (the second offset while a voice engine
+  // compiles); any other output: its owner's answer. Cached per pass id.
+  int GetOffset(DWORD passId) override;
   CPaintTool* GetPaintTool(DWORD triggerId);
+  // The sound process of the value slot goes away.
   void OnRemove(CMonoSoundProcess* process) override;
+
+  // --- stream passes arriving through the links of the inputs that read this output ---
+  // Each reaches the owner once per pass id (and stage), with the output's index. A scalar output
+  // (String, Float, Int, Boolean, Value) answers the offset and init passes itself: it takes a
+  // 16-byte value slot that holds its current value in all four lanes, written into the data
+  // block by the init pass and again after every trigger (every event for Value outputs), so
+  // that stream code reads a triggered value as a stream.
+  void R2L_AllocateOffsets(DWORD passId, int& nextOffset);
+  void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset);
+  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position);
+  void R2L_InitData(DWORD passId, CMonoSoundProcess* process);
+  void R2L_InitSound(DWORD passId, CSoundObject* sound);
+  // Bus output: the owner's R2L_AllocateOffsets3, then (still a bus) the bus network walk.
+  void R2L_AllocateOffsets3(DWORD passId, void* first, void* second);
+  // Writes the value into the four lanes at the slot's first offset, or its second.
+  void BroadcastValueToBlock(BYTE* block, bool second);
+  // Whether outputs of the type answer with a value slot.
+  static bool IsValueSlotType(int type);
+
+  // The value slot; null until an allocation or init pass makes it (and again after a link of
+  // the output is removed).
+  struct ValueSlot {
+    float value = 0.0f;
+    int firstOffset = 0;
+    int secondOffset = 0;
+    DWORD initPassId = 0xFFFFFFFFu;
+    DWORD soundPassId = 0xFFFFFFFFu;
+    std::atomic<CMonoSoundProcess*> process{nullptr};
+  };
+  const ValueSlot* GetValueSlot() const { return m_valueSlot.get(); }
+
+  // The poly stream visit: starting here, every link not yet crossed in the pass leads to its
+  // input, and on from there.
+  void L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector);
+  // Bus output only: through every link to the linked inputs' owners.
+  void L2R_BusGetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector);
+  // Arriving at this output from a link: its owner is asked, then the visit goes on downstream
+  // while the output still carries a stream.
+  void VisitPolyStream(DWORD passId, CStreamEndPoints* collector);
 
   // Appends the link and orders the list; answers the link's position (its output order).
   int AddLink(CLink* link, bool keepOrder);
@@ -332,7 +403,12 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   template <typename T>
   std::vector<T>* OneElement(std::unique_ptr<std::vector<T>>& cache, T value);
 
-  // LATER(streams): the value record of scalar outputs that feed stream code.
+  ValueSlot& MakeValueSlot();
+  void DropValueSlot();
+  // After a trigger or event: the slot takes the new value and writes it into its block.
+  void RefreshValueSlot(DWORD triggerId);
+
+  std::unique_ptr<ValueSlot> m_valueSlot;
   std::unique_ptr<wb::FloatArray> m_floatArrayCache;
   std::unique_ptr<wb::IntArray> m_intArrayCache;
   std::unique_ptr<wb::StringArray> m_stringArrayCache;

@@ -302,7 +302,8 @@ void CConnectorIn::R2L_SetInOutType(DWORD passId, int type) {
 
 bool CConnectorIn::TakesStreamPasses() const {
   const int type = GetType();
-  return type == 0 || type == ConnectorTypes::Template || IsConnectorTypeInClass(type, ConnectorTypes::ClassStream);
+  return m_typeSymbol &&
+         (type == 0 || type == ConnectorTypes::Template || IsConnectorTypeInClass(type, ConnectorTypes::ClassStream));
 }
 
 bool CConnectorIn::UsesOwnSlot() const {
@@ -312,9 +313,16 @@ bool CConnectorIn::UsesOwnSlot() const {
 }
 
 void CConnectorIn::R2L_AllocateOffsets(DWORD passId, int& position) {
-  if (!TakesStreamPasses() || passId == m_allocationPassId) return;
+  if (passId == m_allocationPassId) return;
   m_allocationPassId = passId;
   m_ownSlot = -1;
+  if (!m_typeSymbol) return;
+  if (m_links.empty()) {
+    m_ownSlot = position;
+    position += 64;
+    return;
+  }
+  if (!TakesStreamPasses()) return;
   if (UsesOwnSlot()) {
     m_ownSlot = position;
     position += 64;
@@ -325,14 +333,22 @@ void CConnectorIn::R2L_AllocateOffsets(DWORD passId, int& position) {
 int CConnectorIn::GetOffset(DWORD passId) {
   if (passId == m_offsetPassId) return m_cachedOffset;
   m_offsetPassId = passId;
-  if (!TakesStreamPasses())
-    m_cachedOffset = 0;
-  else if (!UsesOwnSlot())
+  m_cachedOffset = 0;
+  if (!m_typeSymbol || (!m_links.empty() && !TakesStreamPasses())) return 0;
+  if (!UsesOwnSlot())
     m_cachedOffset = m_links.front()->GetOutput()->GetOffset(passId);
   else
     m_cachedOffset = std::max(m_ownSlot, 0);
   return m_cachedOffset;
 }
+
+namespace {
+// Appends one stage of a conversion snippet and frees it.
+void AppendConversion(CCompiledCode* code, int stage, BYTE* buffer, int& position) {
+  std::unique_ptr<CCompiledCode> owned(code);
+  wb::AppendStageCode(*owned, stage, buffer, position);
+}
+}  // namespace
 
 void CConnectorIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position) {
   if (!TakesStreamPasses() || stage < 0 || stage > 3 || passId == m_compilePassIds[stage]) return;
@@ -343,18 +359,17 @@ void CConnectorIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& posit
   // stage slot 1, so the other stages add nothing.
   const int to = GetStreamTypeVariant(GetType());
   const int tmp = m_ownSlot + 32;
-  auto append = [&](CCompiledCode* code) {
-    std::unique_ptr<CCompiledCode> owned(code);
-    wb::AppendStageCode(*owned, stage, buffer, position);
-  };
+  bool first = true;
   for (size_t i = 0; i < m_links.size(); ++i) {
     CConnectorOut* source = m_links[i]->GetOutput();
     if (!source) continue;
     const int from = GetStreamTypeVariant(source->GetType());
     const int io = source->GetOffset(passId);
-    append(i == 0 ? GetStreamLoadConversion(from, to, io, tmp) : GetStreamMergeConversion(from, to, io, tmp));
+    AppendConversion(first ? GetStreamLoadConversion(from, to, io, tmp) : GetStreamMergeConversion(from, to, io, tmp),
+                     stage, buffer, position);
+    first = false;
   }
-  append(GetStreamStoreConversion(to, m_ownSlot));
+  AppendConversion(GetStreamStoreConversion(to, m_ownSlot), stage, buffer, position);
 }
 
 void CConnectorIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process) {
@@ -369,7 +384,94 @@ void CConnectorIn::R2L_InitSound(DWORD passId, CSoundObject* sound) {
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_InitSound(passId, sound);
 }
 
+// --- bus passes ---
+
+const int* CConnectorIn::FindBusSlot(const CString& name) const {
+  if (!m_busMerge) return nullptr;
+  for (const auto& entry : m_busMerge->names)
+    if (entry.first == name) return &entry.second;
+  return nullptr;
+}
+
+void CConnectorIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& position) {
+  if (passId == m_allocation2PassId) return;
+  m_allocation2PassId = passId;
+  if (m_links.size() == 1) {
+    m_links.front()->R2L_AllocateOffsets2(callerData, passId, position);
+    return;
+  }
+  if (m_links.empty()) return;
+  if (!m_busMerge) m_busMerge = std::make_unique<BusMergeRecord>();
+  wb::StringArray names;
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    m_links[i]->R2L_AllocateOffsets2(callerData, passId, position);
+    m_links[i]->R2L_BusGetNames(passId, &names);
+  }
+  m_busMerge->ownOffset = position;
+  position += 32;
+  m_busMerge->names.clear();
+  for (const CString& name : names) {
+    if (FindBusSlot(name)) continue;
+    m_busMerge->names.emplace_back(name, position);
+    position += 32;
+  }
+}
+
+// A member without a slot of its own (no source reported it) gets no code: its sum would land
+// in the engine's reserved area at offset 0, which unfed inputs read as zero.
+void CConnectorIn::R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position) {
+  if (m_links.size() == 1) {
+    m_links.front()->R2L_Compile2(name, passId, stage, buffer, position);
+    return;
+  }
+  if (m_links.empty()) return;
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_Compile2(name, passId, stage, buffer, position);
+  const int* slot = FindBusSlot(name);
+  if (!slot || !m_owner) return;
+  const int variant = GetStreamTypeVariant(m_owner->L2R_BusGetInputType(name, passId, static_cast<WORD>(m_index)));
+  const int merge = m_busMerge->ownOffset;
+  for (size_t i = 0; i < m_links.size(); ++i) {
+    const int io = m_links[i]->R2L_GetOffset2(name, passId);
+    AppendConversion(i == 0 ? GetStreamLoadConversion(variant, variant, io, merge)
+                            : GetStreamMergeConversion(variant, variant, io, merge),
+                     stage, buffer, position);
+  }
+  AppendConversion(GetStreamStoreConversion(variant, *slot), stage, buffer, position);
+}
+
+int CConnectorIn::R2L_GetOffset2(const CString& name, DWORD passId) {
+  if (m_links.size() >= 2)
+    if (const int* slot = FindBusSlot(name)) return *slot;
+  return m_links.empty() ? 0 : m_links.front()->R2L_GetOffset2(name, passId);
+}
+
+void CConnectorIn::R2L_BusInitData(const CString& name, DWORD passId, int extra) {
+  if (m_links.size() >= 2) {
+    if (!m_busMerge) m_busMerge = std::make_unique<BusMergeRecord>();
+    if (m_busMerge->initPassId == passId && m_busMerge->initName == name) return;
+    m_busMerge->initPassId = passId;
+    m_busMerge->initName = name;
+  }
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusInitData(name, passId, extra);
+}
+
+void CConnectorIn::R2L_BusInitSound(void* callerData, DWORD passId, CSoundObject* sound) {
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusInitSound(callerData, passId, sound);
+}
+
+void CConnectorIn::R2L_AllocateOffsets3(DWORD passId, void* first, void* second) {
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_AllocateOffsets3(passId, first, second);
+}
+
+// --- the poly stream visit ---
+
 void CConnectorIn::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
-  if (!TakesStreamPasses()) return;
+  if (!IsConnectorTypeInClass(GetType(), ConnectorTypes::ClassStream)) return;
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_GetPolyStreamEndPoints(passId, collector);
+}
+
+void CConnectorIn::VisitPolyStream(DWORD passId, CStreamEndPoints* collector) {
+  if (!m_owner || !IsConnectorTypeInClass(GetType(), ConnectorTypes::ClassStream)) return;
+  m_owner->L2R_GetPolyStreamEndPoints(passId, collector, static_cast<WORD>(m_index));
+  R2L_GetPolyStreamEndPoints(passId, collector);
 }

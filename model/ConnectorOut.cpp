@@ -2,9 +2,12 @@
 // MIDI, events, notifications of the operation list), and answers to pulls, converted from the
 // output's own connector type to the kind of value asked for.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
@@ -32,7 +35,10 @@ int CountOf(const std::vector<T>* array) {
 
 CConnectorOut::CConnectorOut(CInst* owner, int index, int dx, int dy) : CConnectorBase(owner, index, dx, dy) {}
 
-CConnectorOut::~CConnectorOut() { DeleteLinks(); }
+CConnectorOut::~CConnectorOut() {
+  DeleteLinks();
+  DropValueSlot();
+}
 
 CString CConnectorOut::GetLabel() const {
   if (!m_label.IsEmpty()) return m_label;
@@ -66,7 +72,7 @@ void CConnectorOut::RemoveLink(CLink* link) {
   if (it == m_links.end()) return;
   m_links.erase(it);
   RenumberLinks();
-  // LATER(streams): the value record is deleted here (the next allocation pass makes it again).
+  DropValueSlot();  // the next allocation pass makes it again
 }
 
 void CConnectorOut::ReinsertLink(CLink* link) {
@@ -98,7 +104,9 @@ bool CConnectorOut::IsOwnSoundProcess(CMonoSoundProcess* process, int extra) {
 }
 
 void CConnectorOut::OnRemove(CMonoSoundProcess* process) {
-  // LATER(streams): the value record lets go of the process.
+  if (!m_valueSlot) return;
+  CMonoSoundProcess* expected = process;
+  m_valueSlot->process.compare_exchange_strong(expected, nullptr);
 }
 
 // --- pushes ---
@@ -114,7 +122,7 @@ void CConnectorOut::SendTrigger(DWORD triggerId) {
     while (depth > 0 && !synth->m_triggerFanOutDepth.compare_exchange_weak(depth, depth - 1)) {
     }
   }
-  // LATER(streams): the value slot of a scalar output is refreshed here.
+  RefreshValueSlot(triggerId);
 }
 
 void CConnectorOut::SendMidi(DWORD triggerId, const CMidiMessage& message) {
@@ -136,7 +144,7 @@ void CConnectorOut::SendEvent(CTimedEventBase* event) {
       m_links[i]->SendEvent(event);
     }
   }
-  // LATER(streams): a Value output refreshes its value slot here.
+  if (GetType() == ConnectorTypes::Value) RefreshValueSlot(NewTriggerId());
 }
 
 #define WB_CONN_OUT_PushEvery(Ret, Name, Params, Args, Neutral) \
@@ -413,10 +421,147 @@ CPaintTool* CConnectorOut::GetPaintTool(DWORD triggerId) {
   return m_owner->R2L_GetPaintTool(triggerId, static_cast<WORD>(m_index));
 }
 
+// --- stream passes ---
+
+bool CConnectorOut::IsValueSlotType(int type) {
+  using namespace ConnectorTypes;
+  return type == String || type == Float || type == Int || type == Boolean || type == Value;
+}
+
+CConnectorOut::ValueSlot& CConnectorOut::MakeValueSlot() {
+  if (!m_valueSlot) {
+    m_valueSlot = std::make_unique<ValueSlot>();
+    m_valueSlot->value = GetFloat(NewTriggerId());
+  }
+  return *m_valueSlot;
+}
+
+void CConnectorOut::DropValueSlot() {
+  if (!m_valueSlot) return;
+  if (CMonoSoundProcess* process = m_valueSlot->process.exchange(nullptr)) process->RemoveListener(this);
+  m_valueSlot.reset();
+}
+
+namespace {
+bool PolyCompiling(const CInst* owner) {
+  const CSynth* synth = owner ? owner->GetSynth() : nullptr;
+  return synth && synth->m_polyCompile;
+}
+
+// Four lanes of one float, each lane a single 32-bit store: the code that reads the slot on
+// another thread sees an old or a new lane, never a torn one.
+void WriteLanes(BYTE* at, float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  auto* lanes = reinterpret_cast<std::uint32_t*>(at);
+  for (int i = 0; i < 4; ++i) __atomic_store_n(lanes + i, bits, __ATOMIC_RELAXED);
+}
+}  // namespace
+
+void CConnectorOut::BroadcastValueToBlock(BYTE* block, bool second) {
+  if (!block || !m_valueSlot) return;
+  const int offset = second ? m_valueSlot->secondOffset : m_valueSlot->firstOffset;
+  WriteLanes(block + offset, m_valueSlot->value);
+}
+
+void CConnectorOut::RefreshValueSlot(DWORD triggerId) {
+  if (!m_valueSlot || !m_owner || !m_owner->GetSynth()) return;
+  m_valueSlot->value = GetFloat(triggerId);
+  CMonoSoundProcess* process = m_valueSlot->process.load();
+  if (process && process->GetDataBlock()) BroadcastValueToBlock(process->GetDataBlock(), false);
+  // LATER(voices): when the second offset is above 0 and the sound object's voice engine is
+  // still one of the engine's poly engines, the value goes into every voice at that offset.
+}
+
+void CConnectorOut::R2L_AllocateOffsets(DWORD passId, int& nextOffset) {
+  if (passId == m_allocationPassId || !m_owner) return;
+  m_allocationPassId = passId;
+  if (!IsValueSlotType(GetType())) {
+    m_owner->R2L_AllocateOffsets(passId, nextOffset, static_cast<WORD>(m_index));
+    return;
+  }
+  ValueSlot& slot = MakeValueSlot();
+  slot.firstOffset = nextOffset;
+  if (PolyCompiling(m_owner)) slot.secondOffset = nextOffset;
+  nextOffset += 16;
+}
+
+void CConnectorOut::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset) {
+  if (passId == m_allocationPassId || !m_owner) return;
+  m_allocationPassId = passId;
+  m_owner->R2L_AllocateOffsets2(callerData, passId, nextOffset, static_cast<WORD>(m_index));
+}
+
+void CConnectorOut::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position) {
+  if (!m_owner || stage < 0 || stage > 3 || passId == m_compilePassIds[stage]) return;
+  m_compilePassIds[stage] = passId;
+  if (IsValueSlotType(GetType())) return;  // the slot is written from outside the code
+  m_owner->R2L_Compile(passId, stage, buffer, position, static_cast<WORD>(m_index));
+}
+
 int CConnectorOut::GetOffset(DWORD passId) {
-  // LATER(streams): the value slot of scalar outputs.
   if (passId == m_offsetPassId) return m_cachedOffset;
   m_offsetPassId = passId;
-  m_cachedOffset = m_owner ? m_owner->R2L_GetOffset(passId, static_cast<WORD>(m_index)) : 0;
+  if (IsValueSlotType(GetType())) {
+    const ValueSlot& slot = MakeValueSlot();
+    m_cachedOffset = PolyCompiling(m_owner) ? slot.secondOffset : slot.firstOffset;
+  } else {
+    m_cachedOffset = m_owner ? m_owner->R2L_GetOffset(passId, static_cast<WORD>(m_index)) : 0;
+  }
   return m_cachedOffset;
+}
+
+void CConnectorOut::R2L_InitData(DWORD passId, CMonoSoundProcess* process) {
+  if (!m_owner) return;
+  if (!IsValueSlotType(GetType())) {
+    m_owner->R2L_InitData(passId, process, static_cast<WORD>(m_index));
+    return;
+  }
+  if (!m_valueSlot || m_valueSlot->initPassId == passId) return;
+  m_valueSlot->initPassId = passId;
+  m_valueSlot->value = GetFloat(passId);
+  if (!process) return;
+  if (m_valueSlot->process.load() != process) {
+    if (CMonoSoundProcess* former = m_valueSlot->process.exchange(process)) former->RemoveListener(this);
+    process->AddListener(this);
+  }
+  // Also into a block the slot already had: the allocation may have moved the slot.
+  BroadcastValueToBlock(process->GetDataBlock(), false);
+}
+
+void CConnectorOut::R2L_InitSound(DWORD passId, CSoundObject* sound) {
+  if (!m_owner) return;
+  if (!IsValueSlotType(GetType())) {
+    m_owner->R2L_InitSound(passId, sound, static_cast<WORD>(m_index));
+    return;
+  }
+  ValueSlot& slot = MakeValueSlot();
+  if (slot.soundPassId == passId) return;
+  slot.soundPassId = passId;
+  // LATER(voices): the output joins the sound object's list of value outputs and the slot
+  // remembers the sound object's voice engine.
+}
+
+void CConnectorOut::R2L_AllocateOffsets3(DWORD passId, void* first, void* second) {
+  if (!m_owner || GetType() != ConnectorTypes::Bus) return;
+  m_owner->R2L_AllocateOffsets3(passId, first, second, static_cast<WORD>(m_index));
+  if (GetType() == ConnectorTypes::Bus) L2R_BusGetPolyStreamEndPoints(passId, static_cast<CStreamEndPoints*>(first));
+}
+
+// --- the poly stream visit ---
+
+void CConnectorOut::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
+  if (!IsConnectorTypeInClass(GetType(), ConnectorTypes::ClassStream)) return;
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->L2R_GetPolyStreamEndPoints(passId, collector);
+}
+
+void CConnectorOut::L2R_BusGetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
+  if (GetType() != ConnectorTypes::Bus) return;
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->L2R_BusGetPolyStreamEndPoints(passId, collector);
+}
+
+void CConnectorOut::VisitPolyStream(DWORD passId, CStreamEndPoints* collector) {
+  if (!m_owner || !IsConnectorTypeInClass(GetType(), ConnectorTypes::ClassStream)) return;
+  m_owner->R2L_GetPolyStreamEndPoints(passId, collector, static_cast<WORD>(m_index));
+  L2R_GetPolyStreamEndPoints(passId, collector);
 }

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "catalogue/TypeIds.h"
@@ -90,6 +91,8 @@ class CInstWirelessOut : public CInst {
 #define WB_FWD_T_Event WB_PP_YES
 #define WB_FWD_NOT_L2R_ReLink2 WB_PP_YES
 #define WB_FWD_NOT_L2R_GetWirelessOuts WB_PP_YES
+#define WB_FWD_L2R_GetPolyStreamEndPoints WB_PP_YES
+#define WB_FWD_L2R_BusGetPolyStreamEndPoints WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)inIndex;                                                         \
   for (CConnectorOut* out : PartnerOutputs()) out->Name Args;            \
@@ -102,7 +105,8 @@ class CInstWirelessOut : public CInst {
 #undef WB_FWD_T_Event
 #undef WB_FWD_NOT_L2R_ReLink2
 #undef WB_FWD_NOT_L2R_GetWirelessOuts
-  // LATER(streams): L2R_GetPolyStreamEndPoints and its bus twin once output connectors carry them.
+#undef WB_FWD_L2R_GetPolyStreamEndPoints
+#undef WB_FWD_L2R_BusGetPolyStreamEndPoints
   // Pushes with rules of their own.
   CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
   void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
@@ -186,6 +190,7 @@ class CInstWirelessIn : public CInst {
 #define WB_FWD_PullFirst WB_PP_YES
 #define WB_FWD_R2L_GetPaintTool WB_PP_YES
 #define WB_FWD_R2L_BusGetNames WB_PP_YES
+#define WB_FWD_R2L_AllocateOffsets3 WB_PP_YES
 #define WB_FWD_NOT_R2L_GetImage WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)outIndex;                                                        \
@@ -197,11 +202,14 @@ class CInstWirelessIn : public CInst {
 #undef WB_FWD_PullFirst
 #undef WB_FWD_R2L_GetPaintTool
 #undef WB_FWD_R2L_BusGetNames
+#undef WB_FWD_R2L_AllocateOffsets3
 #undef WB_FWD_NOT_R2L_GetImage
   // Sent to every feeding output.
 #define WB_FWD_PullEvery WB_PP_YES
 #define WB_FWD_PullGuarded WB_PP_YES
 #define WB_FWD_R2L_ReleaseCapture WB_PP_YES
+#define WB_FWD_R2L_BusInitSound WB_PP_YES
+#define WB_FWD_R2L_GetPolyStreamEndPoints WB_PP_YES
 #define WB_FWD_NOT_R2L_BusGetNames WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)outIndex;                                                        \
@@ -212,6 +220,8 @@ class CInstWirelessIn : public CInst {
 #undef WB_FWD_PullEvery
 #undef WB_FWD_PullGuarded
 #undef WB_FWD_R2L_ReleaseCapture
+#undef WB_FWD_R2L_BusInitSound
+#undef WB_FWD_R2L_GetPolyStreamEndPoints
 #undef WB_FWD_NOT_R2L_BusGetNames
   // Combined as several links into one input combine.
   void R2L_SetCapture(DWORD triggerId, CLink* link, WORD outIndex) override;
@@ -233,8 +243,36 @@ class CInstWirelessIn : public CInst {
   wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD outIndex) override;
   wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD outIndex) override;
   CSchematicControlArea* R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD outIndex) override;
-  // LATER(streams): the stream passes (offsets, merge code, init) with a merge slot of the
-  // input's own when several outputs feed it.
+
+  // --- stream passes: while output 0 carries a stream (or is Template or untyped), one feeding
+  // output passes them to its input 0 unchanged; several give the input a slot of its own (16
+  // bytes, 32 for double streams) into which the sources are summed, and each pass runs once
+  // per pass id (and stage). Without feeding outputs nothing is passed and the offset is 0, the
+  // engine's zeroed area. ---
+  void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
+  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
+  int R2L_GetOffset(DWORD passId, WORD outIndex) override;
+  void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
+  void R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) override;
+  // The bus forms: several feeding outputs give each member name their sources report a 32-byte
+  // slot of the input's own (after a 32-byte area), each name once in the order first reported.
+  void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD outIndex) override;
+  void R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
+  int R2L_GetOffset2(const CString& name, DWORD passId, WORD outIndex) override;
+  void R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD outIndex) override;
+  // The input's own stream slot, its member slots, and the passes seen (for tests and tools).
+  struct StreamCache {
+    DWORD allocationPassId = 0xFFFFFFFFu;
+    DWORD initPassId = 0xFFFFFFFFu;  // R2L_InitData and R2L_InitSound
+    DWORD compilePassIds[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    int ownOffset = 0;
+    DWORD allocation2PassId = 0xFFFFFFFFu;
+    int busOffset = 0;
+    std::vector<std::pair<CString, int>> names;  // in the order first reported
+    DWORD busInitPassId = 0xFFFFFFFFu;
+    CString busInitName;
+  };
+  const StreamCache* GetStreamCache() const { return m_streams.get(); }
 
   // --- feeding outputs (kept by the outputs' operations) ---
   // Appends the output; outside a load only when it matches.
@@ -268,8 +306,15 @@ class CInstWirelessIn : public CInst {
     std::unique_ptr<wb::PointArray> points;
   };
   CombineCache& Combine();
+  StreamCache& Streams();
+  bool CarriesStream() const;
+  // With several feeding outputs the init passes (both kinds share the mark) run once per pass
+  // id: true for a repeat.
+  bool RepeatsInitPass(DWORD passId, size_t sources);
+  const int* FindMemberSlot(const CString& name) const;
 
   std::unique_ptr<CombineCache> m_combine;
+  std::unique_ptr<StreamCache> m_streams;
   std::vector<CInstWirelessOut*> m_feeding;
   DWORD m_setTypePass = 0xFFFFFFFFu;
   BYTE m_typeFlags = 0;

@@ -4,6 +4,8 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "code/CodeCache.h"
+#include "code/CompiledCode.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -318,6 +320,171 @@ CSchematicControlArea* CInstWirelessIn::R2L_GetWndArea(DWORD triggerId, Gdiplus:
   for (CConnectorIn* in : FeedingInputs())
     if (CSchematicControlArea* answer = in->R2L_GetWndArea(triggerId, area, zoom)) return answer;
   return nullptr;
+}
+
+// --- stream passes ---
+
+CInstWirelessIn::StreamCache& CInstWirelessIn::Streams() {
+  if (!m_streams) m_streams = std::make_unique<StreamCache>();
+  return *m_streams;
+}
+
+bool CInstWirelessIn::CarriesStream() const {
+  const int type = GetOutputType();
+  return type == 0 || type == Template || IsConnectorTypeInClass(type, ClassStream);
+}
+
+namespace {
+void AppendConversion(CCompiledCode* code, int stage, BYTE* buffer, int& position) {
+  std::unique_ptr<CCompiledCode> owned(code);
+  wb::AppendStageCode(*owned, stage, buffer, position);
+}
+
+// The sources summed in the variant: the first loaded, each further one added, the sum stored.
+template <typename OffsetOf>
+void AppendSum(const std::vector<CConnectorIn*>& sources, int variant, int target, int stage, BYTE* buffer,
+               int& position, OffsetOf offsetOf) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const int io = offsetOf(sources[i]);
+    AppendConversion(i == 0 ? GetStreamLoadConversion(variant, variant, io, -1)
+                            : GetStreamMergeConversion(variant, variant, io, -1),
+                     stage, buffer, position);
+  }
+  AppendConversion(GetStreamStoreConversion(variant, target), stage, buffer, position);
+}
+}  // namespace
+
+void CInstWirelessIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
+  if (!CarriesStream()) return;
+  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  if (sources.size() == 1) {
+    sources.front()->R2L_AllocateOffsets(passId, nextOffset);
+    return;
+  }
+  if (sources.empty()) return;
+  StreamCache& cache = Streams();
+  if (cache.allocationPassId == passId) return;
+  cache.allocationPassId = passId;
+  cache.ownOffset = nextOffset;
+  // A double stream is four doubles: 16 bytes would let the sum overwrite the next slot.
+  nextOffset += IsConnectorTypeInClass(GetOutputType(), ClassDoubleStream) ? 32 : 16;
+  for (CConnectorIn* in : sources) in->R2L_AllocateOffsets(passId, nextOffset);
+}
+
+void CInstWirelessIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
+  if (!CarriesStream() || stage < 0 || stage > 3) return;
+  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  if (sources.size() == 1) {
+    sources.front()->R2L_Compile(passId, stage, buffer, position);
+    return;
+  }
+  if (sources.empty()) return;
+  StreamCache& cache = Streams();
+  if (cache.compilePassIds[stage] == passId) return;
+  cache.compilePassIds[stage] = passId;
+  for (CConnectorIn* in : sources) in->R2L_Compile(passId, stage, buffer, position);
+  AppendSum(sources, GetStreamTypeVariant(GetOutputType()), cache.ownOffset, stage, buffer, position,
+            [passId](CConnectorIn* in) { return in->GetOffset(passId); });
+}
+
+int CInstWirelessIn::R2L_GetOffset(DWORD passId, WORD) {
+  if (!CarriesStream() || m_feeding.empty()) return 0;
+  if (m_feeding.size() == 1) {
+    CConnectorIn* in = FirstFeedingInput();
+    return in ? in->GetOffset(passId) : 0;
+  }
+  return m_streams ? m_streams->ownOffset : 0;
+}
+
+bool CInstWirelessIn::RepeatsInitPass(DWORD passId, size_t sources) {
+  if (sources < 2) return false;
+  StreamCache& cache = Streams();
+  if (cache.initPassId == passId) return true;
+  cache.initPassId = passId;
+  return false;
+}
+
+void CInstWirelessIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD) {
+  if (!CarriesStream()) return;
+  m_ownSoundProcess = process;
+  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  if (RepeatsInitPass(passId, sources.size())) return;
+  for (CConnectorIn* in : sources) in->R2L_InitData(passId, process);
+}
+
+void CInstWirelessIn::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD) {
+  if (!CarriesStream()) return;
+  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  if (RepeatsInitPass(passId, sources.size())) return;
+  for (CConnectorIn* in : sources) in->R2L_InitSound(passId, sound);
+}
+
+const int* CInstWirelessIn::FindMemberSlot(const CString& name) const {
+  if (!m_streams) return nullptr;
+  for (const auto& entry : m_streams->names)
+    if (entry.first == name) return &entry.second;
+  return nullptr;
+}
+
+void CInstWirelessIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD) {
+  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  if (sources.size() == 1) {
+    sources.front()->R2L_AllocateOffsets2(callerData, passId, nextOffset);
+    return;
+  }
+  if (sources.empty()) return;
+  StreamCache& cache = Streams();
+  if (cache.allocation2PassId == passId) return;
+  cache.allocation2PassId = passId;
+  wb::StringArray names;
+  for (CConnectorIn* in : sources) {
+    in->R2L_AllocateOffsets2(callerData, passId, nextOffset);
+    in->R2L_BusGetNames(passId, &names);
+  }
+  cache.busOffset = nextOffset;
+  nextOffset += 32;
+  cache.names.clear();
+  for (const CString& name : names) {
+    if (FindMemberSlot(name)) continue;
+    cache.names.emplace_back(name, nextOffset);
+    nextOffset += 32;
+  }
+}
+
+// A member name without a slot of its own gets no code: its sum would land in the engine's
+// reserved area at offset 0, which unfed inputs read as zero.
+void CInstWirelessIn::R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position,
+                                   WORD outIndex) {
+  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  if (sources.size() == 1) {
+    sources.front()->R2L_Compile2(name, passId, stage, buffer, position);
+    return;
+  }
+  if (sources.empty()) return;
+  for (CConnectorIn* in : sources) in->R2L_Compile2(name, passId, stage, buffer, position);
+  const int* slot = FindMemberSlot(name);
+  CConnectorOut* out = GetOutput(outIndex);
+  if (!slot || !out) return;
+  AppendSum(sources, GetStreamTypeVariant(out->L2R_BusGetInputType(name, passId)), *slot, stage, buffer, position,
+            [&](CConnectorIn* in) { return in->R2L_GetOffset2(name, passId); });
+}
+
+int CInstWirelessIn::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
+  if (m_feeding.size() >= 2)
+    if (const int* slot = FindMemberSlot(name)) return *slot;
+  CConnectorIn* in = FirstFeedingInput();
+  return in ? in->R2L_GetOffset2(name, passId) : 0;
+}
+
+void CInstWirelessIn::R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD) {
+  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  if (sources.size() >= 2) {
+    StreamCache& cache = Streams();
+    if (cache.busInitPassId == passId && cache.busInitName == name) return;
+    cache.busInitPassId = passId;
+    cache.busInitName = name;
+  }
+  for (CConnectorIn* in : sources) in->R2L_BusInitData(name, passId, extra);
 }
 
 // --- the static kind ---

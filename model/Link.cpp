@@ -315,6 +315,46 @@ void CLink::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event) {
   m_input->GetOwner()->L2R_TriggerIdMouse(triggerId, event, static_cast<WORD>(m_input->GetIndex()));
 }
 
+// --- stream passes ---
+
+void CLink::R2L_AllocateOffsets(DWORD passId, int& nextOffset) {
+  if (m_output) m_output->R2L_AllocateOffsets(passId, nextOffset);
+}
+
+void CLink::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset) {
+  if (m_output) m_output->R2L_AllocateOffsets2(callerData, passId, nextOffset);
+}
+
+void CLink::R2L_AllocateOffsets3(DWORD passId, void* first, void* second) {
+  if (m_output) m_output->R2L_AllocateOffsets3(passId, first, second);
+}
+
+void CLink::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position) {
+  if (m_output) m_output->R2L_Compile(passId, stage, buffer, position);
+}
+
+int CLink::R2L_GetOffset(DWORD passId) { return m_output ? m_output->GetOffset(passId) : 0; }
+
+void CLink::R2L_InitData(DWORD passId, CMonoSoundProcess* process) {
+  if (m_output) m_output->R2L_InitData(passId, process);
+}
+
+void CLink::R2L_InitSound(DWORD passId, CSoundObject* sound) {
+  if (m_output) m_output->R2L_InitSound(passId, sound);
+}
+
+void CLink::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
+  if (passId == m_lastPassId) return;
+  m_lastPassId = passId;
+  if (m_output) m_output->VisitPolyStream(passId, collector);
+}
+
+void CLink::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
+  if (passId == m_lastPassId) return;
+  m_lastPassId = passId;
+  if (m_input) m_input->VisitPolyStream(passId, collector);
+}
+
 // --- forwarders of the operation list ---
 
 #define WB_LINK_TARGET_In m_input

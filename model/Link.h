@@ -17,6 +17,15 @@
 #define WB_LINK_FORWARDS(Group, Name) \
   WB_PP_ANDNOT(WB_PP_CAT(WB_LINK_FORWARDS_, Group), WB_PP_IS_YES(WB_PP_CAT(WB_LINK_OWN_, Name)))
 #define WB_LINK_OWN_L2R_TriggerIdMouse WB_PP_YES
+#define WB_LINK_OWN_R2L_AllocateOffsets WB_PP_YES
+#define WB_LINK_OWN_R2L_AllocateOffsets2 WB_PP_YES
+#define WB_LINK_OWN_R2L_AllocateOffsets3 WB_PP_YES
+#define WB_LINK_OWN_R2L_Compile WB_PP_YES
+#define WB_LINK_OWN_R2L_GetOffset WB_PP_YES
+#define WB_LINK_OWN_R2L_InitData WB_PP_YES
+#define WB_LINK_OWN_R2L_InitSound WB_PP_YES
+#define WB_LINK_OWN_R2L_GetPolyStreamEndPoints WB_PP_YES
+#define WB_LINK_OWN_L2R_GetPolyStreamEndPoints WB_PP_YES
 #define WB_LINK_FORWARDS_Own 0
 #define WB_LINK_FORWARDS_PushEvery 1
 #define WB_LINK_FORWARDS_PushFirst 1
@@ -100,6 +109,7 @@ class CLink {
   CLinkPoints* GetPoints() const { return m_points; }
   // The bend point list, made when missing.
   CLinkPoints* MakePoints();
+  // The last pass of the poly stream visit that crossed the link.
   DWORD m_lastPassId = 0xFFFFFFFFu;
 
   // --- the guarded push and pulls ---
@@ -120,6 +130,19 @@ class CLink {
   void SendEvent(CTimedEventBase* event);
   // Mouse events pass by the capture filter.
   void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event);
+  // Stream passes go to the output connector, which answers for scalar outputs and passes each
+  // pass to its owner once.
+  void R2L_AllocateOffsets(DWORD passId, int& nextOffset);
+  void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset);
+  void R2L_AllocateOffsets3(DWORD passId, void* first, void* second);
+  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position);
+  int R2L_GetOffset(DWORD passId);
+  void R2L_InitData(DWORD passId, CMonoSoundProcess* process);
+  void R2L_InitSound(DWORD passId, CSoundObject* sound);
+  // The poly stream visit crosses a link once per pass (m_lastPassId) and goes on from the far
+  // connector.
+  void R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector);
+  void L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector);
 
   // Forwarders: every message of the list, to the input's owner with the input's index (L2R_) or
   // to the output's owner with the output's index (R2L_); the neutral answer without that end.

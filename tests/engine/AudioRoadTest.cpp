@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -13,6 +14,8 @@
 #include "engine/Synth.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
+#include "model/InstWireless.h"
+#include "catalogue/ComponentCreators.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Debug.h"
@@ -136,26 +139,88 @@ TEST(AudioRoad, TheLinkedBufferHoldsTheStagesInOrder) {
   EXPECT_EQ(wbtest::Texts(wbtest::Objdump(initCode.Data(), static_cast<size_t>(initCode.size), true)), init);
 }
 
-// constant -> module input -> copy -> module output -> output: the passes cross both boundaries.
-TEST(AudioRoad, StreamsCrossModuleBoundaries) {
-  Road r;
-  // Made with plain new: this test program replaces the global operator new and delete.
-  auto place = [](CInstCustom* module, CInst* component) {
-    module->GetContents()->AddComponent(component);
-    return component;
-  };
-  auto* module = static_cast<CInstCustom*>(place(r.s.root(), new CInstCustom(1, r.s.root(), Gdiplus::PointF(10, 0))));
-  CInst* in = place(module, CInstAllIn::Create(138, module, Gdiplus::PointF(0, 0)));
-  CInst* copy = place(module, new CTestStream(module, kCopy, {Stream}));
-  CInst* out = place(module, CInstAllOut::Create(139, module, Gdiplus::PointF(20, 0)));
+// Made with plain new: this test program replaces the global operator new and delete.
+CInst* Place(CInstCustom* module, CInst* component) {
+  module->GetContents()->AddComponent(component);
+  return component;
+}
+
+CInst* PlaceKind(CInstCustom* module, int typeId) {
+  const float position[2] = {1, 1};
+  return Place(module, wb::CreateComponentChecked(typeId, module, position));
+}
+
+// A module in `parent` whose input and output are Stream, with `inside` (given the module)
+// between them; returns the module.
+CInstCustom* Wrap(CInstCustom* parent, const std::function<CInst*(CInstCustom*)>& inside) {
+  auto* module = static_cast<CInstCustom*>(Place(parent, new CInstCustom(1, parent, Gdiplus::PointF(10, 0))));
+  CInst* in = Place(module, CInstAllIn::Create(138, module, Gdiplus::PointF(0, 0)));
+  CInst* out = Place(module, CInstAllOut::Create(139, module, Gdiplus::PointF(20, 0)));
   in->SetOutputType(0, Stream);
   out->SetInputType(0, Stream);
-  module->CreateLink(in, 0, copy, 0);
-  module->CreateLink(copy, 0, out, 0);
-  r.s.Link(r.Code(kConstant), 0, module, 0);
-  r.Feed(module);
-  r.s.synth.RebuildAudio();
-  EXPECT_EQ(r.Render(3), Repeat(0.25f, 3));
+  CInst* middle = inside(module);
+  module->CreateLink(in, 0, middle, 0);
+  module->CreateLink(middle, 0, out, 0);
+  return module;
+}
+
+// counter -> (modules ->) copy (-> modules) -> output: every depth renders what the flat chain
+// renders; the passes cross each boundary on the way in and out.
+TEST(AudioRoad, StreamsCrossModuleBoundariesAtAnyDepth) {
+  auto build = [](Road& r, int depth) {
+    std::function<CInst*(CInstCustom*)> inside = [](CInstCustom* m) { return Place(m, new CTestStream(m, kCopy, {Stream})); };
+    for (int d = 0; d < depth; ++d) inside = [inside](CInstCustom* m) { return Wrap(m, inside); };
+    CInst* chain = inside(r.s.root());
+    r.s.Link(r.Code(kCounter), 0, chain, 0);
+    r.Feed(chain);
+  };
+  Road flat;
+  build(flat, 0);
+  flat.s.synth.RebuildAudio();
+  const std::vector<float> expected = flat.Render(8);
+  ASSERT_EQ(expected, (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7}));
+  for (int depth : {1, 2}) {
+    Road r;
+    build(r, depth);
+    r.s.synth.RebuildAudio();
+    EXPECT_EQ(r.Render(8), expected) << depth;
+  }
+}
+
+// Wireless outputs in the root feed a wireless input inside a module, whose output leaves the
+// module: one feeding output passes the stream through, two are summed in the input's own slot.
+TEST(AudioRoad, StreamsCrossWirelessLinks) {
+  struct Case {
+    std::vector<const char*> sources;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {{kCounter}, {0, 1, 2, 3}},
+      {{kConstant, kHalf}, Repeat(0.75f, 4)},
+      {{kCounter, kHalf, kConstant}, {0.75f, 1.75f, 2.75f, 3.75f}},
+  };
+  for (const Case& c : cases) {
+    Road r;
+    auto* module = static_cast<CInstCustom*>(Place(r.s.root(), new CInstCustom(1, r.s.root(), Gdiplus::PointF(10, 0))));
+    auto* in = static_cast<CInstWirelessIn*>(PlaceKind(module, 402));
+    in->SetWirelessName("bus");
+    in->SetOutputType(0, Mono);
+    CInst* out = Place(module, CInstAllOut::Create(139, module, Gdiplus::PointF(20, 0)));
+    out->SetInputType(0, Stream);
+    module->CreateLink(in, 0, out, 0);
+    for (const char* text : c.sources) {
+      auto* sender = static_cast<CInstWirelessOut*>(PlaceKind(r.s.root(), 401));
+      sender->SetWirelessName("bus");
+      sender->SetInputType(0, Mono);
+      r.s.Link(r.Code(text), 0, sender, 0);
+    }
+    r.s.root()->RelinkAllWireless();
+    ASSERT_EQ(in->GetFeedingOutputs().size(), c.sources.size());
+    r.Feed(module);
+    r.s.synth.RebuildAudio();
+    ASSERT_TRUE(r.out->IsCodeReady());
+    EXPECT_EQ(r.Render(4), c.expected) << c.sources.size();
+  }
 }
 
 TEST(AudioRoad, TheCounterRunsOnAcrossBlocksAndRestartsAtEachRebuild) {
