@@ -147,7 +147,8 @@ bool ReadArchiveDirectory(CFile& file, std::vector<CArchiveDirEntry>& entries, C
       SetReason(reason, "an entry name cannot be read");
       return false;
     }
-    entry.m_name = CString(name.data(), static_cast<int>(strnlen(name.data(), nameLength)));  // ends at a zero byte
+    // The name ends at a zero byte; an empty name has no bytes at all.
+    entry.m_name = nameLength ? CString(name.data(), static_cast<int>(strnlen(name.data(), nameLength))) : CString();
     entry.m_size = ReadU32At(file, length - d - nameLength - 12);
     entry.m_offset = ReadU32At(file, length - d - nameLength - 16);
     d += nameLength + 20;

@@ -27,6 +27,8 @@ bool Refuses(Read&& read) {
     return true;
   } catch (const CString&) {
     return true;
+  } catch (int) {  // the plug-in header's bad magic
+    return true;
   }
 }
 

@@ -244,6 +244,7 @@ TEST(AppendedArchive, DamagedDirectoriesFailCleanlyWithNothingExtracted) {
       {"damaged_inner_dotdot.bin", "outside the temporary folder"},
       {"damaged_absolute.bin", "outside the temporary folder"},
       {"damaged_drive.bin", "outside the temporary folder"},
+      {"damaged_empty_name.bin", "outside the temporary folder"},
       {"trailer_zero.bin", "no archive"},
       {"no_archive.bin", "no archive"},
       {"header.bin", "no archive"},

@@ -4,6 +4,9 @@
 plug-in header.
 
   product_tool.py fixtures DIR   writes the fixtures of tests/plugin/fixtures
+  product_tool.py corpus DIR MODULE_BLOB
+                                 writes seeds for the fuzzing harnesses: plug-in streams around
+                                 the blob's module, plain and zipped, and a product holding one
   product_tool.py read FILE      prints the archive appended to FILE, the plug-in header and the
                                  start of the schematic stream as JSON (exit status 1 when FILE
                                  has no archive)
@@ -238,6 +241,8 @@ def damaged(kind):
         patch = 1000
     elif kind == 'negative_count':
         patch = 0xFFFFFFFF
+    elif kind == 'empty_name':  # a file entry without a name (no bytes to read for it)
+        entries.append({'name': b'', 'type': 3, 'flag': 0, 'data': b'nameless'})
     elif kind in ('dotdot', 'absolute', 'drive', 'inner_dotdot'):
         name = {'dotdot': b'..\\evil.rb', 'absolute': b'/tmp/evil.rb', 'drive': b'C:\\evil.rb',
                 'inner_dotdot': b'RubyInc\\..\\..\\evil.rb'}[kind]
@@ -255,7 +260,7 @@ def fixtures(folder):
     put('header.bin', pack_header(SAMPLE_HEADER))
     put('product.bin', append_archive(BASE, good_entries()))
     for kind in ('offset', 'size', 'name_length', 'count', 'negative_count', 'dotdot', 'absolute', 'drive',
-                 'inner_dotdot'):
+                 'inner_dotdot', 'empty_name'):
         put(f'damaged_{kind}.bin', damaged(kind))
     put('trailer_zero.bin', BASE + struct.pack('<I', 0) + MAGIC)
     put('no_archive.bin', BASE)
@@ -271,9 +276,46 @@ def fixtures(folder):
     put('empty.zip', buf.getvalue())
 
 
+def plugin_stream(module_blob):
+    """A whole plug-in stream: header, empty font and bitmap tables, the module record (u16 type
+    id 1, then the blob's body, which must be at the reader's file version) and two empty item
+    paths."""
+    body = module_blob[8:]
+    return (pack_header(SAMPLE_HEADER) + struct.pack('<ii', 0, 0) + struct.pack('<H', 1) + body +
+            struct.pack('<ii', 0, 0))
+
+
+def zipped(data, name='schematic.vqzm'):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr(name, data)
+    return buf.getvalue()
+
+
+def corpus(folder, module_path):
+    os.makedirs(folder, exist_ok=True)
+    with open(module_path, 'rb') as f:
+        stream = plugin_stream(f.read())
+    seeds = {
+        'stream.bin': stream,
+        'stream.zip': zipped(stream),
+        'product_zipped.bin': append_archive(BASE, [{'name': b'mod.wbsc', 'type': 0, 'flag': 1,
+                                                      'data': zipped(stream)}]),
+        'product_plain.bin': append_archive(BASE, [{'name': b'mod.wbsc', 'type': 0, 'flag': 1, 'data': stream},
+                                                    {'name': b'RubyInc\\a.rb', 'type': 3, 'flag': 0,
+                                                     'data': b'puts 1\n'}]),
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == 'fixtures':
         fixtures(argv[2])
+        return 0
+    if len(argv) == 4 and argv[1] == 'corpus':
+        corpus(argv[2], argv[3])
         return 0
     if len(argv) == 3 and argv[1] == 'read':
         return describe(argv[2])
