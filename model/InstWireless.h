@@ -6,7 +6,8 @@
 // sub-modules, Ext outputs the inside of their module's sibling modules; static kinds are named
 // by their label, dynamic ones (components/logic) by a string input.
 //
-// The partner search and the relinks after loads and edits are in WirelessRelink.cpp.
+// What the two share (the own connector's type and flags) is CWirelessIo (WirelessIo.h); the
+// partner search and the relinks after loads and edits are in WirelessRelink.cpp.
 // LATER(panels): the wireless components of the built-in front-panel and property-panel chains
 // take part in the search once the chains exist; the components that own a property editor
 // module have that module searched. LATER(drawing): the arcs and dot of the static kinds.
@@ -20,6 +21,7 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/WirelessIo.h"
 
 class CInstWirelessIn;
 
@@ -56,14 +58,12 @@ void CollectWirelessPartners(CInstCustom* x, CInstWirelessOut* output);
 
 }  // namespace wb
 
-class CInstWirelessOut : public CInst {
+class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
  public:
   ~CInstWirelessOut() override;
 
   // Int: the parent module; Ext: the parent's parent (null in the root module).
   virtual CInstCustom* GetScopeModule() = 0;
-  virtual CString GetWirelessName() = 0;
-  virtual void SetWirelessName(const CString& name) = 0;
 
   // --- record: i32 connector type, u8 type flags, the partner paths ---
   void LoadData(CArchive& ar, int fileVersion) override;
@@ -76,12 +76,7 @@ class CInstWirelessOut : public CInst {
   // --- types of input 0 ---
   void AdaptInputTypes(int inputIndex) override;
   void SetInputType(int i, int type) override;
-  bool IsInputTemplate(int i) override;
-  bool IsInputStream(int i) override;
-  bool IsInputStreamBoolean(int i) override;
-  bool IsInputStreamDouble(int i) override;
   bool CanRetypeInput(int i) override { return i == 0; }
-  wb::ConnectorTypeList GetInputTypes(int i) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
 
   // --- pushes: sent on from output 0 of every partner, in partner order ---
@@ -135,17 +130,13 @@ class CInstWirelessOut : public CInst {
   // After a load: the stored partner paths, or the search when one fails or none were stored.
   void ResolveLoadedPartners();
 
-  int GetInputType() const;
-  BYTE GetTypeFlags() const { return m_typeFlags; }
-  void SetTypeFlags(BYTE flags) { m_typeFlags = flags; }
+  int GetInputType() const { return OwnType(); }
   // A fixed stream kind of any of the three families (a fixed poly, mono, boolean or double
   // stream type that is not adaptive).
   bool HasOwnStream() const;
 
  protected:
   CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  // When the input is linked and nameless, a property panel at the far end names it "Properties".
-  void NameAfterPanel();
 
  private:
   std::vector<CConnectorOut*> PartnerOutputs() const;
@@ -156,16 +147,11 @@ class CInstWirelessOut : public CInst {
   std::optional<std::vector<std::vector<int>>> m_storedPaths;
   DWORD m_pass = 0xFFFFFFFFu;         // L2R_GetWirelessOuts and the fixed-kind branch of L2R_ReLink2
   DWORD m_forwardPass = 0xFFFFFFFFu;  // the forwarding branch of L2R_ReLink2
-  DWORD m_setTypePass = 0xFFFFFFFFu;
-  BYTE m_typeFlags = 0;
 };
 
-class CInstWirelessIn : public CInst {
+class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
  public:
   ~CInstWirelessIn() override;
-
-  virtual CString GetWirelessName() = 0;
-  virtual void SetWirelessName(const CString& name) = 0;
 
   // --- record: u8 connector type, u8 type flags, i16 order value ---
   void LoadData(CArchive& ar, int fileVersion) override;
@@ -177,12 +163,7 @@ class CInstWirelessIn : public CInst {
   // --- types of output 0 ---
   void AdaptOutputTypes(int outputIndex) override;
   void SetOutputType(int i, int type) override;
-  bool IsOutputTemplate(int i) override;
-  bool IsOutputStream(int i) override;
-  bool IsOutputStreamBoolean(int i) override;
-  bool IsOutputStreamDouble(int i) override;
   bool CanRetypeOutput(int) override { return true; }
-  wb::ConnectorTypeList GetOutputTypes(int i) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
 
   // --- pulls: taken back to input 0 of the feeding outputs ---
@@ -284,16 +265,13 @@ class CInstWirelessIn : public CInst {
   void AppendPartners(std::vector<CInstWirelessOut*>& list) const { list.insert(list.end(), m_feeding.begin(), m_feeding.end()); }
   const std::vector<CInstWirelessOut*>& GetFeedingOutputs() const { return m_feeding; }
 
-  int GetOutputType() const;
-  BYTE GetTypeFlags() const { return m_typeFlags; }
-  void SetTypeFlags(BYTE flags) { m_typeFlags = flags; }
+  int GetOutputType() const { return OwnType(); }
   // Position among the partners of a View output; 20000 at creation.
   short GetOrderValue() const { return m_orderValue; }
   void SetOrderValue(short value) { m_orderValue = value; }
 
  protected:
   CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  void NameAfterPanel();
 
  private:
   CConnectorIn* FirstFeedingInput() const;
@@ -316,8 +294,6 @@ class CInstWirelessIn : public CInst {
   std::unique_ptr<CombineCache> m_combine;
   std::unique_ptr<StreamCache> m_streams;
   std::vector<CInstWirelessOut*> m_feeding;
-  DWORD m_setTypePass = 0xFFFFFFFFu;
-  BYTE m_typeFlags = 0;
   short m_orderValue = 20000;
 };
 

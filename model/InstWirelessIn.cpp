@@ -19,7 +19,7 @@
 using namespace ConnectorTypes;
 
 CInstWirelessIn::CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
+    : CWirelessIo(typeId, parent, position) {
   AddToParentRegisterList();
 }
 
@@ -28,8 +28,6 @@ CInstWirelessIn::~CInstWirelessIn() {
   const std::vector<CInstWirelessOut*> feeding = m_feeding;
   for (CInstWirelessOut* output : feeding) output->RemovePartner(this);
 }
-
-int CInstWirelessIn::GetOutputType() const { return GetOutput(0) ? GetOutput(0)->GetType() : Template; }
 
 CConnectorIn* CInstWirelessIn::FirstFeedingInput() const {
   return m_feeding.empty() ? nullptr : m_feeding.front()->GetInput(0);
@@ -47,9 +45,9 @@ std::vector<CConnectorIn*> CInstWirelessIn::FeedingInputs() const {
 
 void CInstWirelessIn::LoadData(CArchive& ar, int fileVersion) {
   BYTE type = 0;
-  ar >> type >> m_typeFlags;
-  if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
-  if (GetOutput(0)) GetOutput(0)->SetType(MapOldConnectorType(type));
+  BYTE flags = 0;
+  ar >> type >> flags;
+  SetLoadedType(type, flags, fileVersion);
   if (fileVersion >= 58) ar >> m_orderValue;
   // Pasted or cloned into a running schematic: after the panels already there.
   if (m_synth && !m_synth->IsLoading()) m_orderValue = static_cast<short>(m_orderValue + 10000);
@@ -92,23 +90,10 @@ void CInstWirelessIn::Register(CInst*) {
 
 void CInstWirelessIn::AfterLoadTree() {
   CConnectorOut* out = GetOutput(0);
-  if (m_feeding.empty() || !m_synth || !out || !out->HasLinks()) return;
-  const int type = GetOutputType();
-  if (IsConnectorTypeInClass(type, ClassStream) || type == View || type == Trigger || type == Preset) return;
-  ++m_synth->m_triggerFanOutDepth;
-  out->SendTrigger(NewTriggerId());
-  --m_synth->m_triggerFanOutDepth;
+  if (!m_feeding.empty() && out && out->HasLinks()) ResendValues({out});
 }
 
 // --- types ---
-
-void CInstWirelessIn::NameAfterPanel() {
-  CConnectorOut* out = GetOutput(0);
-  if (!GetWirelessName().IsEmpty() || !out || !out->HasLinks()) return;
-  const CConnectorIn* far = out->GetLinks().front()->GetInput();
-  const CInst* target = far ? far->GetOwner() : nullptr;
-  if (target && (target->GetTypeId() == 1192 || target->GetTypeId() == 400)) SetWirelessName("Properties");
-}
 
 void CInstWirelessIn::AdaptOutputTypes(int) {
   CConnectorOut* out = GetOutput(0);
@@ -155,27 +140,6 @@ void CInstWirelessIn::SetOutputType(int i, int type) {
   out->L2R_ReLink2(NewTriggerId());
   if (out->GetType() == Stream)
     if (CConnectorIn* in = FirstFeedingInput()) in->R2L_SetInOutType(NewTriggerId(), Stream);
-}
-
-bool CInstWirelessIn::IsOutputTemplate(int i) { return CInst::IsOutputTemplate(i) || !(m_typeFlags & wb::kIoFixed); }
-
-bool CInstWirelessIn::IsOutputStream(int i) {
-  return CInst::IsOutputStream(i) || (m_typeFlags & wb::kIoAdaptiveStream) ||
-         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetOutputType(), ClassFloatStream));
-}
-
-bool CInstWirelessIn::IsOutputStreamBoolean(int i) {
-  return CInst::IsOutputStreamBoolean(i) || (m_typeFlags & wb::kIoAdaptiveStreamBoolean) ||
-         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetOutputType(), ClassBooleanStream));
-}
-
-bool CInstWirelessIn::IsOutputStreamDouble(int i) {
-  return CInst::IsOutputStreamDouble(i) || (m_typeFlags & wb::kIoAdaptiveStreamDouble) ||
-         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetOutputType(), ClassDoubleStream));
-}
-
-wb::ConnectorTypeList CInstWirelessIn::GetOutputTypes(int i) {
-  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
 }
 
 void CInstWirelessIn::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {

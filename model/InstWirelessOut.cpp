@@ -31,7 +31,7 @@ CInstWirelessIn* AsWirelessInput(CInst* component) {
 }  // namespace wb
 
 CInstWirelessOut::CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
+    : CWirelessIo(typeId, parent, position) {
   if (m_synth) m_synth->AddWirelessOut(this);
   AddToParentRegisterList();
 }
@@ -42,8 +42,6 @@ CInstWirelessOut::~CInstWirelessOut() {
     UnlinkAll();
   }
 }
-
-int CInstWirelessOut::GetInputType() const { return GetInput(0) ? GetInput(0)->GetType() : Template; }
 
 bool CInstWirelessOut::HasOwnStream() const { return wb::IoHasOwnStream(GetInputType(), m_typeFlags); }
 
@@ -59,9 +57,9 @@ std::vector<CConnectorOut*> CInstWirelessOut::PartnerOutputs() const {
 
 void CInstWirelessOut::LoadData(CArchive& ar, int fileVersion) {
   int type = 0;
-  ar >> type >> m_typeFlags;
-  if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
-  if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));
+  BYTE flags = 0;
+  ar >> type >> flags;
+  SetLoadedType(type, flags, fileVersion);
   if (fileVersion >= 101) {
     int count = 0;
     ar >> count;
@@ -105,24 +103,9 @@ void CInstWirelessOut::AfterLoad() {
   if (m_synth && HasOwnStream()) L2R_ReLink2(NewTriggerId(), 0);
 }
 
-void CInstWirelessOut::AfterLoadTree() {
-  if (m_partners.empty() || !m_synth) return;
-  const int type = GetInputType();
-  if (IsConnectorTypeInClass(type, ClassStream) || type == View || type == Trigger || type == Preset) return;
-  ++m_synth->m_triggerFanOutDepth;
-  for (CConnectorOut* out : PartnerOutputs()) out->SendTrigger(NewTriggerId());
-  --m_synth->m_triggerFanOutDepth;
-}
+void CInstWirelessOut::AfterLoadTree() { ResendValues(PartnerOutputs()); }
 
 // --- types ---
-
-void CInstWirelessOut::NameAfterPanel() {
-  CConnectorIn* in = GetInput(0);
-  if (!GetWirelessName().IsEmpty() || !in || !in->HasLinks()) return;
-  const CConnectorOut* far = in->GetLinks().front()->GetOutput();
-  const CInst* source = far ? far->GetOwner() : nullptr;
-  if (source && (source->GetTypeId() == 1192 || source->GetTypeId() == 400)) SetWirelessName("Properties");
-}
 
 void CInstWirelessOut::AdaptInputTypes(int) {
   CConnectorIn* in = GetInput(0);
@@ -150,27 +133,6 @@ void CInstWirelessOut::SetInputType(int i, int type) {
   } else if (HasOwnStream()) {
     in->R2L_SetInOutType(NewTriggerId(), result);
   }
-}
-
-bool CInstWirelessOut::IsInputTemplate(int i) { return CInst::IsInputTemplate(i) || !(m_typeFlags & wb::kIoFixed); }
-
-bool CInstWirelessOut::IsInputStream(int i) {
-  return CInst::IsInputStream(i) || (m_typeFlags & wb::kIoAdaptiveStream) ||
-         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetInputType(), ClassFloatStream));
-}
-
-bool CInstWirelessOut::IsInputStreamBoolean(int i) {
-  return CInst::IsInputStreamBoolean(i) || (m_typeFlags & wb::kIoAdaptiveStreamBoolean) ||
-         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetInputType(), ClassBooleanStream));
-}
-
-bool CInstWirelessOut::IsInputStreamDouble(int i) {
-  return CInst::IsInputStreamDouble(i) || (m_typeFlags & wb::kIoAdaptiveStreamDouble) ||
-         (!(m_typeFlags & wb::kIoFixed) && IsConnectorTypeInClass(GetInputType(), ClassDoubleStream));
-}
-
-wb::ConnectorTypeList CInstWirelessOut::GetInputTypes(int i) {
-  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
 }
 
 namespace wb {

@@ -409,3 +409,48 @@ TEST(Wireless, StreamKindNegotiation) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both ends answer for their own connector (input 0 of an output, output 0 of an input) by its
+// type and the type flags; the other side's questions are never theirs.
+TEST(Wireless, OwnConnectorAnswersByTypeAndFlags) {
+  struct Case {
+    int type;
+    BYTE flags;
+    bool isTemplate, stream, streamBoolean, streamDouble;
+  };
+  const Case cases[] = {
+      {Mono, 0, true, true, false, false},                       // not fixed: the type's classes
+      {Mono, wb::kIoFixed, false, false, false, false},          // fixed Mono: none
+      {Poly, wb::kIoFixed | wb::kIoAdaptiveStream, false, true, false, false},
+      {PolyBoolean, 0, true, false, true, false},
+      {MonoDouble, wb::kIoFixed | wb::kIoAdaptiveStreamDouble, false, false, false, true},
+      {StreamBoolean, wb::kIoFixed, false, false, true, false},  // the base rule
+      {Float, 0, true, false, false, false},
+  };
+  Tree t;
+  CInstCustom* a = Sub(t.root.get(), "A");
+  for (const Case& c : cases) {
+    CInstWirelessOut* out = Out(t.root.get(), 401, "N", c.type);
+    CInstWirelessIn* in = In(a, "N", c.type);
+    out->SetTypeFlags(c.flags);
+    in->SetTypeFlags(c.flags);
+    const bool outAnswers[] = {out->IsInputTemplate(0), out->IsInputStream(0), out->IsInputStreamBoolean(0),
+                               out->IsInputStreamDouble(0)};
+    const bool inAnswers[] = {in->IsOutputTemplate(0), in->IsOutputStream(0), in->IsOutputStreamBoolean(0),
+                              in->IsOutputStreamDouble(0)};
+    const bool expected[] = {c.isTemplate, c.stream, c.streamBoolean, c.streamDouble};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(outAnswers[k], expected[k]) << c.type << " question " << k;
+      EXPECT_EQ(inAnswers[k], expected[k]) << c.type << " question " << k;
+    }
+    EXPECT_FALSE(out->IsOutputStream(0) || out->IsOutputTemplate(0)) << c.type;
+    EXPECT_EQ(out->GetInputTypes(0).size(), 40u);
+    EXPECT_TRUE(out->GetOutputTypes(0).empty());
+    EXPECT_EQ(in->GetOutputTypes(0).size(), 40u);
+    EXPECT_TRUE(in->GetInputTypes(0).empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// What wireless outputs and inputs share: the flags and predicates of the own connector, the
+// record's type, the "Properties" name and the resending of values.
+#include "model/WirelessIo.h"
+
+#include "catalogue/ConnectorTypes.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/Link.h"
+#include "model/ModuleIoTypes.h"
+
+using namespace ConnectorTypes;
+
+template <WirelessEnd E>
+typename CWirelessIo<E>::Own* CWirelessIo<E>::OwnConnector() const {
+  if constexpr (kSender)
+    return GetInput(0);
+  else
+    return GetOutput(0);
+}
+
+template <WirelessEnd E>
+int CWirelessIo<E>::OwnType() const {
+  return OwnConnector() ? OwnConnector()->GetType() : Template;
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::Fixed() const {
+  return (m_typeFlags & wb::kIoFixed) != 0;
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::OwnAnswers(int, bool input, BYTE adaptiveBit, int typeClass) {
+  if (input != kSender) return false;
+  return (m_typeFlags & adaptiveBit) || (!Fixed() && IsConnectorTypeInClass(OwnType(), typeClass));
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::IsInputTemplate(int i) {
+  return CInst::IsInputTemplate(i) || (kSender && !Fixed());
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::IsOutputTemplate(int i) {
+  return CInst::IsOutputTemplate(i) || (!kSender && !Fixed());
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::IsInputStream(int i) {
+  return CInst::IsInputStream(i) || OwnAnswers(i, true, wb::kIoAdaptiveStream, ClassFloatStream);
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::IsOutputStream(int i) {
+  return CInst::IsOutputStream(i) || OwnAnswers(i, false, wb::kIoAdaptiveStream, ClassFloatStream);
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::IsInputStreamBoolean(int i) {
+  return CInst::IsInputStreamBoolean(i) || OwnAnswers(i, true, wb::kIoAdaptiveStreamBoolean, ClassBooleanStream);
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::IsOutputStreamBoolean(int i) {
+  return CInst::IsOutputStreamBoolean(i) || OwnAnswers(i, false, wb::kIoAdaptiveStreamBoolean, ClassBooleanStream);
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::IsInputStreamDouble(int i) {
+  return CInst::IsInputStreamDouble(i) || OwnAnswers(i, true, wb::kIoAdaptiveStreamDouble, ClassDoubleStream);
+}
+
+template <WirelessEnd E>
+bool CWirelessIo<E>::IsOutputStreamDouble(int i) {
+  return CInst::IsOutputStreamDouble(i) || OwnAnswers(i, false, wb::kIoAdaptiveStreamDouble, ClassDoubleStream);
+}
+
+template <WirelessEnd E>
+wb::ConnectorTypeList CWirelessIo<E>::GetInputTypes(int i) {
+  return kSender && i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
+}
+
+template <WirelessEnd E>
+wb::ConnectorTypeList CWirelessIo<E>::GetOutputTypes(int i) {
+  return !kSender && i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
+}
+
+template <WirelessEnd E>
+void CWirelessIo<E>::SetLoadedType(int type, BYTE flags, int fileVersion) {
+  m_typeFlags = fileVersion < 60 && flags != 0 ? wb::kIoFixed : flags;
+  if (Own* own = OwnConnector()) own->SetType(MapOldConnectorType(type));
+}
+
+template <WirelessEnd E>
+void CWirelessIo<E>::NameAfterPanel() {
+  Own* own = OwnConnector();
+  if (!GetWirelessName().IsEmpty() || !own || !own->HasLinks()) return;
+  const CLink* first = own->GetLinks().front();
+  const CConnectorBase* far = kSender ? static_cast<const CConnectorBase*>(first->GetOutput())
+                                      : static_cast<const CConnectorBase*>(first->GetInput());
+  const CInst* owner = far ? far->GetOwner() : nullptr;
+  if (owner && (owner->GetTypeId() == 1192 || owner->GetTypeId() == 400)) SetWirelessName("Properties");
+}
+
+template <WirelessEnd E>
+void CWirelessIo<E>::ResendValues(const std::vector<CConnectorOut*>& outputs) {
+  if (!m_synth || outputs.empty()) return;
+  const int type = OwnType();
+  if (IsConnectorTypeInClass(type, ClassStream) || type == View || type == Trigger || type == Preset) return;
+  ++m_synth->m_triggerFanOutDepth;
+  for (CConnectorOut* out : outputs) out->SendTrigger(NewTriggerId());
+  --m_synth->m_triggerFanOutDepth;
+}
+
+template class CWirelessIo<WirelessEnd::Sender>;
+template class CWirelessIo<WirelessEnd::Receiver>;
