@@ -255,6 +255,15 @@ class CSynth : public IWindowsTimer {
   std::atomic<int> m_triggerFanOutDepth{0};
   bool m_linkOverflowSeen = false;  // set whenever a link freezes or thaws
   bool m_exportExclusion = false;
+  // Set while an exported schematic is written and while an exported product reads its own:
+  // code components then write and read no code text.
+  bool m_exportFlag = false;
+  // The code target of the schematic being written (CODE_TARGET_X86 or CODE_TARGET_X64); 0 means
+  // the build's own. An export for the other bitness sets it around the save.
+  int m_saveCodeTarget = 0;
+  // Set when reading changed what the file held (an old code text upgraded), so that the user
+  // is asked to save.
+  bool m_schematicChanged = false;
   bool m_polyCompile = false;
   CLoadProgress* m_loadProgress = nullptr;
   CTimedEventQueue* m_eventQueue = nullptr;

@@ -32,22 +32,9 @@
 #include "platform/FaultGuard.h"
 #include "tools/CodeTools.h"
 #include "tools/Command.h"
+#include "util/StringUtils.h"
 
 namespace {
-
-// Line and column (from 1) of a byte offset.
-void LineAndColumn(const std::string& text, int offset, int& line, int& column) {
-  line = 1;
-  column = 1;
-  for (int i = 0; i < offset && i < static_cast<int>(text.size()); ++i) {
-    if (text[static_cast<size_t>(i)] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-}
 
 // Translates; prints the failure and returns false.
 bool Translate(const std::string& text, CString& assembler) {
@@ -58,7 +45,7 @@ bool Translate(const std::string& text, CString& assembler) {
   }
   if (t.errorOffset >= 0) {
     int line, column;
-    LineAndColumn(text, t.errorOffset, line, column);
+    wb::LineAndColumn(text, t.errorOffset, line, column);
     std::string rest = text.substr(static_cast<size_t>(t.errorOffset));
     rest = rest.substr(0, rest.find_first_of("\r\n"));
     std::printf("line %d, column %d: %s near: %s\n", line, column,

@@ -237,3 +237,20 @@ int LookupCodePage(const CString& name) {
   key.MakeLower();
   return wb::CodePageOfCharsetName(key.view());
 }
+
+namespace wb {
+
+void LineAndColumn(std::string_view text, int offset, int& line, int& column) {
+  line = 1;
+  column = 1;
+  for (int i = 0; i < offset && i < static_cast<int>(text.size()); ++i) {
+    if (text[static_cast<size_t>(i)] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+}
+
+}  // namespace wb

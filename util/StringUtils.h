@@ -7,6 +7,7 @@
 // empty (an empty one splits or removes nothing).
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "platform/CString.h"
@@ -44,6 +45,10 @@ bool EscapeControlChars(CString& text);
 bool UnescapeControlChars(CString& text);
 
 namespace wb {
+// Line and column (both counted from 1) of a byte offset into a text; an offset past the end
+// gives the position after the last character.
+void LineAndColumn(std::string_view text, int offset, int& line, int& column);
+
 struct MarkedSection {
   const char* start;
   const char* end;

@@ -246,8 +246,8 @@ int DeclaredType(const CPrimitiveSymbol* symbol, int index, bool input, int decl
 }  // namespace
 
 void CInstStreamBase::RetypeInput(int index, int incomingType, DWORD passId, int declared) {
-  if (!m_symbol || index < 0 || index >= static_cast<int>(m_symbol->GetInputs().size()) || index >= GetInputCount())
-    return;
+  if (index < 0 || index >= GetInputCount()) return;
+  if (declared == 0 && (!m_symbol || index >= static_cast<int>(m_symbol->GetInputs().size()))) return;
   const int type = AdaptedType(DeclaredType(m_symbol, index, true, declared), incomingType);
   if (type == 0) return;
   CConnectorIn* input = GetInput(index);
@@ -256,8 +256,8 @@ void CInstStreamBase::RetypeInput(int index, int incomingType, DWORD passId, int
 }
 
 void CInstStreamBase::RetypeOutput(int index, int incomingType, int declared) {
-  if (!m_symbol || index < 0 || index >= static_cast<int>(m_symbol->GetOutputs().size()) || index >= GetOutputCount())
-    return;
+  if (index < 0 || index >= GetOutputCount()) return;
+  if (declared == 0 && (!m_symbol || index >= static_cast<int>(m_symbol->GetOutputs().size()))) return;
   const int type = AdaptedType(DeclaredType(m_symbol, index, false, declared), incomingType);
   if (type != 0) GetOutput(index)->SetType(type);
 }

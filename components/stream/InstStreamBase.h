@@ -55,8 +55,9 @@ class CInstStreamBase : public CInst {
   void ClearError();
 
   // --- retyping of adaptable stream pins ---
-  // The new type of a Stream, StreamDouble or StreamBoolean pin (`declared`, 0: the descriptor's)
-  // for an incoming stream type: poly, mono or the plain stream of its variant. An input with a
+  // The new type of a Stream, StreamDouble or StreamBoolean pin (`declared`, 0: the descriptor's;
+  // a declared type also serves pins the descriptor does not have) for an incoming stream type:
+  // poly, mono or the plain stream of its variant. An input with a
   // pass id other than 0xFFFFFFFF sends its new type upstream through every link.
   void RetypeInput(int index, int incomingType, DWORD passId = 0xFFFFFFFFu, int declared = 0);
   void RetypeOutput(int index, int incomingType, int declared = 0);

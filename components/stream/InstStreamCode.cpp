@@ -1,0 +1,608 @@
+// CInstStreamCode: text, compilation, pins that follow the code, the stream passes with the
+// code's own variable names, and the saved record with its compiled code.
+#include "components/stream/InstStreamCode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "code/CodeUsers.h"
+#include "code/CodeVar.h"
+#include "code/CompiledCode.h"
+#include "compiler/asm/Assembler.h"
+#include "compiler/dsp/DspTranslator.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/FileVersion.h"
+#include "platform/Archive.h"
+#include "platform/Mutex.h"
+#include "platform/Resources.h"
+#include "platform/RunMode.h"
+#include "util/StringUtils.h"
+
+namespace {
+
+constexpr int kDspTypeId = 154;
+// Sizes beyond this many grid units come only from damaged records.
+constexpr float kLargestSide = 1000.0f;
+constexpr const char* kCompatibilityLine = "# COMPATIBILITY_3_0_8 // remove this line and check for errors\r\n";
+
+bool IsStreamType(int type) { return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream); }
+bool IsPolyOrMonoType(int type) { return IsConnectorTypeInClass(type, ConnectorTypes::ClassPolyOrMono); }
+bool IsValueInputType(int type) { return !IsStreamType(type) && type != ConnectorTypes::Template; }
+
+// "line L, column C: why" for a byte offset into a text.
+CString PositionedError(const CString& text, int offset, const CString& why) {
+  int line = 1, column = 1;
+  wb::LineAndColumn(text.view(), offset, line, column);
+  return FormatString("line %d, column %d: %s", line, column, why.IsEmpty() ? "syntax error" : why.GetString());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// An input connector as the code variables see it: arrays pulled through its links.
+
+namespace wb {
+
+class CodeInputBinding final : public ICodeInput {
+ public:
+  explicit CodeInputBinding(CConnectorIn* input) : m_input(input) {}
+  CConnectorIn* GetInput() const { return m_input; }
+  int GetCodeInputType() override { return m_input->GetType(); }
+  std::span<const float> PullFloatArray(unsigned triggerId) override {
+    const FloatArray* values = m_input->GetFloatArray(triggerId);
+    return values ? std::span<const float>(*values) : std::span<const float>();
+  }
+  std::span<const int> PullIntArray(unsigned triggerId) override {
+    const IntArray* values = m_input->GetIntArray(triggerId);
+    return values ? std::span<const int>(*values) : std::span<const int>();
+  }
+  // LATER(memory): memory blocks through R2L_GetMemArray once the memory components exist.
+  CodeMemBlock PullMemBlock(unsigned) override { return {}; }
+  bool PullMemBlocks(unsigned, std::vector<CodeMemBlock>& blocks) override {
+    blocks.clear();
+    return false;
+  }
+
+ private:
+  CConnectorIn* m_input;
+};
+
+}  // namespace wb
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+CInstStreamCode::CInstStreamCode(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
+    : CInstStreamBase(typeId, parent, position, engine), m_streamKind(ConnectorTypes::Stream) {
+  m_language = typeId == kDspTypeId ? 1 : 0;
+  if (m_synth) {
+    Resize(Gdiplus::SizeF(24, 20));
+  } else if (m_symbol) {
+    m_width = m_symbol->GetBody().Width - 4;
+    m_height = m_symbol->GetBody().Height - 2;
+  }
+  QueueForAfterLoad();
+}
+
+CInstStreamCode::~CInstStreamCode() {
+  m_inputBindings.clear();
+  for (CConnectorIn* input : m_parkedInputs) delete input;
+  for (CConnectorOut* output : m_parkedOutputs) delete output;
+}
+
+CString CInstStreamCode::GetName() { return wb::LoadStringResource(m_language ? 20884 : 20883); }
+CString CInstStreamCode::GetDescription() { return wb::LoadStringResource(m_language ? 20882 : 20881); }
+
+bool CInstStreamCode::IsExportedSchematic() const { return m_synth && m_synth->m_exportFlag; }
+
+// ---------------------------------------------------------------------------------------------
+// Compilation
+
+bool CInstStreamCode::TranslatePending() {
+  if (!m_translationPending) return true;
+  m_translationPending = 0;
+  const CString dsp = m_codeText;
+  // The translator reports its internal errors (a thrown text, or a number) as a result; none
+  // leaves this call.
+  const wb::DspTranslation t = wb::TranslateDspText(dsp);
+  m_codeText = t.assembler;
+  if (t.ok) return true;
+  m_compileError = t.errorOffset >= 0 ? PositionedError(dsp, t.errorOffset, t.error)
+                                      : FormatString("translation failed: %s", t.error.GetString());
+  return false;
+}
+
+CCompiledCode* CInstStreamCode::AssembleForTarget(int target) {
+  const CString kept = m_compileError;
+  m_compileError.Empty();
+  CCompiledCode* code = nullptr;
+  if (TranslatePending()) {
+    code = AssembleCode(m_codeText, target);
+    if (const int at = wb::LastAsmErrorOffset(); at >= 0) m_compileError = PositionedError(m_codeText, at, "assembler error");
+  } else {
+    code = AssembleCode(m_codeText, target);
+  }
+  // Assembling for another target (a save for the other bitness) says nothing about this
+  // build's code.
+  if (target != wb::kBuildCodeTarget) m_compileError = kept;
+  return code;
+}
+
+void CInstStreamCode::AssembleOwnCode() {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  SetCode(AssembleForTarget(wb::kBuildCodeTarget));
+  if (m_compileError.IsEmpty())
+    ClearError();
+  else
+    SetError();
+}
+
+void CInstStreamCode::Compile() {
+  if (!m_synth) return;
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  AssembleOwnCode();
+  RebuildPins(false);
+  BindConnectorVariables();
+}
+
+void CInstStreamCode::BindConnectorVariables() {
+  m_inputBindings.clear();
+  if (!m_code) return;
+  for (CConnectorIn* input : m_inputs) {
+    if (!IsValueInputType(input->GetType())) continue;
+    auto binding = std::make_unique<wb::CodeInputBinding>(input);
+    const CString label = input->GetLabel();
+    bool used = false;
+    for (CVar* var : m_code->GetVars())
+      if (var->GetName() == label) {
+        var->SetConnector(binding.get());
+        used = true;
+      }
+    if (used) m_inputBindings.push_back(std::move(binding));
+  }
+}
+
+void CInstStreamCode::PushInputValue(DWORD passId, int inputIndex) {
+  if (!m_code || inputIndex < 0 || inputIndex >= GetInputCount()) return;
+  CConnectorIn* input = GetInput(inputIndex);
+  if (!IsValueInputType(input->GetType())) return;
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_code->PushVarToProcesses(input->GetLabel(), passId);
+}
+
+void CInstStreamCode::RetypeStreamPins(int incomingType, DWORD passId) {
+  m_streamKind = incomingType;
+  if (!m_code) return;
+  const auto& outputs = m_code->GetOutputs();
+  for (size_t k = 0; k < outputs.size(); ++k) RetypeOutput(static_cast<int>(k) + 1, incomingType, outputs[k].type);
+  const auto& inputs = m_code->GetInputs();
+  for (size_t k = 0; k < inputs.size(); ++k) RetypeInput(static_cast<int>(k), incomingType, passId, inputs[k].type);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pins
+
+CConnectorIn* CInstStreamCode::AddCodeInput(int type) {
+  const int index = GetInputCount();
+  if (m_parkedInputs.empty()) return AddInput(type, 0, 2 * index + 3);
+  CConnectorIn* input = m_parkedInputs.front();
+  m_parkedInputs.erase(m_parkedInputs.begin());
+  input->SetType(type);
+  input->SetIndex(index);
+  input->SetOffset(0, 2 * index + 3);
+  m_inputs.push_back(input);
+  return input;
+}
+
+CConnectorOut* CInstStreamCode::AddCodeOutput(int type) {
+  const int index = GetOutputCount();
+  const int x = static_cast<int>(m_width) + 2;
+  if (m_parkedOutputs.empty()) return AddOutput(type, x, 2 * index + 1);
+  CConnectorOut* output = m_parkedOutputs.front();
+  m_parkedOutputs.erase(m_parkedOutputs.begin());
+  output->SetType(type);
+  output->SetIndex(index);
+  output->SetOffset(x, 2 * index + 1);
+  m_outputs.push_back(output);
+  return output;
+}
+
+namespace {
+
+// Moves up to `surplus` pins from the end of the list to the front of the parked list. A linked
+// pin stays, and so does every pin before it. True when any pin moved.
+template <class Connector>
+bool ParkSurplus(std::vector<Connector*>& pins, std::vector<Connector*>& parked, int surplus) {
+  bool moved = false;
+  for (int round = 0; round < surplus && !pins.back()->HasLinks(); ++round) {
+    parked.insert(parked.begin(), pins.back());
+    pins.pop_back();
+    moved = true;
+  }
+  return moved;
+}
+
+// Gives pin first + k the declared type, index and name of code pin k, for as many as exist.
+template <class Connector>
+void NamePins(const std::vector<Connector*>& pins, int first, const std::vector<wb::CodeIo>& declared) {
+  for (size_t k = 0; k < declared.size() && first + k < pins.size(); ++k) {
+    Connector* pin = pins[first + k];
+    pin->SetType(declared[k].type);
+    pin->SetIndex(static_cast<int>(first + k));
+    pin->SetLabel(declared[k].name);
+  }
+}
+
+}  // namespace
+
+// LATER(editor): a pin added while the schematic window shows this module is drawn at once.
+bool CInstStreamCode::CompletePins(bool keepSurplus) {
+  bool changed = false;
+  const auto& codeOutputs = m_code->GetOutputs();
+  const int n = static_cast<int>(codeOutputs.size());
+  const int d = GetOutputCount() - 1;
+  for (int k = d; k < n; ++k) AddCodeOutput(codeOutputs[static_cast<size_t>(k)].type);
+  changed = d < n || (n < d && !keepSurplus && ParkSurplus(m_outputs, m_parkedOutputs, d - n));
+  NamePins(m_outputs, 1, codeOutputs);
+
+  const auto& codeInputs = m_code->GetInputs();
+  const int c = static_cast<int>(codeInputs.size());
+  const int m = GetInputCount();
+  for (int k = m; k < c; ++k) AddCodeInput(codeInputs[static_cast<size_t>(k)].type);
+  changed = changed || m < c;
+  if (c < m && !keepSurplus) changed = ParkSurplus(m_inputs, m_parkedInputs, m - c) || changed;
+  NamePins(m_inputs, 0, codeInputs);
+  // Declared types travel upstream, so that adaptable sources take the fixed poly or mono type.
+  for (int k = 0; k < c && k < GetInputCount(); ++k)
+    if (m_inputs[static_cast<size_t>(k)]->HasLinks())
+      m_inputs[static_cast<size_t>(k)]->R2L_SetInOutType(NewTriggerId(), codeInputs[static_cast<size_t>(k)].type);
+
+  RetypeStreamPins(m_streamKind, NewTriggerId());
+  if (changed)
+    m_height = std::max(m_height, 2.0f * static_cast<float>(std::max(GetOutputCount(), GetInputCount() + 1)));
+  return changed;
+}
+
+void CInstStreamCode::RebuildPins(bool keepSurplus) {
+  if (m_code) CompletePins(keepSurplus);
+}
+
+bool CInstStreamCode::IsAdaptableCodeOutput(int codeOutput) const {
+  if (!m_code || codeOutput < 0 || codeOutput >= static_cast<int>(m_code->GetOutputs().size())) return false;
+  return IsConnectorTypeInClass(m_code->GetOutputs()[static_cast<size_t>(codeOutput)].type,
+                                ConnectorTypes::ClassAdaptableStream);
+}
+
+bool CInstStreamCode::IsStreamInputName(const CString& name) const {
+  if (!m_code) return false;
+  for (const wb::CodeIo& io : m_code->GetInputs())
+    if (io.name == name && IsStreamType(io.type)) return true;
+  return false;
+}
+
+bool CInstStreamCode::IsInputVarName(const CString& name) { return IsStreamInputName(name); }
+
+bool CInstStreamCode::IsOutputVarName(const CString& name) {
+  if (!m_code) return false;
+  for (const wb::CodeIo& io : m_code->GetOutputs())
+    if (io.name == name) return true;
+  return false;
+}
+
+bool CInstStreamCode::IsOutputStream(int outputIndex) { return outputIndex >= 1 && IsAdaptableCodeOutput(outputIndex - 1); }
+
+void CInstStreamCode::AdaptInputTypes(int inputIndex) {
+  const int count = GetInputCount();
+  const int parked = inputIndex - count;
+  if (inputIndex >= count && parked < static_cast<int>(m_parkedInputs.size()) &&
+      m_parkedInputs[static_cast<size_t>(parked)]->HasLinks())
+    for (int i = 0; i <= parked; ++i) AddCodeInput(ConnectorTypes::Template);
+  RebuildPins(false);
+}
+
+void CInstStreamCode::AdaptOutputTypes(int outputIndex) {
+  if (outputIndex >= 1 && IsAdaptableCodeOutput(outputIndex - 1)) {
+    const DWORD id = NewTriggerId();
+    RetypeStreamPins(ConnectorTypes::Stream, id);
+    for (int k = 1; k < GetOutputCount(); ++k)
+      if (IsAdaptableCodeOutput(k - 1)) GetOutput(k)->L2R_ReLink2(id);
+  }
+  RebuildPins(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+bool CInstStreamCode::Resize(Gdiplus::SizeF size) {
+  const float width = m_width, height = m_height;
+  m_width = std::min(kLargestSide, std::round(std::max(1.0f, size.Width - 4)));
+  const float least = 2.0f * static_cast<float>(std::max(GetOutputCount(), GetInputCount() + 1));
+  m_height = std::min(std::max(kLargestSide, least), std::round(std::max(least, size.Height - 2)));
+  for (CConnectorOut* output : m_outputs) output->SetOffset(static_cast<int>(m_width) + 2, 2 * output->GetIndex() + 1);
+  return m_width != width || m_height != height;
+}
+
+Gdiplus::RectF CInstStreamCode::GetRect(float zoom) {
+  return Gdiplus::RectF((static_cast<float>(GetX()) - 1) * zoom, (static_cast<float>(GetY()) - 1) * zoom,
+                        (m_width + 4) * zoom, (m_height + 2) * zoom);
+}
+
+Gdiplus::RectF CInstStreamCode::GetLabelRect(Gdiplus::PointF position) {
+  return Gdiplus::RectF(position.X, position.Y - 1.5f, std::trunc(m_width + 4), 2);
+}
+
+// LATER(codeedit): the code view inside the body, the editor window that opens over it on a
+// click, the wheel scrolling of the view and the scroll marks (DrawBody, DrawContents, OnMouse,
+// GetItemAt) come with the code editors.
+
+int CInstStreamCode::GetEditorColourEntry(int index, bool background) const {
+  if (index < 0 || index > 15) return -1;
+  return (m_language ? 380 : 464) + (background ? 16 : 0) + index;
+}
+
+int CInstStreamCode::GetTokenColourEntry(int kind, bool background) const {
+  if (m_language) return kind >= 0 && kind <= 25 ? (background ? 438 : 412) + kind : -1;
+  return kind >= 0 && kind <= 34 ? (background ? 531 : 496) + kind : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The state the editor and its undo exchange
+
+void CInstStreamCode::SetData(CStateData* data) {
+  const auto* state = dynamic_cast<const CMultiLineStateData*>(data);
+  if (!state) return;
+  m_editorState = *state;
+  m_codeText = state->m_text;
+  m_translationPending = m_language;
+  Compile();
+  if (m_synth && GetOutputCount() > 0) GetOutput(0)->SendTrigger(NewTriggerId());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream passes and messages
+
+void CInstStreamCode::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
+  if (passId == m_allocationPassId) return;
+  m_allocationPassId = passId;
+  m_outputOffsets.clear();
+  m_inputOffsets.clear();
+  if (!m_code) {
+    for (CConnectorIn* input : m_inputs) {
+      input->R2L_AllocateOffsets(passId, nextOffset);
+      m_inputOffsets.push_back(input->GetOffset(passId));
+    }
+    return;
+  }
+  for (const wb::CodeIo& io : m_code->GetOutputs()) {
+    m_code->SetVarOffset(io.name, nextOffset);
+    m_outputOffsets.push_back(nextOffset);
+    nextOffset += OffsetSizeOfType(io.type);
+  }
+  for (CConnectorIn* input : m_inputs) input->R2L_AllocateOffsets(passId, nextOffset);
+  for (CVar* var : m_code->GetVars()) {
+    if (IsStreamInputName(var->GetName()) || IsOutputVarName(var->GetName())) continue;
+    m_code->SetVarOffset(var->GetName(), nextOffset);
+    nextOffset += var->GetTotalSize();
+  }
+  const auto& codeInputs = m_code->GetInputs();
+  for (int i = 0; i < GetInputCount(); ++i) {
+    const int offset = GetInput(i)->GetOffset(passId);
+    m_inputOffsets.push_back(offset);
+    if (i < static_cast<int>(codeInputs.size()) && IsStreamInputName(codeInputs[static_cast<size_t>(i)].name))
+      m_code->SetVarOffset(codeInputs[static_cast<size_t>(i)].name, offset);
+  }
+}
+
+int CInstStreamCode::R2L_GetOffset(DWORD, WORD outIndex) {
+  if (outIndex == 0 || outIndex > m_outputOffsets.size()) return 0;
+  return m_outputOffsets[outIndex - 1u];
+}
+
+CString CInstStreamCode::R2L_GetString(DWORD, WORD outIndex) {
+  if (outIndex != 0 || !m_code) return CString();
+  if (m_language) {
+    TranslatePending();
+    return m_codeText;
+  }
+  return m_code->DumpText();
+}
+
+void CInstStreamCode::L2R_TriggerId(DWORD triggerId, WORD inIndex) { PushInputValue(triggerId, inIndex); }
+
+void CInstStreamCode::L2R_ReLink2(DWORD passId, WORD inIndex) {
+  const auto* inputs = m_code ? &m_code->GetInputs() : nullptr;
+  if (inputs && inIndex < inputs->size() && inIndex < m_inputs.size() && IsPolyOrMonoType((*inputs)[inIndex].type)) {
+    if (passId == m_typePassId) return;
+    m_typePassId = passId;
+    CConnectorIn* input = GetInput(inIndex);
+    input->R2L_SetInOutType(NewTriggerId(), input->GetType());
+    return;
+  }
+  PushInputValue(passId, inIndex);
+  CInst::L2R_ReLink2(passId, inIndex);
+}
+
+void CInstStreamCode::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
+  if (passId == m_typePassId) return;
+  m_typePassId = passId;
+  if (outIndex >= 1 && IsAdaptableCodeOutput(outIndex - 1)) RetypeStreamPins(type, passId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The saved record
+
+void CInstStreamCode::ReadLineFlags(CArchive& ar, bool positional) {
+  int count = 0;
+  ar >> count;
+  if (count < 0) throw std::runtime_error("Schematic Load: damaged code line flags");
+  m_editorState.m_lineFlags.clear();
+  for (int i = 0; i < count; ++i) {
+    int line = i, flags = 0;
+    if (!positional) ar >> line;
+    ar >> flags;
+    if (flags != 0) m_editorState.m_lineFlags[line] = flags;
+  }
+}
+
+void CInstStreamCode::LoadOldRecord(CArchive& ar, int fileVersion) {
+  auto skipCode = [&] {
+    BYTE hasCode = 0;
+    ar >> hasCode;
+    if (hasCode) CCompiledCode().Load(ar, fileVersion);
+  };
+  skipCode();
+  if (!IsExportedSchematic()) ar >> m_editorState.m_text;
+  float width = 0, height = 0;
+  ar >> width >> height;
+  BYTE inputs = 0, outputs = 0;
+  ar >> inputs >> outputs;
+  CString discardedText;
+  BYTE discardedByte = 0;
+  ar >> discardedText >> discardedByte;
+  if (fileVersion >= 86) skipCode();
+  if (!IsExportedSchematic()) {
+    if (fileVersion == 153)
+      ReadLineFlags(ar, false);
+    else if (fileVersion >= 144)
+      ReadLineFlags(ar, true);
+  }
+  Resize(Gdiplus::SizeF(width + 4, height + 2));
+  for (int i = 0; i < inputs; ++i) AddCodeInput(ConnectorTypes::Template);
+  for (int i = 0; i < outputs; ++i) AddCodeOutput(ConnectorTypes::Template);
+  if (!IsExportedSchematic()) UpgradeOldText(fileVersion);
+}
+
+void CInstStreamCode::UpgradeOldText(int fileVersion) {
+  CString& text = m_editorState.m_text;
+  bool changed = false;
+  if (fileVersion <= 112) {
+    // Stage 1 of old texts is stage 2 of today's.
+    int at = 0;
+    while ((at = text.Find("stage", at)) >= 0) {
+      int open = at + 5;
+      if (m_language) {
+        while (open < text.GetLength() && (text[open] == ' ' || text[open] == '\t')) ++open;
+        if (open >= text.GetLength() || text[open] != '(') {
+          at += 5;
+          continue;
+        }
+        ++open;
+      }
+      const int close = text.Find(m_language ? ')' : ';', open);
+      if (close < 0) break;
+      CString between = text.Mid(open, close - open);
+      if (between.Trim() == "1") {
+        const CString old = text.Mid(at, close - at + 1);
+        text.Replace(old, m_language ? "stage(2)" : "stage2;");
+        changed = true;
+      }
+      at += 5;
+    }
+  }
+  if (fileVersion <= 138) {
+    text.Insert(0, kCompatibilityLine);
+    changed = true;
+  }
+  if (changed && m_synth) m_synth->m_schematicChanged = true;
+}
+
+void CInstStreamCode::LoadData(CArchive& ar, int fileVersion) {
+  m_new = 0;
+  SetCode(nullptr);
+  m_inputBindings.clear();
+  if (fileVersion >= 154) {
+    float width = 0, height = 0;
+    ar >> width >> height;
+    Resize(Gdiplus::SizeF(width + 4, height + 2));
+    BYTE inputs = 0, outputs = 0;
+    ar >> inputs >> outputs;
+    for (int i = 0; i < inputs; ++i) AddCodeInput(ConnectorTypes::Template);
+    for (int i = 0; i < outputs; ++i) AddCodeOutput(ConnectorTypes::Template);
+    if (!IsExportedSchematic()) {
+      ar >> m_editorState.m_text;
+      ReadLineFlags(ar, false);
+    }
+    BYTE count = 0;
+    ar >> count;
+    std::unique_ptr<CCompiledCode> kept;
+    for (int i = 0; i < count; ++i) {
+      auto code = std::make_unique<CCompiledCode>();
+      code->Load(ar, fileVersion);
+      if (!kept && code->GetTarget() == wb::kBuildCodeTarget && fileVersion == GetCurrentFileVersion())
+        kept = std::move(code);
+    }
+    SetCode(kept.release());
+  } else {
+    LoadOldRecord(ar, fileVersion);
+  }
+
+  if (IsExportedSchematic()) {
+    m_codeText.Empty();
+    m_translationPending = 0;
+  } else if (!m_language) {
+    m_codeText = m_editorState.m_text;
+    m_translationPending = 0;
+  } else {
+    m_codeText = m_synth ? m_editorState.m_text : CString();
+    m_translationPending = m_synth ? 1 : 0;
+  }
+  m_drawn = 0;
+
+  if (!m_code && m_synth) {
+    AssembleOwnCode();
+    m_fireListingAfterLoad = 1;
+  } else {
+    m_fireListingAfterLoad = 0;
+  }
+  if (m_code) {
+    RebuildPins(true);
+    BindConnectorVariables();
+  }
+}
+
+void CInstStreamCode::SaveData(CArchive& ar) {
+  ar << m_width << m_height << static_cast<BYTE>(GetInputCount()) << static_cast<BYTE>(GetOutputCount() - 1);
+  if (!IsExportedSchematic()) {
+    ar << m_editorState.m_text;
+    ar << static_cast<int>(m_editorState.m_lineFlags.size());
+    for (const auto& [line, flags] : m_editorState.m_lineFlags) ar << line << flags;
+  }
+  const int target = m_synth && m_synth->m_saveCodeTarget != 0 ? m_synth->m_saveCodeTarget : wb::kBuildCodeTarget;
+  std::unique_ptr<CCompiledCode> other;
+  const CCompiledCode* code = m_code;
+  if (target != wb::kBuildCodeTarget) {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    other.reset(AssembleForTarget(target));
+    code = other.get();
+  }
+  if (code) {
+    ar << static_cast<BYTE>(1);
+    code->Save(ar);
+  } else {
+    ar << static_cast<BYTE>(0);
+  }
+}
+
+void CInstStreamCode::AfterLoad() {
+  if (RunMode() == 0 && m_new) {
+    // LATER(codeedit): the default code of the category ("{default}.txt" in the "Dsp" or "Asm"
+    // snippet folder) once the snippet folders exist; until then a new component starts empty.
+    m_editorState = CMultiLineStateData();
+    m_codeText.Empty();
+    m_translationPending = m_language;
+    Compile();
+    m_fireListingAfterLoad = 1;
+    m_new = 0;
+  }
+  if (m_code) {
+    const auto& inputs = m_code->GetInputs();
+    for (size_t k = 0; k < inputs.size() && k < m_inputs.size(); ++k)
+      if (IsPolyOrMonoType(inputs[k].type)) m_inputs[k]->R2L_SetInOutType(NewTriggerId(), m_inputs[k]->GetType());
+  }
+  if (m_fireListingAfterLoad && GetOutputCount() > 0) GetOutput(0)->SendTrigger(NewTriggerId());
+}
