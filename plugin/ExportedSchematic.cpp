@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
+#include "code/CompiledCode.h"
+#include "engine/Synth.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
@@ -63,12 +65,27 @@ std::vector<int> ReadPath(CArchive& ar) {
   return path;
 }
 
-// The exported module under the export-save state. LATER(engine): set the engine's serialising
-// and export-exclusion flags and the code target (1 for x86, 2 for x64) around the save, so
-// that code components save their exported form for the product's architecture and excluded
-// modules are written as empty slots.
+// The exported module under the export-save state: the engine's export flag and the code target
+// of the product (1 for x86, 2 for x64) around the save, so that code components write no text
+// and code for the product's architecture. LATER(engine): the serialising and export-exclusion
+// flags, so that excluded modules are written as empty slots.
 void SaveExportedModule(CInstCustom& module, CArchive& ar, bool x64) {
-  (void)x64;
+  CSynth* synth = module.GetSynth();
+  if (!synth) {
+    module.Save(ar);
+    return;
+  }
+  struct Restore {
+    CSynth* synth;
+    bool exportFlag;
+    int target;
+    ~Restore() {
+      synth->m_exportFlag = exportFlag;
+      synth->m_saveCodeTarget = target;
+    }
+  } restore{synth, synth->m_exportFlag, synth->m_saveCodeTarget};
+  synth->m_exportFlag = true;
+  synth->m_saveCodeTarget = x64 ? CODE_TARGET_X64 : CODE_TARGET_X86;
   module.Save(ar);
 }
 

@@ -4,14 +4,15 @@
 // the target). A syntax error prints "line L, column C: <why> near: <rest of the line>" and
 // fails; an internal error of the translator prints its text and fails.
 //
-// "dsp run" translates and assembles the text for this build's target, places the variables of
-// the code object in a data block from byte 12864 on (16-byte aligned, in declaration order),
-// writes their initial values, runs stage 0 once and then, per sample, stages 1, 2 and 3 with
-// the sample counter in ecx and the data block in the base register. Before each sample every
-// "--in NAME=..." input takes its next value (the list repeats): "v" fills all four lanes,
-// "a|b|c|d" one lane each. After each sample it prints one line: the sample number, then for
-// each stream output its name and its four lane values, "%.9g" of each lane read as a float
-// ("%.17g" of each lane of a double stream, so that no digit of a double is lost).
+// "dsp run" runs the text as a schematic would: a DSP code component takes the text (translated
+// and assembled for this build's target) in an engine whose audio output reads the component's
+// stream outputs, and the engine links and renders it, one sample per block, through its own
+// prologue, stage order and epilogue, with the sample counter in ecx. Before each sample every
+// "--in NAME=..." input takes its next value (the list repeats) in its place of the data block:
+// "v" fills all four lanes, "a|b|c|d" one lane each. After each sample it prints one line: the
+// sample number, then for each stream output its name and its four lane values, "%.9g" of each
+// lane read as a float ("%.17g" of each lane of a double stream, so that no digit of a double is
+// lost). "--rate R" sets the engine's sample rate.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -24,17 +25,26 @@
 #include <memory>
 #include <string>
 
-#include "code/CodeVar.h"
-#include "compiler/asm/Assembler.h"
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
+#include "code/CodeFault.h"
 #include "compiler/dsp/DspTranslator.h"
-#include "platform/Debug.h"
-#include "platform/ExecMemory.h"
-#include "platform/FaultGuard.h"
+#include "components/stream/InstStreamCode.h"
+#include "engine/AudioOutputProcessing.h"
+#include "engine/MonoSoundProcess.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "model/TimedEventQueue.h"
+#include "platform/RunMode.h"
 #include "tools/CodeTools.h"
 #include "tools/Command.h"
 #include "util/StringUtils.h"
 
 namespace {
+
+constexpr int kDspCodeTypeId = 154;
 
 // Translates; prints the failure and returns false.
 bool Translate(const std::string& text, CString& assembler) {
@@ -127,35 +137,83 @@ bool ParseInput(const std::string& spec, std::string& name, InputValues& in) {
   return !in.values.empty();
 }
 
-// The first byte of the variables, as the engine places them.
-constexpr int kFirstVariableOffset = 12864;
-
-// Stage code between a prologue that points the base register at the data block and saves
-// xmm6 and xmm7 (kept by the caller's convention) into the data block, and the matching
-// epilogue. LATER(engine-path): run through the engine's own buffers and snippets.
-bool LinkStages(const CCompiledCode& code, std::initializer_list<int> slots, int saveOffset, wb::ExecBuffer& buffer) {
-  const CString prologue = FormatString("push rbp; mov rbp,rdx; movaps [rbp+%d],xmm6; movaps [rbp+%d],xmm7;",
-                                        saveOffset, saveOffset + 16);
-  const CString epilogue = FormatString("movaps xmm6,[rbp+%d]; movaps xmm7,[rbp+%d]; pop rbp; ret;", saveOffset,
-                                        saveOffset + 16);
-  std::unique_ptr<CCompiledCode> head(AssembleCode(prologue, CODE_TARGET_X64));
-  std::unique_ptr<CCompiledCode> tail(AssembleCode(epilogue, CODE_TARGET_X64));
-  std::vector<BYTE> bytes(head->GetStageCode(1), head->GetStageCode(1) + head->GetStageSize(1));
-  for (int slot : slots) bytes.insert(bytes.end(), code.GetStageCode(slot), code.GetStageCode(slot) + code.GetStageSize(slot));
-  bytes.insert(bytes.end(), tail->GetStageCode(1), tail->GetStageCode(1) + tail->GetStageSize(1));
-  return buffer.Allocate(bytes.size()) && buffer.Assign(bytes.data(), bytes.size());
+// Four lanes of a stream at a place of the data block: floats (or masks, read as floats), or
+// doubles for a double stream.
+void WriteLanes(BYTE* at, bool isDouble, const std::array<double, 4>& lanes) {
+  for (size_t l = 0; l < 4; ++l) {
+    if (isDouble) {
+      std::memcpy(at + 8 * l, &lanes[l], 8);
+    } else {
+      const float f = static_cast<float>(lanes[l]);
+      std::memcpy(at + 4 * l, &f, 4);
+    }
+  }
 }
+
+void PrintLanes(const BYTE* at, bool isDouble) {
+  for (size_t l = 0; l < 4; ++l) {
+    if (isDouble) {
+      double d;
+      std::memcpy(&d, at + 8 * l, 8);
+      std::printf(" %.17g", d);
+    } else {
+      float f;
+      std::memcpy(&f, at + 4 * l, 4);
+      std::printf(" %.9g", static_cast<double>(f));
+    }
+  }
+}
+
+bool IsDoubleStream(int type) { return IsConnectorTypeInClass(type, ConnectorTypes::ClassDoubleStream); }
+
+// The audio output of a "dsp run": one input for each stream output of the code, of the
+// output's own type (so that it reads the output's place in the data block), registered as the
+// engine's host output. After every sample it keeps the lanes of each input.
+class CRunOutput : public CInstStreamBase, public IAudioOutputProcessing {
+ public:
+  // No descriptor: the component is never saved and makes its own pins.
+  static constexpr int kTypeId = wb::kComponentTypeIdCount;
+  CRunOutput(CInstCustom* parent, const std::vector<wb::CodeIo>& streams)
+      : CInstStreamBase(kTypeId, parent, Gdiplus::PointF(0, 0)) {
+    for (const wb::CodeIo& io : streams) AddInput(io.type, 0, 2 * GetInputCount() + 1);
+    if (m_synth) m_synth->SetHostAudioOutput(this);
+  }
+  ~CRunOutput() override {
+    if (m_synth && !m_synth->IsClosing()) m_synth->SetHostAudioOutput(nullptr);
+  }
+  CInst* GetComponent() override { return this; }
+  int GetChannelCount() const override { return GetInputCount(); }
+  void GenerateCode(DWORD passId) override {
+    IAudioOutputProcessing::GenerateCode(passId);
+    m_offsets.clear();
+    for (int c = 0; c < GetInputCount(); ++c) m_offsets.push_back(GetInput(c)->GetOffset(passId));
+  }
+  void StoreOutputs(int, int) override {
+    m_lanes.assign(static_cast<size_t>(GetInputCount()), {});
+    if (!m_mainSoundProcess) return;
+    const BYTE* block = m_mainSoundProcess->GetDataBlock();
+    for (size_t c = 0; c < m_offsets.size(); ++c) std::memcpy(m_lanes[c].data(), block + m_offsets[c], 32);
+  }
+  // The lanes of input c after the last sample (32 bytes: four floats or four doubles).
+  const BYTE* Lanes(int c) const { return m_lanes[static_cast<size_t>(c)].data(); }
+
+ private:
+  std::vector<int> m_offsets;
+  std::vector<std::array<BYTE, 32>> m_lanes;
+};
 
 int RunDsp(const std::vector<std::string>& args) {
   std::string path;
   long samples = 1;
+  double rate = 0;
   std::map<std::string, InputValues> inputs;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--samples" && i + 1 < args.size()) {
       samples = std::strtol(args[++i].c_str(), nullptr, 10);
       if (samples < 0) return 2;
     } else if (args[i] == "--rate" && i + 1 < args.size()) {
-      ++i;  // LATER(engine-path): the sample rate reaches code through the engine's data block.
+      rate = std::strtod(args[++i].c_str(), nullptr);
+      if (!(rate > 0)) return 2;
     } else if (args[i] == "--in" && i + 1 < args.size()) {
       std::string name;
       InputValues values;
@@ -168,80 +226,77 @@ int RunDsp(const std::vector<std::string>& args) {
     }
   }
   if (path.empty()) return 2;
-  if (wb::kBuildCodeTarget != CODE_TARGET_X64) return wb::tool::Fail("dsp run needs the x64 build");
   std::string text;
   if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
+  // The translation first, for its error report with the position in the text.
   CString assembler;
   if (!Translate(text, assembler)) return 1;
-  const std::unique_ptr<CCompiledCode> code = Assemble(assembler, CODE_TARGET_X64);
-  if (!code) return 1;
 
-  // Place the variables.
-  int offset = kFirstVariableOffset;
-  for (CVar* var : code->GetVars()) {
-    code->SetVarOffset(var->GetName(), offset);
-    offset += (var->GetTotalSize() + 15) / 16 * 16;
-  }
-  const int saveOffset = offset;
-  const size_t blockSize = static_cast<size_t>(offset + 32 + 63) / 64 * 64;
-  std::unique_ptr<BYTE, decltype(&std::free)> block(static_cast<BYTE*>(std::aligned_alloc(64, blockSize)), &std::free);
-  std::memset(block.get(), 0, blockSize);
-  for (CVar* var : code->GetVars()) var->WriteValue(0, block.get());
-
-  for (const auto& [name, values] : inputs) {
-    bool found = false;
-    for (const wb::CodeIo& io : code->GetInputs()) found = found || io.name == name.c_str();
-    if (!found) return wb::tool::Fail("no stream input named " + name);
-  }
-
-  wb::ExecBuffer init, perSample;
-  if (!LinkStages(*code, {0}, saveOffset, init) || !LinkStages(*code, {2, 1, 3}, saveOffset, perSample))
-    return wb::tool::Fail("cannot make an executable buffer");
-
-  wb::GuardedFault fault;
-  auto call = [&](wb::ExecBuffer& buffer, int counter) {
-    const wb::CodeEntry entry = buffer.Entry<wb::CodeEntry>();
-    BYTE* data = block.get();
-    return wb::RunGuarded([entry, counter, data] { entry(counter, data); }, &fault);
-  };
-  auto faulted = [&] {
-    std::printf("code fault (signal %d) at %p\n", fault.signal, fault.address);
+  // A DSP code component in an engine, wired to an output that reads its stream outputs; the
+  // engine links and renders it as it renders a schematic.
+  wb::ScopedRunMode mode(3);
+  CSynth synth;
+  synth.GetEventQueue()->StopTimer();
+  if (rate > 0) synth.SetSampleRate(static_cast<float>(rate));
+  const float at[2] = {0, 0};
+  auto* code = dynamic_cast<CInstStreamCode*>(wb::CreateComponentChecked(kDspCodeTypeId, synth.GetRootModule(), at));
+  if (!code) return wb::tool::Fail("no DSP code component");
+  synth.GetRootModule()->GetContents()->AddComponent(code);
+  CMultiLineStateData state;
+  state.m_text = CString(text);
+  code->SetData(&state);
+  if (!code->GetCompileError().IsEmpty()) {
+    std::printf("%s\n", code->GetCompileError().GetString());
     return 1;
-  };
-  if (!call(init, 0)) return faulted();
+  }
+  const CCompiledCode& compiled = *code->GetCode();
+  std::vector<wb::CodeIo> streams;
+  for (const wb::CodeIo& io : compiled.GetOutputs())
+    if (IsConnectorTypeInClass(io.type, ConnectorTypes::ClassStream)) streams.push_back(io);
+  auto* output = new CRunOutput(synth.GetRootModule(), streams);
+  synth.GetRootModule()->GetContents()->AddComponent(output);
+  for (size_t k = 0, o = 0; k < compiled.GetOutputs().size(); ++k)
+    if (IsConnectorTypeInClass(compiled.GetOutputs()[k].type, ConnectorTypes::ClassStream))
+      synth.GetRootModule()->CreateLink(code, static_cast<int>(k) + 1, output, static_cast<int>(o++));
+  synth.RebuildAudio();
+  if (!output->IsCodeReady()) return wb::tool::Fail("the code does not fit the engine's code buffer");
 
+  // Each input named on the command line is written into its place before every sample.
+  struct Feed {
+    const InputValues* values;
+    int offset;
+    bool isDouble;
+  };
+  std::vector<Feed> feeds;
+  for (const auto& [name, values] : inputs) {
+    int found = -1;
+    for (size_t k = 0; k < compiled.GetInputs().size(); ++k)
+      if (compiled.GetInputs()[k].name == name.c_str() &&
+          IsConnectorTypeInClass(compiled.GetInputs()[k].type, ConnectorTypes::ClassStream))
+        found = static_cast<int>(k);
+    if (found < 0) return wb::tool::Fail("no stream input named " + name);
+    feeds.push_back({&values, code->GetInputOffsets()[static_cast<size_t>(found)],
+                     IsDoubleStream(compiled.GetInputs()[static_cast<size_t>(found)].type)});
+  }
+
+  std::vector<float> scratch(static_cast<size_t>(std::max(1, output->GetChannelCount())));
+  std::vector<void*> buffers;
+  for (float& f : scratch) buffers.push_back(&f);
+  ClearCodeFault();
   for (long n = 0; n < samples; ++n) {
-    for (const auto& [name, values] : inputs) {
-      const CVar* var = code->FindVar(name.c_str());
-      const auto& lanes = values.values[static_cast<size_t>(n) % values.values.size()];
-      BYTE* at = block.get() + var->GetOffset();
-      for (int l = 0; l < 4; ++l) {
-        if (var->GetType() == VAR_DOUBLE) {
-          const double d = lanes[static_cast<size_t>(l)];
-          std::memcpy(at + 8 * l, &d, 8);
-        } else {
-          const float f = static_cast<float>(lanes[static_cast<size_t>(l)]);
-          std::memcpy(at + 4 * l, &f, 4);
-        }
-      }
+    if (CMonoSoundProcess* process = synth.GetMainSoundProcess())
+      for (const Feed& feed : feeds)
+        WriteLanes(process->GetDataBlock() + feed.offset, feed.isDouble,
+                   feed.values->values[static_cast<size_t>(n) % feed.values->values.size()]);
+    synth.ProcessBlock(nullptr, buffers.data(), 0, 1);
+    if (wb::HasCodeFault()) {
+      std::printf("code fault at %p\n", GetCodeFaultRecord().faultAddress);
+      return 1;
     }
-    if (!call(perSample, static_cast<int>(n))) return faulted();
     std::printf("%ld", n);
-    for (const wb::CodeIo& io : code->GetOutputs()) {
-      const CVar* var = code->FindVar(io.name);
-      const BYTE* at = block.get() + var->GetOffset();
-      std::printf(" %s", io.name.GetString());
-      for (int l = 0; l < 4; ++l) {
-        if (var->GetType() == VAR_DOUBLE) {
-          double d;
-          std::memcpy(&d, at + 8 * l, 8);
-          std::printf(" %.17g", d);
-        } else {
-          float f;
-          std::memcpy(&f, at + 4 * l, 4);
-          std::printf(" %.9g", static_cast<double>(f));
-        }
-      }
+    for (size_t c = 0; c < streams.size(); ++c) {
+      std::printf(" %s", streams[c].name.GetString());
+      PrintLanes(output->Lanes(static_cast<int>(c)), IsDoubleStream(streams[c].type));
     }
     std::printf("\n");
   }

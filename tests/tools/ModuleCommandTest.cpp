@@ -1,6 +1,7 @@
-// `wirebench module dump` and `wirebench module resave` on a small blob written by
-// tests/tools/make_module_fixtures.py: the JSON tree (checked by Python's json module), the
-// byte-identical resave, and clear failures for damaged input.
+// `wirebench module dump`, `resave` and `build` on a small blob written by
+// tests/tools/make_module_fixtures.py and on a gain schematic given as JSON: the JSON tree
+// (checked by Python's json module), the byte-identical resave, the build from a dump, code
+// compiled and saved with the module, and clear failures for damaged input.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -92,6 +93,84 @@ TEST(ModuleCommand, DamagedInputFailsWithAClearError) {
   EXPECT_EQ(r.status, 1);
   r = RunShell(kTool + " module dump");
   EXPECT_EQ(r.status, 2);
+}
+
+// ===========================================================================================
+// module build
+// ===========================================================================================
+
+const std::string kGain = std::string(WB_TEST_DATA_DIR) + "/fixtures/gain.json";
+
+// dump, build from that dump, dump again: the same tree.
+TEST(ModuleCommand, BuildFromADumpGivesTheSameTree) {
+  const std::string first = TempPath("first.json"), built = TempPath("built.bin"), second = TempPath("second.json");
+  ASSERT_EQ(RunShell(kTool + " module dump " + kFixture + " > " + first).status, 0);
+  const Result r = RunShell(kTool + " module build " + first + " " + built);
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(RunShell(kTool + " module dump " + built + " > " + second).status, 0);
+  const Result py = RunShell("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); b=json.load(open(sys.argv[2]));"
+                             " print(a == b or (a, b))\" " + first + " " + second);
+  EXPECT_EQ(py.out, "True\n");
+}
+
+// The gain schematic: a mono module input into a DSP code component into a mono module output.
+// Its dump, read without an engine (so nothing is compiled), shows the code component's pins
+// named by the code: the compiled code was saved with the module and taken back as it is; its
+// adaptable pins took the mono type of the module's pins when the module was read.
+TEST(ModuleCommand, BuildCompilesCodeAndSavesItWithTheModule) {
+  const std::string built = TempPath("gain.bin"), dump = TempPath("gain.json");
+  const Result r = RunShell(kTool + " module build " + kGain + " " + built);
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(RunShell(kTool + " module dump " + built + " > " + dump).status, 0);
+  const std::string check =
+      "import json,sys; t=json.load(open(sys.argv[1])); c=t['components']; "
+      "print(t['label'], [x['class'] for x in c], repr(c[1]['code']), c[1]['inputs'], c[1]['outputs'], "
+      "c[0]['outputs'], c[2]['inputs'], t['links'], t['inputs'], t['outputs'])";
+  const Result py = RunShell("python3 -c \"" + check + "\" " + dump);
+  ASSERT_EQ(py.status, 0) << py.out;
+  EXPECT_EQ(py.out,
+            "gain ['CInstAllIn', 'CInstStreamCode', 'CInstAllOut'] 'streamin in; streamout out;\\r\\nout = in * 0.5;\\r\\n' "
+            "[{'type': 6, 'name': 'in'}] [{'type': 1, 'name': ''}, {'type': 6, 'name': 'out'}] "
+            "[{'type': 6, 'name': ''}] [{'type': 6, 'name': ''}] "
+            "[{'from': [0, 0], 'to': [1, 0]}, {'from': [1, 1], 'to': [2, 0]}] "
+            "[{'type': 6, 'name': 'In'}] [{'type': 6, 'name': 'Out'}]\n");
+}
+
+TEST(ModuleCommand, BuildRefusesBadInputAndKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* error;  // part of the message
+  };
+  const Case cases[] = {
+      {"not json", "{\"type\": 1, \"components\": [", "parse error"},
+      {"no module", "{\"type\": 154}", "no module"},
+      {"unknown kind", "{\"type\": 1, \"components\": [{\"type\": 14}]}", "Schematic Load: Type (14) not found"},
+      {"missing output",
+       "{\"type\": 1, \"components\": [{\"type\": 154, \"code\": \"streamout b; b = 1;\"}, {\"type\": 139}],"
+       " \"links\": [{\"from\": [0, 2], \"to\": [1, 0]}]}",
+       "component 0 has no output 2"},
+      {"code elsewhere", "{\"type\": 1, \"components\": [{\"type\": 138, \"code\": \"x\"}]}", "holds no code"},
+      {"wrong shape", "{\"type\": 1, \"components\": [{\"type\": \"dsp\"}]}", "type_error"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = TempPath("bad.json"), out = TempPath("kept.bin");
+    std::ofstream(json, std::ios::binary) << c.json;
+    std::ofstream(out, std::ios::binary) << "old";
+    const Result r = RunShell(kTool + " module build " + json + " " + out);
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.out;
+    EXPECT_NE(r.out.find(c.error), std::string::npos) << c.name << ": " << r.out;
+    EXPECT_EQ(ReadAll(out), "old") << c.name;
+  }
+  // Code that does not compile is saved all the same, with a warning: the editor keeps such
+  // texts too.
+  const std::string json = TempPath("broken.json"), out = TempPath("broken.bin");
+  std::ofstream(json, std::ios::binary) << "{\"type\": 1, \"components\": [{\"type\": 154, \"code\": \"out = ;\"}]}";
+  const Result r = RunShell(kTool + " module build " + json + " " + out);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("the code does not compile (line 1, column"), std::string::npos) << r.out;
+  const Result dump = RunShell(kTool + " module dump " + out);
+  EXPECT_NE(dump.out.find("\"code\": \"out = ;\""), std::string::npos) << dump.out;
 }
 
 }  // namespace
