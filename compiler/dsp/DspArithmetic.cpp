@@ -106,7 +106,13 @@ void CDspTranslator::CastOperand(int position, int target, bool bitwise) {
     Emit(Line("xorps", rn, rn));
     Emit(Line("cmpps", rn, v, 4));
     Emit(Line("pand", rn, GetConstantVariable("1", DSP_INT)));
-  } else {  // float or int to bool
+  } else if (from == DSP_INT) {
+    // An integer compare: every non-zero lane is true, also the most negative one (the pattern
+    // of -0.0) and the small ones (denormal patterns, zero where the host flushes denormals).
+    Emit(Line("xorps", rn, rn));
+    Emit(Line("pcmpeqd", rn, v));
+    Emit(Line("pxor", rn, GetConstantVariable("-1", DSP_INT)));
+  } else {  // float to bool
     Emit(Line("xorps", rn, rn));
     Emit(Line("cmpps", rn, v, 4));
   }
@@ -221,36 +227,7 @@ void CDspTranslator::TranslateBinaryOperator(char op) {
   }
   if (!known) wb::ThrowDspError("Unsupported Simple Operation type");
 
-  if (mnemonic == nullptr) {
-    // Integer multiplication and division, lane by lane through eax (and edx).
-    const bool divide = op == '/';
-    const CString t = NewSpillVariable(DSP_INT);
-    const StackItem result = StackItem::Var(DSP_INT, t);
-    const StackItem left = Operand(1);
-    const StackItem right = Operand(0);
-    CString l = left.kind == SI_VAR ? left.name : t;
-    if (left.kind == SI_XMM) EmitInstruction("movaps", result, left);
-    CString r = right.kind == SI_VAR ? right.name : CString();
-    if (right.kind == SI_XMM) {
-      r = left.kind == SI_XMM ? GetTempVariable("tmp", DSP_INT) : t;
-      EmitInstruction("movaps", StackItem::Var(DSP_INT, r), right);
-    }
-    Emit("push eax;\r\n");
-    if (divide) Emit("push edx;\r\n");
-    for (int i = 0; i < 4; ++i) {
-      if (divide)
-        Emit(FormatString("mov eax,%s[%d]; cdq; idiv %s[%d]; mov %s[%d],eax; \r\n", l.GetString(), i, r.GetString(), i,
-                          t.GetString(), i));
-      else
-        Emit(FormatString("mov eax,%s[%d]; imul eax,%s[%d]; mov %s[%d],eax; \r\n", l.GetString(), i, r.GetString(), i,
-                          t.GetString(), i));
-    }
-    if (divide) Emit("pop edx;\r\n");
-    Emit("pop eax;\r\n");
-    EraseOperand(1);
-    ReplaceOperand(0, result);
-    return;
-  }
+  if (mnemonic == nullptr) return EmitIntegerLanes(op);  // int "*" and "/"
 
   if (Operand(1).kind == SI_XMM) {
     EmitInstruction(mnemonic, Operand(1), Operand(0));
@@ -265,6 +242,50 @@ void CDspTranslator::TranslateBinaryOperator(char op) {
     EraseOperand(1);
     ReplaceOperand(0, n);
   }
+}
+
+CDspTranslator::LaneOperands CDspTranslator::PrepareLaneOperands(int valueType) {
+  LaneOperands lanes;
+  lanes.result = NewSpillVariable(valueType);
+  const StackItem result = StackItem::Var(valueType, lanes.result);
+  const bool leftInRegister = Operand(1).kind == SI_XMM;
+  lanes.left = Operand(1).name;
+  lanes.right = Operand(0).name;
+  if (leftInRegister) {
+    EmitInstruction("movaps", result, Operand(1));
+    lanes.left = lanes.result;
+  }
+  if (Operand(0).kind == SI_XMM) {
+    lanes.right = leftInRegister ? GetTempVariable("tmp", valueType) : lanes.result;
+    EmitInstruction("movaps", StackItem::Var(valueType, lanes.right), Operand(0));
+  }
+  return lanes;
+}
+
+void CDspTranslator::EmitIntegerLanes(char op) {
+  const LaneOperands lanes = PrepareLaneOperands(DSP_INT);
+  const StackItem result = StackItem::Var(DSP_INT, lanes.result);
+  const char* lt = lanes.left.GetString();
+  const char* rt = lanes.right.GetString();
+  const char* tt = lanes.result.GetString();
+  if (op == '*') {
+    Emit("push eax;\r\n");
+    for (int i = 0; i < 4; ++i)
+      Emit(FormatString("mov eax,%s[%d]; imul eax,%s[%d]; mov %s[%d],eax; \r\n", lt, i, rt, i, tt, i));
+    Emit("pop eax;\r\n");
+  } else {
+    // A divisor of -1 divides the negated dividend by 1 instead: the most negative value by -1
+    // then gives itself with the remainder 0, where idiv would trap. A zero divisor still faults.
+    const char* stored = op == '%' ? "edx" : "eax";
+    Emit("push eax;\r\npush ebx;\r\npush edx;\r\n");
+    for (int i = 0; i < 4; ++i)
+      Emit(FormatString("mov eax,%s[%d]; mov ebx,%s[%d]; mov edx,0; sub edx,eax; cmp ebx,-1; cmove eax,edx; "
+                        "mov edx,1; cmove ebx,edx; cdq; idiv ebx; mov %s[%d],%s; \r\n",
+                        lt, i, rt, i, tt, i, stored));
+    Emit("pop edx;\r\npop ebx;\r\npop eax;\r\n");
+  }
+  EraseOperand(1);
+  ReplaceOperand(0, result);
 }
 
 // ===========================================================================================

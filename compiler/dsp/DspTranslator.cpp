@@ -100,11 +100,6 @@ CString CDspTranslator::TranslateDspCode(const CString& text) {
   return result;
 }
 
-void CDspTranslator::NotTranslatedYet(const char* construct) {
-  // LATER(dsp-operators): the generators of the remaining operators, functions and blocks.
-  throw wb::DspTranslationError(FormatString("%s is not translated yet", construct).GetString());
-}
-
 // ===========================================================================================
 // Program and statement actions
 // ===========================================================================================

@@ -19,8 +19,12 @@
 //   DspWaveTables.cpp   sin1, cos1 and tan1 through the sine table
 //   DspBlocks.cpp       hop and loop blocks
 //   DspConditional.cpp  the conditional operator
-//   DspPending.cpp      the operators, functions and blocks still to be translated; each
-//                       reports "not translated yet" until its generator is written
+//   DspComparisons.cpp  the comparison operators
+//   DspShifts.cpp       "<<", ">>" and ">>>"
+//   DspModuloPower.cpp  "%" and "^" (and the function pow)
+//   DspRounding.cpp     floor, ceil and the logarithms
+//   DspMinMax.cpp       min and max
+//   DspArrayIndex.cpp   the range check of array indexes
 #pragma once
 
 #include <memory>
@@ -100,7 +104,7 @@ class CDspTranslator {
   void OnArrayName(Iter first, Iter last);
   void OnArrayElementRead(Iter first, Iter last);
 
-  // ===== Operators (DspArithmetic.cpp, DspPending.cpp) =====================================
+  // ===== Operators =========================================================================
   // '+', '-', '*', '/', '&', '|', '~' here; '%', '^' and the shifts '<', '>', '}' hand over to
   // TranslateModulo, TranslatePower and TranslateShift.
   void TranslateBinaryOperator(char op);
@@ -111,7 +115,7 @@ class CDspTranslator {
   void TranslateModulo();
   void TranslatePower();
 
-  // ===== Built-in functions (DspPending.cpp) ===============================================
+  // ===== Built-in functions ================================================================
   void EmitAbs();
   void EmitBool();
   void EmitFloat();
@@ -135,7 +139,7 @@ class CDspTranslator {
   void EmitMax();
   void EmitPow();
 
-  // ===== Hop and loop blocks (DspPending.cpp) ==============================================
+  // ===== Hop and loop blocks (DspBlocks.cpp) ===============================================
   void BeginHopBlock(Iter first, Iter last);
   void EndHopBlock(Iter first, Iter last);
   void SetLoopCountText(Iter first, Iter last);
@@ -165,6 +169,13 @@ class CDspTranslator {
   // Whether per-lane code computes lane i: the lanes the statement's target stores (its
   // broadcast lane alone, else its named channels when restricted, else all four).
   bool TargetStoresLane(int lane) const;
+  // floor (0) and ceil (1) of the top operand, into int lanes.
+  void GenerateRounding(int selector);
+  // A logarithm of the top operand lane by lane on the x87 unit; the scale instruction picks the
+  // base ("fldln2" natural, "fld1" binary, "fldlg2" decimal).
+  void GenerateLogarithm(const char* scale);
+  // max (18) or min (19) of the two top operands.
+  void TranslateMinMax(int function);
 
   // ===== Operand stack and registers =======================================================
   const std::vector<StackItem>& Stack() const { return m_stack; }
@@ -200,14 +211,22 @@ class CDspTranslator {
   const DspChannelSelection& TargetSelection() const { return m_target; }
 
  private:
-  // A generator that is not written yet: ends the translation with a clear text.
-  [[noreturn]] void NotTranslatedYet(const char* construct);
   void DeclareIfMissing(const CString& name, int valueType);
   // The top operand in registers: a variable is loaded with movaps into a new register.
   void LoadTop();
   // The read of an element at a constant index (on top, the array below it); false otherwise.
   bool EmitConstIndexArrayRead(const DspChannelSelection& selection);
   void EmitSine(bool cosine);
+  // int '*', '/' or '%' of the two top operands, lane by lane in general registers.
+  void EmitIntegerLanes(char op);
+  // Before lane-by-lane code on the two top operands: the result temporary (a new operand
+  // temporary of the value type) and the variables the lanes are read from. A left operand in a
+  // register is stored into the temporary; a right one too while the temporary is free, else
+  // into the scratch variable "tmp" of the type.
+  struct LaneOperands {
+    CString result, left, right;
+  };
+  LaneOperands PrepareLaneOperands(int valueType);
 
   std::unique_ptr<CDspBase<CDspTranslator>> m_grammar;
   const char* m_textStart = nullptr;

@@ -8,13 +8,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/DspNumpy.h"
 #include "tests/support/RunShell.h"
 
 namespace {
 
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-// Debian's interpreter, which has python3-numpy.
-const std::string kPython = "/usr/bin/python3";
 
 using wb::test::RunShell;
 using Result = wb::test::ShellResult;
@@ -25,18 +24,8 @@ std::string WriteTemp(const std::string& name, const std::string& text) {
   return path;
 }
 
-// A program run for 4 samples on the given inputs; "expected" is python that computes `want`, a
-// list of one [4 lanes] array per output, from `x` (a dict of float32 arrays of shape
-// (samples, 4), one per input) and `n` (the sample count); the lanes must match exactly.
-struct RunCase {
-  const char* name;
-  const char* dsp;
-  const char* inputs;  // NAME=V[,V...] separated by blanks
-  const char* expected;
-};
-
 TEST(DspCommand, RunsProgramsAsNumpyComputesThem) {
-  const RunCase cases[] = {
+  const std::vector<wb::test::DspNumpyCase> cases = {
       {"gain", "streamin in; streamout out; out = in * 0.5;", "in=1,2|3|4|5,-1.25,1e-30",
        "want = [x['in'] * np.float32(0.5)]"},
       {"mix",
@@ -59,43 +48,7 @@ TEST(DspCommand, RunsProgramsAsNumpyComputesThem) {
        "a=1|2|3|4,5",
        "want = [x['a'] * np.float32(2) + np.float32(1)]"},
   };
-  for (const RunCase& c : cases) {
-    std::string toolArgs, pyArgs;
-    for (std::string rest = c.inputs; !rest.empty();) {
-      const size_t end = rest.find(' ');
-      const std::string spec = rest.substr(0, end);
-      toolArgs += " --in '" + spec + "'";
-      pyArgs += " '" + spec + "'";
-      rest = end == std::string::npos ? "" : rest.substr(end + 1);
-    }
-    const std::string dsp = WriteTemp(std::string(c.name) + ".dsp", c.dsp);
-    const std::string output = WriteTemp(std::string(c.name) + ".out", "");
-    const Result run = RunShell(kTool + " dsp run " + dsp + " --samples 4" + toolArgs + " > " + output);
-    ASSERT_EQ(run.status, 0) << c.name << ": " << run.out;
-    const std::string check = std::string(
-                                  "import sys, numpy as np\n"
-                                  "args = sys.argv[2:]\nn = 4\nx = {}\n"
-                                  "for spec in args:\n"
-                                  "    name, values = spec.split('=', 1)\n"
-                                  "    rows = [[float(v) for v in item.split('|')] for item in values.split(',')]\n"
-                                  "    rows = [r * 4 if len(r) == 1 else r for r in rows]\n"
-                                  "    x[name] = np.array([rows[k % len(rows)] for k in range(n)], dtype=np.float32)\n") +
-                              c.expected +
-                              "\n"
-                              "lines = open(sys.argv[1]).read().split('\\n')[:n]\n"
-                              "for k, line in enumerate(lines):\n"
-                              "    f = line.split()\n"
-                              "    assert int(f[0]) == k, line\n"
-                              "    got = [np.array([float(v) for v in f[2 + 5 * o:6 + 5 * o]]) for o in range(len(want))]\n"
-                              "    for o, w in enumerate(want):\n"
-                              "        expect = np.asarray(w)[k]\n"
-                              "        if not np.array_equal(got[o].astype(expect.dtype), expect):\n"
-                              "            print('sample', k, 'output', o, 'got', got[o], 'want', expect); sys.exit(1)\n"
-                              "print('ok')\n";
-    const std::string script = WriteTemp(std::string(c.name) + ".py", check);
-    const Result py = RunShell(kPython + " " + script + " " + output + pyArgs);
-    EXPECT_EQ(py.out, "ok\n") << c.name << "\n" << py.out;
-  }
+  EXPECT_EQ(wb::test::CheckDspWithNumpy(cases), "");
 }
 
 TEST(DspCommand, TranslatePrintsTheTextOrWhereReadingStopped) {

@@ -242,13 +242,16 @@ TEST(DspTranslator, GeneratedNames) {
     EXPECT_EQ(ParseDspValueType(word), type) << word;
 }
 
-// Internal errors end the translation and are reported, not thrown, by TranslateDspText.
+// An internal error ends the translation (no text the grammar accepts raises one any more, so a
+// generator is called out of turn); the translator is whole again for the next text.
+// TranslateDspText reports failures instead of throwing.
 TEST(DspTranslator, InternalErrorsAreReported) {
-  const wb::DspTranslation r = wb::TranslateDspText("float a, b; a = a < b;");
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.errorOffset, -1);
-  EXPECT_FALSE(r.error.IsEmpty());
-  // The translator is whole again for the next text.
+  CDspTranslator t;
+  t.PushOperand(StackItem::Const(DSP_FLOAT, 1));
+  EXPECT_THROW(t.AddArrayIndexLimiting(0, "undeclared"), wb::DspTranslationError);
+  EXPECT_EQ(t.TranslateDspCode("float a; a = 1;").Find("float a, _F_1=1;"), 0);
+  EXPECT_EQ(t.Stack().size(), 0u);
+
   const wb::DspTranslation next = wb::TranslateDspText("float a; a = 1;");
   EXPECT_TRUE(next.ok) << next.error.GetString();
   EXPECT_EQ(next.assembler.Find("float a, _F_1=1;"), 0);

@@ -1,0 +1,50 @@
+// The functions max(a, b) and min(a, b).
+//
+// Float and double lanes take the packed maximum or minimum with b in the destination, so that
+// every lane gives b where b > a (max) or b < a (min) and a otherwise, as the constant fold
+// does: where a lane is unordered (a NaN) or the two are equal (+0 and -0), a wins whichever
+// operand happens to sit in a register. Int lanes select through the mask of a signed compare.
+#include "compiler/dsp/DspTranslator.h"
+
+void CDspTranslator::TranslateMinMax(int function) {
+  const bool max = function == 18;
+  Emit(max ? "\r\n// 'Max' Function" : "\r\n// 'Min' Function");
+  if (FoldTwoOperandFunction(function)) return;
+  BalanceOperandTypes(0, 1, false);
+  Emit("\r\n");
+
+  const int type = Operand(1).valueType;
+  if (type == DSP_INT) {
+    // S := a < b lane by lane (signed, so no difference can overflow), N := not S.
+    const StackItem s = AllocXmm(DSP_INT);
+    const StackItem n = AllocXmm(DSP_INT);
+    const StackItem ones = StackItem::Var(DSP_INT, GetConstantVariable("-1", DSP_INT));
+    EmitInstruction("movaps", s, Operand(0));
+    EmitInstruction("pcmpgtd", s, Operand(1));
+    EmitInstruction("movaps", n, ones);
+    EmitInstruction("pxor", n, s);
+    EmitInstruction("pand", s, max ? Operand(0) : Operand(1));
+    EmitInstruction("pand", n, max ? Operand(1) : Operand(0));
+    EmitInstruction("por", s, n);
+    EraseOperand(1);
+    ReplaceOperand(0, s);
+    n.FreeXmm(m_xmm);
+    return;
+  }
+  if (type != DSP_FLOAT && type != DSP_DOUBLE) wb::ThrowDspError("Unsupported Value Type");
+
+  const char* op = type == DSP_DOUBLE ? (max ? "maxpd" : "minpd") : (max ? "maxps" : "minps");
+  if (Operand(0).kind == SI_XMM) {
+    EmitInstruction(op, Operand(0), Operand(1));
+    EraseOperand(1);
+    return;
+  }
+  const StackItem n = AllocXmm(type);
+  EmitInstruction("movaps", n, Operand(0));
+  EmitInstruction(op, n, Operand(1));
+  EraseOperand(1);
+  ReplaceOperand(0, n);
+}
+
+void CDspTranslator::EmitMax() { TranslateMinMax(18); }
+void CDspTranslator::EmitMin() { TranslateMinMax(19); }
