@@ -36,6 +36,7 @@ template class CEngineListener<IAfterLoadListener>;
 template class CEngineListener<IKeyboardListener>;
 template class CEngineListener<ISampleRateListener>;
 template class CEngineListener<IAudioDeviceListener>;
+template class CEngineListener<IMidiInputListener>;
 template class CEngineListener<IMidiOutputListener>;
 template class CEngineListener<IVoiceOwner>;
 template class CEngineListener<IPreCompileListener>;

@@ -1,7 +1,7 @@
 // The listener interfaces: one small interface per kind of engine-wide happening (the plug-in is
 // about to close, the schematic has been loaded, a key was pressed, the sample rate or the audio
-// devices changed, MIDI-out devices changed, a voice ended, code is about to be recompiled, a
-// numbered engine event). A component mixes the interface in and joins the matching list of its
+// devices changed, MIDI-in slots changed, MIDI-out devices changed, a voice ended, code is about
+// to be recompiled, a numbered engine event). A component mixes the interface in and joins the matching list of its
 // engine with Subscribe, leaving it with Unsubscribe; the engine calls the operations.
 //
 // What the interfaces share is written once, in CEngineListener<I>: the engine (null: joining
@@ -16,6 +16,7 @@
 
 #include "platform/WinTypes.h"
 
+class CMidiMessage;
 class CSynth;
 
 template <class I>
@@ -70,6 +71,22 @@ class IAudioDeviceListener : public CEngineListener<IAudioDeviceListener> {
   virtual void OnDeviceListChanged() {}
   // The engine started or stopped its device streams.
   virtual void OnDeviceChanged() {}
+};
+
+// The components that use MIDI input devices: they join their engine's list, claim device slots
+// through CSynth::OpenMidiInDevice and receive what the devices of their slots send.
+class IMidiInputListener : public CEngineListener<IMidiInputListener> {
+ public:
+  using CEngineListener::CEngineListener;
+  // A message from a slot this listener holds, on the MIDI back end's thread: implementers queue
+  // it as a timed event rather than touch the schematic there.
+  virtual void OnMidiIn(const CMidiMessage& /*message*/) {}
+  // The holders of the engine's MIDI-in slots changed (a slot was claimed or released).
+  virtual void OnDeviceListChanged() {}
+  // Claim that slot (implemented with CSynth::OpenMidiInDevice).
+  virtual void SelectDevice(int /*slot*/) {}
+  // The device of a slot this listener holds failed to reopen: give the slot up.
+  virtual void DeselectDevice(int /*slot*/) {}
 };
 
 class IMidiOutputListener : public CEngineListener<IMidiOutputListener> {

@@ -19,6 +19,7 @@ CSynth::CSynth(bool eventTimer) {
   m_bufferedInputs.Reserve(1024);
   m_streamEndPoints.Reserve(1024);
   m_mainSoundProcessListeners.Reserve(1024);
+  InitMidiSlots();
   m_eventQueue = new CTimedEventQueue(this, eventTimer);
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
   m_currentModule = m_rootModule;
@@ -39,8 +40,9 @@ CSynth::~CSynth() {
   m_eventQueue->Pause();
   m_eventQueue->StopTimer();  // synchronous: no timer tick fires an event after this
   m_closing.store(true, std::memory_order_relaxed);
-  // LATER(wireless, midi, devices): wireless outputs unlink, MIDI inputs forget the engine, the
-  // device layers stop.
+  // MIDI input devices deliver to this engine no more (a delivery in progress ends first).
+  DetachMidiInReceiver(this);
+  // LATER(wireless, devices): wireless outputs unlink, the device layers stop.
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_engineOffCount.fetch_add(1, std::memory_order_relaxed);

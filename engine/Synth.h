@@ -13,13 +13,20 @@
 // ResumeEngine pair around edits. A fault inside compiled code is recorded by the render thread
 // and reported on the UI thread (OnUiTimer, ReportCodeCrash).
 //
+// MIDI (SynthMidi.cpp): the engine is the receiver of the MIDI input devices it opens and keeps
+// the numbered MIDI-in and MIDI-out slots that MIDI components claim; it routes what a device
+// sends to the holder of its slot and host MIDI to the host MIDI input component, turns the PC
+// keyboard into notes in the editing environment, and links the root module's MIDI pins to the
+// host MIDI components. Controller 120 from any source resets all sound once per arming.
+//
 // LATER(engine): the rest of the engine (devices, sequencer,
-// voices, export options, sync ids, MIDI slots) is grown here by the engine work.
+// voices, export options, sync ids) is grown here by the engine work.
 #pragma once
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -28,6 +35,7 @@
 #include "engine/FontTable.h"
 #include "engine/ListenerList.h"
 #include "engine/CpuLoad.h"
+#include "engine/MidiDevices.h"
 #include "platform/WindowsTimer.h"
 #include "engine/SchematicView.h"
 #include "platform/CString.h"
@@ -35,8 +43,11 @@
 #include "platform/WinTypes.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
+class CConnectorBase;
 class CInst;
 class CInstCustom;
+class CInstMidiVstInput;
+class CInstMidiVstOutput;
 class CInstWirelessOut;
 class CLoadProgress;
 class CMonoSoundProcess;
@@ -50,13 +61,15 @@ class IAfterLoadListener;
 class IAudioDeviceListener;
 class IAudioOutputProcessing;
 class IKeyboardListener;
+class IMidiInputListener;
 class IMidiOutputListener;
 class IPreCompileListener;
 class ISampleRateListener;
 class ISynthListener;
 class IVoiceOwner;
+class IVstPlugin;
 
-class CSynth : public IWindowsTimer {
+class CSynth : public IWindowsTimer, public IMIDIInReceiver {
  public:
   // Tests that drive the event clock themselves make the engine with `eventTimer` false: the
   // queue's real-time timer never starts, so no tick moves the clock before they begin.
@@ -235,6 +248,62 @@ class CSynth : public IWindowsTimer {
   void NotifyVoiceEnded(DWORD voiceId);
   void NotifySynthListeners(int eventId);
 
+  // --- MIDI: device slots, routing and the host MIDI components (SynthMidi.cpp) ---
+  // A message from input device `deviceIndex` (on the MIDI back end's thread): to the holder of
+  // the device's slot (slot = device index, plus one outside run modes 2 and 3), after the All
+  // Sound Off test; dropped for a device without a slot.
+  void OnMidiData(DWORD deviceIndex, const CMidiMessage& message) override;
+  // A host MIDI message (the host's audio thread): the All Sound Off test, then the host MIDI
+  // input component, when there is one.
+  void OnHostMidiIn(const CMidiMessage& message);
+  // Claiming and releasing MIDI-in slots (UI thread). Opening a slot held by the listener itself
+  // answers true without reopening; one held by another listener, not present or out of range,
+  // false. Closing leaves the device open. Every change tells the MIDI-input listeners.
+  bool OpenMidiInDevice(int slot, IMidiInputListener* listener);
+  bool CloseMidiInDevice(int slot, IMidiInputListener* listener);
+  bool ReleaseMidiInDevices(IMidiInputListener* listener);
+  bool IsMidiInDeviceAvailable(int slot);
+  // One name per slot, "<not available>" for a slot without a device.
+  void GetMidiInDeviceNames(std::vector<CString>& names);
+  bool OpenMidiOutDevice(int slot, IMidiOutputListener* listener);
+  bool CloseMidiOutDevice(int slot, IMidiOutputListener* listener);
+  bool ReleaseMidiOutDevices(IMidiOutputListener* listener);
+  bool IsMidiOutDeviceAvailable(int slot);
+  void GetMidiOutDeviceNames(std::vector<CString>& names);
+  // To output device `slot`; false for a slot out of range. From any thread, the audio thread
+  // included: a device failure is recorded and shown later on the UI thread (OnUiTimer).
+  bool SendMidiOut(int slot, const CMidiMessage& message);
+  // To the host's event output, through the host interface; nothing without one.
+  void SendMidiToHost(const CMidiMessage& message);
+  // Opens the device of every held slot again (slot i is device i); a holder whose device fails
+  // is told to give the slot up. The plug-in calls it last when it builds its schematic.
+  void ReopenMidiDevices();
+  // The PC keyboard as MIDI keyboard (MIDI-in slot 0 outside run modes 2 and 3).
+  bool IsPcKeyboardMidiActive();
+  // A key down or up from the schematic window: a note-on or note-off (channel 1, velocity 127)
+  // for the holder of slot 0 when the key is one of the note map's and its state changes.
+  bool PcKeyboardToMidi(UINT virtualKey, bool down);
+  // The host MIDI components in the root module, made on first use, linked to `connector` (an
+  // input of a root-module component for the host input, an output for the host output) and
+  // named after it.
+  void LinkHostMidiInput(CConnectorBase* connector, const CString& name);
+  void LinkHostMidiOutput(CConnectorBase* connector, const CString& name);
+  bool HasHostMidiInput() const { return m_hostMidiInput != nullptr; }
+  bool HasHostMidiOutput() const { return m_hostMidiOutput != nullptr; }
+  // The trimmed labels of the host MIDI components; "MidiIn" and "MidiOut" when none or empty.
+  CString GetHostMidiInName() const;
+  CString GetHostMidiOutName() const;
+  // The host MIDI components leave (their destructors): the pointer is cleared when it is theirs.
+  void ForgetHostMidiInput(CInst* component);
+  void ForgetHostMidiOutput(CInst* component);
+  void NotifyMidiInputListeners();
+  IVstPlugin* GetHostInterface() const { return m_hostInterface; }
+  void SetHostInterface(IVstPlugin* host) { m_hostInterface = host; }
+  // The UI thread shows a recorded MIDI send failure (from OnUiTimer).
+  void ReportMidiSendFailure();
+  // The constructor fills the slots from the device lists.
+  void InitMidiSlots();
+
   // --- members the component model reads and writes (names after the engine's data model) ---
   CString m_schematicPath;
   bool m_loading = false;               // a whole schematic is being read
@@ -307,8 +376,39 @@ class CSynth : public IWindowsTimer {
   // The listener lists. The about-to-close list is numbered event 2, the after-load list 3.
   std::tuple<CListenerList<IAboutToCloseListener>, CListenerList<IAfterLoadListener>,
              CListenerList<IKeyboardListener>, CListenerList<ISampleRateListener>,
-             CListenerList<IAudioDeviceListener>, CListenerList<IMidiOutputListener>,
+             CListenerList<IAudioDeviceListener>, CListenerList<IMidiInputListener>, CListenerList<IMidiOutputListener>,
              CListenerList<IVoiceOwner>, CListenerList<IPreCompileListener>>
       m_listenerLists;
   CListenerList<ISynthListener> m_synthListeners[2];  // numbered events 0 and 1
+
+  // --- MIDI (SynthMidi.cpp) ---
+  template <class Listener>
+  struct CMidiSlot {
+    CString name;
+    Listener* holder = nullptr;  // borrowed; null while free
+    bool present = false;        // the slot has a device (or is the PC keyboard)
+  };
+  static constexpr int kMidiSlotCount = 101;
+  static constexpr int kPcKeyCount = 25;
+  CMidiSlot<IMidiInputListener> m_midiInSlots[kMidiSlotCount];
+  int m_midiInSlotCount = 0;
+  CMidiSlot<IMidiOutputListener> m_midiOutSlots[kMidiSlotCount];
+  int m_midiOutSlotCount = 0;
+  // Held while a device's message goes to the holder of its slot and while slots change hands,
+  // so that a holder that gives its slot up receives nothing afterwards.
+  std::recursive_mutex m_midiSlotLock;
+  BYTE m_pcKeyStates[kPcKeyCount] = {};  // 0 up, 1 down, by position in the note map
+  CInstMidiVstInput* m_hostMidiInput = nullptr;    // borrowed; kind 6
+  CInstMidiVstOutput* m_hostMidiOutput = nullptr;  // borrowed; kind 331
+  IVstPlugin* m_hostInterface = nullptr;           // borrowed; null outside the plug-in
+  // The text of a MIDI send failure not yet shown, and whether the last send failed.
+  std::mutex m_midiFailureLock;
+  CString m_midiSendFailure;
+  bool m_midiSendFailed = false;
 };
+
+// True while an engine delivers a MIDI message to components (and while preset and controller
+// components send their own); redraw components consult it. Raised and lowered in pairs, from
+// any thread.
+bool MidiDispatchActive();
+void SetMidiDispatchActive(bool active);

@@ -238,6 +238,7 @@ void CSynth::OnUiTimer() {
     messages.swap(m_userMessages);
   }
   for (UINT id : messages) AfxMessageBox(id, MB_OK);
+  ReportMidiSendFailure();
   if (wb::HasCodeFault()) ReportCodeCrash();
 }
 

@@ -1,0 +1,321 @@
+// The engine as the meeting point of MIDI: the MIDI-in and MIDI-out slots that components claim
+// (one per device, and the PC keyboard as MIDI-in slot 0 in the editing environment), routing a
+// device's messages to the holder of its slot and host messages to the host MIDI input, the PC
+// keyboard's notes, sending to devices and the host, and the host MIDI components in the root
+// module. Controller 120 (All Sound Off) from a device or the host resets all sound once per
+// arming and is delivered all the same.
+#include <algorithm>
+#include <atomic>
+
+#include "catalogue/ComponentCreators.h"
+#include "components/media/InstMidiVstInput.h"
+#include "components/media/InstMidiVstOutput.h"
+#include "engine/Listener.h"
+#include "engine/Synth.h"
+#include "engine/VstPlugin.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "platform/MessageBox.h"
+#include "platform/RunMode.h"
+
+namespace {
+
+std::atomic<int> g_midiDispatchDepth{0};
+
+// Raises the dispatch flag for one delivery.
+class CMidiDispatchScope {
+ public:
+  CMidiDispatchScope() { SetMidiDispatchActive(true); }
+  ~CMidiDispatchScope() { SetMidiDispatchActive(false); }
+  CMidiDispatchScope(const CMidiDispatchScope&) = delete;
+  CMidiDispatchScope& operator=(const CMidiDispatchScope&) = delete;
+};
+
+// In run modes 2 and 3 there is no PC-keyboard slot: device i is slot i.
+bool PluginRunMode() { return RunMode() == 2 || RunMode() == 3; }
+
+// The PC keyboard's note map: scan codes (set 1) of the keys, by note offset from 48.
+constexpr BYTE kNoteKeyScanCodes[CSynth::kPcKeyCount] = {
+    0x2C, 0x1F, 0x2D, 0x20, 0x2E, 0x2F, 0x22, 0x30, 0x23, 0x31, 0x24, 0x32,  // Z S X D C V G B H J N M
+    0x10, 0x03, 0x11, 0x04, 0x12, 0x13, 0x06, 0x14, 0x07, 0x15, 0x08, 0x16,  // Q 2 W 3 E R 5 T 6 Y 7 U
+    0x17};                                                                   // I
+constexpr int kPcKeyboardBaseNote = 48;
+
+// The scan code (set 1, US layout) of a letter or digit key's virtual key; 0 for other keys.
+// LATER(x11): the window layer's keyboard mapping, for other keys and layouts.
+UINT VirtualKeyToScanCode(UINT virtualKey) {
+  static const BYTE kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (virtualKey >= 'A' && virtualKey <= 'Z') return kLetters[virtualKey - 'A'];
+  if (virtualKey >= '1' && virtualKey <= '9') return 0x02 + (virtualKey - '1');
+  if (virtualKey == '0') return 0x0B;
+  return 0;
+}
+
+// Controller 120 on any channel.
+bool IsAllSoundOff(const CMidiMessage& message) {
+  return message.GetLength() >= 2 && message.GetKind() == 0xB0 && message.GetByte(1) == 120;
+}
+
+}  // namespace
+
+bool MidiDispatchActive() { return g_midiDispatchDepth.load(std::memory_order_relaxed) > 0; }
+
+void SetMidiDispatchActive(bool active) { g_midiDispatchDepth.fetch_add(active ? 1 : -1, std::memory_order_relaxed); }
+
+// ---------------------------------------------------------------------------------------------
+// Slots
+
+void CSynth::InitMidiSlots() {
+  const int pcKeyboard = PluginRunMode() ? 0 : 1;
+  if (pcKeyboard) {
+    m_midiInSlots[0].name = "PC Keyboard";
+    m_midiInSlots[0].present = true;
+  }
+  m_midiInSlotCount = std::min(GetMidiInDeviceCount() + pcKeyboard, kMidiSlotCount);
+  for (int i = pcKeyboard; i < kMidiSlotCount; ++i) {
+    m_midiInSlots[i].name = i < m_midiInSlotCount ? GetMidiInDeviceName(i - pcKeyboard) : CString();
+    m_midiInSlots[i].present = !m_midiInSlots[i].name.IsEmpty();
+  }
+  m_midiOutSlotCount = std::min(GetMidiOutDeviceCount(), kMidiSlotCount);
+  for (int i = 0; i < kMidiSlotCount; ++i) {
+    m_midiOutSlots[i].name = i < m_midiOutSlotCount ? GetMidiOutDeviceName(i) : CString();
+    m_midiOutSlots[i].present = !m_midiOutSlots[i].name.IsEmpty();
+  }
+}
+
+void CSynth::NotifyMidiInputListeners() {
+  Listeners<IMidiInputListener>().ForEach([](IMidiInputListener* l) { l->OnDeviceListChanged(); });
+}
+
+namespace {
+
+// What the MIDI-in and MIDI-out slots share: claiming (after `open` has opened the device),
+// giving up, availability and names. `lock` is held while a slot's holder changes.
+template <class L, class Open>
+bool ClaimSlot(CSynth::CMidiSlot<L>* slots, int count, int slot, L* listener, std::recursive_mutex& lock, Open open) {
+  if (slot < 0 || slot >= count) return false;
+  CSynth::CMidiSlot<L>& s = slots[slot];
+  if (s.holder == listener && listener) return true;
+  if (s.holder || !s.present || !open()) return false;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  s.holder = listener;
+  return true;
+}
+
+template <class L>
+bool FreeSlot(CSynth::CMidiSlot<L>* slots, int count, int slot, L* listener, std::recursive_mutex& lock) {
+  if (slot < 0 || slot >= count || slots[slot].holder != listener) return false;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  slots[slot].holder = nullptr;
+  return true;
+}
+
+template <class L>
+bool FreeSlotsOf(CSynth::CMidiSlot<L>* slots, int count, L* listener, std::recursive_mutex& lock) {
+  bool freed = false;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  for (int i = 0; i < count && listener; ++i)
+    if (slots[i].holder == listener) {
+      slots[i].holder = nullptr;
+      freed = true;
+    }
+  return freed;
+}
+
+template <class L>
+bool SlotAvailable(const CSynth::CMidiSlot<L>* slots, int count, int slot) {
+  return slot >= 0 && slot < count && !slots[slot].holder && slots[slot].present;
+}
+
+template <class L>
+void SlotNames(const CSynth::CMidiSlot<L>* slots, int count, std::vector<CString>& names) {
+  names.clear();
+  for (int i = 0; i < count; ++i) names.push_back(slots[i].present ? slots[i].name : CString("<not available>"));
+}
+
+}  // namespace
+
+bool CSynth::OpenMidiInDevice(int slot, IMidiInputListener* listener) {
+  // Outside run modes 2 and 3 slot 0 is the PC keyboard, which is simply taken.
+  const bool plugin = PluginRunMode();
+  const bool claimed = ClaimSlot(m_midiInSlots, m_midiInSlotCount, slot, listener, m_midiSlotLock, [&] {
+    return (!plugin && slot == 0) || OpenMidiInputDevice(this, plugin ? slot : slot - 1);
+  });
+  if (claimed) NotifyMidiInputListeners();
+  return claimed;
+}
+
+bool CSynth::CloseMidiInDevice(int slot, IMidiInputListener* listener) {
+  const bool freed = FreeSlot(m_midiInSlots, m_midiInSlotCount, slot, listener, m_midiSlotLock);
+  if (freed) NotifyMidiInputListeners();
+  return freed;
+}
+
+bool CSynth::ReleaseMidiInDevices(IMidiInputListener* listener) {
+  const bool freed = FreeSlotsOf(m_midiInSlots, m_midiInSlotCount, listener, m_midiSlotLock);
+  if (freed) NotifyMidiInputListeners();
+  return freed;
+}
+
+bool CSynth::IsMidiInDeviceAvailable(int slot) { return SlotAvailable(m_midiInSlots, m_midiInSlotCount, slot); }
+
+void CSynth::GetMidiInDeviceNames(std::vector<CString>& names) { SlotNames(m_midiInSlots, m_midiInSlotCount, names); }
+
+bool CSynth::OpenMidiOutDevice(int slot, IMidiOutputListener* listener) {
+  const bool claimed = ClaimSlot(m_midiOutSlots, m_midiOutSlotCount, slot, listener, m_midiSlotLock,
+                                 [slot] { return OpenMidiOutputDevice(slot); });
+  if (claimed) NotifyMidiOutputListeners();
+  return claimed;
+}
+
+bool CSynth::CloseMidiOutDevice(int slot, IMidiOutputListener* listener) {
+  const bool freed = FreeSlot(m_midiOutSlots, m_midiOutSlotCount, slot, listener, m_midiSlotLock);
+  if (freed) NotifyMidiOutputListeners();
+  return freed;
+}
+
+bool CSynth::ReleaseMidiOutDevices(IMidiOutputListener* listener) {
+  const bool freed = FreeSlotsOf(m_midiOutSlots, m_midiOutSlotCount, listener, m_midiSlotLock);
+  if (freed) NotifyMidiOutputListeners();
+  return freed;
+}
+
+bool CSynth::IsMidiOutDeviceAvailable(int slot) { return SlotAvailable(m_midiOutSlots, m_midiOutSlotCount, slot); }
+
+void CSynth::GetMidiOutDeviceNames(std::vector<CString>& names) { SlotNames(m_midiOutSlots, m_midiOutSlotCount, names); }
+
+void CSynth::ReopenMidiDevices() {
+  // As in a plug-in, slot i is device i.
+  for (int i = 0; i < m_midiInSlotCount; ++i)
+    if (IMidiInputListener* holder = m_midiInSlots[i].holder)
+      if (!OpenMidiInputDevice(this, i)) holder->DeselectDevice(i);
+  for (int i = 0; i < m_midiOutSlotCount; ++i)
+    if (IMidiOutputListener* holder = m_midiOutSlots[i].holder)
+      if (!OpenMidiOutputDevice(i)) holder->DeselectDevice(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routing
+
+void CSynth::OnMidiData(DWORD deviceIndex, const CMidiMessage& message) {
+  const DWORD slot = deviceIndex + (PluginRunMode() ? 0u : 1u);
+  if (slot >= static_cast<DWORD>(m_midiInSlotCount)) return;
+  CMidiDispatchScope dispatch;
+  if (IsAllSoundOff(message)) ResetAllSound();
+  std::lock_guard<std::recursive_mutex> lock(m_midiSlotLock);
+  if (IMidiInputListener* holder = m_midiInSlots[slot].holder) holder->OnMidiIn(message);
+}
+
+void CSynth::OnHostMidiIn(const CMidiMessage& message) {
+  CMidiDispatchScope dispatch;
+  if (IsAllSoundOff(message)) ResetAllSound();
+  if (m_hostMidiInput) m_hostMidiInput->ReceiveHostMidi(message);
+}
+
+bool CSynth::SendMidiOut(int slot, const CMidiMessage& message) {
+  if (slot < 0 || slot >= m_midiOutSlotCount) return false;
+  CString error;
+  const bool sent = SendMidiOutputMessage(slot, message, &error);
+  if (!sent && error.IsEmpty()) return true;  // a device never opened
+  // Recorded for the UI thread, which shows it once until a send succeeds again; the audio
+  // thread never waits here.
+  std::unique_lock<std::mutex> lock(m_midiFailureLock, std::try_to_lock);
+  if (lock.owns_lock() && sent == m_midiSendFailed) {
+    m_midiSendFailed = !sent;
+    m_midiSendFailure = sent ? CString() : error;
+  }
+  return true;
+}
+
+void CSynth::ReportMidiSendFailure() {
+  CString text;
+  {
+    std::lock_guard<std::mutex> lock(m_midiFailureLock);
+    if (m_midiSendFailure.IsEmpty()) return;
+    text = m_midiSendFailure;
+    // Shown once: a device that keeps failing does not bring up a box for every message.
+    m_midiSendFailure.Empty();
+  }
+  AfxMessageBox(text, MB_OK);
+}
+
+void CSynth::SendMidiToHost(const CMidiMessage& message) {
+  if (m_hostInterface) m_hostInterface->SendMidiOut(message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The PC keyboard
+
+bool CSynth::IsPcKeyboardMidiActive() { return !PluginRunMode() && m_midiInSlotCount > 0 && m_midiInSlots[0].holder; }
+
+bool CSynth::PcKeyboardToMidi(UINT virtualKey, bool down) {
+  if (!IsPcKeyboardMidiActive()) return false;
+  const UINT scanCode = VirtualKeyToScanCode(virtualKey);
+  const BYTE* key = scanCode ? std::find(std::begin(kNoteKeyScanCodes), std::end(kNoteKeyScanCodes), scanCode)
+                             : std::end(kNoteKeyScanCodes);
+  if (key == std::end(kNoteKeyScanCodes)) return false;
+  const int offset = static_cast<int>(key - std::begin(kNoteKeyScanCodes));
+  if (m_pcKeyStates[offset] == (down ? 1 : 0)) return false;
+  const CMidiMessage message(down ? 0x90 : 0x80, static_cast<BYTE>(kPcKeyboardBaseNote + offset), 127);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_midiSlotLock);
+    if (IMidiInputListener* holder = m_midiInSlots[0].holder) holder->OnMidiIn(message);
+  }
+  m_pcKeyStates[offset] = down ? 1 : 0;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host MIDI components
+
+namespace {
+
+// A component of the kind in the root module at (x, y), added to its contents.
+CInst* CreateRootComponent(CInstCustom* root, int typeId, float x, float y) {
+  const float position[2] = {x, y};
+  CInst* component = CreateComponent(typeId, root, position);
+  if (component) root->GetContents()->AddComponent(component);
+  return component;
+}
+
+CString TrimmedLabelOr(const CInst* component, const char* fallback) {
+  CString label = component ? component->GetLabel() : CString();
+  label.Trim();
+  return label.IsEmpty() ? CString(fallback) : label;
+}
+
+}  // namespace
+
+void CSynth::LinkHostMidiInput(CConnectorBase* connector, const CString& name) {
+  if (!m_rootModule || !connector || !connector->GetOwner()) return;
+  if (!m_hostMidiInput) {
+    m_hostMidiInput = static_cast<CInstMidiVstInput*>(CreateRootComponent(m_rootModule, 6, 1.0f, 10.0f));
+    if (!m_hostMidiInput) return;
+    m_hostMidiInput->SetLabel(name);
+  }
+  m_rootModule->CreateLink(m_hostMidiInput, 0, connector->GetOwner(), connector->GetIndex());
+}
+
+void CSynth::LinkHostMidiOutput(CConnectorBase* connector, const CString& name) {
+  if (!m_rootModule || !connector || !connector->GetOwner()) return;
+  if (!m_hostMidiOutput) {
+    m_hostMidiOutput = static_cast<CInstMidiVstOutput*>(CreateRootComponent(m_rootModule, 331, 1.0f, 10.0f));
+    if (!m_hostMidiOutput) return;
+    m_hostMidiOutput->SetLabel(name);
+  }
+  m_rootModule->CreateLink(connector->GetOwner(), connector->GetIndex(), m_hostMidiOutput, 0);
+}
+
+CString CSynth::GetHostMidiInName() const { return TrimmedLabelOr(m_hostMidiInput, "MidiIn"); }
+
+CString CSynth::GetHostMidiOutName() const { return TrimmedLabelOr(m_hostMidiOutput, "MidiOut"); }
+
+void CSynth::ForgetHostMidiInput(CInst* component) {
+  if (m_hostMidiInput && component == m_hostMidiInput) m_hostMidiInput = nullptr;
+}
+
+void CSynth::ForgetHostMidiOutput(CInst* component) {
+  if (m_hostMidiOutput && component == m_hostMidiOutput) m_hostMidiOutput = nullptr;
+}
