@@ -53,9 +53,7 @@ struct Rig {
   wbtest::ScopedFakeMidiPorts ports;
   wbtest::Schematic s;
   Rig(int runMode, std::vector<CString> inputs, std::vector<CString> outputs = {})
-      : mode(runMode), ports(std::move(inputs), std::move(outputs)) {
-    s.synth.GetEventQueue()->StopTimer();
-  }
+      : mode(runMode), ports(std::move(inputs), std::move(outputs)), s(/*eventTimer=*/false) {}
   std::vector<CString> InNames() {
     std::vector<CString> names;
     s.synth.GetMidiInDeviceNames(names);
