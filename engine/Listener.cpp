@@ -38,6 +38,7 @@ template class CEngineListener<ISampleRateListener>;
 template class CEngineListener<IAudioDeviceListener>;
 template class CEngineListener<IMidiInputListener>;
 template class CEngineListener<IMidiOutputListener>;
+template class CEngineListener<IVoiceProcessor>;
 template class CEngineListener<IVoiceOwner>;
 template class CEngineListener<IPreCompileListener>;
 

@@ -1,7 +1,8 @@
 // The listener interfaces: one small interface per kind of engine-wide happening (the plug-in is
 // about to close, the schematic has been loaded, a key was pressed, the sample rate or the audio
 // devices changed, MIDI-in slots changed, MIDI-out devices changed, a voice ended, code is about
-// to be recompiled, a numbered engine event). A component mixes the interface in and joins the matching list of its
+// to be recompiled, a numbered engine event, an edit was applied). A component mixes the
+// interface in and joins the matching list of its
 // engine with Subscribe, leaving it with Unsubscribe; the engine calls the operations.
 //
 // What the interfaces share is written once, in CEngineListener<I>: the engine (null: joining
@@ -109,6 +110,14 @@ class IPreCompileListener : public CEngineListener<IPreCompileListener> {
  public:
   using CEngineListener::CEngineListener;
   virtual void OnPreCompile() {}
+};
+
+// The after-change list: told after every edit the engine applies and whenever a component
+// switches the routing of a Voices connection, so that the poly engines reroute their voices.
+class IVoiceProcessor : public CEngineListener<IVoiceProcessor> {
+ public:
+  using CEngineListener::CEngineListener;
+  virtual void OnVoicesRerouted() = 0;
 };
 
 // Joins the engine's numbered event lists of its ids on construction (each once) and leaves

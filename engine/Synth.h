@@ -67,6 +67,7 @@ class IPreCompileListener;
 class ISampleRateListener;
 class ISynthListener;
 class IVoiceOwner;
+class IVoiceProcessor;
 class IVstPlugin;
 
 class CSynth : public IWindowsTimer, public IMIDIInReceiver {
@@ -246,6 +247,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void NotifyAudioDeviceStateChanged();
   void NotifyMidiOutputListeners();
   void NotifyVoiceEnded(DWORD voiceId);
+  // Tells the after-change list that an edit was applied or a Voices connection switched.
+  void NotifyAfterChangeListeners();
   void NotifySynthListeners(int eventId);
 
   // --- MIDI: device slots, routing and the host MIDI components (SynthMidi.cpp) ---
@@ -377,7 +380,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   std::tuple<CListenerList<IAboutToCloseListener>, CListenerList<IAfterLoadListener>,
              CListenerList<IKeyboardListener>, CListenerList<ISampleRateListener>,
              CListenerList<IAudioDeviceListener>, CListenerList<IMidiInputListener>, CListenerList<IMidiOutputListener>,
-             CListenerList<IVoiceOwner>, CListenerList<IPreCompileListener>>
+             CListenerList<IVoiceOwner>, CListenerList<IPreCompileListener>, CListenerList<IVoiceProcessor>>
       m_listenerLists;
   CListenerList<ISynthListener> m_synthListeners[2];  // numbered events 0 and 1
 

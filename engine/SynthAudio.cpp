@@ -11,6 +11,8 @@
 #include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
@@ -120,13 +122,16 @@ void CSynth::ApplyChanges(bool recompile, bool relinkWireless, bool refresh) {
   if (m_applySuspended) return;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    (void)relinkWireless;  // LATER(wireless): CSynth::RelinkAllWireless
+    if (relinkWireless) RelinkAllWirelessOutputs();
     if (recompile) RecompileAll();
-    // LATER(refresh): with `refresh`, every component of the current module that is not a module
-    // refreshes after the change, then every preset manager re-reads its program inputs.
-    (void)refresh;
+    if (refresh && m_currentModule) {
+      for (CInst* component : m_currentModule->GetContents()->GetComponents())
+        if (component && !component->IsContainer()) component->RefreshRules();
+      // LATER(presets): with the redraw-suspend count raised by one, every preset manager
+      // re-reads its program inputs.
+    }
   }
-  // LATER(voices): the after-change listeners are told.
+  NotifyAfterChangeListeners();
 }
 
 bool CSynth::ResetAllSound() {

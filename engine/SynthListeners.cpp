@@ -101,6 +101,10 @@ void CSynth::NotifyVoiceEnded(DWORD voiceId) {
   Listeners<IVoiceOwner>().ForEach([voiceId](IVoiceOwner* o) { o->OnVoiceEnded(voiceId); });
 }
 
+void CSynth::NotifyAfterChangeListeners() {
+  Listeners<IVoiceProcessor>().ForEach([](IVoiceProcessor* p) { p->OnVoicesRerouted(); });
+}
+
 void CSynth::NotifySynthListeners(int eventId) {
   if (eventId == 0 || eventId == 1)
     m_synthListeners[eventId].ForEach([eventId](ISynthListener* l) { l->OnSynthEvent(eventId); });

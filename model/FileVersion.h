@@ -6,6 +6,9 @@
 
 namespace wb {
 constexpr WORD kCurrentFileVersion = 175;
+// The lowest file version the module-file reader accepts.
+constexpr WORD kOldestFileVersion = 78;
 }  // namespace wb
 
 inline int GetCurrentFileVersion() { return wb::kCurrentFileVersion; }
+inline int GetOldestFileVersion() { return wb::kOldestFileVersion; }

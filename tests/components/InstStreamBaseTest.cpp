@@ -85,7 +85,9 @@ TEST(InstStreamBase, AdaptablePinsFollowTheConnectedStream) {
     s->RetypeOutput(0, c.incoming, StreamDouble);
     const int expected = c.stream == Poly ? PolyDouble : c.stream == Mono ? MonoDouble : c.stream == Mono4 ? Mono4Double
                                                                                                             : c.stream;
-    if (c.incoming != Float) EXPECT_EQ(s->GetOutput(0)->GetType(), expected == Stream ? StreamDouble : expected);
+    if (c.incoming != Float) {
+      EXPECT_EQ(s->GetOutput(0)->GetType(), expected == Stream ? StreamDouble : expected);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/Synth.h"
 #include "engine/Listener.h"
 #include "platform/MessageLoop_headless.h"
+#include "tests/support/TestKinds.h"
 
 namespace {
 
@@ -23,11 +24,12 @@ struct Listener : IAboutToCloseListener,
                   IAudioDeviceListener,
                   IMidiOutputListener,
                   IVoiceOwner,
-                  IPreCompileListener {
+                  IPreCompileListener,
+                  IVoiceProcessor {
   Listener(CSynth* engine, int id, Order* order)
       : IAboutToCloseListener(engine), IAfterLoadListener(engine), IKeyboardListener(engine),
         ISampleRateListener(engine), IAudioDeviceListener(engine), IMidiOutputListener(engine),
-        IVoiceOwner(engine), IPreCompileListener(engine), id(id), order(order) {}
+        IVoiceOwner(engine), IPreCompileListener(engine), IVoiceProcessor(engine), id(id), order(order) {}
   int id;
   Order* order;
   std::function<void()> also;
@@ -42,6 +44,7 @@ struct Listener : IAboutToCloseListener,
   void OnDeviceListChanged() override { Called(); }  // audio devices and MIDI outputs alike
   void OnVoiceEnded(DWORD) override { Called(); }
   void OnPreCompile() override { Called(); }
+  void OnVoicesRerouted() override { Called(); }
 };
 
 // Each list: how a listener joins and leaves it, and how the engine notifies it.
@@ -70,6 +73,8 @@ const std::vector<ListCase>& Cases() {
        [](Listener& l) { l.IVoiceOwner::Unsubscribe(); }, [](CSynth& s) { s.NotifyVoiceEnded(7); }},
       {"pre-compile", [](Listener& l) { l.IPreCompileListener::Subscribe(); },
        [](Listener& l) { l.IPreCompileListener::Unsubscribe(); }, [](CSynth& s) { s.RecompileAll(); }},
+      {"after change", [](Listener& l) { l.IVoiceProcessor::Subscribe(); },
+       [](Listener& l) { l.IVoiceProcessor::Unsubscribe(); }, [](CSynth& s) { s.ApplyChanges(false, false, false); }},
   };
   return cases;
 }
@@ -281,4 +286,24 @@ TEST(SynthListeners, ClosingWithoutAMessageLoopSleepsBetweenQuestionsAndGivesUp)
   synth.NotifyClosingAndWait(/*withoutLoopLimitMs=*/20);
   EXPECT_GE(stuck.asked, 2);
   EXPECT_LE(stuck.asked, 22);
+}
+
+TEST(SynthListeners, AnAppliedEditRefreshesTheCurrentModuleThenTellsTheAfterChangeList) {
+  wbtest::Schematic s;
+  Order order;
+  Listener listener(&s.synth, 1, &order);
+  listener.IVoiceProcessor::Subscribe();
+  CProbe* probe = s.Probe({}, {});
+  // Inside an edit nothing happens, not even the notification.
+  s.synth.SuspendEngine(false, false, false);
+  s.synth.ApplyChanges(true, true, true);
+  EXPECT_EQ(probe->rulesRefreshed, 0);
+  EXPECT_TRUE(order.empty());
+  s.synth.ResumeEngine(false, false, false, false);
+  s.synth.ApplyChanges(false, false, true);
+  EXPECT_EQ(probe->rulesRefreshed, 1);
+  EXPECT_EQ(order, (Order{1}));
+  s.synth.ApplyChanges(false, false, false);  // no refresh asked: only the notification
+  EXPECT_EQ(probe->rulesRefreshed, 1);
+  EXPECT_EQ(order, (Order{1, 1}));
 }

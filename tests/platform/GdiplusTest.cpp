@@ -117,7 +117,9 @@ TEST_F(GdiplusTest, FamiliesResolveWindowsNamesAndRefuseUnknownOnes) {
   for (const auto& c : cases) {
     FontFamily family(c.name);
     EXPECT_EQ(family.IsAvailable(), c.available);
-    if (!c.available) EXPECT_EQ(family.GetLastStatus(), FontFamilyNotFound);
+    if (!c.available) {
+      EXPECT_EQ(family.GetLastStatus(), FontFamilyNotFound);
+    }
   }
   const int before = LiveFontObjects();
   {

@@ -115,7 +115,9 @@ TEST(RubyPosting, TimeOutRulesOfTheRunModes) {
     // Freed once, by the poster or, when it still runs after a time-out, by the Ruby thread; an
     // event still queued at the time-out is taken back and never runs.
     EXPECT_TRUE(Eventually([&] { return probe.deleted == 1; }));
-    if (row.ran) EXPECT_EQ(probe.runs, 1);
+    if (row.ran) {
+      EXPECT_EQ(probe.runs, 1);
+    }
     EXPECT_LE(probe.runs, 1);
   }
 }

@@ -84,6 +84,8 @@ class CProbe : public CInst {
 
   int offset = 0;
   int R2L_GetOffset(DWORD, WORD) override { return offset; }
+  int rulesRefreshed = 0;
+  void RefreshRules() override { ++rulesRefreshed; }
 
   using CInst::AddInput;
   using CInst::AddOutput;

@@ -155,7 +155,8 @@ TEST_F(PaintToolTest, TextureIsSavedAsPngAndComesBack) {
 
 TEST_F(PaintToolTest, ShortRecordRaisesTheArchiveError) {
   Bytes bytes = wb::test::ReadFixture("paint_linear.bin");
-  bytes.resize(bytes.size() - 3);
+  ASSERT_GT(bytes.size(), 3u);
+  bytes.erase(bytes.end() - 3, bytes.end());
   CPaintTool tool;
   EXPECT_THROW(wb::test::ReadThrough(bytes, [&](CArchive& ar) { tool.Load(ar, 175); }), CArchiveException);
 }
