@@ -293,7 +293,7 @@ TEST(SynthListeners, AnAppliedEditRefreshesTheCurrentModuleThenTellsTheAfterChan
   Order order;
   Listener listener(&s.synth, 1, &order);
   listener.IVoiceProcessor::Subscribe();
-  CProbe* probe = s.Probe({}, {});
+  wbtest::CProbe* probe = s.Probe({}, {});
   // Inside an edit nothing happens, not even the notification.
   s.synth.SuspendEngine(false, false, false);
   s.synth.ApplyChanges(true, true, true);
