@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -75,16 +76,21 @@ std::vector<BYTE> UnzipSchematic(const BYTE* data, size_t size) {
   if (stat.size > 0x7FFFFFFFull) Throw("the first entry is too large", "");
   zip_file_t* entry = zip_fopen_index(reader.archive, 0, 0);
   if (!entry) Throw("cannot open the first entry", zip_strerror(reader.archive));
-  std::vector<BYTE> bytes(static_cast<size_t>(stat.size));
-  zip_uint64_t done = 0;
-  while (done < stat.size) {
-    const zip_int64_t got = zip_fread(entry, bytes.data() + done, stat.size - done);
+  // The size in the directory is a claim: the buffer grows with what the entry really holds, so
+  // a container that promises gigabytes and holds a few bytes costs a few bytes.
+  constexpr size_t kChunk = 1 << 16;
+  std::vector<BYTE> bytes;
+  while (bytes.size() < stat.size) {
+    const size_t done = bytes.size();
+    const size_t want = static_cast<size_t>(std::min<zip_uint64_t>(kChunk, stat.size - done));
+    bytes.resize(done + want);
+    const zip_int64_t got = zip_fread(entry, bytes.data() + done, want);
     if (got <= 0) {
       const std::string reason = got < 0 ? zip_file_strerror(entry) : "the entry ends early";
       zip_fclose(entry);
       Throw("cannot read the first entry", reason);
     }
-    done += static_cast<zip_uint64_t>(got);
+    bytes.resize(done + static_cast<size_t>(got));
   }
   if (const int closed = zip_fclose(entry); closed != 0) Throw("the first entry is damaged", ErrorText(closed));
   return bytes;

@@ -154,7 +154,8 @@ TEST(CompressedSchematic, ReadsTheFirstEntryOfAMultiEntryZipWhateverItsName) {
 }
 
 TEST(CompressedSchematic, RefusesWhatIsNoContainerWithAClearError) {
-  for (const char* name : {"empty.zip", "header.bin", "no_archive.bin"}) {
+  // A container whose entry claims far more than it holds is refused after reading what it holds.
+  for (const char* name : {"empty.zip", "header.bin", "no_archive.bin", "claims_a_gigabyte.zip"}) {
     CFile file;
     ASSERT_TRUE(file.Open((kFixtures + name).c_str(), CFile::modeRead));
     try {

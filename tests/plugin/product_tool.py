@@ -275,6 +275,14 @@ def fixtures(folder):
         pass
     put('empty.zip', buf.getvalue())
 
+    # One small entry whose headers claim 999999999 bytes (the local header's and the central
+    # directory's uncompressed size fields).
+    data = bytearray(zipped(b'SMALL ENTRY ' * 4))
+    central = data.rfind(b'PK\x01\x02')
+    struct.pack_into('<I', data, 22, 999999999)
+    struct.pack_into('<I', data, central + 24, 999999999)
+    put('claims_a_gigabyte.zip', bytes(data))
+
 
 def plugin_stream(module_blob):
     """A whole plug-in stream: header, empty font and bitmap tables, the module record (u16 type
