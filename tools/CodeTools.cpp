@@ -39,7 +39,11 @@ std::unique_ptr<CCompiledCode> AssembleText(const CString& text, int target, std
   auto previous = SetDebugOutputHook([&error](const char* line) { error += line; });
   std::unique_ptr<CCompiledCode> code(AssembleCode(text, target));
   SetDebugOutputHook(previous);
-  if (error.empty()) return code;
+  if (wb::LastAsmSucceeded()) {
+    if (!error.empty()) std::fputs(error.c_str(), stderr);  // a message, such as the large-array warning
+    return code;
+  }
+  if (error.empty()) error = "the assembler refused the text";
   std::erase(error, '\r');
   if (error.back() != '\n') error += '\n';
   return nullptr;

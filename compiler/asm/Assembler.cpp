@@ -18,6 +18,7 @@ namespace {
 std::mutex g_lock;
 AsmState* g_running = nullptr;  // the state of the running assembly, null between assemblies
 int g_lastErrorOffset = -1;     // where the last assembly's parse stopped matching
+bool g_lastSucceeded = true;    // the last assembly parsed and resolved its labels
 }  // namespace
 
 AsmState& Asm() {
@@ -28,6 +29,11 @@ AsmState& Asm() {
 int LastAsmErrorOffset() {
   std::lock_guard<std::mutex> guard(g_lock);
   return g_lastErrorOffset;
+}
+
+bool LastAsmSucceeded() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_lastSucceeded;
 }
 
 namespace {
@@ -231,8 +237,10 @@ CCompiledCode* AssembleCode(const CString& text, int target) {
   code->SetTarget(target);
   state.code = code.get();
   ResetAsmOperands();
-  if (!ParseAsmCode(text) || !ResolveLabelReferences(code.get())) code->Clear();
+  const bool ok = ParseAsmCode(text) && ResolveLabelReferences(code.get());
+  if (!ok) code->Clear();
   wb::g_lastErrorOffset = state.errorOffset;
+  wb::g_lastSucceeded = ok;
   // The caller owns the object from here on; nothing of the assembler points at it any more.
   return code.release();
 }

@@ -19,4 +19,8 @@ namespace wb {
 // Where the last AssembleCode of the process stopped matching its text (a byte offset into
 // it); -1 when that text parsed.
 int LastAsmErrorOffset();
+// Whether the last AssembleCode of the process parsed its text and resolved its labels. A
+// failure is also said on the debug output, but not everything said there is a failure (the
+// large-array warning is a message, and the code assembles).
+bool LastAsmSucceeded();
 }  // namespace wb

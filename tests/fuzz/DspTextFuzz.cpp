@@ -17,10 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const wb::DspTranslation t = wb::TranslateDspText(text);
   if (!t.ok) return 0;
   std::string debug;
+  bool assembled = true;
   auto previous = wb::SetDebugOutputHook([&debug](const char* line) { debug += line; });
-  for (int target : {CODE_TARGET_X64, CODE_TARGET_X86}) std::unique_ptr<CCompiledCode>(AssembleCode(t.assembler, target));
+  for (int target : {CODE_TARGET_X64, CODE_TARGET_X86}) {
+    std::unique_ptr<CCompiledCode>(AssembleCode(t.assembler, target));
+    assembled = assembled && wb::LastAsmSucceeded();
+  }
   wb::SetDebugOutputHook(previous);
-  if (!debug.empty()) {
+  if (!assembled) {
     std::fprintf(stderr, "%s\n%s", t.assembler.GetString(), debug.c_str());
     wb::fuzz::Broken("a translated text does not assemble");
   }
