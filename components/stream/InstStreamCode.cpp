@@ -123,7 +123,10 @@ CCompiledCode* CInstStreamCode::AssembleForTarget(int target) {
   CCompiledCode* code = nullptr;
   if (TranslatePending()) {
     code = AssembleCode(m_codeText, target);
-    if (const int at = wb::LastAsmErrorOffset(); at >= 0) m_compileError = PositionedError(m_codeText, at, "assembler error");
+    if (const int at = wb::LastAsmErrorOffset(); at >= 0)
+      m_compileError = PositionedError(m_codeText, at, "assembler error");
+    else if (!wb::LastAsmSucceeded())
+      m_compileError = "assembler error: a jump names a label that is not defined";
   } else {
     code = AssembleCode(m_codeText, target);
   }
