@@ -66,6 +66,11 @@ TEST(DspCommand, TranslatePrintsTheTextOrWhereReadingStopped) {
   const Result name = RunShell(kTool + " dsp translate " + reserved);
   EXPECT_EQ(name.status, 1);
   EXPECT_EQ(name.out, "line 1, column 7: reserved name 'xmm0' (a register name) near: xmm0;\n");
+
+  // The large-array warning is a message, not a refusal: the text translates and assembles.
+  const std::string large = WriteTemp("large.dsp", "float a, c[999999994];");
+  const Result big = RunShell(kTool + " dsp translate " + large);
+  EXPECT_EQ(big.status, 0) << big.out;
 }
 
 }  // namespace
