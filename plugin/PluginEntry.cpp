@@ -2,8 +2,8 @@
 // ModuleExit right before dlclose; they run InitDll and ExitDll once, balanced by a counter.
 // InitDll finds the library's own file with dladdr and reads the archive appended to it; a file
 // without one (the plain build's bundle) fails to start, cleanly. Nothing is thrown into the
-// host: every entry catches what the start-up may raise. GetPluginFactory has no factory to give
-// yet and answers null, which a host reads as "no classes here".
+// host: every entry catches what the start-up may raise. GetPluginFactory gives the factory of the
+// one plug-in class (plugin/Vst3Factory.h), or null when the library did not start.
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "plugin/Vst3App.h"
+#include "plugin/Vst3Factory.h"
 
 #define WB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -59,5 +60,10 @@ WB_EXPORT bool ModuleExit() {
   return true;
 }
 
-// LATER(vst3): the factory of the plug-in class, filled from the plug-in header.
-WB_EXPORT void* GetPluginFactory() { return nullptr; }
+WB_EXPORT void* GetPluginFactory() {
+  try {
+    return wb::GetPluginFactory();
+  } catch (...) {
+    return nullptr;
+  }
+}

@@ -36,6 +36,9 @@ class CVst3App {
   CString GetTempFolder();
   // The embedded schematic; null until start-up found it.
   CMemFile* GetSchematicFile() const { return m_schematicFile; }
+  // The embedded schematic's bytes (empty until start-up found them); plug-in instances read
+  // them through files of their own.
+  const std::vector<BYTE>& GetSchematicBytes() const { return m_schematicBytes; }
   // Replaces the schematic with the bytes of an archive entry (the memory file does not own
   // them; the application object keeps them while the library is loaded).
   void SetSchematic(std::vector<BYTE> bytes);

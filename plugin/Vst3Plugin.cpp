@@ -1,0 +1,325 @@
+// CVst3Plugin: construction from the embedded schematic, destruction, reference counting, the
+// interface answers and the connection point. The processor side is Vst3Processor.cpp, the
+// controller side Vst3Controller.cpp.
+#include "plugin/Vst3Plugin.h"
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+
+#include "catalogue/ComponentCreators.h"
+#include "engine/CodeBuffer.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/MidiMessage.h"
+#include "engine/PluginPresets.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "platform/Archive.h"
+#include "platform/Debug.h"
+#include "platform/File.h"
+#include "plugin/AppSettings.h"
+#include "plugin/CompressedSchematicArchive.h"
+#include "plugin/ExportedSchematic.h"
+#include "plugin/Folders.h"
+#include "plugin/HostCall.h"
+#include "plugin/PluginHeader.h"
+#include "plugin/Vst3App.h"
+
+namespace wb {
+
+void LogPluginMessage(const CString& text) {
+  OutputDebugString("Wirebench plug-in: " + text);
+  std::fprintf(stderr, "Wirebench plug-in: %s\n", text.GetString());
+}
+
+CString DescribeCurrentException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (int code) {
+    return FormatString("the plug-in header is damaged (%d)", code);
+  } catch (const CString& text) {
+    return text;
+  } catch (const char* text) {
+    return text ? text : "unknown error";
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+vst3::FUnknown* CreateVst3Plugin() {
+  CVst3App& app = GetVst3App();
+  // Each instance reads through a file of its own over the shared bytes, so that instances made
+  // on several threads at once never share a file position.
+  const std::vector<BYTE>& bytes = app.GetSchematicBytes();
+  CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()), 0);
+  auto* plugin = new (std::nothrow) CVst3Plugin(&file);
+  return plugin ? static_cast<vst3::IAudioProcessor*>(plugin) : nullptr;
+}
+
+}  // namespace wb
+
+namespace {
+
+constexpr WORD kEmbeddedFileVersion = 175;
+constexpr int kPresetManagerTypeId = 190;
+constexpr int kDelayCompensationTypeId = 453;
+constexpr int kMaxItemPath = 10000;
+
+// The process-wide values a schematic's header sets; written under a lock, and only when they
+// change, so that instances built on several threads at once do not race on them.
+void ApplyHeaderSettings(const CPluginHeader& header) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  // A size that cannot be right keeps the current one.
+  if (header.m_codeBufferSize > 0 && header.m_codeBufferSize <= 64 * 1024 * 1024 &&
+      GetCodeBufferSize() != header.m_codeBufferSize)
+    SetCodeBufferSize(header.m_codeBufferSize);
+  CAppSettings& settings = GetAppSettings();
+  if (settings.m_rubyTimeout != header.m_scriptTimeout) settings.m_rubyTimeout = header.m_scriptTimeout;
+  // LATER(wavetables): wave tables are memory-only when the header's wave-table-files flag is off.
+}
+
+// A table of length-prefixed entries that the engine cannot hold yet: an empty one is read, any
+// entry refuses the schematic.
+void ReadEmptyTable(CArchive& ar, const char* what) {
+  int count = 0;
+  ar >> count;
+  if (count != 0)
+    throw std::runtime_error(FormatString("Schematic Load: the schematic carries a %s (%d entries), which this build "
+                                          "cannot load yet",
+                                          what, count)
+                                 .str());
+}
+
+std::vector<int> ReadItemPath(CArchive& ar) {
+  int count = 0;
+  ar >> count;
+  if (count < 0 || count > kMaxItemPath) throw std::runtime_error("Schematic Load: damaged item path");
+  std::vector<int> path(static_cast<size_t>(count));
+  for (int& index : path) ar >> index;
+  return path;
+}
+
+// The component the child indexes lead to from the module; null when the path leaves the tree.
+CInst* ResolveItemPath(CInstCustom* module, const std::vector<int>& path) {
+  CInst* at = module;
+  for (int index : path) {
+    auto* holder = dynamic_cast<CInstCustom*>(at);
+    if (!holder || !holder->GetContents()) return nullptr;
+    const auto& components = holder->GetContents()->GetComponents();
+    if (index < 0 || static_cast<size_t>(index) >= components.size()) return nullptr;
+    at = components[static_cast<size_t>(index)];
+    if (!at) return nullptr;
+  }
+  return at;
+}
+
+}  // namespace
+
+CVst3Plugin::CVst3Plugin(CFile* schematic) {
+  try {
+    Build(schematic);
+  } catch (...) {
+    m_loadError = wb::DescribeCurrentException();
+    wb::LogPluginMessage("the schematic cannot be loaded, the plug-in stays silent: " + m_loadError);
+    // What was built goes; a plug-in without engine loads, declares no buses and renders nothing.
+    try {
+      if (m_engine) {
+        CSynth* engine = m_engine;
+        {
+          CSingleLock lock(&GlobalEngineMutex(), TRUE);
+          m_engine = nullptr;
+        }
+        delete engine;
+      }
+    } catch (...) {
+      m_engine = nullptr;  // leaked rather than freed under a failure
+    }
+    m_topModule = nullptr;
+    m_presets = nullptr;
+    m_links = wb::CHostLinks();
+  }
+}
+
+void CVst3Plugin::Build(CFile* schematic) {
+  if (!schematic) throw std::runtime_error("the library holds no schematic");
+  schematic->SeekToBegin();
+  if (IsZipStream(schematic)) {
+    CCompressedSchematicArchive zip(schematic, true, 5);
+    LoadSchematic(zip.GetArchive());
+    zip.Close();
+  } else {
+    CArchive ar(schematic, CArchive::load, 4096);
+    LoadSchematic(ar);
+    ar.Close();
+  }
+  if (!m_topModule) throw std::runtime_error("Schematic Load: the schematic holds no module");
+
+  m_links = wb::LinkHostConnectors(*m_engine, *m_topModule);
+
+  m_engine->RunQueuedAfterLoad();
+  m_engine->m_afterLoadQueue.clear();
+  m_engine->m_collectingAfterLoad = false;
+  // LATER(panels): the engine's panels-active flag is set here.
+  // LATER(bitmaps): the unused entries of the bitmap table go (CBitmapStore::RemoveUnused).
+  if (m_presets) m_presets->BuildParameterIndex();
+  m_engine->m_rebuildSuspended = false;
+  m_engine->RebuildAudio();
+  m_engine->NotifyOpened();
+  // LATER(hostinfo): the aux-channels component, the first of type 1094 in the top module.
+  m_auxChannels = nullptr;
+  // LATER(editor): the schematic window: attached to the engine, created hidden as a child of the
+  // desktop with the size of the top module's front panel and scrolled to the panel.
+  if (m_engine->m_redrawSuspendCount > 0) --m_engine->m_redrawSuspendCount;
+  // LATER(midi): CSynth::ReopenMidiDevices.
+}
+
+void CVst3Plugin::LoadSchematic(CArchive& ar) {
+  // The header was read at start-up; every value used here comes from that record.
+  CPluginHeader discarded;
+  ReadPluginHeader(ar, discarded);
+  const CPluginHeader& header = GetVst3App().m_header;
+  ApplyHeaderSettings(header);
+
+  m_engine = new CSynth();
+  m_engine->SetHostInterface(this);
+  // LATER(editor): the root module's zoom becomes the header's zoom.
+  m_engine->m_rebuildSuspended = true;
+  ++m_engine->m_redrawSuspendCount;
+
+  // LATER(fonts, bitmaps): the font table (fonts not kept) and the bitmap table, version 175.
+  ReadEmptyTable(ar, "font table");
+  ReadEmptyTable(ar, "bitmap table");
+  m_engine->m_schematicPath = GetModulePath();
+
+  CInstCustom* root = m_engine->GetRootModule();
+  m_engine->m_collectingAfterLoad = true;
+  m_engine->m_readingEmbeddedSchematic = true;
+  m_engine->m_loading = true;
+  CInst* top = nullptr;
+  try {
+    top = wb::LoadComponentChecked(ar, kEmbeddedFileVersion, root);
+  } catch (...) {
+    m_engine->m_loading = false;
+    m_engine->m_readingEmbeddedSchematic = false;
+    throw;
+  }
+  m_engine->m_loading = false;
+  m_engine->m_readingEmbeddedSchematic = false;
+  auto* module = dynamic_cast<CInstCustom*>(top);
+  if (!module) {
+    delete top;
+    throw std::runtime_error("Schematic Load: the exported component is not a module");
+  }
+  root->GetContents()->AddComponent(module);
+  m_topModule = module;
+
+  const std::vector<int> presetPath = ReadItemPath(ar);
+  if (!presetPath.empty()) {
+    if (CInst* item = ResolveItemPath(m_topModule, presetPath)) {
+      // LATER(presets): the preset manager (type id 190) becomes the plug-in's preset manager.
+      wb::LogPluginMessage(item->GetTypeId() == kPresetManagerTypeId ? CString("the preset manager is not built yet")
+                                                                     : CString("Could not find preset manager"));
+    }
+  }
+  const std::vector<int> delayPath = ReadItemPath(ar);
+  if (!delayPath.empty()) {
+    if (CInst* item = ResolveItemPath(m_topModule, delayPath)) {
+      // LATER(hostinfo): the latency of the delay-compensation component (type id 453).
+      if (item->GetTypeId() != kDelayCompensationTypeId) wb::LogPluginMessage("Could not find delay compensation");
+    }
+  }
+  m_engine->ResolveWirelessLinks();
+}
+
+CVst3Plugin::~CVst3Plugin() {
+  try {
+    if (m_engine) m_engine->NotifyClosingAndWait();
+    // LATER(editor): the schematic window is destroyed here.
+    if (m_engine) {
+      CSynth* engine = m_engine;
+      {
+        // A render in flight finishes before the engine goes.
+        CSingleLock lock(&GlobalEngineMutex(), TRUE);
+        m_engine = nullptr;
+      }
+      delete engine;
+    }
+    m_topModule = nullptr;
+    if (m_peer) m_peer->release();
+    if (m_hostContext) m_hostContext->release();
+    if (vst3::IComponentHandler* handler = m_componentHandler.exchange(nullptr)) handler->release();
+  } catch (...) {
+    wb::LogPluginMessage("closing the plug-in: " + wb::DescribeCurrentException());
+  }
+}
+
+void CVst3Plugin::SetPresetManager(wb::IPluginPresets* presets) {
+  m_presets = presets;
+  if (m_presets) m_presets->BuildParameterIndex();
+}
+
+// --- FUnknown ---
+
+vst3::tresult CVst3Plugin::queryInterface(const vst3::TUID iid, void** obj) {
+  if (!obj) return vst3::kInvalidArgument;
+  *obj = nullptr;
+  if (!iid) return vst3::kNoInterface;
+  void* found = nullptr;
+  if (vst3::FUnknown::iid.Is(iid) || vst3::IPluginBase::iid.Is(iid) || vst3::IComponent::iid.Is(iid))
+    found = static_cast<vst3::IComponent*>(this);
+  else if (vst3::IAudioProcessor::iid.Is(iid))
+    found = static_cast<vst3::IAudioProcessor*>(this);
+  else if (vst3::IEditController::iid.Is(iid))
+    found = static_cast<vst3::IEditController*>(this);
+  else if (vst3::IEditController2::iid.Is(iid))
+    found = static_cast<vst3::IEditController2*>(this);
+  else if (vst3::IUnitInfo::iid.Is(iid))
+    found = static_cast<vst3::IUnitInfo*>(this);
+  else if (vst3::IConnectionPoint::iid.Is(iid))
+    found = static_cast<vst3::IConnectionPoint*>(this);
+  else if (vst3::IMidiMapping::iid.Is(iid))
+    found = static_cast<vst3::IMidiMapping*>(this);
+  if (!found) return vst3::kNoInterface;
+  addRef();
+  *obj = found;
+  return vst3::kResultOk;
+}
+
+vst3::uint32 CVst3Plugin::addRef() { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+vst3::uint32 CVst3Plugin::release() {
+  const vst3::uint32 left = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+// --- IConnectionPoint: kept for hosts that connect every pair; the plug-in sends no messages ---
+
+vst3::tresult CVst3Plugin::connect(vst3::IConnectionPoint* other) {
+  return wb::HostCall("connect", vst3::kInternalError, [&] {
+    if (!other) return vst3::kInvalidArgument;
+    if (m_peer) return vst3::kResultFalse;
+    other->addRef();
+    m_peer = other;
+    return vst3::kResultOk;
+  });
+}
+
+vst3::tresult CVst3Plugin::disconnect(vst3::IConnectionPoint* other) {
+  return wb::HostCall("disconnect", vst3::kInternalError, [&] {
+    if (!other || other != m_peer) return vst3::kResultFalse;
+    m_peer = nullptr;
+    other->release();
+    return vst3::kResultOk;
+  });
+}
+
+vst3::tresult CVst3Plugin::notify(vst3::IMessage* message) {
+  return message ? vst3::kResultFalse : vst3::kInvalidArgument;
+}
