@@ -292,10 +292,7 @@ TEST_F(Vst3LifeCycle, OneInstancePerThreadAtOnce) {
 }
 
 TEST_F(Vst3LifeCycle, BusesFollowTheTopModulesConnectors) {
-  // LATER(leak): an instance of this schematic leaves about 400 kB reachable only from the
-  // library's own static data once it is released; unloading the library would strand them, so
-  // this test keeps the library loaded until that is found.
-  Vst3Module module(s_stereo, true);
+  Vst3Module module(s_stereo);
   ASSERT_TRUE(module.Ok()) << module.error;
   vst3::PClassInfo2 info{};
   auto* factory2 = Query<vst3::IPluginFactory2>(module.factory);

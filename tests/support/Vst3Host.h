@@ -200,9 +200,11 @@ class ComponentHandler : public HostObject<vst3::IComponentHandler> {
 // A loaded bundle library: ModuleEntry on load, ModuleExit and dlclose when it goes.
 class Vst3Module {
  public:
-  // `keepLoaded`: dlclose leaves the library in the process (its static data stays reachable).
-  explicit Vst3Module(const std::string& path, bool keepLoaded = false) {
-    m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (keepLoaded ? RTLD_NODELETE : 0));
+  // dlclose leaves the library in the process: the catalogue's tables are built once per process
+  // and stay until the library is unloaded (LATER(catalogue) in the shut-down), so unloading it
+  // would strand them.
+  explicit Vst3Module(const std::string& path) {
+    m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!m_library) {
       error = dlerror();
       return;
