@@ -84,9 +84,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CInstCustom* GetCurrentModule() const { return m_currentModule; }
   void SetCurrentModule(CInstCustom* module) { m_currentModule = module; }
   ISchematicView* GetSchematicWnd() const { return m_schematicWnd; }
-  // The plug-in that hosts the engine (borrowed); null outside a plug-in.
-  IVstPlugin* GetHostInterface() const { return m_hostInterface; }
-  void SetHostInterface(IVstPlugin* plugin) { m_hostInterface = plugin; }
 
   // --- phases ---
   bool IsLoading() const { return m_loading; }
@@ -324,7 +321,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
   float m_sampleRate = 44100.0f;
   ISchematicView* m_schematicWnd = nullptr;  // borrowed
-  IVstPlugin* m_hostInterface = nullptr;
   int m_redrawSuspendCount = 0;
   // Raised and lowered around a trigger sent to two or more links; atomic like the trigger
   // counter, since waves run on several threads.
