@@ -42,15 +42,21 @@ inline void ExpectSameBytes(const std::vector<BYTE>& first, const std::vector<BY
   if (first != second) Broken(what);
 }
 
-// The saved record of a code object.
-inline std::vector<BYTE> SaveCode(const CCompiledCode& code) {
+// The bytes that write(ar) stores into an archive.
+template <typename Write>
+std::vector<BYTE> Stored(Write&& write) {
   CMemFile file;
   {
     CArchive ar(&file, CArchive::store);
-    code.Save(ar);
+    write(ar);
     ar.Close();
   }
   return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+}
+
+// The saved record of a code object.
+inline std::vector<BYTE> SaveCode(const CCompiledCode& code) {
+  return Stored([&](CArchive& ar) { code.Save(ar); });
 }
 
 // Reads a code record at a file version; false when it is refused with a clear error.

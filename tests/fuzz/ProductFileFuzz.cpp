@@ -20,13 +20,7 @@
 namespace {
 
 std::vector<BYTE> WriteHeader(const CPluginHeader& header) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    WritePluginHeader(ar, header);
-    ar.Close();
-  }
-  return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+  return wb::fuzz::Stored([&](CArchive& ar) { WritePluginHeader(ar, header); });
 }
 
 void CheckHeader(std::vector<BYTE>& schematic) {
