@@ -65,12 +65,8 @@ void CInstWirelessOut::LoadData(CArchive& ar, int fileVersion) {
     ar >> count;
     std::vector<std::vector<int>> paths;
     for (int k = 0; k < count; ++k) {
-      int n = 0;
-      ar >> n;
-      if (n <= 0) continue;
-      std::vector<int> path(static_cast<size_t>(n));
-      for (int& index : path) ar >> index;
-      paths.push_back(std::move(path));
+      std::vector<int> path = wb::ReadItemPath(ar);
+      if (!path.empty()) paths.push_back(std::move(path));
     }
     m_storedPaths = std::move(paths);
   }

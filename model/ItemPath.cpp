@@ -2,10 +2,12 @@
 #include "model/ItemPath.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
+#include "platform/Archive.h"
 
 namespace wb {
 
@@ -45,6 +47,16 @@ CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path) {
     at = contents->GetComponents()[static_cast<size_t>(index)];
   }
   return path.empty() ? nullptr : at;
+}
+
+std::vector<int> ReadItemPath(CArchive& ar) {
+  constexpr int kMaxItemPath = 10000;
+  int count = 0;
+  ar >> count;
+  if (count < 0 || count > kMaxItemPath) throw std::runtime_error("Schematic Load: damaged item path");
+  std::vector<int> path(static_cast<size_t>(count));
+  for (int& index : path) ar >> index;
+  return path;
 }
 
 CString ItemPathText(CInst* item) {

@@ -7,6 +7,7 @@
 
 #include "platform/CString.h"
 
+class CArchive;
 class CInst;
 class CInstCustom;
 
@@ -20,6 +21,10 @@ bool BuildItemPath(CInstCustom* root, CInst* item, std::vector<int>& path);
 // The component the path leads to from root; null when an index leaves the contents or a step
 // before the last is not a module.
 CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path);
+// A stored path: its count, then the indexes. A negative count, or one longer than any schematic
+// can nest, is a damaged record ("Schematic Load: damaged item path"); nothing is allocated
+// before the count is checked.
+std::vector<int> ReadItemPath(CArchive& ar);
 // The labels of the modules from the root of the item's tree down to the item, separated by
 // backslashes ("[noname]" for an empty label).
 CString ItemPathText(CInst* item);

@@ -9,6 +9,7 @@
 #include "engine/Synth.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
+#include "model/ItemPath.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "plugin/CompressedSchematicArchive.h"
@@ -20,7 +21,6 @@ constexpr int kBackgroundColourTypeId = 1055;
 constexpr int kDelayCompensationTypeId = 453;
 // Sanity limits of what a reader accepts before it allocates or loops.
 constexpr int kMaxTableEntries = 100000;
-constexpr int kMaxPathLength = 10000;
 
 // LATER(fonts): the engine's font table (i32 count, then per font file i32 length and bytes).
 void WriteFontTable(CArchive& ar) { ar << 0; }
@@ -54,15 +54,6 @@ void WritePath(CArchive& ar, const CInst* item, const CInstCustom& module) {
   }
   ar << static_cast<int>(path.size());
   for (int index : path) ar << index;
-}
-
-std::vector<int> ReadPath(CArchive& ar) {
-  int count = 0;
-  ar >> count;
-  if (count < 0 || count > kMaxPathLength) throw std::runtime_error("Schematic Load: damaged item path");
-  std::vector<int> path(static_cast<size_t>(count));
-  for (int& index : path) ar >> index;
-  return path;
 }
 
 // The exported module under the export-save state: the engine's export flag and the code target
@@ -199,8 +190,8 @@ void ReadExportedSchematic(CArchive& ar, ExportedSchematic& out) {
     throw std::runtime_error("Schematic Load: the exported component is not a module");
   }
   out.root.reset(module);
-  out.presetManagerPath = ReadPath(ar);
-  out.delayCompensationPath = ReadPath(ar);
+  out.presetManagerPath = wb::ReadItemPath(ar);
+  out.delayCompensationPath = wb::ReadItemPath(ar);
 }
 
 bool BuildExportItemPath(const CInst* item, const CInstCustom& root, std::vector<int>& path) {

@@ -14,6 +14,7 @@
 #include "engine/PluginPresets.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
+#include "model/ItemPath.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
@@ -68,7 +69,6 @@ namespace {
 constexpr WORD kEmbeddedFileVersion = 175;
 constexpr int kPresetManagerTypeId = 190;
 constexpr int kDelayCompensationTypeId = 453;
-constexpr int kMaxItemPath = 10000;
 
 // The process-wide values a schematic's header sets; written under a lock, and only when they
 // change, so that instances built on several threads at once do not race on them.
@@ -94,29 +94,6 @@ void ReadEmptyTable(CArchive& ar, const char* what) {
                                           "cannot load yet",
                                           what, count)
                                  .str());
-}
-
-std::vector<int> ReadItemPath(CArchive& ar) {
-  int count = 0;
-  ar >> count;
-  if (count < 0 || count > kMaxItemPath) throw std::runtime_error("Schematic Load: damaged item path");
-  std::vector<int> path(static_cast<size_t>(count));
-  for (int& index : path) ar >> index;
-  return path;
-}
-
-// The component the child indexes lead to from the module; null when the path leaves the tree.
-CInst* ResolveItemPath(CInstCustom* module, const std::vector<int>& path) {
-  CInst* at = module;
-  for (int index : path) {
-    auto* holder = dynamic_cast<CInstCustom*>(at);
-    if (!holder || !holder->GetContents()) return nullptr;
-    const auto& components = holder->GetContents()->GetComponents();
-    if (index < 0 || static_cast<size_t>(index) >= components.size()) return nullptr;
-    at = components[static_cast<size_t>(index)];
-    if (!at) return nullptr;
-  }
-  return at;
 }
 
 }  // namespace
@@ -219,17 +196,17 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   root->GetContents()->AddComponent(module);
   m_topModule = module;
 
-  const std::vector<int> presetPath = ReadItemPath(ar);
+  const std::vector<int> presetPath = wb::ReadItemPath(ar);
   if (!presetPath.empty()) {
-    if (CInst* item = ResolveItemPath(m_topModule, presetPath)) {
+    if (CInst* item = wb::ResolveItemPath(m_topModule, presetPath)) {
       // LATER(presets): the preset manager (type id 190) becomes the plug-in's preset manager.
       wb::LogPluginMessage(item->GetTypeId() == kPresetManagerTypeId ? CString("the preset manager is not built yet")
                                                                      : CString("Could not find preset manager"));
     }
   }
-  const std::vector<int> delayPath = ReadItemPath(ar);
+  const std::vector<int> delayPath = wb::ReadItemPath(ar);
   if (!delayPath.empty()) {
-    if (CInst* item = ResolveItemPath(m_topModule, delayPath)) {
+    if (CInst* item = wb::ResolveItemPath(m_topModule, delayPath)) {
       // LATER(hostinfo): the latency of the delay-compensation component (type id 453).
       if (item->GetTypeId() != kDelayCompensationTypeId) wb::LogPluginMessage("Could not find delay compensation");
     }

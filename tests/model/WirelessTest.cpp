@@ -190,6 +190,28 @@ TEST(Wireless, RecordsOfOutputAndInput) {
   EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { in->SaveData(ar); }), Bytes().u8(Int).u8(0).u16(7).data);
 }
 
+// A partner path whose count is negative or larger than any schematic nests is refused before
+// anything is allocated for it (a damaged file once asked for gigabytes here); a path cut short
+// by the end of the record is refused too.
+TEST(Wireless, DamagedPartnerPathsAreRefused) {
+  Tree t;
+  CInstWirelessOut* out = Out(t.root.get(), 401, "N");
+  const std::vector<std::vector<BYTE>> records = {
+      Bytes().i32(Float).u8(0).i32(1).i32(0x44444444).i32(1).data,
+      Bytes().i32(Float).u8(0).i32(1).i32(-3).data,
+      Bytes().i32(Float).u8(0).i32(1).i32(5).i32(1).i32(2).data,
+  };
+  for (const std::vector<BYTE>& record : records) {
+    bool refused = false;
+    try {
+      wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
+    } catch (...) {
+      refused = true;
+    }
+    EXPECT_TRUE(refused);
+  }
+}
+
 TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
   for (bool loading : {true, false}) {
     Tree t;
