@@ -1,7 +1,7 @@
 // The generators of the DSP translator's operators, functions and blocks against their exact
 // texts: unary operators and folds, the one-argument functions, sin1/cos1/tan1 through the sine
-// table, the conditional's three placements, hop and loop blocks; every text must assemble for
-// both targets. The fold table is checked against python.
+// table, the conditional's three placements, hop and loop blocks, array element reads and
+// stores; every text must assemble for both targets. The fold table is checked against python.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -600,6 +600,274 @@ TEST(DspGenerators, GoldenTexts) {
        "jg loop39; \n"
        "pop eax;\n"
        "// } Loop\n"},
+      // an expression count: lane 0, at most 32768, converted by the x87 unit
+      {"float x, y; loop(x * 2) { y = 1; } loop(3) { y = 2; }",
+       "float x, y, _F_2=2, _f_tmp, _F_32768=32768;\n"
+       "float _F_1=1;\n"
+       "\n"
+       "// '*' Operator\n"
+       "movaps xmm0,x;\n"
+       "mulps xmm0,_F_2;\n"
+       "\n"
+       "// Loop (using term) {\n"
+       "push eax;\n"
+       "minps xmm0,_F_32768;\n"
+       "movaps _f_tmp,xmm0;\n"
+       "fld _f_tmp[0]; fistp _f_tmp[0];\n"
+       "mov eax,_f_tmp[0];\n"
+       "loop24:\n"
+       "push eax;\n"
+       "\n"
+       "// Assignment to 'y'\n"
+       "movaps xmm0,_F_1;\n"
+       "movaps y,xmm0;\n"
+       "pop eax;\n"
+       "dec eax;\n"
+       "jg loop24; \n"
+       "pop eax;\n"
+       "// } Loop\n"
+       "\n"
+       "// Loop (3) {\n"
+       "push eax;\n"
+       "mov eax,3;\n"
+       "loop43:\n"
+       "push eax;\n"
+       "\n"
+       "// Assignment to 'y'\n"
+       "movaps xmm0,_F_2;\n"
+       "movaps y,xmm0;\n"
+       "pop eax;\n"
+       "dec eax;\n"
+       "jg loop43; \n"
+       "pop eax;\n"
+       "// } Loop\n"},
+      // array elements: constant indexes read whole registers (the index counts lanes), a
+      // computed index goes lane by lane for the channels the statement stores
+      {"float a[4], y; double d[4], z; y = a[3]; z = d[3]; y = a[1]{0,1}; z = d[1](1);",
+       "float a[4], y;\n"
+       "double d[4], z;\n"
+       "float _m_1100={0xffffffff,0xffffffff,0,0};\n"
+       "\n"
+       "// Array index range check->optimized out\n"
+       "\n"
+       "// Read from 'a'\n"
+       "movaps xmm0,a[12];\n"
+       "\n"
+       "// Assignment to 'y'\n"
+       "movaps y,xmm0;\n"
+       "\n"
+       "// Array index range check->optimized out\n"
+       "\n"
+       "// Read from 'd'\n"
+       "movaps xmm0,d[12];\n"
+       "movaps xmm1,d[14];\n"
+       "\n"
+       "// Assignment to 'z'\n"
+       "movaps z,xmm0;\n"
+       "movaps z[2],xmm1;\n"
+       "\n"
+       "// Array index range check->optimized out\n"
+       "\n"
+       "// Read from 'a' and deal with channel selection/broadcast of float/int\n"
+       "movaps xmm0,a[4];\n"
+       "andps xmm0,_m_1100; \n"
+       "\n"
+       "// Assignment to 'y'\n"
+       "movaps y,xmm0;\n"
+       "\n"
+       "// Array index range check->optimized out\n"
+       "\n"
+       "// Read from 'd' and deal with channel selection/broadcast of double \n"
+       "movlpd xmm0,d[5];\n"
+       "movhpd xmm0,d[5];\n"
+       "movlpd xmm1,d[5];\n"
+       "movhpd xmm1,d[5];\n"
+       "\n"
+       "// Assignment to 'z'\n"
+       "movaps z,xmm0;\n"
+       "movaps z[2],xmm1;\n"},
+      {"double d[8]; float i; double y; y{0} = d[i];",
+       "double d[8];\n"
+       "float i;\n"
+       "double y;\n"
+       "float _F_0=0, _F_7=7;\n"
+       "int _i_tmp;\n"
+       "double __d_st1;\n"
+       "\n"
+       "// Array index range check\n"
+       "movaps xmm0,i;\n"
+       "maxps xmm0,_F_0;\n"
+       "minps xmm0,_F_7;\n"
+       "cvttps2dq xmm0,xmm0;\n"
+       "\n"
+       "// Move array index to var\n"
+       "pslld xmm0,5;\n"
+       "movaps _i_tmp,xmm0;\n"
+       "\n"
+       "// Read from Array 'd'\n"
+       "push eax;\n"
+       "mov eax,_i_tmp[0]; dfld d[eax]; dfstp __d_st1[0];\n"
+       "pop eax;\n"
+       "\n"
+       "// Broadcast/Selective assignment to double 'y'\n"
+       "dfld __d_st1[0]; dfstp y[0];\n"},
+      {"int k[2]; float i; int y; y = k[i]{0,2,3};",
+       "int k[2];\n"
+       "float i;\n"
+       "int y;\n"
+       "float _F_0=0, _F_1=1;\n"
+       "int _i_tmp, __i_st1;\n"
+       "\n"
+       "// Array index range check\n"
+       "movaps xmm0,i;\n"
+       "maxps xmm0,_F_0;\n"
+       "minps xmm0,_F_1;\n"
+       "cvttps2dq xmm0,xmm0;\n"
+       "\n"
+       "// Move array index to var\n"
+       "pslld xmm0,4;\n"
+       "movaps _i_tmp,xmm0;\n"
+       "\n"
+       "// Read from Array 'k'\n"
+       "push eax;\n"
+       "mov eax,_i_tmp[0]; mov eax,k[eax]; mov __i_st1[0],eax;\n"
+       "mov __i_st1[1],0;\n"
+       "mov eax,_i_tmp[2]; mov eax,k[eax+2]; mov __i_st1[2],eax;\n"
+       "mov eax,_i_tmp[3]; mov eax,k[eax+3]; mov __i_st1[3],eax;\n"
+       "pop eax;\n"
+       "\n"
+       "// Assignment to 'y'\n"
+       "movaps xmm0,__i_st1;\n"
+       "movaps y,xmm0;\n"},
+      {"float a[4]; float i, v; a[i] = v; a[2] = v;",
+       "float a[4], i, v, _F_0=0, _F_3=3;\n"
+       "int _i_idx;\n"
+       "\n"
+       "// Array index range check\n"
+       "movaps xmm0,i;\n"
+       "maxps xmm0,_F_0;\n"
+       "minps xmm0,_F_3;\n"
+       "cvttps2dq xmm0,xmm0;\n"
+       "\n"
+       "// Move array index to var\n"
+       "pslld xmm0,4;\n"
+       "movaps _i_idx,xmm0;\n"
+       "push eax;\n"
+       "\n"
+       "// Assign to Array 'a'\n"
+       "push ecx;\n"
+       "mov eax,_i_idx[0]; mov ecx,v[0]; mov a[eax],ecx;\n"
+       "mov eax,_i_idx[1]; mov ecx,v[1]; mov a[eax+1],ecx;\n"
+       "mov eax,_i_idx[2]; mov ecx,v[2]; mov a[eax+2],ecx;\n"
+       "mov eax,_i_idx[3]; mov ecx,v[3]; mov a[eax+3],ecx;\n"
+       "pop ecx;\n"
+       "pop eax;\n"
+       "\n"
+       "// Array index range check->optimized out\n"
+       "\n"
+       "// Assignment to 'a[2]'\n"
+       "movaps xmm0,v;\n"
+       "movaps a[8],xmm0;\n"},
+      {"double d[4]; float i, v; d[i] = v;",
+       "double d[4];\n"
+       "float i, v, _F_0=0, _F_3=3;\n"
+       "int _i_idx;\n"
+       "double _d_tmp;\n"
+       "\n"
+       "// Array index range check\n"
+       "movaps xmm0,i;\n"
+       "maxps xmm0,_F_0;\n"
+       "minps xmm0,_F_3;\n"
+       "cvttps2dq xmm0,xmm0;\n"
+       "\n"
+       "// Move array index to var\n"
+       "pslld xmm0,5;\n"
+       "movaps _i_idx,xmm0;\n"
+       "push eax;\n"
+       "\n"
+       "// -> Cast operand to double \n"
+       "cvtps2pd xmm1,v;\n"
+       "cvtps2pd xmm2,v[2];\n"
+       "\n"
+       "// Assign to Array 'd'\n"
+       "movaps _d_tmp,xmm1;\n"
+       "movaps _d_tmp[2],xmm2;\n"
+       "mov eax,_i_idx[0]; dfld _d_tmp[0]; dfstp d[eax];\n"
+       "mov eax,_i_idx[1]; dfld _d_tmp[1]; dfstp d[eax+1];\n"
+       "mov eax,_i_idx[2]; dfld _d_tmp[2]; dfstp d[eax+2];\n"
+       "mov eax,_i_idx[3]; dfld _d_tmp[3]; dfstp d[eax+3];\n"
+       "pop eax;\n"},
+      {"float a[4]; float i, v; a[i]{0,1} = v; a[i](3) = v; a[i] += v;",
+       "float a[4], i, v, _F_0=0, _F_3=3;\n"
+       "int _i_idx;\n"
+       "float _f_a, _f_tmp;\n"
+       "\n"
+       "// Array index range check\n"
+       "movaps xmm0,i;\n"
+       "maxps xmm0,_F_0;\n"
+       "minps xmm0,_F_3;\n"
+       "cvttps2dq xmm0,xmm0;\n"
+       "\n"
+       "// Move array index to var\n"
+       "pslld xmm0,4;\n"
+       "movaps _i_idx,xmm0;\n"
+       "push eax;\n"
+       "\n"
+       "// Assign to Array 'a'\n"
+       "push ecx;\n"
+       "mov eax,_i_idx[0]; mov ecx,v[0]; mov a[eax],ecx;\n"
+       "mov eax,_i_idx[1]; mov ecx,v[1]; mov a[eax+1],ecx;\n"
+       "pop ecx;\n"
+       "pop eax;\n"
+       "\n"
+       "// Array index range check\n"
+       "movaps xmm0,i;\n"
+       "maxps xmm0,_F_0;\n"
+       "minps xmm0,_F_3;\n"
+       "cvttps2dq xmm0,xmm0;\n"
+       "\n"
+       "// Move array index to var\n"
+       "pslld xmm0,4;\n"
+       "movaps _i_idx,xmm0;\n"
+       "push eax;\n"
+       "\n"
+       "// Assign to Array 'a'\n"
+       "push ecx;\n"
+       "mov eax,_i_idx[0]; mov ecx,v[3]; mov a[eax],ecx;\n"
+       "mov eax,_i_idx[1]; mov ecx,v[3]; mov a[eax+1],ecx;\n"
+       "mov eax,_i_idx[2]; mov ecx,v[3]; mov a[eax+2],ecx;\n"
+       "mov eax,_i_idx[3]; mov ecx,v[3]; mov a[eax+3],ecx;\n"
+       "pop ecx;\n"
+       "pop eax;\n"
+       "\n"
+       "// Array index range check\n"
+       "movaps xmm0,i;\n"
+       "maxps xmm0,_F_0;\n"
+       "minps xmm0,_F_3;\n"
+       "cvttps2dq xmm0,xmm0;\n"
+       "\n"
+       "// Move array index to var\n"
+       "pslld xmm0,4;\n"
+       "movaps _i_idx,xmm0;\n"
+       "push eax;\n"
+       "mov eax,_i_idx[0]; mov eax,a[eax]; mov _f_a[0],eax;\n"
+       "mov eax,_i_idx[1]; mov eax,a[eax+1]; mov _f_a[1],eax;\n"
+       "mov eax,_i_idx[2]; mov eax,a[eax+2]; mov _f_a[2],eax;\n"
+       "mov eax,_i_idx[3]; mov eax,a[eax+3]; mov _f_a[3],eax;\n"
+       "\n"
+       "// '+' Operator\n"
+       "movaps xmm1,_f_a;\n"
+       "addps xmm1,v;\n"
+       "\n"
+       "// Assign to Array 'a'\n"
+       "movaps _f_tmp,xmm1;\n"
+       "push ecx;\n"
+       "mov eax,_i_idx[0]; mov ecx,_f_tmp[0]; mov a[eax],ecx;\n"
+       "mov eax,_i_idx[1]; mov ecx,_f_tmp[1]; mov a[eax+1],ecx;\n"
+       "mov eax,_i_idx[2]; mov ecx,_f_tmp[2]; mov a[eax+2],ecx;\n"
+       "mov eax,_i_idx[3]; mov ecx,_f_tmp[3]; mov a[eax+3],ecx;\n"
+       "pop ecx;\n"
+       "pop eax;\n"},
   };
   for (const Golden& g : cases) {
     EXPECT_EQ(Translate(g.dsp), g.assembler) << g.dsp;
@@ -734,6 +1002,39 @@ TEST(DspGenerators, FoldTableMatchesPython) {
     } catch (const wb::DspTranslationError& error) {
       EXPECT_STREQ(error.what(), e.text);
     }
+  }
+}
+
+// Which operator text reaches which emitter: each binary operator writes its own comment, "~"
+// between two operands is an exclusive or and before one a complement, "^" and pow() write the
+// same text, and the three shifts are told apart.
+TEST(DspGenerators, OperatorBindings) {
+  const struct {
+    const char* op;
+    const char* comment;
+  } binary[] = {
+      {"+", "// '+' Operator"}, {"-", "// '-' Operator"},   {"*", "// '*' Operator"},   {"/", "// '/' Operator"},
+      {"%", "// '%' Operator"}, {"&", "// '&' Operator"},   {"|", "// '|' Operator"},   {"~", "// '~' Operator"},
+      {"^", "// '^' Operator"}, {"<<", "// '<<' Operator"}, {">>", "// '>>' Operator"}, {">>>", "// '>>>' Operator"},
+  };
+  for (const auto& b : binary) {
+    const std::string out = Translate(std::string("int a, b, c; c = a ") + b.op + " b;");
+    EXPECT_NE(out.find(std::string("\n") + b.comment + "\n"), std::string::npos) << b.op << "\n" << out;
+  }
+  EXPECT_NE(Translate("int a, b, c; c = a ~ b;").find("pxor xmm0,b;"), std::string::npos);
+  EXPECT_NE(Translate("int a, c; c = ~a;").find("// '~' Unary Operator"), std::string::npos);
+  EXPECT_EQ(Translate("float a, b, c; c = a ^ b;"), Translate("float a, b, c; c = pow(a, b);"));
+  EXPECT_NE(Translate("int a, b, c; c = a >> b;"), Translate("int a, b, c; c = a >>> b;"));
+
+  // Comparisons of 1 and 2 fold; a false one leaves the constant 0.
+  const struct {
+    const char* op;
+    bool holds;
+  } comparisons[] = {{"==", false}, {"<", true}, {"<=", true}, {"!=", true}, {">=", false}, {">", false}};
+  for (const auto& c : comparisons) {
+    const std::string out = Translate(std::string("float c; c = 1 ") + c.op + " 2;");
+    EXPECT_NE(out.find(" -> optimized out"), std::string::npos) << c.op;
+    EXPECT_EQ(out.find("_F_0=0") == std::string::npos, c.holds) << c.op << "\n" << out;
   }
 }
 
