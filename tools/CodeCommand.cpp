@@ -9,6 +9,7 @@
 
 #include "code/CodeCache.h"
 #include "compiler/asm/Assembler.h"
+#include "tools/CodeTools.h"
 #include "tools/Command.h"
 
 namespace {

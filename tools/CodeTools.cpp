@@ -24,14 +24,10 @@ bool ReadSource(const std::string& path, std::string& text) {
   return true;
 }
 
-bool ParseCodeTarget(const std::string& word, int& target) {
-  if (word == "x64")
-    target = CODE_TARGET_X64;
-  else if (word == "x86")
-    target = CODE_TARGET_X86;
-  else
-    return false;
-  return true;
+int TakeTargetOption(const std::vector<std::string>& args, size_t& i) {
+  if (args[i] != "--target" || i + 1 >= args.size()) return 0;
+  const std::string& name = args[++i];
+  return name == "x64" ? CODE_TARGET_X64 : name == "x86" ? CODE_TARGET_X86 : 0;
 }
 
 std::unique_ptr<CCompiledCode> AssembleText(const CString& text, int target, std::string& error) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "code/CompiledCode.h"
 #include "platform/CString.h"
@@ -12,8 +13,9 @@ namespace wb::tool {
 
 // The whole file, or standard input for "-"; false when the file cannot be read.
 bool ReadSource(const std::string& path, std::string& text);
-// "x64" or "x86" as a code target; false for any other word.
-bool ParseCodeTarget(const std::string& word, int& target);
+// The code target named by "--target x64|x86" at args[i] (which then moves past the name):
+// CODE_TARGET_X64 or CODE_TARGET_X86; 0 when args[i] is not that option or names no target.
+int TakeTargetOption(const std::vector<std::string>& args, size_t& i);
 // The code object of an assembler text; on failure null, with the assembler's line (without
 // carriage returns, ending in a line feed) in error.
 std::unique_ptr<CCompiledCode> AssembleText(const CString& text, int target, std::string& error);

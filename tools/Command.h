@@ -25,10 +25,6 @@ struct Registration {
 int Fail(const std::string& text);
 // Prints the usage of a command to standard error and returns 2.
 int Usage(const Command& c);
-// The code target named by "--target x64|x86" at args[i] (which then moves past the name):
-// CODE_TARGET_X64 (2) or CODE_TARGET_X86 (1); 0 when args[i] is not that option or names no
-// target.
-int TakeTargetOption(const std::vector<std::string>& args, size_t& i);
 
 }  // namespace wb::tool
 

@@ -78,8 +78,9 @@ int RunTranslate(const std::vector<std::string>& args) {
   int target = CODE_TARGET_X64;
   std::string path;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--target" && i + 1 < args.size()) {
-      if (!wb::tool::ParseCodeTarget(args[++i], target)) return 2;
+    if (args[i] == "--target") {
+      target = wb::tool::TakeTargetOption(args, i);
+      if (target == 0) return 2;
     } else if (path.empty()) {
       path = args[i];
     } else {

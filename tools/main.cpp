@@ -21,12 +21,6 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-int TakeTargetOption(const std::vector<std::string>& args, size_t& i) {
-  if (args[i] != "--target" || i + 1 >= args.size()) return 0;
-  const std::string& name = args[++i];
-  return name == "x64" ? 2 : name == "x86" ? 1 : 0;
-}
-
 int Usage(const Command& c) {
   std::fprintf(stderr, "usage: wirebench %s %s\n", c.name, c.usage);
   return 2;

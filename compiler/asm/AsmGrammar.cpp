@@ -42,46 +42,11 @@ using wb::Asm;
 // Characters and tokens
 // ===========================================================================================
 
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A token parser: a function of (position, end) giving the matched length or -1. The scanner's
-// skip runs before it (at_end skips), never inside.
-template <typename F>
-struct TokenParser : sp::parser<TokenParser<F>> {
-  using self_t = TokenParser<F>;
-  template <typename ScannerT>
-  struct result {
-    using type = typename sp::match_result<ScannerT, sp::nil_t>::type;
-  };
-  explicit TokenParser(F fn) : f(fn) {}
-  template <typename ScannerT>
-  typename sp::parser_result<self_t, ScannerT>::type parse(ScannerT const& scan) const {
-    if (scan.at_end()) return scan.no_match();
-    const Iter start = scan.first;
-    const std::ptrdiff_t n = f(start, scan.last);
-    if (n < 0) return scan.no_match();
-    scan.first = start + n;
-    return scan.create_match(static_cast<std::size_t>(n), sp::nil_t(), start, scan.first);
-  }
-  F f;
-};
-template <typename F>
-TokenParser<F> Token(F f) {
-  return TokenParser<F>(f);
-}
-
-// The length of the name at p, 0 when none starts there.
-std::ptrdiff_t NameLength(Iter p, Iter end) {
-  if (p == end || !IsNameStart(*p)) return 0;
-  Iter q = p + 1;
-  while (q != end && IsNameChar(*q)) ++q;
-  return q - p;
-}
+using wb::grammar::IsDigit;
+using wb::grammar::IsHexDigit;
+using wb::grammar::IsNameChar;
+using wb::grammar::NameLength;
+using wb::grammar::Token;
 
 std::string_view NameAt(Iter p, Iter end) { return {p, static_cast<size_t>(NameLength(p, end))}; }
 

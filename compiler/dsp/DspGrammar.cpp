@@ -38,50 +38,17 @@ namespace {
 
 using Iter = const char*;
 
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::ptrdiff_t NameLength(Iter p, Iter end) {
-  if (p == end || !IsNameStart(*p)) return 0;
-  Iter q = p + 1;
-  while (q != end && IsNameChar(*q)) ++q;
-  return q - p;
-}
-
+using wb::grammar::IsDigit;
+using wb::grammar::IsHexDigit;
+using wb::grammar::IsNameChar;
 using wb::grammar::IterPolicy;
+using wb::grammar::NameLength;
 using wb::grammar::Policies;
 using wb::grammar::Rule;
 using wb::grammar::Scanner;
 using wb::grammar::SkipFn;
 using wb::grammar::SkipLength;
-
-// A token: a function of (position, end) giving the matched length or -1, and a callback that
-// is told where each match ended. The scanner skips before it (at_end skips), never inside.
-template <typename F, typename R>
-struct TokenParser : sp::parser<TokenParser<F, R>> {
-  using self_t = TokenParser<F, R>;
-  template <typename ScannerT>
-  struct result {
-    using type = typename sp::match_result<ScannerT, sp::nil_t>::type;
-  };
-  TokenParser(F fn, R reached) : f(fn), r(reached) {}
-  template <typename ScannerT>
-  typename sp::parser_result<self_t, ScannerT>::type parse(ScannerT const& scan) const {
-    if (scan.at_end()) return scan.no_match();
-    const Iter start = scan.first;
-    const std::ptrdiff_t n = f(start, scan.last);
-    if (n < 0) return scan.no_match();
-    scan.first = start + n;
-    r(scan.first);
-    return scan.create_match(static_cast<std::size_t>(n), sp::nil_t(), start, scan.first);
-  }
-  F f;
-  R r;
-};
+using wb::grammar::TokenParser;
 
 // "0x" and 1 to maxDigits hexadecimal digits; more digits are left for what follows. With
 // limits, the value must lie in [low, high].

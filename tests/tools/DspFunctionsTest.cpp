@@ -15,7 +15,8 @@ using Case = wb::test::DspNumpyCase;
 
 // Python helpers shared by the cases: float32 bit patterns, truncation to int32 as the
 // processor converts (NaN and values out of range give the most negative int), the sine table's
-// entry i (sin(2πi/65536) as a float) and the table index of a lane.
+// entry i (sin(2πi/65536) as a float), the table index of a lane, and int64 values wrapped to 32
+// bits.
 const char* const kHelpers =
     "f32 = np.float32\n"
     "def bits(v): return np.asarray(v, dtype=np.float32).view(np.uint32)\n"
@@ -25,7 +26,8 @@ const char* const kHelpers =
     "    ok = np.isfinite(v) & (v >= -2.0**31) & (v < 2.0**31)\n"
     "    return np.where(ok, np.trunc(np.where(ok, v, 0)), -2.0**31).astype(np.int64).astype(np.int32)\n"
     "def sine(i): return np.sin(2.0 * np.pi * np.asarray(i, dtype=np.float64) / 65536.0).astype(np.float32)\n"
-    "def index(v, quarter=0): return (i32((np.asarray(v, dtype=np.float32) * f32(65536)) + f32(quarter)) & 65535)\n";
+    "def index(v, quarter=0): return (i32((np.asarray(v, dtype=np.float32) * f32(65536)) + f32(quarter)) & 65535)\n"
+    "def wrap(v): return (np.asarray(v, dtype=np.int64) + 2**31) % 2**32 - 2**31\n";
 
 TEST(DspFunctions, RunAsNumpyComputesThem) {
   const char* const unary =
@@ -138,6 +140,71 @@ TEST(DspFunctions, ArrayElementsReadAndStoreAsNumpyDoes) {
        "    out[2].append(np.where([True, False, True, True], buf[j, lanes], f32(0)))\n"
        "want = [np.array(out[0]), np.array(out[1]), np.array(out[2]), np.array(out[3])]",
        0, 4},
+  };
+  EXPECT_EQ(CheckDspWithNumpy(cases, kHelpers), "");
+}
+
+// The value types that the tests above leave out: the type functions between the four types,
+// int, double and bool arguments of sqrt, exp, the logarithms and the wave-table functions, a
+// float power by a constant, negation and complement of int and double lanes, shifts of double
+// lanes, channel selections of int and double reads, the conditional between bools and beside
+// constants, and compound stores into elements at constant indexes.
+TEST(DspFunctions, EveryValueTypeRunsAsNumpyComputes) {
+  const std::vector<Case> cases = {
+      {"type functions",
+       "streamin a; streamout fi, ti, ib, tb, fb; streamdoubleout di, df, db; int i; double d; bool p; i = a; d = a; p = a;"
+       "fi = float(i); ti = trunc(d); ib = int(p); tb = trunc(p); fb = float(p); di = double(i); df = double(a);"
+       "db = double(p);",
+       "a=2.7|-2.7|-0|3e9,nan|0.5|-1e10|-1.5",
+       "a = x['a']\ni = i32(a)\nt = a != 0\n"
+       "want = [i.astype(np.float32), i.astype(np.float32), t.astype(np.float32), t.astype(np.float32),\n"
+       "        t.astype(np.float32), i.astype(np.float64), a.astype(np.float64), t.astype(np.float64)]"},
+      // The x87 power has no special case for a base of 0 or below: the sequence gives NaN.
+      {"int, double and bool arguments",
+       "streamin a; streamout sq, ei, ed, eb, li, lb, s, c, t, pw; int i; double d; bool p; i = a; d = a; p = a;"
+       "sq = sqrt(i); ei = exp(i); ed = exp(d); eb = exp(p); li = log2(i); lb = log2(p);"
+       "s = sin1(i); c = cos1(d); t = tan1(d * 1); pw = a ^ 10;",
+       "a=2|-3|0|7.9,0.25|-0.125|1|-2.5",
+       "a = x['a']\ni = i32(a).astype(np.float32)\np = (a != 0).astype(np.float32)\n"
+       "e = lambda v: np.exp2(np.asarray(v, np.float64) * np.log2(np.float64(np.float32(np.e))))\n"
+       "s, c = sine(index(a)), sine(index(a, 16384))\n"
+       "want = [np.sqrt(i), e(i), e(a), e(p), np.log2(i), np.log2(p), sine(index(i)), c, s / c,\n"
+       "        np.where(a > 0, np.power(a.astype(np.float64), 10), np.nan).astype(np.float32)]",
+       2e-7},
+      // Negating a double held in a variable subtracts it from 0, so -0 and 0 both give +0.
+      {"negation and complement of int and double lanes, shifts of doubles",
+       "streamin a, b; streamout ni, ci, sl, sr; streamdoubleout nd, cd; int i, j; double d; i = a; j = b; d = a;"
+       "ni = -i; ci = ~i; nd = -d; cd = ~d; sl = d << 2; sr = d >>> j;",
+       "a=2.5|-7|-2147483648|0,1e10|-0|3|-1 b=1|2|33|-1",
+       "a = x['a']\ni = i32(a)\nd = a.astype(np.float64)\nw = i.astype(np.int64)\n"
+       "want = [wrap(-w).astype(np.float32), (~i).astype(np.float32), wrap(w << 2).astype(np.float32),\n"
+       "        (w >> (i32(x['b']) & 31)).astype(np.float32), np.float64(0) - d, (~d.view(np.uint64)).view(np.float64)]"},
+      {"channel selections of int and double reads",
+       "streamin a; streamout k, l; streamdoubleout m, o; int i; double d; i = a; d = a;"
+       "k = i{1,2}; l = i(3); m = d(1); o = d{0,3};",
+       "a=1|2|3|4,-5.5|6|-7|8.25",
+       "a = x['a']\ni = i32(a).astype(np.float32)\nd = a.astype(np.float64)\n"
+       "want = [np.where([False, True, True, False], i, f32(0)), np.broadcast_to(i[:, 3:4], (n, 4)),\n"
+       "        np.broadcast_to(d[:, 1:2], (n, 4)), np.where([True, False, False, True], d, 0.0)]"},
+      {"the conditional between bools and beside constants",
+       "streamin a, b, c; streamout f, g, h; bool p, q, r; p = a; q = b; r = c;"
+       "f = p ? q : r; g = a ? 1 : b; h = p ? c : 0;",
+       "a=1|0|nan|-0 b=0|2|-0|3 c=5|0|-1|nan",
+       "a, b, c = x['a'], x['b'], x['c']\n"
+       "want = [np.where(a != 0, b != 0, c != 0).astype(np.float32), np.where(a != 0, f32(1), b),\n"
+       "        np.where(a != 0, c, f32(0))]"},
+      {"compound stores into elements at constant indexes",
+       "streamin a; streamout e0, e1; streamdoubleout e2; float t[2]; double u[3];"
+       "t[1] += a; t[0] -= a * 2; u[2] *= a; u[2] += 1; e0 = t[0]; e1 = t[1]; e2 = u[2];",
+       "a=1|2|-3|0.5,4|-1|2|8",
+       "t = np.zeros((2, 4), np.float32)\nu = np.zeros(4)\nout = [[], [], []]\n"
+       "for k in range(n):\n"
+       "    a = x['a'][k]\n"
+       "    t[1] = t[1] + a\n"
+       "    t[0] = t[0] - a * f32(2)\n"
+       "    u = u * a.astype(np.float64) + 1\n"
+       "    out[0].append(t[0].copy()); out[1].append(t[1].copy()); out[2].append(u.copy())\n"
+       "want = [np.array(out[0]), np.array(out[1]), np.array(out[2])]"},
   };
   EXPECT_EQ(CheckDspWithNumpy(cases, kHelpers), "");
 }

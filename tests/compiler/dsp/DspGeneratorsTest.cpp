@@ -910,12 +910,17 @@ TEST(DspGenerators, FoldTableMatchesPython) {
       {kBinary, '%', -7, 3, "math.fmod(-7.0, 3.0)"},
       {kBinary, '^', 2, 10, "math.pow(2.0, 10.0)"},
       {kBinary, '/', 1, 0, "math.inf"},
+      {kBinary, '/', 1, 3, "1.0 / 3.0"},
       {kSingle, 1, 0.25, 0, "math.sin(0.25 * 6.283185307179586)"},
       {kSingle, 2, 0.5, 0, "math.cos(0.5 * 6.283185307179586)"},
       {kSingle, 0, -2.5, 0, "2.5"},
       {kSingle, 7, -0.5, 0, "-1.0"},
       {kSingle, 8, -0.5, 0, "0.0"},
       {kSingle, 8, 2.25, 0, "3.0"},
+      {kSingle, 7, 1e300, 0, "1e300"},
+      {kSingle, 12, 1000, 0, "math.log10(1000.0)"},
+      {kSingle, 13, 8, 0, "math.log2(8.0)"},
+      {kSingle, 14, 10, 0, "math.log(10.0)"},
       {kSingle, 15, 2.5, 0, "3.0"},
       {kSingle, 15, -2.5, 0, "-3.0"},
       {kSingle, 11, nan, 0, "d(ONES)"},
@@ -924,6 +929,7 @@ TEST(DspGenerators, FoldTableMatchesPython) {
       {kSingle, 17, 2, 0, "math.sqrt(2.0)"},
       {kSingle, 4, 1, 0, "math.exp(1.0)"},
       {kTwo, 18, 2, 3, "3.0"},
+      {kTwo, 18, 3, 5, "5.0"},
       {kTwo, 19, 2, 3, "2.0"},
       {kTwo, 19, nan, 1, "NAN"},
       {kUnary, '~', 5, 0, "d(b(5.0) ^ ONES)"},
@@ -932,6 +938,7 @@ TEST(DspGenerators, FoldTableMatchesPython) {
       {kCompare, 4, nan, 1, "d(ONES)"},
       {kCompare, 5, nan, 1, "0.0"},
       {kCompare, 1, 1, 2, "d(ONES)"},
+      {kCompare, 6, 1, 2, "0.0"},
   };
   std::string script =
       "import math, struct\n"

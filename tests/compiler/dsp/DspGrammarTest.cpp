@@ -41,6 +41,8 @@ TEST(DspGrammar, AcceptsAndRejectsTheLanguage) {
       {"hop(16) { out = 1; }", true},
       {"hop(12) { out = 1; }", false},
       {"hop(16x) { out = 1; }", false},
+      {"hop(1) { out = 1; }", false},
+      {"hop(3) { out = 1; }", false},
       {"hop(8192) { hop(2) { out = 1; } }", true},
       // loop counts: a literal in bounds, else an expression
       {"loop(4) { x = x + 1; }", true},

@@ -1,20 +1,16 @@
 // The assembler text of the operators and functions: comparisons, shifts, "%", "^", floor, ceil,
 // the logarithms, min and max, casts and the array index range check, each against the exact
-// lines it must write; every text that translates must also assemble for both targets. Folds
-// of constants against python.
+// lines it must write; every text that translates must also assemble for both targets. (The
+// folds of constants are checked against python with the other generators' folds.)
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "compiler/dsp/DspTranslator.h"
 #include "tests/support/DspText.h"
-#include "tests/support/RunShell.h"
 
 namespace {
 
@@ -178,7 +174,9 @@ TEST(DspOperatorText, WritesTheLinesOfEachConstruct) {
   for (const Fragment& c : cases) {
     const std::string out = Translate(c.dsp);
     EXPECT_NE(out.find(c.lines), std::string::npos) << c.dsp << "\n--- got:\n" << out << "--- want:\n" << c.lines;
-    if (c.absent) EXPECT_EQ(out.find(c.absent), std::string::npos) << c.dsp << "\n" << out;
+    if (c.absent) {
+      EXPECT_EQ(out.find(c.absent), std::string::npos) << c.dsp << "\n" << out;
+    }
     EXPECT_EQ(AssemblerError(c.dsp), "") << c.dsp;
   }
 }
@@ -245,83 +243,6 @@ TEST(DspOperatorText, ArrayIndexRangeCheck) {
   CDspTranslator none;
   none.PushOperand(StackItem::Const(DSP_FLOAT, 1));
   EXPECT_THROW(none.AddArrayIndexLimiting(0, "nothing"), wb::DspTranslationError);
-}
-
-// Folds of constants against python's arithmetic on the same doubles. Each row runs one fold on
-// a fresh translator and prints the result's 64-bit pattern; python prints the pattern it
-// computes from the row's expression.
-TEST(DspOperatorText, FoldsAsPythonComputes) {
-  const struct {
-    char kind;  // 'b' binary operator, 'c' comparison, 'f' one-operand function, 't' max/min
-    int code;   // the operator character, predicate or function code
-    double a, b;
-    const char* python;  // the value or pattern, with a and b bound
-  } rows[] = {
-      {'b', '>', 8, 1, "i32(u32(a) >> (int(b) & 31))"},
-      {'b', '}', -8, 1, "int(a) >> (int(b) & 31)"},
-      {'b', '>', -8, 1, "i32(u32(a) >> (int(b) & 31))"},
-      {'b', '<', 3, 33, "i32(u32(a) << (int(b) & 31))"},
-      {'b', '&', 6, 3, "frombits(bits(a) & bits(b))"},
-      {'b', '|', 6, 3, "frombits(bits(a) | bits(b))"},
-      {'b', '~', 6, 3, "frombits(bits(a) ^ bits(b))"},
-      {'b', '%', -7, 3, "math.fmod(a, b)"},
-      {'b', '^', 2, 10, "a ** b"},
-      {'b', '/', 1, 3, "a / b"},
-      {'c', 1, 1, 2, "ALL if a < b else 0.0"},
-      {'c', 6, 1, 2, "ALL if a > b else 0.0"},
-      {'c', 4, NAN, 1, "ALL if a != b else 0.0"},
-      {'c', 5, NAN, 1, "ALL if a >= b else 0.0"},
-      {'t', 18, 3, 5, "max(a, b)"},
-      {'t', 19, NAN, 1, "b if b < a else a"},
-      {'f', 1, 0.25, 0, "math.sin(a * 6.283185307179586)"},
-      {'f', 7, -0.5, 0, "float(math.floor(a))"},
-      {'f', 8, -0.5, 0, "0.0"},
-      {'f', 8, 2.5, 0, "float(math.ceil(a))"},
-      {'f', 7, 1e300, 0, "a"},
-      {'f', 12, 1000, 0, "math.log10(a)"},
-      {'f', 13, 8, 0, "math.log2(a)"},
-      {'f', 14, 10, 0, "math.log(a)"},
-  };
-  std::string script =
-      "import math, struct\n"
-      "ALL = struct.unpack('<d', b'\\xff' * 8)[0]\n"
-      "def bits(v): return struct.unpack('<Q', struct.pack('<d', v))[0]\n"
-      "def frombits(q): return struct.unpack('<d', struct.pack('<Q', q))[0]\n"
-      "def u32(v): return int(v) & 0xffffffff\n"
-      "def i32(v): return v - (1 << 32) if v >= (1 << 31) else v\n";
-  std::string folded;
-  for (const auto& r : rows) {
-    CDspTranslator t;
-    t.PushOperand(StackItem::Const(DSP_DOUBLE, r.a));
-    if (r.kind != 'f') t.PushOperand(StackItem::Const(DSP_DOUBLE, r.b));
-    bool done = false;
-    if (r.kind == 'b') done = t.FoldBinaryOperation(static_cast<char>(r.code));
-    if (r.kind == 'c') done = t.FoldComparison(r.code);
-    if (r.kind == 't') done = t.FoldTwoOperandFunction(r.code);
-    if (r.kind == 'f') done = t.FoldSingleOperandFunction(r.code);
-    ASSERT_TRUE(done);
-    ASSERT_EQ(t.Stack().size(), 1u);
-    EXPECT_EQ(t.CodeBody(), " -> optimized out");
-    folded += FormatString("%016llx\n", static_cast<unsigned long long>(std::bit_cast<uint64_t>(t.Operand(0).constant)))
-                  .str();
-    script += FormatString("a, b = frombits(0x%016llx), frombits(0x%016llx)\nprint('%%016x' %% bits(float(%s)))\n",
-                           static_cast<unsigned long long>(std::bit_cast<uint64_t>(r.a)),
-                           static_cast<unsigned long long>(std::bit_cast<uint64_t>(r.b)), r.python)
-                  .str();
-  }
-  const std::string path = testing::TempDir() + "/wb_folds_" + std::to_string(getpid()) + ".py";
-  std::ofstream(path) << script;
-  const wb::test::ShellResult py = wb::test::RunShell("/usr/bin/python3 " + path);
-  EXPECT_EQ(py.out, folded);
-
-  // Codes outside the tables are internal errors.
-  CDspTranslator t;
-  t.PushOperand(StackItem::Const(DSP_DOUBLE, 1));
-  t.PushOperand(StackItem::Const(DSP_DOUBLE, 2));
-  EXPECT_THROW(t.FoldComparison(3), wb::DspTranslationError);
-  EXPECT_THROW(t.FoldTwoOperandFunction(17), wb::DspTranslationError);
-  EXPECT_THROW(t.FoldSingleOperandFunction(18), wb::DspTranslationError);
-  EXPECT_THROW(t.FoldBinaryOperation('!'), wb::DspTranslationError);
 }
 
 }  // namespace
