@@ -51,6 +51,7 @@ CSynth::~CSynth() {
     m_rootModule = nullptr;
     m_currentModule = nullptr;
     m_hostAudioOutput = nullptr;
+    m_hostAudioInput = nullptr;
     m_directSoundOutput = nullptr;
     // LATER(sequencer): the sequencer is detached and deleted here.
   }

@@ -36,6 +36,7 @@
 #include "engine/ListenerList.h"
 #include "engine/CpuLoad.h"
 #include "engine/MidiDevices.h"
+#include "engine/PlayStateNotifier.h"
 #include "platform/WindowsTimer.h"
 #include "engine/SchematicView.h"
 #include "platform/CString.h"
@@ -48,6 +49,12 @@ class CInst;
 class CInstCustom;
 class CInstMidiVstInput;
 class CInstMidiVstOutput;
+class CConnectorIn;
+class CConnectorOut;
+class CInst;
+class CInstCustom;
+class CInstStreamVstInput;
+class CInstStreamVstOutput;
 class CInstWirelessOut;
 class CLoadProgress;
 class CMonoSoundProcess;
@@ -191,11 +198,15 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // All Sound Off: once per arming, re-initialises the active output's data and runs its init
   // code; false when already done since the last AllowSoundReset.
   bool ResetAllSound();
-  void AllowSoundReset() { m_soundResetDone.store(false, std::memory_order_relaxed); }
-  // Host transport as the render loop sees it. LATER(transport): the play-state notifier and the
-  // host transport values.
-  bool IsTransportPlaying() const { return m_transportPlaying.load(std::memory_order_relaxed); }
-  void AdvanceTransport() {}
+  void AllowSoundReset() { m_playState.m_resetDone.store(false, std::memory_order_relaxed); }
+  // Host transport as the render loop sees it: the play-state notifier's flag; every sample
+  // rendered while playing advances the process-wide position by the beats per sample.
+  bool IsTransportPlaying() const { return m_playState.IsPlaying(); }
+  void AdvanceTransport();
+  // tempo / (sample rate * 60), stored by the plug-in once per block.
+  void SetBeatsPerSample(double beats) { m_beatsPerSample = beats; }
+  double GetBeatsPerSample() const { return m_beatsPerSample; }
+  CPlayStateNotifier& GetPlayStateNotifier() { return m_playState; }
   // Stream lists that the render paths walk: changed under the global engine mutex.
   void AddBufferedInput(IBufferedInput* input);
   void RemoveBufferedInput(IBufferedInput* input);
@@ -306,6 +317,29 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void ReportMidiSendFailure();
   // The constructor fills the slots from the device lists.
   void InitMidiSlots();
+  // --- host audio components (SynthHost.cpp) ---
+  // The host audio input and output register under the global engine mutex; Forget clears the
+  // pointer only when it is the given component.
+  void SetHostAudioInput(CInstStreamVstInput* input);
+  void ForgetHostAudioInput(CInstStreamVstInput* input);
+  void ForgetHostAudioOutput(IAudioOutputProcessing* output);
+  CInstStreamVstInput* GetHostAudioInput() const { return m_hostAudioInput; }
+  // The host audio output component; null when none (or another kind of output registered).
+  CInstStreamVstOutput* GetHostAudioOutputComponent() const;
+  // Links a connector of a component in the root module to a new channel of the host audio input
+  // (made at (1, 10) in the root module when there is none) or output (made at (200, 10)); the
+  // channel is labelled with the name. False when the component cannot be made or linked.
+  bool LinkHostAudioInput(CConnectorIn* connector, const CString& name);
+  bool LinkHostAudioOutput(CConnectorOut* connector, const CString& name);
+  // The plug-in's linking of its top module: every Mono input to a host audio input channel,
+  // every Mono output from a host audio output channel, labelled with the connector's label.
+  void LinkTopModuleToHost(CInstCustom* top);
+  // Channel counts (0 without the component) and names: the trimmed label of the channel's
+  // connector, else "In%d" / "Out%d" with the 1-based index.
+  int GetHostInputChannelCount() const;
+  int GetHostOutputChannelCount() const;
+  CString GetHostInputChannelName(int index) const;
+  CString GetHostOutputChannelName(int index) const;
 
   // --- members the component model reads and writes (names after the engine's data model) ---
   CString m_schematicPath;
@@ -352,6 +386,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   std::atomic<int> m_engineOffCount{0};
   // The audio outputs (borrowed): the plug-in's host output, the DirectSound output.
   IAudioOutputProcessing* m_hostAudioOutput = nullptr;
+  // The host audio input (borrowed), handed the host's input channels at every block.
+  CInstStreamVstInput* m_hostAudioInput = nullptr;
   IAudioOutputProcessing* m_directSoundOutput = nullptr;
   // The wireless outputs of the schematic (borrowed), in the order they joined.
   std::vector<CInstWirelessOut*> m_wirelessOuts;
@@ -364,9 +400,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   bool m_audioCompiled = false;
   // The transport position in samples, advanced per rendered sample while the host plays.
   std::atomic<int> m_playPosition{0};
-  std::atomic<bool> m_transportPlaying{false};
   double m_beatsPerSample = 0.0;
-  std::atomic<bool> m_soundResetDone{false};
+  CPlayStateNotifier m_playState;
   CCpuLoad m_loadMeter;
   CString m_crashText;
   // Walked by the render paths: changed and walked under the global engine mutex.

@@ -135,10 +135,10 @@ void CSynth::ApplyChanges(bool recompile, bool relinkWireless, bool refresh) {
 }
 
 bool CSynth::ResetAllSound() {
-  if (m_soundResetDone.load(std::memory_order_relaxed)) return false;
+  if (m_playState.m_resetDone.load(std::memory_order_relaxed)) return false;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    // LATER(transport): the play-state notifier resets its listeners.
+    m_playState.ResetListeners();
     ResetVoiceManagers();
     if (IAudioOutputProcessing* output = GetAudioOutput()) {
       const DWORD passId = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -146,7 +146,7 @@ bool CSynth::ResetAllSound() {
       output->RunInitCode();
     }
   }
-  m_soundResetDone.store(true, std::memory_order_relaxed);
+  m_playState.m_resetDone.store(true, std::memory_order_relaxed);
   return true;
 }
 

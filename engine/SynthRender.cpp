@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/stream/InstStreamVstInput.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
@@ -27,14 +28,19 @@ void ZeroHostBuffers(void* const* outputs, int channels, int first, int count, b
 }
 }  // namespace
 
-// LATER(host audio): the host audio input is handed the input channels and the block's range
-// before the render (PrepareHostInput).
+// The host audio input is handed the input channels and the block's range first; its code reads
+// 32-bit float samples, so a double-precision block gives it no input (silence in, the values of
+// the last block stay).
 void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int offset, int count, bool replace,
                           bool doublePrecision) {
-  (void)inputs;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  if (IsClosing()) return;
+  if (m_hostAudioInput) {
+    const float* const* channels = doublePrecision ? nullptr : reinterpret_cast<const float* const*>(inputs);
+    m_hostAudioInput->PrepareHostInput(channels, offset, count);
+  }
   IAudioOutputProcessing* output = m_hostAudioOutput;
-  if (!output || IsClosing()) return;
+  if (!output) return;
   if (m_engineOffCount.load(std::memory_order_relaxed) != 0 || !output->IsCodeReady()) {
     ZeroHostBuffers(outputs, output->GetChannelCount(), offset, count, doublePrecision);
     return;

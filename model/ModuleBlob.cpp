@@ -12,7 +12,8 @@
 
 namespace wb {
 
-std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth* synth, WORD* headerTypeId) {
+std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth* synth, WORD* headerTypeId,
+                                            CInstCustom* parent) {
   if (bytes.size() < 8) throw std::runtime_error("Module Load: the data is too short for a module header");
   const unsigned version = bytes[4] | (bytes[5] << 8);
   if (headerTypeId) *headerTypeId = static_cast<WORD>(bytes[6] | (bytes[7] << 8));
@@ -24,7 +25,7 @@ std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth*
   DWORD byteCount = 0;
   WORD skipped = 0;
   ar >> byteCount >> skipped >> skipped;
-  auto module = std::make_unique<CInstCustom>(1, nullptr, Gdiplus::PointF(0, 0), synth);
+  auto module = std::make_unique<CInstCustom>(1, parent, Gdiplus::PointF(0, 0), synth);
   module->Load(ar, static_cast<int>(version));
   if (synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped()) return module;  // ended early
   // Whatever the record did not read is damage, not padding.

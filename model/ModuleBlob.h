@@ -15,12 +15,13 @@ class CSynth;
 
 namespace wb {
 
-// Reads a blob into a new root module (no parent, the given engine or none); the header's type id
-// goes to *headerTypeId when asked for. Throws std::runtime_error for a blob too short for its
+// Reads a blob into a new module (with the parent, or none for a root; the given engine or none);
+// the header's type id goes to *headerTypeId when asked for. The module is not added to the
+// parent's contents. Throws std::runtime_error for a blob too short for its
 // header, a file version above the current one, and bytes left over; the archive's exception for
 // a short body; and the errors of the module record.
 std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth* synth = nullptr,
-                                            WORD* headerTypeId = nullptr);
+                                            WORD* headerTypeId = nullptr, CInstCustom* parent = nullptr);
 // The blob of a module at the current file version, with the type id of the header (a blob read
 // with another value keeps it when it is written again).
 std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId = 1);

@@ -1,0 +1,68 @@
+// The host transport values: tempo, project position, bar start, time signature, offline and
+// playing, as the host reports them block by block. They are process-wide, shared by every engine
+// of the process, each kept as a 64-bit float and as a 32-bit copy that compiled stream code reads
+// through host pointers. Offline and playing hold the all-ones bit pattern for true, 0 for false.
+//
+// A setter raises the value's dirty flag when the value changes; NotifyHostTimeListeners, once per
+// host block, tells the listeners of every dirty value in one pass, all with the same sequence
+// number (a new trigger id of the first listener's engine that has one). The setters and the pass
+// run on the audio thread; the listener lists are guarded so that components may join and leave
+// from the UI thread meanwhile.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+class CSynth;
+
+enum HostValue : int {
+  HOST_TEMPO = 0,
+  HOST_POSITION = 1,
+  HOST_BAR_START = 2,
+  HOST_TIME_SIG_NUMERATOR = 3,
+  HOST_TIME_SIG_DENOMINATOR = 4,
+  HOST_OFFLINE = 5,
+  HOST_PLAYING = 6,
+  HOST_VALUE_COUNT = 7,
+};
+
+// A follower of host values. The destructor leaves every list it joined.
+class IPlaybackInfoListener {
+ public:
+  explicit IPlaybackInfoListener(CSynth* engine) : m_playbackSynth(engine) {}
+  virtual ~IPlaybackInfoListener();
+  IPlaybackInfoListener(const IPlaybackInfoListener&) = delete;
+  IPlaybackInfoListener& operator=(const IPlaybackInfoListener&) = delete;
+
+  virtual void OnHostValueChanged(int valueIndex, int sequenceNumber) = 0;
+
+  CSynth* m_playbackSynth;
+};
+
+void SetHostTempo(double bpm);
+void SetHostProjectTime(double beats);
+void SetHostBarStart(double beats);
+void SetHostTimeSigNumerator(double numerator);
+void SetHostTimeSigDenominator(double denominator);
+// Sets the position and the start of its bar (a bar is numerator / denominator * 4 beats).
+void SetHostPositionAndBar(double beats);
+void SetHostOffline(bool offline);
+void SetHostPlaying(bool playing);
+// One sample's worth of beats while the host plays: the position and its bar start move on.
+void AdvanceTransport(double beats);
+// The notification pass (see above).
+void NotifyHostTimeListeners();
+// Joins the list of a value (not twice); leaves its first occurrence. Indexes outside 0..6 are
+// ignored.
+void AddHostTimeListener(int valueIndex, IPlaybackInfoListener* listener);
+void RemoveHostTimeListener(int valueIndex, IPlaybackInfoListener* listener);
+
+namespace wb {
+// The values as stored (offline and playing as bit patterns: test with IsHostFlagSet).
+double GetHostValue(int valueIndex);
+bool IsHostFlagSet(int valueIndex);
+bool IsHostValueDirty(int valueIndex);
+// The 32-bit copies, in index order: the address compiled code binds.
+const float* GetHostValueFloats();
+// Back to the initial values, flags clear, lists kept (tests and a fresh start).
+void ResetHostTransport();
+}  // namespace wb

@@ -1,0 +1,112 @@
+// The engine's side of the host audio components: their registration, the linking of the top
+// module's pins to host channels, and the channel names the plug-in shows its host.
+#include <memory>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
+#include "components/stream/InstStreamVstInput.h"
+#include "components/stream/InstStreamVstOutput.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/HostTransport.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+
+namespace {
+
+constexpr int kHostAudioInputType = 207;
+constexpr int kHostAudioOutputType = 332;
+const float kHostInputPosition[2] = {1.0f, 10.0f};
+const float kHostOutputPosition[2] = {200.0f, 10.0f};
+
+CString ChannelName(const CConnectorBase* connector, const char* fallback, int index) {
+  CString name = connector ? connector->GetLabel() : CString();
+  name.Trim();
+  if (name.IsEmpty()) name = FormatString(fallback, index + 1);
+  return name;
+}
+
+// Makes a component of the kind in the root module and adds it there; null when it cannot be made.
+CInst* MakeInRoot(CInstCustom* root, int typeId, const float* position) {
+  if (!root) return nullptr;
+  std::unique_ptr<CInst> component(CreateComponent(typeId, root, position));
+  if (!component) return nullptr;
+  root->GetContents()->AddComponent(component.get());
+  return component.release();
+}
+
+}  // namespace
+
+void CSynth::AdvanceTransport() { ::AdvanceTransport(m_beatsPerSample); }
+
+void CSynth::SetHostAudioInput(CInstStreamVstInput* input) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_hostAudioInput = input;
+}
+
+void CSynth::ForgetHostAudioInput(CInstStreamVstInput* input) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  if (m_hostAudioInput == input) m_hostAudioInput = nullptr;
+}
+
+void CSynth::ForgetHostAudioOutput(IAudioOutputProcessing* output) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  if (m_hostAudioOutput == output) m_hostAudioOutput = nullptr;
+}
+
+CInstStreamVstOutput* CSynth::GetHostAudioOutputComponent() const {
+  return dynamic_cast<CInstStreamVstOutput*>(m_hostAudioOutput);
+}
+
+bool CSynth::LinkHostAudioInput(CConnectorIn* connector, const CString& name) {
+  if (!connector) return false;
+  if (!m_hostAudioInput) MakeInRoot(m_rootModule, kHostAudioInputType, kHostInputPosition);
+  CInstStreamVstInput* input = m_hostAudioInput;
+  if (!input) return false;
+  CConnectorOut* channel = input->AddChannelOutput();
+  if (!channel) return false;
+  channel->SetLabel(name);
+  return m_rootModule->CreateLink(input, channel->GetIndex(), connector->GetOwner(), connector->GetIndex()) != nullptr;
+}
+
+bool CSynth::LinkHostAudioOutput(CConnectorOut* connector, const CString& name) {
+  if (!connector) return false;
+  if (!GetHostAudioOutputComponent()) MakeInRoot(m_rootModule, kHostAudioOutputType, kHostOutputPosition);
+  CInstStreamVstOutput* output = GetHostAudioOutputComponent();
+  if (!output) return false;
+  CConnectorIn* channel = output->AddChannelInput();
+  if (!channel) return false;
+  channel->SetLabel(name);
+  return m_rootModule->CreateLink(connector->GetOwner(), connector->GetIndex(), output, channel->GetIndex()) != nullptr;
+}
+
+void CSynth::LinkTopModuleToHost(CInstCustom* top) {
+  if (!top) return;
+  for (CConnectorIn* input : top->GetInputs()) {
+    if (input->GetType() == ConnectorTypes::Mono) LinkHostAudioInput(input, input->GetLabel());
+    // LATER(host midi): an input of type Midi goes to LinkHostMidiInput (the MIDI routing).
+  }
+  for (CConnectorOut* output : top->GetOutputs()) {
+    if (output->GetType() == ConnectorTypes::Mono) LinkHostAudioOutput(output, output->GetLabel());
+    // LATER(host midi): an output of type Midi goes to LinkHostMidiOutput (the MIDI routing).
+  }
+}
+
+int CSynth::GetHostInputChannelCount() const { return m_hostAudioInput ? m_hostAudioInput->GetOutputCount() : 0; }
+
+int CSynth::GetHostOutputChannelCount() const {
+  const CInstStreamVstOutput* output = GetHostAudioOutputComponent();
+  return output ? output->GetInputCount() : 0;
+}
+
+CString CSynth::GetHostInputChannelName(int index) const {
+  const CConnectorOut* channel = m_hostAudioInput ? m_hostAudioInput->GetOutput(index) : nullptr;
+  return ChannelName(channel, "In%d", index);
+}
+
+CString CSynth::GetHostOutputChannelName(int index) const {
+  const CInstStreamVstOutput* output = GetHostAudioOutputComponent();
+  const CConnectorIn* channel = output ? output->GetInput(index) : nullptr;
+  return ChannelName(channel, "Out%d", index);
+}

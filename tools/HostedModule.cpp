@@ -1,0 +1,64 @@
+// Loading a module file into an engine as the plug-in's top module.
+#include "tools/HostedModule.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+
+namespace wb::tool {
+
+namespace {
+
+// The engine's loading phase for the life of the object, restored on every way out.
+class LoadingPhase {
+ public:
+  explicit LoadingPhase(CSynth& synth) : m_synth(synth) {
+    m_synth.m_loading = true;
+    m_synth.m_collectingAfterLoad = true;
+  }
+  ~LoadingPhase() {
+    m_synth.m_loading = false;
+    m_synth.m_collectingAfterLoad = false;
+  }
+  LoadingPhase(const LoadingPhase&) = delete;
+  LoadingPhase& operator=(const LoadingPhase&) = delete;
+
+ private:
+  CSynth& m_synth;
+};
+
+}  // namespace
+
+CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  CInstCustom* root = synth.GetRootModule();
+  std::unique_ptr<CInstCustom> top;
+  try {
+    LoadingPhase phase(synth);
+    top = wb::ReadModuleBlob(bytes, &synth, nullptr, root);
+  } catch (const std::exception& e) {
+    synth.m_afterLoadQueue.clear();
+    throw std::runtime_error(path + ": " + e.what());
+  } catch (const CString& text) {
+    synth.m_afterLoadQueue.clear();
+    throw std::runtime_error(path + ": " + text.str());
+  }
+  CInstCustom* module = top.get();
+  root->GetContents()->AddComponent(top.release());
+  synth.RunQueuedAfterLoad();
+  synth.NotifyOpened();
+  synth.LinkTopModuleToHost(module);
+  return module;
+}
+
+}  // namespace wb::tool

@@ -1,0 +1,19 @@
+// A module file loaded the way the plug-in holds its schematic: read into an engine's root module
+// as the top module (as the editor reads a module file, so code components keep their texts),
+// after-load pass run, and its Mono pins linked to the host audio components. Shared by the
+// commands that render or inspect a module as the host would see it.
+#pragma once
+
+#include <string>
+
+class CInstCustom;
+class CSynth;
+
+namespace wb::tool {
+
+// Reads the module blob at `path` into the engine's root module and links its pins to the host
+// components; the caller rebuilds the audio. Throws std::runtime_error naming the file for a file
+// that cannot be read or a blob that does not load.
+CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth);
+
+}  // namespace wb::tool

@@ -1,0 +1,229 @@
+// wirebench render FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate R] [--block N]
+//                       [--frames N]
+// Loads a module file into an engine in run mode 3 as the plug-in holds its schematic (the
+// module is the top module; its Mono inputs and outputs are linked to the host audio components),
+// feeds IN.wav (or silence) through host blocks of the given size and writes the host outputs to
+// OUT.wav as 32-bit float samples. The rate is --rate, else IN.wav's, else 48000; the length is
+// --frames, else IN.wav's, else one second. Input channels beyond the module's inputs are
+// dropped, missing ones are silence.
+//
+// WAV files are read and written with libsndfile, standard MIDI files read with libsmf; only this
+// command uses them.
+// smf.h includes glib.h inside its extern "C" block; glib's C++ parts must come first.
+#include <glib.h>
+#include <smf.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Synth.h"
+#include "model/TimedEventQueue.h"
+#include "platform/RunMode.h"
+#include "tools/Command.h"
+#include "tools/HostedModule.h"
+
+namespace {
+
+struct Options {
+  std::string module;
+  std::string in;
+  std::string out;
+  std::string midi;
+  int rate = 0;
+  int block = 64;
+  long long frames = -1;
+};
+
+constexpr int kDefaultRate = 48000;
+constexpr int kMaxBlock = 1 << 16;
+constexpr int kMaxRate = 1536000;
+
+// A whole positive number within [1, limit]; false otherwise.
+bool ParseCount(const std::string& text, long long limit, long long& value) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::stoll(text);
+  return value >= 1 && value <= limit;
+}
+
+// Parses the arguments; false for wrong usage (the message is in `error`).
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string text;
+    long long n = 0;
+    if (a == "--in") {
+      if (!value(o.in)) return false;
+    } else if (a == "--out") {
+      if (!value(o.out)) return false;
+    } else if (a == "--midi") {
+      if (!value(o.midi)) return false;
+    } else if (a == "--rate" || a == "--block" || a == "--frames") {
+      if (!value(text)) return false;
+      const long long limit = a == "--rate" ? kMaxRate : a == "--block" ? kMaxBlock : (1LL << 31) - 1;
+      if (!ParseCount(text, limit, n)) {
+        error = a + " takes a whole number from 1 to " + std::to_string(limit);
+        return false;
+      }
+      if (a == "--rate") o.rate = static_cast<int>(n);
+      if (a == "--block") o.block = static_cast<int>(n);
+      if (a == "--frames") o.frames = n;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (o.module.empty()) {
+      o.module = a;
+    } else {
+      error = "more than one module file";
+      return false;
+    }
+  }
+  if (o.module.empty()) error = "no module file";
+  return error.empty();
+}
+
+struct SndFileCloser {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
+
+// The samples of a WAV file, one vector per channel.
+struct Audio {
+  int rate = 0;
+  std::vector<std::vector<float>> channels;
+  long long frames = 0;
+};
+
+Audio ReadWav(const std::string& path) {
+  SF_INFO info{};
+  SndFile file(sf_open(path.c_str(), SFM_READ, &info));
+  if (!file) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
+  if (info.channels < 1 || info.frames < 0 || info.frames > (1LL << 31) - 1)
+    throw std::runtime_error("cannot read " + path + ": unsupported channel count or length");
+  std::vector<float> interleaved(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+  const sf_count_t read = sf_readf_float(file.get(), interleaved.data(), info.frames);
+  if (read != info.frames) throw std::runtime_error("cannot read " + path + ": the file ends early");
+  Audio audio;
+  audio.rate = info.samplerate;
+  audio.frames = info.frames;
+  audio.channels.assign(static_cast<size_t>(info.channels), std::vector<float>(static_cast<size_t>(info.frames)));
+  for (sf_count_t f = 0; f < info.frames; ++f)
+    for (int c = 0; c < info.channels; ++c)
+      audio.channels[static_cast<size_t>(c)][static_cast<size_t>(f)] = interleaved[static_cast<size_t>(f * info.channels + c)];
+  return audio;
+}
+
+void WriteWav(const std::string& path, const std::vector<std::vector<float>>& channels, int rate, long long frames) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = static_cast<int>(channels.size());
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SndFile file(sf_open(path.c_str(), SFM_WRITE, &info));
+  if (!file) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+  std::vector<float> interleaved(static_cast<size_t>(frames) * channels.size());
+  for (long long f = 0; f < frames; ++f)
+    for (size_t c = 0; c < channels.size(); ++c) interleaved[static_cast<size_t>(f) * channels.size() + c] = channels[c][static_cast<size_t>(f)];
+  if (sf_writef_float(file.get(), interleaved.data(), frames) != frames)
+    throw std::runtime_error("cannot write " + path + ": " + sf_strerror(file.get()));
+}
+
+// Checks that a standard MIDI file reads. The library's own complaints are kept quiet: the
+// command says what failed in one line of its own.
+void CheckMidiFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char magic[4] = {};
+  if (!file) throw std::runtime_error("cannot read " + path);
+  if (!file.read(magic, 4) || std::string(magic, 4) != "MThd")
+    throw std::runtime_error("cannot read " + path + ": not a standard MIDI file");
+  g_log_set_handler("libsmf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                    [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  smf_t* smf = smf_load(path.c_str());
+  if (!smf) throw std::runtime_error("cannot read " + path + ": not a standard MIDI file");
+  smf_delete(smf);
+}
+
+int Render(const Options& o) {
+  Audio input;
+  if (!o.in.empty()) input = ReadWav(o.in);
+  if (!o.midi.empty()) {
+    CheckMidiFile(o.midi);
+    // LATER(host midi): the file's events go to the engine's host MIDI input at their samples.
+    throw std::runtime_error("--midi: host MIDI input is not built yet");
+  }
+  const int rate = o.rate ? o.rate : input.rate ? input.rate : kDefaultRate;
+  const long long frames = o.frames >= 0 ? o.frames : !o.in.empty() ? input.frames : rate;
+
+  wb::ScopedRunMode mode(3);
+  CSynth synth;
+  synth.GetEventQueue()->StopTimer();
+  wb::tool::LoadHostedModule(o.module, synth);
+  synth.SetSampleRate(static_cast<float>(rate));
+  synth.RebuildAudio();
+
+  const int inCount = synth.GetHostInputChannelCount();
+  const int outCount = synth.GetHostOutputChannelCount();
+  if (outCount == 0) throw std::runtime_error(o.module + ": the module has no Mono output to render");
+  // The host's buffers for one block, as a host hands them over.
+  const size_t block = static_cast<size_t>(o.block);
+  std::vector<std::vector<float>> inBlock(static_cast<size_t>(std::max(inCount, 1)), std::vector<float>(block));
+  std::vector<std::vector<float>> outBlock(static_cast<size_t>(outCount), std::vector<float>(block));
+  std::vector<const void*> inPointers;
+  std::vector<void*> outPointers;
+  for (auto& b : inBlock) inPointers.push_back(b.data());
+  for (auto& b : outBlock) outPointers.push_back(b.data());
+  std::vector<std::vector<float>> rendered(static_cast<size_t>(outCount), std::vector<float>(static_cast<size_t>(frames)));
+
+  for (long long position = 0; position < frames; position += o.block) {
+    const int n = static_cast<int>(std::min<long long>(o.block, frames - position));
+    for (size_t c = 0; c < inBlock.size(); ++c) {
+      const std::vector<float>* source = c < input.channels.size() ? &input.channels[c] : nullptr;
+      for (int i = 0; i < n; ++i) {
+        const long long f = position + i;
+        inBlock[c][static_cast<size_t>(i)] = source && f < input.frames ? (*source)[static_cast<size_t>(f)] : 0.0f;
+      }
+    }
+    synth.ProcessBlock(inPointers.data(), outPointers.data(), 0, n);
+    for (size_t c = 0; c < outBlock.size(); ++c)
+      std::copy_n(outBlock[c].begin(), n, rendered[c].begin() + position);
+  }
+  if (!o.out.empty()) WriteWav(o.out, rendered, rate, frames);
+  std::printf("rendered %lld frames at %d Hz: %d input channels, %d output channels\n", frames, rate, inCount, outCount);
+  return 0;
+}
+
+int RunRender(const std::vector<std::string>& args) {
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, o, error)) {
+    std::fprintf(stderr, "wirebench render: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "usage: wirebench render FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] "
+                 "[--block 64] [--frames N]\n");
+    return 2;
+  }
+  try {
+    return Render(o);
+  } catch (const std::exception& e) {
+    return wb::tool::Fail(e.what());
+  }
+}
+
+}  // namespace
+
+WB_COMMAND("render", "FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] [--block 64] [--frames N]",
+           "render a module as the plug-in would: IN.wav through its Mono pins into OUT.wav (32-bit float)",
+           RunRender);
