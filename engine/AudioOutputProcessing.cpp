@@ -52,23 +52,36 @@ CMonoSoundProcess* IAudioOutputProcessing::ResetChannelMasks() {
   return m_mainSoundProcess;
 }
 
+namespace {
+const char* const kStageSlotNames[4] = {"stage slot 0", "stage slot 1", "stage slot 2", "stage slot 3"};
+}  // namespace
+
 bool IAudioOutputProcessing::LinkCode(DWORD passId, const int* stages, int stageCount, wb::CodeBuffer& buffer,
-                                      int capacity) {
+                                      int capacity, std::vector<CodePiece>& pieces) {
   CInst* component = GetComponent();
   CSynth* synth = component->GetSynth();
   m_staging.assign(static_cast<size_t>(std::max(capacity, 1)), 0);
   BYTE* staging = m_staging.data();
   staging[0] = 0xC3;  // ret: an empty buffer is a harmless function
   int position = 0;
+  pieces.clear();
+  auto piece = [&](const char* name, auto&& link) {
+    const int start = position;
+    link();
+    pieces.push_back({name, start, position - start});
+  };
   {
     wb::CodeLinkScope scope(staging, capacity);
-    CopyBuiltinSnippetStage(wb::kSnippetPrologue, staging, position);
+    piece("prologue", [&] { CopyBuiltinSnippetStage(wb::kSnippetPrologue, staging, position); });
     for (int s = 0; s < stageCount; ++s) {
-      for (CConnectorIn* input : component->GetInputs()) input->R2L_Compile(passId, stages[s], staging, position);
-      synth->CompileStreamEndPoints(passId, stages[s], staging, position);
+      piece(kStageSlotNames[stages[s] & 3], [&] {
+        for (CConnectorIn* input : component->GetInputs()) input->R2L_Compile(passId, stages[s], staging, position);
+        synth->CompileStreamEndPoints(passId, stages[s], staging, position);
+      });
     }
-    if (RunMode() == 0) CopyBuiltinSnippetStage(wb::kSnippetStreamProbe, staging, position);
-    CopyBuiltinSnippetStage(wb::kSnippetEpilogue, staging, position);
+    if (RunMode() == 0)
+      piece("stream probe", [&] { CopyBuiltinSnippetStage(wb::kSnippetStreamProbe, staging, position); });
+    piece("epilogue", [&] { CopyBuiltinSnippetStage(wb::kSnippetEpilogue, staging, position); });
   }
   if (position > capacity) return false;
   return wb::AssignCodeBuffer(buffer, staging, position);
@@ -82,12 +95,12 @@ void IAudioOutputProcessing::GenerateCode(DWORD passId) {
   static const int kSampleStages[] = {2, 1, 3};
   static const int kInitStages[] = {0};
   // Code that does not fit is not run: the output stays silent until the next rebuild.
-  if (!LinkCode(passId, kSampleStages, 3, m_sampleCode, capacity)) {
+  if (!LinkCode(passId, kSampleStages, 3, m_sampleCode, capacity, m_samplePieces)) {
     m_sampleCode = wb::CodeBuffer();
     synth->PostUserMessage(kSampleCodeTooLarge);
     return;
   }
-  if (!LinkCode(passId, kInitStages, 1, m_initCode, capacity)) {
+  if (!LinkCode(passId, kInitStages, 1, m_initCode, capacity, m_initPieces)) {
     m_initCode = wb::CodeBuffer();
     synth->PostUserMessage(kInitCodeTooLarge);
     return;

@@ -81,6 +81,15 @@ class IAudioOutputProcessing {
   // Inspection (tests, listings).
   const wb::CodeBuffer& GetSampleCode() const { return m_sampleCode; }
   const wb::CodeBuffer& GetInitCode() const { return m_initCode; }
+  // The pieces of a linked buffer in link order: what each holds ("prologue", "stage slot 2" ...),
+  // where it starts and its size in bytes.
+  struct CodePiece {
+    const char* name;
+    int start;
+    int size;
+  };
+  const std::vector<CodePiece>& GetSamplePieces() const { return m_samplePieces; }
+  const std::vector<CodePiece>& GetInitPieces() const { return m_initPieces; }
 
   // The sample counter wraps back by this much at the end of a Process call that passed it.
   static constexpr int kCounterWrap = 1000000000;
@@ -97,9 +106,12 @@ class IAudioOutputProcessing {
  private:
   // Links the stages of every input and end point between the prologue and the epilogue into
   // `buffer`; false (buffer untouched) when the code does not fit `capacity`.
-  bool LinkCode(DWORD passId, const int* stages, int stageCount, wb::CodeBuffer& buffer, int capacity);
+  bool LinkCode(DWORD passId, const int* stages, int stageCount, wb::CodeBuffer& buffer, int capacity,
+                std::vector<CodePiece>& pieces);
 
   std::vector<BYTE> m_staging;
+  std::vector<CodePiece> m_samplePieces;
+  std::vector<CodePiece> m_initPieces;
 };
 
 namespace wb {

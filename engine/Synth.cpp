@@ -23,6 +23,9 @@ CSynth::CSynth(bool eventTimer) {
   m_eventQueue = new CTimedEventQueue(this, eventTimer);
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
   m_currentModule = m_rootModule;
+  // A plug-in shows no editor until its host opens one.
+  const int mode = RunMode();
+  m_editorOpen = mode < 2 || mode > 3;
   // Finds no audio output yet and does nothing.
   RebuildAudio();
   // In the editing environment the engine's UI duties run every 100 ms on the thread that made

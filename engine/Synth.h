@@ -55,6 +55,9 @@ class CInst;
 class CInstCustom;
 class CInstStreamVstInput;
 class CInstStreamVstOutput;
+class CInstGoalProgress;
+class CInstVSTEditorOpen;
+class ITeachingGoal;
 class CInstWirelessOut;
 class CLoadProgress;
 class CMonoSoundProcess;
@@ -158,8 +161,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void UpdateVoiceAllocations();
   // A device stream started (true) or stopped (false): the event queue's audio-driven flag.
   void SetDeviceStreamRunning(bool running);
-  // Stores the rate and tells the sample-rate listeners.
-  void SetSampleRate(float sampleRate);
 
   // --- wireless outputs (SynthWireless.cpp) ---
   // Appends the output; outside the reading of an embedded schematic not a second time.
@@ -341,6 +342,47 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CString GetHostInputChannelName(int index) const;
   CString GetHostOutputChannelName(int index) const;
 
+  // --- engine services (SynthServices.cpp) ---
+  // Group ids (1 to 0x7FFE) by which the editor keeps copies of a module in step: a fresh engine
+  // hands out 1, 2, 3 ...; after 0x7FFE it searches for ids no module of the tree carries (0 when
+  // none is free). Modules hold one reference to their id while they are in the schematic.
+  static constexpr short kMaxSyncId = 0x7FFE;
+  short NewSyncId();
+  void AddSyncIdRef(short id);
+  // True while the id is still referenced; false (and erased) at the last release, and for an id
+  // not in the table.
+  bool ReleaseSyncIdRef(short id);
+  int GetSyncIdCount(short id) const;
+  void ReleaseAllSyncIds();
+  // Teaching goals (not twice) and the progress component that counts them; the progress
+  // recounts on every change except while loading.
+  void AddTeachingGoal(ITeachingGoal* goal);
+  void RemoveTeachingGoal(ITeachingGoal* goal);
+  void UpdateGoalProgress();
+  void SetGoalProgress(CInstGoalProgress* progress);
+  void ForgetGoalProgress(CInstGoalProgress* progress);
+  int GetTeachingGoalCount() const { return static_cast<int>(m_teachingGoals.size()); }
+  int CountCompletedGoals() const;
+  void ResetGoals();
+  // One line per goal: its label (else "Goal%d", 1-based), and for a completed goal
+  // ", Completed in HH:MM:SS".
+  std::vector<CString> GetGoalReport() const;
+  // The preset managers (borrowed; no duplicate check); false for null.
+  bool AddPresetManager(CInst* manager);
+  bool RemovePresetManager(CInst* manager);
+  // Stores the rate and tells the sample-rate listeners; false, telling nobody, when the rate is
+  // the current one and not forced.
+  bool SetSampleRate(float sampleRate, bool force = false);
+  void SyncSampleRateFromDevice(bool force);
+  // The host opened or closed the editor: on a change, one new trigger id from the counter sent
+  // from output 0 of every editor-open component.
+  void SetEditorOpen(bool open);
+  void AddEditorOpenComponent(CInstVSTEditorOpen* component);
+  void RemoveEditorOpenComponent(CInstVSTEditorOpen* component);
+  // The latency the schematic asks the host for. LATER(plugin): forwarded to the host interface,
+  // which asks the host to restart the component; until it exists nothing happens.
+  void HostSetLatency(int samples) { (void)samples; }
+
   // --- members the component model reads and writes (names after the engine's data model) ---
   CString m_schematicPath;
   bool m_loading = false;               // a whole schematic is being read
@@ -351,7 +393,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CMutex m_arrayCombineLock;    // held while an input combines float or point arrays
   CInstCustom* m_rootModule = nullptr;
   CInstCustom* m_currentModule = nullptr;
-  bool m_editorOpen = true;
+  bool m_editorOpen = true;  // false in a plug-in until its host opens the editor
   std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
   float m_sampleRate = 44100.0f;
   ISchematicView* m_schematicWnd = nullptr;  // borrowed
@@ -388,6 +430,14 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   IAudioOutputProcessing* m_hostAudioOutput = nullptr;
   // The host audio input (borrowed), handed the host's input channels at every block.
   CInstStreamVstInput* m_hostAudioInput = nullptr;
+  // Engine services.
+  short m_nextSyncId = 1;
+  bool m_syncIdsWrapped = false;
+  std::map<short, int> m_syncIdRefs;
+  std::vector<ITeachingGoal*> m_teachingGoals;
+  CInstGoalProgress* m_goalProgress = nullptr;
+  std::vector<CInst*> m_presetManagers;
+  std::vector<CInstVSTEditorOpen*> m_editorOpenComponents;
   IAudioOutputProcessing* m_directSoundOutput = nullptr;
   // The wireless outputs of the schematic (borrowed), in the order they joined.
   std::vector<CInstWirelessOut*> m_wirelessOuts;

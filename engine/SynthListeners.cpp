@@ -79,12 +79,6 @@ bool CSynth::OnKeyUp(UINT virtualKey, UINT repeatCount, UINT flags) {
   return used;
 }
 
-void CSynth::SetSampleRate(float sampleRate) {
-  // LATER(engine): the sequencer's rate and the running outputs' rebuild.
-  m_sampleRate = sampleRate;
-  Listeners<ISampleRateListener>().ForEach([](ISampleRateListener* l) { l->OnSampleRate(); });
-}
-
 void CSynth::NotifyAudioDevicesChanged() {
   Listeners<IAudioDeviceListener>().ForEach([](IAudioDeviceListener* l) { l->OnDeviceListChanged(); });
 }

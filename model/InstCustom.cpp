@@ -78,6 +78,7 @@ CInstCustom::CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF positi
 }
 
 CInstCustom::~CInstCustom() {
+  ReleaseSyncIdReference();
   if (RunMode() == 0 && !IsSynthClosing() && m_synth && m_synth->GetCurrentModule() == this)
     m_synth->SetCurrentModule(nullptr);
   // The module inputs and outputs need not give their outer connectors back one by one: the
@@ -489,20 +490,37 @@ void CInstCustom::UnmarkError(bool alsoParents) {
   }
 }
 
+// The module holds one reference to its id in the engine while it is in the schematic: taken
+// when it is given an id (a load too) or registered again, given back when it loses the id, is
+// unregistered or destroyed.
 void CInstCustom::SetSyncId(short id) {
   if (id == m_syncId) return;
-  m_syncId = id;  // LATER(engine): release the old and reference the new id in the engine
+  ReleaseSyncIdReference();
+  m_syncId = id;
+  TakeSyncIdReference();
+}
+
+void CInstCustom::TakeSyncIdReference() {
+  if (m_syncIdReferenced || m_syncId <= 0 || !m_synth) return;
+  m_synth->AddSyncIdRef(m_syncId);
+  m_syncIdReferenced = true;
+}
+
+void CInstCustom::ReleaseSyncIdReference() {
+  if (!m_syncIdReferenced) return;
+  m_syncIdReferenced = false;
+  if (m_synth && !IsSynthClosing()) m_synth->ReleaseSyncIdRef(m_syncId);
 }
 
 int CInstCustom::GetSyncGroupSize() const {
   if (m_syncId <= 0) return 0;
-  return 1;  // LATER(engine): the engine's reference count of the id
+  return m_synth ? m_synth->GetSyncIdCount(m_syncId) : 1;
 }
 
 bool CInstCustom::IsSynced(CInstCustom* other) {
   if (m_syncId <= 0) return false;
   if (other) return ModuleTreeHasSyncId(m_syncId, other, this);
-  return false;  // LATER(engine): more than one reference of the id in the engine
+  return m_synth && m_synth->GetSyncIdCount(m_syncId) > 1;
 }
 
 void CInstCustom::ReleaseSyncIdsTree() {
@@ -535,12 +553,14 @@ bool CInstCustom::AnyInnerInputOwnStream() const {
 // --- life in the schematic ---
 
 void CInstCustom::Register(CInst*) {
+  TakeSyncIdReference();
   if (RunMode() == 0 && m_synth)
     for (CInst* member : std::vector<CInst*>(m_registerList)) CInst::RegisterIfPresent(member);
   if (m_errorMark && m_parent) m_parent->MarkError();
 }
 
 void CInstCustom::Unregister(CInst*) {
+  ReleaseSyncIdReference();
   if (RunMode() == 0 && m_synth) {
     if (m_synth->GetCurrentModule() == this) m_synth->SetCurrentModule(nullptr);
     for (CInst* member : std::vector<CInst*>(m_registerList)) CInst::UnregisterIfPresent(member);

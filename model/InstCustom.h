@@ -7,7 +7,7 @@
 // module body record, which carries its whole contents.
 //
 // LATER(panels): front and property panels, the built-in panel chains, drawing of the body.
-// LATER(engine): sync-id reference counts in the engine, export options, the host callback.
+// LATER(engine): export options, the host callback.
 #pragma once
 
 #include <vector>
@@ -113,9 +113,10 @@ class CInstCustom : public CInst {
   void UnmarkError(bool alsoParents);
   void SetSyncId(short id);
   short GetSyncId() const { return m_syncId; }
-  // 0 without a group; 1 without an engine. LATER(engine): the engine's count of the id.
+  // 0 without a group; 1 without an engine; else the engine's reference count of the id.
   int GetSyncGroupSize() const;
-  // With another module: whether that module's tree (this one excepted) carries the id.
+  // With another module: whether that module's tree (this one excepted) carries the id; without,
+  // whether another module of the engine holds it.
   bool IsSynced(CInstCustom* other);
   // Sets the sync id of this module and of every module inside to 0.
   void ReleaseSyncIdsTree();
@@ -176,6 +177,9 @@ class CInstCustom : public CInst {
   void LoadBody(CArchive& ar, int fileVersion);
   // Whether any inner input carries a stream kind of its own (the module needs its after-load).
   bool AnyInnerInputOwnStream() const;
+  // The module's one reference to its sync id in the engine.
+  void TakeSyncIdReference();
+  void ReleaseSyncIdReference();
 
   // The module inputs (outer inputs) or outputs (outer outputs) of a side.
   template <ModuleSide S>
@@ -196,6 +200,7 @@ class CInstCustom : public CInst {
   BYTE m_openShiftX = 0;
   BYTE m_openShiftY = 0;
   short m_syncId = 0;
+  bool m_syncIdReferenced = false;  // the engine counts this module's reference to the id
   bool m_propertiesPinned = false;
   bool m_excludedFromExport = false;
   bool m_syncMarkHidden = false;

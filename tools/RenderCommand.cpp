@@ -171,7 +171,7 @@ int Render(const Options& o) {
   CSynth synth;
   synth.GetEventQueue()->StopTimer();
   wb::tool::LoadHostedModule(o.module, synth);
-  synth.SetSampleRate(static_cast<float>(rate));
+  synth.SetSampleRate(static_cast<float>(rate), false);
   synth.RebuildAudio();
 
   const int inCount = synth.GetHostInputChannelCount();

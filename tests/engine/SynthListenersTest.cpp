@@ -64,7 +64,7 @@ const std::vector<ListCase>& Cases() {
       {"keyboard", [](Listener& l) { l.IKeyboardListener::Subscribe(); },
        [](Listener& l) { l.IKeyboardListener::Unsubscribe(); }, [](CSynth& s) { s.OnKeyDown('A', 1, 0); }},
       {"sample rate", [](Listener& l) { l.ISampleRateListener::Subscribe(); },
-       [](Listener& l) { l.ISampleRateListener::Unsubscribe(); }, [](CSynth& s) { s.SetSampleRate(48000.0f); }},
+       [](Listener& l) { l.ISampleRateListener::Unsubscribe(); }, [](CSynth& s) { s.SetSampleRate(48000.0f, true); }},
       {"audio device", [](Listener& l) { l.IAudioDeviceListener::Subscribe(); },
        [](Listener& l) { l.IAudioDeviceListener::Unsubscribe(); }, [](CSynth& s) { s.NotifyAudioDevicesChanged(); }},
       {"MIDI output", [](Listener& l) { l.IMidiOutputListener::Subscribe(); },

@@ -1,0 +1,71 @@
+// The goal-progress component.
+#include "components/logic/InstGoalProgress.h"
+
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "platform/Resources.h"
+
+namespace {
+constexpr UINT kNameId = 0x5761;
+constexpr UINT kDescriptionId = 0x5762;
+}  // namespace
+
+CInstGoalProgress::CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(typeId, parent, position) {
+  if (m_synth) m_synth->SetGoalProgress(this);
+}
+
+CInstGoalProgress::~CInstGoalProgress() {
+  if (m_synth && !m_synth->IsClosing()) m_synth->ForgetGoalProgress(this);
+}
+
+CString CInstGoalProgress::GetName() { return wb::LoadStringResource(kNameId); }
+CString CInstGoalProgress::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
+
+void CInstGoalProgress::Register(CInst*) {
+  if (m_synth) m_synth->SetGoalProgress(this);
+}
+
+void CInstGoalProgress::Unregister(CInst*) {
+  if (m_synth) m_synth->ForgetGoalProgress(this);
+}
+
+void CInstGoalProgress::SendAll() {
+  const DWORD id = NewTriggerId();
+  for (int i = 0; i < 3; ++i)
+    if (CConnectorOut* output = GetOutput(i)) output->SendTrigger(id);
+}
+
+void CInstGoalProgress::Update() {
+  if (m_synth) {
+    m_goalCount = m_synth->GetTeachingGoalCount();
+    m_completedCount = m_synth->CountCompletedGoals();
+  }
+  SendAll();
+}
+
+void CInstGoalProgress::L2R_TriggerId(DWORD, WORD) {
+  m_completedCount = 0;
+  if (m_synth) {
+    m_goalCount = m_synth->GetTeachingGoalCount();
+    m_synth->ResetGoals();
+  }
+  SendAll();
+}
+
+int CInstGoalProgress::R2L_GetInt(DWORD, WORD outIndex) {
+  if (outIndex == 0) return m_goalCount;
+  if (outIndex == 1) return m_completedCount;
+  return 0;
+}
+
+CString CInstGoalProgress::R2L_GetString(DWORD, WORD) {
+  CString report;
+  if (!m_synth) return report;
+  const std::vector<CString> lines = m_synth->GetGoalReport();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) report += "\r\n";
+    report += lines[i];
+  }
+  return report;
+}

@@ -1,0 +1,33 @@
+// The delay-compensation component.
+#include "components/logic/InstVSTDelayCompensation.h"
+
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "platform/Resources.h"
+#include "platform/RunMode.h"
+
+namespace {
+constexpr UINT kNameId = 0x5210;
+constexpr UINT kDescriptionId = 0x5211;
+}  // namespace
+
+CInstVSTDelayCompensation::CInstVSTDelayCompensation(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(typeId, parent, position) {}
+
+CString CInstVSTDelayCompensation::GetName() { return wb::LoadStringResource(kNameId); }
+CString CInstVSTDelayCompensation::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
+
+int CInstVSTDelayCompensation::GetLatency() {
+  if (m_received) return m_latency;
+  CConnectorIn* input = GetInput(0);
+  m_latency = input ? input->GetInt(NewTriggerId()) : 0;
+  return m_latency;
+}
+
+void CInstVSTDelayCompensation::L2R_TriggerId(DWORD triggerId, WORD) {
+  CConnectorIn* input = GetInput(0);
+  m_latency = input ? input->GetInt(triggerId) : 0;
+  m_received = true;
+  const int mode = RunMode();
+  if (mode >= 1 && mode <= 3 && m_synth) m_synth->HostSetLatency(m_latency);
+}

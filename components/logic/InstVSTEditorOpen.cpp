@@ -1,0 +1,42 @@
+// The editor-open component.
+#include "components/logic/InstVSTEditorOpen.h"
+
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "platform/Resources.h"
+#include "platform/RunMode.h"
+
+namespace {
+constexpr UINT kNameId = 0x5517;
+constexpr UINT kDescriptionId = 0x6592;
+}  // namespace
+
+CInstVSTEditorOpen::CInstVSTEditorOpen(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(typeId, parent, position) {
+  if (m_synth) m_synth->AddEditorOpenComponent(this);
+  AddToParentRegisterList();
+  QueueForAfterLoad();
+}
+
+CInstVSTEditorOpen::~CInstVSTEditorOpen() {
+  if (m_synth && !m_synth->IsClosing()) m_synth->RemoveEditorOpenComponent(this);
+}
+
+CString CInstVSTEditorOpen::GetName() { return wb::LoadStringResource(kNameId); }
+CString CInstVSTEditorOpen::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
+
+void CInstVSTEditorOpen::Register(CInst*) {
+  if (m_synth) m_synth->AddEditorOpenComponent(this);
+}
+
+void CInstVSTEditorOpen::Unregister(CInst*) {
+  if (m_synth) m_synth->RemoveEditorOpenComponent(this);
+}
+
+void CInstVSTEditorOpen::AfterLoad() {
+  const int mode = RunMode();
+  if (mode < 2 || mode > 3) return;
+  if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(NewTriggerId());
+}
+
+bool CInstVSTEditorOpen::R2L_GetBoolean(DWORD, WORD) { return m_synth && m_synth->m_editorOpen; }

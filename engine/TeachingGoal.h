@@ -1,0 +1,26 @@
+// ITeachingGoal: what the engine asks of a teaching goal (the goal component of a lesson
+// schematic): its label, whether it is completed, and how long it took. Goals join the engine's
+// list while they are registered; the goal-progress component counts and reports them.
+#pragma once
+
+#include <vector>
+
+#include "platform/CString.h"
+
+class ITeachingGoal {
+ public:
+  virtual ~ITeachingGoal() = default;
+  virtual CString GetGoalLabel() const = 0;
+  virtual bool IsGoalCompleted() const = 0;
+  virtual void SetGoalCompleted(bool completed) = 0;
+  // The seconds the goal took to complete.
+  virtual int GetGoalSeconds() const = 0;
+};
+
+class CArchive;
+
+// The goals listed in a lesson file's goal record, from the archive's start: u16 version (above
+// 5000: minus 5000; below 136: no goals), i32 count, then per goal a string s and an i32 k, as
+// "s,k", with a further i32 m as "s,k,m" when k is 1. An archive shorter than its counts throws
+// the archive's exception.
+std::vector<CString> ReadGoalList(CArchive& ar);

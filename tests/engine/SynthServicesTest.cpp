@@ -1,0 +1,164 @@
+// The engine's services: group ids and their reference counts (modules hold one each), teaching
+// goals with their report, the goal record of lesson files, and the sample-rate change.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/Listener.h"
+#include "engine/Synth.h"
+#include "engine/TeachingGoal.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "model/TimedEventQueue.h"
+#include "platform/Exceptions.h"
+#include "tests/support/ArchiveBytes.h"
+
+namespace {
+
+struct Engine {
+  CSynth synth;
+  Engine() { synth.GetEventQueue()->StopTimer(); }
+  CInstCustom* Module(short syncId) {
+    auto* module = new CInstCustom(1, synth.GetRootModule(), Gdiplus::PointF(0, 0));
+    synth.GetRootModule()->GetContents()->AddComponent(module);
+    module->SetSyncId(syncId);
+    return module;
+  }
+};
+
+TEST(SynthServices, SyncIdsCountUpThenReuseFreeIdsAfterTheWrap) {
+  Engine e;
+  EXPECT_EQ(e.synth.NewSyncId(), 1);
+  EXPECT_EQ(e.synth.NewSyncId(), 2);
+  EXPECT_EQ(e.synth.NewSyncId(), 3);
+  e.Module(1);
+  e.Module(2);
+  e.Module(5);
+  // The last id, then the search from 1 for ids no module carries, then on from each result.
+  e.synth.m_nextSyncId = CSynth::kMaxSyncId;
+  EXPECT_EQ(e.synth.NewSyncId(), CSynth::kMaxSyncId);
+  EXPECT_EQ(e.synth.NewSyncId(), 3);
+  EXPECT_EQ(e.synth.NewSyncId(), 4);
+  EXPECT_EQ(e.synth.NewSyncId(), 6);
+  EXPECT_TRUE(e.synth.m_syncIdsWrapped);
+  // Once wrapped, the search goes on past the top and comes round to the free ids below.
+  e.synth.m_nextSyncId = CSynth::kMaxSyncId - 1;
+  EXPECT_EQ(e.synth.NewSyncId(), CSynth::kMaxSyncId - 1);
+  EXPECT_EQ(e.synth.NewSyncId(), CSynth::kMaxSyncId);
+  EXPECT_EQ(e.synth.NewSyncId(), 3);
+}
+
+TEST(SynthServices, SyncIdReferencesFollowTheModules) {
+  Engine e;
+  e.synth.AddSyncIdRef(9);
+  e.synth.AddSyncIdRef(9);
+  EXPECT_TRUE(e.synth.ReleaseSyncIdRef(9));
+  EXPECT_FALSE(e.synth.ReleaseSyncIdRef(9));
+  EXPECT_EQ(e.synth.GetSyncIdCount(9), 0);
+  EXPECT_FALSE(e.synth.ReleaseSyncIdRef(9));
+  // Two modules of one group; unregistered, registered again, given another id, destroyed.
+  CInstCustom* a = e.Module(7);
+  CInstCustom* b = e.Module(7);
+  EXPECT_EQ(e.synth.GetSyncIdCount(7), 2);
+  EXPECT_TRUE(a->IsSynced(nullptr));
+  EXPECT_EQ(a->GetSyncGroupSize(), 2);
+  b->Unregister(b);
+  b->Unregister(b);  // a second time releases nothing more
+  EXPECT_EQ(e.synth.GetSyncIdCount(7), 1);
+  EXPECT_FALSE(a->IsSynced(nullptr));
+  b->Register(b);
+  EXPECT_EQ(e.synth.GetSyncIdCount(7), 2);
+  b->SetSyncId(8);
+  EXPECT_EQ(e.synth.GetSyncIdCount(7), 1);
+  EXPECT_EQ(e.synth.GetSyncIdCount(8), 1);
+  e.synth.GetRootModule()->GetContents()->RemoveComponent(a);
+  delete a;
+  EXPECT_EQ(e.synth.GetSyncIdCount(7), 0);
+  e.synth.ReleaseAllSyncIds();
+  EXPECT_EQ(e.synth.GetSyncIdCount(8), 0);
+  EXPECT_EQ(b->GetSyncId(), 0);
+}
+
+struct Goal : ITeachingGoal {
+  CString label;
+  bool completed = false;
+  int seconds = 0;
+  Goal(const char* l, bool c, int s) : label(l), completed(c), seconds(s) {}
+  CString GetGoalLabel() const override { return label; }
+  bool IsGoalCompleted() const override { return completed; }
+  void SetGoalCompleted(bool c) override { completed = c; }
+  int GetGoalSeconds() const override { return seconds; }
+};
+
+TEST(SynthServices, TheGoalReportNamesCountsAndTimesGoals) {
+  Engine e;
+  EXPECT_TRUE(e.synth.GetGoalReport().empty());
+  Goal first("Wire the filter", true, 59), second("", false, 0), third("", true, 3725), fourth("Long", true, 360000);
+  for (Goal* g : {&first, &second, &third, &fourth, &first}) e.synth.AddTeachingGoal(g);
+  EXPECT_EQ(e.synth.GetTeachingGoalCount(), 4);
+  EXPECT_EQ(e.synth.CountCompletedGoals(), 3);
+  EXPECT_EQ(e.synth.GetGoalReport(),
+            (std::vector<CString>{"Wire the filter, Completed in 00:00:59", "Goal2", "Goal3, Completed in 01:02:05",
+                                  "Long, Completed in 100:00:00"}));
+  e.synth.RemoveTeachingGoal(&second);
+  EXPECT_EQ(e.synth.GetGoalReport()[1], "Goal2, Completed in 01:02:05");
+  e.synth.ResetGoals();
+  EXPECT_EQ(e.synth.CountCompletedGoals(), 0);
+}
+
+TEST(SynthServices, GoalListsReadTheirRecord) {
+  using wb::test::Bytes;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<CString> goals;
+  };
+  const Case cases[] = {
+      {"5136 reads as 136",
+       Bytes().u16(5136).i32(3).str("Open").i32(0).str("Connect").i32(1).i32(42).str("").i32(2),
+       {"Open,0", "Connect,1,42", ",2"}},
+      {"136", Bytes().u16(136).i32(1).str("A").i32(1).i32(-1), {"A,1,-1"}},
+      {"135 holds none", Bytes().u16(135).i32(1).str("A").i32(0), {}},
+      {"5135 holds none", Bytes().u16(5135), {}},
+      {"no goals", Bytes().u16(200).i32(0), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CString> goals;
+    wb::test::ReadThrough(c.bytes.data, [&](CArchive& ar) { goals = ReadGoalList(ar); });
+    EXPECT_EQ(goals, c.goals) << c.name;
+  }
+  // A record shorter than its count ends in the archive's exception.
+  const Bytes shortRecord = Bytes().u16(136).i32(2).str("A").i32(1);
+  EXPECT_THROW(
+      {
+        CMemFile file(const_cast<BYTE*>(shortRecord.data.data()), static_cast<UINT>(shortRecord.data.size()));
+        CArchive ar(&file, CArchive::load);
+        ReadGoalList(ar);
+      },
+      CArchiveException);
+}
+
+struct RateListener : ISampleRateListener {
+  using ISampleRateListener::ISampleRateListener;
+  int calls = 0;
+  void OnSampleRate() override { ++calls; }
+};
+
+TEST(SynthServices, TheSampleRateChangesOnlyWhenItDiffersOrIsForced) {
+  Engine e;
+  RateListener listener(&e.synth);
+  listener.Subscribe();
+  EXPECT_FALSE(e.synth.SetSampleRate(44100.0f, false));
+  EXPECT_EQ(listener.calls, 0);
+  EXPECT_TRUE(e.synth.SetSampleRate(48000.0f, false));
+  EXPECT_EQ(e.synth.GetSampleRate(), 48000.0f);
+  EXPECT_TRUE(e.synth.SetSampleRate(48000.0f, true));
+  EXPECT_EQ(listener.calls, 2);
+  e.synth.SyncSampleRateFromDevice(false);
+  EXPECT_EQ(listener.calls, 2);
+  e.synth.SyncSampleRateFromDevice(true);
+  EXPECT_EQ(listener.calls, 3);
+  listener.Unsubscribe();
+}
+
+}  // namespace
