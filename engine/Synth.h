@@ -19,8 +19,18 @@
 // keyboard into notes in the editing environment, and links the root module's MIDI pins to the
 // host MIDI components. Controller 120 from any source resets all sound once per arming.
 //
-// LATER(engine): the rest of the engine (devices, sequencer,
-// voices, export options, sync ids) is grown here by the engine work.
+// The plug-in's side (SynthHost.cpp, engine/HostTransport.h): after reading its schematic the
+// plug-in calls LinkTopModuleToHost once (before RebuildAudio) and offers its host the channels
+// GetHostInputChannelCount / GetHostInputChannelName (and the output and MIDI ones) report; it
+// hands the host's talk-back to SetHostInterface (IVstPlugin: MIDI out, edits, latency, program
+// changed). Per process call: the transport setters of engine/HostTransport.h (SetHostPlaying,
+// SetHostTempo ...) with GetPlayStateNotifier().SetPlaying, SetBeatsPerSample and one
+// NotifyHostTimeListeners; OnHostMidiIn for each event; ProcessBlock for each piece between
+// events, with the host's channel arrays (the host audio input reads them in place, the host
+// audio output writes them).
+//
+// LATER(engine): the rest of the engine (devices, sequencer, voices, export options) is grown
+// here by the engine work.
 #pragma once
 
 #include <atomic>
@@ -332,9 +342,16 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // channel is labelled with the name. False when the component cannot be made or linked.
   bool LinkHostAudioInput(CConnectorIn* connector, const CString& name);
   bool LinkHostAudioOutput(CConnectorOut* connector, const CString& name);
-  // The plug-in's linking of its top module: every Mono input to a host audio input channel,
-  // every Mono output from a host audio output channel, labelled with the connector's label.
+  // The plug-in's linking of its top module (`top`, held by the root module) to the host, inputs
+  // first, each side in connector order: a Stream connector is retyped to Mono first; a Mono input
+  // goes to LinkHostAudioInput and a Midi input to LinkHostMidiInput, outputs likewise to
+  // LinkHostAudioOutput and LinkHostMidiOutput, each named with the connector's label; other types
+  // stay unlinked. Afterwards the channel counts and names below are what the host is offered.
+  // Called once, after the schematic is read and before RebuildAudio.
   void LinkTopModuleToHost(CInstCustom* top);
+  // Makes a component of the kind at (x, y) in the root module and adds it there; null when it
+  // cannot be made (host components use it).
+  CInst* CreateRootComponent(int typeId, float x, float y);
   // Channel counts (0 without the component) and names: the trimmed label of the channel's
   // connector, else "In%d" / "Out%d" with the 1-based index.
   int GetHostInputChannelCount() const;
@@ -379,9 +396,13 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void SetEditorOpen(bool open);
   void AddEditorOpenComponent(CInstVSTEditorOpen* component);
   void RemoveEditorOpenComponent(CInstVSTEditorOpen* component);
-  // The latency the schematic asks the host for. LATER(plugin): forwarded to the host interface,
-  // which asks the host to restart the component; until it exists nothing happens.
-  void HostSetLatency(int samples) { (void)samples; }
+  // Forwards to the host interface (IVstPlugin); nothing happens without one. A parameter edit
+  // gesture begins or ends, a parameter's new value (the index of the host parameter as the
+  // preset manager numbers them), and the latency the schematic asks the host for (the plug-in
+  // stores it and asks the host to restart the component).
+  void HostBeginEndEdit(int parameterIndex, bool begin);
+  void HostPerformEdit(int parameterIndex, float value);
+  void HostSetLatency(int samples);
 
   // --- members the component model reads and writes (names after the engine's data model) ---
   CString m_schematicPath;

@@ -10,6 +10,7 @@
 #include "engine/MonoSoundProcess.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
+#include "engine/VstPlugin.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
@@ -111,9 +112,9 @@ void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool ful
       // LATER(voices): every poly engine relinks its voices for the pass id.
       RelinkAudioOutput(passId);
     }
-    // LATER(drawing): repaint the visible schematic window under the paint lock when `repaint`;
-    // LATER(plugin): tell the host interface that the program may have changed.
+    // LATER(drawing): repaint the visible schematic window under the paint lock when `repaint`.
     (void)repaint;
+    if (m_hostInterface) m_hostInterface->OnProgramChanged();
   }
   // LATER(devices): resume the DirectSound and ASIO layers when `stopDevices`.
 }

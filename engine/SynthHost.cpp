@@ -27,16 +27,16 @@ CString ChannelName(const CConnectorBase* connector, const char* fallback, int i
   return name;
 }
 
-// Makes a component of the kind in the root module and adds it there; null when it cannot be made.
-CInst* MakeInRoot(CInstCustom* root, int typeId, const float* position) {
-  if (!root) return nullptr;
-  std::unique_ptr<CInst> component(CreateComponent(typeId, root, position));
+}  // namespace
+
+CInst* CSynth::CreateRootComponent(int typeId, float x, float y) {
+  if (!m_rootModule) return nullptr;
+  const float position[2] = {x, y};
+  std::unique_ptr<CInst> component(CreateComponent(typeId, m_rootModule, position));
   if (!component) return nullptr;
-  root->GetContents()->AddComponent(component.get());
+  m_rootModule->GetContents()->AddComponent(component.get());
   return component.release();
 }
-
-}  // namespace
 
 void CSynth::AdvanceTransport() { ::AdvanceTransport(m_beatsPerSample); }
 
@@ -61,7 +61,7 @@ CInstStreamVstOutput* CSynth::GetHostAudioOutputComponent() const {
 
 bool CSynth::LinkHostAudioInput(CConnectorIn* connector, const CString& name) {
   if (!connector) return false;
-  if (!m_hostAudioInput) MakeInRoot(m_rootModule, kHostAudioInputType, kHostInputPosition);
+  if (!m_hostAudioInput) CreateRootComponent(kHostAudioInputType, kHostInputPosition[0], kHostInputPosition[1]);
   CInstStreamVstInput* input = m_hostAudioInput;
   if (!input) return false;
   CConnectorOut* channel = input->AddChannelOutput();
@@ -72,7 +72,8 @@ bool CSynth::LinkHostAudioInput(CConnectorIn* connector, const CString& name) {
 
 bool CSynth::LinkHostAudioOutput(CConnectorOut* connector, const CString& name) {
   if (!connector) return false;
-  if (!GetHostAudioOutputComponent()) MakeInRoot(m_rootModule, kHostAudioOutputType, kHostOutputPosition);
+  if (!GetHostAudioOutputComponent())
+    CreateRootComponent(kHostAudioOutputType, kHostOutputPosition[0], kHostOutputPosition[1]);
   CInstStreamVstOutput* output = GetHostAudioOutputComponent();
   if (!output) return false;
   CConnectorIn* channel = output->AddChannelInput();
@@ -83,13 +84,23 @@ bool CSynth::LinkHostAudioOutput(CConnectorOut* connector, const CString& name) 
 
 void CSynth::LinkTopModuleToHost(CInstCustom* top) {
   if (!top) return;
-  for (CConnectorIn* input : top->GetInputs()) {
-    if (input->GetType() == ConnectorTypes::Mono) LinkHostAudioInput(input, input->GetLabel());
-    // LATER(host midi): an input of type Midi goes to LinkHostMidiInput (the MIDI routing).
+  for (int i = 0; i < top->GetInputCount(); ++i) {
+    CConnectorIn* input = top->GetInput(i);
+    if (!input) continue;
+    if (input->GetType() == ConnectorTypes::Stream) top->SetInputType(i, ConnectorTypes::Mono);
+    if (input->GetType() == ConnectorTypes::Mono)
+      LinkHostAudioInput(input, input->GetLabel());
+    else if (input->GetType() == ConnectorTypes::Midi)
+      LinkHostMidiInput(input, input->GetLabel());
   }
-  for (CConnectorOut* output : top->GetOutputs()) {
-    if (output->GetType() == ConnectorTypes::Mono) LinkHostAudioOutput(output, output->GetLabel());
-    // LATER(host midi): an output of type Midi goes to LinkHostMidiOutput (the MIDI routing).
+  for (int i = 0; i < top->GetOutputCount(); ++i) {
+    CConnectorOut* output = top->GetOutput(i);
+    if (!output) continue;
+    if (output->GetType() == ConnectorTypes::Stream) top->SetOutputType(i, ConnectorTypes::Mono);
+    if (output->GetType() == ConnectorTypes::Mono)
+      LinkHostAudioOutput(output, output->GetLabel());
+    else if (output->GetType() == ConnectorTypes::Midi)
+      LinkHostMidiOutput(output, output->GetLabel());
   }
 }
 

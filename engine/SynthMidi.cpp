@@ -272,14 +272,6 @@ bool CSynth::PcKeyboardToMidi(UINT virtualKey, bool down) {
 
 namespace {
 
-// A component of the kind in the root module at (x, y), added to its contents.
-CInst* CreateRootComponent(CInstCustom* root, int typeId, float x, float y) {
-  const float position[2] = {x, y};
-  CInst* component = CreateComponent(typeId, root, position);
-  if (component) root->GetContents()->AddComponent(component);
-  return component;
-}
-
 CString TrimmedLabelOr(const CInst* component, const char* fallback) {
   CString label = component ? component->GetLabel() : CString();
   label.Trim();
@@ -291,7 +283,7 @@ CString TrimmedLabelOr(const CInst* component, const char* fallback) {
 void CSynth::LinkHostMidiInput(CConnectorBase* connector, const CString& name) {
   if (!m_rootModule || !connector || !connector->GetOwner()) return;
   if (!m_hostMidiInput) {
-    m_hostMidiInput = static_cast<CInstMidiVstInput*>(CreateRootComponent(m_rootModule, 6, 1.0f, 10.0f));
+    m_hostMidiInput = static_cast<CInstMidiVstInput*>(CreateRootComponent(6, 1.0f, 10.0f));
     if (!m_hostMidiInput) return;
     m_hostMidiInput->SetLabel(name);
   }
@@ -301,7 +293,7 @@ void CSynth::LinkHostMidiInput(CConnectorBase* connector, const CString& name) {
 void CSynth::LinkHostMidiOutput(CConnectorBase* connector, const CString& name) {
   if (!m_rootModule || !connector || !connector->GetOwner()) return;
   if (!m_hostMidiOutput) {
-    m_hostMidiOutput = static_cast<CInstMidiVstOutput*>(CreateRootComponent(m_rootModule, 331, 1.0f, 10.0f));
+    m_hostMidiOutput = static_cast<CInstMidiVstOutput*>(CreateRootComponent(331, 1.0f, 10.0f));
     if (!m_hostMidiOutput) return;
     m_hostMidiOutput->SetLabel(name);
   }

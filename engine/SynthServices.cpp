@@ -8,6 +8,7 @@
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
+#include "engine/VstPlugin.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "platform/Archive.h"
@@ -185,4 +186,19 @@ void CSynth::AddEditorOpenComponent(CInstVSTEditorOpen* component) {
 
 void CSynth::RemoveEditorOpenComponent(CInstVSTEditorOpen* component) {
   std::erase(m_editorOpenComponents, component);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forwards to the host interface
+
+void CSynth::HostBeginEndEdit(int parameterIndex, bool begin) {
+  if (m_hostInterface) m_hostInterface->BeginEndEdit(parameterIndex, begin);
+}
+
+void CSynth::HostPerformEdit(int parameterIndex, float value) {
+  if (m_hostInterface) m_hostInterface->PerformEdit(parameterIndex, value);
+}
+
+void CSynth::HostSetLatency(int samples) {
+  if (m_hostInterface) m_hostInterface->SetLatency(samples);
 }

@@ -55,7 +55,7 @@ void DeliverHostMidi(CSynth& engine, const CMidiMessage& message) {
 }
 
 void ApplyHostTransport(CSynth& engine, const CHostTransport& transport) {
-  if (transport.setPlaying) engine.m_transportPlaying.store(transport.playing, std::memory_order_relaxed);
+  if (transport.setPlaying) engine.GetPlayStateNotifier().SetPlaying(transport.playing);
   // LATER(transport): the play-state notifier, SetHostPlaying, SetHostTempo, SetHostProjectTime,
   // SetHostBarStart, the time signature and NotifyHostTimeListeners.
 }

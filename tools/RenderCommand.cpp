@@ -5,7 +5,10 @@
 // feeds IN.wav (or silence) through host blocks of the given size and writes the host outputs to
 // OUT.wav as 32-bit float samples. The rate is --rate, else IN.wav's, else 48000; the length is
 // --frames, else IN.wav's, else one second. Input channels beyond the module's inputs are
-// dropped, missing ones are silence.
+// dropped, missing ones are silence. The events of IN.mid (meta events aside) reach the engine's
+// host MIDI input at their samples, the blocks split there as a host splits them; what the
+// schematic sends to the host's MIDI output is printed, one line per message with the frame of
+// the piece of block that sent it.
 //
 // WAV files are read and written with libsndfile, standard MIDI files read with libsmf; only this
 // command uses them.
@@ -23,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/MidiMessage.h"
 #include "engine/Synth.h"
+#include "engine/VstPlugin.h"
 #include "model/TimedEventQueue.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
@@ -141,9 +146,16 @@ void WriteWav(const std::string& path, const std::vector<std::vector<float>>& ch
     throw std::runtime_error("cannot write " + path + ": " + sf_strerror(file.get()));
 }
 
-// Checks that a standard MIDI file reads. The library's own complaints are kept quiet: the
-// command says what failed in one line of its own.
-void CheckMidiFile(const std::string& path) {
+// One event of a MIDI file at its frame.
+struct MidiEvent {
+  long long frame = 0;
+  CMidiMessage message;
+};
+
+// The MIDI events of a standard MIDI file (meta events left out) at their frames, in time order.
+// The library's own complaints are kept quiet: the command says what failed in one line of its
+// own.
+std::vector<MidiEvent> ReadMidiFile(const std::string& path, int rate) {
   std::ifstream file(path, std::ios::binary);
   char magic[4] = {};
   if (!file) throw std::runtime_error("cannot read " + path);
@@ -151,25 +163,38 @@ void CheckMidiFile(const std::string& path) {
     throw std::runtime_error("cannot read " + path + ": not a standard MIDI file");
   g_log_set_handler("libsmf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                     [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-  smf_t* smf = smf_load(path.c_str());
+  std::unique_ptr<smf_t, void (*)(smf_t*)> smf(smf_load(path.c_str()), smf_delete);
   if (!smf) throw std::runtime_error("cannot read " + path + ": not a standard MIDI file");
-  smf_delete(smf);
+  std::vector<MidiEvent> events;
+  while (smf_event_t* event = smf_get_next_event(smf.get())) {
+    if (smf_event_is_metadata(event) || event->midi_buffer_length < 1) continue;
+    const double seconds = std::max(0.0, event->time_seconds);
+    events.push_back({static_cast<long long>(seconds * rate + 0.5),
+                      CMidiMessage(event->midi_buffer, static_cast<DWORD>(event->midi_buffer_length))});
+  }
+  return events;
 }
+
+// The host side of the engine's host interface: the MIDI the schematic sends to the host.
+class RenderHost : public IVstPlugin {
+ public:
+  void SendMidiOut(const CMidiMessage& message) override { sent.push_back({frame, message}); }
+  long long frame = 0;
+  std::vector<MidiEvent> sent;
+};
 
 int Render(const Options& o) {
   Audio input;
   if (!o.in.empty()) input = ReadWav(o.in);
-  if (!o.midi.empty()) {
-    CheckMidiFile(o.midi);
-    // LATER(host midi): the file's events go to the engine's host MIDI input at their samples.
-    throw std::runtime_error("--midi: host MIDI input is not built yet");
-  }
   const int rate = o.rate ? o.rate : input.rate ? input.rate : kDefaultRate;
   const long long frames = o.frames >= 0 ? o.frames : !o.in.empty() ? input.frames : rate;
+  const std::vector<MidiEvent> midi = o.midi.empty() ? std::vector<MidiEvent>() : ReadMidiFile(o.midi, rate);
 
   wb::ScopedRunMode mode(3);
+  RenderHost host;  // outlives the engine
   CSynth synth;
   synth.GetEventQueue()->StopTimer();
+  synth.SetHostInterface(&host);
   wb::tool::LoadHostedModule(o.module, synth);
   synth.SetSampleRate(static_cast<float>(rate), false);
   synth.RebuildAudio();
@@ -187,6 +212,7 @@ int Render(const Options& o) {
   for (auto& b : outBlock) outPointers.push_back(b.data());
   std::vector<std::vector<float>> rendered(static_cast<size_t>(outCount), std::vector<float>(static_cast<size_t>(frames)));
 
+  size_t nextEvent = 0;
   for (long long position = 0; position < frames; position += o.block) {
     const int n = static_cast<int>(std::min<long long>(o.block, frames - position));
     for (size_t c = 0; c < inBlock.size(); ++c) {
@@ -196,12 +222,26 @@ int Render(const Options& o) {
         inBlock[c][static_cast<size_t>(i)] = source && f < input.frames ? (*source)[static_cast<size_t>(f)] : 0.0f;
       }
     }
-    synth.ProcessBlock(inPointers.data(), outPointers.data(), 0, n);
+    // The block in pieces split at the MIDI events, each event handed over before its piece.
+    for (int p = 0; p < n;) {
+      const long long at = position + p;
+      while (nextEvent < midi.size() && midi[nextEvent].frame <= at) synth.OnHostMidiIn(midi[nextEvent++].message);
+      int piece = n - p;
+      if (nextEvent < midi.size() && midi[nextEvent].frame < position + n)
+        piece = static_cast<int>(midi[nextEvent].frame - at);
+      host.frame = at;
+      synth.ProcessBlock(inPointers.data(), outPointers.data(), p, piece);
+      p += piece;
+    }
     for (size_t c = 0; c < outBlock.size(); ++c)
       std::copy_n(outBlock[c].begin(), n, rendered[c].begin() + position);
   }
   if (!o.out.empty()) WriteWav(o.out, rendered, rate, frames);
   std::printf("rendered %lld frames at %d Hz: %d input channels, %d output channels\n", frames, rate, inCount, outCount);
+  if (!o.midi.empty() || !host.sent.empty())
+    std::printf("MIDI: %zu messages in, %zu out\n", std::min(nextEvent, midi.size()), host.sent.size());
+  for (const MidiEvent& e : host.sent)
+    std::printf("midi out at frame %lld: %s\n", e.frame, e.message.ToHexText(" ").GetString());
   return 0;
 }
 

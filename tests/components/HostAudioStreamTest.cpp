@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
 #include "components/stream/InstStreamVstInput.h"
 #include "code/CompiledCode.h"
 #include "components/stream/InstStreamVstOutput.h"
+#include "engine/MidiMessage.h"
 #include "engine/Synth.h"
+#include "engine/VstPlugin.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -64,6 +67,21 @@ struct Buffers {
   const void* const* In() const { return const_cast<const void* const*>(pointers.data()); }
   void* const* Out() { return pointers.data(); }
 };
+
+// A host that records the MIDI the engine sends it.
+struct RecordingHost : IVstPlugin {
+  std::vector<CMidiMessage> sent;
+  void SendMidiOut(const CMidiMessage& message) override { sent.push_back(message); }
+};
+
+CInstCustom* LoadTopModule(CSynth& synth, const char* fixture) {
+  std::ifstream file(std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/" + fixture, std::ios::binary);
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  CInstCustom* root = synth.GetRootModule();
+  CInstCustom* top = wb::ReadModuleBlob(bytes, &synth, nullptr, root).release();
+  root->GetContents()->AddComponent(top);
+  return top;
+}
 
 TEST(HostAudioStream, SamplesPassThroughReplacedOrAdded) {
   Host h(2, 2);
@@ -164,11 +182,8 @@ TEST(HostAudioStream, LinkingTheTopModuleNamesTheChannels) {
   synth.GetEventQueue()->StopTimer();
   EXPECT_EQ(synth.GetHostInputChannelCount(), 0);
   EXPECT_EQ(synth.GetHostInputChannelName(0), "In1");
-  std::ifstream file(std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/two_in_four_out.bin", std::ios::binary);
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  CInstCustom* top = LoadTopModule(synth, "two_in_four_out.bin");
   CInstCustom* root = synth.GetRootModule();
-  CInstCustom* top = wb::ReadModuleBlob(bytes, &synth, nullptr, root).release();
-  root->GetContents()->AddComponent(top);
   synth.LinkTopModuleToHost(top);
   ASSERT_EQ(synth.GetHostInputChannelCount(), 2);
   ASSERT_EQ(synth.GetHostOutputChannelCount(), 4);
@@ -180,6 +195,45 @@ TEST(HostAudioStream, LinkingTheTopModuleNamesTheChannels) {
   EXPECT_EQ(root->GetContents()->GetComponents().size(), 3u);
   EXPECT_EQ(synth.GetHostAudioInput()->GetOutput(1)->GetLinks().size(), 1u);
   EXPECT_EQ(top->GetInput(1)->GetLinks().size(), 1u);
+}
+
+// Stream pins are retyped to Mono and become host audio channels; Midi pins go to the host MIDI
+// components, so host MIDI passes through the schematic and back to the host.
+TEST(HostAudioStream, LinkingTheTopModuleLinksMidiAndRetypesStreams) {
+  wb::ScopedRunMode mode(3);
+  RecordingHost host;
+  CSynth synth;
+  synth.GetEventQueue()->StopTimer();
+  synth.SetHostInterface(&host);
+  CInstCustom* top = LoadTopModule(synth, "midi_through.bin");
+  ASSERT_EQ(top->GetInput(0)->GetType(), ConnectorTypes::Stream);
+  synth.LinkTopModuleToHost(top);
+  EXPECT_EQ(top->GetInput(0)->GetType(), ConnectorTypes::Mono);
+  EXPECT_EQ(top->GetOutput(0)->GetType(), ConnectorTypes::Mono);
+  ASSERT_EQ(synth.GetHostInputChannelCount(), 1);
+  ASSERT_EQ(synth.GetHostOutputChannelCount(), 1);
+  EXPECT_EQ(synth.GetHostInputChannelName(0), "Audio");
+  EXPECT_EQ(synth.GetHostOutputChannelName(0), "Out1");
+  ASSERT_TRUE(synth.HasHostMidiInput());
+  ASSERT_TRUE(synth.HasHostMidiOutput());
+  EXPECT_EQ(synth.GetHostMidiInName(), "Notes");
+  EXPECT_EQ(synth.GetHostMidiOutName(), "MidiOut");
+  EXPECT_EQ(top->GetInput(1)->GetLinks().size(), 1u);
+  EXPECT_EQ(top->GetOutput(1)->GetLinks().size(), 1u);
+  // Host audio in, host MIDI input, host audio out and host MIDI output beside the top module.
+  EXPECT_EQ(synth.GetRootModule()->GetContents()->GetComponents().size(), 5u);
+
+  synth.RebuildAudio();
+  const CMidiMessage note(0x91, 60, 100);
+  synth.OnHostMidiIn(note);
+  std::vector<float> input = {0.25f, -0.5f}, output(2, 9.0f);
+  const void* ins[] = {input.data()};
+  void* outs[] = {output.data()};
+  synth.ProcessBlock(ins, outs, 0, 2);
+  EXPECT_EQ(output, input);
+  ASSERT_EQ(host.sent.size(), 1u);
+  EXPECT_EQ(host.sent[0], note);
+  synth.SetHostInterface(nullptr);
 }
 
 }  // namespace

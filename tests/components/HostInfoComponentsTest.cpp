@@ -10,6 +10,7 @@
 #include "components/logic/InstVst3AuxChannels.h"
 #include "components/logic/InstVstHostInfo.h"
 #include "engine/TeachingGoal.h"
+#include "engine/VstPlugin.h"
 #include "model/TimedEventQueue.h"
 #include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
@@ -112,6 +113,31 @@ TEST(HostInfoComponents, DelayCompensationPullsUntilItReceives) {
   p->integer = 256;
   EXPECT_EQ(delay->GetLatency(), 128);
   EXPECT_TRUE(delay->HasReceivedLatency());
+}
+
+// A latency trigger reaches the host through the engine's host interface, in a plug-in only.
+TEST(HostInfoComponents, DelayCompensationTellsTheHostInAPlugin) {
+  struct Host : IVstPlugin {
+    std::vector<int> latencies;
+    void SetLatency(int samples) override { latencies.push_back(samples); }
+  } host;
+  Bench b;
+  b.s.synth.SetHostInterface(&host);
+  auto* delay = b.Make<CInstVSTDelayCompensation>(453);
+  wbtest::CProbe* p = b.Around(delay, {Int}, {});
+  p->integer = 64;
+  delay->L2R_TriggerId(3, 0);
+  EXPECT_TRUE(host.latencies.empty());
+  {
+    wb::ScopedRunMode mode(3);
+    p->integer = 96;
+    delay->L2R_TriggerId(4, 0);
+  }
+  EXPECT_EQ(host.latencies, std::vector<int>{96});
+  EXPECT_EQ(delay->GetLatency(), 96);
+  b.s.synth.SetHostInterface(nullptr);
+  delay->L2R_TriggerId(5, 0);  // no host interface: nothing happens
+  EXPECT_EQ(host.latencies, std::vector<int>{96});
 }
 
 TEST(HostInfoComponents, EditorOpenSendsOncePerChange) {

@@ -1,12 +1,15 @@
 // The engine's services: group ids and their reference counts (modules hold one each), teaching
-// goals with their report, the goal record of lesson files, and the sample-rate change.
+// goals with their report, the goal record of lesson files, the sample-rate change, and the
+// forwards to the host interface.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
+#include "engine/VstPlugin.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
@@ -159,6 +162,32 @@ TEST(SynthServices, TheSampleRateChangesOnlyWhenItDiffersOrIsForced) {
   e.synth.SyncSampleRateFromDevice(true);
   EXPECT_EQ(listener.calls, 3);
   listener.Unsubscribe();
+}
+
+// Edits, latency and the program-changed call reach the host interface; without one nothing happens.
+TEST(SynthServices, ForwardsReachTheHostInterface) {
+  struct Host : IVstPlugin {
+    std::vector<std::string> calls;
+    void OnProgramChanged() override { calls.push_back("program"); }
+    void BeginEndEdit(int id, bool begin) override { calls.push_back((begin ? "begin " : "end ") + std::to_string(id)); }
+    void PerformEdit(int id, double value) override { calls.push_back("edit " + std::to_string(id) + " " + std::to_string(value)); }
+    void SetLatency(int samples) override { calls.push_back("latency " + std::to_string(samples)); }
+  } host;
+  Engine e;
+  e.synth.HostBeginEndEdit(3, true);
+  e.synth.HostSetLatency(7);
+  e.synth.SetHostInterface(&host);
+  e.synth.HostBeginEndEdit(3, true);
+  e.synth.HostPerformEdit(3, 0.25f);
+  e.synth.HostBeginEndEdit(3, false);
+  e.synth.HostSetLatency(128);
+  // Resuming after an edit that rebuilt: the program may have changed; a quiet resume says nothing.
+  e.synth.SuspendEngine(true, false, false);
+  e.synth.ResumeEngine(true, false, false, false);
+  e.synth.SuspendEngine(false, false, false);
+  e.synth.ResumeEngine(false, false, false, false);
+  e.synth.SetHostInterface(nullptr);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 3", "edit 3 0.250000", "end 3", "latency 128", "program"}));
 }
 
 }  // namespace

@@ -21,10 +21,11 @@ using wb::test::RunShell;
 TEST(RenderCommand, RenderedFilesMatchNumpy) {
   wb::test::TempFolder work;
   const auto r = RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + kFixtures + " " + work.Path() +
-                          " passthrough odd-block pcm-input split short silence narrow-input");
+                          " passthrough odd-block pcm-input split short silence narrow-input gain midi");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
-            "ok passthrough\nok odd-block\nok pcm-input\nok split\nok short\nok silence\nok narrow-input\n");
+            "ok passthrough\nok odd-block\nok pcm-input\nok split\nok short\nok silence\nok narrow-input\nok gain\n"
+            "ok midi\n");
 }
 
 TEST(RenderCommand, UnreadableInputFailsWithAClearMessage) {

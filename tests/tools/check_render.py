@@ -5,9 +5,13 @@ exits 1.
 
     check_render.py TOOL FIXTURES_DIR WORK_DIR CASE...
 
-Cases: passthrough, odd-block, pcm-input, split, short, silence, narrow-input.
+Cases: passthrough, odd-block, pcm-input, split, short, silence, narrow-input, gain (a module
+built with `wirebench module build` from fixtures/gain.json: DSP code out = in * 0.5), midi (the
+events of a MIDI file written here with struct come back out of the host MIDI output at their
+frames).
 """
 import os
+import struct
 import subprocess
 import sys
 
@@ -22,12 +26,38 @@ def noise(frames, channels, seed):
     return rng.uniform(-1, 1, size=(frames, channels)).astype(np.float32).astype(np.float64)
 
 
-def render(tool, module, out, *args):
-    cmd = [tool, "render", module, "--out", out, *args]
+def run(cmd):
     r = subprocess.run(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
+    return r.stdout
+
+
+def render(tool, module, out, *args, printed=None):
+    text = run([tool, "render", module, "--out", out, *args])
+    if printed is not None:
+        printed.extend(text.splitlines())
     return read_wav(out)
+
+
+def write_midi_file(path, events, division=480):
+    """A format 0 standard MIDI file at the default tempo (120 quarter notes a minute): events are
+    (tick, bytes) in time order."""
+    track = b""
+    last = 0
+    for tick, data in events:
+        delta = tick - last
+        last = tick
+        var = [delta & 0x7F]
+        delta >>= 7
+        while delta:
+            var.insert(0, 0x80 | (delta & 0x7F))
+            delta >>= 7
+        track += bytes(var) + bytes(data)
+    track += b"\x00\xff\x2f\x00"
+    with open(path, "wb") as f:
+        f.write(struct.pack(">4sIHHH", b"MThd", 6, 0, 1, division))
+        f.write(struct.pack(">4sI", b"MTrk", len(track)) + track)
 
 
 def expect(name, got, rate, want, want_rate):
@@ -86,6 +116,31 @@ def main():
                 want = np.zeros((1200, 2))
                 want[:1000, 0] = x[:, 0]
                 expect(case, render(tool, passthrough, out, "--in", mono, "--frames", "1200"), 48000, want, 48000)
+            elif case == "gain":
+                gain = os.path.join(work, "gain.bin")
+                run([tool, "module", "build", os.path.join(fixtures, "gain.json"), gain])
+                mono = os.path.join(work, "mono.wav")
+                write_wav(mono, x[:, :1], 48000)
+                want = (x[:, :1].astype(np.float32) * np.float32(0.5)).astype(np.float64)
+                expect(case, render(tool, gain, out, "--in", mono), 48000, want, 48000)
+            elif case == "midi":
+                # Ticks of 480 to the quarter note at 120 a minute: tick t is frame t * 50 at
+                # 48000 Hz. 12050 falls inside a block of 64, so the block is split there.
+                midi = os.path.join(work, "in.mid")
+                sent = [(0, [0x90, 60, 100]), (241, [0xB3, 7, 99]), (241, [0x80, 60, 0]), (600, [0xE0, 0, 64])]
+                write_midi_file(midi, sent)
+                mono = os.path.join(work, "mono.wav")
+                write_wav(mono, x[:, :1], 48000)
+                printed = []
+                got = render(tool, os.path.join(fixtures, "midi_through.bin"), out, "--in", mono,
+                             "--frames", "40000", "--midi", midi, printed=printed)
+                want = np.zeros((40000, 1))
+                want[:1000, 0] = x[:, 0]
+                expect(case, got, 48000, want, 48000)
+                lines = [f"midi out at frame {t * 50}: " + " ".join(f"{b:02X}" for b in data) for t, data in sent
+                         if t * 50 < 40000]
+                if printed[1:] != [f"MIDI: {len(lines)} messages in, {len(lines)} out"] + lines:
+                    raise AssertionError("midi: printed " + repr(printed))
             else:
                 raise AssertionError(f"unknown case {case}")
             print(f"ok {case}")

@@ -11,6 +11,11 @@ straight to a Mono output of the same label.
 fixtures/two_in_four_out.bin: a module "split" with two Mono inputs (the first unlabelled, the
 second "Side") and four Mono outputs: A = input 1, B = input 2, C = input 1 + input 2 (two links
 into one output), D = nothing wired (silence).
+
+fixtures/midi_through.bin: a module "thru" with a Stream input "Audio" wired to a Stream output
+(unlabelled), and a Midi input "Notes" wired to an unlabelled Midi output: the host links the
+Stream pins as Mono channels and the Midi pins to the host MIDI components, so the host's MIDI
+comes back out unchanged.
 """
 import os
 import sys
@@ -21,6 +26,8 @@ import module_records as m  # noqa: E402
 
 V = 175
 MONO = 6
+MIDI = 4
+STREAM = 39
 MODULE_IN = 138
 MODULE_OUT = 139
 
@@ -54,9 +61,21 @@ def two_in_four_out():
     return m.blob(V, "split", slots, links, height=16)
 
 
+def midi_through():
+    slots = [
+        m.module_io(V, MODULE_IN, STREAM, 1, "", 2, 2, "Audio"),
+        m.module_io(V, MODULE_IN, MIDI, 1, "", 2, 6, "Notes"),
+        m.module_io(V, MODULE_OUT, STREAM, 1, "", 30, 2, ""),
+        m.module_io(V, MODULE_OUT, MIDI, 1, "", 30, 6, ""),
+    ]
+    links = [m.link(V, 0, 0, 2, 0), m.link(V, 1, 0, 3, 0)]
+    return m.blob(V, "thru", slots, links, height=8)
+
+
 def main():
     os.makedirs(os.path.join(HERE, "fixtures"), exist_ok=True)
-    for name, data in (("passthrough.bin", passthrough()), ("two_in_four_out.bin", two_in_four_out())):
+    for name, data in (("passthrough.bin", passthrough()), ("two_in_four_out.bin", two_in_four_out()),
+                       ("midi_through.bin", midi_through())):
         with open(os.path.join(HERE, "fixtures", name), "wb") as f:
             f.write(data)
 
