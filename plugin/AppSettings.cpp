@@ -4,7 +4,7 @@
 
 #include "model/ModelSettings.h"
 #include "platform/RunMode.h"
-#include "plugin/Folders.h"
+#include "util/Folders.h"
 #include "util/RegistryAccess.h"
 #include "util/StringUtils.h"
 

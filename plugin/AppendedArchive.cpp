@@ -13,7 +13,7 @@
 #include "platform/Debug.h"
 #include "platform/File.h"
 #include "platform/MemoryLibrary.h"
-#include "plugin/Folders.h"
+#include "util/Folders.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "plugin/CompressedSchematicArchive.h"
-#include "plugin/Folders.h"
+#include "util/Folders.h"
 
 namespace {
 

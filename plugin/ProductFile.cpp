@@ -6,7 +6,7 @@
 #include "platform/File.h"
 #include "plugin/CompressedSchematicArchive.h"
 #include "plugin/ExportedSchematic.h"
-#include "plugin/Folders.h"
+#include "util/Folders.h"
 
 namespace wb {
 

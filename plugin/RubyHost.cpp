@@ -2,19 +2,22 @@
 
 #include <atomic>
 
-#include "platform/Debug.h"
+#include "ruby/RubyInterpreter.h"
 
 namespace wb {
 namespace {
 
-class CUnavailableRubyHost : public IRubyHost {
+// The process's interpreter host, made on first use. The prelude takes the library's folder and
+// the install folder itself (util/Folders.h).
+class CInterpreterRubyHost : public IRubyHost {
  public:
-  void SetFolder(const CString&) override {}
+  void SetFolder(const CString& folder) override { CRubyInterpreter::GetInstance()->SetFolder(folder); }
   bool Start() override {
-    OutputDebugString("Ruby interpreter not available");
-    return false;
+    CRubyInterpreter* host = CRubyInterpreter::GetInstance();
+    host->Start();  // a failure has been reported; start-up goes on without Ruby
+    return host->IsStarted();
   }
-  void Destroy() override {}
+  void Destroy() override { CRubyInterpreter::DestroyInstance(); }
 };
 
 std::atomic<IRubyHost*> g_host{nullptr};
@@ -22,9 +25,9 @@ std::atomic<IRubyHost*> g_host{nullptr};
 }  // namespace
 
 IRubyHost& GetRubyHost() {
-  static CUnavailableRubyHost standIn;
+  static CInterpreterRubyHost interpreter;
   IRubyHost* host = g_host.load();
-  return host ? *host : standIn;
+  return host ? *host : interpreter;
 }
 
 IRubyHost* SetRubyHost(IRubyHost* host) { return g_host.exchange(host); }

@@ -1,6 +1,6 @@
 // How start-up and shut-down reach the Ruby host: its folder of library files, its start and
-// its end. The Ruby subsystem registers its interpreter here; until one is registered a
-// stand-in answers that Ruby is not available, and start-up goes on without it.
+// its end. By default these go to the process's Ruby interpreter host (ruby/RubyInterpreter.h);
+// tests may register a host of their own.
 #pragma once
 
 #include "platform/CString.h"
@@ -14,14 +14,15 @@ class IRubyHost {
   virtual void SetFolder(const CString& folder) = 0;
   // Starts the Ruby thread; false when it does not run (the host has said why).
   virtual bool Start() = 0;
-  // Stops the thread and frees the interpreter; harmless when it never started.
+  // Takes the host out of use (the interpreter's host parks its thread, see RubyInterpreter.h);
+  // harmless when it never started.
   virtual void Destroy() = 0;
 };
 
-// The registered host, or the stand-in.
+// The registered host, or the interpreter's.
 IRubyHost& GetRubyHost();
-// Registers a host (null brings the stand-in back); answers the former one (null for the
-// stand-in). LATER(ruby): the interpreter registers itself here.
+// Registers a host (null brings the interpreter's back); answers the former one (null for the
+// interpreter's).
 IRubyHost* SetRubyHost(IRubyHost* host);
 
 }  // namespace wb

@@ -6,8 +6,8 @@
 #include "engine/GlobalEngineMutex.h"
 #include "model/SyncEventQueue.h"
 #include "model/Ticker.h"
-#include "plugin/Folders.h"
 #include "plugin/Vst3App.h"
+#include "util/Folders.h"
 
 namespace wb {
 namespace {

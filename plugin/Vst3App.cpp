@@ -11,10 +11,10 @@
 #include "platform/RunMode.h"
 #include "plugin/AppendedArchive.h"
 #include "plugin/ExportedSchematic.h"
-#include "plugin/Folders.h"
 #include "plugin/RubyHost.h"
 #include "plugin/StaticObjects.h"
 #include "plugin/UiThread.h"
+#include "util/Folders.h"
 
 namespace {
 

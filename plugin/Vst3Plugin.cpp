@@ -22,10 +22,10 @@
 #include "plugin/AppSettings.h"
 #include "plugin/CompressedSchematicArchive.h"
 #include "plugin/ExportedSchematic.h"
-#include "plugin/Folders.h"
 #include "plugin/HostCall.h"
 #include "plugin/PluginHeader.h"
 #include "plugin/Vst3App.h"
+#include "util/Folders.h"
 
 namespace wb {
 

@@ -4,16 +4,23 @@
 // RubyInterpreterStart.cpp.
 #include "ruby/RubyInterpreter.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
@@ -27,6 +34,7 @@
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
 #include "ruby/RubyThreadEvent.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -37,6 +45,8 @@ constexpr DWORD kStartWaitMs = 20000;
 constexpr DWORD kStopWaitMs = 10000;
 constexpr DWORD kIdleCheckMs = 10;
 constexpr DWORD kCollectionIntervalMs = 60000;
+// The thread's name as the system lists it (/proc/PID/task/TID/comm).
+constexpr const char* kRubyThreadName = "wb-ruby";
 
 // A manual-reset event: stays signalled until reset.
 class ManualResetEvent {
@@ -66,10 +76,70 @@ class ManualResetEvent {
   bool m_set = false;
 };
 
+// The process's working folder; empty when it cannot be read.
+std::string CurrentWorkingFolder() {
+  std::vector<char> buffer(4096);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
+// The Ruby thread's wake signal, on two event counters (eventfd): `wake` says that there is
+// work (posters and Stop set it), `interrupt` only ends a wait so that the interpreter can look
+// at what it was sent (its unblocking call sets it, possibly from a signal handler, so setting
+// is a plain write).
+class WakeSignal {
+ public:
+  WakeSignal() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_interrupt(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~WakeSignal() {
+    if (m_wake >= 0) close(m_wake);
+    if (m_interrupt >= 0) close(m_interrupt);
+  }
+  WakeSignal(const WakeSignal&) = delete;
+  WakeSignal& operator=(const WakeSignal&) = delete;
+
+  void Set() { Add(m_wake); }
+  void Reset() { Drain(m_wake); }
+  bool IsSet() const { return Readable(m_wake, 0); }
+  void Interrupt() { Add(m_interrupt); }
+  // Waits until the signal is set or interrupted, or a signal handler ran on this thread.
+  void Wait() {
+    if (m_wake < 0 || m_interrupt < 0) {
+      usleep(kIdleCheckMs * 1000);  // no event counters: look again now and then
+      return;
+    }
+    pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_interrupt, POLLIN, 0}};
+    poll(fds, 2, -1);
+    Drain(m_interrupt);
+  }
+
+ private:
+  static void Add(int fd) {
+    const uint64_t one = 1;
+    if (fd >= 0) (void)!write(fd, &one, sizeof one);
+  }
+  static void Drain(int fd) {
+    uint64_t count = 0;
+    if (fd >= 0) (void)!read(fd, &count, sizeof count);
+  }
+  static bool Readable(int fd, int timeoutMs) {
+    if (fd < 0) return true;
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeoutMs) > 0;
+  }
+
+  int m_wake;
+  int m_interrupt;
+};
+
 // The heap keeps the smallest sequence number on top.
 bool RunsLater(const CRubyThreadEvent* a, const CRubyThreadEvent* b) { return a->m_sequence > b->m_sequence; }
 
 CRubyInterpreter* g_host = nullptr;
+// The host that DestroyInstance parked, until GetInstance hands it back.
+CRubyInterpreter* g_parked = nullptr;
 
 }  // namespace
 
@@ -79,7 +149,7 @@ void SetRubyInterpreterPointer(CRubyInterpreter* host) { g_host = host; }
 struct CRubyInterpreter::Thread {
   CMutex mutex;                 // serialises posters; the Ruby thread never takes it
   ManualResetEvent idle;        // the Ruby thread has finished a batch and waits
-  ManualResetEvent wake;        // look at the queue or the quit flag
+  WakeSignal wake;              // look at the queue or the quit flag
   ManualResetEvent ended;       // the thread has ended the interpreter and returns
   std::mutex queueLock;         // the heap and the events' bookkeeping
   std::vector<CRubyThreadEvent*> queue;
@@ -106,7 +176,10 @@ CRubyInterpreter::~CRubyInterpreter() {
 }
 
 CRubyInterpreter* CRubyInterpreter::GetInstance() {
-  if (!g_host) SetRubyInterpreterPointer(new CRubyInterpreter);
+  if (!g_host) {
+    CRubyInterpreter* parked = std::exchange(g_parked, nullptr);
+    SetRubyInterpreterPointer(parked ? parked : new CRubyInterpreter);
+  }
   return g_host;
 }
 
@@ -115,6 +188,10 @@ void CRubyInterpreter::DestroyInstance() {
   if (!host) return;
   SetRubyInterpreterPointer(nullptr);
   CTimedEventQueue::SetScriptThreadPoster(nullptr);
+  if (host->Park()) {
+    g_parked = host;
+    return;
+  }
   host->Stop(false);
   // A thread that did not end keeps the host: it is leaked rather than freed under the thread.
   if (host->m_thread->hasId && !host->m_thread->finished) return;
@@ -124,6 +201,7 @@ void CRubyInterpreter::DestroyInstance() {
 void CRubyInterpreter::SetPreludeFolders(const CString& moduleFolder, const CString& installFolder) {
   m_moduleFolder = moduleFolder;
   m_installFolder = installFolder;
+  m_preludeFoldersSet = true;
 }
 
 bool CRubyInterpreter::IsStarted() const { return m_started.load(); }
@@ -141,7 +219,22 @@ wb::CRubyConsole* CRubyInterpreter::GetCurrentConsole() const {
 
 void CRubyInterpreter::Start() {
   Thread& t = *m_thread;
+  if (!m_preludeFoldersSet && !m_started) {
+    m_moduleFolder = GetModuleFolder();
+    m_installFolder = GetInstallFolder();
+  }
+  if (m_parked) {
+    // The thread waits with the interpreter: it takes posts again, and the prelude runs with
+    // this start's folders before anything else.
+    m_workingFolderBefore = CurrentWorkingFolder();
+    m_parked = false;
+    m_started = true;
+    if (this == GetRubyInterpreterPointer()) CTimedEventQueue::SetScriptThreadPoster(&PostDeleteEvent);
+    PostEvent(new CRubyThreadEventCustom(nullptr, "Restart", [this] { Restarted(); }, true));
+    return;
+  }
   if (m_started || t.startFailed || t.running) return;
+  m_workingFolderBefore = CurrentWorkingFolder();
   m_started = true;
   t.idle.Reset();
   t.ended.Reset();
@@ -170,6 +263,30 @@ void CRubyInterpreter::Start() {
     return;
   }
   if (this == GetRubyInterpreterPointer()) CTimedEventQueue::SetScriptThreadPoster(&PostDeleteEvent);
+}
+
+bool CRubyInterpreter::Park() {
+  Thread& t = *m_thread;
+  if (!m_started || !t.running || t.finished) return false;
+  // What the scripts of this start no longer reach is collected before the thread waits.
+  PostEvent(new CRubyThreadEventCustom(nullptr, "Collect Garbage", [this] { CollectGarbage(); }, true));
+  CSingleLock lock(&t.mutex, TRUE);
+  if (!t.idle.Wait(kStopWaitMs)) return false;  // still running an event: it is stopped instead
+  m_started = false;
+  m_parked = true;
+  {
+    std::lock_guard queueLock(t.queueLock);
+    t.cancelled.insert(t.cancelled.end(), t.queue.begin(), t.queue.end());
+    t.queue.clear();
+  }
+  m_hasLatePending = false;
+  m_lateOwner = nullptr;
+  DeletePending();
+  // The prelude made the host folder the process's working folder; a plug-in's host folder is
+  // deleted at exit, and the host process is not left in it.
+  if (!m_workingFolderBefore.empty() && chdir(m_workingFolderBefore.c_str()) != 0)
+    OutputDebugString("Ruby host: the former working folder is gone\n");
+  return true;
 }
 
 void CRubyInterpreter::PostDeleteEvent(std::function<void()> task) {
@@ -201,6 +318,7 @@ void CRubyInterpreter::Stop(bool noWait) {
   }
   t.running = false;
   m_started = false;
+  m_parked = false;
   {
     // Queued events belong to posters that still wait for them: they are cancelled, and the
     // posters, woken below, free them.
@@ -223,6 +341,7 @@ void CRubyInterpreter::RunThread(void* stackStart) {
   Thread& t = *m_thread;
   t.id = pthread_self();
   t.hasId = true;
+  pthread_setname_np(t.id, kRubyThreadName);
   // Below normal priority: one step nicer than the process.
   errno = 0;
   const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
@@ -254,7 +373,9 @@ void CRubyInterpreter::RunThread(void* stackStart) {
       CollectGarbage();
       m_lastCollection = timeGetTime();
     }
-    t.wake.Wait(INFINITE);
+    // The wait runs outside the interpreter's lock, so that the interpreter can stop it to
+    // handle what it was sent (a child's end, for instance) and go on waiting.
+    while (!m_quit && !t.wake.IsSet()) WaitForWork([&t] { t.wake.Wait(); }, [&t] { t.wake.Interrupt(); });
     if (m_quit) break;
     t.wake.Reset();
   }

@@ -16,11 +16,22 @@
 // Start-up: the plug-in sets the host folder and calls Start from InitDll; ExitDll calls
 // DestroyInstance. The interpreter and the thread stay inside ruby/: nothing here needs the
 // interpreter's headers.
+//
+// The interpreter is set up once per process and cannot be set up again after it has ended, so
+// DestroyInstance does not end it: the host is parked. Posts are refused, queued and collected
+// events are freed, a last full collection runs, and the Ruby thread waits with the interpreter
+// kept. The next GetInstance hands that host back and Start resumes it: the prelude runs again
+// with the folders of this start (a plug-in's new temporary folder), and scripts run as before.
+// The code of a parked thread must stay in the process: the plug-in library is linked so that
+// it is never unloaded. The interpreter library is shared by every copy of this code in the
+// process (two different products in one host): only the first copy that starts it gets it; a
+// later one finds it taken and runs without Ruby, as when the interpreter cannot start.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/CString.h"
@@ -55,12 +66,16 @@ enum class RubyClassHandle {
 
 class CRubyInterpreter {
  public:
-  // The host, created on first call (the first call happens during start-up).
+  // The host, created on first call (the first call happens during start-up); a parked host
+  // is handed back.
   static CRubyInterpreter* GetInstance();
-  // Stops and frees the host. The interpreter is not started again in the same process.
+  // Takes the host out of use: parks it when its interpreter runs (see above), else stops and
+  // frees it. A thread that does not become idle in time is stopped instead (Stop).
   static void DestroyInstance();
 
-  // Starts the Ruby thread and waits (up to 20 s) until it is idle. Nothing when started.
+  // Starts the Ruby thread and waits (up to 20 s) until it is idle; resumes a parked host.
+  // Nothing when started. Without folders set for the prelude it takes the library's folder and
+  // the install folder of the start-up code.
   void Start();
   // Ends the interpreter and the thread (waits up to 10 s unless `noWait`); queued events are
   // freed. Nothing without a thread.
@@ -111,9 +126,11 @@ class CRubyInterpreter {
   void SetFolder(const CString& folder) { m_folder = folder; }
   const CString& GetFolder() const { return m_folder; }
   // The plug-in library's folder and the install folder (editor only) that the prelude puts on
-  // the load path. LATER(startup): read from the start-up code's folder functions.
+  // the load path, in place of GetModuleFolder and GetInstallFolder (util/Folders.h).
   void SetPreludeFolders(const CString& moduleFolder, const CString& installFolder);
   bool IsStarted() const;
+  // Parked by DestroyInstance: the thread keeps the interpreter and waits for the next Start.
+  bool IsParked() const { return m_parked.load(); }
   // The interpreter could not start: the host stays unstarted and posts answer false.
   bool StartFailed() const;
   // On the Ruby thread (or a thread of the interpreter that runs inside an event)?
@@ -141,6 +158,12 @@ class CRubyInterpreter {
   // one event run under the interpreter's protection, a full collection, the end.
   virtual bool StartInterpreter(void* stackStart);
   virtual void DefineClasses();
+  // A parked host started again: the prelude with this start's folders.
+  virtual void Restarted();
+  // The idle Ruby thread's wait, run outside the interpreter's lock when the calling thread is
+  // the interpreter's: `wake` (safe in a signal handler) ends it when the interpreter has
+  // something to handle.
+  virtual void WaitForWork(const std::function<void()>& wait, const std::function<void()>& wake);
   virtual void ExecuteProtected(CRubyThreadEvent* event);
   virtual void CollectGarbage();
   virtual void EndInterpreter();
@@ -155,6 +178,8 @@ class CRubyInterpreter {
   // The timed-event queues' way of freeing script-owned events on the Ruby thread.
   static void PostDeleteEvent(std::function<void()> task);
   void RunThread(void* stackStart);
+  // Parks a started host whose thread becomes idle in time; false otherwise.
+  bool Park();
   CRubyThreadEvent* PopEvent();
   void PushEvent(CRubyThreadEvent* event);
   // Takes a queued event back (true), or marks a running one abandoned; frees it when done.
@@ -164,6 +189,9 @@ class CRubyInterpreter {
 
   std::atomic<bool> m_started{false};
   std::atomic<bool> m_quit{false};
+  std::atomic<bool> m_parked{false};
+  bool m_preludeFoldersSet = false;
+  std::string m_workingFolderBefore;  // the process's working folder before the prelude
   IRubyScriptOwner* m_currentOwner = nullptr;
   wb::CRubyConsole* m_currentConsole = nullptr;
   CString m_folder;

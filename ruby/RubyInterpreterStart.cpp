@@ -16,6 +16,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -38,10 +39,16 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\nlea
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
+// The interpreter library's own record of its virtual machine: set while an interpreter is set
+// up in the process, by this copy of our code or by another (a second product in the same host
+// shares the one interpreter library).
+extern "C" struct rb_vm_struct* ruby_current_vm_ptr;
+
 namespace {
 
-// The interpreter's state on this thread: it is set up once per process.
+// The interpreter's state: it is set up once per process and cannot be set up again once ended.
 std::atomic<bool> g_interpreterUp{false};
+std::atomic<bool> g_interpreterEnded{false};
 
 // Signal handlers and the alternate signal stack of the calling thread, saved before the
 // interpreter starts and put back after.
@@ -96,6 +103,12 @@ VALUE ExecuteBody(VALUE eventAddress) {
   return Qnil;
 }
 
+void* CallFunction(void* function) {
+  (*static_cast<std::function<void()>*>(function))();
+  return nullptr;
+}
+void CallWake(void* function) { (*static_cast<std::function<void()>*>(function))(); }
+
 // The source with the encoding line in front, as UTF-8.
 CString PrepareSource(const CString& source) { return ToUtf8(CString("#encoding:utf-8\n" + source)); }
 
@@ -115,7 +128,11 @@ VALUE InstanceEvalBody(VALUE argsAddress) {
 // The thread
 
 bool CRubyInterpreter::StartInterpreter(void* stackStart) {
-  if (g_interpreterUp) return false;  // never twice in one process
+  if (g_interpreterUp || g_interpreterEnded) return false;  // never twice in one process
+  if (ruby_current_vm_ptr) {
+    OutputDebugString("The Ruby interpreter of this process is used by another library\n");
+    return false;
+  }
   SavedSignalState signals;
   int argc = 0;
   char** argv = nullptr;
@@ -154,6 +171,20 @@ void CRubyInterpreter::DefineClasses() {
   // Registry, DropListItems, Transform, in this order, and their class handles.
 }
 
+void CRubyInterpreter::WaitForWork(const std::function<void()>& wait, const std::function<void()>& wake) {
+  if (!g_interpreterUp || !ruby_native_thread_p()) {
+    wait();
+    return;
+  }
+  // The interpreter asks the waiting thread to return when a signal it handles arrives (a child
+  // process of a script or of the host ended): it then runs its handler at once, rather than
+  // keeping its interval timer, whose signals reach the host's threads too, running until then.
+  rb_nogvl(CallFunction, const_cast<std::function<void()>*>(&wait), CallWake,
+           const_cast<std::function<void()>*>(&wake), RB_NOGVL_UBF_ASYNC_SAFE);
+}
+
+void CRubyInterpreter::Restarted() { wb::RunPrelude(m_moduleFolder, m_installFolder, m_folder); }
+
 void CRubyInterpreter::ExecuteProtected(CRubyThreadEvent* event) {
   int state = 0;
   rb_protect(ExecuteBody, reinterpret_cast<VALUE>(event), &state);
@@ -169,6 +200,7 @@ void CRubyInterpreter::CollectGarbage() { rb_gc(); }
 void CRubyInterpreter::EndInterpreter() {
   ruby_cleanup(0);
   g_interpreterUp = false;
+  g_interpreterEnded = true;
 }
 
 bool CRubyInterpreter::IsInterpreterThread() const { return g_interpreterUp && ruby_native_thread_p(); }

@@ -13,9 +13,9 @@
 #include "model/ModuleBlob.h"
 #include "platform/RunMode.h"
 #include "plugin/AppSettings.h"
-#include "plugin/Folders.h"
 #include "plugin/ProductFile.h"
 #include "tools/Command.h"
+#include "util/Folders.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // `wirebench bundle` and `wirebench product list` end to end: the product is still a library
 // that dlopen loads and readelf lists, python's reader finds the container and the header in its
-// archive, and InitDll of that very library reads it back, also twice in one process, while
-// damaged products fail cleanly; no temporary folder outlives ExitDll.
+// archive, and InitDll of that very library reads it back, also twice in one process with its
+// Ruby host, while damaged products fail cleanly; no temporary folder outlives ExitDll.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,6 +14,7 @@
 #include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadNames.h"
 
 namespace {
 
@@ -82,6 +83,9 @@ TEST_F(Bundle, TheProductIsALibraryWithTheSchematicAppended) {
   ASSERT_EQ(elf.status, 0) << elf.out;
   for (const char* name : {"InitDll", "ExitDll", "GetPluginFactory", "ModuleEntry", "ModuleExit"})
     EXPECT_NE(elf.out.find(name), std::string::npos) << name;
+  // Never unloaded (the Ruby thread outlives ExitDll).
+  const auto dynamic = RunShell("readelf -d -W '" + product + "'");
+  EXPECT_NE(dynamic.out.find("NODELETE"), std::string::npos) << dynamic.out;
 
   // Python's own reader: one entry "mod.wbsc" (type 0, kept in memory) holding the container.
   const auto py = RunShell(kPython + " check '" + product + "' \"" +
@@ -100,6 +104,13 @@ TEST_F(Bundle, InitDllOfTheProductReadsItBackTwiceAndLeavesNoTemporaryFolder) {
   wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
   EXPECT_EQ(InitAndExit(product, 2), (std::vector<bool>{true, true}));
   EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path()));
+  // The library stays in the process after dlclose: its Ruby thread waits there, one for the
+  // process however often the library started (another library's, when one held the
+  // interpreter first, which only happens when every test runs in one process).
+  void* stillLoaded = dlopen(product.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(stillLoaded, nullptr);
+  if (stillLoaded) dlclose(stillLoaded);
+  EXPECT_EQ(wb::test::ThreadsNamed("wb-ruby"), 1);
 
   // ModuleEntry and ModuleExit balance around one start-up.
   void* library = dlopen(product.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,7 +1,7 @@
 // Start-up and shut-down in the test process: a product written as the export writes it is read
 // back by the start-up body (header fields, and the module tree through the plug-in stream);
 // plain and zipped streams give the same header; two schematics, none, and damaged ones; the
-// temporary folder never outlives the shut-down.
+// temporary folder never outlives the shut-down; the Ruby host in two starts of one process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,13 +14,18 @@
 #include "plugin/AppendedArchive.h"
 #include "plugin/CompressedSchematicArchive.h"
 #include "plugin/ExportedSchematic.h"
-#include "plugin/Folders.h"
 #include "plugin/ProductFile.h"
+#include "plugin/RubyHost.h"
 #include "plugin/StaticObjects.h"
 #include "plugin/Vst3App.h"
+#include "ruby/RubyEval.h"
+#include "ruby/RubyInterpreter.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadNames.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -77,7 +82,10 @@ struct StartedApp {
     SetModulePath(product.c_str());
     InitPluginModule(app);
   }
-  ~StartedApp() { app.Release(); }
+  ~StartedApp() {
+    wb::GetRubyHost().Destroy();  // as the shut-down does first
+    app.Release();
+  }
   CVst3App app;
 };
 
@@ -186,6 +194,89 @@ TEST(StartUp, StartUpAndShutDownNeverThrowAndLeaveNoTemporaryFolder) {
     EXPECT_EQ(GetVst3App().GetSchematicFile(), nullptr);
   }
   EXPECT_TRUE(wb::ShutDownPlugin());  // after a failed start: harmless
+}
+
+// The interpreter can be set up only once per process: the shut-down parks it on its thread and
+// the next start-up resumes it with the prelude run again for the new temporary folder. The
+// host's working folder is given back at each shut-down.
+TEST(StartUp, TheRubyHostRunsInEveryStartOfTheProcessAndOutlivesTheShutDown) {
+  TempFolder temp, tmpdir;
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  wb::ScopedRunMode restore(RunMode());
+  const std::string product = Product(temp, {{"Scripted", 0}});
+  const std::filesystem::path workingFolder = std::filesystem::current_path();
+  CRubyInterpreter* first = nullptr;
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(wb::StartUpPlugin(product.c_str())) << wb::LastStartUpError().str();
+    CRubyInterpreter* host = GetRubyInterpreterPointer();
+    ASSERT_NE(host, nullptr);
+    if (round == 1 && !host->IsStarted() && wb::test::ThreadsNamed("wb-ruby") == 1) {
+      // A bundle loaded earlier in this process (all tests in one run) holds the interpreter.
+      wb::ShutDownPlugin();
+      GTEST_SKIP() << "the interpreter of this process belongs to another library";
+    }
+    ASSERT_TRUE(host->IsStarted()) << round;
+    EXPECT_FALSE(host->IsParked());
+    if (round == 1) first = host;
+    EXPECT_EQ(host, first);  // the same host, resumed
+    EXPECT_EQ(wb::test::ThreadsNamed("wb-ruby"), 1);
+
+    // The prelude of this start: the working folder and a library folder are this start's
+    // temporary folder, the product's folder is $EXE_PATH; what the first start defined is
+    // still there in the second.
+    const wb::RubyEvalResult r = wb::EvaluateOnRubyThread(
+        "puts Dir.pwd\nputs $LOAD_PATH.include?(Dir.pwd)\nputs $EXE_PATH\n"
+        "$wb_starts = ($wb_starts || 0) + 1\nputs $wb_starts");
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.error, "");
+    const std::string tempFolder = GetVst3App().m_tempFolder.str();
+    EXPECT_EQ(r.console.str(), tempFolder + "\r\ntrue\r\n" + temp.Path() + "\r\n" +
+                                   std::to_string(round) + "\r\n");
+
+    // The host's own child processes: the interpreter handles their end at once and sends the
+    // host's threads no interval-timer signals, so a blocking read here is not cut short.
+    for (int child = 0; child < 3; ++child) {
+      const auto shell = wb::test::RunShell("sleep 0.05; echo child");
+      EXPECT_EQ(shell.status, 0);
+      EXPECT_EQ(shell.out, "child\n");
+    }
+    // A script's own child process is still waited for.
+    EXPECT_EQ(wb::EvaluateOnRubyThread("puts `echo script`").console, "script\r\n");
+
+    EXPECT_TRUE(wb::ShutDownPlugin());
+    EXPECT_EQ(GetRubyInterpreterPointer(), nullptr);
+    EXPECT_TRUE(first->IsParked());
+    EXPECT_FALSE(wb::EvaluateOnRubyThread("1").ran);  // no host takes posts
+    EXPECT_EQ(std::filesystem::current_path(), workingFolder);
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path()));
+  }
+  EXPECT_EQ(wb::test::ThreadsNamed("wb-ruby"), 1);
+}
+
+// A Ruby host that does not start leaves the plug-in without Ruby, not without its schematic.
+TEST(StartUp, GoesOnWhenTheRubyHostDoesNotStart) {
+  struct Refusing : wb::IRubyHost {
+    void SetFolder(const CString& folder) override { this->folder = folder; }
+    bool Start() override {
+      ++starts;
+      return false;
+    }
+    void Destroy() override { ++destroys; }
+    CString folder;
+    int starts = 0, destroys = 0;
+  } refusing;
+  TempFolder temp, tmpdir;
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  wb::ScopedRunMode restore(RunMode());
+  const std::string product = Product(temp, {{"No Ruby", 0}});
+  wb::SetRubyHost(&refusing);
+  EXPECT_TRUE(wb::StartUpPlugin(product.c_str())) << wb::LastStartUpError().str();
+  EXPECT_EQ(GetVst3App().m_header.m_pluginName, "No Ruby");
+  EXPECT_EQ(refusing.folder, GetVst3App().m_tempFolder);
+  EXPECT_TRUE(wb::ShutDownPlugin());
+  wb::SetRubyHost(nullptr);
+  EXPECT_EQ(refusing.starts, 1);
+  EXPECT_EQ(refusing.destroys, 1);
 }
 
 TEST(StartUp, ProcessWideObjectsAreMadeInTheListsOrder) {

@@ -11,7 +11,7 @@
 
 #include "platform/File.h"
 #include "platform/RunMode.h"
-#include "plugin/Folders.h"
+#include "util/Folders.h"
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TempFolder.h"
 

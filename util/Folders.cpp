@@ -1,4 +1,4 @@
-#include "plugin/Folders.h"
+#include "util/Folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
