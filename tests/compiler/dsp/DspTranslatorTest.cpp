@@ -122,6 +122,16 @@ TEST(DspTranslator, GoldenTexts) {
        "\n// Deal with channel selection/broadcast of float/int operand 'x'\nmovaps xmm1,x;\nandps xmm1,_m_1100; \n"
        "\n// '+' Operator\naddps xmm0,xmm1;\n"
        "\n// Assignment to 'y'\nmovaps y,xmm0;\n"},
+      // a double operand: one lane into all four halves without clearing; channels 0 and 3 into
+      // cleared registers
+      {"double d, e; e = d(1); e = d{0,3};",
+       "double d, e;\n"
+       "\n// Deal with channel selection/broadcast of double operand 'd'\n"
+       "movlpd xmm0,d[1];\nmovhpd xmm0,d[1];\nmovlpd xmm1,d[1];\nmovhpd xmm1,d[1];\n"
+       "\n// Assignment to 'e'\nmovaps e,xmm0;\nmovaps e[2],xmm1;\n"
+       "\n// Deal with channel selection/broadcast of double operand 'd'\n"
+       "xorps xmm0,xmm0;\nmovlpd xmm0,d[0];\nxorps xmm1,xmm1;\nmovhpd xmm1,d[3];\n"
+       "\n// Assignment to 'e'\nmovaps e,xmm0;\nmovaps e[2],xmm1;\n"},
       // a variable named PI reads as the constant; built-in names read with their types
       {"float x, PI; x = PI * 2 + _PI;",
        "float x, PI, _F_6P28318548=6.28318548;\n"
