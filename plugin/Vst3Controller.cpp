@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "engine/PluginPresets.h"
+#include "components/logic/InstVst3AuxChannels.h"
+#include "components/logic/InstVstHostInfo.h"
 #include "engine/Synth.h"
+#include "platform/Archive.h"
 #include "plugin/HostCall.h"
 #include "plugin/Vst3App.h"
 #include "plugin/Vst3Plugin.h"
@@ -29,7 +32,17 @@ vst3::tresult CVst3Plugin::initialize(vst3::FUnknown* context) {
     m_hostContext = context;
     MakeParameters();
     MakeBuses();
-    // LATER(hostinfo): the host application's name (SetHostInfo), when the context offers it.
+    // The host's name for the host-information components, when the context says it.
+    if (auto* application = vst3::Query<vst3::IHostApplication>(context)) {
+      vst3::String128 name{};
+      if (application->getName(name) == vst3::kResultOk) {
+        name[127] = 0;
+        size_t length = 0;
+        while (length < 128 && name[length]) ++length;
+        SetHostInfo(Utf16ToAnsi(name, length), CString(), 0);
+      }
+      application->release();
+    }
     m_initialised.store(true, std::memory_order_release);
     return vst3::kResultOk;
   });
@@ -98,9 +111,8 @@ void CVst3Plugin::MakeParameters() {
 }
 
 void CVst3Plugin::MakeBuses() {
-  // LATER(hostinfo): the aux-channels component's counts for each side.
-  const int auxInputs = 0;
-  const int auxOutputs = 0;
+  const int auxInputs = m_auxChannels ? m_auxChannels->GetAuxInputCount() : 0;
+  const int auxOutputs = m_auxChannels ? m_auxChannels->GetAuxOutputCount() : 0;
   m_audioInputs = wb::MakeAudioBuses(m_links.inputNames, auxInputs);
   m_audioOutputs = wb::MakeAudioBuses(m_links.outputNames, auxOutputs);
   m_eventInputs.clear();

@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
+#include "components/logic/InstVSTDelayCompensation.h"
+#include "components/logic/InstVst3AuxChannels.h"
 #include "engine/CodeBuffer.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MidiMessage.h"
@@ -69,6 +71,7 @@ namespace {
 constexpr WORD kEmbeddedFileVersion = 175;
 constexpr int kPresetManagerTypeId = 190;
 constexpr int kDelayCompensationTypeId = 453;
+constexpr int kAuxChannelsTypeId = 1094;
 
 // The process-wide values a schematic's header sets; written under a lock, and only when they
 // change, so that instances built on several threads at once do not race on them.
@@ -82,6 +85,14 @@ void ApplyHeaderSettings(const CPluginHeader& header) {
   CAppSettings& settings = GetAppSettings();
   if (settings.m_rubyTimeout != header.m_scriptTimeout) settings.m_rubyTimeout = header.m_scriptTimeout;
   // LATER(wavetables): wave tables are memory-only when the header's wave-table-files flag is off.
+}
+
+// Schematics are read one at a time in a process: reading one sets process-wide flags (the
+// component model's module-loading flag among them), and hosts may create instances on several
+// threads at once.
+std::mutex& SchematicLoadMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // A table of length-prefixed entries that the engine cannot hold yet: an empty one is read, any
@@ -99,6 +110,7 @@ void ReadEmptyTable(CArchive& ar, const char* what) {
 }  // namespace
 
 CVst3Plugin::CVst3Plugin(CFile* schematic) {
+  std::lock_guard lock(SchematicLoadMutex());
   try {
     Build(schematic);
   } catch (...) {
@@ -138,6 +150,7 @@ void CVst3Plugin::Build(CFile* schematic) {
   if (!m_topModule) throw std::runtime_error("Schematic Load: the schematic holds no module");
 
   m_links = wb::LinkHostConnectors(*m_engine, *m_topModule);
+  m_outputPointers.assign(static_cast<size_t>(std::max(wb::kMaxHostChannels, m_links.OutputChannelCount())), nullptr);
 
   m_engine->RunQueuedAfterLoad();
   m_engine->m_afterLoadQueue.clear();
@@ -148,12 +161,11 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_engine->m_rebuildSuspended = false;
   m_engine->RebuildAudio();
   m_engine->NotifyOpened();
-  // LATER(hostinfo): the aux-channels component, the first of type 1094 in the top module.
-  m_auxChannels = nullptr;
+  m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, kAuxChannelsTypeId));
   // LATER(editor): the schematic window: attached to the engine, created hidden as a child of the
   // desktop with the size of the top module's front panel and scrolled to the panel.
   if (m_engine->m_redrawSuspendCount > 0) --m_engine->m_redrawSuspendCount;
-  // LATER(midi): CSynth::ReopenMidiDevices.
+  m_engine->ReopenMidiDevices();
 }
 
 void CVst3Plugin::LoadSchematic(CArchive& ar) {
@@ -207,8 +219,10 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   const std::vector<int> delayPath = wb::ReadItemPath(ar);
   if (!delayPath.empty()) {
     if (CInst* item = wb::ResolveItemPath(m_topModule, delayPath)) {
-      // LATER(hostinfo): the latency of the delay-compensation component (type id 453).
-      if (item->GetTypeId() != kDelayCompensationTypeId) wb::LogPluginMessage("Could not find delay compensation");
+      if (auto* delay = item->GetTypeId() == kDelayCompensationTypeId ? dynamic_cast<CInstVSTDelayCompensation*>(item) : nullptr)
+        m_latency.store(delay->GetLatency(), std::memory_order_relaxed);
+      else
+        wb::LogPluginMessage("Could not find delay compensation");
     }
   }
   m_engine->ResolveWirelessLinks();

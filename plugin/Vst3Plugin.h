@@ -33,6 +33,7 @@ class CArchive;
 class CFile;
 class CInst;
 class CInstCustom;
+class CInstVst3AuxChannels;
 class CMidiMessage;
 class CSynth;
 
@@ -214,11 +215,14 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   std::vector<vst3::Event> m_outputEvents;  // the audio thread's
   CSynth* m_engine = nullptr;
   CInstCustom* m_topModule = nullptr;
-  CInst* m_auxChannels = nullptr;  // LATER(hostinfo): the aux-channels component (type 1094)
+  CInstVst3AuxChannels* m_auxChannels = nullptr;  // the first of type 1094 in the schematic, or null
   std::atomic<bool> m_inEdit{false};
   std::atomic<int> m_latency{0};
+  // The host's channels for the current piece of a block (the audio thread's). The output array
+  // holds every channel the engine's host output has, those after the 64th left null (skipped).
   void* m_inputPointers[wb::kMaxHostChannels] = {};
-  void* m_outputPointers[wb::kMaxHostChannels] = {};
+  std::vector<void*> m_outputPointers;
+  std::vector<float> m_silence;  // read by input channels the host does not give
   std::atomic<bool> m_soundResetPending{false};
   bool m_lastPlaying = false;  // the audio thread's
   std::atomic<bool> m_tempoRecompute{false};

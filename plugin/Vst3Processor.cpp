@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/logic/InstVst3AuxChannels.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/HostTransport.h"
 #include "engine/MidiMessage.h"
 #include "engine/PluginPresets.h"
+#include "engine/PlayStateNotifier.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "plugin/HostCall.h"
@@ -143,8 +147,19 @@ vst3::tresult CVst3Plugin::activateBus(vst3::MediaType type, vst3::BusDirection 
     auto* buses = Buses(type, dir);
     if (!buses || index < 0 || static_cast<size_t>(index) >= buses->size()) return vst3::kInvalidArgument;
     (*buses)[static_cast<size_t>(index)]->active.store(state != 0, std::memory_order_relaxed);
-    // LATER(hostinfo): with an aux-channels component, the channels of an auxiliary audio bus
-    // (index at or above the main buses) are switched with CInstVst3AuxChannels::SetBusActive.
+    // An auxiliary audio bus (at or after the main ones) tells the aux-channels component which of
+    // its channels the host uses; the buses are pairs of channels.
+    if (type == vst3::kAudio && m_auxChannels) {
+      const bool outputSide = dir == vst3::kOutput;
+      const int channels = outputSide ? m_links.OutputChannelCount() : m_links.InputChannelCount();
+      const int aux = outputSide ? m_auxChannels->GetAuxOutputCount() : m_auxChannels->GetAuxInputCount();
+      const int mainBuses = (std::max(channels - aux, 0) + 1) / 2;
+      if (index >= mainBuses) {
+        const int channel = (index - mainBuses) * 2;
+        m_auxChannels->SetBusActive(outputSide, channel, state != 0);
+        if (channel + 1 < channels) m_auxChannels->SetBusActive(outputSide, channel + 1, state != 0);
+      }
+    }
     return vst3::kResultOk;
   });
 }
@@ -236,7 +251,8 @@ vst3::tresult CVst3Plugin::setupProcessing(vst3::ProcessSetup& setup) {
     if (!std::isfinite(setup.sampleRate) || setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock < 0)
       return vst3::kInvalidArgument;
     m_setup = setup;
-    wb::SetHostOffline(setup.processMode == vst3::kOffline);
+    m_silence.assign(static_cast<size_t>(std::max(setup.maxSamplesPerBlock, 0)), 0.0f);
+    SetHostOffline(setup.processMode == vst3::kOffline);
     const auto rate = static_cast<float>(setup.sampleRate);
     if (m_engine && rate != m_engine->GetSampleRate()) {
       m_engine->SetSampleRate(rate);
@@ -250,16 +266,21 @@ vst3::tresult CVst3Plugin::setProcessing(vst3::TBool) { return vst3::kNotImpleme
 
 vst3::uint32 CVst3Plugin::getTailSamples() { return vst3::kNoTail; }
 
+// The host transport values are process-wide (every engine of the process reads them and its
+// rendering moves the position on); they are set under the global engine mutex, as instances
+// may process on several threads at once, and told to their listeners in one pass per block.
 void CVst3Plugin::ApplyTransport(const vst3::ProcessContext& context) {
-  wb::SetEnginePlayPosition(*m_engine, static_cast<int>(static_cast<vst3::uint32>(context.projectTimeSamples)));
-  wb::CHostTransport transport;
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_engine->m_playPosition.store(static_cast<int>(static_cast<vst3::uint32>(context.projectTimeSamples)),
+                                 std::memory_order_relaxed);
+  bool changed = false;
   const bool playing = (context.state & vst3::kPlaying) != 0;
   if (playing == m_lastPlaying) {
     if (!playing && m_soundResetPending.load(std::memory_order_relaxed)) DeliverMidi({0xB0, 120, 0});
   } else {
-    transport.setPlaying = true;
-    transport.playing = playing;
-    transport.notify = true;
+    m_engine->GetPlayStateNotifier().SetPlaying(playing);
+    SetHostPlaying(playing);
+    changed = true;
   }
   m_lastPlaying = playing;
   m_soundResetPending.store(false, std::memory_order_relaxed);
@@ -267,33 +288,29 @@ void CVst3Plugin::ApplyTransport(const vst3::ProcessContext& context) {
   double tempo = m_lastTempo;
   if (context.state & vst3::kTempoValid) {
     tempo = context.tempo;
-    transport.setTempo = true;
-    transport.tempo = tempo;
-    transport.notify = true;
+    SetHostTempo(tempo);
+    changed = true;
   }
   if (tempo != m_lastTempo || std::isnan(tempo) || std::isnan(m_lastTempo) ||
       m_tempoRecompute.load(std::memory_order_relaxed)) {
     if (std::isfinite(context.sampleRate) && context.sampleRate > 0.0)
-      wb::SetEngineBeatsPerSample(*m_engine, tempo / (context.sampleRate * 60.0));
+      m_engine->SetBeatsPerSample(tempo / (context.sampleRate * 60.0));
     m_lastTempo = tempo;
   }
   if (context.state & vst3::kProjectTimeMusicValid) {
-    transport.setProjectTime = true;
-    transport.projectTime = context.projectTimeMusic;
-    transport.notify = true;
+    SetHostProjectTime(context.projectTimeMusic);
+    changed = true;
   }
   if (context.state & vst3::kBarPositionValid) {
-    transport.setBarStart = true;
-    transport.barStart = context.barPositionMusic;
-    transport.notify = true;
+    SetHostBarStart(context.barPositionMusic);
+    changed = true;
   }
   if (context.state & vst3::kTimeSigValid) {
-    transport.setTimeSignature = true;
-    transport.numerator = context.timeSigNumerator;
-    transport.denominator = context.timeSigDenominator;
-    transport.notify = true;
+    SetHostTimeSigDenominator(context.timeSigDenominator);
+    SetHostTimeSigNumerator(context.timeSigNumerator);
+    changed = true;
   }
-  wb::ApplyHostTransport(*m_engine, transport);
+  if (changed) NotifyHostTimeListeners();
 }
 
 void CVst3Plugin::ApplyParameterChanges(vst3::IParameterChanges& changes) {
@@ -321,7 +338,7 @@ void CVst3Plugin::ApplyParameterChanges(vst3::IParameterChanges& changes) {
 }
 
 void CVst3Plugin::DeliverMidi(const CMidiMessage& message) {
-  if (m_engine && message.GetLength() > 0) wb::DeliverHostMidi(*m_engine, message);
+  if (m_engine && message.GetLength() > 0) m_engine->OnHostMidiIn(message);
 }
 
 void CVst3Plugin::ZeroOutputs(vst3::ProcessData& data, int offset, int count) {
@@ -335,24 +352,32 @@ void CVst3Plugin::ZeroOutputs(vst3::ProcessData& data, int offset, int count) {
   }
 }
 
+// The channels of the host's buses, bus by bus, are the channels of the engine's host components
+// in order; at most 64 are served each way. An input channel the host leaves out reads silence
+// (the host audio input's code reads every channel it has), an output channel it leaves out is
+// skipped.
 void CVst3Plugin::RenderBlock(vst3::ProcessData& data, int offset, int count) {
   if (count <= 0) return;
-  if (!m_engine || !m_links.engineRendersAudio) {
-    // LATER(hostaudio): until the engine's host output writes the buffers, the plug-in is silent.
+  if (!m_engine) {
     ZeroOutputs(data, offset, count);
     return;
   }
-  auto gather = [](vst3::AudioBusBuffers* buses, vst3::int32 busCount, size_t declared, int channels, void** into) {
+  const size_t needed = static_cast<size_t>(offset + count);
+  if (m_silence.size() < needed) m_silence.assign(needed, 0.0f);  // only for a block beyond the set-up
+  auto gather = [](vst3::AudioBusBuffers* buses, vst3::int32 busCount, size_t declared, int channels, void** into,
+                   void* missing) {
     int n = 0;
     const int limit = std::min(channels, wb::kMaxHostChannels);
     for (vst3::int32 b = 0; buses && b < busCount && static_cast<size_t>(b) < declared && n < limit; ++b)
-      for (int c = 0; c < buses[b].numChannels && n < limit; ++c)
-        into[n++] = buses[b].channelBuffers32 ? buses[b].channelBuffers32[c] : nullptr;
-    for (int k = n; k < limit; ++k) into[k] = nullptr;
+      for (int c = 0; c < buses[b].numChannels && n < limit; ++c, ++n)
+        into[n] = buses[b].channelBuffers32 && buses[b].channelBuffers32[c] ? buses[b].channelBuffers32[c] : missing;
+    for (int k = n; k < limit; ++k) into[k] = missing;
   };
-  gather(data.inputs, data.numInputs, m_audioInputs.size(), m_links.InputChannelCount(), m_inputPointers);
-  gather(data.outputs, data.numOutputs, m_audioOutputs.size(), m_links.OutputChannelCount(), m_outputPointers);
-  m_engine->ProcessBlock(m_inputPointers, m_outputPointers, offset, count, true);
+  gather(data.inputs, data.numInputs, m_audioInputs.size(), m_links.InputChannelCount(), m_inputPointers,
+         m_silence.data());
+  gather(data.outputs, data.numOutputs, m_audioOutputs.size(), m_links.OutputChannelCount(), m_outputPointers.data(),
+         nullptr);
+  m_engine->ProcessBlock(m_inputPointers, m_outputPointers.data(), offset, count, true);
 }
 
 vst3::tresult CVst3Plugin::process(vst3::ProcessData& data) {

@@ -278,4 +278,13 @@ inline bool WriteExact(IBStream* stream, const void* buffer, int32 size) {
   return done == size;
 }
 
+// The object's interface I, with a reference for the caller; null when the object is null or
+// lacks it.
+template <class I>
+I* Query(FUnknown* object) {
+  void* found = nullptr;
+  if (!object || object->queryInterface(I::iid.data(), &found) != kResultOk) return nullptr;
+  return static_cast<I*>(found);
+}
+
 }  // namespace vst3

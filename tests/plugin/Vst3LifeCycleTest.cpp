@@ -206,10 +206,9 @@ void DriveLifeCycle(Vst3Module& module, bool checkAll) {
     data.outputEvents = &outputEvents;
     data.processContext = block % 3 == 2 ? nullptr : &context;
     ASSERT_EQ(processor->process(data), vst3::kResultOk);
-    for (float sample : out.samples[0]) {
-      ASSERT_TRUE(std::isfinite(sample));
-      ASSERT_NE(sample, 7.0f);
-    }
+    // The schematic wires its input to its output: the host gets its audio back, sample for
+    // sample, whatever the events split.
+    ASSERT_EQ(out.samples[0], in.samples[0]) << "block " << block;
     EXPECT_TRUE(outputEvents.events.empty());  // no host MIDI output in the schematic
   }
   // A flush call: no samples, no buffers.
@@ -283,12 +282,54 @@ TEST_F(Vst3LifeCycle, SeveralInstancesInOneProcess) {
   DriveLifeCycle(module, false);
 }
 
-TEST_F(Vst3LifeCycle, OneInstancePerThreadAtOnce) {
+// One instance per thread at once, each through its whole life (the ThreadSanitizer build runs
+// the Threads suites).
+class Vst3LifeCycleThreads : public Vst3LifeCycle {};
+
+TEST_F(Vst3LifeCycleThreads, OneInstancePerThreadAtOnce) {
   Vst3Module module(s_passThrough);
   ASSERT_TRUE(module.Ok()) << module.error;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) threads.emplace_back([&module] { DriveLifeCycle(module, false); });
   for (std::thread& thread : threads) thread.join();
+}
+
+// The gain schematic (host input times 0.5 in DSP code) bundled as the main job does it: the
+// product renders half its input.
+TEST_F(Vst3LifeCycle, TheGainSchematicHalvesTheHostsAudio) {
+  const std::string blob = s_out->Path() + "/gain.bin";
+  const auto built = RunShell(kTool + " module build " + kFixtures + "../../tools/fixtures/gain.json " + blob +
+                              " && " + kTool + " bundle " + blob + " " + s_out->Path() + " --name Gain");
+  ASSERT_EQ(built.status, 0) << built.out;
+  Vst3Module module(*s_out / "Gain.vst3/Contents/x86_64-linux/Gain.so");
+  ASSERT_TRUE(module.Ok()) << module.error;
+  wb::test::HostApplication host;
+  auto* component = module.Create<vst3::IComponent>();
+  ASSERT_NE(component, nullptr);
+  auto* processor = Query<vst3::IAudioProcessor>(component);
+  ASSERT_EQ(component->initialize(&host), vst3::kResultOk);
+  vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 512, 44100.0};
+  ASSERT_EQ(processor->setupProcessing(setup), vst3::kResultOk);
+  ASSERT_EQ(component->setActive(1), vst3::kResultOk);
+  BlockBuffers in(1, 1, 512), out(1, 1, 512);
+  for (int block = 0; block < 8; ++block) {
+    for (int i = 0; i < 512; ++i)
+      in.samples[0][static_cast<size_t>(i)] = 0.125f * std::sin(0.03f * static_cast<float>(block * 512 + i));
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = vst3::kSample32;
+    data.numSamples = block == 3 ? 200 : 512;  // a shorter block too
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = in.busBuffers.data();
+    data.outputs = out.busBuffers.data();
+    ASSERT_EQ(processor->process(data), vst3::kResultOk);
+    for (int i = 0; i < data.numSamples; ++i)
+      ASSERT_EQ(out.samples[0][static_cast<size_t>(i)], 0.5f * in.samples[0][static_cast<size_t>(i)])
+          << "block " << block << " sample " << i;
+  }
+  component->setActive(0);
+  component->terminate();
+  processor->release();
+  EXPECT_EQ(component->release(), 0u);
 }
 
 TEST_F(Vst3LifeCycle, BusesFollowTheTopModulesConnectors) {

@@ -5,13 +5,16 @@
 // the bus layout, and the factory's texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
+#include "engine/HostTransport.h"
 #include "engine/MidiMessage.h"
 #include "engine/PluginPresets.h"
 #include "engine/Synth.h"
@@ -29,6 +32,7 @@
 
 namespace {
 
+using wb::test::BlockBuffers;
 using wb::test::EventList;
 using wb::test::MemoryStream;
 using wb::test::ParamChanges;
@@ -382,15 +386,20 @@ TEST(Vst3Plugin, MidiFromTheEngineGoesToTheHostAsEvents) {
 }
 
 TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
+  wb::ResetHostTransport();
   PluginOn on(PluginStream("vst3_pass_through.bin"));
   CSynth* engine = on.plugin->GetEngine();
   ASSERT_NE(engine, nullptr);
   on.plugin->setActive(1);  // arms the sound reset
   engine->m_playPosition.store(1234);
+  SetHostTempo(97.0);
+  SetHostTimeSigNumerator(7);
   vst3::ProcessData none = Block(64);
   on.plugin->process(none);
   EXPECT_EQ(engine->m_playPosition.load(), 1234);
   EXPECT_FALSE(engine->IsTransportPlaying());
+  EXPECT_EQ(wb::GetHostValue(HOST_TEMPO), 97.0);
+  EXPECT_EQ(wb::GetHostValue(HOST_TIME_SIG_NUMERATOR), 7.0);
   EXPECT_EQ(on.plugin->log, (std::vector<std::string>{"render 0 64"}));  // no All Sound Off yet
 
   vst3::ProcessContext stopped{};
@@ -404,12 +413,66 @@ TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
   EXPECT_EQ(engine->m_playPosition.load(), 16);
 
   vst3::ProcessContext playing = stopped;
-  playing.state = vst3::kPlaying | vst3::kTempoValid;
+  playing.state = vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid | vst3::kBarPositionValid |
+                  vst3::kTimeSigValid;
   playing.tempo = 120.0;
+  playing.projectTimeMusic = 9.5;
+  playing.barPositionMusic = 8.0;
+  playing.timeSigNumerator = 3;
+  playing.timeSigDenominator = 8;
   vst3::ProcessData rolling = Block(0, nullptr, &playing);
   on.plugin->process(rolling);
   EXPECT_TRUE(engine->IsTransportPlaying());
-  EXPECT_DOUBLE_EQ(engine->m_beatsPerSample, 120.0 / (48000.0 * 60.0));
+  EXPECT_TRUE(wb::IsHostFlagSet(HOST_PLAYING));
+  EXPECT_DOUBLE_EQ(engine->GetBeatsPerSample(), 120.0 / (48000.0 * 60.0));
+  EXPECT_EQ(wb::GetHostValue(HOST_TEMPO), 120.0);
+  EXPECT_EQ(wb::GetHostValue(HOST_POSITION), 9.5);
+  EXPECT_EQ(wb::GetHostValue(HOST_BAR_START), 8.0);
+  EXPECT_EQ(wb::GetHostValue(HOST_TIME_SIG_NUMERATOR), 3.0);
+  EXPECT_EQ(wb::GetHostValue(HOST_TIME_SIG_DENOMINATOR), 8.0);
+  EXPECT_FALSE(wb::IsHostValueDirty(HOST_TEMPO));  // told to the listeners in the same call
+  wb::ResetHostTransport();
+}
+
+// Through the engine: the host's audio runs through the schematic in pieces split at the events,
+// its note events reach the schematic as MIDI, and the MIDI the schematic sends comes back as the
+// host's output events (a module whose Stream and Midi inputs are wired to its outputs).
+TEST(Vst3Plugin, AudioAndNotesRunThroughTheSchematicAndBack) {
+  PluginOn on(PluginStream("../../tools/fixtures/midi_through.bin"));
+  ASSERT_EQ(on.plugin->GetLoadError(), "");
+  wb::test::HostApplication host;
+  ASSERT_EQ(on.plugin->initialize(&host), vst3::kResultOk);
+  ASSERT_EQ(on.plugin->getBusCount(vst3::kEvent, vst3::kOutput), 1);
+  vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 128, 48000.0};
+  ASSERT_EQ(on.plugin->setupProcessing(setup), vst3::kResultOk);
+  on.plugin->setActive(1);
+
+  BlockBuffers in(1, 1, 128), out(1, 1, 128);
+  for (int i = 0; i < 128; ++i) in.samples[0][static_cast<size_t>(i)] = 0.001f * static_cast<float>(i) - 0.05f;
+  EventList events;
+  events.events = {EventList::NoteOn(0, 60, 0.8f, 2), EventList::NoteOff(64, 60, 0.5f, 2),
+                   EventList::NoteOn(100, 61, 0.002f)};
+  EventList output;
+  vst3::ProcessData data = Block(128, &events, nullptr, nullptr, &output);
+  data.numInputs = data.numOutputs = 1;
+  data.inputs = in.busBuffers.data();
+  data.outputs = out.busBuffers.data();
+  ASSERT_EQ(on.plugin->process(data), vst3::kResultOk);
+  EXPECT_EQ(on.plugin->log, (std::vector<std::string>{"midi 92 3C 66", "render 0 64", "midi 82 3C 3F", "render 64 36",
+                                                      "midi 80 3D 00", "render 100 28"}));
+  EXPECT_EQ(out.samples[0], in.samples[0]);
+
+  ASSERT_EQ(output.events.size(), 3u);
+  EXPECT_EQ(output.events[0].type, vst3::kNoteOnEvent);
+  EXPECT_EQ(output.events[0].noteOn.channel, 2);
+  EXPECT_EQ(output.events[0].noteOn.pitch, 60);
+  EXPECT_EQ(std::lround(output.events[0].noteOn.velocity * 127.0f + 0.4999999f), 102);
+  EXPECT_EQ(output.events[1].type, vst3::kNoteOffEvent);
+  EXPECT_EQ(output.events[1].noteOff.pitch, 60);
+  EXPECT_EQ(output.events[2].type, vst3::kNoteOffEvent);  // the note-on whose velocity rounds to 0
+  EXPECT_EQ(output.events[2].noteOff.pitch, 61);
+  on.plugin->setActive(0);
+  on.plugin->terminate();
 }
 
 TEST(Vst3Plugin, StateIsThePresetManagersChunkWithItsLengthChecked) {
@@ -557,6 +620,53 @@ TEST(Vst3Plugin, TheInEditFlagStopsTheEchoOfAChange) {
   EXPECT_TRUE(handler.log.empty());
   EXPECT_FALSE(on.plugin->IsInEdit());
   on.plugin->setComponentHandler(nullptr);  // before the handler goes
+}
+
+// One instance used by the host's audio thread and its other thread at once, as hosts do:
+// parameter changes, events, transport and the engine's edits in process, against the
+// controller's reads and writes, bus activation and the component handler coming and going. What
+// both sides touch is atomic; the ThreadSanitizer build runs the Threads suites to show it.
+TEST(Vst3PluginThreads, TheAudioThreadAndTheHostsOtherThreadShareOneInstance) {
+  InitialisedPlugin with(1, 3);
+  ASSERT_EQ(with.initialised, vst3::kResultOk);
+  CVst3Plugin* plugin = with.on.plugin;
+  wb::test::ComponentHandler handler;  // called from the audio thread only
+  std::atomic<bool> done{false};
+
+  std::thread audio([&] {
+    BlockBuffers in(1, 1, 64), out(1, 1, 64);
+    vst3::ProcessContext context{};
+    context.sampleRate = 48000.0;
+    for (int block = 0; block < 300; ++block) {
+      ParamChanges changes;
+      changes.Add(0x100000 | static_cast<vst3::ParamID>(block % 3), (block % 10) / 10.0);
+      changes.Add(0x200000 + 7, 0.5);
+      EventList events;
+      events.events = {EventList::NoteOn(block % 64, 60, 0.8f), EventList::NoteOff(63, 60, 0.0f)};
+      context.state = (block / 50) % 2 ? vst3::kPlaying | vst3::kTempoValid : vst3::kTempoValid;
+      context.tempo = 100.0 + block % 7;
+      context.projectTimeSamples = block * 64;
+      vst3::ProcessData data = Block(64, &events, block % 4 ? &context : nullptr, &changes);
+      data.numInputs = data.numOutputs = 1;
+      data.inputs = in.busBuffers.data();
+      data.outputs = out.busBuffers.data();
+      plugin->process(data);
+      plugin->PerformEdit(block % 3, 0.5);  // an edit inside the engine
+      if (block % 100 == 0) plugin->SetLatency(block);
+    }
+    done = true;
+  });
+  for (int i = 0; !done; ++i) {
+    plugin->setComponentHandler(i % 2 ? &handler : nullptr);
+    plugin->getParamNormalized(0x100000 | static_cast<vst3::ParamID>(i % 3));
+    plugin->setParamNormalized(0x100000 | static_cast<vst3::ParamID>(i % 3), 0.25);
+    plugin->activateBus(vst3::kAudio, vst3::kOutput, 0, static_cast<vst3::TBool>(i % 2));
+    plugin->getLatencySamples();
+    plugin->IsInEdit();
+  }
+  audio.join();
+  plugin->setComponentHandler(nullptr);
+  EXPECT_FALSE(plugin->IsInEdit());
 }
 
 TEST(Vst3Plugin, MidiMappingStaysWithinBusChannelAndControllerRanges) {

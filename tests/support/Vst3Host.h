@@ -258,12 +258,7 @@ class Vst3Module {
   bool m_entered = false;
 };
 
-template <class Interface>
-Interface* Query(vst3::FUnknown* object) {
-  void* obj = nullptr;
-  if (!object || object->queryInterface(Interface::iid.data(), &obj) != vst3::kResultOk) return nullptr;
-  return static_cast<Interface*>(obj);
-}
+using vst3::Query;
 
 // UTF-16 field to std::string (ASCII part).
 inline std::string Ascii(const vst3::char16* text, size_t capacity = 128) {
