@@ -36,8 +36,9 @@ print(string.format("RESULT: peak_in=%.2f peak_out=%.2f", peak(ARDOUR.MeterPoint
 local plugin = processor:to_insert():plugin(0)
 print("RESULT: parameters=" .. plugin:parameter_count())
 for i = 0, plugin:parameter_count() - 1 do
-  local ok, value = ARDOUR.LuaAPI.get_plugin_insert_param(processor:to_insert(), i, ok)
-  print(string.format("RESULT: parameter %d %s %s", i, plugin:parameter_label(i), tostring(value)))
+  -- The value comes first; the flag goes by reference. A value that cannot be read shows as "?".
+  local read, value = pcall(ARDOUR.LuaAPI.get_plugin_insert_param, processor:to_insert(), i, false)
+  print(string.format("RESULT: parameter %d %s %s", i, plugin:parameter_label(i), read and tostring(value) or "?"))
 end
 
 Session:save_state("", false, false, false, false, false)
