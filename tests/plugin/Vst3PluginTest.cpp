@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "catalogue/ComponentCreators.h"
+#include "components/logic/InstVstHostInfo.h"
 #include "engine/HostTransport.h"
 #include "engine/MidiMessage.h"
 #include "engine/PluginPresets.h"
@@ -28,6 +30,7 @@
 #include "plugin/Vst3Factory.h"
 #include "plugin/Vst3Plugin.h"
 #include "tests/support/RunShell.h"
+#include "tests/support/TestKinds.h"
 #include "tests/support/Vst3Host.h"
 
 namespace {
@@ -667,6 +670,21 @@ TEST(Vst3PluginThreads, TheAudioThreadAndTheHostsOtherThreadShareOneInstance) {
   audio.join();
   plugin->setComponentHandler(nullptr);
   EXPECT_FALSE(plugin->IsInEdit());
+}
+
+// initialize hands the host application's name to the host-information components.
+TEST(Vst3Plugin, TheHostsNameReachesTheHostInformationComponents) {
+  wb::ClearHostInfo();
+  wbtest::Schematic s(false);
+  const float at[2] = {0, 0};
+  auto* info = s.Add(static_cast<CInstVstHostInfo*>(CreateComponent(1117, s.root(), at)));
+  ASSERT_NE(info, nullptr);
+  PluginOn on(PluginStream("vst3_pass_through.bin"));
+  wb::test::HostApplication host;
+  ASSERT_EQ(on.plugin->initialize(&host), vst3::kResultOk);
+  EXPECT_EQ(info->R2L_GetString(1, 1), "Wirebench test host");
+  on.plugin->terminate();
+  wb::ClearHostInfo();
 }
 
 TEST(Vst3Plugin, MidiMappingStaysWithinBusChannelAndControllerRanges) {
