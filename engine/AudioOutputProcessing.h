@@ -37,6 +37,10 @@ class CInst;
 class CMonoSoundProcess;
 class CSynth;
 
+// The host's channel arrays hold at most this many channels each way: the host audio input reads
+// and the host audio output writes no channel beyond it.
+constexpr int kMaxHostAudioChannels = 64;
+
 class IAudioOutputProcessing {
  public:
   IAudioOutputProcessing() = default;

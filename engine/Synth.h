@@ -352,8 +352,9 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // Makes a component of the kind at (x, y) in the root module and adds it there; null when it
   // cannot be made (host components use it).
   CInst* CreateRootComponent(int typeId, float x, float y);
-  // Channel counts (0 without the component) and names: the trimmed label of the channel's
-  // connector, else "In%d" / "Out%d" with the 1-based index.
+  // Channel counts (0 without the component; 64 at most, as the host components serve no more)
+  // and names: the trimmed label of the channel's connector, else "In%d" / "Out%d" with the
+  // 1-based index.
   int GetHostInputChannelCount() const;
   int GetHostOutputChannelCount() const;
   CString GetHostInputChannelName(int index) const;

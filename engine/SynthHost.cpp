@@ -1,5 +1,6 @@
 // The engine's side of the host audio components: their registration, the linking of the top
 // module's pins to host channels, and the channel names the plug-in shows its host.
+#include <algorithm>
 #include <memory>
 
 #include "catalogue/ComponentCreators.h"
@@ -104,11 +105,13 @@ void CSynth::LinkTopModuleToHost(CInstCustom* top) {
   }
 }
 
-int CSynth::GetHostInputChannelCount() const { return m_hostAudioInput ? m_hostAudioInput->GetOutputCount() : 0; }
+int CSynth::GetHostInputChannelCount() const {
+  return m_hostAudioInput ? std::min(m_hostAudioInput->GetOutputCount(), kMaxHostAudioChannels) : 0;
+}
 
 int CSynth::GetHostOutputChannelCount() const {
   const CInstStreamVstOutput* output = GetHostAudioOutputComponent();
-  return output ? output->GetInputCount() : 0;
+  return output ? output->GetChannelCount() : 0;
 }
 
 CString CSynth::GetHostInputChannelName(int index) const {

@@ -11,10 +11,11 @@
 #pragma once
 
 #include "components/stream/InstStreamBase.h"
+#include "engine/AudioOutputProcessing.h"
 
 class CInstStreamVstInput : public CInstStreamBase {
  public:
-  static constexpr int kMaxChannels = 64;
+  static constexpr int kMaxChannels = kMaxHostAudioChannels;
 
   CInstStreamVstInput(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstStreamVstInput() override;

@@ -9,6 +9,7 @@
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "platform/Debug.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -43,8 +44,14 @@ void CInstStreamVstOutput::Register(CInst*) {
 
 CConnectorIn* CInstStreamVstOutput::AddChannelInput() {
   if (!m_synth) return nullptr;
-  return AddInput(ConnectorTypes::Mono, 0, 0);
+  CConnectorIn* input = AddInput(ConnectorTypes::Mono, 0, 0);
+  if (GetInputCount() == kMaxHostAudioChannels + 1)
+    wb::LogOnce("host-audio-output-channels",
+                "Host audio output: more than 64 host output channels; channels after the 64th are not written\n");
+  return input;
 }
+
+int CInstStreamVstOutput::GetChannelCount() const { return std::min(GetInputCount(), kMaxHostAudioChannels); }
 
 void CInstStreamVstOutput::L2R_ReLink(DWORD passId, WORD) {
   if (!m_synth || m_synth->m_rebuildSuspended || passId == m_lastRelinkPass) return;
@@ -83,7 +90,8 @@ void CInstStreamVstOutput::SetHostBuffers(void* const* outputs, bool replace, bo
 void CInstStreamVstOutput::StoreOutputs(int index, int channels) {
   if (!m_hostBuffers) return;
   const int pointers = static_cast<int>(m_channelPointers.size());
-  for (int c = 0; c < channels; ++c) {
+  const int limit = std::min(channels, kMaxHostAudioChannels);
+  for (int c = 0; c < limit; ++c) {
     void* buffer = m_hostBuffers[c];
     if (!buffer) continue;
     const float* source = c < pointers ? m_channelPointers[static_cast<size_t>(c)] : nullptr;

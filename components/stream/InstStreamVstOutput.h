@@ -4,7 +4,8 @@
 // carries IAudioOutputProcessing: it owns the engine's main sound process, links the schematic's
 // per-sample code and, after each sample, writes (or adds) lane 0 of every input's value into the
 // host's buffers. Channel i of the host's array belongs to input i; host channels beyond the
-// inputs are not touched.
+// inputs are not touched, and inputs beyond the 64th write nothing (the host's arrays hold 64
+// channels at most).
 #pragma once
 
 #include <vector>
@@ -37,7 +38,8 @@ class CInstStreamVstOutput : public CInst, public IAudioOutputProcessing {
   void GenerateCode(DWORD passId) override;
   void StoreOutputs(int index, int channels) override;
   void SetHostBuffers(void* const* outputs, bool replace, bool doublePrecision) override;
-  int GetChannelCount() const override { return GetInputCount(); }
+  // The inputs, 64 at most.
+  int GetChannelCount() const override;
 
   const std::vector<float*>& GetChannelPointers() const { return m_channelPointers; }
 

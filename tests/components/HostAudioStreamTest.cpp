@@ -137,19 +137,28 @@ TEST(HostAudioStream, ANullInputArrayLeavesTheLastValues) {
   EXPECT_EQ(wide, std::vector<double>(4, 104.0));
 }
 
+// 70 channels each way: one log line per side, 64 channels offered to the host, and with arrays
+// of 64 channels, as the plug-in hands them over, nothing past them is read or written.
 TEST(HostAudioStream, ChannelsAreCappedAt64WithALogLine) {
   std::vector<std::string> logged;
   wb::DebugOutputHook former = wb::SetDebugOutputHook([&](const char* text) { logged.push_back(text); });
   Host h(70, 70);
   wb::SetDebugOutputHook(former);
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_NE(logged[0].find("64"), std::string::npos) << logged[0];
-  Buffers in(70, 2, true), out(70, 2, false);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find("input"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[1].find("output"), std::string::npos) << logged[1];
+  for (const std::string& line : logged) EXPECT_NE(line.find("64"), std::string::npos) << line;
+  EXPECT_EQ(h.synth.GetHostInputChannelCount(), 64);
+  EXPECT_EQ(h.synth.GetHostOutputChannelCount(), 64);
+  Buffers in(64, 2, true), out(64, 2, false);
   h.synth.ProcessBlock(in.In(), out.Out(), 0, 2);
   EXPECT_EQ(h.in->GetChannelCount(), 64);
-  EXPECT_EQ(out.data[63], in.data[63]);
-  // Channels 65 to 70 are never read: their outputs carry the values' initial zeros.
-  for (int c = 64; c < 70; ++c) EXPECT_EQ(out.data[c], std::vector<float>(2, 0.0f)) << c;
+  EXPECT_EQ(out.data, in.data);
+  // Suspended, the outputs are zeroed: the same 64 channels only.
+  h.synth.SuspendEngine(true, true, false);
+  h.synth.ProcessBlock(in.In(), out.Out(), 0, 2);
+  h.synth.ResumeEngine(true, true, false, false);
+  EXPECT_EQ(out.data[63], std::vector<float>(2, 0.0f));
 }
 
 // A channel added after the last offset allocation is not read until the next rebuild.
