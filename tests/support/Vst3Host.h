@@ -84,7 +84,7 @@ class MemoryStream : public HostObject<vst3::IBStream> {
   vst3::int64 m_position = 0;
 };
 
-class ParamQueue : public HostObject<vst3::IParamValueQueue> {
+class ParamQueue final : public HostObject<vst3::IParamValueQueue> {
  public:
   explicit ParamQueue(vst3::ParamID id) : m_id(id) {}
   vst3::ParamID getParameterId() override { return m_id; }
