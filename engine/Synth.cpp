@@ -2,6 +2,9 @@
 // the redraw queues, and the order of destruction in which components skip unregistering.
 #include "engine/Synth.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/GlobalEngineMutex.h"
 
 #include "model/Inst.h"
@@ -35,14 +38,16 @@ CSynth::CSynth(bool eventTimer) {
 
 // No event fires once destruction starts, and no timer runs; components deleted with the
 // schematic see the closing flag and skip unregistering. The schematic goes under the global
-// engine mutex, so a render in flight finishes first and a render that waits for the mutex finds
-// the engine closing. The queue goes last.
+// engine mutex once every render call that had come in has left (CRenderEntry); a render that
+// comes in later finds the engine closing. The queue goes last.
 CSynth::~CSynth() {
   delete m_uiTimer;
   m_uiTimer = nullptr;
   m_eventQueue->Pause();
   m_eventQueue->StopTimer();  // synchronous: no timer tick fires an event after this
-  m_closing.store(true, std::memory_order_relaxed);
+  m_closing.store(true);
+  // A render already inside (rendering, or waiting for the mutex) leaves before anything goes.
+  while (m_rendersInside.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   // MIDI input devices deliver to this engine no more (a delivery in progress ends first).
   DetachMidiInReceiver(this);
   // LATER(wireless, devices): wireless outputs unlink, the device layers stop.

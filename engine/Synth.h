@@ -417,6 +417,23 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CInstCustom* m_currentModule = nullptr;
   bool m_editorOpen = true;  // false in a plug-in until its host opens the editor
   std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
+  // The render calls inside the engine right now. Destruction sets the closing flag and waits
+  // until none is left; a render that comes in and finds the engine closing leaves at once. So a
+  // render in flight (one waiting for the global engine mutex included) finishes before anything
+  // it walks is freed. An engine is therefore never destroyed under the global engine mutex.
+  std::atomic<int> m_rendersInside{0};
+  class CRenderEntry {
+   public:
+    explicit CRenderEntry(CSynth& synth) : m_synth(synth) { m_synth.m_rendersInside.fetch_add(1); }
+    ~CRenderEntry() { m_synth.m_rendersInside.fetch_sub(1); }
+    CRenderEntry(const CRenderEntry&) = delete;
+    CRenderEntry& operator=(const CRenderEntry&) = delete;
+    // Checked after entering: either the render sees the flag or destruction sees the render.
+    bool Closing() const { return m_synth.m_closing.load(); }
+
+   private:
+    CSynth& m_synth;
+  };
   float m_sampleRate = 44100.0f;
   ISchematicView* m_schematicWnd = nullptr;  // borrowed
   int m_redrawSuspendCount = 0;

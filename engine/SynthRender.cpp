@@ -33,6 +33,8 @@ void ZeroHostBuffers(void* const* outputs, int channels, int first, int count, b
 // the last block stay).
 void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int offset, int count, bool replace,
                           bool doublePrecision) {
+  const CRenderEntry entry(*this);
+  if (entry.Closing()) return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   if (IsClosing()) return;
   if (m_hostAudioInput) {
@@ -72,6 +74,12 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
 }
 
 void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount) {
+  const CRenderEntry entry(*this);
+  if (entry.Closing()) {  // the driver's buffers still play: silence, not what they held
+    for (int c = 0; c < channelCount; ++c)
+      if (channels[c]) std::fill_n(channels[c], std::max(count, 0), 0.0f);
+    return;
+  }
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   RenderDeviceOutput(channels, count, channelCount);
   if (m_engineOffCount.load(std::memory_order_relaxed) > 0)
@@ -80,6 +88,11 @@ void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount
 }
 
 void CSynth::RenderDirectSoundBlock(short* frames, int count) {
+  const CRenderEntry entry(*this);
+  if (entry.Closing()) {
+    std::fill_n(frames, 2 * std::max(count, 0), short{0});
+    return;
+  }
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   RenderInterleavedOutput(frames, count);
 }

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "code/CodeFault.h"
@@ -370,28 +368,6 @@ TEST(AudioRoad, CodeTooLargeIsSilentAndToldOnTheUiThread) {
   EXPECT_TRUE(wb::TakeLoggedMessages().empty());  // nothing shown by the rebuild itself
   r.s.synth.OnUiTimer();
   EXPECT_EQ(wb::TakeLoggedMessages().size(), 1u);
-}
-
-// A render thread and an editing thread at once (run under ThreadSanitizer with WB_TSAN), then
-// teardown with the components registered (AddressSanitizer).
-TEST(AudioRoad, RenderingWhileAnotherThreadEditsAndThenTearingDown) {
-  auto* road = new Road;
-  road->Feed(road->Code(kCounter));
-  road->s.synth.RebuildAudio();
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
-    std::vector<float> samples(64);
-    void* outputs[] = {samples.data()};
-    while (!stop.load()) road->s.synth.ProcessBlock(nullptr, outputs, 0, 64);
-  });
-  for (int i = 0; i < 50; ++i) {
-    road->s.synth.SuspendEngine(true, true, false);
-    road->s.synth.ResumeEngine(true, true, false, true);
-    road->s.synth.ApplyChanges(true, false, false);
-  }
-  stop = true;
-  audio.join();
-  delete road;
 }
 
 }  // namespace

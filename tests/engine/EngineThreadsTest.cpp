@@ -1,0 +1,235 @@
+// The engine across threads, as a host and the editor drive it: a render thread that keeps
+// rendering while the UI thread edits the schematic (adds, links, unlinks and removes stream
+// components, suspends, resumes, rebuilds and applies), and teardown on the UI thread while
+// components are registered with the engine's lists, its timers run and a render is in flight.
+// These are the tests of the `tsan` label (the ThreadSanitizer build, WB_TSAN); the ordinary
+// build runs them under AddressSanitizer, which sees what teardown frees too early.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/GlobalEngineMutex.h"
+#include "engine/Listener.h"
+#include "engine/StreamEndPoint.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "model/TimedEvent.h"
+#include "model/TimedEventQueue.h"
+#include "platform/MessageLoop_posix.h"
+#include "platform/RunMode.h"
+#include "tests/support/TestStreams.h"
+
+namespace {
+
+using wbtest::CTestOutput;
+using wbtest::CTestStream;
+
+const char* const kQuarter = "streamout out0; float c=0.25; movaps xmm0,c; movaps out0,xmm0;";
+const char* const kHalf = "streamout out0; float c=0.5; movaps xmm0,c; movaps out0,xmm0;";
+// The engine's sample counter, which the code receives in ecx.
+const char* const kCounter = "streamout out0; cvtsi2ss xmm0,ecx; shufps xmm0,xmm0,0; movaps out0,xmm0;";
+
+// Renders 64-sample blocks on a thread of its own until stopped; every sample must be one the
+// schematic can make at some moment of the edits (silence while the engine is off), when those
+// are listed.
+class RenderThread {
+ public:
+  RenderThread(CSynth& synth, std::vector<float> allowed) : m_allowed(std::move(allowed)) {
+    m_thread = std::thread([this, &synth] {
+      std::vector<float> samples(64);
+      void* outputs[] = {samples.data()};
+      while (!m_stop.load()) {
+        std::fill(samples.begin(), samples.end(), 9.0f);
+        synth.ProcessBlock(nullptr, outputs, 0, 64);
+        for (float sample : samples)
+          if (!m_allowed.empty() && std::find(m_allowed.begin(), m_allowed.end(), sample) == m_allowed.end()) m_unexpected.store(sample);
+        m_blocks.fetch_add(1);
+      }
+    });
+  }
+  ~RenderThread() { Stop(); }
+  void Stop() {
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+  }
+  // Waits until `n` more blocks were rendered.
+  void WaitForBlocks(int n) {
+    const int target = m_blocks.load() + n;
+    while (m_blocks.load() < target) std::this_thread::yield();
+  }
+  float Unexpected() const { return m_unexpected.load(); }
+
+ private:
+  std::vector<float> m_allowed;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_blocks{0};
+  std::atomic<float> m_unexpected{0.0f};
+  std::thread m_thread;
+};
+
+TEST(EngineThreads, RenderingWhileTheUiThreadEditsTheSchematic) {
+  wb::ScopedRunMode mode(3);
+  wbtest::Schematic s(false);
+  CTestOutput* out = s.Add(new CTestOutput(s.root(), 1));
+  s.Link(s.Add(new CTestStream(s.root(), kQuarter)), 0, out, 0);
+  s.synth.RebuildAudio();
+  CSynth& synth = s.synth;
+  // The quarter alone, with the half added, and silence while the engine is off.
+  RenderThread render(synth, {0.25f, 0.75f, 0.0f});
+  for (int i = 0; i < 40; ++i) {
+    // Add a stream component and link it: a full recompile at the resume.
+    synth.SuspendEngine(true, true, false);
+    CTestStream* half = s.Add(new CTestStream(s.root(), kHalf));
+    CLink* link = s.Link(half, 0, out, 0);
+    synth.ResumeEngine(true, true, false, true);
+    render.WaitForBlocks(2);
+    // An applied edit recompiles while the engine runs.
+    synth.ApplyChanges(true, false, false);
+    render.WaitForBlocks(2);
+    // Unlink and remove it: a relink at the resume, then a rebuild.
+    synth.SuspendEngine(true, true, false);
+    link->Detach(true);  // out of both connectors and the module's contents
+    delete link;
+    s.root()->GetContents()->RemoveComponent(half);
+    delete half;
+    synth.ResumeEngine(true, true, false, false);
+    synth.RebuildAudio();
+    render.WaitForBlocks(2);
+    // A suspension without stopping the devices keeps rendering.
+    synth.SuspendEngine(false, false, true);
+    synth.ResumeEngine(false, false, false, false);
+  }
+  render.Stop();
+  EXPECT_EQ(render.Unexpected(), 0.0f);
+  std::vector<float> samples(4, 9.0f);
+  void* outputs[] = {samples.data()};
+  synth.ProcessBlock(nullptr, outputs, 0, 4);
+  EXPECT_EQ(samples, std::vector<float>(4, 0.25f));
+}
+
+// Full recompiles and applied edits against a render thread that never stops, then teardown with
+// the components still registered and linked.
+TEST(EngineThreads, RenderingThroughRecompilesAndThenTearingDown) {
+  wb::ScopedRunMode mode(3);
+  auto* s = new wbtest::Schematic(false);
+  CTestOutput* out = s->Add(new CTestOutput(s->root(), 1));
+  s->Link(s->Add(new CTestStream(s->root(), kCounter)), 0, out, 0);
+  s->synth.RebuildAudio();
+  {
+    RenderThread render(s->synth, {});
+    for (int i = 0; i < 50; ++i) {
+      s->synth.SuspendEngine(true, true, false);
+      s->synth.ResumeEngine(true, true, false, true);
+      s->synth.ApplyChanges(true, false, false);
+    }
+  }
+  delete s;
+}
+
+// An output whose first stored sample holds the render (and with it the global engine mutex)
+// until the test let teardown begin, so that the engine's destruction starts while a render is
+// in flight.
+class CSlowOutput : public CTestOutput {
+ public:
+  using CTestOutput::CTestOutput;
+  void StoreOutputs(int index, int channels) override {
+    CTestOutput::StoreOutputs(index, channels);
+    if (m_held.exchange(true)) return;
+    m_inRender.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  static std::atomic<bool> m_inRender;
+
+ private:
+  std::atomic<bool> m_held{false};
+};
+std::atomic<bool> CSlowOutput::m_inRender{false};
+
+// A component on the two lists the render walks, which counts what it hears.
+class CListeningStream : public CTestStream, public IStreamEndPoint, public IBufferedInput {
+ public:
+  explicit CListeningStream(CInstCustom* parent)
+      : CTestStream(parent, kQuarter), IStreamEndPoint(parent->GetSynth()), IBufferedInput(parent->GetSynth()) {
+    RegisterEndPoint();
+    RegisterInput();
+  }
+  ~CListeningStream() override {
+    if (!m_synth || m_synth->IsClosing()) return;  // the closing engine frees its lists wholesale
+    UnregisterEndPoint();
+    UnregisterInput();
+  }
+  void OnBlockStart(int) override { ++starts; }
+  void OnBlockDone(int) override { ++dones; }
+  std::atomic<int> starts{0}, dones{0};
+};
+
+// A timed event that never comes due while the test runs.
+class CFarEvent : public CTimedEventBase {
+ public:
+  explicit CFarEvent(CInst* target, double time) : CTimedEventBase(target, time) {}
+  void Fire() override {}
+};
+
+TEST(EngineThreads, TeardownWithRegisteredComponentsRunningTimersAndARenderInFlight) {
+  // The engine lives on a UI thread with a running message loop, so that its UI timer runs, and
+  // with the event queue's real-time timer.
+  wb::ScopedRunMode mode(0);
+  wb::CPosixMessageLoop ui;
+  ASSERT_TRUE(ui.Start(false));
+  wbtest::Schematic* s = nullptr;
+  CListeningStream* listening = nullptr;
+  ui.Send([&] {
+    s = new wbtest::Schematic(true);
+    CSlowOutput* out = s->Add(new CSlowOutput(s->root(), 1));
+    listening = s->Add(new CListeningStream(s->root()));
+    s->Link(listening, 0, out, 0);
+    s->synth.RebuildAudio();
+    s->synth.QueueTimedEvent(new CFarEvent(listening, 1e6));
+    s->synth.QueueUiEvent(new CFarEvent(listening, 1e6));
+  });
+  ASSERT_NE(s, nullptr);
+  CSlowOutput::m_inRender.store(false);
+  std::vector<float> samples(64, 9.0f);
+  std::thread audio([&] {
+    void* outputs[] = {samples.data()};
+    s->synth.ProcessBlock(nullptr, outputs, 0, 64);
+  });
+  while (!CSlowOutput::m_inRender.load()) std::this_thread::yield();
+  EXPECT_EQ(listening->starts.load(), 1);
+  // Teardown on the UI thread while the block renders.
+  ui.Send([&] { delete s; });
+  audio.join();
+  ui.Stop();
+  EXPECT_EQ(samples, std::vector<float>(64, 0.25f));
+}
+
+// A render that came in while another thread held the global engine mutex is still waiting for it
+// when teardown starts: the engine waits for it to leave, and it leaves without rendering.
+TEST(EngineThreads, TeardownWhileARenderWaitsForTheMutex) {
+  wb::ScopedRunMode mode(3);
+  auto* s = new wbtest::Schematic(false);
+  CTestOutput* out = s->Add(new CTestOutput(s->root(), 1));
+  s->Link(s->Add(new CTestStream(s->root(), kQuarter)), 0, out, 0);
+  s->synth.RebuildAudio();
+  std::vector<float> samples(64, 9.0f);
+  CSingleLock held(&GlobalEngineMutex(), TRUE);
+  std::thread audio([&] {
+    void* outputs[] = {samples.data()};
+    s->synth.ProcessBlock(nullptr, outputs, 0, 64);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the render waits for the mutex
+  std::thread teardown([&] { delete s; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // teardown waits for the render
+  held.Unlock();
+  audio.join();
+  teardown.join();
+  EXPECT_EQ(samples, std::vector<float>(64, 9.0f));
+}
+
+}  // namespace
