@@ -29,8 +29,8 @@
 // events, with the host's channel arrays (the host audio input reads them in place, the host
 // audio output writes them).
 //
-// LATER(engine): the rest of the engine (devices, sequencer, voices, export options) is grown
-// here by the engine work.
+// LATER(engine): the rest of the engine (devices, sequencer, voices) is grown here by the engine
+// work.
 #pragma once
 
 #include <atomic>
@@ -53,6 +53,7 @@
 #include "platform/Mutex.h"
 #include "platform/WinTypes.h"
 #include "platform/gdiplus/GdiplusTypes.h"
+#include "util/ExportOptions.h"
 
 class CConnectorBase;
 class CInst;
@@ -404,6 +405,14 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void HostBeginEndEdit(int parameterIndex, bool begin);
   void HostPerformEdit(int parameterIndex, float value);
   void HostSetLatency(int samples);
+  // The export options remembered for a module: null when none; setting makes an entry (with
+  // default records) and copies the records into it; a module's entries go with it.
+  const CExeExportOptions* FindExeExportOptions(CInst* module) const;
+  void SetExeExportOptions(CInst* module, const CExeExportOptions& options);
+  void EraseExeExportOptions(CInst* module);
+  const CPluginExportOptions* FindPluginExportOptions(CInst* module) const;
+  void SetPluginExportOptions(CInst* module, const CPluginExportOptions& options);
+  void ErasePluginExportOptions(CInst* module);
 
   // --- members the component model reads and writes (names after the engine's data model) ---
   CString m_schematicPath;
@@ -416,6 +425,11 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CInstCustom* m_rootModule = nullptr;
   CInstCustom* m_currentModule = nullptr;
   bool m_editorOpen = true;  // false in a plug-in until its host opens the editor
+  // Set by the owner while it reads or writes the whole schematic: sequencer tracks skip their
+  // own saving meanwhile. LATER(sequencer): the tracks read it.
+  bool m_serialising = false;
+  // A program switch is in progress (the preset manager sets it around one).
+  bool m_programSwitch = false;
   std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
   // The render calls inside the engine right now. Destruction sets the closing flag and waits
   // until none is left; a render that comes in and finds the engine closing leaves at once. So a
@@ -478,6 +492,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   std::vector<CInst*> m_presetManagers;
   std::vector<CInstVSTEditorOpen*> m_editorOpenComponents;
   IAudioOutputProcessing* m_directSoundOutput = nullptr;
+  std::map<CInst*, CExeExportOptions> m_exeExportOptions;
+  std::map<CInst*, CPluginExportOptions> m_pluginExportOptions;
   // The wireless outputs of the schematic (borrowed), in the order they joined.
   std::vector<CInstWirelessOut*> m_wirelessOuts;
   bool m_readingEmbeddedSchematic = false;  // set while the plug-in reads its own schematic

@@ -1,6 +1,6 @@
 // The engine's small schematic-wide services: the group ids that keep module copies in step, the
-// teaching goals with their progress component, the preset-manager list, the sample rate, and the
-// editor-open flag with its components.
+// teaching goals with their progress component, the preset-manager list, the sample rate, the
+// editor-open flag with its components, and the export options remembered per module.
 #include <algorithm>
 
 #include "components/logic/InstGoalProgress.h"
@@ -202,3 +202,28 @@ void CSynth::HostPerformEdit(int parameterIndex, float value) {
 void CSynth::HostSetLatency(int samples) {
   if (m_hostInterface) m_hostInterface->SetLatency(samples);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Export options per module (the export dialogs fill them in; a module's entries go with it)
+
+const CExeExportOptions* CSynth::FindExeExportOptions(CInst* module) const {
+  const auto it = m_exeExportOptions.find(module);
+  return it == m_exeExportOptions.end() ? nullptr : &it->second;
+}
+
+void CSynth::SetExeExportOptions(CInst* module, const CExeExportOptions& options) {
+  m_exeExportOptions[module] = options;
+}
+
+void CSynth::EraseExeExportOptions(CInst* module) { m_exeExportOptions.erase(module); }
+
+const CPluginExportOptions* CSynth::FindPluginExportOptions(CInst* module) const {
+  const auto it = m_pluginExportOptions.find(module);
+  return it == m_pluginExportOptions.end() ? nullptr : &it->second;
+}
+
+void CSynth::SetPluginExportOptions(CInst* module, const CPluginExportOptions& options) {
+  m_pluginExportOptions[module] = options;
+}
+
+void CSynth::ErasePluginExportOptions(CInst* module) { m_pluginExportOptions.erase(module); }

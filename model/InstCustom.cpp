@@ -78,6 +78,11 @@ CInstCustom::CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF positi
 }
 
 CInstCustom::~CInstCustom() {
+  // The export options the engine remembers for the module go with it.
+  if (m_synth && !IsSynthClosing()) {
+    m_synth->EraseExeExportOptions(this);
+    m_synth->ErasePluginExportOptions(this);
+  }
   ReleaseSyncIdReference();
   if (RunMode() == 0 && !IsSynthClosing() && m_synth && m_synth->GetCurrentModule() == this)
     m_synth->SetCurrentModule(nullptr);

@@ -7,7 +7,7 @@
 // module body record, which carries its whole contents.
 //
 // LATER(panels): front and property panels, the built-in panel chains, drawing of the body.
-// LATER(engine): export options, the host callback.
+// LATER(engine): the host callback.
 #pragma once
 
 #include <vector>

@@ -14,60 +14,12 @@
 
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
+#include "util/ExportOptions.h"
 
 class CRegistry;
 
 // The key of the settings below the current user.
 inline constexpr const char* kSettingsKey = "Software\\Halvercraft\\Wirebench";
-
-struct CExeExportOptions {
-  CString m_name;
-  CString m_iconPath;
-  CString m_folder;
-  bool m_export = false;
-  bool m_launch = false;
-  bool m_fullScreen = false;
-  bool m_showDevicesMenu = false;
-  bool m_showRightClickMenu = false;
-  bool m_startDefaultAudio = false;
-  bool m_escapeQuits = false;
-  bool m_showLoadingScreen = false;
-  bool m_applyUpx = false;
-  bool m_embedAllDlls = false;
-  int m_embedRubyLibs = 0;  // below 16 none, 16 all, 17 only the loaded ones
-  bool m_waveTableFiles = false;
-};
-
-struct CVst2ExportOptions {
-  int m_exportType = 0;  // 0 effect, 1 instrument
-  CString m_name;
-  CString m_vendor;
-  CString m_folder;
-  CString m_pluginId;
-  int m_version = 0;
-  bool m_export = false;
-  bool m_embedAllDlls = false;
-  int m_embedRubyLibs = 0;
-  bool m_waveTableFiles = false;
-  bool m_launchHost = false;
-};
-
-struct CVst3ExportOptions {
-  int m_exportType = 0;  // the VST 3 sub-category index 0..25
-  CString m_name;
-  CString m_vendor;
-  CString m_email;
-  CString m_url;
-  CString m_folder;
-  GUID m_classId{};
-  int m_version = 0;
-  bool m_export = false;
-  bool m_embedAllDlls = false;
-  int m_embedRubyLibs = 0;
-  bool m_hostEditorResizing = false;
-  bool m_waveTableFiles = false;
-  bool m_launchHost = false;
-};
 
 // The main window's placement, byte for byte the 44-byte record the settings store.
 struct CWindowPlacement {

@@ -1,6 +1,6 @@
 // The engine's services: group ids and their reference counts (modules hold one each), teaching
-// goals with their report, the goal record of lesson files, the sample-rate change, and the
-// forwards to the host interface.
+// goals with their report, the goal record of lesson files, the sample-rate change, the
+// forwards to the host interface, and the export options remembered per module.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -188,6 +188,39 @@ TEST(SynthServices, ForwardsReachTheHostInterface) {
   e.synth.ResumeEngine(false, false, false, false);
   e.synth.SetHostInterface(nullptr);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 3", "edit 3 0.250000", "end 3", "latency 128", "program"}));
+}
+
+TEST(SynthServices, ExportOptionsAreRememberedPerModuleAndGoWithIt) {
+  CSynth synth(false);
+  CInstCustom* root = synth.GetRootModule();
+  auto* module = new CInstCustom(1, root, Gdiplus::PointF(0, 0));
+  root->GetContents()->AddComponent(module);
+  EXPECT_EQ(synth.FindExeExportOptions(module), nullptr);
+  EXPECT_EQ(synth.FindPluginExportOptions(module), nullptr);
+  CExeExportOptions exe;
+  exe.m_name = "Synth";
+  exe.m_fullScreen = true;
+  synth.SetExeExportOptions(module, exe);
+  CPluginExportOptions plugin;
+  plugin.m_vst3[1].m_name = "Synth x64";
+  plugin.m_vst2[0].m_version = 7;
+  synth.SetPluginExportOptions(module, plugin);
+  ASSERT_NE(synth.FindExeExportOptions(module), nullptr);
+  EXPECT_EQ(synth.FindExeExportOptions(module)->m_name, "Synth");
+  EXPECT_TRUE(synth.FindExeExportOptions(module)->m_fullScreen);
+  ASSERT_NE(synth.FindPluginExportOptions(module), nullptr);
+  EXPECT_EQ(synth.FindPluginExportOptions(module)->m_vst3[1].m_name, "Synth x64");
+  EXPECT_EQ(synth.FindPluginExportOptions(module)->m_vst2[0].m_version, 7);
+  EXPECT_EQ(synth.FindExeExportOptions(root), nullptr);
+  synth.EraseExeExportOptions(module);
+  EXPECT_EQ(synth.FindExeExportOptions(module), nullptr);
+  EXPECT_NE(synth.FindPluginExportOptions(module), nullptr);
+  // A module's entries go when it is destroyed.
+  synth.SetExeExportOptions(module, exe);
+  root->GetContents()->GetComponents().pop_back();
+  delete module;
+  EXPECT_TRUE(synth.m_exeExportOptions.empty());
+  EXPECT_TRUE(synth.m_pluginExportOptions.empty());
 }
 
 }  // namespace
