@@ -9,6 +9,7 @@
 
 #include "model/Inst.h"
 #include "model/InstCustom.h"
+#include "model/InstWireless.h"
 #include "model/TimedEventQueue.h"
 #include "platform/MessageLoop.h"
 #include "platform/RunMode.h"
@@ -50,7 +51,9 @@ CSynth::~CSynth() {
   while (m_rendersInside.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   // MIDI input devices deliver to this engine no more (a delivery in progress ends first).
   DetachMidiInReceiver(this);
-  // LATER(wireless, devices): wireless outputs unlink, the device layers stop.
+  // Every wireless output lets go of its partners before any of them is deleted.
+  for (CInstWirelessOut* output : std::vector<CInstWirelessOut*>(m_wirelessOuts)) output->UnlinkAll();
+  // LATER(devices): the ASIO and DirectSound layers stop when they run for this engine.
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_engineOffCount.fetch_add(1, std::memory_order_relaxed);
