@@ -73,6 +73,15 @@ class RenderThread {
   std::thread m_thread;
 };
 
+// A schematic of one stream component with the code into an output, compiled; the caller deletes it.
+wbtest::Schematic* CompiledChain(const char* code) {
+  auto* s = new wbtest::Schematic(false);
+  CTestOutput* out = s->Add(new CTestOutput(s->root(), 1));
+  s->Link(s->Add(new CTestStream(s->root(), code)), 0, out, 0);
+  s->synth.RebuildAudio();
+  return s;
+}
+
 TEST(EngineThreads, RenderingWhileTheUiThreadEditsTheSchematic) {
   wb::ScopedRunMode mode(3);
   wbtest::Schematic s(false);
@@ -117,10 +126,7 @@ TEST(EngineThreads, RenderingWhileTheUiThreadEditsTheSchematic) {
 // the components still registered and linked.
 TEST(EngineThreads, RenderingThroughRecompilesAndThenTearingDown) {
   wb::ScopedRunMode mode(3);
-  auto* s = new wbtest::Schematic(false);
-  CTestOutput* out = s->Add(new CTestOutput(s->root(), 1));
-  s->Link(s->Add(new CTestStream(s->root(), kCounter)), 0, out, 0);
-  s->synth.RebuildAudio();
+  wbtest::Schematic* s = CompiledChain(kCounter);
   {
     RenderThread render(s->synth, {});
     for (int i = 0; i < 50; ++i) {
@@ -213,10 +219,7 @@ TEST(EngineThreads, TeardownWithRegisteredComponentsRunningTimersAndARenderInFli
 // when teardown starts: the engine waits for it to leave, and it leaves without rendering.
 TEST(EngineThreads, TeardownWhileARenderWaitsForTheMutex) {
   wb::ScopedRunMode mode(3);
-  auto* s = new wbtest::Schematic(false);
-  CTestOutput* out = s->Add(new CTestOutput(s->root(), 1));
-  s->Link(s->Add(new CTestStream(s->root(), kQuarter)), 0, out, 0);
-  s->synth.RebuildAudio();
+  wbtest::Schematic* s = CompiledChain(kQuarter);
   std::vector<float> samples(64, 9.0f);
   CSingleLock held(&GlobalEngineMutex(), TRUE);
   std::thread audio([&] {
