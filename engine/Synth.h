@@ -105,6 +105,10 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CInstCustom* GetCurrentModule() const { return m_currentModule; }
   void SetCurrentModule(CInstCustom* module) { m_currentModule = module; }
   ISchematicView* GetSchematicWnd() const { return m_schematicWnd; }
+  // The base of relative file paths (file components, the font reload, the script host): in run
+  // modes 1 to 3 the folder of the plug-in or program file; in the editor the folder of the
+  // schematic's file, or the install folder while the schematic has none (SynthServices.cpp).
+  CString GetFileDialogStartFolder() const;
 
   // --- phases ---
   bool IsLoading() const { return m_loading; }

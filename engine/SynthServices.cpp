@@ -13,6 +13,8 @@
 #include "model/InstCustom.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/RunMode.h"
+#include "util/Folders.h"
 
 // ---------------------------------------------------------------------------------------------
 // Group ids
@@ -227,3 +229,12 @@ void CSynth::SetPluginExportOptions(CInst* module, const CPluginExportOptions& o
 }
 
 void CSynth::ErasePluginExportOptions(CInst* module) { m_pluginExportOptions.erase(module); }
+
+// ---------------------------------------------------------------------------------------------
+// The start folder of relative paths
+
+CString CSynth::GetFileDialogStartFolder() const {
+  if (RunMode() >= 1 && RunMode() <= 3) return GetModuleFolder();
+  if (!m_schematicPath.IsEmpty()) return GetFolderOfPath(m_schematicPath);
+  return GetInstallFolder();
+}

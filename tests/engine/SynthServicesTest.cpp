@@ -14,6 +14,8 @@
 #include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Exceptions.h"
+#include "platform/RunMode.h"
+#include "util/Folders.h"
 #include "tests/support/ArchiveBytes.h"
 
 namespace {
@@ -224,3 +226,23 @@ TEST(SynthServices, ExportOptionsAreRememberedPerModuleAndGoWithIt) {
 }
 
 }  // namespace
+
+// Relative paths start from the plug-in's folder in a product, from the schematic's folder in the
+// editor, and from the install folder while the schematic has no file.
+TEST(SynthServices, TheStartFolderOfRelativePathsFollowsTheRunMode) {
+  CSynth synth(false);
+  const CString savedModule = GetModulePath();
+  SetModulePath("/opt/products/Gain.vst3/Contents/x86_64-linux/Gain.so");
+  {
+    wb::ScopedRunMode mode(3);
+    synth.m_schematicPath = "/home/me/songs/gain.wbs";
+    EXPECT_EQ(synth.GetFileDialogStartFolder(), "/opt/products/Gain.vst3/Contents/x86_64-linux");
+  }
+  {
+    wb::ScopedRunMode mode(0);
+    EXPECT_EQ(synth.GetFileDialogStartFolder(), "/home/me/songs");
+    synth.m_schematicPath = "";
+    EXPECT_EQ(synth.GetFileDialogStartFolder(), GetInstallFolder());
+  }
+  SetModulePath(savedModule);
+}
