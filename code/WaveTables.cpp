@@ -35,15 +35,27 @@ void* AllocateZeroed(size_t bytes) {
 
 // ----- sine tables ------------------------------------------------------------------------
 
+// The tables are made on first use and freed together (FreeWaveTables); the band-limited
+// tables' lock is taken before the sine tables' when both are needed.
+std::mutex g_sineMutex;
+std::mutex g_bandMutex;
+
+template <typename T>
+T*& SinePointer() {
+  static T* table = nullptr;
+  return table;
+}
+
 template <typename T>
 T* SineTable() {
-  static T* table = [] {
-    auto* t = static_cast<T*>(AllocateZeroed(wb::kSineTableLength * sizeof(T)));
-    if (t) {
-      for (int i = 0; i < wb::kSineTableLength; ++i) t[i] = static_cast<T>(std::sin(2.0 * M_PI * i / 65536.0));
+  std::lock_guard lock(g_sineMutex);
+  T*& table = SinePointer<T>();
+  if (!table) {
+    table = static_cast<T*>(AllocateZeroed(wb::kSineTableLength * sizeof(T)));
+    if (table) {
+      for (int i = 0; i < wb::kSineTableLength; ++i) table[i] = static_cast<T>(std::sin(2.0 * M_PI * i / 65536.0));
     }
-    return t;
-  }();
+  }
   return table;
 }
 
@@ -87,15 +99,14 @@ struct BandTable {
   const char* name;
   bool isDouble;
   bool triangle;
-  std::once_flag once;
-  void* data = nullptr;
+  void* data = nullptr;  // under g_bandMutex
 };
 
 BandTable g_bandTables[] = {
-    {"sawtooth", false, false, {}, nullptr},
-    {"dsawtooth", true, false, {}, nullptr},
-    {"triangle", false, true, {}, nullptr},
-    {"dtriangle", true, true, {}, nullptr},
+    {"sawtooth", false, false, nullptr},
+    {"dsawtooth", true, false, nullptr},
+    {"triangle", false, true, nullptr},
+    {"dtriangle", true, true, nullptr},
 };
 
 BandTable* FindBandTable(std::string_view name) {
@@ -196,23 +207,25 @@ void* GetWaveTable(const char* name) {
   if (n == "dcosine") return SineTable<double>() + wb::kCosineOffset;
   BandTable* t = FindBandTable(n);
   if (!t) return nullptr;
-  std::call_once(t->once, [t] {
-    const size_t bytes = kBandEntries * (t->isDouble ? sizeof(double) : sizeof(float));
-    t->data = AllocateZeroed(bytes);
-    if (!t->data) return;
-    // Make sure the sine table exists before a worker needs it.
-    if (t->isDouble) SineTable<double>();
-    else SineTable<float>();
-    std::string path = wb::WaveTableFilePath(t->name);
-    bool useFile = wb::WaveTableFileCache();
-    if (RunMode() == 0) {
-      // The editor goes on at once; the table reads as zeros until the worker has filled it.
-      TheWorkers().Start([t, path, useFile] { FillBandTable(*t, t->data, path, useFile); });
-    } else {
-      FillBandTable(*t, t->data, path, useFile);
-    }
-  });
-  return t->data;
+  std::lock_guard lock(g_bandMutex);
+  if (t->data) return t->data;
+  const size_t bytes = kBandEntries * (t->isDouble ? sizeof(double) : sizeof(float));
+  void* data = AllocateZeroed(bytes);
+  if (!data) return nullptr;
+  // Make sure the sine table exists before a worker needs it.
+  if (t->isDouble) SineTable<double>();
+  else SineTable<float>();
+  std::string path = wb::WaveTableFilePath(t->name);
+  bool useFile = wb::WaveTableFileCache();
+  if (RunMode() == 0) {
+    // The editor goes on at once; the table reads as zeros until the worker has filled it.
+    const BandTable* table = t;
+    TheWorkers().Start([table, data, path, useFile] { FillBandTable(*table, data, path, useFile); });
+  } else {
+    FillBandTable(*t, data, path, useFile);
+  }
+  t->data = data;
+  return data;
 }
 
 namespace wb {
@@ -257,6 +270,20 @@ std::string WaveTableFilePath(const char* name) {
 }
 
 void WaitForWaveTables() { TheWorkers().Wait(); }
+
+void FreeWaveTables() {
+  WaitForWaveTables();
+  std::lock_guard bandLock(g_bandMutex);
+  for (BandTable& t : g_bandTables) {
+    std::free(t.data);
+    t.data = nullptr;
+  }
+  std::lock_guard sineLock(g_sineMutex);
+  std::free(SinePointer<float>());
+  SinePointer<float>() = nullptr;
+  std::free(SinePointer<double>());
+  SinePointer<double>() = nullptr;
+}
 
 void BuildWaveTable(const char* name, void* table) {
   const BandTable* t = name ? FindBandTable(name) : nullptr;

@@ -53,6 +53,10 @@ std::string WaveTableFilePath(const char* name);
 // Waits until every worker thread that fills a table has finished.
 void WaitForWaveTables();
 
+// Frees every table (after waiting for the workers); the next use makes it again. Code that
+// still holds a table's address must be gone: the plug-in's shut-down calls it.
+void FreeWaveTables();
+
 // Fills a band-limited table ("sawtooth", "dsawtooth", "triangle", "dtriangle") into the given
 // memory on the calling thread, as its first use does: from the cache file when the cache is on
 // and the file is whole, else computed (and then written to the file when the cache is on).

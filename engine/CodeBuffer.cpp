@@ -4,16 +4,17 @@
 #include <atomic>
 #include <vector>
 
+#include "util/BoundSetting.h"
+
 namespace {
-constexpr int kDefaultCodeBufferSize = 500000;
 std::atomic<int> g_codeBufferSize{-1};
+wb::BoundSetting<int> g_lastMaxCodeSize{500000};  // the setting "Last max code size"
 }  // namespace
 
 int GetCodeBufferSize() {
   int size = g_codeBufferSize.load(std::memory_order_relaxed);
   if (size < 0) {
-    // LATER(settings): the setting "Last max code size" once the settings object exists.
-    size = kDefaultCodeBufferSize;
+    size = g_lastMaxCodeSize.Get();
     int expected = -1;
     if (!g_codeBufferSize.compare_exchange_strong(expected, size)) size = expected;
   }
@@ -23,6 +24,8 @@ int GetCodeBufferSize() {
 void SetCodeBufferSize(int size) { g_codeBufferSize.store(size, std::memory_order_relaxed); }
 
 namespace wb {
+
+void BindLastMaxCodeSizeSetting(int* member) { g_lastMaxCodeSize.Bind(member); }
 
 bool ResizeCodeBuffer(CodeBuffer& buffer, int newSize) {
   newSize = std::max(newSize, 0);

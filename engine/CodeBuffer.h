@@ -15,6 +15,10 @@ void SetCodeBufferSize(int size);
 
 namespace wb {
 
+// Binds the setting "Last max code size" to that member of the settings object (null: the
+// default 500000 stays here).
+void BindLastMaxCodeSizeSetting(int* member);
+
 // An executable code buffer with the size its code was given (the pages are rounded up).
 struct CodeBuffer {
   ExecBuffer pages;

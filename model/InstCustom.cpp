@@ -72,6 +72,7 @@ void SortByPlace(std::vector<Inner*>& inner, std::vector<Outer*>& outer) {
 
 CInstCustom::CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
     : CInst(ModuleTypeId(typeId), parent, position, engine), m_contents(new CModuleContents(this)) {
+  m_viewZoom = wb::DefaultZoom();
   m_x = static_cast<WORD>(static_cast<int>(position.X));
   m_y = static_cast<WORD>(static_cast<int>(position.Y));
   AddToParentRegisterList();

@@ -195,7 +195,7 @@ class CInstCustom : public CInst {
   float m_viewScrollX = 0.0f;
   float m_viewScrollY = 0.0f;
   CModuleContents* m_contents;
-  float m_viewZoom = 1.0f;  // LATER(settings): the setting "Default Zoom"
+  float m_viewZoom = 1.0f;  // the setting "Default Zoom" at construction
   bool m_editToggle = false;
   BYTE m_openShiftX = 0;
   BYTE m_openShiftY = 0;

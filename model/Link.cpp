@@ -13,6 +13,7 @@
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
+#include "model/ModelSettings.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
@@ -460,8 +461,6 @@ constexpr int kOrderWidth = 783;
 constexpr int kOrderSpace = 784;
 constexpr int kOrderColour = 785;
 constexpr int kLinkError = 786;
-// LATER(settings): the "Link Curvature" setting; its default until settings are read.
-constexpr float kLinkCurvature = 0.5f;
 constexpr float kEpsilon = 1.0f / 8388608.0f;
 
 bool Overlaps(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
@@ -499,7 +498,7 @@ void CLink::Draw(Gdiplus::Graphics* g, float z, const Gdiplus::RectF* clip, bool
   if (dragging && dragPoint.X > 0 && dragPoint.Y > 0) E = dragPoint;
   if (S == E) return;
 
-  const float tension = m_straight ? 0.0f : kLinkCurvature;
+  const float tension = m_straight ? 0.0f : wb::LinkCurvature();
   std::vector<PointF> curve;
   PointF B = E, A = S;
   if (m_points) {

@@ -1,16 +1,34 @@
-// The component model's settings flags.
+// The component model's settings values.
 #include "model/ModelSettings.h"
 
-#include <atomic>
+#include "util/BoundSetting.h"
 
 namespace {
-std::atomic<bool> g_savePositionsAsBytes{false};
-std::atomic<bool> g_displayExactFloats{false};
+
+using wb::BoundSetting;
+
+// The settings' defaults.
+BoundSetting<bool> g_savePositionsAsBytes{false};
+BoundSetting<bool> g_displayExactFloats{false};
+BoundSetting<float> g_linkCurvature{0.5f};
+BoundSetting<float> g_defaultZoom{8.0f};
+
 }  // namespace
 
 namespace wb {
-bool SavePositionsAsBytes() { return g_savePositionsAsBytes.load(std::memory_order_relaxed); }
-void SetSavePositionsAsBytes(bool on) { g_savePositionsAsBytes.store(on, std::memory_order_relaxed); }
-bool DisplayExactFloats() { return g_displayExactFloats.load(std::memory_order_relaxed); }
-void SetDisplayExactFloats(bool on) { g_displayExactFloats.store(on, std::memory_order_relaxed); }
+void BindModelSettings(const ModelSettingMembers& members) {
+  g_savePositionsAsBytes.Bind(members.savePositionsAsBytes);
+  g_displayExactFloats.Bind(members.displayExactFloats);
+  g_linkCurvature.Bind(members.linkCurvature);
+  g_defaultZoom.Bind(members.defaultZoom);
+}
+
+bool SavePositionsAsBytes() { return g_savePositionsAsBytes.Get(); }
+void SetSavePositionsAsBytes(bool on) { g_savePositionsAsBytes.Set(on); }
+bool DisplayExactFloats() { return g_displayExactFloats.Get(); }
+void SetDisplayExactFloats(bool on) { g_displayExactFloats.Set(on); }
+float LinkCurvature() { return g_linkCurvature.Get(); }
+void SetLinkCurvature(float tension) { g_linkCurvature.Set(tension); }
+float DefaultZoom() { return g_defaultZoom.Get(); }
+void SetDefaultZoom(float zoom) { g_defaultZoom.Set(zoom); }
 }  // namespace wb

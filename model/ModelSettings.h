@@ -1,15 +1,34 @@
 // The application settings that the component model reads: "Save Positions as Bytes for
-// conversion to V1" (positions written as bytes) and "Display exact floats" ("%.8g" instead of
-// "%g" in value texts). Process-wide, read from any thread.
+// conversion to V1" (positions written as bytes), "Display exact floats" ("%.8g" instead of
+// "%g" in value texts), "Link Curvature" (tension of curved links) and "Default Zoom" (the view
+// zoom of a newly made module). Process-wide, read from any thread.
 //
-// LATER(settings): filled from the settings object once it exists.
+// The settings object (plugin/AppSettings.h) lies above the component model: when it is made
+// it binds each value to its own member, so that the model reads and the setters write the one
+// value the settings hold. Until then, and in programs without it, the values are kept here
+// with the settings' defaults.
 #pragma once
 
 namespace wb {
+
+struct ModelSettingMembers {
+  bool* savePositionsAsBytes = nullptr;
+  bool* displayExactFloats = nullptr;
+  float* linkCurvature = nullptr;
+  float* defaultZoom = nullptr;
+};
+// Binds the values to those members (which live until the process ends); null members keep
+// their values here.
+void BindModelSettings(const ModelSettingMembers& members);
+
 bool SavePositionsAsBytes();
 void SetSavePositionsAsBytes(bool on);
 bool DisplayExactFloats();
 void SetDisplayExactFloats(bool on);
+float LinkCurvature();
+void SetLinkCurvature(float tension);
+float DefaultZoom();
+void SetDefaultZoom(float zoom);
 // The printf format of floats in value texts.
 inline const char* FloatValueFormat() { return DisplayExactFloats() ? "%.8g" : "%g"; }
 }  // namespace wb

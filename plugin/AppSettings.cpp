@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "engine/CodeBuffer.h"
 #include "model/ModelSettings.h"
 #include "platform/RunMode.h"
+#include "ruby/RubySettings.h"
 #include "util/Folders.h"
 #include "util/RegistryAccess.h"
 #include "util/StringUtils.h"
@@ -85,7 +87,6 @@ void CAppSettings::Load() {
     ReadValues(reg);
     m_placementKnown = m_windowPlacement.m_length == sizeof m_windowPlacement;
   }
-  ShareWithModel();
 }
 
 void CAppSettings::Save() const {
@@ -93,16 +94,21 @@ void CAppSettings::Save() const {
   CRegistry reg;
   if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(kSettingsKey, true, false)) return;
   WriteValues(reg);
-  ShareWithModel();
 }
 
-void CAppSettings::ShareWithModel() const {
-  wb::SetSavePositionsAsBytes(m_savePositionsAsBytes);
-  wb::SetDisplayExactFloats(m_displayExactFloats);
+void CAppSettings::BindLowerParts() {
+  wb::BindModelSettings({&m_savePositionsAsBytes, &m_displayExactFloats, &m_linkCurvature, &m_defaultZoom});
+  wb::BindRubySettings(&m_rubyInterpreterOn, &m_rubyTimeout);
+  wb::BindLastMaxCodeSizeSetting(&m_lastMaxCodeSize);
 }
 
 CAppSettings& GetAppSettings() {
-  static CAppSettings settings;  // C++ makes concurrent first calls wait for one construction
+  // C++ makes concurrent first calls wait for one construction.
+  static CAppSettings& settings = [] () -> CAppSettings& {
+    static CAppSettings made;
+    made.BindLowerParts();
+    return made;
+  }();
   return settings;
 }
 

@@ -132,8 +132,11 @@ class CAppSettings {
   void SetDefaults();
   void ReadValues(CRegistry& reg);
   void WriteValues(CRegistry& reg) const;
-  // Hands the values that the component model keeps its own copies of to it.
-  void ShareWithModel() const;
+  friend CAppSettings& GetAppSettings();
+  // Binds the values that parts below the settings read (the component model, the Ruby host,
+  // the engine's code buffers) to their members here (util/BoundSetting.h): the process-wide
+  // object only, once.
+  void BindLowerParts();
 };
 
 // The process-wide settings, made on the first call (concurrent first calls make it once).

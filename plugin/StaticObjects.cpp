@@ -3,10 +3,13 @@
 #include <mutex>
 
 #include "code/CodeNames.h"
+#include "editor/StyleTable.h"
+#include "engine/BitmapStore.h"
 #include "engine/GlobalEngineMutex.h"
 #include "model/SyncEventQueue.h"
 #include "model/Ticker.h"
 #include "plugin/Vst3App.h"
+#include "ruby/RubyEventMethods.h"
 #include "util/Folders.h"
 
 namespace wb {
@@ -28,7 +31,7 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
       {"10 ms central ticker", CentralTicker<10>},
       {"library file path", [] { GetModulePath(); }},
       {"global engine mutex", [] { GlobalEngineMutex(); }},
-      {"bitmap store", nullptr},                    // LATER(bitmaps)
+      {"bitmap store", [] { GetGlobalBitmapStore(); }},
       {"host name and text", nullptr},              // LATER(host-info)
       {"host information components", nullptr},    // LATER(host-info)
       {"window-timer map", nullptr},                // made on its first use, kept until exit
@@ -36,9 +39,10 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
       {"100 ms central ticker", CentralTicker<100>},
       {"25 ms central ticker", CentralTicker<25>},
       {"40 ms central ticker", CentralTicker<40>},
-      {"Ruby event method table", nullptr},         // LATER(ruby)
+      {"Ruby event method table", [] { RubyEventMethodTable(); }},
       {"message and keyboard hooks", nullptr},      // LATER(x11): wheel retargeting, key repeats
-      {"style tables", nullptr},                    // LATER(editor)
+      // LATER(editor): the UI style tables and the tooltip window's class name.
+      {"schematic style tables", [] { GetSchematicStyleTable(); }},
       {"audio driver list", nullptr},               // LATER(audio-devices)
       {"waveform and built-in symbol names", [] { BuiltinCodeNames(); }},
       {"pop-up list class name", nullptr},          // LATER(gui)

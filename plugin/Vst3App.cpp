@@ -5,10 +5,15 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "code/WaveTables.h"
+#include "engine/BitmapStore.h"
+#include "engine/MidiDevices.h"
 #include "platform/CString.h"
 #include "platform/Debug.h"
 #include "platform/MemoryLibrary.h"
 #include "platform/RunMode.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "plugin/AppSettings.h"
 #include "plugin/AppendedArchive.h"
 #include "plugin/ExportedSchematic.h"
 #include "plugin/RubyHost.h"
@@ -122,11 +127,13 @@ bool StartUpPlugin(const CString& libraryPath) {
   try {
     ConstructStaticObjects();
     SetRunMode(3);
+    GetAppSettings();  // made in run mode 3: the defaults, no settings file
     SetModulePath(libraryPath);
     SetLastStartUpError(CString());
     if (!StartUiThread()) throw std::runtime_error("cannot start the UI thread");
     InitPluginModule(GetVst3App());
-    // LATER(gdiplus): start GDI+ and keep its token for the shut-down.
+    // GDI+ runs once per process and is never shut down by the plug-in (see ShutDownPlugin).
+    if (Gdiplus::Startup() != Gdiplus::Ok) OutputDebugString("Wirebench start-up: GDI+ did not start");
     return true;
   } catch (const std::exception& e) {
     ReportStartUpError(e.what());
@@ -145,14 +152,17 @@ bool StartUpPlugin(const CString& libraryPath) {
 
 bool ShutDownPlugin() {
   try {
-    GetRubyHost().Destroy();
-    // LATER(bitmaps): empty the process-wide bitmap store.
-    // LATER(midi-devices): close and free the MIDI input and output devices.
-    // LATER(catalogue): the descriptor and connector-type tables are built once per process and
-    // cannot be built again, so they stay until the library is unloaded.
+    GetRubyHost().Destroy();  // parked: the interpreter outlives the shut-down
+    GetGlobalBitmapStore().FreeAll();
+    FreeMidiInDevices();
+    FreeMidiOutDevices();
+    // The descriptor and connector-type tables are built once per process and cannot be built
+    // again, so they stay until the process ends (the library is never unloaded).
     // LATER(sdk): unload every SDK module.
-    // LATER(gdiplus): shut GDI+ down.
-    // LATER(engine): free the note-frequency table and the built-in wave tables.
+    // GDI+ stays up: its library is shared with every other library of the process (another
+    // product, the host), and shutting it down while any of their fonts lives ends the process.
+    FreeWaveTables();
+    // LATER(engine): free the note-frequency table once the voices' table exists.
     GetVst3App().Release();  // the schematic, the libraries and the temporary folder
     StopUiThread();
   } catch (const std::exception& e) {

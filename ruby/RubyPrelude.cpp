@@ -14,6 +14,7 @@
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyScriptOwner.h"
+#include "util/Folders.h"
 #include "ruby/RubyApi.h"
 
 namespace wb {
@@ -181,22 +182,19 @@ VALUE ModuleFilesOf(const std::filesystem::path& folder) {
 }
 
 // The folder and every folder below it, depth first in name order, each with its depth.
-// LATER(startup): the start-up code's ListSubfoldersRecursive.
-void ListFolders(const std::filesystem::path& folder, int depth, std::vector<std::pair<std::filesystem::path, int>>& out) {
-  out.emplace_back(folder, depth);
-  std::error_code error;
-  std::vector<std::filesystem::path> children;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    if (entry.is_directory(error)) children.push_back(entry.path());
-  std::sort(children.begin(), children.end());
-  for (const auto& child : children) ListFolders(child, depth + 1, out);
+std::vector<std::pair<std::filesystem::path, int>> ListFolders(const std::filesystem::path& folder) {
+  std::vector<std::pair<CString, int>> below;
+  ListSubfoldersRecursive(CString(folder.string()), below, 0);
+  std::vector<std::pair<std::filesystem::path, int>> out;
+  out.emplace_back(folder, 0);
+  for (const auto& [path, depth] : below) out.emplace_back(path.str(), depth);
+  return out;
 }
 
 VALUE GlobalExtractGoalData(VALUE self, VALUE folderValue) {
   std::string folder = Slashes(RubyValueToString(folderValue)).str();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::vector<std::pair<std::filesystem::path, int>> folders;
-  ListFolders(std::filesystem::path(folder), 0, folders);
+  const std::vector<std::pair<std::filesystem::path, int>> folders = ListFolders(std::filesystem::path(folder));
   VALUE result = rb_hash_new();
   std::vector<VALUE> parents{result};
   for (size_t i = 0; i < folders.size(); ++i) {

@@ -1,11 +1,13 @@
 // The application settings that the Ruby host reads: "ADV Ruby Interpreter On" (default on)
 // and "Ruby timeout" (milliseconds, default 8000; an exported plug-in takes it from its plug-in
-// header). Process-wide, read from any thread.
-//
-// LATER(settings): filled from the settings object once it exists.
+// header). Process-wide, read from any thread; bound to the settings object's members when it
+// is made (util/BoundSetting.h).
 #pragma once
 
 namespace wb {
+// Binds the values to those members of the settings object (null: kept here).
+void BindRubySettings(bool* interpreterOn, int* timeout);
+
 bool RubyInterpreterOn();
 void SetRubyInterpreterOn(bool on);
 int RubyTimeout();

@@ -151,6 +151,20 @@ TEST(WaveTables, TheEditorFillsOnAWorkerAndTheAddressComesAtOnce) {
   EXPECT_EQ(std::bit_cast<uint32_t>(saw[kRow * 1023 + 1]), 0x3F800000u);
 }
 
+// The plug-in frees the tables at its shut-down; a later start makes them again, whole.
+TEST(WaveTables, FreedTablesAreMadeAgainOnTheirNextUse) {
+  wb::ScopedRunMode mode(1);
+  ASSERT_NE(Table<float>("sine"), nullptr);
+  ASSERT_NE(Table<double>("dtriangle"), nullptr);
+  wb::FreeWaveTables();
+  wb::FreeWaveTables();  // nothing left: harmless
+  const float* sine = Table<float>("sine");
+  ASSERT_NE(sine, nullptr);
+  EXPECT_EQ(Table<float>("cosine"), sine + 16384);
+  for (const SinePoint& p : kSine) EXPECT_EQ(std::bit_cast<uint32_t>(sine[p.index]), p.floatBits) << p.index;
+  CheckPoints<double>("dtriangle", kDTriangle);
+}
+
 // Each test of the cache files works in a fresh folder of its own.
 class WaveTableFiles : public ::testing::Test {
  protected:

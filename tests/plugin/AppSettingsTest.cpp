@@ -1,10 +1,14 @@
 // The application settings over a private settings home: defaults, the stored forms of each
 // kind, the values shared by the 32-bit and 64-bit records, and the run modes that never touch
-// the settings file.
+// the settings file; the values that parts below the settings read are the settings' own.
 #include <gtest/gtest.h>
 
+#include "engine/CodeBuffer.h"
+#include "model/InstCustom.h"
+#include "model/ModelSettings.h"
 #include "platform/RunMode.h"
 #include "plugin/AppSettings.h"
+#include "ruby/RubySettings.h"
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TempConfigHome.h"
 #include "util/RegistryAccess.h"
@@ -138,6 +142,47 @@ TEST(AppSettings, ProductsNeverReadOrWriteTheSettingsFile) {
   EXPECT_EQ(ReadRegistryString("Free Value", "default"), "stored");
   EXPECT_TRUE(WriteRegistryString("Free Value", "new"));
   EXPECT_EQ(ReadRegistryString("Free Value", "default"), "new");
+}
+
+// The component model, the Ruby host and the engine read the values of the process-wide
+// settings object itself: a change of its member is what they read next, and their setters
+// change the member.
+TEST(AppSettings, LowerPartsReadTheProcessWideSettingsMembers) {
+  CAppSettings& settings = GetAppSettings();
+  struct Restore {
+    CAppSettings& s;
+    CAppSettings saved = s;
+    ~Restore() { s = saved; }
+  } restore{settings};
+
+  settings.m_linkCurvature = 0.125f;
+  settings.m_defaultZoom = 5.0f;
+  settings.m_displayExactFloats = true;
+  settings.m_savePositionsAsBytes = true;
+  settings.m_rubyTimeout = -250;  // as a plug-in's header sets it while it loads
+  settings.m_rubyInterpreterOn = false;
+  EXPECT_FLOAT_EQ(wb::LinkCurvature(), 0.125f);
+  EXPECT_FLOAT_EQ(wb::DefaultZoom(), 5.0f);
+  EXPECT_STREQ(wb::FloatValueFormat(), "%.8g");
+  EXPECT_TRUE(wb::SavePositionsAsBytes());
+  EXPECT_EQ(wb::RubyTimeout(), -250);
+  EXPECT_FALSE(wb::RubyInterpreterOn());
+
+  // A new module takes the zoom of its view from "Default Zoom".
+  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0), nullptr);
+  EXPECT_FLOAT_EQ(module.GetViewZoom(), 5.0f);
+
+  // The code buffers take "Last max code size" when no size was given.
+  const int size = GetCodeBufferSize();
+  settings.m_lastMaxCodeSize = 123456;
+  SetCodeBufferSize(-1);  // forget the size: the setting is read again
+  EXPECT_EQ(GetCodeBufferSize(), 123456);
+  SetCodeBufferSize(size);
+
+  wb::SetLinkCurvature(0.75f);
+  wb::SetRubyTimeout(9000);
+  EXPECT_FLOAT_EQ(settings.m_linkCurvature, 0.75f);
+  EXPECT_EQ(settings.m_rubyTimeout, 9000);
 }
 
 TEST(AppSettings, ExportTargetPaths) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "code/WaveTables.h"
+#include "engine/MidiDevices.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "platform/Archive.h"
@@ -21,6 +23,7 @@
 #include "ruby/RubyEval.h"
 #include "ruby/RubyInterpreter.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/FakeMidiPorts.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TempFolder.h"
@@ -277,6 +280,31 @@ TEST(StartUp, GoesOnWhenTheRubyHostDoesNotStart) {
   wb::SetRubyHost(nullptr);
   EXPECT_EQ(refusing.starts, 1);
   EXPECT_EQ(refusing.destroys, 1);
+}
+
+// The shut-down closes and frees the process-wide MIDI devices and frees the wave tables; a
+// later start-up finds them made again on first use.
+TEST(StartUp, ShutDownFreesTheMidiDevicesAndTheWaveTables) {
+  struct Receiver : IMIDIInReceiver {
+    void OnMidiData(DWORD, const CMidiMessage&) override {}
+  } receiver;
+  wbtest::ScopedFakeMidiPorts ports({"Keys"}, {"Synth"});
+  TempFolder temp, tmpdir;
+  wb::test::ScopedEnv env("TMPDIR", tmpdir.Path().c_str());
+  wb::ScopedRunMode restore(RunMode());
+  const std::string product = Product(temp, {{"Devices", 0}});
+  ASSERT_TRUE(wb::StartUpPlugin(product.c_str())) << wb::LastStartUpError().str();
+  ASSERT_TRUE(OpenMidiInputDevice(&receiver, 0));
+  ASSERT_TRUE(OpenMidiOutputDevice(0));
+  EXPECT_TRUE(ports->IsInputOpen(0));
+  EXPECT_TRUE(ports->IsOutputOpen(0));
+  ASSERT_NE(GetWaveTable("sine"), nullptr);
+  EXPECT_TRUE(wb::ShutDownPlugin());
+  EXPECT_FALSE(ports->IsInputOpen(0));
+  EXPECT_FALSE(ports->IsOutputOpen(0));
+  const auto* sine = static_cast<const float*>(GetWaveTable("sine"));
+  ASSERT_NE(sine, nullptr);
+  EXPECT_EQ(sine[16384], 1.0f);
 }
 
 TEST(StartUp, ProcessWideObjectsAreMadeInTheListsOrder) {
