@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AudioOutputProcessing.h"
 #include "platform/CString.h"
 #include "vst3/Types.h"
 
@@ -98,8 +99,6 @@ struct CVst3Bus {
 // channels the same way as auxiliary buses, inactive. A bus of two channels is named by both
 // channel names joined with "+". At most 64 channels are served.
 std::vector<std::unique_ptr<CVst3Bus>> MakeAudioBuses(const std::vector<CString>& channelNames, int auxCount);
-
-inline constexpr int kMaxHostChannels = 64;
 
 struct CVst3ProgramList {
   vst3::ProgramListID id = 0;

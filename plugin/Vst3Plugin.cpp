@@ -150,7 +150,7 @@ void CVst3Plugin::Build(CFile* schematic) {
   if (!m_topModule) throw std::runtime_error("Schematic Load: the schematic holds no module");
 
   m_links = wb::LinkHostConnectors(*m_engine, *m_topModule);
-  m_outputPointers.assign(static_cast<size_t>(std::max(wb::kMaxHostChannels, m_links.OutputChannelCount())), nullptr);
+  m_outputPointers.assign(static_cast<size_t>(std::max(kMaxHostAudioChannels, m_links.OutputChannelCount())), nullptr);
 
   m_engine->RunQueuedAfterLoad();
   m_engine->m_afterLoadQueue.clear();

@@ -220,7 +220,7 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   std::atomic<int> m_latency{0};
   // The host's channels for the current piece of a block (the audio thread's). The output array
   // holds every channel the engine's host output has, those after the 64th left null (skipped).
-  void* m_inputPointers[wb::kMaxHostChannels] = {};
+  void* m_inputPointers[kMaxHostAudioChannels] = {};
   std::vector<void*> m_outputPointers;
   std::vector<float> m_silence;  // read by input channels the host does not give
   std::atomic<bool> m_soundResetPending{false};

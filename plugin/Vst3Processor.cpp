@@ -367,7 +367,7 @@ void CVst3Plugin::RenderBlock(vst3::ProcessData& data, int offset, int count) {
   auto gather = [](vst3::AudioBusBuffers* buses, vst3::int32 busCount, size_t declared, int channels, void** into,
                    void* missing) {
     int n = 0;
-    const int limit = std::min(channels, wb::kMaxHostChannels);
+    const int limit = std::min(channels, kMaxHostAudioChannels);
     for (vst3::int32 b = 0; buses && b < busCount && static_cast<size_t>(b) < declared && n < limit; ++b)
       for (int c = 0; c < buses[b].numChannels && n < limit; ++c, ++n)
         into[n] = buses[b].channelBuffers32 && buses[b].channelBuffers32[c] ? buses[b].channelBuffers32[c] : missing;
