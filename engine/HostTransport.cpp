@@ -163,6 +163,9 @@ void RemoveHostTimeListener(int valueIndex, IPlaybackInfoListener* listener) {
 
 namespace wb {
 
+void ConstructHostTimeListenerLists() { Listeners(); }
+void ConstructHostTransportValues() { State(); }
+
 double GetHostValue(int valueIndex) { return ValidIndex(valueIndex) ? State().values[valueIndex] : 0.0; }
 bool IsHostFlagSet(int valueIndex) { return ValidIndex(valueIndex) && FlagBits(valueIndex); }
 bool IsHostValueDirty(int valueIndex) { return ValidIndex(valueIndex) && State().dirty[valueIndex] != 0; }

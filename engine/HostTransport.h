@@ -57,6 +57,10 @@ void AddHostTimeListener(int valueIndex, IPlaybackInfoListener* listener);
 void RemoveHostTimeListener(int valueIndex, IPlaybackInfoListener* listener);
 
 namespace wb {
+// Make the listener lists and the values with their 32-bit copies if they are not made yet;
+// start-up calls them at their places in the order of process-wide objects.
+void ConstructHostTimeListenerLists();
+void ConstructHostTransportValues();
 // The values as stored (offline and playing as bit patterns: test with IsHostFlagSet).
 double GetHostValue(int valueIndex);
 bool IsHostFlagSet(int valueIndex);

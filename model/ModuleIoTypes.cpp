@@ -27,6 +27,15 @@ BYTE IoAdaptiveBitFor(int type) {
   return 0;
 }
 
+BYTE IoFlagsAsLoaded(int ownType, BYTE flags) {
+  constexpr BYTE kAdaptive = kIoAdaptiveStream | kIoAdaptiveStreamBoolean | kIoAdaptiveStreamDouble;
+  const BYTE adaptive = flags & kAdaptive;
+  if (!adaptive) return flags;
+  BYTE keep = IoAdaptiveBitFor(ownType);
+  if (!keep) keep = adaptive & static_cast<BYTE>(-adaptive);  // the lowest, as negotiation ranks them
+  return static_cast<BYTE>((flags & ~kAdaptive) | keep);
+}
+
 int IoNegotiatedType(int ownType, BYTE flags, int requested) {
   if (ownType == Stream || (flags & kIoAdaptiveStream)) return requested;
   if (ownType == StreamBoolean || (flags & kIoAdaptiveStreamBoolean)) {

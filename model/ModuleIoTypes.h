@@ -21,6 +21,10 @@ BYTE IoFlagsForChosenType(int type);
 // The adaptive bit a concretely adopted type earns: 2 for float streams, 4 for boolean streams,
 // 8 for double streams, 0 otherwise.
 BYTE IoAdaptiveBitFor(int type);
+// The flags of a record as the component keeps them: at most one adaptive bit, and when the own
+// type is of a stream kind, that kind's bit. The editor never writes more, but a damaged record
+// can; kept as read, such flags would turn the type into another kind on every load.
+BYTE IoFlagsAsLoaded(int ownType, BYTE flags);
 // The stream-kind negotiation at a module input: the type the own output takes when the type
 // arrives, given the own type and flags; 0 when the message is ignored.
 int IoNegotiatedType(int ownType, BYTE flags, int requested);

@@ -3,9 +3,11 @@
 #include <mutex>
 
 #include "code/CodeNames.h"
+#include "components/logic/InstVstHostInfo.h"
 #include "editor/StyleTable.h"
 #include "engine/BitmapStore.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/HostTransport.h"
 #include "model/SyncEventQueue.h"
 #include "model/Ticker.h"
 #include "plugin/Vst3App.h"
@@ -32,10 +34,10 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
       {"library file path", [] { GetModulePath(); }},
       {"global engine mutex", [] { GlobalEngineMutex(); }},
       {"bitmap store", [] { GetGlobalBitmapStore(); }},
-      {"host name and text", nullptr},              // LATER(host-info)
-      {"host information components", nullptr},    // LATER(host-info)
+      {"host name, text and information components", [] { ConstructHostInfo(); }},
       {"window-timer map", nullptr},                // made on its first use, kept until exit
-      {"host transport listener lists", nullptr},   // LATER(transport)
+      {"host transport listener lists", [] { ConstructHostTimeListenerLists(); }},
+      {"host transport values", [] { ConstructHostTransportValues(); }},
       {"100 ms central ticker", CentralTicker<100>},
       {"25 ms central ticker", CentralTicker<25>},
       {"40 ms central ticker", CentralTicker<40>},

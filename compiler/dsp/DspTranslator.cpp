@@ -231,6 +231,10 @@ CString CDspTranslator::GetChannelMaskVariable(bool m0, bool m1, bool m2, bool m
     d.initialiser += m[i] ? "0xffffffff" : "0";
   }
   d.initialiser += "}";
+  // One declaration per mask: the assembler refuses a name declared twice, so a text that selects
+  // the same lanes in two places would otherwise not assemble.
+  for (const DspDeclaration& existing : m_declarations)
+    if (existing.name == d.name) return d.name;
   m_declarations.push_back(d);
   return d.name;
 }

@@ -56,6 +56,8 @@ void SetHostInfo(const CString& name, const CString& text, int number) {
 }
 
 namespace wb {
+void ConstructHostInfo() { Info(); }
+
 void ClearHostInfo() {
   HostInfo& info = Info();
   std::lock_guard<std::recursive_mutex> guard(info.lock);

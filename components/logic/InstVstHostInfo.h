@@ -11,6 +11,9 @@
 void SetHostInfo(const CString& name, const CString& text, int number);
 
 namespace wb {
+// Makes the process-wide host information (name, text, number, the list of components) if it is
+// not made yet; start-up calls it at its place in the order of process-wide objects.
+void ConstructHostInfo();
 // Back to "not given" (tests; a fresh process starts so).
 void ClearHostInfo();
 }  // namespace wb

@@ -48,6 +48,9 @@ TEST(ModuleIo, TypeRecordAtEachFileVersion) {
       {144, 75, Bytes(), Mono, 1, ""},                                      // older ids store nothing
       {144, 9, Bytes(), Mono, 1, ""},
       {145, 75, Bytes().i32(2).u8(1).str(""), Float, 1, ""},                // ... until version 145
+      // Damaged flags keep one adaptive bit: the own type's stream kind, else the first kind.
+      {175, 138, Bytes().i32(6).u8(0x2c).str(""), Mono, 0x22, ""},
+      {175, 139, Bytes().i32(2).u8(0x0c).str(""), Float, 0x04, ""},
   };
   for (const IoCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << ", id " << c.typeId);

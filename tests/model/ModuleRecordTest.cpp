@@ -39,6 +39,16 @@ TEST(ModuleRecord, FixturesReadAndWriteBackByteForByte) {
   }
 }
 
+// A damaged stream record (flags of two stream kinds on a Stream input) loads, and what it saves
+// reads back and saves to the same bytes: the type no longer turns into another kind each time.
+TEST(ModuleRecord, DamagedStreamFlagsSettleOnTheFirstSave) {
+  auto module = wb::ReadModuleBlob(ReadFixture("module_mixed_stream_flags_v77.bin"));
+  const std::vector<BYTE> saved = wb::WriteModuleBlob(*module);
+  auto again = wb::ReadModuleBlob(saved);
+  EXPECT_EQ(wb::test::FirstDifference(wb::WriteModuleBlob(*again), saved), -1);
+  EXPECT_EQ(again->GetInput(0)->GetType(), module->GetInput(0)->GetType());
+}
+
 TEST(ModuleRecord, CountBoundaries) {
   struct Case {
     const char* name;

@@ -23,6 +23,13 @@ def one_link(version):
     return m.blob(version, "pair", slots, [m.link(version, 0, 0, 1, 0)], height=4)
 
 
+def mixed_stream_flags(version):
+    """A Stream module input whose flags claim both the boolean and the double stream kind (and a
+    bit no kind uses), linked to a Mono module output: a damaged record the fuzzer found."""
+    slots = [m.module_io(version, 138, 39, 0x2C, "", 0, 0, "in"), m.module_io(version, 139, 6, 1, "", 10, 0, "out")]
+    return m.blob(version, "pair", slots, [m.link(version, 0, 0, 1, 0)], height=4)
+
+
 def hostile_width(version):
     """A module input and a module output in a module whose record claims the lowest width."""
     slots = [m.module_io(version, 138, 2, 1, "", 0, 0, "in"), m.module_io(version, 139, 2, 1, "", 10, 0, "out")]
@@ -56,6 +63,7 @@ FIXTURES = {
     "module_nested_v175.bin": nested(175),
     "module_nested_v120.bin": nested(120),
     "module_hostile_width_v175.bin": hostile_width(175),
+    "module_mixed_stream_flags_v77.bin": mixed_stream_flags(77),
 }
 
 

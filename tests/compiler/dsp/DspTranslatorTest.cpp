@@ -156,6 +156,16 @@ TEST(DspTranslator, GoldenTexts) {
   }
 }
 
+// The same lane selection in two statements shares its mask constant, so the text assembles.
+TEST(DspTranslator, RepeatedLaneSelectionsAssemble) {
+  const CString text = TranslateDspCode(CString("int i; double d; d = i{0,2,3} / 3; d = i{0,2,3} / 3;"));
+  EXPECT_EQ(AssemblerError(text.str()), "");
+  const std::string asm_text = text.str();
+  const size_t first = asm_text.find("_m_1011={");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(asm_text.find("_m_1011={", first + 1), std::string::npos);
+}
+
 TEST(DspTranslator, RepeatedTranslationsAreIdentical) {
   const char* text = "streamin in; streamout out; float a[2]; int i; stage(0) { a = 1; } i = i * i; out = in * 0.25 + i;";
   const std::string first = Translate(text);
@@ -241,6 +251,7 @@ TEST(DspTranslator, GeneratedNames) {
   EXPECT_EQ(t.GetConstantVariable("1e+05", DSP_FLOAT), "_F_1E05");
   EXPECT_EQ(t.GetConstantVariable("true", DSP_BOOL), "_B_TRUE");
   EXPECT_EQ(t.GetChannelMaskVariable(true, false, true, false), "_m_1010");
+  EXPECT_EQ(t.GetChannelMaskVariable(true, false, true, false), "_m_1010");  // declared once
   EXPECT_EQ(t.GetTempVariable("tmp", DSP_INT), "_i_tmp");
   EXPECT_EQ(t.NewSpillVariable(DSP_DOUBLE), "__d_st1");
   EXPECT_EQ(t.NewSpillVariable(DSP_DOUBLE), "__d_st1");  // reused while no operand names it
