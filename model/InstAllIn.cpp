@@ -31,7 +31,6 @@ void CInstAllIn::LoadData(CArchive& ar, int fileVersion) {
     int type = 0;
     ar >> type >> m_typeFlags >> m_longLabel;
     if (GetOutput(0)) GetOutput(0)->SetType(MapOldConnectorType(type));
-    m_typeFlags = wb::IoFlagsAsLoaded(OwnType(), m_typeFlags);
     return;
   }
   if (m_creationTypeId == 138) {
@@ -46,7 +45,6 @@ void CInstAllIn::LoadData(CArchive& ar, int fileVersion) {
   }
   // Until version 126 the short text was stored as the long label and the other way round.
   if (fileVersion <= 126 && !m_longLabel.IsEmpty()) std::swap(m_label, m_longLabel);
-  m_typeFlags = wb::IoFlagsAsLoaded(OwnType(), m_typeFlags);
 }
 
 // --- labels ---

@@ -42,7 +42,6 @@ void CInstAllOut::LoadData(CArchive& ar, int fileVersion) {
     int type = 0;
     ar >> type >> m_typeFlags >> m_longLabel;
     if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));
-    m_typeFlags = wb::IoFlagsAsLoaded(OwnType(), m_typeFlags);
     return;
   }
   if (m_creationTypeId == 139) {
@@ -53,7 +52,6 @@ void CInstAllOut::LoadData(CArchive& ar, int fileVersion) {
       ar >> m_typeFlags;
       if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
     }
-    m_typeFlags = wb::IoFlagsAsLoaded(OwnType(), m_typeFlags);
   }
   // Older files kept both texts in the label, joined by a marker.
   const char* text = m_label.GetString();

@@ -61,6 +61,12 @@ void CModuleIo<S>::ReportUnattached(const char* text) {
 }
 
 template <ModuleSide S>
+void CModuleIo<S>::Load(CArchive& ar, int fileVersion) {
+  CInst::Load(ar, fileVersion);
+  m_typeFlags = wb::IoFlagsAsLoaded(OwnType(), m_typeFlags);
+}
+
+template <ModuleSide S>
 void CModuleIo<S>::SaveData(CArchive& ar) {
   ar << OwnType() << m_typeFlags << m_longLabel;
 }

@@ -53,6 +53,9 @@ class CModuleIo : public CInst {
   // Deletes a held outer connector and leaves the module, which deletes the outer connector.
   ~CModuleIo() override;
 
+  // The common record and the kind's own (LoadData), then the type flags as the component keeps
+  // them (wb::IoFlagsAsLoaded).
+  void Load(CArchive& ar, int fileVersion) override;
   // The record: i32 connector type, u8 type flags, the long label.
   void SaveData(CArchive& ar) override;
   // "short\nlong": the short text also labels the outer connector.

@@ -86,9 +86,9 @@ wb::ConnectorTypeList CWirelessIo<E>::GetOutputTypes(int i) {
 
 template <WirelessEnd E>
 void CWirelessIo<E>::SetLoadedType(int type, BYTE flags, int fileVersion) {
-  m_typeFlags = fileVersion < 60 && flags != 0 ? static_cast<BYTE>(wb::kIoFixed) : flags;
-  if (Own* own = OwnConnector()) own->SetType(MapOldConnectorType(type));
-  m_typeFlags = wb::IoFlagsAsLoaded(MapOldConnectorType(type), m_typeFlags);
+  const int ownType = MapOldConnectorType(type);
+  m_typeFlags = wb::IoFlagsAsLoaded(ownType, fileVersion < 60 && flags != 0 ? static_cast<BYTE>(wb::kIoFixed) : flags);
+  if (Own* own = OwnConnector()) own->SetType(ownType);
 }
 
 template <WirelessEnd E>

@@ -184,9 +184,14 @@ void CDspTranslator::PushDeclaration() {
 
 void CDspTranslator::FreeDeclarations() { m_declarations.clear(); }
 
-int CDspTranslator::GetValueTypeOfName(const CString& name) const {
+const DspDeclaration* CDspTranslator::FindDeclaration(const CString& name) const {
   for (const DspDeclaration& d : m_declarations)
-    if (d.name == name) return d.valueType;
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+int CDspTranslator::GetValueTypeOfName(const CString& name) const {
+  if (const DspDeclaration* d = FindDeclaration(name)) return d->valueType;
   if (CompatibilityMode() == 1) return DSP_FLOAT;
   for (const BuiltinCodeName& n : BuiltinCodeNames()) {
     if (name != n.name) continue;
@@ -233,15 +238,12 @@ CString CDspTranslator::GetChannelMaskVariable(bool m0, bool m1, bool m2, bool m
   d.initialiser += "}";
   // One declaration per mask: the assembler refuses a name declared twice, so a text that selects
   // the same lanes in two places would otherwise not assemble.
-  for (const DspDeclaration& existing : m_declarations)
-    if (existing.name == d.name) return d.name;
-  m_declarations.push_back(d);
+  if (!FindDeclaration(d.name)) m_declarations.push_back(d);
   return d.name;
 }
 
 void CDspTranslator::DeclareIfMissing(const CString& name, int valueType) {
-  for (const DspDeclaration& d : m_declarations)
-    if (d.name == name) return;
+  if (FindDeclaration(name)) return;
   DspDeclaration d;
   d.name = name;
   d.valueType = valueType;

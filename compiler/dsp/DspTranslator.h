@@ -211,6 +211,8 @@ class CDspTranslator {
   const DspChannelSelection& TargetSelection() const { return m_target; }
 
  private:
+  // The declaration of a name (the first, should a text declare it twice); null when none.
+  const DspDeclaration* FindDeclaration(const CString& name) const;
   void DeclareIfMissing(const CString& name, int valueType);
   // The top operand in registers: a variable is loaded with movaps into a new register.
   void LoadTop();

@@ -158,9 +158,8 @@ TEST(DspTranslator, GoldenTexts) {
 
 // The same lane selection in two statements shares its mask constant, so the text assembles.
 TEST(DspTranslator, RepeatedLaneSelectionsAssemble) {
-  const CString text = TranslateDspCode(CString("int i; double d; d = i{0,2,3} / 3; d = i{0,2,3} / 3;"));
-  EXPECT_EQ(AssemblerError(text.str()), "");
-  const std::string asm_text = text.str();
+  const std::string asm_text = TranslateDspCode(CString("int i; double d; d = i{0,2,3} / 3; d = i{0,2,3} / 3;")).str();
+  EXPECT_EQ(AssemblerError(asm_text), "");
   const size_t first = asm_text.find("_m_1011={");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(asm_text.find("_m_1011={", first + 1), std::string::npos);
