@@ -46,12 +46,17 @@ Lists& Listeners() {
 
 bool ValidIndex(int i) { return i >= 0 && i < HOST_VALUE_COUNT; }
 
-// A numeric value: dirty when it changes (an unordered comparison counts as a change).
-void SetNumber(int i, double value) {
+// A numeric value and its 32-bit copy.
+void Store(int i, double value) {
   Transport& t = State();
-  if (!(value == t.values[i])) t.dirty[i] = 1;
   t.values[i] = value;
   t.floats[i] = static_cast<float>(value);
+}
+
+// A numeric value: dirty when it changes (an unordered comparison counts as a change).
+void SetNumber(int i, double value) {
+  if (!(value == State().values[i])) State().dirty[i] = 1;
+  Store(i, value);
 }
 
 bool FlagBits(int i) {
@@ -82,12 +87,9 @@ bool BarStartOf(double position, double& barStart) {
 }  // namespace
 
 IPlaybackInfoListener::~IPlaybackInfoListener() {
-  for (int i = 0; i < HOST_VALUE_COUNT; ++i) {
-    Lists& l = Listeners();
-    std::lock_guard<std::recursive_mutex> guard(l.lock);
-    auto& list = l.lists[i];
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  Lists& l = Listeners();
+  std::lock_guard<std::recursive_mutex> guard(l.lock);
+  for (auto& list : l.lists) std::erase(list, this);
 }
 
 void SetHostTempo(double bpm) { SetNumber(HOST_TEMPO, bpm); }
@@ -107,17 +109,13 @@ void SetHostPositionAndBar(double beats) {
 void AdvanceTransport(double beats) {
   Transport& t = State();
   const double position = t.values[HOST_POSITION] + beats;
-  t.values[HOST_POSITION] = position;
-  t.floats[HOST_POSITION] = static_cast<float>(position);
+  Store(HOST_POSITION, position);
   if (beats != 0.0) {
     t.dirty[HOST_POSITION] = 1;
     t.dirty[HOST_BAR_START] = 1;
   }
   double bar = 0.0;
-  if (BarStartOf(position, bar)) {
-    t.values[HOST_BAR_START] = bar;
-    t.floats[HOST_BAR_START] = static_cast<float>(bar);
-  }
+  if (BarStartOf(position, bar)) Store(HOST_BAR_START, bar);
 }
 
 void NotifyHostTimeListeners() {
