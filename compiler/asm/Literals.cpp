@@ -62,6 +62,20 @@ CString TrimFraction(CString text) {
   return text;
 }
 
+CString FormatFloatDigits(float value, int significantDigits) {
+  uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (bits == 0x80000000u || !std::isfinite(value))
+    return FormatString("0x%lx", static_cast<unsigned long>(bits));
+  return TrimFraction(FormatString("%.*g", significantDigits, static_cast<double>(value)));
+}
+
+CString FormatDoubleDigits(double value, int significantDigits) {
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  if (bits == 0x8000000000000000ull || !std::isfinite(value))
+    return FormatString("0x%llx", static_cast<unsigned long long>(bits));
+  return TrimFraction(FormatString("%.*g", significantDigits, value));
+}
+
 }  // namespace
 
 int32_t ParseIntLiteral(const CString& text) {
@@ -91,16 +105,25 @@ double ParseDoubleLiteral(const CString& text) {
 
 CString FormatIntLiteral(int32_t value) { return FormatString("%d", value); }
 
-CString FormatFloatLiteral(float value, int significantDigits) {
-  uint32_t bits = std::bit_cast<uint32_t>(value);
-  if (bits == 0x80000000u || !std::isfinite(value))
-    return FormatString("0x%lx", static_cast<unsigned long>(bits));
-  return TrimFraction(FormatString("%.*g", significantDigits, static_cast<double>(value)));
+CString FormatFloatLiteral(float value) { return FormatFloatDigits(value, 6); }
+
+CString FormatDoubleLiteral(double value) { return FormatDoubleDigits(value, 6); }
+
+// Nine digits always read back to a float, seventeen to a double; most values need fewer.
+CString FormatExactFloatLiteral(float value) {
+  CString text;
+  for (int digits = 6; digits <= 9; ++digits) {
+    text = FormatFloatDigits(value, digits);
+    if (std::bit_cast<uint32_t>(ParseFloatLiteral(text)) == std::bit_cast<uint32_t>(value)) break;
+  }
+  return text;
 }
 
-CString FormatDoubleLiteral(double value, int significantDigits) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  if (bits == 0x8000000000000000ull || !std::isfinite(value))
-    return FormatString("0x%llx", static_cast<unsigned long long>(bits));
-  return TrimFraction(FormatString("%.*g", significantDigits, value));
+CString FormatExactDoubleLiteral(double value) {
+  CString text;
+  for (int digits = 6; digits <= 17; ++digits) {
+    text = FormatDoubleDigits(value, digits);
+    if (std::bit_cast<uint64_t>(ParseDoubleLiteral(text)) == std::bit_cast<uint64_t>(value)) break;
+  }
+  return text;
 }

@@ -257,6 +257,29 @@ TEST(DspOperatorsRun, RoundingLogarithmsMinimumAndMaximum) {
   EXPECT_EQ(wb::test::CheckDspWithNumpy(cases, kPrelude), "");
 }
 
+// A literal is the float nearest to it in float code and the double nearest to it in double
+// code: a double sum of 0.1s runs as numpy's float64 does, a float one as float32, a folded
+// product in double, and an integer beyond a float's 24 bits stays whole.
+TEST(DspOperatorsRun, ConstantsKeepThePrecisionOfTheirType) {
+  const std::vector<DspNumpyCase> cases = {
+      {"double d = 0.1 and d = d + 0.1",
+       "streamdoubleout o, s, f, w; double d = 0.1; o = d; d = d + 0.1; s = d; f = 0.1 * 3 + d; w = d * 16777217;", "",
+       "d, o, s, f, w = np.float64(0.1), [], [], [], []\n"
+       "for k in range(n):\n"
+       "    o.append(d); d = d + np.float64(0.1); s.append(d); f.append(np.float64(0.1) * 3 + d); w.append(d * 16777217.0)\n"
+       "want = [np.array(v)[:, None] for v in (o, s, f, w)]",
+       0, 12},
+      {"float x = 0.1 and x = x + 0.1, and a float sum widened to double",
+       "streamout g; streamdoubleout m; float x = 0.1; x = x + 0.1; g = x; m = x + 0.1;", "",
+       "x, g, m = np.float32(0.1), [], []\n"
+       "for k in range(n):\n"
+       "    x = x + np.float32(0.1); g.append(x); m.append(np.float64(x + np.float32(0.1)))\n"
+       "want = [np.array(g, dtype=np.float32)[:, None], np.array(m)[:, None]]",
+       0, 12},
+  };
+  EXPECT_EQ(wb::test::CheckDspWithNumpy(cases, kPrelude), "");
+}
+
 TEST(DspOperatorsRun, ArrayIndexesAreClampedIntoTheArray) {
   const std::vector<DspNumpyCase> cases = {
       {"element reads and writes at indexes out of range, NaN and infinite",
