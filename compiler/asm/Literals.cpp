@@ -76,6 +76,18 @@ CString FormatDoubleDigits(double value, int significantDigits) {
   return TrimFraction(FormatString("%.*g", significantDigits, value));
 }
 
+// The fewest digits from six on whose text reads back to the same bits: nine always do for a
+// float, seventeen for a double.
+template <typename Bits, typename T>
+CString FormatExact(T value, int maxDigits, CString (*format)(T, int), T (*parse)(const CString&)) {
+  CString text;
+  for (int digits = 6; digits <= maxDigits; ++digits) {
+    text = format(value, digits);
+    if (std::bit_cast<Bits>(parse(text)) == std::bit_cast<Bits>(value)) break;
+  }
+  return text;
+}
+
 }  // namespace
 
 int32_t ParseIntLiteral(const CString& text) {
@@ -109,21 +121,10 @@ CString FormatFloatLiteral(float value) { return FormatFloatDigits(value, 6); }
 
 CString FormatDoubleLiteral(double value) { return FormatDoubleDigits(value, 6); }
 
-// Nine digits always read back to a float, seventeen to a double; most values need fewer.
 CString FormatExactFloatLiteral(float value) {
-  CString text;
-  for (int digits = 6; digits <= 9; ++digits) {
-    text = FormatFloatDigits(value, digits);
-    if (std::bit_cast<uint32_t>(ParseFloatLiteral(text)) == std::bit_cast<uint32_t>(value)) break;
-  }
-  return text;
+  return FormatExact<uint32_t>(value, 9, FormatFloatDigits, ParseFloatLiteral);
 }
 
 CString FormatExactDoubleLiteral(double value) {
-  CString text;
-  for (int digits = 6; digits <= 17; ++digits) {
-    text = FormatDoubleDigits(value, digits);
-    if (std::bit_cast<uint64_t>(ParseDoubleLiteral(text)) == std::bit_cast<uint64_t>(value)) break;
-  }
-  return text;
+  return FormatExact<uint64_t>(value, 17, FormatDoubleDigits, ParseDoubleLiteral);
 }

@@ -35,19 +35,7 @@ void CDspTranslator::TranslateMinMax(int function) {
   if (type != DSP_FLOAT && type != DSP_DOUBLE) wb::ThrowDspError("Unsupported Value Type");
 
   const char* op = type == DSP_DOUBLE ? (max ? "maxpd" : "minpd") : (max ? "maxps" : "minps");
-  if (Operand(1).kind == SI_XMM) {
-    EmitInstruction(op, Operand(1), Operand(0));
-    EraseOperand(0);
-  } else if (Operand(0).kind == SI_XMM) {
-    EmitInstruction(op, Operand(0), Operand(1));
-    EraseOperand(1);
-  } else {
-    const StackItem n = AllocXmm(type);
-    EmitInstruction("movaps", n, Operand(0));
-    EmitInstruction(op, n, Operand(1));
-    EraseOperand(1);
-    ReplaceOperand(0, n);
-  }
+  CombineInPlace(op, true, 0);
 }
 
 void CDspTranslator::EmitMax() { TranslateMinMax(18); }
