@@ -12,7 +12,7 @@ namespace {
 
 TEST(Synth, AFreshEngine) {
   CSynth synth;
-  EXPECT_EQ(synth.m_triggerCounter.load(), 0u);
+  EXPECT_EQ(synth.GetTriggerCounter(), 0u);
   EXPECT_FLOAT_EQ(synth.GetSampleRate(), 44100.0f);
   ASSERT_NE(synth.GetRootModule(), nullptr);
   EXPECT_EQ(synth.GetCurrentModule(), synth.GetRootModule());
@@ -87,12 +87,12 @@ TEST(Synth, RedrawsAreDroppedWithoutWindowAndForgotten) {
   c.Invalidate(nullptr);
   EXPECT_FALSE(synth.HasPendingRedraw(&c));  // no schematic window
   wb::test::CRecordingView view;
-  synth.m_schematicWnd = &view;
+  synth.SetSchematicWnd(&view);
   c.Invalidate(nullptr);
   EXPECT_TRUE(synth.HasPendingRedraw(&c));
   synth.ForgetComponent({&c});
   EXPECT_FALSE(synth.HasPendingRedraw(&c));
-  synth.m_schematicWnd = nullptr;
+  synth.SetSchematicWnd(nullptr);
 }
 
 }  // namespace
