@@ -357,6 +357,14 @@ void CDspTranslator::EmitInstruction(const char* mnemonic, const StackItem& dest
   }
 }
 
+void CDspTranslator::EmitLine(const char* mnemonic, const CString& destination, const CString& source,
+                              int immediate) {
+  if (immediate >= 0)
+    m_code.AppendFormat("%s %s,%s,%d;\r\n", mnemonic, destination.GetString(), source.GetString(), immediate);
+  else
+    m_code.AppendFormat("%s %s,%s;\r\n", mnemonic, destination.GetString(), source.GetString());
+}
+
 // ===========================================================================================
 // Entry points
 // ===========================================================================================

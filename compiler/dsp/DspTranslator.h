@@ -13,9 +13,9 @@
 //                       variables, the operand stack and the register allocator
 //   DspOperands.cpp     operand reads (literals, variables, channel selections)
 //   DspArrays.cpp       array element reads and array element assignments
-//   DspArithmetic.cpp   type balancing, casts, folding, the binary operators and assignments
-//   DspFolding.cpp      folding of comparisons, functions and unary operators; the unary
-//                       operators
+//   DspArithmetic.cpp   type balancing, casts, the binary operators and assignments
+//   DspFolding.cpp      folding of constant operands (operators, comparisons, functions); the
+//                       unary operators
 //   DspBuiltins.cpp     the one-argument built-in functions (abs, bool, ..., sqrt, exp)
 //   DspWaveTables.cpp   sin1, cos1 and tan1 through the sine table
 //   DspBlocks.cpp       hop and loop blocks
@@ -164,6 +164,9 @@ class CDspTranslator final : public CDspActions {
   bool FoldSingleOperandFunction(int function);
   bool FoldTwoOperandFunction(int function);
   bool FoldUnaryOperation(char op);
+  // The end of every fold: " -> optimized out" after the comment line, and the operands the fold
+  // consumed (the top one or two) replaced by one constant of the deepest one's value type.
+  void ReplaceByConstant(int operands, double value);
   // Bounds the index operand at a position to the elements of the named array, leaving a
   // constant or an int operand in a register.
   void AddArrayIndexLimiting(int position, const CString& arrayName);
@@ -190,6 +193,8 @@ class CDspTranslator final : public CDspActions {
   // One instruction line for two operands (two lines when both are double).
   void EmitInstruction(const char* mnemonic, const StackItem& destination, const StackItem& source,
                        const char* extra = "", int destinationIndex = 0, int sourceIndex = 0);
+  // One instruction line "mnemonic D,S;" (or "mnemonic D,S,I;" with an immediate of 0 or more).
+  void EmitLine(const char* mnemonic, const CString& destination, const CString& source, int immediate = -1);
   void ResetDspTranslator();
   const XmmFreeMap& FreeMap() const { return m_xmm; }
 
