@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/media/InstMidiVstInput.h"
 #include "components/media/InstMidiVstOutput.h"
 #include "engine/Listener.h"
@@ -283,7 +284,7 @@ CString TrimmedLabelOr(const CInst* component, const char* fallback) {
 void CSynth::LinkHostMidiInput(CConnectorBase* connector, const CString& name) {
   if (!m_rootModule || !connector || !connector->GetOwner()) return;
   if (!m_hostMidiInput) {
-    m_hostMidiInput = static_cast<CInstMidiVstInput*>(CreateRootComponent(6, 1.0f, 10.0f));
+    m_hostMidiInput = static_cast<CInstMidiVstInput*>(CreateRootComponent(TypeIds::MidiVstInput, 1.0f, 10.0f));
     if (!m_hostMidiInput) return;
     m_hostMidiInput->SetLabel(name);
   }
@@ -293,7 +294,7 @@ void CSynth::LinkHostMidiInput(CConnectorBase* connector, const CString& name) {
 void CSynth::LinkHostMidiOutput(CConnectorBase* connector, const CString& name) {
   if (!m_rootModule || !connector || !connector->GetOwner()) return;
   if (!m_hostMidiOutput) {
-    m_hostMidiOutput = static_cast<CInstMidiVstOutput*>(CreateRootComponent(331, 1.0f, 10.0f));
+    m_hostMidiOutput = static_cast<CInstMidiVstOutput*>(CreateRootComponent(TypeIds::MidiVstOutput, 1.0f, 10.0f));
     if (!m_hostMidiOutput) return;
     m_hostMidiOutput->SetLabel(name);
   }

@@ -11,8 +11,6 @@ class CInstMidiVstInput : public CInst {
   CInstMidiVstInput(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr)
       : CInst(typeId, parent, position, engine) {}
   ~CInstMidiVstInput() override;
-  CString GetName() override;
-  CString GetDescription() override;
   // A host message (the host's audio thread): a copy goes to the engine's audio event queue,
   // aimed at output 0. Nothing without an engine.
   void ReceiveHostMidi(const CMidiMessage& message);
