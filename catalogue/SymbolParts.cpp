@@ -432,7 +432,8 @@ void CGOStdPrimitiveTitle::Draw(Graphics* graphics, float z, PointF origin) {
       SolidBrush badge(StyleColour(ColorPrimitiveTitle32BitBackground));
       graphics->FillEllipse(&badge, RectF(bx * z, by * z, 2 * z, 1.2f * z));
       DrawTextWithFontName(graphics, PointF((bx + 1) * z, (by + 0.725f) * z), "32", "Arial", 1.1f * z,
-                           FontStyleRegular, StyleColour(ColorPrimitiveTitle32BitText), StringAlignmentCenter, StringAlignmentCenter);
+                           FontStyleRegular, StyleColour(ColorPrimitiveTitle32BitText), StringAlignmentCenter,
+                           StringAlignmentCenter);
     }
     const float t = GetRect().Width - (3 + m_text.GetSize(graphics).Width);
     if (t > 0 && t < 2) shift = (2 - t) / 2;

@@ -381,7 +381,8 @@ void CInst::DrawSupersededOutline(Gdiplus::Graphics* g, Gdiplus::PointF position
 }
 
 void CInst::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  DrawStripedOutline(*this, g, position, zoom, StyleIds::ColorPrimitiveErrorOutline2, StyleIds::ColorPrimitiveErrorOutline1);
+  DrawStripedOutline(*this, g, position, zoom, StyleIds::ColorPrimitiveErrorOutline2,
+                     StyleIds::ColorPrimitiveErrorOutline1);
 }
 
 void CInst::Invalidate(const Gdiplus::RectF* rect) {

@@ -258,7 +258,8 @@ Gdiplus::RectF CInstWirelessOutStatic::GetLabelRect(Gdiplus::PointF position) {
 }
 
 CInstWirelessOutStaticInt::CInstWirelessOutStaticInt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstWirelessOutStatic(TypeIds::WirelessOutStaticInt, parent, position), m_creationTypeId(static_cast<short>(typeId)) {}
+    : CInstWirelessOutStatic(TypeIds::WirelessOutStaticInt, parent, position),
+      m_creationTypeId(static_cast<short>(typeId)) {}
 
 CInst* CInstWirelessOutStaticInt::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
   auto* component = new CInstWirelessOutStaticInt(typeId, parent, position);

@@ -239,7 +239,8 @@ int RunDsp(const std::vector<std::string>& args) {
   synth.GetEventQueue()->StopTimer();
   if (rate > 0) synth.SetSampleRate(static_cast<float>(rate));
   const float at[2] = {0, 0};
-  auto* code = dynamic_cast<CInstStreamCode*>(wb::CreateComponentChecked(TypeIds::StreamCodeDsp, synth.GetRootModule(), at));
+  auto* code =
+      dynamic_cast<CInstStreamCode*>(wb::CreateComponentChecked(TypeIds::StreamCodeDsp, synth.GetRootModule(), at));
   if (!code) return wb::tool::Fail("no DSP code component");
   synth.GetRootModule()->GetContents()->AddComponent(code);
   CMultiLineStateData state;

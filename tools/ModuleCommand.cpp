@@ -255,7 +255,8 @@ int RunBuild(const std::vector<std::string>& args) {
     if (!in) return wb::tool::Fail("cannot read " + args[0]);
     const Json root = Json::parse(in);
     if (!root.is_object()) return wb::tool::Fail(args[0] + ": the top is no JSON object");
-    if (root.value("type", int{TypeIds::Custom}) != TypeIds::Custom) return wb::tool::Fail(args[0] + ": the top component is no module (type 1)");
+    if (root.value("type", int{TypeIds::Custom}) != TypeIds::Custom)
+      return wb::tool::Fail(args[0] + ": the top component is no module (type 1)");
     // An engine, so that code components compile their texts as they do in the editor.
     CSynth synth;
     synth.GetEventQueue()->StopTimer();

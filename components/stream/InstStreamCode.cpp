@@ -351,8 +351,11 @@ int CInstStreamCode::GetEditorColourEntry(int index, bool background) const {
 
 int CInstStreamCode::GetTokenColourEntry(int kind, bool background) const {
   using namespace StyleIds;
-  if (m_language) return kind >= 0 && kind <= 25 ? (background ? ColorDspFormatBackground : ColorDspFormatForeground) + kind : -1;
-  return kind >= 0 && kind <= 34 ? (background ? ColorAsmFormatBackground : ColorAsmFormatForeground) + kind : -1;
+  const int last = m_language ? 25 : 34;
+  if (kind < 0 || kind > last) return -1;
+  const int first = m_language ? (background ? ColorDspFormatBackground : ColorDspFormatForeground)
+                               : (background ? ColorAsmFormatBackground : ColorAsmFormatForeground);
+  return first + kind;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // closing order in which components skip unregistering.
 #include <gtest/gtest.h>
 
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -24,9 +25,9 @@ TEST(Synth, AFreshEngine) {
 TEST(Synth, ClosingDeletesTheSchematicWithoutUnregistering) {
   auto* synth = new CSynth;
   CInstCustom* root = synth->GetRootModule();
-  auto* module = new CInstCustom(1, root, Gdiplus::PointF(0, 0));
+  auto* module = new CInstCustom(TypeIds::Custom, root, Gdiplus::PointF(0, 0));
   root->GetContents()->AddComponent(module);
-  module->GetContents()->AddComponent(new CInst(11, module, Gdiplus::PointF(0, 0)));
+  module->GetContents()->AddComponent(new CInst(TypeIds::AllEdit_11, module, Gdiplus::PointF(0, 0)));
   EXPECT_EQ(root->GetRegisterList(), (std::vector<CInst*>{module}));
   delete synth;  // under ASan: nothing is touched after it is freed
 }
