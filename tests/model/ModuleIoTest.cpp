@@ -63,7 +63,7 @@ TEST(ModuleIo, TypeRecordAtEachFileVersion) {
     record.data.insert(record.data.end(), c.data.data.begin(), c.data.data.end());
     EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { io->Load(ar, c.version); }), 0u);
     const bool input = io->GetTypeId() == TypeIds::AllIn;
-    EXPECT_EQ(io->GetTypeId(), input ? 138 : 139);
+    EXPECT_EQ(io->GetTypeId(), input ? TypeIds::AllIn : TypeIds::AllOut);
     EXPECT_EQ(input ? io->GetOutput(0)->GetType() : io->GetInput(0)->GetType(), c.type);
     EXPECT_EQ(input ? static_cast<CInstAllIn*>(io)->GetTypeFlags() : static_cast<CInstAllOut*>(io)->GetTypeFlags(), c.flags);
     EXPECT_STREQ(input ? static_cast<CInstAllIn*>(io)->GetLongLabel().GetString()
