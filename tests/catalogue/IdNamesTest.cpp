@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,11 +44,13 @@ std::vector<std::vector<std::string>> DataRows(const std::string& path) {
 std::map<std::string, int> HeaderNames(const std::string& path) {
   std::ifstream in(path);
   EXPECT_TRUE(in) << path;
-  static const std::regex entry(R"(^  (\w+) = (\d+),$)");
   std::map<std::string, int> names;
-  std::smatch m;
-  for (std::string line; std::getline(in, line);)
-    if (std::regex_match(line, m, entry)) EXPECT_TRUE(names.emplace(m[1], std::stoi(m[2])).second) << m[1];
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t equals = line.find(" = ");
+    if (line.rfind("  ", 0) != 0 || equals == std::string::npos || line.back() != ',') continue;
+    const std::string name = line.substr(2, equals - 2);
+    EXPECT_TRUE(names.emplace(name, std::stoi(line.substr(equals + 3))).second) << name;
+  }
   return names;
 }
 
@@ -117,12 +118,13 @@ TEST(IdNames, EveryTypeIdWithAClassHasItsName) {
     const std::string suffix = "_" + std::to_string(id);
     std::string variant = row.variant;
     if (!variant.empty()) variant[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(variant[0])));
-    if (row.rule == "retired")
+    if (row.rule == "retired") {
       EXPECT_EQ(name, "Retired" + suffix);
-    else if (row.savedAs != id)  // an older id of a kind
+    } else if (row.savedAs != id) {  // an older id of a kind
       EXPECT_EQ(name, stem + suffix);
-    else
+    } else {
       EXPECT_TRUE(name == stem || name == stem + variant || name == stem + suffix);
+    }
   }
   for (const auto& [id, row] : rows) EXPECT_EQ(named.count(id), row.className.empty() ? 0u : 1u) << id;
 }
