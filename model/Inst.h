@@ -65,9 +65,6 @@ class CInst {
   void SetSymbol(const CPrimitiveSymbol* symbol) { m_symbol = symbol; }
   // The type id that Save writes: the descriptor's; 0 without descriptor.
   int GetTypeId() const;
-  // The type id the component was made as (what its class passed to this base): its kind, whose
-  // row of the type-id table names the texts of GetName and GetDescription.
-  int GetKindTypeId() const { return m_kindTypeId; }
   short GetIndex() const { return m_index; }
   void SetIndex(short index) { m_index = index; }
   const CString& GetLabel() const { return m_label; }
@@ -90,6 +87,8 @@ class CInst {
 
   CSynth* m_synth;
   CInstCustom* m_parent;
+  // The type id the component was made as (what its class passed to this base): its kind, whose
+  // row of the type-id table names the texts of GetName and GetDescription.
   int m_kindTypeId;
   DWORD m_passId = 0xFFFFFFFFu;
   short m_index = -1;
