@@ -7,6 +7,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -19,7 +20,7 @@
 
 namespace {
 // The type id of the sensor board, whose "Unique..." outputs answer integer pulls themselves.
-constexpr int kSensorBoardTypeId = 1074;
+constexpr int kSensorBoardTypeId = TypeIds::Kestrix;
 
 const CSymbolPin* OutputPinOf(const CInst* owner, int index) {
   const CPrimitiveSymbol* symbol = owner ? owner->GetSymbol() : nullptr;

@@ -8,7 +8,6 @@
 #include "model/ModuleIoTypes.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
-#include "platform/Resources.h"
 
 using namespace ConnectorTypes;
 
@@ -16,13 +15,10 @@ CInst* CInstAllIn::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::
   auto* component = new CInstAllIn(typeId, parent, position);
   if (parent) {
     parent->AttachInner(component, component->OwnType());
-    if (typeId != 138 && parent->GetParent()) parent->UpdateInputTypes();
+    if (typeId != kTypeId && parent->GetParent()) parent->UpdateInputTypes();
   }
   return component;
 }
-
-CString CInstAllIn::GetName() { return wb::LoadStringResource(20111); }
-CString CInstAllIn::GetDescription() { return wb::LoadStringResource(20110); }
 
 // --- record (the older layouts; the current one is written by CModuleIo) ---
 
@@ -33,7 +29,7 @@ void CInstAllIn::LoadData(CArchive& ar, int fileVersion) {
     if (GetOutput(0)) GetOutput(0)->SetType(MapOldConnectorType(type));
     return;
   }
-  if (m_creationTypeId == 138) {
+  if (m_creationTypeId == kTypeId) {
     BYTE type = 0;
     ar >> type;
     if (GetOutput(0)) GetOutput(0)->SetType(MapOldConnectorType(type));

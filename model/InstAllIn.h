@@ -2,7 +2,7 @@
 // output; pulls that reach it from inside cross the boundary to the module's outer input with the
 // same index, which continues them through the outer links. Its connector type adapts to what is
 // wired on both sides unless it is fixed (by an older creation id, a record or the user). One
-// class serves type id 138 and the older ids that fixed a type; it saves as 138.
+// class serves TypeIds::AllIn and the older ids that fixed a type; it saves as AllIn.
 #pragma once
 
 #include "catalogue/TypeIds.h"
@@ -17,8 +17,6 @@ class CInstAllIn : public CModuleIo<ModuleSide::Input> {
   // The creator: with a parent module, also gives it a new outer input at the next index.
   static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
 
-  CString GetName() override;
-  CString GetDescription() override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void AfterLoadTree() override {}
   Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;

@@ -10,7 +10,6 @@
 #include "model/ModuleIoTypes.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
-#include "platform/Resources.h"
 
 using namespace ConnectorTypes;
 
@@ -27,13 +26,10 @@ CInst* CInstAllOut::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus:
   auto* component = new CInstAllOut(typeId, parent, position);
   if (parent) {
     parent->AttachInner(component, component->OwnType());
-    if (typeId != 139 && parent->GetParent()) parent->UpdateOutputTypes();
+    if (typeId != kTypeId && parent->GetParent()) parent->UpdateOutputTypes();
   }
   return component;
 }
-
-CString CInstAllOut::GetName() { return wb::LoadStringResource(20166); }
-CString CInstAllOut::GetDescription() { return wb::LoadStringResource(20165); }
 
 // --- record (the older layouts; the current one is written by CModuleIo) ---
 
@@ -44,7 +40,7 @@ void CInstAllOut::LoadData(CArchive& ar, int fileVersion) {
     if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));
     return;
   }
-  if (m_creationTypeId == 139) {
+  if (m_creationTypeId == kTypeId) {
     int type = 0;
     ar >> type;
     if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));

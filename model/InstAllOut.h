@@ -1,8 +1,8 @@
 // CInstAllOut: the module output, the inside face of one outer output of its module. It has one
 // input; pushes that reach it from inside cross the boundary to the module's outer output with
 // the same index, which sends them on through the outer links. Its connector type adapts like a
-// module input's. One class serves type id 139 and the older ids that fixed a type; it saves as
-// 139.
+// module input's. One class serves TypeIds::AllOut and the older ids that fixed a type; it saves
+// as AllOut.
 #pragma once
 
 #include "catalogue/TypeIds.h"
@@ -16,8 +16,6 @@ class CInstAllOut : public CModuleIo<ModuleSide::Output> {
   // The creator: with a parent module, also gives it a new outer output at the next index.
   static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
 
-  CString GetName() override;
-  CString GetDescription() override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void AfterLoad() override;
   void AfterLoadTree() override {}

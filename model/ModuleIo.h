@@ -8,6 +8,7 @@
 // again at the same index.
 #pragma once
 
+#include "catalogue/TypeIdNames.h"
 #include "model/Inst.h"
 #include "model/ModuleIoTypes.h"
 #include "platform/CString.h"
@@ -27,7 +28,7 @@ struct ModuleSideTypes<ModuleSide::Input> {
   using Inner = CInstAllIn;     // the component inside the module
   using Outer = CConnectorIn;   // the module's connector it stands for
   using Own = CConnectorOut;    // its own connector, facing the inside
-  static constexpr int kTypeId = 138;
+  static constexpr int kTypeId = TypeIds::AllIn;
 };
 
 template <>
@@ -35,7 +36,7 @@ struct ModuleSideTypes<ModuleSide::Output> {
   using Inner = CInstAllOut;
   using Outer = CConnectorOut;
   using Own = CConnectorIn;
-  static constexpr int kTypeId = 139;
+  static constexpr int kTypeId = TypeIds::AllOut;
 };
 
 template <ModuleSide S>

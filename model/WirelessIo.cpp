@@ -3,6 +3,7 @@
 #include "model/WirelessIo.h"
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Link.h"
@@ -99,7 +100,8 @@ void CWirelessIo<E>::NameAfterPanel() {
   const CConnectorBase* far = kSender ? static_cast<const CConnectorBase*>(first->GetOutput())
                                       : static_cast<const CConnectorBase*>(first->GetInput());
   const CInst* owner = far ? far->GetOwner() : nullptr;
-  if (owner && (owner->GetTypeId() == 1192 || owner->GetTypeId() == 400)) SetWirelessName("Properties");
+  const int kind = owner ? owner->GetTypeId() : 0;
+  if (kind == TypeIds::ModuleGui_1192 || kind == TypeIds::ModuleGuiSupersed_400) SetWirelessName("Properties");
 }
 
 template <WirelessEnd E>
