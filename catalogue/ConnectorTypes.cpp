@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "catalogue/ConnectorSymbol.h"
+#include "look/ConnectorSymbol.h"
 
 namespace wb {
 namespace {

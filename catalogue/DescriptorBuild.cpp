@@ -7,7 +7,7 @@
 #include "catalogue/DescriptorRows.h"
 #include "catalogue/LayoutGuard.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "catalogue/SymbolParts.h"
+#include "look/SymbolParts.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <memory>
 
-#include "catalogue/ConnectorSymbol.h"
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/SymbolParts.h"
-#include "catalogue/TextMeasure.h"
+#include "look/ConnectorSymbol.h"
+#include "look/SymbolParts.h"
+#include "look/TextMeasure.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "look/DrawingHelpers.h"
 #include "platform/RunMode.h"
-#include "util/DrawingHelpers.h"
 
 using namespace Gdiplus;
 

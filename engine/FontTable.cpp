@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "look/DrawingHelpers.h"
 #include "platform/CodePage.h"
-#include "util/DrawingHelpers.h"
 
 using namespace Gdiplus;
 

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "catalogue/ConnectorSymbol.h"
 #include "catalogue/ConnectorTypes.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "engine/GlobalEngineMutex.h"
+#include "look/ConnectorSymbol.h"
 #include "model/Inst.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"

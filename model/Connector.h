@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/MidiMessage.h"
 #include "model/RemoveListener.h"
 #include "model/InstOperations.h"
+#include "model/values/MidiMessage.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
 #include "platform/WinTypes.h"

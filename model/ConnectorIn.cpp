@@ -5,7 +5,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "code/CodeCache.h"
+#include "engine/CodeCache.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"

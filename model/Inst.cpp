@@ -10,10 +10,11 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "catalogue/SymbolParts.h"
-#include "editor/EditorFonts.h"
-#include "editor/StyleTable.h"
 #include "engine/Synth.h"
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "look/StyleTable.h"
+#include "look/SymbolParts.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
@@ -24,7 +25,6 @@
 #include "platform/Archive.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
-#include "util/DrawingHelpers.h"
 
 namespace {
 // The trigger counter of components without engine. Waves start on several threads, so the

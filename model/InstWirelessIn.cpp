@@ -4,8 +4,8 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "code/CodeCache.h"
 #include "code/CompiledCode.h"
+#include "engine/CodeCache.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"

@@ -7,8 +7,9 @@
 #include <stdexcept>
 
 #include "catalogue/ConnectorTypes.h"
-#include "editor/StyleTable.h"
 #include "engine/Synth.h"
+#include "look/DrawingHelpers.h"
+#include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
@@ -20,7 +21,6 @@
 #include "platform/Resources.h"
 #include "model/ValueConversion.h"
 #include "platform/RunMode.h"
-#include "util/DrawingHelpers.h"
 
 // --- bend points ---
 

@@ -39,20 +39,22 @@ RULES = {
     'compiler/dsp': ASM + ['compiler/dsp'],
     # The engine and Ruby never reach into the editors, the plug-in shell or the tools. The
     # component model, the catalogue and the component kinds draw themselves in the schematic
-    # with the editor's styles and fonts, so they may include editor/ (never toolbox/, codeedit/,
-    # the plug-in shell or the tools).
-    'model': CORE + ['editor'],
-    'catalogue': CORE + ['editor'],
-    'engine': CORE,
+    # with the drawing layer's styles and fonts, so they may include look/ (never toolbox/,
+    # codeedit/, the plug-in shell or the tools).
+    'model': CORE + ['look'],
+    'catalogue': CORE + ['look'],
+    'look': CORE + ['look'],
+    'engine': CORE + ['look'],
     'ruby': CORE,
-    'components': CORE + ['editor'],
-    'editor': CORE + EDITORS,
-    'toolbox': CORE + EDITORS,
-    'codeedit': CORE + EDITORS,
-    'plugin': CORE + EDITORS + VST3 + ['plugin'],
-    'tools': CORE + EDITORS + VST3 + ['plugin', 'tools'],
-    'bench': CORE + EDITORS + VST3 + ['plugin', 'bench', 'tests'],
-    'tests': CORE + EDITORS + VST3 + ['plugin', 'tools', 'tests'],
+    'components': CORE + ['look'],
+    'editor': CORE + EDITORS + ['look'],
+    'toolbox': CORE + EDITORS + ['look'],
+    'codeedit': CORE + EDITORS + ['look'],
+    'startup': CORE + EDITORS + ['look', 'startup'],
+    'plugin': CORE + EDITORS + VST3 + ['look', 'startup', 'plugin'],
+    'tools': CORE + EDITORS + VST3 + ['look', 'startup', 'plugin', 'tools'],
+    'bench': CORE + EDITORS + VST3 + ['look', 'startup', 'plugin', 'bench', 'tests'],
+    'tests': CORE + EDITORS + VST3 + ['look', 'startup', 'plugin', 'tools', 'tests'],
 }
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc', '.def')

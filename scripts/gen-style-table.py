@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Generates the rows of a style table (id, name, default value) from a style TSV file
-(editor/data/schematic_style.tsv). Run by the build; the output is not committed."""
+(look/data/schematic_style.tsv). Run by the build; the output is not committed."""
 import sys
 
 from genlib import data_rows, write_if_changed

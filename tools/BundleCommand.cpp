@@ -12,8 +12,8 @@
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "platform/RunMode.h"
-#include "plugin/AppSettings.h"
-#include "plugin/ProductFile.h"
+#include "startup/AppSettings.h"
+#include "startup/ProductFile.h"
 #include "tools/Command.h"
 #include "util/Folders.h"
 
