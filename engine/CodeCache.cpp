@@ -6,20 +6,21 @@
 #include <memory>
 #include <mutex>
 
+#include "code/DataBlock.h"
 #include "compiler/asm/Assembler.h"
 
 namespace {
 
-// Data-block places of the engine that the snippets use.
-constexpr int kSamplePosOffset = 4144;
-constexpr int kXmm6Slot = 4192;
-constexpr int kXmm7Slot = 4208;
-constexpr int kProbeOffset = 4592;
-constexpr int kProbeDouble = 4596;
-constexpr int kProbeIndex = 4600;
-constexpr int kProbeMin = 4608;
-constexpr int kProbeMax = 4640;
-constexpr int kProbeRing = 4672;
+// Data-block places of the engine that the snippets use (code/DataBlock.h).
+using wb::datablock::kSamplePosOffset;
+using wb::datablock::kXmm6Slot;
+using wb::datablock::kXmm7Slot;
+constexpr int kProbeOffset = wb::datablock::kProbeRecordOffset + wb::datablock::probe::kWatchedOffset;
+constexpr int kProbeDouble = wb::datablock::kProbeRecordOffset + wb::datablock::probe::kPrecision;
+constexpr int kProbeIndex = wb::datablock::kProbeRecordOffset + wb::datablock::probe::kWritePosition;
+constexpr int kProbeMin = wb::datablock::kProbeRecordOffset + wb::datablock::probe::kMinimum;
+constexpr int kProbeMax = wb::datablock::kProbeRecordOffset + wb::datablock::probe::kMaximum;
+constexpr int kProbeRing = wb::datablock::kProbeRecordOffset + wb::datablock::probe::kRing;
 
 struct Cache {
   std::mutex lock;

@@ -6,10 +6,11 @@
 // a clone. Only the code linkers copy snippet code straight out of the cached object.
 //
 // The built-in snippets, by number:
-//    0     prologue: rbp := the data block; in x64 code xmm6 and xmm7 are saved at 4192, 4208
+//    0     prologue: rbp := the data block; in x64 code xmm6 and xmm7 are saved in their slots
+//          of the data block (code/DataBlock.h)
 //    1     epilogue: restores them, pops rbp, returns
 //    2     voice position: the counter relative to the voice's start (voice buffers)
-//    3     stream probe: feeds the editor's readout ring of one watched stream (4592..12863)
+//    3     stream probe: feeds the editor's readout ring of one watched stream (the probe record)
 //   10..18 load conversion   10 + 3 * from + to   (stream variants: 0 float, 1 double, 2 boolean)
 //   20..28 merge conversion  20 + 3 * from + to
 //   30..32 store             30 + variant

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalogue/ConnectorTypes.h"
+#include "code/DataBlock.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "engine/GlobalEngineMutex.h"
@@ -131,9 +132,8 @@ CString CConnectorBase::GetValueText() {
 
 // --- stream probe ---
 
-// The probe record in the data block: probed offset (i32), precision (i32), write position (i32),
-// then at 16 and 48 two 4-lane values and at 80 a ring of 256 4-lane entries. Compiled code fills
-// it under the global engine mutex, which this read holds too.
+// The probe record in the data block (code/DataBlock.h). Compiled code fills it under the global
+// engine mutex, which this read holds too.
 template <typename T>
 bool CConnectorBase::ReadProbe(int precision, T* const lanes[4], T* first, T* second) {
   CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
@@ -143,28 +143,30 @@ bool CConnectorBase::ReadProbe(int precision, T* const lanes[4], T* first, T* se
   if (!process || !IsOwnSoundProcess(process, precision)) return false;
   const int offset = GetOffset(NewTriggerId());
   if (offset < 0 || offset >= process->GetDataSize()) return false;
-  constexpr int kRecordSize = 80 + 256 * 4 * static_cast<int>(sizeof(T));
+  namespace probe = wb::datablock::probe;
+  constexpr int kRecordSize = probe::kRing + probe::kRingEntries * 4 * static_cast<int>(sizeof(T));
   BYTE* record = process->GetDataBlock() + CMonoSoundProcess::kProbeRecordOffset;
   if (!process->GetDataBlock() || process->GetDataSize() < CMonoSoundProcess::kProbeRecordOffset + kRecordSize)
     return false;
   int probed, storedPrecision, writePosition;
-  std::memcpy(&probed, record, 4);
-  std::memcpy(&storedPrecision, record + 4, 4);
-  std::memcpy(&writePosition, record + 8, 4);
+  std::memcpy(&probed, record + probe::kWatchedOffset, 4);
+  std::memcpy(&storedPrecision, record + probe::kPrecision, 4);
+  std::memcpy(&writePosition, record + probe::kWritePosition, 4);
   if (probed != offset || storedPrecision != precision) {
     const int rearmed = -1;
-    std::memcpy(record + 4, &precision, 4);
-    std::memcpy(record + 8, &rearmed, 4);
-    std::memcpy(record, &offset, 4);
+    std::memcpy(record + probe::kPrecision, &precision, 4);
+    std::memcpy(record + probe::kWritePosition, &rearmed, 4);
+    std::memcpy(record + probe::kWatchedOffset, &offset, 4);
     return false;
   }
   if (writePosition < 0) return false;
-  for (int k = 0; k < 256; ++k) {
-    const BYTE* entry = record + 80 + ((writePosition + 1 + k) % 256) * 4 * static_cast<int>(sizeof(T));
+  for (int k = 0; k < probe::kRingEntries; ++k) {
+    const BYTE* entry =
+        record + probe::kRing + ((writePosition + 1 + k) % probe::kRingEntries) * 4 * static_cast<int>(sizeof(T));
     for (int lane = 0; lane < 4; ++lane) std::memcpy(&lanes[lane][k], entry + lane * sizeof(T), sizeof(T));
   }
-  if (first) std::memcpy(first, record + 16, 4 * sizeof(T));
-  if (second) std::memcpy(second, record + 48, 4 * sizeof(T));
+  if (first) std::memcpy(first, record + probe::kMinimum, 4 * sizeof(T));
+  if (second) std::memcpy(second, record + probe::kMaximum, 4 * sizeof(T));
   return true;
 }
 

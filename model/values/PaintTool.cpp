@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "look/DrawingHelpers.h"
-
 using namespace Gdiplus;
 
 // ============================================================================================
@@ -395,7 +393,7 @@ Bitmap* LoadBitmapFromArchive(CArchive& ar) {
 void SaveImageToArchive(CArchive& ar, const Image* image, const char16_t* mimeType) {
   std::vector<BYTE> bytes;
   CLSID encoder{};
-  if (!image || GetImageEncoderClsid(mimeType, &encoder) < 0 || !image->SaveToMemory(encoder, bytes)) bytes.clear();
+  if (!image || FindImageEncoder(mimeType, &encoder) < 0 || !image->SaveToMemory(encoder, bytes)) bytes.clear();
   ar << static_cast<unsigned>(bytes.size());
   if (!bytes.empty()) ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
