@@ -2,6 +2,7 @@
 // units relative to the symbol's rectangle at the origin, multiplied by the zoom.
 #include "look/ConnectorSymbol.h"
 
+#include <array>
 #include <memory>
 
 #include "catalogue/ConnectorTypes.h"
@@ -248,5 +249,41 @@ void CGOConnectorSymbol::Draw(Graphics* graphics, float z, PointF origin) {
       break;
     default:  // 20, 30, 35, 49, 50: body only
       break;
+  }
+}
+
+// --- the table of symbols ---
+
+namespace {
+
+using SymbolTable = std::array<CGOConnectorSymbol*, ConnectorTypes::Count>;
+
+// Built once on first use; read-only afterwards until library shut-down frees it.
+SymbolTable& Symbols() {
+  static SymbolTable table = [] {
+    SymbolTable t{};
+    for (int type = 0; type < ConnectorTypes::Count; ++type)
+      if (const wb::ConnectorTypeInfo* row = wb::FindConnectorTypeInfo(type))
+        t[static_cast<size_t>(type)] = new CGOConnectorSymbol(row->number, row->name);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+CGOConnectorSymbol* const* GetConnectorTypeSymbols() {
+  return Symbols().data();
+}
+
+CGOConnectorSymbol* GetConnectorTypeSymbol(int type) {
+  if (static_cast<unsigned>(type) >= ConnectorTypes::Count) return nullptr;
+  return Symbols()[static_cast<size_t>(type)];
+}
+
+void FreeConnectorTypeSymbols() {
+  for (CGOConnectorSymbol*& slot : Symbols()) {
+    delete slot;
+    slot = nullptr;
   }
 }

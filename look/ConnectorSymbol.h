@@ -42,3 +42,11 @@ class CGOConnectorSymbol : public CGraphicsObj {
   int m_shape = NoShape;
   int m_colourIds[ColourRoleCount] = {};
 };
+
+// The table of 53 symbols by type number (one for each row of the connector-type table), built
+// on first use (thread-safe), read-only after.
+CGOConnectorSymbol* const* GetConnectorTypeSymbols();
+// The symbol of a type; null outside 0..52 and for numbers without an entry.
+CGOConnectorSymbol* GetConnectorTypeSymbol(int type);
+// Library shut-down: deletes every symbol and empties the table.
+void FreeConnectorTypeSymbols();

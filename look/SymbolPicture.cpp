@@ -7,6 +7,7 @@
 #include "look/ConnectorSymbol.h"
 #include "look/DrawingHelpers.h"
 #include "look/GraphicsObj.h"
+#include "look/SchematicDrawing.h"
 #include "look/StyleTable.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -52,12 +53,13 @@ Bitmap* DrawSymbolPicture(const CPrimitiveSymbol& symbol, float zoom) {
   auto pins = [&](bool shadow) {
     for (const auto* list : {&symbol.GetOutputs(), &symbol.GetInputs()})
       for (const CSymbolPin* pin : *list) {
-        if (!pin->m_type) continue;
+        CGOConnectorSymbol* type = GetConnectorTypeSymbol(pin->GetConnectorType());
+        if (!pin->m_type || !type) continue;
         const PointF at(std::trunc(pin->m_x) + origin.X, std::trunc(pin->m_y) + origin.Y);
         if (shadow)
-          pin->m_type->FillShape(g, zoom, at);
-        else if (pin->m_type->IsVisible())
-          pin->m_type->Draw(g, zoom, at);
+          type->FillShape(g, zoom, at);
+        else if (type->IsVisible())
+          type->Draw(g, zoom, at);
       }
   };
   symbol.DrawItems(g, zoom, origin, true);
@@ -71,6 +73,7 @@ Bitmap* DrawSymbolPicture(const CPrimitiveSymbol& symbol, float zoom) {
 
 Bitmap* DrawModulePicture(CInstCustom& module, float zoom) {
   StartupGdiplus();
+  RegisterSchematicDrawing();
   const auto& components = module.GetContents()->GetComponents();
   RectF units;
   bool any = false;

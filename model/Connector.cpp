@@ -9,7 +9,7 @@
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "engine/GlobalEngineMutex.h"
-#include "look/ConnectorSymbol.h"
+#include "model/DrawingTable.h"
 #include "model/Inst.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"
@@ -43,24 +43,20 @@ Gdiplus::RectF CConnectorBase::GetHotRect() const {
 
 WORD CConnectorBase::GetOwnerIndex() const { return m_owner ? static_cast<WORD>(m_owner->GetIndex()) : 0; }
 
+// Drawing goes through the drawing table (model/DrawingTable.h).
 void CConnectorBase::Draw(Gdiplus::Graphics* g, float zoom, float ownerX, float ownerY, bool highlight) {
-  if (!m_typeSymbol) return;
-  const Gdiplus::PointF at(m_dx + ownerX, m_dy + ownerY);
-  if (highlight)
-    m_typeSymbol->FillShape(g, zoom, at);
-  else if (m_typeSymbol->IsVisible())
-    m_typeSymbol->Draw(g, zoom, at);
+  wb::ConnectorDrawing().draw(*this, g, zoom, Gdiplus::PointF(m_dx + ownerX, m_dy + ownerY), highlight);
 }
 
 void CConnectorBase::SetType(int type) {
   m_previousType = static_cast<DWORD>(GetType());
-  m_typeSymbol = GetConnectorTypeSymbol(type);
+  m_typeDescriptor = wb::FindConnectorTypeInfo(type);
 }
 
-int CConnectorBase::GetType() const { return m_typeSymbol ? m_typeSymbol->GetType() : 0; }
+int CConnectorBase::GetType() const { return m_typeDescriptor ? m_typeDescriptor->number : 0; }
 
-Gdiplus::ARGB CConnectorBase::GetColourAt(float t) const { return m_typeSymbol ? m_typeSymbol->GetColourAt(t) : 0; }
-Gdiplus::ARGB CConnectorBase::GetColourAt2(float t) const { return m_typeSymbol ? m_typeSymbol->GetColourAt2(t) : 0; }
+Gdiplus::ARGB CConnectorBase::GetColourAt(float t) const { return wb::ConnectorDrawing().linkColour(*this, t, false); }
+Gdiplus::ARGB CConnectorBase::GetColourAt2(float t) const { return wb::ConnectorDrawing().linkColour(*this, t, true); }
 
 void CConnectorBase::SendMidi(DWORD triggerId, const CMidiMessage& message) { RecordMidi(message); }
 

@@ -7,6 +7,7 @@
 #include "engine/BitmapStore.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostTransport.h"
+#include "look/SchematicDrawing.h"
 #include "look/StyleTable.h"
 #include "model/SyncEventQueue.h"
 #include "model/Ticker.h"
@@ -45,6 +46,7 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
       {"message and keyboard hooks", nullptr},      // LATER(x11): wheel retargeting, key repeats
       // LATER(editor): the UI style tables and the tooltip window's class name.
       {"schematic style tables", [] { GetSchematicStyleTable(); }},
+      {"schematic drawing tables", [] { RegisterSchematicDrawing(); }},  // model/DrawingTable.h
       {"audio driver list", nullptr},               // LATER(audio-devices)
       {"waveform and built-in symbol names", [] { BuiltinCodeNames(); }},
       {"pop-up list class name", nullptr},          // LATER(gui)
