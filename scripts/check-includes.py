@@ -87,18 +87,6 @@ HEADERS = {
     'model': MODEL_ENGINE_INTERFACES,
 }
 
-# TEMPORARY: the engine files that still include component classes, each with the headers it
-# includes. The engine reaches components through interfaces and the catalogue; these includes
-# are being removed, and this list is to be emptied when that change is merged (a file that no
-# longer includes a listed header is reported, so that the list shrinks with the code).
-TEMPORARY_ENGINE_COMPONENT_INCLUDES = {
-    'engine/PlayStateNotifier.cpp': ['components/logic/InstIsPlayingBool.h'],
-    'engine/SynthHost.cpp': ['components/stream/InstStreamVstInput.h', 'components/stream/InstStreamVstOutput.h'],
-    'engine/SynthMidi.cpp': ['components/media/InstMidiVstInput.h', 'components/media/InstMidiVstOutput.h'],
-    'engine/SynthRender.cpp': ['components/stream/InstStreamVstInput.h'],
-    'engine/SynthServices.cpp': ['components/logic/InstGoalProgress.h', 'components/logic/InstVSTEditorOpen.h'],
-}
-
 # The library (or program) that compiles the sources of each folder.
 LIBRARIES = {
     'platform': 'wbplatform',
@@ -158,7 +146,6 @@ def own_files(root, keys):
 
 def check_includes(root):
     problems = []
-    temporary_seen = set()
     for source, path in own_files(root, RULES):
         if not path.endswith(SOURCE_SUFFIXES):
             continue
@@ -183,15 +170,7 @@ def check_includes(root):
                     continue
                 if name in HEADERS.get(source, []):
                     continue
-                if name in TEMPORARY_ENGINE_COMPONENT_INCLUDES.get(path, []):
-                    temporary_seen.add((path, name))
-                    continue
                 problems.append(f'{where}: {source}/ may not include {target}/')
-    for path, names in sorted(TEMPORARY_ENGINE_COMPONENT_INCLUDES.items()):
-        for name in names:
-            if (path, name) not in temporary_seen:
-                problems.append(f'{path}: no longer includes "{name}": take it out of '
-                                f'TEMPORARY_ENGINE_COMPONENT_INCLUDES in scripts/check-includes.py')
     return problems
 
 

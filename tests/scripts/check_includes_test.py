@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """The folder rules of scripts/check-includes.py on small trees: what each layer may not include,
-the paths an include may not take, the temporary list of engine includes of component classes,
-and library membership. Run: python3 tests/scripts/check_includes_test.py"""
+the paths an include may not take, and library membership. Run: python3 tests/scripts/check_includes_test.py"""
 import importlib.util
 import os
 import tempfile
@@ -38,13 +37,6 @@ def includes(*names):
 
 
 class IncludeRules(unittest.TestCase):
-    def setUp(self):
-        self.saved = dict(check.TEMPORARY_ENGINE_COMPONENT_INCLUDES)
-        check.TEMPORARY_ENGINE_COMPONENT_INCLUDES.clear()
-
-    def tearDown(self):
-        check.TEMPORARY_ENGINE_COMPONENT_INCLUDES.update(self.saved)
-
     def run_tree(self, files):
         tree = Tree(files)
         try:
@@ -105,15 +97,6 @@ class IncludeRules(unittest.TestCase):
         self.assertIn('look/A.cpp:1: includes "../model/Inst.h": a path with ".."', problems[0])
         self.assertIn('look/A.cpp:2:', problems[1])
         self.assertIn('name it from the project root: "tests/ruby/Host.h"', problems[2])
-
-    def test_the_temporary_engine_list_passes_its_includes_and_shrinks_with_the_code(self):
-        check.TEMPORARY_ENGINE_COMPONENT_INCLUDES.update({
-            'engine/A.cpp': ['components/logic/X.h', 'components/logic/Gone.h'],
-        })
-        problems = self.run_tree({'engine/A.cpp': includes('components/logic/X.h', 'components/logic/Y.h')})
-        self.assertEqual(len(problems), 2, problems)
-        self.assertIn('"components/logic/Y.h": engine/ may not include components/', problems[0])
-        self.assertIn('engine/A.cpp: no longer includes "components/logic/Gone.h"', problems[1])
 
 
 class LibraryMembership(unittest.TestCase):
