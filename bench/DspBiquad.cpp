@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "code/CodeCache.h"
 #include "code/CodeVar.h"
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
+#include "engine/CodeCache.h"
 #include "engine/MonoSoundProcess.h"
 #include "platform/ExecMemory.h"
 

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "catalogue/ConnectorSymbol.h"
-
 namespace wb {
 namespace {
 
@@ -19,19 +17,6 @@ constexpr auto kByNumber = [] {
   return table;
 }();
 
-using SymbolTable = std::array<CGOConnectorSymbol*, ConnectorTypes::Count>;
-
-// Built once on first use; read-only afterwards until library shut-down frees it.
-SymbolTable& Symbols() {
-  static SymbolTable table = [] {
-    SymbolTable t{};
-    for (const ConnectorTypeInfo& row : kRows)
-      t[static_cast<size_t>(row.number)] = new CGOConnectorSymbol(row.number, row.name);
-    return t;
-  }();
-  return table;
-}
-
 }  // namespace
 
 const ConnectorTypeInfo* FindConnectorTypeInfo(int type) {
@@ -41,19 +26,10 @@ const ConnectorTypeInfo* FindConnectorTypeInfo(int type) {
 
 }  // namespace wb
 
-CGOConnectorSymbol* const* GetConnectorTypeSymbols() {
-  return wb::Symbols().data();
-}
-
-CGOConnectorSymbol* GetConnectorTypeSymbol(int type) {
-  if (static_cast<unsigned>(type) >= ConnectorTypes::Count) return nullptr;
-  return wb::Symbols()[static_cast<size_t>(type)];
-}
-
 CString GetConnectorTypeName(int type) {
   if (type == 0) return CString();
-  CGOConnectorSymbol* symbol = GetConnectorTypeSymbol(type);
-  return symbol ? symbol->GetName() : CString();
+  const wb::ConnectorTypeInfo* info = wb::FindConnectorTypeInfo(type);
+  return info ? CString(info->name) : CString();
 }
 
 int MapOldConnectorType(int type) {
@@ -85,13 +61,6 @@ bool IsConnectorTypeInClass(int type, int typeClass) {
 bool ConnectorTypeOrderLess(int a, int b) {
   auto rank = [](int t) { return (t == ConnectorTypes::Template || t == 0) ? -1 : t; };
   return rank(a) < rank(b);
-}
-
-void FreeConnectorTypeSymbols() {
-  for (CGOConnectorSymbol*& slot : wb::Symbols()) {
-    delete slot;
-    slot = nullptr;
-  }
 }
 
 int GetStreamTypeVariant(int type) {

@@ -1,15 +1,14 @@
-// The connector types' symbols (name, shape and theme colours, one per type) and the type
-// classes that answer questions such as "is this a stream type". The numbers themselves,
-// ConnectorTypes::Stream and the rest, come from code/ConnectorTypeIds.h, generated from
-// catalogue/data/connector_types.tsv.
+// The connector types: one row per type (name, shape and theme colours; a connector keeps its
+// type's row as its type descriptor) and the type classes that answer questions such as "is this
+// a stream type". The numbers themselves, ConnectorTypes::Stream and the rest, come from
+// code/ConnectorTypeIds.h, generated from catalogue/data/connector_types.tsv. The drawn symbols
+// of the types are the drawing layer's (look/ConnectorSymbol.h).
 #pragma once
 
 #include <vector>
 
 #include "code/ConnectorTypeIds.h"
 #include "platform/CString.h"
-
-class CGOConnectorSymbol;
 
 namespace ConnectorTypes {
 // The classes of IsConnectorTypeInClass.
@@ -34,10 +33,6 @@ enum Class : int {
 };
 }  // namespace ConnectorTypes
 
-// The table of 53 symbols by type number, built on first use (thread-safe), read-only after.
-CGOConnectorSymbol* const* GetConnectorTypeSymbols();
-// The symbol of a type; null outside 0..52 and for numbers without an entry.
-CGOConnectorSymbol* GetConnectorTypeSymbol(int type);
 // The display name; empty outside 0..52, for numbers without an entry, and for 0.
 CString GetConnectorTypeName(int type);
 // Numbers that old files may hold: 10 -> 23, 19 -> 0, 26 -> 5; others unchanged.
@@ -50,8 +45,6 @@ bool IsConnectorTypeInClass(int type, int typeClass);
 int GetStreamTypeVariant(int type);
 // Sort order for lists of types: Template and 0 first (equivalent), then ascending numbers.
 bool ConnectorTypeOrderLess(int a, int b);
-// Library shut-down: deletes every symbol and empties the table.
-void FreeConnectorTypeSymbols();
 
 namespace wb {
 // One row of the connector-type data.

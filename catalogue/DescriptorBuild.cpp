@@ -7,7 +7,6 @@
 #include "catalogue/DescriptorRows.h"
 #include "catalogue/LayoutGuard.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "catalogue/SymbolParts.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 
@@ -19,19 +18,6 @@ namespace {
 CString Text(const char* literal, UINT id) {
   if (literal) return literal;
   return id ? LoadStringResource(id) : CString();
-}
-
-CGraphicsObj* NewPart(const Part& part) {
-  const Gdiplus::RectF rect(part.x, part.y, part.w, part.h);
-  const CString text = part.text ? part.text : "";
-  switch (part.cls) {
-    case PartClass::EditBackground: return new CGOEditPrimitiveBackground(part.kind, rect);
-    case PartClass::EditArea: return new CGOEditPrimitiveEditArea(part.kind, rect);
-    case PartClass::InlineBackground: return new CGOInlinePrimitiveBackground(part.kind, text, rect);
-    case PartClass::RoundBackground: return new CGORoundPrimitiveBackground(part.kind, text, rect);
-    case PartClass::TriggerButton: return new CGOTriggerPrimitiveButton(rect);
-  }
-  return nullptr;
 }
 
 void AddParts(CPrimitiveSymbol* symbol, const Row& row) {

@@ -10,6 +10,8 @@
 
 #include "platform/WinTypes.h"
 
+class CGraphicsObj;
+
 namespace wb::descriptors {
 
 // Direct and Custom rows are set field by field; a Custom row's drawn parts, like those of the
@@ -81,5 +83,8 @@ struct Row {
 std::span<const Row> AllRows();
 // The row of a type id, or null.
 const Row* FindRow(int id);
+// A new drawn part of a row, owned by the caller (defined by the drawing layer,
+// look/SymbolLook.cpp).
+CGraphicsObj* NewPart(const Part& part);
 
 }  // namespace wb::descriptors

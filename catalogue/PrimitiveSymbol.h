@@ -5,7 +5,9 @@
 // use, by the generated definition builders with the set-up helpers below.
 //
 // Drawn parts and the layout of the standard look exist only in run mode 0 (the editor); in the
-// other run modes a descriptor is its name, body, pins and flags.
+// other run modes a descriptor is its name, body, pins and flags. The drawn parts are figures of
+// the drawing layer: the members and helpers that make, lay out, draw and free them are defined
+// there (look/SymbolLook.cpp), so that the catalogue includes nothing of it.
 #pragma once
 
 #include <vector>
@@ -15,23 +17,25 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CGraphicsObj;
-class CGOConnectorSymbol;
 class CGOPrimitiveBackground;
 class CGOStdPrimitiveLabel;
 class CInst;
 class CConnectorOut;
 class CConnectorIn;
+namespace wb {
+struct ConnectorTypeInfo;
+}
 
 // One pin of a descriptor: the connector a component of the kind gets at (x, y).
 class CSymbolPin {
  public:
-  CSymbolPin(CGOConnectorSymbol* type, const CString& name, const CString& help, float x, float y)
+  CSymbolPin(const wb::ConnectorTypeInfo* type, const CString& name, const CString& help, float x, float y)
       : m_type(type), m_name(name), m_help(help), m_x(x), m_y(y) {}
 
   // The connector type number of the pin.
   int GetConnectorType() const;
 
-  CGOConnectorSymbol* m_type;  // shared symbol of the connector type, not owned
+  const wb::ConnectorTypeInfo* m_type;  // the connector type's row of the catalogue
   CString m_name;              // short name; the standard look draws a non-empty one as label
   CString m_help;
   float m_x;                   // centre of the connector, grid units from the component position
@@ -89,7 +93,7 @@ class CPrimitiveSymbol {
   // Appends an output at (body width - 2, y); throws "Symbol %d: output symbol %d not found".
   void AddOutput(float y, int type, const CString& name, const CString& help);
 
-  // --- the standard look ---
+  // --- the standard look (defined by the drawing layer) ---
   // Name, body (-1, 0, 0, 2) and, in run mode 0, the standard background and title.
   void SetupStdPrimitive(const CString& name, bool titleFlag);
   // Pin numbers count from 1; the pin lies at y = 2 * pin + 1. An empty help takes the name, and
@@ -104,7 +108,7 @@ class CPrimitiveSymbol {
   // Appends a group text unless it is empty.
   void AddText(const CString& text);
 
-  // --- drawn parts ---
+  // --- drawn parts (defined by the drawing layer) ---
   const std::vector<CGraphicsObj*>& GetItems() const { return m_items; }
   // Takes ownership of a drawn part and appends it.
   void AddItem(CGraphicsObj* item);
@@ -134,6 +138,8 @@ class CPrimitiveSymbol {
  private:
   void AddPin(std::vector<CSymbolPin*>& pins, float x, float y, int type, const CString& name,
               const CString& help, const char* side);
+  // Deletes the drawn parts (defined by the drawing layer).
+  void DeleteItems();
 
   WORD m_id;
   CString m_name;
@@ -166,7 +172,11 @@ namespace wb {
 void FreePrimitiveSymbolTable(CPrimitiveSymbol** table);
 }  // namespace wb
 
-// The definition builders, run in this order by GetPrimitiveSymbolTable. The measuring graphics
+// Runs the definition builders below over the slots of a table, with a measuring graphics in run
+// mode 0 (defined by the drawing layer, which makes that graphics).
+void BuildPrimitiveSymbolTable(CPrimitiveSymbol** table);
+
+// The definition builders, run in this order by BuildPrimitiveSymbolTable. The measuring graphics
 // is null outside run mode 0.
 void BuildPrimitiveSymbols1(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 1..295
 void BuildPrimitiveSymbols2(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 318..495
@@ -174,7 +184,8 @@ void BuildPrimitiveSymbols3(CPrimitiveSymbol** table, Gdiplus::Graphics* measuri
 void BuildPrimitiveSymbols4(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 900..1094
 void BuildPrimitiveSymbols5(CPrimitiveSymbol** table, Gdiplus::Graphics* measuring);  // ids 1104..1199
 
-// --- set-up helpers: body, pins with empty texts, and in run mode 0 the drawn parts ---
+// --- set-up helpers: body, pins with empty texts, and in run mode 0 the drawn parts (defined by
+// the drawing layer) ---
 // Value edit: body (-1, -1, w, 4), w 10 for Boolean else 14; one input and output at y 1.
 void SetupEditPrimitiveSymbol(CPrimitiveSymbol* symbol, int type, const CString& name);
 // In/out source: body (-1, 0, width, 2); one output at y 1.
@@ -201,7 +212,7 @@ void SetupRoundPrimitiveSymbol(CPrimitiveSymbol* symbol, int inputType1, int inp
 // The standard look with the name from a string resource.
 void SetupStdPrimitiveSymbol(CPrimitiveSymbol* symbol, UINT nameId, bool titleFlag);
 
-// Lays out a standard descriptor: body width and height from the title, the pin labels and the
+// Lays out a standard descriptor (defined by the drawing layer): body width and height from the title, the pin labels and the
 // lowest pin; labels placed; outputs moved to the right edge. Nothing unless the run mode is 0
 // and the measuring graphics exists. Throws the integer 42 when the first two drawn parts are not
 // the standard background and title.

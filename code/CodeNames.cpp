@@ -1,14 +1,21 @@
 // The tables of built-in code names: engine offsets and built-in constants.
 #include "code/CodeNames.h"
 
+#include "code/DataBlock.h"
+
 namespace {
 
+namespace block = wb::datablock;
 constexpr wb::EngineOffset kEngineOffsets[] = {
-    {"_CHANNEL_GATE_OFFSET", 4112},       {"_CHANNEL_TRIGGER_OFFSET", 4128},
-    {"_SAMPLE_POS_OFFSET", 4144},         {"_FRAME_POS_OFFSET", 4160},
-    {"_CHANNEL_MASK_OFFSET", 4176},       {"_IS_POLY_PROCESS", 4224},
-    {"_CHANNEL_CHANNEL_ID_OFFSET", 4288}, {"_CHANNEL_NOTE_ID_OFFSET", 4304},
-    {"_CHANNEL_VOICE_ID_OFFSET", 4320},
+    {"_CHANNEL_GATE_OFFSET", block::kGateOffset},
+    {"_CHANNEL_TRIGGER_OFFSET", block::kTriggerOffset},
+    {"_SAMPLE_POS_OFFSET", block::kSamplePosOffset},
+    {"_FRAME_POS_OFFSET", block::kFramePosOffset},
+    {"_CHANNEL_MASK_OFFSET", block::kChannelMaskOffset},
+    {"_IS_POLY_PROCESS", block::kIsPolyOffset},
+    {"_CHANNEL_CHANNEL_ID_OFFSET", block::kChannelIdOffset},
+    {"_CHANNEL_NOTE_ID_OFFSET", block::kNoteIdOffset},
+    {"_CHANNEL_VOICE_ID_OFFSET", block::kVoiceIdOffset},
 };
 
 // Each float constant followed by its double twin.

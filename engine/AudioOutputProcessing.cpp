@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "code/CodeCache.h"
 #include "code/CodeFault.h"
+#include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "platform/CodePage.h"
-#include "util/DrawingHelpers.h"
 
 using namespace Gdiplus;
 
@@ -28,7 +27,7 @@ void CFontTable::Clear() {
 }
 
 bool CFontTable::AddBytes(const std::vector<BYTE>& bytes) {
-  StartupGdiplus();
+  Gdiplus::Startup();
   if (!m_collection) m_collection = std::make_unique<PrivateFontCollection>();
   return m_collection->AddMemoryFont(bytes.data(), static_cast<INT>(bytes.size())) == Ok;
 }
@@ -71,46 +70,18 @@ void CFontTable::ListFontFamilies(std::vector<CString>& names, int flags) const 
   if ((flags & 2) && m_collection)
     for (const std::u16string& name : m_collection->GetFamilyNames()) names.push_back(WideToAnsi(name));
   if (flags & 1) {
-    StartupGdiplus();
+    Gdiplus::Startup();
     InstalledFontCollection installed;
     for (const std::u16string& name : installed.GetFamilyNames()) names.push_back(WideToAnsi(name));
   }
 }
 
 // ============================================================================================
-// CFontInfo
+// CFontInfo against a font table
 // ============================================================================================
 
-CFontInfo::CFontInfo(const CString& family, float size, int style)
-    : m_family(family.IsEmpty() ? CString("Arial") : family), m_size(size), m_style(style) {}
-
-CFontInfo::CFontInfo(const CString& family, const std::vector<CString>& fallbacks, float size, int style)
-    : m_family(family.IsEmpty() ? CString("Arial") : family), m_size(size), m_style(style), m_fallbacks(fallbacks) {}
-
-CFontInfo::CFontInfo(const CFontInfo& other)
-    : m_family(other.m_family), m_size(other.m_size), m_style(other.m_style), m_fallbacks(other.m_fallbacks) {}
-
-CFontInfo& CFontInfo::operator=(const CFontInfo& other) {
-  if (this == &other) return *this;
-  DropFont();
-  m_family = other.m_family;
-  m_size = other.m_size;
-  m_style = other.m_style;
-  m_fallbacks = other.m_fallbacks;
-  return *this;
-}
-
-CFontInfo::~CFontInfo() { DropFont(); }
-
-void CFontInfo::DropFont() {
-  delete m_font;
-  m_font = nullptr;
-}
-
-CFontInfo* CFontInfo::CloneWithSize(float size) const { return new CFontInfo(m_family, m_fallbacks, size, m_style); }
-
 FontFamily* CFontInfo::FindFamily(const CFontTable* table, const CString& name, int flags) {
-  StartupGdiplus();
+  Gdiplus::Startup();
   const std::u16string wide = AnsiToWide(name.GetString(), name.GetLength());
   if (flags & 1) {
     auto* family = new FontFamily(wide.c_str());
@@ -137,24 +108,4 @@ Font* CFontInfo::GetFont(const CFontTable* table) {
   // Without any family the font keeps GDI+'s failure in its status.
   m_font = new Font(family.get(), m_size, m_style, UnitPixel);
   return m_font;
-}
-
-void CFontInfo::Load(CArchive& ar, WORD fileVersion) {
-  DropFont();
-  m_fallbacks.clear();
-  ar >> m_family >> m_size >> m_style;
-  if (fileVersion > 170) {
-    int count = 0;
-    ar >> count;
-    for (int i = 0; i < count; ++i) {
-      CString name;
-      ar >> name;
-      m_fallbacks.push_back(name);
-    }
-  }
-}
-
-void CFontInfo::Save(CArchive& ar) const {
-  ar << m_family << m_size << m_style << static_cast<int>(m_fallbacks.size());
-  for (const CString& name : m_fallbacks) ar << name;
 }

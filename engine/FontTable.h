@@ -1,7 +1,6 @@
 // The fonts a schematic carries with it (CFontTable: the files' bytes, kept to be saved again,
-// and the private collection built from them) and the value of Font connectors (CFontInfo: a
-// family with fallback names, a size in pixels and a style, whose GDI+ font is made on first
-// use from the installed fonts, the schematic's fonts or the fallbacks).
+// and the private collection built from them), against which the values of Font connectors
+// (CFontInfo, model/values/FontInfo.h) find their families.
 //
 // LATER(components): the font-embed component (TypeIds::FontEmbed) and CSynth::RebuildEmbeddedFonts,
 // which fill the editing environment's table from the files those components name.
@@ -10,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/values/FontInfo.h"
 #include "platform/Archive.h"
 #include "platform/CString.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -38,37 +38,4 @@ class CFontTable {
   bool AddBytes(const std::vector<BYTE>& bytes);
   std::unique_ptr<Gdiplus::PrivateFontCollection> m_collection;
   std::vector<std::vector<BYTE>> m_keptFiles;
-};
-
-class CFontInfo {
- public:
-  // An empty family becomes "Arial".
-  CFontInfo(const CString& family = CString(), float size = 12, int style = 0);
-  CFontInfo(const CString& family, const std::vector<CString>& fallbacks, float size, int style);
-  CFontInfo(const CFontInfo& other);
-  // Copies the family as it stands (an empty one too), size, style and fallbacks.
-  CFontInfo& operator=(const CFontInfo& other);
-  ~CFontInfo();
-
-  CFontInfo* CloneWithSize(float size) const;
-  // The value's font, made on first use (see FontTable.cpp); kept by the value.
-  Gdiplus::Font* GetFont(const CFontTable* table);
-  // Flag 1: among the installed fonts; flag 2: then in the table's collection. The caller
-  // deletes the family; null when not found.
-  static Gdiplus::FontFamily* FindFamily(const CFontTable* table, const CString& name, int flags);
-  void Load(CArchive& ar, WORD fileVersion);
-  void Save(CArchive& ar) const;
-
-  const CString& GetFamily() const { return m_family; }
-  float GetSize() const { return m_size; }
-  int GetStyle() const { return m_style; }
-  const std::vector<CString>& GetFallbacks() const { return m_fallbacks; }
-
- private:
-  void DropFont();
-  Gdiplus::Font* m_font = nullptr;
-  CString m_family;
-  float m_size = 12;
-  int m_style = 0;
-  std::vector<CString> m_fallbacks;
 };

@@ -20,7 +20,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/MidiMessage.h"
+#include "model/values/MidiMessage.h"
 #include "platform/CString.h"
 #include "platform/MidiPorts.h"
 #include "platform/WinTypes.h"

@@ -4,11 +4,12 @@
 
 #include <cstring>
 
-#include "catalogue/ConnectorSymbol.h"
 #include "catalogue/ConnectorTypes.h"
+#include "code/DataBlock.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "engine/GlobalEngineMutex.h"
+#include "model/DrawingTable.h"
 #include "model/Inst.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"
@@ -42,24 +43,20 @@ Gdiplus::RectF CConnectorBase::GetHotRect() const {
 
 WORD CConnectorBase::GetOwnerIndex() const { return m_owner ? static_cast<WORD>(m_owner->GetIndex()) : 0; }
 
+// Drawing goes through the drawing table (model/DrawingTable.h).
 void CConnectorBase::Draw(Gdiplus::Graphics* g, float zoom, float ownerX, float ownerY, bool highlight) {
-  if (!m_typeSymbol) return;
-  const Gdiplus::PointF at(m_dx + ownerX, m_dy + ownerY);
-  if (highlight)
-    m_typeSymbol->FillShape(g, zoom, at);
-  else if (m_typeSymbol->IsVisible())
-    m_typeSymbol->Draw(g, zoom, at);
+  wb::ConnectorDrawing().draw(*this, g, zoom, Gdiplus::PointF(m_dx + ownerX, m_dy + ownerY), highlight);
 }
 
 void CConnectorBase::SetType(int type) {
   m_previousType = static_cast<DWORD>(GetType());
-  m_typeSymbol = GetConnectorTypeSymbol(type);
+  m_typeDescriptor = wb::FindConnectorTypeInfo(type);
 }
 
-int CConnectorBase::GetType() const { return m_typeSymbol ? m_typeSymbol->GetType() : 0; }
+int CConnectorBase::GetType() const { return m_typeDescriptor ? m_typeDescriptor->number : 0; }
 
-Gdiplus::ARGB CConnectorBase::GetColourAt(float t) const { return m_typeSymbol ? m_typeSymbol->GetColourAt(t) : 0; }
-Gdiplus::ARGB CConnectorBase::GetColourAt2(float t) const { return m_typeSymbol ? m_typeSymbol->GetColourAt2(t) : 0; }
+Gdiplus::ARGB CConnectorBase::GetColourAt(float t) const { return wb::ConnectorDrawing().linkColour(*this, t, false); }
+Gdiplus::ARGB CConnectorBase::GetColourAt2(float t) const { return wb::ConnectorDrawing().linkColour(*this, t, true); }
 
 void CConnectorBase::SendMidi(DWORD triggerId, const CMidiMessage& message) { RecordMidi(message); }
 
@@ -131,9 +128,8 @@ CString CConnectorBase::GetValueText() {
 
 // --- stream probe ---
 
-// The probe record in the data block: probed offset (i32), precision (i32), write position (i32),
-// then at 16 and 48 two 4-lane values and at 80 a ring of 256 4-lane entries. Compiled code fills
-// it under the global engine mutex, which this read holds too.
+// The probe record in the data block (code/DataBlock.h). Compiled code fills it under the global
+// engine mutex, which this read holds too.
 template <typename T>
 bool CConnectorBase::ReadProbe(int precision, T* const lanes[4], T* first, T* second) {
   CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
@@ -143,28 +139,30 @@ bool CConnectorBase::ReadProbe(int precision, T* const lanes[4], T* first, T* se
   if (!process || !IsOwnSoundProcess(process, precision)) return false;
   const int offset = GetOffset(NewTriggerId());
   if (offset < 0 || offset >= process->GetDataSize()) return false;
-  constexpr int kRecordSize = 80 + 256 * 4 * static_cast<int>(sizeof(T));
+  namespace probe = wb::datablock::probe;
+  constexpr int kRecordSize = probe::kRing + probe::kRingEntries * 4 * static_cast<int>(sizeof(T));
   BYTE* record = process->GetDataBlock() + CMonoSoundProcess::kProbeRecordOffset;
   if (!process->GetDataBlock() || process->GetDataSize() < CMonoSoundProcess::kProbeRecordOffset + kRecordSize)
     return false;
   int probed, storedPrecision, writePosition;
-  std::memcpy(&probed, record, 4);
-  std::memcpy(&storedPrecision, record + 4, 4);
-  std::memcpy(&writePosition, record + 8, 4);
+  std::memcpy(&probed, record + probe::kWatchedOffset, 4);
+  std::memcpy(&storedPrecision, record + probe::kPrecision, 4);
+  std::memcpy(&writePosition, record + probe::kWritePosition, 4);
   if (probed != offset || storedPrecision != precision) {
     const int rearmed = -1;
-    std::memcpy(record + 4, &precision, 4);
-    std::memcpy(record + 8, &rearmed, 4);
-    std::memcpy(record, &offset, 4);
+    std::memcpy(record + probe::kPrecision, &precision, 4);
+    std::memcpy(record + probe::kWritePosition, &rearmed, 4);
+    std::memcpy(record + probe::kWatchedOffset, &offset, 4);
     return false;
   }
   if (writePosition < 0) return false;
-  for (int k = 0; k < 256; ++k) {
-    const BYTE* entry = record + 80 + ((writePosition + 1 + k) % 256) * 4 * static_cast<int>(sizeof(T));
+  for (int k = 0; k < probe::kRingEntries; ++k) {
+    const BYTE* entry =
+        record + probe::kRing + ((writePosition + 1 + k) % probe::kRingEntries) * 4 * static_cast<int>(sizeof(T));
     for (int lane = 0; lane < 4; ++lane) std::memcpy(&lanes[lane][k], entry + lane * sizeof(T), sizeof(T));
   }
-  if (first) std::memcpy(first, record + 16, 4 * sizeof(T));
-  if (second) std::memcpy(second, record + 48, 4 * sizeof(T));
+  if (first) std::memcpy(first, record + probe::kMinimum, 4 * sizeof(T));
+  if (second) std::memcpy(second, record + probe::kMaximum, 4 * sizeof(T));
   return true;
 }
 

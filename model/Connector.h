@@ -12,15 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "engine/MidiMessage.h"
 #include "model/RemoveListener.h"
 #include "model/InstOperations.h"
+#include "model/values/MidiMessage.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
 #include "platform/WinTypes.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
-class CGOConnectorSymbol;
+namespace wb {
+struct ConnectorTypeInfo;
+}
 
 class CConnectorBase {
  public:
@@ -45,13 +47,14 @@ class CConnectorBase {
   virtual void SetIndex(int index) { m_index = index; }
   virtual int GetIndex() const { return m_index; }
   virtual void Draw(Gdiplus::Graphics* g, float zoom, float ownerX, float ownerY, bool highlight);
-  // The current type becomes the previous type; a number without a symbol leaves no symbol.
+  // The current type becomes the previous type; a number without an entry in the connector-type
+  // table leaves no type descriptor.
   virtual void SetType(int type);
   virtual int GetType() const;
   virtual int GetPreviousType() const { return m_previousType; }
   virtual bool IsType(int type) const { return GetType() == type; }
-  virtual void SetTypeDescriptor(CGOConnectorSymbol* symbol) { m_typeSymbol = symbol; }
-  virtual CGOConnectorSymbol* GetTypeDescriptor() const { return m_typeSymbol; }
+  virtual void SetTypeDescriptor(const wb::ConnectorTypeInfo* descriptor) { m_typeDescriptor = descriptor; }
+  virtual const wb::ConnectorTypeInfo* GetTypeDescriptor() const { return m_typeDescriptor; }
   virtual void RemoveLink(CLink* link) = 0;
   // The type's link colour blended by t (0..1) toward its link highlight colour, or for
   // GetColourAt2 toward its link contrast colour (the accent line of a link).
@@ -109,7 +112,7 @@ class CConnectorBase {
   // Deletes the remaining links (a link being deleted leaves both its connectors).
   void DeleteLinks();
 
-  CGOConnectorSymbol* m_typeSymbol = nullptr;
+  const wb::ConnectorTypeInfo* m_typeDescriptor = nullptr;  // the type's row of the catalogue
   CInst* m_owner;
   int m_index;
   std::vector<CLink*> m_links;

@@ -5,7 +5,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "code/CodeCache.h"
+#include "engine/CodeCache.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
@@ -302,7 +302,7 @@ void CConnectorIn::R2L_SetInOutType(DWORD passId, int type) {
 
 bool CConnectorIn::TakesStreamPasses() const {
   const int type = GetType();
-  return m_typeSymbol &&
+  return m_typeDescriptor &&
          (type == 0 || type == ConnectorTypes::Template || IsConnectorTypeInClass(type, ConnectorTypes::ClassStream));
 }
 
@@ -316,7 +316,7 @@ void CConnectorIn::R2L_AllocateOffsets(DWORD passId, int& position) {
   if (passId == m_allocationPassId) return;
   m_allocationPassId = passId;
   m_ownSlot = -1;
-  if (!m_typeSymbol) return;
+  if (!m_typeDescriptor) return;
   if (m_links.empty()) {
     m_ownSlot = position;
     position += 64;
@@ -334,7 +334,7 @@ int CConnectorIn::GetOffset(DWORD passId) {
   if (passId == m_offsetPassId) return m_cachedOffset;
   m_offsetPassId = passId;
   m_cachedOffset = 0;
-  if (!m_typeSymbol || (!m_links.empty() && !TakesStreamPasses())) return 0;
+  if (!m_typeDescriptor || (!m_links.empty() && !TakesStreamPasses())) return 0;
   if (!UsesOwnSlot())
     m_cachedOffset = m_links.front()->GetOutput()->GetOffset(passId);
   else

@@ -6,17 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "catalogue/SymbolParts.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
-#include "editor/EditorFonts.h"
-#include "editor/StyleTable.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/DrawingTable.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
 #include "model/LoadProgress.h"
@@ -26,7 +23,6 @@
 #include "platform/Archive.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
-#include "util/DrawingHelpers.h"
 
 namespace {
 // The trigger counter of components without engine. Waves start on several threads, so the
@@ -298,20 +294,10 @@ CStateData* CInst::GetData() {
   return nullptr;
 }
 
-// --- drawing ---
+// --- drawing: through the kind's drawing table (model/DrawingTable.h) ---
 
 void CInst::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
-  if (!m_symbol) return;
-  if (const CGOPrimitiveBackground* background = m_symbol->FindOutlineItem()) {
-    background->AddOutlinePath(path, zoom, position);
-    return;
-  }
-  // Kinds without a background part: the body as a rectangle with corners of one grid unit.
-  const Gdiplus::RectF& body = m_symbol->GetBody();
-  AddRoundRectToPath(path,
-                     Gdiplus::RectF((body.X + position.X) * zoom, (body.Y + position.Y) * zoom, body.Width * zoom,
-                                    body.Height * zoom),
-                     zoom, zoom, zoom, zoom);
+  wb::InstDrawing(GetTypeId()).getOutline(*this, path, position, zoom);
 }
 
 namespace {
@@ -335,54 +321,23 @@ void CInst::DrawConnectorsOnly(Gdiplus::Graphics* g, float zoom, const Gdiplus::
 
 void CInst::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
                      int flags) {
-  if (!m_symbol || zoom == 0.0f) return;
-  if (wb::HighlightPassOn()) {
-    m_symbol->DrawItems(g, zoom, position, true);
-    DrawConnectors(g, position, zoom, true);
-  }
-  m_symbol->DrawItems(g, zoom, position, false);
-  DrawContents(g, position, zoom);
-  if (IsSuperseded())
-    DrawSupersededOutline(g, position, zoom);
-  else if (HasError())
-    DrawErrorOutline(g, position, zoom);
-  DrawConnectors(g, position, zoom, false);
-  DrawLabel(g, position, zoom);
+  wb::InstDrawing(GetTypeId()).drawBody(*this, g, position, zoom, clip, flags);
 }
 
 void CInst::DrawConnectors(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, bool highlight) {
-  for (CConnectorOut* output : m_outputs) output->Draw(g, zoom, position.X, position.Y, highlight);
-  for (CConnectorIn* input : m_inputs) input->Draw(g, zoom, position.X, position.Y, highlight);
+  wb::InstDrawing(GetTypeId()).drawConnectors(*this, g, position, zoom, highlight);
 }
 
 void CInst::DrawLabel(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  const Gdiplus::RectF r = GetLabelRect(position);
-  DrawComponentLabel(g, m_label, Gdiplus::PointF(r.X, r.Y), r.Width, zoom);
+  wb::InstDrawing(GetTypeId()).drawLabel(*this, g, position, zoom);
 }
-
-namespace {
-// The outline drawn with the striped pen, inset (libgdiplus draws pens centred on the line).
-void DrawStripedOutline(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, int background,
-                        int stripes) {
-  if (!g) return;
-  Gdiplus::GraphicsPath path;
-  inst.GetOutline(&path, position, zoom);
-  const float width = GetSchematicStyle(StyleIds::FloatPrimitiveOutlineSize).GetNumber() * zoom;
-  std::unique_ptr<Gdiplus::Pen> pen(CreateStripedPen(GetSchematicStyle(background).GetColour(),
-                                                     GetSchematicStyle(stripes).GetColour(), 0.125f * zoom, width));
-  pen->SetAlignment(Gdiplus::PenAlignmentInset);
-  g->DrawPath(pen.get(), &path);
-}
-}  // namespace
 
 void CInst::DrawSupersededOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  DrawStripedOutline(*this, g, position, zoom, StyleIds::ColorPrimitiveSupercededOutline2,
-                     StyleIds::ColorPrimitiveSupercededOutline1);
+  wb::InstDrawing(GetTypeId()).drawSupersededOutline(*this, g, position, zoom);
 }
 
 void CInst::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  DrawStripedOutline(*this, g, position, zoom, StyleIds::ColorPrimitiveErrorOutline2,
-                     StyleIds::ColorPrimitiveErrorOutline1);
+  wb::InstDrawing(GetTypeId()).drawErrorOutline(*this, g, position, zoom);
 }
 
 void CInst::Invalidate(const Gdiplus::RectF* rect) {

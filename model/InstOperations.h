@@ -6,7 +6,7 @@
 // WB_FWD_<Group> or WB_FWD_<Name> as WB_PP_YES; everything not marked is left to the base class.
 #pragma once
 
-#include "model/InstTypes.h"
+#include "model/values/InstTypes.h"
 
 #define WB_PP_CAT(a, b) WB_PP_CAT_(a, b)
 #define WB_PP_CAT_(a, b) a##b

@@ -3,13 +3,12 @@
 #include "model/Link.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "catalogue/ConnectorTypes.h"
-#include "editor/StyleTable.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/DrawingTable.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -20,7 +19,6 @@
 #include "platform/Resources.h"
 #include "model/ValueConversion.h"
 #include "platform/RunMode.h"
-#include "util/DrawingHelpers.h"
 
 // --- bend points ---
 
@@ -448,135 +446,13 @@ void CLink::Save(CArchive& ar) const {
   ar << static_cast<BYTE>(m_pushFrozen) << static_cast<BYTE>(m_pullFrozen) << static_cast<BYTE>(m_blocksTriggers);
 }
 
-// --- drawing ---
+// --- drawing: through the drawing table (model/DrawingTable.h) ---
 
-namespace {
-constexpr float kEpsilon = 1.0f / 8388608.0f;
+Gdiplus::ARGB CLink::GetColor(float t) const { return wb::LinkDrawing().colour(*this, t, false); }
 
-bool Overlaps(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
-  const float x = std::min(a.GetRight(), b.GetRight()) - std::max(a.X, b.X);
-  const float y = std::min(a.GetBottom(), b.GetBottom()) - std::max(a.Y, b.Y);
-  return x > kEpsilon && y > kEpsilon;
-}
-
-Gdiplus::RectF Grown(const Gdiplus::RectF& r, float by) {
-  return Gdiplus::RectF(r.X - by, r.Y - by, r.Width + 2 * by, r.Height + 2 * by);
-}
-
-// The position of a link among the links of a connector (0 for the first).
-int PositionIn(const std::vector<CLink*>& links, const CLink* link) {
-  for (size_t i = 0; i < links.size(); ++i)
-    if (links[i] == link) return static_cast<int>(i);
-  return 0;
-}
-}  // namespace
-
-Gdiplus::ARGB CLink::GetColor(float t) const {
-  return m_output ? m_output->GetColourAt(t) : GetSchematicStyle(StyleIds::ColorLinkDefault).GetColour();
-}
-
-Gdiplus::ARGB CLink::GetAccentColor(float t) const {
-  return m_output ? m_output->GetColourAt2(t) : GetSchematicStyle(StyleIds::ColorLinkContrastDefault).GetColour();
-}
+Gdiplus::ARGB CLink::GetAccentColor(float t) const { return wb::LinkDrawing().colour(*this, t, true); }
 
 void CLink::Draw(Gdiplus::Graphics* g, float z, const Gdiplus::RectF* clip, bool dragging, Gdiplus::PointF dragPoint,
                  float t) {
-  using namespace Gdiplus;
-  if (!g || !m_output || !m_input) return;
-  const PointF S = ScalePointF(m_output->GetPosition(), z);
-  PointF E = ScalePointF(m_input->GetPosition(), z);
-  if (dragging && dragPoint.X > 0 && dragPoint.Y > 0) E = dragPoint;
-  if (S == E) return;
-
-  const float tension = m_straight ? 0.0f : wb::LinkCurvature();
-  std::vector<PointF> curve;
-  PointF B = E, A = S;
-  if (m_points) {
-    curve.push_back(S);
-    for (int i = 0; i < m_points->GetCount(); ++i)
-      curve.emplace_back(m_points->GetX(i) * z, m_points->GetY(i) * z);
-    curve.push_back(E);
-    // Bounds and end directions from the flattened curve, in 1/100 grid unit.
-    std::vector<PointF> hundredths;
-    for (const PointF& p : curve) hundredths.emplace_back(p.X * 100 / z, p.Y * 100 / z);
-    GraphicsPath path;
-    path.AddCurve(hundredths.data(), static_cast<INT>(hundredths.size()), tension);
-    path.Flatten(nullptr, 1);
-    const std::vector<PointF> flat = path.GetPoints();
-    if (clip) {
-      RectF bounds;
-      path.GetBounds(&bounds);
-      const RectF pixels(bounds.X * z / 100, bounds.Y * z / 100, bounds.Width * z / 100, bounds.Height * z / 100);
-      if (!Overlaps(Grown(pixels, z), *clip)) return;
-    }
-    if (flat.size() >= 2) {
-      B = PointF(flat[1].X * z / 100, flat[1].Y * z / 100);
-      A = PointF(flat[0].X * z / 100, flat[0].Y * z / 100);
-      for (size_t i = flat.size() - 1; i-- > 0;) {
-        const PointF p(flat[i].X * z / 100, flat[i].Y * z / 100);
-        if (std::hypot(p.X - E.X, p.Y - E.Y) >= 2 * z) {
-          A = p;
-          break;
-        }
-      }
-    }
-  } else if (clip) {
-    const RectF r = NormalizeRectF(RectF(S.X, S.Y, E.X - S.X, E.Y - S.Y));
-    if (!Overlaps(Grown(r, z), *clip)) return;
-  }
-  const float length = std::hypot(E.X - A.X, E.Y - A.Y);
-  const PointF dir = length > 0 ? PointF((E.X - A.X) / length, (E.Y - A.Y) / length) : PointF(1, 0);
-
-  ARGB colour = GetColor(t);
-  if (dragging)
-    colour = GetSchematicStyle(StyleIds::ColorLinkDragging).GetColour();
-  else if (IsFrozen())
-    colour = GetSchematicStyle(StyleIds::ColorLinkError).GetColour();
-  const float w = GetSchematicStyle(StyleIds::FloatLinkWidth).GetNumber() * z;
-  int dash = DashStyleSolid;
-  if (dragging)
-    dash = DashStyleDash;
-  else if (m_pushFrozen)
-    dash = m_pullFrozen ? DashStyleDashDot : DashStyleDash;
-  else if (m_pullFrozen)
-    dash = DashStyleDot;
-  else if (m_blocksTriggers && m_output->GetType() != ConnectorTypes::Trigger &&
-           IsConnectorTypeInClass(m_output->GetType(), 15))
-    dash = DashStyleDot;
-
-  CSmoothingOnScope smoothing(g, true);
-  const float r = 1.25f * z, v = 2 * 1.7f * w;
-  {
-    GraphicsPath discs;
-    discs.AddEllipse(RectF(S.X - r, S.Y - r, 2 * r, 2 * r));
-    discs.AddEllipse(RectF(E.X - r - v, E.Y - r - v, 2 * (r + v), 2 * (r + v)));
-    CClipScope exclude(g, &discs, CombineModeExclude);
-    Pen pen(colour, w);
-    pen.SetDashStyle(dash);
-    if (m_points)
-      g->DrawCurve(&pen, curve.data(), static_cast<INT>(curve.size()), tension);
-    else
-      g->DrawLine(&pen, S, E);
-  }
-  Pen arrow(colour, 2 * w);
-  arrow.SetEndCap(LineCapArrowAnchor);
-  g->DrawLine(&arrow, PointF(E.X - (r + v) * dir.X, E.Y - (r + v) * dir.Y), PointF(E.X - r * dir.X, E.Y - r * dir.Y));
-
-  // Order marks: one for each link before this one in the output's and the input's lists.
-  Pen mark(GetSchematicStyle(StyleIds::ColorLinkOrderIndicatorColor).GetColour(),
-           z * GetSchematicStyle(StyleIds::FloatLinkOrderIndicatorWidth).GetNumber());
-  const float L = z * GetSchematicStyle(StyleIds::FloatLinkOrderIndicatorLength).GetNumber();
-  const float G = GetSchematicStyle(StyleIds::FloatLinkOrderIndicatorSpace).GetNumber();
-  auto marks = [&](PointF from, PointF toward, int count, float extra) {
-    const float d = std::hypot(toward.X - from.X, toward.Y - from.Y);
-    if (d <= 0) return;
-    const PointF u((toward.X - from.X) / d, (toward.Y - from.Y) / d);
-    for (int k = 0; k < count; ++k) {
-      const float h = (z * G + L) * static_cast<float>(k) + 1 + extra * z;
-      g->DrawLine(&mark, PointF(from.X + h * u.X, from.Y + h * u.Y),
-                  PointF(from.X + (h - 1 + L) * u.X, from.Y + (h - 1 + L) * u.Y));
-    }
-  };
-  marks(S, B, PositionIn(m_output->GetLinks(), this), 1.2f);
-  marks(E, A, PositionIn(m_input->GetLinks(), this), 2.2f);
+  wb::LinkDrawing().draw(*this, g, z, clip, dragging, dragPoint, t);
 }

@@ -3,7 +3,7 @@
 // "%g" in value texts), "Link Curvature" (tension of curved links) and "Default Zoom" (the view
 // zoom of a newly made module). Process-wide, read from any thread.
 //
-// The settings object (plugin/AppSettings.h) lies above the component model: when it is made
+// The settings object (startup/AppSettings.h) lies above the component model: when it is made
 // it binds each value to its own member, so that the model reads and the setters write the one
 // value the settings hold. Until then, and in programs without it, the values are kept here
 // with the settings' defaults.

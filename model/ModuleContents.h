@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "model/InstTypes.h"
+#include "model/values/InstTypes.h"
 
 class CArchive;
 

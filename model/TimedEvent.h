@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/MidiMessage.h"
+#include "model/values/MidiMessage.h"
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 

@@ -10,8 +10,8 @@
 #include <climits>
 #include <mutex>
 
-#include "plugin/Vst3App.h"
 #include "plugin/Vst3Factory.h"
+#include "startup/Vst3App.h"
 
 #define WB_EXPORT extern "C" __attribute__((visibility("default")))
 

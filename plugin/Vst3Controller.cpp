@@ -10,8 +10,8 @@
 #include "engine/Synth.h"
 #include "platform/Archive.h"
 #include "plugin/HostCall.h"
-#include "plugin/Vst3App.h"
 #include "plugin/Vst3Plugin.h"
+#include "startup/Vst3App.h"
 
 namespace {
 

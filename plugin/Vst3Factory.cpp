@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include "plugin/HostCall.h"
-#include "plugin/PluginHeader.h"
-#include "plugin/Vst3App.h"
 #include "plugin/Vst3Parameters.h"
 #include "plugin/Vst3Plugin.h"
+#include "startup/PluginHeader.h"
+#include "startup/Vst3App.h"
 
 namespace wb {
 

@@ -7,11 +7,11 @@
 #include "components/logic/InstVst3AuxChannels.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostTransport.h"
-#include "engine/MidiMessage.h"
 #include "engine/PluginPresets.h"
 #include "engine/PlayStateNotifier.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
+#include "model/values/MidiMessage.h"
 #include "plugin/HostCall.h"
 #include "plugin/Vst3Plugin.h"
 

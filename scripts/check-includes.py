@@ -1,31 +1,52 @@
 #!/usr/bin/env python3
-"""Holds the folders to their layering: each folder may include only the folders its row of
-RULES names (itself always). Reads every `#include "..."` of the project's C++ sources and
-prints each include that crosses an edge not in the table, as `file:line: ...`; exits 1 if
-there is one.
+"""Holds the folders to their layering and their libraries.
 
-    scripts/check-includes.py [ROOT]
+    scripts/check-includes.py [ROOT] [--libraries FILE]
 
-A folder is the longest key of RULES that prefixes a path (compiler/asm before compiler). An
-include whose first folder is not ours (a system or generated header outside these folders)
-is not checked; generated tables carry the folder of their data and are checked as such.
+Include rules: each folder may include only the folders its row of RULES names (itself always),
+plus the single headers its row of HEADERS names. Every `#include "..."` of the project's C++
+sources is read, and each of these is printed as `file:line: ...`:
+  - an include that crosses an edge not in the tables;
+  - an include with `..` in its path, or one that names a file beside the including file rather
+    than its path from the project root (every include names its path from the root);
+A folder is the longest key of RULES that prefixes a path (model/values before model). An
+include whose first folder is not ours (a system header, or a generated one such as
+code/ConnectorTypeIds.h, which carries the folder of its data) is checked by that folder.
 
-code/ feeds two libraries (code/CMakeLists.txt says which file goes where): the code object
-below the assembler, and the rest of code/ (stream components, the code cache) in the core
-library. The files of its core list, and the headers of the same names, follow the core's row."""
+Library membership (with --libraries, the file the build writes: one `target<TAB>source` line per
+source of each library and program, see tests/CMakeLists.txt): every C and C++ source of a
+folder of LIBRARIES is compiled into exactly one target, the one its folder belongs to
+(FILE_LIBRARIES names the few files that go elsewhere).
+
+Exits 1 when anything is printed."""
 import os
 import re
 import sys
 
 # The layers from the bottom up. `platform` stands in for the operating system and depends on
 # nothing of ours; `util` and the code object sit on it; the assembler emits into the code
-# object; the component model, the catalogue, the engine and the component kinds call each
-# other by design (one core library); the editors sit on top of them, and nothing below the
-# plug-in shell and the tools reaches into those two.
+# object. The core library holds the rest below the VST 3 wrapper, its folders layered thus:
+#   model/values  the values that travel on connectors (MIDI messages, bitmaps, fonts, paint tools)
+#   model         the component model; it reaches the engine only through the interfaces of
+#                 MODEL_ENGINE_INTERFACES and draws through its drawing tables, never the look
+#   catalogue     connector types, descriptors and the creator table (the one place that knows
+#                 every component class); it includes nothing of the drawing layer
+#   look          the drawing layer: styles, fonts, symbols, pictures, the standard drawing
+#   engine        the engine; it reaches components through interfaces and the catalogue, never
+#                 a component class, and draws nothing
+#   ruby          the Ruby host
+#   components    the component kinds, which may draw with the drawing layer
+#   startup       start-up, settings and the product formats
+#   editor, toolbox, codeedit  the editors
+# On top: the VST 3 wrapper (plugin/), the command-line tools, the benchmarks and the tests.
 BELOW_CORE = ['platform', 'util']
 CODE = BELOW_CORE + ['code']
 ASM = CODE + ['compiler/asm']
-CORE = ASM + ['compiler/dsp', 'model', 'catalogue', 'engine', 'ruby', 'components']
+DSP = ASM + ['compiler/dsp']
+VALUES = BELOW_CORE + ['model/values']
+MODEL = CODE + ['model/values', 'model', 'catalogue']
+ENGINE = ASM + ['model/values', 'model', 'catalogue', 'engine']
+CORE = DSP + ['model/values', 'model', 'catalogue', 'look', 'engine', 'ruby', 'components']
 EDITORS = ['editor', 'toolbox', 'codeedit']
 VST3 = ['vst3']
 
@@ -34,28 +55,66 @@ RULES = {
     'util': BELOW_CORE,
     'vst3': ['vst3'],
     'code': CODE,
-    'code (core)': CORE,
     'compiler/asm': ASM,
-    'compiler/dsp': ASM + ['compiler/dsp'],
-    # The engine and Ruby never reach into the editors, the plug-in shell or the tools. The
-    # component model, the catalogue and the component kinds draw themselves in the schematic
-    # with the editor's styles and fonts, so they may include editor/ (never toolbox/, codeedit/,
-    # the plug-in shell or the tools).
-    'model': CORE + ['editor'],
-    'catalogue': CORE + ['editor'],
-    'engine': CORE,
-    'ruby': CORE,
-    'components': CORE + ['editor'],
+    'compiler/dsp': DSP,
+    'model/values': VALUES,
+    'model': MODEL,
+    'catalogue': MODEL + ['components'],
+    'look': MODEL + ['look'],
+    'engine': ENGINE,
+    'ruby': ENGINE + ['ruby'],
+    'components': CORE,
+    'startup': CORE + EDITORS + ['startup'],
     'editor': CORE + EDITORS,
     'toolbox': CORE + EDITORS,
     'codeedit': CORE + EDITORS,
-    'plugin': CORE + EDITORS + VST3 + ['plugin'],
-    'tools': CORE + EDITORS + VST3 + ['plugin', 'tools'],
-    'bench': CORE + EDITORS + VST3 + ['plugin', 'bench', 'tests'],
-    'tests': CORE + EDITORS + VST3 + ['plugin', 'tools', 'tests'],
+    'plugin': CORE + EDITORS + VST3 + ['startup', 'plugin'],
+    'tools': CORE + EDITORS + ['startup', 'tools'],
+    'bench': CORE + EDITORS + VST3 + ['startup', 'plugin', 'bench', 'tests'],
+    'tests': CORE + EDITORS + VST3 + ['startup', 'plugin', 'tools', 'tests'],
+}
+
+# The engine headers that are the component model's interfaces to the engine: the engine object
+# that components register with and that drives them, the data block of stream code, the global
+# engine mutex and the compiled-code cache with the built-in snippets.
+MODEL_ENGINE_INTERFACES = [
+    'engine/Synth.h',
+    'engine/MonoSoundProcess.h',
+    'engine/GlobalEngineMutex.h',
+    'engine/CodeCache.h',
+]
+HEADERS = {
+    'model': MODEL_ENGINE_INTERFACES,
+}
+
+# The library (or program) that compiles the sources of each folder.
+LIBRARIES = {
+    'platform': 'wbplatform',
+    'util': 'wbutil',
+    'code': 'wbasm',
+    'compiler/asm': 'wbasm',
+    'compiler/dsp': 'wbdsp',
+    'model/values': 'wbcore',
+    'model': 'wbcore',
+    'catalogue': 'wbcore',
+    'look': 'wbcore',
+    'engine': 'wbcore',
+    'ruby': 'wbcore',
+    'components': 'wbcore',
+    'startup': 'wbcore',
+    'editor': 'wbcore',
+    'toolbox': 'wbcore',
+    'codeedit': 'wbcore',
+    'plugin': 'wbvst3plugin',
+    'tools': 'wirebench',
+}
+# Files that a library other than their folder's compiles.
+FILE_LIBRARIES = {
+    'plugin/PluginEntry.cpp': 'wbplugin64',  # the bundle's exported entry points
 }
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc', '.def')
+COMPILED_SUFFIXES = ('.cpp', '.cc', '.c')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -69,61 +128,97 @@ def folder_of(path):
     return best
 
 
-def code_core_stems(root):
-    """The names (without extension) of the code/ files that go into the core library."""
-    try:
-        with open(os.path.join(root, 'code', 'CMakeLists.txt'), encoding='utf-8') as f:
-            text = f.read()
-    except FileNotFoundError:
-        return set()
-    m = re.search(r'set\(core_sources([^)]*)\)', text)
-    return {os.path.splitext(name)[0] for name in m.group(1).split()} if m else set()
-
-
-def check(root):
-    core_stems = code_core_stems(root)
-    problems = []
-    for key in sorted(RULES):
+def own_files(root, keys):
+    """The project paths of the files below each key (each file under its longest key), sorted."""
+    files = []
+    for key in sorted(keys):
         top = os.path.join(root, key)
-        if not os.path.isdir(top) or folder_of(key) != key:
+        if not os.path.isdir(top):
             continue
         for dirpath, dirnames, filenames in os.walk(top):
             dirnames[:] = sorted(d for d in dirnames if not d.startswith('.'))
             for name in sorted(filenames):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
                 path = os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, '/')
-                source = folder_of(path)
-                if source != key:  # a deeper key walks its own files
+                if folder_of(path) == key:
+                    files.append((key, path))
+    return files
+
+
+def check_includes(root):
+    problems = []
+    for source, path in own_files(root, RULES):
+        if not path.endswith(SOURCE_SUFFIXES):
+            continue
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            for line_no, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
                     continue
-                if source == 'code' and os.path.splitext(name)[0] in core_stems:
-                    source = 'code (core)'
-                with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
-                    for line_no, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        target = folder_of(m.group(1))
-                        if target is None or target == source or target in RULES[source]:
-                            continue
-                        hint = (' (unless it is in the core list of code/CMakeLists.txt)'
-                                if source == 'code' and target in RULES['code (core)'] else '')
-                        problems.append(f'{path}:{line_no}: includes "{m.group(1)}": '
-                                        f'{source}/ may not include {target}/{hint}')
+                name = m.group(1)
+                where = f'{path}:{line_no}: includes "{name}"'
+                if '..' in name.split('/'):
+                    problems.append(f'{where}: a path with ".." (name the header from the project root)')
+                    continue
+                beside = os.path.join(root, os.path.dirname(path), name)
+                if not os.path.exists(os.path.join(root, name)) and os.path.exists(beside):
+                    rooted = os.path.relpath(beside, root).replace(os.sep, '/')
+                    problems.append(f'{where}: a path beside the file (name it from the project root: '
+                                    f'"{rooted}")')
+                    continue
+                target = folder_of(name)
+                if target is None or target == source or target in RULES[source]:
+                    continue
+                if name in HEADERS.get(source, []):
+                    continue
+                problems.append(f'{where}: {source}/ may not include {target}/')
     return problems
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
-    problems = check(os.path.abspath(root))
+def read_libraries(path):
+    """{project path: [targets]} from the build's list of sources per target."""
+    members = {}
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            line = line.rstrip('\n')
+            if not line:
+                continue
+            target, source = line.split('\t', 1)
+            members.setdefault(source, []).append(target)
+    return members
+
+
+def check_libraries(root, members):
+    problems = []
+    for key, path in own_files(root, LIBRARIES):
+        if not path.endswith(COMPILED_SUFFIXES):
+            continue
+        expected = FILE_LIBRARIES.get(path, LIBRARIES[key])
+        targets = sorted(members.get(path, []))
+        if not targets:
+            problems.append(f'{path}: compiled into no library (its folder belongs to {expected})')
+        elif targets != [expected]:
+            problems.append(f'{path}: compiled into {", ".join(targets)}, but its folder belongs to {expected}')
+    return problems
+
+
+def main(argv):
+    args = list(argv)
+    libraries = None
+    if '--libraries' in args:
+        i = args.index('--libraries')
+        libraries = args[i + 1]
+        del args[i:i + 2]
+    root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), '..'))
+    problems = check_includes(root)
+    if libraries:
+        problems += check_libraries(root, read_libraries(libraries))
     for p in problems:
         print(p)
     if problems:
-        print(f'{len(problems)} include(s) cross the folder rules of scripts/check-includes.py',
-              file=sys.stderr)
+        print(f'{len(problems)} problem(s) with the folder rules of scripts/check-includes.py', file=sys.stderr)
         return 1
     return 0
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

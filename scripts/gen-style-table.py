@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates from a style TSV file (editor/data/schematic_style.tsv), the one home of the style
+"""Generates from a style TSV file (look/data/schematic_style.tsv), the one home of the style
 entry ids:
 
     gen-style-table.py TSV SchematicStyleData.inc        the rows (id, name, default value)

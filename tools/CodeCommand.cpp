@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "code/CodeCache.h"
 #include "compiler/asm/Assembler.h"
+#include "engine/CodeCache.h"
 #include "tools/CodeTools.h"
 #include "tools/Command.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "catalogue/PrimitiveSymbol.h"
-#include "catalogue/SymbolPicture.h"
+#include "look/DrawingHelpers.h"
+#include "look/SymbolPicture.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
-#include "util/DrawingHelpers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // without an archive, or with a damaged one, is an error (exit status 1).
 #include <cstdio>
 
-#include "plugin/ProductFile.h"
+#include "startup/ProductFile.h"
 #include "tools/Command.h"
 
 namespace {

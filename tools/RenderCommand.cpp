@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/MidiMessage.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
 #include "model/TimedEventQueue.h"
+#include "model/values/MidiMessage.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
 #include "tools/HostedModule.h"

@@ -1,5 +1,5 @@
 // A process-wide setting value that a part of the system below the settings object reads: it
-// keeps its own value (the setting's default) until the settings object (plugin/AppSettings.h),
+// keeps its own value (the setting's default) until the settings object (startup/AppSettings.h),
 // when it is made, binds it to its member; from then on reads and writes go to that member, the
 // one home of the value. Reads and writes are atomic; members live until the process ends.
 #pragma once

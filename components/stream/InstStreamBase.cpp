@@ -5,8 +5,8 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "code/CodeCache.h"
 #include "code/CompiledCode.h"
+#include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
 #include "model/Connector.h"

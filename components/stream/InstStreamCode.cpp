@@ -14,7 +14,7 @@
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
-#include "editor/StyleTable.h"
+#include "look/StyleTable.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"

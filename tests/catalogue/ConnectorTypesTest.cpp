@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "catalogue/ConnectorSymbol.h"
 #include "catalogue/ConnectorTypes.h"
+#include "look/ConnectorSymbol.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "catalogue/SymbolParts.h"
-#include "catalogue/TextMeasure.h"
+#include "look/SymbolParts.h"
+#include "look/TextMeasure.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 

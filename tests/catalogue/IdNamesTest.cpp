@@ -15,7 +15,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
-#include "editor/StyleTable.h"
+#include "look/StyleTable.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -134,8 +134,8 @@ TEST(IdNames, StyleEntriesAreNamedAsTheDataNamesThem) {
   EXPECT_EQ(StyleIds::FloatPrimitiveShadowX, 130);
   EXPECT_EQ(StyleIds::FloatPrimitiveShadowY, 131);
   EXPECT_EQ(StyleIds::ColorLinkError, 786);
-  const auto rows = DataRows(kSourceDir + "/editor/data/schematic_style.tsv");
-  const std::map<std::string, int> names = HeaderNames(std::string(WB_BINARY_DIR) + "/generated/editor/SchematicStyleIds.h");
+  const auto rows = DataRows(kSourceDir + "/look/data/schematic_style.tsv");
+  const std::map<std::string, int> names = HeaderNames(std::string(WB_BINARY_DIR) + "/generated/look/SchematicStyleIds.h");
   ASSERT_EQ(names.size(), rows.size());
   for (const auto& cells : rows) {
     ASSERT_GE(cells.size(), 2u);

@@ -11,8 +11,8 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/LayoutGuard.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "catalogue/SymbolParts.h"
-#include "catalogue/TextMeasure.h"
+#include "look/SymbolParts.h"
+#include "look/TextMeasure.h"
 #include "platform/RunMode.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "catalogue/SymbolParts.h"
+#include "look/SymbolParts.h"
 #include "platform/RunMode.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include "components/stream/InstStreamVstInput.h"
 #include "code/CompiledCode.h"
 #include "components/stream/InstStreamVstOutput.h"
-#include "engine/MidiMessage.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
 #include "model/Connector.h"
@@ -23,6 +22,7 @@
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
+#include "model/values/MidiMessage.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
 

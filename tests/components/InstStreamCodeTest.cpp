@@ -14,7 +14,7 @@
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/InstStreamCode.h"
-#include "editor/StyleTable.h"
+#include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "engine/BitmapStore.h"
+#include "look/DrawingHelpers.h"
 #include "platform/RunMode.h"
 #include "tests/support/ArchiveBytes.h"
-#include "util/DrawingHelpers.h"
 
 using namespace Gdiplus;
 using Bytes = std::vector<BYTE>;

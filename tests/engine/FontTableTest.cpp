@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "engine/FontTable.h"
+#include "look/DrawingHelpers.h"
 #include "tests/support/ArchiveBytes.h"
-#include "util/DrawingHelpers.h"
 
 using namespace Gdiplus;
 using Bytes = std::vector<BYTE>;

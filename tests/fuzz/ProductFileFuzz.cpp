@@ -12,9 +12,9 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/RunMode.h"
-#include "plugin/AppendedArchive.h"
-#include "plugin/ExportedSchematic.h"
-#include "plugin/PluginHeader.h"
+#include "startup/AppendedArchive.h"
+#include "startup/ExportedSchematic.h"
+#include "startup/PluginHeader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

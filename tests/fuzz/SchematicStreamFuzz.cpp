@@ -10,8 +10,8 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/RunMode.h"
-#include "plugin/CompressedSchematicArchive.h"
-#include "plugin/ExportedSchematic.h"
+#include "startup/CompressedSchematicArchive.h"
+#include "startup/ExportedSchematic.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,9 +13,9 @@
 
 #include "platform/Archive.h"
 #include "platform/File.h"
-#include "plugin/AppendedArchive.h"
-#include "plugin/CompressedSchematicArchive.h"
-#include "plugin/PluginHeader.h"
+#include "startup/AppendedArchive.h"
+#include "startup/CompressedSchematicArchive.h"
+#include "startup/PluginHeader.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"

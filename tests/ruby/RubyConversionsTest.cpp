@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "RubyTestHost.h"
+#include "tests/ruby/RubyTestHost.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RubyTestHost.h"
+#include "tests/ruby/RubyTestHost.h"
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"

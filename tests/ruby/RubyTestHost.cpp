@@ -1,5 +1,5 @@
 // The tests' Ruby host.
-#include "RubyTestHost.h"
+#include "tests/ruby/RubyTestHost.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

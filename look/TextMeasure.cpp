@@ -1,0 +1,28 @@
+#include "look/TextMeasure.h"
+
+#include <memory>
+
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+
+namespace wb {
+
+CMeasuringSurface::CMeasuringSurface() {
+  StartupGdiplus();
+  m_bitmap = new Gdiplus::Bitmap(10, 10, Gdiplus::PixelFormat32bppPARGB);
+  m_graphics = new Gdiplus::Graphics(m_bitmap);
+}
+
+CMeasuringSurface::~CMeasuringSurface() {
+  delete m_graphics;
+  delete m_bitmap;
+}
+
+Gdiplus::SizeF MeasureEditorText(Gdiplus::Graphics* measuring, const CString& text, int fontRole, float size) {
+  if (!measuring || text.IsEmpty()) return {0.0f, 0.0f};
+  std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(static_cast<unsigned>(fontRole), size));
+  const Gdiplus::RectF box = MeasureTextInWidth(measuring, text, font.get(), 1000);
+  return {box.Width, box.Height};
+}
+
+}  // namespace wb

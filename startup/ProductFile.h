@@ -1,0 +1,43 @@
+// Product files of the VST 3 kind: the plug-in library with the exported schematic appended,
+// as the export writes them, and what a product's archive holds, read back without extracting
+// anything.
+#pragma once
+
+#include <vector>
+
+#include "platform/CString.h"
+#include "startup/AppSettings.h"
+#include "startup/AppendedArchive.h"
+#include "startup/PluginHeader.h"
+
+class CInstCustom;
+class CMemFile;
+
+namespace wb {
+
+// The archive entry "mod.wbsc" of a VST 3 product: the plug-in stream of the module, zipped at
+// level 5 into the container (which starts with "PK").
+void WriteVst3SchematicEntry(CInstCustom& module, const CVst3ExportOptions& options, bool x64, CMemFile& out);
+
+// The library inside a Linux VST 3 bundle: folder/NAME.vst3/Contents/x86_64-linux/NAME.so
+// (i386-linux for x86), NAME cleaned of the characters a file name may not hold.
+CString Vst3BundleLibraryPath(const CString& folder, const CString& name, bool x64);
+
+// Writes `targetPath` (its folders made) as a copy of the template library with an archive
+// holding the module's schematic entry. Answers the archive writer's result code (0 done).
+int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
+                     const CString& targetPath);
+
+// What a product's archive holds: the directory in file order and, when it has a schematic (the
+// one start-up would take: the first in the file), whether it is zipped and its plug-in header.
+struct ProductListing {
+  std::vector<CArchiveDirEntry> entries;
+  bool hasSchematic = false;
+  bool zipped = false;
+  CPluginHeader header;
+};
+// False with the reason for a file that cannot be read, has no archive or a damaged one, or
+// whose schematic has no readable header.
+bool ReadProductListing(const CString& path, ProductListing& listing, CString& error);
+
+}  // namespace wb

@@ -1,0 +1,73 @@
+#include "startup/StaticObjects.h"
+
+#include <mutex>
+
+#include "code/CodeNames.h"
+#include "components/logic/InstVstHostInfo.h"
+#include "engine/BitmapStore.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/HostTransport.h"
+#include "look/SchematicDrawing.h"
+#include "look/StyleTable.h"
+#include "model/SyncEventQueue.h"
+#include "model/Ticker.h"
+#include "ruby/RubyEventMethods.h"
+#include "startup/Vst3App.h"
+#include "util/Folders.h"
+
+namespace wb {
+namespace {
+
+std::mutex g_mutex;
+std::vector<const char*> g_constructed;
+
+template <int N>
+void CentralTicker() {
+  IWindowsTicker<N>::Central();
+}
+
+}  // namespace
+
+const std::vector<StaticObjectStep>& StaticObjectSteps() {
+  static const std::vector<StaticObjectStep> steps = {
+      {"application object", [] { GetVst3App(); }},
+      {"10 ms central ticker", CentralTicker<10>},
+      {"library file path", [] { GetModulePath(); }},
+      {"global engine mutex", [] { GlobalEngineMutex(); }},
+      {"bitmap store", [] { GetGlobalBitmapStore(); }},
+      {"host name, text and information components", [] { ConstructHostInfo(); }},
+      {"window-timer map", nullptr},                // made on its first use, kept until exit
+      {"host transport listener lists", [] { ConstructHostTimeListenerLists(); }},
+      {"host transport values", [] { ConstructHostTransportValues(); }},
+      {"100 ms central ticker", CentralTicker<100>},
+      {"25 ms central ticker", CentralTicker<25>},
+      {"40 ms central ticker", CentralTicker<40>},
+      {"Ruby event method table", [] { RubyEventMethodTable(); }},
+      {"message and keyboard hooks", nullptr},      // LATER(x11): wheel retargeting, key repeats
+      // LATER(editor): the UI style tables and the tooltip window's class name.
+      {"schematic style tables", [] { GetSchematicStyleTable(); }},
+      {"schematic drawing tables", [] { RegisterSchematicDrawing(); }},  // model/DrawingTable.h
+      {"audio driver list", nullptr},               // LATER(audio-devices)
+      {"waveform and built-in symbol names", [] { BuiltinCodeNames(); }},
+      {"pop-up list class name", nullptr},          // LATER(gui)
+      {"sync-event queue", [] { SyncEventQueue::Instance(); }},  // its timer runs on the UI thread
+  };
+  return steps;
+}
+
+void ConstructStaticObjects() {
+  std::lock_guard lock(g_mutex);
+  if (!g_constructed.empty()) return;
+  for (const StaticObjectStep& step : StaticObjectSteps()) {
+    if (!step.construct) continue;
+    step.construct();
+    g_constructed.push_back(step.name);
+  }
+}
+
+std::vector<const char*> ConstructedStaticObjects() {
+  std::lock_guard lock(g_mutex);
+  return g_constructed;
+}
+
+}  // namespace wb

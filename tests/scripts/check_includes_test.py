@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""The folder rules of scripts/check-includes.py on small trees: what each layer may not include,
+the paths an include may not take, and library membership. Run: python3 tests/scripts/check_includes_test.py"""
+import importlib.util
+import os
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, '..', '..', 'scripts', 'check-includes.py')
+spec = importlib.util.spec_from_file_location('check_includes', SCRIPT)
+check = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check)
+
+
+class Tree:
+    """A temporary project tree of files with the given texts."""
+
+    def __init__(self, files):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = self.dir.name
+        for path, text in files.items():
+            full = os.path.join(self.root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, 'w') as f:
+                f.write(text)
+
+    def problems(self):
+        return check.check_includes(self.root)
+
+    def close(self):
+        self.dir.cleanup()
+
+
+def includes(*names):
+    return ''.join(f'#include "{n}"\n' for n in names)
+
+
+class IncludeRules(unittest.TestCase):
+    def run_tree(self, files):
+        tree = Tree(files)
+        try:
+            return tree.problems()
+        finally:
+            tree.close()
+
+    def test_refused_edges(self):
+        # (including file, included header, the folder named as refused)
+        cases = [
+            ('model/A.cpp', 'look/StyleTable.h', 'look'),
+            ('model/A.cpp', 'engine/Listener.h', 'engine'),
+            ('model/A.cpp', 'components/logic/X.h', 'components'),
+            ('model/values/A.h', 'model/Inst.h', 'model'),
+            ('model/values/A.h', 'look/StyleTable.h', 'look'),
+            ('catalogue/A.cpp', 'look/SymbolParts.h', 'look'),
+            ('catalogue/A.cpp', 'engine/Synth.h', 'engine'),
+            ('look/A.cpp', 'engine/Synth.h', 'engine'),
+            ('look/A.cpp', 'components/logic/X.h', 'components'),
+            ('engine/A.cpp', 'components/stream/X.h', 'components'),
+            ('engine/A.cpp', 'look/DrawingHelpers.h', 'look'),
+            ('engine/A.cpp', 'startup/AppSettings.h', 'startup'),
+            ('code/A.cpp', 'engine/CodeCache.h', 'engine'),
+            ('startup/A.cpp', 'plugin/Vst3Plugin.h', 'plugin'),
+            ('tools/A.cpp', 'plugin/Vst3Plugin.h', 'plugin'),
+            ('platform/A.cpp', 'util/StringUtils.h', 'util'),
+        ]
+        for source, header, refused in cases:
+            with self.subTest(source=source, header=header):
+                problems = self.run_tree({source: includes(header)})
+                self.assertEqual(len(problems), 1, problems)
+                self.assertIn(f'may not include {refused}/', problems[0])
+                self.assertTrue(problems[0].startswith(source + ':1:'), problems[0])
+
+    def test_allowed_edges(self):
+        files = {
+            'model/A.cpp': includes('model/values/MidiMessage.h', 'catalogue/PrimitiveSymbol.h', 'engine/Synth.h',
+                                   'engine/MonoSoundProcess.h', 'engine/GlobalEngineMutex.h', 'engine/CodeCache.h',
+                                   'code/DataBlock.h', 'platform/CString.h', 'util/StringUtils.h',
+                                   'code/ConnectorTypeIds.h'),
+            'look/A.cpp': includes('model/Inst.h', 'catalogue/ConnectorTypes.h', 'model/values/PaintTool.h'),
+            'components/logic/A.cpp': includes('look/StyleTable.h', 'engine/Synth.h', 'ruby/RubyEval.h'),
+            'engine/A.cpp': includes('model/Inst.h', 'catalogue/ComponentCreators.h', 'compiler/asm/Assembler.h'),
+            'plugin/A.cpp': includes('startup/Vst3App.h', 'vst3/Interfaces.h', 'components/logic/X.h'),
+            'tests/model/A.cpp': includes('plugin/Vst3Plugin.h', 'tools/Command.h'),
+        }
+        self.assertEqual(self.run_tree(files), [])
+
+    def test_paths_are_named_from_the_root(self):
+        problems = self.run_tree({
+            'look/A.cpp': includes('../model/Inst.h', 'look/../look/B.h'),
+            'look/B.h': '',
+            'tests/ruby/A.cpp': includes('Host.h'),
+            'tests/ruby/Host.h': '',
+            'bench/A.cpp': includes('Generated.h'),  # not beside the file: a generated header
+        })
+        self.assertEqual(len(problems), 3, problems)
+        self.assertIn('look/A.cpp:1: includes "../model/Inst.h": a path with ".."', problems[0])
+        self.assertIn('look/A.cpp:2:', problems[1])
+        self.assertIn('name it from the project root: "tests/ruby/Host.h"', problems[2])
+
+
+class LibraryMembership(unittest.TestCase):
+    def test_each_source_in_its_folders_library_once(self):
+        tree = Tree({p: '' for p in ['model/A.cpp', 'model/values/B.cpp', 'look/C.cpp', 'plugin/Vst3D.cpp',
+                                     'plugin/PluginEntry.cpp', 'code/E.cpp', 'engine/F.cpp', 'engine/F.h']})
+        try:
+            members = {'model/A.cpp': ['wbcore'], 'model/values/B.cpp': ['wbcore'], 'look/C.cpp': ['wbcore'],
+                       'plugin/Vst3D.cpp': ['wbvst3plugin'], 'plugin/PluginEntry.cpp': ['wbplugin64'],
+                       'code/E.cpp': ['wbasm'], 'engine/F.cpp': ['wbcore']}
+            self.assertEqual(check.check_libraries(tree.root, members), [])
+            members.update({'look/C.cpp': ['wbcore', 'wbasm'], 'code/E.cpp': ['wbcore'],
+                            'plugin/PluginEntry.cpp': ['wbvst3plugin']})
+            del members['engine/F.cpp']
+            self.assertEqual(check.check_libraries(tree.root, members), [
+                'code/E.cpp: compiled into wbcore, but its folder belongs to wbasm',
+                'engine/F.cpp: compiled into no library (its folder belongs to wbcore)',
+                'look/C.cpp: compiled into wbasm, wbcore, but its folder belongs to wbcore',
+                'plugin/PluginEntry.cpp: compiled into wbvst3plugin, but its folder belongs to wbplugin64',
+            ])
+        finally:
+            tree.close()
+
+
+if __name__ == '__main__':
+    unittest.main()
