@@ -1,10 +1,9 @@
-// Input connectors: link order, pulls that combine what several links give, the first-link and
-// every-link requests of the operation list, and the notifications into the owner.
+// Input connectors: pulls that combine what several links give, the first-link and every-link
+// requests of the operation list, the notifications into the owner and the stream passes.
 #include <algorithm>
 #include <memory>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/PrimitiveSymbol.h"
 #include "code/CodeCache.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -15,68 +14,6 @@
 CConnectorIn::CConnectorIn(CInst* owner, int index, int dx, int dy) : CConnectorBase(owner, index, dx, dy) {}
 
 CConnectorIn::~CConnectorIn() { DeleteLinks(); }
-
-namespace {
-// The descriptor pin of a connector, or null.
-const CSymbolPin* PinOf(const CInst* owner, int index, bool input) {
-  const CPrimitiveSymbol* symbol = owner ? owner->GetSymbol() : nullptr;
-  if (!symbol || index < 0) return nullptr;
-  const auto& pins = input ? symbol->GetInputs() : symbol->GetOutputs();
-  return index < static_cast<int>(pins.size()) ? pins[static_cast<size_t>(index)] : nullptr;
-}
-}  // namespace
-
-CString CConnectorIn::GetLabel() const {
-  if (!m_label.IsEmpty()) return m_label;
-  const CSymbolPin* pin = PinOf(m_owner, m_index, true);
-  return pin ? pin->m_help : CString();
-}
-
-CString CConnectorIn::GetDefaultLabel() const {
-  const CSymbolPin* pin = PinOf(m_owner, m_index, true);
-  return pin && !pin->m_name.IsEmpty() ? pin->m_name : GetLabel();
-}
-
-// --- link order ---
-
-void CConnectorIn::RenumberLinks() {
-  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SetInputOrder(static_cast<BYTE>(i));
-}
-
-int CConnectorIn::AddLink(CLink* link, bool keepOrder) {
-  m_links.push_back(link);
-  if (!keepOrder)
-    RenumberLinks();
-  else
-    std::stable_sort(m_links.begin(), m_links.end(),
-                     [](const CLink* a, const CLink* b) { return a->GetInputOrder() < b->GetInputOrder(); });
-  return link->GetInputOrder();
-}
-
-void CConnectorIn::RemoveLink(CLink* link) {
-  auto it = std::find(m_links.begin(), m_links.end(), link);
-  if (it == m_links.end()) return;
-  m_links.erase(it);
-  RenumberLinks();
-}
-
-void CConnectorIn::ReinsertLink(CLink* link) {
-  if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) {
-    const size_t p = link->GetInputOrder();
-    m_links.insert(p < m_links.size() ? m_links.begin() + static_cast<std::ptrdiff_t>(p) : m_links.end(), link);
-  }
-  RenumberLinks();
-}
-
-void CConnectorIn::DetachLinks() {
-  const std::vector<CLink*> links = m_links;
-  for (CLink* link : links) link->DetachAtOutput(true);
-}
-
-void CConnectorIn::ReattachLinks() {
-  const std::vector<CLink*> links = m_links;
-  for (CLink* link : links) link->ReattachAtOutput(true);
-}
 
 // After a change of the links: the owner re-reads the input's new value, adapts its types and
 // relinks what follows.
@@ -115,80 +52,32 @@ void CConnectorIn::SendEvent(CTimedEventBase* event) {
   if (m_owner) m_owner->T_Event(event, static_cast<WORD>(m_index));
 }
 
-// --- scalar pulls: each link's value through its loop guard, combined in link order ---
+// --- value pulls: each link's answer through its loop guard, combined in link order; one link's
+// array as it is, several links' arrays combined into the input's own, valid until the next pull
+// of that kind ---
 
-int CConnectorIn::GetInt(DWORD triggerId) {
-  unsigned sum = 0;  // 32-bit, wrapping
-  for (size_t i = 0; i < m_links.size(); ++i) sum += static_cast<unsigned>(m_links[i]->GetInt(triggerId));
-  return static_cast<int>(sum);
+template <typename Ret, typename Pull>
+Ret CConnectorIn::Combined(Pull pull) {
+  return wb::CombineAnswers<Ret>(m_links, m_combined, wb::ArrayCombineLock<Ret>(m_owner), pull);
 }
 
-float CConnectorIn::GetFloat(DWORD triggerId) {
-  float sum = 0.0f;
-  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->GetFloat(triggerId);
-  return sum;
-}
-
-bool CConnectorIn::GetBoolean(DWORD triggerId) {
-  for (size_t i = 0; i < m_links.size(); ++i)
-    if (m_links[i]->GetBoolean(triggerId)) return true;
-  return false;
-}
-
-Gdiplus::PointF CConnectorIn::GetPoint(DWORD triggerId) {
-  Gdiplus::PointF sum;
-  for (size_t i = 0; i < m_links.size(); ++i) {
-    const Gdiplus::PointF p = m_links[i]->GetPoint(triggerId);
-    sum.X += p.X;
-    sum.Y += p.Y;
+#define WB_CONN_IN_VALUE_Combine(Ret, Getter)                                                     \
+  Ret CConnectorIn::Getter(DWORD triggerId) {                                                    \
+    return Combined<Ret>([triggerId](CLink* link) { return link->Getter(triggerId); });         \
   }
-  return sum;
-}
+#define WB_CONN_IN_VALUE_First(...)
+#define WB_CONN_IN_VALUE(Ret, Getter, Operation, Links) WB_CONN_IN_VALUE_##Links(Ret, Getter)
+WB_CONNECTOR_VALUES(WB_CONN_IN_VALUE)
+#undef WB_CONN_IN_VALUE
+#undef WB_CONN_IN_VALUE_Combine
+#undef WB_CONN_IN_VALUE_First
 
-CString CConnectorIn::GetString(DWORD triggerId) {
-  if (m_links.size() == 1) return m_links.front()->GetString(triggerId);
-  CString text;
-  for (size_t i = 0; i < m_links.size(); ++i) text += m_links[i]->GetString(triggerId);
-  return text;
-}
-
-// --- array pulls: one link gives its array as it is; several combine element-wise into the
-// input's own array, valid until the next pull of that kind ---
-
-CConnectorIn::CombineRecord& CConnectorIn::Combine() {
-  if (!m_combine) m_combine = std::make_unique<CombineRecord>();
-  return *m_combine;
-}
-
-using wb::AddInto;
-using wb::CombineArrays;
-using wb::CombineLockOf;
-
-wb::FloatArray* CConnectorIn::GetFloatArray(DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->GetFloatArray(triggerId);
-  CSingleLock lock(CombineLockOf(m_owner), TRUE);
-  return CombineArrays(m_links, Combine().floats, [triggerId](CLink* l) { return l->GetFloatArray(triggerId); });
-}
-
-wb::IntArray* CConnectorIn::GetIntArray(DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->GetIntArray(triggerId);
-  return CombineArrays(m_links, Combine().ints, [triggerId](CLink* l) { return l->GetIntArray(triggerId); });
-}
-
-wb::StringArray* CConnectorIn::GetStringArray(DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->GetStringArray(triggerId);
-  return CombineArrays(m_links, Combine().strings, [triggerId](CLink* l) { return l->GetStringArray(triggerId); });
-}
-
-wb::PointArray* CConnectorIn::GetPointArray(DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->GetPointArray(triggerId);
-  CSingleLock lock(CombineLockOf(m_owner), TRUE);
-  return CombineArrays(m_links, Combine().points, [triggerId](CLink* l) { return l->GetPointArray(triggerId); });
-}
+#define WB_CONN_IN_BUS_VALUE(Ret, Operation)                                                        \
+  Ret CConnectorIn::Operation(const CString& name, DWORD triggerId) {                              \
+    return Combined<Ret>([&name, triggerId](CLink* link) { return link->Operation(name, triggerId); }); \
+  }
+WB_CONNECTOR_BUS_VALUES(WB_CONN_IN_BUS_VALUE)
+#undef WB_CONN_IN_BUS_VALUE
 
 // --- requests of the operation list: first link only, or every link ---
 
@@ -239,56 +128,6 @@ void CConnectorIn::R2L_ReleaseCapture(DWORD triggerId) {
     m_links[i]->SetMouseCapture(false);
     m_links[i]->R2L_ReleaseCapture(triggerId);
   }
-}
-
-float CConnectorIn::R2L_BusGetFloat(const CString& name, DWORD triggerId) {
-  float sum = 0.0f;
-  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->R2L_BusGetFloat(name, triggerId);
-  return sum;
-}
-
-int CConnectorIn::R2L_BusGetInt(const CString& name, DWORD triggerId) {
-  int sum = 0;
-  for (size_t i = 0; i < m_links.size(); ++i) AddInto(sum, m_links[i]->R2L_BusGetInt(name, triggerId));
-  return sum;
-}
-
-Gdiplus::PointF CConnectorIn::R2L_BusGetPoint(const CString& name, DWORD triggerId) {
-  Gdiplus::PointF sum;
-  for (size_t i = 0; i < m_links.size(); ++i) AddInto(sum, m_links[i]->R2L_BusGetPoint(name, triggerId));
-  return sum;
-}
-
-CString CConnectorIn::R2L_BusGetString(const CString& name, DWORD triggerId) {
-  CString text;
-  for (size_t i = 0; i < m_links.size(); ++i) text += m_links[i]->R2L_BusGetString(name, triggerId);
-  return text;
-}
-
-wb::FloatArray* CConnectorIn::R2L_BusGetFloatArray(const CString& name, DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->R2L_BusGetFloatArray(name, triggerId);
-  CSingleLock lock(CombineLockOf(m_owner), TRUE);
-  return CombineArrays(m_links, Combine().floats, [&](CLink* l) { return l->R2L_BusGetFloatArray(name, triggerId); });
-}
-
-wb::IntArray* CConnectorIn::R2L_BusGetIntArray(const CString& name, DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->R2L_BusGetIntArray(name, triggerId);
-  return CombineArrays(m_links, Combine().ints, [&](CLink* l) { return l->R2L_BusGetIntArray(name, triggerId); });
-}
-
-wb::PointArray* CConnectorIn::R2L_BusGetPointArray(const CString& name, DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->R2L_BusGetPointArray(name, triggerId);
-  CSingleLock lock(CombineLockOf(m_owner), TRUE);
-  return CombineArrays(m_links, Combine().points, [&](CLink* l) { return l->R2L_BusGetPointArray(name, triggerId); });
-}
-
-wb::StringArray* CConnectorIn::R2L_BusGetStringArray(const CString& name, DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->R2L_BusGetStringArray(name, triggerId);
-  return CombineArrays(m_links, Combine().strings, [&](CLink* l) { return l->R2L_BusGetStringArray(name, triggerId); });
 }
 
 void CConnectorIn::R2L_SetInOutType(DWORD passId, int type) {

@@ -204,25 +204,20 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 #undef WB_FWD_R2L_BusInitSound
 #undef WB_FWD_R2L_GetPolyStreamEndPoints
 #undef WB_FWD_NOT_R2L_BusGetNames
-  // Combined as several links into one input combine.
+  // Combined as several links into one input combine (the pulls an input combines, from the
+  // connectors' tables), arrays under the engine's lock.
+#define WB_WIRELESS_IN_VALUE_Combine(Ret, Operation) Ret Operation(DWORD triggerId, WORD outIndex) override;
+#define WB_WIRELESS_IN_VALUE_First(...)
+#define WB_WIRELESS_IN_VALUE(Ret, Getter, Operation, Links) WB_WIRELESS_IN_VALUE_##Links(Ret, Operation)
+  WB_CONNECTOR_VALUES(WB_WIRELESS_IN_VALUE)
+#undef WB_WIRELESS_IN_VALUE
+#undef WB_WIRELESS_IN_VALUE_Combine
+#undef WB_WIRELESS_IN_VALUE_First
+#define WB_WIRELESS_IN_BUS_VALUE(Ret, Operation) \
+  Ret Operation(const CString& name, DWORD triggerId, WORD outIndex) override;
+  WB_CONNECTOR_BUS_VALUES(WB_WIRELESS_IN_BUS_VALUE)
+#undef WB_WIRELESS_IN_BUS_VALUE
   void R2L_SetCapture(DWORD triggerId, CLink* link, WORD outIndex) override;
-  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
-  float R2L_BusGetFloat(const CString& name, DWORD triggerId, WORD outIndex) override;
-  int R2L_BusGetInt(const CString& name, DWORD triggerId, WORD outIndex) override;
-  CString R2L_BusGetString(const CString& name, DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_BusGetPoint(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD outIndex) override;
   CSchematicControlArea* R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD outIndex) override;
 
   // --- stream passes: while output 0 carries a stream (or is Template or untyped), one feeding
@@ -276,14 +271,9 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
  private:
   CConnectorIn* FirstFeedingInput() const;
   std::vector<CConnectorIn*> FeedingInputs() const;
-  // The input's own results of combined array pulls, valid until the next pull of that kind.
-  struct CombineCache {
-    std::unique_ptr<wb::FloatArray> floats;
-    std::unique_ptr<wb::IntArray> ints;
-    std::unique_ptr<wb::StringArray> strings;
-    std::unique_ptr<wb::PointArray> points;
-  };
-  CombineCache& Combine();
+  // The feeding inputs' answers to pull(input), combined.
+  template <typename Ret, typename Pull>
+  Ret Combined(Pull pull);
   StreamCache& Streams();
   bool CarriesStream() const;
   // With several feeding outputs the init passes (both kinds share the mark) run once per pass
@@ -291,7 +281,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
   bool RepeatsInitPass(DWORD passId, size_t sources);
   const int* FindMemberSlot(const CString& name) const;
 
-  std::unique_ptr<CombineCache> m_combine;
+  std::unique_ptr<wb::CombinedArrays> m_combined;  // what several feeding outputs' arrays combine into
   std::unique_ptr<StreamCache> m_streams;
   std::vector<CInstWirelessOut*> m_feeding;
   short m_orderValue = 20000;

@@ -171,112 +171,31 @@ void CInstWirelessIn::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
 
 // --- pulls that combine ---
 
-CInstWirelessIn::CombineCache& CInstWirelessIn::Combine() {
-  if (!m_combine) m_combine = std::make_unique<CombineCache>();
-  return *m_combine;
+template <typename Ret, typename Pull>
+Ret CInstWirelessIn::Combined(Pull pull) {
+  return wb::CombineAnswers<Ret>(FeedingInputs(), m_combined, wb::CombineLockOf(this), pull);
 }
 
-namespace {
+#define WB_WIRELESS_IN_VALUE_Combine(Ret, Getter, Operation)                              \
+  Ret CInstWirelessIn::Operation(DWORD triggerId, WORD) {                                 \
+    return Combined<Ret>([triggerId](CConnectorIn* in) { return in->Getter(triggerId); }); \
+  }
+#define WB_WIRELESS_IN_VALUE_First(...)
+#define WB_WIRELESS_IN_VALUE(Ret, Getter, Operation, Links) WB_WIRELESS_IN_VALUE_##Links(Ret, Getter, Operation)
+WB_CONNECTOR_VALUES(WB_WIRELESS_IN_VALUE)
+#undef WB_WIRELESS_IN_VALUE
+#undef WB_WIRELESS_IN_VALUE_Combine
+#undef WB_WIRELESS_IN_VALUE_First
 
-using wb::AddInto;
-
-// Each feeding input's answer folded into one value, in feeding order.
-template <typename T, typename Pull>
-T Fold(const std::vector<CConnectorIn*>& inputs, Pull pull) {
-  T sum{};
-  for (CConnectorIn* in : inputs) AddInto(sum, pull(in));
-  return sum;
-}
-
-// One feeding input gives its array as it is; several combine into the input's own array.
-template <typename T, typename Pull>
-std::vector<T>* CombineFeeding(const CInst* owner, const std::vector<CConnectorIn*>& inputs,
-                               std::unique_ptr<std::vector<T>>& own, Pull pull) {
-  if (inputs.empty()) return nullptr;
-  if (inputs.size() == 1) return pull(inputs.front());
-  CSingleLock lock(wb::CombineLockOf(owner), TRUE);
-  return wb::CombineArrays(inputs, own, pull);
-}
-
-}  // namespace
+#define WB_WIRELESS_IN_BUS_VALUE(Ret, Operation)                                                    \
+  Ret CInstWirelessIn::Operation(const CString& name, DWORD triggerId, WORD) {                      \
+    return Combined<Ret>([&name, triggerId](CConnectorIn* in) { return in->Operation(name, triggerId); }); \
+  }
+WB_CONNECTOR_BUS_VALUES(WB_WIRELESS_IN_BUS_VALUE)
+#undef WB_WIRELESS_IN_BUS_VALUE
 
 void CInstWirelessIn::R2L_SetCapture(DWORD triggerId, CLink*, WORD) {
   for (CConnectorIn* in : FeedingInputs()) in->R2L_SetCapture(triggerId);
-}
-
-bool CInstWirelessIn::R2L_GetBoolean(DWORD triggerId, WORD) {
-  for (CConnectorIn* in : FeedingInputs())
-    if (in->GetBoolean(triggerId)) return true;
-  return false;
-}
-
-int CInstWirelessIn::R2L_GetInt(DWORD triggerId, WORD) {
-  return Fold<int>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetInt(triggerId); });
-}
-
-float CInstWirelessIn::R2L_GetFloat(DWORD triggerId, WORD) {
-  return Fold<float>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetFloat(triggerId); });
-}
-
-CString CInstWirelessIn::R2L_GetString(DWORD triggerId, WORD) {
-  return Fold<CString>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetString(triggerId); });
-}
-
-Gdiplus::PointF CInstWirelessIn::R2L_GetPoint(DWORD triggerId, WORD) {
-  return Fold<Gdiplus::PointF>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetPoint(triggerId); });
-}
-
-wb::PointArray* CInstWirelessIn::R2L_GetPointArray(DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().points, [&](CConnectorIn* in) { return in->GetPointArray(triggerId); });
-}
-
-wb::IntArray* CInstWirelessIn::R2L_GetIntArray(DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().ints, [&](CConnectorIn* in) { return in->GetIntArray(triggerId); });
-}
-
-wb::FloatArray* CInstWirelessIn::R2L_GetFloatArray(DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().floats, [&](CConnectorIn* in) { return in->GetFloatArray(triggerId); });
-}
-
-wb::StringArray* CInstWirelessIn::R2L_GetStringArray(DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().strings,
-                       [&](CConnectorIn* in) { return in->GetStringArray(triggerId); });
-}
-
-float CInstWirelessIn::R2L_BusGetFloat(const CString& name, DWORD triggerId, WORD) {
-  return Fold<float>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetFloat(name, triggerId); });
-}
-
-int CInstWirelessIn::R2L_BusGetInt(const CString& name, DWORD triggerId, WORD) {
-  return Fold<int>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetInt(name, triggerId); });
-}
-
-CString CInstWirelessIn::R2L_BusGetString(const CString& name, DWORD triggerId, WORD) {
-  return Fold<CString>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetString(name, triggerId); });
-}
-
-Gdiplus::PointF CInstWirelessIn::R2L_BusGetPoint(const CString& name, DWORD triggerId, WORD) {
-  return Fold<Gdiplus::PointF>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetPoint(name, triggerId); });
-}
-
-wb::IntArray* CInstWirelessIn::R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().ints,
-                       [&](CConnectorIn* in) { return in->R2L_BusGetIntArray(name, triggerId); });
-}
-
-wb::FloatArray* CInstWirelessIn::R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().floats,
-                       [&](CConnectorIn* in) { return in->R2L_BusGetFloatArray(name, triggerId); });
-}
-
-wb::StringArray* CInstWirelessIn::R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().strings,
-                       [&](CConnectorIn* in) { return in->R2L_BusGetStringArray(name, triggerId); });
-}
-
-wb::PointArray* CInstWirelessIn::R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().points,
-                       [&](CConnectorIn* in) { return in->R2L_BusGetPointArray(name, triggerId); });
 }
 
 CSchematicControlArea* CInstWirelessIn::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD) {
