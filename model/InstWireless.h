@@ -21,6 +21,7 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/ModuleIoTypes.h"
 #include "model/WirelessIo.h"
 
 class CInstWirelessIn;
@@ -90,7 +91,7 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
 #define WB_FWD_L2R_BusGetPolyStreamEndPoints WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)inIndex;                                                         \
-  for (CConnectorOut* out : PartnerOutputs()) out->Name Args;            \
+  for (CConnectorOut* out : PartnerConnectors()) out->Name Args;         \
   return Neutral;
 #include "model/InstForwarders.inc"
 #undef WB_FORWARD_BODY
@@ -112,18 +113,13 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
   void L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD inIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
 
-  // --- partners ---
-  // Type and name equal to those of input 0 and the wireless name (case-sensitive).
-  bool Matches(int type, const CString& name);
-  bool MatchesInput(CInstWirelessIn* input);
-  bool MatchesOutput(CInstWirelessOut* other);
+  // --- partners (Matches: the type of input 0 and the wireless name) ---
   bool AddPartnerIfMatch(CInstWirelessIn* input);
   // A negative position counts as 0; one at or past the end appends.
   bool InsertPartnerIfMatch(CInstWirelessIn* input, int position);
   void RemovePartner(CInstWirelessIn* input);
   // Every partner forgets this output; the list is emptied.
   void UnlinkAll();
-  void AppendPartners(std::vector<CInstWirelessIn*>& list) const { list.insert(list.end(), m_partners.begin(), m_partners.end()); }
   const std::vector<CInstWirelessIn*>& GetPartners() const { return m_partners; }
   // Recomputes the partners by the search; View links renumber their partners' order values.
   void Relink();
@@ -139,9 +135,6 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
   CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
  private:
-  std::vector<CConnectorOut*> PartnerOutputs() const;
-
-  std::vector<CInstWirelessIn*> m_partners;
   // The paths read from a record (count, then child indexes from the scope module), kept until
   // the after-load resolution; none for records without paths.
   std::optional<std::vector<std::vector<int>>> m_storedPaths;
@@ -175,7 +168,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 #define WB_FWD_NOT_R2L_GetImage WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)outIndex;                                                        \
-  CConnectorIn* in = FirstFeedingInput();                                \
+  CConnectorIn* in = FirstPartnerConnector();                            \
   if (!in) return Neutral;                                               \
   return in->Name Args;
 #include "model/InstForwarders.inc"
@@ -194,7 +187,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 #define WB_FWD_NOT_R2L_BusGetNames WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)outIndex;                                                        \
-  for (CConnectorIn* in : FeedingInputs()) in->Name Args;                \
+  for (CConnectorIn* in : PartnerConnectors()) in->Name Args;            \
   return Neutral;
 #include "model/InstForwarders.inc"
 #undef WB_FORWARD_BODY
@@ -250,15 +243,13 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
   };
   const StreamCache* GetStreamCache() const { return m_streams.get(); }
 
-  // --- feeding outputs (kept by the outputs' operations) ---
+  // --- feeding outputs, the partners (kept by the outputs' operations; Matches: the type of
+  // output 0 and the wireless name) ---
   // Appends the output; outside a load only when it matches.
   bool AddOutput(CInstWirelessOut* output);
   // Removes every occurrence, keeping the order of the rest.
   void RemoveOutput(CInstWirelessOut* output);
-  bool MatchesName(int type, const CString& name);
-  bool AcceptsOutput(CInstWirelessOut* output);
-  void AppendPartners(std::vector<CInstWirelessOut*>& list) const { list.insert(list.end(), m_feeding.begin(), m_feeding.end()); }
-  const std::vector<CInstWirelessOut*>& GetFeedingOutputs() const { return m_feeding; }
+  const std::vector<CInstWirelessOut*>& GetFeedingOutputs() const { return m_partners; }
 
   int GetOutputType() const { return OwnType(); }
   // Position among the partners of a View output; 20000 at creation.
@@ -269,8 +260,6 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
   CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
  private:
-  CConnectorIn* FirstFeedingInput() const;
-  std::vector<CConnectorIn*> FeedingInputs() const;
   // The feeding inputs' answers to pull(input), combined.
   template <typename Ret, typename Pull>
   Ret Combined(Pull pull);
@@ -283,7 +272,6 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 
   std::unique_ptr<wb::CombinedArrays> m_combined;  // what several feeding outputs' arrays combine into
   std::unique_ptr<StreamCache> m_streams;
-  std::vector<CInstWirelessOut*> m_feeding;
   short m_orderValue = 20000;
 };
 
@@ -293,7 +281,8 @@ class CInstWirelessOutStatic : public CInstWirelessOut {
  public:
   CString GetWirelessName() override { return m_label; }
   void SetWirelessName(const CString& name) override { m_label = name; }
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  // As a module output's.
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override { return wb::IoLabelRect(m_symbol, position, false); }
 
  protected:
   using CInstWirelessOut::CInstWirelessOut;
@@ -335,7 +324,8 @@ class CInstWirelessInStatic : public CInstWirelessIn {
   CString GetWirelessName() override { return m_label; }
   void SetWirelessName(const CString& name) override { m_label = name; }
   void LoadData(CArchive& ar, int fileVersion) override;
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  // As a module input's: the label sits over the component.
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override { return wb::IoLabelRect(m_symbol, position, true); }
   int GetCreationTypeId() const { return m_creationTypeId; }
 
  private:

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/PrimitiveSymbol.h"
 #include "code/CodeCache.h"
 #include "code/CompiledCode.h"
 #include "engine/Synth.h"
@@ -25,72 +24,50 @@ CInstWirelessIn::CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::Point
 
 CInstWirelessIn::~CInstWirelessIn() {
   if (IsSynthClosing()) return;
-  const std::vector<CInstWirelessOut*> feeding = m_feeding;
+  const std::vector<CInstWirelessOut*> feeding = m_partners;
   for (CInstWirelessOut* output : feeding) output->RemovePartner(this);
-}
-
-CConnectorIn* CInstWirelessIn::FirstFeedingInput() const {
-  return m_feeding.empty() ? nullptr : m_feeding.front()->GetInput(0);
-}
-
-std::vector<CConnectorIn*> CInstWirelessIn::FeedingInputs() const {
-  std::vector<CConnectorIn*> inputs;
-  inputs.reserve(m_feeding.size());
-  for (CInstWirelessOut* output : m_feeding)
-    if (CConnectorIn* in = output->GetInput(0)) inputs.push_back(in);
-  return inputs;
 }
 
 // --- record ---
 
 void CInstWirelessIn::LoadData(CArchive& ar, int fileVersion) {
-  BYTE type = 0;
-  BYTE flags = 0;
-  ar >> type >> flags;
-  SetLoadedType(type, flags, fileVersion);
+  LoadTypeRecord(ar, fileVersion);
   if (fileVersion >= 58) ar >> m_orderValue;
   // Pasted or cloned into a running schematic: after the panels already there.
   if (m_synth && !m_synth->IsLoading()) m_orderValue = static_cast<short>(m_orderValue + 10000);
 }
 
 void CInstWirelessIn::SaveData(CArchive& ar) {
-  ar << static_cast<BYTE>(GetOutputType()) << m_typeFlags << m_orderValue;
+  SaveTypeRecord(ar);
+  ar << m_orderValue;
 }
 
 // --- feeding outputs ---
 
-bool CInstWirelessIn::MatchesName(int type, const CString& name) {
-  return type == GetOutputType() && name == GetWirelessName();
-}
-
-bool CInstWirelessIn::AcceptsOutput(CInstWirelessOut* output) {
-  return output && MatchesName(output->GetInputType(), output->GetWirelessName());
-}
-
 bool CInstWirelessIn::AddOutput(CInstWirelessOut* output) {
-  if (!(m_synth && m_synth->IsLoading()) && !AcceptsOutput(output)) return false;
-  m_feeding.push_back(output);
+  if (!(m_synth && m_synth->IsLoading()) && !Matches(output)) return false;
+  m_partners.push_back(output);
   return true;
 }
 
 void CInstWirelessIn::RemoveOutput(CInstWirelessOut* output) {
-  m_feeding.erase(std::remove(m_feeding.begin(), m_feeding.end(), output), m_feeding.end());
+  m_partners.erase(std::remove(m_partners.begin(), m_partners.end(), output), m_partners.end());
 }
 
 // --- life in the schematic: unregistered, the input leaves its outputs' partner lists but keeps
 // its own list, so that registering puts it back in place ---
 
 void CInstWirelessIn::Unregister(CInst*) {
-  for (CInstWirelessOut* output : m_feeding) output->RemovePartner(this);
+  for (CInstWirelessOut* output : m_partners) output->RemovePartner(this);
 }
 
 void CInstWirelessIn::Register(CInst*) {
-  for (CInstWirelessOut* output : m_feeding) output->InsertPartnerIfMatch(this, m_orderValue);
+  for (CInstWirelessOut* output : m_partners) output->InsertPartnerIfMatch(this, m_orderValue);
 }
 
 void CInstWirelessIn::AfterLoadTree() {
   CConnectorOut* out = GetOutput(0);
-  if (!m_feeding.empty() && out && out->HasLinks()) ResendValues({out});
+  if (!m_partners.empty() && out && out->HasLinks()) ResendValues({out});
 }
 
 // --- types ---
@@ -110,7 +87,7 @@ void CInstWirelessIn::AdaptOutputTypes(int) {
       out->SetType(Stream);
       out->L2R_ReLink2(NewTriggerId());
       if (out->GetType() == Stream)
-        if (CConnectorIn* in = FirstFeedingInput()) in->R2L_SetInOutType(NewTriggerId(), Stream);
+        if (CConnectorIn* in = FirstPartnerConnector()) in->R2L_SetInOutType(NewTriggerId(), Stream);
     }
   } else {
     out->SetType(Template);
@@ -139,7 +116,7 @@ void CInstWirelessIn::SetOutputType(int i, int type) {
   }
   out->L2R_ReLink2(NewTriggerId());
   if (out->GetType() == Stream)
-    if (CConnectorIn* in = FirstFeedingInput()) in->R2L_SetInOutType(NewTriggerId(), Stream);
+    if (CConnectorIn* in = FirstPartnerConnector()) in->R2L_SetInOutType(NewTriggerId(), Stream);
 }
 
 void CInstWirelessIn::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
@@ -165,7 +142,7 @@ void CInstWirelessIn::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
   }
   m_setTypePass = passId;
   if (CConnectorOut* out = GetOutput(outIndex)) out->SetType(result);
-  const std::vector<CInstWirelessOut*> feeding = m_feeding;
+  const std::vector<CInstWirelessOut*> feeding = m_partners;
   for (CInstWirelessOut* output : feeding) output->R2L_SetInOutType(passId, result, 0);
 }
 
@@ -173,7 +150,7 @@ void CInstWirelessIn::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
 
 template <typename Ret, typename Pull>
 Ret CInstWirelessIn::Combined(Pull pull) {
-  return wb::CombineAnswers<Ret>(FeedingInputs(), m_combined, wb::CombineLockOf(this), pull);
+  return wb::CombineAnswers<Ret>(PartnerConnectors(), m_combined, wb::CombineLockOf(this), pull);
 }
 
 #define WB_WIRELESS_IN_VALUE_Combine(Ret, Getter, Operation)                              \
@@ -195,12 +172,12 @@ WB_CONNECTOR_BUS_VALUES(WB_WIRELESS_IN_BUS_VALUE)
 #undef WB_WIRELESS_IN_BUS_VALUE
 
 void CInstWirelessIn::R2L_SetCapture(DWORD triggerId, CLink*, WORD) {
-  for (CConnectorIn* in : FeedingInputs()) in->R2L_SetCapture(triggerId);
+  for (CConnectorIn* in : PartnerConnectors()) in->R2L_SetCapture(triggerId);
 }
 
 CSchematicControlArea* CInstWirelessIn::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD) {
   // LATER(view): prefer the answer of the front panel that last had an editor mouse event.
-  for (CConnectorIn* in : FeedingInputs())
+  for (CConnectorIn* in : PartnerConnectors())
     if (CSchematicControlArea* answer = in->R2L_GetWndArea(triggerId, area, zoom)) return answer;
   return nullptr;
 }
@@ -239,7 +216,7 @@ void AppendSum(const std::vector<CConnectorIn*>& sources, int variant, int targe
 
 void CInstWirelessIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
   if (!CarriesStream()) return;
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() == 1) {
     sources.front()->R2L_AllocateOffsets(passId, nextOffset);
     return;
@@ -256,7 +233,7 @@ void CInstWirelessIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
 
 void CInstWirelessIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
   if (!CarriesStream() || stage < 0 || stage > 3) return;
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() == 1) {
     sources.front()->R2L_Compile(passId, stage, buffer, position);
     return;
@@ -271,9 +248,9 @@ void CInstWirelessIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& po
 }
 
 int CInstWirelessIn::R2L_GetOffset(DWORD passId, WORD) {
-  if (!CarriesStream() || m_feeding.empty()) return 0;
-  if (m_feeding.size() == 1) {
-    CConnectorIn* in = FirstFeedingInput();
+  if (!CarriesStream() || m_partners.empty()) return 0;
+  if (m_partners.size() == 1) {
+    CConnectorIn* in = FirstPartnerConnector();
     return in ? in->GetOffset(passId) : 0;
   }
   return m_streams ? m_streams->ownOffset : 0;
@@ -290,14 +267,14 @@ bool CInstWirelessIn::RepeatsInitPass(DWORD passId, size_t sources) {
 void CInstWirelessIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD) {
   if (!CarriesStream()) return;
   m_ownSoundProcess = process;
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (RepeatsInitPass(passId, sources.size())) return;
   for (CConnectorIn* in : sources) in->R2L_InitData(passId, process);
 }
 
 void CInstWirelessIn::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD) {
   if (!CarriesStream()) return;
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (RepeatsInitPass(passId, sources.size())) return;
   for (CConnectorIn* in : sources) in->R2L_InitSound(passId, sound);
 }
@@ -310,7 +287,7 @@ const int* CInstWirelessIn::FindMemberSlot(const CString& name) const {
 }
 
 void CInstWirelessIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD) {
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() == 1) {
     sources.front()->R2L_AllocateOffsets2(callerData, passId, nextOffset);
     return;
@@ -338,7 +315,7 @@ void CInstWirelessIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& 
 // reserved area at offset 0, which unfed inputs read as zero.
 void CInstWirelessIn::R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position,
                                    WORD outIndex) {
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() == 1) {
     sources.front()->R2L_Compile2(name, passId, stage, buffer, position);
     return;
@@ -353,14 +330,14 @@ void CInstWirelessIn::R2L_Compile2(const CString& name, DWORD passId, int stage,
 }
 
 int CInstWirelessIn::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
-  if (m_feeding.size() >= 2)
+  if (m_partners.size() >= 2)
     if (const int* slot = FindMemberSlot(name)) return *slot;
-  CConnectorIn* in = FirstFeedingInput();
+  CConnectorIn* in = FirstPartnerConnector();
   return in ? in->R2L_GetOffset2(name, passId) : 0;
 }
 
 void CInstWirelessIn::R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD) {
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() >= 2) {
     StreamCache& cache = Streams();
     if (cache.busInitPassId == passId && cache.busInitName == name) return;
@@ -386,10 +363,4 @@ CString CInstWirelessInStatic::GetDescription() { return wb::LoadStringResource(
 void CInstWirelessInStatic::LoadData(CArchive& ar, int fileVersion) {
   if (m_creationTypeId == 188 || m_creationTypeId == 203) return;  // the type is the id's
   CInstWirelessIn::LoadData(ar, fileVersion);
-}
-
-// As a module input's: the label sits over the component.
-Gdiplus::RectF CInstWirelessInStatic::GetLabelRect(Gdiplus::PointF position) {
-  const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
-  return Gdiplus::RectF(position.X - 1.0f, position.Y - 1.5f, width - 1.0f, 2.0f);
 }
