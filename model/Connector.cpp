@@ -56,12 +56,8 @@ BYTE LinkOrder(const CLink* link, bool input) { return input ? link->GetInputOrd
 
 void CConnectorBase::RenumberLinks() {
   const bool input = IsInput();
-  for (size_t i = 0; i < m_links.size(); ++i) {
-    if (input)
-      m_links[i]->SetInputOrder(static_cast<BYTE>(i));
-    else
-      m_links[i]->SetOutputOrder(static_cast<BYTE>(i));
-  }
+  for (size_t i = 0; i < m_links.size(); ++i)
+    input ? m_links[i]->SetInputOrder(static_cast<BYTE>(i)) : m_links[i]->SetOutputOrder(static_cast<BYTE>(i));
 }
 
 int CConnectorBase::AddLink(CLink* link, bool keepOrder) {
@@ -93,22 +89,12 @@ void CConnectorBase::ReinsertLink(CLink* link) {
 
 void CConnectorBase::DetachLinks() {
   const std::vector<CLink*> links = m_links;
-  for (CLink* link : links) {
-    if (IsInput())
-      link->DetachAtOutput(true);
-    else
-      link->DetachAtInput(true);
-  }
+  for (CLink* link : links) IsInput() ? link->DetachAtOutput(true) : link->DetachAtInput(true);
 }
 
 void CConnectorBase::ReattachLinks() {
   const std::vector<CLink*> links = m_links;
-  for (CLink* link : links) {
-    if (IsInput())
-      link->ReattachAtOutput(true);
-    else
-      link->ReattachAtInput(true);
-  }
+  for (CLink* link : links) IsInput() ? link->ReattachAtOutput(true) : link->ReattachAtInput(true);
 }
 
 void CConnectorBase::DeleteLinks() {

@@ -23,6 +23,7 @@
 class CGOConnectorSymbol;
 namespace wb {
 class CombinedArrays;
+struct BusMergeSlots;
 }
 
 // The values every connector answers to a pull, one line each:
@@ -268,17 +269,10 @@ class CConnectorIn : public CConnectorBase {
   // Whether the input reads its own slot rather than its single source's output.
   bool UsesOwnSlot() const;
 
-  // The bus merge area and the slots of the member names (inputs with several links).
-  struct BusMergeRecord {
-    int ownOffset = 0;
-    std::vector<std::pair<CString, int>> names;  // in the order first reported
-    DWORD initPassId = 0xFFFFFFFFu;
-    CString initName;
-  };
   const int* FindBusSlot(const CString& name) const;
 
   std::unique_ptr<wb::CombinedArrays> m_combined;  // what several links' arrays combine into
-  std::unique_ptr<BusMergeRecord> m_busMerge;
+  std::unique_ptr<wb::BusMergeSlots> m_busMerge;  // inputs with several links
   DWORD m_allocation2PassId = 0xFFFFFFFFu;
   int m_ownSlot = -1;  // the input's own 64-byte slot in the last allocation; -1 when none
   DWORD m_initPassId = 0xFFFFFFFFu;

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "catalogue/ConnectorTypes.h"
-#include "code/CodeCache.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/Link.h"
+#include "model/StreamMerge.h"
 #include "model/ValueCombine.h"
 
 CConnectorIn::CConnectorIn(CInst* owner, int index, int dx, int dy) : CConnectorBase(owner, index, dx, dy) {}
@@ -181,34 +181,18 @@ int CConnectorIn::GetOffset(DWORD passId) {
   return m_cachedOffset;
 }
 
-namespace {
-// Appends one stage of a conversion snippet and frees it.
-void AppendConversion(CCompiledCode* code, int stage, BYTE* buffer, int& position) {
-  std::unique_ptr<CCompiledCode> owned(code);
-  wb::AppendStageCode(*owned, stage, buffer, position);
-}
-}  // namespace
-
 void CConnectorIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position) {
   if (!TakesStreamPasses() || stage < 0 || stage > 3 || passId == m_compilePassIds[stage]) return;
   m_compilePassIds[stage] = passId;
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_Compile(passId, stage, buffer, position);
   if (m_links.empty() || !UsesOwnSlot() || m_ownSlot < 0) return;
-  // Load the first source, merge the others, store into the slot. The conversions' code lies in
-  // stage slot 1, so the other stages add nothing.
-  const int to = GetStreamTypeVariant(GetType());
-  const int tmp = m_ownSlot + 32;
-  bool first = true;
-  for (size_t i = 0; i < m_links.size(); ++i) {
-    CConnectorOut* source = m_links[i]->GetOutput();
-    if (!source) continue;
-    const int from = GetStreamTypeVariant(source->GetType());
-    const int io = source->GetOffset(passId);
-    AppendConversion(first ? GetStreamLoadConversion(from, to, io, tmp) : GetStreamMergeConversion(from, to, io, tmp),
-                     stage, buffer, position);
-    first = false;
-  }
-  AppendConversion(GetStreamStoreConversion(to, m_ownSlot), stage, buffer, position);
+  // Load the first source, merge the others, store into the slot, with the scratch area after
+  // the value. The conversions' code lies in stage slot 1, so the other stages add nothing.
+  std::vector<wb::StreamSumSource> sources;
+  for (size_t i = 0; i < m_links.size(); ++i)
+    if (CConnectorOut* source = m_links[i]->GetOutput())
+      sources.push_back({GetStreamTypeVariant(source->GetType()), source->GetOffset(passId)});
+  wb::AppendStreamSum(sources, GetStreamTypeVariant(GetType()), m_ownSlot + 32, m_ownSlot, stage, buffer, position);
 }
 
 void CConnectorIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process) {
@@ -225,12 +209,7 @@ void CConnectorIn::R2L_InitSound(DWORD passId, CSoundObject* sound) {
 
 // --- bus passes ---
 
-const int* CConnectorIn::FindBusSlot(const CString& name) const {
-  if (!m_busMerge) return nullptr;
-  for (const auto& entry : m_busMerge->names)
-    if (entry.first == name) return &entry.second;
-  return nullptr;
-}
+const int* CConnectorIn::FindBusSlot(const CString& name) const { return m_busMerge ? m_busMerge->Find(name) : nullptr; }
 
 void CConnectorIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& position) {
   if (passId == m_allocation2PassId) return;
@@ -240,20 +219,13 @@ void CConnectorIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& pos
     return;
   }
   if (m_links.empty()) return;
-  if (!m_busMerge) m_busMerge = std::make_unique<BusMergeRecord>();
+  if (!m_busMerge) m_busMerge = std::make_unique<wb::BusMergeSlots>();
   wb::StringArray names;
   for (size_t i = 0; i < m_links.size(); ++i) {
     m_links[i]->R2L_AllocateOffsets2(callerData, passId, position);
     m_links[i]->R2L_BusGetNames(passId, &names);
   }
-  m_busMerge->ownOffset = position;
-  position += 32;
-  m_busMerge->names.clear();
-  for (const CString& name : names) {
-    if (FindBusSlot(name)) continue;
-    m_busMerge->names.emplace_back(name, position);
-    position += 32;
-  }
+  m_busMerge->Allocate(names, position);
 }
 
 // A member without a slot of its own (no source reported it) gets no code: its sum would land
@@ -268,14 +240,9 @@ void CConnectorIn::R2L_Compile2(const CString& name, DWORD passId, int stage, BY
   const int* slot = FindBusSlot(name);
   if (!slot || !m_owner) return;
   const int variant = GetStreamTypeVariant(m_owner->L2R_BusGetInputType(name, passId, static_cast<WORD>(m_index)));
-  const int merge = m_busMerge->ownOffset;
-  for (size_t i = 0; i < m_links.size(); ++i) {
-    const int io = m_links[i]->R2L_GetOffset2(name, passId);
-    AppendConversion(i == 0 ? GetStreamLoadConversion(variant, variant, io, merge)
-                            : GetStreamMergeConversion(variant, variant, io, merge),
-                     stage, buffer, position);
-  }
-  AppendConversion(GetStreamStoreConversion(variant, *slot), stage, buffer, position);
+  std::vector<wb::StreamSumSource> sources;
+  for (size_t i = 0; i < m_links.size(); ++i) sources.push_back({variant, m_links[i]->R2L_GetOffset2(name, passId)});
+  wb::AppendStreamSum(sources, variant, m_busMerge->busOffset, *slot, stage, buffer, position);
 }
 
 int CConnectorIn::R2L_GetOffset2(const CString& name, DWORD passId) {
@@ -286,10 +253,8 @@ int CConnectorIn::R2L_GetOffset2(const CString& name, DWORD passId) {
 
 void CConnectorIn::R2L_BusInitData(const CString& name, DWORD passId, int extra) {
   if (m_links.size() >= 2) {
-    if (!m_busMerge) m_busMerge = std::make_unique<BusMergeRecord>();
-    if (m_busMerge->initPassId == passId && m_busMerge->initName == name) return;
-    m_busMerge->initPassId = passId;
-    m_busMerge->initName = name;
+    if (!m_busMerge) m_busMerge = std::make_unique<wb::BusMergeSlots>();
+    if (m_busMerge->RepeatsInit(passId, name)) return;
   }
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusInitData(name, passId, extra);
 }

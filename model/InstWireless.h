@@ -22,6 +22,7 @@
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/ModuleIoTypes.h"
+#include "model/StreamMerge.h"
 #include "model/WirelessIo.h"
 
 class CInstWirelessIn;
@@ -236,10 +237,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
     DWORD compilePassIds[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     int ownOffset = 0;
     DWORD allocation2PassId = 0xFFFFFFFFu;
-    int busOffset = 0;
-    std::vector<std::pair<CString, int>> names;  // in the order first reported
-    DWORD busInitPassId = 0xFFFFFFFFu;
-    CString busInitName;
+    wb::BusMergeSlots bus;
   };
   const StreamCache* GetStreamCache() const { return m_streams.get(); }
 

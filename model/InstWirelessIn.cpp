@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
-#include "code/CodeCache.h"
-#include "code/CompiledCode.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleIoTypes.h"
+#include "model/StreamMerge.h"
 #include "model/ValueCombine.h"
 #include "platform/Archive.h"
 #include "platform/Resources.h"
@@ -195,22 +194,13 @@ bool CInstWirelessIn::CarriesStream() const {
 }
 
 namespace {
-void AppendConversion(CCompiledCode* code, int stage, BYTE* buffer, int& position) {
-  std::unique_ptr<CCompiledCode> owned(code);
-  wb::AppendStageCode(*owned, stage, buffer, position);
-}
-
-// The sources summed in the variant: the first loaded, each further one added, the sum stored.
+// The sources summed in one variant, without a scratch area.
 template <typename OffsetOf>
 void AppendSum(const std::vector<CConnectorIn*>& sources, int variant, int target, int stage, BYTE* buffer,
                int& position, OffsetOf offsetOf) {
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const int io = offsetOf(sources[i]);
-    AppendConversion(i == 0 ? GetStreamLoadConversion(variant, variant, io, -1)
-                            : GetStreamMergeConversion(variant, variant, io, -1),
-                     stage, buffer, position);
-  }
-  AppendConversion(GetStreamStoreConversion(variant, target), stage, buffer, position);
+  std::vector<wb::StreamSumSource> summed;
+  for (CConnectorIn* in : sources) summed.push_back({variant, offsetOf(in)});
+  wb::AppendStreamSum(summed, variant, -1, target, stage, buffer, position);
 }
 }  // namespace
 
@@ -280,10 +270,7 @@ void CInstWirelessIn::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD) {
 }
 
 const int* CInstWirelessIn::FindMemberSlot(const CString& name) const {
-  if (!m_streams) return nullptr;
-  for (const auto& entry : m_streams->names)
-    if (entry.first == name) return &entry.second;
-  return nullptr;
+  return m_streams ? m_streams->bus.Find(name) : nullptr;
 }
 
 void CInstWirelessIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD) {
@@ -301,14 +288,7 @@ void CInstWirelessIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& 
     in->R2L_AllocateOffsets2(callerData, passId, nextOffset);
     in->R2L_BusGetNames(passId, &names);
   }
-  cache.busOffset = nextOffset;
-  nextOffset += 32;
-  cache.names.clear();
-  for (const CString& name : names) {
-    if (FindMemberSlot(name)) continue;
-    cache.names.emplace_back(name, nextOffset);
-    nextOffset += 32;
-  }
+  cache.bus.Allocate(names, nextOffset);
 }
 
 // A member name without a slot of its own gets no code: its sum would land in the engine's
@@ -339,10 +319,7 @@ int CInstWirelessIn::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
 void CInstWirelessIn::R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD) {
   const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() >= 2) {
-    StreamCache& cache = Streams();
-    if (cache.busInitPassId == passId && cache.busInitName == name) return;
-    cache.busInitPassId = passId;
-    cache.busInitName = name;
+    if (Streams().bus.RepeatsInit(passId, name)) return;
   }
   for (CConnectorIn* in : sources) in->R2L_BusInitData(name, passId, extra);
 }
