@@ -191,7 +191,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   const bool playing = synth->IsTransportPlaying();
   if (!m_codeReady || !m_mainSoundProcess || !m_mainSoundProcess->GetDataBlock()) return;
   RenderRun run{this,      synth, nullptr, m_mainSoundProcess->GetDataBlock(), m_sampleCounter, start, start + count,
-                channels,  playing, synth->m_playPosition.load(std::memory_order_relaxed), false};
+                channels,  playing, synth->GetPlayPosition(), false};
   WriteFramePosition(run.block, run.position);
   const bool editor = RunMode() == 0;
   if (wb::CodeMayRun()) run.entry = m_sampleCode.Entry();
@@ -214,5 +214,5 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
     }
   }
   m_sampleCounter = run.counter > kCounterWrap ? run.counter - kCounterWrap : run.counter;
-  if (playing) synth->m_playPosition.store(run.position, std::memory_order_relaxed);
+  if (playing) synth->SetPlayPosition(run.position);
 }

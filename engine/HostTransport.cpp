@@ -134,7 +134,7 @@ void NotifyHostTimeListeners() {
       if (!haveNumber) {
         CSynth* engine = listener->m_playbackSynth;
         if (!engine) continue;
-        number = static_cast<int>(engine->m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1);
+        number = static_cast<int>(engine->NewTriggerId());
         haveNumber = true;
       }
       listener->OnHostValueChanged(i, number);

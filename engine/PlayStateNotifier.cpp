@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "components/logic/InstIsPlayingBool.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/Inst.h"
 #include "model/TimedEvent.h"
 
 void CPlayStateNotifier::SetPlaying(bool playing) {
@@ -14,8 +14,9 @@ void CPlayStateNotifier::SetPlaying(bool playing) {
   if (playing == m_playing.load(std::memory_order_relaxed)) return;
   m_playing.store(playing, std::memory_order_relaxed);
   m_resetDone.store(false, std::memory_order_relaxed);
-  for (CInstIsPlayingBool* component : m_components) {
-    component->MarkChanged();
+  for (IPlayStateListener* listener : m_components) {
+    listener->MarkChanged();
+    CInst* component = listener->GetComponent();
     CSynth* engine = component->GetSynth();
     CConnectorOut* output = component->GetOutput(1);
     if (!engine || !output) continue;
@@ -30,15 +31,15 @@ void CPlayStateNotifier::SetPlaying(bool playing) {
 
 void CPlayStateNotifier::ResetListeners() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  for (CInstIsPlayingBool* component : m_components) component->OnSoundReset();
+  for (IPlayStateListener* listener : m_components) listener->OnSoundReset();
 }
 
-void CPlayStateNotifier::Add(CInstIsPlayingBool* component) {
+void CPlayStateNotifier::Add(IPlayStateListener* component) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_components.push_back(component);
 }
 
-void CPlayStateNotifier::Remove(CInstIsPlayingBool* component) {
+void CPlayStateNotifier::Remove(IPlayStateListener* component) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   std::erase(m_components, component);
 }

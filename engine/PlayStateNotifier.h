@@ -1,5 +1,5 @@
 // CPlayStateNotifier: one per engine. It holds the host's playing flag as the engine sees it and
-// the is-playing components of the schematic; a change of the flag reaches each of them
+// the is-playing components of the schematic (IPlayStateListener); a change of the flag reaches each of them
 // sample-accurately as a value event on the engine's event queue, and All Sound Off lets them
 // fire their reset. Its reset-done flag arms All Sound Off: set by the reset, cleared by a play
 // state change and by CSynth::AllowSoundReset.
@@ -8,7 +8,19 @@
 #include <atomic>
 #include <vector>
 
-class CInstIsPlayingBool;
+class CInst;
+
+// What the notifier asks of an is-playing component.
+class IPlayStateListener {
+ public:
+  virtual ~IPlayStateListener() = default;
+  // The component that carries the interface: its output 1 takes the value event.
+  virtual CInst* GetComponent() = 0;
+  // The state changed (under the global engine mutex).
+  virtual void MarkChanged() = 0;
+  // All Sound Off (under the global engine mutex).
+  virtual void OnSoundReset() = 0;
+};
 
 class CPlayStateNotifier {
  public:
@@ -20,14 +32,14 @@ class CPlayStateNotifier {
   void ResetListeners();
   bool IsPlaying() const { return m_playing.load(std::memory_order_relaxed); }
 
-  void Add(CInstIsPlayingBool* component);
+  void Add(IPlayStateListener* component);
   // Removes every entry of the component.
-  void Remove(CInstIsPlayingBool* component);
-  const std::vector<CInstIsPlayingBool*>& GetComponents() const { return m_components; }
+  void Remove(IPlayStateListener* component);
+  const std::vector<IPlayStateListener*>& GetComponents() const { return m_components; }
 
   std::atomic<bool> m_resetDone{false};
 
  private:
   std::atomic<bool> m_playing{false};
-  std::vector<CInstIsPlayingBool*> m_components;
+  std::vector<IPlayStateListener*> m_components;
 };

@@ -56,37 +56,33 @@
 #include "util/ExportOptions.h"
 
 class CConnectorBase;
-class CInst;
-class CInstCustom;
-class CInstMidiVstInput;
-class CInstMidiVstOutput;
 class CConnectorIn;
 class CConnectorOut;
 class CInst;
 class CInstCustom;
-class CInstStreamVstInput;
-class CInstStreamVstOutput;
-class CInstGoalProgress;
-class CInstVSTEditorOpen;
-class ITeachingGoal;
 class CInstWirelessOut;
 class CLoadProgress;
 class CMonoSoundProcess;
 class CTimedEventBase;
 class CTimedEventQueue;
-class IBufferedInput;
-class IMainSoundProcessListener;
-class IStreamEndPoint;
 class IAboutToCloseListener;
 class IAfterLoadListener;
 class IAudioDeviceListener;
 class IAudioOutputProcessing;
+class IBufferedInput;
+class IGoalProgress;
+class IHostAudioInput;
+class IHostAudioOutput;
+class IHostMidiInput;
 class IKeyboardListener;
+class IMainSoundProcessListener;
 class IMidiInputListener;
 class IMidiOutputListener;
 class IPreCompileListener;
 class ISampleRateListener;
+class IStreamEndPoint;
 class ISynthListener;
+class ITeachingGoal;
 class IVoiceOwner;
 class IVoiceProcessor;
 class IVstPlugin;
@@ -105,16 +101,93 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CInstCustom* GetCurrentModule() const { return m_currentModule; }
   void SetCurrentModule(CInstCustom* module) { m_currentModule = module; }
   ISchematicView* GetSchematicWnd() const { return m_schematicWnd; }
+  void SetSchematicWnd(ISchematicView* view) { m_schematicWnd = view; }
+  // The schematic's file (the plug-in's own library in a plug-in); empty while it has none.
+  const CString& GetSchematicPath() const { return m_schematicPath; }
+  void SetSchematicPath(const CString& path) { m_schematicPath = path; }
   // The base of relative file paths (file components, the font reload, the script host): in run
   // modes 1 to 3 the folder of the plug-in or program file; in the editor the folder of the
   // schematic's file, or the install folder while the schematic has none (SynthServices.cpp).
   CString GetFileDialogStartFolder() const;
+  // The images the schematic's components share and the fonts the schematic carries.
+  CBitmapStore& GetBitmapStore() { return m_bitmapStore; }
+  CFontTable& GetFontTable() { return m_fontTable; }
 
   // --- phases ---
+  // Set by the owner while a whole schematic is read.
   bool IsLoading() const { return m_loading; }
-  bool IsClosing() const { return m_closing.load(std::memory_order_relaxed); }
+  void SetLoading(bool loading) { m_loading = loading; }
+  // While set, components queue themselves for the after-load pass when they are made
+  // (QueueAfterLoad; a module read from a built-in resource clears it for its reading).
+  bool IsCollectingAfterLoad() const { return m_collectingAfterLoad; }
+  void SetCollectingAfterLoad(bool collecting) { m_collectingAfterLoad = collecting; }
+  // Joins the after-load queue while components are collected; nothing otherwise.
+  void QueueAfterLoad(CInst* component) {
+    if (m_collectingAfterLoad) m_afterLoadQueue.push_back(component);
+  }
+  const std::vector<CInst*>& GetAfterLoadQueue() const { return m_afterLoadQueue; }
+  void ClearAfterLoadQueue() { m_afterLoadQueue.clear(); }
   // Calls AfterLoad of every component queued while loading, then empties the queue.
   void RunQueuedAfterLoad();
+  // Set by the plug-in while it reads its own schematic.
+  void SetReadingEmbeddedSchematic(bool reading) { m_readingEmbeddedSchematic = reading; }
+  // Set by the owner while it reads or writes the whole schematic: sequencer tracks skip their
+  // own saving meanwhile. LATER(sequencer): the tracks read it.
+  bool IsSerialising() const { return m_serialising; }
+  void SetSerialising(bool serialising) { m_serialising = serialising; }
+  // A program switch is in progress (the preset manager sets it around one).
+  bool IsProgramSwitch() const { return m_programSwitch; }
+  void SetProgramSwitch(bool switching) { m_programSwitch = switching; }
+  // Set once destruction starts (components then skip unregistering); read by render calls that
+  // wait for the mutex. Tests raise and lower it to see what a closing engine's components skip.
+  bool IsClosing() const { return m_closing.load(std::memory_order_relaxed); }
+  void SetClosing(bool closing) { m_closing.store(closing); }
+  // The progress object of the load or save under way (borrowed; it registers and leaves
+  // itself); null when none.
+  CLoadProgress* GetLoadProgress() const { return m_loadProgress; }
+  void SetLoadProgress(CLoadProgress* progress) { m_loadProgress = progress; }
+
+  // --- saving and export ---
+  // Set by the export writers around writing the schematic: module contents save in export mode.
+  bool IsExportExclusion() const { return m_exportExclusion; }
+  void SetExportExclusion(bool exclusion) { m_exportExclusion = exclusion; }
+  // Set while an exported schematic is written and while an exported product reads its own:
+  // code components then write and read no code text.
+  bool GetExportFlag() const { return m_exportFlag; }
+  void SetExportFlag(bool exporting) { m_exportFlag = exporting; }
+  // The code target of the schematic being written (CODE_TARGET_X86 or CODE_TARGET_X64); 0 means
+  // the build's own. An export for the other bitness sets it around the save.
+  int GetSaveCodeTarget() const { return m_saveCodeTarget; }
+  void SetSaveCodeTarget(int target) { m_saveCodeTarget = target; }
+  // Set when reading changed what the file held (an old code text upgraded), so that the user
+  // is asked to save.
+  bool IsSchematicChanged() const { return m_schematicChanged; }
+  void SetSchematicChanged(bool changed) { m_schematicChanged = changed; }
+
+  // --- value propagation (the component model's side) ---
+  // The trigger counter numbers every wave of value propagation. Waves start on several threads
+  // (UI, audio, devices), so it is atomic: two waves never share an id. NewTriggerId counts it
+  // up and answers the new value.
+  DWORD NewTriggerId() { return m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+  DWORD GetTriggerCounter() const { return m_triggerCounter.load(std::memory_order_relaxed); }
+  void SetTriggerCounter(DWORD value) { m_triggerCounter.store(value, std::memory_order_relaxed); }
+  // Raised and lowered around a trigger sent to two or more links (and around wireless resends);
+  // components read it while a trigger fans out. Leaving never takes it below 0.
+  void EnterTriggerFanOut() { m_triggerFanOutDepth.fetch_add(1); }
+  void LeaveTriggerFanOut() {
+    int depth = m_triggerFanOutDepth.load(std::memory_order_relaxed);
+    while (depth > 0 && !m_triggerFanOutDepth.compare_exchange_weak(depth, depth - 1)) {
+    }
+  }
+  int GetTriggerFanOutDepth() const { return m_triggerFanOutDepth.load(); }
+  // Set whenever a link freezes or thaws.
+  bool IsLinkOverflowSeen() const { return m_linkOverflowSeen; }
+  void SetLinkOverflowSeen(bool seen) { m_linkOverflowSeen = seen; }
+  // Set by a poly engine while it lays out and compiles its voice code.
+  bool IsPolyCompile() const { return m_polyCompile; }
+  void SetPolyCompile(bool compiling) { m_polyCompile = compiling; }
+  // Held while an input combines float or point arrays from several links.
+  CMutex& GetArrayCombineLock() { return m_arrayCombineLock; }
 
   // --- time and rate ---
   float GetSampleRate() const { return m_sampleRate; }
@@ -129,6 +202,16 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CMonoSoundProcess* GetMainSoundProcess();
 
   // --- redraws and window services (SynthRedraw.cpp) ---
+  // Held around painting and GUI-state changes.
+  CMutex& GetPaintLock() { return m_paintLock; }
+  // While above 0 redraw requests are dropped and nothing is painted. SuspendEngine and
+  // ResumeEngine raise and lower it, and so does the owner around loading and bulk changes.
+  int GetRedrawSuspendCount() const { return m_redrawSuspendCount; }
+  void SuspendRedraw() { ++m_redrawSuspendCount; }
+  // Lowers the count; never below 0.
+  void ResumeRedraw() {
+    if (m_redrawSuspendCount > 0) --m_redrawSuspendCount;
+  }
   // Records a redraw of the component from any thread: whole when the rectangle is empty, else
   // the rectangle (schematic units relative to the component), merged into the rectangles it
   // overlaps when asked. Ignored without a visible schematic window, while loading and for
@@ -142,7 +225,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // On the UI thread: paints each queued component once, unless redraws are suspended or the
   // window is dragging or frozen (the queues then wait for a later flush).
   void FlushRedraws();
-  void PaintQueuedRedraw(CInst* component, const Gdiplus::RectF& rect);
   // Paints an item within a rectangle (window units of the open module's view), the whole
   // item, or without an item the whole window, now.
   void RedrawImmediately(CInst* item, const Gdiplus::RectF* rect, bool flag = false);
@@ -169,9 +251,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // Hands the buffers to the host audio output and renders `count` samples from `first`;
   // nothing without a host output.
   void RenderHostOutput(void* const* outputs, int first, int count, bool replace, bool doublePrecision);
-  // The device renders inside their render calls, with the global engine mutex held.
-  void RenderDeviceOutput(float* const* channels, int count, int channelCount);
-  void RenderInterleavedOutput(short* frames, int count);
   // After every rendered block: the poly engines apply their pending voice changes.
   void UpdateVoiceAllocations();
   // A device stream started (true) or stopped (false): the event queue's audio-driven flag.
@@ -207,6 +286,14 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // Pairs around an edit, with the same `rebuild` and `stopDevices`.
   void SuspendEngine(bool rebuild, bool stopDevices, bool resetVoices);
   void ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool fullRecompile);
+  // While set RebuildAudio does nothing: SuspendEngine sets it, ResumeEngine clears it, and the
+  // plug-in holds it while it builds its schematic.
+  bool IsRebuildSuspended() const { return m_rebuildSuspended; }
+  void SetRebuildSuspended(bool suspended) { m_rebuildSuspended = suspended; }
+  // While above 0 no audio path renders (a suspension that stops the devices raises it).
+  int GetEngineOffCount() const { return m_engineOffCount.load(std::memory_order_relaxed); }
+  // Audio has been compiled once (RebuildAudio with an output); relinks wait for it.
+  bool IsAudioCompiled() const { return m_audioCompiled; }
   // After an edit, unless applying is suspended.
   void ApplyChanges(bool recompile, bool relinkWireless, bool refresh);
   // Once audio has been compiled: L2R_ReLink (pass id, input 0) to the active output component.
@@ -219,6 +306,10 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // rendered while playing advances the process-wide position by the beats per sample.
   bool IsTransportPlaying() const { return m_playState.IsPlaying(); }
   void AdvanceTransport();
+  // The transport position in samples: the plug-in stores the host's at every block, and every
+  // sample rendered while the host plays advances it.
+  int GetPlayPosition() const { return m_playPosition.load(std::memory_order_relaxed); }
+  void SetPlayPosition(int samples) { m_playPosition.store(samples, std::memory_order_relaxed); }
   // tempo / (sample rate * 60), stored by the plug-in once per block.
   void SetBeatsPerSample(double beats) { m_beatsPerSample = beats; }
   double GetBeatsPerSample() const { return m_beatsPerSample; }
@@ -230,8 +321,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void RemoveStreamEndPoint(IStreamEndPoint* endPoint);
   void AddMainSoundProcessListener(IMainSoundProcessListener* listener);
   void RemoveMainSoundProcessListener(IMainSoundProcessListener* listener);
-  void NotifyBufferedInputs(int count);
-  void EndStreamBlock(int count);
   void AllocateStreamEndPointOffsets(DWORD passId, int& size);
   void CompileStreamEndPoints(DWORD passId, int stage, BYTE* buffer, int& position);
   void InitStreamEndPointData(DWORD passId, CMonoSoundProcess* process);
@@ -320,28 +409,26 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void LinkHostMidiOutput(CConnectorBase* connector, const CString& name);
   bool HasHostMidiInput() const { return m_hostMidiInput != nullptr; }
   bool HasHostMidiOutput() const { return m_hostMidiOutput != nullptr; }
+  IHostMidiInput* GetHostMidiInput() const { return m_hostMidiInput; }
+  CInst* GetHostMidiOutput() const { return m_hostMidiOutput; }
   // The trimmed labels of the host MIDI components; "MidiIn" and "MidiOut" when none or empty.
   CString GetHostMidiInName() const;
   CString GetHostMidiOutName() const;
   // The host MIDI components leave (their destructors): the pointer is cleared when it is theirs.
-  void ForgetHostMidiInput(CInst* component);
+  void ForgetHostMidiInput(IHostMidiInput* component);
   void ForgetHostMidiOutput(CInst* component);
-  void NotifyMidiInputListeners();
   IVstPlugin* GetHostInterface() const { return m_hostInterface; }
   void SetHostInterface(IVstPlugin* host) { m_hostInterface = host; }
-  // The UI thread shows a recorded MIDI send failure (from OnUiTimer).
-  void ReportMidiSendFailure();
-  // The constructor fills the slots from the device lists.
-  void InitMidiSlots();
+
   // --- host audio components (SynthHost.cpp) ---
   // The host audio input and output register under the global engine mutex; Forget clears the
   // pointer only when it is the given component.
-  void SetHostAudioInput(CInstStreamVstInput* input);
-  void ForgetHostAudioInput(CInstStreamVstInput* input);
+  void SetHostAudioInput(IHostAudioInput* input);
+  void ForgetHostAudioInput(IHostAudioInput* input);
   void ForgetHostAudioOutput(IAudioOutputProcessing* output);
-  CInstStreamVstInput* GetHostAudioInput() const { return m_hostAudioInput; }
+  IHostAudioInput* GetHostAudioInput() const { return m_hostAudioInput; }
   // The host audio output component; null when none (or another kind of output registered).
-  CInstStreamVstOutput* GetHostAudioOutputComponent() const;
+  IHostAudioOutput* GetHostAudioOutputComponent() const;
   // Links a connector of a component in the root module to a new channel of the host audio input
   // (made at (1, 10) in the root module when there is none) or output (made at (200, 10)); the
   // channel is labelled with the name. False when the component cannot be made or linked.
@@ -354,9 +441,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // stay unlinked. Afterwards the channel counts and names below are what the host is offered.
   // Called once, after the schematic is read and before RebuildAudio.
   void LinkTopModuleToHost(CInstCustom* top);
-  // Makes a component of the kind at (x, y) in the root module and adds it there; null when it
-  // cannot be made (host components use it).
-  CInst* CreateRootComponent(int typeId, float x, float y);
   // Channel counts (0 without the component; 64 at most, as the host components serve no more)
   // and names: the trimmed label of the channel's connector, else "In%d" / "Out%d" with the
   // 1-based index.
@@ -382,8 +466,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void AddTeachingGoal(ITeachingGoal* goal);
   void RemoveTeachingGoal(ITeachingGoal* goal);
   void UpdateGoalProgress();
-  void SetGoalProgress(CInstGoalProgress* progress);
-  void ForgetGoalProgress(CInstGoalProgress* progress);
+  void SetGoalProgress(IGoalProgress* progress);
+  void ForgetGoalProgress(IGoalProgress* progress);
   int GetTeachingGoalCount() const { return static_cast<int>(m_teachingGoals.size()); }
   int CountCompletedGoals() const;
   void ResetGoals();
@@ -397,11 +481,14 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // the current one and not forced.
   bool SetSampleRate(float sampleRate, bool force = false);
   void SyncSampleRateFromDevice(bool force);
+  // Whether the host shows the plug-in's editor: true from construction outside run modes 2 and
+  // 3; in a plug-in false until its host opens the editor.
+  bool IsEditorOpen() const { return m_editorOpen; }
   // The host opened or closed the editor: on a change, one new trigger id from the counter sent
   // from output 0 of every editor-open component.
   void SetEditorOpen(bool open);
-  void AddEditorOpenComponent(CInstVSTEditorOpen* component);
-  void RemoveEditorOpenComponent(CInstVSTEditorOpen* component);
+  void AddEditorOpenComponent(CInst* component);
+  void RemoveEditorOpenComponent(CInst* component);
   // Forwards to the host interface (IVstPlugin); nothing happens without one. A parameter edit
   // gesture begins or ends, a parameter's new value (the index of the host parameter as the
   // preset manager numbers them), and the latency the schematic asks the host for (the plug-in
@@ -418,28 +505,24 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void SetPluginExportOptions(CInst* module, const CPluginExportOptions& options);
   void ErasePluginExportOptions(CInst* module);
 
-  // --- members the component model reads and writes (names after the engine's data model) ---
-  CString m_schematicPath;
-  bool m_loading = false;               // a whole schematic is being read
-  bool m_collectingAfterLoad = false;   // components created now join the after-load queue
-  std::vector<CInst*> m_afterLoadQueue;
-  CMutex m_paintLock;           // held around painting and GUI-state changes
-  CMutex m_redrawQueueLock;     // guards the redraw queues
-  CMutex m_arrayCombineLock;    // held while an input combines float or point arrays
-  CInstCustom* m_rootModule = nullptr;
-  CInstCustom* m_currentModule = nullptr;
-  bool m_editorOpen = true;  // false in a plug-in until its host opens the editor
-  // Set by the owner while it reads or writes the whole schematic: sequencer tracks skip their
-  // own saving meanwhile. LATER(sequencer): the tracks read it.
-  bool m_serialising = false;
-  // A program switch is in progress (the preset manager sets it around one).
-  bool m_programSwitch = false;
-  std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
-  // The render calls inside the engine right now. Destruction sets the closing flag and waits
-  // until none is left; a render that comes in and finds the engine closing leaves at once. So a
-  // render in flight (one waiting for the global engine mutex included) finishes before anything
-  // it walks is freed. An engine is therefore never destroyed under the global engine mutex.
-  std::atomic<int> m_rendersInside{0};
+  // --- MIDI slots: one per input or output device (MIDI-in slot 0 is the PC keyboard outside
+  // run modes 2 and 3); a MIDI component claims one as its holder ---
+  template <class Listener>
+  struct CMidiSlot {
+    CString name;
+    Listener* holder = nullptr;  // borrowed; null while free
+    bool present = false;        // the slot has a device (or is the PC keyboard)
+  };
+  static constexpr int kMidiSlotCount = 101;
+  template <class Listener>
+  struct CMidiSlotTable {
+    CMidiSlot<Listener> slots[kMidiSlotCount];
+    int count = 0;  // the slots in use, from 0
+  };
+  static constexpr int kPcKeyCount = 25;
+
+ private:
+  // Counts a render call in while it runs inside the engine (see m_rendersInside).
   class CRenderEntry {
    public:
     explicit CRenderEntry(CSynth& synth) : m_synth(synth) { m_synth.m_rendersInside.fetch_add(1); }
@@ -452,75 +535,96 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
    private:
     CSynth& m_synth;
   };
-  float m_sampleRate = 44100.0f;
+
+  // Makes a component of the kind at (x, y) in the root module and adds it there; null when it
+  // cannot be made (host components use it).
+  CInst* CreateRootComponent(int typeId, float x, float y);
+  // The device renders inside their render calls, with the global engine mutex held.
+  void RenderDeviceOutput(float* const* channels, int count, int channelCount);
+  void RenderInterleavedOutput(short* frames, int count);
+  // Before and after every rendered block: the buffered inputs and the stream end points.
+  void NotifyBufferedInputs(int count);
+  void EndStreamBlock(int count);
+  // The constructor fills the slots from the device lists.
+  void InitMidiSlots();
+  void NotifyMidiInputListeners();
+  // The UI thread shows a recorded MIDI send failure (from OnUiTimer).
+  void ReportMidiSendFailure();
+  void PaintQueuedRedraw(CInst* component, const Gdiplus::RectF& rect);
+
+  // --- the schematic and its phases ---
+  CInstCustom* m_rootModule = nullptr;     // owned
+  CInstCustom* m_currentModule = nullptr;  // the module whose inside the editor shows
   ISchematicView* m_schematicWnd = nullptr;  // borrowed
-  int m_redrawSuspendCount = 0;
-  // Raised and lowered around a trigger sent to two or more links; atomic like the trigger
-  // counter, since waves run on several threads.
-  std::atomic<int> m_triggerFanOutDepth{0};
-  bool m_linkOverflowSeen = false;  // set whenever a link freezes or thaws
-  bool m_exportExclusion = false;
-  // Set while an exported schematic is written and while an exported product reads its own:
-  // code components then write and read no code text.
-  bool m_exportFlag = false;
-  // The code target of the schematic being written (CODE_TARGET_X86 or CODE_TARGET_X64); 0 means
-  // the build's own. An export for the other bitness sets it around the save.
-  int m_saveCodeTarget = 0;
-  // Set when reading changed what the file held (an old code text upgraded), so that the user
-  // is asked to save.
-  bool m_schematicChanged = false;
-  bool m_polyCompile = false;
+  CString m_schematicPath;
+  bool m_loading = false;               // a whole schematic is being read
+  bool m_collectingAfterLoad = false;   // components created now join the after-load queue
+  std::vector<CInst*> m_afterLoadQueue;
+  bool m_readingEmbeddedSchematic = false;  // set while the plug-in reads its own schematic
+  bool m_serialising = false;
+  bool m_programSwitch = false;
   CLoadProgress* m_loadProgress = nullptr;
-  CTimedEventQueue* m_eventQueue = nullptr;
-  // The trigger counter. Waves start on several threads (UI, audio, devices), so it is atomic:
-  // two waves never share an id.
+  std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
+  // The render calls inside the engine right now. Destruction sets the closing flag and waits
+  // until none is left; a render that comes in and finds the engine closing leaves at once. So a
+  // render in flight (one waiting for the global engine mutex included) finishes before anything
+  // it walks is freed. An engine is therefore never destroyed under the global engine mutex.
+  std::atomic<int> m_rendersInside{0};
+
+  // --- saving and export ---
+  bool m_exportExclusion = false;
+  bool m_exportFlag = false;
+  int m_saveCodeTarget = 0;
+  bool m_schematicChanged = false;
+  std::map<CInst*, CExeExportOptions> m_exeExportOptions;
+  std::map<CInst*, CPluginExportOptions> m_pluginExportOptions;
+
+  // --- value propagation and timed events ---
   std::atomic<DWORD> m_triggerCounter{0};
+  // Atomic like the trigger counter, since waves run on several threads.
+  std::atomic<int> m_triggerFanOutDepth{0};
+  bool m_linkOverflowSeen = false;
+  bool m_polyCompile = false;
+  CMutex m_arrayCombineLock;
+  CTimedEventQueue* m_eventQueue = nullptr;  // owned
+
+  // --- redraws and the UI thread ---
+  CMutex m_paintLock;
+  int m_redrawSuspendCount = 0;
+  CMutex m_redrawQueueLock;  // guards the redraw queues
   std::set<CInst*> m_wholeRedraws;
   std::map<CInst*, std::vector<Gdiplus::RectF>> m_partialRedraws;
-  CBitmapStore m_bitmapStore;  // the images the schematic's components share
-  CFontTable m_fontTable;      // the fonts the schematic carries
   CMutex m_uiTaskLock;
   std::vector<std::unique_ptr<IUiTask>> m_uiTasks;
+  CWindowsTimer* m_uiTimer = nullptr;  // owned; the editing environment's 100 ms timer
+  // Messages posted for the user, shown on the UI thread.
+  CMutex m_userMessageLock;
+  std::vector<UINT> m_userMessages;
+  CString m_crashText;
+
+  // --- the audio road ---
+  float m_sampleRate = 44100.0f;
   // While above 0 no audio path renders.
   std::atomic<int> m_engineOffCount{0};
   // The audio outputs (borrowed): the plug-in's host output, the DirectSound output.
   IAudioOutputProcessing* m_hostAudioOutput = nullptr;
-  // The host audio input (borrowed), handed the host's input channels at every block.
-  CInstStreamVstInput* m_hostAudioInput = nullptr;
-  // Engine services.
-  short m_nextSyncId = 1;
-  bool m_syncIdsWrapped = false;
-  std::map<short, int> m_syncIdRefs;
-  std::vector<ITeachingGoal*> m_teachingGoals;
-  CInstGoalProgress* m_goalProgress = nullptr;
-  std::vector<CInst*> m_presetManagers;
-  std::vector<CInstVSTEditorOpen*> m_editorOpenComponents;
   IAudioOutputProcessing* m_directSoundOutput = nullptr;
-  std::map<CInst*, CExeExportOptions> m_exeExportOptions;
-  std::map<CInst*, CPluginExportOptions> m_pluginExportOptions;
-  // The wireless outputs of the schematic (borrowed), in the order they joined.
-  std::vector<CInstWirelessOut*> m_wirelessOuts;
-  bool m_readingEmbeddedSchematic = false;  // set while the plug-in reads its own schematic
-
-  // The audio road's state.
+  // The host audio input (borrowed), handed the host's input channels at every block.
+  IHostAudioInput* m_hostAudioInput = nullptr;
   bool m_rebuildSuspended = false;
   bool m_applySuspended = false;
   int m_quietSuspendCount = 0;
   bool m_audioCompiled = false;
-  // The transport position in samples, advanced per rendered sample while the host plays.
   std::atomic<int> m_playPosition{0};
   double m_beatsPerSample = 0.0;
   CPlayStateNotifier m_playState;
   CCpuLoad m_loadMeter;
-  CString m_crashText;
   // Walked by the render paths: changed and walked under the global engine mutex.
   CListenerList<IBufferedInput> m_bufferedInputs;
   CListenerList<IStreamEndPoint> m_streamEndPoints;
   CListenerList<IMainSoundProcessListener> m_mainSoundProcessListeners;
-  CMutex m_userMessageLock;
-  std::vector<UINT> m_userMessages;
-  CWindowsTimer* m_uiTimer = nullptr;
-  // The listener lists. The about-to-close list is numbered event 2, the after-load list 3.
+
+  // --- listener lists. The about-to-close list is numbered event 2, the after-load list 3 ---
   std::tuple<CListenerList<IAboutToCloseListener>, CListenerList<IAfterLoadListener>,
              CListenerList<IKeyboardListener>, CListenerList<ISampleRateListener>,
              CListenerList<IAudioDeviceListener>, CListenerList<IMidiInputListener>, CListenerList<IMidiOutputListener>,
@@ -528,26 +632,30 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
       m_listenerLists;
   CListenerList<ISynthListener> m_synthListeners[2];  // numbered events 0 and 1
 
-  // --- MIDI (SynthMidi.cpp) ---
-  template <class Listener>
-  struct CMidiSlot {
-    CString name;
-    Listener* holder = nullptr;  // borrowed; null while free
-    bool present = false;        // the slot has a device (or is the PC keyboard)
-  };
-  static constexpr int kMidiSlotCount = 101;
-  static constexpr int kPcKeyCount = 25;
-  CMidiSlot<IMidiInputListener> m_midiInSlots[kMidiSlotCount];
-  int m_midiInSlotCount = 0;
-  CMidiSlot<IMidiOutputListener> m_midiOutSlots[kMidiSlotCount];
-  int m_midiOutSlotCount = 0;
+  // --- engine services ---
+  short m_nextSyncId = 1;
+  bool m_syncIdsWrapped = false;
+  std::map<short, int> m_syncIdRefs;
+  std::vector<ITeachingGoal*> m_teachingGoals;
+  IGoalProgress* m_goalProgress = nullptr;
+  std::vector<CInst*> m_presetManagers;
+  bool m_editorOpen = true;
+  std::vector<CInst*> m_editorOpenComponents;
+  // The wireless outputs of the schematic (borrowed), in the order they joined.
+  std::vector<CInstWirelessOut*> m_wirelessOuts;
+  CBitmapStore m_bitmapStore;
+  CFontTable m_fontTable;
+
+  // --- MIDI ---
+  CMidiSlotTable<IMidiInputListener> m_midiIn;
+  CMidiSlotTable<IMidiOutputListener> m_midiOut;
   // Held while a device's message goes to the holder of its slot and while slots change hands,
   // so that a holder that gives its slot up receives nothing afterwards.
   std::recursive_mutex m_midiSlotLock;
   BYTE m_pcKeyStates[kPcKeyCount] = {};  // 0 up, 1 down, by position in the note map
-  CInstMidiVstInput* m_hostMidiInput = nullptr;    // borrowed; kind 6
-  CInstMidiVstOutput* m_hostMidiOutput = nullptr;  // borrowed; kind 331
-  IVstPlugin* m_hostInterface = nullptr;           // borrowed; null outside the plug-in
+  IHostMidiInput* m_hostMidiInput = nullptr;  // borrowed; kind 6
+  CInst* m_hostMidiOutput = nullptr;          // borrowed; kind 331
+  IVstPlugin* m_hostInterface = nullptr;      // borrowed; null outside the plug-in
   // The text of a MIDI send failure not yet shown, and whether the last send failed.
   std::mutex m_midiFailureLock;
   CString m_midiSendFailure;

@@ -5,9 +5,8 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
-#include "components/stream/InstStreamVstInput.h"
-#include "components/stream/InstStreamVstOutput.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/HostComponents.h"
 #include "engine/HostTransport.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -41,12 +40,12 @@ CInst* CSynth::CreateRootComponent(int typeId, float x, float y) {
 
 void CSynth::AdvanceTransport() { ::AdvanceTransport(m_beatsPerSample); }
 
-void CSynth::SetHostAudioInput(CInstStreamVstInput* input) {
+void CSynth::SetHostAudioInput(IHostAudioInput* input) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_hostAudioInput = input;
 }
 
-void CSynth::ForgetHostAudioInput(CInstStreamVstInput* input) {
+void CSynth::ForgetHostAudioInput(IHostAudioInput* input) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   if (m_hostAudioInput == input) m_hostAudioInput = nullptr;
 }
@@ -56,31 +55,33 @@ void CSynth::ForgetHostAudioOutput(IAudioOutputProcessing* output) {
   if (m_hostAudioOutput == output) m_hostAudioOutput = nullptr;
 }
 
-CInstStreamVstOutput* CSynth::GetHostAudioOutputComponent() const {
-  return dynamic_cast<CInstStreamVstOutput*>(m_hostAudioOutput);
+IHostAudioOutput* CSynth::GetHostAudioOutputComponent() const {
+  return dynamic_cast<IHostAudioOutput*>(m_hostAudioOutput);
 }
 
 bool CSynth::LinkHostAudioInput(CConnectorIn* connector, const CString& name) {
   if (!connector) return false;
   if (!m_hostAudioInput) CreateRootComponent(kHostAudioInputType, kHostInputPosition[0], kHostInputPosition[1]);
-  CInstStreamVstInput* input = m_hostAudioInput;
+  IHostAudioInput* input = m_hostAudioInput;
   if (!input) return false;
   CConnectorOut* channel = input->AddChannelOutput();
   if (!channel) return false;
   channel->SetLabel(name);
-  return m_rootModule->CreateLink(input, channel->GetIndex(), connector->GetOwner(), connector->GetIndex()) != nullptr;
+  return m_rootModule->CreateLink(input->GetComponent(), channel->GetIndex(), connector->GetOwner(),
+                                  connector->GetIndex()) != nullptr;
 }
 
 bool CSynth::LinkHostAudioOutput(CConnectorOut* connector, const CString& name) {
   if (!connector) return false;
   if (!GetHostAudioOutputComponent())
     CreateRootComponent(kHostAudioOutputType, kHostOutputPosition[0], kHostOutputPosition[1]);
-  CInstStreamVstOutput* output = GetHostAudioOutputComponent();
+  IHostAudioOutput* output = GetHostAudioOutputComponent();
   if (!output) return false;
   CConnectorIn* channel = output->AddChannelInput();
   if (!channel) return false;
   channel->SetLabel(name);
-  return m_rootModule->CreateLink(connector->GetOwner(), connector->GetIndex(), output, channel->GetIndex()) != nullptr;
+  return m_rootModule->CreateLink(connector->GetOwner(), connector->GetIndex(), output->GetComponent(),
+                                  channel->GetIndex()) != nullptr;
 }
 
 void CSynth::LinkTopModuleToHost(CInstCustom* top) {
@@ -106,21 +107,21 @@ void CSynth::LinkTopModuleToHost(CInstCustom* top) {
 }
 
 int CSynth::GetHostInputChannelCount() const {
-  return m_hostAudioInput ? std::min(m_hostAudioInput->GetOutputCount(), kMaxHostAudioChannels) : 0;
+  return m_hostAudioInput ? std::min(m_hostAudioInput->GetComponent()->GetOutputCount(), kMaxHostAudioChannels) : 0;
 }
 
 int CSynth::GetHostOutputChannelCount() const {
-  const CInstStreamVstOutput* output = GetHostAudioOutputComponent();
+  const IHostAudioOutput* output = GetHostAudioOutputComponent();
   return output ? output->GetChannelCount() : 0;
 }
 
 CString CSynth::GetHostInputChannelName(int index) const {
-  const CConnectorOut* channel = m_hostAudioInput ? m_hostAudioInput->GetOutput(index) : nullptr;
+  const CConnectorOut* channel = m_hostAudioInput ? m_hostAudioInput->GetComponent()->GetOutput(index) : nullptr;
   return ChannelName(channel, "In%d", index);
 }
 
 CString CSynth::GetHostOutputChannelName(int index) const {
-  const CInstStreamVstOutput* output = GetHostAudioOutputComponent();
-  const CConnectorIn* channel = output ? output->GetInput(index) : nullptr;
+  IHostAudioOutput* output = GetHostAudioOutputComponent();
+  const CConnectorIn* channel = output ? output->GetComponent()->GetInput(index) : nullptr;
   return ChannelName(channel, "Out%d", index);
 }

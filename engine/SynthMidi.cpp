@@ -8,8 +8,7 @@
 #include <atomic>
 
 #include "catalogue/ComponentCreators.h"
-#include "components/media/InstMidiVstInput.h"
-#include "components/media/InstMidiVstOutput.h"
+#include "engine/HostComponents.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
@@ -70,18 +69,18 @@ void SetMidiDispatchActive(bool active) { g_midiDispatchDepth.fetch_add(active ?
 void CSynth::InitMidiSlots() {
   const int pcKeyboard = PluginRunMode() ? 0 : 1;
   if (pcKeyboard) {
-    m_midiInSlots[0].name = "PC Keyboard";
-    m_midiInSlots[0].present = true;
+    m_midiIn.slots[0].name = "PC Keyboard";
+    m_midiIn.slots[0].present = true;
   }
-  m_midiInSlotCount = std::min(GetMidiInDeviceCount() + pcKeyboard, kMidiSlotCount);
+  m_midiIn.count = std::min(GetMidiInDeviceCount() + pcKeyboard, kMidiSlotCount);
   for (int i = pcKeyboard; i < kMidiSlotCount; ++i) {
-    m_midiInSlots[i].name = i < m_midiInSlotCount ? GetMidiInDeviceName(i - pcKeyboard) : CString();
-    m_midiInSlots[i].present = !m_midiInSlots[i].name.IsEmpty();
+    m_midiIn.slots[i].name = i < m_midiIn.count ? GetMidiInDeviceName(i - pcKeyboard) : CString();
+    m_midiIn.slots[i].present = !m_midiIn.slots[i].name.IsEmpty();
   }
-  m_midiOutSlotCount = std::min(GetMidiOutDeviceCount(), kMidiSlotCount);
+  m_midiOut.count = std::min(GetMidiOutDeviceCount(), kMidiSlotCount);
   for (int i = 0; i < kMidiSlotCount; ++i) {
-    m_midiOutSlots[i].name = i < m_midiOutSlotCount ? GetMidiOutDeviceName(i) : CString();
-    m_midiOutSlots[i].present = !m_midiOutSlots[i].name.IsEmpty();
+    m_midiOut.slots[i].name = i < m_midiOut.count ? GetMidiOutDeviceName(i) : CString();
+    m_midiOut.slots[i].present = !m_midiOut.slots[i].name.IsEmpty();
   }
 }
 
@@ -94,9 +93,9 @@ namespace {
 // What the MIDI-in and MIDI-out slots share: claiming (after `open` has opened the device),
 // giving up, availability and names. `lock` is held while a slot's holder changes.
 template <class L, class Open>
-bool ClaimSlot(CSynth::CMidiSlot<L>* slots, int count, int slot, L* listener, std::recursive_mutex& lock, Open open) {
-  if (slot < 0 || slot >= count) return false;
-  CSynth::CMidiSlot<L>& s = slots[slot];
+bool ClaimSlot(CSynth::CMidiSlotTable<L>& table, int slot, L* listener, std::recursive_mutex& lock, Open open) {
+  if (slot < 0 || slot >= table.count) return false;
+  CSynth::CMidiSlot<L>& s = table.slots[slot];
   if (s.holder == listener && listener) return true;
   if (s.holder || !s.present || !open()) return false;
   std::lock_guard<std::recursive_mutex> guard(lock);
@@ -105,34 +104,35 @@ bool ClaimSlot(CSynth::CMidiSlot<L>* slots, int count, int slot, L* listener, st
 }
 
 template <class L>
-bool FreeSlot(CSynth::CMidiSlot<L>* slots, int count, int slot, L* listener, std::recursive_mutex& lock) {
-  if (slot < 0 || slot >= count || slots[slot].holder != listener) return false;
+bool FreeSlot(CSynth::CMidiSlotTable<L>& table, int slot, L* listener, std::recursive_mutex& lock) {
+  if (slot < 0 || slot >= table.count || table.slots[slot].holder != listener) return false;
   std::lock_guard<std::recursive_mutex> guard(lock);
-  slots[slot].holder = nullptr;
+  table.slots[slot].holder = nullptr;
   return true;
 }
 
 template <class L>
-bool FreeSlotsOf(CSynth::CMidiSlot<L>* slots, int count, L* listener, std::recursive_mutex& lock) {
+bool FreeSlotsOf(CSynth::CMidiSlotTable<L>& table, L* listener, std::recursive_mutex& lock) {
   bool freed = false;
   std::lock_guard<std::recursive_mutex> guard(lock);
-  for (int i = 0; i < count && listener; ++i)
-    if (slots[i].holder == listener) {
-      slots[i].holder = nullptr;
+  for (int i = 0; i < table.count && listener; ++i)
+    if (table.slots[i].holder == listener) {
+      table.slots[i].holder = nullptr;
       freed = true;
     }
   return freed;
 }
 
 template <class L>
-bool SlotAvailable(const CSynth::CMidiSlot<L>* slots, int count, int slot) {
-  return slot >= 0 && slot < count && !slots[slot].holder && slots[slot].present;
+bool SlotAvailable(const CSynth::CMidiSlotTable<L>& table, int slot) {
+  return slot >= 0 && slot < table.count && !table.slots[slot].holder && table.slots[slot].present;
 }
 
 template <class L>
-void SlotNames(const CSynth::CMidiSlot<L>* slots, int count, std::vector<CString>& names) {
+void SlotNames(const CSynth::CMidiSlotTable<L>& table, std::vector<CString>& names) {
   names.clear();
-  for (int i = 0; i < count; ++i) names.push_back(slots[i].present ? slots[i].name : CString("<not available>"));
+  for (int i = 0; i < table.count; ++i)
+    names.push_back(table.slots[i].present ? table.slots[i].name : CString("<not available>"));
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void SlotNames(const CSynth::CMidiSlot<L>* slots, int count, std::vector<CString
 bool CSynth::OpenMidiInDevice(int slot, IMidiInputListener* listener) {
   // Outside run modes 2 and 3 slot 0 is the PC keyboard, which is simply taken.
   const bool plugin = PluginRunMode();
-  const bool claimed = ClaimSlot(m_midiInSlots, m_midiInSlotCount, slot, listener, m_midiSlotLock, [&] {
+  const bool claimed = ClaimSlot(m_midiIn, slot, listener, m_midiSlotLock, [&] {
     return (!plugin && slot == 0) || OpenMidiInputDevice(this, plugin ? slot : slot - 1);
   });
   if (claimed) NotifyMidiInputListeners();
@@ -148,51 +148,51 @@ bool CSynth::OpenMidiInDevice(int slot, IMidiInputListener* listener) {
 }
 
 bool CSynth::CloseMidiInDevice(int slot, IMidiInputListener* listener) {
-  const bool freed = FreeSlot(m_midiInSlots, m_midiInSlotCount, slot, listener, m_midiSlotLock);
+  const bool freed = FreeSlot(m_midiIn, slot, listener, m_midiSlotLock);
   if (freed) NotifyMidiInputListeners();
   return freed;
 }
 
 bool CSynth::ReleaseMidiInDevices(IMidiInputListener* listener) {
-  const bool freed = FreeSlotsOf(m_midiInSlots, m_midiInSlotCount, listener, m_midiSlotLock);
+  const bool freed = FreeSlotsOf(m_midiIn, listener, m_midiSlotLock);
   if (freed) NotifyMidiInputListeners();
   return freed;
 }
 
-bool CSynth::IsMidiInDeviceAvailable(int slot) { return SlotAvailable(m_midiInSlots, m_midiInSlotCount, slot); }
+bool CSynth::IsMidiInDeviceAvailable(int slot) { return SlotAvailable(m_midiIn, slot); }
 
-void CSynth::GetMidiInDeviceNames(std::vector<CString>& names) { SlotNames(m_midiInSlots, m_midiInSlotCount, names); }
+void CSynth::GetMidiInDeviceNames(std::vector<CString>& names) { SlotNames(m_midiIn, names); }
 
 bool CSynth::OpenMidiOutDevice(int slot, IMidiOutputListener* listener) {
-  const bool claimed = ClaimSlot(m_midiOutSlots, m_midiOutSlotCount, slot, listener, m_midiSlotLock,
+  const bool claimed = ClaimSlot(m_midiOut, slot, listener, m_midiSlotLock,
                                  [slot] { return OpenMidiOutputDevice(slot); });
   if (claimed) NotifyMidiOutputListeners();
   return claimed;
 }
 
 bool CSynth::CloseMidiOutDevice(int slot, IMidiOutputListener* listener) {
-  const bool freed = FreeSlot(m_midiOutSlots, m_midiOutSlotCount, slot, listener, m_midiSlotLock);
+  const bool freed = FreeSlot(m_midiOut, slot, listener, m_midiSlotLock);
   if (freed) NotifyMidiOutputListeners();
   return freed;
 }
 
 bool CSynth::ReleaseMidiOutDevices(IMidiOutputListener* listener) {
-  const bool freed = FreeSlotsOf(m_midiOutSlots, m_midiOutSlotCount, listener, m_midiSlotLock);
+  const bool freed = FreeSlotsOf(m_midiOut, listener, m_midiSlotLock);
   if (freed) NotifyMidiOutputListeners();
   return freed;
 }
 
-bool CSynth::IsMidiOutDeviceAvailable(int slot) { return SlotAvailable(m_midiOutSlots, m_midiOutSlotCount, slot); }
+bool CSynth::IsMidiOutDeviceAvailable(int slot) { return SlotAvailable(m_midiOut, slot); }
 
-void CSynth::GetMidiOutDeviceNames(std::vector<CString>& names) { SlotNames(m_midiOutSlots, m_midiOutSlotCount, names); }
+void CSynth::GetMidiOutDeviceNames(std::vector<CString>& names) { SlotNames(m_midiOut, names); }
 
 void CSynth::ReopenMidiDevices() {
   // As in a plug-in, slot i is device i.
-  for (int i = 0; i < m_midiInSlotCount; ++i)
-    if (IMidiInputListener* holder = m_midiInSlots[i].holder)
+  for (int i = 0; i < m_midiIn.count; ++i)
+    if (IMidiInputListener* holder = m_midiIn.slots[i].holder)
       if (!OpenMidiInputDevice(this, i)) holder->DeselectDevice(i);
-  for (int i = 0; i < m_midiOutSlotCount; ++i)
-    if (IMidiOutputListener* holder = m_midiOutSlots[i].holder)
+  for (int i = 0; i < m_midiOut.count; ++i)
+    if (IMidiOutputListener* holder = m_midiOut.slots[i].holder)
       if (!OpenMidiOutputDevice(i)) holder->DeselectDevice(i);
 }
 
@@ -201,11 +201,11 @@ void CSynth::ReopenMidiDevices() {
 
 void CSynth::OnMidiData(DWORD deviceIndex, const CMidiMessage& message) {
   const DWORD slot = deviceIndex + (PluginRunMode() ? 0u : 1u);
-  if (slot >= static_cast<DWORD>(m_midiInSlotCount)) return;
+  if (slot >= static_cast<DWORD>(m_midiIn.count)) return;
   CMidiDispatchScope dispatch;
   if (IsAllSoundOff(message)) ResetAllSound();
   std::lock_guard<std::recursive_mutex> lock(m_midiSlotLock);
-  if (IMidiInputListener* holder = m_midiInSlots[slot].holder) holder->OnMidiIn(message);
+  if (IMidiInputListener* holder = m_midiIn.slots[slot].holder) holder->OnMidiIn(message);
 }
 
 void CSynth::OnHostMidiIn(const CMidiMessage& message) {
@@ -215,7 +215,7 @@ void CSynth::OnHostMidiIn(const CMidiMessage& message) {
 }
 
 bool CSynth::SendMidiOut(int slot, const CMidiMessage& message) {
-  if (slot < 0 || slot >= m_midiOutSlotCount) return false;
+  if (slot < 0 || slot >= m_midiOut.count) return false;
   CString error;
   const bool sent = SendMidiOutputMessage(slot, message, &error);
   if (!sent && error.IsEmpty()) return true;  // a device never opened
@@ -248,7 +248,7 @@ void CSynth::SendMidiToHost(const CMidiMessage& message) {
 // ---------------------------------------------------------------------------------------------
 // The PC keyboard
 
-bool CSynth::IsPcKeyboardMidiActive() { return !PluginRunMode() && m_midiInSlotCount > 0 && m_midiInSlots[0].holder; }
+bool CSynth::IsPcKeyboardMidiActive() { return !PluginRunMode() && m_midiIn.count > 0 && m_midiIn.slots[0].holder; }
 
 bool CSynth::PcKeyboardToMidi(UINT virtualKey, bool down) {
   if (!IsPcKeyboardMidiActive()) return false;
@@ -261,7 +261,7 @@ bool CSynth::PcKeyboardToMidi(UINT virtualKey, bool down) {
   const CMidiMessage message(down ? 0x90 : 0x80, static_cast<BYTE>(kPcKeyboardBaseNote + offset), 127);
   {
     std::lock_guard<std::recursive_mutex> lock(m_midiSlotLock);
-    if (IMidiInputListener* holder = m_midiInSlots[0].holder) holder->OnMidiIn(message);
+    if (IMidiInputListener* holder = m_midiIn.slots[0].holder) holder->OnMidiIn(message);
   }
   m_pcKeyStates[offset] = down ? 1 : 0;
   return true;
@@ -283,28 +283,31 @@ CString TrimmedLabelOr(const CInst* component, const char* fallback) {
 void CSynth::LinkHostMidiInput(CConnectorBase* connector, const CString& name) {
   if (!m_rootModule || !connector || !connector->GetOwner()) return;
   if (!m_hostMidiInput) {
-    m_hostMidiInput = static_cast<CInstMidiVstInput*>(CreateRootComponent(6, 1.0f, 10.0f));
+    CInst* component = CreateRootComponent(6, 1.0f, 10.0f);
+    m_hostMidiInput = dynamic_cast<IHostMidiInput*>(component);
     if (!m_hostMidiInput) return;
-    m_hostMidiInput->SetLabel(name);
+    component->SetLabel(name);
   }
-  m_rootModule->CreateLink(m_hostMidiInput, 0, connector->GetOwner(), connector->GetIndex());
+  m_rootModule->CreateLink(m_hostMidiInput->GetComponent(), 0, connector->GetOwner(), connector->GetIndex());
 }
 
 void CSynth::LinkHostMidiOutput(CConnectorBase* connector, const CString& name) {
   if (!m_rootModule || !connector || !connector->GetOwner()) return;
   if (!m_hostMidiOutput) {
-    m_hostMidiOutput = static_cast<CInstMidiVstOutput*>(CreateRootComponent(331, 1.0f, 10.0f));
+    m_hostMidiOutput = CreateRootComponent(331, 1.0f, 10.0f);
     if (!m_hostMidiOutput) return;
     m_hostMidiOutput->SetLabel(name);
   }
   m_rootModule->CreateLink(connector->GetOwner(), connector->GetIndex(), m_hostMidiOutput, 0);
 }
 
-CString CSynth::GetHostMidiInName() const { return TrimmedLabelOr(m_hostMidiInput, "MidiIn"); }
+CString CSynth::GetHostMidiInName() const {
+  return TrimmedLabelOr(m_hostMidiInput ? m_hostMidiInput->GetComponent() : nullptr, "MidiIn");
+}
 
 CString CSynth::GetHostMidiOutName() const { return TrimmedLabelOr(m_hostMidiOutput, "MidiOut"); }
 
-void CSynth::ForgetHostMidiInput(CInst* component) {
+void CSynth::ForgetHostMidiInput(IHostMidiInput* component) {
   if (m_hostMidiInput && component == m_hostMidiInput) m_hostMidiInput = nullptr;
 }
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/stream/InstStreamVstInput.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/HostComponents.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 

@@ -3,8 +3,6 @@
 // editor-open flag with its components, and the export options remembered per module.
 #include <algorithm>
 
-#include "components/logic/InstGoalProgress.h"
-#include "components/logic/InstVSTEditorOpen.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
@@ -78,9 +76,9 @@ void CSynth::UpdateGoalProgress() {
   if (!m_loading && m_goalProgress) m_goalProgress->Update();
 }
 
-void CSynth::SetGoalProgress(CInstGoalProgress* progress) { m_goalProgress = progress; }
+void CSynth::SetGoalProgress(IGoalProgress* progress) { m_goalProgress = progress; }
 
-void CSynth::ForgetGoalProgress(CInstGoalProgress* progress) {
+void CSynth::ForgetGoalProgress(IGoalProgress* progress) {
   if (m_goalProgress == progress) m_goalProgress = nullptr;
 }
 
@@ -177,16 +175,16 @@ void CSynth::SetEditorOpen(bool open) {
   if (open == m_editorOpen) return;
   const DWORD id = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
   m_editorOpen = open;
-  for (CInstVSTEditorOpen* component : std::vector<CInstVSTEditorOpen*>(m_editorOpenComponents))
+  for (CInst* component : std::vector<CInst*>(m_editorOpenComponents))
     if (CConnectorOut* output = component->GetOutput(0)) output->SendTrigger(id);
 }
 
-void CSynth::AddEditorOpenComponent(CInstVSTEditorOpen* component) {
+void CSynth::AddEditorOpenComponent(CInst* component) {
   if (std::find(m_editorOpenComponents.begin(), m_editorOpenComponents.end(), component) == m_editorOpenComponents.end())
     m_editorOpenComponents.push_back(component);
 }
 
-void CSynth::RemoveEditorOpenComponent(CInstVSTEditorOpen* component) {
+void CSynth::RemoveEditorOpenComponent(CInst* component) {
   std::erase(m_editorOpenComponents, component);
 }
 

@@ -1,6 +1,7 @@
 // ITeachingGoal: what the engine asks of a teaching goal (the goal component of a lesson
 // schematic): its label, whether it is completed, and how long it took. Goals join the engine's
-// list while they are registered; the goal-progress component counts and reports them.
+// list while they are registered; the goal-progress component counts and reports them
+// (IGoalProgress).
 #pragma once
 
 #include <vector>
@@ -15,6 +16,14 @@ class ITeachingGoal {
   virtual void SetGoalCompleted(bool completed) = 0;
   // The seconds the goal took to complete.
   virtual int GetGoalSeconds() const = 0;
+};
+
+// IGoalProgress: the goal-progress component, which the engine asks to recount whenever a goal
+// comes, goes or changes.
+class IGoalProgress {
+ public:
+  virtual ~IGoalProgress() = default;
+  virtual void Update() = 0;
 };
 
 class CArchive;

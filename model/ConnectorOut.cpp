@@ -60,13 +60,9 @@ void CConnectorOut::SendTrigger(DWORD triggerId) {
   ++m_eventCount;
   CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
   const bool fanOut = m_links.size() >= 2 && synth;
-  if (fanOut) ++synth->m_triggerFanOutDepth;
+  if (fanOut) synth->EnterTriggerFanOut();
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SendTrigger(triggerId);
-  if (fanOut) {
-    int depth = synth->m_triggerFanOutDepth.load(std::memory_order_relaxed);
-    while (depth > 0 && !synth->m_triggerFanOutDepth.compare_exchange_weak(depth, depth - 1)) {
-    }
-  }
+  if (fanOut) synth->LeaveTriggerFanOut();
   RefreshValueSlot(triggerId);
 }
 
@@ -387,7 +383,7 @@ void CConnectorOut::DropValueSlot() {
 namespace {
 bool PolyCompiling(const CInst* owner) {
   const CSynth* synth = owner ? owner->GetSynth() : nullptr;
-  return synth && synth->m_polyCompile;
+  return synth && synth->IsPolyCompile();
 }
 
 // Four lanes of one float, each lane a single 32-bit store: the code that reads the slot on

@@ -38,7 +38,7 @@ constexpr WORD kQueuedMidiIndex = 99;
 constexpr int kMidiEventKind = 6;
 
 bool StopFlagSet(const CSynth* synth) {
-  return synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped();
+  return synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped();
 }
 }  // namespace
 
@@ -501,14 +501,14 @@ void CInst::AdaptOutputTypes(int outputIndex) {
 // --- non-virtual operations ---
 
 DWORD CInst::NewTriggerId() {
-  if (m_synth) return m_synth->m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (m_synth) return m_synth->NewTriggerId();
   return g_triggerCounter.fetch_add(1, std::memory_order_relaxed);
 }
 
 // The engine collects after-load components for the whole load of a schematic (it pauses while a
 // module is read from a built-in resource).
 void CInst::QueueForAfterLoad() {
-  if (m_synth && m_synth->m_collectingAfterLoad) m_synth->m_afterLoadQueue.push_back(this);
+  if (m_synth) m_synth->QueueAfterLoad(this);
 }
 
 void CInst::AddToParentRegisterList() {
@@ -550,9 +550,9 @@ void CInst::UnregisterIfPresent(CInst* component) {
   if (component->m_synth) component->m_synth->ForgetComponent({component});
 }
 
-bool CInst::IsSynthClosing() const { return m_synth && m_synth->m_closing; }
+bool CInst::IsSynthClosing() const { return m_synth && m_synth->IsClosing(); }
 
-bool CInst::IsInTriggerFanOut() const { return !m_synth || m_synth->m_triggerFanOutDepth > 0; }
+bool CInst::IsInTriggerFanOut() const { return !m_synth || m_synth->GetTriggerFanOutDepth() > 0; }
 
 void CInst::PushDataChangeUndo(CStateData* data) {
   // LATER(editor): the schematic window records the undoable data change and repaints.

@@ -32,7 +32,7 @@ int ModuleTypeId(int typeId) { return typeId == 542 || typeId == 543 ? 1 : typeI
 bool g_moduleLoading = false;
 
 bool StopFlagSet(const CSynth* synth) {
-  return synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped();
+  return synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped();
 }
 
 // The stream flags an adopted type earns: Stream for float streams, StreamBoolean for boolean
@@ -674,8 +674,8 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
     ar >> needsAfterLoad;
     if (needsAfterLoad && m_synth) QueueForAfterLoad();
   }
-  if (m_synth && m_synth->m_loadProgress) {
-    CLoadProgress* progress = m_synth->m_loadProgress;
+  if (m_synth && m_synth->GetLoadProgress()) {
+    CLoadProgress* progress = m_synth->GetLoadProgress();
     if (progress->IsStopped()) return;
     progress->Advance(fileVersion < 132 ? static_cast<int>(m_contents->GetComponents().size()) + 1 : 1);
   }
@@ -696,8 +696,8 @@ void CInstCustom::Save(CArchive& ar) {
   ar << false << false;        // neither built-in panel chain. LATER(panels)
   ar << static_cast<BYTE>((m_propertiesPinned ? 1 : 0) | (m_excludedFromExport ? 2 : 0));
   ar << (m_synth != nullptr && AnyInnerInputOwnStream());
-  if (m_synth && m_synth->m_loadProgress && !m_synth->m_loadProgress->IsStopped())
-    m_synth->m_loadProgress->Advance(1);
+  if (m_synth && m_synth->GetLoadProgress() && !m_synth->GetLoadProgress()->IsStopped())
+    m_synth->GetLoadProgress()->Advance(1);
 }
 
 // --- built-in modules ---
@@ -706,11 +706,11 @@ void CInstCustom::LoadFromResource(UINT resourceId) {
   struct LoadingFlag {
     CSynth* synth;
     bool saved;
-    explicit LoadingFlag(CSynth* s) : synth(s), saved(s && s->m_loading) {
-      if (synth) synth->m_loading = false;
+    explicit LoadingFlag(CSynth* s) : synth(s), saved(s && s->IsLoading()) {
+      if (synth) synth->SetLoading(false);
     }
     ~LoadingFlag() {
-      if (synth) synth->m_loading = saved;
+      if (synth) synth->SetLoading(saved);
     }
   } loadingFlag(m_synth);
 

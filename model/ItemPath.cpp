@@ -16,7 +16,7 @@ namespace {
 bool Excluded(CInst* component) {
   if (!component || !component->IsInstCustom()) return false;
   CSynth* synth = component->GetSynth();
-  return synth && synth->m_exportExclusion && static_cast<CInstCustom*>(component)->IsExcludedFromExport();
+  return synth && synth->IsExportExclusion() && static_cast<CInstCustom*>(component)->IsExcludedFromExport();
 }
 
 }  // namespace

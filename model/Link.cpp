@@ -185,7 +185,7 @@ void CLink::UpdateFrozen(bool& flag, bool frozen) {
     m_module->MarkError();
   else
     m_module->UnmarkError(true);
-  if (CSynth* synth = m_module->GetSynth()) synth->m_linkOverflowSeen = true;
+  if (CSynth* synth = m_module->GetSynth()) synth->SetLinkOverflowSeen(true);
 }
 
 bool CLink::SetLoopMark(bool value, bool pull) {

@@ -8,11 +8,11 @@
 
 CLoadProgress::CLoadProgress(CSynth* engine, int total)
     : m_total(total), m_step(total >= 100 ? total / 100 : 0), m_engine(engine) {
-  if (m_engine) m_engine->m_loadProgress = this;
+  if (m_engine) m_engine->SetLoadProgress(this);
 }
 
 CLoadProgress::~CLoadProgress() {
-  if (m_engine && m_engine->m_loadProgress == this) m_engine->m_loadProgress = nullptr;
+  if (m_engine && m_engine->GetLoadProgress() == this) m_engine->SetLoadProgress(nullptr);
 }
 
 void CLoadProgress::Advance(int n) {

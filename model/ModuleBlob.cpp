@@ -27,7 +27,7 @@ std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth*
   ar >> byteCount >> skipped >> skipped;
   auto module = std::make_unique<CInstCustom>(1, parent, Gdiplus::PointF(0, 0), synth);
   module->Load(ar, static_cast<int>(version));
-  if (synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped()) return module;  // ended early
+  if (synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped()) return module;  // ended early
   // Whatever the record did not read is damage, not padding.
   BYTE extra = 0;
   bool leftOver = true;

@@ -18,7 +18,7 @@
 namespace {
 
 bool StopFlagSet(const CSynth* synth) {
-  return synth && synth->m_loadProgress && synth->m_loadProgress->IsStopped();
+  return synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped();
 }
 
 // A component that export mode writes as an empty slot: a module marked excluded from export.
@@ -156,7 +156,7 @@ void CModuleContents::Save(CArchive& ar) {
                                           m_owner ? m_owner->GetLabel().GetString() : "", count, kMaxComponents)
                                  .str());
   CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
-  const bool exporting = synth && synth->m_exportExclusion;
+  const bool exporting = synth && synth->IsExportExclusion();
   if (count < 255) {
     ar << static_cast<BYTE>(count);
   } else {

@@ -63,7 +63,7 @@ class IWindowsTicker {
         CSynth* engine = subscriber->m_engine;
         if (engine != lockedEngine) {
           if (lock.owns_lock()) lock.unlock();  // never two engines' locks at once
-          if (engine) lock = std::unique_lock<CMutex>(engine->m_paintLock);
+          if (engine) lock = std::unique_lock<CMutex>(engine->GetPaintLock());
           lockedEngine = engine;
         }
         subscriber->Tick();

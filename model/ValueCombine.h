@@ -41,7 +41,7 @@ std::vector<T>* CombineArrays(const std::vector<Source*>& sources, std::unique_p
 
 // The engine's lock around combining float and point arrays; null without an engine.
 inline CMutex* CombineLockOf(const CInst* owner) {
-  return owner && owner->GetSynth() ? &owner->GetSynth()->m_arrayCombineLock : nullptr;
+  return owner && owner->GetSynth() ? &owner->GetSynth()->GetArrayCombineLock() : nullptr;
 }
 
 // The lock under which an input combines the answers of its links to a pull of type Ret: the

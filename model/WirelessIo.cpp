@@ -139,9 +139,9 @@ void CWirelessIo<E>::ResendValues(const std::vector<CConnectorOut*>& outputs) {
   if (!m_synth || outputs.empty()) return;
   const int type = OwnType();
   if (IsConnectorTypeInClass(type, ClassStream) || type == View || type == Trigger || type == Preset) return;
-  ++m_synth->m_triggerFanOutDepth;
+  m_synth->EnterTriggerFanOut();
   for (CConnectorOut* out : outputs) out->SendTrigger(NewTriggerId());
-  --m_synth->m_triggerFanOutDepth;
+  m_synth->LeaveTriggerFanOut();
 }
 
 template class CWirelessIo<WirelessEnd::Sender>;

@@ -71,12 +71,12 @@ void SaveExportedModule(CInstCustom& module, CArchive& ar, bool x64) {
     bool exportFlag;
     int target;
     ~Restore() {
-      synth->m_exportFlag = exportFlag;
-      synth->m_saveCodeTarget = target;
+      synth->SetExportFlag(exportFlag);
+      synth->SetSaveCodeTarget(target);
     }
-  } restore{synth, synth->m_exportFlag, synth->m_saveCodeTarget};
-  synth->m_exportFlag = true;
-  synth->m_saveCodeTarget = x64 ? CODE_TARGET_X64 : CODE_TARGET_X86;
+  } restore{synth, synth->GetExportFlag(), synth->GetSaveCodeTarget()};
+  synth->SetExportFlag(true);
+  synth->SetSaveCodeTarget(x64 ? CODE_TARGET_X64 : CODE_TARGET_X86);
   module.Save(ar);
 }
 

@@ -153,18 +153,18 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_outputPointers.assign(static_cast<size_t>(std::max(kMaxHostAudioChannels, m_links.OutputChannelCount())), nullptr);
 
   m_engine->RunQueuedAfterLoad();
-  m_engine->m_afterLoadQueue.clear();
-  m_engine->m_collectingAfterLoad = false;
+  m_engine->ClearAfterLoadQueue();
+  m_engine->SetCollectingAfterLoad(false);
   // LATER(panels): the engine's panels-active flag is set here.
   // LATER(bitmaps): the unused entries of the bitmap table go (CBitmapStore::RemoveUnused).
   if (m_presets) m_presets->BuildParameterIndex();
-  m_engine->m_rebuildSuspended = false;
+  m_engine->SetRebuildSuspended(false);
   m_engine->RebuildAudio();
   m_engine->NotifyOpened();
   m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, kAuxChannelsTypeId));
   // LATER(editor): the schematic window: attached to the engine, created hidden as a child of the
   // desktop with the size of the top module's front panel and scrolled to the panel.
-  if (m_engine->m_redrawSuspendCount > 0) --m_engine->m_redrawSuspendCount;
+  m_engine->ResumeRedraw();
   m_engine->ReopenMidiDevices();
 }
 
@@ -178,28 +178,28 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   m_engine = new CSynth();
   m_engine->SetHostInterface(this);
   // LATER(editor): the root module's zoom becomes the header's zoom.
-  m_engine->m_rebuildSuspended = true;
-  ++m_engine->m_redrawSuspendCount;
+  m_engine->SetRebuildSuspended(true);
+  m_engine->SuspendRedraw();
 
   // LATER(fonts, bitmaps): the font table (fonts not kept) and the bitmap table, version 175.
   ReadEmptyTable(ar, "font table");
   ReadEmptyTable(ar, "bitmap table");
-  m_engine->m_schematicPath = GetModulePath();
+  m_engine->SetSchematicPath(GetModulePath());
 
   CInstCustom* root = m_engine->GetRootModule();
-  m_engine->m_collectingAfterLoad = true;
-  m_engine->m_readingEmbeddedSchematic = true;
-  m_engine->m_loading = true;
+  m_engine->SetCollectingAfterLoad(true);
+  m_engine->SetReadingEmbeddedSchematic(true);
+  m_engine->SetLoading(true);
   CInst* top = nullptr;
   try {
     top = wb::LoadComponentChecked(ar, kEmbeddedFileVersion, root);
   } catch (...) {
-    m_engine->m_loading = false;
-    m_engine->m_readingEmbeddedSchematic = false;
+    m_engine->SetLoading(false);
+    m_engine->SetReadingEmbeddedSchematic(false);
     throw;
   }
-  m_engine->m_loading = false;
-  m_engine->m_readingEmbeddedSchematic = false;
+  m_engine->SetLoading(false);
+  m_engine->SetReadingEmbeddedSchematic(false);
   auto* module = dynamic_cast<CInstCustom*>(top);
   if (!module) {
     delete top;

@@ -271,8 +271,7 @@ vst3::uint32 CVst3Plugin::getTailSamples() { return vst3::kNoTail; }
 // may process on several threads at once, and told to their listeners in one pass per block.
 void CVst3Plugin::ApplyTransport(const vst3::ProcessContext& context) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  m_engine->m_playPosition.store(static_cast<int>(static_cast<vst3::uint32>(context.projectTimeSamples)),
-                                 std::memory_order_relaxed);
+  m_engine->SetPlayPosition(static_cast<int>(static_cast<vst3::uint32>(context.projectTimeSamples)));
   bool changed = false;
   const bool playing = (context.state & vst3::kPlaying) != 0;
   if (playing == m_lastPlaying) {

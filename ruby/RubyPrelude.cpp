@@ -145,7 +145,7 @@ VALUE GlobalPlaySound(int argc, VALUE* argv, VALUE self) {
   }
   CSynth* engine = CurrentEngine(self);
   if (!engine) return Qtrue;
-  const CString path = Slashes(engine->m_schematicPath);
+  const CString path = Slashes(engine->GetSchematicPath());
   const int slash = path.ReverseFind('/');
   const CString folder = slash > 0 ? path.Left(slash) : CString();
   if (!folder.IsEmpty()) PlaySoundFile(folder + "/" + file, mode);
@@ -217,7 +217,7 @@ VALUE GlobalExtractGoalData(VALUE self, VALUE folderValue) {
 VALUE GlobalSchematicLocation(VALUE self) {
   CString folder, name;
   if (CSynth* engine = CurrentEngine(self)) {
-    const CString& path = engine->m_schematicPath;
+    const CString& path = engine->GetSchematicPath();
     const int cut = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
     folder = cut >= 0 ? path.Left(cut) : CString();
     name = cut >= 0 ? path.Mid(cut + 1) : path;

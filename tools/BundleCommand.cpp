@@ -3,6 +3,13 @@
 // a copy of the built plug-in library with an archive appended that holds the module as the
 // exported plug-in stream in the ZIP container, as the VST 3 export writes it. The other header
 // values are the settings' VST 3 export options of the 64-bit record.
+//
+// Without --class-id the class id is made from the vendor and the plug-in name: the name-based
+// UUID (RFC 4122 version 5, SHA-1) of the vendor's bytes, one zero byte and the name's bytes in
+// the namespace kClassIdNamespace, stored in the UUID's own byte order (the order of its text,
+// which is also how a VST 3 class id lies in memory on Linux). The same vendor and name give the
+// same id on every run and every machine, so a host knows a rebuilt product again, and two
+// products of different names do not share one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +23,25 @@
 #include "plugin/ProductFile.h"
 #include "tools/Command.h"
 #include "util/Folders.h"
+#include "util/NameUuid.h"
 
 namespace {
 
 constexpr const char* kUsage = "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32]";
+
+// 73ba6aaf-e200-461b-a879-0491e81e8c7b
+constexpr wb::Uuid kClassIdNamespace = {0x73, 0xba, 0x6a, 0xaf, 0xe2, 0x00, 0x46, 0x1b,
+                                        0xa8, 0x79, 0x04, 0x91, 0xe8, 0x1e, 0x8c, 0x7b};
+
+GUID ClassIdOfName(const CString& vendor, const CString& name) {
+  std::string text(vendor.GetString(), static_cast<size_t>(vendor.GetLength()));
+  text += '\0';
+  text.append(name.GetString(), static_cast<size_t>(name.GetLength()));
+  const wb::Uuid id = wb::NameBasedUuid(kClassIdNamespace, text);
+  GUID guid;
+  std::memcpy(&guid, id.data(), 16);
+  return guid;
+}
 
 // 32 hexadecimal digits, the class id's 16 bytes in the order they are stored.
 bool ParseClassId(const std::string& text, GUID& id) {
@@ -43,6 +65,7 @@ int RunBundle(const std::vector<std::string>& args) {
   }
   wb::ScopedRunMode mode(0);
   CVst3ExportOptions options = GetAppSettings().m_vst3[1];
+  bool classIdGiven = false;
   for (size_t i = 2; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return wb::tool::Fail("option " + args[i] + " needs a value");
     const std::string& value = args[i + 1];
@@ -57,11 +80,13 @@ int RunBundle(const std::vector<std::string>& args) {
       options.m_exportType = static_cast<int>(category);
     } else if (args[i] == "--class-id") {
       if (!ParseClassId(value, options.m_classId)) return wb::tool::Fail("--class-id takes 32 hexadecimal digits");
+      classIdGiven = true;
     } else {
       std::fprintf(stderr, "usage: wirebench bundle %s\n", kUsage);
       return 2;
     }
   }
+  if (!classIdGiven) options.m_classId = ClassIdOfName(options.m_vendor, options.m_name);
 
   std::ifstream in(args[0], std::ios::binary);
   if (!in) return wb::tool::Fail("cannot read " + args[0]);

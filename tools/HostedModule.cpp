@@ -20,12 +20,12 @@ namespace {
 class LoadingPhase {
  public:
   explicit LoadingPhase(CSynth& synth) : m_synth(synth) {
-    m_synth.m_loading = true;
-    m_synth.m_collectingAfterLoad = true;
+    m_synth.SetLoading(true);
+    m_synth.SetCollectingAfterLoad(true);
   }
   ~LoadingPhase() {
-    m_synth.m_loading = false;
-    m_synth.m_collectingAfterLoad = false;
+    m_synth.SetLoading(false);
+    m_synth.SetCollectingAfterLoad(false);
   }
   LoadingPhase(const LoadingPhase&) = delete;
   LoadingPhase& operator=(const LoadingPhase&) = delete;
@@ -47,10 +47,10 @@ CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
     LoadingPhase phase(synth);
     top = wb::ReadModuleBlob(bytes, &synth, nullptr, root);
   } catch (const std::exception& e) {
-    synth.m_afterLoadQueue.clear();
+    synth.ClearAfterLoadQueue();
     throw std::runtime_error(path + ": " + e.what());
   } catch (const CString& text) {
-    synth.m_afterLoadQueue.clear();
+    synth.ClearAfterLoadQueue();
     throw std::runtime_error(path + ": " + text.str());
   }
   CInstCustom* module = top.get();

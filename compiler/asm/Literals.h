@@ -6,7 +6,9 @@
 //
 // Writing: integers as "%d"; floats and doubles as "%g" (six significant digits) with trailing
 // zeros and a trailing point removed, except -0.0, infinities and NaNs, which keep their raw
-// bits as "0x..." so that reading them back gives the same bits.
+// bits as "0x..." so that reading them back gives the same bits. The exact forms take as many
+// digits as the value needs to read back to the same bits (at least the six of "%g", so that a
+// value with six digits or fewer reads the same in both forms).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@ float ParseFloatLiteral(const CString& text);
 double ParseDoubleLiteral(const CString& text);
 
 CString FormatIntLiteral(int32_t value);
-// significantDigits is the precision of "%g" (6 unless a caller needs the value back exactly:
-// 9 digits for a float and 17 for a double read back to the same bits).
-CString FormatFloatLiteral(float value, int significantDigits = 6);
-CString FormatDoubleLiteral(double value, int significantDigits = 6);
+CString FormatFloatLiteral(float value);
+CString FormatDoubleLiteral(double value);
+CString FormatExactFloatLiteral(float value);    // 6 to 9 significant digits
+CString FormatExactDoubleLiteral(double value);  // 6 to 17 significant digits

@@ -229,16 +229,20 @@ void CDspTranslator::TranslateBinaryOperator(char op) {
 
   if (mnemonic == nullptr) return EmitIntegerLanes(op);  // int "*" and "/"
 
+  CombineInPlace(mnemonic, op != '-' && op != '/', 1);
+}
+
+void CDspTranslator::CombineInPlace(const char* mnemonic, bool commutes, int fresh) {
   if (Operand(1).kind == SI_XMM) {
     EmitInstruction(mnemonic, Operand(1), Operand(0));
     EraseOperand(0);
-  } else if (op != '-' && op != '/' && Operand(0).kind == SI_XMM) {
+  } else if (commutes && Operand(0).kind == SI_XMM) {
     EmitInstruction(mnemonic, Operand(0), Operand(1));
     EraseOperand(1);
   } else {
-    const StackItem n = AllocXmm(type);
-    EmitInstruction("movaps", n, Operand(1));
-    EmitInstruction(mnemonic, n, Operand(0));
+    const StackItem n = AllocXmm(Operand(1).valueType);
+    EmitInstruction("movaps", n, Operand(fresh));
+    EmitInstruction(mnemonic, n, Operand(1 - fresh));
     EraseOperand(1);
     ReplaceOperand(0, n);
   }

@@ -1,9 +1,10 @@
 // The functions max(a, b) and min(a, b).
 //
-// Float and double lanes take the packed maximum or minimum with b in the destination, so that
-// every lane gives b where b > a (max) or b < a (min) and a otherwise, as the constant fold
-// does: where a lane is unordered (a NaN) or the two are equal (+0 and -0), a wins whichever
-// operand happens to sit in a register. Int lanes select through the mask of a signed compare.
+// Float and double lanes take the packed maximum or minimum in place, in the register of a when
+// a sits in one, else in the register of b, else in a new register loaded with b; so no
+// argument is copied that need not be. The packed instructions give their second operand where
+// a lane is unordered (a NaN) or the two are equal (+0 and -0): b when a is in a register, a
+// otherwise. Int lanes select through the mask of a signed compare.
 #include "compiler/dsp/DspTranslator.h"
 
 void CDspTranslator::TranslateMinMax(int function) {
@@ -34,16 +35,7 @@ void CDspTranslator::TranslateMinMax(int function) {
   if (type != DSP_FLOAT && type != DSP_DOUBLE) wb::ThrowDspError("Unsupported Value Type");
 
   const char* op = type == DSP_DOUBLE ? (max ? "maxpd" : "minpd") : (max ? "maxps" : "minps");
-  if (Operand(0).kind == SI_XMM) {
-    EmitInstruction(op, Operand(0), Operand(1));
-    EraseOperand(1);
-    return;
-  }
-  const StackItem n = AllocXmm(type);
-  EmitInstruction("movaps", n, Operand(0));
-  EmitInstruction(op, n, Operand(1));
-  EraseOperand(1);
-  ReplaceOperand(0, n);
+  CombineInPlace(op, true, 0);
 }
 
 void CDspTranslator::EmitMax() { TranslateMinMax(18); }

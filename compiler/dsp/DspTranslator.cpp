@@ -326,10 +326,10 @@ void CDspTranslator::MaterializeConstant(int position, int valueType) {
   CString text;
   switch (valueType) {
     case DSP_FLOAT:
-      text = FormatFloatLiteral(static_cast<float>(value), 9);  // read back to the same bits
+      text = FormatExactFloatLiteral(static_cast<float>(value));
       break;
     case DSP_DOUBLE:
-      text = FormatDoubleLiteral(value, 17);
+      text = FormatExactDoubleLiteral(value);
       break;
     case DSP_BOOL:
       text = value == 0 ? "false" : "true";

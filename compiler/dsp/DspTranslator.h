@@ -221,6 +221,11 @@ class CDspTranslator {
   void EmitSine(bool cosine);
   // int '*', '/' or '%' of the two top operands, lane by lane in general registers.
   void EmitIntegerLanes(char op);
+  // The two top operands (left below right) combined by an instruction that leaves its result in
+  // its destination: in the left operand's register when it has one, else in the right's when
+  // the operation commutes, else in a new register loaded with the left (fresh 1) or the right
+  // (fresh 0) operand. The result is the new top.
+  void CombineInPlace(const char* mnemonic, bool commutes, int fresh);
   // Before lane-by-lane code on the two top operands: the result temporary (a new operand
   // temporary of the value type) and the variables the lanes are read from. A left operand in a
   // register is stored into the temporary; a right one too while the temporary is free, else

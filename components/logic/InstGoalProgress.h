@@ -4,9 +4,10 @@
 // a trigger at input 0 starts the lesson again (every goal not completed).
 #pragma once
 
+#include "engine/TeachingGoal.h"
 #include "model/Inst.h"
 
-class CInstGoalProgress : public CInst {
+class CInstGoalProgress : public CInst, public IGoalProgress {
  public:
   CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstGoalProgress() override;
@@ -21,7 +22,7 @@ class CInstGoalProgress : public CInst {
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
 
   // Recounts from the engine and sends the outputs with one fresh id.
-  void Update();
+  void Update() override;
 
  private:
   void SendAll();

@@ -6,8 +6,9 @@
 #pragma once
 
 #include "components/logic/InstTicker10.h"
+#include "engine/PlayStateNotifier.h"
 
-class CInstIsPlayingBool : public CInstTicker10 {
+class CInstIsPlayingBool : public CInstTicker10, public IPlayStateListener {
  public:
   CInstIsPlayingBool(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstIsPlayingBool() override;
@@ -20,9 +21,10 @@ class CInstIsPlayingBool : public CInstTicker10 {
   // On the UI thread: after a change, output 0 sends; a stop remembers its tick count.
   void Tick() override;
 
-  // From the play-state notifier.
-  void MarkChanged() { m_changed = true; }
-  void OnSoundReset();
+  // --- IPlayStateListener ---
+  CInst* GetComponent() override { return this; }
+  void MarkChanged() override { m_changed = true; }
+  void OnSoundReset() override;
 
   // The time to wait after a stop before All Sound Off fires output 2, in milliseconds.
   static constexpr DWORD kResetQuietMs = 100;

@@ -39,4 +39,4 @@ void CInstVSTEditorOpen::AfterLoad() {
   if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(NewTriggerId());
 }
 
-bool CInstVSTEditorOpen::R2L_GetBoolean(DWORD, WORD) { return m_synth && m_synth->m_editorOpen; }
+bool CInstVSTEditorOpen::R2L_GetBoolean(DWORD, WORD) { return m_synth && m_synth->IsEditorOpen(); }

@@ -4,16 +4,19 @@
 // event time, so that it arrives sample-accurately while audio renders.
 #pragma once
 
+#include "engine/HostComponents.h"
 #include "model/Inst.h"
 
-class CInstMidiVstInput : public CInst {
+class CInstMidiVstInput : public CInst, public IHostMidiInput {
  public:
   CInstMidiVstInput(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr)
       : CInst(typeId, parent, position, engine) {}
   ~CInstMidiVstInput() override;
   CString GetName() override;
   CString GetDescription() override;
+  // --- IHostMidiInput ---
+  CInst* GetComponent() override { return this; }
   // A host message (the host's audio thread): a copy goes to the engine's audio event queue,
   // aimed at output 0. Nothing without an engine.
-  void ReceiveHostMidi(const CMidiMessage& message);
+  void ReceiveHostMidi(const CMidiMessage& message) override;
 };

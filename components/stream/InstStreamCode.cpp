@@ -98,7 +98,7 @@ CInstStreamCode::~CInstStreamCode() {
 CString CInstStreamCode::GetName() { return wb::LoadStringResource(m_language ? 20884 : 20883); }
 CString CInstStreamCode::GetDescription() { return wb::LoadStringResource(m_language ? 20882 : 20881); }
 
-bool CInstStreamCode::IsExportedSchematic() const { return m_synth && m_synth->m_exportFlag; }
+bool CInstStreamCode::IsExportedSchematic() const { return m_synth && m_synth->GetExportFlag(); }
 
 // ---------------------------------------------------------------------------------------------
 // Compilation
@@ -511,7 +511,7 @@ void CInstStreamCode::UpgradeOldText(int fileVersion) {
     text.Insert(0, kCompatibilityLine);
     changed = true;
   }
-  if (changed && m_synth) m_synth->m_schematicChanged = true;
+  if (changed && m_synth) m_synth->SetSchematicChanged(true);
 }
 
 void CInstStreamCode::LoadData(CArchive& ar, int fileVersion) {
@@ -575,7 +575,7 @@ void CInstStreamCode::SaveData(CArchive& ar) {
     ar << static_cast<int>(m_editorState.m_lineFlags.size());
     for (const auto& [line, flags] : m_editorState.m_lineFlags) ar << line << flags;
   }
-  const int target = m_synth && m_synth->m_saveCodeTarget != 0 ? m_synth->m_saveCodeTarget : wb::kBuildCodeTarget;
+  const int target = m_synth && m_synth->GetSaveCodeTarget() != 0 ? m_synth->GetSaveCodeTarget() : wb::kBuildCodeTarget;
   std::unique_ptr<CCompiledCode> other;
   const CCompiledCode* code = m_code;
   if (target != wb::kBuildCodeTarget) {

@@ -11,9 +11,9 @@
 #pragma once
 
 #include "components/stream/InstStreamBase.h"
-#include "engine/AudioOutputProcessing.h"
+#include "engine/HostComponents.h"
 
-class CInstStreamVstInput : public CInstStreamBase {
+class CInstStreamVstInput : public CInstStreamBase, public IHostAudioInput {
  public:
   static constexpr int kMaxChannels = kMaxHostAudioChannels;
 
@@ -25,12 +25,13 @@ class CInstStreamVstInput : public CInstStreamBase {
   void Unregister(CInst* component) override;
   void Register(CInst* component) override;
 
-  // Appends one Mono output (the next channel) and returns it; the engine labels and links it.
-  CConnectorOut* AddChannelOutput();
+  // --- IHostAudioInput ---
+  CInst* GetComponent() override { return this; }
+  CConnectorOut* AddChannelOutput() override;
   // The block's state: channel count = the smallest of the outputs, 64 and the output offsets of
   // the last allocation; their offsets; the host's channel array (float samples, may be null);
   // the range [first, first + count).
-  void PrepareHostInput(const float* const* channels, int first, int count);
+  void PrepareHostInput(const float* const* channels, int first, int count) override;
 
   // The per-sample code's text (the same for every instance; cached under the class name).
   static CString CodeText(int target);

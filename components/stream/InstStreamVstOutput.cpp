@@ -54,7 +54,7 @@ CConnectorIn* CInstStreamVstOutput::AddChannelInput() {
 int CInstStreamVstOutput::GetChannelCount() const { return std::min(GetInputCount(), kMaxHostAudioChannels); }
 
 void CInstStreamVstOutput::L2R_ReLink(DWORD passId, WORD) {
-  if (!m_synth || m_synth->m_rebuildSuspended || passId == m_lastRelinkPass) return;
+  if (!m_synth || m_synth->IsRebuildSuspended() || passId == m_lastRelinkPass) return;
   m_lastRelinkPass = passId;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   GenerateCode(passId);

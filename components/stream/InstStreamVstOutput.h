@@ -10,10 +10,10 @@
 
 #include <vector>
 
-#include "engine/AudioOutputProcessing.h"
+#include "engine/HostComponents.h"
 #include "model/Inst.h"
 
-class CInstStreamVstOutput : public CInst, public IAudioOutputProcessing {
+class CInstStreamVstOutput : public CInst, public IHostAudioOutput {
  public:
   CInstStreamVstOutput(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstStreamVstOutput() override;
@@ -29,10 +29,9 @@ class CInstStreamVstOutput : public CInst, public IAudioOutputProcessing {
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
   bool L2R_StreamIsActive(DWORD, WORD) override { return true; }
 
+  // --- IHostAudioOutput ---
   // Appends one Mono input (the next channel) and returns it; null without an engine.
-  CConnectorIn* AddChannelInput();
-
-  // --- IAudioOutputProcessing ---
+  CConnectorIn* AddChannelInput() override;
   CInst* GetComponent() override { return this; }
   // The shared linking, then one channel pointer per input (null where the input has no offset).
   void GenerateCode(DWORD passId) override;

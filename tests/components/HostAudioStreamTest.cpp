@@ -202,7 +202,7 @@ TEST(HostAudioStream, LinkingTheTopModuleNamesTheChannels) {
   EXPECT_EQ(synth.GetHostOutputChannelName(4), "Out5");
   // The host components sit in the root module beside the top module, linked to its pins.
   EXPECT_EQ(root->GetContents()->GetComponents().size(), 3u);
-  EXPECT_EQ(synth.GetHostAudioInput()->GetOutput(1)->GetLinks().size(), 1u);
+  EXPECT_EQ(synth.GetHostAudioInput()->GetComponent()->GetOutput(1)->GetLinks().size(), 1u);
   EXPECT_EQ(top->GetInput(1)->GetLinks().size(), 1u);
 }
 

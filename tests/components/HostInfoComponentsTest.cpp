@@ -151,7 +151,7 @@ TEST(HostInfoComponents, EditorOpenSendsOncePerChange) {
   b.s.synth.SetEditorOpen(true);
   b.s.synth.SetEditorOpen(true);
   EXPECT_EQ(p->triggers.size(), 2u);
-  EXPECT_EQ(p->triggers.back().id, b.s.synth.m_triggerCounter.load());
+  EXPECT_EQ(p->triggers.back().id, b.s.synth.GetTriggerCounter());
   EXPECT_TRUE(open->R2L_GetBoolean(0, 0));
   open->Unregister(open);
   b.s.synth.SetEditorOpen(false);

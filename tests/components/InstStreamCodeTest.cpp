@@ -198,32 +198,32 @@ TEST(InstStreamCode, ErrorsMarkTheComponentAndACleanCompileClearsIt) {
 }
 
 // An internal error of the translator (a thrown text or number) becomes the component's compile
-// error; nothing is thrown into the caller.
+// error; nothing is thrown into the caller. A text that parses but that the translator cannot
+// finish: seven double products wait on the stack for their sums, and each spill of a double
+// whose first register a later request takes keeps its second one, until no register is free
+// and none is left to spill.
 TEST(InstStreamCode, TheTranslatorsOwnErrorsStayInTheComponent) {
-  const char* const candidates[] = {
-      "streamin a; streamout b; b = a % 2;", "streamin a; streamout b; b = a ^ 2;",
-      "streamin a; streamout b; b = a << 2;", "streamin a; streamout b; b = sqrt(a);",
-      "streamin a; streamout b; b = a > 1 ? a : 2;", "streamout b; float t[4]; b = t[1];",
-      "streamout b; hop(4) { b = 1; }", "streamout b; loop(4) { b = 1; }",
-  };
-  const char* throwing = nullptr;
-  for (const char* text : candidates) {
-    const wb::DspTranslation t = wb::TranslateDspText(text);
-    if (!t.ok && t.errorOffset < 0) {
-      throwing = text;
-      break;
-    }
-  }
-  if (!throwing) GTEST_SKIP() << "every candidate translates now; no internal error to provoke";
+  const char* const text =
+      "streamin a; streamdoubleout b; double d; d = a;"
+      "b = d * 1 + (d * 1 + (d * 1 + (d * 1 + (d * 1 + (d * 1 + (d * 1 + d * 1))))));";
+  const wb::DspTranslation t = wb::TranslateDspText(text);
+  ASSERT_FALSE(t.ok);
+  ASSERT_LT(t.errorOffset, 0) << "a syntax error, not the translator's own: " << t.error.str();
+  EXPECT_EQ(t.error.str(), "No free xmm register and no register operand to spill");
+
   wbtest::Schematic s;
   CInstStreamCode* code = NewCode(s, kDsp);
-  EXPECT_NO_THROW(SetText(code, throwing));
+  SetText(code, "streamin a; streamout b; b = a;");
+  ASSERT_FALSE(code->HasError());
+  EXPECT_NO_THROW(SetText(code, text));
   EXPECT_TRUE(code->HasError());
-  EXPECT_EQ(code->GetCompileError().str().substr(0, 20), "translation failed: ");
+  EXPECT_EQ(code->GetCompileError().str(), "translation failed: No free xmm register and no register operand to spill");
   ASSERT_NE(code->GetCode(), nullptr);
   EXPECT_TRUE(code->GetCode()->IsEmpty());
+  // The next text that translates clears the error.
   SetText(code, "streamout b; b = 1;");
   EXPECT_FALSE(code->HasError());
+  EXPECT_FALSE(code->GetCode()->IsEmpty());
 }
 
 TEST(InstStreamCode, TheListingIsTheGeneratedTextOrTheCodeDump) {
@@ -305,7 +305,7 @@ TEST(InstStreamCode, SavedCodeIsTakenOnlyAtTheCurrentVersionForThisTarget) {
     const std::string what = std::to_string(c.version) + (c.target == CODE_TARGET_X64 ? " x64" : " x86") +
                              (c.exported ? " exported" : "");
     wbtest::Schematic s;
-    s.synth.m_exportFlag = c.exported;
+    s.synth.SetExportFlag(c.exported);
     size_t left = 99;
     CInstStreamCode* code = LoadRecord(s, kAsm, Record(text, {CodeRecord(saved, c.target)}, c.exported, 0, 1),
                                        c.version, &left);
@@ -358,8 +358,8 @@ TEST(InstStreamCode, AnExportForTheOtherTargetAssemblesTheTextForIt) {
   wbtest::Schematic s;
   CInstStreamCode* code = NewCode(s, kAsm);
   SetText(code, "streamout b; float k = 2; movaps xmm0,k; movaps b,xmm0;");
-  s.synth.m_exportFlag = true;
-  s.synth.m_saveCodeTarget = CODE_TARGET_X86;
+  s.synth.SetExportFlag(true);
+  s.synth.SetSaveCodeTarget(CODE_TARGET_X86);
   const std::vector<BYTE> bytes = wb::test::StoreBytes([&](CArchive& ar) { code->SaveData(ar); });
   Bytes expected;
   expected.u32f(20).u32f(18).u8(0).u8(1).u8(1);
@@ -399,7 +399,7 @@ TEST(InstStreamCode, OldRecordsUpgradeTheirText) {
     EXPECT_EQ(left, 0u) << c.text;
     const std::string want = c.upgraded ? (c.version <= 138 ? compat : "") + c.upgraded : c.text;
     EXPECT_EQ(code->GetEditorState().m_text.str(), want) << c.text;
-    EXPECT_EQ(s.synth.m_schematicChanged, c.upgraded != nullptr) << c.text;
+    EXPECT_EQ(s.synth.IsSchematicChanged(), c.upgraded != nullptr) << c.text;
     // The upgraded text compiles (both languages take the compatibility line).
     EXPECT_TRUE(code->GetCompileError().IsEmpty()) << c.text << ": " << code->GetCompileError().str();
     EXPECT_EQ(code->GetOutput(1)->GetLabel(), "b") << c.text;

@@ -92,8 +92,8 @@ TEST(InstTicker, EachEngineTicksUnderItsOwnLockAndTickersMayGoMidTick) {
   s.Link(ticker, 0, probe, 0);
   bool checked = false;
   probe->onTrigger = [&](DWORD, WORD) {
-    EXPECT_FALSE(IsFreeForOtherThreads(s.synth.m_paintLock));
-    EXPECT_TRUE(IsFreeForOtherThreads(other.synth.m_paintLock));
+    EXPECT_FALSE(IsFreeForOtherThreads(s.synth.GetPaintLock()));
+    EXPECT_TRUE(IsFreeForOtherThreads(other.synth.GetPaintLock()));
     checked = true;
     delete doomed;  // under the sanitizers: not ticked after it is gone
     doomed = nullptr;
@@ -149,14 +149,14 @@ TEST(InstTicker, DrawRedrawDefersToTheNextTick) {
   EXPECT_EQ(r.redraws, 2);
   EXPECT_FALSE(r.IsPending());
   // Suspended redraws drop the request.
-  s.synth.m_redrawSuspendCount = 1;
+  s.synth.SuspendRedraw();
   r.RequestRedraw();
   EXPECT_EQ(r.redraws, 2);
   EXPECT_FALSE(r.IsPending());
-  s.synth.m_redrawSuspendCount = 0;
+  s.synth.ResumeRedraw();
   // An exported plug-in with its editor closed drops the deferred redraw.
   wb::ScopedRunMode plugin(3);
-  s.synth.m_editorOpen = false;
+  s.synth.SetEditorOpen(false);
   {
     wb::ScopedRedrawDeferral deferred;
     r.RequestRedraw();

@@ -245,8 +245,8 @@ TEST(AudioRoad, SilenceWhileUncompiledOrOffCoversExactlyTheRange) {
   // Nested: one resume leaves it off but clears rebuild-suspended.
   r.s.synth.SuspendEngine(true, true, false);
   r.s.synth.ResumeEngine(true, true, false, false);
-  EXPECT_EQ(r.s.synth.m_engineOffCount.load(), 1);
-  EXPECT_FALSE(r.s.synth.m_rebuildSuspended);
+  EXPECT_EQ(r.s.synth.GetEngineOffCount(), 1);
+  EXPECT_FALSE(r.s.synth.IsRebuildSuspended());
   EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
   r.s.synth.ResumeEngine(true, true, false, false);
   EXPECT_EQ(r.Render(1), (std::vector<float>{0.25f}));
@@ -264,7 +264,7 @@ TEST(AudioRoad, GenerationsAndTheSoundResetArming) {
     const DWORD before = bare.s.synth.GetGeneration();
     bare.s.synth.RebuildAudio();  // no output: nothing changes
     EXPECT_EQ(bare.s.synth.GetGeneration(), before);
-    EXPECT_FALSE(bare.s.synth.m_audioCompiled);
+    EXPECT_FALSE(bare.s.synth.IsAudioCompiled());
     bare.s.synth.SetHostAudioOutput(bare.out);
   }
   Road r;
@@ -272,7 +272,7 @@ TEST(AudioRoad, GenerationsAndTheSoundResetArming) {
   const DWORD before = r.s.synth.GetGeneration();
   r.s.synth.RebuildAudio();
   EXPECT_EQ(r.s.synth.GetGeneration(), before + 1);
-  EXPECT_TRUE(r.s.synth.m_audioCompiled);
+  EXPECT_TRUE(r.s.synth.IsAudioCompiled());
   r.Render(5);
   // All Sound Off writes the initial values again; a second one waits for the re-arming.
   EXPECT_TRUE(r.s.synth.ResetAllSound());

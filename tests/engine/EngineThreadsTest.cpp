@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -37,10 +38,12 @@ const char* const kCounter = "streamout out0; cvtsi2ss xmm0,ecx; shufps xmm0,xmm
 
 // Renders 64-sample blocks on a thread of its own until stopped; every sample must be one the
 // schematic can make at some moment of the edits (silence while the engine is off), when those
-// are listed.
+// are listed, and every block must pass the block check, when there is one.
 class RenderThread {
  public:
-  RenderThread(CSynth& synth, std::vector<float> allowed) : m_allowed(std::move(allowed)) {
+  using BlockCheck = std::function<bool(const std::vector<float>&)>;
+  RenderThread(CSynth& synth, std::vector<float> allowed, BlockCheck check = {})
+      : m_allowed(std::move(allowed)), m_check(std::move(check)) {
     m_thread = std::thread([this, &synth] {
       std::vector<float> samples(64);
       void* outputs[] = {samples.data()};
@@ -49,6 +52,7 @@ class RenderThread {
         synth.ProcessBlock(nullptr, outputs, 0, 64);
         for (float sample : samples)
           if (!m_allowed.empty() && std::find(m_allowed.begin(), m_allowed.end(), sample) == m_allowed.end()) m_unexpected.store(sample);
+        if (m_check && !m_check(samples)) m_failedChecks.fetch_add(1);
         m_blocks.fetch_add(1);
       }
     });
@@ -64,11 +68,14 @@ class RenderThread {
     while (m_blocks.load() < target) std::this_thread::yield();
   }
   float Unexpected() const { return m_unexpected.load(); }
+  int Blocks() const { return m_blocks.load(); }
+  int FailedChecks() const { return m_failedChecks.load(); }
 
  private:
   std::vector<float> m_allowed;
+  BlockCheck m_check;
   std::atomic<bool> m_stop{false};
-  std::atomic<int> m_blocks{0};
+  std::atomic<int> m_blocks{0}, m_failedChecks{0};
   std::atomic<float> m_unexpected{0.0f};
   std::thread m_thread;
 };
@@ -123,19 +130,48 @@ TEST(EngineThreads, RenderingWhileTheUiThreadEditsTheSchematic) {
 }
 
 // Full recompiles and applied edits against a render thread that never stops, then teardown with
-// the components still registered and linked.
+// the components still registered and linked. Each block is silence (the engine off) or the
+// sample counter running on by one a sample: no block is torn by a recompile, none renders code
+// half replaced, and the counter starts again at each full recompile.
 TEST(EngineThreads, RenderingThroughRecompilesAndThenTearingDown) {
   wb::ScopedRunMode mode(3);
   wbtest::Schematic* s = CompiledChain(kCounter);
+  std::atomic<int> restarts{0}, running{0};
+  auto counting = [&restarts, &running](const std::vector<float>& block) {
+    if (std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; })) return true;
+    if (block[0] < 0 || block[0] != std::floor(block[0])) return false;
+    for (size_t k = 1; k < block.size(); ++k)
+      if (block[k] != block[0] + static_cast<float>(k)) return false;
+    running.fetch_add(1);
+    if (block[0] == 0) restarts.fetch_add(1);
+    return true;
+  };
   {
-    RenderThread render(s->synth, {});
+    RenderThread render(s->synth, {}, counting);
     for (int i = 0; i < 50; ++i) {
       s->synth.SuspendEngine(true, true, false);
       s->synth.ResumeEngine(true, true, false, true);
       s->synth.ApplyChanges(true, false, false);
+      if (i % 10 == 0) render.WaitForBlocks(2);
     }
+    // The engine renders on after the last recompile.
+    const int before = running.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (running.load() < before + 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    render.Stop();
+    EXPECT_GE(running.load(), before + 2) << "the engine stays silent after the recompiles";
+    EXPECT_EQ(render.FailedChecks(), 0);
+    EXPECT_GE(render.Blocks(), 10);
+    EXPECT_GE(restarts.load(), 1);
   }
-  delete s;
+  // Teardown with the chain linked and compiled: the engine frees it, and a render that comes
+  // in after the recompiles still plays the counter up to the end.
+  std::vector<float> samples(4, 9.0f);
+  void* outputs[] = {samples.data()};
+  s->synth.RebuildAudio();
+  s->synth.ProcessBlock(nullptr, outputs, 0, 4);
+  EXPECT_EQ(samples, (std::vector<float>{0, 1, 2, 3}));
+  delete s;  // under ASan: nothing the render used is touched after it is freed
 }
 
 // An output whose first stored sample holds the render (and with it the global engine mutex)

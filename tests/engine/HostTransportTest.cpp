@@ -104,7 +104,7 @@ TEST_F(HostTransport, OnePassCarriesOneSequenceNumberInIndexOrder) {
   EXPECT_EQ(log, (std::vector<std::pair<int, int>>{
                      {HOST_TEMPO, number}, {HOST_TEMPO, number}, {HOST_PLAYING, number}, {HOST_PLAYING, number}}));
   // The number is a fresh trigger id of the engine; the next pass takes another.
-  EXPECT_EQ(static_cast<DWORD>(number), synth.m_triggerCounter.load());
+  EXPECT_EQ(static_cast<DWORD>(number), synth.GetTriggerCounter());
   SetHostTempo(99.0);
   NotifyHostTimeListeners();
   EXPECT_EQ(log.back().second, number + 1);
@@ -169,7 +169,7 @@ TEST_F(HostTransport, RenderingWhilePlayingAdvancesThePosition) {
   EXPECT_EQ(wb::GetHostValue(HOST_BAR_START), 8.0);
   EXPECT_TRUE(wb::IsHostValueDirty(HOST_POSITION));
   EXPECT_TRUE(wb::IsHostValueDirty(HOST_BAR_START));
-  EXPECT_EQ(synth.m_playPosition.load(), 16);
+  EXPECT_EQ(synth.GetPlayPosition(), 16);
   synth.GetPlayStateNotifier().SetPlaying(false);
 }
 

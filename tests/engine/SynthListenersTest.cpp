@@ -152,7 +152,7 @@ TEST(SynthListeners, NullEngineAndDestroyedListeners) {
   }
   // The after-load list may hold a listener twice: both entries go.
   CSynth synth;
-  synth.m_loading = true;
+  synth.SetLoading(true);
   {
     Listener twice(&synth, 1, &order);
     twice.IAfterLoadListener::Subscribe();
@@ -166,10 +166,10 @@ TEST(SynthListeners, TheAfterLoadListTakesDuplicatesWhileLoading) {
   CSynth synth;
   Order order;
   Listener a(&synth, 1, &order);
-  synth.m_loading = true;
+  synth.SetLoading(true);
   a.IAfterLoadListener::Subscribe();
   a.IAfterLoadListener::Subscribe();
-  synth.m_loading = false;
+  synth.SetLoading(false);
   a.IAfterLoadListener::Subscribe();
   EXPECT_EQ(synth.Listeners<IAfterLoadListener>().Count(), 2u);
   synth.NotifyOpened();
@@ -198,11 +198,11 @@ TEST(SynthListeners, NumberedEventsJoinedOnConstructionLeftOnDestruction) {
     } taking(&synth, ids);
     EXPECT_EQ(ids, (std::vector<int>{0, 1, 1, 7}));  // the caller's list is left as it was
     EXPECT_EQ(taking.m_eventIds, ids);
-    EXPECT_TRUE(synth.m_synthListeners[0].Contains(&taking));
-    EXPECT_EQ(synth.m_synthListeners[1].Count(), 1u);
+    EXPECT_TRUE(synth.SynthEventListeners(0)->Contains(&taking));
+    EXPECT_EQ(synth.SynthEventListeners(1)->Count(), 1u);
   }
-  EXPECT_TRUE(synth.m_synthListeners[0].Empty());
-  EXPECT_TRUE(synth.m_synthListeners[1].Empty());
+  EXPECT_TRUE(synth.SynthEventListeners(0)->Empty());
+  EXPECT_TRUE(synth.SynthEventListeners(1)->Empty());
   {
     FontWatcher both(&synth, {0, 1});
     FontWatcher fonts(&synth, {1});
@@ -212,8 +212,8 @@ TEST(SynthListeners, NumberedEventsJoinedOnConstructionLeftOnDestruction) {
     EXPECT_EQ(both.events, (std::vector<int>{1, 0}));
     EXPECT_EQ(fonts.events, (std::vector<int>{1}));
   }
-  EXPECT_TRUE(synth.m_synthListeners[0].Empty());
-  EXPECT_TRUE(synth.m_synthListeners[1].Empty());
+  EXPECT_TRUE(synth.SynthEventListeners(0)->Empty());
+  EXPECT_TRUE(synth.SynthEventListeners(1)->Empty());
   FontWatcher detached(nullptr, {0});  // without an engine: nothing to join or leave
 }
 

@@ -226,7 +226,7 @@ TEST(SynthMidi, HostMidiInputDeliversTimedEventsInOrder) {
   synth.LinkHostMidiInput(b->GetInput(1), "ignored");
   ASSERT_TRUE(synth.HasHostMidiInput());
   EXPECT_EQ(synth.GetHostMidiInName(), "Keys");
-  CInst* host = synth.m_hostMidiInput;
+  CInst* host = synth.GetHostMidiInput()->GetComponent();
   EXPECT_EQ(host->GetParent(), synth.GetRootModule());
   EXPECT_EQ(host->GetTypeId(), 6);
   EXPECT_EQ(host->GetOutput(0)->GetType(), Midi);
@@ -254,7 +254,7 @@ TEST(SynthMidi, HostMidiOutputSendsThroughTheHostInterface) {
   synth.LinkHostMidiOutput(source->GetOutput(0), "  ");
   ASSERT_TRUE(synth.HasHostMidiOutput());
   EXPECT_EQ(synth.GetHostMidiOutName(), "MidiOut");
-  EXPECT_EQ(synth.m_hostMidiOutput->GetTypeId(), 331);
+  EXPECT_EQ(synth.GetHostMidiOutput()->GetTypeId(), 331);
   source->GetOutput(0)->SendMidi(1, CMidiMessage(0x90, 1, 2));  // no host interface: nothing
   HostPlugin plugin;
   synth.SetHostInterface(&plugin);
@@ -263,7 +263,7 @@ TEST(SynthMidi, HostMidiOutputSendsThroughTheHostInterface) {
   // Another component's leaving does not clear the pointer; its own does.
   synth.ForgetHostMidiOutput(source);
   EXPECT_TRUE(synth.HasHostMidiOutput());
-  synth.ForgetHostMidiOutput(synth.m_hostMidiOutput);
+  synth.ForgetHostMidiOutput(synth.GetHostMidiOutput());
   EXPECT_FALSE(synth.HasHostMidiOutput());
   synth.SetHostInterface(nullptr);
 }

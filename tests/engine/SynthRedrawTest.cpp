@@ -11,8 +11,8 @@ namespace {
 
 class SynthRedraw : public ::testing::Test {
  protected:
-  SynthRedraw() : m_component(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0)) { m_synth.m_schematicWnd = &m_view; }
-  ~SynthRedraw() override { m_synth.m_schematicWnd = nullptr; }
+  SynthRedraw() : m_component(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0)) { m_synth.SetSchematicWnd(&m_view); }
+  ~SynthRedraw() override { m_synth.SetSchematicWnd(nullptr); }
 
   CSynth m_synth;
   CInst m_component;
@@ -64,9 +64,9 @@ TEST_F(SynthRedraw, RequestsWaitWhileTheWindowIsBusyAndAreDroppedWhileLoading) {
   m_synth.FlushRedraws();
   EXPECT_EQ(m_view.items.size(), 1u);
 
-  m_synth.m_loading = true;
+  m_synth.SetLoading(true);
   m_synth.QueueRedraw(&m_component, Gdiplus::RectF());
-  m_synth.m_loading = false;
+  m_synth.SetLoading(false);
   EXPECT_FALSE(m_synth.HasPendingRedraw(&m_component));
 
   m_synth.QueueRedraw(nullptr, Gdiplus::RectF());  // the whole window

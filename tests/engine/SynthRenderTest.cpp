@@ -66,7 +66,7 @@ using Log = std::vector<std::string>;
 
 TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
   Engine e;
-  e.synth.m_hostAudioOutput = &e.output;
+  e.synth.SetHostAudioOutput(&e.output);
   CSynth& synth = e.synth;
   CTimedEventBase* a = e.Event("a", 2 * kDt);
   CTimedEventBase* b = e.Event("b", 2 * kDt);
@@ -94,10 +94,10 @@ TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
 
 TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
   Engine e;
-  e.synth.m_hostAudioOutput = &e.output;
+  e.synth.SetHostAudioOutput(&e.output);
   // The engine goes off while the block renders (a suspension from another thread): the samples
   // up to the next event are skipped and zeroed, the rest after the last event still renders.
-  e.synth.QueueTimedEvent(e.Event("off", kDt, [&] { e.synth.m_engineOffCount = 1; }));
+  e.synth.QueueTimedEvent(e.Event("off", kDt, [&] { e.synth.SuspendEngine(false, true, false); }));
   e.synth.QueueTimedEvent(e.Event("x", 3 * kDt));
   float left[4] = {9, 9, 9, 9}, right[4] = {9, 9, 9, 9};
   void* outputs[] = {left, right};
@@ -115,8 +115,8 @@ TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
   EXPECT_EQ(left[0], 0.0f);
   EXPECT_EQ(right[3], 0.0f);
   // Without a host output nothing is rendered or written.
-  e.synth.m_engineOffCount = 0;
-  e.synth.m_hostAudioOutput = nullptr;
+  e.synth.ResumeEngine(false, true, false, false);
+  e.synth.SetHostAudioOutput(nullptr);
   left[0] = 9;
   e.synth.ProcessBlock(nullptr, outputs, 0, 4);
   EXPECT_TRUE(e.log.empty());
@@ -129,7 +129,7 @@ TEST(SynthRender, RenderingDrivesTheClockAndTheGuiFlushFollowsIt) {
   e.synth.QueueUiEvent(e.Event("gui", e.synth.GetEventTime()));
   queue.FlushDue();
   EXPECT_TRUE(e.log.empty());  // not before the clock has moved past it
-  e.synth.m_hostAudioOutput = &e.output;
+  e.synth.SetHostAudioOutput(&e.output);
   e.synth.ProcessBlock(nullptr, nullptr, 0, 1);
   EXPECT_EQ(e.log, (Log{"P0+1/2"}));  // rendering fires no GUI event
   e.log.clear();
@@ -169,7 +169,7 @@ TEST(SynthRender, AsioBlocksRenderThroughTheRunningOutput) {
   e.synth.RenderAsioBlock(channels, 3, 2);
   EXPECT_EQ(right, std::vector<float>(3, 0.0f));
   wb::g_asioProcessingEnabled = true;
-  e.synth.m_engineOffCount = 1;
+  e.synth.SuspendEngine(false, true, false);
   right.assign(3, -1.0f);
   e.synth.RenderAsioBlock(channels, 3, 2);
   EXPECT_EQ(right, std::vector<float>(3, 0.0f));
@@ -182,7 +182,7 @@ TEST(SynthRender, DirectSoundFramesAreClippedTo16Bits) {
   short frames[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   e.synth.RenderDirectSoundBlock(frames, 4);  // no output: silence
   for (short f : frames) EXPECT_EQ(f, 0);
-  e.synth.m_directSoundOutput = &e.output;
+  e.synth.SetDirectSoundOutput(&e.output);
   e.output.fill = false;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   e.output.buffers[0] = {0.5f, -2.0f, 2.0f, nan};

@@ -40,14 +40,13 @@ TEST(SynthServices, SyncIdsCountUpThenReuseFreeIdsAfterTheWrap) {
   e.Module(2);
   e.Module(5);
   // The last id, then the search from 1 for ids no module carries, then on from each result.
-  e.synth.m_nextSyncId = CSynth::kMaxSyncId;
+  for (int id = 4; id < CSynth::kMaxSyncId; ++id) ASSERT_EQ(e.synth.NewSyncId(), id);
   EXPECT_EQ(e.synth.NewSyncId(), CSynth::kMaxSyncId);
   EXPECT_EQ(e.synth.NewSyncId(), 3);
   EXPECT_EQ(e.synth.NewSyncId(), 4);
   EXPECT_EQ(e.synth.NewSyncId(), 6);
-  EXPECT_TRUE(e.synth.m_syncIdsWrapped);
   // Once wrapped, the search goes on past the top and comes round to the free ids below.
-  e.synth.m_nextSyncId = CSynth::kMaxSyncId - 1;
+  for (int id = 7; id < CSynth::kMaxSyncId - 1; ++id) ASSERT_EQ(e.synth.NewSyncId(), id);
   EXPECT_EQ(e.synth.NewSyncId(), CSynth::kMaxSyncId - 1);
   EXPECT_EQ(e.synth.NewSyncId(), CSynth::kMaxSyncId);
   EXPECT_EQ(e.synth.NewSyncId(), 3);
@@ -221,8 +220,8 @@ TEST(SynthServices, ExportOptionsAreRememberedPerModuleAndGoWithIt) {
   synth.SetExeExportOptions(module, exe);
   root->GetContents()->GetComponents().pop_back();
   delete module;
-  EXPECT_TRUE(synth.m_exeExportOptions.empty());
-  EXPECT_TRUE(synth.m_pluginExportOptions.empty());
+  EXPECT_EQ(synth.FindExeExportOptions(module), nullptr);
+  EXPECT_EQ(synth.FindPluginExportOptions(module), nullptr);
 }
 
 }  // namespace
@@ -235,13 +234,13 @@ TEST(SynthServices, TheStartFolderOfRelativePathsFollowsTheRunMode) {
   SetModulePath("/opt/products/Gain.vst3/Contents/x86_64-linux/Gain.so");
   {
     wb::ScopedRunMode mode(3);
-    synth.m_schematicPath = "/home/me/songs/gain.wbs";
+    synth.SetSchematicPath("/home/me/songs/gain.wbs");
     EXPECT_EQ(synth.GetFileDialogStartFolder(), "/opt/products/Gain.vst3/Contents/x86_64-linux");
   }
   {
     wb::ScopedRunMode mode(0);
     EXPECT_EQ(synth.GetFileDialogStartFolder(), "/home/me/songs");
-    synth.m_schematicPath = "";
+    synth.SetSchematicPath("");
     EXPECT_EQ(synth.GetFileDialogStartFolder(), GetInstallFolder());
   }
   SetModulePath(savedModule);

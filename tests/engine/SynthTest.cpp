@@ -12,7 +12,7 @@ namespace {
 
 TEST(Synth, AFreshEngine) {
   CSynth synth;
-  EXPECT_EQ(synth.m_triggerCounter.load(), 0u);
+  EXPECT_EQ(synth.GetTriggerCounter(), 0u);
   EXPECT_FLOAT_EQ(synth.GetSampleRate(), 44100.0f);
   ASSERT_NE(synth.GetRootModule(), nullptr);
   EXPECT_EQ(synth.GetCurrentModule(), synth.GetRootModule());
@@ -21,14 +21,64 @@ TEST(Synth, AFreshEngine) {
   EXPECT_FALSE(synth.IsClosing());
 }
 
+// What the components of a closing schematic see: whether they were asked to unregister, and
+// whether the engine said it was closing when they went.
+struct CloseWitness {
+  int destroyed = 0;
+  int destroyedWhileClosing = 0;
+  int unregistered = 0;
+};
+
+class CWitnessModule : public CInstCustom {
+ public:
+  CWitnessModule(CInstCustom* parent, CloseWitness& w) : CInstCustom(1, parent, Gdiplus::PointF(0, 0)), m_w(w) {}
+  ~CWitnessModule() override {
+    ++m_w.destroyed;
+    if (IsSynthClosing()) ++m_w.destroyedWhileClosing;
+  }
+  void Unregister(CInst* component) override {
+    ++m_w.unregistered;
+    CInstCustom::Unregister(component);
+  }
+
+ private:
+  CloseWitness& m_w;
+};
+
+// A component on its module's register list, as the ticker components are.
+class CWitnessComponent : public CInst {
+ public:
+  CWitnessComponent(CInstCustom* parent, CloseWitness& w) : CInst(11, parent, Gdiplus::PointF(0, 0)), m_w(w) {
+    AddToParentRegisterList();
+  }
+  ~CWitnessComponent() override {
+    ++m_w.destroyed;
+    if (IsSynthClosing()) ++m_w.destroyedWhileClosing;
+  }
+  void Unregister(CInst*) override { ++m_w.unregistered; }
+
+ private:
+  CloseWitness& m_w;
+};
+
 TEST(Synth, ClosingDeletesTheSchematicWithoutUnregistering) {
+  CloseWitness w;
   auto* synth = new CSynth;
   CInstCustom* root = synth->GetRootModule();
-  auto* module = new CInstCustom(1, root, Gdiplus::PointF(0, 0));
+  auto* module = new CWitnessModule(root, w);
   root->GetContents()->AddComponent(module);
-  module->GetContents()->AddComponent(new CInst(11, module, Gdiplus::PointF(0, 0)));
-  EXPECT_EQ(root->GetRegisterList(), (std::vector<CInst*>{module}));
+  auto* inner = new CWitnessComponent(module, w);
+  module->GetContents()->AddComponent(inner);
+  root->GetContents()->AddComponent(new CWitnessComponent(root, w));
+  EXPECT_EQ(root->GetRegisterList().size(), 2u);
+  EXPECT_EQ(root->GetRegisterList()[0], module);
+  EXPECT_EQ(module->GetRegisterList(), (std::vector<CInst*>{inner}));
   delete synth;  // under ASan: nothing is touched after it is freed
+  // Every component went, each while the engine was closing, and none was taken off a list
+  // one by one on the way.
+  EXPECT_EQ(w.destroyed, 3);
+  EXPECT_EQ(w.destroyedWhileClosing, 3);
+  EXPECT_EQ(w.unregistered, 0);
 }
 
 TEST(Synth, RedrawsAreDroppedWithoutWindowAndForgotten) {
@@ -37,12 +87,12 @@ TEST(Synth, RedrawsAreDroppedWithoutWindowAndForgotten) {
   c.Invalidate(nullptr);
   EXPECT_FALSE(synth.HasPendingRedraw(&c));  // no schematic window
   wb::test::CRecordingView view;
-  synth.m_schematicWnd = &view;
+  synth.SetSchematicWnd(&view);
   c.Invalidate(nullptr);
   EXPECT_TRUE(synth.HasPendingRedraw(&c));
   synth.ForgetComponent({&c});
   EXPECT_FALSE(synth.HasPendingRedraw(&c));
-  synth.m_schematicWnd = nullptr;
+  synth.SetSchematicWnd(nullptr);
 }
 
 }  // namespace

@@ -81,10 +81,10 @@ TEST(Inst, TriggerIds) {
   const DWORD first = free.NewTriggerId();
   EXPECT_EQ(free.NewTriggerId(), first + 1);
   CSynth synth;
-  synth.m_triggerCounter = 7;
+  synth.SetTriggerCounter(7);
   CProbe owned(nullptr, {}, {}, &synth);
   EXPECT_EQ(owned.NewTriggerId(), 8u);
-  synth.m_triggerCounter = 0xFFFFFFFFu;
+  synth.SetTriggerCounter(0xFFFFFFFFu);
   EXPECT_EQ(owned.NewTriggerId(), 0u);  // wraps
 }
 
@@ -102,7 +102,7 @@ TEST(Inst, TriggerIdsFromSeveralThreadsNeverRepeat) {
   std::set<DWORD> all;
   for (const auto& list : ids) all.insert(list.begin(), list.end());
   EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
-  EXPECT_EQ(synth.m_triggerCounter.load(), static_cast<DWORD>(kThreads * kEach));
+  EXPECT_EQ(synth.GetTriggerCounter(), static_cast<DWORD>(kThreads * kEach));
 }
 
 TEST(Inst, RemovedOnlyInTheEditor) {
@@ -124,9 +124,10 @@ TEST(Inst, RemovedOnlyInTheEditor) {
 
 TEST(Inst, FixedStreamInputsQueueForAfterLoadWhileLoading) {
   wbtest::Schematic s;
-  s.synth.m_loading = s.synth.m_collectingAfterLoad = true;
+  s.synth.SetLoading(true);
+  s.synth.SetCollectingAfterLoad(true);
   CProbe* c = s.Add(new CProbe(s.root(), {}, {}));
-  EXPECT_TRUE(s.synth.m_afterLoadQueue.empty());  // no input yet when the base constructor ran
+  EXPECT_TRUE(s.synth.GetAfterLoadQueue().empty());  // no input yet when the base constructor ran
   // A descriptor kind with a fixed poly or mono input, made while loading, queues itself once.
   CInst* mono = nullptr;
   for (int id = 1; id < 1200 && !mono; ++id) {
@@ -137,15 +138,16 @@ TEST(Inst, FixedStreamInputsQueueForAfterLoadWhileLoading) {
         mono = s.Add(new CInst(id, s.root(), Gdiplus::PointF(0, 0)));
   }
   ASSERT_NE(mono, nullptr);
-  ASSERT_EQ(s.synth.m_afterLoadQueue, (std::vector<CInst*>{mono}));
-  s.synth.m_collectingAfterLoad = false;  // a module read from a built-in resource pauses the collection
+  ASSERT_EQ(s.synth.GetAfterLoadQueue(), (std::vector<CInst*>{mono}));
+  s.synth.SetCollectingAfterLoad(false);  // a module read from a built-in resource pauses the collection
   s.Add(new CInst(mono->GetTypeId(), s.root(), Gdiplus::PointF(0, 0)));
-  EXPECT_EQ(s.synth.m_afterLoadQueue.size(), 1u);
-  s.synth.m_loading = s.synth.m_collectingAfterLoad = false;
-  const DWORD before = s.synth.m_triggerCounter;
+  EXPECT_EQ(s.synth.GetAfterLoadQueue().size(), 1u);
+  s.synth.SetLoading(false);
+  s.synth.SetCollectingAfterLoad(false);
+  const DWORD before = s.synth.GetTriggerCounter();
   s.synth.RunQueuedAfterLoad();
-  EXPECT_TRUE(s.synth.m_afterLoadQueue.empty());
-  EXPECT_GT(s.synth.m_triggerCounter.load(), before);  // AfterLoad drew a fresh id for L2R_ReLink2
+  EXPECT_TRUE(s.synth.GetAfterLoadQueue().empty());
+  EXPECT_GT(s.synth.GetTriggerCounter(), before);  // AfterLoad drew a fresh id for L2R_ReLink2
   (void)c;
 }
 

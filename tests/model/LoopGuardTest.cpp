@@ -37,7 +37,7 @@ TEST(LoopGuard, TheTwentiethPassFreezesAndTheTwentyFirstIsDropped) {
   EXPECT_EQ(l.link->GetPushDepth(), 0);
   EXPECT_TRUE(l.module->HasError());
   EXPECT_TRUE(l.s.root()->HasError());
-  EXPECT_TRUE(l.s.synth.m_linkOverflowSeen);
+  EXPECT_TRUE(l.s.synth.IsLinkOverflowSeen());
 }
 
 TEST(LoopGuard, APassAtLowDepthThaws) {

@@ -17,7 +17,7 @@ TEST(MidiArrival, DirectlyWithAFreshTriggerId) {
   c->OnMidi(CMidiMessage{0x90, 60, 100}, 0);
   ASSERT_EQ(c->midi.size(), 1u);
   EXPECT_EQ(c->midiIndexes[0], 0);
-  EXPECT_EQ(s.synth.m_triggerCounter.load(), 1u);
+  EXPECT_EQ(s.synth.GetTriggerCounter(), 1u);
 }
 
 TEST(MidiArrival, ThroughTheGuiQueueAsInput99) {

@@ -65,12 +65,12 @@ TEST(ModuleProgress, RegistersWithTheEngineWhileItLives) {
   CSynth synth;
   {
     CLoadProgress progress(&synth, 5);
-    EXPECT_EQ(synth.m_loadProgress, &progress);
+    EXPECT_EQ(synth.GetLoadProgress(), &progress);
     EXPECT_FALSE(progress.IsStopped());
     progress.Stop();
     EXPECT_TRUE(progress.IsStopped());
   }
-  EXPECT_EQ(synth.m_loadProgress, nullptr);
+  EXPECT_EQ(synth.GetLoadProgress(), nullptr);
 }
 
 }  // namespace

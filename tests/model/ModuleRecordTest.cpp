@@ -161,9 +161,9 @@ TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
   root->CreateLink(in, 0, excluded, 0);
   root->CreateLink(keep, 0, out, 0);
 
-  s.synth.m_exportExclusion = true;
+  s.synth.SetExportExclusion(true);
   const std::vector<BYTE> exported = wb::WriteModuleBlob(*root);
-  s.synth.m_exportExclusion = false;
+  s.synth.SetExportExclusion(false);
   const std::vector<BYTE> plain = wb::WriteModuleBlob(*root);
   EXPECT_LT(exported.size(), plain.size());
 

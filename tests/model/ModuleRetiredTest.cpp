@@ -96,10 +96,10 @@ TEST(ModuleRetired, LoadFromResourceRestoresTheLoadingFlagAndDropsTheSyncId) {
   source.SetLabel("grouped");
   source.SetSyncId(5);
   wb::SetBinaryResource("MODULE", 4701, wb::WriteModuleBlob(source));
-  s.synth.m_loading = true;
+  s.synth.SetLoading(true);
   CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0), &s.synth);
   module.LoadFromResource(4701);
-  EXPECT_TRUE(s.synth.m_loading);
+  EXPECT_TRUE(s.synth.IsLoading());
   EXPECT_STREQ(module.GetLabel().GetString(), "grouped");
   EXPECT_EQ(module.GetSyncId(), 0);
   try {
@@ -108,12 +108,12 @@ TEST(ModuleRetired, LoadFromResourceRestoresTheLoadingFlagAndDropsTheSyncId) {
   } catch (const CString& text) {
     EXPECT_STREQ(text.GetString(), "The built-in module 4699 is missing");
   }
-  EXPECT_TRUE(s.synth.m_loading);
+  EXPECT_TRUE(s.synth.IsLoading());
   std::vector<BYTE> damaged = wb::WriteModuleBlob(source);
   damaged.resize(damaged.size() - 3);
   wb::SetBinaryResource("MODULE", 4702, damaged);
   EXPECT_ANY_THROW(module.LoadFromResource(4702));
-  EXPECT_TRUE(s.synth.m_loading);
+  EXPECT_TRUE(s.synth.IsLoading());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ struct Probe {
   CProbe* c = s.Probe({}, {Mono});
   Probe() {
     output.Use(&process);
-    s.synth.m_hostAudioOutput = &output;
+    s.synth.SetHostAudioOutput(&output);
     c->SetOwnSoundProcess(&process);
     c->offset = 64;
   }

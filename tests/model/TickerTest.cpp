@@ -56,10 +56,10 @@ TEST(Ticker, EachEngineTicksUnderItsOwnLock) {
   CSynth first, second;
   Subscriber<10> a, b;
   bool checked = false;
-  a.onTick = [&] { EXPECT_FALSE(IsFreeForOtherThreads(first.m_paintLock)); };
+  a.onTick = [&] { EXPECT_FALSE(IsFreeForOtherThreads(first.GetPaintLock())); };
   b.onTick = [&] {
-    EXPECT_FALSE(IsFreeForOtherThreads(second.m_paintLock));
-    EXPECT_TRUE(IsFreeForOtherThreads(first.m_paintLock));  // not the first subscriber's engine
+    EXPECT_FALSE(IsFreeForOtherThreads(second.GetPaintLock()));
+    EXPECT_TRUE(IsFreeForOtherThreads(first.GetPaintLock()));  // not the first subscriber's engine
     checked = true;
   };
   IWindowsTicker<10>::Subscribe(&a, &first);

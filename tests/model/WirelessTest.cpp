@@ -215,7 +215,7 @@ TEST(Wireless, DamagedPartnerPathsAreRefused) {
 TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
   for (bool loading : {true, false}) {
     Tree t;
-    t.synth.m_loading = loading;
+    t.synth.SetLoading(loading);
     CInstWirelessIn* in = In(t.root.get(), "");
     const std::vector<BYTE> record = Bytes().u8(View).u8(1).u16(3).data;
     wb::test::ReadThrough(record, [&](CArchive& ar) { in->LoadData(ar, 175); });
@@ -238,9 +238,9 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
   std::vector<BYTE> record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(2).i32(1).i32(0).data;
   out->UnlinkAll();
   wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
-  t.synth.m_loading = true;
+  t.synth.SetLoading(true);
   t.synth.ResolveWirelessLinks();
-  t.synth.m_loading = false;
+  t.synth.SetLoading(false);
   EXPECT_EQ(out->GetPartners(), (Partners{near, far}));
 
   // The second path leads to module B itself.
@@ -281,10 +281,10 @@ TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
   t.synth.RelinkAllWirelessOutputs();
   const std::vector<BYTE> blob = wb::WriteModuleBlob(*t.root);
   CSynth synth;
-  synth.m_loading = true;
+  synth.SetLoading(true);
   std::unique_ptr<CInstCustom> copy = wb::ReadModuleBlob(blob, &synth);
   synth.ResolveWirelessLinks();
-  synth.m_loading = false;
+  synth.SetLoading(false);
   ASSERT_EQ(synth.GetWirelessOuts().size(), 1u);
   CInstWirelessOut* out = synth.GetWirelessOuts().front();
   EXPECT_EQ(out->GetWirelessName(), "N");

@@ -1,15 +1,18 @@
 // `wirebench bundle` and `wirebench product list` end to end: the product is still a library
 // that dlopen loads and readelf lists, python's reader finds the container and the header in its
 // archive, and InitDll of that very library reads it back, also twice in one process with its
-// Ruby host, while damaged products fail cleanly; no temporary folder outlives ExitDll.
+// Ruby host, while damaged products fail cleanly; no temporary folder outlives ExitDll. Without
+// --class-id a product's class id is python's uuid5 of the vendor and plug-in name that python's
+// reader finds in its header (our namespace, vendor and name joined by one zero byte).
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/WinTypes.h"
-#include <string>
 
 #include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
@@ -180,6 +183,67 @@ TEST_F(Bundle, ProductListShowsTheDirectoryAndTheHeader) {
   EXPECT_EQ(usage.status, 2);
   const auto badId = RunShell(kTool + " bundle " + kModule + " " + s_out->Path() + " --class-id 12");
   EXPECT_EQ(badId.status, 1);
+}
+
+// The class id of a product and the one python derives from its vendor and name. The header's
+// texts are the bytes that the command line gave (cp1252 to the reader); the names of the cases
+// below are UTF-8.
+const char* const kOracle =
+    "p['header']['class_id'] + ' ' + __import__('uuid').uuid5(__import__('uuid').UUID("
+    "'73ba6aaf-e200-461b-a879-0491e81e8c7b'), p['header']['vendor'].encode('cp1252').decode('utf-8') + chr(0) + "
+    "p['header']['plugin_name'].encode('cp1252').decode('utf-8')).hex";
+
+struct Ids {
+  std::string stored;   // the product's class id, lower-case hexadecimal
+  std::string derived;  // python's uuid5 of the product's vendor and name
+};
+
+Ids ReadIds(const std::string& product) {
+  const auto py = RunShell(kPython + " check '" + product + "' \"" + kOracle + "\"");
+  EXPECT_EQ(py.status, 0) << py.out;
+  // repr of the text: 'STORED DERIVED'
+  const size_t blank = py.out.find(' ');
+  if (py.out.size() < 4 || blank == std::string::npos) return {};
+  return {py.out.substr(1, blank - 1), py.out.substr(blank + 1, py.out.find('\'', blank) - blank - 1)};
+}
+
+// Bundles the module with the options into a folder of its own and reads the class ids back.
+Ids BundleAndRead(const std::string& options) {
+  TempFolder out;
+  const auto bundle = RunShell(kTool + " bundle " + kModule + " " + out.Path() + " " + options);
+  EXPECT_EQ(bundle.status, 0) << options << "\n" << bundle.out;
+  if (bundle.status != 0 || bundle.out.empty()) return {};
+  return ReadIds(bundle.out.substr(0, bundle.out.size() - 1));
+}
+
+TEST(BundleClassId, WithoutAClassIdTheVendorAndNameMakeAStableOne) {
+  const std::vector<std::string> options = {
+      "--name 'Demo Synth' --vendor Halver",
+      "--name 'Demo Synth 2' --vendor Halver",
+      "--name 'Demo Synth' --vendor Halvers",
+      "--name BC --vendor A",
+      "--name C --vendor AB",  // the same bytes run together as the case before
+      "--name 'Grüße' --vendor 'Über'",
+      "",  // the name and vendor of the settings' export options
+  };
+  std::vector<std::string> ids;
+  for (const std::string& o : options) {
+    const Ids id = BundleAndRead(o);
+    EXPECT_EQ(id.stored.size(), 32u) << o;
+    EXPECT_EQ(id.stored, id.derived) << o;
+    EXPECT_NE(id.stored, std::string(32, '0')) << o;
+    for (const std::string& earlier : ids) EXPECT_NE(id.stored, earlier) << o;
+    ids.push_back(id.stored);
+  }
+  // Another run with the same names gives the same id.
+  EXPECT_EQ(BundleAndRead(options[0]).stored, ids[0]);
+}
+
+TEST_F(Bundle, AGivenClassIdWinsOverTheNames) {
+  const Ids id = ReadIds(s_product);
+  EXPECT_EQ(id.stored, "00112233445566778899aabbccddeeff");
+  EXPECT_EQ(id.derived.size(), 32u);
+  EXPECT_NE(id.derived, id.stored);
 }
 
 }  // namespace

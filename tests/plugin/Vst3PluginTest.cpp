@@ -394,12 +394,12 @@ TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
   CSynth* engine = on.plugin->GetEngine();
   ASSERT_NE(engine, nullptr);
   on.plugin->setActive(1);  // arms the sound reset
-  engine->m_playPosition.store(1234);
+  engine->SetPlayPosition(1234);
   SetHostTempo(97.0);
   SetHostTimeSigNumerator(7);
   vst3::ProcessData none = Block(64);
   on.plugin->process(none);
-  EXPECT_EQ(engine->m_playPosition.load(), 1234);
+  EXPECT_EQ(engine->GetPlayPosition(), 1234);
   EXPECT_FALSE(engine->IsTransportPlaying());
   EXPECT_EQ(wb::GetHostValue(HOST_TEMPO), 97.0);
   EXPECT_EQ(wb::GetHostValue(HOST_TIME_SIG_NUMERATOR), 7.0);
@@ -413,7 +413,7 @@ TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
   on.plugin->process(first);
   on.plugin->process(first);  // once per activation
   EXPECT_EQ(on.plugin->log, (std::vector<std::string>{"midi B0 78 00"}));
-  EXPECT_EQ(engine->m_playPosition.load(), 16);
+  EXPECT_EQ(engine->GetPlayPosition(), 16);
 
   vst3::ProcessContext playing = stopped;
   playing.state = vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid | vst3::kBarPositionValid |

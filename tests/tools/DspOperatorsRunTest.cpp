@@ -35,7 +35,14 @@ def shr(v, n): return np.where(np.asarray(n) < 32, i32((u32(v) >> count(n)).asty
 def sar(v, n): return np.asarray(v, dtype=np.int64) >> np.minimum(np.asarray(n), 31)
 def lane(v, i): return np.repeat(np.asarray(v)[:, i:i + 1], 4, axis=1)
 def keep(lanes, v, old): return np.where(np.array(lanes, dtype=bool), v, old)
+def smax(d, s): return np.where(d > s, d, s)
+def smin(d, s): return np.where(d < s, d, s)
 )";
+
+// Lane pairs of min and max: ordered values, NaN on either side and on both, zeros of both signs
+// in each order, equal values. smax and smin above are the packed instructions with d as the
+// destination and s as the source operand.
+const char* const kMinMaxLanes = "a=1|nan|0|-0,-1|5|nan|nan,-0|2|-3|0 b=2|3|-0|0,nan|-nan|-3|nan,-0|2|-4|0";
 
 TEST(DspOperatorsRun, ComparisonsGiveLaneMasks) {
   const char* floats = "a=1|2|nan|-0,3|-1|inf|5 b=2|2|1|0,3|-2|inf|nan";
@@ -241,18 +248,47 @@ TEST(DspOperatorsRun, RoundingLogarithmsMinimumAndMaximum) {
        "A = x['a']\n"
        "want = [np.log(A), np.log2(A), np.log10(A), lane(np.log10(A), 1), np.log(fl(toint(A)))]",
        3e-7},
-      {"float min and max: b only where it is larger (smaller), whatever sits in a register",
+      // The packed instructions give their second operand where a lane holds a NaN or both
+      // are zeros: b when a sits in a register (a * 1), a when neither does or only b does.
+      {"float min and max with NaN and signed zeros, by where the arguments sit",
        "streamin a, b; streamout mx, mn, mxl, mnl, mxr, mnr;"
        "mx = max(a, b); mn = min(a, b); mxl = max(a * 1, b); mnl = min(a * 1, b); mxr = max(a, b * 1); mnr = min(a, b * 1);",
-       "a=1|nan|0|-0,-1|5|nan|0 b=2|3|-0|0,nan|nan|-3|-0",
-       "A, B = x['a'], x['b']\nMX, MN = np.where(B > A, B, A), np.where(B < A, B, A)\nwant = [MX, MN, MX, MN, MX, MN]"},
-      {"int and double min and max",
-       "streamin a, b; streamout mx, mn, big, dmx, dmn; int i, j, k; double d, e; i = a; j = b; k = -1 >> 1; d = a; e = b;"
-       "mx = max(i, j); mn = min(i + 0, j); big = max(k, j); dmx = max(d, e); dmn = min(d, e * 1);",
-       "a=7|-2|-2147483648|0,5|5|-0|nan b=-2|7|2147483520|-1,5|6|0|1",
-       "A, B = x['a'], x['b']\nI, J = toint(A), toint(B)\nD, E = A.astype(np.float64), B.astype(np.float64)\n"
-       "want = [fl(np.maximum(I, J)), fl(np.minimum(I, J)), fl(np.maximum(2147483647, J)), fl(np.where(E > D, E, D)),"
-       " fl(np.where(E < D, E, D))]"},
+       kMinMaxLanes,
+       "A, B = x['a'], x['b']\nwant = [smax(B, A), smin(B, A), smax(A, B), smin(A, B), smax(B, A), smin(B, A)]", 0, 3},
+      {"double min and max with NaN and signed zeros, by where the arguments sit",
+       "streamin a, b; streamdoubleout mx, mn, mxl, mnl, mxr, mnr; double d, e; d = a; e = b;"
+       "mx = max(d, e); mn = min(d, e); mxl = max(d * 1, e); mnl = min(d * 1, e); mxr = max(d, e * 1); mnr = min(d, e * 1);",
+       kMinMaxLanes,
+       "D, E = x['a'].astype(np.float64), x['b'].astype(np.float64)\nwant = [smax(E, D), smin(E, D), smax(D, E), smin(D, E), smax(E, D), smin(E, D)]", 0, 3},
+      {"int min and max, and a float argument beside an int one",
+       "streamin a, b; streamout mx, mn, big, fm; int i, j, k; i = a; j = b; k = -1 >> 1;"
+       "mx = max(i, j); mn = min(i + 0, j); big = max(k, j); fm = min(i, b);",
+       "a=7|-2|-2147483648|0,5|5|-0|nan b=-2|7|2147483520|-1,5|6|0|1.5",
+       "A, B = x['a'], x['b']\nI, J = toint(A), toint(B)\n"
+       "want = [fl(np.maximum(I, J)), fl(np.minimum(I, J)), fl(np.maximum(2147483647, J)), smin(fl(I), B)]"},
+  };
+  EXPECT_EQ(wb::test::CheckDspWithNumpy(cases, kPrelude), "");
+}
+
+// A literal is the float nearest to it in float code and the double nearest to it in double
+// code: a double sum of 0.1s runs as numpy's float64 does, a float one as float32, a folded
+// product in double, and an integer beyond a float's 24 bits stays whole.
+TEST(DspOperatorsRun, ConstantsKeepThePrecisionOfTheirType) {
+  const std::vector<DspNumpyCase> cases = {
+      {"double d = 0.1 and d = d + 0.1",
+       "streamdoubleout o, s, f, w; double d = 0.1; o = d; d = d + 0.1; s = d; f = 0.1 * 3 + d; w = d * 16777217;", "",
+       "d, o, s, f, w = np.float64(0.1), [], [], [], []\n"
+       "for k in range(n):\n"
+       "    o.append(d); d = d + np.float64(0.1); s.append(d); f.append(np.float64(0.1) * 3 + d); w.append(d * 16777217.0)\n"
+       "want = [np.array(v)[:, None] for v in (o, s, f, w)]",
+       0, 12},
+      {"float x = 0.1 and x = x + 0.1, and a float sum widened to double",
+       "streamout g; streamdoubleout m; float x = 0.1; x = x + 0.1; g = x; m = x + 0.1;", "",
+       "x, g, m = np.float32(0.1), [], []\n"
+       "for k in range(n):\n"
+       "    x = x + np.float32(0.1); g.append(x); m.append(np.float64(x + np.float32(0.1)))\n"
+       "want = [np.array(g, dtype=np.float32)[:, None], np.array(m)[:, None]]",
+       0, 12},
   };
   EXPECT_EQ(wb::test::CheckDspWithNumpy(cases, kPrelude), "");
 }

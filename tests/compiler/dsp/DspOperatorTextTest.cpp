@@ -133,10 +133,13 @@ TEST(DspOperatorText, WritesTheLinesOfEachConstruct) {
        "\n// 'Log2' Function\n// -> Cast operand to float \ncvtpd2ps xmm0,d;\ncvtpd2ps xmm1,d[2];\nshufps xmm0,xmm1,68;\n\n"
        "movaps _f_tmp,xmm0;\nfld1; fld _f_tmp[0]; fyl2x;"},
       {"float y; y = log2(8);", "\n// 'Log2' Function -> optimized out\n// Assignment to 'y'\nmovaps xmm0,_F_3;\n"},
-      // min and max: the second argument in the destination
+      // min and max in place: in the first argument's register, else in the second's, else in a
+      // new register loaded with the second
       {"float y; y = max(3, 5);", "\n// 'Max' Function -> optimized out\n// Assignment to 'y'\nmovaps xmm0,_F_5;\n"},
       {"float a, b, y; y = max(a, b);", "\n// 'Max' Function\nmovaps xmm0,b;\nmaxps xmm0,a;\n"},
-      {"float a, b, y; y = min(a * a, b);", "\n// 'Min' Function\nmovaps xmm1,b;\nminps xmm1,xmm0;\n"},
+      {"float a, b, y; y = min(a * a, b);", "\n// 'Min' Function\nminps xmm0,b;\n\n// Assignment to 'y'\nmovaps y,xmm0;\n"},
+      {"float a, b, c, y; y = c * c + (c * c + (c * c + min(a * a, b)));", "\n// 'Min' Function\nminps xmm3,b;\n\n// '+'"},
+      {"double a, b, y; y = min(a * a, b);", "\n// 'Min' Function\nminpd xmm0,b;\nminpd xmm1,b[2];\n\n// Assignment"},
       {"double a, b, y; y = max(a, b * b);", "\n// 'Max' Function\nmaxpd xmm0,a;\nmaxpd xmm1,a[2];\n"},
       {"int a, b, y; y = max(a, b);",
        "\n// 'Max' Function\nmovaps xmm0,b;\npcmpgtd xmm0,a;\nmovaps xmm1,_I_M1;\npxor xmm1,xmm0;\npand xmm0,b;\n"

@@ -66,16 +66,20 @@ TEST(DspTranslator, GoldenTexts) {
        "\n// '*' Operator\nmovaps xmm0,_F_0P5;\nmulps xmm0,x;\n"
        "\n// '+' Operator\naddps xmm0,_F_6P5;\n"
        "\n// Assignment to 'x'\nmovaps x,xmm0;\n"},
-      // constants keep their precision (float "%.9g", double "%.17g"); a decimal literal is read
-      // as a float first, so only a "0x" pattern gives a double more than float precision
+      // constants keep the precision of their type with the digits they need: 0.1 as a float
+      // is the float nearest to 0.1, as a double the double nearest to it, which is also the
+      // "0x" pattern, so both share one constant
       {"float x; double d; x = x * 0.1; d = d * 0.1 + 0x3fb999999999999a;",
-       "float x;\ndouble d;\nfloat _F_0P100000001=0.100000001;\ndouble _D_0P10000000149011612=0.10000000149011612, "
-       "_D_0P10000000000000001=0.10000000000000001;\n"
-       "\n// '*' Operator\nmovaps xmm0,x;\nmulps xmm0,_F_0P100000001;\n\n// Assignment to 'x'\nmovaps x,xmm0;\n"
-       "\n// '*' Operator\nmovaps xmm0,d;\nmovaps xmm1,d[2];\nmulpd xmm0,_D_0P10000000149011612;\n"
-       "mulpd xmm1,_D_0P10000000149011612[2];\n"
-       "\n// '+' Operator\naddpd xmm0,_D_0P10000000000000001;\naddpd xmm1,_D_0P10000000000000001[2];\n"
+       "float x;\ndouble d;\nfloat _F_0P1=0.1;\ndouble _D_0P1=0.1;\n"
+       "\n// '*' Operator\nmovaps xmm0,x;\nmulps xmm0,_F_0P1;\n\n// Assignment to 'x'\nmovaps x,xmm0;\n"
+       "\n// '*' Operator\nmovaps xmm0,d;\nmovaps xmm1,d[2];\nmulpd xmm0,_D_0P1;\nmulpd xmm1,_D_0P1[2];\n"
+       "\n// '+' Operator\naddpd xmm0,_D_0P1;\naddpd xmm1,_D_0P1[2];\n"
        "\n// Assignment to 'd'\nmovaps d,xmm0;\nmovaps d[2],xmm1;\n"},
+      // a literal wider than a float's 24 bits stays exact in double and int code
+      {"double d; int i; d = 16777217; i = 16777217;",
+       "double d;\nint i;\ndouble _D_16777217=16777217;\nint _I_16777217=16777217;\n"
+       "\n// Assignment to 'd'\nmovaps xmm0,_D_16777217;\nmovaps xmm1,_D_16777217[2];\nmovaps d,xmm0;\nmovaps d[2],xmm1;\n"
+       "\n// Assignment to 'i'\nmovaps xmm0,_I_16777217;\nmovaps i,xmm0;\n"},
       // int and float meet as float; an int target takes a truncating cast
       {"float f; int i; f = i + f; i = f;",
        "float f;\nint i;\n"
@@ -134,9 +138,9 @@ TEST(DspTranslator, GoldenTexts) {
        "\n// Assignment to 'e'\nmovaps e,xmm0;\nmovaps e[2],xmm1;\n"},
       // a variable named PI reads as the constant; built-in names read with their types
       {"float x, PI; x = PI * 2 + _PI;",
-       "float x, PI, _F_6P28318548=6.28318548;\n"
+       "float x, PI, _F_6P2831855=6.2831855;\n"
        "\n// '*' Operator -> optimized out"
-       "\n// '+' Operator\nmovaps xmm0,_F_6P28318548;\naddps xmm0,_PI;\n"
+       "\n// '+' Operator\nmovaps xmm0,_F_6P2831855;\naddps xmm0,_PI;\n"
        "\n// Assignment to 'x'\nmovaps x,xmm0;\n"},
       // the compatibility directive is copied in front
       {"#COMPATIBILITY_3_0_8\nfloat x, PI; x = PI;",
