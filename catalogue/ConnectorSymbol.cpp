@@ -11,11 +11,8 @@
 using namespace Gdiplus;
 
 namespace {
-constexpr int kShadowX = 130;  // FloatPrimitiveShadowX
-constexpr int kShadowY = 131;  // FloatPrimitiveShadowY
 constexpr float kShadowGrowth = 0.15f;
 constexpr float kOutlineFlatness = 0.25f;
-
 }  // namespace
 
 CGOConnectorSymbol::CGOConnectorSymbol(int type, const CString& name)
@@ -56,7 +53,8 @@ bool CGOConnectorSymbol::BuildShapePath(GraphicsPath* path, int shape, float z, 
   const float W = m_rect.Width, H = m_rect.Height;
   float s = 0;
   if (shadow) {
-    const float dx = GetSchematicStyle(kShadowX).GetNumber(), dy = GetSchematicStyle(kShadowY).GetNumber();
+    const float dx = GetSchematicStyle(StyleIds::FloatPrimitiveShadowX).GetNumber();
+    const float dy = GetSchematicStyle(StyleIds::FloatPrimitiveShadowY).GetNumber();
     if (dx == 0 && dy == 0) return false;
     X += dx;
     Y += dy;

@@ -15,3 +15,6 @@ wb_generate_table(OUTPUT ${gen}/DescriptorRows.inc SCRIPT gen-descriptors.py
 
 set(WB_CATALOGUE_GENERATED
     ${gen}/ConnectorTypeData.inc ${gen}/ComponentCreatorData.inc ${gen}/DescriptorRows.inc)
+
+# catalogue/TypeIdNames.h: the type ids by name (TypeIds::AllIn), for every layer to name them.
+wb_generate_ids_header(OUTPUT ${gen}/TypeIdNames.h SCRIPT gen-creators.py DATA ${data}/type_ids.tsv)

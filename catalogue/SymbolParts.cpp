@@ -10,6 +10,7 @@
 #include "util/DrawingHelpers.h"
 
 using namespace Gdiplus;
+using namespace StyleIds;
 
 namespace {
 
@@ -33,11 +34,6 @@ constexpr float kMarkWidth = 2.8f;
 constexpr float kMarkHeight = 2.5f;
 constexpr float kOutlineFlatness = 0.25f;
 
-// Style entries shared by the parts.
-constexpr int kShadowX = 130;
-constexpr int kShadowY = 131;
-constexpr int kCorner = 133;
-
 ARGB StyleColour(int id) { return GetSchematicStyle(id).GetColour(); }
 float StyleNumber(int id) { return GetSchematicStyle(id).GetNumber(); }
 
@@ -54,12 +50,27 @@ template <size_t N>
 const BodyColours& ColoursOfKind(const BodyColours (&rows)[N], int kind) {
   return kind >= 0 && kind < static_cast<int>(N) ? rows[kind] : rows[0];
 }
-constexpr BodyColours kEditColours[] = {{182, 183, 184}, {193, 194, 195}, {203, 204, 205},
-                                        {198, 199, 200}, {208, 213, 212}, {234, 239, 238}};
-constexpr BodyColours kInlineColours[] = {{152, 153, 154}, {155, 156, 157}, {158, 159, 160}};
-constexpr BodyColours kRoundColours[] = {{173, 174, 175}, {176, 177, 178}, {179, 180, 181}};
-constexpr BodyColours kInOutColours[] = {{161, 162, 163}, {164, 165, 166}, {167, 168, 169}, {170, 171, 172}};
-constexpr BodyColours kStdColours = {129, 132, 151};
+constexpr BodyColours kEditColours[] = {
+    {ColorEditPrimitiveBackground, ColorEditPrimitiveShadow, ColorEditPrimitivePropertyIcon},
+    {ColorMultiLinePrimitiveBackground, ColorMultiLinePrimitiveShadow, ColorMultiLinePrimitivePropertyIcon},
+    {ColorAsmPrimitiveBackground, ColorAsmPrimitiveShadow, ColorAsmPrimitivePropertyIcon},
+    {ColorDspPrimitiveBackground, ColorDspPrimitiveShadow, ColorDspPrimitivePropertyIcon},
+    {ColorRubyPrimitiveEnabledBackground, ColorRubyPrimitiveEnabledShadow, ColorRubyPrimitiveEnabledPropertyIcon},
+    {ColorRubyPrimitiveDisabledBackground, ColorRubyPrimitiveDisabledShadow, ColorRubyPrimitiveDisabledPropertyIcon}};
+constexpr BodyColours kInlineColours[] = {
+    {ColorInlinePrimitiveGrayBackground, ColorInlinePrimitiveGrayShadow, ColorInlinePrimitiveGrayIcon},
+    {ColorInlinePrimitiveGreenBackground, ColorInlinePrimitiveGreenShadow, ColorInlinePrimitiveGreenIcon},
+    {ColorInlinePrimitiveRuleBackground, ColorInlinePrimitiveRuleShadow, ColorInlinePrimitiveRuleIcon}};
+constexpr BodyColours kRoundColours[] = {
+    {ColorRoundPrimitiveGreenBackground, ColorRoundPrimitiveGreenShadow, ColorRoundPrimitiveGreenIcon},
+    {ColorRoundPrimitiveStreamBackground, ColorRoundPrimitiveStreamShadow, ColorRoundPrimitiveStreamIcon},
+    {ColorRoundPrimitiveRuleBackground, ColorRoundPrimitiveRuleShadow, ColorRoundPrimitiveRuleIcon}};
+constexpr BodyColours kInOutColours[] = {
+    {ColorInOutPrimitiveModuleIOBackground, ColorInOutPrimitiveModuleIOShadow, ColorInOutPrimitiveModuleIOText},
+    {ColorInOutPrimitiveSystemBackground, ColorInOutPrimitiveSystemShadow, ColorInOutPrimitiveSystemText},
+    {ColorInOutPrimitiveGoalBackground, ColorInOutPrimitiveGoalShadow, ColorInOutPrimitiveGoalText},
+    {ColorInOutPrimitiveSequencerBackground, ColorInOutPrimitiveSequencerShadow, ColorInOutPrimitiveSequencerText}};
+constexpr BodyColours kStdColours = {ColorPrimitiveBackground, ColorPrimitiveShadow, ColorPrimitivePropertyIcon};
 
 // Draws a text centred in a rectangle in the editor font of a role, smoothed.
 void DrawCentredText(Graphics* g, const RectF& rect, const CString& text, int role, float size, ARGB colour) {
@@ -120,7 +131,7 @@ void CGOPrimitiveBackground::AddMarkOutline(GraphicsPath* path, float zoom, Poin
 }
 
 void CGOPrimitiveBackground::DrawShadow(Graphics* graphics, float zoom, PointF origin) const {
-  const float dx = StyleNumber(kShadowX), dy = StyleNumber(kShadowY);
+  const float dx = StyleNumber(FloatPrimitiveShadowX), dy = StyleNumber(FloatPrimitiveShadowY);
   if (!graphics || (dx == 0 && dy == 0)) return;
   GraphicsPath path;
   AddOutlinePath(&path, zoom, PointF(origin.X + dx, origin.Y + dy));
@@ -145,7 +156,7 @@ void CGOPrimitiveBackground::FillBody(Graphics* graphics, float zoom, PointF ori
 // --- standard ---
 
 void CGOStdPrimitiveBackground::AddOutlinePath(GraphicsPath* path, float zoom, PointF origin) const {
-  const float corner = zoom * StyleNumber(kCorner);
+  const float corner = zoom * StyleNumber(FloatPrimitiveCorner);
   AddRoundRectToPath(path, PixelRect(GetRect(), zoom, origin), corner, corner, corner, corner);
   AddMarkOutline(path, zoom, origin);
 }
@@ -319,7 +330,10 @@ void CGOEditPrimitiveEditArea::Draw(Graphics* graphics, float z, PointF origin) 
   if (!graphics) return;
   static constexpr struct {
     int background, foreground;
-  } kKinds[] = {{185, 186}, {364, 348}, {480, 464}, {396, 380}};
+  } kKinds[] = {{ColorEditBackground, ColorEditForeground},
+                {ColorMultiLineBackground, ColorMultiLineForeground},
+                {ColorAsmCodeBackground, ColorAsmCodeForeground},
+                {ColorDspCodeBackground, ColorDspCodeForeground}};
   const auto& c = m_kind >= 0 && m_kind < 4 ? kKinds[m_kind] : kKinds[0];
   const RectF r = PixelRect(GetRect(), z, origin);
   {
@@ -339,11 +353,11 @@ void CGOEditPrimitiveDragArea::Draw(Graphics* graphics, float z, PointF origin) 
   const RectF r = PixelRect(GetRect(), z, origin);
   {
     CSmoothingOffScope smoothing(graphics, false);
-    SolidBrush brush(StyleColour(m_pressed ? 191 : 189));
+    SolidBrush brush(StyleColour(m_pressed ? ColorEditPrimitiveDragDownBackground : ColorEditPrimitiveDragBackground));
     graphics->FillRectangle(&brush, r);
   }
   CSmoothingOnScope smoothing(graphics, true);
-  Pen pen(StyleColour(m_pressed ? 192 : 190), 0.3f * z);
+  Pen pen(StyleColour(m_pressed ? ColorEditPrimitiveDragDownIcon : ColorEditPrimitiveDragIcon), 0.3f * z);
   pen.SetEndCap(LineCapArrowAnchor);
   const float cx = r.X + r.Width / 2;
   graphics->DrawLine(&pen, cx, r.Y + r.Height / 10 + 0.3f * z, cx, r.Y + r.Height / 10);
@@ -354,9 +368,9 @@ void CGOTriggerPrimitiveButton::Draw(Graphics* graphics, float z, PointF origin)
   if (!graphics) return;
   const RectF r = PixelRect(GetRect(), z, origin);
   CSmoothingOnScope smoothing(graphics, true);
-  SolidBrush brush(StyleColour(262));
+  SolidBrush brush(StyleColour(ColorTriggerPrimitiveButtonBackground));
   FillRoundRect(graphics, &brush, r, z, z, z, z);
-  Pen pen(StyleColour(263), 0.2f * z);
+  Pen pen(StyleColour(ColorTriggerPrimitiveButtonBorder), 0.2f * z);
   DrawRoundRect(graphics, &pen, r, z, z, z, z);
 }
 
@@ -403,10 +417,10 @@ SizeF CGOStdPrimitiveTitle::GetSize(Graphics* measuring) const {
 void CGOStdPrimitiveTitle::Draw(Graphics* graphics, float z, PointF origin) {
   if (!graphics) return;
   const RectF r = PixelRect(GetRect(), z, origin);
-  const float corner = z * StyleNumber(kCorner);
+  const float corner = z * StyleNumber(FloatPrimitiveCorner);
   {
     CSmoothingOnScope smoothing(graphics, true);
-    SolidBrush brush(StyleColour(147));
+    SolidBrush brush(StyleColour(ColorPrimitiveTitleBackground));
     FillRoundRect(graphics, &brush, RectF(r.X + 0.25f, r.Y + 0.25f, r.Width - 0.5f, r.Height - 0.5f), corner, corner,
                   0, 0);
   }
@@ -415,15 +429,16 @@ void CGOStdPrimitiveTitle::Draw(Graphics* graphics, float z, PointF origin) {
     const float bx = GetRect().X + 0.2f + origin.X, by = GetRect().Y + 0.15f + origin.Y;
     {
       CSmoothingOnScope smoothing(graphics, true);
-      SolidBrush badge(StyleColour(149));
+      SolidBrush badge(StyleColour(ColorPrimitiveTitle32BitBackground));
       graphics->FillEllipse(&badge, RectF(bx * z, by * z, 2 * z, 1.2f * z));
       DrawTextWithFontName(graphics, PointF((bx + 1) * z, (by + 0.725f) * z), "32", "Arial", 1.1f * z,
-                           FontStyleRegular, StyleColour(150), StringAlignmentCenter, StringAlignmentCenter);
+                           FontStyleRegular, StyleColour(ColorPrimitiveTitle32BitText), StringAlignmentCenter,
+                           StringAlignmentCenter);
     }
     const float t = GetRect().Width - (3 + m_text.GetSize(graphics).Width);
     if (t > 0 && t < 2) shift = (2 - t) / 2;
   }
-  m_text.SetColour(StyleColour(148));
+  m_text.SetColour(StyleColour(ColorPrimitiveTitleText));
   if (m_text.IsVisible()) m_text.Draw(graphics, z, PointF(origin.X + shift, origin.Y));
 }
 
@@ -445,13 +460,18 @@ void CGOStdPrimitiveLabel::DrawLabel(Graphics* g, float z, PointF origin, bool i
   if (!g) return;
   GraphicsPath tab;
   AddTabPath(&tab, PixelRect(GetRect(), z, origin), input);
-  const int background = input ? (m_disabled ? 138 : 134) : (m_disabled ? 140 : 136);
+  const int background = input ? (m_disabled ? ColorPrimitiveInputLabelDisabledBackground
+                                              : ColorPrimitiveInputLabelEnabledBackground)
+                               : (m_disabled ? ColorPrimitiveOutputLabelDisabledBackground
+                                             : ColorPrimitiveOutputLabelEnabledBackground);
+  const int text = input ? (m_disabled ? ColorPrimitiveInputLabelDisabledText : ColorPrimitiveInputLabelEnabledText)
+                         : (m_disabled ? ColorPrimitiveOutputLabelDisabledText : ColorPrimitiveOutputLabelEnabledText);
   {
     CSmoothingOnScope smoothing(g, true);
     SolidBrush brush(StyleColour(background));
     g->FillPath(&brush, &tab);
   }
-  m_text.SetColour(StyleColour(background + 1));
+  m_text.SetColour(StyleColour(text));
   if (m_text.IsVisible()) m_text.Draw(g, z, origin);
 }
 
@@ -503,13 +523,14 @@ void CGOStdPrimitiveGroupLabel::DrawGroup(Graphics* g, float z, PointF origin, b
   GraphicsPath tab;
   AddTabPath(&tab, ScaleRectF(RectF(GetRect().X + origin.X, GetRect().Y + origin.Y, GetRect().Width, GetRect().Height), z, true),
              input);
-  const int background = input ? 142 : 144;
+  const int background = input ? ColorPrimitiveInputGroupLabelBackground : ColorPrimitiveOutputGroupLabelBackground;
+  const int text = input ? ColorPrimitiveInputGroupLabelText : ColorPrimitiveOutputGroupLabelText;
   {
     CSmoothingOnScope smoothing(g, true);
     SolidBrush brush(StyleColour(background));
     g->FillPath(&brush, &tab);
   }
-  m_text.SetColour(StyleColour(background + 1));
+  m_text.SetColour(StyleColour(text));
   if (m_text.IsVisible()) m_text.Draw(g, z, origin);
 }
 

@@ -18,8 +18,7 @@ using namespace Gdiplus;
 namespace wb {
 
 namespace {
-constexpr int kGridBackground = 1;  // ColorGridBackground
-constexpr float kRoom = 1.0f;       // grid units around the picture
+constexpr float kRoom = 1.0f;  // grid units around the picture
 
 Bitmap* NewCanvas(const RectF& units, float zoom, Graphics** graphics) {
   const int w = std::max(1, static_cast<int>(std::ceil(units.Width * zoom)));
@@ -32,7 +31,7 @@ Bitmap* NewCanvas(const RectF& units, float zoom, Graphics** graphics) {
 }
 }  // namespace
 
-ARGB PictureBackground() { return GetSchematicStyle(kGridBackground).GetColour(); }
+ARGB PictureBackground() { return GetSchematicStyle(StyleIds::ColorGridBackground).GetColour(); }
 
 Bitmap* DrawSymbolPicture(const CPrimitiveSymbol& symbol, float zoom) {
   StartupGdiplus();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/CString.h"
+#include "platform/Resources.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
 namespace wb {
@@ -36,6 +37,24 @@ namespace wb {
 const TypeIdRow* FindTypeIdRow(int typeId) {
   if (static_cast<unsigned>(typeId) >= static_cast<unsigned>(kComponentTypeIdCount)) return nullptr;
   return &kTypeIdRows[typeId];
+}
+
+namespace {
+// The row of the kind an id makes: its own, or for an older id that of the id it is saved as.
+const TypeIdRow* KindRow(int typeId) {
+  const TypeIdRow* row = FindTypeIdRow(typeId);
+  return row && row->savedAs != row->id ? FindTypeIdRow(row->savedAs) : row;
+}
+}  // namespace
+
+CString TypeIdNameText(int typeId) {
+  const TypeIdRow* row = KindRow(typeId);
+  return row && row->nameText ? LoadStringResource(row->nameText) : CString();
+}
+
+CString TypeIdDescriptionText(int typeId) {
+  const TypeIdRow* row = KindRow(typeId);
+  return row && row->descriptionText ? LoadStringResource(row->descriptionText) : CString();
 }
 
 TypeIdDescription DescribeTypeId(int typeId) {

@@ -69,6 +69,8 @@ struct TypeIdRow {
   TypeIdRule rule;
   ComponentTypeId savedAs;   // 0 for an empty slot
   std::uint16_t resource;    // retired ids: the "MODULE" resource of the placeholder; else 0
+  std::uint16_t nameText;         // a kind's row: the string id of its name; else 0 (none)
+  std::uint16_t descriptionText;  // a kind's row: the string id of its description; else 0
   const char* className;     // empty for an empty slot
   const char* header;        // the header declaring the class; empty until the class is built
   const char* sets;          // the presets as the data file writes them ("in0=2,in1=2")
@@ -78,6 +80,11 @@ struct TypeIdRow {
 
 // The row of an id; null outside 0..1199.
 const TypeIdRow* FindTypeIdRow(int typeId);
+
+// The name and description of the kind an id makes, from the string ids of the kind's row (an
+// older id's kind is the id it is saved as); empty outside 0..1199 and for a kind without them.
+CString TypeIdNameText(int typeId);
+CString TypeIdDescriptionText(int typeId);
 
 // Whether an id can make a component in this build.
 enum class TypeIdState : std::uint8_t {

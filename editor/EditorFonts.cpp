@@ -35,13 +35,6 @@ RoleFont FontOfRole(unsigned role) {
   return segoe;
 }
 
-// Caption entries of the schematic style.
-constexpr int kCaptionCorner = 84;
-constexpr int kCaptionBackground = 85;
-constexpr int kCaptionBorderWidth = 86;
-constexpr int kCaptionBorder = 87;
-constexpr int kCaptionText = 88;
-
 }  // namespace
 
 FontFamily* GetFontFamilyWithFallback(const char16_t* name, const char16_t* fallback) {
@@ -67,12 +60,13 @@ void DrawComponentLabel(Graphics* graphics, const CString& label, PointF point, 
   const float excess = m.Width - width * zoom;
   if (excess > 0) p.X -= excess / 2;
   const RectF box(p.X + m.X, p.Y + m.Y - 0.3f * m.Height, m.Width + 0.6f * m.Height, 1.4f * m.Height);
-  const float corner = GetSchematicStyle(kCaptionCorner).GetNumber() * zoom;
-  SolidBrush fill(GetSchematicStyle(kCaptionBackground).GetColour());
+  const float corner = GetSchematicStyle(StyleIds::FloatCaptionCorner).GetNumber() * zoom;
+  SolidBrush fill(GetSchematicStyle(StyleIds::ColorCaptionBackground).GetColour());
   FillRoundRect(graphics, &fill, box, corner);
-  Pen border(GetSchematicStyle(kCaptionBorder).GetColour(), GetSchematicStyle(kCaptionBorderWidth).GetNumber() * zoom);
+  Pen border(GetSchematicStyle(StyleIds::ColorCaptionBorder).GetColour(),
+             GetSchematicStyle(StyleIds::FloatCaptionBorder).GetNumber() * zoom);
   DrawRoundRect(graphics, &border, box, corner);
   const PointF at(std::round(box.X + 0.3f * m.Height), std::round(box.Y + 0.2f * m.Height));
-  DrawTextAt(graphics, at, label, &font, GetSchematicStyle(kCaptionText).GetColour(), StringAlignmentNear,
+  DrawTextAt(graphics, at, label, &font, GetSchematicStyle(StyleIds::ColorCaptionText).GetColour(), StringAlignmentNear,
              StringAlignmentNear);
 }

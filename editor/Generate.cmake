@@ -5,3 +5,7 @@ wb_generate_table(OUTPUT ${gen}/SchematicStyleData.inc SCRIPT gen-style-table.py
                   DATA ${PROJECT_SOURCE_DIR}/editor/data/schematic_style.tsv
                   COMMENT "Generating schematic style table")
 set(WB_EDITOR_GENERATED ${gen}/SchematicStyleData.inc)
+# editor/SchematicStyleIds.h: the schematic style entry ids by name (StyleIds::ColorGridBackground),
+# included through editor/StyleTable.h.
+wb_generate_ids_header(OUTPUT ${gen}/SchematicStyleIds.h SCRIPT gen-style-table.py
+                       DATA ${PROJECT_SOURCE_DIR}/editor/data/schematic_style.tsv)

@@ -1,6 +1,7 @@
 // The schematic style: every colour and size the schematic is drawn with, looked up by entry id
-// (GetSchematicStyle). Entry names and the values of the built-in default style come from
-// editor/data/schematic_style.tsv; the current table falls back to the default one.
+// (GetSchematicStyle), named StyleIds::<entry name>. Entry names and the values of the built-in
+// default style come from editor/data/schematic_style.tsv; the current table falls back to the
+// default one.
 //
 // LATER(editor): reading ".setting" style files (references, operations, the UI table) and
 // switching styles; until then the current table holds what SetEntry puts there.
@@ -8,6 +9,7 @@
 
 #include <vector>
 
+#include "editor/SchematicStyleIds.h"
 #include "platform/CString.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 

@@ -3,7 +3,7 @@
 // family with fallback names, a size in pixels and a style, whose GDI+ font is made on first
 // use from the installed fonts, the schematic's fonts or the fallbacks).
 //
-// LATER(components): the font-embed component (type id 692) and CSynth::RebuildEmbeddedFonts,
+// LATER(components): the font-embed component (TypeIds::FontEmbed) and CSynth::RebuildEmbeddedFonts,
 // which fill the editing environment's table from the files those components name.
 #pragma once
 

@@ -3,7 +3,7 @@
 // program switches to it, and saves and restores the plug-in's state through it (all programs
 // in one chunk whose format is the manager's own).
 //
-// LATER(presets): the preset manager component (type id 190) implements it; until then no
+// LATER(presets): the preset manager component (TypeIds::PresetManager) implements it; until then no
 // schematic has one and the plug-in offers no parameters and no state.
 #pragma once
 

@@ -653,8 +653,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // so that a holder that gives its slot up receives nothing afterwards.
   std::recursive_mutex m_midiSlotLock;
   BYTE m_pcKeyStates[kPcKeyCount] = {};  // 0 up, 1 down, by position in the note map
-  IHostMidiInput* m_hostMidiInput = nullptr;  // borrowed; kind 6
-  CInst* m_hostMidiOutput = nullptr;          // borrowed; kind 331
+  IHostMidiInput* m_hostMidiInput = nullptr;  // borrowed; TypeIds::MidiVstInput
+  CInst* m_hostMidiOutput = nullptr;          // borrowed; TypeIds::MidiVstOutput
   IVstPlugin* m_hostInterface = nullptr;      // borrowed; null outside the plug-in
   // The text of a MIDI send failure not yet shown, and whether the last send failed.
   std::mutex m_midiFailureLock;

@@ -5,6 +5,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostComponents.h"
 #include "engine/HostTransport.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int kHostAudioInputType = 207;
-constexpr int kHostAudioOutputType = 332;
+constexpr int kHostAudioInputType = TypeIds::StreamVstInput;
+constexpr int kHostAudioOutputType = TypeIds::StreamVstOutput;
 const float kHostInputPosition[2] = {1.0f, 10.0f};
 const float kHostOutputPosition[2] = {200.0f, 10.0f};
 

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/HostComponents.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
@@ -283,7 +284,7 @@ CString TrimmedLabelOr(const CInst* component, const char* fallback) {
 void CSynth::LinkHostMidiInput(CConnectorBase* connector, const CString& name) {
   if (!m_rootModule || !connector || !connector->GetOwner()) return;
   if (!m_hostMidiInput) {
-    CInst* component = CreateRootComponent(6, 1.0f, 10.0f);
+    CInst* component = CreateRootComponent(TypeIds::MidiVstInput, 1.0f, 10.0f);
     m_hostMidiInput = dynamic_cast<IHostMidiInput*>(component);
     if (!m_hostMidiInput) return;
     component->SetLabel(name);
@@ -294,7 +295,7 @@ void CSynth::LinkHostMidiInput(CConnectorBase* connector, const CString& name) {
 void CSynth::LinkHostMidiOutput(CConnectorBase* connector, const CString& name) {
   if (!m_rootModule || !connector || !connector->GetOwner()) return;
   if (!m_hostMidiOutput) {
-    m_hostMidiOutput = CreateRootComponent(331, 1.0f, 10.0f);
+    m_hostMidiOutput = CreateRootComponent(TypeIds::MidiVstOutput, 1.0f, 10.0f);
     if (!m_hostMidiOutput) return;
     m_hostMidiOutput->SetLabel(name);
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -19,7 +20,7 @@
 
 namespace {
 // The type id of the sensor board, whose "Unique..." outputs answer integer pulls themselves.
-constexpr int kSensorBoardTypeId = 1074;
+constexpr int kSensorBoardTypeId = TypeIds::Kestrix;
 
 template <typename T>
 int CountOf(const std::vector<T>* array) {

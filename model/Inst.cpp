@@ -11,6 +11,8 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/SymbolParts.h"
+#include "catalogue/TypeIdNames.h"
+#include "catalogue/TypeIds.h"
 #include "editor/EditorFonts.h"
 #include "editor/StyleTable.h"
 #include "engine/Synth.h"
@@ -57,12 +59,12 @@ WORD FoldLoadedCoordinate(unsigned value) {
 // --- life ---
 
 CInst::CInst(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
-    : m_synth(engine ? engine : (parent ? parent->GetSynth() : nullptr)), m_parent(parent) {
+    : m_synth(engine ? engine : (parent ? parent->GetSynth() : nullptr)), m_parent(parent), m_kindTypeId(typeId) {
   m_symbol = GetPrimitiveSymbol(typeId);
   m_x = static_cast<WORD>(wb::TruncateToInt(position.X));
   m_y = static_cast<WORD>(wb::TruncateToInt(position.Y));
   try {
-    if (m_symbol && typeId != 1) {
+    if (m_symbol && typeId != TypeIds::Custom) {
       m_symbol->CreateOutputConnectors(this, m_outputs);
       m_symbol->CreateInputConnectors(this, m_inputs);
     }
@@ -121,8 +123,9 @@ int CInst::GetTypeId() const { return m_symbol ? m_symbol->GetId() : 0; }
 
 // --- identity and the common component record ---
 
-CString CInst::GetName() { return CString(); }
-CString CInst::GetDescription() { return CString(); }
+// A kind's texts are data: the string ids of its row in the type-id table.
+CString CInst::GetName() { return wb::TypeIdNameText(m_kindTypeId); }
+CString CInst::GetDescription() { return wb::TypeIdDescriptionText(m_kindTypeId); }
 
 // The common record: position (bytes up to file version 120, else u16), label, then the kind's own
 // data. The type id before it belongs to the container.
@@ -358,33 +361,28 @@ void CInst::DrawLabel(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom
 }
 
 namespace {
-// Schematic style entries of the striped outlines.
-constexpr int kOutlineSize = 98;          // FloatPrimitiveOutlineSize
-constexpr int kErrorStripes = 99;         // ColorPrimitiveErrorOutline1
-constexpr int kErrorBackground = 100;     // ColorPrimitiveErrorOutline2
-constexpr int kSupersededStripes = 106;   // ColorPrimitiveSupercededOutline1
-constexpr int kSupersededBackground = 107;
-
 // The outline drawn with the striped pen, inset (libgdiplus draws pens centred on the line).
 void DrawStripedOutline(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, int background,
                         int stripes) {
   if (!g) return;
   Gdiplus::GraphicsPath path;
   inst.GetOutline(&path, position, zoom);
+  const float width = GetSchematicStyle(StyleIds::FloatPrimitiveOutlineSize).GetNumber() * zoom;
   std::unique_ptr<Gdiplus::Pen> pen(CreateStripedPen(GetSchematicStyle(background).GetColour(),
-                                                     GetSchematicStyle(stripes).GetColour(), 0.125f * zoom,
-                                                     GetSchematicStyle(kOutlineSize).GetNumber() * zoom));
+                                                     GetSchematicStyle(stripes).GetColour(), 0.125f * zoom, width));
   pen->SetAlignment(Gdiplus::PenAlignmentInset);
   g->DrawPath(pen.get(), &path);
 }
 }  // namespace
 
 void CInst::DrawSupersededOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  DrawStripedOutline(*this, g, position, zoom, kSupersededBackground, kSupersededStripes);
+  DrawStripedOutline(*this, g, position, zoom, StyleIds::ColorPrimitiveSupercededOutline2,
+                     StyleIds::ColorPrimitiveSupercededOutline1);
 }
 
 void CInst::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
-  DrawStripedOutline(*this, g, position, zoom, kErrorBackground, kErrorStripes);
+  DrawStripedOutline(*this, g, position, zoom, StyleIds::ColorPrimitiveErrorOutline2,
+                     StyleIds::ColorPrimitiveErrorOutline1);
 }
 
 void CInst::Invalidate(const Gdiplus::RectF* rect) {

@@ -17,8 +17,9 @@ class CPrimitiveSymbol;
 
 class CInst {
  public:
-  // Looks the descriptor up by type id and, unless the type is the module (1), creates the output
-  // and then the input connectors from its pins. The engine defaults to the parent's.
+  // Looks the descriptor up by type id and, unless the type is the module (TypeIds::Custom),
+  // creates the output and then the input connectors from its pins. The engine defaults to the
+  // parent's.
   CInst(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr);
   CInst(const CInst&) = delete;
   CInst& operator=(const CInst&) = delete;
@@ -86,6 +87,9 @@ class CInst {
 
   CSynth* m_synth;
   CInstCustom* m_parent;
+  // The type id the component was made as (what its class passed to this base): its kind, whose
+  // row of the type-id table names the texts of GetName and GetDescription.
+  int m_kindTypeId;
   DWORD m_passId = 0xFFFFFFFFu;
   short m_index = -1;
   WORD m_x = 0;

@@ -4,12 +4,8 @@
 #include "catalogue/ConnectorTypes.h"
 #include "model/InstCustom.h"
 #include "model/ModuleIoTypes.h"
-#include "platform/Resources.h"
 
 using namespace ConnectorTypes;
-
-CString CInstAllIn::GetName() { return wb::LoadStringResource(20111); }
-CString CInstAllIn::GetDescription() { return wb::LoadStringResource(20110); }
 
 // --- types ---
 

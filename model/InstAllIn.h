@@ -2,7 +2,7 @@
 // output; pulls that reach it from inside cross the boundary to the module's outer input with the
 // same index, which continues them through the outer links. Its connector type adapts to what is
 // wired on both sides unless it is fixed (by an older creation id, a record or the user). One
-// class serves type id 138 and the older ids that fixed a type; it saves as 138.
+// class serves TypeIds::AllIn and the older ids that fixed a type; it saves as AllIn.
 #pragma once
 
 #include "catalogue/TypeIds.h"
@@ -15,8 +15,6 @@ class CInstAllIn : public CModuleIo<ModuleSide::Input> {
   CInstAllIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
       : CModuleIo(typeId, parent, position) {}
 
-  CString GetName() override;
-  CString GetDescription() override;
   void SetInIndex(int index) override { m_index = index; }
   void AdaptOutputTypes(int outputIndex) override;
   void SetOutputType(int i, int type) override;

@@ -4,7 +4,6 @@
 #include "catalogue/ConnectorTypes.h"
 #include "model/InstCustom.h"
 #include "model/ModuleIoTypes.h"
-#include "platform/Resources.h"
 
 using namespace ConnectorTypes;
 
@@ -16,9 +15,6 @@ CInstAllOut::CInstAllOut(int typeId, CInstCustom* parent, Gdiplus::PointF positi
     : CModuleIo(typeId, parent, position) {
   QueueForAfterLoad();
 }
-
-CString CInstAllOut::GetName() { return wb::LoadStringResource(20166); }
-CString CInstAllOut::GetDescription() { return wb::LoadStringResource(20165); }
 
 // --- types ---
 

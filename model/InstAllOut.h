@@ -1,8 +1,8 @@
 // CInstAllOut: the module output, the inside face of one outer output of its module. It has one
 // input; pushes that reach it from inside cross the boundary to the module's outer output with
 // the same index, which sends them on through the outer links. Its connector type adapts like a
-// module input's. One class serves type id 139 and the older ids that fixed a type; it saves as
-// 139.
+// module input's. One class serves TypeIds::AllOut and the older ids that fixed a type; it saves
+// as AllOut.
 #pragma once
 
 #include "catalogue/TypeIds.h"
@@ -14,8 +14,6 @@ class CInstAllOut : public CModuleIo<ModuleSide::Output> {
  public:
   CInstAllOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
-  CString GetName() override;
-  CString GetDescription() override;
   void AfterLoad() override;
   void SetOutIndex(int index) override { m_index = index; }
   void AdaptInputTypes(int inputIndex) override;

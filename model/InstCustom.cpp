@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
@@ -27,7 +28,9 @@ namespace {
 // The widest module body: a width from a damaged record stays far from int overflow.
 constexpr int kMaxModuleWidth = 1000000000 - 2;
 
-int ModuleTypeId(int typeId) { return typeId == 542 || typeId == 543 ? 1 : typeId; }
+int ModuleTypeId(int typeId) {
+  return typeId == TypeIds::Custom_542 || typeId == TypeIds::Custom_543 ? TypeIds::Custom : typeId;
+}
 
 bool g_moduleLoading = false;
 
@@ -72,6 +75,7 @@ void SortByPlace(std::vector<Inner*>& inner, std::vector<Outer*>& outer) {
 
 CInstCustom::CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
     : CInst(ModuleTypeId(typeId), parent, position, engine), m_contents(new CModuleContents(this)) {
+  m_kindTypeId = TypeIds::Custom;  // a module's texts whatever the id (the engine's root is made with 0)
   m_viewZoom = wb::DefaultZoom();
   m_x = static_cast<WORD>(static_cast<int>(position.X));
   m_y = static_cast<WORD>(static_cast<int>(position.Y));
@@ -94,9 +98,6 @@ CInstCustom::~CInstCustom() {
   delete m_contents;
   m_contents = nullptr;
 }
-
-CString CInstCustom::GetName() { return wb::LoadStringResource(21165); }
-CString CInstCustom::GetDescription() { return wb::LoadStringResource(21164); }
 
 // --- pairing with module inputs and outputs ---
 
@@ -537,7 +538,7 @@ void CInstCustom::ReleaseSyncIdsTree() {
 
 CInst* CInstCustom::FindHelpComponent() const {
   for (CInst* component : m_contents->GetComponents())
-    if (component && component->GetTypeId() == 170) return component;
+    if (component && component->GetTypeId() == TypeIds::MHelp) return component;
   return nullptr;
 }
 

@@ -27,13 +27,11 @@ bool ModuleTreeHasSyncId(short id, CInst* m, const CInst* x);
 
 class CInstCustom : public CInst {
  public:
-  // Type ids 542 and 543 make a module of type 1.
+  // Type ids Custom_542 and Custom_543 make a module of type Custom.
   CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr);
   ~CInstCustom() override;
 
   // --- operations of CInst ---
-  CString GetName() override;
-  CString GetDescription() override;
   // The module body record (the type id before it is read by the creator of the module).
   void Load(CArchive& ar, int fileVersion) override;
   void Save(CArchive& ar) override;
@@ -120,7 +118,7 @@ class CInstCustom : public CInst {
   bool IsSynced(CInstCustom* other);
   // Sets the sync id of this module and of every module inside to 0.
   void ReleaseSyncIdsTree();
-  // The first module-help component (type 170) directly inside; null when none.
+  // The first module-help component (TypeIds::MHelp) directly inside; null when none.
   CInst* FindHelpComponent() const;
   bool HasMidiInStereoOut() const;
   // The zoom at which the module's own view shows its contents (pixels per grid unit).

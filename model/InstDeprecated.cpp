@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
@@ -12,12 +13,12 @@ namespace {
 // The component kind inside the placeholder that reads the retired kind's data; 0 for none.
 int InnerReaderOf(int retiredTypeId) {
   switch (retiredTypeId) {
-    case 87: case 182: return 391;
-    case 146: return 1191;
-    case 479: return 1195;
-    case 480: return 1196;
-    case 503: return 1197;
-    case 504: return 1198;
+    case TypeIds::Retired_87: case TypeIds::Retired_182: return TypeIds::AllArray;
+    case TypeIds::Retired_146: return TypeIds::ModuleGui_1191;
+    case TypeIds::Retired_479: return TypeIds::FloatArrayFFT;
+    case TypeIds::Retired_480: return TypeIds::FloatArrayIFFT;
+    case TypeIds::Retired_503: return TypeIds::FloatArrayToMagPhase;
+    case TypeIds::Retired_504: return TypeIds::FloatArrayFromMagPhase;
     default: return 0;
   }
 }
@@ -35,7 +36,7 @@ UINT CInstDeprecated::ResourceFor(int retiredTypeId) {
 }
 
 CInstDeprecated::CInstDeprecated(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstCustom(1, parent, position), m_retiredTypeId(typeId) {
+    : CInstCustom(TypeIds::Custom, parent, position), m_retiredTypeId(typeId) {
   LoadFromResource(ResourceFor(typeId));
   m_x = static_cast<WORD>(static_cast<int>(position.X));
   m_y = static_cast<WORD>(static_cast<int>(position.Y));
@@ -50,15 +51,15 @@ void CInstDeprecated::Load(CArchive& ar, int fileVersion) {
 
 void CInstDeprecated::LoadData(CArchive& ar, int fileVersion) {
   switch (m_retiredTypeId) {
-    case 26: case 48: case 51: Skip(ar, 8); return;
-    case 50: Skip(ar, 24); return;
-    case 71: Skip(ar, 12); return;
-    case 538: Skip(ar, 4); return;
-    case 526: if (fileVersion >= 115) Skip(ar, 1); return;
-    case 108: ar >> m_keptFloat; return;
-    case 110: ar >> m_keptValue; return;
-    case 111: ar >> m_keptFloat >> m_keptValue; return;
-    case 120: case 156: case 1069: case 1070:
+    case TypeIds::Retired_26: case TypeIds::Retired_48: case TypeIds::Retired_51: Skip(ar, 8); return;
+    case TypeIds::Retired_50: Skip(ar, 24); return;
+    case TypeIds::Retired_71: Skip(ar, 12); return;
+    case TypeIds::Retired_538: Skip(ar, 4); return;
+    case TypeIds::Retired_526: if (fileVersion >= 115) Skip(ar, 1); return;
+    case TypeIds::Retired_108: ar >> m_keptFloat; return;
+    case TypeIds::Retired_110: ar >> m_keptValue; return;
+    case TypeIds::Retired_111: ar >> m_keptFloat >> m_keptValue; return;
+    case TypeIds::Retired_120: case TypeIds::Retired_156: case TypeIds::Retired_1069: case TypeIds::Retired_1070:
       // LATER(logic): the counted arrays and lists of these kinds.
       throw std::runtime_error(FormatString("Schematic Load: the data of retired type (%d) cannot be read by this build",
                                             m_retiredTypeId).str());
@@ -76,7 +77,7 @@ void CInstDeprecated::LoadData(CArchive& ar, int fileVersion) {
 }
 
 void CInstDeprecated::AfterLoad() {
-  // LATER(logic): the kept values of 108, 110 and 111 into the inner components, and the fresh
-  // trigger ids of the conversions (146, 168, 178, 230, 446, 447, 618).
+  // LATER(logic): the kept values of Retired_108, _110 and _111 into the inner components, and the
+  // fresh trigger ids of the conversions (Retired_146, _168, _178, _230, _446, _447, _618).
   CInstCustom::AfterLoad();
 }

@@ -1,5 +1,5 @@
-// CInstDeprecated: the placeholder for retired component kinds. It is a module of type 1 built
-// from the "MODULE" resource that the retired id selects; on Load it reads the common component
+// CInstDeprecated: the placeholder for retired component kinds. It is a module (TypeIds::Custom)
+// built from the "MODULE" resource that the retired id selects; on Load it reads the common component
 // record and consumes the retired kind's own data (handing it, for some ids, to a component of
 // its body), so that the rest of the file reads on. It saves as an ordinary module: old files are
 // upgraded on their next save.

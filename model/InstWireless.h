@@ -286,13 +286,12 @@ class CInstWirelessOutStatic : public CInstWirelessOut {
   using CInstWirelessOut::CInstWirelessOut;
 };
 
-// Type 401, and the older 187 (View) and 202 (Preset), whose records hold nothing of their own.
+// TypeIds::WirelessOutStaticInt, and the older WirelessOutStaticInt_187 (View) and _202 (Preset),
+// whose records hold nothing of their own.
 class CInstWirelessOutStaticInt : public CInstWirelessOutStatic {
  public:
   CInstWirelessOutStaticInt(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
-  CString GetName() override;
-  CString GetDescription() override;
   DWORD GetWirelessKind() override { return 0x56; }
   CInstCustom* GetScopeModule() override { return m_parent; }
   void LoadData(CArchive& ar, int fileVersion) override;
@@ -302,22 +301,19 @@ class CInstWirelessOutStaticInt : public CInstWirelessOutStatic {
   short m_creationTypeId;
 };
 
-// Type 419.
+// TypeIds::WirelessOutStaticExt.
 class CInstWirelessOutStaticExt : public CInstWirelessOutStatic {
  public:
   CInstWirelessOutStaticExt(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  CString GetName() override;
-  CString GetDescription() override;
   DWORD GetWirelessKind() override { return 0x5A; }
   CInstCustom* GetScopeModule() override;
 };
 
-// Type 402, and the older 188 (View) and 203 (Preset), whose records hold nothing of their own.
+// TypeIds::WirelessInStatic, and the older WirelessInStatic_188 (View) and _203 (Preset), whose
+// records hold nothing of their own.
 class CInstWirelessInStatic : public CInstWirelessIn {
  public:
   CInstWirelessInStatic(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  CString GetName() override;
-  CString GetDescription() override;
   DWORD GetWirelessKind() override { return 0x51; }
   CString GetWirelessName() override { return m_label; }
   void SetWirelessName(const CString& name) override { m_label = name; }

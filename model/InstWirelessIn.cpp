@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -12,7 +13,6 @@
 #include "model/StreamMerge.h"
 #include "model/ValueCombine.h"
 #include "platform/Archive.h"
-#include "platform/Resources.h"
 
 using namespace ConnectorTypes;
 
@@ -327,17 +327,15 @@ void CInstWirelessIn::R2L_BusInitData(const CString& name, DWORD passId, int ext
 // --- the static kind ---
 
 CInstWirelessInStatic::CInstWirelessInStatic(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstWirelessIn(402, parent, position), m_creationTypeId(static_cast<short>(typeId)) {
-  if (typeId != 402) {
+    : CInstWirelessIn(TypeIds::WirelessInStatic, parent, position), m_creationTypeId(static_cast<short>(typeId)) {
+  if (typeId != TypeIds::WirelessInStatic) {
     const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
     if (row && row->presets.outputType0 >= 0 && GetOutput(0)) GetOutput(0)->SetType(row->presets.outputType0);
   }
 }
 
-CString CInstWirelessInStatic::GetName() { return wb::LoadStringResource(26223); }
-CString CInstWirelessInStatic::GetDescription() { return wb::LoadStringResource(26224); }
-
 void CInstWirelessInStatic::LoadData(CArchive& ar, int fileVersion) {
-  if (m_creationTypeId == 188 || m_creationTypeId == 203) return;  // the type is the id's
+  // The type is the id's.
+  if (m_creationTypeId == TypeIds::WirelessInStatic_188 || m_creationTypeId == TypeIds::WirelessInStatic_203) return;
   CInstWirelessIn::LoadData(ar, fileVersion);
 }

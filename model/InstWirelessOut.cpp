@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -11,7 +12,6 @@
 #include "model/Link.h"
 #include "model/ModuleIoTypes.h"
 #include "platform/Archive.h"
-#include "platform/Resources.h"
 
 using namespace ConnectorTypes;
 
@@ -232,11 +232,12 @@ void CInstWirelessOut::UnlinkAll() {
 // --- static kinds ---
 
 CInstWirelessOutStaticInt::CInstWirelessOutStaticInt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstWirelessOutStatic(401, parent, position), m_creationTypeId(static_cast<short>(typeId)) {}
+    : CInstWirelessOutStatic(TypeIds::WirelessOutStaticInt, parent, position),
+      m_creationTypeId(static_cast<short>(typeId)) {}
 
 CInst* CInstWirelessOutStaticInt::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
   auto* component = new CInstWirelessOutStaticInt(typeId, parent, position);
-  if (typeId != 401) {
+  if (typeId != TypeIds::WirelessOutStaticInt) {
     const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
     if (row && row->presets.inputType[0] >= 0 && component->GetInput(0))
       component->GetInput(0)->SetType(row->presets.inputType[0]);
@@ -244,18 +245,14 @@ CInst* CInstWirelessOutStaticInt::Create(ComponentTypeId typeId, CInstCustom* pa
   return component;
 }
 
-CString CInstWirelessOutStaticInt::GetName() { return wb::LoadStringResource(26225); }
-CString CInstWirelessOutStaticInt::GetDescription() { return wb::LoadStringResource(26226); }
-
 void CInstWirelessOutStaticInt::LoadData(CArchive& ar, int fileVersion) {
-  if (m_creationTypeId == 187 || m_creationTypeId == 202) return;  // the type is the id's
+  // The type is the id's.
+  if (m_creationTypeId == TypeIds::WirelessOutStaticInt_187 || m_creationTypeId == TypeIds::WirelessOutStaticInt_202)
+    return;
   CInstWirelessOut::LoadData(ar, fileVersion);
 }
 
 CInstWirelessOutStaticExt::CInstWirelessOutStaticExt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstWirelessOutStatic(typeId, parent, position) {}
-
-CString CInstWirelessOutStaticExt::GetName() { return wb::LoadStringResource(26227); }
-CString CInstWirelessOutStaticExt::GetDescription() { return wb::LoadStringResource(26228); }
 
 CInstCustom* CInstWirelessOutStaticExt::GetScopeModule() { return m_parent ? m_parent->GetParent() : nullptr; }

@@ -438,16 +438,6 @@ void CLink::Save(CArchive& ar) const {
 // --- drawing ---
 
 namespace {
-// Schematic style entries of links.
-constexpr int kLinkDefault = 773;
-constexpr int kLinkWidth = 774;
-constexpr int kLinkDragging = 776;
-constexpr int kLinkContrastDefault = 778;
-constexpr int kOrderLength = 782;
-constexpr int kOrderWidth = 783;
-constexpr int kOrderSpace = 784;
-constexpr int kOrderColour = 785;
-constexpr int kLinkError = 786;
 constexpr float kEpsilon = 1.0f / 8388608.0f;
 
 bool Overlaps(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
@@ -469,11 +459,11 @@ int PositionIn(const std::vector<CLink*>& links, const CLink* link) {
 }  // namespace
 
 Gdiplus::ARGB CLink::GetColor(float t) const {
-  return m_output ? m_output->GetColourAt(t) : GetSchematicStyle(kLinkDefault).GetColour();
+  return m_output ? m_output->GetColourAt(t) : GetSchematicStyle(StyleIds::ColorLinkDefault).GetColour();
 }
 
 Gdiplus::ARGB CLink::GetAccentColor(float t) const {
-  return m_output ? m_output->GetColourAt2(t) : GetSchematicStyle(kLinkContrastDefault).GetColour();
+  return m_output ? m_output->GetColourAt2(t) : GetSchematicStyle(StyleIds::ColorLinkContrastDefault).GetColour();
 }
 
 void CLink::Draw(Gdiplus::Graphics* g, float z, const Gdiplus::RectF* clip, bool dragging, Gdiplus::PointF dragPoint,
@@ -526,10 +516,10 @@ void CLink::Draw(Gdiplus::Graphics* g, float z, const Gdiplus::RectF* clip, bool
 
   ARGB colour = GetColor(t);
   if (dragging)
-    colour = GetSchematicStyle(kLinkDragging).GetColour();
+    colour = GetSchematicStyle(StyleIds::ColorLinkDragging).GetColour();
   else if (IsFrozen())
-    colour = GetSchematicStyle(kLinkError).GetColour();
-  const float w = GetSchematicStyle(kLinkWidth).GetNumber() * z;
+    colour = GetSchematicStyle(StyleIds::ColorLinkError).GetColour();
+  const float w = GetSchematicStyle(StyleIds::FloatLinkWidth).GetNumber() * z;
   int dash = DashStyleSolid;
   if (dragging)
     dash = DashStyleDash;
@@ -560,8 +550,10 @@ void CLink::Draw(Gdiplus::Graphics* g, float z, const Gdiplus::RectF* clip, bool
   g->DrawLine(&arrow, PointF(E.X - (r + v) * dir.X, E.Y - (r + v) * dir.Y), PointF(E.X - r * dir.X, E.Y - r * dir.Y));
 
   // Order marks: one for each link before this one in the output's and the input's lists.
-  Pen mark(GetSchematicStyle(kOrderColour).GetColour(), z * GetSchematicStyle(kOrderWidth).GetNumber());
-  const float L = z * GetSchematicStyle(kOrderLength).GetNumber(), G = GetSchematicStyle(kOrderSpace).GetNumber();
+  Pen mark(GetSchematicStyle(StyleIds::ColorLinkOrderIndicatorColor).GetColour(),
+           z * GetSchematicStyle(StyleIds::FloatLinkOrderIndicatorWidth).GetNumber());
+  const float L = z * GetSchematicStyle(StyleIds::FloatLinkOrderIndicatorLength).GetNumber();
+  const float G = GetSchematicStyle(StyleIds::FloatLinkOrderIndicatorSpace).GetNumber();
   auto marks = [&](PointF from, PointF toward, int count, float extra) {
     const float d = std::hypot(toward.X - from.X, toward.Y - from.Y);
     if (d <= 0) return;

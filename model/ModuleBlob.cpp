@@ -25,7 +25,7 @@ std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth*
   DWORD byteCount = 0;
   WORD skipped = 0;
   ar >> byteCount >> skipped >> skipped;
-  auto module = std::make_unique<CInstCustom>(1, parent, Gdiplus::PointF(0, 0), synth);
+  auto module = std::make_unique<CInstCustom>(TypeIds::Custom, parent, Gdiplus::PointF(0, 0), synth);
   module->Load(ar, static_cast<int>(version));
   if (synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped()) return module;  // ended early
   // Whatever the record did not read is damage, not padding.
@@ -44,7 +44,7 @@ std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId) {
   CMemFile file(4096);
   {
     CArchive ar(&file, CArchive::store, 4096);
-    module.Save(ar);  // the type id 1, then the body
+    module.Save(ar);  // the module's type id, then the body
     ar.Close();
   }
   const UINT bodySize = static_cast<UINT>(file.GetLength());
@@ -54,7 +54,7 @@ std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId) {
   bytes[5] = static_cast<BYTE>(kCurrentFileVersion >> 8);
   file.SeekToBegin();
   if (bodySize) file.Read(bytes.data() + 6, bodySize);
-  if (bodySize >= 2) {  // the module record begins with its type id 1
+  if (bodySize >= 2) {  // the module record begins with its type id
     bytes[6] = static_cast<BYTE>(headerTypeId & 0xFF);
     bytes[7] = static_cast<BYTE>(headerTypeId >> 8);
   }

@@ -1,5 +1,5 @@
 // Module blobs: a module tree in the layout of the built-in "MODULE" resources and module files:
-// u32 byte count (of what follows the version), u16 file version, u16 type id (1), then the
+// u32 byte count (of what follows the version), u16 file version, u16 type id (a module's), then the
 // module body record read with that version. Neither the byte count nor the type id is checked:
 // the root is read as a module whatever the type id says.
 #pragma once
@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "catalogue/TypeIdNames.h"
 #include "platform/WinTypes.h"
 
 class CInstCustom;
@@ -24,6 +25,6 @@ std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth*
                                             WORD* headerTypeId = nullptr, CInstCustom* parent = nullptr);
 // The blob of a module at the current file version, with the type id of the header (a blob read
 // with another value keeps it when it is written again).
-std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId = 1);
+std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId = TypeIds::Custom);
 
 }  // namespace wb

@@ -36,7 +36,7 @@ CModuleContents::~CModuleContents() {
   while (!m_components.empty()) {
     CInst* component = m_components.front();
     m_components.erase(m_components.begin());
-    delete component;  // LATER(ruby): Ruby components (1110) are detached instead
+    delete component;  // LATER(ruby): Ruby components (TypeIds::RubyEdit) are detached instead
   }
   while (!m_links.empty()) m_links.back()->Delete();
 }

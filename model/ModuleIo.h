@@ -9,6 +9,7 @@
 // module and take it again at the same index.
 #pragma once
 
+#include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "model/Inst.h"
 #include "model/ModuleIoTypes.h"
@@ -29,7 +30,7 @@ struct ModuleSideTypes<ModuleSide::Input> {
   using Inner = CInstAllIn;     // the component inside the module
   using Outer = CConnectorIn;   // the module's connector it stands for
   using Own = CConnectorOut;    // its own connector, facing the inside
-  static constexpr int kTypeId = 138;
+  static constexpr int kTypeId = TypeIds::AllIn;
 };
 
 template <>
@@ -37,7 +38,7 @@ struct ModuleSideTypes<ModuleSide::Output> {
   using Inner = CInstAllOut;
   using Outer = CConnectorOut;
   using Own = CConnectorIn;
-  static constexpr int kTypeId = 139;
+  static constexpr int kTypeId = TypeIds::AllOut;
 };
 
 template <ModuleSide S>

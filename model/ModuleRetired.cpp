@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -79,7 +80,7 @@ std::vector<RetiredModuleRow> ParseRetiredModuleTable(const std::string& text) {
 }
 
 std::vector<BYTE> BuildRetiredModule(const RetiredModuleRow& row) {
-  auto module = std::make_unique<CInstCustom>(1, nullptr, Gdiplus::PointF(0, 0));
+  auto module = std::make_unique<CInstCustom>(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
   module->SetLabel(row.label.c_str());
   CModuleContents* contents = module->GetContents();
   auto place = [&](int typeId, float x, float y) {
@@ -90,14 +91,14 @@ std::vector<BYTE> BuildRetiredModule(const RetiredModuleRow& row) {
   };
   float y = 2.0f;
   for (const RetiredModuleIo& io : row.inputs) {
-    CInst* input = place(138, 2.0f, y);
+    CInst* input = place(TypeIds::AllIn, 2.0f, y);
     input->SetOutputType(0, io.type);
     input->SetLabel(io.label.c_str());
     y += 3.0f;
   }
   y = 2.0f;
   for (const RetiredModuleIo& io : row.outputs) {
-    CInst* output = place(139, 30.0f, y);
+    CInst* output = place(TypeIds::AllOut, 30.0f, y);
     output->SetInputType(0, io.type);
     output->SetLabel(io.label.c_str());
     y += 3.0f;

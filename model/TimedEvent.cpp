@@ -31,7 +31,7 @@ void CTimedEventValue::Fire() {
     return;
   }
   if (m_output->GetType() == kValueConnectorType) {
-    // LATER(ruby): from a Ruby component (type 1110), post CRubyThreadEventSetOutValue with
+    // LATER(ruby): from a Ruby component (TypeIds::RubyEdit), post CRubyThreadEventSetOutValue with
     // (value, output index, key) before sending.
     CTimedEventBase::Fire();
     return;
@@ -56,7 +56,7 @@ void CTimedEventTrigger::Fire() {
   }
   CInst* owner = m_output->GetOwner();
   // LATER(ruby): post CRubyThreadEventSetOutValue for the owner with (value, the output's
-  // index, key) when the owner is a Ruby component (type 1110).
+  // index, key) when the owner is a Ruby component (TypeIds::RubyEdit).
   m_output->SendTrigger(owner ? owner->NewTriggerId() : 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
@@ -20,8 +21,6 @@ std::function<void(std::function<void()>)>& Poster() {
   static auto* poster = new std::function<void(std::function<void()>)>;
   return *poster;
 }
-
-constexpr int kRubyComponentType = 1110;
 
 }  // namespace
 
@@ -81,7 +80,7 @@ size_t CTimedEventQueue::GetGuiEventCount() {
 void CTimedEventQueue::CountFired(CTimedEventBase* event, int& fired, bool& reported, bool oncePerPass) {
   if (++fired <= kPassLimit || (oncePerPass && reported)) return;
   CInst* component = event->GetComponent();
-  if (!component || component->GetTypeId() != kRubyComponentType) return;
+  if (!component || component->GetTypeId() != TypeIds::RubyEdit) return;
   // LATER(ruby): CInstRubyEdit::SetError(true, true) on the component.
   m_passLimitReports.fetch_add(1, std::memory_order_relaxed);
   reported = true;

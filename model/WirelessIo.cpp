@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstWireless.h"
@@ -131,7 +132,8 @@ void CWirelessIo<E>::NameAfterPanel() {
   const CConnectorBase* far = kSender ? static_cast<const CConnectorBase*>(first->GetOutput())
                                       : static_cast<const CConnectorBase*>(first->GetInput());
   const CInst* owner = far ? far->GetOwner() : nullptr;
-  if (owner && (owner->GetTypeId() == 1192 || owner->GetTypeId() == 400)) SetWirelessName("Properties");
+  const int kind = owner ? owner->GetTypeId() : 0;
+  if (kind == TypeIds::ModuleGui_1192 || kind == TypeIds::ModuleGuiSupersed_400) SetWirelessName("Properties");
 }
 
 template <WirelessEnd E>

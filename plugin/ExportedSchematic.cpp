@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
 #include "engine/Synth.h"
 #include "model/FileVersion.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kBackgroundColourTypeId = 1055;
-constexpr int kDelayCompensationTypeId = 453;
 // Sanity limits of what a reader accepts before it allocates or loops.
 constexpr int kMaxTableEntries = 100000;
 
@@ -86,8 +85,8 @@ float ExportZoom(const CInstCustom& module) {
 }
 
 DWORD PanelColour(const CInstCustom& module) {
-  // LATER(gui): the colour of the first background-colour component found (type id 1055).
-  (void)wb::FindComponentByType(module, kBackgroundColourTypeId);
+  // LATER(gui): the colour of the first background-colour component found.
+  (void)wb::FindComponentByType(module, TypeIds::BackgroundColor);
   return 0xFFFFFFFF;
 }
 
@@ -97,7 +96,7 @@ void WritePluginStream(CInstCustom& module, CArchive& ar, const CPluginHeader& h
   WriteBitmapTable(ar);
   SaveExportedModule(module, ar, x64);
   WritePath(ar, nullptr, module);  // LATER(presets): the preset manager's path
-  WritePath(ar, wb::FindComponentByType(module, kDelayCompensationTypeId), module);
+  WritePath(ar, wb::FindComponentByType(module, TypeIds::VSTDelayCompensation), module);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/logic/InstVSTDelayCompensation.h"
 #include "components/logic/InstVst3AuxChannels.h"
 #include "engine/CodeBuffer.h"
@@ -69,9 +70,6 @@ vst3::FUnknown* CreateVst3Plugin() {
 namespace {
 
 constexpr WORD kEmbeddedFileVersion = 175;
-constexpr int kPresetManagerTypeId = 190;
-constexpr int kDelayCompensationTypeId = 453;
-constexpr int kAuxChannelsTypeId = 1094;
 
 // The process-wide values a schematic's header sets; written under a lock, and only when they
 // change, so that instances built on several threads at once do not race on them.
@@ -161,7 +159,7 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_engine->SetRebuildSuspended(false);
   m_engine->RebuildAudio();
   m_engine->NotifyOpened();
-  m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, kAuxChannelsTypeId));
+  m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, TypeIds::Vst3AuxChannels));
   // LATER(editor): the schematic window: attached to the engine, created hidden as a child of the
   // desktop with the size of the top module's front panel and scrolled to the panel.
   m_engine->ResumeRedraw();
@@ -211,15 +209,15 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   const std::vector<int> presetPath = wb::ReadItemPath(ar);
   if (!presetPath.empty()) {
     if (CInst* item = wb::ResolveItemPath(m_topModule, presetPath)) {
-      // LATER(presets): the preset manager (type id 190) becomes the plug-in's preset manager.
-      wb::LogPluginMessage(item->GetTypeId() == kPresetManagerTypeId ? CString("the preset manager is not built yet")
-                                                                     : CString("Could not find preset manager"));
+      // LATER(presets): the preset manager becomes the plug-in's preset manager.
+      wb::LogPluginMessage(item->GetTypeId() == TypeIds::PresetManager ? CString("the preset manager is not built yet")
+                                                                       : CString("Could not find preset manager"));
     }
   }
   const std::vector<int> delayPath = wb::ReadItemPath(ar);
   if (!delayPath.empty()) {
     if (CInst* item = wb::ResolveItemPath(m_topModule, delayPath)) {
-      if (auto* delay = item->GetTypeId() == kDelayCompensationTypeId ? dynamic_cast<CInstVSTDelayCompensation*>(item) : nullptr)
+      if (auto* delay = item->GetTypeId() == TypeIds::VSTDelayCompensation ? dynamic_cast<CInstVSTDelayCompensation*>(item) : nullptr)
         m_latency.store(delay->GetLatency(), std::memory_order_relaxed);
       else
         wb::LogPluginMessage("Could not find delay compensation");

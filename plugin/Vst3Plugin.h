@@ -215,7 +215,7 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   std::vector<vst3::Event> m_outputEvents;  // the audio thread's
   CSynth* m_engine = nullptr;
   CInstCustom* m_topModule = nullptr;
-  CInstVst3AuxChannels* m_auxChannels = nullptr;  // the first of type 1094 in the schematic, or null
+  CInstVst3AuxChannels* m_auxChannels = nullptr;  // the first of its type in the schematic, or null
   std::atomic<bool> m_inEdit{false};
   std::atomic<int> m_latency{0};
   // The host's channels for the current piece of a block (the audio thread's). The output array

@@ -8,7 +8,7 @@ Run by the build; the outputs are not committed."""
 import re
 import sys
 
-from genlib import data_rows, write_if_changed
+from genlib import data_rows, table_or_ids_main
 
 SOURCE = 'catalogue/data/connector_types.tsv'
 IDENTIFIER = re.compile(r'[A-Z][A-Za-z0-9]*')
@@ -63,16 +63,5 @@ def ids_header(types):
     return '\n'.join(lines)
 
 
-def main(argv):
-    ids = argv[:1] == ['--ids']
-    if ids:
-        argv = argv[1:]
-    if len(argv) != 2:
-        sys.exit(__doc__)
-    src, out_path = argv
-    types = read_types(src)
-    write_if_changed(out_path, ids_header(types) if ids else table_rows(types))
-
-
 if __name__ == '__main__':
-    main(sys.argv[1:])
+    table_or_ids_main(sys.argv[1:], __doc__, read_types, table_rows, ids_header)

@@ -1,6 +1,7 @@
 """What the build-time generators share: reading the project's TSV data files and writing an
 output only when its text changed, so that an unchanged table does not rebuild its users."""
 import os
+import sys
 
 
 def data_rows(path):
@@ -25,3 +26,26 @@ def write_if_changed(path, text):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, 'w', encoding='utf-8') as f:
         f.write(text)
+
+
+def names_header(comment, namespace, names):
+    """A header of names: the comment lines (without "// "), then `namespace NAMESPACE { enum : int
+    { NAME = NUMBER, ... }; }` for the (name, number) pairs."""
+    lines = [f'// {line}'.rstrip() for line in comment] + ['#pragma once', '', f'namespace {namespace} {{',
+                                                          'enum : int {']
+    lines += [f'  {name} = {number},' for name, number in names]
+    lines += ['};', f'}}  // namespace {namespace}', '']
+    return '\n'.join(lines)
+
+
+def table_or_ids_main(argv, usage, read, table, ids):
+    """The command line of a generator with two outputs from one data file: `TSV OUT` writes
+    table(read(TSV)), `--ids TSV OUT` writes ids(read(TSV))."""
+    names_wanted = argv[:1] == ['--ids']
+    if names_wanted:
+        argv = argv[1:]
+    if len(argv) != 2:
+        sys.exit(usage)
+    src, out_path = argv
+    data = read(src)
+    write_if_changed(out_path, ids(data) if names_wanted else table(data))

@@ -27,6 +27,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "code/CodeFault.h"
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/InstStreamCode.h"
@@ -43,8 +44,6 @@
 #include "util/StringUtils.h"
 
 namespace {
-
-constexpr int kDspCodeTypeId = 154;
 
 // Translates; prints the failure and returns false.
 bool Translate(const std::string& text, CString& assembler) {
@@ -240,7 +239,8 @@ int RunDsp(const std::vector<std::string>& args) {
   synth.GetEventQueue()->StopTimer();
   if (rate > 0) synth.SetSampleRate(static_cast<float>(rate));
   const float at[2] = {0, 0};
-  auto* code = dynamic_cast<CInstStreamCode*>(wb::CreateComponentChecked(kDspCodeTypeId, synth.GetRootModule(), at));
+  auto* code =
+      dynamic_cast<CInstStreamCode*>(wb::CreateComponentChecked(TypeIds::StreamCodeDsp, synth.GetRootModule(), at));
   if (!code) return wb::tool::Fail("no DSP code component");
   synth.GetRootModule()->GetContents()->AddComponent(code);
   CMultiLineStateData state;

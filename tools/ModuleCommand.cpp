@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "components/stream/InstStreamCode.h"
 #include "engine/Synth.h"
@@ -33,8 +34,8 @@
 
 namespace {
 
-constexpr int kModuleInputTypeId = 138;
-constexpr int kModuleOutputTypeId = 139;
+constexpr int kModuleInputTypeId = TypeIds::AllIn;
+constexpr int kModuleOutputTypeId = TypeIds::AllOut;
 
 bool ReadFile(const std::string& path, std::vector<BYTE>& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -147,7 +148,7 @@ int RunResave(const std::vector<std::string>& args) {
   }
   wb::ScopedRunMode mode(0);
   try {
-    WORD headerTypeId = 1;
+    WORD headerTypeId = TypeIds::Custom;
     std::unique_ptr<CInstCustom> root = LoadBlob(args[0], &headerTypeId);
     const std::vector<BYTE> bytes = wb::WriteModuleBlob(*root, headerTypeId);
     std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
@@ -182,7 +183,7 @@ std::vector<int> PinTypes(const Json& component, const char* list) {
   return types;
 }
 
-// The type id that makes the component. A module input (138) or output (139) records its own
+// The type id that makes the component. A module input (AllIn) or output (AllOut) records its own
 // connector's type, which only the creation ids of the older kinds preset: the id whose
 // catalogue row presets that type makes it; without one the plain id (an adaptive pin).
 int CreationTypeId(int typeId, const Json& component) {
@@ -254,7 +255,8 @@ int RunBuild(const std::vector<std::string>& args) {
     if (!in) return wb::tool::Fail("cannot read " + args[0]);
     const Json root = Json::parse(in);
     if (!root.is_object()) return wb::tool::Fail(args[0] + ": the top is no JSON object");
-    if (root.value("type", 1) != 1) return wb::tool::Fail(args[0] + ": the top component is no module (type 1)");
+    if (root.value("type", int{TypeIds::Custom}) != TypeIds::Custom)
+      return wb::tool::Fail(args[0] + ": the top component is no module (type 1)");
     // An engine, so that code components compile their texts as they do in the editor.
     CSynth synth;
     synth.GetEventQueue()->StopTimer();

@@ -42,8 +42,6 @@ using wb::Asm;
 // Characters and tokens
 // ===========================================================================================
 
-using wb::grammar::IsDigit;
-using wb::grammar::IsHexDigit;
 using wb::grammar::IsNameChar;
 using wb::grammar::NameLength;
 using wb::grammar::Token;
@@ -94,44 +92,24 @@ auto NameToken(Test test) {
 
 // "0x" and 1 to maxDigits hexadecimal digits. More digits than that do not match at all.
 auto HexToken(int maxDigits) {
-  return Token([maxDigits](Iter p, Iter end) -> std::ptrdiff_t {
-    if (end - p < 3 || p[0] != '0' || p[1] != 'x' || !IsHexDigit(p[2])) return -1;
-    Iter q = p + 2;
-    while (q != end && IsHexDigit(*q)) ++q;
-    if (q - p - 2 > maxDigits) return -1;
-    return q - p;
-  });
+  return Token([maxDigits](Iter p, Iter end) { return wb::grammar::HexNumberLength(p, end, maxDigits); });
 }
 
-// Digits with an optional sign (required when signRequired) whose value lies in [low, high].
+// Digits with an optional sign (required when signRequired) whose value lies in [low, high]. The
+// "0" of a hexadecimal number that did not fit is no decimal number.
 auto DecimalToken(long long low, long long high, bool allowSign, bool signRequired = false) {
-  return Token([=](Iter p, Iter end) -> std::ptrdiff_t {
+  const wb::grammar::DecimalForm form{low, high, allowSign, signRequired, true};
+  return Token([form](Iter p, Iter end) { return wb::grammar::DecimalNumberLength(p, end, form); });
+}
+
+// One of the given digits, plain or after "0x", with no name character after it.
+auto DigitToken(std::string_view digits) {
+  return Token([digits](Iter p, Iter end) -> std::ptrdiff_t {
     Iter q = p;
-    bool negative = false;
-    if (q != end && (*q == '+' || *q == '-')) {
-      if (!allowSign) return -1;
-      negative = *q == '-';
-      ++q;
-    } else if (signRequired) {
-      return -1;
-    }
-    Iter digits = q;
-    unsigned long long value = 0;
-    bool overflow = false;
-    while (q != end && IsDigit(*q)) {
-      if (value > 1000000000000000000ULL) overflow = true;
-      value = value * 10 + static_cast<unsigned>(*q - '0');
-      ++q;
-    }
-    if (q == digits || overflow) return -1;
-    if (q != end && *q == 'x') return -1;  // the "0" of a hexadecimal number that did not fit
-    if (negative) {
-      // The magnitude of low, computed without overflowing at INT64_MIN.
-      const unsigned long long limit = low >= 0 ? 0 : static_cast<unsigned long long>(-(low + 1)) + 1;
-      if (value > limit) return -1;
-    } else if (value > static_cast<unsigned long long>(high) || (low > 0 && value < static_cast<unsigned long long>(low))) {
-      return -1;
-    }
+    if (end - q >= 2 && q[0] == '0' && q[1] == 'x') q += 2;
+    if (q == end || digits.find(*q) == std::string_view::npos) return -1;
+    ++q;
+    if (q != end && IsNameChar(*q)) return -1;
     return q - p;
   });
 }
@@ -251,17 +229,8 @@ struct AsmGrammer {
     doubleValue = HexToken(16) | RealToken() | trueFalse;
     intValue = HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true) | trueFalse;
     // A count is 1 to 2147483647 in either form.
-    const auto hexCount = Token([](Iter p, Iter end) -> std::ptrdiff_t {
-      if (end - p < 3 || p[0] != '0' || p[1] != 'x') return -1;
-      Iter q = p + 2;
-      unsigned long long value = 0;
-      while (q != end && IsHexDigit(*q) && q - p < 12) {
-        const char c = *q++;
-        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-      }
-      if (q == p + 2 || (q != end && IsHexDigit(*q)) || value < 1 || value > 2147483647ULL) return -1;
-      return q - p;
-    });
+    const auto hexCount = Token(
+        [](Iter p, Iter end) { return wb::grammar::HexNumberLength(p, end, 10, false, 1, 2147483647ULL); });
     count = hexCount | DecimalToken(1, 2147483647LL, false);
 
     // --- programs -------------------------------------------------------------------------
@@ -381,14 +350,8 @@ struct AsmGrammer {
     immediate64 = (intImmediate[setImmediate] >> !('+' >> knownName[setImmediateName])) | int64Immediate[setImmediate] |
                   (knownName[setImmediateName] >> !(('+' >> intImmediate[setImmediate]) | ('-' >> intImmediate[negateImmediate])));
     byteImmediate = (HexToken(2) | DecimalToken(0, 255, false))[setImmediate];
-    predicate = Token([](Iter p, Iter end) -> std::ptrdiff_t {
-      Iter q = p;
-      if (end - q >= 2 && q[0] == '0' && q[1] == 'x') q += 2;
-      if (q == end || *q < '0' || *q > '7') return -1;
-      ++q;
-      if (q != end && IsNameChar(*q)) return -1;
-      return q - p;
-    })[Text([](const CString& t) { Asm().operands.immediate = t[t.GetLength() - 1] - '0'; })];
+    predicate =
+        DigitToken("01234567")[Text([](const CString& t) { Asm().operands.immediate = t[t.GetLength() - 1] - '0'; })];
 
     // Addresses. Each order starts from a cleared address; the first order that reaches "]"
     // is taken.
@@ -405,14 +368,8 @@ struct AsmGrammer {
     });
     // An index part records its register and scale only once it has matched as a whole, so that
     // "8" read as a scale in "[esp+8]" leaves nothing behind.
-    const auto scaleDigit = Token([](Iter p, Iter end) -> std::ptrdiff_t {
-      Iter q = p;
-      if (end - q >= 2 && q[0] == '0' && q[1] == 'x') q += 2;
-      if (q == end || !(*q == '1' || *q == '2' || *q == '4' || *q == '8')) return -1;
-      ++q;
-      if (q != end && IsNameChar(*q)) return -1;
-      return q - p;
-    })[Text([](const CString& t) { Asm().pendingScale = t[t.GetLength() - 1]; })];
+    const auto scaleDigit =
+        DigitToken("1248")[Text([](const CString& t) { Asm().pendingScale = t[t.GetLength() - 1]; })];
     const auto setBase = regCode([](uint8_t c) { Asm().operands.mem.m_base = c; });
     const auto setIndex = regCode([](uint8_t c) { Asm().pendingIndex = c; });
     const auto commitIndex = Text([](const CString&) {

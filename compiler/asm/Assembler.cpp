@@ -77,6 +77,21 @@ void FillArray(Array* var, const AsmDeclaration& d, T (*parse)(const CString&)) 
 
 int32_t ParseBoolMask(const CString& text) { return ParseIntLiteral(text) != 0 ? -1 : 0; }
 
+// A float, double or int variable: an array filled lane by lane with its "rand" range, or a
+// scalar with its four lane values.
+template <typename ArrayVar, typename ScalarVar, typename T>
+void AddValueVariable(CCompiledCode& code, const AsmDeclaration& d, bool isArray, int count,
+                      T (*parse)(const CString&)) {
+  if (isArray) {
+    auto* var = new ArrayVar(&code, d.name, count);
+    FillArray(var, d, parse);
+    code.AddVar(var);
+  } else {
+    code.AddVar(new ScalarVar(&code, d.name, parse(d.values[0]), parse(d.values[1]), parse(d.values[2]),
+                              parse(d.values[3])));
+  }
+}
+
 }  // namespace
 
 bool IsStreamDeclarationKeyword(std::string_view word) {
@@ -131,38 +146,20 @@ void CreateDeclaredVariable(bool isArray) {
     code.AddVar(var);
     code.AddInput(d.name, ConnectorTypes::MemArray);
   } else if (kind == "float") {
-    if (isArray) {
-      auto* var = new CVarFloatArray(&code, d.name, count);
-      FillArray(var, d, &ParseFloatLiteral);
-      code.AddVar(var);
-    } else {
-      code.AddVar(new CVarFloat(&code, d.name, ParseFloatLiteral(d.values[0]), ParseFloatLiteral(d.values[1]),
-                                ParseFloatLiteral(d.values[2]), ParseFloatLiteral(d.values[3])));
-    }
+    AddValueVariable<CVarFloatArray, CVarFloat>(code, d, isArray, count, &ParseFloatLiteral);
   } else if (kind == "double") {
-    if (isArray) {
-      auto* var = new CVarDoubleArray(&code, d.name, count);
-      FillArray(var, d, &ParseDoubleLiteral);
-      code.AddVar(var);
-    } else {
-      code.AddVar(new CVarDouble(&code, d.name, ParseDoubleLiteral(d.values[0]), ParseDoubleLiteral(d.values[1]),
-                                 ParseDoubleLiteral(d.values[2]), ParseDoubleLiteral(d.values[3])));
-    }
-  } else if (kind == "int" || kind == "bool") {
-    int32_t (*parse)(const CString&) = kind == "int" ? &ParseIntLiteral : &ParseBoolMask;
-    if (isArray) {
-      auto* var = new CVarIntArray(&code, d.name, count);
-      if (kind == "int") {
-        FillArray(var, d, parse);
-      } else {
-        var->SetMode(d.mode);
-        for (int lane = 0; lane < 4; ++lane) var->SetLaneValue(lane, parse(d.values[lane]));
-      }
-      code.AddVar(var);
-    } else {
-      code.AddVar(new CVarInt(&code, d.name, parse(d.values[0]), parse(d.values[1]), parse(d.values[2]),
-                              parse(d.values[3])));
-    }
+    AddValueVariable<CVarDoubleArray, CVarDouble>(code, d, isArray, count, &ParseDoubleLiteral);
+  } else if (kind == "int") {
+    AddValueVariable<CVarIntArray, CVarInt>(code, d, isArray, count, &ParseIntLiteral);
+  } else if (kind == "bool" && isArray) {
+    // Lanes of all ones or zero; a bool array has no "rand" range.
+    auto* var = new CVarIntArray(&code, d.name, count);
+    var->SetMode(d.mode);
+    for (int lane = 0; lane < 4; ++lane) var->SetLaneValue(lane, ParseBoolMask(d.values[lane]));
+    code.AddVar(var);
+  } else if (kind == "bool") {
+    code.AddVar(new CVarInt(&code, d.name, ParseBoolMask(d.values[0]), ParseBoolMask(d.values[1]),
+                            ParseBoolMask(d.values[2]), ParseBoolMask(d.values[3])));
   }
 }
 

@@ -1,6 +1,6 @@
 // What the assembler's and the DSP language's grammars (Boost.Spirit classic) share: the skip
-// parser with its scanner types, the token parser, the name characters and the shape of a real
-// number.
+// parser with its scanner types, the token parser, the name characters and the shapes of numbers
+// (hexadecimal, decimal and real).
 //
 // Before every token the scanner skips white space, "//" comments up to the end of the line (or
 // of the text) and "/*" comments up to the next "*/"; an unterminated "/*" comment is not
@@ -92,6 +92,68 @@ inline std::ptrdiff_t NameLength(const char* p, const char* end) {
   const char* q = p + 1;
   while (q != end && IsNameChar(*q)) ++q;
   return q - p;
+}
+
+// The length of a hexadecimal number at p, or -1: "0x" (lower-case x) and 1 to maxDigits
+// hexadecimal digits whose value lies in [low, high]. A longer run of digits is refused, unless
+// longerStops, when its further digits are left for what follows. maxDigits is 16 at the most.
+inline std::ptrdiff_t HexNumberLength(const char* p, const char* end, int maxDigits, bool longerStops = false,
+                                      unsigned long long low = 0, unsigned long long high = ~0ULL) {
+  if (end - p < 3 || p[0] != '0' || p[1] != 'x' || !IsHexDigit(p[2])) return -1;
+  const char* q = p + 2;
+  unsigned long long value = 0;
+  while (q != end && IsHexDigit(*q) && q - p - 2 < maxDigits) {
+    const char c = *q++;
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  if (!longerStops && q != end && IsHexDigit(*q)) return -1;
+  if (value < low || value > high) return -1;
+  return q - p;
+}
+
+// What a decimal number may look like where a grammar reads one.
+struct DecimalForm {
+  long long low;             // the range of its value
+  long long high;
+  bool sign = false;         // a "+" or "-" may touch the digits
+  bool signRequired = false; // and must
+  bool notBeforeX = false;   // refused when an "x" follows the digits (the "0" of a hexadecimal
+                             // number that another token refused)
+};
+
+// The length of a decimal number of the given form at p, or -1: digits with the sign the form
+// allows, whose value lies in the form's range.
+inline std::ptrdiff_t DecimalNumberLength(const char* p, const char* end, const DecimalForm& form) {
+  const char* q = p;
+  bool negative = false;
+  if (q != end && (*q == '+' || *q == '-')) {
+    if (!form.sign) return -1;
+    negative = *q == '-';
+    ++q;
+  } else if (form.signRequired) {
+    return -1;
+  }
+  const char* digits = q;
+  unsigned long long magnitude = 0;
+  bool overflow = false;
+  while (q != end && IsDigit(*q)) {
+    if (magnitude > 1000000000000000000ULL) overflow = true;
+    magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+    ++q;
+  }
+  if (q == digits || overflow) return -1;
+  if (form.notBeforeX && q != end && *q == 'x') return -1;
+  // The range test on the magnitude, so that INT64_MIN and INT64_MAX are bounds like others.
+  bool inRange;
+  if (!negative)
+    inRange = form.high >= 0 && magnitude <= static_cast<unsigned long long>(form.high) &&
+              (form.low <= 0 || magnitude >= static_cast<unsigned long long>(form.low));
+  else if (magnitude == 0)
+    inRange = form.low <= 0 && form.high >= 0;
+  else
+    inRange = form.low < 0 && magnitude - 1 <= static_cast<unsigned long long>(-(form.low + 1)) &&
+              (form.high >= 0 || magnitude - 1 >= static_cast<unsigned long long>(-(form.high + 1)));
+  return inRange ? q - p : -1;
 }
 
 // The length of a real number at p, or -1: an optional sign touching the digits, digits with an

@@ -1,26 +1,10 @@
-// Type balancing, casts between value types, constant folding of binary operators, the
-// whole-register binary operators and the store of a statement's value into its target.
+// Type balancing, casts between value types, the whole-register binary operators and the store
+// of a statement's value into its target (their constant folding is in DspFolding.cpp).
 //
 // Instruction lines are "mnemonic D,S;" or "mnemonic D,S,I;" with CR LF; EmitInstruction writes
-// them for two operands (twice for two double operands: second registers, or element [2]).
-#include <bit>
-#include <cmath>
-#include <cstdint>
-
+// them for two operands (twice for two double operands: second registers, or element [2]),
+// EmitLine for two operand texts.
 #include "compiler/dsp/DspTranslator.h"
-
-namespace {
-
-CString Line(const char* mnemonic, const CString& destination, const CString& source, int immediate = -1) {
-  if (immediate >= 0)
-    return FormatString("%s %s,%s,%d;\r\n", mnemonic, destination.GetString(), source.GetString(), immediate);
-  return FormatString("%s %s,%s;\r\n", mnemonic, destination.GetString(), source.GetString());
-}
-
-uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
-double FromBits(uint64_t b) { return std::bit_cast<double>(b); }
-
-}  // namespace
 
 // ===========================================================================================
 // Casts
@@ -66,12 +50,12 @@ void CDspTranslator::CastOperand(int position, int target, bool bitwise) {
     const CString p0 = FormatString("xmm%d", p.xmm[0]);
     const CString p1 = FormatString("xmm%d", p.xmm[1]);
     if (v.kind == SI_VAR) {
-      Emit(Line(convert, p0, v.GetName(0)));
-      Emit(Line(convert, p1, v.GetName(2)));
+      EmitLine(convert, p0, v.GetName(0));
+      EmitLine(convert, p1, v.GetName(2));
     } else {
-      Emit(Line(convert, p0, v.GetName(0)));
-      Emit(Line("movhlps", p1, v.GetName(0)));
-      Emit(Line(convert, p1, p1));
+      EmitLine(convert, p0, v.GetName(0));
+      EmitLine("movhlps", p1, v.GetName(0));
+      EmitLine(convert, p1, p1);
     }
     ReplaceOperand(position, p);
     return;
@@ -84,9 +68,9 @@ void CDspTranslator::CastOperand(int position, int target, bool bitwise) {
     const StackItem& v = Operand(position);
     const CString v0 = v.GetName(0);
     const CString v2 = v.GetName(2);
-    Emit(Line(convert, first.GetName(0), v0));
-    Emit(Line(convert, second.GetName(0), v2));
-    Emit(Line("shufps", first.GetName(0), second.GetName(0), 68));
+    EmitLine(convert, first.GetName(0), v0);
+    EmitLine(convert, second.GetName(0), v2);
+    EmitLine("shufps", first.GetName(0), second.GetName(0), 68);
     ReplaceOperand(position, first);
     second.FreeXmm(m_xmm);
     return;
@@ -95,26 +79,26 @@ void CDspTranslator::CastOperand(int position, int target, bool bitwise) {
   const CString rn = r.GetName(0);
   const CString v = Operand(position).GetName(0);
   if (from == DSP_INT && to == DSP_FLOAT) {
-    Emit(Line("cvtdq2ps", rn, v));
+    EmitLine("cvtdq2ps", rn, v);
   } else if (from == DSP_FLOAT && to == DSP_INT) {
-    Emit(Line("cvttps2dq", rn, v));
+    EmitLine("cvttps2dq", rn, v);
   } else if (from == DSP_BOOL && to == DSP_FLOAT) {
-    Emit(Line("xorps", rn, rn));
-    Emit(Line("cmpps", rn, v, 4));
-    Emit(Line("andps", rn, GetConstantVariable("1", DSP_FLOAT)));
+    EmitLine("xorps", rn, rn);
+    EmitLine("cmpps", rn, v, 4);
+    EmitLine("andps", rn, GetConstantVariable("1", DSP_FLOAT));
   } else if (from == DSP_BOOL && to == DSP_INT) {
-    Emit(Line("xorps", rn, rn));
-    Emit(Line("cmpps", rn, v, 4));
-    Emit(Line("pand", rn, GetConstantVariable("1", DSP_INT)));
+    EmitLine("xorps", rn, rn);
+    EmitLine("cmpps", rn, v, 4);
+    EmitLine("pand", rn, GetConstantVariable("1", DSP_INT));
   } else if (from == DSP_INT) {
     // An integer compare: every non-zero lane is true, also the most negative one (the pattern
     // of -0.0) and the small ones (denormal patterns, zero where the host flushes denormals).
-    Emit(Line("xorps", rn, rn));
-    Emit(Line("pcmpeqd", rn, v));
-    Emit(Line("pxor", rn, GetConstantVariable("-1", DSP_INT)));
+    EmitLine("xorps", rn, rn);
+    EmitLine("pcmpeqd", rn, v);
+    EmitLine("pxor", rn, GetConstantVariable("-1", DSP_INT));
   } else {  // float to bool
-    Emit(Line("xorps", rn, rn));
-    Emit(Line("cmpps", rn, v, 4));
+    EmitLine("xorps", rn, rn);
+    EmitLine("cmpps", rn, v, 4);
   }
   ReplaceOperand(position, r);
 }
@@ -150,35 +134,6 @@ void CDspTranslator::BalanceOperandTypes(int right, int left, bool bitwise) {
     CastOperand(left, rt, bitwise);
 }
 
-bool CDspTranslator::FoldBinaryOperation(char op) {
-  if (Operand(0).kind != SI_CONST || Operand(1).kind != SI_CONST) return false;
-  const double a = Operand(1).GetConstant();
-  const double b = Operand(0).GetConstant();
-  const int32_t ia = wb::TruncateToInt32(a);
-  const int count = wb::TruncateToInt32(b) & 31;
-  double r = 0;
-  switch (op) {
-    case '%': r = std::fmod(a, b); break;
-    case '&': r = FromBits(Bits(a) & Bits(b)); break;
-    case '|': r = FromBits(Bits(a) | Bits(b)); break;
-    // The exclusive or of the bit patterns, as "&" and "|" fold.
-    case '~': r = FromBits(Bits(a) ^ Bits(b)); break;
-    case '*': r = a * b; break;
-    case '+': r = a + b; break;
-    case '-': r = a - b; break;
-    case '/': r = a / b; break;
-    case '^': r = std::pow(a, b); break;
-    case '<': r = static_cast<int32_t>(static_cast<uint32_t>(ia) << count); break;
-    case '>': r = static_cast<int32_t>(static_cast<uint32_t>(ia) >> count); break;
-    case '}': r = ia >> count; break;
-    default: wb::ThrowDspError("Unsupported Simple Operation type");
-  }
-  Emit(" -> optimized out");
-  const int type = Operand(1).valueType;
-  EraseOperand(0);
-  ReplaceOperand(0, StackItem::Const(type, r));
-  return true;
-}
 
 // ===========================================================================================
 // Binary operators

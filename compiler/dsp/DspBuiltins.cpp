@@ -4,7 +4,6 @@
 // Each writes its comment line, then either folds a constant argument (" -> optimized out", the
 // constant keeps its value type) or writes its instructions, which overwrite the argument's
 // registers; the result replaces the argument on top of the operand stack.
-#include <bit>
 #include <cmath>
 
 #include "compiler/dsp/DspTranslator.h"
@@ -12,6 +11,12 @@
 namespace {
 
 StackItem Named(int valueType, const CString& name) { return StackItem::Var(valueType, name); }
+
+// The rest of a cast function: an argument of the value type already is the result.
+void CastArgument(CDspTranslator& t, int valueType) {
+  if (t.Operand(0).valueType == valueType) return t.Emit(" -> optimized out");
+  t.CastOperand(0, valueType, false);
+}
 
 }  // namespace
 
@@ -27,18 +32,14 @@ bool CDspTranslator::TargetStoresLane(int lane) const {
   return !m_target.restricted || m_target.mask[lane];
 }
 
-// The common head: the comment, and the fold of a constant argument.
-#define WB_FUNCTION_HEAD(comment, fold)                                   \
-  Emit("\r\n// '" comment "' Function");                                  \
-  if (Operand(0).kind == SI_CONST) {                                      \
-    Emit(" -> optimized out");                                            \
-    const double v = Operand(0).GetConstant();                            \
-    ReplaceOperand(0, StackItem::Const(Operand(0).valueType, (fold)));    \
-    return;                                                               \
-  }
+// The common head: the comment, and the fold of a constant argument by the function's code
+// (FoldSingleOperandFunction).
+#define WB_FUNCTION_HEAD(comment, function) \
+  Emit("\r\n// '" comment "' Function");    \
+  if (FoldSingleOperandFunction(function)) return;
 
 void CDspTranslator::EmitAbs() {
-  WB_FUNCTION_HEAD("Abs", std::fabs(v));
+  WB_FUNCTION_HEAD("Abs", 0);
   Emit("\r\n");
   const int type = Operand(0).valueType;
   LoadTop();
@@ -59,39 +60,34 @@ void CDspTranslator::EmitAbs() {
 }
 
 void CDspTranslator::EmitBool() {
-  WB_FUNCTION_HEAD("Bool", v != 0 ? std::bit_cast<double>(~0ULL) : 0.0);  // a NaN counts as not 0
-  if (Operand(0).valueType == DSP_BOOL) return Emit(" -> optimized out");
-  CastOperand(0, DSP_BOOL, false);
+  WB_FUNCTION_HEAD("Bool", 11);
+  CastArgument(*this, DSP_BOOL);
 }
 
 void CDspTranslator::EmitFloat() {
-  WB_FUNCTION_HEAD("Float", v);
-  if (Operand(0).valueType == DSP_FLOAT) return Emit(" -> optimized out");
-  CastOperand(0, DSP_FLOAT, false);
+  WB_FUNCTION_HEAD("Float", 9);
+  CastArgument(*this, DSP_FLOAT);
 }
 
 void CDspTranslator::EmitDouble() {
-  WB_FUNCTION_HEAD("Double", v);
-  if (Operand(0).valueType == DSP_DOUBLE) return Emit(" -> optimized out");
-  CastOperand(0, DSP_DOUBLE, false);
+  WB_FUNCTION_HEAD("Double", 10);
+  CastArgument(*this, DSP_DOUBLE);
 }
 
 void CDspTranslator::EmitInt() {
-  WB_FUNCTION_HEAD("Int", std::trunc(v));
-  if (Operand(0).valueType == DSP_INT) return Emit(" -> optimized out");
-  CastOperand(0, DSP_INT, false);
+  WB_FUNCTION_HEAD("Int", 5);
+  CastArgument(*this, DSP_INT);
 }
 
 void CDspTranslator::EmitTrunc() {
-  WB_FUNCTION_HEAD("Trunc", std::trunc(v));
-  if (Operand(0).valueType == DSP_INT) return Emit(" -> optimized out");
-  CastOperand(0, DSP_INT, false);
+  WB_FUNCTION_HEAD("Trunc", 6);
+  CastArgument(*this, DSP_INT);
 }
 
 // The SSE conversions round by the processor's rounding mode (to nearest, halves to even);
 // only a constant folds with halves away from zero.
 void CDspTranslator::EmitRound() {
-  WB_FUNCTION_HEAD("RndInt", std::round(v));
+  WB_FUNCTION_HEAD("RndInt", 15);
   const int type = Operand(0).valueType;
   if (type == DSP_INT) return Emit(" -> optimized out");
   if (type == DSP_BOOL) return CastOperand(0, DSP_INT, false);
@@ -113,7 +109,7 @@ void CDspTranslator::EmitRound() {
 
 // Adding and subtracting a tiny constant flushes values far below it (denormals) to zero.
 void CDspTranslator::EmitDenorm() {
-  WB_FUNCTION_HEAD("Denorm", v);
+  WB_FUNCTION_HEAD("Denorm", 20);
   Emit("\r\n");
   const int type = Operand(0).valueType;
   if (type == DSP_BOOL || type == DSP_INT) return;
@@ -127,9 +123,11 @@ void CDspTranslator::EmitDenorm() {
   }
 }
 
-// 1 with the argument's sign bit: +0 gives 1, -0 gives -1.
+// 1 with the argument's sign bit: +0 gives 1, -0 gives -1. A constant folds to that too, not to
+// the sign bit alone that the fold table's code 16 gives.
 void CDspTranslator::EmitSign() {
-  WB_FUNCTION_HEAD("Sign", std::copysign(1.0, v));
+  Emit("\r\n// 'Sign' Function");
+  if (Operand(0).kind == SI_CONST) return ReplaceByConstant(1, std::copysign(1.0, Operand(0).GetConstant()));
   Emit("\r\n");
   const int type = Operand(0).valueType;
   LoadTop();
@@ -147,7 +145,7 @@ void CDspTranslator::EmitSign() {
 }
 
 void CDspTranslator::EmitSqrt() {
-  WB_FUNCTION_HEAD("Sqrt", std::sqrt(v));
+  WB_FUNCTION_HEAD("Sqrt", 17);
   if (Operand(0).valueType == DSP_INT) CastOperand(0, DSP_FLOAT, false);
   Emit("\r\n");
   const StackItem x = Operand(0);
@@ -162,7 +160,7 @@ void CDspTranslator::EmitSqrt() {
 // e to the power x per lane on the x87 unit: y = x·log2(e) splits into n = round(y - 0.5) and
 // f = y - n, and 2^f · 2^n is stored. Only the lanes that the statement stores are computed.
 void CDspTranslator::EmitExp() {
-  WB_FUNCTION_HEAD("Exp", std::exp(v));
+  WB_FUNCTION_HEAD("Exp", 4);
   CastOperand(0, DSP_FLOAT, false);
   Emit("\r\n");
   const CString tmp = GetTempVariable("tmp", DSP_FLOAT);

@@ -1,5 +1,5 @@
-// Folding of constant operands (comparisons, one- and two-operand functions, unary operators)
-// and the unary operators "-" and "~".
+// Folding of constant operands (binary operators, comparisons, one- and two-operand functions,
+// unary operators) and the unary operators "-" and "~".
 //
 // A fold replaces its operands by one constant of the left (or only) operand's value type and
 // appends " -> optimized out" to the comment line that its emitter has just written; no
@@ -34,6 +34,40 @@ double RoundThroughTruncation(double x, bool up) {
 
 }  // namespace
 
+void CDspTranslator::ReplaceByConstant(int operands, double value) {
+  Emit(" -> optimized out");
+  const int type = Operand(operands - 1).valueType;
+  for (int i = 1; i < operands; ++i) EraseOperand(0);
+  ReplaceOperand(0, StackItem::Const(type, value));
+}
+
+bool CDspTranslator::FoldBinaryOperation(char op) {
+  if (Operand(0).kind != SI_CONST || Operand(1).kind != SI_CONST) return false;
+  const double a = Operand(1).GetConstant();
+  const double b = Operand(0).GetConstant();
+  const int32_t ia = wb::TruncateToInt32(a);
+  const int count = wb::TruncateToInt32(b) & 31;
+  double r = 0;
+  switch (op) {
+    case '%': r = std::fmod(a, b); break;
+    case '&': r = FromBits(Bits(a) & Bits(b)); break;
+    case '|': r = FromBits(Bits(a) | Bits(b)); break;
+    // The exclusive or of the bit patterns, as "&" and "|" fold.
+    case '~': r = FromBits(Bits(a) ^ Bits(b)); break;
+    case '*': r = a * b; break;
+    case '+': r = a + b; break;
+    case '-': r = a - b; break;
+    case '/': r = a / b; break;
+    case '^': r = std::pow(a, b); break;
+    case '<': r = static_cast<int32_t>(static_cast<uint32_t>(ia) << count); break;
+    case '>': r = static_cast<int32_t>(static_cast<uint32_t>(ia) >> count); break;
+    case '}': r = ia >> count; break;
+    default: wb::ThrowDspError("Unsupported Simple Operation type");
+  }
+  ReplaceByConstant(2, r);
+  return true;
+}
+
 bool CDspTranslator::FoldComparison(int predicate) {
   if (Operand(0).kind != SI_CONST || Operand(1).kind != SI_CONST) return false;
   const double a = Operand(1).GetConstant();
@@ -48,10 +82,7 @@ bool CDspTranslator::FoldComparison(int predicate) {
     case 6: r = a > b; break;
     default: wb::ThrowDspError("Unsupported Comparison Type");
   }
-  Emit(" -> optimized out");
-  const int type = Operand(1).valueType;
-  EraseOperand(0);
-  ReplaceOperand(0, StackItem::Const(type, Truth(r)));
+  ReplaceByConstant(2, Truth(r));
   return true;
 }
 
@@ -81,8 +112,7 @@ bool CDspTranslator::FoldSingleOperandFunction(int function) {
     case 17: r = std::sqrt(x); break;
     default: wb::ThrowDspError("Unsupported Single Operand function type");
   }
-  Emit(" -> optimized out");
-  ReplaceOperand(0, StackItem::Const(Operand(0).valueType, r));
+  ReplaceByConstant(1, r);
   return true;
 }
 
@@ -96,10 +126,7 @@ bool CDspTranslator::FoldTwoOperandFunction(int function) {
     case 19: r = b < a ? b : a; break;
     default: wb::ThrowDspError("Unsupported Two Operand function type");
   }
-  Emit(" -> optimized out");
-  const int type = Operand(1).valueType;
-  EraseOperand(0);
-  ReplaceOperand(0, StackItem::Const(type, r));
+  ReplaceByConstant(2, r);
   return true;
 }
 
@@ -113,8 +140,7 @@ bool CDspTranslator::FoldUnaryOperation(char op) {
     case '-': r = bits ^ kSignBit; break;
     default: wb::ThrowDspError("Unsupported Unary Operation type");
   }
-  Emit(" -> optimized out");
-  ReplaceOperand(0, StackItem::Const(Operand(0).valueType, FromBits(r)));
+  ReplaceByConstant(1, FromBits(r));
   return true;
 }
 

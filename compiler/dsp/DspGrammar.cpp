@@ -26,6 +26,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "code/CodeNames.h"
 #include "code/WaveTables.h"
 #include "compiler/asm/AsmOperands.h"
 #include "compiler/asm/GrammarTokens.h"
@@ -38,8 +39,9 @@ namespace {
 
 using Iter = const char*;
 
+using wb::grammar::DecimalNumberLength;
+using wb::grammar::HexNumberLength;
 using wb::grammar::IsDigit;
-using wb::grammar::IsHexDigit;
 using wb::grammar::IsNameChar;
 using wb::grammar::IterPolicy;
 using wb::grammar::NameLength;
@@ -50,42 +52,9 @@ using wb::grammar::SkipFn;
 using wb::grammar::SkipLength;
 using wb::grammar::TokenParser;
 
-// "0x" and 1 to maxDigits hexadecimal digits; more digits are left for what follows. With
-// limits, the value must lie in [low, high].
-std::ptrdiff_t HexLength(Iter p, Iter end, int maxDigits, unsigned long long low, unsigned long long high) {
-  if (end - p < 3 || p[0] != '0' || p[1] != 'x' || !IsHexDigit(p[2])) return -1;
-  Iter q = p + 2;
-  unsigned long long value = 0;
-  while (q != end && IsHexDigit(*q) && q - p - 2 < maxDigits) {
-    const char c = *q++;
-    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-  }
-  if (value < low || value > high) return -1;
-  return q - p;
-}
-
-// Decimal digits with an optional sign touching them, whose value lies in [low, high].
-std::ptrdiff_t DecimalLength(Iter p, Iter end, long long low, long long high, bool allowSign) {
-  Iter q = p;
-  bool negative = false;
-  if (q != end && (*q == '+' || *q == '-')) {
-    if (!allowSign) return -1;
-    negative = *q == '-';
-    ++q;
-  }
-  Iter digits = q;
-  long long value = 0;
-  while (q != end && IsDigit(*q)) {
-    if (value > 100000000000LL) return -1;
-    value = value * 10 + (*q - '0');
-    ++q;
-  }
-  if (q == digits) return -1;
-  if (negative) value = -value;
-  if (value < low || value > high) return -1;
-  return q - p;
-}
-
+// The DSP language's hexadecimal numbers take at most their number of digits and leave further
+// digits for what follows.
+constexpr bool kFurtherDigitsFollow = true;
 
 // How deeply expressions and blocks may nest. The grammar descends recursively, so without a
 // bound a text of many thousand "(" would run the parse out of stack.
@@ -257,17 +226,18 @@ struct CDspBase<Actions>::DspGrammer {
       return n;
     });
 
-    const auto hexFloat = token([](Iter q, Iter end) { return HexLength(q, end, 8, 0, 0xffffffffULL); });
-    const auto hexDouble = token([](Iter q, Iter end) { return HexLength(q, end, 16, 0, ~0ULL); });
+    const auto hexFloat = token([](Iter q, Iter end) { return HexNumberLength(q, end, 8, kFurtherDigitsFollow); });
+    const auto hexDouble = token([](Iter q, Iter end) { return HexNumberLength(q, end, 16, kFurtherDigitsFollow); });
     const auto real = token([](Iter q, Iter end) { return wb::grammar::RealNumberLength(q, end); });
-    const auto intDecimal = token([](Iter q, Iter end) { return DecimalLength(q, end, -2147483648LL, 2147483647LL, true); });
+    const auto intDecimal =
+        token([](Iter q, Iter end) { return DecimalNumberLength(q, end, {-2147483648LL, 2147483647LL, true}); });
     const auto arraySize = token([](Iter q, Iter end) -> std::ptrdiff_t {
-      const std::ptrdiff_t h = HexLength(q, end, 8, 1, 0x7fffffffULL);
-      return h >= 0 ? h : DecimalLength(q, end, 1, 2147483647LL, false);
+      const std::ptrdiff_t h = HexNumberLength(q, end, 8, kFurtherDigitsFollow, 1, 0x7fffffffULL);
+      return h >= 0 ? h : DecimalNumberLength(q, end, {1, 2147483647LL});
     });
     const auto loopCount = token([](Iter q, Iter end) -> std::ptrdiff_t {
-      const std::ptrdiff_t h = HexLength(q, end, 4, 1, 0x8000ULL);
-      return h >= 0 ? h : DecimalLength(q, end, 1, 32768, false);
+      const std::ptrdiff_t h = HexNumberLength(q, end, 4, kFurtherDigitsFollow, 1, 0x8000ULL);
+      return h >= 0 ? h : DecimalNumberLength(q, end, {1, 32768});
     });
     const auto stageNumber = token([](Iter q, Iter end) -> std::ptrdiff_t {
       Iter r = q;
@@ -300,7 +270,7 @@ struct CDspBase<Actions>::DspGrammer {
 
     floatLiteral = hexFloat | real;
     doubleLiteral = hexDouble | real;
-    intLiteral = token([](Iter q, Iter end) { return HexLength(q, end, 8, 0, 0xffffffffULL); }) | intDecimal;
+    intLiteral = hexFloat | intDecimal;
     boolLiteral = kw("false") | kw("true");
 
     auto init = [&](Rule& literal) {
@@ -427,6 +397,12 @@ CDspBase<Actions>::CDspBase(Actions& actions) : m_actions(actions), m_grammar(st
 
 template <class Actions>
 CDspBase<Actions>::~CDspBase() = default;
+
+template <class Actions>
+void CDspBase<Actions>::AddBuiltinNames() {
+  if (m_compatibilityMode == 1) return;
+  for (const BuiltinCodeName& n : BuiltinCodeNames()) m_scalarNames.emplace(n.name);
+}
 
 template <class Actions>
 bool CDspBase<Actions>::Parse(const char* first, const char* last) {

@@ -2,11 +2,12 @@
 //
 // CDspBase<Actions> holds the grammar's rules, built once per object and reused for every parse,
 // and its parse state: the scalar and array name tables and the compatibility mode. The rules
-// call the actions object as they match (the translator, CDspTranslator; a colouring formatter
-// can be a second actions class over the same rules). Alternatives are tried in order, the
-// first that matches wins, and a failed alternative gives its input back without undoing the
-// actions that already ran inside it. The rules are defined in DspGrammar.cpp and instantiated
-// there for each actions class.
+// call the actions object as they match: an actions class derives from CDspActions
+// (DspActions.h), the list of the actions, and overrides those it needs (the translator,
+// CDspTranslator, all of them; the syntax check, CDspSyntaxCheck, the program start).
+// Alternatives are tried in order, the first that matches wins, and a failed alternative gives
+// its input back without undoing the actions that already ran inside it. The rules are defined
+// in DspGrammar.cpp and instantiated there for each actions class.
 #pragma once
 
 #include <memory>
@@ -29,8 +30,9 @@ class CDspBase {
   bool Parse(const char* first, const char* last);
 
   int CompatibilityMode() const { return m_compatibilityMode; }
-  // Enters a name into the scalar table (the built-in names at the program start).
-  void AddScalarName(std::string_view name) { m_scalarNames.emplace(name); }
+  // Unless in the compatibility mode, enters the built-in names (BuiltinCodeNames) into the
+  // scalar table, so that they read as declared variables. The actions' program start calls it.
+  void AddBuiltinNames();
 
   // After a failed parse: the offset of the first token that could not be read, and why, when a
   // name was refused there ("reserved name 'eax'", "name 'x' declared twice"); else empty.

@@ -7,16 +7,6 @@
 // as a cast to int does.
 #include "compiler/dsp/DspTranslator.h"
 
-namespace {
-
-CString Line(const char* mnemonic, const CString& destination, const CString& source, int immediate = -1) {
-  if (immediate >= 0)
-    return FormatString("%s %s,%s,%d;\r\n", mnemonic, destination.GetString(), source.GetString(), immediate);
-  return FormatString("%s %s,%s;\r\n", mnemonic, destination.GetString(), source.GetString());
-}
-
-}  // namespace
-
 void CDspTranslator::GenerateRounding(int selector) {
   const bool ceil = selector == 1;
   Emit(ceil ? "\r\n// 'Ceil' Function" : "\r\n// 'Floor' Function");
@@ -37,11 +27,11 @@ void CDspTranslator::GenerateRounding(int selector) {
       const CString an = a.GetName(0);
       const CString bn = b.GetName(0);
       const CString x0 = Operand(0).GetName(0);
-      Emit(Line("cvttps2dq", an, x0));
-      Emit(Line("cvtdq2ps", bn, an));
-      Emit(Line(ceil ? "cmpltps" : "cmpgtps", bn, x0));
-      Emit(Line("pand", bn, c));
-      Emit(Line("paddd", an, bn));
+      EmitLine("cvttps2dq", an, x0);
+      EmitLine("cvtdq2ps", bn, an);
+      EmitLine(ceil ? "cmpltps" : "cmpgtps", bn, x0);
+      EmitLine("pand", bn, c);
+      EmitLine("paddd", an, bn);
       ReplaceOperand(0, a);
       b.FreeXmm(m_xmm);
       return;
@@ -54,22 +44,22 @@ void CDspTranslator::GenerateRounding(int selector) {
       const CString an = a.GetName(0);
       const CString x0 = Operand(0).GetName(0);
       const CString x1 = Operand(0).GetName(2);
-      Emit(Line("cvttpd2dq", an, x0));
-      Emit(Line("cvttpd2dq", b.GetName(0), x1));
-      Emit(Line("shufps", an, b.GetName(0), 68));  // the four truncated lanes
+      EmitLine("cvttpd2dq", an, x0);
+      EmitLine("cvttpd2dq", b.GetName(0), x1);
+      EmitLine("shufps", an, b.GetName(0), 68);  // the four truncated lanes
       b.FreeXmm(m_xmm);
       b = AllocXmm(DSP_DOUBLE);
       const CString b0 = b.GetName(0);
       const CString b1 = b.GetName(2);
       const char* compare = ceil ? "cmpltpd" : "cmpgtpd";
-      Emit(Line("cvtdq2pd", b0, an));
-      Emit(Line("movhlps", b1, an));
-      Emit(Line("cvtdq2pd", b1, b1));
-      Emit(Line(compare, b0, x0));
-      Emit(Line(compare, b1, x1));
-      Emit(Line("shufps", b0, b1, 136));  // the low half of each 64-bit mask, in lane order
-      Emit(Line("pand", b0, c));
-      Emit(Line("paddd", an, b0));
+      EmitLine("cvtdq2pd", b0, an);
+      EmitLine("movhlps", b1, an);
+      EmitLine("cvtdq2pd", b1, b1);
+      EmitLine(compare, b0, x0);
+      EmitLine(compare, b1, x1);
+      EmitLine("shufps", b0, b1, 136);  // the low half of each 64-bit mask, in lane order
+      EmitLine("pand", b0, c);
+      EmitLine("paddd", an, b0);
       ReplaceOperand(0, a);
       b.FreeXmm(m_xmm);
       return;
@@ -91,7 +81,7 @@ void CDspTranslator::GenerateLogarithm(const char* scale) {
   CString source;
   StackItem d = Operand(0);
   if (d.kind == SI_XMM) {
-    Emit(Line("movaps", t, d.GetName(0)));
+    EmitLine("movaps", t, d.GetName(0));
     source = t;
   } else {
     source = d.name;
@@ -101,7 +91,7 @@ void CDspTranslator::GenerateLogarithm(const char* scale) {
   for (int i = 0; i < 4; ++i)
     if (TargetStoresLane(i))
       Emit(FormatString("%s; fld %s[%d]; fyl2x; fstp %s[%d];\r\n", scale, source.GetString(), i, t.GetString(), i));
-  Emit(Line("movaps", d.GetName(0), t));
+  EmitLine("movaps", d.GetName(0), t);
 }
 
 void CDspTranslator::EmitFloor() { GenerateRounding(0); }

@@ -1,13 +1,6 @@
 // The grammar run without translation.
 #include "compiler/dsp/DspSyntax.h"
 
-#include "code/CodeNames.h"
-
-void CDspSyntaxCheck::OnProgramStart(Iter, Iter) {
-  if (grammar->CompatibilityMode() == 1) return;
-  for (const BuiltinCodeName& n : BuiltinCodeNames()) grammar->AddScalarName(n.name);
-}
-
 namespace wb {
 
 DspSyntaxResult CheckDspSyntax(const CString& text) {

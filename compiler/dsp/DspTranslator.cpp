@@ -109,10 +109,7 @@ void CDspTranslator::OnCompatibilityDirective(Iter first, Iter last) {
   m_preamble += "\r\n";
 }
 
-void CDspTranslator::OnProgramStart(Iter, Iter) {
-  if (CompatibilityMode() == 1) return;
-  for (const BuiltinCodeName& n : BuiltinCodeNames()) m_grammar->AddScalarName(n.name);
-}
+void CDspTranslator::OnProgramStart(Iter, Iter) { m_grammar->AddBuiltinNames(); }
 
 // At a statement's target and at the keywords "hop" and "loop". A block starts no assignment:
 // nothing of the previous statement's target (its name, its channels) reaches a loop's count
@@ -358,6 +355,14 @@ void CDspTranslator::EmitInstruction(const char* mnemonic, const StackItem& dest
     }
     m_code += ";\r\n";
   }
+}
+
+void CDspTranslator::EmitLine(const char* mnemonic, const CString& destination, const CString& source,
+                              int immediate) {
+  if (immediate >= 0)
+    m_code.AppendFormat("%s %s,%s,%d;\r\n", mnemonic, destination.GetString(), source.GetString(), immediate);
+  else
+    m_code.AppendFormat("%s %s,%s;\r\n", mnemonic, destination.GetString(), source.GetString());
 }
 
 // ===========================================================================================

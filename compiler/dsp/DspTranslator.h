@@ -3,7 +3,8 @@
 // One CDspTranslator object holds all the state of a translation (no globals): the grammar built
 // over it, the operand stack and the xmm free map, the declaration records, the code body, the
 // stages and the statement's target and operand selections. TranslateDspCode resets that state,
-// parses the text while the grammar calls the actions below, and returns the head text (the
+// parses the text while the grammar calls the actions below (it overrides every action of
+// CDspActions), and returns the head text (the
 // compatibility directive), the declaration lines and the code body. A syntax error gives the
 // head text alone; an internal error of code generation is thrown as wb::DspTranslationError.
 //
@@ -12,9 +13,9 @@
 //                       variables, the operand stack and the register allocator
 //   DspOperands.cpp     operand reads (literals, variables, channel selections)
 //   DspArrays.cpp       array element reads and array element assignments
-//   DspArithmetic.cpp   type balancing, casts, folding, the binary operators and assignments
-//   DspFolding.cpp      folding of comparisons, functions and unary operators; the unary
-//                       operators
+//   DspArithmetic.cpp   type balancing, casts, the binary operators and assignments
+//   DspFolding.cpp      folding of constant operands (operators, comparisons, functions); the
+//                       unary operators
 //   DspBuiltins.cpp     the one-argument built-in functions (abs, bool, ..., sqrt, exp)
 //   DspWaveTables.cpp   sin1, cos1 and tan1 through the sine table
 //   DspBlocks.cpp       hop and loop blocks
@@ -30,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "compiler/dsp/DspActions.h"
 #include "compiler/dsp/DspGrammar.h"
 #include "compiler/dsp/StackItem.h"
 #include "platform/CString.h"
@@ -57,7 +59,7 @@ struct DspChannelSelection {
 // (compared upper-cased).
 int ParseDspValueType(const CString& typeWord);
 
-class CDspTranslator {
+class CDspTranslator final : public CDspActions {
  public:
   CDspTranslator();
   ~CDspTranslator();
@@ -73,79 +75,78 @@ class CDspTranslator {
   int ErrorOffset() const { return m_grammar->ErrorOffset(); }
   const CString& ErrorReason() const { return m_grammar->ErrorReason(); }
 
-  // ===== Grammar actions: program and statements ===========================================
-  using Iter = const char*;
-  void OnCompatibilityDirective(Iter first, Iter last);
-  void OnProgramStart(Iter first, Iter last);
-  void OnAssignmentTarget(Iter first, Iter last);
-  void OnAssignmentOperator(Iter first, Iter last);
-  void OnAssignmentEnd(Iter first, Iter last);
-  void OnArrayElementAssign(Iter first, Iter last);
-  void OnTargetChannel(char digit);
-  void OnTargetLane(char digit);
-  void OnStageNumber(Iter first, Iter last);
-  void OnDefaultStage(Iter first, Iter last);
-  void SwitchToRequestedStage(Iter first, Iter last);
+  // ===== Grammar actions (DspActions.h): program and statements ============================
+  void OnCompatibilityDirective(Iter first, Iter last) override;
+  void OnProgramStart(Iter first, Iter last) override;
+  void OnAssignmentTarget(Iter first, Iter last) override;
+  void OnAssignmentOperator(Iter first, Iter last) override;
+  void OnAssignmentEnd(Iter first, Iter last) override;
+  void OnArrayElementAssign(Iter first, Iter last) override;
+  void OnTargetChannel(char digit) override;
+  void OnTargetLane(char digit) override;
+  void OnStageNumber(Iter first, Iter last) override;
+  void OnDefaultStage(Iter first, Iter last) override;
+  void SwitchToRequestedStage(Iter first, Iter last) override;
 
   // ===== Grammar actions: declarations =====================================================
-  void OnDeclType(Iter first, Iter last);
-  void OnDeclName(Iter first, Iter last);
-  void OnDeclArraySize(Iter first, Iter last);
-  void OnDeclInitialiser(Iter first, Iter last);
-  void OnDeclEnd(Iter first, Iter last);
+  void OnDeclType(Iter first, Iter last) override;
+  void OnDeclName(Iter first, Iter last) override;
+  void OnDeclArraySize(Iter first, Iter last) override;
+  void OnDeclInitialiser(Iter first, Iter last) override;
+  void OnDeclEnd(Iter first, Iter last) override;
 
   // ===== Grammar actions: operands (DspOperands.cpp) =======================================
-  void OnFloatLiteral(Iter first, Iter last);
-  void OnDoubleLiteral(Iter first, Iter last);
-  void OnOperandName(Iter first, Iter last);
-  void OnOperandChannel(char digit);
-  void OnOperandLane(char digit);
-  void OnOperandRead(Iter first, Iter last);
-  void OnArrayName(Iter first, Iter last);
-  void OnArrayElementRead(Iter first, Iter last);
+  void OnFloatLiteral(Iter first, Iter last) override;
+  void OnDoubleLiteral(Iter first, Iter last) override;
+  void OnOperandName(Iter first, Iter last) override;
+  void OnOperandChannel(char digit) override;
+  void OnOperandLane(char digit) override;
+  void OnOperandRead(Iter first, Iter last) override;
+  void OnArrayName(Iter first, Iter last) override;
+  void OnArrayElementRead(Iter first, Iter last) override;
 
   // ===== Operators =========================================================================
   // '+', '-', '*', '/', '&', '|', '~' here; '%', '^' and the shifts '<', '>', '}' hand over to
   // TranslateModulo, TranslatePower and TranslateShift.
-  void TranslateBinaryOperator(char op);
-  void GenerateComparison(int predicate);
-  void EmitUnaryOperator(char op);
-  void EmitConditional();
+  void TranslateBinaryOperator(char op) override;
+  void GenerateComparison(int predicate) override;
+  void EmitUnaryOperator(char op) override;
+  void EmitConditional() override;
   void TranslateShift(char op);
   void TranslateModulo();
   void TranslatePower();
 
   // ===== Built-in functions ================================================================
-  void EmitAbs();
-  void EmitBool();
-  void EmitFloat();
-  void EmitDouble();
-  void EmitInt();
-  void EmitTrunc();
-  void EmitRound();
-  void EmitDenorm();
-  void EmitSign();
-  void EmitSqrt();
-  void EmitExp();
-  void EmitSin1();
-  void EmitCos1();
-  void EmitTan1();
-  void EmitLn();
-  void EmitLog2();
-  void EmitLog10();
-  void EmitFloor();
-  void EmitCeil();
-  void EmitMin();
-  void EmitMax();
-  void EmitPow();
+  void EmitAbs() override;
+  void EmitBool() override;
+  void EmitFloat() override;
+  void EmitDouble() override;
+  void EmitInt() override;
+  void EmitTrunc() override;
+  void EmitRound() override;
+  void EmitDenorm() override;
+  void EmitSign() override;
+  void EmitSqrt() override;
+  void EmitExp() override;
+  void EmitSin1() override;
+  void EmitCos1() override;
+  void EmitTan1() override;
+  void EmitLn() override;
+  void EmitLog2() override;
+  void EmitLog10() override;
+  void EmitFloor() override;
+  void EmitCeil() override;
+  void EmitMin() override;
+  void EmitMax() override;
+  void EmitPow() override;
 
   // ===== Hop and loop blocks (DspBlocks.cpp) ===============================================
-  void BeginHopBlock(Iter first, Iter last);
-  void EndHopBlock(Iter first, Iter last);
-  void SetLoopCountText(Iter first, Iter last);
-  void ClearLoopCountText(Iter first, Iter last);
-  void BeginLoopBlock(Iter first, Iter last);
-  void EndLoopBlock(Iter first, Iter last);
+  void BeginHopBlock(Iter first, Iter last) override;
+  void EndHopBlock(Iter first, Iter last) override;
+  void SetLoopCountText(Iter first, Iter last) override;
+  void ClearLoopCountText(Iter first, Iter last) override;
+  void BeginLoopBlock(Iter first, Iter last) override;
+  void EndLoopBlock(Iter first, Iter last) override;
 
   // ===== Generators shared by the operators ================================================
   // Stores the top operand into the statement's target (element k of an array target).
@@ -163,6 +164,9 @@ class CDspTranslator {
   bool FoldSingleOperandFunction(int function);
   bool FoldTwoOperandFunction(int function);
   bool FoldUnaryOperation(char op);
+  // The end of every fold: " -> optimized out" after the comment line, and the operands the fold
+  // consumed (the top one or two) replaced by one constant of the deepest one's value type.
+  void ReplaceByConstant(int operands, double value);
   // Bounds the index operand at a position to the elements of the named array, leaving a
   // constant or an int operand in a register.
   void AddArrayIndexLimiting(int position, const CString& arrayName);
@@ -189,6 +193,8 @@ class CDspTranslator {
   // One instruction line for two operands (two lines when both are double).
   void EmitInstruction(const char* mnemonic, const StackItem& destination, const StackItem& source,
                        const char* extra = "", int destinationIndex = 0, int sourceIndex = 0);
+  // One instruction line "mnemonic D,S;" (or "mnemonic D,S,I;" with an immediate of 0 or more).
+  void EmitLine(const char* mnemonic, const CString& destination, const CString& source, int immediate = -1);
   void ResetDspTranslator();
   const XmmFreeMap& FreeMap() const { return m_xmm; }
 

@@ -6,22 +6,11 @@
 // read one by one. The text carries both address forms in architecture blocks: x64 code loads
 // the table's address into rax, 32-bit code adds it to the index. ecx (the sample counter) and
 // eax/rax are saved around the reads.
-#include <cmath>
-
 #include "compiler/dsp/DspTranslator.h"
-
-namespace {
-constexpr double kTwoPi = 6.283185307179586;
-}  // namespace
 
 void CDspTranslator::EmitSine(bool cosine) {
   Emit(cosine ? "\r\n// 'Cos' Function" : "\r\n// 'Sin' Function");
-  if (Operand(0).kind == SI_CONST) {
-    Emit(" -> optimized out");
-    const double v = Operand(0).GetConstant() * kTwoPi;
-    ReplaceOperand(0, StackItem::Const(Operand(0).valueType, cosine ? std::cos(v) : std::sin(v)));
-    return;
-  }
+  if (FoldSingleOperandFunction(cosine ? 2 : 1)) return;
   CastOperand(0, DSP_FLOAT, false);
   Emit("\r\n");
   if (Operand(0).kind != SI_XMM) {
@@ -66,12 +55,7 @@ void CDspTranslator::EmitCos1() { EmitSine(true); }
 // The sine over the cosine, of a copy of the argument.
 void CDspTranslator::EmitTan1() {
   Emit("\r\n// 'Tan' Function {");
-  if (Operand(0).kind == SI_CONST) {
-    Emit(" -> optimized out");
-    const double v = Operand(0).GetConstant() * kTwoPi;
-    ReplaceOperand(0, StackItem::Const(Operand(0).valueType, std::tan(v)));
-    return;
-  }
+  if (FoldSingleOperandFunction(3)) return;
   CastOperand(0, DSP_FLOAT, false);
   Emit("\r\n");
   StackItem copy = Operand(0);

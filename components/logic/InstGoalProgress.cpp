@@ -3,12 +3,6 @@
 
 #include "engine/Synth.h"
 #include "model/Connector.h"
-#include "platform/Resources.h"
-
-namespace {
-constexpr UINT kNameId = 0x5761;
-constexpr UINT kDescriptionId = 0x5762;
-}  // namespace
 
 CInstGoalProgress::CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
@@ -18,9 +12,6 @@ CInstGoalProgress::CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::P
 CInstGoalProgress::~CInstGoalProgress() {
   if (m_synth && !m_synth->IsClosing()) m_synth->ForgetGoalProgress(this);
 }
-
-CString CInstGoalProgress::GetName() { return wb::LoadStringResource(kNameId); }
-CString CInstGoalProgress::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
 
 void CInstGoalProgress::Register(CInst*) {
   if (m_synth) m_synth->SetGoalProgress(this);

@@ -1,4 +1,4 @@
-// CInstGoalProgress (type id 1072): the progress of a lesson schematic's teaching goals. Output 0
+// CInstGoalProgress (TypeIds::GoalProgress): the progress of a lesson schematic's teaching goals. Output 0
 // counts the goals, output 1 the completed ones, output 2 is the report (one line per goal). The
 // engine keeps the last one registered and has it recount whenever a goal comes, goes or changes;
 // a trigger at input 0 starts the lesson again (every goal not completed).
@@ -12,8 +12,6 @@ class CInstGoalProgress : public CInst, public IGoalProgress {
   CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstGoalProgress() override;
 
-  CString GetName() override;
-  CString GetDescription() override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;

@@ -4,13 +4,7 @@
 #include "engine/PlayStateNotifier.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
-#include "platform/Resources.h"
 #include "platform/Time.h"
-
-namespace {
-constexpr UINT kNameId = 22886;
-constexpr UINT kDescriptionId = 22887;
-}  // namespace
 
 CInstIsPlayingBool::CInstIsPlayingBool(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstTicker10(typeId, parent, position) {
@@ -23,9 +17,6 @@ CInstIsPlayingBool::CInstIsPlayingBool(int typeId, CInstCustom* parent, Gdiplus:
 CInstIsPlayingBool::~CInstIsPlayingBool() {
   if (m_synth && m_inNotifier) m_synth->GetPlayStateNotifier().Remove(this);
 }
-
-CString CInstIsPlayingBool::GetName() { return wb::LoadStringResource(kNameId); }
-CString CInstIsPlayingBool::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
 
 void CInstIsPlayingBool::Unregister(CInst* component) {
   CInstTicker10::Unregister(component);

@@ -1,4 +1,4 @@
-// CInstIsPlayingBool (type id 475): whether the host plays. Output 0 (Boolean) answers the
+// CInstIsPlayingBool (TypeIds::IsPlayingBool): whether the host plays. Output 0 (Boolean) answers the
 // engine's play-state flag; a change reaches output 1 (Value) sample-accurately through the event
 // queue, and output 0 sends a trigger on the next 10 ms tick so that readers pull the new state.
 // All Sound Off fires output 2 (Trigger), except within 100 ms of the host stopping (the stop
@@ -13,8 +13,6 @@ class CInstIsPlayingBool : public CInstTicker10, public IPlayStateListener {
   CInstIsPlayingBool(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstIsPlayingBool() override;
 
-  CString GetName() override;
-  CString GetDescription() override;
   void Unregister(CInst* component) override;
   void Register(CInst* component) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;

@@ -6,6 +6,4 @@
 class CInstTicker10 : public CInstTickerBase<10> {
  public:
   using CInstTickerBase<10>::CInstTickerBase;
-  CString GetName() override;
-  CString GetDescription() override;
 };

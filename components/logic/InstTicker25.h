@@ -6,6 +6,4 @@
 class CInstTicker25 : public CInstTickerBase<25> {
  public:
   using CInstTickerBase<25>::CInstTickerBase;
-  CString GetName() override;
-  CString GetDescription() override;
 };

@@ -6,6 +6,4 @@
 class CInstTicker40 : public CInstTickerBase<40> {
  public:
   using CInstTickerBase<40>::CInstTickerBase;
-  CString GetName() override;
-  CString GetDescription() override;
 };

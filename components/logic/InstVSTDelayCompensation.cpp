@@ -3,19 +3,10 @@
 
 #include "engine/Synth.h"
 #include "model/Connector.h"
-#include "platform/Resources.h"
 #include "platform/RunMode.h"
-
-namespace {
-constexpr UINT kNameId = 0x5210;
-constexpr UINT kDescriptionId = 0x5211;
-}  // namespace
 
 CInstVSTDelayCompensation::CInstVSTDelayCompensation(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {}
-
-CString CInstVSTDelayCompensation::GetName() { return wb::LoadStringResource(kNameId); }
-CString CInstVSTDelayCompensation::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
 
 int CInstVSTDelayCompensation::GetLatency() {
   if (m_received) return m_latency;

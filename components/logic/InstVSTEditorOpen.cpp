@@ -3,13 +3,7 @@
 
 #include "engine/Synth.h"
 #include "model/Connector.h"
-#include "platform/Resources.h"
 #include "platform/RunMode.h"
-
-namespace {
-constexpr UINT kNameId = 0x5517;
-constexpr UINT kDescriptionId = 0x6592;
-}  // namespace
 
 CInstVSTEditorOpen::CInstVSTEditorOpen(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
@@ -21,9 +15,6 @@ CInstVSTEditorOpen::CInstVSTEditorOpen(int typeId, CInstCustom* parent, Gdiplus:
 CInstVSTEditorOpen::~CInstVSTEditorOpen() {
   if (m_synth && !m_synth->IsClosing()) m_synth->RemoveEditorOpenComponent(this);
 }
-
-CString CInstVSTEditorOpen::GetName() { return wb::LoadStringResource(kNameId); }
-CString CInstVSTEditorOpen::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
 
 void CInstVSTEditorOpen::Register(CInst*) {
   if (m_synth) m_synth->AddEditorOpenComponent(this);

@@ -1,4 +1,4 @@
-// CInstVSTEditorOpen (type id 476): whether the host shows the plug-in's editor. Output 0
+// CInstVSTEditorOpen (TypeIds::VSTEditorOpen): whether the host shows the plug-in's editor. Output 0
 // (Boolean) answers the engine's editor-open flag and sends when the host opens or closes the
 // editor (CSynth::SetEditorOpen), and once after loading in a plug-in.
 #pragma once
@@ -10,8 +10,6 @@ class CInstVSTEditorOpen : public CInst {
   CInstVSTEditorOpen(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstVSTEditorOpen() override;
 
-  CString GetName() override;
-  CString GetDescription() override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;

@@ -4,20 +4,11 @@
 #include <algorithm>
 
 #include "model/Connector.h"
-#include "platform/Resources.h"
-
-namespace {
-constexpr UINT kNameId = 0x6428;
-constexpr UINT kDescriptionId = 0x6429;
-}  // namespace
 
 CInstVst3AuxChannels::CInstVst3AuxChannels(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
   QueueForAfterLoad();
 }
-
-CString CInstVst3AuxChannels::GetName() { return wb::LoadStringResource(kNameId); }
-CString CInstVst3AuxChannels::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
 
 int CInstVst3AuxChannels::PullCount(int input, DWORD triggerId) {
   CConnectorIn* connector = GetInput(input);

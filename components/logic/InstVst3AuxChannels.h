@@ -1,4 +1,4 @@
-// CInstVst3AuxChannels (type id 1094): how many of the plug-in's last input and output channels
+// CInstVst3AuxChannels (TypeIds::Vst3AuxChannels): how many of the plug-in's last input and output channels
 // are auxiliary (inputs 0 and 1) and which of them the host has activated (outputs 0 and 1, one
 // entry per channel: 1 active, 0 not). The plug-in's bus set-up reads the counts and its bus
 // activation sets the entries.
@@ -15,8 +15,6 @@ class CInstVst3AuxChannels : public CInst {
 
   CInstVst3AuxChannels(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
-  CString GetName() override;
-  CString GetDescription() override;
   // Sizes both activity lists from the inputs and sends outputs 0 and 1 with one fresh id.
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;

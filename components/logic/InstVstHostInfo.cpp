@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "model/Connector.h"
-#include "platform/Resources.h"
 
 namespace {
-
-constexpr UINT kNameId = 0x6705;
-constexpr UINT kDescriptionId = 0x6706;
 
 struct HostInfo {
   std::recursive_mutex lock;  // a trigger sent by SetHostInfo may reach code that asks again
@@ -74,9 +70,6 @@ CInstVstHostInfo::CInstVstHostInfo(int typeId, CInstCustom* parent, Gdiplus::Poi
 }
 
 CInstVstHostInfo::~CInstVstHostInfo() { Leave(this); }
-
-CString CInstVstHostInfo::GetName() { return wb::LoadStringResource(kNameId); }
-CString CInstVstHostInfo::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
 
 void CInstVstHostInfo::Register(CInst*) {
   Leave(this);  // never twice in the list

@@ -1,4 +1,4 @@
-// CInstVstHostInfo (type id 1117): what the plug-in's host says about itself. Before the host has
+// CInstVstHostInfo (TypeIds::VstHostInfo): what the plug-in's host says about itself. Before the host has
 // given its information the component passes its three inputs through (text, name, number);
 // afterwards its outputs show the host's values and input triggers stop. The information is
 // process-wide: SetHostInfo stores it and triggers every instance of the process.
@@ -23,8 +23,6 @@ class CInstVstHostInfo : public CInst {
   CInstVstHostInfo(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstVstHostInfo() override;
 
-  CString GetName() override;
-  CString GetDescription() override;
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   // Output 0: the host's text, else input 0; output 1: the host's name, else input 1.

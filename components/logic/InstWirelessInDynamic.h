@@ -1,4 +1,4 @@
-// CInstWirelessInDynamic (703): a wireless input named by the text on its String input 0 rather
+// CInstWirelessInDynamic (TypeIds::WirelessInDynamic): a wireless input named by the text on its String input 0 rather
 // than by its label. A new name relinks its name group and sends a trigger from output 0.
 #pragma once
 

@@ -4,7 +4,6 @@
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "platform/Archive.h"
-#include "platform/Resources.h"
 
 void CInstWirelessOutDynamic::LoadData(CArchive& ar, int fileVersion) {
   ar >> m_name;
@@ -37,10 +36,5 @@ void CInstWirelessOutDynamic::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   for (CInstWirelessIn* input : GetPartners())
     if (CConnectorOut* out = input->GetOutput(0)) out->SendTrigger(id);
 }
-
-CString CInstWirelessOutDynamicInt::GetName() { return wb::LoadStringResource(25973); }
-CString CInstWirelessOutDynamicInt::GetDescription() { return wb::LoadStringResource(25974); }
-CString CInstWirelessOutDynamicExt::GetName() { return wb::LoadStringResource(25980); }
-CString CInstWirelessOutDynamicExt::GetDescription() { return wb::LoadStringResource(25981); }
 
 CInstCustom* CInstWirelessOutDynamicExt::GetScopeModule() { return m_parent ? m_parent->GetParent() : nullptr; }

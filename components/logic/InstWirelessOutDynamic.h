@@ -1,5 +1,5 @@
 // CInstWirelessOutDynamic: a wireless output named by the text on its String input 1 rather than
-// by its label. The Int kind (701) serves its own module's sub-modules, the Ext kind (702) its
+// by its label. The Int kind serves its own module's sub-modules, the Ext kind its
 // module's sibling modules. A new name relinks the outputs of the name group and refreshes the
 // inputs it fed and feeds.
 #pragma once
@@ -26,8 +26,6 @@ class CInstWirelessOutDynamicInt : public CInstWirelessOutDynamic {
  public:
   CInstWirelessOutDynamicInt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
       : CInstWirelessOutDynamic(typeId, parent, position) {}
-  CString GetName() override;
-  CString GetDescription() override;
   DWORD GetWirelessKind() override { return 0x96; }
   CInstCustom* GetScopeModule() override { return m_parent; }
 };
@@ -36,8 +34,6 @@ class CInstWirelessOutDynamicExt : public CInstWirelessOutDynamic {
  public:
   CInstWirelessOutDynamicExt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
       : CInstWirelessOutDynamic(typeId, parent, position) {}
-  CString GetName() override;
-  CString GetDescription() override;
   DWORD GetWirelessKind() override { return 0x9A; }
   CInstCustom* GetScopeModule() override;
 };

@@ -3,14 +3,10 @@
 
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
-#include "platform/Resources.h"
 
 CInstMidiVstInput::~CInstMidiVstInput() {
   if (m_synth) m_synth->ForgetHostMidiInput(this);
 }
-
-CString CInstMidiVstInput::GetName() { return wb::LoadStringResource(23434); }
-CString CInstMidiVstInput::GetDescription() { return wb::LoadStringResource(23433); }
 
 void CInstMidiVstInput::ReceiveHostMidi(const CMidiMessage& message) {
   if (!m_synth || !GetOutput(0)) return;

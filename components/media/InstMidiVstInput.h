@@ -12,8 +12,6 @@ class CInstMidiVstInput : public CInst, public IHostMidiInput {
   CInstMidiVstInput(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr)
       : CInst(typeId, parent, position, engine) {}
   ~CInstMidiVstInput() override;
-  CString GetName() override;
-  CString GetDescription() override;
   // --- IHostMidiInput ---
   CInst* GetComponent() override { return this; }
   // A host message (the host's audio thread): a copy goes to the engine's audio event queue,

@@ -8,24 +8,24 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/TypeIdNames.h"
 #include "code/CodeUsers.h"
 #include "code/CodeVar.h"
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
+#include "editor/StyleTable.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
 #include "platform/Archive.h"
 #include "platform/Mutex.h"
-#include "platform/Resources.h"
 #include "platform/RunMode.h"
 #include "util/StringUtils.h"
 
 namespace {
 
-constexpr int kDspTypeId = 154;
 // Sizes beyond this many grid units come only from damaged records.
 constexpr float kLargestSide = 1000.0f;
 constexpr const char* kCompatibilityLine = "# COMPATIBILITY_3_0_8 // remove this line and check for errors\r\n";
@@ -79,7 +79,7 @@ class CodeInputBinding final : public ICodeInput {
 
 CInstStreamCode::CInstStreamCode(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
     : CInstStreamBase(typeId, parent, position, engine), m_streamKind(ConnectorTypes::Stream) {
-  m_language = typeId == kDspTypeId ? 1 : 0;
+  m_language = typeId == TypeIds::StreamCodeDsp ? 1 : 0;
   if (m_synth) {
     Resize(Gdiplus::SizeF(24, 20));
   } else if (m_symbol) {
@@ -94,9 +94,6 @@ CInstStreamCode::~CInstStreamCode() {
   for (CConnectorIn* input : m_parkedInputs) delete input;
   for (CConnectorOut* output : m_parkedOutputs) delete output;
 }
-
-CString CInstStreamCode::GetName() { return wb::LoadStringResource(m_language ? 20884 : 20883); }
-CString CInstStreamCode::GetDescription() { return wb::LoadStringResource(m_language ? 20882 : 20881); }
 
 bool CInstStreamCode::IsExportedSchematic() const { return m_synth && m_synth->GetExportFlag(); }
 
@@ -343,14 +340,22 @@ Gdiplus::RectF CInstStreamCode::GetLabelRect(Gdiplus::PointF position) {
 // click, the wheel scrolling of the view and the scroll marks (DrawBody, DrawContents, OnMouse,
 // GetItemAt) come with the code editors.
 
+// The palettes are runs of entries from their first one.
 int CInstStreamCode::GetEditorColourEntry(int index, bool background) const {
+  using namespace StyleIds;
   if (index < 0 || index > 15) return -1;
-  return (m_language ? 380 : 464) + (background ? 16 : 0) + index;
+  const int first = m_language ? (background ? ColorDspCodeBackground : ColorDspCodeForeground)
+                               : (background ? ColorAsmCodeBackground : ColorAsmCodeForeground);
+  return first + index;
 }
 
 int CInstStreamCode::GetTokenColourEntry(int kind, bool background) const {
-  if (m_language) return kind >= 0 && kind <= 25 ? (background ? 438 : 412) + kind : -1;
-  return kind >= 0 && kind <= 34 ? (background ? 531 : 496) + kind : -1;
+  using namespace StyleIds;
+  const int last = m_language ? 25 : 34;
+  if (kind < 0 || kind > last) return -1;
+  const int first = m_language ? (background ? ColorDspFormatBackground : ColorDspFormatForeground)
+                               : (background ? ColorAsmFormatBackground : ColorAsmFormatForeground);
+  return first + kind;
 }
 
 // ---------------------------------------------------------------------------------------------

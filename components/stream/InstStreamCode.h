@@ -1,7 +1,7 @@
 // CInstStreamCode: the component in which a user writes audio-rate code. One class serves two
-// kinds: type id 154, the DSP code component, whose text is in the DSP language and is translated
-// into assembler text before it is assembled, and type id 22, the assembler code component,
-// whose text is assembled as it stands.
+// kinds: TypeIds::StreamCodeDsp, the DSP code component, whose text is in the DSP language and is
+// translated into assembler text before it is assembled, and TypeIds::StreamCodeAsm, the
+// assembler code component, whose text is assembled as it stands.
 //
 // The pins follow the code, not the kind: output 0 is the kind's String output (the listing), and
 // every stream input and output that the compiled code declares becomes a pin with the declared
@@ -39,7 +39,7 @@ class CInstStreamCode : public CInstStreamBase {
   CInstStreamCode(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr);
   ~CInstStreamCode() override;
 
-  // 1 for the DSP code component (type id 154), 0 for the assembler code component.
+  // 1 for the DSP code component (TypeIds::StreamCodeDsp), 0 for the assembler code component.
   int GetLanguage() const { return m_language; }
   // The text that is assembled next: DSP text while a translation is pending, assembler text
   // afterwards.
@@ -74,8 +74,6 @@ class CInstStreamCode : public CInstStreamBase {
   void RebuildPins(bool keepSurplus);
 
   // --- CInst operations ---
-  CString GetName() override;
-  CString GetDescription() override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
   void AfterLoad() override;

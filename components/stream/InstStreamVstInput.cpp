@@ -9,7 +9,6 @@
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "platform/Debug.h"
-#include "platform/Resources.h"
 
 namespace {
 
@@ -37,9 +36,6 @@ const char* const kCodeX86 =
     "channelscomplete:pop rdx;inc ebx;mov [p_curIndex],ebx;"
     "buffercomplete:pop rcx;pop rbx;end:";
 
-constexpr UINT kNameId = 26004;
-constexpr UINT kDescriptionId = 26005;
-
 }  // namespace
 
 CString CInstStreamVstInput::CodeText(int target) { return target == CODE_TARGET_X86 ? kCodeX86 : kCodeX64; }
@@ -60,9 +56,6 @@ CInstStreamVstInput::CInstStreamVstInput(int typeId, CInstCustom* parent, Gdiplu
 CInstStreamVstInput::~CInstStreamVstInput() {
   if (m_synth && !m_synth->IsClosing()) m_synth->ForgetHostAudioInput(this);
 }
-
-CString CInstStreamVstInput::GetName() { return wb::LoadStringResource(kNameId); }
-CString CInstStreamVstInput::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
 
 void CInstStreamVstInput::Unregister(CInst* component) {
   CInstStreamBase::Unregister(component);

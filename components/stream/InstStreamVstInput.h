@@ -1,4 +1,4 @@
-// CInstStreamVstInput: the host audio input (type id 207). The engine makes it in its root module
+// CInstStreamVstInput: the host audio input (TypeIds::StreamVstInput). The engine makes it in its root module
 // when it links a schematic to the host, and gives it one Mono output per host input channel,
 // each linked to an input of the top module. Its compiled code reads, once per sample, one float
 // of every host channel straight from the host's buffers and stores it into the four lanes of that
@@ -20,8 +20,6 @@ class CInstStreamVstInput : public CInstStreamBase, public IHostAudioInput {
   CInstStreamVstInput(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstStreamVstInput() override;
 
-  CString GetName() override;
-  CString GetDescription() override;
   void Unregister(CInst* component) override;
   void Register(CInst* component) override;
 

@@ -10,12 +10,6 @@
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "platform/Debug.h"
-#include "platform/Resources.h"
-
-namespace {
-constexpr UINT kNameId = 26229;
-constexpr UINT kDescriptionId = 26230;
-}  // namespace
 
 CInstStreamVstOutput::CInstStreamVstOutput(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
@@ -30,9 +24,6 @@ CInstStreamVstOutput::~CInstStreamVstOutput() {
   m_codeReady = false;
   m_hostBuffers = nullptr;
 }
-
-CString CInstStreamVstOutput::GetName() { return wb::LoadStringResource(kNameId); }
-CString CInstStreamVstOutput::GetDescription() { return wb::LoadStringResource(kDescriptionId); }
 
 void CInstStreamVstOutput::Unregister(CInst*) {
   if (m_synth) m_synth->ForgetHostAudioOutput(this);

@@ -1,4 +1,4 @@
-// CInstStreamVstOutput: the host audio output (type id 332), the end of the stream graph in the
+// CInstStreamVstOutput: the host audio output (TypeIds::StreamVstOutput), the end of the stream graph in the
 // plug-in. The engine makes it in its root module when it links a schematic to the host and gives
 // it one Mono input per host output channel, each linked from an output of the top module. It
 // carries IAudioOutputProcessing: it owns the engine's main sound process, links the schematic's
@@ -18,8 +18,6 @@ class CInstStreamVstOutput : public CInst, public IHostAudioOutput {
   CInstStreamVstOutput(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstStreamVstOutput() override;
 
-  CString GetName() override;
-  CString GetDescription() override;
   void Unregister(CInst* component) override;
   void Register(CInst* component) override;
   // Unless suspended or already done for the pass id: the code is linked again and its init code

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/DescriptorKinds.h"
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
@@ -56,9 +57,9 @@ TEST(DescriptorTable, CountsOfTheDefinitions) {
   EXPECT_EQ(flags, (std::map<DWORD, int>{{0x1, 168}, {0x3, 58}, {0x8, 21}, {0x5, 3}, {0x10, 4}, {0xa, 1},
                                          {0x12, 1}, {0x0, 1}}));
   for (int id : {1, 138, 139}) EXPECT_EQ(Kind(id).GetFlags(), 0x5u);
-  EXPECT_EQ(Kind(405).GetFlags(), 0xau);
-  EXPECT_EQ(Kind(477).GetFlags(), 0x12u);
-  EXPECT_EQ(Kind(488).GetFlags(), 0u);
+  EXPECT_EQ(Kind(TypeIds::LowLevel).GetFlags(), 0xau);
+  EXPECT_EQ(Kind(TypeIds::RedrawsSuspended).GetFlags(), 0x12u);
+  EXPECT_EQ(Kind(TypeIds::VoiceFilterLayer).GetFlags(), 0u);
 }
 
 TEST(DescriptorTable, EveryKindHasANameAndGroupTexts) {
@@ -71,11 +72,11 @@ TEST(DescriptorTable, EveryKindHasANameAndGroupTexts) {
 
 TEST(DescriptorTable, StandardPinsHaveTheirTexts) {
   // The first input of 134 is written with a help text only.
-  const CPrimitiveSymbol& bus = Kind(134);
+  const CPrimitiveSymbol& bus = Kind(TypeIds::BusCreate);
   EXPECT_EQ(bus.GetInputs()[0]->m_name, "");
   EXPECT_FALSE(bus.GetInputs()[0]->m_help.IsEmpty());
   // 12: View(-), Float(L), Float(L), Trigger(L) -> View(-).
-  const CPrimitiveSymbol& resize = Kind(12);
+  const CPrimitiveSymbol& resize = Kind(TypeIds::ViewResize);
   ASSERT_EQ(resize.GetInputs().size(), 4u);
   EXPECT_EQ(resize.GetInputs()[0]->m_name, "");
   EXPECT_EQ(resize.GetInputs()[0]->m_help, "");
@@ -89,7 +90,7 @@ TEST(DescriptorTable, StandardPinsHaveTheirTexts) {
 }
 
 TEST(DescriptorTable, SplitInlineOfPolyToMono) {
-  const CPrimitiveSymbol& s = Kind(8);
+  const CPrimitiveSymbol& s = Kind(TypeIds::StreamPolyToMonoSum);
   ASSERT_EQ(s.GetInputs().size(), 1u);
   ASSERT_EQ(s.GetOutputs().size(), 2u);
   EXPECT_EQ(s.GetInputs()[0]->GetConnectorType(), Poly);
@@ -103,7 +104,7 @@ TEST(DescriptorTable, SplitInlineOfPolyToMono) {
 }
 
 TEST(DescriptorTable, SpecialCharactersInputHelp) {
-  const CPrimitiveSymbol& s = Kind(249);
+  const CPrimitiveSymbol& s = Kind(TypeIds::StringSpecialCharacters);
   ASSERT_EQ(s.GetInputs().size(), 1u);
   EXPECT_EQ(s.GetInputs()[0]->m_help, wb::LoadStringResource(23806));
   EXPECT_FALSE(s.GetInputs()[0]->m_help.IsEmpty());
@@ -120,18 +121,18 @@ TEST(DescriptorTable, CodeEditorsDrawTheirKinds) {
     EXPECT_EQ(s.GetOutputs()[0]->GetConnectorType(), String);
     EXPECT_EQ(s.GetOutputs()[0]->m_x, 22);
   }
-  EXPECT_EQ(Kind(154).FindItemById(2101)->GetRect(), Gdiplus::RectF(1, 0, 20, 16));
+  EXPECT_EQ(Kind(TypeIds::StreamCodeDsp).FindItemById(2101)->GetRect(), Gdiplus::RectF(1, 0, 20, 16));
 }
 
 TEST(DescriptorTable, StandardKindsWithoutPinsOrWithABodyOfTheirOwn) {
-  const CPrimitiveSymbol& lowLevel = Kind(405);
+  const CPrimitiveSymbol& lowLevel = Kind(TypeIds::LowLevel);
   EXPECT_TRUE(lowLevel.GetInputs().empty());
   EXPECT_TRUE(lowLevel.GetOutputs().empty());
   wb::CMeasuringSurface surface;
   const float title = std::ceil(lowLevel.FindItemById(2008)->GetSize(surface.GetGraphics()).Width);
   EXPECT_EQ(lowLevel.GetBody(), Gdiplus::RectF(-1, 0, title + 2, 4));
 
-  const CPrimitiveSymbol& button = Kind(17);
+  const CPrimitiveSymbol& button = Kind(TypeIds::ButtonTrigger);
   EXPECT_EQ(button.GetBody().Height, 5);
   ASSERT_EQ(button.GetOutputs().size(), 1u);
   EXPECT_EQ(button.GetOutputs()[0]->m_y, 3);
@@ -140,7 +141,7 @@ TEST(DescriptorTable, StandardKindsWithoutPinsOrWithABodyOfTheirOwn) {
   EXPECT_EQ(button.FindItemById(2500)->GetRect(), Gdiplus::RectF(1, 2, 2, 2));
   EXPECT_EQ(button.GetItems().back()->GetId(), 2500);
 
-  const CPrimitiveSymbol& colour = Kind(403);
+  const CPrimitiveSymbol& colour = Kind(TypeIds::Color);
   EXPECT_GE(colour.GetBody().Width, 7);
   EXPECT_GE(colour.GetBody().Height, 6);
 }
@@ -169,14 +170,14 @@ TEST(DescriptorTable, InlineTextsFromStringIds) {
 }
 
 TEST(DescriptorTable, ModuleAndWirelessPins) {
-  const CPrimitiveSymbol& module = Kind(1);
+  const CPrimitiveSymbol& module = Kind(TypeIds::Custom);
   EXPECT_TRUE(module.GetInputs().empty());
   EXPECT_TRUE(module.GetItems().empty());
   EXPECT_EQ(module.GetBody(), Gdiplus::RectF(-1, -2, 9, 4));
-  EXPECT_EQ(Kind(401).GetInputs()[0]->GetConnectorType(), Template);
-  EXPECT_EQ(Kind(419).GetInputs()[0]->GetConnectorType(), Template);
-  EXPECT_EQ(Kind(402).GetOutputs()[0]->GetConnectorType(), Template);
-  EXPECT_EQ(Kind(402).GetOutputs()[0]->m_x, 6);
+  EXPECT_EQ(Kind(TypeIds::WirelessOutStaticInt).GetInputs()[0]->GetConnectorType(), Template);
+  EXPECT_EQ(Kind(TypeIds::WirelessOutStaticExt).GetInputs()[0]->GetConnectorType(), Template);
+  EXPECT_EQ(Kind(TypeIds::WirelessInStatic).GetOutputs()[0]->GetConnectorType(), Template);
+  EXPECT_EQ(Kind(TypeIds::WirelessInStatic).GetOutputs()[0]->m_x, 6);
 }
 
 // All five builders in an exported product: every pin with its connector type, but no drawn parts
@@ -206,8 +207,8 @@ TEST(DescriptorTable, RunModeThreeBuildsNoLooks) {
     EXPECT_EQ(s->GetBody(), Gdiplus::RectF(-1, 0, width, row.id == 403 ? 4 : 2)) << row.id;
     for (const CSymbolPin* pin : s->GetOutputs()) EXPECT_EQ(pin->m_x, row.id == 403 ? -2 : width - 2) << row.id;
   }
-  EXPECT_EQ(table[17]->GetItems().size(), 1u);  // the trigger button is made in every mode
-  EXPECT_EQ(table[12]->GetInputs()[1]->m_name, Kind(12).GetInputs()[1]->m_name);
+  EXPECT_EQ(table[TypeIds::ButtonTrigger]->GetItems().size(), 1u);  // the trigger button is made in every mode
+  EXPECT_EQ(table[TypeIds::ViewResize]->GetInputs()[1]->m_name, Kind(TypeIds::ViewResize).GetInputs()[1]->m_name);
   wb::FreePrimitiveSymbolTable(table.data());
 }
 

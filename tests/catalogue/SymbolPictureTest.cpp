@@ -8,6 +8,7 @@
 
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/SymbolPicture.h"
+#include "catalogue/TypeIdNames.h"
 #include "editor/StyleTable.h"
 #include "platform/RunMode.h"
 #include "util/DrawingHelpers.h"
@@ -41,7 +42,8 @@ TEST(SymbolPicture, SymbolsLookAsTheyWereDrawnWhenChecked) {
   StartupGdiplus();
   // Standard looks with title, labels and pins of several types; the trigger button; a round
   // body with its text.
-  for (int id : {17, 27, 85, 400}) {
+  for (int id : {TypeIds::ButtonTrigger, TypeIds::StreamOscSaw, TypeIds::StreamMathMax,
+                 TypeIds::ModuleGuiSupersed_400}) {
     const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
     ASSERT_NE(symbol, nullptr) << id;
     std::unique_ptr<Bitmap> drawn(wb::DrawSymbolPicture(*symbol, 16));
@@ -58,7 +60,7 @@ TEST(SymbolPicture, SymbolsLookAsTheyWereDrawnWhenChecked) {
 TEST(SymbolPicture, ShadowOffsetsOfZeroDrawNoShadow) {
   wb::ScopedRunMode mode(0);
   StartupGdiplus();
-  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(27);
+  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(TypeIds::StreamOscSaw);
   ASSERT_NE(symbol, nullptr);
   auto inked = [](Bitmap& b) {
     int count = 0;
@@ -72,11 +74,11 @@ TEST(SymbolPicture, ShadowOffsetsOfZeroDrawNoShadow) {
   };
   std::unique_ptr<Bitmap> shaded(wb::DrawSymbolPicture(*symbol, 16));
   CStyleTable& style = GetSchematicStyleTable();
-  style.SetEntry(130, CStyleEntry::Number(0));
-  style.SetEntry(131, CStyleEntry::Number(0));
+  style.SetEntry(StyleIds::FloatPrimitiveShadowX, CStyleEntry::Number(0));
+  style.SetEntry(StyleIds::FloatPrimitiveShadowY, CStyleEntry::Number(0));
   std::unique_ptr<Bitmap> flat(wb::DrawSymbolPicture(*symbol, 16));
-  style.SetEntry(130, CStyleEntry());
-  style.SetEntry(131, CStyleEntry());
+  style.SetEntry(StyleIds::FloatPrimitiveShadowX, CStyleEntry());
+  style.SetEntry(StyleIds::FloatPrimitiveShadowY, CStyleEntry());
   // The same bodies, labels and pins, without the shadows around them.
   EXPECT_LT(inked(*flat), inked(*shaded));
   EXPECT_GT(inked(*flat), inked(*shaded) / 2);

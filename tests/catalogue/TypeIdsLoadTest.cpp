@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
@@ -99,7 +100,7 @@ TEST(CloneComponent, CopiesTheRecordAndJoinsTheParent) {
   EXPECT_EQ(copy->GetLabel().str(), "copy me");
   delete copy;
 
-  CInstCustom module(1, nullptr, Gdiplus::PointF());
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF());
   const float origin[2] = {0, 0};
   module.GetContents()->AddComponent(CreateComponent(0, &module, origin));
   copy = CloneComponent(source, &module);

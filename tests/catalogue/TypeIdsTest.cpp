@@ -11,6 +11,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "tests/support/UnbuiltTypeId.h"
 
@@ -82,27 +83,27 @@ TEST(TypeIds, RowsOfTheFileFormat) {
 }
 
 TEST(TypeIds, PresetsAreDecodedFromTheirText) {
-  const wb::TypeIdPresets& add = wb::FindTypeIdRow(59)->presets;
+  const wb::TypeIdPresets& add = wb::FindTypeIdRow(TypeIds::AllAdd_59)->presets;
   EXPECT_EQ(add.inputType[0], 2);
   EXPECT_EQ(add.inputType[1], 2);
   EXPECT_EQ(add.outputType0, -1);
   EXPECT_EQ(add.flags, 0);
 
-  const wb::TypeIdPresets& divide = wb::FindTypeIdRow(174)->presets;
+  const wb::TypeIdPresets& divide = wb::FindTypeIdRow(TypeIds::AllDivide_174)->presets;
   EXPECT_EQ(divide.inputType[0], -1);
   EXPECT_EQ(divide.flags, wb::TypeIdPresets::kNoTypeRecord | wb::TypeIdPresets::kTypesAfterLoad);
 
-  EXPECT_EQ(wb::FindTypeIdRow(122)->presets.connectorType, 0);
-  EXPECT_EQ(wb::FindTypeIdRow(138)->presets.connectorType, -1);
-  EXPECT_EQ(wb::FindTypeIdRow(203)->presets.outputType0, 27);
-  EXPECT_EQ(wb::FindTypeIdRow(227)->presets.streamType, 6);
-  EXPECT_EQ(wb::FindTypeIdRow(406)->presets.valueType, 15);
-  EXPECT_EQ(wb::FindTypeIdRow(616)->presets.element, wb::TypeIdElement::String);
-  EXPECT_STREQ(wb::FindTypeIdRow(1122)->presets.variant, "trunc");
-  EXPECT_EQ(wb::FindTypeIdRow(1192)->presets.panelWidth, 20);
-  EXPECT_EQ(wb::FindTypeIdRow(1192)->presets.panelHeight, 8);
-  EXPECT_STREQ(wb::FindTypeIdRow(1040)->presets.base, "CInstIOComponentBase");
-  EXPECT_EQ(wb::FindTypeIdRow(332)->presets.flags, wb::TypeIdPresets::kNoDescriptor);
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::AllIn_122)->presets.connectorType, 0);
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::AllIn)->presets.connectorType, -1);
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::WirelessInStatic_203)->presets.outputType0, 27);
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::AllStreamToGreen_227)->presets.streamType, 6);
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::AllEdit_406)->presets.valueType, 15);
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::AllArrayFixedSize_616)->presets.element, wb::TypeIdElement::String);
+  EXPECT_STREQ(wb::FindTypeIdRow(TypeIds::StreamRoundTrunc)->presets.variant, "trunc");
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::ModuleGui_1192)->presets.panelWidth, 20);
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::ModuleGui_1192)->presets.panelHeight, 8);
+  EXPECT_STREQ(wb::FindTypeIdRow(TypeIds::NetvoxAlarmSecurity)->presets.base, "CInstIOComponentBase");
+  EXPECT_EQ(wb::FindTypeIdRow(TypeIds::StreamVstOutput)->presets.flags, wb::TypeIdPresets::kNoDescriptor);
 }
 
 // The counts of the whole table check the conversion of its data: 891 ids with a class served by

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/DescriptorKinds.h"
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/DescriptorRows.h"
@@ -80,13 +81,13 @@ TEST(UpperDescriptorTable, FlagWords) {
 // 1013 leaves slot 10 of its inputs and slots 3 to 8 of its outputs empty and widens the labels of
 // its inputs in slots 9 and 11 to 28, 17 of which have the disabled Boolean type 50.
 TEST(UpperDescriptorTable, EmptySlotsAndLabelWidths) {
-  const CPrimitiveSymbol& folders = Kind(544);
+  const CPrimitiveSymbol& folders = Kind(TypeIds::SystemFolders);
   EXPECT_EQ(Ys(folders.GetInputs()), (std::vector<float>{7}));
   EXPECT_EQ(Ys(folders.GetOutputs()), (std::vector<float>{3, 5, 7}));
   EXPECT_EQ(folders.GetInputs()[0]->m_x, 0);
   EXPECT_EQ(folders.GetOutputs()[2]->m_x, folders.GetBody().Width - 2);
 
-  const CPrimitiveSymbol& labJack = Kind(1013);
+  const CPrimitiveSymbol& labJack = Kind(TypeIds::LabJack);
   ASSERT_EQ(labJack.GetInputs().size(), 27u);
   EXPECT_EQ(labJack.GetInputs()[8]->m_y, 19);   // slot 9
   EXPECT_EQ(labJack.GetInputs()[9]->m_y, 23);   // slot 11, after the empty slot 10
@@ -143,7 +144,7 @@ TEST(UpperDescriptorTable, GroupLabels) {
 
 TEST(UpperDescriptorTable, PinTextsOfTheStandardLook) {
   // 505: Midi in; [String], [Trigger] out: help texts without labels.
-  const CPrimitiveSymbol& sysex = Kind(505);
+  const CPrimitiveSymbol& sysex = Kind(TypeIds::MidiSysexToString);
   EXPECT_FALSE(sysex.GetInputs()[0]->m_name.IsEmpty());
   EXPECT_FALSE(sysex.GetInputs()[0]->m_help.IsEmpty());
   for (const CSymbolPin* pin : sysex.GetOutputs()) {
@@ -155,9 +156,9 @@ TEST(UpperDescriptorTable, PinTextsOfTheStandardLook) {
   // The kinds that work in the 32-bit build only show the badge in their title.
   for (int id : {603, 661, 1025, 1031, 1037, 1041, 1073})
     EXPECT_FALSE(Part<CGOStdPrimitiveTitle>(Kind(id), 2008)->GetTitleFlag()) << id;
-  EXPECT_TRUE(Part<CGOStdPrimitiveTitle>(Kind(604), 2008)->GetTitleFlag());
+  EXPECT_TRUE(Part<CGOStdPrimitiveTitle>(Kind(TypeIds::Emacsys), 2008)->GetTitleFlag());
   // A starting width: at least 6 wide plus the border.
-  EXPECT_GE(Kind(1059).GetBody().Width, 8);
+  EXPECT_GE(Kind(TypeIds::AllArrayBuilder).GetBody().Width, 8);
 }
 
 TEST(UpperDescriptorTable, SmallLooks) {
@@ -176,17 +177,17 @@ TEST(UpperDescriptorTable, SmallLooks) {
     EXPECT_EQ(s.GetOutputs()[0]->m_y, 2);
   }
   // Inline: body text and name.
-  const CPrimitiveSymbol& hex = Kind(510);
+  const CPrimitiveSymbol& hex = Kind(TypeIds::IntToHex);
   EXPECT_EQ(hex.GetName(), "ToHex");
   EXPECT_EQ(Part<CGOInlinePrimitiveBackground>(hex, 2200)->GetText(), "Hex");
   EXPECT_EQ(hex.GetBody(), Gdiplus::RectF(-1, 0, 7, 2));
   EXPECT_EQ(hex.GetOutputs()[0]->m_x, 5);
-  EXPECT_EQ(Part<CGOInlinePrimitiveBackground>(Kind(520), 2200)->GetText(), "");
-  const CPrimitiveSymbol& delay = Kind(1143);  // body text = name, from one string
+  EXPECT_EQ(Part<CGOInlinePrimitiveBackground>(Kind(TypeIds::StreamToDouble), 2200)->GetText(), "");
+  const CPrimitiveSymbol& delay = Kind(TypeIds::StreamDelaySampleDouble);  // body text = name, from one string
   EXPECT_FALSE(delay.GetName().IsEmpty());
   EXPECT_EQ(Part<CGOInlinePrimitiveBackground>(delay, 2200)->GetText(), delay.GetName());
   // Inline with two outputs.
-  const CPrimitiveSymbol& monoMin = Kind(1112);
+  const CPrimitiveSymbol& monoMin = Kind(TypeIds::StreamPolyToMonoMinMin);
   EXPECT_EQ(Types(monoMin.GetOutputs()), (std::vector<int>{Mono, String}));
   EXPECT_EQ(Ys(monoMin.GetOutputs()), (std::vector<float>{1, 3}));
   EXPECT_EQ(monoMin.GetBody(), Gdiplus::RectF(-1, 0, 6, 4));
@@ -201,14 +202,14 @@ TEST(UpperDescriptorTable, SmallLooks) {
     EXPECT_EQ(body->GetRect(), rect) << id;
     EXPECT_EQ(body->GetText(), Kind(id).GetName()) << id;
   }
-  const CPrimitiveSymbol& seq = Kind(805);
+  const CPrimitiveSymbol& seq = Kind(TypeIds::SeqMidi);
   EXPECT_EQ(Types(seq.GetInputs()), (std::vector<int>{Midi}));
   EXPECT_EQ(seq.GetOutputs()[0]->m_x, 8);
 }
 
 // The kinds set field by field.
 TEST(UpperDescriptorTable, CustomKinds) {
-  const CPrimitiveSymbol& select = Kind(1057);
+  const CPrimitiveSymbol& select = Kind(TypeIds::AllSelect);
   EXPECT_EQ(select.GetBody(), Gdiplus::RectF(-1, 0, 6, 6));
   EXPECT_EQ(Types(select.GetInputs()), (std::vector<int>{Template, Template, Boolean}));
   EXPECT_EQ(Ys(select.GetInputs()), (std::vector<float>{1, 3, 5}));
@@ -217,16 +218,17 @@ TEST(UpperDescriptorTable, CustomKinds) {
   EXPECT_EQ(select.GetOutputs()[0]->m_x, 4);
   EXPECT_EQ(select.GetOutputs()[0]->m_y, 2);
   EXPECT_EQ(Part<CGORoundPrimitiveBackground>(select, 2300)->GetText(), "S");
-  EXPECT_EQ(Types(Kind(1140).GetInputs()), (std::vector<int>{StreamDouble, StreamDouble, StreamBoolean}));
+  EXPECT_EQ(Types(Kind(TypeIds::StreamSelectDouble).GetInputs()),
+            (std::vector<int>{StreamDouble, StreamDouble, StreamBoolean}));
 
-  const CPrimitiveSymbol& ruby = Kind(1110);
+  const CPrimitiveSymbol& ruby = Kind(TypeIds::RubyEdit);
   EXPECT_EQ(ruby.GetBody(), Gdiplus::RectF(-1, 0, 24, 12));
   EXPECT_EQ(ruby.FindItemById(2100)->GetRect(), Gdiplus::RectF(0, -0.4f, 22, 18.8f));
   EXPECT_EQ(Part<CGOEditPrimitiveBackground>(ruby, 2100)->GetKind(), 4);
   EXPECT_EQ(ruby.GetOutputs()[0]->m_x, 22);
   EXPECT_FALSE(ruby.GetOutputs()[0]->m_help.IsEmpty());
 
-  const CPrimitiveSymbol& trigger = Kind(1060);
+  const CPrimitiveSymbol& trigger = Kind(TypeIds::AllTriggerSwitch);
   EXPECT_EQ(Part<CGOInlinePrimitiveBackground>(trigger, 2200)->GetKind(), 1);
   EXPECT_EQ(Part<CGOInlinePrimitiveBackground>(trigger, 2200)->GetText(), ">>");
   EXPECT_EQ(trigger.GetOutputs()[0]->m_y, 1);
@@ -247,20 +249,21 @@ TEST(UpperDescriptorTable, CustomKinds) {
 
 // A few pin lists in full, as the definitions give them.
 TEST(UpperDescriptorTable, PinListsInFull) {
-  EXPECT_EQ(Types(Kind(1115).GetInputs()),
+  EXPECT_EQ(Types(Kind(TypeIds::NetworkServer).GetInputs()),
             (std::vector<int>{String, Int, String, Trigger, Trigger, String, Boolean, Trigger, Boolean, Trigger}));
-  EXPECT_EQ(Types(Kind(1115).GetOutputs()), (std::vector<int>{Boolean, String, String, Trigger, String}));
-  EXPECT_EQ(Types(Kind(610).GetOutputs()),
+  EXPECT_EQ(Types(Kind(TypeIds::NetworkServer).GetOutputs()),
+            (std::vector<int>{Boolean, String, String, Trigger, String}));
+  EXPECT_EQ(Types(Kind(TypeIds::VoicesToPoly).GetOutputs()),
             (std::vector<int>{Poly, Poly, Poly, PolyBoolean, Poly, Poly, Poly, Poly}));
-  EXPECT_EQ(Types(Kind(1074).GetOutputs()).at(14), Invisible);
-  EXPECT_EQ(Types(Kind(1130).GetInputs()), (std::vector<int>(4, MonoDouble)));
-  EXPECT_EQ(Types(Kind(1131).GetInputs()), (std::vector<int>{Mono4Double}));
-  EXPECT_EQ(Types(Kind(1036).GetInputs()), (std::vector<int>{Mono, Value}));
-  EXPECT_EQ(Types(Kind(701).GetInputs()), (std::vector<int>{Template, String}));
-  EXPECT_TRUE(Kind(701).GetOutputs().empty());
-  EXPECT_EQ(Types(Kind(703).GetOutputs()), (std::vector<int>{Template}));
-  EXPECT_EQ(Kind(575).GetOutputs().size(), 17u);
-  EXPECT_EQ(Kind(604).GetOutputs().size(), 26u);
+  EXPECT_EQ(Types(Kind(TypeIds::Kestrix).GetOutputs()).at(14), Invisible);
+  EXPECT_EQ(Types(Kind(TypeIds::StreamPackDouble).GetInputs()), (std::vector<int>(4, MonoDouble)));
+  EXPECT_EQ(Types(Kind(TypeIds::StreamUnpackDouble).GetInputs()), (std::vector<int>{Mono4Double}));
+  EXPECT_EQ(Types(Kind(TypeIds::StreamToRuby_1036).GetInputs()), (std::vector<int>{Mono, Value}));
+  EXPECT_EQ(Types(Kind(TypeIds::WirelessOutDynamicInt).GetInputs()), (std::vector<int>{Template, String}));
+  EXPECT_TRUE(Kind(TypeIds::WirelessOutDynamicInt).GetOutputs().empty());
+  EXPECT_EQ(Types(Kind(TypeIds::WirelessInDynamic).GetOutputs()), (std::vector<int>{Template}));
+  EXPECT_EQ(Kind(TypeIds::PhidgetsStepper).GetOutputs().size(), 17u);
+  EXPECT_EQ(Kind(TypeIds::Emacsys).GetOutputs().size(), 26u);
 }
 
 }  // namespace

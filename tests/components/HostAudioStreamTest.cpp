@@ -11,6 +11,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/stream/InstStreamVstInput.h"
 #include "code/CompiledCode.h"
 #include "components/stream/InstStreamVstOutput.h"
@@ -40,9 +41,9 @@ struct Host {
     synth.GetEventQueue()->StopTimer();
     CInstCustom* root = synth.GetRootModule();
     const float at[2] = {0, 0};
-    in = static_cast<CInstStreamVstInput*>(CreateComponent(207, root, at));
+    in = static_cast<CInstStreamVstInput*>(CreateComponent(TypeIds::StreamVstInput, root, at));
     root->GetContents()->AddComponent(in);
-    out = static_cast<CInstStreamVstOutput*>(CreateComponent(332, root, at));
+    out = static_cast<CInstStreamVstOutput*>(CreateComponent(TypeIds::StreamVstOutput, root, at));
     root->GetContents()->AddComponent(out);
     for (int c = 0; c < inputs; ++c) in->AddChannelOutput();
     for (int c = 0; c < outputs; ++c) out->AddChannelInput();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/logic/InstGoalProgress.h"
 #include "components/logic/InstVSTDelayCompensation.h"
 #include "components/logic/InstVSTEditorOpen.h"
@@ -45,7 +46,7 @@ int Arrivals(const wbtest::CProbe* p, int input) {
 TEST(HostInfoComponents, HostInfoPassesItsInputsUntilTheHostSpeaks) {
   wb::ClearHostInfo();
   Bench b;
-  auto* info = b.Make<CInstVstHostInfo>(1117);
+  auto* info = b.Make<CInstVstHostInfo>(TypeIds::VstHostInfo);
   wbtest::CProbe* p = b.Around(info, {String, String, Int}, {String, String, Int});
   p->text = "typed";
   p->integer = 12;
@@ -74,7 +75,7 @@ TEST(HostInfoComponents, HostInfoPassesItsInputsUntilTheHostSpeaks) {
 
 TEST(HostInfoComponents, AuxChannelActivityFollowsTheCounts) {
   Bench b;
-  auto* aux = b.Make<CInstVst3AuxChannels>(1094);
+  auto* aux = b.Make<CInstVst3AuxChannels>(TypeIds::Vst3AuxChannels);
   wbtest::CProbe* p = b.Around(aux, {Int, Int}, {IntArray, IntArray});
   struct Case {
     int count;
@@ -101,7 +102,7 @@ TEST(HostInfoComponents, AuxChannelActivityFollowsTheCounts) {
 
 TEST(HostInfoComponents, DelayCompensationPullsUntilItReceives) {
   Bench b;
-  auto* delay = b.Make<CInstVSTDelayCompensation>(453);
+  auto* delay = b.Make<CInstVSTDelayCompensation>(TypeIds::VSTDelayCompensation);
   wbtest::CProbe* p = b.Around(delay, {Int}, {});
   p->integer = 64;
   EXPECT_EQ(delay->GetLatency(), 64);
@@ -123,7 +124,7 @@ TEST(HostInfoComponents, DelayCompensationTellsTheHostInAPlugin) {
   } host;
   Bench b;
   b.s.synth.SetHostInterface(&host);
-  auto* delay = b.Make<CInstVSTDelayCompensation>(453);
+  auto* delay = b.Make<CInstVSTDelayCompensation>(TypeIds::VSTDelayCompensation);
   wbtest::CProbe* p = b.Around(delay, {Int}, {});
   p->integer = 64;
   delay->L2R_TriggerId(3, 0);
@@ -143,7 +144,7 @@ TEST(HostInfoComponents, DelayCompensationTellsTheHostInAPlugin) {
 TEST(HostInfoComponents, EditorOpenSendsOncePerChange) {
   wb::ScopedRunMode mode(3);
   Bench b;
-  auto* open = b.Make<CInstVSTEditorOpen>(476);
+  auto* open = b.Make<CInstVSTEditorOpen>(TypeIds::VSTEditorOpen);
   wbtest::CProbe* p = b.Around(open, {}, {Boolean});
   EXPECT_FALSE(open->R2L_GetBoolean(0, 0));  // a plug-in starts with its editor closed
   open->AfterLoad();
@@ -168,7 +169,7 @@ struct Goal : ITeachingGoal {
 
 TEST(HostInfoComponents, GoalProgressCountsAndResetsTheGoals) {
   Bench b;
-  auto* progress = b.Make<CInstGoalProgress>(1072);
+  auto* progress = b.Make<CInstGoalProgress>(TypeIds::GoalProgress);
   wbtest::CProbe* p = b.Around(progress, {Trigger}, {Int, Int, String});
   EXPECT_EQ(progress->R2L_GetString(0, 2), "");
   Goal one, two;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/logic/InstIsPlayingBool.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
@@ -23,7 +24,7 @@ struct Playing {
   Playing() {
     s.synth.GetEventQueue()->StopTimer();
     const float at[2] = {0, 0};
-    component = static_cast<CInstIsPlayingBool*>(CreateComponent(475, s.root(), at));
+    component = static_cast<CInstIsPlayingBool*>(CreateComponent(TypeIds::IsPlayingBool, s.root(), at));
     s.Add(component);
     probe = s.Probe({Boolean, Value, Trigger}, {});
     for (int i = 0; i < 3; ++i) s.Link(component, i, probe, i);

@@ -2,6 +2,7 @@
 // one contribution per pass and stage, retyping of adaptable pins, and the error mark.
 #include <gtest/gtest.h>
 
+#include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
 #include "model/ModuleContents.h"
 #include "tests/support/TestStreams.h"
@@ -59,7 +60,7 @@ TEST(InstStreamBase, EachStageOncePerPassSourcesFirst) {
             (std::vector<BYTE>{0x0F, 0x31, 0xC3, 0xD9, 0xEE, 0x99}));
 }
 
-// Kind 481 has inputs StreamBoolean and Boolean and outputs Stream and StreamBoolean.
+// Kind StreamEnvelope has inputs StreamBoolean and Boolean and outputs Stream and StreamBoolean.
 TEST(InstStreamBase, AdaptablePinsFollowTheConnectedStream) {
   struct Case {
     int incoming;
@@ -75,7 +76,7 @@ TEST(InstStreamBase, AdaptablePinsFollowTheConnectedStream) {
   DWORD pass = 100;
   for (const Case& c : cases) {
     Net n;
-    auto* s = n.s.Add(new CInstStreamBase(481, n.s.root(), Gdiplus::PointF(0, 0)));
+    auto* s = n.s.Add(new CInstStreamBase(TypeIds::StreamEnvelope, n.s.root(), Gdiplus::PointF(0, 0)));
     s->R2L_SetInOutType(++pass, c.incoming, 0);
     EXPECT_EQ(s->GetOutput(0)->GetType(), c.stream) << c.incoming;
     EXPECT_EQ(s->GetOutput(1)->GetType(), c.streamBoolean) << c.incoming;
@@ -96,7 +97,7 @@ TEST(InstStreamBase, CachedCodeNeedsAnEngineAndErrorsMarkTheModuleOnce) {
   EXPECT_FALSE(lone.UseCachedCode("CTestStream:streamout out0;"));
   EXPECT_EQ(lone.GetCode(), nullptr);
   Net n;
-  auto* module = n.s.Add(new CInstCustom(1, n.s.root(), Gdiplus::PointF(0, 0)));
+  auto* module = n.s.Add(new CInstCustom(TypeIds::Custom, n.s.root(), Gdiplus::PointF(0, 0)));
   auto* c = new CTestStream(module, "streamout out0;");
   module->GetContents()->AddComponent(c);
   ASSERT_NE(c->GetCode(), nullptr);

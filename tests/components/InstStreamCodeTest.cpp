@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/InstStreamCode.h"
+#include "editor/StyleTable.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
@@ -26,8 +28,8 @@ namespace {
 
 using namespace ConnectorTypes;
 
-constexpr int kDsp = 154;
-constexpr int kAsm = 22;
+constexpr int kDsp = TypeIds::StreamCodeDsp;
+constexpr int kAsm = TypeIds::StreamCodeAsm;
 
 struct Pin {
   std::string name;
@@ -249,8 +251,8 @@ TEST(InstStreamCode, ResizeKeepsRoomForThePins) {
   EXPECT_EQ(code->GetRect(2), Gdiplus::RectF(18, 6, 20, 24));
   EXPECT_EQ(code->GetLabelRect(Gdiplus::PointF(3, 4)), Gdiplus::RectF(3, 2.5f, 10, 2));
   EXPECT_EQ(code->GetTokenColourEntry(26, false), -1);
-  EXPECT_EQ(NewCode(s, kAsm)->GetTokenColourEntry(26, false), 522);
-  EXPECT_EQ(code->GetEditorColourEntry(3, true), 399);
+  EXPECT_EQ(NewCode(s, kAsm)->GetTokenColourEntry(26, false), StyleIds::ColorAsmFormatDeclInitRandMinForeground);
+  EXPECT_EQ(code->GetEditorColourEntry(3, true), StyleIds::ColorDspCodeCurrentWordBackground);
 }
 
 // ===========================================================================================

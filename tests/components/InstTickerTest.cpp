@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/TestKinds.h"
+#include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "components/gui/InstDrawRedraw.h"
 #include "components/logic/InstTicker10.h"
@@ -40,8 +41,9 @@ TEST(InstTicker, MadeByTypeIdTheyShareOneTimerPerPeriod) {
     int period;
     bool (*hasTimer)();
   };
-  for (const Case& c : {Case{460, 10, &IWindowsTicker<10>::HasTimer}, Case{459, 25, &IWindowsTicker<25>::HasTimer},
-                        Case{181, 40, &IWindowsTicker<40>::HasTimer}}) {
+  for (const Case& c : {Case{TypeIds::Ticker10, 10, &IWindowsTicker<10>::HasTimer},
+                        Case{TypeIds::Ticker25, 25, &IWindowsTicker<25>::HasTimer},
+                        Case{TypeIds::Ticker40, 40, &IWindowsTicker<40>::HasTimer}}) {
     SCOPED_TRACE(c.typeId);
     EXPECT_FALSE(c.hasTimer());
     CInst* first = s.Add(Make(c.typeId, s.root()));
@@ -65,11 +67,11 @@ TEST(InstTicker, MadeByTypeIdTheyShareOneTimerPerPeriod) {
 TEST(InstTicker, NoEngineOrSuppressedTimersMeanNoTicks) {
   wb::CHeadlessMessageLoop loop;
   {
-    CInstTicker25 orphan(459, nullptr, Gdiplus::PointF(0, 0));
+    CInstTicker25 orphan(TypeIds::Ticker25, nullptr, Gdiplus::PointF(0, 0));
     EXPECT_FALSE(IWindowsTicker<25>::HasTimer());
   }
   wbtest::Schematic s;
-  CInst* ticker = s.Add(Make(460, s.root()));
+  CInst* ticker = s.Add(Make(TypeIds::Ticker10, s.root()));
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(ticker, 0, probe, 0);
   {
@@ -85,9 +87,9 @@ TEST(InstTicker, EachEngineTicksUnderItsOwnLockAndTickersMayGoMidTick) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic other, s;
   // The other engine's ticker is first in the list; the next one goes away during the tick.
-  CInst* first = other.Add(Make(460, other.root()));
-  CInst* ticker = s.Add(Make(460, s.root()));
-  auto* doomed = new CInstTicker10(460, s.root(), Gdiplus::PointF(0, 0));
+  CInst* first = other.Add(Make(TypeIds::Ticker10, other.root()));
+  CInst* ticker = s.Add(Make(TypeIds::Ticker10, s.root()));
+  auto* doomed = new CInstTicker10(TypeIds::Ticker10, s.root(), Gdiplus::PointF(0, 0));
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(ticker, 0, probe, 0);
   bool checked = false;
@@ -109,7 +111,7 @@ TEST(InstTicker, EachEngineTicksUnderItsOwnLockAndTickersMayGoMidTick) {
 TEST(InstTicker, LeavesOnCloseAndWhileUnregistered) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s;
-  auto* ticker = s.Add(static_cast<CInstTicker40*>(Make(181, s.root())));
+  auto* ticker = s.Add(static_cast<CInstTicker40*>(Make(TypeIds::Ticker40, s.root())));
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(ticker, 0, probe, 0);
   ticker->RemoveFromSchematic();  // unregisters: leaves the ticker
@@ -136,7 +138,7 @@ struct Redraw : CInstDrawRedraw {
 TEST(InstTicker, DrawRedrawDefersToTheNextTick) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s;
-  Redraw r(460, s.root(), Gdiplus::PointF(0, 0));
+  Redraw r(TypeIds::Ticker10, s.root(), Gdiplus::PointF(0, 0));
   r.RequestRedraw();
   EXPECT_EQ(r.redraws, 1);  // at once
   {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/TypeIdNames.h"
 #include "code/CodeFault.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/Synth.h"
@@ -151,9 +152,10 @@ CInst* PlaceKind(CInstCustom* module, int typeId) {
 // A module in `parent` whose input and output are Stream, with `inside` (given the module)
 // between them; returns the module.
 CInstCustom* Wrap(CInstCustom* parent, const std::function<CInst*(CInstCustom*)>& inside) {
-  auto* module = static_cast<CInstCustom*>(Place(parent, new CInstCustom(1, parent, Gdiplus::PointF(10, 0))));
-  CInst* in = Place(module, CInstAllIn::Create(138, module, Gdiplus::PointF(0, 0)));
-  CInst* out = Place(module, CInstAllOut::Create(139, module, Gdiplus::PointF(20, 0)));
+  auto* module =
+      static_cast<CInstCustom*>(Place(parent, new CInstCustom(TypeIds::Custom, parent, Gdiplus::PointF(10, 0))));
+  CInst* in = Place(module, CInstAllIn::Create(TypeIds::AllIn, module, Gdiplus::PointF(0, 0)));
+  CInst* out = Place(module, CInstAllOut::Create(TypeIds::AllOut, module, Gdiplus::PointF(20, 0)));
   in->SetOutputType(0, Stream);
   out->SetInputType(0, Stream);
   CInst* middle = inside(module);
@@ -199,15 +201,16 @@ TEST(AudioRoad, StreamsCrossWirelessLinks) {
   };
   for (const Case& c : cases) {
     Road r;
-    auto* module = static_cast<CInstCustom*>(Place(r.s.root(), new CInstCustom(1, r.s.root(), Gdiplus::PointF(10, 0))));
-    auto* in = static_cast<CInstWirelessIn*>(PlaceKind(module, 402));
+    auto* module = static_cast<CInstCustom*>(
+        Place(r.s.root(), new CInstCustom(TypeIds::Custom, r.s.root(), Gdiplus::PointF(10, 0))));
+    auto* in = static_cast<CInstWirelessIn*>(PlaceKind(module, TypeIds::WirelessInStatic));
     in->SetWirelessName("bus");
     in->SetOutputType(0, Mono);
-    CInst* out = Place(module, CInstAllOut::Create(139, module, Gdiplus::PointF(20, 0)));
+    CInst* out = Place(module, CInstAllOut::Create(TypeIds::AllOut, module, Gdiplus::PointF(20, 0)));
     out->SetInputType(0, Stream);
     module->CreateLink(in, 0, out, 0);
     for (const char* text : c.sources) {
-      auto* sender = static_cast<CInstWirelessOut*>(PlaceKind(r.s.root(), 401));
+      auto* sender = static_cast<CInstWirelessOut*>(PlaceKind(r.s.root(), TypeIds::WirelessOutStaticInt));
       sender->SetWirelessName("bus");
       sender->SetInputType(0, Mono);
       r.s.Link(r.Code(text), 0, sender, 0);

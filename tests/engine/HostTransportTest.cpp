@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/stream/InstStreamVstOutput.h"
 #include "engine/HostTransport.h"
 #include "engine/Synth.h"
@@ -153,7 +154,7 @@ TEST_F(HostTransport, RenderingWhilePlayingAdvancesThePosition) {
   wb::ScopedRunMode mode(3);
   CInstCustom* root = synth.GetRootModule();
   const float at[2] = {0, 0};
-  auto* out = static_cast<CInstStreamVstOutput*>(CreateComponent(332, root, at));
+  auto* out = static_cast<CInstStreamVstOutput*>(CreateComponent(TypeIds::StreamVstOutput, root, at));
   root->GetContents()->AddComponent(out);
   out->AddChannelInput();
   synth.RebuildAudio();

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/TypeIdNames.h"
 #include "components/media/InstMidiVstInput.h"
 #include "components/media/InstMidiVstOutput.h"
 #include "engine/Listener.h"
@@ -228,7 +229,7 @@ TEST(SynthMidi, HostMidiInputDeliversTimedEventsInOrder) {
   EXPECT_EQ(synth.GetHostMidiInName(), "Keys");
   CInst* host = synth.GetHostMidiInput()->GetComponent();
   EXPECT_EQ(host->GetParent(), synth.GetRootModule());
-  EXPECT_EQ(host->GetTypeId(), 6);
+  EXPECT_EQ(host->GetTypeId(), TypeIds::MidiVstInput);
   EXPECT_EQ(host->GetOutput(0)->GetType(), Midi);
   synth.OnHostMidiIn(CMidiMessage(0x90, 60, 100));
   synth.OnHostMidiIn(CMidiMessage(0x80, 60, 0));
@@ -254,7 +255,7 @@ TEST(SynthMidi, HostMidiOutputSendsThroughTheHostInterface) {
   synth.LinkHostMidiOutput(source->GetOutput(0), "  ");
   ASSERT_TRUE(synth.HasHostMidiOutput());
   EXPECT_EQ(synth.GetHostMidiOutName(), "MidiOut");
-  EXPECT_EQ(synth.GetHostMidiOutput()->GetTypeId(), 331);
+  EXPECT_EQ(synth.GetHostMidiOutput()->GetTypeId(), TypeIds::MidiVstOutput);
   source->GetOutput(0)->SendMidi(1, CMidiMessage(0x90, 1, 2));  // no host interface: nothing
   HostPlugin plugin;
   synth.SetHostInterface(&plugin);

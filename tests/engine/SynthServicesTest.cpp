@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/TypeIdNames.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
@@ -24,7 +25,7 @@ struct Engine {
   CSynth synth;
   Engine() { synth.GetEventQueue()->StopTimer(); }
   CInstCustom* Module(short syncId) {
-    auto* module = new CInstCustom(1, synth.GetRootModule(), Gdiplus::PointF(0, 0));
+    auto* module = new CInstCustom(TypeIds::Custom, synth.GetRootModule(), Gdiplus::PointF(0, 0));
     synth.GetRootModule()->GetContents()->AddComponent(module);
     module->SetSyncId(syncId);
     return module;
@@ -194,7 +195,7 @@ TEST(SynthServices, ForwardsReachTheHostInterface) {
 TEST(SynthServices, ExportOptionsAreRememberedPerModuleAndGoWithIt) {
   CSynth synth(false);
   CInstCustom* root = synth.GetRootModule();
-  auto* module = new CInstCustom(1, root, Gdiplus::PointF(0, 0));
+  auto* module = new CInstCustom(TypeIds::Custom, root, Gdiplus::PointF(0, 0));
   root->GetContents()->AddComponent(module);
   EXPECT_EQ(synth.FindExeExportOptions(module), nullptr);
   EXPECT_EQ(synth.FindPluginExportOptions(module), nullptr);

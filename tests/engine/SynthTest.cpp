@@ -2,6 +2,7 @@
 // closing order in which components skip unregistering.
 #include <gtest/gtest.h>
 
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -31,7 +32,8 @@ struct CloseWitness {
 
 class CWitnessModule : public CInstCustom {
  public:
-  CWitnessModule(CInstCustom* parent, CloseWitness& w) : CInstCustom(1, parent, Gdiplus::PointF(0, 0)), m_w(w) {}
+  CWitnessModule(CInstCustom* parent, CloseWitness& w)
+      : CInstCustom(TypeIds::Custom, parent, Gdiplus::PointF(0, 0)), m_w(w) {}
   ~CWitnessModule() override {
     ++m_w.destroyed;
     if (IsSynthClosing()) ++m_w.destroyedWhileClosing;
@@ -48,7 +50,8 @@ class CWitnessModule : public CInstCustom {
 // A component on its module's register list, as the ticker components are.
 class CWitnessComponent : public CInst {
  public:
-  CWitnessComponent(CInstCustom* parent, CloseWitness& w) : CInst(11, parent, Gdiplus::PointF(0, 0)), m_w(w) {
+  CWitnessComponent(CInstCustom* parent, CloseWitness& w)
+      : CInst(TypeIds::AllEdit_11, parent, Gdiplus::PointF(0, 0)), m_w(w) {
     AddToParentRegisterList();
   }
   ~CWitnessComponent() override {

@@ -10,7 +10,7 @@
 // plug-in a stand-in manager with a strict reader of its own chunk (below), and the plug-in's
 // own part of the reading (the length, the pieces it reads from the host's stream, the wall
 // that turns what the reader throws into the host's error result) meets every input.
-// LATER(presets): once the schematic's preset manager (type id 190) exists, the product carries
+// LATER(presets): once the schematic's preset manager (TypeIds::PresetManager) exists, the product carries
 // one and the stand-in goes.
 //
 // With WB_FUZZ_SEED_DIR set, start-up first writes the seeds there: the states that getState

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "platform/Debug.h"
@@ -21,7 +22,7 @@ using wbtest::CProbe;
 TEST(Inst, TheOperationListHas184SlotsAfterTheDestructor) { EXPECT_EQ(wb::kInstOperationCount, 184); }
 
 TEST(Inst, ADescriptorGivesTheConnectors) {
-  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(11);  // the Float edit field
+  const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(TypeIds::AllEdit_11);  // the Float edit field
   ASSERT_NE(symbol, nullptr);
   CInst c(11, nullptr, Gdiplus::PointF(10.9f, 20.2f));
   EXPECT_EQ(c.GetSymbol(), symbol);
@@ -107,7 +108,7 @@ TEST(Inst, TriggerIdsFromSeveralThreadsNeverRepeat) {
 
 TEST(Inst, RemovedOnlyInTheEditor) {
   wbtest::Schematic s;
-  CInstCustom* module = s.Add(new CInstCustom(1, s.root(), Gdiplus::PointF(0, 0)));
+  CInstCustom* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
   auto* c = new CProbe(module, {}, {});
   module->GetContents()->AddComponent(c);
   EXPECT_FALSE(c->IsRemoved(true));
@@ -132,7 +133,7 @@ TEST(Inst, FixedStreamInputsQueueForAfterLoadWhileLoading) {
   CInst* mono = nullptr;
   for (int id = 1; id < 1200 && !mono; ++id) {
     const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
-    if (!symbol || id == 1) continue;
+    if (!symbol || id == TypeIds::Custom) continue;
     for (const CSymbolPin* pin : symbol->GetInputs())
       if (!mono && IsConnectorTypeInClass(pin->GetConnectorType(), ClassPolyOrMono))
         mono = s.Add(new CInst(id, s.root(), Gdiplus::PointF(0, 0)));

@@ -3,6 +3,7 @@
 // lower depth thaws the link again.
 #include <gtest/gtest.h>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -14,7 +15,7 @@ using wbtest::CProbe;
 // its budget lasts.
 struct Loop {
   wbtest::Schematic s;
-  CInstCustom* module = s.Add(new CInstCustom(1, s.root(), Gdiplus::PointF(0, 0)));
+  CInstCustom* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
   CProbe* echo = nullptr;
   CLink* link = nullptr;
   int budget = 1000;

@@ -4,6 +4,7 @@
 // belong to no module.
 #include <gtest/gtest.h>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
@@ -36,33 +37,33 @@ struct IoCase {
 
 TEST(ModuleIo, TypeRecordAtEachFileVersion) {
   const IoCase cases[] = {
-      {175, 138, Bytes().i32(2).u8(1).str("long"), Float, 1, "long"},
-      {145, 139, Bytes().i32(10).u8(0).str("x"), FloatArray, 0, "x"},       // old numbers are mapped
-      {144, 138, Bytes().u8(3).u8(1).str("l"), Int, 1, "l"},                // one type byte
-      {144, 139, Bytes().i32(6).u8(1), Mono, 1, ""},                        // no long label
-      {59, 138, Bytes().u8(2).u8(7).str("l"), Float, 1, ""},  // before 60 any flag is 1; texts swapped
-      {59, 139, Bytes().i32(2).u8(5), Float, 1, ""},
-      {10, 138, Bytes().u8(2).u8(0), Float, 0, ""},                         // no long label before 11
-      {5, 138, Bytes().u8(4), Midi, 0, ""},                                 // no flags before 6
-      {5, 139, Bytes().i32(4), Midi, 0, ""},
-      {144, 75, Bytes(), Mono, 1, ""},                                      // older ids store nothing
-      {144, 9, Bytes(), Mono, 1, ""},
-      {145, 75, Bytes().i32(2).u8(1).str(""), Float, 1, ""},                // ... until version 145
+      {175, TypeIds::AllIn, Bytes().i32(2).u8(1).str("long"), Float, 1, "long"},
+      {145, TypeIds::AllOut, Bytes().i32(10).u8(0).str("x"), FloatArray, 0, "x"},  // old numbers are mapped
+      {144, TypeIds::AllIn, Bytes().u8(3).u8(1).str("l"), Int, 1, "l"},  // one type byte
+      {144, TypeIds::AllOut, Bytes().i32(6).u8(1), Mono, 1, ""},  // no long label
+      {59, TypeIds::AllIn, Bytes().u8(2).u8(7).str("l"), Float, 1, ""},  // before 60 any flag is 1; texts swapped
+      {59, TypeIds::AllOut, Bytes().i32(2).u8(5), Float, 1, ""},
+      {10, TypeIds::AllIn, Bytes().u8(2).u8(0), Float, 0, ""},  // no long label before 11
+      {5, TypeIds::AllIn, Bytes().u8(4), Midi, 0, ""},  // no flags before 6
+      {5, TypeIds::AllOut, Bytes().i32(4), Midi, 0, ""},
+      {144, TypeIds::AllIn_75, Bytes(), Mono, 1, ""},  // older ids store nothing
+      {144, TypeIds::AllOut_9, Bytes(), Mono, 1, ""},
+      {145, TypeIds::AllIn_75, Bytes().i32(2).u8(1).str(""), Float, 1, ""},  // ... until version 145
       // Damaged flags keep one adaptive bit: the own type's stream kind, else the first kind.
-      {175, 138, Bytes().i32(6).u8(0x2c).str(""), Mono, 0x22, ""},
-      {175, 139, Bytes().i32(2).u8(0x0c).str(""), Float, 0x04, ""},
+      {175, TypeIds::AllIn, Bytes().i32(6).u8(0x2c).str(""), Mono, 0x22, ""},
+      {175, TypeIds::AllOut, Bytes().i32(2).u8(0x0c).str(""), Float, 0x04, ""},
   };
   for (const IoCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << ", id " << c.typeId);
-    CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+    CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
     CInst* io = Place(&module, c.typeId);
     Bytes record;
     if (c.version <= 120) record.u8(1).u8(2); else record.u16(1).u16(2);
     record.str("");
     record.data.insert(record.data.end(), c.data.data.begin(), c.data.data.end());
     EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { io->Load(ar, c.version); }), 0u);
-    const bool input = io->GetTypeId() == 138;
-    EXPECT_EQ(io->GetTypeId(), input ? 138 : 139);
+    const bool input = io->GetTypeId() == TypeIds::AllIn;
+    EXPECT_EQ(io->GetTypeId(), input ? TypeIds::AllIn : TypeIds::AllOut);
     EXPECT_EQ(input ? io->GetOutput(0)->GetType() : io->GetInput(0)->GetType(), c.type);
     EXPECT_EQ(input ? static_cast<CInstAllIn*>(io)->GetTypeFlags() : static_cast<CInstAllOut*>(io)->GetTypeFlags(), c.flags);
     EXPECT_STREQ(input ? static_cast<CInstAllIn*>(io)->GetLongLabel().GetString()
@@ -72,8 +73,8 @@ TEST(ModuleIo, TypeRecordAtEachFileVersion) {
 }
 
 TEST(ModuleIo, OlderIdSavesAsTheCurrentRecord) {
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
-  CInst* io = Place(&module, 75, 3, 4);
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+  CInst* io = Place(&module, TypeIds::AllIn_75, 3, 4);
   const std::vector<BYTE> expected = Bytes().u16(138).u16(3).u16(4).str("").i32(Mono).u8(1).str("").data;
   EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { io->Save(ar); }), expected);
   EXPECT_EQ(module.GetInput(0)->GetType(), Mono);  // the outer input got the fixed type
@@ -88,32 +89,32 @@ TEST(ModuleIo, LabelsFromOlderRecords) {
     const char* label;
     const char* longLabel;
   } cases[] = {
-      {120, 139, "Gain{$ss$}Output gain", nullptr, "Gain", "Output gain"},
-      {145, 139, "Gain{$ss$}Output gain", nullptr, "Gain{$ss$}Output gain", ""},
-      {126, 138, "Input level", "Level", "Level", "Input level"},  // stored the other way round
-      {127, 138, "Level", "Input level", "Level", "Input level"},
+      {120, TypeIds::AllOut, "Gain{$ss$}Output gain", nullptr, "Gain", "Output gain"},
+      {145, TypeIds::AllOut, "Gain{$ss$}Output gain", nullptr, "Gain{$ss$}Output gain", ""},
+      {126, TypeIds::AllIn, "Input level", "Level", "Level", "Input level"},  // stored the other way round
+      {127, TypeIds::AllIn, "Level", "Input level", "Level", "Input level"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+    CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
     CInst* io = Place(&module, c.typeId);
     Bytes record;
     if (c.version <= 120) record.u8(0).u8(0); else record.u16(0).u16(0);
     record.str(c.stored);
-    if (c.typeId == 138) record.u8(Float).u8(1).str(c.storedLong);
+    if (c.typeId == TypeIds::AllIn) record.u8(Float).u8(1).str(c.storedLong);
     else if (c.version < 145) record.i32(Float).u8(1);
     else record.i32(Float).u8(1).str("");
     wb::test::ReadThrough(record.data, [&](CArchive& ar) { io->Load(ar, c.version); });
     EXPECT_STREQ(io->GetLabel().GetString(), c.label);
-    EXPECT_STREQ(c.typeId == 138 ? static_cast<CInstAllIn*>(io)->GetLongLabel().GetString()
+    EXPECT_STREQ(c.typeId == TypeIds::AllIn ? static_cast<CInstAllIn*>(io)->GetLongLabel().GetString()
                                  : static_cast<CInstAllOut*>(io)->GetLongLabel().GetString(),
                  c.longLabel);
   }
 }
 
 TEST(ModuleIo, SetLabelSplitsAtBackslashN) {
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
-  auto* in = static_cast<CInstAllIn*>(Place(&module, 138));
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+  auto* in = static_cast<CInstAllIn*>(Place(&module, TypeIds::AllIn));
   in->SetLabel("Level\\nOutput level");
   EXPECT_STREQ(in->GetLabel().GetString(), "Level");
   EXPECT_STREQ(in->GetLongLabel().GetString(), "Output level");
@@ -137,11 +138,11 @@ struct Boundary {
   wbtest::CProbe* sink;     // outside, reads the module
   Boundary() {
     source = s.Probe({}, {Float});
-    module = static_cast<CInstCustom*>(Place(s.root(), 1, 10, 0));
-    in = static_cast<CInstAllIn*>(Place(module, 138, 0, 0));
+    module = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 0));
+    in = static_cast<CInstAllIn*>(Place(module, TypeIds::AllIn, 0, 0));
     inside = new wbtest::CProbe(module, {Float}, {Float});
     module->GetContents()->AddComponent(inside);
-    out = static_cast<CInstAllOut*>(Place(module, 139, 20, 0));
+    out = static_cast<CInstAllOut*>(Place(module, TypeIds::AllOut, 20, 0));
     in->SetOutputType(0, Float);
     out->SetInputType(0, Float);
     module->CreateLink(in, 0, inside, 0);
@@ -178,8 +179,8 @@ TEST(ModuleIo, AnIndexBeyondTheInnerComponentsAnswersNeutrally) {
 TEST(ModuleIo, WithoutAModuleForwardedOperationsLogOnceAndAnswerNeutrally) {
   std::vector<std::string> logged;
   wb::DebugOutputHook former = wb::SetDebugOutputHook([&](const char* text) { logged.emplace_back(text); });
-  CInstAllIn in(138, nullptr, Gdiplus::PointF(0, 0));
-  CInstAllOut out(139, nullptr, Gdiplus::PointF(0, 0));
+  CInstAllIn in(TypeIds::AllIn, nullptr, Gdiplus::PointF(0, 0));
+  CInstAllOut out(TypeIds::AllOut, nullptr, Gdiplus::PointF(0, 0));
   EXPECT_EQ(in.GetInIndex(), -1);
   EXPECT_FLOAT_EQ(in.R2L_GetFloat(1, 0), 0.0f);
   EXPECT_FLOAT_EQ(in.R2L_GetFloat(2, 0), 0.0f);
@@ -206,15 +207,15 @@ TEST(ModuleIo, StreamNegotiationMapsTheRequestedKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.own << " <- " << c.requested);
-    CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
-    auto* in = static_cast<CInstAllIn*>(Place(&module, 138));
+    CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+    auto* in = static_cast<CInstAllIn*>(Place(&module, TypeIds::AllIn));
     in->SetOutputType(0, c.own);
     in->R2L_SetInOutType(1, c.requested, 0);
     EXPECT_EQ(in->GetOutput(0)->GetType(), c.result);
     EXPECT_EQ(module.GetInput(0)->GetType(), c.result);
   }
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
-  auto* in = static_cast<CInstAllIn*>(Place(&module, 138));
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+  auto* in = static_cast<CInstAllIn*>(Place(&module, TypeIds::AllIn));
   in->SetOutputType(0, Float);
   in->R2L_SetInOutType(1, Mono, 0);  // not a stream end: ignored
   EXPECT_EQ(in->GetOutput(0)->GetType(), Float);
@@ -228,7 +229,7 @@ TEST(ModuleIo, StreamIsActiveAsksTheOuterOutputOncePerPass) {
 
 TEST(ModuleIo, UnregisterAndRegisterRestoreTheOuterConnectorsAndLinks) {
   Boundary b;
-  auto* second = static_cast<CInstAllIn*>(Place(b.module, 138, 0, 6));
+  auto* second = static_cast<CInstAllIn*>(Place(b.module, TypeIds::AllIn, 0, 6));
   b.module->RebuildConnectors();
   ASSERT_EQ(b.module->GetInputCount(), 2);
   CConnectorIn* first = b.module->GetInput(0);
@@ -276,9 +277,9 @@ TEST(ModuleIo, TheFlagsAnswerForTheOwnConnectorOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
-    CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
-    auto* in = static_cast<CInstAllIn*>(Place(&module, 138));
-    auto* out = static_cast<CInstAllOut*>(Place(&module, 139, 20, 0));
+    CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+    auto* in = static_cast<CInstAllIn*>(Place(&module, TypeIds::AllIn));
+    auto* out = static_cast<CInstAllOut*>(Place(&module, TypeIds::AllOut, 20, 0));
     in->SetOutputType(0, c.chosen);
     out->SetInputType(0, c.chosen);
     EXPECT_EQ(in->IsOutputTemplate(0), c.isTemplate);
@@ -306,7 +307,10 @@ TEST(ModuleIo, OwnConnectorRetypingAndTheLabelsPlaceOfEachKind) {
     int typeId;
     bool ownIsOutput;
     float labelX;  // at the position (10, 20)
-  } cases[] = {{138, true, 9}, {139, false, 10}, {402, true, 9}, {401, false, 10}};
+  } cases[] = {{TypeIds::AllIn, true, 9},
+               {TypeIds::AllOut, false, 10},
+               {TypeIds::WirelessInStatic, true, 9},
+               {TypeIds::WirelessOutStaticInt, false, 10}};
   const std::vector<int> selectable = GetSelectableConnectorTypes();
   ASSERT_FALSE(selectable.empty());
   for (const Case& c : cases) {
@@ -323,11 +327,11 @@ TEST(ModuleIo, OwnConnectorRetypingAndTheLabelsPlaceOfEachKind) {
 }
 
 TEST(ModuleIo, OuterConnectorsFollowThePlaceOfTheInnerComponents) {
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
-  CInst* low = Place(&module, 138, 0, 10);
-  CInst* high = Place(&module, 138, 30, 2);
-  CInst* sameA = Place(&module, 138, 5, 6);
-  CInst* sameB = Place(&module, 138, 5, 6);
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+  CInst* low = Place(&module, TypeIds::AllIn, 0, 10);
+  CInst* high = Place(&module, TypeIds::AllIn, 30, 2);
+  CInst* sameA = Place(&module, TypeIds::AllIn, 5, 6);
+  CInst* sameB = Place(&module, TypeIds::AllIn, 5, 6);
   low->SetLabel("low");
   high->SetLabel("high");
   module.RebuildConnectors();

@@ -7,6 +7,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
@@ -104,27 +105,27 @@ TEST(ModuleRecord, OlderPositionsAndLabelsUpgradeOnSave) {
 
 TEST(ModuleRecord, NestedTreeBuiltInCodeSavesIdenticallyTwice) {
   wbtest::Schematic s;
-  auto root = std::make_unique<CInstCustom>(1, nullptr, Gdiplus::PointF(0, 0), &s.synth);
+  auto root = std::make_unique<CInstCustom>(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), &s.synth);
   root->SetLabel("top");
-  CInst* in = Place(root.get(), 75, 1, 2);  // an older id: Mono, fixed
-  auto* sub = static_cast<CInstCustom*>(Place(root.get(), 543, 10, 3));
+  CInst* in = Place(root.get(), TypeIds::AllIn_75, 1, 2);  // an older id: Mono, fixed
+  auto* sub = static_cast<CInstCustom*>(Place(root.get(), TypeIds::Custom_543, 10, 3));
   sub->SetLabel("sub");
-  CInst* subIn = Place(sub, 138, 1, 1);
-  auto* subSub = static_cast<CInstCustom*>(Place(sub, 1, 8, 1));
-  CInst* deepIn = Place(subSub, 3, 1, 1);
-  CInst* deepOut = Place(subSub, 5, 9, 1);
+  CInst* subIn = Place(sub, TypeIds::AllIn, 1, 1);
+  auto* subSub = static_cast<CInstCustom*>(Place(sub, TypeIds::Custom, 8, 1));
+  CInst* deepIn = Place(subSub, TypeIds::AllIn_3, 1, 1);
+  CInst* deepOut = Place(subSub, TypeIds::AllOut_5, 9, 1);
   subSub->CreateLink(deepIn, 0, deepOut, 0);
   subSub->RebuildConnectors();
-  CInst* subOut = Place(sub, 139, 20, 1);
+  CInst* subOut = Place(sub, TypeIds::AllOut, 20, 1);
   sub->CreateLink(subIn, 0, subSub, 0);
   sub->CreateLink(subSub, 0, subOut, 0);
   sub->RebuildConnectors();
-  CInst* out = Place(root.get(), 76, 30, 2);
+  CInst* out = Place(root.get(), TypeIds::AllOut_76, 30, 2);
   root->RebuildConnectors();
   root->CreateLink(in, 0, sub, 0);
   root->CreateLink(sub, 0, out, 0);
 
-  EXPECT_EQ(sub->GetTypeId(), 1);  // 543 makes a module of type 1
+  EXPECT_EQ(sub->GetTypeId(), TypeIds::Custom);  // Custom_543 makes a module of type Custom
   // Reading settles the template types from the inside out (the sub-module's input takes the
   // Int of the module behind it); from then on the bytes stay the same. Read back under the same
   // engine: the needs-after-load flag depends on having one.
@@ -146,16 +147,16 @@ TEST(ModuleRecord, NestedTreeBuiltInCodeSavesIdenticallyTwice) {
 TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
   wbtest::Schematic s;
   CInstCustom* root = s.root();
-  CInst* in = Place(root, 138, 0, 0);
-  auto* keep = static_cast<CInstCustom*>(Place(root, 1, 10, 0));
-  Place(keep, 138, 0, 0);
-  Place(keep, 139, 10, 0);
+  CInst* in = Place(root, TypeIds::AllIn, 0, 0);
+  auto* keep = static_cast<CInstCustom*>(Place(root, TypeIds::Custom, 10, 0));
+  Place(keep, TypeIds::AllIn, 0, 0);
+  Place(keep, TypeIds::AllOut, 10, 0);
   keep->RebuildConnectors();
-  auto* excluded = static_cast<CInstCustom*>(Place(root, 1, 10, 10));
-  Place(excluded, 138, 0, 0);
+  auto* excluded = static_cast<CInstCustom*>(Place(root, TypeIds::Custom, 10, 10));
+  Place(excluded, TypeIds::AllIn, 0, 0);
   excluded->RebuildConnectors();
   excluded->SetExcludedFromExport(true);
-  CInst* out = Place(root, 139, 30, 0);
+  CInst* out = Place(root, TypeIds::AllOut, 30, 0);
   root->RebuildConnectors();
   root->CreateLink(in, 0, keep, 0);
   root->CreateLink(in, 0, excluded, 0);
@@ -171,9 +172,9 @@ TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
   const auto& components = read->GetContents()->GetComponents();
   ASSERT_EQ(components.size(), 3u);
   for (short i = 0; i < 3; ++i) EXPECT_EQ(components[static_cast<size_t>(i)]->GetIndex(), i);
-  EXPECT_EQ(components[0]->GetTypeId(), 138);
-  EXPECT_EQ(components[1]->GetTypeId(), 1);
-  EXPECT_EQ(components[2]->GetTypeId(), 139);
+  EXPECT_EQ(components[0]->GetTypeId(), TypeIds::AllIn);
+  EXPECT_EQ(components[1]->GetTypeId(), TypeIds::Custom);
+  EXPECT_EQ(components[2]->GetTypeId(), TypeIds::AllOut);
   const auto& links = read->GetContents()->GetLinks();
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(links[0]->GetOutput()->GetOwner(), components[0]);
@@ -187,7 +188,7 @@ TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
 }
 
 TEST(ModuleRecord, MoreComponentsThanSlotNumbersAreRefusedWhenSaving) {
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
   module.SetLabel("huge");
   for (int i = 0; i < CModuleContents::kMaxComponents; ++i)
     module.GetContents()->AddComponent(new CInst(wbtest::kTestTypeId, &module, Gdiplus::PointF(0, 0)));
@@ -210,7 +211,7 @@ TEST(ModuleRecord, TheReaderTakesALongCountAsSigned) {
   // 255, then 0x8000: read as -32768, so no slot follows; the link count comes next.
   wb::test::Bytes b;
   b.u8(255).u16(0x8000).u16(0);
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
   const size_t left = wb::test::ReadThrough(b.data, [&](CArchive& ar) { module.GetContents()->Load(ar, 175); });
   EXPECT_EQ(left, 0u);
   EXPECT_TRUE(module.GetContents()->GetComponents().empty());
@@ -221,7 +222,7 @@ TEST(ModuleRecord, AnIdWithoutAClassEndsTheLoadWithItsNumber) {
     SCOPED_TRACE(id);
     wb::test::Bytes b;
     b.u8(2).u16(138).u16(0).u16(0).str("").i32(20).u8(0).str("").u16(static_cast<unsigned>(id)).u16(0);
-    CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+    CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
     try {
       wb::test::ReadThrough(b.data, [&](CArchive& ar) { module.GetContents()->Load(ar, 175); });
       FAIL() << "loaded";
@@ -317,8 +318,8 @@ TEST(ModuleRecord, OutlandishSizesFromARecordAreKeptInRange) {
 
 TEST(ModuleRecord, CloningAModuleCopiesItsContents) {
   auto source = wb::ReadModuleBlob(ReadFixture("module_nested_v175.bin"));
-  CInstCustom parent(1, nullptr, Gdiplus::PointF(0, 0));
-  Place(&parent, 138, 0, 0);
+  CInstCustom parent(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+  Place(&parent, TypeIds::AllIn, 0, 0);
   std::unique_ptr<CInst> unowned(CloneComponent(source.get(), nullptr));
   CInst* copy = CloneComponent(source.get(), &parent);
   ASSERT_NE(copy, nullptr);
@@ -335,7 +336,7 @@ TEST(ModuleRecord, SyncIdsInModuleTrees) {
   auto* inner = static_cast<CInstCustom*>(tree->GetContents()->GetComponents()[1]);
   auto* deepest = static_cast<CInstCustom*>(inner->GetContents()->GetComponents()[1]);
   deepest->SetSyncId(4);
-  CInstCustom other(1, nullptr, Gdiplus::PointF(0, 0));
+  CInstCustom other(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
   other.SetSyncId(4);
   EXPECT_TRUE(ModuleTreeHasSyncId(4, tree.get(), nullptr));
   EXPECT_FALSE(ModuleTreeHasSyncId(4, tree.get(), deepest));  // the excluded module is not searched

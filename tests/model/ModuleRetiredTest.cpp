@@ -2,6 +2,7 @@
 // consumed, saved as plain modules; built-in modules loaded from resources.
 #include <gtest/gtest.h>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
@@ -31,7 +32,7 @@ TEST(ModuleRetired, ARetiredIdBuildsTheModuleItsResourceHolds) {
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(CInstDeprecated::ResourceFor(c.id), c.resource);
     EXPECT_EQ(placeholder->GetRetiredTypeId(), c.id);
-    EXPECT_EQ(placeholder->GetTypeId(), 1);  // saved as a module
+    EXPECT_EQ(placeholder->GetTypeId(), TypeIds::Custom);  // saved as a module
     EXPECT_EQ(placeholder->GetX(), 4);
     EXPECT_EQ(placeholder->GetSyncId(), 0);
     EXPECT_NE(std::string(placeholder->GetLabel().GetString()).find(std::to_string(c.id)), std::string::npos);
@@ -59,16 +60,17 @@ TEST(ModuleRetired, StoredRetiredKindsLoadAndTheRestOfTheFileReadsOn) {
   EXPECT_STREQ(components[1]->GetLabel().GetString(), "Retired 7");  // an empty label keeps the module's
   EXPECT_STREQ(components[2]->GetLabel().GetString(), "in");
   EXPECT_EQ(components[1]->GetX(), 2);
-  // Saved again, the placeholders are modules of type 1 and read back as such.
+  // Saved again, the placeholders are modules (TypeIds::Custom) and read back as such.
   auto again = wb::ReadModuleBlob(wb::WriteModuleBlob(*module));
-  EXPECT_EQ(again->GetContents()->GetComponents()[0]->GetTypeId(), 1);
+  EXPECT_EQ(again->GetContents()->GetComponents()[0]->GetTypeId(), TypeIds::Custom);
   EXPECT_EQ(dynamic_cast<CInstDeprecated*>(again->GetContents()->GetComponents()[0]), nullptr);
 }
 
 TEST(ModuleRetired, AKindWhoseInnerReaderIsNotBuiltFailsWithTheMissingModule) {
-  // 87 hands its data to an inner component of type 391, which this build does not have yet.
+  // Retired_87 hands its data to an inner component of type AllArray, which this build does not have
+  // yet.
   const float origin[2] = {0, 0};
-  EXPECT_THROW(CreateComponent(87, nullptr, origin), CString);
+  EXPECT_THROW(CreateComponent(TypeIds::Retired_87, nullptr, origin), CString);
 }
 
 TEST(ModuleRetired, TheTableBuildsModulesWithInputsAndOutputs) {
@@ -78,7 +80,7 @@ TEST(ModuleRetired, TheTableBuildsModulesWithInputsAndOutputs) {
   EXPECT_EQ(rows[0].inputs.size(), 2u);
   const std::vector<BYTE> bytes = wb::BuildRetiredModule(rows[0]);
   wb::SetBinaryResource("MODULE", 4700, bytes);
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
   module.LoadFromResource(4700);
   EXPECT_STREQ(module.GetLabel().GetString(), "Two ins");
   ASSERT_EQ(module.GetInputCount(), 2);
@@ -92,12 +94,12 @@ TEST(ModuleRetired, TheTableBuildsModulesWithInputsAndOutputs) {
 
 TEST(ModuleRetired, LoadFromResourceRestoresTheLoadingFlagAndDropsTheSyncId) {
   wbtest::Schematic s;
-  CInstCustom source(1, nullptr, Gdiplus::PointF(0, 0));
+  CInstCustom source(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
   source.SetLabel("grouped");
   source.SetSyncId(5);
   wb::SetBinaryResource("MODULE", 4701, wb::WriteModuleBlob(source));
   s.synth.SetLoading(true);
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0), &s.synth);
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), &s.synth);
   module.LoadFromResource(4701);
   EXPECT_TRUE(s.synth.IsLoading());
   EXPECT_STREQ(module.GetLabel().GetString(), "grouped");

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TestKinds.h"
@@ -54,7 +55,7 @@ TEST(CommonRecord, ShortRecordRaisesTheArchiveException) {
 
 TEST(CommonRecord, SaveWritesTheTypeIdAndTheChosenPositionWidth) {
   CInst c(11, nullptr, Gdiplus::PointF(300.7f, 2.2f));  // a kind with a descriptor
-  ASSERT_EQ(c.GetTypeId(), 11);
+  ASSERT_EQ(c.GetTypeId(), TypeIds::AllEdit_11);
   c.SetLabel("lbl");
   EXPECT_EQ(StoreBytes([&](CArchive& ar) { c.Save(ar); }), ReadFixture("common_save_u16.bin"));
   wb::test::ScopedSetting bytes(wb::SavePositionsAsBytes, wb::SetSavePositionsAsBytes, true);

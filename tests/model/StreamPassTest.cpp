@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "catalogue/TypeIdNames.h"
 #include "engine/MonoSoundProcess.h"
 #include "model/InstWireless.h"
 #include "catalogue/ComponentCreators.h"
@@ -222,7 +223,7 @@ TEST(StreamPasses, ThePolyVisitCrossesEachLinkOnceAndStopsAtOtherTypes) {
 
 struct WirelessNet {
   CSynth synth;
-  std::unique_ptr<CInstCustom> root{new CInstCustom(1, nullptr, Gdiplus::PointF(0, 0), &synth)};
+  std::unique_ptr<CInstCustom> root{new CInstCustom(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), &synth)};
   CInstCustom* sub = nullptr;
   CInstWirelessIn* in = nullptr;
   std::vector<CSource*> sources;
@@ -235,12 +236,12 @@ struct WirelessNet {
   }
   // `feeders` Int outputs named N in the root, each fed by a source; the input in a sub-module.
   WirelessNet(int feeders, int type) {
-    sub = static_cast<CInstCustom*>(Place(root.get(), 1));
-    in = static_cast<CInstWirelessIn*>(Place(sub, 402));
+    sub = static_cast<CInstCustom*>(Place(root.get(), TypeIds::Custom));
+    in = static_cast<CInstWirelessIn*>(Place(sub, TypeIds::WirelessInStatic));
     in->SetWirelessName("N");
     in->GetOutput(0)->SetType(type);
     for (int i = 0; i < feeders; ++i) {
-      auto* out = static_cast<CInstWirelessOut*>(Place(root.get(), 401));
+      auto* out = static_cast<CInstWirelessOut*>(Place(root.get(), TypeIds::WirelessOutStaticInt));
       out->SetWirelessName("N");
       out->GetInput(0)->SetType(type);
       auto* source = new CSource(root.get(), type, 2000 + 1000 * i);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
@@ -40,21 +41,21 @@ CInstWirelessOut* Out(CInstCustom* module, int typeId, const char* name, int typ
 }
 
 CInstWirelessIn* In(CInstCustom* module, const char* name, int type = Float) {
-  auto* in = static_cast<CInstWirelessIn*>(Place(module, 402));
+  auto* in = static_cast<CInstWirelessIn*>(Place(module, TypeIds::WirelessInStatic));
   in->SetWirelessName(name);
   in->GetOutput(0)->SetType(type);
   return in;
 }
 
 CInstCustom* Sub(CInstCustom* module, const char* label) {
-  auto* sub = static_cast<CInstCustom*>(Place(module, 1));
+  auto* sub = static_cast<CInstCustom*>(Place(module, TypeIds::Custom));
   sub->SetLabel(label);
   return sub;
 }
 
 struct Tree {
   CSynth synth;
-  std::unique_ptr<CInstCustom> root{new CInstCustom(1, nullptr, Gdiplus::PointF(0, 0), &synth)};
+  std::unique_ptr<CInstCustom> root{new CInstCustom(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), &synth)};
   Tree() { root->SetLabel("root"); }
 };
 
@@ -64,19 +65,22 @@ TEST(Wireless, KindBitsAndScopes) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   const std::tuple<int, DWORD, CInstCustom*> kinds[] = {
-      {401, 0x56, a}, {419, 0x5A, t.root.get()}, {701, 0x96, a}, {702, 0x9A, t.root.get()}};
+      {TypeIds::WirelessOutStaticInt, 0x56, a},
+      {TypeIds::WirelessOutStaticExt, 0x5A, t.root.get()},
+      {TypeIds::WirelessOutDynamicInt, 0x96, a},
+      {TypeIds::WirelessOutDynamicExt, 0x9A, t.root.get()}};
   for (auto [id, bits, scope] : kinds) {
     auto* out = static_cast<CInstWirelessOut*>(Place(a, id));
     EXPECT_EQ(out->GetWirelessKind(), bits) << id;
     EXPECT_EQ(out->GetScopeModule(), scope) << id;
   }
-  EXPECT_EQ(Place(a, 402)->GetWirelessKind(), 0x51u);
-  EXPECT_EQ(Place(a, 703)->GetWirelessKind(), 0x91u);
+  EXPECT_EQ(Place(a, TypeIds::WirelessInStatic)->GetWirelessKind(), 0x51u);
+  EXPECT_EQ(Place(a, TypeIds::WirelessInDynamic)->GetWirelessKind(), 0x91u);
   EXPECT_EQ(a->GetWirelessKind(), 0x26u);  // holds Ext outputs
   // The engine keeps every output in its list, once.
   EXPECT_EQ(t.synth.GetWirelessOuts().size(), 4u);
   // An Ext output in the root module has no scope and stays without partners.
-  CInstWirelessOut* top = Out(t.root.get(), 419, "N");
+  CInstWirelessOut* top = Out(t.root.get(), TypeIds::WirelessOutStaticExt, "N");
   In(a, "N");
   top->Relink();
   EXPECT_EQ(top->GetScopeModule(), nullptr);
@@ -87,7 +91,7 @@ TEST(Wireless, KindBitsAndScopes) {
 TEST(Wireless, IntOutputServesTheSubModulesUntilAnotherTakesOver) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* outA = Out(a, 401, "N");
+  CInstWirelessOut* outA = Out(a, TypeIds::WirelessOutStaticInt, "N");
   CInstWirelessIn* inA = In(a, "N");  // directly in the scope: never a partner
   CInstCustom* b = Sub(a, "B");
   CInstWirelessIn* inB = In(b, "N");
@@ -101,7 +105,7 @@ TEST(Wireless, IntOutputServesTheSubModulesUntilAnotherTakesOver) {
   EXPECT_TRUE(inA->GetFeedingOutputs().empty());
 
   // An Int output N in B takes C away from A's output.
-  CInstWirelessOut* outB = Out(b, 401, "N");
+  CInstWirelessOut* outB = Out(b, TypeIds::WirelessOutStaticInt, "N");
   b->RelinkNameGroup(outB, Float, "N");
   EXPECT_EQ(outA->GetPartners(), (Partners{inB}));
   EXPECT_EQ(outB->GetPartners(), (Partners{inC}));
@@ -114,15 +118,15 @@ TEST(Wireless, IntOutputServesTheSubModulesUntilAnotherTakesOver) {
 TEST(Wireless, ExtOutputsServeTheSiblingModules) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* intA = Out(a, 401, "N");
+  CInstWirelessOut* intA = Out(a, TypeIds::WirelessOutStaticInt, "N");
   CInstCustom* b = Sub(a, "B");
-  CInstWirelessOut* extB = Out(b, 419, "N");
+  CInstWirelessOut* extB = Out(b, TypeIds::WirelessOutStaticExt, "N");
   CInstWirelessIn* inB = In(b, "N");
   CInstCustom* s = Sub(a, "S");
   CInstWirelessIn* inS = In(s, "N");
   CInstCustom* x = Sub(a, "X");
   CInstCustom* x1 = Sub(x, "X1");
-  CInstWirelessOut* extX1 = Out(x1, 702, "N");
+  CInstWirelessOut* extX1 = Out(x1, TypeIds::WirelessOutDynamicExt, "N");
   CInstCustom* x2 = Sub(x, "X2");
   CInstWirelessIn* inX2 = In(x2, "N");
   CInstWirelessIn* inX = In(x, "N");
@@ -139,7 +143,7 @@ TEST(Wireless, ExtOutputsServeTheSiblingModules) {
 TEST(Wireless, ViewPartnersAreOrderedByTheirOrderValues) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, 401, "", View);
+  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "", View);
   CInstCustom* b = Sub(a, "B");
   std::vector<CInstWirelessIn*> ins;
   for (short order : {20000, 10003, 5}) {
@@ -156,7 +160,7 @@ TEST(Wireless, ViewPartnersAreOrderedByTheirOrderValues) {
 TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, 401, "N", View);
+  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", View);
   CInstCustom* b = Sub(a, "B");
   CInstWirelessIn* first = In(b, "N", View);
   CInstWirelessIn* second = In(b, "N", View);
@@ -176,7 +180,7 @@ TEST(Wireless, UnregisteringKeepsThePlaceOfAnInput) {
 TEST(Wireless, RecordsOfOutputAndInput) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, 401, "N", Int);
+  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", Int);
   CInstCustom* b = Sub(a, "B");
   Sub(b, "pad");
   CInstCustom* c = Sub(b, "C");
@@ -195,7 +199,7 @@ TEST(Wireless, RecordsOfOutputAndInput) {
 // by the end of the record is refused too.
 TEST(Wireless, DamagedPartnerPathsAreRefused) {
   Tree t;
-  CInstWirelessOut* out = Out(t.root.get(), 401, "N");
+  CInstWirelessOut* out = Out(t.root.get(), TypeIds::WirelessOutStaticInt, "N");
   const std::vector<std::vector<BYTE>> records = {
       Bytes().i32(Float).u8(0).i32(1).i32(0x44444444).i32(1).data,
       Bytes().i32(Float).u8(0).i32(1).i32(-3).data,
@@ -229,7 +233,7 @@ TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
 TEST(Wireless, StoredPartnersAndTheFallBack) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, 401, "N");
+  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N");
   CInstCustom* b = Sub(a, "B");
   CInstWirelessIn* far = In(b, "N");
   CInstWirelessIn* near = In(b, "N");
@@ -274,7 +278,7 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
 TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  Out(a, 401, "N", String);
+  Out(a, TypeIds::WirelessOutStaticInt, "N", String);
   CInstCustom* b = Sub(a, "B");
   In(b, "N", String);
   In(b, "N", String);
@@ -300,8 +304,8 @@ TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
 struct Link2 : Tree {
   explicit Link2(int type) {
     CInstCustom* a = Sub(root.get(), "A");
-    out1 = Out(a, 401, "N", type);
-    out2 = Out(a, 401, "N", type);
+    out1 = Out(a, TypeIds::WirelessOutStaticInt, "N", type);
+    out2 = Out(a, TypeIds::WirelessOutStaticInt, "N", type);
     src1 = new wbtest::CBusProbe(a, {}, {type});
     src2 = new wbtest::CBusProbe(a, {}, {type});
     CInstCustom* b = Sub(a, "B");
@@ -375,7 +379,7 @@ TEST(Wireless, PullsCombineOverTheFeedingOutputs) {
 TEST(Wireless, PushesReachEveryPartner) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, 401, "N", Trigger);
+  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", Trigger);
   CProbe* src = new CProbe(a, {}, {Trigger});
   a->GetContents()->AddComponent(src);
   a->CreateLink(src, 0, out, 0);
@@ -405,7 +409,7 @@ TEST(Wireless, PushesReachEveryPartner) {
 TEST(Wireless, DynamicOutputTakesANewName) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, 701, "old", Float));
+  auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, TypeIds::WirelessOutDynamicInt, "old", Float));
   CProbe* name = new CProbe(a, {}, {String});
   name->text = "old";
   a->GetContents()->AddComponent(name);
@@ -426,7 +430,7 @@ TEST(Wireless, DynamicOutputTakesANewName) {
 TEST(Wireless, StreamKindNegotiation) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
-  CInstWirelessOut* out = Out(a, 401, "N", StreamBoolean);
+  CInstWirelessOut* out = Out(a, TypeIds::WirelessOutStaticInt, "N", StreamBoolean);
   CInstCustom* b = Sub(a, "B");
   CInstWirelessIn* in = In(b, "N", StreamBoolean);
   out->Relink();
@@ -468,7 +472,7 @@ TEST(Wireless, OwnConnectorAnswersByTypeAndFlags) {
   Tree t;
   CInstCustom* a = Sub(t.root.get(), "A");
   for (const Case& c : cases) {
-    CInstWirelessOut* out = Out(t.root.get(), 401, "N", c.type);
+    CInstWirelessOut* out = Out(t.root.get(), TypeIds::WirelessOutStaticInt, "N", c.type);
     CInstWirelessIn* in = In(a, "N", c.type);
     out->SetTypeFlags(c.flags);
     in->SetTypeFlags(c.flags);

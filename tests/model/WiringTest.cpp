@@ -3,6 +3,7 @@
 // unwired, and a module's components and links survive saving and loading through their records.
 #include <gtest/gtest.h>
 
+#include "catalogue/TypeIdNames.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TestKinds.h"
@@ -128,8 +129,8 @@ TEST(Wiring, ComponentsAndLinksRoundTripThroughTheirRecords) {
   std::vector<BYTE> saved;
   {
     wbtest::Schematic s;
-    auto* a = s.Add(new CInst(11, s.root(), Gdiplus::PointF(5, 6)));
-    auto* b = s.Add(new CInst(11, s.root(), Gdiplus::PointF(30, 6)));
+    auto* a = s.Add(new CInst(TypeIds::AllEdit_11, s.root(), Gdiplus::PointF(5, 6)));
+    auto* b = s.Add(new CInst(TypeIds::AllEdit_11, s.root(), Gdiplus::PointF(30, 6)));
     a->SetLabel("first");
     CLink* link = s.Link(a, 0, b, 0);
     link->MakePoints()->Add(20, 8);
@@ -159,7 +160,7 @@ TEST(Wiring, ComponentsAndLinksRoundTripThroughTheirRecords) {
   }
   const auto& components = s.root()->GetContents()->GetComponents();
   ASSERT_EQ(components.size(), 2u);
-  EXPECT_EQ(components[0]->GetTypeId(), 11);
+  EXPECT_EQ(components[0]->GetTypeId(), TypeIds::AllEdit_11);
   EXPECT_EQ(components[0]->GetLabel(), "first");
   EXPECT_EQ(components[1]->GetX(), 30);
   ASSERT_EQ(s.root()->GetContents()->GetLinks().size(), 1u);

@@ -3,6 +3,7 @@
 // the settings file; the values that parts below the settings read are the settings' own.
 #include <gtest/gtest.h>
 
+#include "catalogue/TypeIdNames.h"
 #include "engine/CodeBuffer.h"
 #include "model/InstCustom.h"
 #include "model/ModelSettings.h"
@@ -169,7 +170,7 @@ TEST(AppSettings, LowerPartsReadTheProcessWideSettingsMembers) {
   EXPECT_FALSE(wb::RubyInterpreterOn());
 
   // A new module takes the zoom of its view from "Default Zoom".
-  CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0), nullptr);
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), nullptr);
   EXPECT_FLOAT_EQ(module.GetViewZoom(), 5.0f);
 
   // The code buffers take "Last max code size" when no size was given.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/logic/InstVstHostInfo.h"
 #include "engine/HostTransport.h"
 #include "engine/MidiMessage.h"
@@ -677,7 +678,7 @@ TEST(Vst3Plugin, TheHostsNameReachesTheHostInformationComponents) {
   wb::ClearHostInfo();
   wbtest::Schematic s(false);
   const float at[2] = {0, 0};
-  auto* info = s.Add(static_cast<CInstVstHostInfo*>(CreateComponent(1117, s.root(), at)));
+  auto* info = s.Add(static_cast<CInstVstHostInfo*>(CreateComponent(TypeIds::VstHostInfo, s.root(), at)));
   ASSERT_NE(info, nullptr);
   PluginOn on(PluginStream("vst3_pass_through.bin"));
   wb::test::HostApplication host;
