@@ -1,10 +1,12 @@
-// What inputs and outputs share: type, label, position, the message history, the value text of
-// the editor's hover display and the stream probe.
+// What inputs and outputs share: type, label, position, link order, the message history, the
+// value text of the editor's hover display and the stream probe.
 #include "model/Connector.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
 #include "code/DataBlock.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
@@ -22,6 +24,79 @@ CConnectorBase::CConnectorBase(CInst* owner, int index, int dx, int dy)
 }
 
 CConnectorBase::~CConnectorBase() = default;
+
+// --- label ---
+
+namespace {
+// The descriptor pin of a connector, or null.
+const CSymbolPin* PinOf(const CInst* owner, int index, bool input) {
+  const CPrimitiveSymbol* symbol = owner ? owner->GetSymbol() : nullptr;
+  if (!symbol || index < 0) return nullptr;
+  const auto& pins = input ? symbol->GetInputs() : symbol->GetOutputs();
+  return index < static_cast<int>(pins.size()) ? pins[static_cast<size_t>(index)] : nullptr;
+}
+}  // namespace
+
+CString CConnectorBase::GetLabel() const {
+  if (!m_label.IsEmpty()) return m_label;
+  const CSymbolPin* pin = PinOf(m_owner, m_index, IsInput());
+  return pin ? pin->m_help : CString();
+}
+
+CString CConnectorBase::GetDefaultLabel() const {
+  const CSymbolPin* pin = PinOf(m_owner, m_index, IsInput());
+  return pin && !pin->m_name.IsEmpty() ? pin->m_name : GetLabel();
+}
+
+// --- link order ---
+
+namespace {
+// A link's position in the list of its connector at the input end or at the output end.
+BYTE LinkOrder(const CLink* link, bool input) { return input ? link->GetInputOrder() : link->GetOutputOrder(); }
+}  // namespace
+
+void CConnectorBase::RenumberLinks() {
+  const bool input = IsInput();
+  for (size_t i = 0; i < m_links.size(); ++i)
+    input ? m_links[i]->SetInputOrder(static_cast<BYTE>(i)) : m_links[i]->SetOutputOrder(static_cast<BYTE>(i));
+}
+
+int CConnectorBase::AddLink(CLink* link, bool keepOrder) {
+  const bool input = IsInput();
+  m_links.push_back(link);
+  if (!keepOrder)
+    RenumberLinks();
+  else
+    std::stable_sort(m_links.begin(), m_links.end(),
+                     [input](const CLink* a, const CLink* b) { return LinkOrder(a, input) < LinkOrder(b, input); });
+  return LinkOrder(link, input);
+}
+
+bool CConnectorBase::EraseLink(CLink* link) {
+  auto it = std::find(m_links.begin(), m_links.end(), link);
+  if (it == m_links.end()) return false;
+  m_links.erase(it);
+  RenumberLinks();
+  return true;
+}
+
+void CConnectorBase::ReinsertLink(CLink* link) {
+  if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) {
+    const size_t p = LinkOrder(link, IsInput());
+    m_links.insert(p < m_links.size() ? m_links.begin() + static_cast<std::ptrdiff_t>(p) : m_links.end(), link);
+  }
+  RenumberLinks();
+}
+
+void CConnectorBase::DetachLinks() {
+  const std::vector<CLink*> links = m_links;
+  for (CLink* link : links) IsInput() ? link->DetachAtOutput(true) : link->DetachAtInput(true);
+}
+
+void CConnectorBase::ReattachLinks() {
+  const std::vector<CLink*> links = m_links;
+  for (CLink* link : links) IsInput() ? link->ReattachAtOutput(true) : link->ReattachAtInput(true);
+}
 
 void CConnectorBase::DeleteLinks() {
   while (!m_links.empty()) {

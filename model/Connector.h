@@ -22,7 +22,41 @@
 
 namespace wb {
 struct ConnectorTypeInfo;
+class CombinedArrays;
+struct BusMergeSlots;
 }
+
+// The values every connector answers to a pull, one line each:
+//   X(Ret, Getter, Operation, Links)
+// Getter is the connector's; Operation the operation of CInst through which an output asks its
+// owner, and the name under which an input answers it too; Links how an input with several links
+// answers: Combine (numbers and points add, texts join, a truth is true when one link's is,
+// arrays add element by element; wb::CombineAnswers) or First (the first link's answer).
+#define WB_CONNECTOR_VALUES(X)                                      \
+  X(int, GetInt, R2L_GetInt, Combine)                               \
+  X(float, GetFloat, R2L_GetFloat, Combine)                         \
+  X(bool, GetBoolean, R2L_GetBoolean, Combine)                      \
+  X(Gdiplus::PointF, GetPoint, R2L_GetPoint, Combine)               \
+  X(CString, GetString, R2L_GetString, Combine)                     \
+  X(wb::IntArray*, GetIntArray, R2L_GetIntArray, Combine)           \
+  X(wb::FloatArray*, GetFloatArray, R2L_GetFloatArray, Combine)     \
+  X(wb::StringArray*, GetStringArray, R2L_GetStringArray, Combine)  \
+  X(wb::PointArray*, GetPointArray, R2L_GetPointArray, Combine)     \
+  X(Gdiplus::ARGB*, GetColour, R2L_GetColor, First)                 \
+  X(Gdiplus::RectF*, GetArea, R2L_GetArea, First)                   \
+  X(CSharedBitmap*, GetBitmap, R2L_GetBitmap, First)
+
+// The bus pulls (by member name) that an input combines as it combines the values above:
+//   X(Ret, Operation)
+#define WB_CONNECTOR_BUS_VALUES(X)                   \
+  X(float, R2L_BusGetFloat)                          \
+  X(int, R2L_BusGetInt)                              \
+  X(Gdiplus::PointF, R2L_BusGetPoint)                \
+  X(CString, R2L_BusGetString)                       \
+  X(wb::FloatArray*, R2L_BusGetFloatArray)           \
+  X(wb::IntArray*, R2L_BusGetIntArray)               \
+  X(wb::PointArray*, R2L_BusGetPointArray)           \
+  X(wb::StringArray*, R2L_BusGetStringArray)
 
 class CConnectorBase {
  public:
@@ -33,9 +67,11 @@ class CConnectorBase {
 
   virtual bool IsInput() const = 0;
   virtual bool IsOutput() const { return !IsInput(); }
-  virtual CString GetLabel() const { return m_label; }
+  // The label set, else the help text of the owner's descriptor pin.
+  virtual CString GetLabel() const;
   virtual void SetLabel(const CString& label) { m_label = label; }
-  virtual CString GetDefaultLabel() const { return GetLabel(); }
+  // The descriptor pin's name, else the label.
+  virtual CString GetDefaultLabel() const;
   // (owner x + dx, owner y + dy); (dx, dy) without owner.
   virtual Gdiplus::PointF GetPosition() const;
   virtual Gdiplus::RectF GetHotRect() const;
@@ -55,7 +91,8 @@ class CConnectorBase {
   virtual bool IsType(int type) const { return GetType() == type; }
   virtual void SetTypeDescriptor(const wb::ConnectorTypeInfo* descriptor) { m_typeDescriptor = descriptor; }
   virtual const wb::ConnectorTypeInfo* GetTypeDescriptor() const { return m_typeDescriptor; }
-  virtual void RemoveLink(CLink* link) = 0;
+  // Takes the link out of the list; the others are renumbered.
+  virtual void RemoveLink(CLink* link) { EraseLink(link); }
   // The type's link colour blended by t (0..1) toward its link highlight colour, or for
   // GetColourAt2 toward its link contrast colour (the accent line of a link).
   virtual Gdiplus::ARGB GetColourAt(float t) const;
@@ -63,27 +100,27 @@ class CConnectorBase {
   virtual void OnLinksChanged() = 0;
   virtual bool IsOwnSoundProcess(CMonoSoundProcess* process, int extra) = 0;
   virtual void SendTrigger(DWORD triggerId) { ++m_eventCount; }
-  virtual int GetInt(DWORD triggerId) = 0;
-  virtual float GetFloat(DWORD triggerId) = 0;
-  virtual bool GetBoolean(DWORD triggerId) = 0;
-  virtual Gdiplus::PointF GetPoint(DWORD triggerId) = 0;
-  virtual CString GetString(DWORD triggerId) = 0;
-  virtual wb::IntArray* GetIntArray(DWORD triggerId) = 0;
-  virtual wb::FloatArray* GetFloatArray(DWORD triggerId) = 0;
-  virtual wb::StringArray* GetStringArray(DWORD triggerId) = 0;
-  virtual wb::PointArray* GetPointArray(DWORD triggerId) = 0;
-  virtual Gdiplus::ARGB* GetColour(DWORD triggerId) = 0;
-  virtual Gdiplus::RectF* GetArea(DWORD triggerId) = 0;
-  virtual CSharedBitmap* GetBitmap(DWORD triggerId) = 0;
+#define WB_CONN_VALUE(Ret, Getter, Operation, Links) virtual Ret Getter(DWORD triggerId) = 0;
+  WB_CONNECTOR_VALUES(WB_CONN_VALUE)
+#undef WB_CONN_VALUE
   // Records the message in the history (editing environment only).
   virtual void SendMidi(DWORD triggerId, const CMidiMessage& message);
   virtual void SendEvent(CTimedEventBase* event);
   virtual int GetOffset(DWORD passId) = 0;
 
-  // --- links ---
+  // --- links, in link order: each link keeps its position in the list (its input order at an
+  // input, its output order at an output) ---
   const std::vector<CLink*>& GetLinks() const { return m_links; }
   int GetLinkCount() const { return static_cast<int>(m_links.size()); }
   bool HasLinks() const { return !m_links.empty(); }
+  // Appends the link and orders the list (renumbered, or sorted by the stored positions when
+  // keepOrder); answers the link's position.
+  int AddLink(CLink* link, bool keepOrder);
+  // Puts a detached link back at its stored position (appended when that lies past the end).
+  void ReinsertLink(CLink* link);
+  // Every link leaves, or joins again, the list of the connector at its far end.
+  void DetachLinks();
+  void ReattachLinks();
 
   // --- helpers ---
   // The owner's NewTriggerId; 0 without owner.
@@ -107,8 +144,10 @@ class CConnectorBase {
   void RecordMidi(const CMidiMessage& message);
   template <typename T>
   bool ReadProbe(int precision, T* const lanes[4], T* first, T* second);
-  // Link order: renumber every link of the list to its position (input or output side).
-  virtual void RenumberLinks() = 0;
+  // Link order: renumbers every link of the list to its position.
+  void RenumberLinks();
+  // Takes the link out of the list and renumbers; false when it was not there.
+  bool EraseLink(CLink* link);
   // Deletes the remaining links (a link being deleted leaves both its connectors).
   void DeleteLinks();
 
@@ -131,24 +170,26 @@ class CConnectorIn : public CConnectorBase {
   ~CConnectorIn() override;
 
   bool IsInput() const override { return true; }
-  CString GetLabel() const override;
-  CString GetDefaultLabel() const override;
-  void RemoveLink(CLink* link) override;
   void OnLinksChanged() override;
   bool IsOwnSoundProcess(CMonoSoundProcess* process, int extra) override;
   void SendTrigger(DWORD triggerId) override;
-  int GetInt(DWORD triggerId) override;
-  float GetFloat(DWORD triggerId) override;
-  bool GetBoolean(DWORD triggerId) override;
-  Gdiplus::PointF GetPoint(DWORD triggerId) override;
-  CString GetString(DWORD triggerId) override;
-  wb::IntArray* GetIntArray(DWORD triggerId) override;
-  wb::FloatArray* GetFloatArray(DWORD triggerId) override;
-  wb::StringArray* GetStringArray(DWORD triggerId) override;
-  wb::PointArray* GetPointArray(DWORD triggerId) override;
-  Gdiplus::ARGB* GetColour(DWORD triggerId) override { return R2L_GetColor(triggerId); }
-  Gdiplus::RectF* GetArea(DWORD triggerId) override { return R2L_GetArea(triggerId); }
-  CSharedBitmap* GetBitmap(DWORD triggerId) override { return R2L_GetBitmap(triggerId); }
+  // The values: each link's answer through its loop guard, combined in link order, also under
+  // their operation names (so that a forwarding component can pass any pull of the list to an
+  // input by name); or the first link's answer.
+#define WB_CONN_IN_VALUE_Combine(Ret, Getter, Operation) \
+  Ret Getter(DWORD triggerId) override;                  \
+  Ret Operation(DWORD triggerId) { return Getter(triggerId); }
+#define WB_CONN_IN_VALUE_First(Ret, Getter, Operation) \
+  Ret Getter(DWORD triggerId) override { return Operation(triggerId); }
+#define WB_CONN_IN_VALUE(Ret, Getter, Operation, Links) WB_CONN_IN_VALUE_##Links(Ret, Getter, Operation)
+  WB_CONNECTOR_VALUES(WB_CONN_IN_VALUE)
+#undef WB_CONN_IN_VALUE
+#undef WB_CONN_IN_VALUE_Combine
+#undef WB_CONN_IN_VALUE_First
+  // The bus pulls, combined the same way.
+#define WB_CONN_IN_BUS_VALUE(Ret, Operation) Ret Operation(const CString& name, DWORD triggerId);
+  WB_CONNECTOR_BUS_VALUES(WB_CONN_IN_BUS_VALUE)
+#undef WB_CONN_IN_BUS_VALUE
   void SendMidi(DWORD triggerId, const CMidiMessage& message) override;
   void SendEvent(CTimedEventBase* event) override;
   // The data-block offset of the stream the input reads, for the pass: the offset of its single
@@ -189,13 +230,6 @@ class CConnectorIn : public CConnectorBase {
   // while the input still carries a stream.
   void VisitPolyStream(DWORD passId, CStreamEndPoints* collector);
 
-  // Appends the link and orders the list; answers the link's position (its input order).
-  int AddLink(CLink* link, bool keepOrder);
-  // Puts a detached link back at its stored input order.
-  void ReinsertLink(CLink* link);
-  void DetachLinks();
-  void ReattachLinks();
-
   // Pulls through the first link, pulls and requests through every link (from the list).
 #define WB_CONN_IN_PullFirst(Ret, Name, Params, Args, Neutral) Ret Name Params;
 #define WB_CONN_IN_PullEvery(Ret, Name, Params, Args, Neutral) void Name Params;
@@ -223,58 +257,23 @@ class CConnectorIn : public CConnectorBase {
   CSchematicControlArea* R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom);
   void R2L_SetCapture(DWORD triggerId);
   void R2L_ReleaseCapture(DWORD triggerId);
-  float R2L_BusGetFloat(const CString& name, DWORD triggerId);
-  int R2L_BusGetInt(const CString& name, DWORD triggerId);
-  Gdiplus::PointF R2L_BusGetPoint(const CString& name, DWORD triggerId);
-  CString R2L_BusGetString(const CString& name, DWORD triggerId);
-  wb::FloatArray* R2L_BusGetFloatArray(const CString& name, DWORD triggerId);
-  wb::IntArray* R2L_BusGetIntArray(const CString& name, DWORD triggerId);
-  wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD triggerId);
-  wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId);
   // Sends R2L_SetInOutType upstream through each link whose output has links.
   void R2L_SetInOutType(DWORD passId, int type);
-  // The value pulls under their operation names, so that a forwarding component can pass any
-  // pull of the list to an input by name.
-  bool R2L_GetBoolean(DWORD triggerId) { return GetBoolean(triggerId); }
-  int R2L_GetInt(DWORD triggerId) { return GetInt(triggerId); }
-  float R2L_GetFloat(DWORD triggerId) { return GetFloat(triggerId); }
-  CString R2L_GetString(DWORD triggerId) { return GetString(triggerId); }
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId) { return GetPoint(triggerId); }
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId) { return GetFloatArray(triggerId); }
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId) { return GetIntArray(triggerId); }
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId) { return GetStringArray(triggerId); }
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId) { return GetPointArray(triggerId); }
-
-  // The input's own results: what several links combine into.
-  struct CombineRecord {
-    std::unique_ptr<wb::FloatArray> floats;
-    std::unique_ptr<wb::IntArray> ints;
-    std::unique_ptr<wb::StringArray> strings;
-    std::unique_ptr<wb::PointArray> points;
-  };
-
- protected:
-  void RenumberLinks() override;
 
  private:
-  CombineRecord& Combine();
+  // The links' answers to pull(link), combined.
+  template <typename Ret, typename Pull>
+  Ret Combined(Pull pull);
 
   // Whether the input carries a stream (or is a Template or untyped input).
   bool TakesStreamPasses() const;
   // Whether the input reads its own slot rather than its single source's output.
   bool UsesOwnSlot() const;
 
-  // The bus merge area and the slots of the member names (inputs with several links).
-  struct BusMergeRecord {
-    int ownOffset = 0;
-    std::vector<std::pair<CString, int>> names;  // in the order first reported
-    DWORD initPassId = 0xFFFFFFFFu;
-    CString initName;
-  };
   const int* FindBusSlot(const CString& name) const;
 
-  std::unique_ptr<CombineRecord> m_combine;
-  std::unique_ptr<BusMergeRecord> m_busMerge;
+  std::unique_ptr<wb::CombinedArrays> m_combined;  // what several links' arrays combine into
+  std::unique_ptr<wb::BusMergeSlots> m_busMerge;  // inputs with several links
   DWORD m_allocation2PassId = 0xFFFFFFFFu;
   int m_ownSlot = -1;  // the input's own 64-byte slot in the last allocation; -1 when none
   DWORD m_initPassId = 0xFFFFFFFFu;
@@ -291,25 +290,16 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   ~CConnectorOut() override;
 
   bool IsInput() const override { return false; }
-  CString GetLabel() const override;
-  CString GetDefaultLabel() const override;
+  // Also drops the value slot: the next allocation pass makes it again.
   void RemoveLink(CLink* link) override;
   void OnLinksChanged() override;
   bool IsOwnSoundProcess(CMonoSoundProcess* process, int extra) override;
   // Through every link in link order, under the loop guard of each link.
   void SendTrigger(DWORD triggerId) override;
-  int GetInt(DWORD triggerId) override;
-  float GetFloat(DWORD triggerId) override;
-  bool GetBoolean(DWORD triggerId) override;
-  Gdiplus::PointF GetPoint(DWORD triggerId) override;
-  CString GetString(DWORD triggerId) override;
-  wb::IntArray* GetIntArray(DWORD triggerId) override;
-  wb::FloatArray* GetFloatArray(DWORD triggerId) override;
-  wb::StringArray* GetStringArray(DWORD triggerId) override;
-  wb::PointArray* GetPointArray(DWORD triggerId) override;
-  Gdiplus::ARGB* GetColour(DWORD triggerId) override;
-  Gdiplus::RectF* GetArea(DWORD triggerId) override;
-  CSharedBitmap* GetBitmap(DWORD triggerId) override;
+  // The values: the owner's answer, converted from the output's own type.
+#define WB_CONN_OUT_VALUE(Ret, Getter, Operation, Links) Ret Getter(DWORD triggerId) override;
+  WB_CONNECTOR_VALUES(WB_CONN_OUT_VALUE)
+#undef WB_CONN_OUT_VALUE
   void SendMidi(DWORD triggerId, const CMidiMessage& message) override;
   void SendEvent(CTimedEventBase* event) override;
   // A scalar output read by stream code: its value slot (the second offset while a voice engine
@@ -358,12 +348,6 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   // while the output still carries a stream.
   void VisitPolyStream(DWORD passId, CStreamEndPoints* collector);
 
-  // Appends the link and orders the list; answers the link's position (its output order).
-  int AddLink(CLink* link, bool keepOrder);
-  void ReinsertLink(CLink* link);
-  void DetachLinks();
-  void ReattachLinks();
-
   // Notifications through every link, and the first-link question (from the list).
 #define WB_CONN_OUT_PushEvery(Ret, Name, Params, Args, Neutral) void Name Params;
 #define WB_CONN_OUT_PushFirst(Ret, Name, Params, Args, Neutral) Ret Name Params;
@@ -399,12 +383,12 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message) { SendMidi(triggerId, message); }
   void T_Event(CTimedEventBase* event) { SendEvent(event); }
 
- protected:
-  void RenumberLinks() override;
-
  private:
-  template <typename T>
-  std::vector<T>* OneElement(std::unique_ptr<std::vector<T>>& cache, T value);
+  // An array pull: the owner's array when the output's type carries arrays itself (String,
+  // Template, or that array type), none for a Trigger, else the scalar answer as the one element
+  // of the output's own array.
+  template <typename T, typename Array, typename Scalar>
+  std::vector<T>* ArrayAnswer(int arrayType, Array ownerArray, Scalar scalar);
 
   ValueSlot& MakeValueSlot();
   void DropValueSlot();
@@ -412,10 +396,7 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   void RefreshValueSlot(DWORD triggerId);
 
   std::unique_ptr<ValueSlot> m_valueSlot;
-  std::unique_ptr<wb::FloatArray> m_floatArrayCache;
-  std::unique_ptr<wb::IntArray> m_intArrayCache;
-  std::unique_ptr<wb::StringArray> m_stringArrayCache;
-  std::unique_ptr<wb::PointArray> m_pointArrayCache;
+  std::unique_ptr<wb::CombinedArrays> m_oneElementArrays;
   DWORD m_allocationPassId = 0xFFFFFFFFu;
   DWORD m_compilePassIds[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   DWORD m_offsetPassId = 0xFFFFFFFFu;

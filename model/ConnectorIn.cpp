@@ -1,82 +1,19 @@
-// Input connectors: link order, pulls that combine what several links give, the first-link and
-// every-link requests of the operation list, and the notifications into the owner.
+// Input connectors: pulls that combine what several links give, the first-link and every-link
+// requests of the operation list, the notifications into the owner and the stream passes.
 #include <algorithm>
 #include <memory>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/PrimitiveSymbol.h"
-#include "engine/CodeCache.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/Link.h"
+#include "model/StreamMerge.h"
 #include "model/ValueCombine.h"
 
 CConnectorIn::CConnectorIn(CInst* owner, int index, int dx, int dy) : CConnectorBase(owner, index, dx, dy) {}
 
 CConnectorIn::~CConnectorIn() { DeleteLinks(); }
-
-namespace {
-// The descriptor pin of a connector, or null.
-const CSymbolPin* PinOf(const CInst* owner, int index, bool input) {
-  const CPrimitiveSymbol* symbol = owner ? owner->GetSymbol() : nullptr;
-  if (!symbol || index < 0) return nullptr;
-  const auto& pins = input ? symbol->GetInputs() : symbol->GetOutputs();
-  return index < static_cast<int>(pins.size()) ? pins[static_cast<size_t>(index)] : nullptr;
-}
-}  // namespace
-
-CString CConnectorIn::GetLabel() const {
-  if (!m_label.IsEmpty()) return m_label;
-  const CSymbolPin* pin = PinOf(m_owner, m_index, true);
-  return pin ? pin->m_help : CString();
-}
-
-CString CConnectorIn::GetDefaultLabel() const {
-  const CSymbolPin* pin = PinOf(m_owner, m_index, true);
-  return pin && !pin->m_name.IsEmpty() ? pin->m_name : GetLabel();
-}
-
-// --- link order ---
-
-void CConnectorIn::RenumberLinks() {
-  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SetInputOrder(static_cast<BYTE>(i));
-}
-
-int CConnectorIn::AddLink(CLink* link, bool keepOrder) {
-  m_links.push_back(link);
-  if (!keepOrder)
-    RenumberLinks();
-  else
-    std::stable_sort(m_links.begin(), m_links.end(),
-                     [](const CLink* a, const CLink* b) { return a->GetInputOrder() < b->GetInputOrder(); });
-  return link->GetInputOrder();
-}
-
-void CConnectorIn::RemoveLink(CLink* link) {
-  auto it = std::find(m_links.begin(), m_links.end(), link);
-  if (it == m_links.end()) return;
-  m_links.erase(it);
-  RenumberLinks();
-}
-
-void CConnectorIn::ReinsertLink(CLink* link) {
-  if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) {
-    const size_t p = link->GetInputOrder();
-    m_links.insert(p < m_links.size() ? m_links.begin() + static_cast<std::ptrdiff_t>(p) : m_links.end(), link);
-  }
-  RenumberLinks();
-}
-
-void CConnectorIn::DetachLinks() {
-  const std::vector<CLink*> links = m_links;
-  for (CLink* link : links) link->DetachAtOutput(true);
-}
-
-void CConnectorIn::ReattachLinks() {
-  const std::vector<CLink*> links = m_links;
-  for (CLink* link : links) link->ReattachAtOutput(true);
-}
 
 // After a change of the links: the owner re-reads the input's new value, adapts its types and
 // relinks what follows.
@@ -115,80 +52,32 @@ void CConnectorIn::SendEvent(CTimedEventBase* event) {
   if (m_owner) m_owner->T_Event(event, static_cast<WORD>(m_index));
 }
 
-// --- scalar pulls: each link's value through its loop guard, combined in link order ---
+// --- value pulls: each link's answer through its loop guard, combined in link order; one link's
+// array as it is, several links' arrays combined into the input's own, valid until the next pull
+// of that kind ---
 
-int CConnectorIn::GetInt(DWORD triggerId) {
-  unsigned sum = 0;  // 32-bit, wrapping
-  for (size_t i = 0; i < m_links.size(); ++i) sum += static_cast<unsigned>(m_links[i]->GetInt(triggerId));
-  return static_cast<int>(sum);
+template <typename Ret, typename Pull>
+Ret CConnectorIn::Combined(Pull pull) {
+  return wb::CombineAnswers<Ret>(m_links, m_combined, wb::ArrayCombineLock<Ret>(m_owner), pull);
 }
 
-float CConnectorIn::GetFloat(DWORD triggerId) {
-  float sum = 0.0f;
-  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->GetFloat(triggerId);
-  return sum;
-}
-
-bool CConnectorIn::GetBoolean(DWORD triggerId) {
-  for (size_t i = 0; i < m_links.size(); ++i)
-    if (m_links[i]->GetBoolean(triggerId)) return true;
-  return false;
-}
-
-Gdiplus::PointF CConnectorIn::GetPoint(DWORD triggerId) {
-  Gdiplus::PointF sum;
-  for (size_t i = 0; i < m_links.size(); ++i) {
-    const Gdiplus::PointF p = m_links[i]->GetPoint(triggerId);
-    sum.X += p.X;
-    sum.Y += p.Y;
+#define WB_CONN_IN_VALUE_Combine(Ret, Getter)                                                     \
+  Ret CConnectorIn::Getter(DWORD triggerId) {                                                    \
+    return Combined<Ret>([triggerId](CLink* link) { return link->Getter(triggerId); });         \
   }
-  return sum;
-}
+#define WB_CONN_IN_VALUE_First(...)
+#define WB_CONN_IN_VALUE(Ret, Getter, Operation, Links) WB_CONN_IN_VALUE_##Links(Ret, Getter)
+WB_CONNECTOR_VALUES(WB_CONN_IN_VALUE)
+#undef WB_CONN_IN_VALUE
+#undef WB_CONN_IN_VALUE_Combine
+#undef WB_CONN_IN_VALUE_First
 
-CString CConnectorIn::GetString(DWORD triggerId) {
-  if (m_links.size() == 1) return m_links.front()->GetString(triggerId);
-  CString text;
-  for (size_t i = 0; i < m_links.size(); ++i) text += m_links[i]->GetString(triggerId);
-  return text;
-}
-
-// --- array pulls: one link gives its array as it is; several combine element-wise into the
-// input's own array, valid until the next pull of that kind ---
-
-CConnectorIn::CombineRecord& CConnectorIn::Combine() {
-  if (!m_combine) m_combine = std::make_unique<CombineRecord>();
-  return *m_combine;
-}
-
-using wb::AddInto;
-using wb::CombineArrays;
-using wb::CombineLockOf;
-
-wb::FloatArray* CConnectorIn::GetFloatArray(DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->GetFloatArray(triggerId);
-  CSingleLock lock(CombineLockOf(m_owner), TRUE);
-  return CombineArrays(m_links, Combine().floats, [triggerId](CLink* l) { return l->GetFloatArray(triggerId); });
-}
-
-wb::IntArray* CConnectorIn::GetIntArray(DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->GetIntArray(triggerId);
-  return CombineArrays(m_links, Combine().ints, [triggerId](CLink* l) { return l->GetIntArray(triggerId); });
-}
-
-wb::StringArray* CConnectorIn::GetStringArray(DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->GetStringArray(triggerId);
-  return CombineArrays(m_links, Combine().strings, [triggerId](CLink* l) { return l->GetStringArray(triggerId); });
-}
-
-wb::PointArray* CConnectorIn::GetPointArray(DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->GetPointArray(triggerId);
-  CSingleLock lock(CombineLockOf(m_owner), TRUE);
-  return CombineArrays(m_links, Combine().points, [triggerId](CLink* l) { return l->GetPointArray(triggerId); });
-}
+#define WB_CONN_IN_BUS_VALUE(Ret, Operation)                                                        \
+  Ret CConnectorIn::Operation(const CString& name, DWORD triggerId) {                              \
+    return Combined<Ret>([&name, triggerId](CLink* link) { return link->Operation(name, triggerId); }); \
+  }
+WB_CONNECTOR_BUS_VALUES(WB_CONN_IN_BUS_VALUE)
+#undef WB_CONN_IN_BUS_VALUE
 
 // --- requests of the operation list: first link only, or every link ---
 
@@ -239,56 +128,6 @@ void CConnectorIn::R2L_ReleaseCapture(DWORD triggerId) {
     m_links[i]->SetMouseCapture(false);
     m_links[i]->R2L_ReleaseCapture(triggerId);
   }
-}
-
-float CConnectorIn::R2L_BusGetFloat(const CString& name, DWORD triggerId) {
-  float sum = 0.0f;
-  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->R2L_BusGetFloat(name, triggerId);
-  return sum;
-}
-
-int CConnectorIn::R2L_BusGetInt(const CString& name, DWORD triggerId) {
-  int sum = 0;
-  for (size_t i = 0; i < m_links.size(); ++i) AddInto(sum, m_links[i]->R2L_BusGetInt(name, triggerId));
-  return sum;
-}
-
-Gdiplus::PointF CConnectorIn::R2L_BusGetPoint(const CString& name, DWORD triggerId) {
-  Gdiplus::PointF sum;
-  for (size_t i = 0; i < m_links.size(); ++i) AddInto(sum, m_links[i]->R2L_BusGetPoint(name, triggerId));
-  return sum;
-}
-
-CString CConnectorIn::R2L_BusGetString(const CString& name, DWORD triggerId) {
-  CString text;
-  for (size_t i = 0; i < m_links.size(); ++i) text += m_links[i]->R2L_BusGetString(name, triggerId);
-  return text;
-}
-
-wb::FloatArray* CConnectorIn::R2L_BusGetFloatArray(const CString& name, DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->R2L_BusGetFloatArray(name, triggerId);
-  CSingleLock lock(CombineLockOf(m_owner), TRUE);
-  return CombineArrays(m_links, Combine().floats, [&](CLink* l) { return l->R2L_BusGetFloatArray(name, triggerId); });
-}
-
-wb::IntArray* CConnectorIn::R2L_BusGetIntArray(const CString& name, DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->R2L_BusGetIntArray(name, triggerId);
-  return CombineArrays(m_links, Combine().ints, [&](CLink* l) { return l->R2L_BusGetIntArray(name, triggerId); });
-}
-
-wb::PointArray* CConnectorIn::R2L_BusGetPointArray(const CString& name, DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->R2L_BusGetPointArray(name, triggerId);
-  CSingleLock lock(CombineLockOf(m_owner), TRUE);
-  return CombineArrays(m_links, Combine().points, [&](CLink* l) { return l->R2L_BusGetPointArray(name, triggerId); });
-}
-
-wb::StringArray* CConnectorIn::R2L_BusGetStringArray(const CString& name, DWORD triggerId) {
-  if (m_links.empty()) return nullptr;
-  if (m_links.size() == 1) return m_links.front()->R2L_BusGetStringArray(name, triggerId);
-  return CombineArrays(m_links, Combine().strings, [&](CLink* l) { return l->R2L_BusGetStringArray(name, triggerId); });
 }
 
 void CConnectorIn::R2L_SetInOutType(DWORD passId, int type) {
@@ -342,34 +181,18 @@ int CConnectorIn::GetOffset(DWORD passId) {
   return m_cachedOffset;
 }
 
-namespace {
-// Appends one stage of a conversion snippet and frees it.
-void AppendConversion(CCompiledCode* code, int stage, BYTE* buffer, int& position) {
-  std::unique_ptr<CCompiledCode> owned(code);
-  wb::AppendStageCode(*owned, stage, buffer, position);
-}
-}  // namespace
-
 void CConnectorIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position) {
   if (!TakesStreamPasses() || stage < 0 || stage > 3 || passId == m_compilePassIds[stage]) return;
   m_compilePassIds[stage] = passId;
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_Compile(passId, stage, buffer, position);
   if (m_links.empty() || !UsesOwnSlot() || m_ownSlot < 0) return;
-  // Load the first source, merge the others, store into the slot. The conversions' code lies in
-  // stage slot 1, so the other stages add nothing.
-  const int to = GetStreamTypeVariant(GetType());
-  const int tmp = m_ownSlot + 32;
-  bool first = true;
-  for (size_t i = 0; i < m_links.size(); ++i) {
-    CConnectorOut* source = m_links[i]->GetOutput();
-    if (!source) continue;
-    const int from = GetStreamTypeVariant(source->GetType());
-    const int io = source->GetOffset(passId);
-    AppendConversion(first ? GetStreamLoadConversion(from, to, io, tmp) : GetStreamMergeConversion(from, to, io, tmp),
-                     stage, buffer, position);
-    first = false;
-  }
-  AppendConversion(GetStreamStoreConversion(to, m_ownSlot), stage, buffer, position);
+  // Load the first source, merge the others, store into the slot, with the scratch area after
+  // the value. The conversions' code lies in stage slot 1, so the other stages add nothing.
+  std::vector<wb::StreamSumSource> sources;
+  for (size_t i = 0; i < m_links.size(); ++i)
+    if (CConnectorOut* source = m_links[i]->GetOutput())
+      sources.push_back({GetStreamTypeVariant(source->GetType()), source->GetOffset(passId)});
+  wb::AppendStreamSum(sources, GetStreamTypeVariant(GetType()), m_ownSlot + 32, m_ownSlot, stage, buffer, position);
 }
 
 void CConnectorIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process) {
@@ -386,12 +209,7 @@ void CConnectorIn::R2L_InitSound(DWORD passId, CSoundObject* sound) {
 
 // --- bus passes ---
 
-const int* CConnectorIn::FindBusSlot(const CString& name) const {
-  if (!m_busMerge) return nullptr;
-  for (const auto& entry : m_busMerge->names)
-    if (entry.first == name) return &entry.second;
-  return nullptr;
-}
+const int* CConnectorIn::FindBusSlot(const CString& name) const { return m_busMerge ? m_busMerge->Find(name) : nullptr; }
 
 void CConnectorIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& position) {
   if (passId == m_allocation2PassId) return;
@@ -401,20 +219,13 @@ void CConnectorIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& pos
     return;
   }
   if (m_links.empty()) return;
-  if (!m_busMerge) m_busMerge = std::make_unique<BusMergeRecord>();
+  if (!m_busMerge) m_busMerge = std::make_unique<wb::BusMergeSlots>();
   wb::StringArray names;
   for (size_t i = 0; i < m_links.size(); ++i) {
     m_links[i]->R2L_AllocateOffsets2(callerData, passId, position);
     m_links[i]->R2L_BusGetNames(passId, &names);
   }
-  m_busMerge->ownOffset = position;
-  position += 32;
-  m_busMerge->names.clear();
-  for (const CString& name : names) {
-    if (FindBusSlot(name)) continue;
-    m_busMerge->names.emplace_back(name, position);
-    position += 32;
-  }
+  m_busMerge->Allocate(names, position);
 }
 
 // A member without a slot of its own (no source reported it) gets no code: its sum would land
@@ -429,14 +240,9 @@ void CConnectorIn::R2L_Compile2(const CString& name, DWORD passId, int stage, BY
   const int* slot = FindBusSlot(name);
   if (!slot || !m_owner) return;
   const int variant = GetStreamTypeVariant(m_owner->L2R_BusGetInputType(name, passId, static_cast<WORD>(m_index)));
-  const int merge = m_busMerge->ownOffset;
-  for (size_t i = 0; i < m_links.size(); ++i) {
-    const int io = m_links[i]->R2L_GetOffset2(name, passId);
-    AppendConversion(i == 0 ? GetStreamLoadConversion(variant, variant, io, merge)
-                            : GetStreamMergeConversion(variant, variant, io, merge),
-                     stage, buffer, position);
-  }
-  AppendConversion(GetStreamStoreConversion(variant, *slot), stage, buffer, position);
+  std::vector<wb::StreamSumSource> sources;
+  for (size_t i = 0; i < m_links.size(); ++i) sources.push_back({variant, m_links[i]->R2L_GetOffset2(name, passId)});
+  wb::AppendStreamSum(sources, variant, m_busMerge->busOffset, *slot, stage, buffer, position);
 }
 
 int CConnectorIn::R2L_GetOffset2(const CString& name, DWORD passId) {
@@ -447,10 +253,8 @@ int CConnectorIn::R2L_GetOffset2(const CString& name, DWORD passId) {
 
 void CConnectorIn::R2L_BusInitData(const CString& name, DWORD passId, int extra) {
   if (m_links.size() >= 2) {
-    if (!m_busMerge) m_busMerge = std::make_unique<BusMergeRecord>();
-    if (m_busMerge->initPassId == passId && m_busMerge->initName == name) return;
-    m_busMerge->initPassId = passId;
-    m_busMerge->initName = name;
+    if (!m_busMerge) m_busMerge = std::make_unique<wb::BusMergeSlots>();
+    if (m_busMerge->RepeatsInit(passId, name)) return;
   }
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusInitData(name, passId, extra);
 }

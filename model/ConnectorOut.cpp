@@ -1,4 +1,4 @@
-// Output connectors: link order, pushes through every link (triggers under the fan-out count,
+// Output connectors: pushes through every link (triggers under the fan-out count,
 // MIDI, events, notifications of the operation list), and answers to pulls, converted from the
 // output's own connector type to the kind of value asked for.
 #include <algorithm>
@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
@@ -16,17 +15,12 @@
 #include "model/Link.h"
 #include "model/ModelSettings.h"
 #include "model/TimedEvent.h"
+#include "model/ValueCombine.h"
 #include "model/ValueConversion.h"
 
 namespace {
 // The type id of the sensor board, whose "Unique..." outputs answer integer pulls themselves.
 constexpr int kSensorBoardTypeId = TypeIds::Kestrix;
-
-const CSymbolPin* OutputPinOf(const CInst* owner, int index) {
-  const CPrimitiveSymbol* symbol = owner ? owner->GetSymbol() : nullptr;
-  if (!symbol || index < 0 || index >= static_cast<int>(symbol->GetOutputs().size())) return nullptr;
-  return symbol->GetOutputs()[static_cast<size_t>(index)];
-}
 
 template <typename T>
 int CountOf(const std::vector<T>* array) {
@@ -41,57 +35,8 @@ CConnectorOut::~CConnectorOut() {
   DropValueSlot();
 }
 
-CString CConnectorOut::GetLabel() const {
-  if (!m_label.IsEmpty()) return m_label;
-  const CSymbolPin* pin = OutputPinOf(m_owner, m_index);
-  return pin ? pin->m_help : CString();
-}
-
-CString CConnectorOut::GetDefaultLabel() const {
-  const CSymbolPin* pin = OutputPinOf(m_owner, m_index);
-  return pin && !pin->m_name.IsEmpty() ? pin->m_name : GetLabel();
-}
-
-// --- link order ---
-
-void CConnectorOut::RenumberLinks() {
-  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SetOutputOrder(static_cast<BYTE>(i));
-}
-
-int CConnectorOut::AddLink(CLink* link, bool keepOrder) {
-  m_links.push_back(link);
-  if (!keepOrder)
-    RenumberLinks();
-  else
-    std::stable_sort(m_links.begin(), m_links.end(),
-                     [](const CLink* a, const CLink* b) { return a->GetOutputOrder() < b->GetOutputOrder(); });
-  return link->GetOutputOrder();
-}
-
 void CConnectorOut::RemoveLink(CLink* link) {
-  auto it = std::find(m_links.begin(), m_links.end(), link);
-  if (it == m_links.end()) return;
-  m_links.erase(it);
-  RenumberLinks();
-  DropValueSlot();  // the next allocation pass makes it again
-}
-
-void CConnectorOut::ReinsertLink(CLink* link) {
-  if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) {
-    const size_t p = link->GetOutputOrder();
-    m_links.insert(p < m_links.size() ? m_links.begin() + static_cast<std::ptrdiff_t>(p) : m_links.end(), link);
-  }
-  RenumberLinks();
-}
-
-void CConnectorOut::DetachLinks() {
-  const std::vector<CLink*> links = m_links;
-  for (CLink* link : links) link->DetachAtInput(true);
-}
-
-void CConnectorOut::ReattachLinks() {
-  const std::vector<CLink*> links = m_links;
-  for (CLink* link : links) link->ReattachAtInput(true);
+  if (EraseLink(link)) DropValueSlot();
 }
 
 void CConnectorOut::OnLinksChanged() {
@@ -353,62 +298,59 @@ Gdiplus::PointF CConnectorOut::GetPoint(DWORD triggerId) {
   }
 }
 
-template <typename T>
-std::vector<T>* CConnectorOut::OneElement(std::unique_ptr<std::vector<T>>& cache, T value) {
-  if (!cache) cache = std::make_unique<std::vector<T>>();
-  cache->assign(1, std::move(value));
-  return cache.get();
-}
-
-namespace {
-bool CarriesArraysItself(int t, int arrayType) {
-  return t == ConnectorTypes::String || t == ConnectorTypes::Template || t == arrayType;
-}
-}  // namespace
-
-wb::FloatArray* CConnectorOut::GetFloatArray(DWORD triggerId) {
+template <typename T, typename Array, typename Scalar>
+std::vector<T>* CConnectorOut::ArrayAnswer(int arrayType, Array ownerArray, Scalar scalar) {
   if (!m_owner) return nullptr;
   const int t = GetType();
-  if (CarriesArraysItself(t, ConnectorTypes::FloatArray)) return m_owner->R2L_GetFloatArray(triggerId, static_cast<WORD>(m_index));
+  if (t == ConnectorTypes::String || t == ConnectorTypes::Template || t == arrayType) return ownerArray();
   if (t == ConnectorTypes::Trigger) return nullptr;
-  return OneElement(m_floatArrayCache, GetFloat(triggerId));
+  T value = scalar();
+  if (!m_oneElementArrays) m_oneElementArrays = std::make_unique<wb::CombinedArrays>();
+  std::unique_ptr<std::vector<T>>& own = m_oneElementArrays->Of<T>();
+  if (!own) own = std::make_unique<std::vector<T>>();
+  own->assign(1, std::move(value));
+  return own.get();
+}
+
+wb::FloatArray* CConnectorOut::GetFloatArray(DWORD triggerId) {
+  const WORD i = static_cast<WORD>(m_index);
+  return ArrayAnswer<float>(
+      ConnectorTypes::FloatArray, [&] { return m_owner->R2L_GetFloatArray(triggerId, i); },
+      [&] { return GetFloat(triggerId); });
 }
 
 wb::IntArray* CConnectorOut::GetIntArray(DWORD triggerId) {
-  if (!m_owner) return nullptr;
-  const int t = GetType();
-  if (CarriesArraysItself(t, ConnectorTypes::IntArray)) return m_owner->R2L_GetIntArray(triggerId, static_cast<WORD>(m_index));
-  if (t == ConnectorTypes::Trigger) return nullptr;
-  return OneElement(m_intArrayCache, GetInt(triggerId));
+  const WORD i = static_cast<WORD>(m_index);
+  return ArrayAnswer<int>(
+      ConnectorTypes::IntArray, [&] { return m_owner->R2L_GetIntArray(triggerId, i); },
+      [&] { return GetInt(triggerId); });
 }
 
 wb::StringArray* CConnectorOut::GetStringArray(DWORD triggerId) {
-  if (!m_owner) return nullptr;
-  const int t = GetType();
-  if (CarriesArraysItself(t, ConnectorTypes::StringArray)) return m_owner->R2L_GetStringArray(triggerId, static_cast<WORD>(m_index));
-  if (t == ConnectorTypes::Trigger) return nullptr;
-  return OneElement(m_stringArrayCache, GetString(triggerId));
+  const WORD i = static_cast<WORD>(m_index);
+  return ArrayAnswer<CString>(
+      ConnectorTypes::StringArray, [&] { return m_owner->R2L_GetStringArray(triggerId, i); },
+      [&] { return GetString(triggerId); });
 }
 
 wb::PointArray* CConnectorOut::GetPointArray(DWORD triggerId) {
-  if (!m_owner) return nullptr;
-  const int t = GetType();
-  if (CarriesArraysItself(t, ConnectorTypes::PointArray)) return m_owner->R2L_GetPointArray(triggerId, static_cast<WORD>(m_index));
-  if (t == ConnectorTypes::Trigger) return nullptr;
-  return OneElement(m_pointArrayCache, GetPoint(triggerId));
+  const WORD i = static_cast<WORD>(m_index);
+  return ArrayAnswer<Gdiplus::PointF>(
+      ConnectorTypes::PointArray, [&] { return m_owner->R2L_GetPointArray(triggerId, i); },
+      [&] { return GetPoint(triggerId); });
 }
 
-Gdiplus::ARGB* CConnectorOut::GetColour(DWORD triggerId) {
-  return m_owner ? m_owner->R2L_GetColor(triggerId, static_cast<WORD>(m_index)) : nullptr;
-}
-
-Gdiplus::RectF* CConnectorOut::GetArea(DWORD triggerId) {
-  return m_owner ? m_owner->R2L_GetArea(triggerId, static_cast<WORD>(m_index)) : nullptr;
-}
-
-CSharedBitmap* CConnectorOut::GetBitmap(DWORD triggerId) {
-  return m_owner ? m_owner->R2L_GetBitmap(triggerId, static_cast<WORD>(m_index)) : nullptr;
-}
+// The values an output asks its owner for as they are.
+#define WB_CONN_OUT_VALUE_First(Ret, Getter, Operation) \
+  Ret CConnectorOut::Getter(DWORD triggerId) {            \
+    return m_owner ? m_owner->Operation(triggerId, static_cast<WORD>(m_index)) : nullptr; \
+  }
+#define WB_CONN_OUT_VALUE_Combine(...)
+#define WB_CONN_OUT_VALUE(Ret, Getter, Operation, Links) WB_CONN_OUT_VALUE_##Links(Ret, Getter, Operation)
+WB_CONNECTOR_VALUES(WB_CONN_OUT_VALUE)
+#undef WB_CONN_OUT_VALUE
+#undef WB_CONN_OUT_VALUE_First
+#undef WB_CONN_OUT_VALUE_Combine
 
 CPaintTool* CConnectorOut::GetPaintTool(DWORD triggerId) {
   if (!m_owner) return nullptr;

@@ -1,60 +1,13 @@
-// The module input: creation, the older layouts of its type record, the label's place, type
-// adaptation and the stream-kind negotiation.
+// The module input: type adaptation and the stream-kind negotiation.
 #include "model/InstAllIn.h"
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/PrimitiveSymbol.h"
 #include "model/InstCustom.h"
 #include "model/ModuleIoTypes.h"
-#include "platform/Archive.h"
-#include "platform/Debug.h"
 
 using namespace ConnectorTypes;
 
-CInst* CInstAllIn::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
-  auto* component = new CInstAllIn(typeId, parent, position);
-  if (parent) {
-    parent->AttachInner(component, component->OwnType());
-    if (typeId != kTypeId && parent->GetParent()) parent->UpdateInputTypes();
-  }
-  return component;
-}
-
-// --- record (the older layouts; the current one is written by CModuleIo) ---
-
-void CInstAllIn::LoadData(CArchive& ar, int fileVersion) {
-  if (fileVersion >= 145) {
-    int type = 0;
-    ar >> type >> m_typeFlags >> m_longLabel;
-    if (GetOutput(0)) GetOutput(0)->SetType(MapOldConnectorType(type));
-    return;
-  }
-  if (m_creationTypeId == kTypeId) {
-    BYTE type = 0;
-    ar >> type;
-    if (GetOutput(0)) GetOutput(0)->SetType(MapOldConnectorType(type));
-    if (fileVersion >= 6) {
-      ar >> m_typeFlags;
-      if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
-    }
-    if (fileVersion >= 11) ar >> m_longLabel;
-  }
-  // Until version 126 the short text was stored as the long label and the other way round.
-  if (fileVersion <= 126 && !m_longLabel.IsEmpty()) std::swap(m_label, m_longLabel);
-}
-
-// --- labels ---
-
-Gdiplus::RectF CInstAllIn::GetLabelRect(Gdiplus::PointF position) {
-  const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
-  return Gdiplus::RectF(position.X - 1.0f, position.Y - 1.5f, width - 1.0f, 2.0f);
-}
-
 // --- types ---
-
-wb::ConnectorTypeList CInstAllIn::GetOutputTypes(int i) {
-  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
-}
 
 int CInstAllIn::InnerExpectedType() {
   CConnectorOut* own = GetOutput(0);
@@ -88,7 +41,7 @@ void CInstAllIn::AdaptOutputTypes(int) {
       m_typeFlags = 0;
     }
   }
-  if (m_parent && m_parent->GetParent()) m_parent->UpdateInputTypes();
+  UpdateParentTypes();
 }
 
 void CInstAllIn::SetOutputType(int i, int type) {
@@ -106,7 +59,7 @@ void CInstAllIn::SetOutputType(int i, int type) {
     if (own->GetType() == result)
       if (CConnectorIn* outside = OuterConnector()) outside->R2L_SetInOutType(NewTriggerId(), result);
   }
-  if (m_parent && m_parent->GetParent()) m_parent->UpdateInputTypes();
+  UpdateParentTypes();
 }
 
 void CInstAllIn::R2L_SetInOutType(DWORD passId, int type, WORD) {

@@ -14,31 +14,19 @@ class CInstAllIn : public CModuleIo<ModuleSide::Input> {
  public:
   CInstAllIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
       : CModuleIo(typeId, parent, position) {}
-  // The creator: with a parent module, also gives it a new outer input at the next index.
-  static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
 
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void AfterLoadTree() override {}
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
   void SetInIndex(int index) override { m_index = index; }
   void AdaptOutputTypes(int outputIndex) override;
   void SetOutputType(int i, int type) override;
-  bool CanRetypeOutput(int) override { return true; }
-  wb::ConnectorTypeList GetOutputTypes(int i) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
 
   // Pulls continue at the module's outer input m_index. Without a module (index -1) the pull is
   // logged once and answered neutrally.
 #include "model/ModulePullSet.inc"
 #define WB_FWD_NOT_R2L_GetImage WB_PP_YES
-#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral)           \
-  (void)outIndex;                                                                  \
-  CConnectorIn* outside = OuterConnector();                                        \
-  if (!outside) {                                                                  \
-    if (m_index < 0) ReportUnattached("CInstAllIn::" #Name "> m_inIndex==-1");   \
-    return Neutral;                                                                \
-  }                                                                                \
-  return outside->Name Args;
+#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
+  (void)outIndex;                                                        \
+  WB_MODULE_IO_FORWARD(CInstAllIn, m_inIndex, Name, Args, Neutral)
 #include "model/InstForwarders.inc"
 #undef WB_FORWARD_BODY
 #undef WB_FWD_NOT_R2L_GetImage

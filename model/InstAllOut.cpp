@@ -1,15 +1,9 @@
-// The module output: creation, the older layouts of its type record, the label's place, type
-// adaptation, the stream-kind negotiation and relinking.
+// The module output: type adaptation, the stream-kind negotiation and relinking.
 #include "model/InstAllOut.h"
 
-#include <cstring>
-
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/PrimitiveSymbol.h"
 #include "model/InstCustom.h"
 #include "model/ModuleIoTypes.h"
-#include "platform/Archive.h"
-#include "platform/Debug.h"
 
 using namespace ConnectorTypes;
 
@@ -22,53 +16,7 @@ CInstAllOut::CInstAllOut(int typeId, CInstCustom* parent, Gdiplus::PointF positi
   QueueForAfterLoad();
 }
 
-CInst* CInstAllOut::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
-  auto* component = new CInstAllOut(typeId, parent, position);
-  if (parent) {
-    parent->AttachInner(component, component->OwnType());
-    if (typeId != kTypeId && parent->GetParent()) parent->UpdateOutputTypes();
-  }
-  return component;
-}
-
-// --- record (the older layouts; the current one is written by CModuleIo) ---
-
-void CInstAllOut::LoadData(CArchive& ar, int fileVersion) {
-  if (fileVersion >= 145) {
-    int type = 0;
-    ar >> type >> m_typeFlags >> m_longLabel;
-    if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));
-    return;
-  }
-  if (m_creationTypeId == kTypeId) {
-    int type = 0;
-    ar >> type;
-    if (GetInput(0)) GetInput(0)->SetType(MapOldConnectorType(type));
-    if (fileVersion >= 6) {
-      ar >> m_typeFlags;
-      if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
-    }
-  }
-  // Older files kept both texts in the label, joined by a marker.
-  const char* text = m_label.GetString();
-  if (const char* marker = std::strstr(text, "{$ss$}")) {
-    m_longLabel = CString(marker + 6);
-    m_label = CString(text, static_cast<int>(marker - text));
-  }
-}
-
-// --- labels ---
-
-Gdiplus::RectF CInstAllOut::GetLabelRect(Gdiplus::PointF position) {
-  const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
-  return Gdiplus::RectF(position.X, position.Y - 1.5f, width - 1.0f, 2.0f);
-}
-
 // --- types ---
-
-wb::ConnectorTypeList CInstAllOut::GetInputTypes(int i) {
-  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
-}
 
 void CInstAllOut::AdaptInputTypes(int) {
   CConnectorIn* own = GetInput(0);
@@ -82,7 +30,7 @@ void CInstAllOut::AdaptInputTypes(int) {
     own->SetType(Template);
     m_typeFlags = 0;
   }
-  if (m_parent && m_parent->GetParent()) m_parent->UpdateOutputTypes();
+  UpdateParentTypes();
 }
 
 void CInstAllOut::ApplyType(int i, int type) {
@@ -96,7 +44,7 @@ void CInstAllOut::ApplyType(int i, int type) {
   own->SetType(result);
   if (IsStreamType(type))
     if (CConnectorOut* outside = OuterConnector()) outside->L2R_ReLink2(NewTriggerId());
-  if (m_parent && m_parent->GetParent()) m_parent->UpdateOutputTypes();
+  UpdateParentTypes();
 }
 
 void CInstAllOut::SetInputType(int i, int type) {

@@ -13,18 +13,11 @@
 class CInstAllOut : public CModuleIo<ModuleSide::Output> {
  public:
   CInstAllOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
-  // The creator: with a parent module, also gives it a new outer output at the next index.
-  static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
 
-  void LoadData(CArchive& ar, int fileVersion) override;
   void AfterLoad() override;
-  void AfterLoadTree() override {}
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
   void SetOutIndex(int index) override { m_index = index; }
   void AdaptInputTypes(int inputIndex) override;
   void SetInputType(int i, int type) override;
-  bool CanRetypeInput(int) override { return true; }
-  wb::ConnectorTypeList GetInputTypes(int i) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
   bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
@@ -34,14 +27,9 @@ class CInstAllOut : public CModuleIo<ModuleSide::Output> {
 #include "model/ModulePushSet.inc"
 #define WB_FWD_NOT_L2R_StreamIsActive WB_PP_YES
 #define WB_FWD_NOT_L2R_ReLink2 WB_PP_YES
-#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral)              \
-  (void)inIndex;                                                                      \
-  CConnectorOut* outside = OuterConnector();                                          \
-  if (!outside) {                                                                     \
-    if (m_index < 0) ReportUnattached("CInstAllOut::" #Name "> m_outIndex==-1");    \
-    return Neutral;                                                                   \
-  }                                                                                   \
-  return outside->Name Args;
+#define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
+  (void)inIndex;                                                         \
+  WB_MODULE_IO_FORWARD(CInstAllOut, m_outIndex, Name, Args, Neutral)
 #include "model/InstForwarders.inc"
 #undef WB_FORWARD_BODY
 #undef WB_FWD_NOT_L2R_StreamIsActive

@@ -21,6 +21,8 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/ModuleIoTypes.h"
+#include "model/StreamMerge.h"
 #include "model/WirelessIo.h"
 
 class CInstWirelessIn;
@@ -90,7 +92,7 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
 #define WB_FWD_L2R_BusGetPolyStreamEndPoints WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)inIndex;                                                         \
-  for (CConnectorOut* out : PartnerOutputs()) out->Name Args;            \
+  for (CConnectorOut* out : PartnerConnectors()) out->Name Args;         \
   return Neutral;
 #include "model/InstForwarders.inc"
 #undef WB_FORWARD_BODY
@@ -112,18 +114,13 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
   void L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD inIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
 
-  // --- partners ---
-  // Type and name equal to those of input 0 and the wireless name (case-sensitive).
-  bool Matches(int type, const CString& name);
-  bool MatchesInput(CInstWirelessIn* input);
-  bool MatchesOutput(CInstWirelessOut* other);
+  // --- partners (Matches: the type of input 0 and the wireless name) ---
   bool AddPartnerIfMatch(CInstWirelessIn* input);
   // A negative position counts as 0; one at or past the end appends.
   bool InsertPartnerIfMatch(CInstWirelessIn* input, int position);
   void RemovePartner(CInstWirelessIn* input);
   // Every partner forgets this output; the list is emptied.
   void UnlinkAll();
-  void AppendPartners(std::vector<CInstWirelessIn*>& list) const { list.insert(list.end(), m_partners.begin(), m_partners.end()); }
   const std::vector<CInstWirelessIn*>& GetPartners() const { return m_partners; }
   // Recomputes the partners by the search; View links renumber their partners' order values.
   void Relink();
@@ -139,9 +136,6 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
   CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
  private:
-  std::vector<CConnectorOut*> PartnerOutputs() const;
-
-  std::vector<CInstWirelessIn*> m_partners;
   // The paths read from a record (count, then child indexes from the scope module), kept until
   // the after-load resolution; none for records without paths.
   std::optional<std::vector<std::vector<int>>> m_storedPaths;
@@ -175,7 +169,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 #define WB_FWD_NOT_R2L_GetImage WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)outIndex;                                                        \
-  CConnectorIn* in = FirstFeedingInput();                                \
+  CConnectorIn* in = FirstPartnerConnector();                            \
   if (!in) return Neutral;                                               \
   return in->Name Args;
 #include "model/InstForwarders.inc"
@@ -194,7 +188,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 #define WB_FWD_NOT_R2L_BusGetNames WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)outIndex;                                                        \
-  for (CConnectorIn* in : FeedingInputs()) in->Name Args;                \
+  for (CConnectorIn* in : PartnerConnectors()) in->Name Args;            \
   return Neutral;
 #include "model/InstForwarders.inc"
 #undef WB_FORWARD_BODY
@@ -204,25 +198,20 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 #undef WB_FWD_R2L_BusInitSound
 #undef WB_FWD_R2L_GetPolyStreamEndPoints
 #undef WB_FWD_NOT_R2L_BusGetNames
-  // Combined as several links into one input combine.
+  // Combined as several links into one input combine (the pulls an input combines, from the
+  // connectors' tables), arrays under the engine's lock.
+#define WB_WIRELESS_IN_VALUE_Combine(Ret, Operation) Ret Operation(DWORD triggerId, WORD outIndex) override;
+#define WB_WIRELESS_IN_VALUE_First(...)
+#define WB_WIRELESS_IN_VALUE(Ret, Getter, Operation, Links) WB_WIRELESS_IN_VALUE_##Links(Ret, Operation)
+  WB_CONNECTOR_VALUES(WB_WIRELESS_IN_VALUE)
+#undef WB_WIRELESS_IN_VALUE
+#undef WB_WIRELESS_IN_VALUE_Combine
+#undef WB_WIRELESS_IN_VALUE_First
+#define WB_WIRELESS_IN_BUS_VALUE(Ret, Operation) \
+  Ret Operation(const CString& name, DWORD triggerId, WORD outIndex) override;
+  WB_CONNECTOR_BUS_VALUES(WB_WIRELESS_IN_BUS_VALUE)
+#undef WB_WIRELESS_IN_BUS_VALUE
   void R2L_SetCapture(DWORD triggerId, CLink* link, WORD outIndex) override;
-  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
-  float R2L_BusGetFloat(const CString& name, DWORD triggerId, WORD outIndex) override;
-  int R2L_BusGetInt(const CString& name, DWORD triggerId, WORD outIndex) override;
-  CString R2L_BusGetString(const CString& name, DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_BusGetPoint(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD outIndex) override;
   CSchematicControlArea* R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD outIndex) override;
 
   // --- stream passes: while output 0 carries a stream (or is Template or untyped), one feeding
@@ -248,22 +237,17 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
     DWORD compilePassIds[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     int ownOffset = 0;
     DWORD allocation2PassId = 0xFFFFFFFFu;
-    int busOffset = 0;
-    std::vector<std::pair<CString, int>> names;  // in the order first reported
-    DWORD busInitPassId = 0xFFFFFFFFu;
-    CString busInitName;
+    wb::BusMergeSlots bus;
   };
   const StreamCache* GetStreamCache() const { return m_streams.get(); }
 
-  // --- feeding outputs (kept by the outputs' operations) ---
+  // --- feeding outputs, the partners (kept by the outputs' operations; Matches: the type of
+  // output 0 and the wireless name) ---
   // Appends the output; outside a load only when it matches.
   bool AddOutput(CInstWirelessOut* output);
   // Removes every occurrence, keeping the order of the rest.
   void RemoveOutput(CInstWirelessOut* output);
-  bool MatchesName(int type, const CString& name);
-  bool AcceptsOutput(CInstWirelessOut* output);
-  void AppendPartners(std::vector<CInstWirelessOut*>& list) const { list.insert(list.end(), m_feeding.begin(), m_feeding.end()); }
-  const std::vector<CInstWirelessOut*>& GetFeedingOutputs() const { return m_feeding; }
+  const std::vector<CInstWirelessOut*>& GetFeedingOutputs() const { return m_partners; }
 
   int GetOutputType() const { return OwnType(); }
   // Position among the partners of a View output; 20000 at creation.
@@ -274,16 +258,9 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
   CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
  private:
-  CConnectorIn* FirstFeedingInput() const;
-  std::vector<CConnectorIn*> FeedingInputs() const;
-  // The input's own results of combined array pulls, valid until the next pull of that kind.
-  struct CombineCache {
-    std::unique_ptr<wb::FloatArray> floats;
-    std::unique_ptr<wb::IntArray> ints;
-    std::unique_ptr<wb::StringArray> strings;
-    std::unique_ptr<wb::PointArray> points;
-  };
-  CombineCache& Combine();
+  // The feeding inputs' answers to pull(input), combined.
+  template <typename Ret, typename Pull>
+  Ret Combined(Pull pull);
   StreamCache& Streams();
   bool CarriesStream() const;
   // With several feeding outputs the init passes (both kinds share the mark) run once per pass
@@ -291,9 +268,8 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
   bool RepeatsInitPass(DWORD passId, size_t sources);
   const int* FindMemberSlot(const CString& name) const;
 
-  std::unique_ptr<CombineCache> m_combine;
+  std::unique_ptr<wb::CombinedArrays> m_combined;  // what several feeding outputs' arrays combine into
   std::unique_ptr<StreamCache> m_streams;
-  std::vector<CInstWirelessOut*> m_feeding;
   short m_orderValue = 20000;
 };
 
@@ -303,7 +279,8 @@ class CInstWirelessOutStatic : public CInstWirelessOut {
  public:
   CString GetWirelessName() override { return m_label; }
   void SetWirelessName(const CString& name) override { m_label = name; }
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  // As a module output's.
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override { return wb::IoLabelRect(m_symbol, position, false); }
 
  protected:
   using CInstWirelessOut::CInstWirelessOut;
@@ -341,7 +318,8 @@ class CInstWirelessInStatic : public CInstWirelessIn {
   CString GetWirelessName() override { return m_label; }
   void SetWirelessName(const CString& name) override { m_label = name; }
   void LoadData(CArchive& ar, int fileVersion) override;
-  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  // As a module input's: the label sits over the component.
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override { return wb::IoLabelRect(m_symbol, position, true); }
   int GetCreationTypeId() const { return m_creationTypeId; }
 
  private:

@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
-#include "code/CompiledCode.h"
-#include "engine/CodeCache.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleIoTypes.h"
+#include "model/StreamMerge.h"
 #include "model/ValueCombine.h"
 #include "platform/Archive.h"
 
@@ -25,72 +23,50 @@ CInstWirelessIn::CInstWirelessIn(int typeId, CInstCustom* parent, Gdiplus::Point
 
 CInstWirelessIn::~CInstWirelessIn() {
   if (IsSynthClosing()) return;
-  const std::vector<CInstWirelessOut*> feeding = m_feeding;
+  const std::vector<CInstWirelessOut*> feeding = m_partners;
   for (CInstWirelessOut* output : feeding) output->RemovePartner(this);
-}
-
-CConnectorIn* CInstWirelessIn::FirstFeedingInput() const {
-  return m_feeding.empty() ? nullptr : m_feeding.front()->GetInput(0);
-}
-
-std::vector<CConnectorIn*> CInstWirelessIn::FeedingInputs() const {
-  std::vector<CConnectorIn*> inputs;
-  inputs.reserve(m_feeding.size());
-  for (CInstWirelessOut* output : m_feeding)
-    if (CConnectorIn* in = output->GetInput(0)) inputs.push_back(in);
-  return inputs;
 }
 
 // --- record ---
 
 void CInstWirelessIn::LoadData(CArchive& ar, int fileVersion) {
-  BYTE type = 0;
-  BYTE flags = 0;
-  ar >> type >> flags;
-  SetLoadedType(type, flags, fileVersion);
+  LoadTypeRecord(ar, fileVersion);
   if (fileVersion >= 58) ar >> m_orderValue;
   // Pasted or cloned into a running schematic: after the panels already there.
   if (m_synth && !m_synth->IsLoading()) m_orderValue = static_cast<short>(m_orderValue + 10000);
 }
 
 void CInstWirelessIn::SaveData(CArchive& ar) {
-  ar << static_cast<BYTE>(GetOutputType()) << m_typeFlags << m_orderValue;
+  SaveTypeRecord(ar);
+  ar << m_orderValue;
 }
 
 // --- feeding outputs ---
 
-bool CInstWirelessIn::MatchesName(int type, const CString& name) {
-  return type == GetOutputType() && name == GetWirelessName();
-}
-
-bool CInstWirelessIn::AcceptsOutput(CInstWirelessOut* output) {
-  return output && MatchesName(output->GetInputType(), output->GetWirelessName());
-}
-
 bool CInstWirelessIn::AddOutput(CInstWirelessOut* output) {
-  if (!(m_synth && m_synth->IsLoading()) && !AcceptsOutput(output)) return false;
-  m_feeding.push_back(output);
+  if (!(m_synth && m_synth->IsLoading()) && !Matches(output)) return false;
+  m_partners.push_back(output);
   return true;
 }
 
 void CInstWirelessIn::RemoveOutput(CInstWirelessOut* output) {
-  m_feeding.erase(std::remove(m_feeding.begin(), m_feeding.end(), output), m_feeding.end());
+  m_partners.erase(std::remove(m_partners.begin(), m_partners.end(), output), m_partners.end());
 }
 
 // --- life in the schematic: unregistered, the input leaves its outputs' partner lists but keeps
 // its own list, so that registering puts it back in place ---
 
 void CInstWirelessIn::Unregister(CInst*) {
-  for (CInstWirelessOut* output : m_feeding) output->RemovePartner(this);
+  for (CInstWirelessOut* output : m_partners) output->RemovePartner(this);
 }
 
 void CInstWirelessIn::Register(CInst*) {
-  for (CInstWirelessOut* output : m_feeding) output->InsertPartnerIfMatch(this, m_orderValue);
+  for (CInstWirelessOut* output : m_partners) output->InsertPartnerIfMatch(this, m_orderValue);
 }
 
 void CInstWirelessIn::AfterLoadTree() {
   CConnectorOut* out = GetOutput(0);
-  if (!m_feeding.empty() && out && out->HasLinks()) ResendValues({out});
+  if (!m_partners.empty() && out && out->HasLinks()) ResendValues({out});
 }
 
 // --- types ---
@@ -110,7 +86,7 @@ void CInstWirelessIn::AdaptOutputTypes(int) {
       out->SetType(Stream);
       out->L2R_ReLink2(NewTriggerId());
       if (out->GetType() == Stream)
-        if (CConnectorIn* in = FirstFeedingInput()) in->R2L_SetInOutType(NewTriggerId(), Stream);
+        if (CConnectorIn* in = FirstPartnerConnector()) in->R2L_SetInOutType(NewTriggerId(), Stream);
     }
   } else {
     out->SetType(Template);
@@ -139,7 +115,7 @@ void CInstWirelessIn::SetOutputType(int i, int type) {
   }
   out->L2R_ReLink2(NewTriggerId());
   if (out->GetType() == Stream)
-    if (CConnectorIn* in = FirstFeedingInput()) in->R2L_SetInOutType(NewTriggerId(), Stream);
+    if (CConnectorIn* in = FirstPartnerConnector()) in->R2L_SetInOutType(NewTriggerId(), Stream);
 }
 
 void CInstWirelessIn::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
@@ -165,123 +141,42 @@ void CInstWirelessIn::R2L_SetInOutType(DWORD passId, int type, WORD outIndex) {
   }
   m_setTypePass = passId;
   if (CConnectorOut* out = GetOutput(outIndex)) out->SetType(result);
-  const std::vector<CInstWirelessOut*> feeding = m_feeding;
+  const std::vector<CInstWirelessOut*> feeding = m_partners;
   for (CInstWirelessOut* output : feeding) output->R2L_SetInOutType(passId, result, 0);
 }
 
 // --- pulls that combine ---
 
-CInstWirelessIn::CombineCache& CInstWirelessIn::Combine() {
-  if (!m_combine) m_combine = std::make_unique<CombineCache>();
-  return *m_combine;
+template <typename Ret, typename Pull>
+Ret CInstWirelessIn::Combined(Pull pull) {
+  return wb::CombineAnswers<Ret>(PartnerConnectors(), m_combined, wb::CombineLockOf(this), pull);
 }
 
-namespace {
+#define WB_WIRELESS_IN_VALUE_Combine(Ret, Getter, Operation)                              \
+  Ret CInstWirelessIn::Operation(DWORD triggerId, WORD) {                                 \
+    return Combined<Ret>([triggerId](CConnectorIn* in) { return in->Getter(triggerId); }); \
+  }
+#define WB_WIRELESS_IN_VALUE_First(...)
+#define WB_WIRELESS_IN_VALUE(Ret, Getter, Operation, Links) WB_WIRELESS_IN_VALUE_##Links(Ret, Getter, Operation)
+WB_CONNECTOR_VALUES(WB_WIRELESS_IN_VALUE)
+#undef WB_WIRELESS_IN_VALUE
+#undef WB_WIRELESS_IN_VALUE_Combine
+#undef WB_WIRELESS_IN_VALUE_First
 
-using wb::AddInto;
-
-// Each feeding input's answer folded into one value, in feeding order.
-template <typename T, typename Pull>
-T Fold(const std::vector<CConnectorIn*>& inputs, Pull pull) {
-  T sum{};
-  for (CConnectorIn* in : inputs) AddInto(sum, pull(in));
-  return sum;
-}
-
-// One feeding input gives its array as it is; several combine into the input's own array.
-template <typename T, typename Pull>
-std::vector<T>* CombineFeeding(const CInst* owner, const std::vector<CConnectorIn*>& inputs,
-                               std::unique_ptr<std::vector<T>>& own, Pull pull) {
-  if (inputs.empty()) return nullptr;
-  if (inputs.size() == 1) return pull(inputs.front());
-  CSingleLock lock(wb::CombineLockOf(owner), TRUE);
-  return wb::CombineArrays(inputs, own, pull);
-}
-
-}  // namespace
+#define WB_WIRELESS_IN_BUS_VALUE(Ret, Operation)                                                    \
+  Ret CInstWirelessIn::Operation(const CString& name, DWORD triggerId, WORD) {                      \
+    return Combined<Ret>([&name, triggerId](CConnectorIn* in) { return in->Operation(name, triggerId); }); \
+  }
+WB_CONNECTOR_BUS_VALUES(WB_WIRELESS_IN_BUS_VALUE)
+#undef WB_WIRELESS_IN_BUS_VALUE
 
 void CInstWirelessIn::R2L_SetCapture(DWORD triggerId, CLink*, WORD) {
-  for (CConnectorIn* in : FeedingInputs()) in->R2L_SetCapture(triggerId);
-}
-
-bool CInstWirelessIn::R2L_GetBoolean(DWORD triggerId, WORD) {
-  for (CConnectorIn* in : FeedingInputs())
-    if (in->GetBoolean(triggerId)) return true;
-  return false;
-}
-
-int CInstWirelessIn::R2L_GetInt(DWORD triggerId, WORD) {
-  return Fold<int>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetInt(triggerId); });
-}
-
-float CInstWirelessIn::R2L_GetFloat(DWORD triggerId, WORD) {
-  return Fold<float>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetFloat(triggerId); });
-}
-
-CString CInstWirelessIn::R2L_GetString(DWORD triggerId, WORD) {
-  return Fold<CString>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetString(triggerId); });
-}
-
-Gdiplus::PointF CInstWirelessIn::R2L_GetPoint(DWORD triggerId, WORD) {
-  return Fold<Gdiplus::PointF>(FeedingInputs(), [&](CConnectorIn* in) { return in->GetPoint(triggerId); });
-}
-
-wb::PointArray* CInstWirelessIn::R2L_GetPointArray(DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().points, [&](CConnectorIn* in) { return in->GetPointArray(triggerId); });
-}
-
-wb::IntArray* CInstWirelessIn::R2L_GetIntArray(DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().ints, [&](CConnectorIn* in) { return in->GetIntArray(triggerId); });
-}
-
-wb::FloatArray* CInstWirelessIn::R2L_GetFloatArray(DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().floats, [&](CConnectorIn* in) { return in->GetFloatArray(triggerId); });
-}
-
-wb::StringArray* CInstWirelessIn::R2L_GetStringArray(DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().strings,
-                       [&](CConnectorIn* in) { return in->GetStringArray(triggerId); });
-}
-
-float CInstWirelessIn::R2L_BusGetFloat(const CString& name, DWORD triggerId, WORD) {
-  return Fold<float>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetFloat(name, triggerId); });
-}
-
-int CInstWirelessIn::R2L_BusGetInt(const CString& name, DWORD triggerId, WORD) {
-  return Fold<int>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetInt(name, triggerId); });
-}
-
-CString CInstWirelessIn::R2L_BusGetString(const CString& name, DWORD triggerId, WORD) {
-  return Fold<CString>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetString(name, triggerId); });
-}
-
-Gdiplus::PointF CInstWirelessIn::R2L_BusGetPoint(const CString& name, DWORD triggerId, WORD) {
-  return Fold<Gdiplus::PointF>(FeedingInputs(), [&](CConnectorIn* in) { return in->R2L_BusGetPoint(name, triggerId); });
-}
-
-wb::IntArray* CInstWirelessIn::R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().ints,
-                       [&](CConnectorIn* in) { return in->R2L_BusGetIntArray(name, triggerId); });
-}
-
-wb::FloatArray* CInstWirelessIn::R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().floats,
-                       [&](CConnectorIn* in) { return in->R2L_BusGetFloatArray(name, triggerId); });
-}
-
-wb::StringArray* CInstWirelessIn::R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().strings,
-                       [&](CConnectorIn* in) { return in->R2L_BusGetStringArray(name, triggerId); });
-}
-
-wb::PointArray* CInstWirelessIn::R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD) {
-  return CombineFeeding(this, FeedingInputs(), Combine().points,
-                       [&](CConnectorIn* in) { return in->R2L_BusGetPointArray(name, triggerId); });
+  for (CConnectorIn* in : PartnerConnectors()) in->R2L_SetCapture(triggerId);
 }
 
 CSchematicControlArea* CInstWirelessIn::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD) {
   // LATER(view): prefer the answer of the front panel that last had an editor mouse event.
-  for (CConnectorIn* in : FeedingInputs())
+  for (CConnectorIn* in : PartnerConnectors())
     if (CSchematicControlArea* answer = in->R2L_GetWndArea(triggerId, area, zoom)) return answer;
   return nullptr;
 }
@@ -299,28 +194,19 @@ bool CInstWirelessIn::CarriesStream() const {
 }
 
 namespace {
-void AppendConversion(CCompiledCode* code, int stage, BYTE* buffer, int& position) {
-  std::unique_ptr<CCompiledCode> owned(code);
-  wb::AppendStageCode(*owned, stage, buffer, position);
-}
-
-// The sources summed in the variant: the first loaded, each further one added, the sum stored.
+// The sources summed in one variant, without a scratch area.
 template <typename OffsetOf>
 void AppendSum(const std::vector<CConnectorIn*>& sources, int variant, int target, int stage, BYTE* buffer,
                int& position, OffsetOf offsetOf) {
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const int io = offsetOf(sources[i]);
-    AppendConversion(i == 0 ? GetStreamLoadConversion(variant, variant, io, -1)
-                            : GetStreamMergeConversion(variant, variant, io, -1),
-                     stage, buffer, position);
-  }
-  AppendConversion(GetStreamStoreConversion(variant, target), stage, buffer, position);
+  std::vector<wb::StreamSumSource> summed;
+  for (CConnectorIn* in : sources) summed.push_back({variant, offsetOf(in)});
+  wb::AppendStreamSum(summed, variant, -1, target, stage, buffer, position);
 }
 }  // namespace
 
 void CInstWirelessIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
   if (!CarriesStream()) return;
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() == 1) {
     sources.front()->R2L_AllocateOffsets(passId, nextOffset);
     return;
@@ -337,7 +223,7 @@ void CInstWirelessIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
 
 void CInstWirelessIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
   if (!CarriesStream() || stage < 0 || stage > 3) return;
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() == 1) {
     sources.front()->R2L_Compile(passId, stage, buffer, position);
     return;
@@ -352,9 +238,9 @@ void CInstWirelessIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& po
 }
 
 int CInstWirelessIn::R2L_GetOffset(DWORD passId, WORD) {
-  if (!CarriesStream() || m_feeding.empty()) return 0;
-  if (m_feeding.size() == 1) {
-    CConnectorIn* in = FirstFeedingInput();
+  if (!CarriesStream() || m_partners.empty()) return 0;
+  if (m_partners.size() == 1) {
+    CConnectorIn* in = FirstPartnerConnector();
     return in ? in->GetOffset(passId) : 0;
   }
   return m_streams ? m_streams->ownOffset : 0;
@@ -371,27 +257,24 @@ bool CInstWirelessIn::RepeatsInitPass(DWORD passId, size_t sources) {
 void CInstWirelessIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD) {
   if (!CarriesStream()) return;
   m_ownSoundProcess = process;
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (RepeatsInitPass(passId, sources.size())) return;
   for (CConnectorIn* in : sources) in->R2L_InitData(passId, process);
 }
 
 void CInstWirelessIn::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD) {
   if (!CarriesStream()) return;
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (RepeatsInitPass(passId, sources.size())) return;
   for (CConnectorIn* in : sources) in->R2L_InitSound(passId, sound);
 }
 
 const int* CInstWirelessIn::FindMemberSlot(const CString& name) const {
-  if (!m_streams) return nullptr;
-  for (const auto& entry : m_streams->names)
-    if (entry.first == name) return &entry.second;
-  return nullptr;
+  return m_streams ? m_streams->bus.Find(name) : nullptr;
 }
 
 void CInstWirelessIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD) {
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() == 1) {
     sources.front()->R2L_AllocateOffsets2(callerData, passId, nextOffset);
     return;
@@ -405,21 +288,14 @@ void CInstWirelessIn::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& 
     in->R2L_AllocateOffsets2(callerData, passId, nextOffset);
     in->R2L_BusGetNames(passId, &names);
   }
-  cache.busOffset = nextOffset;
-  nextOffset += 32;
-  cache.names.clear();
-  for (const CString& name : names) {
-    if (FindMemberSlot(name)) continue;
-    cache.names.emplace_back(name, nextOffset);
-    nextOffset += 32;
-  }
+  cache.bus.Allocate(names, nextOffset);
 }
 
 // A member name without a slot of its own gets no code: its sum would land in the engine's
 // reserved area at offset 0, which unfed inputs read as zero.
 void CInstWirelessIn::R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position,
                                    WORD outIndex) {
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() == 1) {
     sources.front()->R2L_Compile2(name, passId, stage, buffer, position);
     return;
@@ -434,19 +310,16 @@ void CInstWirelessIn::R2L_Compile2(const CString& name, DWORD passId, int stage,
 }
 
 int CInstWirelessIn::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
-  if (m_feeding.size() >= 2)
+  if (m_partners.size() >= 2)
     if (const int* slot = FindMemberSlot(name)) return *slot;
-  CConnectorIn* in = FirstFeedingInput();
+  CConnectorIn* in = FirstPartnerConnector();
   return in ? in->R2L_GetOffset2(name, passId) : 0;
 }
 
 void CInstWirelessIn::R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD) {
-  const std::vector<CConnectorIn*> sources = FeedingInputs();
+  const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() >= 2) {
-    StreamCache& cache = Streams();
-    if (cache.busInitPassId == passId && cache.busInitName == name) return;
-    cache.busInitPassId = passId;
-    cache.busInitName = name;
+    if (Streams().bus.RepeatsInit(passId, name)) return;
   }
   for (CConnectorIn* in : sources) in->R2L_BusInitData(name, passId, extra);
 }
@@ -465,10 +338,4 @@ void CInstWirelessInStatic::LoadData(CArchive& ar, int fileVersion) {
   // The type is the id's.
   if (m_creationTypeId == TypeIds::WirelessInStatic_188 || m_creationTypeId == TypeIds::WirelessInStatic_203) return;
   CInstWirelessIn::LoadData(ar, fileVersion);
-}
-
-// As a module input's: the label sits over the component.
-Gdiplus::RectF CInstWirelessInStatic::GetLabelRect(Gdiplus::PointF position) {
-  const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
-  return Gdiplus::RectF(position.X - 1.0f, position.Y - 1.5f, width - 1.0f, 2.0f);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -45,21 +44,10 @@ CInstWirelessOut::~CInstWirelessOut() {
 
 bool CInstWirelessOut::HasOwnStream() const { return wb::IoHasOwnStream(GetInputType(), m_typeFlags); }
 
-std::vector<CConnectorOut*> CInstWirelessOut::PartnerOutputs() const {
-  std::vector<CConnectorOut*> outputs;
-  outputs.reserve(m_partners.size());
-  for (CInstWirelessIn* partner : m_partners)
-    if (CConnectorOut* out = partner->GetOutput(0)) outputs.push_back(out);
-  return outputs;
-}
-
 // --- record ---
 
 void CInstWirelessOut::LoadData(CArchive& ar, int fileVersion) {
-  int type = 0;
-  BYTE flags = 0;
-  ar >> type >> flags;
-  SetLoadedType(type, flags, fileVersion);
+  LoadTypeRecord(ar, fileVersion);
   if (fileVersion >= 101) {
     int count = 0;
     ar >> count;
@@ -74,7 +62,8 @@ void CInstWirelessOut::LoadData(CArchive& ar, int fileVersion) {
 }
 
 void CInstWirelessOut::SaveData(CArchive& ar) {
-  ar << GetInputType() << m_typeFlags << static_cast<int>(m_partners.size());
+  SaveTypeRecord(ar);
+  ar << static_cast<int>(m_partners.size());
   CInstCustom* scope = GetScopeModule();
   for (CInstWirelessIn* partner : m_partners) {
     std::vector<int> path;
@@ -99,7 +88,7 @@ void CInstWirelessOut::AfterLoad() {
   if (m_synth && HasOwnStream()) L2R_ReLink2(NewTriggerId(), 0);
 }
 
-void CInstWirelessOut::AfterLoadTree() { ResendValues(PartnerOutputs()); }
+void CInstWirelessOut::AfterLoadTree() { ResendValues(PartnerConnectors()); }
 
 // --- types ---
 
@@ -125,7 +114,7 @@ void CInstWirelessOut::SetInputType(int i, int type) {
   in->SetType(result);
   if (result == Stream || result == StreamBoolean || result == StreamDouble) {
     const DWORD id = NewTriggerId();
-    for (CConnectorOut* out : PartnerOutputs()) out->L2R_ReLink2(id);
+    for (CConnectorOut* out : PartnerConnectors()) out->L2R_ReLink2(id);
   } else if (HasOwnStream()) {
     in->R2L_SetInOutType(NewTriggerId(), result);
   }
@@ -161,37 +150,37 @@ void CInstWirelessOut::R2L_SetInOutType(DWORD passId, int type, WORD) {
 // --- pushes with rules of their own ---
 
 CMousePositionInfo* CInstWirelessOut::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD) {
-  const std::vector<CConnectorOut*> outputs = PartnerOutputs();
+  const std::vector<CConnectorOut*> outputs = PartnerConnectors();
   for (auto it = outputs.rbegin(); it != outputs.rend(); ++it)
     if (CMousePositionInfo* info = (*it)->L2R_GetMousePositionInfo(triggerId, point)) return info;
   return nullptr;
 }
 
 void CInstWirelessOut::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD) {
-  const std::vector<CConnectorOut*> outputs = PartnerOutputs();
+  const std::vector<CConnectorOut*> outputs = PartnerConnectors();
   for (auto it = outputs.rbegin(); it != outputs.rend(); ++it) (*it)->L2R_TriggerIdMouse(triggerId, event);
 }
 
 CRuleSlot* CInstWirelessOut::L2R_GetRule(DWORD triggerId, WORD) {
-  if (m_partners.empty() || !m_partners.front()->GetOutput(0)) return nullptr;
-  return m_partners.front()->GetOutput(0)->L2R_GetRule(triggerId);
+  CConnectorOut* out = FirstPartnerConnector();
+  return out ? out->L2R_GetRule(triggerId) : nullptr;
 }
 
 bool CInstWirelessOut::L2R_StreamIsActive(DWORD passId, WORD) {
-  for (CConnectorOut* out : PartnerOutputs())
+  for (CConnectorOut* out : PartnerConnectors())
     if (out->L2R_StreamIsActive(passId)) return true;
   return false;
 }
 
 int CInstWirelessOut::L2R_Voices(DWORD passId, WORD) {
   int sum = 0;
-  for (CConnectorOut* out : PartnerOutputs()) sum += out->L2R_Voices(passId);
+  for (CConnectorOut* out : PartnerConnectors()) sum += out->L2R_Voices(passId);
   return sum;
 }
 
 int CInstWirelessOut::L2R_BusVoices(const CString& name, DWORD passId, WORD) {
   int sum = 0;
-  for (CConnectorOut* out : PartnerOutputs()) sum += out->L2R_BusVoices(name, passId);
+  for (CConnectorOut* out : PartnerConnectors()) sum += out->L2R_BusVoices(name, passId);
   return sum;
 }
 
@@ -211,29 +200,19 @@ void CInstWirelessOut::L2R_ReLink2(DWORD passId, WORD) {
   // A relink that comes round again through a wireless loop ends here.
   if (passId == m_forwardPass) return;
   m_forwardPass = passId;
-  for (CConnectorOut* out : PartnerOutputs()) out->L2R_ReLink2(passId);
+  for (CConnectorOut* out : PartnerConnectors()) out->L2R_ReLink2(passId);
 }
 
 // --- partners ---
 
-bool CInstWirelessOut::Matches(int type, const CString& name) { return type == GetInputType() && name == GetWirelessName(); }
-
-bool CInstWirelessOut::MatchesInput(CInstWirelessIn* input) {
-  return input && Matches(input->GetOutputType(), input->GetWirelessName());
-}
-
-bool CInstWirelessOut::MatchesOutput(CInstWirelessOut* other) {
-  return other && Matches(other->GetInputType(), other->GetWirelessName());
-}
-
 bool CInstWirelessOut::AddPartnerIfMatch(CInstWirelessIn* input) {
-  if (!MatchesInput(input)) return false;
+  if (!Matches(input)) return false;
   m_partners.push_back(input);
   return true;
 }
 
 bool CInstWirelessOut::InsertPartnerIfMatch(CInstWirelessIn* input, int position) {
-  if (!MatchesInput(input)) return false;
+  if (!Matches(input)) return false;
   const size_t at = std::min(static_cast<size_t>(std::max(position, 0)), m_partners.size());
   m_partners.insert(m_partners.begin() + static_cast<std::ptrdiff_t>(at), input);
   return true;
@@ -251,11 +230,6 @@ void CInstWirelessOut::UnlinkAll() {
 }
 
 // --- static kinds ---
-
-Gdiplus::RectF CInstWirelessOutStatic::GetLabelRect(Gdiplus::PointF position) {
-  const float width = m_symbol ? m_symbol->GetBody().Width : 8.0f;
-  return Gdiplus::RectF(position.X, position.Y - 1.5f, width - 1.0f, 2.0f);
-}
 
 CInstWirelessOutStaticInt::CInstWirelessOutStaticInt(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstWirelessOutStatic(TypeIds::WirelessOutStaticInt, parent, position),

@@ -131,39 +131,26 @@ void CLink::Attach(bool notify) {
   if (notify) NotifyAttached();
 }
 
-void CLink::ReattachAtInput(bool notify) {
-  if (m_input) m_input->ReinsertLink(this);
+void CLink::ReattachAtInput(bool notify) { ReattachAt(m_input, notify); }
+void CLink::ReattachAtOutput(bool notify) { ReattachAt(m_output, notify); }
+
+void CLink::ReattachAt(CConnectorBase* end, bool notify) {
+  if (end) end->ReinsertLink(this);
   if (m_detachedAtInput || m_detachedAtOutput) AddToContents(m_module, this);
   m_detachedAtInput = m_detachedAtOutput = false;
   if (notify) NotifyAttached();
 }
 
-void CLink::ReattachAtOutput(bool notify) {
-  if (m_output) m_output->ReinsertLink(this);
-  if (m_detachedAtInput || m_detachedAtOutput) AddToContents(m_module, this);
-  m_detachedAtInput = m_detachedAtOutput = false;
-  if (notify) NotifyAttached();
-}
+void CLink::Detach(bool notify) { DetachAt(true, true, notify); }
+void CLink::DetachAtInput(bool notify) { DetachAt(true, false, notify); }
+void CLink::DetachAtOutput(bool notify) { DetachAt(false, true, notify); }
 
-void CLink::Detach(bool notify) {
-  if (m_output) m_output->RemoveLink(this);
-  if (m_input) m_input->RemoveLink(this);
+void CLink::DetachAt(bool input, bool output, bool notify) {
+  if (output && m_output) m_output->RemoveLink(this);
+  if (input && m_input) m_input->RemoveLink(this);
   RemoveFromContents(m_module, this);
-  m_detachedAtInput = m_detachedAtOutput = true;
-  if (notify) NotifyDetached();
-}
-
-void CLink::DetachAtInput(bool notify) {
-  if (m_input) m_input->RemoveLink(this);
-  RemoveFromContents(m_module, this);
-  m_detachedAtInput = true;
-  if (notify) NotifyDetached();
-}
-
-void CLink::DetachAtOutput(bool notify) {
-  if (m_output) m_output->RemoveLink(this);
-  RemoveFromContents(m_module, this);
-  m_detachedAtOutput = true;
+  if (input) m_detachedAtInput = true;
+  if (output) m_detachedAtOutput = true;
   if (notify) NotifyDetached();
 }
 

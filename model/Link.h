@@ -180,6 +180,10 @@ class CLink {
   T* GuardedArrayPull(Pull pull);
   void NotifyDetached();
   void NotifyAttached();
+  // Back into the list of one end (the other end kept it) and into the module.
+  void ReattachAt(CConnectorBase* end, bool notify);
+  // Out of the lists of the ends named and out of the module.
+  void DetachAt(bool input, bool output, bool notify);
   void RemoveFromConnectors();
 
   short m_pullDepth = 0;

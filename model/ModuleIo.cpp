@@ -1,6 +1,11 @@
-// What module inputs and outputs share: the creation preset, the record and the label, the
-// outer connector, and unregistering and registering with the module.
+// What module inputs and outputs share: the creator and the creation preset, the records and the
+// label, the selectable types, the outer connector, and unregistering and registering with the
+// module.
 #include "model/ModuleIo.h"
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIds.h"
@@ -20,6 +25,16 @@ CModuleIo<S>::CModuleIo(int typeId, CInstCustom* parent, Gdiplus::PointF positio
     OwnConnector()->SetType(row->presets.connectorType);
     m_typeFlags = wb::kIoFixed;
   }
+}
+
+template <ModuleSide S>
+CInst* CModuleIo<S>::Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position) {
+  auto* component = new Inner(typeId, parent, position);
+  if (parent) {
+    parent->AttachInner(component, component->OwnType());
+    if (typeId != kTypeId) component->UpdateParentTypes();
+  }
+  return component;
 }
 
 template <ModuleSide S>
@@ -61,6 +76,27 @@ void CModuleIo<S>::ReportUnattached(const char* text) {
 }
 
 template <ModuleSide S>
+void CModuleIo<S>::UpdateParentTypes() {
+  if (!m_parent || !m_parent->GetParent()) return;
+  if constexpr (kInputSide)
+    m_parent->UpdateInputTypes();
+  else
+    m_parent->UpdateOutputTypes();
+}
+
+template <ModuleSide S>
+wb::ConnectorTypeList CModuleIo<S>::GetInputTypes(int i) {
+  if constexpr (kInputSide) return CInst::GetInputTypes(i);
+  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
+}
+
+template <ModuleSide S>
+wb::ConnectorTypeList CModuleIo<S>::GetOutputTypes(int i) {
+  if constexpr (!kInputSide) return CInst::GetOutputTypes(i);
+  return i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
+}
+
+template <ModuleSide S>
 void CModuleIo<S>::Load(CArchive& ar, int fileVersion) {
   CInst::Load(ar, fileVersion);
   m_typeFlags = wb::IoFlagsAsLoaded(OwnType(), m_typeFlags);
@@ -69,6 +105,35 @@ void CModuleIo<S>::Load(CArchive& ar, int fileVersion) {
 template <ModuleSide S>
 void CModuleIo<S>::SaveData(CArchive& ar) {
   ar << OwnType() << m_typeFlags << m_longLabel;
+}
+
+template <ModuleSide S>
+void CModuleIo<S>::LoadData(CArchive& ar, int fileVersion) {
+  if (fileVersion >= 145) {
+    int type = 0;
+    ar >> type >> m_typeFlags >> m_longLabel;
+    if (OwnConnector()) OwnConnector()->SetType(MapOldConnectorType(type));
+    return;
+  }
+  if (m_creationTypeId == kTypeId) {
+    std::conditional_t<kInputSide, BYTE, int> type = 0;
+    ar >> type;
+    if (OwnConnector()) OwnConnector()->SetType(MapOldConnectorType(type));
+    if (fileVersion >= 6) {
+      ar >> m_typeFlags;
+      if (fileVersion < 60 && m_typeFlags != 0) m_typeFlags = wb::kIoFixed;
+    }
+    if (kInputSide && fileVersion >= 11) ar >> m_longLabel;
+  }
+  if constexpr (kInputSide) {
+    if (fileVersion <= 126 && !m_longLabel.IsEmpty()) std::swap(m_label, m_longLabel);
+  } else {
+    const char* text = m_label.GetString();
+    if (const char* marker = std::strstr(text, "{$ss$}")) {
+      m_longLabel = CString(marker + 6);
+      m_label = CString(text, static_cast<int>(marker - text));
+    }
+  }
 }
 
 template <ModuleSide S>

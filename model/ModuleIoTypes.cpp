@@ -1,9 +1,11 @@
-// The type-flag rules shared by module inputs and outputs.
+// The type-flag rules and the label's place shared by module inputs and outputs and the wireless
+// components.
 #include "model/ModuleIoTypes.h"
 
 #include <cstring>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
 #include "platform/CString.h"
 
 namespace wb {
@@ -70,6 +72,11 @@ void SplitIoLabel(const char* text, CString& label, CString& longLabel) {
   }
   label = CString(text, static_cast<int>(marker - text));
   longLabel = marker[2] ? CString(marker + 2) : CString("<0>");
+}
+
+Gdiplus::RectF IoLabelRect(const CPrimitiveSymbol* symbol, Gdiplus::PointF position, bool input) {
+  const float width = symbol ? symbol->GetBody().Width : 8.0f;
+  return Gdiplus::RectF(input ? position.X - 1.0f : position.X, position.Y - 1.5f, width - 1.0f, 2.0f);
 }
 
 }  // namespace wb

@@ -1,10 +1,14 @@
 // ModuleIoTypeFlags: the type flags of module inputs and outputs (and of the wireless
 // components): whether the connector type is fixed, and which stream kind an adaptive stream
-// connector stands for. Also the small rules that turn types into flags and back.
+// connector stands for. Also the small rules that turn types into flags and back, and the
+// label's place that the two kinds share.
 #pragma once
 
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+
+class CPrimitiveSymbol;
 
 namespace wb {
 
@@ -32,5 +36,9 @@ int IoNegotiatedType(int ownType, BYTE flags, int requested);
 bool IoHasOwnStream(int ownType, BYTE flags);
 // The texts of a label split at the two characters backslash and n.
 void SplitIoLabel(const char* text, CString& label, CString& longLabel);
+// The label's place over a module or wireless input (input true) or output at the position: as
+// wide as the body less 1 (a body 8 wide without a symbol), 2 high, 1.5 above; an input's starts
+// 1 further left.
+Gdiplus::RectF IoLabelRect(const CPrimitiveSymbol* symbol, Gdiplus::PointF position, bool input);
 
 }  // namespace wb

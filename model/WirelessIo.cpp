@@ -1,13 +1,17 @@
 // What wireless outputs and inputs share: the flags and predicates of the own connector, the
-// record's type, the "Properties" name and the resending of values.
+// record's type, the partners' connectors, the "Properties" name and the resending of values.
 #include "model/WirelessIo.h"
+
+#include <type_traits>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleIoTypes.h"
+#include "platform/Archive.h"
 
 using namespace ConnectorTypes;
 
@@ -85,11 +89,39 @@ wb::ConnectorTypeList CWirelessIo<E>::GetOutputTypes(int i) {
   return !kSender && i == 0 ? GetSelectableConnectorTypes() : wb::ConnectorTypeList();
 }
 
+namespace {
+// The own connector's type in the record: four bytes at an output, one at an input.
+template <bool Sender>
+using StoredType = std::conditional_t<Sender, int, BYTE>;
+}  // namespace
+
 template <WirelessEnd E>
-void CWirelessIo<E>::SetLoadedType(int type, BYTE flags, int fileVersion) {
+void CWirelessIo<E>::LoadTypeRecord(CArchive& ar, int fileVersion) {
+  StoredType<kSender> type = 0;
+  BYTE flags = 0;
+  ar >> type >> flags;
   const int ownType = MapOldConnectorType(type);
   m_typeFlags = wb::IoFlagsAsLoaded(ownType, fileVersion < 60 && flags != 0 ? static_cast<BYTE>(wb::kIoFixed) : flags);
   if (Own* own = OwnConnector()) own->SetType(ownType);
+}
+
+template <WirelessEnd E>
+void CWirelessIo<E>::SaveTypeRecord(CArchive& ar) {
+  ar << static_cast<StoredType<kSender>>(OwnType()) << m_typeFlags;
+}
+
+template <WirelessEnd E>
+std::vector<typename CWirelessIo<E>::PartnerOwn*> CWirelessIo<E>::PartnerConnectors() const {
+  std::vector<PartnerOwn*> connectors;
+  connectors.reserve(m_partners.size());
+  for (Partner* partner : m_partners)
+    if (PartnerOwn* own = partner->OwnConnector()) connectors.push_back(own);
+  return connectors;
+}
+
+template <WirelessEnd E>
+typename CWirelessIo<E>::PartnerOwn* CWirelessIo<E>::FirstPartnerConnector() const {
+  return m_partners.empty() ? nullptr : m_partners.front()->OwnConnector();
 }
 
 template <WirelessEnd E>

@@ -1,10 +1,12 @@
 // CWirelessIo<E>: what a wireless output (CInstWirelessOut) and a wireless input
 // (CInstWirelessIn) share, written once over the end of the wireless link they stand at. Each
 // has one connector of its own on the wireless side (input 0 of an output, output 0 of an input)
-// whose type, with the type flags (ModuleIoTypeFlags), decides what the link carries. Shared
-// here: the flags and the predicates they answer for that connector, the selectable types, the
-// type and flags of a loaded record, the "Properties" name that a property panel at the far end
-// gives a nameless component, and the resending of values after the engine's start-up.
+// whose type, with the type flags (ModuleIoTypeFlags), decides what the link carries, and a list
+// of partners at the other end (the inputs an output feeds, the outputs that feed an input).
+// Shared here: the flags and the predicates they answer for that connector, the selectable types,
+// the type and flags of the record, the partner list with its connectors and the matching of
+// partners, the "Properties" name that a property panel at the far end gives a nameless
+// component, and the resending of values after the engine's start-up.
 #pragma once
 
 #include <type_traits>
@@ -14,6 +16,8 @@
 
 class CConnectorIn;
 class CConnectorOut;
+class CInstWirelessIn;
+class CInstWirelessOut;
 
 enum class WirelessEnd { Sender, Receiver };
 
@@ -23,12 +27,25 @@ class CWirelessIo : public CInst {
   static constexpr bool kSender = E == WirelessEnd::Sender;
   // The connector on the wireless side.
   using Own = std::conditional_t<kSender, CConnectorIn, CConnectorOut>;
+  // The components at the other end, and their connectors on the wireless side.
+  using Partner = std::conditional_t<kSender, CInstWirelessIn, CInstWirelessOut>;
+  using PartnerOwn = std::conditional_t<kSender, CConnectorOut, CConnectorIn>;
 
   virtual CString GetWirelessName() = 0;
   virtual void SetWirelessName(const CString& name) = 0;
 
   BYTE GetTypeFlags() const { return m_typeFlags; }
   void SetTypeFlags(BYTE flags) { m_typeFlags = flags; }
+
+  // The own connector's type and the wireless name are these (the name case-sensitive).
+  bool Matches(int type, const CString& name) { return type == OwnType() && name == GetWirelessName(); }
+  // A wireless component of either end with the own connector's type and the same name; false
+  // for null.
+  template <WirelessEnd F>
+  bool Matches(CWirelessIo<F>* other) {
+    return other && Matches(other->OwnType(), other->GetWirelessName());
+  }
+  void AppendPartners(std::vector<Partner*>& list) const { list.insert(list.end(), m_partners.begin(), m_partners.end()); }
 
   // The own connector answers true when the base rule does, when the matching adaptive bit is
   // set, or when the component is not fixed and its type is in the matching class; a connector
@@ -52,9 +69,15 @@ class CWirelessIo : public CInst {
   // Template without the connector.
   int OwnType() const;
   bool Fixed() const;
-  // The type (an old number is mapped) and the flags of a record; before file version 60 any
-  // flags only said "fixed".
-  void SetLoadedType(int type, BYTE flags, int fileVersion);
+  // The start of the record: the own connector's type (four bytes at an output, one at an input),
+  // then the flags. Read, an old type number is mapped, and before file version 60 any flags only
+  // said "fixed".
+  void LoadTypeRecord(CArchive& ar, int fileVersion);
+  void SaveTypeRecord(CArchive& ar);
+  // The partners' connectors on the wireless side, in partner order (partners without one
+  // skipped); the first partner's, null without partners.
+  std::vector<PartnerOwn*> PartnerConnectors() const;
+  PartnerOwn* FirstPartnerConnector() const;
   // When the own connector is linked and the name is empty, a property panel at the far end of
   // its first link names the component "Properties".
   void NameAfterPanel();
@@ -64,8 +87,12 @@ class CWirelessIo : public CInst {
 
   BYTE m_typeFlags = 0;
   DWORD m_setTypePass = 0xFFFFFFFFu;  // R2L_SetInOutType: a wave that comes round again ends
+  std::vector<Partner*> m_partners;
 
  private:
+  template <WirelessEnd>
+  friend class CWirelessIo;
+
   bool OwnAnswers(int i, bool input, BYTE adaptiveBit, int typeClass);
 };
 

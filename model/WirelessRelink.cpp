@@ -30,7 +30,7 @@ bool IsIntOutput(CInst* component) { return wb::IsIntWirelessOutputKind(componen
 // Whether a module holds directly an Ext output that matches o.
 bool HoldsMatchingExtOutput(CInstCustom* module, CInstWirelessOut* o) {
   for (CInst* component : Contents(module))
-    if (IsExtOutput(component) && o->MatchesOutput(wb::AsWirelessOutput(component))) return true;
+    if (IsExtOutput(component) && o->Matches(wb::AsWirelessOutput(component))) return true;
   return false;
 }
 
@@ -51,7 +51,7 @@ void CollectWirelessPartners(CInstCustom* x, CInstWirelessOut* o) {
     // that holds a matching Ext output takes its siblings.
     bool closed = false;
     for (CInst* component : Contents(x))
-      if (IsIntOutput(component) && o->MatchesOutput(AsWirelessOutput(component))) closed = true;
+      if (IsIntOutput(component) && o->Matches(AsWirelessOutput(component))) closed = true;
     if (!closed) {
       for (CInst* component : Contents(x))
         if (CInstCustom* child = AsModule(component); child && HoldsMatchingExtOutput(child, o)) onlyExtHolders = true;
@@ -162,7 +162,7 @@ void AppendNew(OutputList& list, const OutputList& more) {
 
 void CInstCustom::RelinkNameGroup(CInst* changed, int oldType, const CString& oldName) {
   if (CInstWirelessOut* c = wb::AsWirelessOutput(changed)) {
-    auto matches = [&](CInstWirelessOut* w) { return w->MatchesOutput(c) || w->Matches(oldType, oldName); };
+    auto matches = [&](CInstWirelessOut* w) { return w->Matches(c) || w->Matches(oldType, oldName); };
     CInstCustom* level = GetParent();
     if (level && IsExtOutput(c)) level = level->GetParent();
     OutputList candidates;
@@ -174,7 +174,7 @@ void CInstCustom::RelinkNameGroup(CInst* changed, int oldType, const CString& ol
       if (w != c) w->Relink();
     c->Relink();
   } else if (CInstWirelessIn* c = wb::AsWirelessInput(changed)) {
-    auto matches = [&](CInstWirelessOut* w) { return w->MatchesInput(c) || w->Matches(oldType, oldName); };
+    auto matches = [&](CInstWirelessOut* w) { return w->Matches(c) || w->Matches(oldType, oldName); };
     OutputList candidates;
     for (CInstCustom* level = GetParent(); level; level = level->GetParent()) CollectLevel(level, candidates, matches);
     const OutputList feeding = c->GetFeedingOutputs();
@@ -189,7 +189,7 @@ void CInstCustom::RelinkNameGroup(CInst* changed, int oldType, const CString& ol
     CollectUnlinkedInputs(module, unlinked);
     OutputList candidates;
     for (CInstWirelessIn* input : unlinked) {
-      auto matches = [&](CInstWirelessOut* w) { return w->MatchesInput(input); };
+      auto matches = [&](CInstWirelessOut* w) { return w->Matches(input); };
       OutputList found;
       for (CInstCustom* level = this; level; level = level->GetParent()) CollectLevel(level, found, matches);
       AppendNew(candidates, found);

@@ -1,19 +1,21 @@
 // What every harness shares: running a reader on fuzzed input and telling a clear error (the
 // reader threw one of the system's exceptions or a message text) from a fault (anything else
 // escapes: libFuzzer reports it as a crash), and the check that a successful read, saved and
-// read again, saves the same bytes.
+// read again, saves the same bytes. Records go to and from bytes through the tests' archive
+// helpers (wb::test::StoreBytes, wb::test::ArchiveOver).
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "code/CompiledCode.h"
 #include "platform/Archive.h"
 #include "platform/CString.h"
-#include "platform/File.h"
 #include "platform/WinTypes.h"
+#include "tests/support/ArchiveInMemory.h"
 
 namespace wb::fuzz {
 
@@ -42,29 +44,16 @@ inline void ExpectSameBytes(const std::vector<BYTE>& first, const std::vector<BY
   if (first != second) Broken(what);
 }
 
-// The bytes that write(ar) stores into an archive.
-template <typename Write>
-std::vector<BYTE> Stored(Write&& write) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    write(ar);
-    ar.Close();
-  }
-  return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
-}
-
 // The saved record of a code object.
 inline std::vector<BYTE> SaveCode(const CCompiledCode& code) {
-  return Stored([&](CArchive& ar) { code.Save(ar); });
+  return wb::test::StoreBytes([&](CArchive& ar) { code.Save(ar); });
 }
 
 // Reads a code record at a file version; false when it is refused with a clear error.
 inline bool LoadCode(CCompiledCode& code, std::vector<BYTE> bytes, int version) {
   return !Refuses([&] {
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&file, CArchive::load);
-    code.Load(ar, version);
+    wb::test::ArchiveOver over(std::move(bytes));
+    code.Load(over.ar, version);
   });
 }
 

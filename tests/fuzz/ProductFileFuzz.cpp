@@ -20,7 +20,7 @@
 namespace {
 
 std::vector<BYTE> WriteHeader(const CPluginHeader& header) {
-  return wb::fuzz::Stored([&](CArchive& ar) { WritePluginHeader(ar, header); });
+  return wb::test::StoreBytes([&](CArchive& ar) { WritePluginHeader(ar, header); });
 }
 
 void CheckHeader(std::vector<BYTE>& schematic) {

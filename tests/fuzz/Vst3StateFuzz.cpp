@@ -80,7 +80,7 @@ class CStandInPresets final : public wb::IPluginPresets {
     m_current = index < 0 ? 0 : index >= GetProgramCount() ? GetProgramCount() - 1 : index;
   }
   int SaveState(const BYTE** buffer, bool) override {
-    m_saved = wb::fuzz::Stored([&](CArchive& ar) {
+    m_saved = wb::test::StoreBytes([&](CArchive& ar) {
       ar << static_cast<int>(m_programs.size()) << m_current;
       for (const Program& program : m_programs) {
         ar << program.name;

@@ -115,6 +115,43 @@ TEST(Combine, NoLinksGiveNeutralValues) {
   EXPECT_EQ(f.In()->GetColour(1), nullptr);
 }
 
+// The bus pulls (by member name) combine as the values do; each link passes the name on.
+TEST(Combine, BusMembersCombineAsValuesDo) {
+  wbtest::Schematic s;
+  CProbe* sink = s.Probe({Template}, {});
+  CConnectorIn* in = sink->GetInput(0);
+  EXPECT_EQ(in->R2L_BusGetFloat("gain", 1), 0.0f);
+  EXPECT_EQ(in->R2L_BusGetPointArray("gain", 1), nullptr);
+  std::vector<wbtest::CBusProbe*> sources;
+  for (int k = 0; k < 3; ++k) {
+    sources.push_back(s.Add(new wbtest::CBusProbe(s.root(), {}, {Bus})));
+    s.Link(sources.back(), 0, sink, 0);
+    if (k == 0) EXPECT_EQ(in->R2L_BusGetFloatArray("gain", 1), &sources[0]->floats);  // one link: not copied
+  }
+  const char* texts[] = {"a", "b", "c"};
+  for (int k = 0; k < 3; ++k) {
+    wbtest::CBusProbe* p = sources[static_cast<size_t>(k)];
+    p->number = 0.5f * static_cast<float>(k + 1);
+    p->integer = k == 0 ? INT_MAX : 1;
+    p->text = texts[k];
+    p->point = {static_cast<float>(k), 1};
+    p->floats = {static_cast<float>(k + 1)};
+    p->ints = {1, k};
+    p->strings = {texts[k]};
+    p->points = {{1, static_cast<float>(k)}};
+    p->askedNames.clear();
+  }
+  EXPECT_FLOAT_EQ(in->R2L_BusGetFloat("gain", 1), 3.0f);
+  EXPECT_EQ(in->R2L_BusGetInt("gain", 1), INT_MIN + 1);  // 32-bit, wrapping
+  EXPECT_EQ(in->R2L_BusGetString("gain", 1), "abc");
+  EXPECT_EQ(in->R2L_BusGetPoint("gain", 1), Gdiplus::PointF(3, 3));
+  EXPECT_EQ(*in->R2L_BusGetFloatArray("gain", 1), (wb::FloatArray{6}));
+  EXPECT_EQ(*in->R2L_BusGetIntArray("gain", 1), (wb::IntArray{3, 3}));
+  EXPECT_EQ(*in->R2L_BusGetStringArray("gain", 1), (wb::StringArray{"abc"}));
+  EXPECT_EQ(*in->R2L_BusGetPointArray("gain", 1), (wb::PointArray{{3, 3}}));
+  for (wbtest::CBusProbe* p : sources) EXPECT_EQ(p->askedNames, std::vector<CString>(8, "gain"));
+}
+
 TEST(Combine, ColoursComeFromTheFirstLinkOnly) {
   Fan f;
   f.Source(Colour)->colour = 0xFF112233;

@@ -300,6 +300,32 @@ TEST(ModuleIo, TheFlagsAnswerForTheOwnConnectorOnly) {
   }
 }
 
+// Module and wireless inputs and outputs alike: only the own connector is retyped, to any of the
+// selectable types, and the label sits over the body, an input's one unit further left.
+TEST(ModuleIo, OwnConnectorRetypingAndTheLabelsPlaceOfEachKind) {
+  struct Case {
+    int typeId;
+    bool ownIsOutput;
+    float labelX;  // at the position (10, 20)
+  } cases[] = {{TypeIds::AllIn, true, 9},
+               {TypeIds::AllOut, false, 10},
+               {TypeIds::WirelessInStatic, true, 9},
+               {TypeIds::WirelessOutStaticInt, false, 10}};
+  const std::vector<int> selectable = GetSelectableConnectorTypes();
+  ASSERT_FALSE(selectable.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typeId);
+    CInstCustom module(1, nullptr, Gdiplus::PointF(0, 0));
+    CInst* io = Place(&module, c.typeId, 10, 20);
+    EXPECT_EQ(io->CanRetypeOutput(0), c.ownIsOutput);
+    EXPECT_EQ(io->CanRetypeInput(0), !c.ownIsOutput);
+    EXPECT_EQ(c.ownIsOutput ? io->GetOutputTypes(0) : io->GetInputTypes(0), selectable);
+    EXPECT_TRUE((c.ownIsOutput ? io->GetInputTypes(0) : io->GetOutputTypes(0)).empty());
+    EXPECT_TRUE((c.ownIsOutput ? io->GetOutputTypes(1) : io->GetInputTypes(1)).empty());
+    EXPECT_EQ(io->GetLabelRect(Gdiplus::PointF(10, 20)), Gdiplus::RectF(c.labelX, 18.5f, 7, 2));
+  }
+}
+
 TEST(ModuleIo, OuterConnectorsFollowThePlaceOfTheInnerComponents) {
   CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
   CInst* low = Place(&module, TypeIds::AllIn, 0, 10);

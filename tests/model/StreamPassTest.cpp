@@ -315,7 +315,7 @@ TEST(WirelessStreams, MemberNamesGetSlotsOnceInTheOrderReported) {
   n.in->R2L_AllocateOffsets2(nullptr, 4, counter, 0);
   // The sources first (the counter then stands at 116), then the input's area, x and y.
   const int n0 = 116;
-  EXPECT_EQ(n.in->GetStreamCache()->busOffset, n0);
+  EXPECT_EQ(n.in->GetStreamCache()->bus.busOffset, n0);
   EXPECT_EQ(n.in->R2L_GetOffset2("x", 4, 0), n0 + 32);
   EXPECT_EQ(n.in->R2L_GetOffset2("y", 4, 0), n0 + 64);
   EXPECT_EQ(counter, n0 + 96);

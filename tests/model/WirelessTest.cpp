@@ -306,8 +306,8 @@ struct Link2 : Tree {
     CInstCustom* a = Sub(root.get(), "A");
     out1 = Out(a, TypeIds::WirelessOutStaticInt, "N", type);
     out2 = Out(a, TypeIds::WirelessOutStaticInt, "N", type);
-    src1 = new CProbe(a, {}, {type});
-    src2 = new CProbe(a, {}, {type});
+    src1 = new wbtest::CBusProbe(a, {}, {type});
+    src2 = new wbtest::CBusProbe(a, {}, {type});
     CInstCustom* b = Sub(a, "B");
     in = In(b, "N", type);
     sink = new CProbe(b, {type}, {});
@@ -323,8 +323,8 @@ struct Link2 : Tree {
   DWORD Id() { return in->NewTriggerId(); }
   CInstWirelessOut* out1;
   CInstWirelessOut* out2;
-  CProbe* src1;
-  CProbe* src2;
+  wbtest::CBusProbe* src1;
+  wbtest::CBusProbe* src2;
   CInstWirelessIn* in;
   CProbe* sink;
 };
@@ -360,6 +360,20 @@ TEST(Wireless, PullsCombineOverTheFeedingOutputs) {
   EXPECT_EQ(*arrays.in->R2L_GetFloatArray(arrays.Id(), 0), (wb::FloatArray{11, 22, 30, 40}));
   arrays.src1->haveArrays = false;  // a null answer is skipped
   EXPECT_EQ(*arrays.in->R2L_GetFloatArray(arrays.Id(), 0), (wb::FloatArray{10, 20, 30, 40}));
+
+  // The bus pulls combine the same way, the member name passed on to every source.
+  Link2 bus(Bus);
+  bus.src1->number = 1.5f;
+  bus.src2->number = 2.0f;
+  bus.src1->text = "ab";
+  bus.src2->text = "cd";
+  bus.src1->ints = {1, 2};
+  bus.src2->ints = {10};
+  EXPECT_EQ(bus.in->R2L_BusGetFloat("level", bus.Id(), 0), 3.5f);
+  EXPECT_EQ(bus.in->R2L_BusGetString("level", bus.Id(), 0), "abcd");
+  EXPECT_EQ(*bus.in->R2L_BusGetIntArray("level", bus.Id(), 0), (wb::IntArray{11, 2}));
+  EXPECT_EQ(bus.src1->askedNames, std::vector<CString>(3, "level"));
+  EXPECT_EQ(bus.src2->askedNames, std::vector<CString>(3, "level"));
 }
 
 TEST(Wireless, PushesReachEveryPartner) {

@@ -91,6 +91,36 @@ class CProbe : public CInst {
   using CInst::AddOutput;
 };
 
+// A probe that also answers the bus pulls (every member name alike, from the same fields) and
+// keeps the member names it was asked for.
+class CBusProbe : public CProbe {
+ public:
+  using CProbe::CProbe;
+  std::vector<CString> askedNames;
+
+  float R2L_BusGetFloat(const CString& name, DWORD, WORD) override { return Asked(name, number); }
+  int R2L_BusGetInt(const CString& name, DWORD, WORD) override { return Asked(name, integer); }
+  CString R2L_BusGetString(const CString& name, DWORD, WORD) override { return Asked(name, text); }
+  Gdiplus::PointF R2L_BusGetPoint(const CString& name, DWORD, WORD) override { return Asked(name, point); }
+  wb::FloatArray* R2L_BusGetFloatArray(const CString& name, DWORD, WORD) override { return Asked(name, Array(floats)); }
+  wb::IntArray* R2L_BusGetIntArray(const CString& name, DWORD, WORD) override { return Asked(name, Array(ints)); }
+  wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD, WORD) override {
+    return Asked(name, Array(strings));
+  }
+  wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD, WORD) override { return Asked(name, Array(points)); }
+
+ private:
+  template <typename T>
+  T Asked(const CString& name, T answer) {
+    askedNames.push_back(name);
+    return answer;
+  }
+  template <typename T>
+  std::vector<T>* Array(std::vector<T>& array) {
+    return haveArrays ? &array : nullptr;
+  }
+};
+
 // A module with its own engine, and a helper to place components in it.
 struct Schematic {
   // Without `eventTimer` the clock moves only with the render passes (and AdvanceByTimer).
