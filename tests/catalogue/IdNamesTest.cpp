@@ -167,6 +167,10 @@ TEST(KindTexts, EveryCreatorsComponentReportsItsRowsTexts) {
     ++made;
     const TypeIdRowData& kind = rows.at(row.savedAs);
     withTexts += kind.nameText != 0;
+    // A string id the data names must have a text: an empty name or description is a missing line.
+    if (kind.nameText) EXPECT_FALSE(wb::LoadStringResource(kind.nameText).IsEmpty()) << kind.nameText;
+    if (kind.descriptionText)
+      EXPECT_FALSE(wb::LoadStringResource(kind.descriptionText).IsEmpty()) << kind.descriptionText;
     EXPECT_EQ(component->GetName(), kind.nameText ? wb::LoadStringResource(kind.nameText) : CString());
     EXPECT_EQ(component->GetDescription(),
               kind.descriptionText ? wb::LoadStringResource(kind.descriptionText) : CString());
