@@ -41,6 +41,10 @@ CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
   if (!in) throw std::runtime_error("cannot read " + path);
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return LoadHostedModule(bytes, path, synth);
+}
+
+CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
   CInstCustom* root = synth.GetRootModule();
   std::unique_ptr<CInstCustom> top;
   try {

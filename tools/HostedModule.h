@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
 
 class CInstCustom;
 class CSynth;
@@ -15,5 +18,7 @@ namespace wb::tool {
 // components; the caller rebuilds the audio. Throws std::runtime_error naming the file for a file
 // that cannot be read or a blob that does not load.
 CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth);
+// The same for a blob in memory; `name` stands for it in the messages.
+CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& name, CSynth& synth);
 
 }  // namespace wb::tool
