@@ -59,6 +59,8 @@ CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string&
   }
   CInstCustom* module = top.get();
   root->GetContents()->AddComponent(top.release());
+  // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
+  synth.ResolveWirelessLinks();
   synth.RunQueuedAfterLoad();
   synth.NotifyOpened();
   synth.LinkTopModuleToHost(module);

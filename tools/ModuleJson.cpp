@@ -93,7 +93,8 @@ std::string ConnectorList(const std::vector<Connector*>& connectors) {
   std::string out = "[";
   for (size_t i = 0; i < connectors.size(); ++i) {
     if (i) out += ", ";
-    out += "{\"type\": " + std::to_string(connectors[i]->GetType()) + ", \"name\": " + JsonString(connectors[i]->GetLabel()) + "}";
+    out += "{\"type\": " + std::to_string(connectors[i]->GetType()) +
+           ", \"name\": " + JsonString(connectors[i]->GetLabel()) + "}";
   }
   return out + "]";
 }
@@ -126,7 +127,8 @@ std::string LinkText(const std::vector<CLink*>& links, size_t k) {
   if (link->IsPullFrozen()) out += ", \"pullFrozen\": true";
   if (link->GetOutputOrder() != ImpliedOrder(links, k, &CLink::GetOutput) ||
       link->GetInputOrder() != ImpliedOrder(links, k, &CLink::GetInput))
-    out += ", \"order\": [" + std::to_string(link->GetOutputOrder()) + ", " + std::to_string(link->GetInputOrder()) + "]";
+    out += ", \"order\": [" + std::to_string(link->GetOutputOrder()) + ", " +
+           std::to_string(link->GetInputOrder()) + "]";
   return out + "}";
 }
 
@@ -220,7 +222,8 @@ T Ranged(const Json& value, const std::string& where) {
 // "data" as bytes: a hexadecimal text, or a list of typed values written in the archive's layout.
 std::vector<BYTE> DataBytes(const Json& data, const std::string& where) {
   if (data.is_string()) return FromHex(data.get<std::string>(), where + " data");
-  if (!data.is_array()) throw std::runtime_error(where + ": \"data\" is neither hexadecimal text nor a list of typed values");
+  if (!data.is_array())
+    throw std::runtime_error(where + ": \"data\" is neither hexadecimal text nor a list of typed values");
   return Written([&](CArchive& ar) {
     size_t index = 0;
     for (const Json& item : data) {
@@ -314,6 +317,20 @@ void SetModuleFields(CInstCustom* module, const Json& m) {
   if (m.value("errorMark", false)) module->MarkError();
 }
 
+// The pins whose listed type differs from the component's and that the user may retype take the
+// listed type, as the editor's choice of a connector type gives it.
+void RetypePins(CInst* component, const Json& c) {
+  const std::vector<int> inputs = PinTypes(c, "inputs"), outputs = PinTypes(c, "outputs");
+  for (size_t i = 0; i < inputs.size() && static_cast<int>(i) < component->GetInputCount(); ++i)
+    if (inputs[i] && inputs[i] != component->GetInput(static_cast<int>(i))->GetType() &&
+        component->CanRetypeInput(static_cast<int>(i)))
+      component->SetInputType(static_cast<int>(i), inputs[i]);
+  for (size_t i = 0; i < outputs.size() && static_cast<int>(i) < component->GetOutputCount(); ++i)
+    if (outputs[i] && outputs[i] != component->GetOutput(static_cast<int>(i))->GetType() &&
+        component->CanRetypeOutput(static_cast<int>(i)))
+      component->SetOutputType(static_cast<int>(i), outputs[i]);
+}
+
 void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where);
 
 CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const std::string& at) {
@@ -336,6 +353,7 @@ CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const s
     return component;
   }
   if (c.contains("label")) component->SetLabel(AnsiFromUtf8(c.at("label").get<std::string>()));
+  RetypePins(component, c);
   if (c.contains("code")) SetCode(component, c.at("code"), at);
   return component;
 }
@@ -354,8 +372,10 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
     CConnectorOut* out = made[source]->GetOutput(output);
     CConnectorIn* in = made[target]->GetInput(input);
     if (!out)
-      throw std::runtime_error(at + ": component " + std::to_string(source) + " has no output " + std::to_string(output));
-    if (!in) throw std::runtime_error(at + ": component " + std::to_string(target) + " has no input " + std::to_string(input));
+      throw std::runtime_error(at + ": component " + std::to_string(source) + " has no output " +
+                               std::to_string(output));
+    if (!in)
+      throw std::runtime_error(at + ": component " + std::to_string(target) + " has no input " + std::to_string(input));
     auto* link = new CLink(module);
     links.push_back(link);
     module->GetContents()->AddLink(link);
@@ -389,7 +409,8 @@ void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::s
   std::vector<CInst*> made;
   if (m.contains("components")) {
     size_t index = 0;
-    for (const Json& c : m.at("components")) made.push_back(BuildComponent(module, c, synth, where + "/" + std::to_string(index++)));
+    for (const Json& c : m.at("components"))
+      made.push_back(BuildComponent(module, c, synth, where + "/" + std::to_string(index++)));
   }
   BuildLinks(module, m, made, where);
   SetModuleFields(module, m);

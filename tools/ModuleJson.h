@@ -18,9 +18,12 @@
 // record (position, label and data) through its own Load, as a schematic being read does, so
 // every kind takes back what it saved. Its pin lists are then only what dump shows; a "code"
 // that differs from the text in the data is compiled in its place, as the code editor hands over
-// a committed text. A component without "data" is made with its kind's defaults: a module input
-// or output takes its connector type from its pin list (through the older type id that presets
-// it), a code component compiles its "code". "data" may also be written as a list of typed
+// a committed text. A component without "data" is made with its kind's defaults and labelled;
+// a module input or output is made through the older type id that presets the connector type of
+// its pin list, where one exists, and any pin the user may retype (module inputs and outputs,
+// wireless ends) takes the type its pin list gives, as the editor's choice of a type gives it;
+// a code component compiles its "code". Links are made as a module's record makes them, without
+// the notifications of a link drawn in the editor. "data" may also be written as a list of typed
 // values, which build writes in the record's layout:
 //   {"u8": n} {"i8": n} {"u16": n} {"i16": n} {"u32": n} {"i32": n} {"u64": n} {"i64": n}
 //   {"bool": b} {"f32": x} {"f64": x} {"str": "text"} {"hex": "00ff..."}
