@@ -1,6 +1,7 @@
 // wirebench module dump FILE: prints a module blob (the layout of the built-in "MODULE"
 // resources: u32 byte count, u16 file version, u16 type id, module body record) as a JSON tree.
-// wirebench module resave IN OUT: reads such a blob and writes it again at the current version.
+// wirebench module resave IN OUT: reads such a blob into an engine, as the editor reads a module
+// file, and writes it again at the current version.
 // wirebench module build JSON OUT: the inverse of dump: what dump prints, build takes back, and
 // build then dump gives the same JSON. The JSON form and how build reads it are described in
 // tools/ModuleJson.h: labels, positions, pins, code texts and links in readable form, each
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "catalogue/TypeIdNames.h"
+#include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "platform/RunMode.h"
@@ -27,11 +29,23 @@ bool ReadFile(const std::string& path, std::vector<BYTE>& bytes) {
   return !in.bad();
 }
 
-std::unique_ptr<CInstCustom> LoadBlob(const std::string& path, WORD* headerTypeId = nullptr) {
+// Reads a blob, without an engine or, with one, as the editor reads a module file (the engine's
+// loading phase around the record).
+std::unique_ptr<CInstCustom> LoadBlob(const std::string& path, WORD* headerTypeId = nullptr, CSynth* synth = nullptr) {
   std::vector<BYTE> bytes;
   if (!ReadFile(path, bytes)) throw std::runtime_error("cannot read " + path);
+  struct Loading {
+    CSynth* synth;
+    explicit Loading(CSynth* s) : synth(s) {
+      if (synth) synth->SetLoading(true);
+    }
+    ~Loading() {
+      if (synth) synth->SetLoading(false);
+    }
+  };
   try {
-    return wb::ReadModuleBlob(bytes, nullptr, headerTypeId);
+    Loading loading(synth);
+    return wb::ReadModuleBlob(bytes, synth, headerTypeId);
   } catch (const std::exception& e) {
     throw std::runtime_error(path + ": " + e.what());
   } catch (const CString& text) {
@@ -61,8 +75,11 @@ int RunResave(const std::vector<std::string>& args) {
   }
   wb::ScopedRunMode mode(0);
   try {
+    // In an engine, as the editor holds a module: what a record writes can depend on it (a
+    // module notes whether it needs its after-load pass only when it has an engine).
+    CSynth synth(false);
     WORD headerTypeId = TypeIds::Custom;
-    std::unique_ptr<CInstCustom> root = LoadBlob(args[0], &headerTypeId);
+    std::unique_ptr<CInstCustom> root = LoadBlob(args[0], &headerTypeId, &synth);
     const std::vector<BYTE> bytes = wb::WriteModuleBlob(*root, headerTypeId);
     std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

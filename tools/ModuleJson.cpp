@@ -394,9 +394,11 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
     link->SetOutputOrder(outputOrder);
     link->SetInputOrder(inputOrder);
     link->JoinConnectors(out, in, true);
-    if (l.contains("points")) {
+    // The record keeps the straight mark in the list of bend points, so a straight link has one.
+    if (l.contains("points") || l.value("straight", false)) {
       CLinkPoints* points = link->MakePoints();
-      for (const Json& p : l.at("points")) points->Add(p.at(0).get<short>(), p.at(1).get<short>());
+      if (l.contains("points"))
+        for (const Json& p : l.at("points")) points->Add(p.at(0).get<short>(), p.at(1).get<short>());
     }
     link->SetStraight(l.value("straight", false));
     link->SetBlocksTriggers(l.value("blocksTriggers", false));

@@ -361,12 +361,34 @@ int RunSchematic(const Options& o) {
   return 0;
 }
 
+const char* const kHelp =
+    "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R]\n"
+    "\n"
+    "Loads a module blob or a JSON tree (as `module build` takes it) as the plug-in holds its\n"
+    "schematic and prints, after the load and after each step, one line per output of the top\n"
+    "module: NAME = VALUE, the value as JSON (a trigger output {\"trigger\": n} with the count since\n"
+    "the last print, a MIDI output the messages since the last print, a Mono output the last\n"
+    "sample rendered, null where a type has no printable value).\n"
+    "\n"
+    "steps:\n"
+    "  NAME=VALUE   a JSON value into the input labelled NAME (texts in double quotes)\n"
+    "  NAME!        a trigger into the input\n"
+    "  wait:MS      the event clock and the timers move MS milliseconds on\n"
+    "  samples:N    N samples of audio are rendered (silence in)\n"
+    "options:\n"
+    "  --samples N  N samples rendered after the load and after every step (0)\n"
+    "  --rate R     the sample rate (48000)\n";
+
 int RunRun(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   Options o;
   std::string error;
   if (!ParseOptions(args, o, error)) {
     std::fprintf(stderr, "wirebench run: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R]\n");
+    std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] (--help: more)\n");
     return 2;
   }
   try {
@@ -379,5 +401,6 @@ int RunRun(const std::vector<std::string>& args) {
 }  // namespace
 
 WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R]",
-           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, samples:N) and print its outputs",
+           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, samples:N) and print its outputs "
+           "(run --help)",
            RunRun);
