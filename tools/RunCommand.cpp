@@ -204,15 +204,28 @@ class Run {
     MapMonoOutputs();
   }
 
-  // Throws std::runtime_error for an unknown input or a value the input cannot take.
-  void Check(const Step& step) const {
+  // The connector type of the source of each input that has one.
+  std::map<int, int> SourceTypes() const {
+    std::map<int, int> types;
+    for (const auto& [i, source] : m_sources) types[i] = source->GetOutput(0)->GetType();
+    return types;
+  }
+
+  // Checks a step against the module before anything runs: throws std::runtime_error for an
+  // unknown input or a value the input cannot take. `sources` holds the source types the steps
+  // before it give (an adaptable input takes the type of its first value or trigger).
+  void Check(const Step& step, std::map<int, int>& sources) const {
     if (step.kind != Step::Value && step.kind != Step::Trigger) return;
     const int i = InputIndex(step.name);
     const int type = m_top->GetInput(i)->GetType();
-    if (step.kind == Step::Value) {
-      wb::tool::ValueFromJson(ParseValue(step.valueText), type);
-    } else if (m_sources.count(i) == 0 && type != Template && type != None) {
+    const int fed = step.kind == Step::Value ? wb::tool::ValueFromJson(ParseValue(step.valueText), type).type : Trigger;
+    const auto it = sources.find(i);
+    if (it != sources.end()) {
+      CheckFed(step.name, it->second, fed);
+    } else if (fed == Trigger && type != Template && type != None) {
       throw std::runtime_error("input " + step.name + " (" + GetConnectorTypeName(type).str() + ") takes no trigger");
+    } else {
+      sources[i] = fed;
     }
   }
 
@@ -304,11 +317,17 @@ class Run {
   wb::tool::CRunSource* SourceFor(int i, int type, const std::string& name) {
     const auto it = m_sources.find(i);
     if (it == m_sources.end()) return AddSource(i, type);
-    const int held = it->second->GetOutput(0)->GetType();
-    if (held != type && type != Trigger)
-      throw std::runtime_error("input " + name + " was fed " + GetConnectorTypeName(held).str() +
-                               " values; it takes no " + GetConnectorTypeName(type).str() + " value now");
+    CheckFed(name, it->second->GetOutput(0)->GetType(), type);
     return it->second;
+  }
+
+  // A source keeps its type: it sends triggers, and values of that type.
+  static void CheckFed(const std::string& name, int source, int fed) {
+    if (fed == source || fed == Trigger) return;
+    if (source == Trigger)
+      throw std::runtime_error("input " + name + " was fed a trigger first; it takes triggers only");
+    throw std::runtime_error("input " + name + " was fed " + GetConnectorTypeName(source).str() + " values; it takes no " +
+                             GetConnectorTypeName(fed).str() + " value now");
   }
 
   // Which host output channel renders each Mono output of the top module.
@@ -340,9 +359,10 @@ int RunSchematic(const Options& o) {
   synth.SetHostInterface(&host);
   CInstCustom* top = wb::tool::LoadHostedModule(blob, o.file, synth);
   Run run(synth, top, o.rate);
+  std::map<int, int> sources = run.SourceTypes();
   for (size_t k = 0; k < o.steps.size(); ++k) {
     try {
-      run.Check(o.steps[k]);
+      run.Check(o.steps[k], sources);
     } catch (const std::exception& e) {
       return wb::tool::Fail("step " + std::to_string(k + 1) + " (" + o.steps[k].text + "): " + e.what());
     }

@@ -54,6 +54,11 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
   }
   const std::string unknownKind = work.Path() + "/unknown.json";
   std::ofstream(unknownKind) << R"({"type": 1, "components": [{"type": 59}]})";
+  // A module input of no type yet, to an output of none: its source takes the type of what the
+  // first step feeds it.
+  const std::string adaptable = work.Path() + "/adaptable.json";
+  std::ofstream(adaptable) << R"({"type": 1, "components": [{"type": 138, "label": "x", "x": 1, "y": 2},
+    {"type": 139, "label": "y", "x": 20, "y": 2}], "links": [{"from": [0, 0], "to": [1, 0]}]})";
   const std::string broken = work.Path() + "/broken.json";
   std::ofstream(broken) << R"({"type": 1, "components": [}})";
   struct Case {
@@ -81,6 +86,11 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {ins + " --step 'pa=[[1]]'", 1, "wirebench: step 1 (pa=[[1]]): a PointArray input takes [x, y], not [1]\n"},
       {ins + " --step v=1", 1, "wirebench: step 1 (v=1): a View input takes no value from the command line\n"},
       {ins + " --step v!", 1, "wirebench: step 1 (v!): input v (View) takes no trigger\n"},
+      {adaptable + " --step x=2.5 --step x! --step 'x=\"s\"'", 1,
+       "wirebench: step 3 (x=\"s\"): input x was fed Float values; it takes no String value now\n"},
+      {adaptable + " --step x! --step x=1", 1,
+       "wirebench: step 2 (x=1): input x was fed a trigger first; it takes triggers only\n"},
+      {adaptable + " --step 'x={}'", 1, "wirebench: step 1 (x={}): no connector type takes {}\n"},
       {work.Path() + "/missing.bin", 1, "wirebench: cannot read " + work.Path() + "/missing.bin\n"},
       {cut, 1, "wirebench: " + cut + ": unexpected end of archive\n"},
       {unknownKind, 1, "wirebench: " + unknownKind + ": Schematic Load: Type (59) not found: CInstAllAdd is not built yet\n"},
