@@ -87,17 +87,12 @@ struct Options {
   int rate = kDefaultRate;
 };
 
-bool ParseCount(const std::string& text, long long low, long long high, long long& value) {
-  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  value = std::stoll(text);
-  return value >= low && value <= high;
-}
-
 bool ParseStep(const std::string& text, Step& step, std::string& error) {
   step.text = text;
   auto counted = [&](const char* prefix, Step::Kind kind, long long limit) {
     step.kind = kind;
-    if (ParseCount(text.substr(std::char_traits<char>::length(prefix)), 0, limit, step.count)) return true;
+    const std::string count = text.substr(std::char_traits<char>::length(prefix));
+    if (wb::tool::ParseWholeNumber(count, 0, limit, step.count)) return true;
     error = "step " + text + ": " + prefix + " takes a whole number from 0 to " + std::to_string(limit);
     return false;
   };
@@ -134,13 +129,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         if (!ParseStep(v, step, error)) return false;
         o.steps.push_back(step);
       } else if (a == "--samples") {
-        if (!ParseCount(v, 0, kMaxSamples, n)) {
+        if (!wb::tool::ParseWholeNumber(v, 0, kMaxSamples, n)) {
           error = "--samples takes a whole number from 0 to " + std::to_string(kMaxSamples);
           return false;
         }
         o.samples = n;
       } else {
-        if (!ParseCount(v, 1, kMaxRate, n)) {
+        if (!wb::tool::ParseWholeNumber(v, 1, kMaxRate, n)) {
           error = "--rate takes a whole number from 1 to " + std::to_string(kMaxRate);
           return false;
         }
@@ -359,21 +354,22 @@ int RunSchematic(const Options& o) {
   synth.SetHostInterface(&host);
   CInstCustom* top = wb::tool::LoadHostedModule(blob, o.file, synth);
   Run run(synth, top, o.rate);
+  auto failed = [&o](size_t k, const std::exception& e) {
+    return wb::tool::Fail("step " + std::to_string(k + 1) + " (" + o.steps[k].text + "): " + e.what());
+  };
   std::map<int, int> sources = run.SourceTypes();
   for (size_t k = 0; k < o.steps.size(); ++k) {
     try {
       run.Check(o.steps[k], sources);
     } catch (const std::exception& e) {
-      return wb::tool::Fail("step " + std::to_string(k + 1) + " (" + o.steps[k].text + "): " + e.what());
+      return failed(k, e);
     }
   }
-  if (o.samples) run.Render(o.samples);
-  run.Print();
-  for (size_t k = 0; k < o.steps.size(); ++k) {
+  for (size_t k = 0; k <= o.steps.size(); ++k) {
     try {
-      run.Apply(o.steps[k], clock);
+      if (k > 0) run.Apply(o.steps[k - 1], clock);
     } catch (const std::exception& e) {
-      return wb::tool::Fail("step " + std::to_string(k + 1) + " (" + o.steps[k].text + "): " + e.what());
+      return failed(k - 1, e);
     }
     if (o.samples) run.Render(o.samples);
     run.Print();
