@@ -281,6 +281,10 @@ void LoadRecord(CInst* component, const Json& c, const std::vector<BYTE>& data, 
     component->Load(ar, wb::kCurrentFileVersion);
   } catch (const CArchiveException&) {
     throw std::runtime_error(at + ": the data ends before the component's record does");
+  } catch (const std::exception& e) {
+    throw std::runtime_error(at + ": " + e.what());
+  } catch (const CString& text) {
+    throw std::runtime_error(at + ": " + text.str());
   }
   BYTE extra = 0;
   if (ar.Read(&extra, 1) != 0) throw std::runtime_error(at + ": the data holds more than the component's record reads");

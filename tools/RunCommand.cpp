@@ -256,7 +256,7 @@ class Run {
       const int n = static_cast<int>(std::min<long long>(kBlock, samples - done));
       m_synth.ProcessBlock(inPointers.data(), outPointers.data(), 0, n);
       m_lastSamples.resize(outCount);
-      for (size_t c = 0; c < outCount; ++c) m_lastSamples[c] = JsonFloat(out[c][static_cast<size_t>(n - 1)]);
+      for (size_t c = 0; c < outCount; ++c) m_lastSamples[c] = wb::tool::JsonNumber(out[c][static_cast<size_t>(n - 1)]);
     }
   }
 
@@ -272,8 +272,6 @@ class Run {
   }
 
  private:
-  static std::string JsonFloat(float v) { return wb::tool::JsonNumber(v); }
-
   static Json ParseValue(const std::string& text) {
     try {
       return Json::parse(text);

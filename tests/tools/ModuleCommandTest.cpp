@@ -203,6 +203,9 @@ TEST(ModuleCommand, BuildRefusesBadInputAndKeepsTheOldFile) {
        "/0 data item 0: no value kind \"u24\" takes 1"},
       {"out of range", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": [{\"u8\": 256}]}]}",
        "/0 data item 0: 256 is out of range"},
+      {"damaged path", "{\"type\": 1, \"components\": [{\"type\": 401, \"data\": [{\"i32\": 2}, {\"u8\": 1},"
+       " {\"i32\": 1}, {\"i32\": -5}]}]}",
+       "/0: Schematic Load: damaged item path"},
       {"module data", "{\"type\": 1, \"components\": [{\"type\": 1, \"data\": \"\"}]}", "/0: a module keeps no \"data\""},
   };
   for (const Case& c : cases) {
