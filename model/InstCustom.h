@@ -121,13 +121,18 @@ class CInstCustom : public CInst {
   // The first module-help component (TypeIds::MHelp) directly inside; null when none.
   CInst* FindHelpComponent() const;
   bool HasMidiInStereoOut() const;
-  // The zoom at which the module's own view shows its contents (pixels per grid unit).
+  // The zoom at which the module's own view shows its contents (pixels per grid unit), and where
+  // that view is scrolled to; the record keeps both.
   float GetViewZoom() const { return m_viewZoom; }
+  void SetViewZoom(float zoom) { m_viewZoom = zoom; }
+  Gdiplus::PointF GetViewScroll() const { return Gdiplus::PointF(m_viewScrollX, m_viewScrollY); }
+  void SetViewScroll(Gdiplus::PointF scroll) { m_viewScrollX = scroll.X; m_viewScrollY = scroll.Y; }
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
   bool IsExcludedFromExport() const { return m_excludedFromExport; }
   void SetExcludedFromExport(bool excluded) { m_excludedFromExport = excluded; }
   bool ArePropertiesPinned() const { return m_propertiesPinned; }
+  void SetPropertiesPinned(bool pinned) { m_propertiesPinned = pinned; }
   // Fills this (normally empty) module from the built-in "MODULE" resource of the id. Throws a
   // CString when the resource is missing, and the errors of the module record when it is damaged;
   // the engine's loading flag is restored on every way out.

@@ -137,7 +137,8 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
 
  private:
   // The paths read from a record (count, then child indexes from the scope module), kept until
-  // the after-load resolution; none for records without paths.
+  // the after-load resolution (and written again by a save before it); none for records without
+  // paths.
   std::optional<std::vector<std::vector<int>>> m_storedPaths;
   DWORD m_pass = 0xFFFFFFFFu;         // L2R_GetWirelessOuts and the fixed-kind branch of L2R_ReLink2
   DWORD m_forwardPass = 0xFFFFFFFFu;  // the forwarding branch of L2R_ReLink2

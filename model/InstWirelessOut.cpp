@@ -62,12 +62,21 @@ void CInstWirelessOut::LoadData(CArchive& ar, int fileVersion) {
 }
 
 void CInstWirelessOut::SaveData(CArchive& ar) {
+  std::vector<std::vector<int>> paths;
+  if (m_storedPaths) {
+    // Read but not resolved yet (a module read without an engine, written again): the partners
+    // as the record named them.
+    paths = *m_storedPaths;
+  } else {
+    CInstCustom* scope = GetScopeModule();
+    for (CInstWirelessIn* partner : m_partners) {
+      std::vector<int>& path = paths.emplace_back();
+      if (!scope || !wb::BuildItemPath(scope, partner, path)) path.clear();
+    }
+  }
   SaveTypeRecord(ar);
-  ar << static_cast<int>(m_partners.size());
-  CInstCustom* scope = GetScopeModule();
-  for (CInstWirelessIn* partner : m_partners) {
-    std::vector<int> path;
-    if (!scope || !wb::BuildItemPath(scope, partner, path)) path.clear();
+  ar << static_cast<int>(paths.size());
+  for (const std::vector<int>& path : paths) {
     ar << static_cast<int>(path.size());
     for (int index : path) ar << index;
   }

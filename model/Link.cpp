@@ -407,7 +407,10 @@ void CLink::Load(CArchive& ar, int fileVersion) {
   CConnectorOut* output = components[static_cast<size_t>(source)]->GetOutput(outputIndex);
   CConnectorIn* input = components[static_cast<size_t>(target)]->GetInput(inputIndex);
   if (!output || !input) return;  // the contents drop a link that is attached to nothing
-  const bool keepOrder = fileVersion >= 62;
+  JoinConnectors(output, input, fileVersion >= 62);
+}
+
+void CLink::JoinConnectors(CConnectorOut* output, CConnectorIn* input, bool keepOrder) {
   m_output = output;
   m_outputOrder = static_cast<BYTE>(output->AddLink(this, keepOrder));
   m_input = input;

@@ -160,6 +160,10 @@ class CLink {
   // throws a text for component indexes outside the module or naming empty slots.
   void Load(CArchive& ar, int fileVersion);
   void Save(CArchive& ar) const;
+  // Joins a link that has no ends yet to both connectors as reading its record does: with
+  // `keepOrder` each connector's list is sorted by the orders the link already holds (which stay
+  // as they are), else the link comes last and the list is renumbered.
+  void JoinConnectors(CConnectorOut* output, CConnectorIn* input, bool keepOrder);
 
   // --- drawing ---
   Gdiplus::ARGB GetColor(float t) const;

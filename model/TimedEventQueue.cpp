@@ -124,7 +124,11 @@ void CTimedEventQueue::AdvanceByTimer(DWORD now) {
   if (lastAdvance < lastRender) lastAdvance = lastRender;
   const DWORD elapsed = now - lastAdvance;
   m_lastAdvanceTick.store(now, std::memory_order_relaxed);
-  const double target = GetCurrentTime() + elapsed * 0.001;
+  AdvanceTo(GetCurrentTime() + elapsed * 0.001);
+}
+
+void CTimedEventQueue::AdvanceTo(double target) {
+  if (IsPaused()) return;
   int fired = 0;
   bool reported = false;
   while (CTimedEventBase* event = PopIf(m_engineHeap, [target](const CTimedEventBase* e) { return e->m_time <= target; })) {

@@ -59,6 +59,10 @@ class CTimedEventQueue {
   void FlushDue();
   // The timer advance for the tick `nowMs` (the 10 ms timer calls it with timeGetTime()).
   void AdvanceByTimer(DWORD nowMs);
+  // Moves the clock to `time` (seconds) without rendering: every engine event due by then fires
+  // in time order, the clock standing at each event's time while it fires. The timer advance is
+  // built on it; an engine driven by hand (engine/ManualClock.h) calls it directly.
+  void AdvanceTo(double time);
   // Stops the real-time timer for good; the clock then moves only with the render calls and
   // AdvanceByTimer (tests that drive the clock themselves).
   void StopTimer() { m_timer.Stop(); }

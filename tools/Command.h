@@ -23,6 +23,8 @@ struct Registration {
 
 // Prints "wirebench: <text>" to standard error and returns 1.
 int Fail(const std::string& text);
+// A whole number written in decimal digits only, within [low, high]; false otherwise.
+bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& value);
 // Prints the usage of a command to standard error and returns 2.
 int Usage(const Command& c);
 

@@ -41,6 +41,10 @@ CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
   if (!in) throw std::runtime_error("cannot read " + path);
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return LoadHostedModule(bytes, path, synth);
+}
+
+CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
   CInstCustom* root = synth.GetRootModule();
   std::unique_ptr<CInstCustom> top;
   try {
@@ -55,6 +59,8 @@ CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
   }
   CInstCustom* module = top.get();
   root->GetContents()->AddComponent(top.release());
+  // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
+  synth.ResolveWirelessLinks();
   synth.RunQueuedAfterLoad();
   synth.NotifyOpened();
   synth.LinkTopModuleToHost(module);

@@ -1,10 +1,14 @@
 // A module file loaded the way the plug-in holds its schematic: read into an engine's root module
 // as the top module (as the editor reads a module file, so code components keep their texts),
-// after-load pass run, and its Mono pins linked to the host audio components. Shared by the
+// its wireless outputs given their stored partners, after-load pass run, and its Mono pins linked
+// to the host audio components. Shared by the
 // commands that render or inspect a module as the host would see it.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
 
 class CInstCustom;
 class CSynth;
@@ -15,5 +19,7 @@ namespace wb::tool {
 // components; the caller rebuilds the audio. Throws std::runtime_error naming the file for a file
 // that cannot be read or a blob that does not load.
 CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth);
+// The same for a blob in memory; `name` stands for it in the messages.
+CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& name, CSynth& synth);
 
 }  // namespace wb::tool

@@ -50,13 +50,6 @@ constexpr int kDefaultRate = 48000;
 constexpr int kMaxBlock = 1 << 16;
 constexpr int kMaxRate = 1536000;
 
-// A whole positive number within [1, limit]; false otherwise.
-bool ParseCount(const std::string& text, long long limit, long long& value) {
-  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  value = std::stoll(text);
-  return value >= 1 && value <= limit;
-}
-
 // Parses the arguments; false for wrong usage (the message is in `error`).
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -80,7 +73,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--rate" || a == "--block" || a == "--frames") {
       if (!value(text)) return false;
       const long long limit = a == "--rate" ? kMaxRate : a == "--block" ? kMaxBlock : (1LL << 31) - 1;
-      if (!ParseCount(text, limit, n)) {
+      if (!wb::tool::ParseWholeNumber(text, 1, limit, n)) {
         error = a + " takes a whole number from 1 to " + std::to_string(limit);
         return false;
       }

@@ -21,6 +21,12 @@ int Fail(const std::string& text) {
   return 1;
 }
 
+bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& value) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::stoll(text);
+  return value >= low && value <= high;
+}
+
 int Usage(const Command& c) {
   std::fprintf(stderr, "usage: wirebench %s %s\n", c.name, c.usage);
   return 2;

@@ -1,7 +1,9 @@
 // `wirebench module dump`, `resave` and `build` on a small blob written by
 // tests/tools/make_module_fixtures.py and on a gain schematic given as JSON: the JSON tree
 // (checked by Python's json module), the byte-identical resave, the build from a dump, code
-// compiled and saved with the module, and clear failures for damaged input.
+// compiled and saved with the module, and clear failures for damaged input. Build and dump as
+// each other's inverse over every fixture module and a tree of every kind that keeps a record
+// (tests/tools/check_module_json.py reads the records with struct).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -113,6 +116,43 @@ TEST(ModuleCommand, BuildFromADumpGivesTheSameTree) {
   EXPECT_EQ(py.out, "True\n");
 }
 
+Result CheckModuleJson(const std::string& check, const std::string& work) {
+  return RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_module_json.py " + kTool + " " +
+                  std::string(WB_TEST_DATA_DIR) + "/.. " + work + " " + check);
+}
+
+TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryKind) {
+  wb::test::TempFolder work;
+  const Result r = CheckModuleJson("every-kind", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok every-kind\n");
+}
+
+TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryFixtureModule) {
+  wb::test::TempFolder work;
+  const Result r = CheckModuleJson("fixtures", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("ok fixtures\n"), std::string::npos) << r.out;
+  // The module blobs among the fixtures: a fixture that stops loading shows here.
+  for (const char* name : {"model/fixtures/module_count255_v106.bin", "model/fixtures/module_nested_v120.bin",
+                           "model/fixtures/module_link_v77.bin", "model/fixtures/module_mixed_stream_flags_v77.bin",
+                           "plugin/fixtures/vst3_stereo_midi.bin", "tools/fixtures/midi_through.bin",
+                           "tools/fixtures/small_module.bin", "tools/fixtures/two_in_four_out.bin"})
+    EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;
+}
+
+// A wireless output read without its partners resolved keeps the stored ones: written again, the
+// record still names them (and a module with a stream input of its own still asks for its
+// after-load pass).
+TEST(ModuleCommand, ResaveKeepsTheStoredPartnersOfWirelessOutputs) {
+  wb::test::TempFolder work;
+  const std::string built = work.Path() + "/kinds.bin", resaved = work.Path() + "/resaved.bin";
+  ASSERT_EQ(RunShell(kTool + " module build " + std::string(WB_TEST_DATA_DIR) + "/fixtures/every_kind.json " + built).status, 0);
+  const Result r = RunShell(kTool + " module resave " + built + " " + resaved);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadAll(resaved), ReadAll(built));
+}
+
 // The gain schematic: a mono module input into a DSP code component into a mono module output.
 // Its dump, read without an engine (so nothing is compiled), shows the code component's pins
 // named by the code: the compiled code was saved with the module and taken back as it is; its
@@ -152,6 +192,21 @@ TEST(ModuleCommand, BuildRefusesBadInputAndKeepsTheOldFile) {
        "component 0 has no output 2"},
       {"code elsewhere", "{\"type\": 1, \"components\": [{\"type\": 138, \"code\": \"x\"}]}", "holds no code"},
       {"wrong shape", "{\"type\": 1, \"components\": [{\"type\": \"dsp\"}]}", "type_error"},
+      // A record written by hand must be the kind's record: no shorter, no longer, known kinds of values.
+      {"short data", "{\"type\": 1, \"components\": [{\"type\": 138, \"data\": [{\"i32\": 2}]}]}",
+       "/0: the data ends before the component's record does"},
+      {"long data", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": \"0201030000\"}]}",
+       "/0: the data holds more than the component's record reads"},
+      {"odd hex", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": \"020\"}]}",
+       "/0 data: \"020\" is not pairs of hexadecimal digits"},
+      {"value kind", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": [{\"u24\": 1}]}]}",
+       "/0 data item 0: no value kind \"u24\" takes 1"},
+      {"out of range", "{\"type\": 1, \"components\": [{\"type\": 402, \"data\": [{\"u8\": 256}]}]}",
+       "/0 data item 0: 256 is out of range"},
+      {"damaged path", "{\"type\": 1, \"components\": [{\"type\": 401, \"data\": [{\"i32\": 2}, {\"u8\": 1},"
+       " {\"i32\": 1}, {\"i32\": -5}]}]}",
+       "/0: Schematic Load: damaged item path"},
+      {"module data", "{\"type\": 1, \"components\": [{\"type\": 1, \"data\": \"\"}]}", "/0: a module keeps no \"data\""},
   };
   for (const Case& c : cases) {
     const std::string json = TempPath("bad.json"), out = TempPath("kept.bin");

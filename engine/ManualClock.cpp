@@ -1,0 +1,35 @@
+// The engine's time moved by hand: a headless UI loop and the event clock, millisecond by
+// millisecond.
+#include "engine/ManualClock.h"
+
+#include "engine/Synth.h"
+#include "model/SyncEventQueue.h"
+#include "model/TimedEventQueue.h"
+#include "platform/MessageLoop_headless.h"
+
+namespace wb {
+
+CManualClock::CManualClock() : m_loop(std::make_unique<CHeadlessMessageLoop>(true)) {
+  // As the UI thread does: cross-thread sync events are handed over every 10 ms.
+  m_drainTimer = !SyncEventQueue::Instance().HasTimer() && SyncEventQueue::Instance().StartTimer();
+}
+
+CManualClock::~CManualClock() {
+  if (m_drainTimer) SyncEventQueue::Instance().StopTimer();
+}
+
+void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
+  CTimedEventQueue* queue = synth.GetEventQueue();
+  const double start = queue->GetCurrentTime();
+  // Window-less timers fall due on whole milliseconds, so stepping by one keeps the order of
+  // everything that falls due on the way.
+  for (std::uint64_t k = 1; k <= ms; ++k) {
+    queue->AdvanceTo(start + static_cast<double>(k) * 0.001);
+    m_loop->AdvanceTime(1);
+    queue->FlushDue();
+  }
+}
+
+std::uint64_t CManualClock::GetElapsedMs() const { return m_loop->Now(); }
+
+}  // namespace wb

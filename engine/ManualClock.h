@@ -1,0 +1,41 @@
+// CManualClock: an engine's time moved by hand, the same on every run, for the command line and
+// for tests. Nothing moves by itself: there is no real-time timer and no audio. The clock makes
+// a headless message loop the UI loop of the calling thread, so that every window-less timer the
+// schematic starts (the central tickers, the drain of cross-thread sync events) runs on it, and
+// Advance moves that loop and the engine's event clock forward together, one millisecond at a
+// time: at each millisecond the engine events due by then fire in time order, then the timers
+// due then, then the GUI events that have become due.
+//
+// The timers of components belong to the loop of the thread that makes them, so the clock is
+// made before the engine reads its schematic, on the same thread, and goes after the engine. The
+// engine is made without its own event timer (CSynth(false)). Rendering audio moves the event
+// clock as well (by the rendered samples), but not the loop: rendering takes no wall time here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CSynth;
+
+namespace wb {
+
+class CHeadlessMessageLoop;
+
+class CManualClock {
+ public:
+  CManualClock();
+  ~CManualClock();
+  CManualClock(const CManualClock&) = delete;
+  CManualClock& operator=(const CManualClock&) = delete;
+
+  // Moves the loop and the engine's event clock forward by `ms` milliseconds (see above).
+  void Advance(CSynth& synth, std::uint64_t ms);
+  // The milliseconds the loop has moved since the clock was made.
+  std::uint64_t GetElapsedMs() const;
+
+ private:
+  std::unique_ptr<CHeadlessMessageLoop> m_loop;
+  bool m_drainTimer = false;
+};
+
+}  // namespace wb

@@ -1,0 +1,501 @@
+// The JSON form of a module tree: the printer (dump) and the builder (build), each the other's
+// inverse for what the model stores.
+#include "tools/ModuleJson.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "catalogue/TypeIds.h"
+#include "components/stream/InstStreamCode.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/FileVersion.h"
+#include "model/InstCustom.h"
+#include "model/Link.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "platform/File.h"
+#include "platform/RunMode.h"
+#include "util/StringUtils.h"
+
+namespace wb::tool {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kModuleInputTypeId = TypeIds::AllIn;
+constexpr int kModuleOutputTypeId = TypeIds::AllOut;
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string Hex(const std::vector<BYTE>& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (BYTE b : bytes) {
+    text += kHexDigits[b >> 4];
+    text += kHexDigits[b & 15];
+  }
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Pairs of hexadecimal digits; blanks between pairs are allowed.
+std::vector<BYTE> FromHex(const std::string& text, const std::string& where) {
+  std::vector<BYTE> bytes;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const int high = HexDigit(text[i]);
+    const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+    if (high < 0 || low < 0) throw std::runtime_error(where + ": \"" + text + "\" is not pairs of hexadecimal digits");
+    bytes.push_back(static_cast<BYTE>(high * 16 + low));
+    i += 2;
+  }
+  return bytes;
+}
+
+// What a storing archive wrote into a memory file.
+template <typename Write>
+std::vector<BYTE> Written(Write write) {
+  CMemFile file(4096);
+  {
+    CArchive ar(&file, CArchive::store, 4096);
+    write(ar);
+    ar.Close();
+  }
+  const BYTE* data = file.GetData();
+  return std::vector<BYTE>(data, data + file.GetLength());
+}
+
+// ===========================================================================================
+// dump
+// ===========================================================================================
+
+template <class Connector>
+std::string ConnectorList(const std::vector<Connector*>& connectors) {
+  std::string out = "[";
+  for (size_t i = 0; i < connectors.size(); ++i) {
+    if (i) out += ", ";
+    out += "{\"type\": " + std::to_string(connectors[i]->GetType()) +
+           ", \"name\": " + JsonString(connectors[i]->GetLabel()) + "}";
+  }
+  return out + "]";
+}
+
+// The order a link takes at a connector when it is built without an explicit one: the count of
+// the links before it in the module's list at the same connector.
+template <class End>
+int ImpliedOrder(const std::vector<CLink*>& links, size_t k, End end) {
+  int order = 0;
+  for (size_t j = 0; j < k; ++j)
+    if ((links[j]->*end)() == (links[k]->*end)()) ++order;
+  return order;
+}
+
+std::string LinkText(const std::vector<CLink*>& links, size_t k) {
+  const CLink* link = links[k];
+  std::string out = "{\"from\": [" + std::to_string(link->GetOutput()->GetOwner()->GetIndex()) + ", " +
+                    std::to_string(link->GetOutput()->GetIndex()) + "], \"to\": [" +
+                    std::to_string(link->GetInput()->GetOwner()->GetIndex()) + ", " +
+                    std::to_string(link->GetInput()->GetIndex()) + "]";
+  if (const CLinkPoints* points = link->GetPoints(); points && points->GetCount() > 0) {
+    out += ", \"points\": [";
+    for (int p = 0; p < points->GetCount(); ++p)
+      out += (p ? ", [" : "[") + std::to_string(points->GetX(p)) + ", " + std::to_string(points->GetY(p)) + "]";
+    out += "]";
+  }
+  if (link->IsStraight()) out += ", \"straight\": true";
+  if (link->BlocksTriggers()) out += ", \"blocksTriggers\": true";
+  if (link->IsPushFrozen()) out += ", \"pushFrozen\": true";
+  if (link->IsPullFrozen()) out += ", \"pullFrozen\": true";
+  if (link->GetOutputOrder() != ImpliedOrder(links, k, &CLink::GetOutput) ||
+      link->GetInputOrder() != ImpliedOrder(links, k, &CLink::GetInput))
+    out += ", \"order\": [" + std::to_string(link->GetOutputOrder()) + ", " +
+           std::to_string(link->GetInputOrder()) + "]";
+  return out + "}";
+}
+
+void Dump(CInst* component, const std::string& indent, std::string& out) {
+  const int typeId = component->GetTypeId();
+  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
+  const std::string inner = indent + "  ";
+  out += "{\n";
+  out += inner + "\"type\": " + std::to_string(typeId) + ",\n";
+  out += inner + "\"class\": " + JsonString(row ? row->className : "") + ",\n";
+  out += inner + "\"label\": " + JsonString(component->GetLabel()) + ",\n";
+  out += inner + "\"x\": " + std::to_string(component->GetX()) + ",\n";
+  out += inner + "\"y\": " + std::to_string(component->GetY()) + ",\n";
+  out += inner + "\"inputs\": " + ConnectorList(component->GetInputs()) + ",\n";
+  out += inner + "\"outputs\": " + ConnectorList(component->GetOutputs());
+  auto* module = dynamic_cast<CInstCustom*>(component);
+  if (!module) {
+    if (auto* code = dynamic_cast<CInstStreamCode*>(component))
+      out += ",\n" + inner + "\"code\": " + JsonString(code->GetEditorState().m_text);
+    const std::vector<BYTE> data = Written([component](CArchive& ar) { component->SaveData(ar); });
+    if (!data.empty()) out += ",\n" + inner + "\"data\": \"" + Hex(data) + "\"";
+    out += "\n" + indent + "}";
+    return;
+  }
+  const Gdiplus::PointF scroll = module->GetViewScroll();
+  out += ",\n" + inner + "\"width\": " + std::to_string(module->GetWidth()) + ",\n";
+  out += inner + "\"height\": " + std::to_string(module->GetHeight()) + ",\n";
+  out += inner + "\"zoom\": " + JsonNumber(module->GetViewZoom()) + ",\n";
+  out += inner + "\"scroll\": [" + JsonNumber(scroll.X) + ", " + JsonNumber(scroll.Y) + "]";
+  if (module->GetSyncId() != 0) out += ",\n" + inner + "\"syncId\": " + std::to_string(module->GetSyncId());
+  if (module->HasError()) out += ",\n" + inner + "\"errorMark\": true";
+  if (module->ArePropertiesPinned()) out += ",\n" + inner + "\"propertiesPinned\": true";
+  if (module->IsExcludedFromExport()) out += ",\n" + inner + "\"excludedFromExport\": true";
+  const auto& components = module->GetContents()->GetComponents();
+  out += ",\n" + inner + "\"components\": [";
+  for (size_t i = 0; i < components.size(); ++i) {
+    out += i ? ", " : "";
+    Dump(components[i], inner, out);
+  }
+  out += "],\n" + inner + "\"links\": [";
+  const std::vector<CLink*>& links = module->GetContents()->GetLinks();
+  for (size_t k = 0; k < links.size(); ++k) out += (k ? ",\n" : "\n") + inner + "  " + LinkText(links, k);
+  out += links.empty() ? "]" : "\n" + inner + "]";
+  out += "\n" + indent + "}";
+}
+
+// ===========================================================================================
+// build
+// ===========================================================================================
+
+// The pin types of a list in the JSON ("inputs" or "outputs").
+std::vector<int> PinTypes(const Json& component, const char* list) {
+  std::vector<int> types;
+  if (component.contains(list))
+    for (const Json& pin : component.at(list)) types.push_back(pin.value("type", 0));
+  return types;
+}
+
+// The type id that makes a component without "data". A module input (138) or output (139)
+// records its own connector's type, which only the creation ids of the older kinds preset: the id
+// whose catalogue row presets that type makes it; without one the plain id (an adaptive pin).
+int CreationTypeId(int typeId, const Json& component) {
+  if (typeId != kModuleInputTypeId && typeId != kModuleOutputTypeId) return typeId;
+  const std::vector<int> own = PinTypes(component, typeId == kModuleInputTypeId ? "outputs" : "inputs");
+  if (own.empty()) return typeId;
+  const wb::TypeIdRow* canonical = wb::FindTypeIdRow(typeId);
+  for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
+    const wb::TypeIdRow* row = wb::FindTypeIdRow(id);
+    if (row->savedAs == typeId && row->creator == canonical->creator && row->presets.connectorType == own[0])
+      return id;
+  }
+  return typeId;
+}
+
+template <typename T>
+T Ranged(const Json& value, const std::string& where) {
+  if (value.is_boolean() || !value.is_number_integer())
+    throw std::runtime_error(where + ": " + value.dump() + " is not a whole number");
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<unsigned long long>();
+    if (v <= static_cast<unsigned long long>(std::numeric_limits<T>::max())) return static_cast<T>(v);
+  } else {
+    const auto v = value.get<long long>();
+    if (v >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+        (v < 0 || static_cast<unsigned long long>(v) <= static_cast<unsigned long long>(std::numeric_limits<T>::max())))
+      return static_cast<T>(v);
+  }
+  throw std::runtime_error(where + ": " + value.dump() + " is out of range");
+}
+
+// "data" as bytes: a hexadecimal text, or a list of typed values written in the archive's layout.
+std::vector<BYTE> DataBytes(const Json& data, const std::string& where) {
+  if (data.is_string()) return FromHex(data.get<std::string>(), where + " data");
+  if (!data.is_array())
+    throw std::runtime_error(where + ": \"data\" is neither hexadecimal text nor a list of typed values");
+  return Written([&](CArchive& ar) {
+    size_t index = 0;
+    for (const Json& item : data) {
+      const std::string at = where + " data item " + std::to_string(index++);
+      if (!item.is_object() || item.size() != 1) throw std::runtime_error(at + ": not {\"kind\": value}");
+      const std::string& kind = item.begin().key();
+      const Json& v = item.begin().value();
+      if (kind == "u8") ar << Ranged<BYTE>(v, at);
+      else if (kind == "i8") ar << Ranged<signed char>(v, at);
+      else if (kind == "u16") ar << Ranged<WORD>(v, at);
+      else if (kind == "i16") ar << Ranged<short>(v, at);
+      else if (kind == "u32") ar << Ranged<unsigned>(v, at);
+      else if (kind == "i32") ar << Ranged<int>(v, at);
+      else if (kind == "u64") ar << Ranged<ULONGLONG>(v, at);
+      else if (kind == "i64") ar << Ranged<LONGLONG>(v, at);
+      else if (kind == "bool" && v.is_boolean()) ar << v.get<bool>();
+      else if (kind == "f32" && v.is_number()) ar << v.get<float>();
+      else if (kind == "f64" && v.is_number()) ar << v.get<double>();
+      else if (kind == "str" && v.is_string()) ar << AnsiFromUtf8(v.get<std::string>());
+      else if (kind == "hex" && v.is_string()) {
+        const std::vector<BYTE> bytes = FromHex(v.get<std::string>(), at);
+        if (!bytes.empty()) ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+      } else {
+        throw std::runtime_error(at + ": no value kind \"" + kind + "\" takes " + v.dump());
+      }
+    }
+  });
+}
+
+// The engine's loading phase while a component reads its record, as while a schematic is read.
+class ReadingRecord {
+ public:
+  explicit ReadingRecord(CSynth& synth) : m_synth(synth), m_saved(synth.IsLoading()) { m_synth.SetLoading(true); }
+  ~ReadingRecord() { m_synth.SetLoading(m_saved); }
+  ReadingRecord(const ReadingRecord&) = delete;
+  ReadingRecord& operator=(const ReadingRecord&) = delete;
+
+ private:
+  CSynth& m_synth;
+  bool m_saved;
+};
+
+// Hands a component its record: the common record (position and label, in the layout of the
+// current file version) followed by the data, through the component's own Load.
+void LoadRecord(CInst* component, const Json& c, const std::vector<BYTE>& data, CSynth& synth, const std::string& at) {
+  std::vector<BYTE> record = Written([&](CArchive& ar) {
+    ar << c.value("x", WORD{0}) << c.value("y", WORD{0});
+    ar << (c.contains("label") ? AnsiFromUtf8(c.at("label").get<std::string>()) : CString());
+    if (!data.empty()) ar.Write(data.data(), static_cast<UINT>(data.size()));
+  });
+  CMemFile file(record.data(), static_cast<UINT>(record.size()));
+  CArchive ar(&file, CArchive::load, 4096);
+  try {
+    ReadingRecord reading(synth);
+    component->Load(ar, wb::kCurrentFileVersion);
+  } catch (const CArchiveException&) {
+    throw std::runtime_error(at + ": the data ends before the component's record does");
+  } catch (const std::exception& e) {
+    throw std::runtime_error(at + ": " + e.what());
+  } catch (const CString& text) {
+    throw std::runtime_error(at + ": " + text.str());
+  }
+  BYTE extra = 0;
+  if (ar.Read(&extra, 1) != 0) throw std::runtime_error(at + ": the data holds more than the component's record reads");
+}
+
+// As the code editor hands over a committed text: it compiles (in the engine of the build).
+void SetCode(CInst* component, const Json& code, const std::string& at) {
+  auto* codeComponent = dynamic_cast<CInstStreamCode*>(component);
+  if (!codeComponent) throw std::runtime_error(at + ": \"code\" on a component that holds no code");
+  const CString text = AnsiFromUtf8(code.get<std::string>());
+  if (text == codeComponent->GetEditorState().m_text && codeComponent->GetCode()) return;  // as the data holds it
+  CMultiLineStateData state;
+  state.m_text = text;
+  codeComponent->SetData(&state);
+  if (!codeComponent->GetCompileError().IsEmpty())
+    std::fprintf(stderr, "wirebench: %s: the code does not compile (%s); saved with its error mark\n", at.c_str(),
+                 codeComponent->GetCompileError().GetString());
+}
+
+void SetModuleFields(CInstCustom* module, const Json& m) {
+  if (m.contains("label")) module->SetLabel(AnsiFromUtf8(m.at("label").get<std::string>()));
+  module->SetPosition(m.value("x", WORD{0}), m.value("y", WORD{0}));
+  // As reading a module record does: the height follows the connectors.
+  module->Resize(Gdiplus::SizeF(static_cast<float>(m.value("width", module->GetWidth()) + 2),
+                                static_cast<float>(m.value("height", module->GetHeight()))));
+  if (m.contains("zoom") && m.at("zoom").is_number()) module->SetViewZoom(m.at("zoom").get<float>());
+  if (m.contains("scroll")) {
+    const Json& scroll = m.at("scroll");
+    module->SetViewScroll(Gdiplus::PointF(scroll.at(0).get<float>(), scroll.at(1).get<float>()));
+  }
+  if (m.contains("syncId")) module->SetSyncId(m.at("syncId").get<short>());
+  module->SetPropertiesPinned(m.value("propertiesPinned", false));
+  module->SetExcludedFromExport(m.value("excludedFromExport", false));
+  if (m.value("errorMark", false)) module->MarkError();
+}
+
+// The pins whose listed type differs from the component's and that the user may retype take the
+// listed type, as the editor's choice of a connector type gives it.
+void RetypePins(CInst* component, const Json& c) {
+  const std::vector<int> inputs = PinTypes(c, "inputs"), outputs = PinTypes(c, "outputs");
+  for (size_t i = 0; i < inputs.size() && static_cast<int>(i) < component->GetInputCount(); ++i)
+    if (inputs[i] && inputs[i] != component->GetInput(static_cast<int>(i))->GetType() &&
+        component->CanRetypeInput(static_cast<int>(i)))
+      component->SetInputType(static_cast<int>(i), inputs[i]);
+  for (size_t i = 0; i < outputs.size() && static_cast<int>(i) < component->GetOutputCount(); ++i)
+    if (outputs[i] && outputs[i] != component->GetOutput(static_cast<int>(i))->GetType() &&
+        component->CanRetypeOutput(static_cast<int>(i)))
+      component->SetOutputType(static_cast<int>(i), outputs[i]);
+}
+
+void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where);
+
+CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const std::string& at) {
+  const int typeId = c.at("type").get<int>();
+  const float origin[2] = {0.0f, 0.0f};
+  if (c.contains("data")) {
+    const std::vector<BYTE> data = DataBytes(c.at("data"), at);
+    CInst* component = wb::CreateComponentChecked(typeId, module, origin);
+    module->GetContents()->AddComponent(component);
+    if (component->IsInstCustom()) throw std::runtime_error(at + ": a module keeps no \"data\"");
+    LoadRecord(component, c, data, synth, at);
+    if (c.contains("code")) SetCode(component, c.at("code"), at);
+    return component;
+  }
+  const float position[2] = {c.value("x", 0.0f), c.value("y", 0.0f)};
+  CInst* component = wb::CreateComponentChecked(CreationTypeId(typeId, c), module, position);
+  module->GetContents()->AddComponent(component);
+  if (auto* sub = dynamic_cast<CInstCustom*>(component)) {
+    BuildModule(sub, c, synth, at);
+    return component;
+  }
+  if (c.contains("label")) component->SetLabel(AnsiFromUtf8(c.at("label").get<std::string>()));
+  RetypePins(component, c);
+  if (c.contains("code")) SetCode(component, c.at("code"), at);
+  return component;
+}
+
+void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& made, const std::string& where) {
+  if (!m.contains("links")) return;
+  std::vector<CLink*> links;
+  size_t index = 0;
+  for (const Json& l : m.at("links")) {
+    const std::string at = where + " link " + std::to_string(index++);
+    const Json& from = l.at("from");
+    const Json& to = l.at("to");
+    const size_t source = from.at(0).get<size_t>(), target = to.at(0).get<size_t>();
+    const int output = from.at(1).get<int>(), input = to.at(1).get<int>();
+    if (source >= made.size() || target >= made.size()) throw std::runtime_error(at + ": no such component");
+    CConnectorOut* out = made[source]->GetOutput(output);
+    CConnectorIn* in = made[target]->GetInput(input);
+    if (!out)
+      throw std::runtime_error(at + ": component " + std::to_string(source) + " has no output " +
+                               std::to_string(output));
+    if (!in)
+      throw std::runtime_error(at + ": component " + std::to_string(target) + " has no input " + std::to_string(input));
+    auto* link = new CLink(module);
+    links.push_back(link);
+    module->GetContents()->AddLink(link);
+    // Every link joins at a stored order, as when a module is read: its place in the list unless
+    // the link names another.
+    const size_t k = links.size() - 1;
+    BYTE outputOrder = 0, inputOrder = 0;
+    for (size_t j = 0; j < k; ++j) {
+      if (links[j]->GetOutput() == out) ++outputOrder;
+      if (links[j]->GetInput() == in) ++inputOrder;
+    }
+    if (l.contains("order")) {
+      outputOrder = Ranged<BYTE>(l.at("order").at(0), at + " order");
+      inputOrder = Ranged<BYTE>(l.at("order").at(1), at + " order");
+    }
+    link->SetOutputOrder(outputOrder);
+    link->SetInputOrder(inputOrder);
+    link->JoinConnectors(out, in, true);
+    // The record keeps the straight mark in the list of bend points, so a straight link has one.
+    if (l.contains("points") || l.value("straight", false)) {
+      CLinkPoints* points = link->MakePoints();
+      if (l.contains("points"))
+        for (const Json& p : l.at("points")) points->Add(p.at(0).get<short>(), p.at(1).get<short>());
+    }
+    link->SetStraight(l.value("straight", false));
+    link->SetBlocksTriggers(l.value("blocksTriggers", false));
+    if (l.value("pushFrozen", false)) link->SetLoopMark(true, false);
+    if (l.value("pullFrozen", false)) link->SetLoopMark(true, true);
+  }
+}
+
+void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where) {
+  std::vector<CInst*> made;
+  if (m.contains("components")) {
+    size_t index = 0;
+    for (const Json& c : m.at("components"))
+      made.push_back(BuildComponent(module, c, synth, where + "/" + std::to_string(index++)));
+  }
+  BuildLinks(module, m, made, where);
+  SetModuleFields(module, m);
+}
+
+}  // namespace
+
+// ===========================================================================================
+// shared helpers
+// ===========================================================================================
+
+std::string JsonString(const CString& ansi) {
+  const CString utf8 = ToUtf8(ansi.GetString());
+  std::string out = "\"";
+  for (unsigned char c : utf8.str()) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+CString AnsiFromUtf8(const std::string& utf8) {
+  for (unsigned char c : utf8)
+    if (c >= 0x80) return ConvertCodePage(CString(utf8), CP_UTF8, CP_ACP);
+  return CString(utf8);
+}
+
+bool LooksLikeJson(const std::vector<BYTE>& bytes) {
+  auto blank = [](BYTE b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; };
+  size_t first = 0, last = bytes.size();
+  while (first < last && blank(bytes[first])) ++first;
+  while (last > first && blank(bytes[last - 1])) --last;
+  return last - first >= 2 && bytes[first] == '{' && bytes[last - 1] == '}';
+}
+
+std::string ModuleToJson(CInstCustom& module) {
+  std::string out;
+  Dump(&module, "", out);
+  return out;
+}
+
+std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
+  wb::ScopedRunMode mode(0);
+  try {
+    const Json root = Json::parse(jsonText);
+    if (!root.is_object()) throw std::runtime_error("the top is no JSON object");
+    if (root.value("type", int{TypeIds::Custom}) != TypeIds::Custom)
+      throw std::runtime_error("the top component is no module (type 1)");
+    // An engine, so that code components compile their texts as they do in the editor, and
+    // wireless outputs find their partners.
+    CSynth synth(false);
+    CInstCustom* module = synth.GetRootModule();
+    BuildModule(module, root, synth, "");
+    synth.ResolveWirelessLinks();
+    return wb::WriteModuleBlob(*module);
+  } catch (const Json::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+}  // namespace wb::tool

@@ -1,0 +1,420 @@
+// wirebench run FILE [--step STEP]... [--samples N] [--rate R]
+//
+// Runs a schematic as the plug-in runs it and prints what its top module puts out, step by step.
+// FILE is a module blob or a JSON tree (the form `module build` takes, built the same way first).
+// The module is loaded into an engine in run mode 3 as `render` loads it: read into the root
+// module as the top module, the after-load passes run, its Mono and Midi pins linked to the host
+// components (Stream pins become Mono), then the sample rate (--rate, default 48000) and the
+// audio code. The tool then links its own ends to the top module: a source to each input (one
+// of the input's type; a Float source to a stream input, whose stream reads it as a value) and a
+// probe to each output that carries values, triggers or MIDI (tools/RunTerminals.h).
+//
+// After the load and after each step it prints one line per output of the top module, in
+// connector order, "NAME = VALUE" (NAME the output's label, "Out<n>" when it has none) with VALUE
+// as JSON: numbers "%.9g" (NaN and Infinity as Python writes them), texts quoted, true and false,
+// lists in brackets (points [x, y], areas [x, y, width, height], colours as their 32-bit ARGB
+// number), a trigger output {"trigger": n} with the triggers since the last print, a MIDI output
+// the list of messages since the last print as hexadecimal texts ("90 3C 64"), a Mono output the
+// last sample rendered on its host channel (null until one is rendered), null for a type with no
+// printable value. With --samples N, N samples are rendered after the load and after every step,
+// before the print.
+//
+// Steps, in order:
+//   NAME=VALUE   the value into the input labelled NAME ("In<n>" when it has no label): VALUE is
+//                JSON (a number, true or false, a text in double quotes, a list); the input's
+//                type takes it as from a component of that type linked there (a whole number for
+//                Int, [x, y] for Point, "90 3C 64" for Midi ...), and a trigger (a MIDI input:
+//                the message) carries it in
+//   NAME!        a trigger into the input, its value unchanged
+//   wait:MS      the engine's event clock and the UI loop move MS milliseconds on: the timers
+//                (tickers ...) and timed events due in that time run, in time order
+//                (engine/ManualClock.h); nothing moves by itself between steps
+//   samples:N    N samples of audio are rendered (silence into the host inputs), in host blocks
+//                of 64, so that the stream parts run; the event clock moves with them
+//
+// An unknown input, a value the input's type cannot take and a file that does not load fail with
+// the reason and exit status 1; the steps are checked against the module before anything runs.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/ConnectorTypes.h"
+#include "engine/HostComponents.h"
+#include "engine/ManualClock.h"
+#include "engine/Synth.h"
+#include "engine/VstPlugin.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/Link.h"
+#include "model/ModuleContents.h"
+#include "platform/RunMode.h"
+#include "tools/Command.h"
+#include "tools/HostedModule.h"
+#include "tools/ModuleJson.h"
+#include "tools/RunTerminals.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace ConnectorTypes;
+
+constexpr int kDefaultRate = 48000;
+constexpr int kMaxRate = 1536000;
+constexpr int kBlock = 64;
+constexpr long long kMaxSamples = (1LL << 31) - 1;
+constexpr long long kMaxWaitMs = 24LL * 3600 * 1000;
+
+struct Step {
+  enum Kind { Value, Trigger, Wait, Samples } kind;
+  std::string text;  // as given, for messages
+  std::string name;  // Value, Trigger: the input
+  std::string valueText;
+  long long count = 0;  // Wait: milliseconds; Samples: samples
+};
+
+struct Options {
+  std::string file;
+  std::vector<Step> steps;
+  long long samples = 0;
+  int rate = kDefaultRate;
+};
+
+bool ParseStep(const std::string& text, Step& step, std::string& error) {
+  step.text = text;
+  auto counted = [&](const char* prefix, Step::Kind kind, long long limit) {
+    step.kind = kind;
+    const std::string count = text.substr(std::char_traits<char>::length(prefix));
+    if (wb::tool::ParseWholeNumber(count, 0, limit, step.count)) return true;
+    error = "step " + text + ": " + prefix + " takes a whole number from 0 to " + std::to_string(limit);
+    return false;
+  };
+  if (text.rfind("wait:", 0) == 0) return counted("wait:", Step::Wait, kMaxWaitMs);
+  if (text.rfind("samples:", 0) == 0) return counted("samples:", Step::Samples, kMaxSamples);
+  const size_t eq = text.find('=');
+  if (eq != std::string::npos && eq > 0) {
+    step.kind = Step::Value;
+    step.name = text.substr(0, eq);
+    step.valueText = text.substr(eq + 1);
+    return true;
+  }
+  if (eq == std::string::npos && text.size() > 1 && text.back() == '!') {
+    step.kind = Step::Trigger;
+    step.name = text.substr(0, text.size() - 1);
+    return true;
+  }
+  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS or samples:N";
+  return false;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--step" || a == "--samples" || a == "--rate") {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      const std::string& v = args[++i];
+      long long n = 0;
+      if (a == "--step") {
+        Step step;
+        if (!ParseStep(v, step, error)) return false;
+        o.steps.push_back(step);
+      } else if (a == "--samples") {
+        if (!wb::tool::ParseWholeNumber(v, 0, kMaxSamples, n)) {
+          error = "--samples takes a whole number from 0 to " + std::to_string(kMaxSamples);
+          return false;
+        }
+        o.samples = n;
+      } else {
+        if (!wb::tool::ParseWholeNumber(v, 1, kMaxRate, n)) {
+          error = "--rate takes a whole number from 1 to " + std::to_string(kMaxRate);
+          return false;
+        }
+        o.rate = static_cast<int>(n);
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (o.file.empty()) {
+      o.file = a;
+    } else {
+      error = "more than one file";
+      return false;
+    }
+  }
+  if (o.file.empty()) error = "no file";
+  return error.empty();
+}
+
+// The name of connector i of a side: its label without surrounding blanks, else the host's name
+// for an unnamed channel ("In1", "Out1").
+CString ConnectorName(const CConnectorBase* connector, const char* fallback, int i) {
+  CString name = connector->GetLabel();
+  name.Trim();
+  return name.IsEmpty() ? FormatString(fallback, i + 1) : name;
+}
+
+// The module blob of the file: read as it is, or built from the JSON tree.
+std::vector<BYTE> ReadModule(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  if (!wb::tool::LooksLikeJson(bytes)) return bytes;
+  try {
+    return wb::tool::BuildModuleBlob(std::string(bytes.begin(), bytes.end()));
+  } catch (const std::exception& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
+// The top module running in an engine, with the tool's ends linked to it.
+class Run {
+ public:
+  Run(CSynth& synth, CInstCustom* top, int rate) : m_synth(synth), m_top(top) {
+    CInstCustom* root = synth.GetRootModule();
+    m_probe = new wb::tool::CRunProbe(root, top);
+    root->GetContents()->AddComponent(m_probe);
+    for (int i = 0; i < top->GetInputCount(); ++i) {
+      const int type = top->GetInput(i)->GetType();
+      int sourceType = 0;
+      if (IsConnectorTypeInClass(type, ClassStream))
+        sourceType = Float;
+      else if (wb::tool::IsReadableValueType(type))
+        sourceType = type;
+      if (!sourceType) continue;  // an adaptable input gets its source with its first value
+      AddSource(i, sourceType);
+    }
+    synth.SetSampleRate(static_cast<float>(rate), false);
+    synth.RebuildAudio();
+    MapMonoOutputs();
+  }
+
+  // The connector type of the source of each input that has one.
+  std::map<int, int> SourceTypes() const {
+    std::map<int, int> types;
+    for (const auto& [i, source] : m_sources) types[i] = source->GetOutput(0)->GetType();
+    return types;
+  }
+
+  // Checks a step against the module before anything runs: throws std::runtime_error for an
+  // unknown input or a value the input cannot take. `sources` holds the source types the steps
+  // before it give (an adaptable input takes the type of its first value or trigger).
+  void Check(const Step& step, std::map<int, int>& sources) const {
+    if (step.kind != Step::Value && step.kind != Step::Trigger) return;
+    const int i = InputIndex(step.name);
+    const int type = m_top->GetInput(i)->GetType();
+    const int fed = step.kind == Step::Value ? wb::tool::ValueFromJson(ParseValue(step.valueText), type).type : Trigger;
+    const auto it = sources.find(i);
+    if (it != sources.end()) {
+      CheckFed(step.name, it->second, fed);
+    } else if (fed == Trigger && type != Template && type != None) {
+      throw std::runtime_error("input " + step.name + " (" + GetConnectorTypeName(type).str() + ") takes no trigger");
+    } else {
+      sources[i] = fed;
+    }
+  }
+
+  void Apply(const Step& step, wb::CManualClock& clock) {
+    switch (step.kind) {
+      case Step::Value: {
+        const int i = InputIndex(step.name);
+        const wb::tool::HeldValue value =
+            wb::tool::ValueFromJson(ParseValue(step.valueText), m_top->GetInput(i)->GetType());
+        SourceFor(i, value.type, step.name)->Send(value);
+        break;
+      }
+      case Step::Trigger: {
+        const int i = InputIndex(step.name);
+        SourceFor(i, Trigger, step.name)->SendTrigger();
+        break;
+      }
+      case Step::Wait: clock.Advance(m_synth, static_cast<std::uint64_t>(step.count)); break;
+      case Step::Samples: Render(step.count); break;
+    }
+  }
+
+  // N samples of silence through the host's buffers, in blocks.
+  void Render(long long samples) {
+    const size_t inCount = static_cast<size_t>(std::max(1, m_synth.GetHostInputChannelCount()));
+    const size_t outCount = static_cast<size_t>(std::max(1, m_synth.GetHostOutputChannelCount()));
+    std::vector<std::vector<float>> in(inCount, std::vector<float>(kBlock)), out(outCount, std::vector<float>(kBlock));
+    std::vector<const void*> inPointers;
+    std::vector<void*> outPointers;
+    for (auto& b : in) inPointers.push_back(b.data());
+    for (auto& b : out) outPointers.push_back(b.data());
+    for (long long done = 0; done < samples; done += kBlock) {
+      const int n = static_cast<int>(std::min<long long>(kBlock, samples - done));
+      m_synth.ProcessBlock(inPointers.data(), outPointers.data(), 0, n);
+      m_lastSamples.resize(outCount);
+      for (size_t c = 0; c < outCount; ++c) m_lastSamples[c] = wb::tool::JsonNumber(out[c][static_cast<size_t>(n - 1)]);
+    }
+  }
+
+  void Print() {
+    for (int i = 0; i < m_top->GetOutputCount(); ++i) {
+      const CConnectorOut* output = m_top->GetOutput(i);
+      std::string value = m_probe->ReadingOf(i);
+      if (const auto channel = m_monoChannels.find(i); channel != m_monoChannels.end())
+        value = channel->second < m_lastSamples.size() ? m_lastSamples[channel->second] : "null";
+      std::printf("%s = %s\n", ConnectorName(output, "Out%d", i).GetString(), value.c_str());
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  static Json ParseValue(const std::string& text) {
+    try {
+      return Json::parse(text);
+    } catch (const Json::exception&) {
+      throw std::runtime_error("the value " + text + " is not JSON (a text goes in double quotes)");
+    }
+  }
+
+  int InputIndex(const std::string& name) const {
+    int found = -1;
+    std::string names;
+    for (int i = 0; i < m_top->GetInputCount(); ++i) {
+      const CString label = ConnectorName(m_top->GetInput(i), "In%d", i);
+      names += (i ? ", " : "") + label.str();
+      if (label.str() != name) continue;
+      if (found >= 0) throw std::runtime_error("the module has several inputs named " + name);
+      found = i;
+    }
+    if (found < 0)
+      throw std::runtime_error("the module has no input named " + name +
+                               (names.empty() ? " (it has no inputs)" : " (its inputs: " + names + ")"));
+    return found;
+  }
+
+  wb::tool::CRunSource* AddSource(int i, int type) {
+    CInstCustom* root = m_synth.GetRootModule();
+    auto* source = new wb::tool::CRunSource(root, type);
+    root->GetContents()->AddComponent(source);
+    root->CreateLink(source, 0, m_top, i);
+    m_sources[i] = source;
+    return source;
+  }
+
+  // The source of input i; an input that has none yet (one of adaptable type) gets one of the
+  // type of its first value or trigger.
+  wb::tool::CRunSource* SourceFor(int i, int type, const std::string& name) {
+    const auto it = m_sources.find(i);
+    if (it == m_sources.end()) return AddSource(i, type);
+    CheckFed(name, it->second->GetOutput(0)->GetType(), type);
+    return it->second;
+  }
+
+  // A source keeps its type: it sends triggers, and values of that type.
+  static void CheckFed(const std::string& name, int source, int fed) {
+    if (fed == source || fed == Trigger) return;
+    if (source == Trigger)
+      throw std::runtime_error("input " + name + " was fed a trigger first; it takes triggers only");
+    throw std::runtime_error("input " + name + " was fed " + GetConnectorTypeName(source).str() + " values; it takes no " +
+                             GetConnectorTypeName(fed).str() + " value now");
+  }
+
+  // Which host output channel renders each Mono output of the top module.
+  void MapMonoOutputs() {
+    IHostAudioOutput* output = m_synth.GetHostAudioOutputComponent();
+    CInst* host = output ? output->GetComponent() : nullptr;
+    if (!host) return;
+    for (int c = 0; c < host->GetInputCount(); ++c)
+      for (const CLink* link : host->GetInput(c)->GetLinks())
+        if (link->GetOutput() && link->GetOutput()->GetOwner() == m_top)
+          m_monoChannels[link->GetOutput()->GetIndex()] = static_cast<size_t>(c);
+  }
+
+  CSynth& m_synth;
+  CInstCustom* m_top;
+  wb::tool::CRunProbe* m_probe = nullptr;
+  std::map<int, wb::tool::CRunSource*> m_sources;
+  std::map<int, size_t> m_monoChannels;  // output index -> host channel
+  std::vector<std::string> m_lastSamples;
+};
+
+int RunSchematic(const Options& o) {
+  const std::vector<BYTE> blob = ReadModule(o.file);
+  wb::ScopedRunMode mode(3);
+  // Made before the engine, so that the timers of the schematic run on its loop.
+  wb::CManualClock clock;
+  IVstPlugin host;  // outlives the engine
+  CSynth synth(false);
+  synth.SetHostInterface(&host);
+  CInstCustom* top = wb::tool::LoadHostedModule(blob, o.file, synth);
+  Run run(synth, top, o.rate);
+  auto failed = [&o](size_t k, const std::exception& e) {
+    return wb::tool::Fail("step " + std::to_string(k + 1) + " (" + o.steps[k].text + "): " + e.what());
+  };
+  std::map<int, int> sources = run.SourceTypes();
+  for (size_t k = 0; k < o.steps.size(); ++k) {
+    try {
+      run.Check(o.steps[k], sources);
+    } catch (const std::exception& e) {
+      return failed(k, e);
+    }
+  }
+  for (size_t k = 0; k <= o.steps.size(); ++k) {
+    try {
+      if (k > 0) run.Apply(o.steps[k - 1], clock);
+    } catch (const std::exception& e) {
+      return failed(k - 1, e);
+    }
+    if (o.samples) run.Render(o.samples);
+    run.Print();
+  }
+  return 0;
+}
+
+const char* const kHelp =
+    "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R]\n"
+    "\n"
+    "Loads a module blob or a JSON tree (as `module build` takes it) as the plug-in holds its\n"
+    "schematic and prints, after the load and after each step, one line per output of the top\n"
+    "module: NAME = VALUE, the value as JSON (a trigger output {\"trigger\": n} with the count since\n"
+    "the last print, a MIDI output the messages since the last print, a Mono output the last\n"
+    "sample rendered, null where a type has no printable value).\n"
+    "\n"
+    "steps:\n"
+    "  NAME=VALUE   a JSON value into the input labelled NAME (texts in double quotes)\n"
+    "  NAME!        a trigger into the input\n"
+    "  wait:MS      the event clock and the timers move MS milliseconds on\n"
+    "  samples:N    N samples of audio are rendered (silence in)\n"
+    "options:\n"
+    "  --samples N  N samples rendered after the load and after every step (0)\n"
+    "  --rate R     the sample rate (48000)\n";
+
+int RunRun(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  Options o;
+  std::string error;
+  if (!ParseOptions(args, o, error)) {
+    std::fprintf(stderr, "wirebench run: %s\n", error.c_str());
+    std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] (--help: more)\n");
+    return 2;
+  }
+  try {
+    return RunSchematic(o);
+  } catch (const std::exception& e) {
+    return wb::tool::Fail(e.what());
+  }
+}
+
+}  // namespace
+
+WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R]",
+           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, samples:N) and print its outputs "
+           "(run --help)",
+           RunRun);
