@@ -2,9 +2,10 @@
 #include "engine/HostTransport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -14,19 +15,25 @@ namespace {
 
 constexpr double kInitial[HOST_VALUE_COUNT] = {120.0, 0.0, 0.0, 4.0, 4.0, 0.0, 0.0};
 
+// Every engine of the process reads these, and instances on several threads (a host may run one
+// per thread) write them, from the audio thread too: all of it is lock-free atomics. The 32-bit
+// copies stay plain floats, as compiled code binds their addresses and loads them directly; C++
+// reaches them through atomic_ref only. A raised dirty flag is published after its value
+// (release), and the notification pass takes it with acquire, so a listener reads the new value.
 struct Transport {
-  double values[HOST_VALUE_COUNT];
-  float floats[HOST_VALUE_COUNT];
-  BYTE dirty[HOST_VALUE_COUNT] = {};
+  std::atomic<double> values[HOST_VALUE_COUNT];
+  alignas(std::atomic_ref<float>::required_alignment) float floats[HOST_VALUE_COUNT];
+  std::atomic<BYTE> dirty[HOST_VALUE_COUNT];
   Transport() { Reset(); }
   void Reset() {
     for (int i = 0; i < HOST_VALUE_COUNT; ++i) {
-      values[i] = kInitial[i];
-      floats[i] = static_cast<float>(kInitial[i]);
-      dirty[i] = 0;
+      values[i].store(kInitial[i], std::memory_order_relaxed);
+      std::atomic_ref<float>(floats[i]).store(static_cast<float>(kInitial[i]), std::memory_order_relaxed);
+      dirty[i].store(0, std::memory_order_release);
     }
   }
 };
+static_assert(std::atomic<double>::is_always_lock_free && std::atomic_ref<float>::is_always_lock_free);
 
 Transport& State() {
   static Transport transport;
@@ -46,39 +53,53 @@ Lists& Listeners() {
 
 bool ValidIndex(int i) { return i >= 0 && i < HOST_VALUE_COUNT; }
 
-// A numeric value and its 32-bit copy.
-void Store(int i, double value) {
+std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The 32-bit copy of what values[i] holds now: a writer that lost a race to another writer of the
+// same value finds a different value after its store and writes again, so that once the writers
+// are done both copies agree (the store and the load are sequentially consistent for that: the
+// last copy written is followed by a load that sees the last value). Flags copy their bit pattern
+// (all ones or 0), numbers convert.
+void StoreFloatOf(int i, double value) {
   Transport& t = State();
-  t.values[i] = value;
-  t.floats[i] = static_cast<float>(value);
+  const bool flag = i == HOST_OFFLINE || i == HOST_PLAYING;
+  for (;;) {
+    const float narrow = flag ? std::bit_cast<float>(BitsOf(value) != 0 ? ~std::uint32_t{0} : std::uint32_t{0})
+                              : static_cast<float>(value);
+    std::atomic_ref<float>(t.floats[i]).store(narrow, std::memory_order_seq_cst);
+    const double now = t.values[i].load(std::memory_order_seq_cst);
+    if (BitsOf(now) == BitsOf(value)) return;
+    value = now;
+  }
 }
 
-// A numeric value: dirty when it changes (an unordered comparison counts as a change).
+// Stores a value and its 32-bit copy; true when the previous value differs (an unordered
+// comparison counts as a change; flags compare their bit patterns).
+bool Exchange(int i, double value, bool asBits) {
+  const double previous = State().values[i].exchange(value, std::memory_order_seq_cst);
+  StoreFloatOf(i, value);
+  return asBits ? BitsOf(previous) != BitsOf(value) : !(value == previous);
+}
+
+void RaiseDirty(int i) { State().dirty[i].store(1, std::memory_order_release); }
+
+// A numeric value: dirty when it changes.
 void SetNumber(int i, double value) {
-  if (!(value == State().values[i])) State().dirty[i] = 1;
-  Store(i, value);
+  if (Exchange(i, value, false)) RaiseDirty(i);
 }
 
-bool FlagBits(int i) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &State().values[i], 8);
-  return bits != 0;
-}
+bool FlagBits(int i) { return BitsOf(State().values[i].load(std::memory_order_acquire)) != 0; }
 
 void SetFlag(int i, bool on) {
-  Transport& t = State();
-  if (on != FlagBits(i)) t.dirty[i] = 1;
-  const std::uint64_t wide = on ? ~std::uint64_t{0} : 0;
-  const std::uint32_t narrow = on ? ~std::uint32_t{0} : 0;
-  std::memcpy(&t.values[i], &wide, 8);
-  std::memcpy(&t.floats[i], &narrow, 4);
+  if (Exchange(i, std::bit_cast<double>(on ? ~std::uint64_t{0} : std::uint64_t{0}), true)) RaiseDirty(i);
 }
 
 // The start of the bar that holds the position. A signature that gives no usable bar length
 // (a zero or non-finite denominator or numerator) keeps the bar start where it is.
 bool BarStartOf(double position, double& barStart) {
   const Transport& t = State();
-  const double barLength = t.values[HOST_TIME_SIG_NUMERATOR] / t.values[HOST_TIME_SIG_DENOMINATOR] * 4.0;
+  const double barLength = t.values[HOST_TIME_SIG_NUMERATOR].load(std::memory_order_relaxed) /
+                           t.values[HOST_TIME_SIG_DENOMINATOR].load(std::memory_order_relaxed) * 4.0;
   if (!(barLength > 0.0) || !std::isfinite(barLength)) return false;
   barStart = std::trunc(position / barLength) * barLength;
   return true;
@@ -108,14 +129,20 @@ void SetHostPositionAndBar(double beats) {
 
 void AdvanceTransport(double beats) {
   Transport& t = State();
-  const double position = t.values[HOST_POSITION] + beats;
-  Store(HOST_POSITION, position);
-  if (beats != 0.0) {
-    t.dirty[HOST_POSITION] = 1;
-    t.dirty[HOST_BAR_START] = 1;
+  double position = t.values[HOST_POSITION].fetch_add(beats, std::memory_order_seq_cst) + beats;
+  StoreFloatOf(HOST_POSITION, position);
+  // The bar of the position as it is after the store: an engine that advanced meanwhile has moved
+  // it on, and the bar start follows the latest position.
+  for (double bar = 0.0; BarStartOf(position, bar);) {
+    Exchange(HOST_BAR_START, bar, false);
+    const double now = t.values[HOST_POSITION].load(std::memory_order_seq_cst);
+    if (BitsOf(now) == BitsOf(position)) break;
+    position = now;
   }
-  double bar = 0.0;
-  if (BarStartOf(position, bar)) Store(HOST_BAR_START, bar);
+  if (beats != 0.0) {
+    RaiseDirty(HOST_POSITION);
+    RaiseDirty(HOST_BAR_START);
+  }
 }
 
 void NotifyHostTimeListeners() {
@@ -125,8 +152,7 @@ void NotifyHostTimeListeners() {
   bool haveNumber = false;
   int number = 0;
   for (int i = 0; i < HOST_VALUE_COUNT; ++i) {
-    if (!t.dirty[i]) continue;
-    t.dirty[i] = 0;
+    if (!t.dirty[i].exchange(0, std::memory_order_acq_rel)) continue;
     // By index: a listener that leaves during its call shortens the list under the walk.
     auto& list = l.lists[i];
     for (size_t k = 0; k < list.size(); ++k) {
@@ -164,9 +190,13 @@ namespace wb {
 void ConstructHostTimeListenerLists() { Listeners(); }
 void ConstructHostTransportValues() { State(); }
 
-double GetHostValue(int valueIndex) { return ValidIndex(valueIndex) ? State().values[valueIndex] : 0.0; }
+double GetHostValue(int valueIndex) {
+  return ValidIndex(valueIndex) ? State().values[valueIndex].load(std::memory_order_acquire) : 0.0;
+}
 bool IsHostFlagSet(int valueIndex) { return ValidIndex(valueIndex) && FlagBits(valueIndex); }
-bool IsHostValueDirty(int valueIndex) { return ValidIndex(valueIndex) && State().dirty[valueIndex] != 0; }
+bool IsHostValueDirty(int valueIndex) {
+  return ValidIndex(valueIndex) && State().dirty[valueIndex].load(std::memory_order_acquire) != 0;
+}
 const float* GetHostValueFloats() { return State().floats; }
 void ResetHostTransport() { State().Reset(); }
 

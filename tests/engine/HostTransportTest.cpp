@@ -2,8 +2,11 @@
 // sequence number per pass, and the advance of the position while an engine renders and plays.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -172,6 +175,50 @@ TEST_F(HostTransport, RenderingWhilePlayingAdvancesThePosition) {
   EXPECT_TRUE(wb::IsHostValueDirty(HOST_BAR_START));
   EXPECT_EQ(synth.GetPlayPosition(), 16);
   synth.GetPlayStateNotifier().SetPlaying(false);
+}
+
+// Instances processing on several threads set the process-wide values at once while a pass
+// runs: every advance of the position counts, and once they are done each value's 32-bit copy
+// agrees with it and the bar start belongs to the position.
+TEST(HostTransportThreads, InstancesOnSeveralThreadsSetTheValuesAtOnce) {
+  wb::ResetHostTransport();
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 2001;  // the position ends inside a bar
+  std::atomic<bool> done{false};
+  std::thread pass([&done] {
+    while (!done.load()) {
+      NotifyHostTimeListeners();
+      (void)wb::IsHostFlagSet(HOST_OFFLINE);
+      (void)wb::IsHostValueDirty(HOST_POSITION);
+      (void)wb::GetHostValue(HOST_BAR_START);
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kThreads; ++w)
+    writers.emplace_back([w] {
+      for (int k = 0; k < kRounds; ++k) {
+        SetHostOffline((k + w) % 2 == 0);
+        SetHostPlaying((k + w) % 3 == 0);
+        SetHostTempo(100.0 + w + k % 7 * 0.1);
+        AdvanceTransport(0.75);
+      }
+    });
+  for (std::thread& writer : writers) writer.join();
+  done = true;
+  pass.join();
+
+  const double position = kThreads * kRounds * 0.75;
+  EXPECT_EQ(wb::GetHostValue(HOST_POSITION), position);
+  EXPECT_EQ(wb::GetHostValue(HOST_BAR_START), std::trunc(position / 4.0) * 4.0);
+  const float* floats = wb::GetHostValueFloats();
+  for (int i : {HOST_TEMPO, HOST_POSITION, HOST_BAR_START, HOST_TIME_SIG_NUMERATOR, HOST_TIME_SIG_DENOMINATOR})
+    EXPECT_EQ(floats[i], static_cast<float>(wb::GetHostValue(i))) << "value " << i;
+  for (int i : {HOST_OFFLINE, HOST_PLAYING}) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &floats[i], 4);
+    EXPECT_EQ(bits, wb::IsHostFlagSet(i) ? 0xFFFFFFFFu : 0u) << "flag " << i;
+  }
+  wb::ResetHostTransport();
 }
 
 }  // namespace
