@@ -252,7 +252,12 @@ vst3::tresult CVst3Plugin::setupProcessing(vst3::ProcessSetup& setup) {
       return vst3::kInvalidArgument;
     m_setup = setup;
     m_silence.assign(static_cast<size_t>(std::max(setup.maxSamplesPerBlock, 0)), 0.0f);
-    SetHostOffline(setup.processMode == vst3::kOffline);
+    {
+      // Process-wide, like the other host transport values (see ApplyTransport): instances may
+      // be set up on several threads at once.
+      CSingleLock lock(&GlobalEngineMutex(), TRUE);
+      SetHostOffline(setup.processMode == vst3::kOffline);
+    }
     const auto rate = static_cast<float>(setup.sampleRate);
     if (m_engine && rate != m_engine->GetSampleRate()) {
       m_engine->SetSampleRate(rate);

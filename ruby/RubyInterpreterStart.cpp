@@ -22,6 +22,7 @@
 #include "platform/CodePage.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
+#include "platform/Sanitizers.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyPrelude.h"
@@ -31,7 +32,7 @@
 #include "util/StringUtils.h"
 #include "ruby/RubyApi.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(WB_ADDRESS_SANITIZER)
 // The interpreter keeps much of what it allocates until the process ends, and ruby_cleanup
 // does not give it back: LeakSanitizer ignores the interpreter library's allocations, and
 // fontconfig's caches, which GDI+ keeps for the life of the process (platform/gdiplus/).

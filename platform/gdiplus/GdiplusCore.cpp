@@ -8,9 +8,10 @@
 #include <mutex>
 
 #include "platform/CodePage.h"
+#include "platform/Sanitizers.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(WB_ADDRESS_SANITIZER)
 // Under LeakSanitizer: once GDI+ has matched a font, fontconfig keeps its caches and patterns for
 // the life of the process; they are not ours to free. Weak, so that a program that also carries
 // the Ruby host's list (ruby/RubyInterpreterStart.cpp, which names fontconfig too) takes that one.

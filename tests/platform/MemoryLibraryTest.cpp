@@ -1,6 +1,7 @@
 // Libraries loaded from memory: a small ELF shared object (built beside the tests) is loaded
-// from its bytes, its constructor runs and its exports are found regardless of case; images of
-// another format or processor, a missing library and a missing symbol fail with their codes.
+// from its bytes, its constructor runs, its exports are found regardless of case and reach its
+// dependency (the C library); images of another format or processor, a missing library and a
+// missing symbol fail with their codes.
 #include <gtest/gtest.h>
 
 #include <elf.h>
@@ -35,6 +36,10 @@ TEST(MemoryLibrary, LoadsRunsTheConstructorAndFindsExportsIgnoringCase) {
   auto twice = reinterpret_cast<int (*)(int)>(GetProcAddressFromMemoryDll(module, "mixedcaseEXPORT"));
   ASSERT_NE(twice, nullptr);
   EXPECT_EQ(twice(21), 42);
+  // An export that calls into its dependency (the C library) through a bound symbol.
+  auto length = reinterpret_cast<size_t (*)(const char*)>(GetProcAddressFromMemoryDll(module, "wb_length"));
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length("memory"), 6u);
   // Only the library's own exports: not what its dependencies define, not unknown names.
   for (const char* name : {"malloc", "no_such_export", ""}) {
     SetLastError(0);

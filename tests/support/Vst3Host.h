@@ -211,7 +211,8 @@ class Vst3Module {
     }
     auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(m_library, "ModuleEntry"));
     m_exit = reinterpret_cast<bool (*)()>(dlsym(m_library, "ModuleExit"));
-    auto getFactory = reinterpret_cast<vst3::IPluginFactory* (*)()>(dlsym(m_library, "GetPluginFactory"));
+    // The library defines the entry as returning void* (a host knows the factory's interface).
+    auto getFactory = reinterpret_cast<void* (*)()>(dlsym(m_library, "GetPluginFactory"));
     if (!entry || !m_exit || !getFactory) {
       error = "missing entry points";
       return;
@@ -221,7 +222,7 @@ class Vst3Module {
       error = "ModuleEntry refused";
       return;
     }
-    factory = getFactory();
+    factory = static_cast<vst3::IPluginFactory*>(getFactory());
     if (!factory) error = "no factory";
     m_getFactory = getFactory;
   }
@@ -234,7 +235,9 @@ class Vst3Module {
   Vst3Module& operator=(const Vst3Module&) = delete;
 
   bool Ok() const { return factory != nullptr; }
-  vst3::IPluginFactory* GetFactoryAgain() const { return m_getFactory ? m_getFactory() : nullptr; }
+  vst3::IPluginFactory* GetFactoryAgain() const {
+    return m_getFactory ? static_cast<vst3::IPluginFactory*>(m_getFactory()) : nullptr;
+  }
 
   // A new instance of class 0 as the interface asked for (null on failure).
   template <class Interface>
@@ -254,7 +257,7 @@ class Vst3Module {
  private:
   void* m_library = nullptr;
   bool (*m_exit)() = nullptr;
-  vst3::IPluginFactory* (*m_getFactory)() = nullptr;
+  void* (*m_getFactory)() = nullptr;
   bool m_entered = false;
 };
 

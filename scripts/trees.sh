@@ -1,0 +1,40 @@
+# The build trees of the main job (scripts/demo), the test command (scripts/test) and the fuzzing
+# command (scripts/fuzz), sourced by them so that each tree is configured the same way whichever
+# command makes it (either order builds nothing twice):
+#
+#   build/       plain and optimised (RelWithDebInfo, gcc): the plug-in bundle, wirebench,
+#                wbvst3host and the benchmarks; a product bundled here loads in any host. Its
+#                tests (label hosts) load such a product into our test host and into Ardour.
+#   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer (clang-14): every test suite, and
+#                the libFuzzer harnesses linked against the same libraries (instrumented for
+#                coverage as well).
+#   build-tsan/  ThreadSanitizer (gcc): only the test sources that hold the suites of threads that
+#                meet (*Threads), with the libraries, the plug-in and wirebench they need.
+#
+# WB_JOBS caps the jobs of builds and tests (default: the processors there are).
+
+wb_jobs=${WB_JOBS:-$(nproc)}
+
+# Every option is given each time, so that a tree configured earlier with others follows.
+wb_configure_plain() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF \
+    -DWB_BUILD_TESTS=OFF -DWB_BUILD_BENCH=ON >/dev/null
+}
+wb_configure_asan() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DWB_SANITIZE=ON -DWB_TSAN=OFF -DWB_FUZZ=ON -DWB_BUILD_TESTS=ON \
+    -DWB_BUILD_BENCH=OFF >/dev/null
+}
+wb_configure_tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWB_SANITIZE=OFF -DWB_TSAN=ON -DWB_FUZZ=OFF \
+    -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF >/dev/null
+}
+
+# wb_build TREE [TARGET...]: builds a tree (all of it without targets).
+wb_build() {
+  local tree=$1
+  shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$tree" -j "$wb_jobs" "${targets[@]}"
+}

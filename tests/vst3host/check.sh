@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Our own test host on a product of the plain build, as a user makes it: `wirebench bundle` writes
+# the product, which links no sanitizer runtime (so any host can load it), and `wbvst3host` runs it
+# without any sanitizer option and prints its buses and the levels of a -18 dBFS sine in and of
+# what comes out.
+#
+#   check.sh BUILD MODULE EXPECTED_OUT_DB
+#
+# BUILD is the plain build (bin/wirebench, bin/wbvst3host and the plug-in library they bundle);
+# MODULE a module blob or the JSON shape that `wirebench module build` turns into one.
+set -uo pipefail
+build=$1 module=$2 expected_out=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
+export HOME=$work/home
+mkdir -p "$HOME"
+
+if [[ "$module" == *.json ]]; then
+  "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
+  module=$work/module.bin
+fi
+product=$("$build/bin/wirebench" bundle "$module" "$work/vst3" --name "Host Check" --vendor Wirebench) ||
+  { echo "FAILED: bundle"; exit 1; }
+echo "product: $product"
+
+failed=0
+needed=$(readelf -d "$product" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+echo "needs: $needed"
+if grep -Eq 'lib(asan|ubsan|tsan|lsan)|clang_rt' <<<"$needed"; then
+  echo "FAILED: the product links a sanitizer runtime"
+  failed=1
+fi
+
+out=$(timeout 120 "$build/bin/wbvst3host" "$product" 2>&1)
+status=$?
+echo "$out"
+if [ $status -ne 0 ]; then
+  echo "FAILED: wbvst3host exited with $status"
+  exit 1
+fi
+levels=$(grep -E '^level in: ' <<<"$out")
+[ -n "$levels" ] || { echo "FAILED: no level line"; exit 1; }
+level_in=$(sed -n 's/^level in: \([^ ]*\) dBFS.*/\1/p' <<<"$levels")
+level_out=$(sed -n 's/.*level out: \([^ ]*\) dBFS.*/\1/p' <<<"$levels")
+near() {  # near VALUE EXPECTED: within 0.05 dB
+  awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(d < 0.05 && d > -0.05) }'
+}
+near "$level_in" -18 || { echo "FAILED: the sine came in at $level_in dBFS, not -18"; failed=1; }
+near "$level_out" "$expected_out" || { echo "FAILED: the product put out $level_out dBFS, not $expected_out"; failed=1; }
+[ $failed -eq 0 ] && echo "RESULT: test host check passed"
+exit $failed
