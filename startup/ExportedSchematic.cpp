@@ -7,13 +7,13 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
+#include "engine/CompressedSchematicArchive.h"
 #include "engine/Synth.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
 #include "model/ItemPath.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
-#include "startup/CompressedSchematicArchive.h"
 #include "util/Folders.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "code/WaveTables.h"
+#include "engine/CompressedSchematicArchive.h"
 #include "engine/MidiDevices.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -16,7 +17,6 @@
 #include "ruby/RubyEval.h"
 #include "ruby/RubyInterpreter.h"
 #include "startup/AppendedArchive.h"
-#include "startup/CompressedSchematicArchive.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/ProductFile.h"
 #include "startup/RubyHost.h"
