@@ -23,6 +23,7 @@
 #include "startup/StaticObjects.h"
 #include "startup/Vst3App.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/EngineModule.h"
 #include "tests/support/FakeMidiPorts.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
@@ -59,7 +60,8 @@ CVst3ExportOptions Options(const char* name) {
 std::string Product(const TempFolder& temp, const std::vector<std::pair<const char*, int>>& schematics,
                     bool zipped = false) {
   const std::string base = temp.Write("template.so", "TEMPLATE");
-  std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(ModuleBytes());
+  wb::test::EngineModule held(ModuleBytes());
+  CInstCustom* module = held.module.get();
   std::vector<std::unique_ptr<CMemFile>> streams;
   CArchiveWriter writer(base.c_str(), temp.Path().c_str());
   for (const auto& [name, type] : schematics) {

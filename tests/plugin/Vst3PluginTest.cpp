@@ -30,6 +30,8 @@
 #include "startup/AppSettings.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/PluginHeader.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/EngineModule.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/Vst3Host.h"
@@ -50,11 +52,11 @@ std::vector<BYTE> ReadFile(const std::string& path) {
 
 // The plug-in stream of a module blob, as the VST 3 export writes it.
 std::vector<BYTE> PluginStream(const std::string& fixture) {
-  std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(ReadFile(kFixtures + fixture));
+  wb::test::EngineModule held(ReadFile(kFixtures + fixture));
   CMemFile file(4096);
   {
     CArchive ar(&file, CArchive::store, 4096);
-    WriteVst3Schematic(*module, ar, GetAppSettings().m_vst3[1], true);
+    WriteVst3Schematic(*held.module, ar, GetAppSettings().m_vst3[1], true);
     ar.Close();
   }
   std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
@@ -63,14 +65,18 @@ std::vector<BYTE> PluginStream(const std::string& fixture) {
   return bytes;
 }
 
-// A plug-in stream written piece by piece: header, the two table counts, raw module bytes (a
-// blob's record after its 6-byte prefix) and two empty item paths.
-std::vector<BYTE> HandMadeStream(int fontCount, int bitmapCount, const std::vector<BYTE>& moduleRecord) {
+// A plug-in stream written piece by piece: header, the raw bytes of the two tables (empty ones
+// when none are given), raw module bytes (a blob's record after its 6-byte prefix) and two empty
+// item paths.
+std::vector<BYTE> HandMadeStream(const std::vector<BYTE>& tables, const std::vector<BYTE>& moduleRecord) {
   CMemFile file(4096);
   {
     CArchive ar(&file, CArchive::store, 4096);
     WritePluginHeader(ar, CPluginHeader());
-    ar << fontCount << bitmapCount;
+    if (tables.empty())
+      ar << 0 << 0;
+    else
+      ar.Write(tables.data(), static_cast<UINT>(tables.size()));
     ar.Write(moduleRecord.data(), static_cast<UINT>(moduleRecord.size()));
     ar << 0 << 0;
     ar.Close();
@@ -724,9 +730,10 @@ TEST(Vst3Plugin, ASchematicThatCannotBeLoadedLeavesASilentPlugIn) {
     const char* reason;
   };
   const Case cases[] = {
-      {"unknown component type", HandMadeStream(0, 0, ModuleRecord("vst3_unknown_type.bin")), "Type (59) not found"},
-      {"fonts", HandMadeStream(1, 0, ModuleRecord("vst3_pass_through.bin")), "font table"},
-      {"bitmaps", HandMadeStream(0, 2, ModuleRecord("vst3_pass_through.bin")), "bitmap table"},
+      {"unknown component type", HandMadeStream({}, ModuleRecord("vst3_unknown_type.bin")), "Type (59) not found"},
+      // Tables whose lengths run past the end: refused before anything is allocated for them.
+      {"font file of 2 GB", HandMadeStream(wb::test::Bytes().i32(1).i32(0x7FFFFFFF).i32(0).data, {}), "end of archive"},
+      {"picture of 4 GB", HandMadeStream(wb::test::Bytes().i32(0).i32(1).i32(-16).data, {}), "end of archive"},
       {"cut short", std::vector<BYTE>(good.begin(), good.begin() + 60), ""},
       {"bad magic", badMagic, "(42)"},
       {"empty", {}, ""},
