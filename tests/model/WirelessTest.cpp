@@ -445,7 +445,7 @@ TEST(Wireless, ADynamicVoicesOutputThatChangesItsNameReroutesTheVoices) {
     Tree t;
     Rerouted listener(&t.synth);
     CInstCustom* a = Sub(t.root.get(), "A");
-    auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, 701, "old", c.type));
+    auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, TypeIds::WirelessOutDynamicInt, "old", c.type));
     CProbe* name = new CProbe(a, {}, {String});
     name->text = c.newName;
     a->GetContents()->AddComponent(name);
