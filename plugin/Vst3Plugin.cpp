@@ -9,6 +9,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "code/WaveTables.h"
 #include "components/logic/InstVSTDelayCompensation.h"
 #include "components/logic/InstVst3AuxChannels.h"
 #include "engine/CodeBuffer.h"
@@ -82,7 +83,8 @@ void ApplyHeaderSettings(const CPluginHeader& header) {
     SetCodeBufferSize(header.m_codeBufferSize);
   CAppSettings& settings = GetAppSettings();
   if (settings.m_rubyTimeout != header.m_scriptTimeout) settings.m_rubyTimeout = header.m_scriptTimeout;
-  // LATER(wavetables): wave tables are memory-only when the header's wave-table-files flag is off.
+  // Without wave-table files the tables are computed in memory only.
+  if (!header.m_waveTableFiles) wb::SetWaveTableFileCache(false);
 }
 
 // Schematics are read one at a time in a process: reading one sets process-wide flags (the

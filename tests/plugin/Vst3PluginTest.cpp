@@ -16,7 +16,9 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "code/WaveTables.h"
 #include "components/logic/InstVstHostInfo.h"
+#include "engine/CodeBuffer.h"
 #include "engine/HostTransport.h"
 #include "engine/PluginPresets.h"
 #include "engine/Synth.h"
@@ -30,9 +32,11 @@
 #include "startup/AppSettings.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/PluginHeader.h"
+#include "startup/Vst3App.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/EngineModule.h"
 #include "tests/support/RunShell.h"
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/Vst3Host.h"
 
@@ -718,6 +722,28 @@ TEST(Vst3Plugin, MidiMappingStaysWithinBusChannelAndControllerRanges) {
       EXPECT_EQ(id, c.id);
     }
   }
+}
+
+// The values of the header read at start-up reach the process: the code buffer size, the script
+// time-out, and wave tables computed in memory only when the header has no wave-table files.
+TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutAndTheWaveTableFiles) {
+  CPluginHeader& header = GetVst3App().m_header;
+  const CPluginHeader former = header;
+  wb::test::ScopedSetting buffer(GetCodeBufferSize, SetCodeBufferSize, GetCodeBufferSize());
+  wb::test::ScopedSetting files(wb::WaveTableFileCache, wb::SetWaveTableFileCache, true);
+  const int timeout = GetAppSettings().m_rubyTimeout;
+  header.m_codeBufferSize = 123456;
+  header.m_scriptTimeout = 4321;
+  header.m_waveTableFiles = false;
+  {
+    PluginOn on(PluginStream("vst3_pass_through.bin"));
+    EXPECT_NE(on.plugin->GetEngine(), nullptr);
+  }
+  EXPECT_EQ(GetCodeBufferSize(), 123456);
+  EXPECT_EQ(GetAppSettings().m_rubyTimeout, 4321);
+  EXPECT_FALSE(wb::WaveTableFileCache());
+  header = former;
+  GetAppSettings().m_rubyTimeout = timeout;
 }
 
 TEST(Vst3Plugin, ASchematicThatCannotBeLoadedLeavesASilentPlugIn) {
