@@ -21,6 +21,7 @@
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubyThreadEvent.h"
+#include "tests/ruby/FakeScriptOwner.h"
 #include "tests/ruby/RubyTestHost.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
@@ -36,26 +37,6 @@ wb::RubyEvalResult Eval(const std::string& text) {
   StartedRubyHost();
   return wb::EvaluateOnRubyThread(CString(text));
 }
-
-// The component a Ruby thread event works for, with the engine it belongs to (or none).
-class ScriptOwner : public IRubyScriptOwner {
- public:
-  explicit ScriptOwner(CSynth* engine) : m_engine(engine) {}
-  CInst* GetComponent() override { return nullptr; }
-  CSynth* GetScriptEngine() const override { return m_engine; }
-  void SwitchOffTimedOut() override {}
-  wb::CRubyConsole* GetConsole() override { return nullptr; }
-  int GetScriptTimeout() const override { return -1; }
-  void IncrementOutputStamp() override {}
-  RubyValue GetPendingOutput(int) override { return 0; }
-  void SetOutputValue(int, RubyValue) override {}
-  void ClearPendingOutput(int) override {}
-  void Draw(int, const CString&) override {}
-  void RunScheduledMethod(const CString&, RubyValue) override {}
-
- private:
-  CSynth* m_engine;
-};
 
 std::string Lines(const CString& text) {
   std::string s = text.str();
@@ -202,7 +183,7 @@ TEST(RubyHost, ExtractGoalDataMirrorsTheFolderTreeWithTheGoalsOfEachFile) {
 TEST(RubyHost, ScriptsReachTheBitmapTableOfTheirComponentsEngine) {
   CRubyInterpreter* host = StartedRubyHost();
   CSynth engine(false);
-  ScriptOwner withEngine(&engine), withoutEngine(nullptr);
+  wb::test::FakeScriptOwner withEngine(&engine), withoutEngine(nullptr);
   struct Case {
     const char* name;
     IRubyScriptOwner* owner;
