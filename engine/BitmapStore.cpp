@@ -124,8 +124,7 @@ void CBitmapStore::Load(CArchive& ar) {
       m_entries.push_back(new CSharedBitmap());
       continue;
     }
-    std::vector<BYTE> bytes(length);
-    ar.ReadExact(bytes.data(), length);
+    const std::vector<BYTE> bytes = ar.ReadBytes(length);
     Gdiplus::Startup();
     Bitmap* decoded = Bitmap::FromMemory(bytes.data(), bytes.size());
     auto* entry = new CSharedBitmap(decoded);

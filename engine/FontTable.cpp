@@ -49,11 +49,8 @@ void CFontTable::Load(CArchive& ar, WORD, bool keep) {
   for (int i = 0; i < count; ++i) {
     int length = 0;
     ar >> length;
-    std::vector<BYTE> bytes(length > 0 ? static_cast<size_t>(length) : 0);
-    if (length > 0) {
-      ar.ReadExact(bytes.data(), static_cast<UINT>(length));
-      AddBytes(bytes);
-    }
+    std::vector<BYTE> bytes = ar.ReadBytes(length > 0 ? static_cast<ULONGLONG>(length) : 0);
+    if (!bytes.empty()) AddBytes(bytes);
     if (keep) m_keptFiles.push_back(std::move(bytes));
   }
 }

@@ -3,6 +3,7 @@
 // editor-open flag with its components, and the export options remembered per module.
 #include <algorithm>
 
+#include "engine/CompressedSchematicArchive.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
@@ -128,6 +129,18 @@ std::vector<CString> ReadGoalList(CArchive& ar) {
     goals.push_back(entry);
   }
   return goals;
+}
+
+std::vector<CString> ReadGoalDataFromFile(const CString& path) {
+  CFile file;
+  if (!file.Open(path.GetString(), CFile::modeRead | CFile::shareDenyNone)) return {};
+  if (IsZipStream(&file)) {
+    file.Close();
+    CCompressedSchematicArchive container(path, true, 5);
+    return ReadGoalList(container.GetArchive());
+  }
+  CArchive ar(&file, CArchive::load, 4096);
+  return ReadGoalList(ar);
 }
 
 // ---------------------------------------------------------------------------------------------

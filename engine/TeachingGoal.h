@@ -33,3 +33,8 @@ class CArchive;
 // "s,k", with a further i32 m as "s,k,m" when k is 1. An archive shorter than its counts throws
 // the archive's exception.
 std::vector<CString> ReadGoalList(CArchive& ar);
+// The goal list of a lesson or module file: empty when the file does not exist or cannot be
+// opened. A file that starts with "PK" is read through the compressed container. A record
+// shorter than its counts throws the archive's exception, a damaged container
+// std::runtime_error.
+std::vector<CString> ReadGoalDataFromFile(const CString& path);

@@ -1,5 +1,5 @@
 // The standard drawing tables (model/DrawingTable.h): how components, connectors and links draw
-// in the schematic.
+// in the schematic, and the table of the static wireless kinds, which add their symbol.
 #include "look/SchematicDrawing.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/TypeIdNames.h"
 #include "look/ConnectorSymbol.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
@@ -17,6 +18,7 @@
 #include "model/Connector.h"
 #include "model/DrawingTable.h"
 #include "model/Inst.h"
+#include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"
 
@@ -244,8 +246,42 @@ void DrawLink(CLink& link, Gdiplus::Graphics* g, float z, const Gdiplus::RectF* 
   marks(E, A, PositionIn(input->GetLinks(), &link), 2.2f);
 }
 
+// --- the static wireless kinds ---
+
+// Their symbol at `base` (pixels): an arc over it and a smaller one inside, opening to the right
+// for an input and to the left for an output, and a dot at their centre.
+void DrawWirelessArcs(Gdiplus::Graphics* g, const Gdiplus::RectF& base, float zoom, bool output, bool linked) {
+  const Gdiplus::ARGB colour =
+      GetSchematicStyle(linked ? StyleIds::ColorWirelessPrimitiveSymbolActive : StyleIds::ColorWirelessPrimitiveSymbol)
+          .GetColour();
+  Gdiplus::Pen pen(colour, 0.2f * zoom);
+  const float x = base.X, y = base.Y, w = base.Width, h = base.Height;
+  g->DrawArc(&pen, base, output ? 280.0f : 100.0f, 160.0f);
+  g->DrawArc(&pen, Gdiplus::RectF(x + (output ? 0.1f : 0.4f) * w, y + 0.2f * h, 0.5f * w, 0.6f * h), output ? 275.0f : 95.0f,
+             170.0f);
+  Gdiplus::SolidBrush dot(colour);
+  g->FillEllipse(&dot, output ? x + 0.45f * w - 0.3f * h : x + 0.55f * w, y + 0.35f * h, 0.3f * h, 0.3f * h);
+}
+
+// The standard body, then the symbol: on the left edge of an input, the right edge of an output,
+// in the active colour once the output has partners or the input feeding outputs.
+void DrawStaticWirelessBody(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                            int flags) {
+  DrawBody(inst, g, position, zoom, clip, flags);
+  if (!g || !inst.GetSymbol() || zoom == 0.0f) return;
+  if (CInstWirelessOut* output = wb::AsWirelessOutput(&inst)) {
+    const Gdiplus::RectF base((position.X + 5.5f) * zoom, (position.Y + 0.25f) * zoom, zoom, 1.5f * zoom);
+    DrawWirelessArcs(g, base, zoom, true, !output->GetPartners().empty());
+  } else if (CInstWirelessIn* input = wb::AsWirelessInput(&inst)) {
+    const Gdiplus::RectF base((position.X - 0.5f) * zoom, (position.Y + 0.25f) * zoom, zoom, 1.5f * zoom);
+    DrawWirelessArcs(g, base, zoom, false, !input->GetFeedingOutputs().empty());
+  }
+}
+
 constexpr wb::InstDrawingTable kInstDrawing = {GetOutline, DrawBody, DrawConnectors, DrawLabel,
                                                DrawSupersededOutline, DrawErrorOutline};
+constexpr wb::InstDrawingTable kStaticWirelessDrawing = {GetOutline, DrawStaticWirelessBody, DrawConnectors, DrawLabel,
+                                                         DrawSupersededOutline, DrawErrorOutline};
 constexpr wb::ConnectorDrawingTable kConnectorDrawing = {DrawConnector, ConnectorLinkColour};
 constexpr wb::LinkDrawingTable kLinkDrawing = {LinkColour, DrawLink};
 
@@ -253,6 +289,10 @@ constexpr wb::LinkDrawingTable kLinkDrawing = {LinkColour, DrawLink};
 
 namespace wb {
 
-void RegisterSchematicDrawing() { RegisterDrawing(&kInstDrawing, &kConnectorDrawing, &kLinkDrawing); }
+void RegisterSchematicDrawing() {
+  RegisterDrawing(&kInstDrawing, &kConnectorDrawing, &kLinkDrawing);
+  for (int typeId : {TypeIds::WirelessOutStaticInt, TypeIds::WirelessOutStaticExt, TypeIds::WirelessInStatic})
+    RegisterKindDrawing(typeId, &kStaticWirelessDrawing);
+}
 
 }  // namespace wb

@@ -7,10 +7,12 @@
 // by their label, dynamic ones (components/logic) by a string input.
 //
 // What the two share (the own connector's type and flags) is CWirelessIo (WirelessIo.h); the
-// partner search and the relinks after loads and edits are in WirelessRelink.cpp.
+// partner search and the relinks after loads and edits are in WirelessRelink.cpp. The static
+// kinds' symbol (two nested arcs and a dot, brighter once linked) is drawn by the drawing layer's
+// table of their kinds (look/SchematicDrawing.cpp).
 // LATER(panels): the wireless components of the built-in front-panel and property-panel chains
 // take part in the search once the chains exist; the components that own a property editor
-// module have that module searched. LATER(drawing): the arcs and dot of the static kinds.
+// module have that module searched.
 #pragma once
 
 #include <memory>

@@ -108,8 +108,28 @@ void CArchive::ReadExact(void* buffer, UINT count) {
     throw CArchiveException(CArchiveException::endOfFile, m_file->GetFilePath());
 }
 
+void CArchive::RequireLeft(ULONGLONG bytes) {
+  const ULONGLONG buffered = m_end - m_begin;
+  if (bytes <= buffered) return;
+  const ULONGLONG fileLeft = m_file->GetLength() - m_file->GetPosition();
+  if (bytes > buffered + fileLeft) throw CArchiveException(CArchiveException::endOfFile, m_file->GetFilePath());
+}
+
+std::vector<BYTE> CArchive::ReadBytes(ULONGLONG count) {
+  if (!m_loading) throw CArchiveException(CArchiveException::writeOnly, m_file->GetFilePath());
+  RequireLeft(count);
+  std::vector<BYTE> bytes(static_cast<size_t>(count));
+  for (size_t done = 0; done < bytes.size();) {
+    const UINT piece = static_cast<UINT>(std::min<size_t>(bytes.size() - done, 0x40000000));
+    ReadExact(bytes.data() + done, piece);
+    done += piece;
+  }
+  return bytes;
+}
+
 void CArchive::Write(const void* buffer, UINT count) {
   if (m_loading) throw CArchiveException(CArchiveException::readOnly, m_file->GetFilePath());
+  if (count == 0) return;  // an empty piece may come without a buffer
   const auto* in = static_cast<const BYTE*>(buffer);
   if (count >= m_buffer.size()) {
     FlushBuffer();
@@ -217,12 +237,8 @@ CArchive& CArchive::operator>>(CString& s) {
   bool unicode;
   ULONGLONG length = ReadStringLength(unicode);
   // A length that cannot be in what is left is a damaged archive, not a reason to allocate.
-  ULONGLONG bytes = unicode ? length * 2 : length;
-  ULONGLONG left = (m_end - m_begin);
-  if (bytes > left) {
-    ULONGLONG fileLeft = m_file->GetLength() - m_file->GetPosition();
-    if (bytes > left + fileLeft) throw CArchiveException(CArchiveException::endOfFile, m_file->GetFilePath());
-  }
+  const ULONGLONG bytes = unicode ? length * 2 : length;
+  RequireLeft(bytes);
   if (unicode) {
     std::u16string wide(static_cast<size_t>(length), u'\0');
     ReadExact(wide.data(), static_cast<UINT>(bytes));

@@ -9,9 +9,11 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "code/WaveTables.h"
 #include "components/logic/InstVSTDelayCompensation.h"
 #include "components/logic/InstVst3AuxChannels.h"
 #include "engine/CodeBuffer.h"
+#include "engine/CompressedSchematicArchive.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/PluginPresets.h"
 #include "engine/Synth.h"
@@ -24,7 +26,6 @@
 #include "platform/File.h"
 #include "plugin/HostCall.h"
 #include "startup/AppSettings.h"
-#include "startup/CompressedSchematicArchive.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/PluginHeader.h"
 #include "startup/Vst3App.h"
@@ -82,7 +83,8 @@ void ApplyHeaderSettings(const CPluginHeader& header) {
     SetCodeBufferSize(header.m_codeBufferSize);
   CAppSettings& settings = GetAppSettings();
   if (settings.m_rubyTimeout != header.m_scriptTimeout) settings.m_rubyTimeout = header.m_scriptTimeout;
-  // LATER(wavetables): wave tables are memory-only when the header's wave-table-files flag is off.
+  // Without wave-table files the tables are computed in memory only.
+  if (!header.m_waveTableFiles) wb::SetWaveTableFileCache(false);
 }
 
 // Schematics are read one at a time in a process: reading one sets process-wide flags (the
@@ -91,18 +93,6 @@ void ApplyHeaderSettings(const CPluginHeader& header) {
 std::mutex& SchematicLoadMutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-// A table of length-prefixed entries that the engine cannot hold yet: an empty one is read, any
-// entry refuses the schematic.
-void ReadEmptyTable(CArchive& ar, const char* what) {
-  int count = 0;
-  ar >> count;
-  if (count != 0)
-    throw std::runtime_error(FormatString("Schematic Load: the schematic carries a %s (%d entries), which this build "
-                                          "cannot load yet",
-                                          what, count)
-                                 .str());
 }
 
 }  // namespace
@@ -154,7 +144,8 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_engine->ClearAfterLoadQueue();
   m_engine->SetCollectingAfterLoad(false);
   // LATER(panels): the engine's panels-active flag is set here.
-  // LATER(bitmaps): the unused entries of the bitmap table go (CBitmapStore::RemoveUnused).
+  // The pictures that no component took go.
+  m_engine->GetBitmapStore().RemoveUnused(true);
   if (m_presets) m_presets->BuildParameterIndex();
   m_engine->SetRebuildSuspended(false);
   m_engine->RebuildAudio();
@@ -179,30 +170,22 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   m_engine->SetRebuildSuspended(true);
   m_engine->SuspendRedraw();
 
-  // LATER(fonts, bitmaps): the font table (fonts not kept) and the bitmap table, version 175.
-  ReadEmptyTable(ar, "font table");
-  ReadEmptyTable(ar, "bitmap table");
+  // The fonts are not kept: nothing writes this schematic again.
+  wb::ReadExportedTables(ar, *m_engine, false);
   m_engine->SetSchematicPath(GetModulePath());
 
   CInstCustom* root = m_engine->GetRootModule();
   m_engine->SetCollectingAfterLoad(true);
-  m_engine->SetReadingEmbeddedSchematic(true);
-  m_engine->SetLoading(true);
-  CInst* top = nullptr;
-  try {
-    top = wb::LoadComponentChecked(ar, kEmbeddedFileVersion, root);
-  } catch (...) {
-    m_engine->SetLoading(false);
-    m_engine->SetReadingEmbeddedSchematic(false);
-    throw;
+  std::unique_ptr<CInstCustom> top;
+  {
+    struct ReadingEmbedded {
+      CSynth& engine;
+      ~ReadingEmbedded() { engine.SetReadingEmbeddedSchematic(false); }
+    } reading{*m_engine};
+    m_engine->SetReadingEmbeddedSchematic(true);
+    top = wb::ReadExportedModule(ar, *m_engine);
   }
-  m_engine->SetLoading(false);
-  m_engine->SetReadingEmbeddedSchematic(false);
-  auto* module = dynamic_cast<CInstCustom*>(top);
-  if (!module) {
-    delete top;
-    throw std::runtime_error("Schematic Load: the exported component is not a module");
-  }
+  CInstCustom* module = top.release();
   root->GetContents()->AddComponent(module);
   m_topModule = module;
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/BitmapStore.h"
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
@@ -215,6 +216,11 @@ bool CRubyInterpreter::IsRubyThread() const {
 wb::CRubyConsole* CRubyInterpreter::GetCurrentConsole() const {
   if (m_currentConsole) return m_currentConsole;
   return m_currentOwner ? m_currentOwner->GetConsole() : nullptr;
+}
+
+CBitmapStore* CRubyInterpreter::GetCurrentBitmapStore() const {
+  CSynth* engine = m_currentOwner ? m_currentOwner->GetScriptEngine() : nullptr;
+  return engine ? &engine->GetBitmapStore() : &GetGlobalBitmapStore();
 }
 
 void CRubyInterpreter::Start() {

@@ -38,6 +38,7 @@
 #include "platform/WinTypes.h"
 #include "ruby/RubyValue.h"
 
+class CBitmapStore;
 class CRubyThreadEvent;
 class CTimedEventBase;
 class CTimedEventValue;
@@ -139,6 +140,10 @@ class CRubyInterpreter {
   // Where `$stdout` writes now: the console that the running work chose (ScopedRubyConsole),
   // else the current owner's; null when there is none.
   wb::CRubyConsole* GetCurrentConsole() const;
+  // The bitmap table that scripts' bitmaps refer to (Ruby thread): the table of the current
+  // owner's engine; the process-wide table when no event with an owner runs or the owner has no
+  // engine.
+  CBitmapStore* GetCurrentBitmapStore() const;
   RubyValue GetClass(RubyClassHandle which) const { return m_classes[static_cast<int>(which)]; }
   void SetClass(RubyClassHandle which, RubyValue value) { m_classes[static_cast<int>(which)] = value; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Synth.h"
+#include "engine/TeachingGoal.h"
 #include "model/TimedEvent.h"
 #include "platform/Debug.h"
 #include "platform/MessageBox.h"
@@ -152,12 +153,21 @@ VALUE GlobalPlaySound(int argc, VALUE* argv, VALUE self) {
   return Qtrue;
 }
 
+// The goal texts stored in a module file; none for a file that cannot be read or whose record is
+// damaged (the other files of the tree still count).
+std::vector<CString> GoalTextsOfFile(const std::filesystem::path& file) {
+  try {
+    return ReadGoalDataFromFile(CString(file.string()));
+  } catch (...) {
+    return {};
+  }
+}
+
 // The goal-data entries of one module file: "key,1?N" gives key => N, any other text after the
 // comma key => -1; texts without a comma are skipped.
 VALUE GoalDataOfFile(const std::filesystem::path& file) {
+  const std::vector<CString> texts = GoalTextsOfFile(file);
   VALUE hash = rb_hash_new();
-  // LATER(goal-data): the texts stored in the module file (ReadGoalDataFromFile).
-  std::vector<CString> texts;
   for (const CString& text : texts) {
     const int comma = text.Find(',');
     if (comma < 0) continue;

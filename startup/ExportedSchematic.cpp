@@ -1,53 +1,70 @@
 #include "startup/ExportedSchematic.h"
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
+#include "components/gui/InstBackgroundColor.h"
+#include "engine/CodeBuffer.h"
+#include "engine/CompressedSchematicArchive.h"
 #include "engine/Synth.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
 #include "model/ItemPath.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
-#include "startup/CompressedSchematicArchive.h"
 #include "util/Folders.h"
 
 namespace {
 
-// Sanity limits of what a reader accepts before it allocates or loops.
-constexpr int kMaxTableEntries = 100000;
 
-// LATER(fonts): the engine's font table (i32 count, then per font file i32 length and bytes).
-void WriteFontTable(CArchive& ar) { ar << 0; }
-// LATER(bitmaps): the engine's bitmap table, pruned for the save and restored after it (i32
-// count, then per record u32 length and a PNG file, 0 for an empty record).
-void WriteBitmapTable(CArchive& ar) { ar << 0; }
-
-// Skips a table of length-prefixed blobs; LATER(fonts, bitmaps): read into the engine's tables.
-void SkipBlobTable(CArchive& ar, const char* what) {
-  int count = 0;
-  ar >> count;
-  if (count < 0 || count > kMaxTableEntries) throw std::runtime_error(std::string("Schematic Load: damaged ") + what);
-  BYTE chunk[4096];
-  for (int i = 0; i < count; ++i) {
-    DWORD length = 0;
-    ar >> length;
-    if (length > 0x7FFFFFFF) throw std::runtime_error(std::string("Schematic Load: damaged ") + what);
-    for (DWORD done = 0; done < length;) {
-      const UINT piece = static_cast<UINT>(std::min<DWORD>(length - done, sizeof chunk));
-      ar.ReadExact(chunk, piece);  // a length past the end raises the archive's end of file
-      done += piece;
-    }
-  }
+CSynth& EngineOf(CInstCustom& module) {
+  CSynth* synth = module.GetSynth();
+  if (!synth) throw std::invalid_argument("Schematic Save: the exported module belongs to no engine");
+  return *synth;
 }
 
-void WritePath(CArchive& ar, const CInst* item, const CInstCustom& module) {
+// The engine's bitmap table pruned to the entries that components hold, from before the table is
+// written until the whole stream is: positions that components write are positions in the
+// pruned table. The full table comes back on every way out.
+class CPrunedBitmaps {
+ public:
+  explicit CPrunedBitmaps(CBitmapStore& store) : m_store(store) { m_store.PruneForSave(); }
+  ~CPrunedBitmaps() { m_store.RestoreAfterSave(); }
+  CPrunedBitmaps(const CPrunedBitmaps&) = delete;
+  CPrunedBitmaps& operator=(const CPrunedBitmaps&) = delete;
+
+ private:
+  CBitmapStore& m_store;
+};
+
+// An engine flag set for the life of the object and given its former value back.
+class CScopedEngineFlag {
+ public:
+  using Get = bool (CSynth::*)() const;
+  using Set = void (CSynth::*)(bool);
+  CScopedEngineFlag(CSynth& synth, Get get, Set set, bool value) : m_synth(synth), m_set(set), m_former((synth.*get)()) {
+    (m_synth.*m_set)(value);
+  }
+  ~CScopedEngineFlag() { (m_synth.*m_set)(m_former); }
+  CScopedEngineFlag(const CScopedEngineFlag&) = delete;
+  CScopedEngineFlag& operator=(const CScopedEngineFlag&) = delete;
+
+ private:
+  CSynth& m_synth;
+  Set m_set;
+  bool m_former;
+};
+
+// The index path of an item under the export-exclusion flag: modules excluded from export are
+// not counted, and an item inside one has no path (i32 0).
+void WritePath(CArchive& ar, CInst* item, CInstCustom& module) {
+  CSynth& synth = EngineOf(module);
+  CScopedEngineFlag exclusion(synth, &CSynth::IsExportExclusion, &CSynth::SetExportExclusion, true);
   std::vector<int> path;
-  if (!item || !wb::BuildExportItemPath(item, module, path)) {
+  if (!item || !wb::BuildItemPath(&module, item, path)) {
     ar << 0;
     return;
   }
@@ -55,27 +72,20 @@ void WritePath(CArchive& ar, const CInst* item, const CInstCustom& module) {
   for (int index : path) ar << index;
 }
 
-// The exported module under the export-save state: the engine's export flag and the code target
-// of the product (1 for x86, 2 for x64) around the save, so that code components write no text
-// and code for the product's architecture. LATER(engine): the serialising and export-exclusion
-// flags, so that excluded modules are written as empty slots.
+// The exported module under the export-save state: the export-exclusion flag (excluded modules
+// become empty slots), the serialising and export flags (code components write their compiled
+// code and no text) and the code target of the product (1 for x86, 2 for x64).
 void SaveExportedModule(CInstCustom& module, CArchive& ar, bool x64) {
-  CSynth* synth = module.GetSynth();
-  if (!synth) {
-    module.Save(ar);
-    return;
-  }
-  struct Restore {
-    CSynth* synth;
-    bool exportFlag;
-    int target;
-    ~Restore() {
-      synth->SetExportFlag(exportFlag);
-      synth->SetSaveCodeTarget(target);
-    }
-  } restore{synth, synth->GetExportFlag(), synth->GetSaveCodeTarget()};
-  synth->SetExportFlag(true);
-  synth->SetSaveCodeTarget(x64 ? CODE_TARGET_X64 : CODE_TARGET_X86);
+  CSynth& synth = EngineOf(module);
+  CScopedEngineFlag exclusion(synth, &CSynth::IsExportExclusion, &CSynth::SetExportExclusion, true);
+  CScopedEngineFlag serialising(synth, &CSynth::IsSerialising, &CSynth::SetSerialising, true);
+  CScopedEngineFlag exporting(synth, &CSynth::GetExportFlag, &CSynth::SetExportFlag, true);
+  struct RestoreTarget {
+    CSynth& synth;
+    int former;
+    ~RestoreTarget() { synth.SetSaveCodeTarget(former); }
+  } restore{synth, synth.GetSaveCodeTarget()};
+  synth.SetSaveCodeTarget(x64 ? CODE_TARGET_X64 : CODE_TARGET_X86);
   module.Save(ar);
 }
 
@@ -84,18 +94,27 @@ float ExportZoom(const CInstCustom& module) {
   return holder ? holder->GetViewZoom() : module.GetViewZoom();
 }
 
+// The colour of the first background-colour component, depth first; opaque white without one.
 DWORD PanelColour(const CInstCustom& module) {
-  // LATER(gui): the colour of the first background-colour component found.
-  (void)wb::FindComponentByType(module, TypeIds::BackgroundColor);
-  return 0xFFFFFFFF;
+  const auto* background = dynamic_cast<const CInstBackgroundColor*>(wb::FindComponentByType(module, TypeIds::BackgroundColor));
+  return background ? background->GetColour() : 0xFFFFFFFF;
+}
+
+// What both streams hold after their own fields: the font and bitmap tables, the module under the
+// export-save state and the preset manager's path, with the bitmap table pruned meanwhile.
+void WriteTablesModuleAndPresetPath(CInstCustom& module, CArchive& ar, bool x64) {
+  CSynth& synth = EngineOf(module);
+  CPrunedBitmaps pruned(synth.GetBitmapStore());
+  synth.GetFontTable().Save(ar);
+  synth.GetBitmapStore().Save(ar);
+  SaveExportedModule(module, ar, x64);
+  WritePath(ar, nullptr, module);  // LATER(presets): the preset manager's path
 }
 
 void WritePluginStream(CInstCustom& module, CArchive& ar, const CPluginHeader& header, bool x64) {
+  EngineOf(module);  // nothing is written for a module without an engine
   WritePluginHeader(ar, header);
-  WriteFontTable(ar);
-  WriteBitmapTable(ar);
-  SaveExportedModule(module, ar, x64);
-  WritePath(ar, nullptr, module);  // LATER(presets): the preset manager's path
+  WriteTablesModuleAndPresetPath(module, ar, x64);
   WritePath(ar, wb::FindComponentByType(module, TypeIds::VSTDelayCompensation), module);
 }
 
@@ -108,7 +127,7 @@ CPluginHeader MakeExportHeader(CInstCustom& module, bool x64) {
   header.m_componentCount = wb::CountModules(module);
   header.m_panelColour = PanelColour(module);
   header.m_zoom = ExportZoom(module);
-  header.m_codeBufferSize = GetAppSettings().m_lastMaxCodeSize;  // LATER(engine): GetCodeBufferSize
+  header.m_codeBufferSize = GetCodeBufferSize();
   header.m_scriptTimeout = GetAppSettings().m_rubyTimeout;
   // LATER(panels): the size of the module's front panel rather than its body.
   header.m_editorWidth = static_cast<float>(module.GetWidth()) * header.m_zoom;
@@ -147,6 +166,7 @@ void WriteVst3Schematic(CInstCustom& module, CArchive& ar, const CVst3ExportOpti
 }
 
 void WriteExeSchematic(CInstCustom& module, CArchive& ar, const CExeExportOptions& options, bool x64) {
+  EngineOf(module);  // nothing is written for a module without an engine
   const CPluginHeader values = MakeExportHeader(module, x64);
   const int optionBits = (options.m_showDevicesMenu ? 1 : 0) | (options.m_showRightClickMenu ? 2 : 0) |
                          (options.m_startDefaultAudio ? 4 : 0) | (options.m_escapeQuits ? 8 : 0) |
@@ -154,10 +174,7 @@ void WriteExeSchematic(CInstCustom& module, CArchive& ar, const CExeExportOption
   ar << options.m_name << values.m_editorWidth << values.m_editorHeight << optionBits << values.m_zoom << 8.0f
      << values.m_componentCount << static_cast<BYTE>(options.m_waveTableFiles ? 0 : 1) << values.m_codeBufferSize
      << values.m_scriptTimeout;
-  WriteFontTable(ar);
-  WriteBitmapTable(ar);
-  SaveExportedModule(module, ar, x64);
-  WritePath(ar, nullptr, module);  // LATER(presets): the preset manager's path
+  WriteTablesModuleAndPresetPath(module, ar, x64);
   const DWORD colour = values.m_panelColour;
   ar << static_cast<BYTE>(colour >> 16) << static_cast<BYTE>(colour >> 8) << static_cast<BYTE>(colour);
 }
@@ -177,37 +194,38 @@ void ReadSchematicHeader(CFile* file, CPluginHeader& header) {
   }
 }
 
-void ReadExportedSchematic(CArchive& ar, ExportedSchematic& out) {
-  ReadPluginHeader(ar, out.header);
+void ReadExportedTables(CArchive& ar, CSynth& engine, bool keepFonts) {
   const WORD version = static_cast<WORD>(GetCurrentFileVersion());
-  SkipBlobTable(ar, "font table");
-  SkipBlobTable(ar, "bitmap table");
-  CInst* top = LoadComponentChecked(ar, version, nullptr);
-  auto* module = dynamic_cast<CInstCustom*>(top);
-  if (!module) {
-    delete top;
-    throw std::runtime_error("Schematic Load: the exported component is not a module");
-  }
-  out.root.reset(module);
-  out.presetManagerPath = wb::ReadItemPath(ar);
-  out.delayCompensationPath = wb::ReadItemPath(ar);
+  engine.GetFontTable().Load(ar, version, keepFonts);
+  engine.GetBitmapStore().Load(ar);
 }
 
-bool BuildExportItemPath(const CInst* item, const CInstCustom& root, std::vector<int>& path) {
-  path.clear();
-  std::vector<int> reversed;
-  for (const CInst* at = item; at != &root; at = at->GetParent()) {
-    const CInstCustom* parent = at ? at->GetParent() : nullptr;
-    if (!parent) return false;  // not below the root
-    if (const auto* module = dynamic_cast<const CInstCustom*>(at); module && module->IsExcludedFromExport())
-      return false;
-    const auto& siblings = parent->GetContents()->GetComponents();
-    const auto found = std::find(siblings.begin(), siblings.end(), at);
-    if (found == siblings.end()) return false;
-    reversed.push_back(static_cast<int>(found - siblings.begin()));
-  }
-  path.assign(reversed.rbegin(), reversed.rend());
-  return true;
+std::unique_ptr<CInstCustom> ReadExportedModule(CArchive& ar, CSynth& engine) {
+  CScopedEngineFlag loading(engine, &CSynth::IsLoading, &CSynth::SetLoading, true);
+  CScopedEngineFlag serialising(engine, &CSynth::IsSerialising, &CSynth::SetSerialising, true);
+  CScopedEngineFlag exported(engine, &CSynth::GetExportFlag, &CSynth::SetExportFlag, true);
+  CInst* top = LoadComponentChecked(ar, static_cast<WORD>(GetCurrentFileVersion()), engine.GetRootModule());
+  std::unique_ptr<CInst> owned(top);
+  auto* module = dynamic_cast<CInstCustom*>(top);
+  if (!module) throw std::runtime_error("Schematic Load: the exported component is not a module");
+  owned.release();
+  return std::unique_ptr<CInstCustom>(module);
+}
+
+ExportedSchematic::ExportedSchematic() = default;
+ExportedSchematic::~ExportedSchematic() {
+  root.reset();  // its components leave the engine's lists first
+  engine.reset();
+}
+
+void ReadExportedSchematic(CArchive& ar, ExportedSchematic& out) {
+  ReadPluginHeader(ar, out.header);
+  out.root.reset();
+  out.engine = std::make_unique<CSynth>(false);
+  ReadExportedTables(ar, *out.engine, true);
+  out.root = ReadExportedModule(ar, *out.engine);
+  out.presetManagerPath = wb::ReadItemPath(ar);
+  out.delayCompensationPath = wb::ReadItemPath(ar);
 }
 
 CInst* FindComponentByType(const CInstCustom& module, int typeId) {

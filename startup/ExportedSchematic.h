@@ -17,8 +17,12 @@ class CArchive;
 class CFile;
 class CInst;
 class CInstCustom;
+class CSynth;
 
-// Writers: the stream of `module` into a storing archive; archive errors propagate.
+// Writers: the stream of `module` into a storing archive. The module belongs to an engine (its
+// font and bitmap tables are written, and it is saved in the engine's export-save state); a
+// module without one throws std::invalid_argument before anything is written. Archive errors
+// propagate; the engine's flags, code target and bitmap table are restored on every way out.
 void WriteVst2Schematic(CInstCustom& module, CArchive& ar, const CVst2ExportOptions& options, bool x64);
 void WriteVst3Schematic(CInstCustom& module, CArchive& ar, const CVst3ExportOptions& options, bool x64);
 void WriteExeSchematic(CInstCustom& module, CArchive& ar, const CExeExportOptions& options, bool x64);
@@ -33,9 +37,24 @@ namespace wb {
 // (told apart by "PK"); throws what ReadPluginHeader and the container throw.
 void ReadSchematicHeader(CFile* file, CPluginHeader& header);
 
-// A plug-in stream read back: the processor's reading, for tools and tests.
+// The font table and then the bitmap table of a stream, at the current file version, into the
+// engine's tables: font files are kept when asked (to be written again), bitmaps become entries
+// of use count 0 that the loading components take by position. A table cut short or with a
+// length beyond the stream throws the archive's end of file before anything is allocated.
+void ReadExportedTables(CArchive& ar, CSynth& engine, bool keepFonts);
+// The top module of a stream (u16 type id, then its record) at the current file version, read in
+// the engine's reading state (loading, serialising and export flags: code components read no
+// text), with the engine's root module as parent but not added to its contents. Throws what
+// LoadComponentChecked throws, and std::runtime_error when the component is no module.
+std::unique_ptr<CInstCustom> ReadExportedModule(CArchive& ar, CSynth& engine);
+
+// A plug-in stream read back as the processor reads it, into an engine of its own, for tools and
+// tests. The engine holds the tables (font files kept); the module is deleted before it.
 struct ExportedSchematic {
+  ExportedSchematic();
+  ~ExportedSchematic();
   CPluginHeader header;
+  std::unique_ptr<CSynth> engine;
   std::unique_ptr<CInstCustom> root;
   std::vector<int> presetManagerPath;
   std::vector<int> delayCompensationPath;
@@ -43,14 +62,10 @@ struct ExportedSchematic {
 
 // Reads a whole plug-in stream with the current file version, whatever the header's version
 // field holds. Throws what ReadPluginHeader throws, the archive's exceptions for short data,
-// and std::runtime_error for a table or path whose count cannot be right or a top component
-// that is no module.
+// and std::runtime_error for a path whose count cannot be right or a top component that is no
+// module.
 void ReadExportedSchematic(CArchive& ar, ExportedSchematic& out);
 
-// The child indexes that lead from `root` down to `item` (its position in each module's
-// contents); false when the item does not lie below the root, or lies inside (or is) a module
-// excluded from export.
-bool BuildExportItemPath(const CInst* item, const CInstCustom& root, std::vector<int>& path);
 // The first component of the type id inside the module, depth first, sub-modules included.
 CInst* FindComponentByType(const CInstCustom& module, int typeId);
 // The number of modules inside the module (itself not counted).

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/CompressedSchematicArchive.h"
 #include "platform/File.h"
-#include "startup/CompressedSchematicArchive.h"
 #include "startup/ExportedSchematic.h"
 #include "util/Folders.h"
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "platform/RunMode.h"
@@ -92,7 +93,8 @@ int RunBundle(const std::vector<std::string>& args) {
   if (!in) return wb::tool::Fail("cannot read " + args[0]);
   const std::vector<BYTE> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob);
+    CSynth engine(false);  // exported from an engine, as the editor exports (tables, export-save state)
+    std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob, &engine, nullptr, engine.GetRootModule());
     const CString templatePath = GetVst3TemplatePath(true);
     if (!FileExists(templatePath)) return wb::tool::Fail("no plug-in library at " + templatePath.str());
     const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, true);

@@ -1,6 +1,8 @@
 // The dynamic wireless outputs: the name record and the name input.
 #include "components/logic/InstWirelessOutDynamic.h"
 
+#include "code/ConnectorTypeIds.h"
+#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "platform/Archive.h"
@@ -28,7 +30,8 @@ void CInstWirelessOutDynamic::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const std::vector<CInstWirelessIn*> former = GetPartners();
   m_name = name;
   if (m_parent) m_parent->RelinkNameGroup(this, GetInputType(), oldName);
-  // LATER(engine): a Voices link tells the engine's after-change listeners.
+  // A Voices link that changes its partners reroutes voices.
+  if (m_synth && GetInputType() == ConnectorTypes::Voices) m_synth->NotifyAfterChangeListeners();
   // The inputs it fed and the inputs it feeds now read their value again.
   const DWORD id = NewTriggerId();
   for (CInstWirelessIn* input : former)

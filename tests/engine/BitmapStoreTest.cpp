@@ -114,6 +114,9 @@ TEST_F(BitmapStoreTest, EmptyOrNegativeCountsLoadNothing) {
   shortTable.resize(20);
   CBitmapStore store;
   EXPECT_THROW(wb::test::ReadThrough(shortTable, [&](CArchive& ar) { store.Load(ar); }), CArchiveException);
+  // A record that claims nearly 4 GB is refused before anything is allocated for it.
+  const Bytes huge = wb::test::Bytes().i32(1).i32(-2).u8(0x89).data;
+  EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { store.Load(ar); }), CArchiveException);
 }
 
 TEST_F(BitmapStoreTest, EqualPicturesShareOneEntry) {

@@ -87,6 +87,12 @@ TEST(FontTable, BytesRoundTripAndEmbeddedFamiliesComeFirst) {
   CFontTable empty;
   EXPECT_EQ(wb::test::ReadThrough(Bytes{0, 0, 0, 0}, [&](CArchive& ar) { empty.Load(ar, 175, true); }), 0u);
   EXPECT_EQ(empty.GetCollection(), nullptr);
+
+  // A file that claims 2 GB in a table of a few bytes is refused before anything is allocated.
+  CFontTable damaged;
+  const Bytes huge = wb::test::Bytes().i32(1).i32(0x7FFFFFFF).i32(0).data;
+  EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { damaged.Load(ar, 175, true); }), CArchiveException);
+  EXPECT_EQ(damaged.GetKeptFileCount(), 0u);
 }
 
 TEST(FontTable, FallbacksAreTriedOnlyWithATable) {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/CompressedSchematicArchive.h"
 #include "model/InstCustom.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/RunMode.h"
-#include "startup/CompressedSchematicArchive.h"
 #include "startup/ExportedSchematic.h"
 #include "tests/fuzz/FuzzSupport.h"
 

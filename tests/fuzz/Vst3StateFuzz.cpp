@@ -38,6 +38,7 @@
 #include "startup/ProductFile.h"
 #include "startup/Vst3App.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineModule.h"
 #include "tests/support/Vst3Host.h"
 
 namespace {
@@ -128,9 +129,9 @@ std::vector<BYTE> ReadFile(const std::string& path) {
 void MakeProduct() {
   const std::vector<BYTE> blob = ReadFile(WB_FUZZ_PRODUCT_MODULE);
   if (blob.empty()) wb::fuzz::Broken("the product's module blob is missing");
-  std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob);
+  wb::test::EngineModule held(blob);
   CMemFile entry(4096);
-  wb::WriteVst3SchematicEntry(*module, GetAppSettings().m_vst3[1], true, entry);
+  wb::WriteVst3SchematicEntry(*held.module, GetAppSettings().m_vst3[1], true, entry);
   const BYTE* data = entry.GetData();
   std::vector<BYTE> bytes(data, data + entry.GetLength());
   CVst3App& app = GetVst3App();

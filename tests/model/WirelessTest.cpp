@@ -13,6 +13,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "components/logic/InstWirelessInDynamic.h"
 #include "components/logic/InstWirelessOutDynamic.h"
+#include "engine/Listener.h"
 #include "model/InstWireless.h"
 #include "model/ItemPath.h"
 #include "model/ModuleBlob.h"
@@ -424,6 +425,35 @@ TEST(Wireless, DynamicOutputTakesANewName) {
   EXPECT_EQ(out->GetWirelessName(), "new");
   EXPECT_EQ(out->GetPartners(), (Partners{newIn}));
   EXPECT_TRUE(oldIn->GetFeedingOutputs().empty());
+}
+
+// A dynamic output of Voices that changes its name reroutes the engine's voices once; other
+// types and an unchanged name do not.
+TEST(Wireless, ADynamicVoicesOutputThatChangesItsNameReroutesTheVoices) {
+  struct Rerouted : IVoiceProcessor {
+    explicit Rerouted(CSynth* engine) : IVoiceProcessor(engine) { Subscribe(); }
+    void OnVoicesRerouted() override { ++count; }
+    int count = 0;
+  };
+  struct Case {
+    int type;
+    const char* newName;
+    int reroutes;
+  };
+  for (const Case& c : {Case{Voices, "new", 1}, Case{Voices, "old", 0}, Case{Float, "new", 0}}) {
+    SCOPED_TRACE(c.type);
+    Tree t;
+    Rerouted listener(&t.synth);
+    CInstCustom* a = Sub(t.root.get(), "A");
+    auto* out = static_cast<CInstWirelessOutDynamic*>(Out(a, TypeIds::WirelessOutDynamicInt, "old", c.type));
+    CProbe* name = new CProbe(a, {}, {String});
+    name->text = c.newName;
+    a->GetContents()->AddComponent(name);
+    a->CreateLink(name, 0, out, 1);
+    name->GetOutput(0)->SendTrigger(out->NewTriggerId());
+    EXPECT_EQ(out->GetWirelessName(), c.newName);
+    EXPECT_EQ(listener.count, c.reroutes);
+  }
 }
 
 // The stream-kind negotiation maps the kind a boolean or double stream input receives.

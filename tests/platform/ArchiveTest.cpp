@@ -82,6 +82,10 @@ TEST(Archive, ShortInputThrowsEndOfFile) {
       {{0x05, 'a', 'b'}, [](CArchive& ar) { CString s; ar >> s; }},
       {{0xFF, 0x00}, [](CArchive& ar) { CString s; ar >> s; }},
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, [](CArchive& ar) { CString s; ar >> s; }},
+      // Byte blocks whose length is beyond the input: refused before any memory is asked for
+      // (a count of 2^40 would not be served).
+      {{1, 2, 3}, [](CArchive& ar) { ar.ReadBytes(4); }},
+      {{1, 2, 3}, [](CArchive& ar) { ar.ReadBytes(1ULL << 40); }},
   };
   for (const Case& c : cases) {
     ArchiveOver in(c.bytes);
@@ -137,6 +141,14 @@ TEST(Archive, LargeWritesAndReadsCrossTheBuffer) {
   in.ar >> b;
   EXPECT_EQ(a, 42);
   EXPECT_EQ(back, big);
+  EXPECT_EQ(b, 43);
+
+  // A block read in one piece across the buffer, and an empty one.
+  ArchiveOver again(bytes);
+  again.ar >> a;
+  EXPECT_EQ(again.ar.ReadBytes(big.size()), big);
+  EXPECT_TRUE(again.ar.ReadBytes(0).empty());
+  again.ar >> b;
   EXPECT_EQ(b, 43);
 }
 

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/CompressedSchematicArchive.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "startup/AppendedArchive.h"
-#include "startup/CompressedSchematicArchive.h"
 #include "startup/PluginHeader.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/RunShell.h"

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "code/WaveTables.h"
+#include "engine/CompressedSchematicArchive.h"
 #include "engine/MidiDevices.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -16,13 +17,13 @@
 #include "ruby/RubyEval.h"
 #include "ruby/RubyInterpreter.h"
 #include "startup/AppendedArchive.h"
-#include "startup/CompressedSchematicArchive.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/ProductFile.h"
 #include "startup/RubyHost.h"
 #include "startup/StaticObjects.h"
 #include "startup/Vst3App.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/EngineModule.h"
 #include "tests/support/FakeMidiPorts.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
@@ -59,7 +60,8 @@ CVst3ExportOptions Options(const char* name) {
 std::string Product(const TempFolder& temp, const std::vector<std::pair<const char*, int>>& schematics,
                     bool zipped = false) {
   const std::string base = temp.Write("template.so", "TEMPLATE");
-  std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(ModuleBytes());
+  wb::test::EngineModule held(ModuleBytes());
+  CInstCustom* module = held.module.get();
   std::vector<std::unique_ptr<CMemFile>> streams;
   CArchiveWriter writer(base.c_str(), temp.Path().c_str());
   for (const auto& [name, type] : schematics) {

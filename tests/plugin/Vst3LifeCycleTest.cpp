@@ -301,7 +301,13 @@ TEST_F(Vst3LifeCycle, TheGainSchematicHalvesTheHostsAudio) {
   const auto built = RunShell(kTool + " module build " + kFixtures + "../../tools/fixtures/gain.json " + blob +
                               " && " + kTool + " bundle " + blob + " " + s_out->Path() + " --name Gain");
   ASSERT_EQ(built.status, 0) << built.out;
-  Vst3Module module(*s_out / "Gain.vst3/Contents/x86_64-linux/Gain.so");
+  const std::string product = *s_out / "Gain.vst3/Contents/x86_64-linux/Gain.so";
+  // Exported as the editor exports: the product runs the code compiled at export, and its stream
+  // holds no code text.
+  const auto text = RunShell("python3 " + kFixtures + "../product_tool.py check '" + product +
+                             "' \"s is not None and b'out = in * 0.5' not in s\"");
+  EXPECT_EQ(text.out, "True\n");
+  Vst3Module module(product);
   ASSERT_TRUE(module.Ok()) << module.error;
   wb::test::HostApplication host;
   auto* component = module.Create<vst3::IComponent>();

@@ -16,7 +16,9 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "code/WaveTables.h"
 #include "components/logic/InstVstHostInfo.h"
+#include "engine/CodeBuffer.h"
 #include "engine/HostTransport.h"
 #include "engine/PluginPresets.h"
 #include "engine/Synth.h"
@@ -30,7 +32,11 @@
 #include "startup/AppSettings.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/PluginHeader.h"
+#include "startup/Vst3App.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/EngineModule.h"
 #include "tests/support/RunShell.h"
+#include "tests/support/ScopedSetting.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/Vst3Host.h"
 
@@ -50,11 +56,11 @@ std::vector<BYTE> ReadFile(const std::string& path) {
 
 // The plug-in stream of a module blob, as the VST 3 export writes it.
 std::vector<BYTE> PluginStream(const std::string& fixture) {
-  std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(ReadFile(kFixtures + fixture));
+  wb::test::EngineModule held(ReadFile(kFixtures + fixture));
   CMemFile file(4096);
   {
     CArchive ar(&file, CArchive::store, 4096);
-    WriteVst3Schematic(*module, ar, GetAppSettings().m_vst3[1], true);
+    WriteVst3Schematic(*held.module, ar, GetAppSettings().m_vst3[1], true);
     ar.Close();
   }
   std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
@@ -63,14 +69,18 @@ std::vector<BYTE> PluginStream(const std::string& fixture) {
   return bytes;
 }
 
-// A plug-in stream written piece by piece: header, the two table counts, raw module bytes (a
-// blob's record after its 6-byte prefix) and two empty item paths.
-std::vector<BYTE> HandMadeStream(int fontCount, int bitmapCount, const std::vector<BYTE>& moduleRecord) {
+// A plug-in stream written piece by piece: header, the raw bytes of the two tables (empty ones
+// when none are given), raw module bytes (a blob's record after its 6-byte prefix) and two empty
+// item paths.
+std::vector<BYTE> HandMadeStream(const std::vector<BYTE>& tables, const std::vector<BYTE>& moduleRecord) {
   CMemFile file(4096);
   {
     CArchive ar(&file, CArchive::store, 4096);
     WritePluginHeader(ar, CPluginHeader());
-    ar << fontCount << bitmapCount;
+    if (tables.empty())
+      ar << 0 << 0;
+    else
+      ar.Write(tables.data(), static_cast<UINT>(tables.size()));
     ar.Write(moduleRecord.data(), static_cast<UINT>(moduleRecord.size()));
     ar << 0 << 0;
     ar.Close();
@@ -714,6 +724,28 @@ TEST(Vst3Plugin, MidiMappingStaysWithinBusChannelAndControllerRanges) {
   }
 }
 
+// The values of the header read at start-up reach the process: the code buffer size, the script
+// time-out, and wave tables computed in memory only when the header has no wave-table files.
+TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutAndTheWaveTableFiles) {
+  CPluginHeader& header = GetVst3App().m_header;
+  const CPluginHeader former = header;
+  wb::test::ScopedSetting buffer(GetCodeBufferSize, SetCodeBufferSize, GetCodeBufferSize());
+  wb::test::ScopedSetting files(wb::WaveTableFileCache, wb::SetWaveTableFileCache, true);
+  const int timeout = GetAppSettings().m_rubyTimeout;
+  header.m_codeBufferSize = 123456;
+  header.m_scriptTimeout = 4321;
+  header.m_waveTableFiles = false;
+  {
+    PluginOn on(PluginStream("vst3_pass_through.bin"));
+    EXPECT_NE(on.plugin->GetEngine(), nullptr);
+  }
+  EXPECT_EQ(GetCodeBufferSize(), 123456);
+  EXPECT_EQ(GetAppSettings().m_rubyTimeout, 4321);
+  EXPECT_FALSE(wb::WaveTableFileCache());
+  header = former;
+  GetAppSettings().m_rubyTimeout = timeout;
+}
+
 TEST(Vst3Plugin, ASchematicThatCannotBeLoadedLeavesASilentPlugIn) {
   std::vector<BYTE> good = PluginStream("vst3_pass_through.bin");
   std::vector<BYTE> badMagic = good;
@@ -724,9 +756,10 @@ TEST(Vst3Plugin, ASchematicThatCannotBeLoadedLeavesASilentPlugIn) {
     const char* reason;
   };
   const Case cases[] = {
-      {"unknown component type", HandMadeStream(0, 0, ModuleRecord("vst3_unknown_type.bin")), "Type (59) not found"},
-      {"fonts", HandMadeStream(1, 0, ModuleRecord("vst3_pass_through.bin")), "font table"},
-      {"bitmaps", HandMadeStream(0, 2, ModuleRecord("vst3_pass_through.bin")), "bitmap table"},
+      {"unknown component type", HandMadeStream({}, ModuleRecord("vst3_unknown_type.bin")), "Type (59) not found"},
+      // Tables whose lengths run past the end: refused before anything is allocated for them.
+      {"font file of 2 GB", HandMadeStream(wb::test::Bytes().i32(1).i32(0x7FFFFFFF).i32(0).data, {}), "end of archive"},
+      {"picture of 4 GB", HandMadeStream(wb::test::Bytes().i32(0).i32(1).i32(-16).data, {}), "end of archive"},
       {"cut short", std::vector<BYTE>(good.begin(), good.begin() + 60), ""},
       {"bad magic", badMagic, "(42)"},
       {"empty", {}, ""},

@@ -11,14 +11,19 @@ plug-in header.
                                  start of the schematic stream as JSON (exit status 1 when FILE
                                  has no archive)
   product_tool.py check FILE EXPRESSION
-                                 prints repr(EXPRESSION) with p bound to what `read` finds
+                                 prints repr(EXPRESSION) with p bound to what `read` finds, s to
+                                 the plain schematic stream (bytes) and hashlib
+  product_tool.py program FILE   prints the program stream of the executable export in FILE
+                                 as JSON
 """
+import hashlib
 import io
 import json
 import os
 import struct
 import sys
 import zipfile
+import zlib
 
 ROTATIONS = (3, 5, 2, 7)  # the scrambling table of the archive format
 MAGIC = b'VQZR'
@@ -112,6 +117,78 @@ def unpack_header(buf):
     return h, pos + 4
 
 
+# --- the font and bitmap tables and the index paths of an exported schematic stream ---
+
+def unpack_tables(buf, pos):
+    """The font table (i32 count; per file i32 length and the file's bytes) and the bitmap table
+    (i32 count; per record u32 length and a PNG file, 0 for an empty record) at pos."""
+    out = {'fonts': [], 'bitmaps': [], 'tables_offset': pos}
+    font_count, = struct.unpack_from('<i', buf, pos)
+    pos += 4
+    for _ in range(max(font_count, 0)):
+        n, = struct.unpack_from('<i', buf, pos)
+        data = buf[pos + 4:pos + 4 + n]
+        out['fonts'].append({'length': n, 'sha256': hashlib.sha256(data).hexdigest()})
+        pos += 4 + n
+    bitmap_count, = struct.unpack_from('<i', buf, pos)
+    pos += 4
+    for _ in range(max(bitmap_count, 0)):
+        n, = struct.unpack_from('<I', buf, pos)
+        out['bitmaps'].append(describe_png(buf[pos + 4:pos + 4 + n]))
+        pos += 4 + n
+    out['font_count'], out['bitmap_count'] = font_count, bitmap_count
+    return out, pos
+
+
+def describe_png(data):
+    """A record of the bitmap table: its length and, when PIL is at hand, the picture's size and
+    its pixels as RGBA hex words (small pictures only)."""
+    out = {'length': len(data), 'png': data[:8] == b'\x89PNG\r\n\x1a\n'}
+    try:
+        from PIL import Image
+    except ImportError:
+        return out
+    if data:
+        image = Image.open(io.BytesIO(data)).convert('RGBA')
+        out['size'] = list(image.size)
+        if image.size[0] * image.size[1] <= 64:
+            out['pixels'] = ['%02x%02x%02x%02x' % p for p in image.getdata()]
+    return out
+
+
+def unpack_paths_at_end(buf):
+    """The two index paths that end a plug-in stream, found from its end: the last path is i32 n
+    and n i32 indexes; the one before it the same. Paths longer than 64 levels are not looked
+    for."""
+    def path_ending_at(end):
+        for n in range(0, 65):
+            start = end - 4 * (n + 1)
+            if start >= 0 and struct.unpack_from('<i', buf, start)[0] == n:
+                return list(struct.unpack_from('<%di' % n, buf, start + 4)), start
+        return None, end
+    delay, end = path_ending_at(len(buf))
+    preset, _ = path_ending_at(end)
+    return {'preset_manager': preset, 'delay_compensation': delay}
+
+
+def read_program_stream(buf):
+    """The program stream of the executable export: title, panel size, option bits, zoom,
+    reference zoom, module count, no-wave-table-files byte, code buffer size, script time-out,
+    the tables, the module (from its type id on), the preset-manager path and the panel colour as
+    three bytes at the end."""
+    out = {}
+    out['title'], pos = unpack_string(buf, 0)
+    (out['panel_width'], out['panel_height'], out['options'], out['zoom'], out['reference_zoom'],
+     out['module_count'], out['no_wave_table_files'], out['code_buffer_size'],
+     out['script_timeout']) = struct.unpack_from('<ffiffiBii', buf, pos)
+    pos += 33
+    tables, pos = unpack_tables(buf, pos)
+    out.update(tables)
+    out['root_type_id'], = struct.unpack_from('<H', buf, pos)
+    out['rgb'] = list(buf[-3:])
+    return out
+
+
 # --- the appended archive ---
 
 def append_archive(base, entries, patch=None):
@@ -161,6 +238,17 @@ def describe(path):
     return 1 if 'error' in out else 0
 
 
+def schematic_stream(path):
+    """The plain schematic stream of the first schematic entry of FILE (unzipped from the
+    container), or None."""
+    found = read_archive(open(path, 'rb').read())
+    data = next((e['data'] for e in found[0] if e['type'] == 0), None) if found else None
+    if data is not None and data[:2] == b'PK':
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            data = z.read(z.namelist()[0])
+    return data
+
+
 def inspect(path):
     buf = open(path, 'rb').read()
     found = read_archive(buf)
@@ -182,19 +270,13 @@ def inspect(path):
     if schematic is not None:
         header, pos = unpack_header(schematic)
         out['header'] = header
-        font_count, = struct.unpack_from('<i', schematic, pos)
-        pos += 4
-        for _ in range(font_count):
-            n, = struct.unpack_from('<i', schematic, pos)
-            pos += 4 + n
-        bitmap_count, = struct.unpack_from('<i', schematic, pos)
-        pos += 4
-        for _ in range(bitmap_count):
-            n, = struct.unpack_from('<I', schematic, pos)
-            pos += 4 + n
-        out['font_count'], out['bitmap_count'] = font_count, bitmap_count
+        tables, pos = unpack_tables(schematic, pos)
+        out.update(tables)
         out['root_type_id'], = struct.unpack_from('<H', schematic, pos)
+        out['module_offset'] = pos
         out['stream_length'] = len(schematic)
+        out['stream_sha256'] = hashlib.sha256(schematic).hexdigest()
+        out['paths'] = unpack_paths_at_end(schematic)
     for e in entries:
         if e['type'] != 0:
             e_out = next(x for x in out['entries'] if x['offset'] == e['offset'] and x['name'] == e['name'])
@@ -284,13 +366,33 @@ def fixtures(folder):
     put('claims_a_gigabyte.zip', bytes(data))
 
 
-def plugin_stream(module_blob):
-    """A whole plug-in stream: header, empty font and bitmap tables, the module record (u16 type
-    id 1, then the blob's body, which must be at the reader's file version) and two empty item
-    paths."""
+def plugin_stream(module_blob, tables=struct.pack('<ii', 0, 0)):
+    """A whole plug-in stream: header, the font and bitmap tables (empty ones unless given), the
+    module record (u16 type id 1, then the blob's body, which must be at the reader's file
+    version) and two empty item paths."""
     body = module_blob[8:]
-    return (pack_header(SAMPLE_HEADER) + struct.pack('<ii', 0, 0) + struct.pack('<H', 1) + body +
-            struct.pack('<ii', 0, 0))
+    return pack_header(SAMPLE_HEADER) + tables + struct.pack('<H', 1) + body + struct.pack('<ii', 0, 0)
+
+
+def tiny_png(rgba_rows):
+    """A PNG file of 8-bit RGBA rows (lists of (r, g, b, a)), written with zlib alone."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+    height, width = len(rgba_rows), len(rgba_rows[0])
+    raw = b''.join(b'\0' + bytes(c for p in row for c in p) for row in rgba_rows)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+
+
+def sample_tables():
+    """A font table of one file (not a real font: refused by the collection, still read) and a
+    bitmap table of a 2 x 1 picture, an empty record and a 1 x 1 picture."""
+    font = b'\0\1\0\0 not really a font'
+    pictures = [tiny_png([[(255, 0, 0, 255), (0, 0, 0, 0)]]), b'', tiny_png([[(0, 0, 255, 255)]])]
+    out = struct.pack('<ii', 1, len(font)) + font + struct.pack('<i', len(pictures))
+    for picture in pictures:
+        out += struct.pack('<I', len(picture)) + picture
+    return out
 
 
 def zipped(data, name='schematic.vqzm'):
@@ -303,9 +405,12 @@ def zipped(data, name='schematic.vqzm'):
 def corpus(folder, module_path):
     os.makedirs(folder, exist_ok=True)
     with open(module_path, 'rb') as f:
-        stream = plugin_stream(f.read())
+        blob = f.read()
+    stream = plugin_stream(blob)
+    with_tables = plugin_stream(blob, sample_tables())
     seeds = {
         'stream.bin': stream,
+        'stream_tables.bin': with_tables,
         'stream.zip': zipped(stream),
         'product_zipped.bin': append_archive(BASE, [{'name': b'mod.wbsc', 'type': 0, 'flag': 1,
                                                       'data': zipped(stream)}]),
@@ -328,7 +433,10 @@ def main(argv):
     if len(argv) == 3 and argv[1] == 'read':
         return describe(argv[2])
     if len(argv) == 4 and argv[1] == 'check':
-        print(repr(eval(argv[3], {'p': inspect(argv[2])})))
+        print(repr(eval(argv[3], {'p': inspect(argv[2]), 's': schematic_stream(argv[2]), 'hashlib': hashlib})))
+        return 0
+    if len(argv) == 3 and argv[1] == 'program':
+        print(json.dumps(read_program_stream(open(argv[2], 'rb').read()), sort_keys=True))
         return 0
     print(__doc__, file=sys.stderr)
     return 2

@@ -1,6 +1,7 @@
 // The real Ruby host: start-up that leaves the host's signal handlers alone, the prelude with
 // awkward folder names, the library path, evaluation errors with line numbers (against a
-// stock interpreter), the console, the global functions and the script-object operations.
+// stock interpreter), the console, the global functions (goal data from module files written by
+// python), the bitmap table of the running component and the script-object operations.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/ruby/RubyTestHost.h"
+#include "engine/BitmapStore.h"
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
@@ -18,7 +19,12 @@
 #include "ruby/RubyEval.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyPrelude.h"
+#include "ruby/RubyScriptOwner.h"
 #include "ruby/RubyThreadEvent.h"
+#include "tests/ruby/FakeScriptOwner.h"
+#include "tests/ruby/RubyTestHost.h"
+#include "tests/support/RunShell.h"
+#include "tests/support/ScopedSetting.h"
 
 namespace {
 
@@ -148,18 +154,59 @@ TEST(RubyHost, GlobalFunctionsWithoutAComponent) {
   EXPECT_EQ(messages[0], "shown");
 }
 
-TEST(RubyHost, ExtractGoalDataMirrorsTheFolderTree) {
+TEST(RubyHost, ExtractGoalDataMirrorsTheFolderTreeWithTheGoalsOfEachFile) {
+  // Goal records written by python from the record layout: plain and zipped, one older than the
+  // goals, an empty and a cut one (no goals, the rest of the tree still read), a file of another
+  // kind beside them.
   const std::string root = RubyFolders().host + "/goals";
-  std::filesystem::create_directories(root + "/b/deep");
-  std::filesystem::create_directories(root + "/a");
-  std::ofstream(root + "/a/one.wbmd") << "";
-  std::ofstream(root + "/a/notes.txt") << "";
-  std::ofstream(root + "/b/deep/two.wbmd") << "";
+  wb::test::ScopedEnv folder("WB_GOAL_FOLDER", root.c_str());  // the name holds quotes
+  const auto made = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/make_goal_files.py \"$WB_GOAL_FOLDER\"");
+  ASSERT_EQ(made.status, 0) << made.out;
   // The working folder is the host folder, whose name must not be pasted into source.
-  auto r = Eval("p extractGoalData(Dir.pwd + '/goals')\np extractGoalData('/no/such/folder')");
+  auto r = Eval("g = extractGoalData(Dir.pwd + '/goals')\n"
+                "p g.keys\n"
+                "g = g['goals']\n"
+                "p g.keys, g['a'].keys, g['a']['cut'], g['a']['empty'], g['a']['old']\n"
+                "one = g['a']['one']\n"
+                "p one.keys.size, one['Open the panel'], one['Turn'], one[\"Gr\\u00f6\\u00dfe\"], one['Find']\n"
+                "p g['b'], g['c']\n"
+                "p extractGoalData('/no/such/folder')");
   EXPECT_EQ(r.error, "");
-  EXPECT_EQ(Lines(r.console), "{\"goals\"=>{\"a\"=>{\"one\"=>{}}, \"b\"=>{\"deep\"=>{\"two\"=>{}}}}}\n"
-                              "{\"folder\"=>{}}\n");
+  EXPECT_EQ(Lines(r.console),
+            "[\"goals\"]\n"
+            "[\"a\", \"b\", \"c\"]\n[\"cut\", \"empty\", \"old\", \"one\"]\n{}\n{}\n{}\n"
+            "4\n-1\n3\n-12\n-1\n"
+            "{\"deep\"=>{\"two\"=>{\"Zipped\"=>42}}}\n{}\n"
+            "{\"folder\"=>{}}\n");
+}
+
+TEST(RubyHost, ScriptsReachTheBitmapTableOfTheirComponentsEngine) {
+  CRubyInterpreter* host = StartedRubyHost();
+  CSynth engine(false);
+  wb::test::FakeScriptOwner withEngine(&engine), withoutEngine(nullptr);
+  struct Case {
+    const char* name;
+    IRubyScriptOwner* owner;
+    CBitmapStore* expected;
+  };
+  const Case cases[] = {
+      {"component with an engine", &withEngine, &engine.GetBitmapStore()},
+      {"component without an engine", &withoutEngine, &GetGlobalBitmapStore()},
+      {"no component", nullptr, &GetGlobalBitmapStore()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBitmapStore* seen = nullptr;
+    bool onRubyThread = false;
+    ASSERT_TRUE(host->PostEvent(new CRubyThreadEventCustom(c.owner, "bitmap table", [&] {
+      seen = host->GetCurrentBitmapStore();
+      onRubyThread = host->IsRubyThread();
+    }, true)));
+    EXPECT_TRUE(onRubyThread);
+    EXPECT_EQ(seen, c.expected);
+  }
+  // Between events nothing runs for a component.
+  EXPECT_EQ(host->GetCurrentBitmapStore(), &GetGlobalBitmapStore());
 }
 
 TEST(RubyHost, MessageBoxOptions) {

@@ -16,6 +16,7 @@
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
 #include "ruby/RubyThreadEvent.h"
+#include "tests/ruby/FakeScriptOwner.h"
 #include "tests/support/ScopedSetting.h"
 
 namespace {
@@ -37,26 +38,7 @@ class FakeHost : public CRubyInterpreter {
   bool m_startWorks;
 };
 
-class FakeOwner : public IRubyScriptOwner {
- public:
-  explicit FakeOwner(CSynth* engine = nullptr) : m_engine(engine) {}
-  CInst* GetComponent() override { return nullptr; }
-  CSynth* GetScriptEngine() const override { return m_engine; }
-  void SwitchOffTimedOut() override { ++switchedOff; }
-  wb::CRubyConsole* GetConsole() override { return nullptr; }
-  int GetScriptTimeout() const override { return -1; }
-  void IncrementOutputStamp() override {}
-  RubyValue GetPendingOutput(int) override { return 0; }
-  void SetOutputValue(int, RubyValue) override {}
-  void ClearPendingOutput(int) override {}
-  void Draw(int, const CString&) override {}
-  void RunScheduledMethod(const CString&, RubyValue) override {}
-
-  std::atomic<int> switchedOff{0};
-
- private:
-  CSynth* m_engine;
-};
+using FakeOwner = wb::test::FakeScriptOwner;
 
 // A custom event that counts its runs and its deletion.
 struct Probe {

@@ -1,4 +1,4 @@
-#include "startup/CompressedSchematicArchive.h"
+#include "engine/CompressedSchematicArchive.h"
 
 #include <zip.h>
 

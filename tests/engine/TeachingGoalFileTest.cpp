@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/TeachingGoalFile.h"
+#include "engine/TeachingGoal.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
