@@ -15,11 +15,13 @@ namespace {
 
 constexpr double kInitial[HOST_VALUE_COUNT] = {120.0, 0.0, 0.0, 4.0, 4.0, 0.0, 0.0};
 
-// Every engine of the process reads these, and instances on several threads (a host may run one
-// per thread) write them, from the audio thread too: all of it is lock-free atomics. The 32-bit
-// copies stay plain floats, as compiled code binds their addresses and loads them directly; C++
-// reaches them through atomic_ref only. A raised dirty flag is published after its value
-// (release), and the notification pass takes it with acquire, so a listener reads the new value.
+// Every engine of the process reads these. Their writers (setupProcessing, the transport of a
+// process call, the advance per rendered sample) hold the global engine mutex, so writes never
+// meet; readers outside it (listeners, compiled code, other threads) do, so every field is an
+// atomic, read and written without locked instructions on the per-sample path. The 32-bit copies
+// stay plain floats, as compiled code binds their addresses and loads them directly; C++ reaches
+// them through atomic_ref only. A raised dirty flag is published after its value (release), and the
+// notification pass takes it with acquire, so a listener reads the new value.
 struct Transport {
   std::atomic<double> values[HOST_VALUE_COUNT];
   alignas(std::atomic_ref<float>::required_alignment) float floats[HOST_VALUE_COUNT];
@@ -55,29 +57,16 @@ bool ValidIndex(int i) { return i >= 0 && i < HOST_VALUE_COUNT; }
 
 std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-// The 32-bit copy of what values[i] holds now: a writer that lost a race to another writer of the
-// same value finds a different value after its store and writes again, so that once the writers
-// are done both copies agree (the store and the load are sequentially consistent for that: the
-// last copy written is followed by a load that sees the last value). Flags copy their bit pattern
-// (all ones or 0), numbers convert.
-void StoreFloatOf(int i, double value) {
+// Stores a value and its 32-bit copy (flags copy their bit pattern, all ones or 0; numbers
+// convert); true when the previous value differs (an unordered comparison counts as a change;
+// flags compare their bit patterns).
+bool Store(int i, double value, bool asBits) {
   Transport& t = State();
-  const bool flag = i == HOST_OFFLINE || i == HOST_PLAYING;
-  for (;;) {
-    const float narrow = flag ? std::bit_cast<float>(BitsOf(value) != 0 ? ~std::uint32_t{0} : std::uint32_t{0})
+  const double previous = t.values[i].load(std::memory_order_relaxed);
+  t.values[i].store(value, std::memory_order_relaxed);
+  const float narrow = asBits ? std::bit_cast<float>(BitsOf(value) != 0 ? ~std::uint32_t{0} : std::uint32_t{0})
                               : static_cast<float>(value);
-    std::atomic_ref<float>(t.floats[i]).store(narrow, std::memory_order_seq_cst);
-    const double now = t.values[i].load(std::memory_order_seq_cst);
-    if (BitsOf(now) == BitsOf(value)) return;
-    value = now;
-  }
-}
-
-// Stores a value and its 32-bit copy; true when the previous value differs (an unordered
-// comparison counts as a change; flags compare their bit patterns).
-bool Exchange(int i, double value, bool asBits) {
-  const double previous = State().values[i].exchange(value, std::memory_order_seq_cst);
-  StoreFloatOf(i, value);
+  std::atomic_ref<float>(t.floats[i]).store(narrow, std::memory_order_relaxed);
   return asBits ? BitsOf(previous) != BitsOf(value) : !(value == previous);
 }
 
@@ -85,13 +74,13 @@ void RaiseDirty(int i) { State().dirty[i].store(1, std::memory_order_release); }
 
 // A numeric value: dirty when it changes.
 void SetNumber(int i, double value) {
-  if (Exchange(i, value, false)) RaiseDirty(i);
+  if (Store(i, value, false)) RaiseDirty(i);
 }
 
-bool FlagBits(int i) { return BitsOf(State().values[i].load(std::memory_order_acquire)) != 0; }
+bool FlagBits(int i) { return BitsOf(State().values[i].load(std::memory_order_relaxed)) != 0; }
 
 void SetFlag(int i, bool on) {
-  if (Exchange(i, std::bit_cast<double>(on ? ~std::uint64_t{0} : std::uint64_t{0}), true)) RaiseDirty(i);
+  if (Store(i, std::bit_cast<double>(on ? ~std::uint64_t{0} : std::uint64_t{0}), true)) RaiseDirty(i);
 }
 
 // The start of the bar that holds the position. A signature that gives no usable bar length
@@ -128,17 +117,10 @@ void SetHostPositionAndBar(double beats) {
 }
 
 void AdvanceTransport(double beats) {
-  Transport& t = State();
-  double position = t.values[HOST_POSITION].fetch_add(beats, std::memory_order_seq_cst) + beats;
-  StoreFloatOf(HOST_POSITION, position);
-  // The bar of the position as it is after the store: an engine that advanced meanwhile has moved
-  // it on, and the bar start follows the latest position.
-  for (double bar = 0.0; BarStartOf(position, bar);) {
-    Exchange(HOST_BAR_START, bar, false);
-    const double now = t.values[HOST_POSITION].load(std::memory_order_seq_cst);
-    if (BitsOf(now) == BitsOf(position)) break;
-    position = now;
-  }
+  const double position = State().values[HOST_POSITION].load(std::memory_order_relaxed) + beats;
+  Store(HOST_POSITION, position, false);
+  double bar = 0.0;
+  if (BarStartOf(position, bar)) Store(HOST_BAR_START, bar, false);
   if (beats != 0.0) {
     RaiseDirty(HOST_POSITION);
     RaiseDirty(HOST_BAR_START);
@@ -191,7 +173,7 @@ void ConstructHostTimeListenerLists() { Listeners(); }
 void ConstructHostTransportValues() { State(); }
 
 double GetHostValue(int valueIndex) {
-  return ValidIndex(valueIndex) ? State().values[valueIndex].load(std::memory_order_acquire) : 0.0;
+  return ValidIndex(valueIndex) ? State().values[valueIndex].load(std::memory_order_relaxed) : 0.0;
 }
 bool IsHostFlagSet(int valueIndex) { return ValidIndex(valueIndex) && FlagBits(valueIndex); }
 bool IsHostValueDirty(int valueIndex) {

@@ -5,11 +5,10 @@
 //
 // A setter raises the value's dirty flag when the value changes; NotifyHostTimeListeners, once per
 // host block, tells the listeners of every dirty value in one pass, all with the same sequence
-// number (a new trigger id of the first listener's engine that has one). The setters and the pass
-// run on the audio thread, and instances processing on several threads may call them at once:
-// the values, their copies and the flags are lock-free atomics (a flag raised after its value is
-// stored, so the pass reads the new value), and once concurrent writers of a value are done its
-// two copies agree. The listener lists are guarded so that components may join and leave from
+// number (a new trigger id of the first listener's engine that has one). The setters run with the
+// global engine mutex held, which serialises instances processing on several threads; the values,
+// their copies and the flags are atomics for the readers outside it (a flag raised after its value
+// is stored, so the pass reads the new value). The listener lists are guarded so that components may join and leave from
 // the UI thread meanwhile.
 #pragma once
 

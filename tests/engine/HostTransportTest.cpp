@@ -13,6 +13,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/stream/InstStreamVstOutput.h"
+#include "engine/GlobalEngineMutex.h"
 #include "engine/HostTransport.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
@@ -177,9 +178,10 @@ TEST_F(HostTransport, RenderingWhilePlayingAdvancesThePosition) {
   synth.GetPlayStateNotifier().SetPlaying(false);
 }
 
-// Instances processing on several threads set the process-wide values at once while a pass
-// runs: every advance of the position counts, and once they are done each value's 32-bit copy
-// agrees with it and the bar start belongs to the position.
+// Instances processing on several threads set the process-wide values, each under the global
+// engine mutex as the plug-in and the audio output do, while a pass and readers run outside it:
+// every advance of the position counts, and once they are done each value's 32-bit copy agrees
+// with it and the bar start belongs to the position.
 TEST(HostTransportThreads, InstancesOnSeveralThreadsSetTheValuesAtOnce) {
   wb::ResetHostTransport();
   constexpr int kThreads = 4;
@@ -197,6 +199,7 @@ TEST(HostTransportThreads, InstancesOnSeveralThreadsSetTheValuesAtOnce) {
   for (int w = 0; w < kThreads; ++w)
     writers.emplace_back([w] {
       for (int k = 0; k < kRounds; ++k) {
+        CSingleLock lock(&GlobalEngineMutex(), TRUE);
         SetHostOffline((k + w) % 2 == 0);
         SetHostPlaying((k + w) % 3 == 0);
         SetHostTempo(100.0 + w + k % 7 * 0.1);
