@@ -435,7 +435,9 @@ struct AsmGrammer {
       CAsmMemOperand& m = s.operands.mem;
       if (s.operands.byteFlag) return;
       const CVar* var = s.code->FindVar(m.m_varName);
-      m.m_disp *= var ? var->GetElementSize() : 4;
+      // The displacement field is 32 bits: an element index beyond it wraps as the encoded field does.
+      const int64_t bytes = static_cast<int64_t>(m.m_disp) * (var ? var->GetElementSize() : 4);
+      m.m_disp = static_cast<int32_t>(static_cast<uint32_t>(bytes));
     })];
     element = beginAddress >> clearAddress >>
               ((index >> optDisp) |

@@ -217,6 +217,9 @@ TEST(AsmEncoding, MemOperandToTextReadsBack) {
   m.m_disp = 12;
   EXPECT_EQ(m.ToText(), "v[12byte]");
   EXPECT_EQ(Hex("float v; movaps xmm0, v[12byte];"), Hex("float v; movaps xmm0, v[3];"));
+  // An element index whose byte offset leaves 32 bits wraps like the displacement field.
+  EXPECT_EQ(Hex("float v; movaps xmm0, v[-4byte];"), Hex("float v; movaps xmm0, v[1073741823];"));
+  EXPECT_EQ(Hex("double d; movapd xmm0, d[-8byte];"), Hex("double d; movapd xmm0, d[2147483647];"));
   EXPECT_EQ(GetAsmRegisterCode("ebp"), 5);
   EXPECT_EQ(GetAsmRegisterCode("rdi"), 7);
   EXPECT_EQ(GetAsmRegisterCode("xmm6"), 6);
