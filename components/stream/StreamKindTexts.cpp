@@ -1,6 +1,7 @@
 // The table of the built-in stream kinds' texts.
 #include "components/stream/StreamKindTexts.h"
 
+#include "components/stream/InstStreamBiquad.h"
 #include "components/stream/InstStreamOsc.h"
 
 namespace wb {
@@ -21,6 +22,10 @@ std::vector<StreamKindText> MakeTexts() {
   t.push_back(Entry<CInstStreamOscTriangle>());
   t.push_back(Entry<CInstStreamOscTriangleDouble>());
   t.push_back({"CInstStreamRamp", &CInstStreamRamp::CodeText});
+  t.push_back({"CInstStreamBiquad", &CInstStreamBiquad::CodeText});
+  t.push_back({"CInstStreamBiquadDouble", &CInstStreamBiquadDouble::CodeText});
+  t.push_back({"CInstStreamBiquadCoefs", &CInstStreamBiquadCoefs::CodeText});
+  t.push_back({"CInstStreamBiquadCoefsDouble", &CInstStreamBiquadCoefsDouble::CodeText});
   return t;
 }
 

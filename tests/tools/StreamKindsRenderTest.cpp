@@ -20,5 +20,6 @@ void Check(const std::string& cases, const std::string& expected) {
 }
 
 TEST(StreamKindsRender, OscillatorsAndRamp) { Check("oscillators ramp", "ok oscillators\nok ramp\n"); }
+TEST(StreamKindsRender, BiquadAndCoefficients) { Check("biquad", "ok biquad\n"); }
 
 }  // namespace

@@ -29,6 +29,7 @@ RATE = 48000
 # Type ids of the kinds.
 SINE, SAW, TRIANGLE, RAMP = 33, 27, 165, 32
 SINE_D, SAW_D, TRIANGLE_D = 1148, 1149, 1150
+BIQUAD, BIQUAD_D, COEFS, COEFS_D = 40, 1157, 41, 1158
 
 
 class Kind:
@@ -218,9 +219,88 @@ def case_ramp(tool, work):
     compare("ramp", got, ramp_model(freq, sync > 0)[:, None])
 
 
+def coefs_model(cutoff, q, dtype):
+    """The coefficient streams: recomputed on samples 0, 4, 8 ...; columns b0 b1 b2 a1 a2. The
+    float form's 1 / (K^2 + 1 + K/Q) comes from the approximate reciprocal, so the float model is
+    exact up to it."""
+    t = np.dtype(dtype).type
+    sine = np.sin(2 * np.pi * np.arange(65536 + 16384) / 65536).astype(dtype)
+    out, last = [], [t(0)] * 5
+    for i, (c, qq) in enumerate(zip(cutoff, q)):
+        if i % 4 == 0:
+            c = max(min(t(c), t(0.997)), t(0.01))
+            k = int(np.rint(t(c * t(16384))))
+            kk = t(sine[k] / sine[k + 16384])
+            k2 = t(kk * kk)
+            kq = t(kk / t(qq))
+            n = t(t(1) / t(t(k2 + t(1)) + kq))
+            a2 = t(t(t(k2 + t(1)) - kq) * n)
+            b0 = t(k2 * n)
+            b1 = t(b0 + b0)
+            last = [b0, b1, b0, t(t(b1 - n) - n), a2]
+        out.append(last)
+    return np.array(out, dtype=dtype)
+
+
+def biquad_model(x, c, dtype):
+    """Direct form II in the precision of the kind, in the order of the text's operations."""
+    t = np.dtype(dtype).type
+    d1 = d2 = t(0)
+    y = []
+    for xi, (b0, b1, b2, a1, a2) in zip(x, c):
+        w = t(t(t(xi) - t(a1 * d1)) - t(a2 * d2))
+        y.append(t(t(t(b0 * w) + t(b1 * d1)) + t(b2 * d2)))
+        if t is np.float32:
+            d1 = t(t(d1 + t(1e-18)) - t(1e-18))
+        d2, d1 = d1, w
+    return np.array(y, dtype=dtype)
+
+
+def case_biquad(tool, work):
+    from scipy.signal import lfilter
+    frames = 2400
+    rng = np.random.default_rng(5)
+    x = rng.uniform(-1, 1, frames).astype(np.float32)
+    # Cutoff changes on samples that are not multiples of 4 (the change shows at the next one);
+    # values beyond the limits are held to 0.997 and 0.01.
+    cutoff = np.concatenate([np.full(601, 0.05), np.full(598, 0.3), np.full(603, 1.5), np.full(598, -0.2)])
+    q = held([0.707, 2.0, 0.5], 800, frames)
+    for coefs_id, biquad_id, dtype, name in ((COEFS, BIQUAD, np.float32, "biquad"),
+                                             (COEFS_D, BIQUAD_D, np.float64, "biquad-double")):
+        links = [[(1, 0)], [(0, 0)], [(0, 1)]]
+        kinds = [Kind(coefs_id), Kind(biquad_id)]
+        outputs = [(1, 0)] + [(0, i) for i in range(5)]
+        blob = build(tool, work, name, kinds, links, outputs)
+        # The coefficient outputs also feed the biquad's inputs 1 to 5.
+        tree = json.load(open(os.path.join(work, name + ".json")))
+        for i in range(5):
+            tree["links"].append({"from": [3, i], "to": [4, i + 1]})
+        json.dump(tree, open(os.path.join(work, name + ".json"), "w"))
+        run([tool, "module", "build", os.path.join(work, name + ".json"), blob], work)
+        got = render(tool, work, blob, [x, cutoff, q], frames)
+        want = coefs_model(cutoff, q, dtype)
+        if dtype == np.float32:
+            compare(name + " coefficients", got[:, 1:], want, exact=False, tol=2e-3 * np.abs(want).max())
+        else:
+            compare(name + " coefficients", got[:, 1:], want)
+        # The filter against the coefficients the streams computed: exact in the kind's order of
+        # operations, and within float rounding of scipy's lfilter where the coefficients hold.
+        c = got[:, 1:] if dtype == np.float32 else want
+        y = biquad_model(x, c, dtype)
+        compare(name, got[:, :1], y[:, None])
+        # While the coefficients hold (samples 0 to 603), scipy's lfilter from rest agrees within
+        # float rounding.
+        b0, b1, b2, a1, a2 = c[0]
+        ref = lfilter([b0, b1, b2], [1.0, a1, a2], x[:604].astype(np.float64))
+        diff = np.abs(got[:604, 0] - ref).max()
+        if diff > (1e-5 if dtype == np.float32 else 1e-7):
+            raise AssertionError(f"{name}: differs from lfilter by {diff:.3g}")
+
+
 CASES = {
     "oscillators": case_oscillators,
     "ramp": case_ramp,
+    "biquad": case_biquad,
 }
 
 
