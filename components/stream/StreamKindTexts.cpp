@@ -2,6 +2,7 @@
 #include "components/stream/StreamKindTexts.h"
 
 #include "components/stream/InstStreamBiquad.h"
+#include "components/stream/InstStreamMath.h"
 #include "components/stream/InstStreamOsc.h"
 
 namespace wb {
@@ -12,6 +13,16 @@ template <class K>
 StreamKindText Entry() {
   return {K::Key(), &K::CodeText};
 }
+
+template <class K>
+void Variants(std::vector<StreamKindText>& t, const char* className) {
+  for (const char* const* v = K::kVariants; *v; ++v) {
+    const CString variant(*v);
+    t.push_back({CString(className) + ":" + variant, [variant](int target) { return K::CodeText(variant, target); }});
+  }
+}
+
+#define WB_FIXED(K) t.push_back({#K, &K::CodeText})
 
 std::vector<StreamKindText> MakeTexts() {
   std::vector<StreamKindText> t;
@@ -26,8 +37,30 @@ std::vector<StreamKindText> MakeTexts() {
   t.push_back({"CInstStreamBiquadDouble", &CInstStreamBiquadDouble::CodeText});
   t.push_back({"CInstStreamBiquadCoefs", &CInstStreamBiquadCoefs::CodeText});
   t.push_back({"CInstStreamBiquadCoefsDouble", &CInstStreamBiquadCoefsDouble::CodeText});
+  Variants<CInstStreamMath>(t, "CInstStreamMath");
+  Variants<CInstStreamMathDouble>(t, "CInstStreamMathDouble");
+  Variants<CInstStreamCompare>(t, "CInstStreamCompare");
+  Variants<CInstStreamCompareDouble>(t, "CInstStreamCompareDouble");
+  Variants<CInstStreamRound>(t, "CInstStreamRound");
+  Variants<CInstStreamRoundDouble>(t, "CInstStreamRoundDouble");
+  WB_FIXED(CInstStreamSelect);
+  WB_FIXED(CInstStreamSelectDouble);
+  WB_FIXED(CInstStreamSin1);
+  WB_FIXED(CInstStreamSin1Double);
+  WB_FIXED(CInstStreamCos1);
+  WB_FIXED(CInstStreamCos1Double);
+  WB_FIXED(CInstStreamTan1);
+  WB_FIXED(CInstStreamTan1Double);
+  WB_FIXED(CInstStreamPack);
+  WB_FIXED(CInstStreamPackDouble);
+  WB_FIXED(CInstStreamUnpack);
+  WB_FIXED(CInstStreamUnpackDouble);
+  WB_FIXED(CInstStreamToDouble);
+  WB_FIXED(CInstStreamDoubleToStream);
   return t;
 }
+
+#undef WB_FIXED
 
 }  // namespace
 

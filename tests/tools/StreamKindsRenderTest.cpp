@@ -21,5 +21,7 @@ void Check(const std::string& cases, const std::string& expected) {
 
 TEST(StreamKindsRender, OscillatorsAndRamp) { Check("oscillators ramp", "ok oscillators\nok ramp\n"); }
 TEST(StreamKindsRender, BiquadAndCoefficients) { Check("biquad", "ok biquad\n"); }
+TEST(StreamKindsRender, MathsCompareAndRounding) { Check("maths", "ok maths\n"); }
+TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { Check("lanes", "ok lanes\n"); }
 
 }  // namespace

@@ -116,8 +116,10 @@ def compare(case, got, want, exact=True, tol=0.0):
     want = np.asarray(want, dtype=np.float32).astype(np.float64)
     if got.shape != want.shape:
         raise AssertionError(f"{case}: shape {got.shape}, not {want.shape}")
-    diff = np.abs(got - want)
-    bad = np.argwhere(diff > tol) if not exact else np.argwhere(got != want)
+    both_nan = np.isnan(got) & np.isnan(want)
+    with np.errstate(invalid="ignore"):
+        diff = np.where(both_nan, 0, np.abs(got - want))
+    bad = np.argwhere(~(diff <= tol) & ~both_nan) if not exact else np.argwhere((got != want) & ~both_nan)
     if len(bad):
         f = tuple(bad[0])
         raise AssertionError(f"{case}: first difference at frame {f[0]} output {f[1]}: {got[f]!r} instead of "
@@ -297,7 +299,154 @@ def case_biquad(tool, work):
             raise AssertionError(f"{name}: differs from lfilter by {diff:.3g}")
 
 
+# The maths kinds by type id: (type id, operands, model on float32 or float64 arrays).
+def _min(a, b):
+    return np.where(a < b, a, b)
+
+
+def _max(a, b):
+    return np.where(a > b, a, b)
+
+
+def _trunc(x, t):
+    big = ~(np.abs(x) < 2147483648.0)
+    return np.where(big, t(-2147483648.0), np.trunc(np.where(big, 0, x))).astype(t)
+
+
+def _nearest(x, t):
+    big = ~(np.abs(x) < 2147483648.0)
+    return np.where(big, t(-2147483648.0), np.rint(np.where(big, 0, x))).astype(t)
+
+
+def _floor(x, t):
+    r = _trunc(x, t)
+    return np.where(x < r, r - 1, r).astype(t)
+
+
+def _ceil(x, t):
+    r = _trunc(x, t)
+    return np.where(r < x, r + 1, r).astype(t)
+
+
+MATH = [(15, 2, lambda a, b: a + b), (295, 2, lambda a, b: a - b), (20, 2, lambda a, b: a * b),
+        (294, 2, lambda a, b: a / b), (86, 2, _min), (85, 2, _max), (1133, 1, np.abs),
+        (1135, 1, lambda a: 0 - a), (1137, 1, np.sqrt)]
+MATH_D = [(522, 2, lambda a, b: a + b), (524, 2, lambda a, b: a - b), (525, 2, lambda a, b: a * b),
+          (1114, 2, lambda a, b: a / b), (1118, 2, _min), (1119, 2, _max), (1132, 1, lambda a: 1.0 / a),
+          (1134, 1, np.abs), (1136, 1, lambda a: 0 - a), (1138, 1, np.sqrt)]
+COMPARE = [(318, lambda a, b: a < b), (319, lambda a, b: a <= b), (320, lambda a, b: ~(a <= b)),
+           (321, lambda a, b: ~(a < b)), (1123, lambda a, b: a == b)]
+COMPARE_D = [(1125, COMPARE[0][1]), (1126, COMPARE[1][1]), (1127, COMPARE[2][1]), (1128, COMPARE[3][1]),
+             (1124, COMPARE[4][1])]
+ROUND = [(1122, _trunc), (1106, _floor), (1108, _ceil), (1121, _nearest)]
+ROUND_D = [(1120, _trunc), (1105, _floor), (1107, _ceil), (523, _nearest)]
+
+
+def operands():
+    a = np.array([1.5, -1.5, 2.5, -2.5, 0.5, 3.0, 0.0, -0.0, 4.0, 1e10, -1e10, np.nan, 7.0, -3.75, 1e-3,
+                  123456.789, 0.25, 2.0], dtype=np.float32)
+    b = np.array([2.0, -1.5, 0.5, 3.0, np.nan, -3.0, 0.0, 1.0, 4.0, 3.0, 2.0, 1.0, np.nan, 0.0, -7.0,
+                  0.1, 0.25, 2.0], dtype=np.float32)
+    return a, b
+
+
+def math_case(tool, work, name, table, dtype, arity=None, boolean=False):
+    a, b = operands()
+    t = np.dtype(dtype).type
+    kinds = [Kind(e[0]) for e in table]
+    two = [i for i, e in enumerate(table) if (arity or e[1]) == 2]
+    blob = build(tool, work, name, kinds, [[(i, 0) for i in range(len(kinds))], [(i, 1) for i in two]],
+                 [(i, 0) for i in range(len(kinds))])
+    got = render(tool, work, blob, [a, b], len(a))
+    want = []
+    for i, e in enumerate(table):
+        f = e[-1]
+        x, y = a.astype(dtype), b.astype(dtype)
+        with np.errstate(all="ignore"):
+            if boolean:
+                r = f(x, y).astype(np.float32)
+            elif e[0] in [r[0] for r in ROUND + ROUND_D]:
+                r = f(x, t)
+            else:
+                r = f(x, y) if (arity or e[1]) == 2 else f(x)
+        want.append(np.asarray(r, dtype=dtype).astype(np.float32))
+    compare(name, got, np.stack(want, axis=1))
+
+
+def case_maths(tool, work):
+    math_case(tool, work, "math", MATH, np.float32)
+    math_case(tool, work, "math-double", MATH_D, np.float64)
+    # The approximate reciprocal: within its 12 bits.
+    a, _ = operands()
+    blob = build(tool, work, "rcp", [Kind(38)], [[(0, 0)]], [(0, 0)])
+    got = render(tool, work, blob, [a], len(a))[:, 0]
+    with np.errstate(all="ignore"):
+        want = (1 / a.astype(np.float64))
+    finite = np.isfinite(want) & (np.abs(want) < 1e30) & (np.abs(want) > 1e-30)
+    rel = np.abs(got[finite] - want[finite]) / np.abs(want[finite])
+    if rel.max() > 1.5 * 2.0 ** -12:
+        raise AssertionError(f"rcp: relative error {rel.max():.3g}")
+    math_case(tool, work, "compare", COMPARE, np.float32, arity=2, boolean=True)
+    math_case(tool, work, "compare-double", COMPARE_D, np.float64, arity=2, boolean=True)
+    math_case(tool, work, "round", [(i, 1, f) for i, f in ROUND], np.float32)
+    math_case(tool, work, "round-double", [(i, 1, f) for i, f in ROUND_D], np.float64)
+
+
+def trig_model(x, dtype, kind):
+    t = np.dtype(dtype).type
+    sine = np.sin(2 * np.pi * np.arange(65536 + 16384) / 65536).astype(dtype)
+    idx = np.array([int(np.rint(t(t(v) * t(65536)))) & 65535 for v in x])
+    s, c = sine[idx], sine[idx + 16384]
+    with np.errstate(all="ignore"):
+        # x87 division of the two entries, rounded once to the output's precision
+        return {"sin": s, "cos": c, "tan": (s.astype(np.float64) / c.astype(np.float64)).astype(dtype)}[kind]
+
+
+def case_lanes(tool, work):
+    a, b = operands()
+    a = np.nan_to_num(a)
+    frames = len(a)
+    sel = np.array([0, 1] * (frames // 2), dtype=np.float32)
+    # Select: in2 from a comparison with 0 (an all-bits-set mask or 0).
+    for type_id, name in ((1139, "select"), (1140, "select-double")):
+        blob = build(tool, work, name, [Kind(type_id)], [[(0, 0)], [(0, 1)], [("bool", 0, 2)]], [(0, 0)])
+        got = render(tool, work, blob, [a, b, sel], frames)
+        want = np.where(sel > 0, b, a)
+        compare(name, got, want[:, None])
+    # Sin1, Cos1, Tan1 of phases in cycles, float and double.
+    phase = np.array([0, 0.25, 0.125, 0.1, -0.3, 0.75, 1.37, 0.5, 0.3333, -0.125, 2.6, 0.01], dtype=np.float32)
+    for ids, dtype, name in (((42, 43, 44), np.float32, "trig"), ((1145, 1146, 1147), np.float64, "trig-double")):
+        blob = build(tool, work, name, [Kind(i) for i in ids], [[(0, 0), (1, 0), (2, 0)]], [(0, 0), (1, 0), (2, 0)])
+        got = render(tool, work, blob, [phase], len(phase))
+        want = np.stack([trig_model(phase, dtype, k).astype(np.float32) for k in ("sin", "cos", "tan")], axis=1)
+        compare(name, got, want)
+    # Pack four Mono streams into the lanes of one, unpack them again: each output is its input;
+    # the same through double precision (to double, pack, unpack, back to float).
+    rng = np.random.default_rng(3)
+    x = rng.uniform(-2, 2, (64, 4)).astype(np.float32)
+    blob = build(tool, work, "pack", [Kind(205), Kind(206)], [[(0, k)] for k in range(4)], [(1, k) for k in range(4)])
+    tree_path = os.path.join(work, "pack.json")
+    tree = json.load(open(tree_path))
+    tree["links"].append({"from": [4, 0], "to": [5, 0]})
+    json.dump(tree, open(tree_path, "w"))
+    run([tool, "module", "build", tree_path, blob], work)
+    compare("pack", render(tool, work, blob, list(x.T), 64), x)
+    kinds = [Kind(520), Kind(520), Kind(520), Kind(520), Kind(1130), Kind(1131)] + [Kind(521)] * 4
+    blob = build(tool, work, "pack-double", kinds, [[(k, 0)] for k in range(4)], [(6 + k, 0) for k in range(4)])
+    tree_path = os.path.join(work, "pack-double.json")
+    tree = json.load(open(tree_path))
+    base = 4
+    tree["links"] += [{"from": [base + k, 0], "to": [base + 4, k]} for k in range(4)]
+    tree["links"].append({"from": [base + 4, 0], "to": [base + 5, 0]})
+    tree["links"] += [{"from": [base + 5, k], "to": [base + 6 + k, 0]} for k in range(4)]
+    json.dump(tree, open(tree_path, "w"))
+    run([tool, "module", "build", tree_path, blob], work)
+    compare("pack-double", render(tool, work, blob, list(x.T), 64), x)
+
+
 CASES = {
+    "maths": case_maths,
+    "lanes": case_lanes,
     "oscillators": case_oscillators,
     "ramp": case_ramp,
     "biquad": case_biquad,
