@@ -2,6 +2,7 @@
 #include "components/stream/StreamKindTexts.h"
 
 #include "components/stream/InstStreamBiquad.h"
+#include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamMath.h"
 #include "components/stream/InstStreamOsc.h"
 
@@ -57,6 +58,11 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamUnpackDouble);
   WB_FIXED(CInstStreamToDouble);
   WB_FIXED(CInstStreamDoubleToStream);
+  WB_FIXED(CInstStreamCounter);
+  WB_FIXED(CInstStreamCounterDouble);
+  WB_FIXED(CInstStreamImpulse);
+  WB_FIXED(CInstStreamPitchToFreq);
+  WB_FIXED(CInstStreamPitchToFreqDouble);
   return t;
 }
 

@@ -12,6 +12,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
+#include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamKind.h"
 #include "components/stream/StreamKindTexts.h"
 #include "tests/support/TestKinds.h"
@@ -93,6 +94,26 @@ TEST(StreamKinds, OlderIdsLoadAsTheCurrentKind) {
     ASSERT_NE(inst, nullptr) << c.requested;
     EXPECT_EQ(inst->GetTypeId(), c.saved) << c.requested;
   }
+}
+
+// Each pitch-to-frequency component keeps the base of its own engine's rate: two engines at
+// different rates in one process do not overwrite each other's.
+TEST(StreamKinds, PitchToFrequencyBasePerEngine) {
+  wbtest::Schematic a;
+  wbtest::Schematic b;
+  a.synth.SetSampleRate(44100.0f, true);
+  b.synth.SetSampleRate(96000.0f, true);
+  auto* pa = static_cast<CInstStreamPitchToFreq*>(a.Add(Make(TypeIds::StreamPitchToFreq, a.root())));
+  auto* pb = static_cast<CInstStreamPitchToFreq*>(b.Add(Make(TypeIds::StreamPitchToFreq, b.root())));
+  auto* pd = static_cast<CInstStreamPitchToFreqDouble*>(b.Add(Make(TypeIds::StreamPitchToFreqDouble, b.root())));
+  EXPECT_FLOAT_EQ(pa->GetBase(), 880.0f / 44100.0f);
+  EXPECT_FLOAT_EQ(pb->GetBase(), 880.0f / 96000.0f);
+  EXPECT_DOUBLE_EQ(pd->GetBase(), 440.0 / 96000.0);
+  a.synth.SetSampleRate(48000.0f, true);
+  EXPECT_FLOAT_EQ(pa->GetBase(), 880.0f / 48000.0f);
+  EXPECT_FLOAT_EQ(pb->GetBase(), 880.0f / 96000.0f);
+  std::unique_ptr<CInst> alone(Make(TypeIds::StreamPitchToFreq, nullptr));
+  EXPECT_FLOAT_EQ(static_cast<CInstStreamPitchToFreq*>(alone.get())->GetBase(), 880.0f / 44100.0f);
 }
 
 }  // namespace

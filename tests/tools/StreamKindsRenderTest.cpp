@@ -23,5 +23,6 @@ TEST(StreamKindsRender, OscillatorsAndRamp) { Check("oscillators ramp", "ok osci
 TEST(StreamKindsRender, BiquadAndCoefficients) { Check("biquad", "ok biquad\n"); }
 TEST(StreamKindsRender, MathsCompareAndRounding) { Check("maths", "ok maths\n"); }
 TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { Check("lanes", "ok lanes\n"); }
+TEST(StreamKindsRender, PitchToFrequencyImpulseAndCounters) { Check("generators", "ok generators\n"); }
 
 }  // namespace

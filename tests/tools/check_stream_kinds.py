@@ -444,9 +444,91 @@ def case_lanes(tool, work):
     compare("pack-double", render(tool, work, blob, list(x.T), 64), x)
 
 
+def pitch_model_float(pitch, rate):
+    a = [f32(v) for v in (1, 0.693147034, 0.2402295, 0.055484164, 0.009678109, 0.001243999, 0.000217193)]
+    out = []
+    for p in pitch:
+        x = f32(f32(f32(p) - f32(69)) * f32(0.0833333))
+        n = int(np.rint(f32(x - f32(0.5))))
+        f = f32(x - f32(n))
+        acc = a[6]
+        for k in range(5, -1, -1):
+            acc = f32(f32(acc * f) + a[k])
+        out.append(f32(f32(acc * f32(2.0 ** n)) * f32(880.0 / rate)))
+    return np.array(out, dtype=np.float32)
+
+
+def pitch_model_double(pitch, rate):
+    ln2over12 = float("%.10f" % (np.log(2.0) / 12.0))
+    c = [0, 0, 0.5] + [float("%.10f" % (1.0 / np.prod(np.arange(1, k + 1, dtype=np.float64)))) for k in range(3, 13)]
+    out = []
+    for p in pitch:
+        y = (float(f32(p)) - 57.0) * ln2over12
+        total, power = 1.0 + y, y
+        for k in range(2, 13):
+            power *= y
+            total += power * c[k]
+        out.append(total * (440.0 / rate))
+    return np.array(out, dtype=np.float64).astype(np.float32)
+
+
+def case_generators(tool, work):
+    # Pitch to frequency at two rates, float and double, against their own arithmetic and 2^x.
+    pitch = np.array([69, 81, 57, 60, 0, 127, 68.5, 33.3, -20, 100.25, 70, 45], dtype=np.float32)
+    for rate in (44100, 48000):
+        blob = build(tool, work, "pitch", [Kind(35), Kind(1151)], [[(0, 0), (1, 0)]], [(0, 0), (1, 0)])
+        wav_in = os.path.join(work, "in.wav")
+        out = os.path.join(work, "out.wav")
+        write_wav(wav_in, pitch[:, None].astype(np.float64), rate)
+        run([tool, "render", blob, "--in", wav_in, "--out", out, "--rate", str(rate)], work)
+        got = read_wav(out)[0]
+        compare(f"pitch float at {rate}", got[:, :1], pitch_model_float(pitch, rate)[:, None])
+        compare(f"pitch double at {rate}", got[:, 1:], pitch_model_double(pitch, rate)[:, None])
+        exact = 2.0 ** ((pitch.astype(np.float64) - 69) / 12) * 880.0 / rate
+        # The float form holds over the whole range; the double form's series only near pitch 57.
+        near = np.abs(pitch - 57) <= 30
+        rel = np.abs(got - exact[:, None]) / exact[:, None]
+        if rel[:, 0].max() > 5e-6 or rel[near, 1].max() > 5e-6:
+            raise AssertionError(f"pitch at {rate}: {rel[:, 0].max():.3g}, {rel[near, 1].max():.3g} from 2^x")
+    # The impulse: 1 on the first sample, then 0.
+    blob = build(tool, work, "impulse", [Kind(36)], [], [(0, 0)])
+    want = np.zeros(200, dtype=np.float32)
+    want[0] = 1
+    compare("impulse", render(tool, work, blob, [], 200), want[:, None])
+    # Counters, float and double: 0, 1, 2 ... from the start, restarted by the trigger at input 0.
+    tree = {"type": 1, "label": "c", "components": [
+        {"type": 138, "label": "Reset", "x": 2, "y": 2, "outputs": [{"type": 9, "name": ""}]},
+        {"type": 343, "label": "cnt", "x": 10, "y": 2}, {"type": 1144, "label": "cntd", "x": 10, "y": 8},
+        {"type": 139, "label": "Out", "x": 40, "y": 4, "inputs": [{"type": MONO, "name": ""}]},
+        {"type": 139, "label": "OutD", "x": 40, "y": 8, "inputs": [{"type": MONO, "name": ""}]}],
+        "links": [{"from": [0, 0], "to": [1, 0]}, {"from": [0, 0], "to": [2, 0]}, {"from": [1, 0], "to": [3, 0]},
+                  {"from": [2, 0], "to": [4, 0]}]}
+    path = os.path.join(work, "counter.json")
+    json.dump(tree, open(path, "w"))
+    steps = ["samples:100", "Reset!", "samples:5", "samples:3", "Reset!", "Reset!", "samples:1"]
+    args = [tool, "run", path]
+    for st in steps:
+        args += ["--step", st]
+    lines = run(args, work).splitlines()
+    count, want = 0, ["Out = null", "OutD = null"]
+    for st in steps:
+        if st.startswith("samples:"):
+            count += int(st.split(":")[1])
+        else:
+            count = 0
+        # A reset shows at the next rendered sample; until then the outputs hold the last one.
+        if count:
+            want += [f"Out = {count - 1}", f"OutD = {count - 1}"]
+        else:
+            want += want[-2:]
+    if lines != want:
+        raise AssertionError(f"counter: {lines} instead of {want}")
+
+
 CASES = {
     "maths": case_maths,
     "lanes": case_lanes,
+    "generators": case_generators,
     "oscillators": case_oscillators,
     "ramp": case_ramp,
     "biquad": case_biquad,
