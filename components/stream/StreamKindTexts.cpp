@@ -5,6 +5,7 @@
 #include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamMath.h"
 #include "components/stream/InstStreamOsc.h"
+#include "components/stream/InstStreamSmooth.h"
 
 namespace wb {
 
@@ -63,6 +64,9 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamImpulse);
   WB_FIXED(CInstStreamPitchToFreq);
   WB_FIXED(CInstStreamPitchToFreqDouble);
+  WB_FIXED(CInstStreamDezip);
+  WB_FIXED(CInstStreamGlide);
+  WB_FIXED(CInstStreamFloatDezip);
   return t;
 }
 

@@ -24,5 +24,6 @@ TEST(StreamKindsRender, BiquadAndCoefficients) { Check("biquad", "ok biquad\n");
 TEST(StreamKindsRender, MathsCompareAndRounding) { Check("maths", "ok maths\n"); }
 TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { Check("lanes", "ok lanes\n"); }
 TEST(StreamKindsRender, PitchToFrequencyImpulseAndCounters) { Check("generators", "ok generators\n"); }
+TEST(StreamKindsRender, Smoothers) { Check("smoothers", "ok smoothers\n"); }
 
 }  // namespace

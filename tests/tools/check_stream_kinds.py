@@ -525,10 +525,107 @@ def case_generators(tool, work):
         raise AssertionError(f"counter: {lines} instead of {want}")
 
 
+def dezip_model(target, times):
+    """Dezip and Glide: a calculation point every 128 samples."""
+    cnt, prev, step, o, out = f32(-1), f32(0), f32(0), f32(0), []
+    for i, (x, time) in enumerate(zip(target, times)):
+        x = f32(x)
+        if i % 128 == 0:
+            changed = not (x == prev)
+            prev = x
+            diff = f32(x - o)
+            t = f32(time) if f32(0) <= cnt else f32(0)
+            r = f32(cnt - f32(128))
+            r = r if r > 0 else f32(0)
+            cnt = t if changed else r
+            s = f32(diff / (f32(128) if f32(128) > cnt else cnt))
+            s = s if f32(0) < cnt else f32(0)
+            s = f32(f32(s + f32(1e-18)) - f32(1e-18))
+            step = s
+            if s == 0:
+                o = f32(o + diff)
+        o = f32(o + step)
+        out.append(o)
+    return np.array(out, dtype=np.float32)
+
+
+def run_lines(tool, work, tree, steps, rate=48000):
+    path = os.path.join(work, "run.json")
+    json.dump(tree, open(path, "w"))
+    args = [tool, "run", path, "--rate", str(rate)]
+    for st in steps:
+        args += ["--step", st]
+    return run(args, work).splitlines()
+
+
+def g9(x):
+    return "%.9g" % x
+
+
+def case_smoothers(tool, work):
+    frames = 4000
+    target = held([0.5, -1.0, 2.0, 2.0, 0.25, 3.0, -0.5], 600, frames)
+    # Dezip: time in milliseconds as a value (0 means 40), at 48000 Hz.
+    for ms in (10, 0, 1.5):
+        blob = build(tool, work, "dezip", [Kind(535)], [[(0, 0)]], [(0, 0)], values=[("Time", 2, 0, 1)])
+        got = render(tool, work, blob, [target], frames, sets=[f"Time={ms}"])
+        samples = f32(f32(48000) * f32(ms or 40)) / f32(1000)
+        compare(f"dezip {ms} ms", got, dezip_model(target, np.full(frames, samples))[:, None])
+    # Glide: time in samples as a stream, below one period too.
+    times = held([1000, 50, 300, 0, 777], 800, frames)
+    blob = build(tool, work, "glide", [Kind(533)], [[(0, 0)], [(0, 1)]], [(0, 0)])
+    got = render(tool, work, blob, [target, times], frames)
+    compare("glide", got, dezip_model(target, times)[:, None])
+    # Dezip's reset: at the next calculation point the output jumps to the target.
+    tree = {"type": 1, "label": "d", "components": [
+        {"type": 138, "label": "Target", "x": 2, "y": 2, "outputs": [{"type": 39, "name": ""}]},
+        {"type": 138, "label": "Time", "x": 2, "y": 6, "outputs": [{"type": 2, "name": ""}]},
+        {"type": 138, "label": "Reset", "x": 2, "y": 10, "outputs": [{"type": 9, "name": ""}]},
+        {"type": 535, "label": "dz", "x": 10, "y": 2},
+        {"type": 139, "label": "Out", "x": 40, "y": 4, "inputs": [{"type": MONO, "name": ""}]}],
+        "links": [{"from": [0, 0], "to": [3, 0]}, {"from": [1, 0], "to": [3, 1]}, {"from": [2, 0], "to": [3, 2]},
+                  {"from": [3, 0], "to": [4, 0]}]}
+    lines = run_lines(tool, work, tree, ["Time=100", "Target=1", "samples:128", "Target=3", "samples:130",
+                                          "Reset!", "samples:126", "samples:1"])
+    # 1 at once (the first value after initialisation), then a ramp towards 3 over 4800 samples
+    # from the calculation point at 128; the reset takes the target at the point at 384.
+    seq = np.concatenate([np.full(128, 1.0), np.full(257, 3.0)]).astype(np.float32)
+    model = dezip_model(seq, np.full(len(seq), f32(4800)))
+    want = ["null"] * 3 + [g9(model[127]), g9(model[127]), g9(model[257]), g9(model[257]), g9(model[383]), "3"]
+    got = [l.split(" = ")[1] for l in lines]
+    if got != want or model[384] == 3:
+        raise AssertionError(f"dezip reset: {got} instead of {want}")
+    # The float dezipper: a jump of 2.0 with 10 ms at 44100 Hz takes 882 samples; a reset lands at
+    # once.
+    tree = {"type": 1, "label": "f", "components": [
+        {"type": 138, "label": "Target", "x": 2, "y": 2, "outputs": [{"type": 2, "name": ""}]},
+        {"type": 138, "label": "Time", "x": 2, "y": 6, "outputs": [{"type": 2, "name": ""}]},
+        {"type": 138, "label": "Reset", "x": 2, "y": 10, "outputs": [{"type": 9, "name": ""}]},
+        {"type": 594, "label": "fd", "x": 10, "y": 2},
+        {"type": 139, "label": "Out", "x": 40, "y": 4, "inputs": [{"type": MONO, "name": ""}]}],
+        "links": [{"from": [0, 0], "to": [3, 0]}, {"from": [1, 0], "to": [3, 1]}, {"from": [2, 0], "to": [3, 2]},
+                  {"from": [3, 0], "to": [4, 0]}]}
+    lines = run_lines(tool, work, tree, ["Time=10", "samples:4", "Target=2", "samples:881", "samples:1",
+                                          "samples:5", "Target=-1", "samples:3", "Reset!", "samples:1"], rate=44100)
+    step = f32(f32(1000) / f32(f32(44100) * f32(10)))
+    o, trace = f32(0), []
+    for _ in range(882):
+        o = f32(o + min(max(f32(2 - o), -step), step))
+        trace.append(o)
+    after = f32(2)
+    for _ in range(3):
+        after = f32(after + min(max(f32(-1 - after), -step), step))
+    got = [l.split(" = ")[1] for l in lines[3:]]
+    want = ["0", g9(trace[880]), "2", "2", "2", g9(after), g9(after), "-1"]
+    if got != want or trace[880] == 2:
+        raise AssertionError(f"float dezip: {got} instead of {want}")
+
+
 CASES = {
     "maths": case_maths,
     "lanes": case_lanes,
     "generators": case_generators,
+    "smoothers": case_smoothers,
     "oscillators": case_oscillators,
     "ramp": case_ramp,
     "biquad": case_biquad,
