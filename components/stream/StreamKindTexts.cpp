@@ -3,6 +3,7 @@
 
 #include "components/stream/InstStreamBiquad.h"
 #include "components/stream/InstStreamCounter.h"
+#include "components/stream/InstStreamDelay.h"
 #include "components/stream/InstStreamMath.h"
 #include "components/stream/InstStreamOsc.h"
 #include "components/stream/InstStreamSmooth.h"
@@ -67,6 +68,10 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamDezip);
   WB_FIXED(CInstStreamGlide);
   WB_FIXED(CInstStreamFloatDezip);
+  WB_FIXED(CInstStreamDelay);
+  WB_FIXED(CInstStreamDelayDouble);
+  WB_FIXED(CInstStreamDelaySample);
+  WB_FIXED(CInstStreamDelaySampleDouble);
   return t;
 }
 

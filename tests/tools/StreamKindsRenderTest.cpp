@@ -25,5 +25,6 @@ TEST(StreamKindsRender, MathsCompareAndRounding) { Check("maths", "ok maths\n");
 TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { Check("lanes", "ok lanes\n"); }
 TEST(StreamKindsRender, PitchToFrequencyImpulseAndCounters) { Check("generators", "ok generators\n"); }
 TEST(StreamKindsRender, Smoothers) { Check("smoothers", "ok smoothers\n"); }
+TEST(StreamKindsRender, DelaysAndFeedback) { Check("delays", "ok delays\n"); }
 
 }  // namespace

@@ -621,11 +621,56 @@ def case_smoothers(tool, work):
         raise AssertionError(f"float dezip: {got} instead of {want}")
 
 
+def delayed(x, n):
+    y = np.zeros_like(x)
+    if n < len(x):
+        y[n:] = x[:len(x) - n]
+    return y
+
+
+def case_delays(tool, work):
+    rng = np.random.default_rng(9)
+    frames = 1500
+    x = rng.uniform(-1, 1, frames).astype(np.float32)
+    # Length n delays by n + 1; below 1 it is 1; no link reads 0 (a delay of 2).
+    for type_id, name in ((77, "delay"), (1141, "delay-double")):
+        for n, want_delay in ((100, 101), (1, 2), (0, 2), (-7, 2), (1000, 1001)):
+            blob = build(tool, work, name, [Kind(type_id)], [[(0, 0)]], [(0, 0)], values=[("Length", 3, 0, 1)])
+            got = render(tool, work, blob, [x], frames, sets=[f"Length={n}"])
+            compare(f"{name} {n}", got, delayed(x, want_delay)[:, None])
+        blob = build(tool, work, name, [Kind(type_id)], [[(0, 0)]], [(0, 0)])
+        compare(f"{name} unlinked", render(tool, work, blob, [x], frames), delayed(x, 2)[:, None])
+    # The longest line: 262143 and more delay by 262144 samples.
+    long_frames = 262144 + 300
+    pulse = np.zeros(long_frames, dtype=np.float32)
+    pulse[[0, 5, 200]] = [1, -0.5, 0.25]
+    blob = build(tool, work, "delay-long", [Kind(77)], [[(0, 0)]], [(0, 0)], values=[("Length", 3, 0, 1)])
+    got = render(tool, work, blob, [pulse], long_frames, sets=["Length=999999"])
+    compare("delay 999999", got, delayed(pulse, 262144)[:, None])
+    # One-sample delays, float and double, and a feedback loop through one: y[n] = x[n] + y[n - 1].
+    for type_id, name in ((30, "delay-sample"), (1143, "delay-sample-double")):
+        blob = build(tool, work, name, [Kind(type_id)], [[(0, 0)]], [(0, 0)])
+        compare(name, render(tool, work, blob, [x], frames), delayed(x, 1)[:, None])
+    blob = build(tool, work, "feedback", [Kind(15), Kind(30)], [[(0, 0)]], [(0, 0)])
+    tree_path = os.path.join(work, "feedback.json")
+    tree = json.load(open(tree_path))
+    tree["links"] += [{"from": [1, 0], "to": [2, 0]}, {"from": [2, 0], "to": [1, 1]}]
+    json.dump(tree, open(tree_path, "w"))
+    run([tool, "module", "build", tree_path, blob], work)
+    small = (x[:300] * 0.01).astype(np.float32)
+    acc, want = f32(0), []
+    for v in small:
+        acc = f32(acc + v)
+        want.append(acc)
+    compare("feedback", render(tool, work, blob, [small], 300), np.array(want)[:, None])
+
+
 CASES = {
     "maths": case_maths,
     "lanes": case_lanes,
     "generators": case_generators,
     "smoothers": case_smoothers,
+    "delays": case_delays,
     "oscillators": case_oscillators,
     "ramp": case_ramp,
     "biquad": case_biquad,
