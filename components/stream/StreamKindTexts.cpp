@@ -5,8 +5,10 @@
 #include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamDelay.h"
 #include "components/stream/InstStreamMath.h"
+#include "components/stream/InstStreamMidiValue.h"
 #include "components/stream/InstStreamOsc.h"
 #include "components/stream/InstStreamSmooth.h"
+#include "components/stream/InstStreamTransport.h"
 
 namespace wb {
 
@@ -72,6 +74,17 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamDelayDouble);
   WB_FIXED(CInstStreamDelaySample);
   WB_FIXED(CInstStreamDelaySampleDouble);
+  t.push_back(Entry<CInstStreamTempo>());
+  t.push_back(Entry<CInstStreamTempoDouble>());
+  t.push_back(Entry<CInstStreamPPQPos>());
+  t.push_back(Entry<CInstStreamPPQPosDouble>());
+  t.push_back(Entry<CInstStreamBarStartPos>());
+  t.push_back(Entry<CInstStreamBarStartPosDouble>());
+  t.push_back(Entry<CInstStreamIsPlaying>());
+  t.push_back(Entry<CInstStreamTimeSignature>());
+  t.push_back(Entry<CInstStreamTimeSignatureDouble>());
+  for (const char* key : {"CInstStreamMidiCC", "CInstStreamMidiAftertouch", "CInstStreamMidiPitchBend"})
+    t.push_back({key, &CInstStreamMidiValue::CodeText});
   return t;
 }
 

@@ -14,6 +14,12 @@
 #include "compiler/asm/Assembler.h"
 #include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamKind.h"
+#include "components/stream/InstStreamMidiValue.h"
+#include "components/stream/InstStreamVstOutput.h"
+#include "engine/HostTransport.h"
+#include "model/TimedEventQueue.h"
+#include "model/values/MidiMessage.h"
+#include "platform/RunMode.h"
 #include "components/stream/StreamKindTexts.h"
 #include "tests/support/TestKinds.h"
 
@@ -114,6 +120,89 @@ TEST(StreamKinds, PitchToFrequencyBasePerEngine) {
   EXPECT_FLOAT_EQ(pb->GetBase(), 880.0f / 96000.0f);
   std::unique_ptr<CInst> alone(Make(TypeIds::StreamPitchToFreq, nullptr));
   EXPECT_FLOAT_EQ(static_cast<CInstStreamPitchToFreq*>(alone.get())->GetBase(), 880.0f / 44100.0f);
+}
+
+// An engine in run mode 3 whose host output renders the outputs of one kind: output i of the
+// kind feeds host channel i.
+struct KindHost {
+  wb::ScopedRunMode mode{3};
+  CSynth synth;
+  CInst* kind = nullptr;
+  explicit KindHost(int typeId) {
+    synth.GetEventQueue()->StopTimer();
+    CInstCustom* root = synth.GetRootModule();
+    const float at[2] = {0, 0};
+    kind = CreateComponent(typeId, root, at);
+    root->GetContents()->AddComponent(kind);
+    auto* out = static_cast<CInstStreamVstOutput*>(CreateComponent(TypeIds::StreamVstOutput, root, at));
+    root->GetContents()->AddComponent(out);
+    for (int i = 0; i < kind->GetOutputCount(); ++i) {
+      out->AddChannelInput();
+      root->CreateLink(kind, i, out, i);
+    }
+    synth.RebuildAudio();
+  }
+  // The last sample of each host channel after rendering `frames` samples.
+  std::vector<float> Render(int frames = 4) {
+    std::vector<std::vector<float>> data(static_cast<size_t>(kind->GetOutputCount()), std::vector<float>(64));
+    std::vector<void*> out;
+    for (auto& d : data) out.push_back(d.data());
+    synth.ProcessBlock(nullptr, out.data(), 0, frames);
+    std::vector<float> last;
+    for (auto& d : data) last.push_back(d[static_cast<size_t>(frames - 1)]);
+    return last;
+  }
+};
+
+// The transport streams follow the process-wide values from the next sample on.
+TEST(StreamKinds, TransportStreamsFollowTheHostValues) {
+  struct Case {
+    int typeId;
+    std::vector<float> defaults, changed;
+  } cases[] = {
+      {TypeIds::StreamTempo, {120}, {97.25f}},       {TypeIds::StreamTempoDouble, {120}, {97.25f}},
+      {TypeIds::StreamPPQPos, {0}, {17.5f}},         {TypeIds::StreamPPQPosDouble, {0}, {17.5f}},
+      {TypeIds::StreamBarStartPos, {0}, {15}},       {TypeIds::StreamBarStartPosDouble, {0}, {15}},
+      {TypeIds::StreamTimeSignature, {4, 4}, {5, 8}}, {TypeIds::StreamTimeSignatureDouble, {4, 4}, {5, 8}},
+      {TypeIds::StreamIsPlaying, {0}, {1}},
+  };
+  for (const Case& c : cases) {
+    wb::ResetHostTransport();
+    KindHost h(c.typeId);
+    EXPECT_EQ(h.Render(), c.defaults) << c.typeId;
+    SetHostTempo(97.25);
+    SetHostTimeSigNumerator(5);
+    SetHostTimeSigDenominator(8);
+    SetHostProjectTime(17.5);
+    SetHostBarStart(15);
+    SetHostPlaying(true);
+    EXPECT_EQ(h.Render(), c.changed) << c.typeId;
+  }
+  wb::ResetHostTransport();
+}
+
+TEST(StreamKinds, MidiValues) {
+  KindHost cc(TypeIds::StreamMidiCC);
+  auto* ccKind = static_cast<CInstStreamMidiCC*>(cc.kind);
+  EXPECT_EQ(ccKind->GetValue(), 0.0f);  // default 0, nothing received
+  ccKind->L2R_TriggerIdMidi(1, CMidiMessage(0xB4, 0, 100), 0);  // controller 0 (unlinked input 1)
+  EXPECT_FLOAT_EQ(cc.Render()[0], 100.0f / 127.0f);
+  ccKind->L2R_TriggerIdMidi(2, CMidiMessage(0xB4, 1, 5), 0);  // another controller: unchanged
+  EXPECT_FLOAT_EQ(cc.Render()[0], 100.0f / 127.0f);
+  ccKind->L2R_TriggerIdMidi(3, CMidiMessage(), 0);  // an empty message does nothing
+  EXPECT_FLOAT_EQ(cc.Render()[0], 100.0f / 127.0f);
+
+  KindHost bend(TypeIds::StreamMidiPitchBend);
+  auto* bendKind = static_cast<CInstStreamMidiPitchBend*>(bend.kind);
+  const BYTE twoBytes[] = {0xE3, 0x05};
+  bendKind->L2R_TriggerIdMidi(1, CMidiMessage(twoBytes, 2), 0);  // the second data byte reads 0
+  EXPECT_FLOAT_EQ(bend.Render()[0], 5.0f / 8192.0f - 1.0f);
+  bendKind->L2R_TriggerIdMidi(2, CMidiMessage(0xE0, 0, 64), 0);
+  EXPECT_EQ(bend.Render()[0], 0.0f);
+
+  KindHost touch(TypeIds::StreamMidiAftertouch);
+  static_cast<CInstStreamMidiAftertouch*>(touch.kind)->L2R_TriggerIdMidi(1, CMidiMessage(0xD9, 127, 0), 0);
+  EXPECT_EQ(touch.Render()[0], 1.0f);
 }
 
 }  // namespace

@@ -26,5 +26,6 @@ TEST(StreamKindsRender, SelectTrigonometryPackingAndPrecision) { Check("lanes", 
 TEST(StreamKindsRender, PitchToFrequencyImpulseAndCounters) { Check("generators", "ok generators\n"); }
 TEST(StreamKindsRender, Smoothers) { Check("smoothers", "ok smoothers\n"); }
 TEST(StreamKindsRender, DelaysAndFeedback) { Check("delays", "ok delays\n"); }
+TEST(StreamKindsRender, MidiValuesAndTransport) { Check("midi-transport", "ok midi-transport\n"); }
 
 }  // namespace

@@ -14,6 +14,7 @@ The band-limited wave tables are read from the cache files that the render write
 """
 import json
 import os
+import struct
 import subprocess
 import sys
 
@@ -665,12 +666,83 @@ def case_delays(tool, work):
     compare("feedback", render(tool, work, blob, [small], 300), np.array(want)[:, None])
 
 
+def write_midi(path, events, division=480):
+    """A format 0 file at 120 quarter notes a minute; events (tick, bytes) in time order. At
+    48000 Hz one tick is 50 samples."""
+    track, last = b"", 0
+    for tick, data in events:
+        delta, last = tick - last, tick
+        var = [delta & 0x7F]
+        delta >>= 7
+        while delta:
+            var.insert(0, 0x80 | (delta & 0x7F))
+            delta >>= 7
+        track += bytes(var) + bytes(data)
+    track += b"\x00\xff\x2f\x00"
+    with open(path, "wb") as f:
+        f.write(struct.pack(">4sIHHH", b"MThd", 6, 0, 1, division))
+        f.write(struct.pack(">4sI", b"MTrk", len(track)) + track)
+
+
+def case_midi_transport(tool, work):
+    # Controller 7 scaled into -1..1 with default 0.5, channel pressure and pitch bend, from one
+    # MIDI file; values hold until the next matching message.
+    tree = {"type": 1, "label": "m", "components": [
+        {"type": 138, "label": "Midi", "x": 2, "y": 2, "outputs": [{"type": 4, "name": ""}]},
+        {"type": 138, "label": "Controller", "x": 2, "y": 6, "outputs": [{"type": 3, "name": ""}]},
+        {"type": 138, "label": "Min", "x": 2, "y": 10, "outputs": [{"type": 2, "name": ""}]},
+        {"type": 138, "label": "Max", "x": 2, "y": 14, "outputs": [{"type": 2, "name": ""}]},
+        {"type": 138, "label": "Default", "x": 2, "y": 18, "outputs": [{"type": 2, "name": ""}]},
+        {"type": 1186, "label": "cc", "x": 10, "y": 2}, {"type": 1187, "label": "at", "x": 10, "y": 10},
+        {"type": 1188, "label": "pb", "x": 10, "y": 16}]
+        + [{"type": 139, "label": f"Out{i}", "x": 40, "y": 2 + 4 * i, "inputs": [{"type": MONO, "name": ""}]}
+           for i in range(3)],
+        "links": [{"from": [0, 0], "to": [5, 0]}, {"from": [0, 0], "to": [6, 0]}, {"from": [0, 0], "to": [7, 0]},
+                  {"from": [1, 0], "to": [5, 1]}, {"from": [2, 0], "to": [5, 2]}, {"from": [3, 0], "to": [5, 3]},
+                  {"from": [4, 0], "to": [5, 4]}, {"from": [5, 0], "to": [8, 0]}, {"from": [6, 0], "to": [9, 0]},
+                  {"from": [7, 0], "to": [10, 0]}]}
+    path = os.path.join(work, "midi.json")
+    json.dump(tree, open(path, "w"))
+    blob = os.path.join(work, "midi.bin")
+    run([tool, "module", "build", path, blob], work)
+    events = [(2, [0xB3, 7, 127]), (4, [0xB0, 8, 0]), (6, [0xD5, 64]), (8, [0xE0, 0, 64]), (10, [0xB0, 7, 0]),
+              (12, [0xE1, 0, 0]), (14, [0xE0, 5, 0]), (16, [0xD0, 127]), (18, [0xE2, 127, 127])]
+    mid = os.path.join(work, "in.mid")
+    write_midi(mid, events)
+    out = os.path.join(work, "out.wav")
+    run([tool, "render", blob, "--midi", mid, "--out", out, "--frames", "1000", "--set", "Controller=7",
+         "--set", "Min=-1", "--set", "Max=1", "--set", "Default=0.5"], work)
+    got = read_wav(out)[0]
+    want = np.zeros((1000, 3), dtype=np.float32)
+    cc, at, pb = f32(0.5), f32(0), f32(0)
+    by_frame = {tick * 50: data for tick, data in events}
+    for i in range(1000):
+        d = by_frame.get(i)
+        if d:
+            kind, d1, d2 = d[0] & 0xF0, (d[1] if len(d) > 1 else 0), (d[2] if len(d) > 2 else 0)
+            if kind == 0xB0 and d1 == 7:
+                cc = f32(f32(-1) + f32(2) * f32(f32(d2) / f32(127)))
+            if kind == 0xD0:
+                at = f32(f32(d1) / f32(127))
+            if kind == 0xE0:
+                pb = f32(f32(d2 * 128 + d1) / f32(8192) - f32(1))
+        want[i] = [cc, at, pb]
+    compare("midi values", got, want)
+    # The transport as the render leaves it: tempo 120, position and bar start 0, 4/4, stopped.
+    kinds = [Kind(470), Kind(1156), Kind(467), Kind(1153), Kind(468), Kind(1154), Kind(469), Kind(1155), Kind(1142)]
+    outs = [(0, 0), (1, 0), (2, 0), (3, 0), (4, 0), (5, 0), (6, 0), (6, 1), (7, 0), (7, 1), (8, 0)]
+    blob = build(tool, work, "transport", kinds, [], outs)
+    got = render(tool, work, blob, [], 10)
+    compare("transport", got, np.tile([120, 120, 0, 0, 0, 0, 4, 4, 4, 4, 0], (10, 1)))
+
+
 CASES = {
     "maths": case_maths,
     "lanes": case_lanes,
     "generators": case_generators,
     "smoothers": case_smoothers,
     "delays": case_delays,
+    "midi-transport": case_midi_transport,
     "oscillators": case_oscillators,
     "ramp": case_ramp,
     "biquad": case_biquad,
