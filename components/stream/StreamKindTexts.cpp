@@ -1,12 +1,15 @@
 // The table of the built-in stream kinds' texts.
 #include "components/stream/StreamKindTexts.h"
 
+#include "components/stream/InstStreamArray.h"
 #include "components/stream/InstStreamBiquad.h"
 #include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamDelay.h"
+#include "components/stream/InstStreamEnvelope.h"
 #include "components/stream/InstStreamMath.h"
 #include "components/stream/InstStreamMidiValue.h"
 #include "components/stream/InstStreamOsc.h"
+#include "components/stream/InstStreamSamplePos.h"
 #include "components/stream/InstStreamSmooth.h"
 #include "components/stream/InstStreamTransport.h"
 
@@ -85,6 +88,13 @@ std::vector<StreamKindText> MakeTexts() {
   t.push_back(Entry<CInstStreamTimeSignatureDouble>());
   for (const char* key : {"CInstStreamMidiCC", "CInstStreamMidiAftertouch", "CInstStreamMidiPitchBend"})
     t.push_back({key, &CInstStreamMidiValue::CodeText});
+  WB_FIXED(CInstStreamFloatArrayRead);
+  for (int channels : {1, 2, 4, 8})
+    t.push_back({FormatString("CInstStreamToFloatArray%d", channels),
+                 [channels](int target) { return CInstStreamToFloatArray::CodeText(channels, target); }});
+  WB_FIXED(CInstStreamSamplePos);
+  WB_FIXED(CInstStreamSamplePosDouble);
+  WB_FIXED(CInstStreamEnvelope);
   return t;
 }
 

@@ -736,6 +736,58 @@ def case_midi_transport(tool, work):
     compare("transport", got, np.tile([120, 120, 0, 0, 0, 0, 4, 4, 4, 4, 0], (10, 1)))
 
 
+def case_arrays_positions(tool, work):
+    # Float array read: round(index) AND 2047 into the copy of the array on input 0; past the
+    # array's end the copy holds zeros.
+    values = [0.5, -1.25, 3.0, 7.75, 100.0, -0.125]
+    index = np.array([0, 1, 2, 3, 4, 5, 6, 2048 + 1, -2047, 2.5, 3.5, -1, 1.4999], dtype=np.float32)
+    blob = build(tool, work, "far", [Kind(1129)], [[(0, 1)]], [(0, 0)], values=[("Array", 23, 0, 0)])
+    got = render(tool, work, blob, [index], len(index), sets=["Array=" + json.dumps(values)])
+    table = np.zeros(2048, dtype=np.float32)
+    table[:len(values)] = values
+    compare("float array read", got, table[np.rint(index).astype(np.int64) & 2047][:, None])
+    # Stream to float array: the last N samples of the stream, oldest first, on each grab.
+    tree = {"type": 1, "label": "g", "components": [
+        {"type": 138, "label": "In", "x": 2, "y": 2, "outputs": [{"type": 39, "name": ""}]},
+        {"type": 138, "label": "Length", "x": 2, "y": 6, "outputs": [{"type": 3, "name": ""}]},
+        {"type": 138, "label": "Grab", "x": 2, "y": 10, "outputs": [{"type": 9, "name": ""}]},
+        {"type": 233, "label": "rec", "x": 10, "y": 2},
+        {"type": 139, "label": "Out", "x": 40, "y": 4, "inputs": [{"type": 23, "name": ""}]},
+        # an audio output, so that the engine renders at all
+        {"type": 36, "label": "imp", "x": 10, "y": 20},
+        {"type": 139, "label": "Mono", "x": 40, "y": 20, "inputs": [{"type": MONO, "name": ""}]}],
+        "links": [{"from": [0, 0], "to": [3, 0]}, {"from": [1, 0], "to": [3, 1]}, {"from": [2, 0], "to": [3, 2]},
+                  {"from": [3, 0], "to": [4, 0]}, {"from": [5, 0], "to": [6, 0]}]}
+    steps = ["Length=4"]
+    for v in range(1, 7):
+        steps += [f"In={v}", "samples:1"]
+    steps += ["Grab!", "Length=0", "In=9", "samples:1", "Grab!", "Length=50000", "Grab!"]
+    lines = run_lines(tool, work, tree, steps)
+    outs = [l for l in lines if l.startswith("Out = ")]
+    grabs = [outs[1 + i] for i, st in enumerate(steps) if st == "Grab!"]  # the line after each grab
+    if grabs[0] != "Out = [3, 4, 5, 6]" or grabs[1] != "Out = [9]" or grabs[2].count(",") != 44099:
+        raise AssertionError(f"stream to float array: {grabs[0]}, {grabs[1]}, {grabs[2][:40]}")
+    # Sample position: the frame position of the engine's main process, float and double.
+    blob = build(tool, work, "samplepos", [Kind(180), Kind(1152)], [], [(0, 0), (1, 0)])
+    got = render(tool, work, blob, [], 300)
+    if not (np.array_equal(got[:, 0], got[:, 1]) and np.all(np.isfinite(got))):
+        raise AssertionError(f"sample position: float and double differ: {got[:4]}")
+    # The envelope stage outside a poly section: 1 on the first sample, then 3; 5 from the
+    # sample on which done is true, and it stays there; the fast-release output stays 0.
+    done = np.zeros(40, dtype=np.float32)
+    done[[20, 21, 30]] = 1
+    blob = build(tool, work, "envelope", [Kind(481)], [[("bool", 0, 0)]], [(0, 0), (0, 1)])
+    got = render(tool, work, blob, [done], 40)
+    stage, want = 1.0, []
+    for d in done:
+        want.append([stage, 0])
+        if 0.5 <= stage <= 2.5:
+            stage += 2
+        if d:
+            stage = 5
+    compare("envelope", got, np.array(want))
+
+
 CASES = {
     "maths": case_maths,
     "lanes": case_lanes,
@@ -743,6 +795,7 @@ CASES = {
     "smoothers": case_smoothers,
     "delays": case_delays,
     "midi-transport": case_midi_transport,
+    "arrays-positions": case_arrays_positions,
     "oscillators": case_oscillators,
     "ramp": case_ramp,
     "biquad": case_biquad,
