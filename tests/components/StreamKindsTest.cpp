@@ -15,6 +15,7 @@
 #include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamKind.h"
 #include "components/stream/InstStreamMidiValue.h"
+#include "components/stream/InstStreamSamplePos.h"
 #include "components/stream/InstStreamVstOutput.h"
 #include "engine/HostTransport.h"
 #include "model/TimedEventQueue.h"
@@ -179,6 +180,22 @@ TEST(StreamKinds, TransportStreamsFollowTheHostValues) {
     EXPECT_EQ(h.Render(), c.changed) << c.typeId;
   }
   wb::ResetHostTransport();
+}
+
+// The sample position follows the frame position of its own engine's main process while the
+// host plays; two engines in one process each read their own.
+TEST(StreamKinds, SamplePositionReadsItsOwnEngine) {
+  KindHost a(TypeIds::StreamSamplePos);
+  KindHost b(TypeIds::StreamSamplePosDouble);
+  a.synth.GetPlayStateNotifier().SetPlaying(true);
+  b.synth.GetPlayStateNotifier().SetPlaying(true);
+  const float first = a.Render(4)[0];
+  a.Render(4);
+  const float later = a.Render(4)[0];
+  EXPECT_EQ(later - first, 8.0f);
+  EXPECT_EQ(b.Render(4)[0], first);  // b has rendered 4 samples only
+  std::unique_ptr<CInst> alone(Make(TypeIds::StreamSamplePos, nullptr));
+  EXPECT_EQ(*static_cast<CInstStreamSamplePos*>(alone.get())->GetPositionPointer(), 0.0f);
 }
 
 TEST(StreamKinds, MidiValues) {
