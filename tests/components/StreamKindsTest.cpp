@@ -12,6 +12,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
+#include "compiler/asm/Disassembler.h"
 #include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamKind.h"
 #include "components/stream/InstStreamMidiValue.h"
@@ -40,6 +41,19 @@ TEST(StreamKinds, EveryTextAssemblesForBothTargets) {
       EXPECT_EQ(code->GetTarget(), target);
     }
   }
+}
+
+// The disassembler reads every kind's code back, on both targets, without an unknown opcode.
+TEST(StreamKinds, EveryTextListsBack) {
+  for (const wb::StreamKindText& kind : wb::StreamKindTexts())
+    for (int target : {CODE_TARGET_X64, CODE_TARGET_X86}) {
+      std::unique_ptr<CCompiledCode> code(AssembleCode(kind.text(target), target));
+      for (int stage = 0; stage < 4; ++stage) {
+        const std::string listing =
+            wb::DisassembleToText(code->GetStageCode(stage), code->GetStageSize(stage), 0, 100000, target).str();
+        EXPECT_EQ(listing.find("ERROR"), std::string::npos) << kind.key.str() << " target " << target << "\n" << listing;
+      }
+    }
 }
 
 // Host pointers appear only as patches of the x64 text's "mov reg,p_..." or the x86 text's
