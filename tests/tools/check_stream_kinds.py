@@ -14,13 +14,13 @@ The band-limited wave tables are read from the cache files that the render write
 """
 import json
 import os
-import struct
 import subprocess
 import sys
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_render import write_midi_file  # noqa: E402
 from wav_files import read_wav, write_wav  # noqa: E402
 
 f32 = np.float32
@@ -666,24 +666,6 @@ def case_delays(tool, work):
     compare("feedback", render(tool, work, blob, [small], 300), np.array(want)[:, None])
 
 
-def write_midi(path, events, division=480):
-    """A format 0 file at 120 quarter notes a minute; events (tick, bytes) in time order. At
-    48000 Hz one tick is 50 samples."""
-    track, last = b"", 0
-    for tick, data in events:
-        delta, last = tick - last, tick
-        var = [delta & 0x7F]
-        delta >>= 7
-        while delta:
-            var.insert(0, 0x80 | (delta & 0x7F))
-            delta >>= 7
-        track += bytes(var) + bytes(data)
-    track += b"\x00\xff\x2f\x00"
-    with open(path, "wb") as f:
-        f.write(struct.pack(">4sIHHH", b"MThd", 6, 0, 1, division))
-        f.write(struct.pack(">4sI", b"MTrk", len(track)) + track)
-
-
 def case_midi_transport(tool, work):
     # Controller 7 scaled into -1..1 with default 0.5, channel pressure and pitch bend, from one
     # MIDI file; values hold until the next matching message.
@@ -708,7 +690,7 @@ def case_midi_transport(tool, work):
     events = [(2, [0xB3, 7, 127]), (4, [0xB0, 8, 0]), (6, [0xD5, 64]), (8, [0xE0, 0, 64]), (10, [0xB0, 7, 0]),
               (12, [0xE1, 0, 0]), (14, [0xE0, 5, 0]), (16, [0xD0, 127]), (18, [0xE2, 127, 127])]
     mid = os.path.join(work, "in.mid")
-    write_midi(mid, events)
+    write_midi_file(mid, events)  # 120 quarter notes a minute: a tick is 50 samples at 48000 Hz
     out = os.path.join(work, "out.wav")
     run([tool, "render", blob, "--midi", mid, "--out", out, "--frames", "1000", "--set", "Controller=7",
          "--set", "Min=-1", "--set", "Max=1", "--set", "Default=0.5"], work)
