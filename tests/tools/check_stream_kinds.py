@@ -196,19 +196,23 @@ def case_oscillators(tool, work):
     sync = np.zeros(frames, dtype=np.float32)
     sync[700:760] = 1
     sync[2100] = 1
-    for type_id, name, dtype in ((SINE, "sine", np.float32), (SAW, "saw", np.float32),
-                                 (TRIANGLE, "triangle", np.float32), (SINE_D, "sine-double", np.float64),
-                                 (SAW_D, "saw-double", np.float64), (TRIANGLE_D, "triangle-double", np.float64)):
-        blob = build(tool, work, name, [Kind(type_id)], [[(0, 0)], [(0, 1)], [("bool", 0, 2)]], [(0, 0)])
-        got = render(tool, work, blob, [freq, offset, sync], frames)
-        syncs = sync > 0
+    kinds = ((SINE, "sine", np.float32), (SAW, "saw", np.float32), (TRIANGLE, "triangle", np.float32),
+             (SINE_D, "sine-double", np.float64), (SAW_D, "saw-double", np.float64),
+             (TRIANGLE_D, "triangle-double", np.float64))
+    count = len(kinds)
+    blob = build(tool, work, "oscillators", [Kind(k[0]) for k in kinds],
+                 [[(k, 0) for k in range(count)], [(k, 1) for k in range(count)], [("bool", k, 2) for k in range(count)]],
+                 [(k, 0) for k in range(count)])
+    got = render(tool, work, blob, [freq, offset, sync], frames)
+    syncs = sync > 0
+    for column, (type_id, name, dtype) in enumerate(kinds):
         if type_id in (SINE, SINE_D):
             want = sine_model(freq, offset, syncs, dtype)
         else:
             wave = "saw" if type_id in (SAW, SAW_D) else "tri"
             rows = table(work, f"wb_1024x2048_{'d' if dtype == np.float64 else 'f'}_{wave}.dat", dtype)
             want = wave_model(rows, freq, offset, syncs, dtype)
-        compare(name, got, want[:, None])
+        compare(name, got[:, column:column + 1], want[:, None])
 
 
 def case_ramp(tool, work):
@@ -633,14 +637,21 @@ def case_delays(tool, work):
     rng = np.random.default_rng(9)
     frames = 1500
     x = rng.uniform(-1, 1, frames).astype(np.float32)
-    # Length n delays by n + 1; below 1 it is 1; no link reads 0 (a delay of 2).
-    for type_id, name in ((77, "delay"), (1141, "delay-double")):
-        for n, want_delay in ((100, 101), (1, 2), (0, 2), (-7, 2), (1000, 1001)):
-            blob = build(tool, work, name, [Kind(type_id)], [[(0, 0)]], [(0, 0)], values=[("Length", 3, 0, 1)])
-            got = render(tool, work, blob, [x], frames, sets=[f"Length={n}"])
-            compare(f"{name} {n}", got, delayed(x, want_delay)[:, None])
-        blob = build(tool, work, name, [Kind(type_id)], [[(0, 0)]], [(0, 0)])
-        compare(f"{name} unlinked", render(tool, work, blob, [x], frames), delayed(x, 2)[:, None])
+    # Length n delays by n + 1; below 1 it is 1; no link reads 0 (a delay of 2). All in one
+    # schematic: a delay per length and precision, each with its own length input.
+    lengths = [(100, 101), (1, 2), (0, 2), (-7, 2), (1000, 1001)]
+    kinds, values, sets, want = [], [], [], []
+    for type_id in (77, 1141):
+        for n, want_delay in lengths:
+            values.append((f"L{len(kinds)}", 3, len(kinds), 1))
+            sets.append(f"L{len(kinds)}={n}")
+            kinds.append(Kind(type_id))
+            want.append(delayed(x, want_delay))
+        kinds.append(Kind(type_id))  # unlinked length
+        want.append(delayed(x, 2))
+    blob = build(tool, work, "delays", kinds, [[(k, 0) for k in range(len(kinds))]],
+                 [(k, 0) for k in range(len(kinds))], values=values)
+    compare("delays", render(tool, work, blob, [x], frames, sets=sets), np.stack(want, axis=1))
     # The longest line: 262143 and more delay by 262144 samples.
     long_frames = 262144 + 300
     pulse = np.zeros(long_frames, dtype=np.float32)
