@@ -15,6 +15,7 @@
 #include "compiler/asm/Disassembler.h"
 #include "components/stream/InstStreamCounter.h"
 #include "components/stream/InstStreamKind.h"
+#include "components/stream/InstStreamMath.h"
 #include "components/stream/InstStreamMidiValue.h"
 #include "components/stream/InstStreamSamplePos.h"
 #include "components/stream/InstStreamVstOutput.h"
@@ -109,11 +110,17 @@ TEST(StreamKinds, OlderIdsLoadAsTheCurrentKind) {
   struct Case {
     int requested;
     int saved;
-  } cases[] = {{72, 27}, {157, 27}, {196, 27}};
+  } cases[] = {{72, 27},   {157, 27},  {196, 27},  {298, 15},  {78, 20},   {296, 294}, {297, 295},
+               {307, 86},  {308, 85},  {322, 318}, {323, 319}, {324, 320}, {325, 321}, {534, 535}};
   for (const Case& c : cases) {
     std::unique_ptr<CInst> inst(Make(c.requested, s.root()));
     ASSERT_NE(inst, nullptr) << c.requested;
     EXPECT_EQ(inst->GetTypeId(), c.saved) << c.requested;
+    // In every respect the current kind: its texts, and (for the maths and compares) its text's key.
+    std::unique_ptr<CInst> current(Make(c.saved, s.root()));
+    EXPECT_EQ(inst->GetName(), current->GetName()) << c.requested;
+    if (auto* v = dynamic_cast<CInstStreamVariantKind*>(inst.get()))
+      EXPECT_EQ(v->GetVariant(), static_cast<CInstStreamVariantKind*>(current.get())->GetVariant()) << c.requested;
   }
 }
 

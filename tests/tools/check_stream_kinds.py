@@ -382,7 +382,7 @@ def case_maths(tool, work):
     math_case(tool, work, "math", MATH, np.float32)
     math_case(tool, work, "math-double", MATH_D, np.float64)
     # The approximate reciprocal: within its 12 bits.
-    a, _ = operands()
+    a, b = operands()
     blob = build(tool, work, "rcp", [Kind(38)], [[(0, 0)]], [(0, 0)])
     got = render(tool, work, blob, [a], len(a))[:, 0]
     with np.errstate(all="ignore"):
@@ -391,6 +391,18 @@ def case_maths(tool, work):
     rel = np.abs(got[finite] - want[finite]) / np.abs(want[finite])
     if rel.max() > 1.5 * 2.0 ** -12:
         raise AssertionError(f"rcp: relative error {rel.max():.3g}")
+    # A schematic holding the retired ids 298 (add) and 322 (less than) loads them as the
+    # current kinds and saves them under 15 and 318.
+    blob = build(tool, work, "retired", [Kind(298), Kind(322)], [[(0, 0), (1, 0)], [(0, 1), (1, 1)]],
+                 [(0, 0), (1, 0)])
+    dumped = json.loads(run([tool, "module", "dump", blob], work))
+    types = sorted(c["type"] for c in dumped["components"] if c["type"] in (15, 318, 298, 322))
+    got = render(tool, work, blob, [a, b], len(a))
+    with np.errstate(all="ignore"):
+        want = np.stack([a + b, (a < b).astype(np.float32)], axis=1)
+    if types != [15, 318]:
+        raise AssertionError(f"retired ids saved as {types}")
+    compare("retired ids", got, want)
     math_case(tool, work, "compare", COMPARE, np.float32, arity=2, boolean=True)
     math_case(tool, work, "compare-double", COMPARE_D, np.float64, arity=2, boolean=True)
     math_case(tool, work, "round", [(i, 1, f) for i, f in ROUND], np.float32)
