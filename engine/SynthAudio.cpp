@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "code/CodeFault.h"
+#include "compiler/asm/Disassembler.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Listener.h"
@@ -261,13 +262,12 @@ void CSynth::ReportCodeCrash() {
   const BYTE* base = static_cast<const BYTE*>(record.codeBase);
   const BYTE* fault = static_cast<const BYTE*>(record.faultAddress);
   if (base && fault >= base && fault < base + record.codeSize) {
-    // LATER(disassembler): the listings of the code before the fault (up to 100 bytes, at most
-    // 400 instructions) and from it (at most 60). Until then the faulting bytes as hex.
+    // The instructions before the fault (from up to 100 bytes before it, at most 400), then from
+    // the faulting one on (at most 60), marked.
     const int offset = static_cast<int>(fault - base);
+    m_crashText += wb::DisassembleToText(base, offset, std::max(0, offset - 100), 400);
     m_crashText += ">>>  ";
-    m_crashText += FormatString("+%d:", offset);
-    for (int i = offset; i < std::min(offset + 16, record.codeSize); ++i) m_crashText += FormatString(" %02x", base[i]);
-    m_crashText += "\r\n";
+    m_crashText += wb::DisassembleToText(fault, record.codeSize - offset, 0, 60);
   }
   // LATER(devices): the DirectSound and ASIO outputs show the message (a fresh trigger id from
   // their first output).

@@ -2,11 +2,15 @@
 // module's Mono pins linked to the host audio components), links its audio code and prints the
 // linked per-sample buffer piece by piece in link order: the prologue snippet, stage slots 2, 1
 // and 3 of all upstream code, (in the editing environment only, so not here) the stream probe,
-// and the epilogue snippet. One line per piece: "NAME (N bytes): BYTES", the bytes as two-digit
-// lower-case hex separated by single spaces.
+// and the epilogue snippet. Each piece is a line "NAME (N bytes):" followed by its instructions,
+// one a line, indented by two spaces, as the disassembler lists them ("movaps xmm0,[ebp+12880];"
+// padded, a tab, "//" and the instruction's bytes).
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <stdexcept>
 
+#include "compiler/asm/Disassembler.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
@@ -32,9 +36,16 @@ int RunListing(const std::vector<std::string>& args) {
     if (!output->IsCodeReady()) throw std::runtime_error(args[0] + ": the linked code does not fit its buffer");
     const wb::CodeBuffer& code = output->GetSampleCode();
     for (const IAudioOutputProcessing::CodePiece& piece : output->GetSamplePieces()) {
-      std::printf("%s (%d bytes):", piece.name, piece.size);
-      for (int i = piece.start; i < piece.start + piece.size && i < code.size; ++i) std::printf(" %02x", code.Data()[i]);
-      std::printf("\n");
+      std::printf("%s (%d bytes):\n", piece.name, piece.size);
+      const int size = std::max(0, std::min(piece.size, code.size - piece.start));
+      const CString listing = wb::DisassembleToText(code.Data() + piece.start, size, 0, 1 << 30);
+      std::string text = listing.str();
+      for (size_t from = 0; from < text.size();) {
+        size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        std::printf("  %s\n", text.substr(from, end - from).c_str());
+        from = end + 2;
+      }
     }
   } catch (const std::exception& e) {
     return wb::tool::Fail(e.what());

@@ -338,7 +338,12 @@ TEST_P(AudioRoadFault, TheEditorSurvivesRecordsSkipsAndReportsOnItsUiThread) {
   EXPECT_TRUE(r.s.synth.GetCrashText().IsEmpty());
   r.s.synth.OnUiTimer();
   const std::string text = r.s.synth.GetCrashText().str();
-  EXPECT_EQ(text.rfind("Stream assmembler code caused a crash\r\n>>>  ", 0), 0u) << text;
+  // The instructions before the fault, then from the faulting one on, marked ">>>  ".
+  EXPECT_EQ(text.rfind("Stream assmembler code caused a crash\r\npush rbp;", 0), 0u) << text;
+  const size_t mark = text.find("\r\n>>>  ");
+  ASSERT_NE(mark, std::string::npos) << text;
+  EXPECT_NE(text.find("\t// ", mark), std::string::npos) << text;
+  EXPECT_EQ(text.find("<-ERROR->"), std::string::npos) << text;
   // Clearing the record runs the code again.
   ClearCodeFault();
   r.Render(1);

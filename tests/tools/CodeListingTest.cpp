@@ -1,5 +1,5 @@
 // `wirebench code listing` on the pass-through fixture: the pieces of the linked per-sample buffer
-// in link order, their bytes read back by GNU objdump.
+// in link order as instructions, their bytes read back by GNU objdump.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -19,30 +19,46 @@ struct Piece {
   std::vector<unsigned char> bytes;
 };
 
-// "NAME (N bytes): aa bb ..." per line.
-std::vector<Piece> ParseListing(const std::string& out) {
+// "NAME (N bytes):" per piece, then its instructions, each "  TEXT<tab>// aa bb ...".
+std::vector<Piece> ParseListing(const std::string& out, std::vector<std::vector<std::string>>* texts = nullptr) {
   std::vector<Piece> pieces;
   std::istringstream lines(out);
   std::string line;
+  std::vector<std::string> sizes;
   while (std::getline(lines, line)) {
     const size_t open = line.find(" (");
     const size_t colon = line.find("):");
-    if (open == std::string::npos || colon == std::string::npos) continue;
-    Piece p{line.substr(0, open), {}};
-    std::istringstream hex(line.substr(colon + 2));
+    if (line.rfind("  ", 0) != 0 && open != std::string::npos && colon != std::string::npos) {
+      pieces.push_back({line.substr(0, open), {}});
+      sizes.push_back(line.substr(open + 2, line.find(' ', open + 2) - open - 2));
+      if (texts) texts->emplace_back();
+      continue;
+    }
+    const size_t slashes = line.find("\t//");
+    if (pieces.empty() || slashes == std::string::npos) continue;
+    if (texts) {
+      std::string t = line.substr(2, slashes - 2);
+      t.erase(t.find_last_not_of(' ') + 1);
+      texts->back().push_back(t);
+    }
+    std::istringstream hex(line.substr(slashes + 3));
     unsigned value;
-    while (hex >> std::hex >> value) p.bytes.push_back(static_cast<unsigned char>(value));
-    EXPECT_EQ(std::to_string(p.bytes.size()), line.substr(open + 2, line.find(' ', open + 2) - open - 2)) << line;
-    pieces.push_back(p);
+    while (hex >> std::hex >> value) pieces.back().bytes.push_back(static_cast<unsigned char>(value));
   }
+  for (size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(std::to_string(pieces[i].bytes.size()), sizes[i]) << pieces[i].name;
   return pieces;
 }
 
 TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
   const auto r = wb::test::RunShell(kTool + " code listing " + kFixtures + "/passthrough.bin");
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::vector<Piece> pieces = ParseListing(r.out);
+  std::vector<std::vector<std::string>> listed;
+  const std::vector<Piece> pieces = ParseListing(r.out, &listed);
   ASSERT_EQ(pieces.size(), 5u) << r.out;
+  // The instructions as the disassembler lists them.
+  EXPECT_EQ(listed[0], (std::vector<std::string>{"push rbp;", "mov rbp,rdx;", "movaps [ebp+4192],xmm6;",
+                                                  "movaps [ebp+4208],xmm7;"}));
+  EXPECT_EQ(listed[4].back(), "ret;");
   const char* const names[] = {"prologue", "stage slot 2", "stage slot 1", "stage slot 3", "epilogue"};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(pieces[i].name, names[i]);
   EXPECT_TRUE(pieces[1].bytes.empty());

@@ -12,12 +12,18 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "compiler/asm/AsmInstructions.h"
+#include "compiler/asm/Disassembler.h"
+#include "tests/support/Objdump.h"
 #include "tests/compiler/asm/AsmTestUtil.h"
 
 namespace wb::test {
@@ -299,6 +305,193 @@ TEST(AsmForms, RexFormsAreX64Only) {
     if (f.byteCount > 1 && f.bytes[0] == 0x48) {
       EXPECT_EQ(f.target, AsmTarget::X64) << f.mnemonic << " " << f.opcode;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The disassembler against GNU objdump, on the bytes our assembler produces for every case above.
+// Both texts are brought to one form first: lower case, no size words, numbers in decimal,
+// general registers by their 32-bit names (the listing names memory bases that way), branch
+// targets as addresses, objdump's compare pseudo-mnemonics as cmpps/cmppd with the predicate, the
+// implicit st(0) and the lone st(1) of the x87 register forms left out, and the mnemonics that
+// the assembler spells differently (dfld for fld with a qword, cmovna for cmovbe ...) mapped.
+
+std::string Lower(std::string t) {
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
+
+long long Number(const std::string& t, bool& ok) {
+  ok = false;
+  if (t.empty()) return 0;
+  const bool negative = t[0] == '-';
+  const std::string digits = negative ? t.substr(1) : t;
+  if (digits.empty()) return 0;
+  const bool hex = digits.rfind("0x", 0) == 0;
+  for (size_t i = hex ? 2 : 0; i < digits.size(); ++i)
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(digits[i])) : std::isdigit(static_cast<unsigned char>(digits[i])))) return 0;
+  ok = true;
+  const unsigned long long v = std::stoull(hex ? digits.substr(2) : digits, nullptr, hex ? 16 : 10);
+  return negative ? -static_cast<long long>(v) : static_cast<long long>(v);
+}
+
+std::string Register32(const std::string& t) {
+  static const char* const wide[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
+  for (int i = 0; i < 8; ++i)
+    if (t == wide[i]) return kRegNames[1][i];
+  return t;
+}
+
+std::string Part(const std::string& t) {
+  bool ok = false;
+  const long long n = Number(t, ok);
+  if (ok) return std::to_string(n);
+  const size_t star = t.find('*');
+  if (star != std::string::npos) {
+    const std::string scale = t.substr(star + 1);
+    return Register32(t.substr(0, star)) + (scale == "1" ? "" : "*" + scale);
+  }
+  if (t == "st") return "st(0)";
+  return Register32(t);
+}
+
+std::string Operand(std::string t) {
+  if (t.rfind("ds:", 0) == 0) t = "[" + t.substr(3) + "]";
+  if (t.empty() || t[0] != '[') return Part(t);
+  std::string inner = t.substr(1, t.size() - 2), out;
+  for (size_t at = inner.find('-'); at != std::string::npos; at = inner.find('-', at + 2))
+    if (at > 0 && inner[at - 1] != '+') inner.insert(at, "+");
+  std::stringstream parts(inner);
+  std::string part;
+  while (std::getline(parts, part, '+')) {
+    const std::string p = Part(part);
+    if (p == "0") continue;
+    out += (out.empty() ? "" : "+") + p;
+  }
+  return "[" + out + "]";
+}
+
+// "mnemonic op,op" (ours ends in ";"), at `address`, `length` bytes long.
+std::string Normal(std::string text, bool ours, long long address, int length) {
+  text = Lower(text);
+  if (!text.empty() && text.back() == ';') text.pop_back();
+  for (const char* word : {"xmmword ptr ", "tbyte ptr ", "qword ptr ", "dword ptr ", "word ptr ", "byte ptr "})
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word)) text.erase(at, std::strlen(word));
+  for (const char* cut : {" <", " #"}) {
+    const size_t at = text.find(cut);
+    if (at != std::string::npos) text.erase(at);
+  }
+  const size_t space = text.find(' ');
+  std::string m = text.substr(0, space);
+  std::vector<std::string> ops;
+  if (space != std::string::npos) {
+    std::string rest = text.substr(space + 1), op;
+    int depth = 0;
+    for (char c : rest) {
+      if (c == '[') ++depth;
+      if (c == ']') --depth;
+      if (c == ',' && depth == 0) {
+        ops.push_back(op);
+        op.clear();
+      } else if (c != ' ' || depth) {
+        op += c;
+      }
+    }
+    if (!op.empty()) ops.push_back(op);
+  }
+  for (std::string& o : ops) o = Operand(o);
+  static const std::map<std::string, std::string> kAlias = {
+      {"movabs", "mov"}, {"cmovna", "cmovbe"}, {"cmovpo", "cmovnp"}, {"cmovnl", "cmovge"}, {"jc", "jb"}};
+  if (kAlias.count(m)) m = kAlias.at(m);
+  if (ours && m.size() > 2 && m[0] == 'd' && m[1] == 'f') m = m.substr(1);
+  static const char* const kPredicates[] = {"eq", "lt", "le", "unord", "neq", "nlt", "nle", "ord"};
+  for (int p = 0; p < 8; ++p)
+    for (const char* suffix : {"ps", "pd"})
+      if (m == std::string("cmp") + kPredicates[p] + suffix) {
+        m = std::string("cmp") + suffix;
+        ops.push_back(std::to_string(p));
+      }
+  const bool branch = (m[0] == 'j' || m == "call") && ops.size() == 1 && ops[0][0] != '[' &&
+                      (std::isdigit(static_cast<unsigned char>(ops[0][0])) || ops[0][0] == '-');
+  if (branch && ours) ops[0] = std::to_string(address + length + std::stoll(ops[0]));
+  if (m[0] == 'f') {
+    ops.erase(std::remove(ops.begin(), ops.end(), "st(0)"), ops.end());
+    if (ops.size() == 1 && ops[0] == "st(1)") ops.clear();
+  }
+  if (m == "xchg") std::sort(ops.begin(), ops.end());
+  std::string out = m;
+  for (size_t i = 0; i < ops.size(); ++i) out += (i ? "," : " ") + ops[i];
+  return out;
+}
+
+class DisassemblerObjdump : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DisassemblerObjdump, EveryFormListsAsObjdumpReadsIt) {
+  if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed (scripts/install-deps installs binutils)";
+  const bool x64 = GetParam();
+  const int target = x64 ? CODE_TARGET_X64 : CODE_TARGET_X86;
+  const std::vector<Case> cases = Cases(x64);
+  // The first instruction of every case, one after the other: objdump reads them in step.
+  std::vector<unsigned char> all;
+  std::vector<std::string> ours(cases.size());
+  std::vector<unsigned> starts(cases.size());
+  std::vector<int> lengths(cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Assembled a = Assemble(cases[i].ours, target);
+    a.code->SetVarOffset("v", 0x1000);
+    const BYTE* code = a.code->GetStageCode(1);
+    const BYTE* cursor = code;
+    ours[i] = DisassembleInstruction(cursor, code + a.code->GetStageSize(1) - 1, target).str();
+    lengths[i] = static_cast<int>(cursor - code);
+    ASSERT_GT(lengths[i], 0) << ours[i];
+    ASSERT_LE(lengths[i], a.code->GetStageSize(1)) << ours[i];
+    starts[i] = static_cast<unsigned>(all.size());
+    all.insert(all.end(), code, code + lengths[i]);
+  }
+  std::map<unsigned, std::string> theirs;
+  for (const wbtest::Instruction& in : wbtest::Objdump(all.data(), all.size(), x64)) theirs[in.offset] = in.text;
+  int compared = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const unsigned at = starts[i];
+    SCOPED_TRACE(cases[i].title + ": " + cases[i].ours.substr(0, 60) + " listed as " + ours[i]);
+    ASSERT_TRUE(theirs.count(at));
+    EXPECT_EQ(Normal(ours[i], true, at, lengths[i]), Normal(theirs[at], false, at, 0)) << theirs[at];
+    ++compared;
+  }
+  EXPECT_GT(compared, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DisassemblerObjdump, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "x64" : "x86"; });
+
+// The listing's own cases: the line layout, the count limit, truncation and unknown opcodes.
+TEST(Disassembler, ListingLinesLimitsAndErrors) {
+  struct Case {
+    std::vector<unsigned char> bytes;
+    std::string line;
+  } cases[] = {
+      {{0x66, 0x0F, 0x58, 0xC1}, "addpd xmm0,xmm1;              \t// 66 0f 58 c1\r\n"},
+      {{0x48, 0xB8, 1, 0, 0, 0, 0, 0, 0, 0}, "mov rax,1;                    \t// 48 b8 01 00 00 00 00 00 00 00\r\n"},
+      {{0x0F, 0x85, 0xF0, 0xFF, 0xFF, 0xFF}, "jne -16;                      \t// 0f 85 f0 ff ff ff\r\n"},
+      {{0xF3, 0x0F, 0x11, 0xC1}, "movss xmm1,xmm0;              \t// f3 0f 11 c1\r\n"},
+      {{0x8A, 0x0B}, "mov cl,[ebx];                 \t// 8a 0b\r\n"},
+      {{0xDE, 0xC1}, "faddp;                        \t// de c1\r\n"},
+      {{0xDE, 0xC2}, "faddp st(2),st(0);            \t// de c2\r\n"},
+      {{0x66, 0x0F, 0x72, 0xF1, 0x03}, "pslld xmm1,3;                 \t// 66 0f 72 f1 03\r\n"},
+      {{0x0F, 0x28, 0x45, 0xF0}, "movaps xmm0,[ebp+-16];        \t// 0f 28 45 f0\r\n"},  // mod 1: an 8-bit displacement
+      {{0x90, 0x01}, "\r\n<-ERROR->\r\n90 01 \r\n\r\n\r\n\r\n\r\n\r\n"},
+      {{0x0F, 0x28}, "<-ERROR->\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = DisassembleToText(c.bytes.data(), static_cast<int>(c.bytes.size()), 0, 10, CODE_TARGET_X64).str();
+    EXPECT_EQ(got, c.line);
+  }
+  const unsigned char push[] = {0x50};
+  EXPECT_EQ(DisassembleToText(push, 1, 0, 1, CODE_TARGET_X64).str().substr(0, 10), "push rax; ");
+  EXPECT_EQ(DisassembleToText(push, 1, 0, 1, CODE_TARGET_X86).str().substr(0, 10), "push eax; ");
+  // Three instructions listed from the second, at most one: the rest is counted in bytes.
+  const unsigned char three[] = {0x99, 0x0F, 0x31, 0xC3};
+  EXPECT_EQ(DisassembleToText(three, 4, 1, 1).str(),
+            "rdtsc;                        \t// 0f 31\r\n// there are 1 more machine codes\r\n");
 }
 
 }  // namespace
