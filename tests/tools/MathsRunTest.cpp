@@ -14,9 +14,10 @@ TEST(MathsRun, PrintedValuesMatchPython) {
   wb::test::TempFolder work;
   const std::string tool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
   const std::string check = std::string(WB_TEST_DATA_DIR) + "/check_maths.py";
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() + " evaluator");
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() +
+                                    " evaluator spectral normalise resample biquad");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok evaluator\n");
+  EXPECT_EQ(r.out, "ok evaluator\nok spectral\nok normalise\nok resample\nok biquad\n");
 }
 
 }  // namespace

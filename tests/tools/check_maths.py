@@ -245,7 +245,220 @@ def value_of(seed, x, y):
     return value if math.isfinite(value) and abs(value) < 1e30 else None
 
 
-CASES = {"evaluator": case_evaluator}
+
+# --- float arrays ---------------------------------------------------------------------------------
+
+def kind_module(type_id, inputs, outputs, data=None):
+    """A module whose inputs (label, type) feed the kind's inputs in order and whose outputs
+    (label, type) take the kind's outputs in order."""
+    comps = [source(label, t, 2 + 2 * k) for k, (label, t) in enumerate(inputs)]
+    kind = {"type": type_id, "label": "K", "x": 12, "y": 2}
+    if data is not None:
+        kind["data"] = data
+    comps.append(kind)
+    n = len(inputs)
+    comps += [sink(label, t, 2 + 2 * k) for k, (label, t) in enumerate(outputs)]
+    links = [((k, 0), (n, k)) for k in range(n)] + [((n, k), (n + 1 + k, 0)) for k in range(len(outputs))]
+    return module(comps, links)
+
+
+def outputs_after(lines, names):
+    """The printed values after the last step, by output name."""
+    return dict(lines[-len(names):])
+
+
+def f32list(values):
+    return [float(v) for v in np.asarray(values, dtype=np.float32)]
+
+
+PAIR = [("a", FLOAT_ARRAY), ("b", FLOAT_ARRAY), ("go", TRIGGER)]
+PAIR_OUT = [("first", FLOAT_ARRAY), ("second", FLOAT_ARRAY)]
+
+
+def run_pair(tool, work, name, type_id, a, b, data=None):
+    path = write(work, name, kind_module(type_id, PAIR, PAIR_OUT, data))
+    steps = ["a=" + json.dumps(f32list(a)), "b=" + json.dumps(f32list(b)), "go!"]
+    lines = run(tool, path, steps)
+    return lines, outputs_after(lines, ["first", "second"])
+
+
+def case_spectral(tool, work):
+    bad = []
+    rng = np.random.default_rng(31)
+    for n_re, n_im in [(8, 0), (8, 3), (64, 64), (1000, 0), (1, 1), (3, 5), (4096, 100)]:
+        re = np.asarray(rng.standard_normal(n_re), dtype=np.float32)
+        im = np.asarray(rng.standard_normal(n_im), dtype=np.float32)
+        e = max(n_re, n_im)
+        h = 1 << (e.bit_length() - 1)
+        x = np.zeros(h, dtype=np.complex128)
+        x.real[:min(h, n_re)] = re[:h]
+        x.imag[:min(h, n_im)] = im[:h]
+        for type_id, expected in ((1195, np.fft.fft(x) / h), (1196, np.fft.ifft(x) * h)):
+            _, got = run_pair(tool, work, "fft%d" % type_id, type_id, re, im)
+            atol = 1e-5 * max(1.0, float(np.max(np.abs(expected))))
+            if not arrays_close(f32list(expected.real), got["first"], atol) or not arrays_close(
+                    f32list(expected.imag), got["second"], atol):
+                bad.append(("kind %d, lengths %d and %d" % (type_id, n_re, n_im), len(got["first"] or [])))
+    # The impulse and back: eight values 0.125, then the impulse again.
+    _, got = run_pair(tool, work, "impulse", 1195, [1, 0, 0, 0, 0, 0, 0, 0], [])
+    if got != {"first": [0.125] * 8, "second": [0] * 8}:
+        bad.append(("impulse", got))
+    _, back = run_pair(tool, work, "impulse_back", 1196, got["first"], got["second"])
+    if back != {"first": [1, 0, 0, 0, 0, 0, 0, 0], "second": [0] * 8}:
+        bad.append(("impulse back", back))
+    # Two empty inputs: no trigger, the saved results stay.
+    lines, got = run_pair(tool, work, "empty", 1195, [], [], data=[{"i32": 2}, {"f32": 1.5}, {"f32": 2.5},
+                                                                   {"i32": 1}, {"f32": -1}])
+    if got != {"first": [1.5, 2.5], "second": [-1]}:
+        bad.append(("empty inputs keep the saved results", got))
+    # The polar conversions, element by element in float32.
+    mag = np.asarray(rng.uniform(0, 3, 17), dtype=np.float32)
+    phase = np.asarray(rng.uniform(-3, 3, 12), dtype=np.float32)
+    ph = np.zeros(17, dtype=np.float32)
+    ph[:12] = phase
+    _, got = run_pair(tool, work, "frompolar", 1198, mag, phase)
+    if not arrays_close(f32list(np.cos(ph) * mag), got["first"], 1e-6) or not arrays_close(
+            f32list(np.sin(ph) * mag), got["second"], 1e-6):
+        bad.append(("from magnitude and phase", got))
+    re, im = np.float32(np.cos(ph) * mag), np.float32(np.sin(ph) * mag)
+    _, got = run_pair(tool, work, "topolar", 1197, re, im)
+    if not arrays_close(f32list(np.hypot(re, im)), got["first"], 1e-6) or not arrays_close(
+            f32list(np.arctan2(im, re)), got["second"], 1e-6):
+        bad.append(("to magnitude and phase", got))
+    _, got = run_pair(tool, work, "polarempty", 1197, [], [])
+    if got != {"first": [], "second": []}:
+        bad.append(("polar of empty inputs", got))
+    return bad
+
+
+def case_normalise(tool, work):
+    bad = []
+    path = write(work, "norm", kind_module(195, [("in", FLOAT_ARRAY)], [("out", FLOAT_ARRAY)]))
+    rng = np.random.default_rng(7)
+    cases = [[1, -4, 2], [0, 0, 0], [], [3.5], list(rng.standard_normal(50))]
+    lines = run(tool, path, ["in=" + json.dumps(f32list(c)) for c in cases])
+    for values, (_, got) in zip(cases, lines[1:]):
+        v = np.asarray(values, dtype=np.float32)
+        peak = np.float32(max(abs(v.max()), abs(v.min()))) if len(v) else np.float32(0)
+        expected = f32list(v * (np.float32(1) / peak)) if peak else f32list(np.zeros(len(v)))
+        if got is None or f32list(got) != expected:
+            bad.append((values[:4], expected[:4], got[:4] if got else got))
+    return bad
+
+
+def resample_rule(s, size, mode, wrap):
+    """The resampler's rule, step by step in float32."""
+    s = np.asarray(s, dtype=np.float32)
+    e = len(s)
+    out = np.zeros(size, dtype=np.float32)
+    if e == 0:
+        return f32list(out)
+    out[0] = s[0]
+    if size == 1:
+        return f32list(out)
+    w = np.float32(1 if wrap else 0)
+    step = (w + np.float32(e) - np.float32(1)) / (np.float32(size) + w - np.float32(1))
+    p = np.float32(0)
+    for k in range(1, size):
+        p = np.float32(p + step)
+        i = int(p)
+        f = np.float32(p - np.float32(i))
+        if mode == 0:
+            out[k] = s[int(np.float32(p + np.float32(0.5))) % e]
+        elif mode == 1:
+            a, b = s[i % e], s[(i + 1) % e]
+            out[k] = a + (b - a) * f
+        else:
+            if wrap:
+                y0, y1, y2, y3 = s[(i - 1) % e], s[i % e], s[(i + 1) % e], s[(i + 2) % e]
+            else:
+                c = lambda k: s[min(max(k, 0), e - 1)]
+                y0, y1, y2, y3 = c(i - 1), c(i), c(i + 1), c(i + 2)
+            two = np.float32(2)
+            out[k] = y1 + f * ((y2 - y0) / two + f * (two * y2 + y0 - (np.float32(5) * y1 + y3) / two
+                                                       + f * (np.float32(3) * (y1 - y2) - y0 + y3) / two))
+    return f32list(out)
+
+
+def case_resample(tool, work):
+    bad = []
+    inputs = [("src", FLOAT_ARRAY), ("size", INT), ("mode", INT), ("wrap", BOOLEAN)]
+    path = write(work, "resample", kind_module(529, inputs, [("out", FLOAT_ARRAY)]))
+    rng = np.random.default_rng(5)
+    source_values = f32list(rng.standard_normal(13))
+    steps, expected = [], []
+    state = {"src": [0.0], "size": 0, "mode": 0, "wrap": False}
+    # (step, whether it recomputes and so changes what is printed)
+    plan = [("src", [0, 1]), ("size", 3), ("mode", 1), ("wrap", True), ("wrap", False),
+            ("src", [1, 2, 3, 4]), ("mode", 0), ("size", 2), ("size", 1), ("size", 0), ("size", -5),
+            ("src", source_values), ("size", 40), ("mode", 1), ("mode", 2), ("wrap", True), ("mode", 7),
+            ("mode", -1), ("size", 7), ("wrap", False), ("mode", 2), ("mode", 2)]
+    result = []
+    for name, value in plan:
+        state[name] = value
+        steps.append("%s=%s" % (name, json.dumps(value)))
+        size = max(state["size"], 0)
+        mode = min(max(state["mode"], 0), 2)
+        result = resample_rule(state["src"], size, mode, state["wrap"]) if size else []
+        expected.append(result)
+    lines = run(tool, path, steps)
+    for step, e, (_, got) in zip(steps, expected, lines[1:]):
+        if not arrays_close(e, got, 1e-6):
+            bad.append((step, e[:6], got[:6] if got else got))
+    # Linear without wrap is numpy's interpolation at evenly spaced points.
+    lin = resample_rule(source_values, 40, 1, False)
+    ref = np.interp(np.linspace(0, 12, 40), np.arange(13), source_values)
+    if not arrays_close(f32list(ref), lin, 1e-4):
+        bad.append(("linear against numpy.interp", lin[:4], f32list(ref)[:4]))
+    return bad
+
+
+def case_biquad(tool, work):
+    from scipy import signal
+    bad = []
+    names = ["b0", "b1", "b2", "a0", "a1", "a2", "f0", "f1"]
+    for type_id, extra in ((356, [("db", BOOLEAN), ("log", BOOLEAN)]), (357, [("log", BOOLEAN)])):
+        inputs = [(n, FLOAT) for n in names] + [("n", INT), ("sr", FLOAT)] + extra
+        path = write(work, "biquad%d" % type_id, kind_module(type_id, inputs, [("out", FLOAT_ARRAY)]))
+        # A peaking filter (RBJ cookbook) at 1 kHz, +6 dB, Q 0.7 at 48 kHz.
+        A, w0 = 10 ** (6 / 40), 2 * math.pi * 1000 / 48000
+        alpha = math.sin(w0) / (2 * 0.7)
+        coef = [1 + alpha * A, -2 * math.cos(w0), 1 - alpha * A, 1 + alpha / A, -2 * math.cos(w0), 1 - alpha / A]
+        coef = [f32(c) for c in coef]
+        for log, db in ((False, False), (True, False), (False, True), (True, True)):
+            if type_id == 357 and db:
+                continue
+            f0, f1, n, sr = 20.0, 20000.0, 64, 48000.0
+            steps = ["%s=%r" % (k, v) for k, v in zip(names, coef + [f0, f1])]
+            steps += ["n=%d" % n, "sr=%r" % sr, "log=%s" % json.dumps(log)]
+            if type_id == 356:
+                steps.append("db=%s" % json.dumps(db))
+            got = run(tool, path, steps)[-1][1]
+            i = np.arange(n)
+            freqs = 10 ** (math.log10(f0) + i * (math.log10(f1) - math.log10(f0)) / n) if log else f0 + i * (f1 - f0) / n
+            _, h = signal.freqz(coef[:3], coef[3:], worN=np.asarray(freqs), fs=sr)
+            if type_id == 356:
+                expected = 10 * np.log10(np.abs(h) ** 2) if db else np.abs(h) ** 2
+                tol = 1e-4
+            else:
+                expected, tol = np.angle(h), 1e-5
+            if not arrays_close(f32list(expected), got, tol):
+                bad.append((type_id, "log" if log else "linear", "dB" if db else "", f32list(expected)[:3], got[:3]))
+    # The two-point average at four points: 1, (1 + cos w)/2, 0.5, and (1 + cos w)/2.
+    path = write(work, "average", kind_module(356, [(n, FLOAT) for n in names] + [("n", INT), ("sr", FLOAT)],
+                                              [("out", FLOAT_ARRAY)]))
+    got = run(tool, path, ["b0=0.5", "b1=0.5", "a0=1", "f1=22050", "n=4", "sr=44100"])[-1][1]
+    w = 2 * np.pi * np.array([0, 5512.5, 11025, 16537.5]) / 44100
+    if not arrays_close(f32list((1 + np.cos(w)) / 2), got, 1e-6):
+        bad.append(("two-point average", got))
+    got = run(tool, path, ["n=0"])[-1][1]
+    if got != []:
+        bad.append(("no points", got))
+    return bad
+
+
+CASES = {"evaluator": case_evaluator, "spectral": case_spectral, "normalise": case_normalise,
+         "resample": case_resample, "biquad": case_biquad}
 
 
 def main():
