@@ -285,6 +285,13 @@ def run_pair(tool, work, name, type_id, a, b, data=None):
 def case_spectral(tool, work):
     bad = []
     rng = np.random.default_rng(31)
+    # One module: the inputs feed both transforms, whose four outputs are printed.
+    comps = [source(label, t, 2 + 2 * k) for k, (label, t) in enumerate(PAIR)]
+    comps += [{"type": 1195, "label": "F", "x": 12, "y": 2}, {"type": 1196, "label": "I", "x": 12, "y": 12}]
+    comps += [sink(label, FLOAT_ARRAY, 2 + 2 * k) for k, label in enumerate(["fre", "fim", "ire", "iim"])]
+    links = [((k, 0), (kind, k)) for kind in (3, 4) for k in range(3)]
+    links += [((3, 0), (5, 0)), ((3, 1), (6, 0)), ((4, 0), (7, 0)), ((4, 1), (8, 0))]
+    path = write(work, "transforms", module(comps, links))
     for n_re, n_im in [(8, 0), (8, 3), (64, 64), (1000, 0), (1, 1), (3, 5), (4096, 100)]:
         re = np.asarray(rng.standard_normal(n_re), dtype=np.float32)
         im = np.asarray(rng.standard_normal(n_im), dtype=np.float32)
@@ -293,12 +300,13 @@ def case_spectral(tool, work):
         x = np.zeros(h, dtype=np.complex128)
         x.real[:min(h, n_re)] = re[:h]
         x.imag[:min(h, n_im)] = im[:h]
-        for type_id, expected in ((1195, np.fft.fft(x) / h), (1196, np.fft.ifft(x) * h)):
-            _, got = run_pair(tool, work, "fft%d" % type_id, type_id, re, im)
+        lines = run(tool, path, ["a=" + json.dumps(f32list(re)), "b=" + json.dumps(f32list(im)), "go!"])
+        got = dict(lines[-4:])
+        for names, expected in ((("fre", "fim"), np.fft.fft(x) / h), (("ire", "iim"), np.fft.ifft(x) * h)):
             atol = 1e-5 * max(1.0, float(np.max(np.abs(expected))))
-            if not arrays_close(f32list(expected.real), got["first"], atol) or not arrays_close(
-                    f32list(expected.imag), got["second"], atol):
-                bad.append(("kind %d, lengths %d and %d" % (type_id, n_re, n_im), len(got["first"] or [])))
+            if not arrays_close(f32list(expected.real), got[names[0]], atol) or not arrays_close(
+                    f32list(expected.imag), got[names[1]], atol):
+                bad.append(("%s, lengths %d and %d" % (names[0], n_re, n_im), len(got[names[0]] or [])))
     # The impulse and back: eight values 0.125, then the impulse again.
     _, got = run_pair(tool, work, "impulse", 1195, [1, 0, 0, 0, 0, 0, 0, 0], [])
     if got != {"first": [0.125] * 8, "second": [0] * 8}:
