@@ -15,9 +15,9 @@ TEST(MathsRun, PrintedValuesMatchPython) {
   const std::string tool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
   const std::string check = std::string(WB_TEST_DATA_DIR) + "/check_maths.py";
   const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() +
-                                    " evaluator spectral normalise resample biquad");
+                                    " evaluator spectral normalise resample biquad notenames passthrough");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok evaluator\nok spectral\nok normalise\nok resample\nok biquad\n");
+  EXPECT_EQ(r.out, "ok evaluator\nok spectral\nok normalise\nok resample\nok biquad\nok notenames\nok passthrough\n");
 }
 
 }  // namespace

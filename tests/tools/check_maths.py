@@ -465,8 +465,114 @@ def case_biquad(tool, work):
     return bad
 
 
+# --- type-adaptive kinds --------------------------------------------------------------------------
+
+def typed(in_types, out_types, pinned=()):
+    """The type record of a type-adaptive kind, as typed values for "data"."""
+    values = [len(in_types)] + list(in_types) + [len(out_types)] + list(out_types) + [len(pinned)] + list(pinned) + [0]
+    return [{"i32": v} for v in values]
+
+
+def note_name(n):
+    """C-4 for 60: the twelve two-letter names and the octave n // 12 - 1."""
+    if n < 0 or n > 127:
+        return ""
+    return ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"][n % 12] + str(n // 12 - 1)
+
+
+def note_number(text):
+    text = text.lstrip(" \t\r\n\v\f")
+    c = (text[:3].lower() + "   ")[:3]
+    n = {"c": 0, "d": 2, "e": 4, "f": 5, "g": 7, "a": 9, "b": 11}.get(c[0], 0)
+    if c[1] == "#":
+        n += 1
+    elif c[1] == "b":
+        n -= 1
+    elif c[1].isdigit():
+        return n + 12 * (int(c[1]) + 1)
+    if c[2].isdigit():
+        n += 12 * (int(c[2]) + 1)
+    return n
+
+
+def case_notenames(tool, work):
+    bad = []
+    to = write(work, "to_note", kind_module(682, [("n", INT)], [("out", STRING)], typed([INT], [STRING])))
+    numbers = list(range(-2, 130))
+    lines = run(tool, to, ["n=%d" % n for n in numbers])
+    names = [v for _, v in lines[1:]]
+    bad += [(n, note_name(n), g) for n, g in zip(numbers, names) if g != note_name(n)]
+    texts = [note_name(n) for n in range(128)] + ["C4", "c#4", "Db4", "A-1", "C", "Cb4", "cb", "B#9", "C10", "",
+                                                  "  e5", "F#3", "  g2", "H4", "x", "9"]
+    frm = write(work, "from_note", kind_module(681, [("s", STRING)], [("out", INT)], typed([STRING], [INT])))
+    lines = run(tool, frm, ["s=" + json.dumps(t) for t in texts])
+    bad += [(t, note_number(t), g) for t, (_, g) in zip(texts, lines[1:]) if g != note_number(t)]
+    bad += [(t, n) for n, t in enumerate(texts[:128]) if note_number(t) != n]
+    # The lists: IntArray to StringArray and back.
+    arrays = kind_module(682, [("n", 24)], [("out", 33)], typed([24], [33]))
+    lines = run(tool, write(work, "to_notes", arrays), ["n=[0, 127, 200, 60, -1]"])
+    if lines[-1][1] != ["C--1", "G-9", "", "C-4", ""]:
+        bad.append(("IntArray", lines[-1][1]))
+    back = kind_module(681, [("s", 33)], [("out", 24)], typed([33], [24]))
+    lines = run(tool, write(work, "from_notes", back), ["s=" + json.dumps(texts[:20])])
+    if lines[-1][1] != [note_number(t) for t in texts[:20]]:
+        bad.append(("StringArray", lines[-1][1]))
+    # Created as the older id 267 (input 0 String, pinned), it is saved as 681.
+    old = kind_module(267, [("s", STRING)], [("out", INT)])
+    blob = os.path.join(work, "old.bin")
+    subprocess.run([tool, "module", "build", write(work, "old", old), blob], check=True, capture_output=True)
+    dump = json.loads(subprocess.run([tool, "module", "dump", blob], check=True, capture_output=True, text=True).stdout)
+    kind = [c for c in dump["components"] if c["label"] == "K"][0]
+    if kind["type"] != 681 or kind["inputs"][0]["type"] != STRING or kind["outputs"][0]["type"] != INT:
+        bad.append(("older id 267", kind["type"], kind["inputs"], kind["outputs"]))
+    lines = run(tool, blob, ["s=\"A-4\""])
+    if lines[-1][1] != 69:
+        bad.append(("older id 267 reads", lines[-1]))
+    return bad
+
+
+def case_passthrough(tool, work):
+    """The trigger blocker and the trigger switch: values pass on every pull, triggers as each
+    kind lets them (counted on a Trigger output linked to the kind's output)."""
+    bad = []
+    for type_id, inputs in ((1056, [("v", FLOAT)]), (1060, [("v", FLOAT), ("g", BOOLEAN)])):
+        types = typed([FLOAT] + ([BOOLEAN] if len(inputs) == 2 else []), [FLOAT], pinned=[0])
+        tree = kind_module(type_id, inputs, [("out", FLOAT)], types)
+        n = len(inputs)
+        tree["components"].append(sink("t", TRIGGER, 6))
+        tree["links"].append({"from": [n, 0], "to": [n + 2, 0]})
+        path = write(work, "pass%d" % type_id, tree)
+        steps = ["v=3.5", "v=7", "g=true", "v=1", "v!", "g!", "g=false", "v=2"] if n == 2 else ["v=3.5", "v=7", "v!"]
+        gate, value, expected = False, 0.0, [(0.0, 0)]
+        for step in steps:
+            name, _, text = step.rstrip("!").partition("=")
+            fired = 0
+            if name == "g" and text:
+                gate = text == "true"
+            elif name == "v":
+                if text:
+                    value = float(text)
+                fired = 1 if (type_id == 1060 and gate) else 0
+            expected.append((value, fired))
+        lines = run(tool, path, steps)
+        got = [(lines[k][1], lines[k + 1][1]["trigger"]) for k in range(0, len(lines), 2)]
+        if got != expected:
+            bad.append((type_id, expected, got))
+    # Typed Trigger, the switch carries triggers only; an older blocker id presets and pins.
+    tree = kind_module(259, [("v", TRIGGER), ("g", BOOLEAN)], [("t", TRIGGER)])
+    lines = run(tool, write(work, "switch259", tree), ["v!", "g=true", "v!", "v!"])
+    if [v["trigger"] for _, v in lines] != [0, 0, 0, 1, 1]:
+        bad.append(("trigger switch typed Trigger", lines))
+    tree = kind_module(562, [("v", INT)], [("out", INT)])
+    lines = run(tool, write(work, "blocker562", tree), ["v=5"])
+    if [v for _, v in lines] != [0, 5]:
+        bad.append(("blocker of older id 562", lines))
+    return bad
+
+
 CASES = {"evaluator": case_evaluator, "spectral": case_spectral, "normalise": case_normalise,
-         "resample": case_resample, "biquad": case_biquad}
+         "resample": case_resample, "biquad": case_biquad,
+         "notenames": case_notenames, "passthrough": case_passthrough}
 
 
 def main():
