@@ -19,6 +19,11 @@ Cases:
               numpy.interp.
   biquad      the biquad magnitude (|H|^2, and in dB) and phase responses against
               scipy.signal.freqz at the same frequencies.
+  notenames   note names to and from note numbers (single values, lists, the older id 267)
+              against the naming rule written out in python.
+  passthrough the trigger blocker and the trigger switch: values on every pull, triggers
+              counted on a Trigger output.
+  goals       teaching goals and the goal-progress report after the engine's clock moved.
 """
 import json
 import math
@@ -570,9 +575,32 @@ def case_passthrough(tool, work):
     return bad
 
 
+def case_goals(tool, work):
+    """Two teaching goals and the goal-progress report (tests/tools/fixtures/teaching_goals.json):
+    the first completes on the first trigger after wait: moved the engine's clock, the second was
+    saved completed after 42 s; a second trigger changes nothing."""
+    def line(label, k, seconds):
+        text = label or "Goal%d" % k
+        if seconds is not None:
+            h = seconds // 3600
+            text += ", Completed in %02d:%02d:%02d" % (h, seconds // 60 - 60 * h, seconds % 60)
+        return text
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "teaching_goals.json")
+    waits = [3725400, 10000]
+    lines = run(tool, fixture, ["wait:%d" % waits[0], "t!", "wait:%d" % waits[1], "t!"])
+    reports = [v for name, v in lines if name == "report"]
+    first = waits[0] // 1000
+    expected = [line("Find it", 1, None) + "\r\n" + line("", 2, 42)] * 2 + [
+        line("Find it", 1, first) + "\r\n" + line("", 2, 42)] * 3
+    done = [v for name, v in lines if name == "done"]
+    if reports != expected or done[-1] != 2:
+        return [("reports", expected, reports, done)]
+    return []
+
+
 CASES = {"evaluator": case_evaluator, "spectral": case_spectral, "normalise": case_normalise,
          "resample": case_resample, "biquad": case_biquad,
-         "notenames": case_notenames, "passthrough": case_passthrough}
+         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals}
 
 
 def main():
