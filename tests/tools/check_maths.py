@@ -24,6 +24,9 @@ Cases:
   passthrough the trigger blocker and the trigger switch: values on every pull, triggers
               counted on a Trigger output.
   goals       teaching goals and the goal-progress report after the engine's clock moved.
+  maths       the members of the maths bases (subtract, power, tangent, hyperbolic tangent,
+              decibels, and, or, xor, shifts, sort, sum) in one schematic of many small cases,
+              each expected value computed in numpy float32 or 32-bit ints.
 """
 import json
 import math
@@ -598,9 +601,138 @@ def case_goals(tool, work):
     return []
 
 
+AREA, POINT, INT_ARRAY, STRING_ARRAY, POINT_ARRAY = 8, 52, 24, 33, 29
+
+
+def batch(tool, work, name, cases):
+    """Runs many small cases in one schematic: case k has module inputs "k_i" of its input types
+    wired into its kind (created as the given id, with the given type record) and the module
+    output "out_k". Answers each output's value after every input has its value."""
+    comps, links, steps = [], [], []
+    y = 2
+    for k, case in enumerate(cases):
+        type_id, inputs, out_type = case[0], case[1], case[2]
+        data = case[4] if len(case) > 4 else typed([t for t, _ in inputs], [out_type])
+        first = len(comps)
+        for i, (t, value) in enumerate(inputs):
+            comps.append(source("%d_%d" % (k, i), t, y + 2 * i))
+            if value is not None:
+                steps.append("%d_%d=%s" % (k, i, json.dumps(value)))
+        kind = {"type": type_id, "label": "K%d" % k, "x": 12, "y": y}
+        if data is not None:
+            kind["data"] = data
+        comps.append(kind)
+        comps.append(sink("out_%d" % k, out_type, y))
+        n = len(inputs)
+        links += [((first + i, 0), (first + n, i)) for i in range(n)] + [((first + n, 0), (first + n + 1, 0))]
+        y += 2 * max(n, 1) + 2
+    lines = run(tool, write(work, name, module(comps, links)), steps)
+    return [v for _, v in lines[-len(cases):]]
+
+
+class Near:
+    """A float32 from a library function: the C library and numpy may differ in the last place."""
+
+    def __init__(self, x):
+        self.x = x
+
+    def __repr__(self):
+        return "near(%r)" % self.x
+
+
+def same_value(expected, got):
+    """Floats compared as float32, lists element by element, everything else exactly."""
+    if isinstance(expected, Near):
+        return isinstance(got, (int, float)) and close32(expected.x, got, 1)
+    if isinstance(expected, list):
+        return isinstance(got, list) and len(got) == len(expected) and all(same_value(e, g) for e, g in zip(expected, got))
+    if isinstance(expected, float):
+        return isinstance(got, (int, float)) and close32(expected, got, 0)
+    return expected == got
+
+
+def case_maths(tool, work):
+    """The maths members on the bases: subtract, power, tangent, hyperbolic tangent, decibels,
+    the bitwise and boolean kinds, sort and sum, each expected value computed here in float32
+    or 32-bit ints."""
+    F, I, B, S, FA, IA, SA, PA = FLOAT, INT, BOOLEAN, STRING, FLOAT_ARRAY, INT_ARRAY, STRING_ARRAY, POINT_ARRAY
+    f = lambda x: float(np.float32(x))
+    i32 = lambda x: int(np.array([x]).astype(np.int64).astype(np.uint32).astype(np.int32)[0])
+    cases = [
+        # subtract: input 0 minus input 1; areas shrink around their centre or move
+        (1043, [(F, 5.5), (F, 2)], F, 3.5),
+        (1043, [(I, -2147483648), (I, 1)], I, i32(-2147483648 - 1)),
+        (1043, [(FA, [1, 2, 3]), (FA, [10, 20])], FA, [-9.0, -18.0, 3.0]),
+        (1043, [(F, 5), (FA, [1, 2])], FA, [4.0, 3.0]),
+        (1043, [(FA, [1, 2]), (F, 5)], FA, [-4.0, -3.0]),
+        (1043, [(IA, [1, 2]), (F, 0.5)], FA, [0.5, 1.5]),
+        (1043, [(I, 7), (IA, [1, 2])], IA, [6, 5]),
+        (1043, [(FA, [-2.7, 1.999999]), (I, 0)], FA, [f(-2.7), f(1.999999)]),
+        (1043, [(AREA, [0, 0, 10, 10]), (F, 2)], AREA, [2.0, 2.0, 6.0, 6.0]),
+        (1043, [(F, 2), (AREA, [0, 0, 10, 10])], AREA, [2.0, 2.0, 6.0, 6.0]),
+        (1043, [(AREA, [5, 5, 10, 10]), (POINT, [1, 2])], AREA, [4.0, 3.0, 10.0, 10.0]),
+        (1043, [(POINT, [3, 4]), (F, 1)], POINT, [2.0, 3.0]),
+        (1043, [(PA, [[1, 1], [2, 2]]), (FA, [1])], PA, [[0.0, 0.0], [2.0, 2.0]]),
+        (1043, [(F, 1), (F, 2)], F, 0.0, None),  # no type record: the output stays Template
+        (548, [(FA, [1, 2]), (F, 1)], FA, [0.0, 1.0], None),  # older ids preset and pin their inputs
+        # power: input 1 raised to input 0
+        (675, [(F, 2), (F, 3)], F, 9.0),
+        (675, [(F, 0.5), (F, 16)], F, 4.0),
+        (675, [(I, 3), (I, 2)], I, 8),
+        (675, [(I, -1), (I, 2)], I, 0),
+        (675, [(FA, [1, 2, 3]), (F, 2)], FA, [2.0, 4.0, 8.0]),
+        (99, [(F, 2), (F, 3)], F, 9.0, None),
+        # tangent, hyperbolic tangent, decibels
+        (654, [(POINT, [0, 0.7853982])], POINT, [0.0, Near(np.tan(np.float32(0.7853982)))]),
+        (654, [(F, 1)], F, Near(np.tan(np.float32(1)))),
+        (665, [(FA, [-100, 0, 100, 0.5])], FA, [-1.0, 0.0, 1.0, Near(np.tanh(np.float32(0.5)))]),
+        (371, [(F, 0.5)], F, Near(np.float32(20) * np.log10(np.float32(0.5)))),
+        (371, [(FA, [1, 10, 100])], FA, [0.0, 20.0, 40.0]),
+        (371, [(FA, None)], FA, []),
+        # and (a gate with a Boolean), or, xor, shifts
+        (676, [(I, 12), (I, 10)], I, 8),
+        (676, [(F, 3.5), (B, True)], F, 3.5),
+        (676, [(F, 3.5), (B, False)], F, 0.0),
+        (676, [(B, True), (S, "abc")], S, "abc"),
+        (676, [(S, "abc"), (B, False)], S, ""),
+        (676, [(AREA, [1, 2, 3, 4]), (B, False)], AREA, [0.0, 0.0, 0.0, 0.0]),
+        (676, [(AREA, [1, 2, 3, 4]), (B, True)], AREA, [1.0, 2.0, 3.0, 4.0]),
+        (676, [(B, True), (B, False)], B, False),
+        (676, [(IA, [5, 6, 7]), (B, True)], IA, [5, 6, 7]),
+        (676, [(FA, [1.5, -2]), (B, True)], FA, [1.5, -2.0]),
+        (676, [(POINT, [1, 2]), (B, False)], POINT, [0.0, 0.0]),
+        (676, [(SA, ["a", "b"]), (B, True)], SA, ["a", "b"]),
+        (676, [(SA, ["a", "b"]), (B, False)], SA, ["", ""]),
+        (439, [(B, True), (B, True)], B, True, None),
+        (677, [(I, 12), (I, 3)], I, 15),
+        (677, [(B, False), (B, False)], B, False),
+        (678, [(I, 12), (I, 10)], I, 6),
+        (678, [(B, True), (B, True)], B, False),
+        (678, [(IA, [1, 2]), (I, 3)], IA, [2, 1]),
+        (679, [(I, 1), (I, 4)], I, 16),
+        (679, [(I, 1), (I, 31)], I, -2147483648),
+        (679, [(I, 1), (I, 32)], I, 1),
+        (679, [(I, 1), (I, -1)], I, -2147483648),
+        (679, [(IA, [1, 2, 3]), (IA, [1])], IA, [2, 2, 3]),
+        (680, [(I, -16), (I, 2)], I, -4),
+        (680, [(I, 16), (I, 33)], I, 8),
+        # sort and sum
+        (1169, [(FA, [3, 1, 2])], FA, [1.0, 2.0, 3.0]),
+        (1169, [(IA, [3, -1, 2])], IA, [-1, 2, 3]),
+        (1169, [(SA, ["b", "B", "a"])], SA, ["B", "a", "b"]),
+        (1169, [(FA, None)], FA, []),
+        (1168, [(FA, [1.5, 2.5])], F, 4.0),
+        (1168, [(IA, [16777216, 1])], I, 16777216),
+        (1168, [(IA, [-1, -2])], I, -3),
+        (1168, [(FA, None)], F, 0.0),
+    ]
+    got = batch(tool, work, "maths", cases)
+    return [(c[0], c[1], c[3], g) for c, g in zip(cases, got) if not same_value(c[3], g)]
+
+
 CASES = {"evaluator": case_evaluator, "spectral": case_spectral, "normalise": case_normalise,
          "resample": case_resample, "biquad": case_biquad,
-         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals}
+         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals, "maths": case_maths}
 
 
 def main():
