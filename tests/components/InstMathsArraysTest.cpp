@@ -12,6 +12,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/generic/Fft.h"
+#include "components/generic/InstAllStreamToGreen.h"
 #include "components/logic/InstMathEvaluator.h"
 #include "model/Connector.h"
 #include "platform/Exceptions.h"
@@ -171,6 +172,42 @@ TEST(BiquadResponse, ComputesOncePerTriggerWave) {
   EXPECT_EQ(in->intAsks, 1);
   EXPECT_EQ(c->R2L_GetFloatArray(78, 0)->size(), 3u);
   EXPECT_EQ(in->intAsks, 2);
+}
+
+TEST(InstAllStreamToGreen, SavedStreamTypesAndOlderIds) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  struct Case {
+    std::vector<BYTE> record;
+    int streamType, outputType;
+  } cases[] = {
+      {wb::test::Bytes().i32(46).data, PolyDouble, FloatArray},
+      {wb::test::Bytes().i32(6).data, Mono, Float},
+      {wb::test::Bytes().i32(31).data, MonoBoolean, Boolean},
+      {wb::test::Bytes().i32(26).data, Poly, FloatArray},  // a retired number of the poly type
+      {wb::test::Bytes().i32(1).data, Template, Template},  // no stream: adapts to its link
+  };
+  for (const Case& c : cases) {
+    auto* sampler = static_cast<CInstAllStreamToGreen*>(s.Add(CreateComponent(TypeIds::AllStreamToGreen, s.root(), at)));
+    wb::test::ArchiveOver over(c.record);
+    sampler->LoadData(over.ar, 175);
+    sampler->AfterLoad();
+    EXPECT_EQ(sampler->GetInput(0)->GetType(), c.streamType);
+    EXPECT_EQ(sampler->GetOutput(0)->GetType(), c.outputType);
+    EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { sampler->SaveData(ar); }),
+              wb::test::Bytes().i32(c.streamType).data);
+  }
+  // Created as the older id: Mono, and it reads no type from its record.
+  CInst* old = s.Add(CreateComponent(TypeIds::AllStreamToGreen_227, s.root(), at));
+  old->AfterLoad();
+  EXPECT_EQ(old->GetInput(0)->GetType(), Mono);
+  EXPECT_EQ(old->GetTypeId(), TypeIds::AllStreamToGreen);
+  // Unbound, a trigger sends nothing.
+  wbtest::CProbe* probe = s.Probe({Trigger}, {});
+  s.Link(old, 0, probe, 0);
+  old->L2R_TriggerId(old->NewTriggerId(), 1);
+  old->L2R_TriggerId(old->NewTriggerId(), 0);
+  EXPECT_TRUE(probe->triggers.empty());
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ Cases:
   maths       the members of the maths bases (subtract, power, tangent, hyperbolic tangent,
               decibels, and, or, xor, shifts, sort, sum) in one schematic of many small cases,
               each expected value computed in numpy float32 or 32-bit ints.
+  sampler     the stream value sampler on a DSP accumulator driven by samples:, against the
+              accumulator as a float32 recurrence.
 """
 import json
 import math
@@ -730,9 +732,45 @@ def case_maths(tool, work):
     return [(c[0], c[1], c[3], g) for c, g in zip(cases, got) if not same_value(c[3], g)]
 
 
+def case_sampler(tool, work):
+    """The stream value sampler on a DSP accumulator (acc += a per sample): nothing before the
+    stream is compiled and rendered, then the accumulator's float32 value at each trigger, as a
+    Float (Mono), four lanes (Mono4) or a truth (MonoBoolean, any value but 0)."""
+    bad = []
+    code = "streamin a; streamout out; float acc; acc += a; out = acc;"
+    for stream, out_type in ((6, FLOAT), (28, FLOAT_ARRAY), (31, BOOLEAN)):
+        comps = [source("t", TRIGGER, 2), {"type": 154, "label": "acc", "x": 10, "y": 2, "code": code},
+                 {"type": 1104, "label": "S", "x": 20, "y": 2, "data": [{"u32": stream}]}, sink("v", out_type, 2),
+                 sink("Out", 6, 6), source("a", 6, 6)]
+        tree = module(comps, [((1, 1), (2, 0)), ((0, 0), (2, 1)), ((2, 0), (3, 0)), ((1, 1), (4, 0)), ((5, 0), (1, 0))])
+        path = write(work, "sampler%d" % stream, tree)
+        plan = [("a=0.25", 0), ("t!", 0), ("samples:3", 3), ("t!", 0), ("a=-0.75", 0), ("samples:1", 1), ("t!", 0),
+                ("samples:2", 2), ("a=0", 0)]
+        acc, a, seen, rendered = np.float32(0), np.float32(0), None, False
+        expected = []
+        for step, samples in plan:
+            if step.startswith("a="):
+                a = np.float32(float(step[2:]))
+            for _ in range(samples):
+                acc = np.float32(acc + a)
+                rendered = True
+            if step == "t!" and rendered:
+                seen = float(acc)
+            if seen is None:
+                value = {FLOAT: 0, FLOAT_ARRAY: [0, 0, 0, 0], BOOLEAN: False}[out_type]
+            else:
+                value = {FLOAT: seen, FLOAT_ARRAY: [seen] * 4, BOOLEAN: seen != 0}[out_type]
+            expected.append(value)
+        lines = run(tool, path, [s for s, _ in plan])
+        got = [v for name, v in lines[2:] if name == "v"]
+        if len(got) != len(expected) or not all(same_value(e, g) for e, g in zip(expected, got)):
+            bad.append((stream, expected, got))
+    return bad
+
+
 CASES = {"evaluator": case_evaluator, "spectral": case_spectral, "normalise": case_normalise,
          "resample": case_resample, "biquad": case_biquad,
-         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals, "maths": case_maths}
+         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals, "maths": case_maths, "sampler": case_sampler}
 
 
 def main():
