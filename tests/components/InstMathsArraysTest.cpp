@@ -13,6 +13,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/generic/Fft.h"
 #include "components/generic/InstAllStreamToGreen.h"
+#include "components/generic/InstAllTSwitch.h"
 #include "components/logic/InstMathEvaluator.h"
 #include "model/Connector.h"
 #include "platform/Exceptions.h"
@@ -208,6 +209,37 @@ TEST(InstAllStreamToGreen, SavedStreamTypesAndOlderIds) {
   old->L2R_TriggerId(old->NewTriggerId(), 1);
   old->L2R_TriggerId(old->NewTriggerId(), 0);
   EXPECT_TRUE(probe->triggers.empty());
+}
+
+TEST(InstAllTSwitch, OlderRecords) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  // Versions 148 to 150 hold the base record in its one-type form: a pin flag and a type.
+  auto* a = static_cast<CInstAllTSwitch*>(s.Add(CreateComponent(TypeIds::AllTSwitch, s.root(), at)));
+  {
+    wb::test::ArchiveOver over(wb::test::Bytes().u8(1).i32(Float).u32f(2.5f).data);
+    a->LoadData(over.ar, 149);
+  }
+  EXPECT_EQ(a->GetInput(0)->GetType(), Float);
+  EXPECT_EQ(a->GetOutput(0)->GetType(), Float);
+  EXPECT_EQ(a->R2L_GetFloat(1, 0), 2.5f);
+  // Below 128 an area holds no value: nothing is read, the area stays zero.
+  auto* b = static_cast<CInstAllTSwitch*>(s.Add(CreateComponent(TypeIds::AllTSwitch_129, s.root(), at)));
+  EXPECT_EQ(wb::test::ReadThrough(wb::test::Bytes().data, [&](CArchive& ar) { b->LoadData(ar, 120); }), 0u);
+  ASSERT_NE(b->R2L_GetArea(1, 0), nullptr);
+  EXPECT_EQ(b->R2L_GetArea(1, 0)->Width, 0);
+  // A negative or oversize list count is a damaged record.
+  auto* c = static_cast<CInstAllTSwitch*>(s.Add(CreateComponent(TypeIds::AllTSwitch_496, s.root(), at)));
+  for (int count : {-1, 1000}) {
+    wb::test::ArchiveOver over(wb::test::Bytes().i32(count).u32f(1).data);
+    EXPECT_THROW(c->LoadData(over.ar, 120), CArchiveException) << count;
+  }
+  // Retyped without a new sample: neutral answers, and the type's default is saved.
+  a->SetInputType(0, Int);
+  EXPECT_EQ(a->R2L_GetInt(2, 0), 0);
+  const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { a->SaveData(ar); });
+  ASSERT_GE(saved.size(), 4u);
+  EXPECT_EQ(std::vector<BYTE>(saved.end() - 4, saved.end()), (std::vector<BYTE>{0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -15,12 +15,13 @@ TEST(MathsRun, PrintedValuesMatchPython) {
   wb::test::TempFolder work;
   const std::string tool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
   const std::string check = std::string(WB_TEST_DATA_DIR) + "/check_maths.py";
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() +
-                                    " evaluator spectral normalise resample biquad notenames passthrough goals maths sampler");
+  const std::string cases =
+      " evaluator spectral normalise resample biquad notenames passthrough goals maths sampler tswitch";
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() + cases);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok evaluator\nok spectral\nok normalise\nok resample\nok biquad\nok notenames\nok passthrough\n"
-            "ok goals\nok maths\nok sampler\n");
+            "ok goals\nok maths\nok sampler\nok tswitch\n");
 }
 
 }  // namespace

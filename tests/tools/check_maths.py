@@ -29,6 +29,7 @@ Cases:
               each expected value computed in numpy float32 or 32-bit ints.
   sampler     the stream value sampler on a DSP accumulator driven by samples:, against the
               accumulator as a float32 recurrence.
+  tswitch     the sample and hold on every value type, a saved value and an older id.
 """
 import json
 import math
@@ -768,9 +769,67 @@ def case_sampler(tool, work):
     return bad
 
 
+def case_tswitch(tool, work):
+    """The sample and hold on every value type: one trigger source samples them all; between
+    triggers the outputs keep the sampled values, a trigger is sent on each time; a component
+    loaded with a saved value answers it before any trigger; an older id presets its type."""
+    F, I, B, S = FLOAT, INT, BOOLEAN, STRING
+    values = [  # (type, first value, second value)
+        (F, 3.5, 7.0), (I, -4, 12), (S, "abc", "x"), (B, True, False), (POINT, [1.5, 2.0], [3.0, 4.0]),
+        (13, 4278190335, 4294901760), (AREA, [1.0, 2.0, 3.0, 4.0], [0.0, 0.0, 1.0, 1.0]),
+        (FLOAT_ARRAY, [1.0, 2.5], []), (INT_ARRAY, [3, 2, 1], [9]), (STRING_ARRAY, ["a", "b"], ["c"]),
+        (POINT_ARRAY, [[1.0, 2.0]], [[3.0, 4.0], [5.0, 6.0]])]
+    comps = [source("t", TRIGGER, 2)]
+    links = []
+    for k, (t, _, _) in enumerate(values):
+        first = len(comps)
+        comps.append(source("v%d" % k, t, 4 + 4 * k))
+        comps.append({"type": 1053, "label": "T%d" % k, "x": 12, "y": 4 + 4 * k, "data": typed([t, TRIGGER], [t], [0])})
+        comps.append(sink("out%d" % k, t, 4 + 4 * k))
+        links += [((first, 0), (first + 1, 0)), ((0, 0), (first + 1, 1)), ((first + 1, 0), (first + 2, 0))]
+    # One keeps a saved value; one is an older id (IntArray pinned, no record).
+    comps += [{"type": 1053, "label": "saved", "x": 12, "y": 80, "data": typed([F, TRIGGER], [F], [0]) + [{"f32": 2.5}]},
+              sink("saved", F, 80), source("w", INT_ARRAY, 84), {"type": 497, "label": "old", "x": 12, "y": 84},
+              sink("old", INT_ARRAY, 84), sink("ticks", TRIGGER, 88)]
+    n = len(comps)
+    links += [((n - 6, 0), (n - 5, 0)), ((n - 4, 0), (n - 3, 0)), ((0, 0), (n - 3, 1)), ((n - 3, 0), (n - 2, 0)),
+              ((2, 0), (n - 1, 0))]
+    for c in comps:  # the TSwitch records: the base record, then the stored value (none yet: default)
+        if c["type"] == 1053 and c["label"] != "saved":
+            t = c["data"][1]["i32"]
+            default = {F: {"f32": 0}, I: {"i32": 0}, S: {"str": ""}, B: {"u8": 0}, POINT: [{"f32": 0}] * 2,
+                       13: {"u32": 4278190080}, AREA: [{"f32": 0}] * 4}.get(t, {"i32": 0})
+            c["data"] += default if isinstance(default, list) else [default]
+    steps = ["v%d=%s" % (k, json.dumps(a)) for k, (_, a, _) in enumerate(values)] + ["w=[4, 5]", "t!"]
+    steps += ["v%d=%s" % (k, json.dumps(b)) for k, (_, _, b) in enumerate(values)] + ["w=[6]"]
+    after_change = len(steps)
+    steps += ["t!", "v0=1.25"]
+    lines = run(tool, write(work, "tswitch", module(comps, links)), steps)
+    names = ["out%d" % k for k in range(len(values))] + ["saved", "old", "ticks"]
+    per_print = len(names)
+    prints = [dict(lines[i:i + per_print]) for i in range(0, len(lines), per_print)]
+    bad = []
+    empty = {F: 0, I: 0, S: "", B: False, POINT: [0, 0], 13: 4278190080, AREA: [0, 0, 0, 0], FLOAT_ARRAY: [],
+             INT_ARRAY: [], STRING_ARRAY: [], POINT_ARRAY: []}
+    for k, (t, a, b) in enumerate(values):
+        got = [p["out%d" % k] for p in prints]
+        # Load: the saved default; then a until the second trigger; then b; v0's last change unseen.
+        want = [empty[t]] * (len(values) + 2) + [a] * (after_change - len(values) - 1) + [b, b]
+        if len(got) != len(want) or not all(same_value(w, g) for w, g in zip(want, got)):
+            bad.append(("type %d" % t, want, got))
+    if [p["saved"] for p in prints[:3]] != [2.5, 2.5, 2.5]:
+        bad.append(("saved value", [p["saved"] for p in prints[:3]]))
+    if prints[len(values) + 2]["old"] != [4, 5] or prints[-1]["old"] != [6]:
+        bad.append(("older id 497", [p["old"] for p in prints]))
+    ticks = [p["ticks"]["trigger"] for p in prints]
+    if sum(ticks) != 2:
+        bad.append(("triggers sent on", ticks))
+    return bad
+
+
 CASES = {"evaluator": case_evaluator, "spectral": case_spectral, "normalise": case_normalise,
          "resample": case_resample, "biquad": case_biquad,
-         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals, "maths": case_maths, "sampler": case_sampler}
+         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals, "maths": case_maths, "sampler": case_sampler, "tswitch": case_tswitch}
 
 
 def main():

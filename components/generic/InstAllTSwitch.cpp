@@ -1,0 +1,202 @@
+// The sample and hold.
+#include "components/generic/InstAllTSwitch.h"
+
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "model/Connector.h"
+#include "platform/Archive.h"
+
+using namespace ConnectorTypes;
+
+namespace {
+// Records of these versions hold the generic type record in its one-type form.
+constexpr int kFirstListRecordVersion = 148;
+constexpr int kLastOneTypeVersion = 150;
+// The first version whose record holds an area value.
+constexpr int kFirstAreaVersion = 128;
+
+bool SameFont(const CFontInfo& a, const CFontInfo& b) {
+  if (a.GetFamily() != b.GetFamily() || a.GetSize() != b.GetSize() || a.GetStyle() != b.GetStyle()) return false;
+  const auto &fa = a.GetFallbacks(), &fb = b.GetFallbacks();
+  if (fa.size() != fb.size()) return false;
+  for (size_t i = 0; i < fa.size(); ++i)
+    if (fa[i] != fb[i]) return false;
+  return true;
+}
+}  // namespace
+
+CInstAllTSwitch::CInstAllTSwitch(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAllBase(TypeIds::AllTSwitch, typeId, parent, position) {
+  ApplyCreationPresets();
+}
+
+const wb::SignatureTable& CInstAllTSwitch::GetSignatureTable() const {
+  static const wb::SignatureTable rows = [] {
+    wb::SignatureTable table;
+    for (int t : {Template, Float, Int, String, Boolean, Point, Colour, PaintTool, Font, StringFormat, Area, FloatArray,
+                  IntArray, StringArray, PointArray})
+      table.push_back({t, Trigger, t});
+    return table;
+  }();
+  return rows;
+}
+
+CInstAllTSwitch::Kind CInstAllTSwitch::KindOf(int type) {
+  switch (type) {
+    case Float: return kFloat;
+    case Int: return kInt;
+    case String: return kString;
+    case Boolean: return kBoolean;
+    case Point: return kPoint;
+    case Colour: return kColour;
+    case PaintTool: return kPaintTool;
+    case Font: return kFont;
+    case StringFormat: return kStringFormat;
+    case Area: return kArea;
+    case FloatArray: return kFloatArray;
+    case IntArray: return kIntArray;
+    case StringArray: return kStringArray;
+    case PointArray: return kPointArray;
+    default: return kNone;
+  }
+}
+
+void CInstAllTSwitch::PrepareStoredValue() {
+  const int type = GetInput(0) ? GetInput(0)->GetType() : Template;
+  const Kind kind = KindOf(type);
+  if (kind != m_kind) {
+    m_value.Clear();
+    m_paintTool.Clear();
+    m_font = CFontInfo("Arial", 1.0f, 0);
+    m_format[0] = m_format[1] = m_format[2] = 0;
+    m_hasValue = false;
+  }
+  if (kind != kNone && !m_hasValue) {
+    m_value.Prepare(wb::StoredKindOf(type));  // None for the three kinds kept beside it
+    m_hasValue = true;
+  }
+  m_kind = kind;
+}
+
+bool CInstAllTSwitch::UpdateStoredValue(DWORD id) {
+  const Kind before = m_kind;
+  PrepareStoredValue();
+  const bool kindChanged = before != m_kind;
+  CConnectorIn* input = GetInput(0);
+  switch (m_kind) {
+    case kNone: return false;
+    case kPaintTool: {
+      const CPaintTool* pulled = input->R2L_GetPaintTool(id);
+      m_paintTool = pulled ? *pulled : CPaintTool();
+      return true;
+    }
+    case kFont: {
+      const CFontInfo* pulled = input->R2L_GetFont(id, 1.0f);
+      const CFontInfo font = pulled ? *pulled : CFontInfo("Arial", 1.0f, 0);
+      const bool changed = kindChanged || !SameFont(font, m_font);
+      if (changed) m_font = font;
+      return changed;
+    }
+    case kStringFormat: {
+      // No component answers a string format yet: none gives 0, 0, 0.
+      const bool changed = kindChanged || m_format[0] != 0 || m_format[1] != 0 || m_format[2] != 0;
+      m_format[0] = m_format[1] = m_format[2] = 0;
+      return changed;
+    }
+    default: {
+      wb::StoredValue pulled = wb::StoredValue::Pull(input, wb::StoredKindOf(input->GetType()), id);
+      const bool changed = kindChanged || !pulled.Equals(m_value);
+      if (changed) m_value = std::move(pulled);
+      return changed;
+    }
+  }
+}
+
+void CInstAllTSwitch::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex != 1) return;
+  UpdateStoredValue(triggerId);
+  if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
+}
+
+template <typename T>
+T* CInstAllTSwitch::Held(WORD outIndex, int type, Kind kind) {
+  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != type || m_kind != kind || !m_hasValue)
+    return nullptr;
+  return m_value.Get<T>();
+}
+
+float CInstAllTSwitch::R2L_GetFloat(DWORD, WORD o) {
+  const float* v = Held<float>(o, Float, kFloat);
+  return v ? *v : 0.0f;
+}
+int CInstAllTSwitch::R2L_GetInt(DWORD, WORD o) {
+  const int* v = Held<int>(o, Int, kInt);
+  return v ? *v : 0;
+}
+CString CInstAllTSwitch::R2L_GetString(DWORD, WORD o) {
+  const CString* v = Held<CString>(o, String, kString);
+  return v ? *v : CString();
+}
+bool CInstAllTSwitch::R2L_GetBoolean(DWORD, WORD o) {
+  const bool* v = Held<bool>(o, Boolean, kBoolean);
+  return v && *v;
+}
+Gdiplus::PointF CInstAllTSwitch::R2L_GetPoint(DWORD, WORD o) {
+  const Gdiplus::PointF* v = Held<Gdiplus::PointF>(o, Point, kPoint);
+  return v ? *v : Gdiplus::PointF();
+}
+Gdiplus::ARGB* CInstAllTSwitch::R2L_GetColor(DWORD, WORD o) { return Held<Gdiplus::ARGB>(o, Colour, kColour); }
+Gdiplus::RectF* CInstAllTSwitch::R2L_GetArea(DWORD, WORD o) { return Held<Gdiplus::RectF>(o, Area, kArea); }
+wb::FloatArray* CInstAllTSwitch::R2L_GetFloatArray(DWORD, WORD o) {
+  return Held<wb::FloatArray>(o, FloatArray, kFloatArray);
+}
+wb::IntArray* CInstAllTSwitch::R2L_GetIntArray(DWORD, WORD o) { return Held<wb::IntArray>(o, IntArray, kIntArray); }
+wb::StringArray* CInstAllTSwitch::R2L_GetStringArray(DWORD, WORD o) {
+  return Held<wb::StringArray>(o, StringArray, kStringArray);
+}
+wb::PointArray* CInstAllTSwitch::R2L_GetPointArray(DWORD, WORD o) {
+  return Held<wb::PointArray>(o, PointArray, kPointArray);
+}
+
+CPaintTool* CInstAllTSwitch::R2L_GetPaintTool(DWORD, WORD o) {
+  if (o >= GetOutputCount() || GetOutput(o)->GetType() != PaintTool || m_kind != kPaintTool) return nullptr;
+  return &m_paintTool;
+}
+
+CFontInfo* CInstAllTSwitch::R2L_GetFont(DWORD, float, WORD o) {
+  if (o >= GetOutputCount() || GetOutput(o)->GetType() != Font || m_kind != kFont) return nullptr;
+  return &m_font;
+}
+
+void CInstAllTSwitch::SaveData(CArchive& ar) {
+  CInstAllBase::SaveData(ar);
+  const int type = GetInput(0) ? GetInput(0)->GetType() : Template;
+  const bool matches = KindOf(type) == m_kind && m_hasValue;
+  switch (KindOf(type)) {
+    case kPaintTool: (matches ? m_paintTool : CPaintTool()).Save(ar); break;
+    case kFont: (matches ? m_font : CFontInfo("Arial", 1.0f, 0)).Save(ar); break;
+    case kStringFormat:
+      for (int v : m_format) ar << (matches ? v : 0);
+      break;
+    default: m_value.Save(ar, type); break;  // a value of another kind saves the type's default
+  }
+}
+
+void CInstAllTSwitch::LoadData(CArchive& ar, int fileVersion) {
+  const int version = fileVersion >= kFirstListRecordVersion && fileVersion <= kLastOneTypeVersion
+                          ? kFirstListRecordVersion - 1
+                          : fileVersion;
+  CInstAllBase::LoadData(ar, version);
+  PrepareStoredValue();
+  const int type = GetInput(0) ? GetInput(0)->GetType() : Template;
+  switch (m_kind) {
+    case kNone: break;
+    case kPaintTool: m_paintTool.Load(ar, version); break;
+    case kFont: m_font.Load(ar, static_cast<WORD>(version)); break;
+    case kStringFormat: ar >> m_format[0] >> m_format[1] >> m_format[2]; break;
+    case kArea:
+      if (version >= kFirstAreaVersion) m_value.Load(ar, type);
+      break;
+    default: m_value.Load(ar, type); break;
+  }
+}

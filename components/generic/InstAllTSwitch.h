@@ -1,0 +1,65 @@
+// CInstAllTSwitch (TypeIds::AllTSwitch): a type-adaptive sample and hold. A trigger at input 1
+// reads input 0 once, keeps a copy of the value (of input 0's type: a number, text, truth, point,
+// colour, area, paint tool, font, string format or list) and sends the trigger on from output 0,
+// whether or not the value changed; between triggers every pull is answered from the copy. A
+// trigger at input 0 goes no further. The copy is saved, so a loaded schematic answers with the
+// last sampled value. Older ids preset and pin input 0 (Int, Float, String, Area and the lists).
+// String formats are kept and saved as their flags and alignments; no component makes a string
+// format value yet, so their pulls answer none.
+#pragma once
+
+#include "components/generic/InstAllBase.h"
+#include "components/generic/StoredValue.h"
+#include "model/values/FontInfo.h"
+#include "model/values/PaintTool.h"
+
+class CInstAllTSwitch : public CInstAllBase {
+ public:
+  // The kinds of value the component keeps, by input 0's connector type.
+  enum Kind {
+    kNone = 0, kFloat, kInt, kString, kBoolean, kPoint, kColour, kPaintTool, kFont, kStringFormat, kArea,
+    kFloatArray, kIntArray, kStringArray, kPointArray
+  };
+
+  CInstAllTSwitch(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+
+  const wb::SignatureTable& GetSignatureTable() const override;
+  bool CanRetypeInput(int i) override { return i == 0; }
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
+  CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
+  CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
+  CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override { return nullptr; }
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
+  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+
+  // Makes the kept kind follow input 0's type (a value of another kind is released).
+  void PrepareStoredValue();
+  // Samples input 0; whether the kept value or its kind changed.
+  bool UpdateStoredValue(DWORD triggerId);
+  Kind GetStoredKind() const { return m_kind; }
+
+ private:
+  static Kind KindOf(int connectorType);
+  // The kept value of the kind when the output serves the type; null otherwise.
+  template <typename T>
+  T* Held(WORD outIndex, int type, Kind kind);
+
+  Kind m_kind = kNone;
+  bool m_hasValue = false;
+  wb::StoredValue m_value;  // the kinds a stored value knows
+  CPaintTool m_paintTool;
+  CFontInfo m_font{"Arial", 1.0f, 0};
+  int m_format[3] = {0, 0, 0};  // format flags, alignment, line alignment
+};
