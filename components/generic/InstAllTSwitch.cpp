@@ -26,7 +26,7 @@ bool SameFont(const CFontInfo& a, const CFontInfo& b) {
 }  // namespace
 
 CInstAllTSwitch::CInstAllTSwitch(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstAllBase(TypeIds::AllTSwitch, typeId, parent, position) {
+    : CInstAllStoredOutput(TypeIds::AllTSwitch, typeId, parent, position) {
   ApplyCreationPresets();
 }
 
@@ -116,46 +116,6 @@ void CInstAllTSwitch::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 1) return;
   UpdateStoredValue(triggerId);
   if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
-}
-
-template <typename T>
-T* CInstAllTSwitch::Held(WORD outIndex, int type, Kind kind) {
-  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != type || m_kind != kind || !m_hasValue)
-    return nullptr;
-  return m_value.Get<T>();
-}
-
-float CInstAllTSwitch::R2L_GetFloat(DWORD, WORD o) {
-  const float* v = Held<float>(o, Float, kFloat);
-  return v ? *v : 0.0f;
-}
-int CInstAllTSwitch::R2L_GetInt(DWORD, WORD o) {
-  const int* v = Held<int>(o, Int, kInt);
-  return v ? *v : 0;
-}
-CString CInstAllTSwitch::R2L_GetString(DWORD, WORD o) {
-  const CString* v = Held<CString>(o, String, kString);
-  return v ? *v : CString();
-}
-bool CInstAllTSwitch::R2L_GetBoolean(DWORD, WORD o) {
-  const bool* v = Held<bool>(o, Boolean, kBoolean);
-  return v && *v;
-}
-Gdiplus::PointF CInstAllTSwitch::R2L_GetPoint(DWORD, WORD o) {
-  const Gdiplus::PointF* v = Held<Gdiplus::PointF>(o, Point, kPoint);
-  return v ? *v : Gdiplus::PointF();
-}
-Gdiplus::ARGB* CInstAllTSwitch::R2L_GetColor(DWORD, WORD o) { return Held<Gdiplus::ARGB>(o, Colour, kColour); }
-Gdiplus::RectF* CInstAllTSwitch::R2L_GetArea(DWORD, WORD o) { return Held<Gdiplus::RectF>(o, Area, kArea); }
-wb::FloatArray* CInstAllTSwitch::R2L_GetFloatArray(DWORD, WORD o) {
-  return Held<wb::FloatArray>(o, FloatArray, kFloatArray);
-}
-wb::IntArray* CInstAllTSwitch::R2L_GetIntArray(DWORD, WORD o) { return Held<wb::IntArray>(o, IntArray, kIntArray); }
-wb::StringArray* CInstAllTSwitch::R2L_GetStringArray(DWORD, WORD o) {
-  return Held<wb::StringArray>(o, StringArray, kStringArray);
-}
-wb::PointArray* CInstAllTSwitch::R2L_GetPointArray(DWORD, WORD o) {
-  return Held<wb::PointArray>(o, PointArray, kPointArray);
 }
 
 CPaintTool* CInstAllTSwitch::R2L_GetPaintTool(DWORD, WORD o) {

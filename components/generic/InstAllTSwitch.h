@@ -8,12 +8,11 @@
 // format value yet, so their pulls answer none.
 #pragma once
 
-#include "components/generic/InstAllBase.h"
-#include "components/generic/StoredValue.h"
+#include "components/generic/InstAllStoredOutput.h"
 #include "model/values/FontInfo.h"
 #include "model/values/PaintTool.h"
 
-class CInstAllTSwitch : public CInstAllBase {
+class CInstAllTSwitch : public CInstAllStoredOutput {
  public:
   // The kinds of value the component keeps, by input 0's connector type.
   enum Kind {
@@ -29,20 +28,10 @@ class CInstAllTSwitch : public CInstAllBase {
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
 
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
-  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
-  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
+  // The kinds of a stored value are answered by CInstAllStoredOutput; these three are kept beside it.
   CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
   CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
   CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override { return nullptr; }
-  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
-  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
-  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
-  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
-  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
 
   // Makes the kept kind follow input 0's type (a value of another kind is released).
   void PrepareStoredValue();
@@ -52,13 +41,9 @@ class CInstAllTSwitch : public CInstAllBase {
 
  private:
   static Kind KindOf(int connectorType);
-  // The kept value of the kind when the output serves the type; null otherwise.
-  template <typename T>
-  T* Held(WORD outIndex, int type, Kind kind);
 
   Kind m_kind = kNone;
   bool m_hasValue = false;
-  wb::StoredValue m_value;  // the kinds a stored value knows
   CPaintTool m_paintTool;
   CFontInfo m_font{"Arial", 1.0f, 0};
   int m_format[3] = {0, 0, 0};  // format flags, alignment, line alignment

@@ -183,39 +183,32 @@ class Evaluator::Parser {
     m_owner.m_program.push_back(new StackItemFunc(entry, argumentsConstant));
   }
 
-  bool Sum() {
-    if (!Product()) return false;
-    while (*m_p == '+' || *m_p == '-') {
-      const FunctionEntry& entry = *m_p == '+' ? kAdd : kSubtract;
+  // operand {op operand} for the left-associative operators of one precedence that `pick`
+  // answers (null for any other character).
+  template <typename Pick>
+  bool Chain(bool (Parser::*operand)(), Pick pick) {
+    if (!(this->*operand)()) return false;
+    while (const FunctionEntry* entry = pick(*m_p)) {
       ++m_p;
       const bool left = LastIsConstant();
-      if (!Product()) return false;
-      AppendOperator(entry, left && LastIsConstant());
+      if (!(this->*operand)()) return false;
+      AppendOperator(*entry, left && LastIsConstant());
     }
     return true;
+  }
+
+  bool Sum() {
+    return Chain(&Parser::Product, [](char c) { return c == '+' ? &kAdd : (c == '-' ? &kSubtract : nullptr); });
   }
 
   bool Product() {
-    if (!Power()) return false;
-    while (*m_p == '*' || *m_p == '/' || *m_p == '%') {
-      const FunctionEntry& entry = *m_p == '*' ? kMultiply : (*m_p == '/' ? kDivide : kRemainder);
-      ++m_p;
-      const bool left = LastIsConstant();
-      if (!Power()) return false;
-      AppendOperator(entry, left && LastIsConstant());
-    }
-    return true;
+    return Chain(&Parser::Power, [](char c) {
+      return c == '*' ? &kMultiply : (c == '/' ? &kDivide : (c == '%' ? &kRemainder : nullptr));
+    });
   }
 
   bool Power() {
-    if (!Factor()) return false;
-    while (*m_p == '^') {
-      ++m_p;
-      const bool left = LastIsConstant();
-      if (!Factor()) return false;
-      AppendOperator(kPower, left && LastIsConstant());
-    }
-    return true;
+    return Chain(&Parser::Factor, [](char c) { return c == '^' ? &kPower : nullptr; });
   }
 
   bool Factor() {
