@@ -135,3 +135,8 @@ Gdiplus::RectF CInstMathEvaluator::GetRect(float zoom) {
 Gdiplus::RectF CInstMathEvaluator::GetLabelRect(Gdiplus::PointF position) {
   return Gdiplus::RectF(position.X, position.Y - 1.5f, m_width + 2, 2.0f);
 }
+
+// LATER(look): the body that grows with the inputs (background part width x (2m + 3), title
+// part as wide as the body) and the variable names drawn beside their inputs inside it, cut
+// with "..." to width - 2 (DrawBody, DrawContents); until then the kind draws its descriptor's
+// body.
