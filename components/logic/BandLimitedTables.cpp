@@ -16,7 +16,8 @@ BandLimitedTables BuildBandLimitedTables(const FloatArray& period, bool keepCons
   std::vector<double> specRe(period.begin(), period.begin() + d), specIm(static_cast<size_t>(d), 0.0);
   FFT(1, d, specRe.data(), specIm.data());
   const bool listed = limits && !limits->empty();
-  const int count = listed ? static_cast<int>(limits->size()) : e;
+  const int most = static_cast<int>(kMaxWaveTableSamples / static_cast<size_t>(d));
+  const int count = listed ? static_cast<int>(std::min(limits->size(), static_cast<size_t>(most))) : e;
   tables.tableLength = d;
   tables.samples.assign(static_cast<size_t>(d) * static_cast<size_t>(count), 0.0f);
   std::vector<double> re(static_cast<size_t>(d)), im(static_cast<size_t>(d));

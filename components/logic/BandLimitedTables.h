@@ -5,7 +5,8 @@
 // table k, s = 0 with the constant part kept and 1 without, h = min(d/2, limits[k]) (a negative
 // limit counts as 0) when limits are given and hold an element, else h = k for k = 0 .. d/2 - 1;
 // the unscaled inverse FFT of that spectrum gives the table. A table that keeps every harmonic
-// reproduces the period.
+// reproduces the period. At most 2^27 samples in all (the default tables of the longest period):
+// a longer list of limits makes only as many tables as fit.
 #pragma once
 
 #include <vector>
@@ -20,8 +21,9 @@ struct BandLimitedTables {
   int Count() const { return tableLength ? static_cast<int>(samples.size()) / tableLength : 0; }
 };
 
-// The longest period used.
+// The longest period used, and the most samples of all tables together.
 constexpr int kMaxWaveTableLength = 16384;
+constexpr size_t kMaxWaveTableSamples = size_t{1} << 27;
 
 BandLimitedTables BuildBandLimitedTables(const FloatArray& period, bool keepConstant, const IntArray* limits);
 

@@ -1,6 +1,7 @@
 // The biquad response kinds.
 #include "components/logic/InstBiquadResponse.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/GlobalEngineMutex.h"
@@ -8,6 +9,8 @@
 #include "platform/Mutex.h"
 
 namespace {
+
+constexpr int kMaxPoints = 1 << 24;
 
 double PullFloat(CInst& owner, int index, DWORD id) {
   CConnectorIn* input = owner.GetInput(index);
@@ -28,7 +31,8 @@ wb::FloatArray* CInstBiquadResponse::R2L_GetFloatArray(DWORD triggerId, WORD) {
   const double f0 = PullFloat(*this, 6, triggerId);
   const double f1 = PullFloat(*this, 7, triggerId);
   CConnectorIn* countInput = GetInput(8);
-  const int n = countInput ? countInput->GetInt(triggerId) : 0;
+  // More points than kMaxPoints (a slip of some gigabytes) are not asked of the memory.
+  const int n = countInput ? std::min(countInput->GetInt(triggerId), kMaxPoints) : 0;
   const double rate = PullFloat(*this, 9, triggerId);
   CConnectorIn* logInput = GetInput(LogInput());
   const bool logarithmic = logInput && logInput->GetBoolean(triggerId);

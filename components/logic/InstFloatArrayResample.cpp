@@ -7,7 +7,11 @@
 
 namespace {
 
-int PulledSize(CConnectorIn* input, DWORD id) { return input ? std::max(input->GetInt(id), 0) : 0; }
+// The most elements a result holds: a size beyond it (a slip of the user's, some gigabytes) is
+// taken as this many rather than asked of the memory.
+constexpr int kMaxSize = 1 << 24;
+
+int PulledSize(CConnectorIn* input, DWORD id) { return input ? std::clamp(input->GetInt(id), 0, kMaxSize) : 0; }
 int PulledMode(CConnectorIn* input, DWORD id) { return input ? std::clamp(input->GetInt(id), 0, 2) : 0; }
 bool PulledWrap(CConnectorIn* input, DWORD id) { return input && input->GetBoolean(id); }
 
