@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalogue/PrimitiveSymbol.h"
+#include "look/SymbolParts.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
@@ -136,7 +137,61 @@ Gdiplus::RectF CInstMathEvaluator::GetLabelRect(Gdiplus::PointF position) {
   return Gdiplus::RectF(position.X, position.Y - 1.5f, m_width + 2, 2.0f);
 }
 
-// LATER(look): the body that grows with the inputs (background part width x (2m + 3), title
-// part as wide as the body) and the variable names drawn beside their inputs inside it, cut
-// with "..." to width - 2 (DrawBody, DrawContents); until then the kind draws its descriptor's
-// body.
+// --- the body: the standard look's background and title grown to the width and the pins ---
+
+namespace {
+
+struct GrownBody {
+  CGOStdPrimitiveBackground background;
+  CGOStdPrimitiveTitle title;
+  GrownBody(float width, int pins, const CString& text)
+      : background(Gdiplus::RectF(0, 0, width, 2.0f * static_cast<float>(pins) + 3)),
+        title(Gdiplus::RectF(0, 0, width, CGOStdPrimitiveTitle::kHeight), text, true) {}
+};
+
+CString TitleText(const CPrimitiveSymbol* symbol) {
+  const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(symbol->FindItemById(kStdTitleId)) : nullptr;
+  return title ? title->GetText() : CString();
+}
+
+}  // namespace
+
+void CInstMathEvaluator::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
+  GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), CString());
+  body.background.AddOutlinePath(path, zoom, position);
+}
+
+void CInstMathEvaluator::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*,
+                                  int) {
+  if (!g || zoom == 0.0f) return;
+  GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), TitleText(m_symbol));
+  if (wb::HighlightPassOn()) {
+    body.background.DrawShadowIfVisible(g, zoom, position);
+    DrawConnectors(g, position, zoom, true);
+  }
+  body.background.Draw(g, zoom, position);
+  body.title.Draw(g, zoom, position);
+  DrawContents(g, position, zoom);
+  if (HasError()) DrawErrorOutline(g, position, zoom);
+  DrawConnectors(g, position, zoom, false);
+  DrawLabel(g, position, zoom);
+}
+
+void CInstMathEvaluator::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  if (m_width <= 2) return;
+  const int names = static_cast<int>(std::min<size_t>(m_evaluator.GetVariableCount(), kMaxVariables));
+  const float room = m_width - 2;
+  for (int i = 1; i < GetInputCount(); ++i) {
+    const CString full = i <= names ? m_inputs[i]->GetLabel() : CString(kNotAvailable);
+    if (full.IsEmpty()) continue;
+    // The whole name, else as much of it as fits followed by "...".
+    for (int keep = full.GetLength(); keep >= 1; --keep) {
+      const CString text = keep == full.GetLength() ? full : full.Left(keep) + "...";
+      CGOStdPrimitiveInputLabel label(i, text, 0);
+      label.SetRect(Gdiplus::RectF(0, 2.0f * static_cast<float>(i) + 2.2f, room, 1.6f));
+      if (label.GetSize(g).Width > room) continue;
+      label.Draw(g, zoom, position);
+      break;
+    }
+  }
+}

@@ -29,6 +29,12 @@ class CInstMathEvaluator : public CInst {
   bool Resize(Gdiplus::SizeF size) override;
   Gdiplus::RectF GetRect(float zoom) override;
   Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  // The standard body grown to the width and the pins, with each variable's name beside its
+  // input (shortened with "..." to fit).
+  void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
+  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                int flags) override;
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
 
   float GetWidth() const { return m_width; }
   bool IsCompiled() const { return m_compiled; }
