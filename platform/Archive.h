@@ -41,6 +41,9 @@ class CArchive {
   // Reads exactly count bytes into a new vector. A count beyond what is left of the archive
   // throws endOfFile before anything is allocated, so a damaged length never asks for memory.
   std::vector<BYTE> ReadBytes(ULONGLONG count);
+  // Throws endOfFile when fewer than `bytes` are left in the buffer and the file together: a
+  // reader checks a saved element count against what is left before it allocates for it.
+  void RequireLeft(ULONGLONG bytes);
 
   // Element counts: a 16-bit count below 0xFFFF, else 0xFFFF and a 32-bit count.
   void WriteCount(DWORD_PTR count);
@@ -97,8 +100,6 @@ class CArchive {
   }
   void FillBuffer();
   void FlushBuffer();
-  // Throws endOfFile when fewer than `bytes` are left in the buffer and the file together.
-  void RequireLeft(ULONGLONG bytes);
 
   CFile* m_file;
   bool m_loading;

@@ -1,0 +1,28 @@
+// CInstAllLSwitch (TypeIds::AllLSwitch): a latch of the last triggered input. Two inputs and the
+// output share one type; a trigger at input i captures input i's value (pulled with that trigger)
+// and is passed on; the output gives the captured value until the next trigger. After a load
+// nothing is held, and the first pull captures the input saved as the last one.
+#pragma once
+
+#include "components/generic/InstAllStoredOutput.h"
+
+class CInstAllLSwitch : public CInstAllStoredOutput {
+ public:
+  CInstAllLSwitch(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+
+  const wb::SignatureTable& GetSignatureTable() const override;
+  bool CanRetypeInput(int i) override { return i == 0 || i == 1; }
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+ protected:
+  void RefreshForPull(DWORD triggerId) override;
+
+ private:
+  void CaptureInput(DWORD triggerId, int index);
+
+  BYTE m_lastInput = 0;
+  DWORD m_lastTriggerId = 0xFFFFFFFFu;
+  bool m_busy = false;
+};

@@ -1,0 +1,159 @@
+// The generic kinds where `wirebench run` cannot reach: their types following links as the editor
+// draws them, NaN inputs, and their own records from older files and damaged ones. The tables of
+// values run from outside in tests/tools/check_generic.py.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "components/generic/InstAllChanged.h"
+#include "components/generic/InstAllCompare.h"
+#include "components/generic/InstAllLength.h"
+#include "platform/Exceptions.h"
+#include "tests/support/ArchiveInMemory.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+using namespace ConnectorTypes;
+using wb::test::Bytes;
+
+const float kAt[2] = {0, 0};
+
+template <typename T>
+T* Make(wbtest::Schematic& s, int typeId) {
+  return s.Add(dynamic_cast<T*>(CreateComponent(typeId, s.root(), kAt)));
+}
+
+// A source of the type drawn to input i, as the editor links it.
+wbtest::CProbe* Feed(wbtest::Schematic& s, CInst* c, int i, int type) {
+  wbtest::CProbe* p = s.Probe({}, {type});
+  s.Link(p, 0, c, i);
+  c->GetInput(i)->OnLinksChanged();
+  return p;
+}
+
+std::vector<int> Types(CInst* c) {
+  std::vector<int> t;
+  for (int i = 0; i < c->GetInputCount(); ++i) t.push_back(c->GetInput(i)->GetType());
+  for (int j = 0; j < c->GetOutputCount(); ++j) t.push_back(c->GetOutput(j)->GetType());
+  return t;
+}
+
+TEST(GenericKinds, TypesFollowTheLinksAndSurviveARelink) {
+  wbtest::Schematic s;
+  auto* eq = Make<CInstAllCompare>(s, TypeIds::AllCompareEq);
+  EXPECT_EQ(Types(eq), (std::vector<int>{Template, Template, Boolean}));
+  wbtest::CProbe* a = Feed(s, eq, 0, Point);
+  EXPECT_EQ(Types(eq), (std::vector<int>{Point, Point, Boolean}));
+  // Less has no Point row: the same link leaves it Template.
+  auto* lt = Make<CInstAllCompare>(s, TypeIds::AllCompareLt);
+  Feed(s, lt, 0, Point);
+  EXPECT_EQ(Types(lt), (std::vector<int>{Template, Template, Boolean}));
+  // Relinking input 0 to a String source: the unpinned inputs follow.
+  CLink* link = a->GetOutput(0)->GetLinks()[0];
+  wbtest::CProbe* text = s.Probe({}, {String});
+  link->SetOutput(text->GetOutput(0));
+  eq->GetInput(0)->OnLinksChanged();
+  EXPECT_EQ(Types(eq), (std::vector<int>{String, String, Boolean}));
+  // The change detector's output takes the type of what reads it.
+  auto* changed = Make<CInstAllChanged>(s, TypeIds::AllChanged);
+  wbtest::CProbe* reader = s.Probe({IntArray}, {});
+  s.Link(changed, 0, reader, 0);
+  changed->GetOutput(0)->OnLinksChanged();
+  EXPECT_EQ(Types(changed), (std::vector<int>{IntArray, IntArray}));
+}
+
+TEST(GenericKinds, NaNComparesFalseAndAlwaysCountsAsAChange) {
+  wbtest::Schematic s;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int id : {TypeIds::AllCompareEq, TypeIds::AllCompareLt, TypeIds::AllCompareLte, TypeIds::AllCompareGt,
+                 TypeIds::AllCompareGte}) {
+    SCOPED_TRACE(id);
+    auto* c = Make<CInstAllCompare>(s, id);
+    wbtest::CProbe* a = Feed(s, c, 0, Float);
+    wbtest::CProbe* b = Feed(s, c, 1, Float);
+    a->number = nan;
+    b->number = nan;
+    EXPECT_FALSE(c->CompareInputs(c->NewTriggerId()));
+    // In lists, a NaN never fails an ordered operator, and always fails Equal.
+    c->SetInputType(0, FloatArray);
+    a->floats = {nan};
+    b->floats = {5};
+    EXPECT_EQ(c->CompareInputs(c->NewTriggerId()), id != TypeIds::AllCompareEq);
+  }
+  auto* changed = Make<CInstAllChanged>(s, TypeIds::AllChanged);
+  wbtest::CProbe* in = Feed(s, changed, 0, Float);
+  in->number = nan;
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(changed->DetectChange(changed->NewTriggerId()));
+  in->number = 1.0f;
+  EXPECT_TRUE(changed->DetectChange(changed->NewTriggerId()));
+  EXPECT_FALSE(changed->DetectChange(changed->NewTriggerId()));
+}
+
+Bytes ChangedRecord(int type) {
+  return Bytes().i32(1).i32(type).i32(1).i32(type).i32(0).i32(0);
+}
+
+TEST(GenericKinds, TheChangeDetectorsRecordOlderAndDamaged) {
+  {
+    // Before version 132 no value follows: the first trigger passes whatever the input holds.
+    wbtest::Schematic s;
+    auto* c = Make<CInstAllChanged>(s, TypeIds::AllChanged);
+    const Bytes older = Bytes().u8(1).i32(Int);
+    EXPECT_EQ(wb::test::ReadThrough(older.data, [&](CArchive& ar) { c->LoadData(ar, 131); }), 0u);
+    EXPECT_EQ(Types(c), (std::vector<int>{Int, Int}));
+    EXPECT_TRUE(c->DetectChange(c->NewTriggerId()));
+    // Versions 148 and 149 hold the single-type record, then the value.
+    const Bytes mid = Bytes().u8(0).i32(Int).i32(0);
+    EXPECT_EQ(wb::test::ReadThrough(mid.data, [&](CArchive& ar) { c->LoadData(ar, 149); }), 0u);
+    EXPECT_FALSE(c->DetectChange(c->NewTriggerId()));  // the unlinked input reads 0, as saved
+  }
+  // A list count that is negative or larger than what is left is refused before anything is
+  // allocated.
+  for (int type : {FloatArray, IntArray, PointArray, StringArray}) {
+    for (int count : {-1, 100, 0x7FFFFFFF}) {
+      SCOPED_TRACE(std::to_string(type) + " count " + std::to_string(count));
+      wbtest::Schematic s;
+      auto* c = Make<CInstAllChanged>(s, TypeIds::AllChanged);
+      Bytes record = ChangedRecord(type);
+      record.i32(count).i32(0).i32(0);
+      try {
+        wb::test::ReadThrough(record.data, [&](CArchive& ar) { c->LoadData(ar, 175); });
+        FAIL() << "a damaged count loaded";
+      } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+      }
+    }
+  }
+}
+
+TEST(GenericKinds, OlderIdsKeepTheirPinsWhenTheirRecordCarriesNoTypes) {
+  wbtest::Schematic s;
+  auto* length = Make<CInstAllLength>(s, TypeIds::AllLength_434);
+  EXPECT_EQ(length->GetTypeId(), TypeIds::AllLength);
+  EXPECT_EQ(Types(length), (std::vector<int>{String, Int}));
+  EXPECT_EQ(length->GetPinnedInputs(), std::vector<int>{0});
+  // Older than 152: nothing read, the pin stays.
+  EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { length->LoadData(ar, 151); }), 0u);
+  EXPECT_EQ(length->GetPinnedInputs(), std::vector<int>{0});
+  // From 152 the record is read and its load empties the pins first; the type stays.
+  const Bytes record = Bytes().i32(1).i32(String).i32(1).i32(Int).i32(0).i32(0);
+  EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { length->LoadData(ar, 152); }), 0u);
+  EXPECT_TRUE(length->GetPinnedInputs().empty());
+  EXPECT_EQ(Types(length), (std::vector<int>{String, Int}));
+  // An Equal made as 314 compares texts; its record of versions 148 to 151 is the older one.
+  auto* eq = Make<CInstAllCompare>(s, TypeIds::AllCompare_314);
+  EXPECT_EQ(eq->GetTypeId(), TypeIds::AllCompareEq);
+  EXPECT_EQ(Types(eq), (std::vector<int>{String, String, Boolean}));
+  const Bytes single = Bytes().u8(1).i32(Int);
+  EXPECT_EQ(wb::test::ReadThrough(single.data, [&](CArchive& ar) { eq->LoadData(ar, 150); }), 0u);
+  EXPECT_EQ(Types(eq), (std::vector<int>{Int, Int, Boolean}));
+  EXPECT_EQ(eq->GetPinnedInputs(), (std::vector<int>{0, 1}));
+}
+
+}  // namespace

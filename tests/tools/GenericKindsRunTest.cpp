@@ -1,0 +1,27 @@
+// The generic typed components through `wirebench run`, as tables in tests/tools/check_generic.py:
+// every printed value compared with what python computes from the components' rules, each
+// schematic run as JSON and again after `module build` saved it (its components' pin types read
+// back from the dump).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_generic.py";
+
+TEST(GenericKindsRun, ComparisonsChangesSwitchesAndLengthsMatchPython) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
+                                    " compare compare-trigger changed changed-record select lswitch length older-ids");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "ok compare\nok compare-trigger\nok changed\nok changed-record\nok select\nok lswitch\nok length\n"
+            "ok older-ids\n");
+}
+
+}  // namespace

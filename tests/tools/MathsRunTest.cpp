@@ -1,0 +1,32 @@
+// The maths and float-array kinds through `wirebench run`, every printed value against what
+// python computes on its own (tests/tools/check_maths.py: python's math module for the math
+// evaluator's random expressions, numpy.fft, numpy and scipy.signal.freqz for the arrays, the
+// note-naming rule, the goal report's format, float32 recurrences for streams). One test per
+// case of the script, so that they run side by side.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+class MathsRun : public testing::TestWithParam<const char*> {};
+
+TEST_P(MathsRun, PrintedValuesMatchPython) {
+  wb::test::TempFolder work;
+  const std::string tool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+  const std::string check = std::string(WB_TEST_DATA_DIR) + "/check_maths.py";
+  const std::string name = GetParam();
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() + " " + name);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok " + name + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MathsRun,
+                         testing::Values("evaluator", "spectral", "normalise", "resample", "biquad", "notenames",
+                                         "passthrough", "goals", "maths", "sampler", "tswitch"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
