@@ -1,0 +1,32 @@
+// The text components through `wirebench run`, every printed value compared with what python
+// computes on its own (tests/tools/check_text.py: str methods, codecs, int(..., 16), re with the
+// format-string expressions and % formatting, uuid).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_text.py";
+
+std::string Check(const std::string& cases) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " " + cases);
+  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+}
+
+TEST(TextComponentsRun, StringComponentsMatchPython) {
+  EXPECT_EQ(Check("strings hex arrays"), "ok strings\nok hex\nok arrays\n");
+}
+
+TEST(TextComponentsRun, FormatStringMatchesPythonPercentFormatting) {
+  EXPECT_EQ(Check("format"), "ok format\n");
+}
+
+TEST(TextComponentsRun, GuidsAreFreshVersion4AndSaved) { EXPECT_EQ(Check("guid"), "ok guid\n"); }
+
+}  // namespace

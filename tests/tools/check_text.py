@@ -1,0 +1,470 @@
+#!/usr/bin/env python3
+"""Runs the text components with `wirebench run` and compares what they print with what python
+computes on its own: string searches and slices with python's str methods, code pages with
+`codecs`, hexadecimal with int(..., 16) and `%02X`, the format-string component with the same
+regular expressions in `re` and python's `%` formatting, GUIDs with `uuid`. Prints "ok CASE" per
+case, or the differences, and exits 1 when any case differs.
+
+    check_text.py TOOL WORK_DIR CASE...
+
+Cases: strings, hex, arrays, format, guid (see CASES at the end).
+
+Each case is a table of component instances, all in one schematic: instance k gets a module
+input "kI<j>" for each input j that the row feeds and a module output "kO<j>" for each output;
+the steps set the inputs, and the values printed after the last step are compared.
+"""
+import codecs
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import uuid
+
+TYPES = {"String": 1, "Float": 2, "Int": 3, "Trigger": 9, "Boolean": 15, "StringArray": 33, "Rule": 30}
+
+
+def f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def ansi(text):
+    """What a text of ANSI bytes prints as: its Windows-1252 reading, as `wirebench run` shows it."""
+    return text
+
+
+class Row:
+    """One component instance: its type id, the inputs it is fed ({index: (type name, value)}),
+    its outputs (type names) and the expected value of each output (None: not checked)."""
+
+    def __init__(self, type_id, inputs, outputs, expected, data=None, triggers=()):
+        self.type_id, self.inputs, self.outputs, self.expected = type_id, inputs, outputs, expected
+        self.data, self.triggers = data, triggers
+
+
+def schematic(rows):
+    comps, links = [], []
+    for k, row in enumerate(rows):
+        me = len(comps)
+        comp = {"type": row.type_id, "label": f"c{k}", "x": 20, "y": 2 + 12 * k}
+        if row.data is not None:
+            comp["data"] = row.data
+        comps.append(comp)
+        for j, (type_name, _) in sorted(row.inputs.items()):
+            comps.append({"type": 138, "label": f"{k}I{j}", "x": 1, "y": 2 + 12 * k + 2 * j,
+                          "outputs": [{"type": TYPES[type_name]}]})
+            links.append({"from": [len(comps) - 1, 0], "to": [me, j]})
+        for j, type_name in enumerate(row.outputs):
+            comps.append({"type": 139, "label": f"{k}O{j}", "x": 40, "y": 2 + 12 * k + 2 * j,
+                          "inputs": [{"type": TYPES[type_name]}]})
+            links.append({"from": [me, j], "to": [len(comps) - 1, 0]})
+    return {"type": 1, "label": "text", "components": comps, "links": links}
+
+
+def run(tool, path, steps):
+    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        raise AssertionError(f"{' '.join(cmd[:3])} exited {r.returncode}: {r.stdout[-2000:]}{r.stderr[-2000:]}")
+    blocks, block, names = [], {}, []
+    for line in r.stdout.splitlines():
+        name, _, value = line.partition(" = ")
+        if name in block:
+            blocks.append(block)
+            block = {}
+        block[name] = json.loads(value)
+    blocks.append(block)
+    return blocks
+
+
+def same(expected, got):
+    if isinstance(expected, float):
+        return isinstance(got, (int, float)) and f32(got) == f32(expected)
+    return type(expected) is type(got) and expected == got
+
+
+def check_rows(case, tool, work, rows):
+    """Feeds every row's inputs (values first, then triggers) and compares the last print."""
+    steps = []
+    for k, row in enumerate(rows):
+        for j, (_, value) in sorted(row.inputs.items()):
+            if value is not None:
+                steps.append(f"{k}I{j}={json.dumps(value)}")
+    for k, row in enumerate(rows):
+        for j in row.triggers:
+            steps.append(f"{k}I{j}!")
+    path = os.path.join(work, case + ".json")
+    with open(path, "w") as f:
+        json.dump(schematic(rows), f)
+    last = run(tool, path, steps)[-1]
+    problems = []
+    for k, row in enumerate(rows):
+        for j, want in enumerate(row.expected):
+            if want is None:
+                continue
+            got = last.get(f"{k}O{j}")
+            if not same(want, got):
+                ins = {j: v for j, (_, v) in row.inputs.items()}
+                problems.append(f"row {k} (type {row.type_id}, inputs {ins}) output {j}: got {got!r}, expected {want!r}")
+    return problems
+
+
+# --- string components -------------------------------------------------------------------------
+
+def find(text, search, case_sensitive, from_end):
+    if not search:
+        return -1
+    if not case_sensitive:
+        text, search = text.upper(), search.upper()
+    return text.rfind(search) if from_end else text.find(search)
+
+
+def replace(text, search, repl, first_only):
+    if not text or not search or repl == search:
+        return text
+    return text.replace(search, repl, 1 if first_only else -1)
+
+
+def override(text, p, new):
+    if p < 0 or p >= len(text):
+        return text
+    return (text[:p] + new + text[p + len(new):])[:len(text)]
+
+
+def split(text, p):
+    return (text[:p] if p > 0 else "", text[max(p, 0):])
+
+
+def substr(text, s, c):
+    return text[s:s + c] if 0 <= s < len(text) and c > 0 else ""
+
+
+def charset(text, frm, to):
+    """The conversion seen from outside: the input's ANSI bytes decoded from `frm`, encoded to
+    `to`, and the result's bytes shown as Windows-1252."""
+    pages = {"": 0, "utf-8": 65001, "1252": 1252, "windows-1252": 1252, "65001": 65001, "ibm437": 437,
+             "437": 437, "iso-8859-1": 28591}
+    codec = {0: "cp1252", 65001: "utf-8", 1252: "cp1252", 437: "cp437", 28591: "latin-1"}
+    a, b = pages[frm.strip().lower()], pages[to.strip().lower()]
+    if not text or a == b:  # the code-page numbers: 0 (the ANSI page) is not 1252
+        return ""
+    a, b = codec[a], codec[b]
+    return codecs.decode(codecs.encode(codecs.decode(codecs.encode(text, "cp1252"), a), b), "cp1252")
+
+
+def case_strings(tool, work):
+    S, I, B = "String", "Int", "Boolean"
+    rows = []
+    for text, search, cs, end in [("Hello World", "o", True, False), ("Hello World", "o", True, True),
+                                  ("Hello World", "WORLD", False, False), ("Hello World", "WORLD", True, False),
+                                  ("Hello World", "", True, False), ("aaab", "aab", True, True),
+                                  ("abcabc", "ABC", False, True), ("", "x", False, False)]:
+        rows.append(Row(435, {0: (S, text), 1: (S, search), 2: (B, cs), 3: (B, end)}, [I],
+                        [find(text, search, cs, end)]))
+    for text, search, repl, first in [("banana", "a", "b", False), ("banana", "a", "b", True),
+                                      ("banana", "an", "an", False), ("banana", "", "x", False),
+                                      ("aaaa", "aa", "b", False), ("a.b.c", ".", "--", False), ("", "a", "b", False)]:
+        rows.append(Row(684, {0: (S, text), 1: (S, search), 2: (S, repl), 3: (B, first)}, [S],
+                        [replace(text, search, repl, first)]))
+    for text, p, new in [("Hello", 1, "EY"), ("Hello", 3, "XYZ"), ("Hello", 5, "A"), ("Hello", -1, "A"),
+                         ("Hello", 0, ""), ("Hello", 4, "!")]:
+        rows.append(Row(437, {0: (S, text), 1: (I, p), 2: (S, new)}, [S], [override(text, p, new)]))
+    for text, p in [("abcdef", 2), ("abcdef", 0), ("abcdef", 10), ("abcdef", -3), ("", 1)]:
+        rows.append(Row(436, {0: (S, text), 1: (I, p)}, [S, S], list(split(text, p))))
+    for text, s, c in [("abcdef", 2, 3), ("abcdef", 2, 100), ("abcdef", 2, -1), ("abcdef", 6, 1),
+                       ("abcdef", -1, 2), ("abcdef", 0, 0)]:
+        rows.append(Row(433, {0: (S, text), 1: (I, s), 2: (I, c)}, [S], [substr(text, s, c)]))
+    for choice in [1, 2, 3, 0, 4, -1]:
+        rows.append(Row(249, {0: (I, choice)}, [S], [{1: "\n", 2: "\r", 3: "\t"}.get(choice, "\r\n")]))
+    for text, frm, to in [("Grüße", "1252", "utf-8"), ("Grüße", "windows-1252", "65001"),
+                          (codecs.decode("Grüße".encode("utf-8"), "cp1252"), "UTF-8", " 1252 "),
+                          ("Grüße", "utf-8", "utf-8"), ("Grüße", "", "1252"), ("Ä½", "iso-8859-1", "ibm437"),
+                          ("", "1252", "utf-8")]:
+        rows.append(Row(685, {0: (S, text), 1: (S, frm), 2: (S, to)}, [S], [charset(text, frm, to)]))
+    # Two unknown names both read as 0: nothing to convert.
+    rows.append(Row(685, {0: (S, "abc"), 1: (S, "no-such-set"), 2: (S, "nor-this")}, [S], [""]))
+    return check_rows("strings", tool, work, rows)
+
+
+# --- hexadecimal and character codes ------------------------------------------------------------
+
+def scanf_hex(text):
+    """What sscanf reads with "%X": optional blanks, sign, optional 0x, hex digits; None for nothing."""
+    m = re.match(r"\s*([-+]?)(0[xX](?=[0-9a-fA-F]))?([0-9a-fA-F]+)", text)
+    if not m:
+        return None
+    v = int(m.group(3), 16) & 0xFFFFFFFF
+    return (-v) & 0xFFFFFFFF if m.group(1) == "-" else v
+
+
+def signed32(v):
+    return v - (1 << 32) if v >= 1 << 31 else v
+
+
+def hex_to_string(text):
+    out = ""
+    for j in range(len(text) // 2):
+        v = scanf_hex(text[2 * j:2 * j + 2])
+        if not v:
+            break
+        out += bytes([v & 0xFF]).decode("cp1252")
+    return out
+
+
+def hex_to_binary(text):
+    out = ""
+    for j in range(len(text) // 2):
+        v = signed32(scanf_hex(text[2 * j:2 * j + 2]) or 0)
+        digits = int(format(abs(v), "b")) * (-1 if v < 0 else 1) if v else 0
+        out += "%08d" % digits
+    return out
+
+
+def binary_to_hex(text):
+    out = ""
+    while text:
+        group, text = text[-8:], text[:-8]
+        total = 0
+        for ch in group:
+            total = total * 2 + (int(ch) if ch.isdigit() and ch.isascii() else 0)
+        out = "%02X" % total + out
+    return out
+
+
+def case_hex(tool, work):
+    S, I = "String", "Int"
+    rows = []
+    for v in [65, 321, 0x41 + 256 * 7, 233, -191]:
+        rows.append(Row(431, {0: (I, v)}, [S], [bytes([v & 0xFF]).decode("cp1252")]))
+    for text in ["A", "é", "", "zebra"]:
+        rows.append(Row(432, {0: (S, text)}, [I], [text.encode("cp1252")[0] if text else 0]))
+    for v in [255, 5, 4096, -1, 0, 2147483647]:
+        rows.append(Row(510, {0: (I, v)}, [S], ["%02X" % (v & 0xFFFFFFFF)]))
+    for text in ["ff", "0x1A", " 10", "G1", "", "7fffffff", "-1", "12zz"]:
+        rows.append(Row(511, {0: (S, text)}, [I], [signed32(scanf_hex(text) or 0)]))
+    for text in ["Hi", "", "é~\t"]:
+        rows.append(Row(592, {0: (S, text)}, [S], ["".join("%02X" % b for b in text.encode("cp1252"))]))
+    for text in ["48656C6C6F", "4800", "48G1", "486", "e9", ""]:
+        rows.append(Row(593, {0: (S, text)}, [S], [hex_to_string(text)]))
+    for text in ["A5", "0F0", "ZZ", "ff01", "-1", "-F", ""]:
+        rows.append(Row(1001, {0: (S, text)}, [S], [hex_to_binary(text)]))
+    for text in ["101100110", "11111111", "2", "9" * 8, "1" * 17, "", "x1"]:
+        rows.append(Row(1000, {0: (S, text)}, [S], [binary_to_hex(text)]))
+    problems = check_rows("hex", tool, work, rows)
+    # The NUL byte of 0 (a text that prints empty) shown through the string-to-hex converter.
+    chain = {"type": 1, "label": "nul", "components": [
+        {"type": 138, "label": "v", "x": 1, "y": 2, "outputs": [{"type": 3}]},
+        {"type": 431, "label": "a", "x": 10, "y": 2},
+        {"type": 592, "label": "h", "x": 20, "y": 2},
+        {"type": 139, "label": "hex", "x": 30, "y": 2, "inputs": [{"type": 1}]}],
+        "links": [{"from": [0, 0], "to": [1, 0]}, {"from": [1, 0], "to": [2, 0]}, {"from": [2, 0], "to": [3, 0]}]}
+    path = os.path.join(work, "nul.json")
+    with open(path, "w") as f:
+        json.dump(chain, f)
+    got = run(tool, path, ["v=256"])[-1]["hex"]
+    if got != "00":
+        problems.append(f"the character of 256 shown in hexadecimal: got {got!r}, expected '00'")
+    return problems
+
+
+# --- string arrays ------------------------------------------------------------------------------
+
+def tokenize(text, sep, m):
+    if not sep:
+        tokens = [text]
+    elif not text:
+        tokens = []
+    else:
+        raw = text.split(sep)
+        tokens = [t.strip(" \t\r\n\v\f") for k, t in enumerate(raw) if t or 0 < k < len(raw) - 1]
+    out = []
+    for t in tokens:
+        if m <= 0 or m >= len(t):
+            out.append(t)
+        else:
+            out += [t[i:i + m] for i in range(0, len(t), m)]
+    return out
+
+
+def array_find(array, search, cs, end):
+    if not cs:
+        array, search = [a.upper() for a in array], search.upper()
+    idx = [i for i, a in enumerate(array) if a == search]
+    return (idx[-1] if end else idx[0]) if idx else -1
+
+
+def case_arrays(tool, work):
+    S, I, B, SA = "String", "Int", "Boolean", "StringArray"
+    rows = []
+    for array, search, cs, end in [(["a", "B", "b"], "b", True, False), (["a", "B", "b"], "b", False, False),
+                                   (["a", "B", "b"], "b", False, True), (["a", "B", "b"], "c", True, False),
+                                   (["x", "", "y"], "", True, False), ([], "a", True, False)]:
+        rows.append(Row(493, {0: (SA, array), 1: (S, search), 2: (B, cs), 3: (B, end)}, [I],
+                        [array_find(array, search, cs, end)]))
+    rows.append(Row(493, {1: (S, "a")}, [I], [-1]))  # no array at all
+    for array, n in [(["a", "b", "c"], 1), (["a", "b", "c"], 0), (["a", "b", "c"], -2), (["a", "b", "c"], 3),
+                     (["a", "b", "c"], 7), ([], 1)]:
+        rows.append(Row(494, {0: (SA, array), 1: (I, n)}, [SA, SA],
+                        [array[:n] if n > 0 else [], array[max(n, 0):]]))
+    for array in [["a", "", "b"], [], ["x"]]:
+        rows.append(Row(441, {0: (SA, array)}, [S], ["".join(array)]))
+    for array, sep in [(["a", "", "b"], ", "), (["", "", "c"], "-"), ([], ","), (["a", "b"], "")]:
+        rows.append(Row(573, {0: (SA, array), 1: (S, sep)}, [S], [sep.join(a for a in array if a)]))
+    rows.append(Row(573, {1: (S, ",")}, [S], [""]))
+    for text in ["ab c", "", "é!"]:
+        rows.append(Row(438, {0: (S, text)}, [SA], [list(text)]))
+    for text, sep, m in [("a, b ,c", ",", 0), ("a,,b", ",", 0), (",a", ",", 0), ("a,", ",", 0), (",,a", ",", 0),
+                         ("a,,", ",", 0), (",", ",", 0), ("   ", ",", 0), ("a::b", "::", 0), ("abcdefg", ",", 3),
+                         ("abcdefg", "", 3), ("", "", 3), ("", ",", 3), ("  x  ", "", 0), ("ab,cdef", ",", 2),
+                         ("a;b;c", ";", -1)]:
+        rows.append(Row(572, {0: (S, text), 1: (S, sep), 2: (I, m)}, [SA], [tokenize(text, sep, m)]))
+    return check_rows("arrays", tool, work, rows)
+
+
+# --- format strings -----------------------------------------------------------------------------
+
+STR_CONV = r"(%[-+0 #]*\d*(\.\d*)?[hlw]?[sSZ])"
+FLOAT_CONV = r"(%[-+0 #]*\d*(\.\d*)?l?[aAeEfFgG])"
+INT_CONV = r"(%[-+0 #]*\d*(\.\d*)?(hh|h|I32|I64|j|l|L|ll|t|z|I)?[diouxX])"
+ANY_CONV = "(" + STR_CONV + "|" + FLOAT_CONV + "|" + INT_CONV + ")"
+WHOLE = "(" + ANY_CONV + "|(%%)|([^%]))*"
+PIECE = re.compile(r"%([-+0 #]*\d*(?:\.\d*)?)(hh|h|I32|I64|j|ll|l|L|t|z|I|w)?([a-zA-Z])")
+
+
+def python_format(fmt, value):
+    """The text the component shows, from python: acceptance and counting by `re` with the same
+    expressions, the value read as the kind found, then `%` with the Microsoft prefixes turned
+    into the value they read (64-bit prefixes zero-extend the 32-bit integer)."""
+    if not re.fullmatch(WHOLE, fmt):
+        return ""
+    count = len(re.findall(ANY_CONV, fmt))
+    if count > 1:
+        return ""
+    if count == 0:
+        return fmt % ()
+    if re.search(FLOAT_CONV, fmt):
+        v = f32(float(value))
+    elif re.search(INT_CONV, fmt):
+        v = int(value)
+    else:
+        v = str(value)
+    out, i = "", 0
+    while i < len(fmt):
+        if fmt[i] != "%":
+            out += fmt[i]
+            i += 1
+        elif fmt[i + 1] == "%":
+            out += "%"
+            i += 2
+        else:
+            m = PIECE.match(fmt, i)
+            spec, length, conv = m.groups()
+            length = length or ""
+            i = m.end()
+            if conv in "diouxX":
+                signed = conv in "di"
+                if length == "hh":
+                    x = ((v & 0xFF) ^ 0x80) - 0x80 if signed else v & 0xFF
+                elif length == "h":
+                    x = ((v & 0xFFFF) ^ 0x8000) - 0x8000 if signed else v & 0xFFFF
+                elif length in ("", "l", "I32"):
+                    x = v if signed else v & 0xFFFFFFFF
+                else:
+                    x = v & 0xFFFFFFFF
+                # C prints nothing for a zero value at precision 0; python prints "0".
+                zero_at_no_precision = x == 0 and re.search(r"\.0*$", spec)
+                if zero_at_no_precision:
+                    out += ("%" + re.sub(r"[0+ #]", "", spec.split(".")[0]) + "s") % ""
+                else:
+                    out += ("%" + spec + ("d" if conv == "u" else conv)) % x
+            elif conv in "sSZ":
+                out += ("%" + spec + "s") % v
+            else:
+                out += ("%" + spec + conv) % v
+    return out
+
+
+def case_format(tool, work):
+    S, F, I = "String", "Float", "Int"
+    table = [("Value: %d", I, 42), ("%5.2f", F, 3.14159), ("%08X", I, 255), ("%s!", S, "hi"), ("%d%%", I, 42),
+             ("%%", I, 1), ("100%", I, 1), ("%d and %d", I, 1), ("%c", I, 65), ("%p", I, 1), ("%n", I, 1),
+             ("%*d", I, 1), ("%Lf", F, 1.5), ("%I64d", I, -1), ("%d", I, -1), ("%%d", I, 7), ("", I, 3),
+             ("%-6s|", S, "ab"), ("%.1s", S, "xyz"), ("%+.3e", F, -12345.678), ("%g", F, 1e-5), ("%#x", I, 255),
+             ("%hhd", I, 300), ("%hu", I, -1), ("%lu", I, -2), ("%llx", I, -1), ("%I32d", I, -5), ("%zu", I, -1),
+             ("%ls<", S, "wide"), ("%5.1lf", F, 2.25), ("% d", I, 5), ("%05.1f%%", F, 9.96), ("%E", F, 0.0),
+             ("%x %%", I, 3054), ("%i", I, 2147483647), ("a%", I, 1), ("%%%%", I, 1), ("%1 d", I, 1),
+             ("%.d", I, 0), ("%-3.0d|", I, 0), ("%Id", I, -2), ("%jo", I, 8), ("%G", F, 1e20), ("%-+8.3f;", F, 1 / 3),
+             ("%100000d", I, 1), ("%9999.1s", S, "q"), ("%.65537f", F, 1), ("%65536d", I, 1)]
+    rows = []
+    for fmt, kind, value in table:
+        # Each value comes from a source of the type its conversion reads.
+        # Widths and precisions above 65536 are refused (they would only make enormous texts).
+        big = any(int(n) > 65536 for n in re.findall(r"\d+", fmt))
+        want = "" if big else python_format(fmt, value)
+        rows.append(Row(407, {0: (kind, value), 1: (S, fmt)}, [S], [want]))
+    return check_rows("format", tool, work, rows)
+
+
+# --- GUIDs ---------------------------------------------------------------------------------------
+
+GUID_SHAPE = re.compile(r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}")
+
+
+def case_guid(tool, work):
+    problems = []
+    saved = "{01234567-89AB-CDEF-0123-456789ABCDEF}"
+    doc = {"type": 1, "label": "guid", "components": [
+        {"type": 138, "label": "make", "x": 1, "y": 2, "outputs": [{"type": 9}]},
+        {"type": 606, "label": "g", "x": 10, "y": 2},
+        {"type": 606, "label": "kept", "x": 10, "y": 8, "data": [{"str": saved}]},
+        {"type": 139, "label": "id", "x": 20, "y": 2, "inputs": [{"type": 1}]},
+        {"type": 139, "label": "old", "x": 20, "y": 8, "inputs": [{"type": 1}]}],
+        "links": [{"from": [0, 0], "to": [1, 0]}, {"from": [0, 0], "to": [2, 0]}, {"from": [1, 0], "to": [3, 0]},
+                  {"from": [2, 0], "to": [4, 0]}]}
+    path = os.path.join(work, "guid.json")
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    blocks = run(tool, path, ["make!", "make!"])
+    ids = [b["id"] for b in blocks]
+    for text in ids + [b["old"] for b in blocks[1:]]:
+        if not GUID_SHAPE.fullmatch(text) or uuid.UUID(text).version != 4:
+            problems.append(f"{text!r} is not a braced upper-case version-4 GUID")
+    if len(set(ids)) != 3:
+        problems.append(f"the load and two triggers gave {ids}, not three different identifiers")
+    if blocks[0]["old"] != saved:
+        problems.append(f"a loaded identifier shows {blocks[0]['old']!r} instead of {saved!r}")
+    # The identifier travels through a saved module: dump shows it as the record, build takes it back.
+    blob = os.path.join(work, "guid.bin")
+    subprocess.run([tool, "module", "build", path, blob], check=True)
+    tree = json.loads(subprocess.run([tool, "module", "dump", blob], check=True, capture_output=True,
+                                     text=True).stdout)
+    record = bytes.fromhex(tree["components"][2]["data"])
+    if record != bytes([len(saved)]) + saved.encode():
+        problems.append(f"the saved record is {record!r}")
+    again = run(tool, blob, [])[0]
+    if again["old"] != saved:
+        problems.append(f"the saved module shows {again['old']!r} instead of {saved!r}")
+    return problems
+
+
+CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid}
+
+
+def main():
+    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
+    failed = False
+    for case in cases:
+        problems = CASES[case](tool, work)
+        if problems:
+            failed = True
+            print(f"FAIL {case}:")
+            for p in problems:
+                print("  " + p)
+        else:
+            print(f"ok {case}")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
