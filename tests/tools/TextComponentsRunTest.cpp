@@ -27,6 +27,12 @@ TEST(TextComponentsRun, FormatStringMatchesPythonPercentFormatting) {
   EXPECT_EQ(Check("format"), "ok format\n");
 }
 
+// Grammars drawn with the rule components against python's re (atomic groups, possessive
+// repetitions): recursion, left recursion, repetitions of empty matches, actions and their values.
+TEST(TextComponentsRun, ParserRulesMatchPythonRe) { EXPECT_EQ(Check("rules"), "ok rules\n"); }
+
+TEST(TextComponentsRun, StateMachineFollowsItsDefinition) { EXPECT_EQ(Check("statemachine"), "ok statemachine\n"); }
+
 TEST(TextComponentsRun, GuidsAreFreshVersion4AndSaved) { EXPECT_EQ(Check("guid"), "ok guid\n"); }
 
 }  // namespace

@@ -448,7 +448,337 @@ def case_guid(tool, work):
     return problems
 
 
-CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid}
+# --- parser rules and the custom parser ---------------------------------------------------------
+#
+# A grammar is a tree of Node objects. Each makes its rule component and links its Rule outputs to
+# its sub-rules, and gives the regular expression that python's `re` matches in its place: every
+# rule an atomic group (a completed sub-match is never re-entered), repetitions possessive,
+# white space skipped before each primitive. Texts that must be there when the parser collects
+# its grammar (a literal, a range's bounds) come from a GUID component loaded with that text.
+
+WS = r"[ \t\n\v\f\r]*"
+
+
+class Node:
+    type_id = 0
+    slots = ()  # (output index, attribute) of the sub-rules
+
+    def __init__(self, *subs, text=None, name=None):
+        self.subs, self.text, self.name = list(subs), text, name
+        self.index = None
+
+    def emit(self, comps, links, outs):
+        if self.index is not None:  # a shared sub-rule, or a loop back: built once
+            return self.index
+        self.index = len(comps)
+        comps.append({"type": self.type_id, "label": self.name or "", "x": 10, "y": 2 + 3 * self.index})
+        if self.text is not None:
+            comps.append({"type": 606, "label": "text", "x": 1, "y": 2 + 3 * self.index, "data": [{"str": self.text}]})
+            links.append({"from": [len(comps) - 1, 0], "to": [self.index, 1]})
+        for out, sub in enumerate(self.subs):
+            if sub is not None:
+                links.append({"from": [self.index, out], "to": [sub.emit(comps, links, outs), 0]})
+        if self.name:
+            for out, type_name in self.value_outputs():
+                comps.append({"type": 139, "label": f"{self.name}{out}", "x": 30, "y": 2 + 3 * self.index,
+                              "inputs": [{"type": TYPES[type_name]}]})
+                links.append({"from": [self.index, out], "to": [len(comps) - 1, 0]})
+                outs.append(f"{self.name}{out}")
+        return self.index
+
+    def value_outputs(self):
+        return []
+
+    def then(self, own):
+        nxt = self.subs[0] if self.subs else None
+        return "(?>" + own + (nxt.regex() if nxt else "") + ")"
+
+
+class Alnum(Node):
+    type_id = 251
+
+    def regex(self):
+        return self.then(WS + "[A-Za-z0-9]")
+
+
+class Alpha(Node):
+    type_id = 254
+
+    def regex(self):
+        return self.then(WS + "[A-Za-z]")
+
+
+class Lit(Node):
+    type_id = 247
+
+    def regex(self):
+        return self.then(WS + re.escape(self.text))
+
+
+class Range(Node):
+    type_id = 265
+
+    def regex(self):
+        lo, hi = self.text[0], self.text[1]
+        return self.then(WS + ("[" + re.escape(lo) + "-" + re.escape(hi) + "]" if lo <= hi else "(?!)"))
+
+
+class Int(Node):
+    type_id = 245
+
+    def value_outputs(self):
+        return [(1, "Int")]
+
+    def regex(self):
+        return self.then(WS + r"[+-]?\d+")
+
+
+class Real(Node):
+    type_id = 244
+
+    def value_outputs(self):
+        return [(1, "Float")]
+
+    def regex(self):
+        return self.then(WS + r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+|(?![eE]))")
+
+
+class Act(Node):
+    """Act(next, subject)."""
+    type_id = 250
+
+    def value_outputs(self):
+        return [(2, "String")]
+
+    def regex(self):
+        nxt, subject = (self.subs + [None, None])[:2]
+        if subject is None:
+            return nxt.regex()
+        return "(?>" + subject.regex() + (nxt.regex() if nxt else "") + ")"
+
+
+class Seq(Node):
+    type_id = 252
+
+    def regex(self):
+        a, b = self.subs
+        return "(?>" + a.regex() + b.regex() + ")" if a and b else (a or b).regex()
+
+
+class Or(Node):
+    type_id = 246
+
+    def regex(self):
+        a, b = self.subs
+        return "(?>" + a.regex() + "|" + b.regex() + ")" if a and b else (a or b).regex()
+
+
+class Opt(Node):
+    type_id = 264
+
+    def regex(self):
+        return "(?:" + self.subs[0].regex() + ")?+"
+
+
+class Plus(Node):
+    type_id = 255
+
+    def regex(self):
+        return "(?:" + self.subs[0].regex() + ")++"
+
+
+class Star(Node):
+    type_id = 248
+
+    def regex(self):
+        return "(?:" + self.subs[0].regex() + ")*+"
+
+
+def parser_schematic(top, extra_outs=()):
+    comps = [{"type": 138, "label": "text", "x": 1, "y": 0, "outputs": [{"type": 1}]},
+             {"type": 243, "label": "parser", "x": 5, "y": 0}]
+    links = [{"from": [0, 0], "to": [1, 0]}]
+    outs = []
+    for out, (label, type_name) in [(1, ("ok", "Boolean")), (2, ("before", "Trigger")), (3, ("after", "Trigger"))]:
+        comps.append({"type": 139, "label": label, "x": 40, "y": out, "inputs": [{"type": TYPES[type_name]}]})
+        links.append({"from": [1, out], "to": [len(comps) - 1, 0]})
+    if top is not None:
+        links.append({"from": [1, 0], "to": [top.emit(comps, links, outs), 0]})
+    return {"type": 1, "label": "grammar", "components": comps, "links": links}, ["ok", "before", "after"] + outs
+
+
+def whole_match(regex, text):
+    return re.fullmatch(WS + regex, text, flags=re.ASCII) is not None
+
+
+def run_parser(case, tool, work, top, texts):
+    doc, names = parser_schematic(top)
+    path = os.path.join(work, case + ".json")
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    return run(tool, path, ["text=" + json.dumps(t) for t in texts])[1:]
+
+
+def case_rules(tool, work):
+    problems = []
+    grammars = {
+        "two letters": (Seq(Alpha(), Alpha()), ["ab", "a b", " ab", "ab ", "a", "abc", "a1"]),
+        "literal": (Lit(text="abc"), ["abc", "  abc", "abc ", "abcd", "ab c", ""]),
+        "empty literal": (Lit(text=""), ["", "   ", "x"]),
+        "range az": (Range(text="az"), ["m", "M", "a", "z", "{", " q"]),
+        "range a-z": (Range(text="a-z"), ["a", "-", "b", "z"]),
+        "letters then x": (Seq(Star(Alpha()), Lit(text="x")), ["abx", "x", "12x", " x"]),
+        "alnum list": (Plus(Alnum()), ["a1b2", "a 1 b", "", "a_b", "ZZ9 "]),
+        "optional star": (Star(Opt(Alpha())), ["", "abc", "a b c", "1"]),
+        "star of empty literal": (Plus(Lit(text="")), ["", "  ", "a"]),
+        "either": (Or(Seq(Alpha(), Lit(text="!")), Seq(Alpha(), Alpha())), ["a!", "ab", "a", "abc"]),
+        "reals": (Plus(Real()), [".5", "5.", "1e3", "-2.5E-1", "1e", ".", "1.5 2 -3e+2", "+.5e-3", "1e+"]),
+        "ints": (Seq(Int(), Opt(Seq(Lit(text=","), Int()))), ["1,2", "+7", "- 7", "-2147483648", "2147483648",
+                                                             "2147483647 , -0", "1,"]),
+        "alnum then alpha": (Alnum(Alpha()), ["a1", "1a", "ab", " 1 z"]),
+    }
+    for name, (top, texts) in grammars.items():
+        blocks = run_parser(name.replace(" ", "-"), tool, work, top, texts)
+        regex = top.regex()
+        for text, block in zip(texts, blocks):
+            want = whole_match(regex, text)
+            # Integers beyond 32 bits do not match as integers.
+            if name == "ints" and "2147483648" in text and "-2147483648" not in text:
+                want = False
+            if block["ok"] is not want or block["before"] != {"trigger": 1} or block["after"] != {"trigger": 1}:
+                problems.append(f"{name} on {text!r}: printed {block}, expected ok {want} with one trigger before "
+                                f"and after")
+    # A recursive list: a sequence of a letter and an optional that leads back to the sequence.
+    seq = Seq(Alpha(), None)
+    seq.subs[1] = Opt(seq)
+    for text, block in zip(["a", "abc", "a b  c", "", "ab1"], run_parser("recursive", tool, work, seq,
+                                                                      ["a", "abc", "a b  c", "", "ab1"])):
+        want = whole_match(r"(?:[ \t\n\v\f\r]*[A-Za-z])+", text)
+        if block["ok"] is not want:
+            problems.append(f"recursive list on {text!r}: ok {block['ok']}, expected {want}")
+    # A left-recursive rule (a sequence whose first rule is itself) cannot match, and ends.
+    left = Seq(None, Alpha())
+    left.subs[0] = left
+    for text, block in zip(["a", "ab"], run_parser("left-recursive", tool, work, left, ["a", "ab"])):
+        if block["ok"] is not False:
+            problems.append(f"left recursion on {text!r}: ok {block['ok']}")
+    # Actions: the span from the first character matched, inner white space kept (the repetition
+    # of letters and digits skips white space before each one, so it runs on over the blanks).
+    words = Plus(Act(None, Seq(Alpha(), Star(Alnum())), name="word"))
+    got = run_parser("words", tool, work, words, ["  ab1 c  de", "x"])
+    want = [{"word2": "ab1 c  de", "ok": True}, {"word2": "x", "ok": True}]
+    for block, w in zip(got, want):
+        if block["ok"] is not w["ok"] or block.get("word2") != w["word2"]:
+            problems.append(f"words: printed {block}, expected {w}")
+    inner = Act(None, Seq(Alpha(), Alpha()), name="pair")
+    got = run_parser("inner-space", tool, work, inner, ["a b"])[0]
+    if got.get("pair2") != "a b" or got["ok"] is not True:
+        problems.append(f"an action around two letters on 'a b': printed {got}")
+    # The first branch's action fires although its sequence then fails and the second branch wins.
+    first = Act(None, Alpha(), name="first")
+    either = Or(Seq(first, Lit(text="!")), Seq(Alpha(), Alpha()))
+    got = run_parser("fired-branch", tool, work, either, ["qr"])[0]
+    if got.get("first2") != "q" or got["ok"] is not True:
+        problems.append(f"an action in a failing branch: printed {got}")
+    numbers = Seq(Int(name="i"), Seq(Lit(text=";"), Real(name="r")))
+    got = run_parser("numbers", tool, work, numbers, [" -42 ; 2.5e-1", "+7;0.1"])
+    for block, (i, r) in zip(got, [(-42, 0.25), (7, 0.1)]):
+        if block.get("i1") != i or not same(float(r), block.get("r1")) or block["ok"] is not True:
+            problems.append(f"numbers: printed {block}, expected {i} and float32 {r}")
+    # Without a grammar: false, and only output 1 (the result) changes.
+    got = run_parser("no-grammar", tool, work, None, ["abc"])[0]
+    if got != {"ok": False, "before": {"trigger": 0}, "after": {"trigger": 0}}:
+        problems.append(f"a parser without grammar printed {got}")
+    # A top rule with an empty slot (an optional without subject): false, and both triggers fire.
+    got = run_parser("empty-top", tool, work, Opt(None), ["", "a"])
+    for block in got:
+        if block != {"ok": False, "before": {"trigger": 1}, "after": {"trigger": 1}}:
+            problems.append(f"an empty top rule printed {block}")
+    return problems
+
+
+# --- state machine -------------------------------------------------------------------------------
+
+NUM = r"[+-]?\d+"
+ITEM = re.compile(WS + r"(?:s" + WS + "(" + NUM + ")" + WS + ";|(" + NUM + ")" + WS + "->" + WS + "(" + NUM + ")" + WS + ";)",
+                  re.ASCII)
+
+
+def load_definition(text):
+    """The states a text declares (number, transitions) in order, and whether it is valid."""
+    states, pos = [], 0
+    while True:
+        m = ITEM.match(text, pos)
+        if not m or any(g is not None and not -2**31 <= int(g) < 2**31 for g in m.groups()):
+            break  # numbers are 32-bit integers: a larger one matches nothing
+        if m.group(1) is not None:
+            states.append((int(m.group(1)), []))
+        elif states:
+            states[-1][1].append((int(m.group(2)), int(m.group(3))))
+        pos = m.end()
+    return states, pos == len(text)
+
+
+class Machine:
+    def __init__(self):
+        self.states, self.current, self.number, self.valid = [(0, [(1, 2)]), (2, [(1, 0)])], 0, 0, False
+
+    def step(self, step):
+        name, _, value = step.partition("=")
+        if name == "def":
+            self.states, self.valid = load_definition(json.loads(value))
+            self.current = 0 if self.states else None
+        elif name == "reset!":
+            self.current = 0 if self.states else None
+            if self.current is not None:
+                self.number = self.states[0][0]
+        elif name == "ev" and self.current is not None:
+            event = json.loads(value)
+            targets = [t for e, t in self.states[self.current][1] if e == event]
+            if targets:
+                self.number = targets[0]
+                same_number = [i for i, (n, _) in enumerate(self.states) if n == self.number]
+                if same_number:
+                    self.current = same_number[-1]
+        return {"state": self.number, "valid": self.valid}
+
+
+def case_statemachine(tool, work):
+    doc = {"type": 1, "label": "fsm", "components": [
+        {"type": 138, "label": "ev", "x": 1, "y": 2, "outputs": [{"type": 3}]},
+        {"type": 138, "label": "def", "x": 1, "y": 4, "outputs": [{"type": 1}]},
+        {"type": 138, "label": "reset", "x": 1, "y": 6, "outputs": [{"type": 9}]},
+        {"type": 268, "label": "m", "x": 10, "y": 2},
+        {"type": 139, "label": "state", "x": 20, "y": 2, "inputs": [{"type": 3}]},
+        {"type": 139, "label": "valid", "x": 20, "y": 4, "inputs": [{"type": 15}]}],
+        "links": [{"from": [0, 0], "to": [3, 0]}, {"from": [1, 0], "to": [3, 1]}, {"from": [2, 0], "to": [3, 2]},
+                  {"from": [3, 0], "to": [4, 0]}, {"from": [3, 1], "to": [5, 0]}]}
+    path = os.path.join(work, "fsm.json")
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    scripts = [
+        # Before any definition arrives the machine holds states 0 and 2 toggled by event 1; the
+        # load itself brings the empty definition of the unlinked text (valid, no state).
+        ["ev=1", "reset!", "def=\"s0;1->1;s1;1->0;\"", "ev=1", "ev=1", "ev=7", "ev=1", "reset!"],
+        ["def=\"s0; 1 -> 1 ;\"", "ev=1", "def=\"s0;1- >1;\"", "def=\"S0;\"", "ev=1", "reset!"],
+        ["def=\"s0;1->1;\\n\"", "ev=1", "def=\"1->2;s1;1->1;\"", "ev=1", "def=\"s1;1->1;s1;2->1;\"", "ev=1",
+         "ev=2", "reset!", "ev=2"],
+        ["def=\"s0;5->9;\"", "ev=5", "ev=5", "def=\"s-1;-2->-1;\"", "reset!", "ev=-2", "def=\"s1;;\"", "def=\"\"",
+         "ev=1", "reset!", "def=\"s0;1->2147483648;\"", "def=\" s 3 ; 4->5;s 5;\"", "ev=4"],
+    ]
+    problems = []
+    for k, script in enumerate(scripts):
+        blocks = run(tool, path, ["reset!" if s == "reset!" else s for s in script])
+        machine = Machine()
+        machine.step('def=""')
+        want = [machine.step("nothing")] + [machine.step(s) for s in script]
+        for s, block, w in zip(["load"] + script, blocks, want):
+            if block != w:
+                problems.append(f"script {k} after {s}: printed {block}, expected {w}")
+    return problems
+
+
+CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid, "rules": case_rules, "statemachine": case_statemachine}
 
 
 def main():

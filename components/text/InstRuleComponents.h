@@ -1,0 +1,177 @@
+// The parser rule components: each contributes one rule to a grammar that Rule links join, with
+// the custom parser (CInstCustomParser) at its root. Output 0 of the first seven kinds is the next
+// rule, what must follow the kind's own match. CInstRuleAlnum (TypeIds::RuleAlnum) one letter or
+// digit, CInstRuleAlpha (TypeIds::RuleAlpha) one letter, CInstRuleString (TypeIds::RuleString) the
+// literal text of input 1, CInstRuleRange (TypeIds::RuleRange) one character between the first
+// two characters of input 1, CInstRuleInt (TypeIds::RuleInt) an integer that it shows on output 1,
+// CInstRuleReal (TypeIds::RuleReal) a real number that it shows on output 1, CInstRuleAction
+// (TypeIds::RuleAction) the rule on output 1 whose matched text it shows on output 2;
+// CInstRuleSequence (TypeIds::RuleSequence) and CInstRuleOr (TypeIds::RuleOr) the rules on outputs
+// 0 and 1 one after the other or either; CInstRuleOptional (TypeIds::RuleOptional),
+// CInstRulePlus (TypeIds::RulePlus) and CInstRuleStar (TypeIds::RuleStar) the rule on output 0
+// optional, one or more times, or any number of times.
+//
+// A rule is built when the parser collects its grammar (L2R_GetRule with the collection's trigger
+// id, once per id, so shared sub-rules and cycles are built once); it refers to the slots of its
+// sub-rules, so a recursive grammar sees each slot's current parser when it matches. Where a kind
+// takes the only sub-rule it has, it copies that rule's parser instead.
+#pragma once
+
+#include <memory>
+
+#include "components/text/RuleParser.h"
+#include "model/Inst.h"
+
+class CInstRuleBase : public CInst {
+ public:
+  CInstRuleBase(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+
+  // Builds the slot once per trigger id and answers it.
+  CRuleSlot* L2R_GetRule(DWORD triggerId, WORD inIndex) override;
+
+  const std::shared_ptr<CRuleSlot>& GetSlot() const { return m_slot; }
+
+ protected:
+  // The new parser for the slot, or null to leave the slot as it is.
+  virtual wb::rules::ParserPtr Build(DWORD triggerId) = 0;
+  // The slot that the rule linked to output i answers; null when that output is unlinked or
+  // answers none.
+  std::shared_ptr<CRuleSlot> SubRule(int i, DWORD triggerId);
+  // own, then the next rule when there is one.
+  static wb::rules::ParserPtr ThenNext(wb::rules::ParserPtr own, const std::shared_ptr<CRuleSlot>& next);
+
+ private:
+  std::shared_ptr<CRuleSlot> m_slot;
+  DWORD m_lastTriggerId = 0;
+  bool m_collected = false;
+};
+
+class CInstRuleAlnum : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+};
+
+class CInstRuleAlpha : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+};
+
+class CInstRuleString : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+
+ private:
+  CString m_text;
+};
+
+class CInstRuleRange : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+
+ private:
+  CString m_text;
+};
+
+// The kinds whose match fires a value output: the action they hand to their parsers.
+class CInstRuleWithAction : public CInstRuleBase {
+ public:
+  CInstRuleWithAction(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+
+ protected:
+  virtual void OnMatch(const CString& span) = 0;
+  const std::shared_ptr<wb::rules::ActionFn>& GetAction() const { return m_action; }
+
+ private:
+  std::shared_ptr<wb::rules::ActionFn> m_action;
+};
+
+class CInstRuleInt : public CInstRuleWithAction {
+ public:
+  using CInstRuleWithAction::CInstRuleWithAction;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override { return m_value; }
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+  void OnMatch(const CString& span) override;
+
+ private:
+  int m_value = 0;
+};
+
+class CInstRuleReal : public CInstRuleWithAction {
+ public:
+  using CInstRuleWithAction::CInstRuleWithAction;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override { return m_value; }
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+  void OnMatch(const CString& span) override;
+
+ private:
+  float m_value = 0.0f;
+};
+
+class CInstRuleAction : public CInstRuleWithAction {
+ public:
+  using CInstRuleWithAction::CInstRuleWithAction;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override { return m_text; }
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+  void OnMatch(const CString& span) override;
+
+ private:
+  CString m_text;
+};
+
+class CInstRuleSequence : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+};
+
+class CInstRuleOr : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+};
+
+class CInstRuleOptional : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+};
+
+class CInstRulePlus : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+};
+
+class CInstRuleStar : public CInstRuleBase {
+ public:
+  using CInstRuleBase::CInstRuleBase;
+
+ protected:
+  wb::rules::ParserPtr Build(DWORD triggerId) override;
+};
