@@ -33,6 +33,10 @@ TEST(TextComponentsRun, ParserRulesMatchPythonRe) { EXPECT_EQ(Check("rules"), "o
 
 TEST(TextComponentsRun, StateMachineFollowsItsDefinition) { EXPECT_EQ(Check("statemachine"), "ok statemachine\n"); }
 
+// Saving into folders that do not exist yet, loading, and wildcard searches in a folder tree made
+// by the test, against python's own reading of the files and fnmatch.
+TEST(TextComponentsRun, TextFilesAndFileSearch) { EXPECT_EQ(Check("files"), "ok files\n"); }
+
 TEST(TextComponentsRun, GuidsAreFreshVersion4AndSaved) { EXPECT_EQ(Check("guid"), "ok guid\n"); }
 
 }  // namespace

@@ -778,7 +778,85 @@ def case_statemachine(tool, work):
     return problems
 
 
-CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid, "rules": case_rules, "statemachine": case_statemachine}
+# --- text files and file search ----------------------------------------------------------------
+
+def case_files(tool, work):
+    import fnmatch
+    tree = os.path.join(work, "tree")
+    os.makedirs(os.path.join(tree, "sub"), exist_ok=True)
+    for name, data in [("a.txt", b"alpha"), ("B.TXT", b"beta"), ("c.dat", b"\xe9t\xe9\r\n"), ("sub/d.txt", b"")]:
+        with open(os.path.join(tree, name), "wb") as f:
+            f.write(data)
+    doc = {"type": 1, "label": "files", "components": [
+        {"type": 138, "label": "text", "x": 1, "y": 2, "outputs": [{"type": 1}]},
+        {"type": 138, "label": "path", "x": 1, "y": 4, "outputs": [{"type": 1}]},
+        {"type": 138, "label": "save", "x": 1, "y": 6, "outputs": [{"type": 9}]},
+        {"type": 287, "label": "saver", "x": 10, "y": 2},
+        {"type": 139, "label": "saved", "x": 30, "y": 2, "inputs": [{"type": 9}]},
+        {"type": 138, "label": "lpath", "x": 1, "y": 10, "outputs": [{"type": 1}]},
+        {"type": 138, "label": "load", "x": 1, "y": 12, "outputs": [{"type": 9}]},
+        {"type": 288, "label": "loader", "x": 10, "y": 10},
+        {"type": 139, "label": "read", "x": 30, "y": 10, "inputs": [{"type": 1}]},
+        {"type": 139, "label": "loaded", "x": 30, "y": 12, "inputs": [{"type": 9}]},
+        {"type": 138, "label": "pattern", "x": 1, "y": 16, "outputs": [{"type": 1}]},
+        {"type": 138, "label": "find", "x": 1, "y": 18, "outputs": [{"type": 9}]},
+        {"type": 271, "label": "finder", "x": 10, "y": 16},
+        {"type": 139, "label": "names", "x": 30, "y": 16, "inputs": [{"type": 33}]},
+        {"type": 139, "label": "count", "x": 30, "y": 18, "inputs": [{"type": 3}]},
+        {"type": 139, "label": "done", "x": 30, "y": 20, "inputs": [{"type": 9}]},
+        {"type": 139, "label": "lines", "x": 30, "y": 22, "inputs": [{"type": 1}]}],
+        "links": [{"from": [0, 0], "to": [3, 0]}, {"from": [1, 0], "to": [3, 1]}, {"from": [2, 0], "to": [3, 2]},
+                  {"from": [3, 0], "to": [4, 0]},
+                  {"from": [5, 0], "to": [7, 0]}, {"from": [6, 0], "to": [7, 1]}, {"from": [7, 0], "to": [8, 0]},
+                  {"from": [7, 1], "to": [9, 0]},
+                  {"from": [10, 0], "to": [12, 0]}, {"from": [11, 0], "to": [12, 1]}, {"from": [12, 0], "to": [13, 0]},
+                  {"from": [12, 1], "to": [14, 0]}, {"from": [12, 2], "to": [15, 0]}, {"from": [12, 0], "to": [16, 0]}]}
+    path = os.path.join(work, "files.json")
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    new_file = os.path.join(tree, "new", "deeper", "out.txt")
+    backslashed = new_file.replace("/", "\\")
+    text = "Grüße\r\nzwei"
+    steps = [f"text={json.dumps(text)}", f"path={json.dumps(backslashed)}", "save!",
+             f"lpath={json.dumps(new_file)}", "load!",
+             f"lpath={json.dumps(os.path.join(tree, 'c.dat'))}", "load!",
+             f"lpath={json.dumps(os.path.join(tree, 'missing.txt'))}", "load!",
+             'text=""', f"path={json.dumps(os.path.join(tree, 'empty.txt'))}", "save!"]
+    patterns = ["*.txt", "*", "?.dat", "nomatch*", "sub\\*.*", "*.TXT"]
+    for p in patterns:
+        steps += [f"pattern={json.dumps(os.path.join(tree, p))}", "find!"]
+    blocks = run(tool, path, steps)
+    problems = []
+
+    def expect(k, **want):
+        got = {n: blocks[k + 1][n] for n in want}
+        if got != want:
+            problems.append(f"after {steps[k]}: printed {got}, expected {want}")
+
+    expect(2, saved={"trigger": 1})
+    with open(new_file, "rb") as f:
+        if f.read() != text.encode("cp1252"):
+            problems.append("the saved file does not hold the text's bytes")
+    expect(4, read=text, loaded={"trigger": 1})
+    expect(6, read=codecs.decode(b"\xe9t\xe9\r\n", "cp1252"), loaded={"trigger": 1})
+    expect(8, read="", loaded={"trigger": 0})
+    expect(11, saved={"trigger": 1})
+    if os.path.getsize(os.path.join(tree, "empty.txt")) != 0:
+        problems.append("the empty text did not make an empty file")
+
+    def listing(pattern):
+        folder, wildcard = os.path.split(pattern.replace("\\", "/"))
+        wildcard = "*" if wildcard == "*.*" else wildcard
+        names = [n for n in [".", ".."] + os.listdir(folder) if fnmatch.fnmatchcase(n.lower(), wildcard.lower())]
+        return sorted(names, key=lambda n: (n.lower(), n))
+
+    for k, p in enumerate(patterns):
+        names = listing(os.path.join(tree, p))
+        expect(13 + 2 * k, names=names, count=len(names), done={"trigger": 1}, lines="".join(n + "\r\n" for n in names))
+    return problems
+
+
+CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid, "rules": case_rules, "statemachine": case_statemachine, "files": case_files}
 
 
 def main():
