@@ -26,7 +26,9 @@ CString NativePath(CString path) {
 CString ResolvePath(const CInst& component, const CString& text) {
   CSynth* synth = component.GetSynth();
   if (!synth) return NativePath(text);
-  const CString start = synth->GetFileDialogStartFolder();
+  // The folder in the stored paths' own form, so that ".." climbs its elements.
+  CString start = synth->GetFileDialogStartFolder();
+  start.Replace('/', '\\');
   CParsePath path(text);
   if (path.IsRelative()) {
     const CString absolute = path.GetAbsolutePath(start);

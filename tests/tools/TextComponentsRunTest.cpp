@@ -37,6 +37,9 @@ TEST(TextComponentsRun, StateMachineFollowsItsDefinition) { EXPECT_EQ(Check("sta
 // by the test, against python's own reading of the files and fnmatch.
 TEST(TextComponentsRun, TextFilesAndFileSearch) { EXPECT_EQ(Check("files"), "ok files\n"); }
 
+// A program started through the shell gets the arguments python's list2cmdline wrote, one by one.
+TEST(TextComponentsRun, ShellExecutePassesArgumentsExactly) { EXPECT_EQ(Check("shell"), "ok shell\n"); }
+
 TEST(TextComponentsRun, GuidsAreFreshVersion4AndSaved) { EXPECT_EQ(Check("guid"), "ok guid\n"); }
 
 }  // namespace

@@ -7,7 +7,7 @@ case, or the differences, and exits 1 when any case differs.
 
     check_text.py TOOL WORK_DIR CASE...
 
-Cases: strings, hex, arrays, format, guid (see CASES at the end).
+Cases: strings, hex, arrays, format, guid, rules, statemachine, files, shell (see CASES at the end).
 
 Each case is a table of component instances, all in one schematic: instance k gets a module
 input "kI<j>" for each input j that the row feeds and a module output "kO<j>" for each output;
@@ -856,7 +856,54 @@ def case_files(tool, work):
     return problems
 
 
-CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid, "rules": case_rules, "statemachine": case_statemachine, "files": case_files}
+# --- shell execute --------------------------------------------------------------------------------
+
+def case_shell(tool, work):
+    """A program started through the shell-execute component gets, one by one, the arguments that
+    python's subprocess.list2cmdline wrote into its parameter text; no shell reads them."""
+    import time
+    script = os.path.join(work, "dump args.py")
+    with open(script, "w") as f:
+        f.write("import json, os, sys\nopen(sys.argv[1] + '.part', 'w').write(json.dumps([os.getcwd()] + sys.argv[2:]))\n"
+                "os.rename(sys.argv[1] + '.part', sys.argv[1])\n")
+    out = os.path.join(work, "argv.json")
+    arguments = ["a b", 'say "hi"', "back\\slash\\", "", "$(touch pwned); `id` | *", "x" * 2000]
+    doc = {"type": 1, "label": "shell", "components": [
+        {"type": 138, "label": "program", "x": 1, "y": 2, "outputs": [{"type": 1}]},
+        {"type": 138, "label": "parameters", "x": 1, "y": 4, "outputs": [{"type": 1}]},
+        {"type": 138, "label": "run", "x": 1, "y": 6, "outputs": [{"type": 9}]},
+        {"type": 138, "label": "shell", "x": 1, "y": 8, "outputs": [{"type": 15}]},
+        {"type": 286, "label": "exec", "x": 10, "y": 2},
+        {"type": 139, "label": "ok", "x": 30, "y": 2, "inputs": [{"type": 15}]},
+        {"type": 139, "label": "done", "x": 30, "y": 4, "inputs": [{"type": 9}]}],
+        "links": [{"from": [0, 0], "to": [4, 0]}, {"from": [1, 0], "to": [4, 1]}, {"from": [2, 0], "to": [4, 2]},
+                  {"from": [3, 0], "to": [4, 3]}, {"from": [4, 0], "to": [5, 0]}, {"from": [4, 0], "to": [6, 0]}]}
+    path = os.path.join(work, "shell.json")
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    params = subprocess.list2cmdline([script, out] + arguments)
+    blocks = run(tool, path, ["program=" + json.dumps(sys.executable), "parameters=" + json.dumps(params),
+                              "shell=true", "run!"])
+    problems = []
+    if blocks[-1] != {"ok": True, "done": {"trigger": 1}}:
+        problems.append(f"the start printed {blocks[-1]}")
+    for _ in range(200):
+        if os.path.exists(out):
+            break
+        time.sleep(0.05)
+    got = json.load(open(out)) if os.path.exists(out) else None
+    want = [os.path.dirname(sys.executable)] + arguments
+    if got != want:
+        problems.append(f"the program got {got!r:.300}, expected {want!r:.300}")
+    if os.path.exists(os.path.join(os.path.dirname(sys.executable), "pwned")) or os.path.exists("pwned"):
+        problems.append("a shell read the parameters")
+    blocks = run(tool, path, ['program="/no/such/program"', "shell=true", "run!"])
+    if blocks[-1] != {"ok": False, "done": {"trigger": 1}}:
+        problems.append(f"a program that cannot start printed {blocks[-1]}")
+    return problems
+
+
+CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid, "rules": case_rules, "statemachine": case_statemachine, "files": case_files, "shell": case_shell}
 
 
 def main():
