@@ -12,8 +12,16 @@ bool ReadHex(const char* text, unsigned& value) {
   return std::sscanf(text, "%X", &value) == 1;
 }
 
-// Pair j of the text (characters 2j and 2j+1), for j below half the length.
-CString Pair(const CString& text, int j) { return text.Mid(2 * j, 2); }
+// Reads each pair of characters (2j and 2j+1, for j below half the length) with "%X" and calls
+// take(read, value) with whether anything was read and the value; stops when take says false.
+template <typename Take>
+void ForEachHexPair(const CString& text, Take take) {
+  for (int j = 0; j < text.GetLength() / 2; ++j) {
+    unsigned value = 0;
+    const bool read = ReadHex(text.Mid(2 * j, 2).GetString(), value);
+    if (!take(read, value)) break;
+  }
+}
 
 }  // namespace
 
@@ -48,11 +56,11 @@ CString CInstStringToHex::R2L_GetString(DWORD triggerId, WORD) {
 CString CInstHexToString::R2L_GetString(DWORD triggerId, WORD) {
   const CString text = InString(0, triggerId);
   CString out;
-  for (int j = 0; j < text.GetLength() / 2; ++j) {
-    unsigned value = 0;
-    if (!ReadHex(Pair(text, j).GetString(), value) || value == 0) break;
+  ForEachHexPair(text, [&](bool read, unsigned value) {
+    if (!read || value == 0) return false;
     out.AppendChar(static_cast<char>(value & 0xFF));
-  }
+    return true;
+  });
   return out;
 }
 
@@ -78,9 +86,7 @@ CString CInstStringBinaryToHex::R2L_GetString(DWORD triggerId, WORD) {
 CString CInstHexToBinary::R2L_GetString(DWORD triggerId, WORD) {
   const CString text = InString(0, triggerId);
   CString out;
-  for (int j = 0; j < text.GetLength() / 2; ++j) {
-    unsigned value = 0;
-    ReadHex(Pair(text, j).GetString(), value);
+  ForEachHexPair(text, [&](bool, unsigned value) {
     // A pair holds at most two digits or a sign and one, so the value is in -15..255 and its
     // binary digits fit a decimal int.
     int v = static_cast<int>(value);
@@ -91,6 +97,7 @@ CString CInstHexToBinary::R2L_GetString(DWORD triggerId, WORD) {
       place *= 10;
     }
     out.AppendFormat("%08d", digits);
-  }
+    return true;
+  });
   return out;
 }

@@ -28,26 +28,10 @@ R::ParserPtr CInstRuleBase::ThenNext(R::ParserPtr own, const std::shared_ptr<CRu
   return next ? R::Sequence(std::move(own), R::Ref(next)) : own;
 }
 
-namespace {
-
-// Both sub-rules: the composition of references to them; one only: a copy of its parser (a slot
-// without parser copies as none, which empties this slot); neither: the slot stays as it is.
-template <typename Compose>
-R::ParserPtr Pair(const std::shared_ptr<CRuleSlot>& first, const std::shared_ptr<CRuleSlot>& second,
-                  Compose compose, bool& unchanged) {
-  unchanged = false;
-  if (first && second) return compose(R::Ref(first), R::Ref(second));
-  if (first) return first->Get();
-  if (second) return second->Get();
-  unchanged = true;
-  return nullptr;
+R::ParserPtr CInstRuleBase::CopyOf(const std::shared_ptr<CRuleSlot>& slot) {
+  R::ParserPtr parser = slot->Get();
+  return parser ? parser : R::Empty();
 }
-
-}  // namespace
-
-R::ParserPtr CInstRuleAlnum::Build(DWORD triggerId) { return ThenNext(R::Alnum(), SubRule(0, triggerId)); }
-
-R::ParserPtr CInstRuleAlpha::Build(DWORD triggerId) { return ThenNext(R::Alpha(), SubRule(0, triggerId)); }
 
 R::ParserPtr CInstRuleString::Build(DWORD triggerId) {
   CConnectorIn* in = GetInput(1);
@@ -89,42 +73,10 @@ R::ParserPtr CInstRuleAction::Build(DWORD triggerId) {
   const std::shared_ptr<CRuleSlot> next = SubRule(0, triggerId);
   const std::shared_ptr<CRuleSlot> subject = SubRule(1, triggerId);
   if (subject) return ThenNext(R::Action(R::Ref(subject), GetAction()), next);
-  if (next) return next->Get() ? next->Get() : R::Empty();
-  return nullptr;
+  return next ? CopyOf(next) : nullptr;
 }
 
 void CInstRuleAction::OnMatch(const CString& span) {
   m_text = span;
   if (CConnectorOut* out = GetOutput(2)) out->SendTrigger(NewTriggerId());
-}
-
-R::ParserPtr CInstRuleSequence::Build(DWORD triggerId) {
-  const std::shared_ptr<CRuleSlot> first = SubRule(0, triggerId);
-  const std::shared_ptr<CRuleSlot> second = SubRule(1, triggerId);
-  bool unchanged = false;
-  R::ParserPtr parser = Pair(first, second, R::Sequence, unchanged);
-  return unchanged ? nullptr : parser ? parser : R::Empty();
-}
-
-R::ParserPtr CInstRuleOr::Build(DWORD triggerId) {
-  const std::shared_ptr<CRuleSlot> first = SubRule(0, triggerId);
-  const std::shared_ptr<CRuleSlot> second = SubRule(1, triggerId);
-  bool unchanged = false;
-  R::ParserPtr parser = Pair(first, second, R::Alternative, unchanged);
-  return unchanged ? nullptr : parser ? parser : R::Empty();
-}
-
-R::ParserPtr CInstRuleOptional::Build(DWORD triggerId) {
-  const std::shared_ptr<CRuleSlot> subject = SubRule(0, triggerId);
-  return subject ? R::Optional(R::Ref(subject)) : nullptr;
-}
-
-R::ParserPtr CInstRulePlus::Build(DWORD triggerId) {
-  const std::shared_ptr<CRuleSlot> subject = SubRule(0, triggerId);
-  return subject ? R::Plus(R::Ref(subject)) : nullptr;
-}
-
-R::ParserPtr CInstRuleStar::Build(DWORD triggerId) {
-  const std::shared_ptr<CRuleSlot> subject = SubRule(0, triggerId);
-  return subject ? R::Star(R::Ref(subject)) : nullptr;
 }

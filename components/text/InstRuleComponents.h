@@ -39,6 +39,8 @@ class CInstRuleBase : public CInst {
   std::shared_ptr<CRuleSlot> SubRule(int i, DWORD triggerId);
   // own, then the next rule when there is one.
   static wb::rules::ParserPtr ThenNext(wb::rules::ParserPtr own, const std::shared_ptr<CRuleSlot>& next);
+  // A copy of the parser the slot holds now (one that matches nothing for an empty slot).
+  static wb::rules::ParserPtr CopyOf(const std::shared_ptr<CRuleSlot>& slot);
 
  private:
   std::shared_ptr<CRuleSlot> m_slot;
@@ -46,20 +48,24 @@ class CInstRuleBase : public CInst {
   bool m_collected = false;
 };
 
-class CInstRuleAlnum : public CInstRuleBase {
+// A kind whose own match is one primitive, then the next rule.
+template <wb::rules::ParserPtr (*Primitive)()>
+class CInstRulePrimitive : public CInstRuleBase {
  public:
   using CInstRuleBase::CInstRuleBase;
 
  protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
+  wb::rules::ParserPtr Build(DWORD triggerId) override { return ThenNext(Primitive(), SubRule(0, triggerId)); }
 };
 
-class CInstRuleAlpha : public CInstRuleBase {
+class CInstRuleAlnum : public CInstRulePrimitive<&wb::rules::Alnum> {
  public:
-  using CInstRuleBase::CInstRuleBase;
+  using CInstRulePrimitive::CInstRulePrimitive;
+};
 
- protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
+class CInstRuleAlpha : public CInstRulePrimitive<&wb::rules::Alpha> {
+ public:
+  using CInstRulePrimitive::CInstRulePrimitive;
 };
 
 class CInstRuleString : public CInstRuleBase {
@@ -136,42 +142,58 @@ class CInstRuleAction : public CInstRuleWithAction {
   CString m_text;
 };
 
-class CInstRuleSequence : public CInstRuleBase {
+// A kind of two sub-rules: both linked, their composition (of references to their slots); one
+// only, a copy of its parser; neither, the slot stays as it is.
+template <wb::rules::ParserPtr (*Compose)(wb::rules::ParserPtr, wb::rules::ParserPtr)>
+class CInstRulePair : public CInstRuleBase {
  public:
   using CInstRuleBase::CInstRuleBase;
 
  protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
+  wb::rules::ParserPtr Build(DWORD triggerId) override {
+    const std::shared_ptr<CRuleSlot> first = SubRule(0, triggerId);
+    const std::shared_ptr<CRuleSlot> second = SubRule(1, triggerId);
+    if (first && second) return Compose(wb::rules::Ref(first), wb::rules::Ref(second));
+    if (!first && !second) return nullptr;
+    return CopyOf(first ? first : second);
+  }
 };
 
-class CInstRuleOr : public CInstRuleBase {
+class CInstRuleSequence : public CInstRulePair<&wb::rules::Sequence> {
  public:
-  using CInstRuleBase::CInstRuleBase;
-
- protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
+  using CInstRulePair::CInstRulePair;
 };
 
-class CInstRuleOptional : public CInstRuleBase {
+class CInstRuleOr : public CInstRulePair<&wb::rules::Alternative> {
  public:
-  using CInstRuleBase::CInstRuleBase;
-
- protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
+  using CInstRulePair::CInstRulePair;
 };
 
-class CInstRulePlus : public CInstRuleBase {
+// A kind that wraps its one sub-rule (optional, one or more, zero or more); without it the slot
+// stays as it is.
+template <wb::rules::ParserPtr (*Wrap)(wb::rules::ParserPtr)>
+class CInstRuleWrapped : public CInstRuleBase {
  public:
   using CInstRuleBase::CInstRuleBase;
 
  protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
+  wb::rules::ParserPtr Build(DWORD triggerId) override {
+    const std::shared_ptr<CRuleSlot> subject = SubRule(0, triggerId);
+    return subject ? Wrap(wb::rules::Ref(subject)) : nullptr;
+  }
 };
 
-class CInstRuleStar : public CInstRuleBase {
+class CInstRuleOptional : public CInstRuleWrapped<&wb::rules::Optional> {
  public:
-  using CInstRuleBase::CInstRuleBase;
+  using CInstRuleWrapped::CInstRuleWrapped;
+};
 
- protected:
-  wb::rules::ParserPtr Build(DWORD triggerId) override;
+class CInstRulePlus : public CInstRuleWrapped<&wb::rules::Plus> {
+ public:
+  using CInstRuleWrapped::CInstRuleWrapped;
+};
+
+class CInstRuleStar : public CInstRuleWrapped<&wb::rules::Star> {
+ public:
+  using CInstRuleWrapped::CInstRuleWrapped;
 };

@@ -22,6 +22,9 @@ import subprocess
 import sys
 import uuid
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_run  # noqa: E402  (the shared case runner)
+
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Trigger": 9, "Boolean": 15, "StringArray": 33, "Rule": 30}
 
 
@@ -906,20 +909,5 @@ def case_shell(tool, work):
 CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid, "rules": case_rules, "statemachine": case_statemachine, "files": case_files, "shell": case_shell}
 
 
-def main():
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failed = False
-    for case in cases:
-        problems = CASES[case](tool, work)
-        if problems:
-            failed = True
-            print(f"FAIL {case}:")
-            for p in problems:
-                print("  " + p)
-        else:
-            print(f"ok {case}")
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    check_run.main(CASES)
