@@ -40,6 +40,9 @@ TEST(TextComponentsRun, TextFilesAndFileSearch) { EXPECT_EQ(Check("files"), "ok 
 // A program started through the shell gets the arguments python's list2cmdline wrote, one by one.
 TEST(TextComponentsRun, ShellExecutePassesArgumentsExactly) { EXPECT_EQ(Check("shell"), "ok shell\n"); }
 
+// String formats made from texts and described again, loaded from their records and saved back.
+TEST(TextComponentsRun, StringFormatsFromTextsAndRecords) { EXPECT_EQ(Check("stringformat"), "ok stringformat\n"); }
+
 TEST(TextComponentsRun, GuidsAreFreshVersion4AndSaved) { EXPECT_EQ(Check("guid"), "ok guid\n"); }
 
 }  // namespace

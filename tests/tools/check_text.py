@@ -7,7 +7,7 @@ case, or the differences, and exits 1 when any case differs.
 
     check_text.py TOOL WORK_DIR CASE...
 
-Cases: strings, hex, arrays, format, guid, rules, statemachine, files, shell (see CASES at the end).
+Cases: strings, hex, arrays, format, guid, rules, statemachine, files, shell, stringformat (see CASES at the end).
 
 Each case is a table of component instances, all in one schematic: instance k gets a module
 input "kI<j>" for each input j that the row feeds and a module output "kO<j>" for each output;
@@ -906,7 +906,106 @@ def case_shell(tool, work):
     return problems
 
 
-CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid, "rules": case_rules, "statemachine": case_statemachine, "files": case_files, "shell": case_shell}
+# --- string formats --------------------------------------------------------------------------------
+
+def flags_of(text):
+    if not text:
+        return 0
+    number = int(re.match(r"\s*([-+]?\d*)", text).group(1) or "0") if re.match(r"\s*[-+]?\d", text) else 0
+    if number:
+        return number
+    t = text.upper()
+    return ("RIGHTTO" in t) * 1 + ("VERT" in t) * 2 + ("NOWRAP" in t) * 4096
+
+
+def alignment_of(text, far_words):
+    if not text:
+        return 0
+    number = int(re.match(r"\s*([-+]?\d+)", text).group(1)) if re.match(r"\s*[-+]?\d", text) else 0
+    if number:
+        return number
+    t = text.upper()
+    return 1 if "CENT" in t else 2 if any(w in t for w in far_words) else 0
+
+
+def describe(flags, alignment, line):
+    words = [w for bit, w in [(1, "righttoleft"), (2, "vertical"), (0x1000, "nowrap")] if flags & bit]
+    rest = flags & ~0x1003
+    return ["%d" % flags if rest else ", ".join(words), {1: "center", 2: "right"}.get(alignment, "left"),
+            {1: "center", 2: "bottom"}.get(line, "top")]
+
+
+def case_stringformat(tool, work):
+    S = "String"
+    table = [("DirectionRightToLeft, NoWrap", "Center", "Bottom"), ("vertical", "far", "down"), ("4096", "Right", "FAR"),
+             ("0", "near", "top"), ("none", "3", "centre"), ("", "", ""), ("16384", "CENTRE RIGHT", "x"),
+             ("16385", "2", "1"), ("4099", "farther", "bottom")]
+    comps, links, outs = [], [], []
+    for k, (flags, alignment, line) in enumerate(table):
+        base = len(comps)
+        comps.append({"type": 216, "label": f"f{k}", "x": 10, "y": 2 + 8 * k})
+        comps.append({"type": 383, "label": f"a{k}", "x": 20, "y": 2 + 8 * k})
+        links.append({"from": [base, 0], "to": [base + 1, 0]})
+        for j in range(3):
+            comps.append({"type": 138, "label": f"{k}I{j}", "x": 1, "y": 2 + 8 * k + 2 * j, "outputs": [{"type": 1}]})
+            links.append({"from": [len(comps) - 1, 0], "to": [base, j]})
+            comps.append({"type": 139, "label": f"{k}O{j}", "x": 30, "y": 2 + 8 * k + 2 * j, "inputs": [{"type": 1}]})
+            links.append({"from": [base + 1, j], "to": [len(comps) - 1, 0]})
+    # One loaded from its record: no editor, flags 0x1003, centred, bottom; and one with an editor
+    # layout of one panel, which must save back as it was read.
+    record = [{"u8": 0}, {"u8": 0}, {"i32": 0x1003}, {"i32": 1}, {"i32": 2}]
+    panel = [{"u8": 1}, {"u8": 1}, {"i32": 1}, {"f32": 1.5}, {"f32": 2}, {"i32": 9}, {"i32": 4}, {"f32": 9}, {"f32": 4},
+             {"u8": 1}, {"u8": 0}, {"u8": 1}, {"u8": 0}, {"u8": 1}, {"f32": 1}, {"f32": 2}, {"f32": 3}, {"f32": 4},
+             {"i32": 2}, {"i16": 7}, {"i16": -1}, {"i32": 0x4000}, {"i32": 2}, {"i32": 0}]
+    for k, data in [(len(table), record), (len(table) + 1, panel)]:
+        base = len(comps)
+        comps.append({"type": 216, "label": f"f{k}", "x": 10, "y": 2 + 8 * k, "data": data})
+        comps.append({"type": 383, "label": f"a{k}", "x": 20, "y": 2 + 8 * k})
+        links.append({"from": [base, 0], "to": [base + 1, 0]})
+        for j in range(3):
+            comps.append({"type": 139, "label": f"{k}O{j}", "x": 30, "y": 2 + 8 * k + 2 * j, "inputs": [{"type": 1}]})
+            links.append({"from": [base + 1, j], "to": [len(comps) - 1, 0]})
+    # An attributes component with no format linked.
+    alone = len(comps)
+    comps.append({"type": 383, "label": "alone", "x": 20, "y": 200})
+    for j in range(3):
+        comps.append({"type": 139, "label": f"alone{j}", "x": 30, "y": 200 + 2 * j, "inputs": [{"type": 1}]})
+        links.append({"from": [alone, j], "to": [len(comps) - 1, 0]})
+    doc = {"type": 1, "label": "formats", "components": comps, "links": links}
+    path = os.path.join(work, "formats.json")
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    steps = [f"{k}I{j}={json.dumps(v)}" for k, row in enumerate(table) for j, v in enumerate(row)]
+    blocks = run(tool, path, steps)
+    problems = []
+    last = blocks[-1]
+    for k, (flags, alignment, line) in enumerate(table):
+        want = describe(flags_of(flags), alignment_of(alignment, ("RIGHT", "FAR")), alignment_of(line, ("BOTT", "DOWN", "FAR")))
+        got = [last[f"{k}O{j}"] for j in range(3)]
+        if got != want:
+            problems.append(f"format from {(flags, alignment, line)} described as {got}, expected {want}")
+    for k, want in [(len(table), ["righttoleft, vertical, nowrap", "center", "bottom"]),
+                    (len(table) + 1, ["16384", "right", "top"])]:
+        got = [blocks[0][f"{k}O{j}"] for j in range(3)]
+        if got != want:
+            problems.append(f"a loaded format described as {got}, expected {want}")
+    got = [blocks[0][f"alone{j}"] for j in range(3)]
+    if got != ["", "left", "top"]:
+        problems.append(f"no format described as {got}")
+    # The records save back as they were read.
+    blob = os.path.join(work, "formats.bin")
+    subprocess.run([tool, "module", "build", path, blob], check=True)
+    tree = json.loads(subprocess.run([tool, "module", "dump", blob], check=True, capture_output=True, text=True).stdout)
+    dumped = [c.get("data") for c in tree["components"] if c["type"] == 216][-2:]
+    want = [struct.pack("<BBiii", 0, 0, 0x1003, 1, 2).hex(),
+            struct.pack("<BBiffiiffBBBBBffffihhiii", 1, 1, 1, 1.5, 2, 9, 4, 9, 4, 1, 0, 1, 0, 1, 1, 2, 3, 4, 2, 7, -1,
+                        0x4000, 2, 0).hex()]
+    if dumped != want:
+        problems.append(f"the records saved as {dumped}, expected {want}")
+    return problems
+
+
+CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "format": case_format, "guid": case_guid, "rules": case_rules, "statemachine": case_statemachine, "files": case_files, "shell": case_shell, "stringformat": case_stringformat}
 
 
 if __name__ == "__main__":
