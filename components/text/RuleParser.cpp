@@ -207,7 +207,7 @@ size_t Scan::Skip(size_t pos) const {
 }
 
 bool Parser::Match(Scan& scan, size_t& pos) const {
-  if (scan.depth >= kMaxDepth || scan.steps >= kMaxSteps) return false;
+  if (scan.depth >= kMaxDepth || scan.steps >= scan.maxSteps) return false;
   ++scan.steps;
   ++scan.depth;
   size_t p = pos;
@@ -240,13 +240,14 @@ ParserPtr Action(ParserPtr subject, const std::shared_ptr<ActionFn>& action) {
   return std::make_shared<ActionParser>(std::move(subject), action);
 }
 
-bool ParseWhole(const Parser* parser, std::string_view text) {
+bool ParseWhole(const Parser* parser, std::string_view text, long maxSteps) {
   const size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
   Scan scan{text};
+  scan.maxSteps = maxSteps;
   size_t pos = scan.Skip(0);
   const bool matched = parser && parser->Match(scan, pos) && pos == text.size();
-  return matched && scan.steps < kMaxSteps;
+  return matched && scan.steps < maxSteps;
 }
 
 }  // namespace wb::rules

@@ -26,6 +26,7 @@ struct Scan {
   std::string_view text;
   int depth = 0;
   long steps = 0;
+  long maxSteps = kMaxSteps;
   bool AtEnd(size_t pos) const { return pos >= text.size(); }
   // The position after the white space at pos.
   size_t Skip(size_t pos) const;
@@ -88,7 +89,8 @@ ParserPtr Star(ParserPtr subject);
 ParserPtr Action(ParserPtr subject, const std::shared_ptr<ActionFn>& action);
 
 // The whole text from its start: leading white space skipped, then the parser; true when it
-// matched and ended at the end of the text (trailing white space is not skipped).
-bool ParseWhole(const Parser* parser, std::string_view text);
+// matched and ended at the end of the text (trailing white space is not skipped). A parse that
+// takes maxSteps steps fails.
+bool ParseWhole(const Parser* parser, std::string_view text, long maxSteps = kMaxSteps);
 
 }  // namespace wb::rules

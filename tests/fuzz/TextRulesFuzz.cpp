@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The parse holds its top parser, as the custom parser does; slots dropped meanwhile only fail.
   if (const std::shared_ptr<CRuleSlot> top = g.slots[0]) {
     const R::ParserPtr parser = top->Get();
-    R::ParseWhole(parser.get(), text);
+    // A smaller step budget than the component's: the same limit at work, more inputs a second.
+    R::ParseWhole(parser.get(), text, 100000);
   }
 
   const CString ctext(text);
