@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -165,4 +167,39 @@ TEST(InstShellExecute, UsingTheShellStartsAtOnce) {
   b.Execute("/no/such/program", "", true);
   EXPECT_EQ(b.result->triggers.size(), 2u);
   EXPECT_FALSE(b.shell->R2L_GetBoolean(0, 0));
+}
+
+// "runas" and "open" go to the system's elevation and the desktop's opener; stand-ins for both on
+// the search path record their folder and arguments.
+TEST(InstShellExecute, RunAsWorksInTheProgramsFolderAndOpenHandsTheFileOn) {
+  wb::test::TempFolder work;
+  const std::string bin = work.Path() + "/bin";
+  ASSERT_EQ(wb::test::RunShell("mkdir -p '" + bin + "' '" + work.Path() + "/tools dir'").status, 0);
+  for (const char* name : {"pkexec", "xdg-open"}) {
+    const std::string path = bin + "/" + name;
+    std::ofstream(path) << "#!/usr/bin/python3\nimport json, os, sys\n"
+                        << "open(os.environ['WB_RECORD'] + '." << name
+                        << "', 'w').write(json.dumps([os.getcwd()] + sys.argv[1:]))\n";
+    ASSERT_EQ(wb::test::RunShell("chmod +x '" + path + "'").status, 0);
+  }
+  const std::string record = work.Path() + "/record";
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  setenv("WB_RECORD", record.c_str(), 1);
+  ShellBench b;
+  const std::string program = work.Path() + "/tools dir/setup";
+  b.Execute("runas  " + program, "\"first arg\" second");
+  b.Execute("open", work.Path() + "/a document.txt");
+  setenv("PATH", oldPath.c_str(), 1);
+  unsetenv("WB_RECORD");  // read by the stand-ins, which have started by now
+  EXPECT_EQ(b.result->triggers.size(), 2u);
+  EXPECT_TRUE(b.shell->R2L_GetBoolean(0, 0));
+  std::string elevated, opened;
+  for (int i = 0; i < 100 && (elevated.empty() || opened.empty()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    elevated = ReadFile(record + ".pkexec");
+    opened = ReadFile(record + ".xdg-open");
+  }
+  EXPECT_EQ(elevated, "[\"" + work.Path() + "/tools dir\", \"" + program + "\", \"first arg\", \"second\"]");
+  EXPECT_EQ(opened, "[\"" + std::filesystem::current_path().string() + "\", \"" + work.Path() + "/a document.txt\"]");
 }
