@@ -116,7 +116,7 @@ TEST(InstShellExecute, ArgumentsArriveOneByOneAsListToCmdlineWroteThem) {
   EXPECT_EQ(check.out, "True\n") << ReadFile(out);
 }
 
-TEST(InstShellExecute, SuccessOnlyForExitStatusZero) {
+TEST(InstShellExecuteThreads, SuccessOnlyForExitStatusZero) {
   struct Case {
     std::string program;
     std::string parameters;
@@ -136,7 +136,7 @@ TEST(InstShellExecute, SuccessOnlyForExitStatusZero) {
   }
 }
 
-TEST(InstShellExecute, TriggerDuringARunIsIgnoredAndDeletingEndsTheChild) {
+TEST(InstShellExecuteThreads, TriggerDuringARunIsIgnoredAndDeletingEndsTheChild) {
   ShellBench b;
   // A child that starts a grandchild holding the output pipe, then sleeps.
   b.Execute("/usr/bin/python3", "-c \"import subprocess, time; subprocess.Popen(['sleep', '30']); time.sleep(30)\"");
