@@ -1,97 +1,75 @@
-// The state machine and its definition grammar.
+// The state machine and its definition grammar (Boost.Spirit classic).
 #include "components/text/InstStateMachine.h"
 
-#include <cstdint>
-#include <cstdlib>
+#include <boost/spirit/include/classic_assign_actor.hpp>
+#include <boost/spirit/include/classic_core.hpp>
+
 #include <string_view>
 
+#include "components/text/PhraseSkip.h"
 #include "model/Connector.h"
+
+namespace sp = BOOST_SPIRIT_CLASSIC_NS;
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// One scan of a definition: the grammar's tokens with the white space before each skipped.
-class DefinitionScan {
- public:
-  explicit DefinitionScan(std::string_view text) : m_text(text) {}
-
-  wb::StateMachineDefinition Run() {
-    size_t pos = Skip(0);
-    // Every item ends in a ";", so each round moves on.
-    while (StateDeclaration(pos) || Transition(pos)) {
-    }
-    m_result.valid = pos == m_text.size();
-    return std::move(m_result);
-  }
-
- private:
-  size_t Skip(size_t pos) const {
-    while (pos < m_text.size() && IsSpace(m_text[pos])) ++pos;
-    return pos;
-  }
-  bool Char(size_t& pos, char c) const {
-    const size_t p = Skip(pos);
-    if (p >= m_text.size() || m_text[p] != c) return false;
-    pos = p + 1;
-    return true;
-  }
-  bool Arrow(size_t& pos) const {
-    const size_t p = Skip(pos);
-    if (m_text.substr(p, 2) != "->") return false;
-    pos = p + 2;
-    return true;
-  }
-  // A signed 32-bit integer; its value as atoi reads the matched text.
-  bool Number(size_t& pos, int& value) const {
-    size_t p = Skip(pos);
-    const size_t start = p;
-    bool negative = false;
-    if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-')) negative = m_text[p++] == '-';
-    if (p >= m_text.size() || !IsDigit(m_text[p])) return false;
-    std::int64_t v = 0;
-    for (; p < m_text.size() && IsDigit(m_text[p]); ++p) {
-      v = v * 10 + (m_text[p] - '0');
-      if (v > (negative ? 2147483648LL : 2147483647LL)) return false;
-    }
-    value = std::atoi(std::string(m_text.substr(start, p - start)).c_str());
-    pos = p;
-    return true;
-  }
-  bool StateDeclaration(size_t& pos) {
-    size_t p = pos;
-    if (!Char(p, 's') || !Number(p, m_pendingState)) return false;
-    if (!Char(p, ';')) return false;
-    m_result.states.emplace_back(m_pendingState);
-    m_filling = static_cast<int>(m_result.states.size()) - 1;
-    pos = p;
-    return true;
-  }
-  bool Transition(size_t& pos) {
-    size_t p = pos;
-    if (!Number(p, m_pendingEvent) || !Arrow(p) || !Number(p, m_pendingTarget) || !Char(p, ';')) return false;
-    if (m_filling >= 0) m_result.states[static_cast<size_t>(m_filling)].AddTransition(m_pendingEvent, m_pendingTarget);
-    pos = p;
-    return true;
-  }
-
-  std::string_view m_text;
-  wb::StateMachineDefinition m_result;
-  int m_filling = -1;
-  int m_pendingState = 0;
-  int m_pendingEvent = 0;
-  int m_pendingTarget = 0;
+// One parse of a definition: what its actions have read so far.
+struct DefinitionContext {
+  wb::StateMachineDefinition result;
+  int filling = -1;  // index of the state being filled, -1 for none
+  int pendingState = 0;
+  int pendingEvent = 0;
+  int pendingTarget = 0;
 };
 
+using DefinitionScanner = sp::scanner<const char*, sp::scanner_policies<wb::grammar::PhraseSkip>>;
+
 }  // namespace
+
+// The definition grammar: items, each a state declaration ("s", a number, ";") or else a
+// transition (a number, "->", a number, ";"), the numbers signed 32-bit integers. Its actions
+// fill the context's states in text order; a transition before any declaration is dropped.
+struct CInstStateMachine::calculator : sp::grammar<CInstStateMachine::calculator> {
+  explicit calculator(DefinitionContext& context) : context(context) {}
+
+  template <typename ScannerT>
+  struct definition {
+    explicit definition(const calculator& self) {
+      DefinitionContext& c = self.context;
+      const auto declare = [&c](const char*, const char*) {
+        c.result.states.emplace_back(c.pendingState);
+        c.filling = static_cast<int>(c.result.states.size()) - 1;
+      };
+      const auto transit = [&c](const char*, const char*) {
+        if (c.filling >= 0) c.result.states[static_cast<size_t>(c.filling)].AddTransition(c.pendingEvent, c.pendingTarget);
+      };
+      state = (sp::ch_p('s') >> sp::int_p[sp::assign_a(c.pendingState)] >> sp::ch_p(';'))[declare];
+      transition = (sp::int_p[sp::assign_a(c.pendingEvent)] >> sp::str_p("->") >> sp::int_p[sp::assign_a(c.pendingTarget)] >>
+                    sp::ch_p(';'))[transit];
+      // Every item ends in a ";", so each round of the repetition moves on.
+      items = *(state | transition);
+    }
+    const sp::rule<ScannerT>& start() const { return items; }
+
+    sp::rule<ScannerT> state, transition, items;
+  };
+
+  DefinitionContext& context;
+};
 
 namespace wb {
 StateMachineDefinition ParseStateMachine(const CString& text) {
   std::string_view view = text.view();
   const size_t nul = view.find('\0');
   if (nul != std::string_view::npos) view = view.substr(0, nul);
-  return DefinitionScan(view).Run();
+  DefinitionContext context;
+  const char* first = view.data();
+  const char* const last = view.data() + view.size();
+  const DefinitionScanner scan(first, last);
+  scan.skip(scan);
+  const bool matched = CInstStateMachine::calculator(context).parse(scan);
+  context.result.valid = matched && scan.first == last;
+  return std::move(context.result);
 }
 }  // namespace wb
 

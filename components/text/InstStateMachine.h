@@ -39,6 +39,9 @@ class CInstStateMachine : public CInst {
  public:
   CInstStateMachine(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 
+  // The Spirit grammar of definition texts (InstStateMachine.cpp); wb::ParseStateMachine runs it.
+  struct calculator;
+
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override { return m_stateNumber; }

@@ -1,7 +1,8 @@
-// The matching machinery under the parser rule components: immutable parser objects that match a
-// NUL-terminated byte text from left to right at phrase level (white space, as isspace in the C
-// locale, is skipped before every primitive), and the rule slot (CRuleSlot) that a rule component
-// owns and that other rules refer to.
+// The matching machinery under the parser rule components, on Boost.Spirit classic: immutable
+// parser objects, each holding a Spirit stored_rule composed of Spirit primitives and operators,
+// that match a NUL-terminated byte text from left to right at phrase level (white space, as
+// isspace, is skipped before every primitive), and the rule slot (CRuleSlot) that a rule
+// component owns and that other rules refer to.
 //
 // Matching is greedy and never goes back into a completed sub-match. Three limits keep every
 // grammar finite: a repetition ends at the first round that consumed nothing (a subject that can
@@ -21,26 +22,8 @@ namespace wb::rules {
 constexpr int kMaxDepth = 4000;
 constexpr long kMaxSteps = 4000000;
 
-// One parse: the text up to its first NUL, the nesting depth and the steps taken.
-struct Scan {
-  std::string_view text;
-  int depth = 0;
-  long steps = 0;
-  long maxSteps = kMaxSteps;
-  bool AtEnd(size_t pos) const { return pos >= text.size(); }
-  // The position after the white space at pos.
-  size_t Skip(size_t pos) const;
-};
-
-class Parser {
- public:
-  virtual ~Parser() = default;
-  // On a match, pos moves to where the match ended; on a failure it is left as it was.
-  bool Match(Scan& scan, size_t& pos) const;
-
- protected:
-  virtual bool DoMatch(Scan& scan, size_t& pos) const = 0;
-};
+// One parser object: its stored rule and what that rule holds stay as built (RuleParser.cpp).
+class Parser;
 
 using ParserPtr = std::shared_ptr<const Parser>;
 
