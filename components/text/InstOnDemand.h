@@ -1,0 +1,49 @@
+// wb::CInstOnDemand: the base of the text components that compute their answer when an output is
+// pulled. A trigger arriving at any input goes on from output 0 with the incoming id (and, for
+// the kinds with two answers, from output 1 after it).
+#pragma once
+
+#include "model/Connector.h"
+#include "model/Inst.h"
+
+namespace wb {
+
+class CInstOnDemand : public CInst {
+ public:
+  CInstOnDemand(int typeId, CInstCustom* parent, Gdiplus::PointF position, int forwardedOutputs = 1)
+      : CInst(typeId, parent, position), m_forwardedOutputs(forwardedOutputs) {}
+
+  void L2R_TriggerId(DWORD triggerId, WORD) override {
+    for (int i = 0; i < m_forwardedOutputs; ++i)
+      if (CConnectorOut* out = GetOutput(i)) out->SendTrigger(triggerId);
+  }
+
+ protected:
+  // The inputs as the pull that asks for them reads them; an unlinked or missing input reads as
+  // the empty text, 0 or false.
+  CString InString(int i, DWORD triggerId) const {
+    CConnectorIn* in = GetInput(i);
+    return in ? in->GetString(triggerId) : CString();
+  }
+  int InInt(int i, DWORD triggerId) const {
+    CConnectorIn* in = GetInput(i);
+    return in ? in->GetInt(triggerId) : 0;
+  }
+  bool InBool(int i, DWORD triggerId) const {
+    CConnectorIn* in = GetInput(i);
+    return in && in->GetBoolean(triggerId);
+  }
+  float InFloat(int i, DWORD triggerId) const {
+    CConnectorIn* in = GetInput(i);
+    return in ? in->GetFloat(triggerId) : 0.0f;
+  }
+  StringArray* InStringArray(int i, DWORD triggerId) const {
+    CConnectorIn* in = GetInput(i);
+    return in ? in->GetStringArray(triggerId) : nullptr;
+  }
+
+ private:
+  int m_forwardedOutputs;
+};
+
+}  // namespace wb

@@ -1,0 +1,38 @@
+// The string-format component and older files: a record from before the saved values reads
+// nothing, and the format is built from the inputs once the load is complete; a record whose
+// editor layout claims an absurd number of panels is refused with an archive error.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "catalogue/TypeIdNames.h"
+#include "catalogue/TypeIds.h"
+#include "components/text/InstStringFormat.h"
+#include "platform/Exceptions.h"
+#include "tests/support/ArchiveInMemory.h"
+#include "tests/support/TestKinds.h"
+
+using namespace ConnectorTypes;
+
+TEST(InstStringFormat, OldRecordsReadNothingAndBuildAfterTheLoad) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  auto* format = static_cast<CInstStringFormat*>(
+      s.Add(wb::FindTypeIdRow(TypeIds::StringFormat)->creator(TypeIds::StringFormat, s.root(), at)));
+  wbtest::CProbe* texts = s.Probe({}, {String, String, String});
+  texts->text = "nowrap center";
+  for (int i = 0; i < 3; ++i) s.Link(texts, i, format, i);
+  const std::vector<BYTE> bytes = {1, 2, 3, 4};
+  EXPECT_EQ(wb::test::ReadThrough(bytes, [&](CArchive& ar) { format->LoadData(ar, 158); }), bytes.size());
+  EXPECT_EQ(format->R2L_GetStringFormat(0, 0), nullptr);
+  format->AfterLoad();
+  const CStringFormatInfo* made = format->R2L_GetStringFormat(0, 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetFormatFlags(), 0x1000);
+  EXPECT_EQ(made->GetAlignment(), 1);
+  EXPECT_EQ(made->GetLineAlignment(), 1);
+
+  // An editor layout of a billion panels: refused before anything is allocated.
+  const std::vector<BYTE> corrupt = {0, 1, 0x00, 0xCA, 0x9A, 0x3B};
+  EXPECT_THROW(wb::test::ReadThrough(corrupt, [&](CArchive& ar) { format->LoadData(ar, 175); }), CArchiveException);
+}
