@@ -1,0 +1,80 @@
+// CSchematicView: the editing state of one schematic window (which module of the engine is
+// open, its zoom and scroll, the selection) and the painting of that module. It is not a window;
+// CSchematicWnd holds one. Zoom and scroll are stored per module, so opening a module restores
+// them.
+//
+// Coordinates: grid units (component positions), view pixels (grid units x zoom) and client
+// pixels (view pixels - scroll).
+#pragma once
+
+#include <vector>
+
+#include "look/SchematicPainter.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+class CInst;
+class CInstCustom;
+class CSchematicWnd;
+class CSynth;
+
+class CSchematicView {
+ public:
+  explicit CSchematicView(CSchematicWnd* owner) : m_owner(owner) {}
+  CSchematicView(const CSchematicView&) = delete;
+  CSchematicView& operator=(const CSchematicView&) = delete;
+
+  void SetSynth(CSynth* synth) { m_synth = synth; }
+  CSynth* GetSynth() const { return m_synth; }
+  // The engine's current module (its root module until one is opened); null without an engine.
+  CInstCustom* GetOpenModule() const;
+  bool OpenModule(CInstCustom* module);
+
+  // --- coordinates ---
+  float GetZoom() const;  // 8 without an open module
+  Gdiplus::PointF GetScroll() const;
+  float GetExtentPixels() const { return wb::kSchematicExtent * GetZoom(); }
+  Gdiplus::PointF ClientToView(Gdiplus::PointF p) const;
+  Gdiplus::PointF ViewToClient(Gdiplus::PointF p) const;
+  Gdiplus::RectF ViewToClientRect(const Gdiplus::RectF& r) const;
+  Gdiplus::RectF ClientToViewRect(const Gdiplus::RectF& r) const;
+  // The client area in grid units.
+  Gdiplus::RectF GetVisibleRect() const;
+  // Stores a scroll position (whole pixels); with clamp, within 0 .. zoom x (1024 - 5). True
+  // when it changed.
+  bool ScrollTo(Gdiplus::PointF point, bool clamp);
+  bool ScrollBy(Gdiplus::PointF current, Gdiplus::PointF deltaUnits);
+  // Zoom rounded, at least 1, then ScrollTo(point) without clamp.
+  void SetZoomAt(Gdiplus::PointF scrollPoint, float zoom);
+
+  // --- selection ---
+  bool IsSelected(const CInst* item) const;
+  void SetSelected(CInst* item, bool on);
+  void ClearSelection() { m_selection.clear(); }
+  const std::vector<CInst*>& GetSelectedItems() const { return m_selection; }
+
+  // --- hit tests (client pixels) ---
+  // The topmost component under the point (in a product only modules); null for none.
+  CInst* HitTestItem(Gdiplus::PointF client) const;
+
+  // --- painting (the caller holds the engine's GUI lock) ---
+  void PaintBackground(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, Gdiplus::PointF scroll);
+  // Background, then every item and link except the selected items.
+  void PaintRect(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int frontPanelFlag);
+  // Background, then the item alone with its links.
+  void PaintItem(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, CInst* item);
+  // Background, then everything but the selected items.
+  void PaintWithSelection(Gdiplus::Graphics* g, const Gdiplus::RectF& rect);
+  // The selected items drawn plainly over the static layer (the highlight comes later).
+  void PaintSelectionOverlay(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int frontPanelFlag);
+  const wb::CGridTile& GetGrid() const { return m_grid; }
+
+ private:
+  Gdiplus::ARGB ProductColour() const;
+  void DrawContents(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int flags, const std::vector<CInst*>& list,
+                    const std::vector<CInst*>& skip);
+
+  CSchematicWnd* m_owner;
+  std::vector<CInst*> m_selection;
+  CSynth* m_synth = nullptr;
+  wb::CGridTile m_grid;
+};
