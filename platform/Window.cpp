@@ -465,6 +465,20 @@ void SetWindowBackend(std::unique_ptr<IWindowBackend> backend) {
   g_backend = std::move(backend);
 }
 
+bool HasWindowBackend() {
+  std::lock_guard lock(g_mutex);
+  return g_backend != nullptr;
+}
+
+const char* UseDesktopWindowBackend(CMessageLoop* loop) {
+  if (!HasWindowBackend()) {
+    std::string error;
+    std::unique_ptr<IWindowBackend> backend = MakeX11WindowBackend(loop, nullptr, error);
+    SetWindowBackend(backend ? std::move(backend) : MakeHeadlessWindowBackend());
+  }
+  return GetWindowBackend().GetName();
+}
+
 IWindowBackend& GetWindowBackend() {
   std::lock_guard lock(g_mutex);
   if (!g_backend) g_backend = MakeHeadlessWindowBackend();

@@ -47,6 +47,12 @@ std::unique_ptr<IWindowBackend> MakeHeadlessWindowBackend();
 // CPosixMessageLoop; with another loop the caller pumps PumpX11Events). Null when the display
 // cannot be opened; `error` says why.
 std::unique_ptr<IWindowBackend> MakeX11WindowBackend(CMessageLoop* loop, const char* display, std::string& error);
+// On the loop's thread, before its first window: the X11 back end when a display opens, else
+// the headless one (a plug-in in a host without a display); nothing when one is set already.
+// Answers the back end's name.
+const char* UseDesktopWindowBackend(CMessageLoop* loop);
+bool HasWindowBackend();
+
 // Reads and dispatches every X event waiting on the back end's connection (after XSync).
 void PumpX11Events(IWindowBackend& backend);
 

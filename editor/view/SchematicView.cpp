@@ -123,7 +123,7 @@ CInst* CSchematicView::HitTestItem(PointF client) const {
   return nullptr;
 }
 
-ARGB CSchematicView::ProductColour() const { return 0xFFFFFFFF; }
+ARGB CSchematicView::ProductColour() const { return m_productColour; }
 
 void CSchematicView::PaintBackground(Graphics* g, const RectF& rect, PointF scroll) {
   wb::PaintSchematicBackground(g, rect, scroll, GetZoom(), m_grid, ProductColour());

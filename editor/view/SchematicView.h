@@ -67,6 +67,8 @@ class CSchematicView {
   // The selected items drawn plainly over the static layer (the highlight comes later).
   void PaintSelectionOverlay(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int frontPanelFlag);
   const wb::CGridTile& GetGrid() const { return m_grid; }
+  // The colour a product shows behind its panels (the engine's panel colour).
+  void SetProductColour(Gdiplus::ARGB colour) { m_productColour = colour; }
 
  private:
   Gdiplus::ARGB ProductColour() const;
@@ -77,4 +79,5 @@ class CSchematicView {
   std::vector<CInst*> m_selection;
   CSynth* m_synth = nullptr;
   wb::CGridTile m_grid;
+  Gdiplus::ARGB m_productColour = 0xFFFFFFFF;
 };
