@@ -5,9 +5,11 @@
 
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
+#include "model/Connector.h"
 #include "look/DrawingHelpers.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
+#include "model/Link.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
 
@@ -97,30 +99,175 @@ void CSchematicView::SetZoomAt(PointF scrollPoint, float zoom) {
   ScrollTo(scrollPoint, false);
 }
 
-bool CSchematicView::IsSelected(const CInst* item) const {
-  return std::find(m_selection.begin(), m_selection.end(), item) != m_selection.end();
+bool CSchematicView::IsSelected(const CItemHandle& item) const { return IndexOfItem(item, m_selection) >= 0; }
+
+void CSchematicView::SetSelected(const CItemHandle& item, bool on) {
+  if (item.IsEmpty()) return;
+  const int at = IndexOfItem(item, m_selection);
+  if (on && at < 0) m_selection.push_back(item);
+  if (!on && at >= 0) m_selection.erase(m_selection.begin() + at);
 }
 
-void CSchematicView::SetSelected(CInst* item, bool on) {
-  if (!item) return;
-  const auto it = std::find(m_selection.begin(), m_selection.end(), item);
-  if (on && it == m_selection.end()) m_selection.push_back(item);
-  if (!on && it != m_selection.end()) m_selection.erase(it);
+std::vector<CInst*> CSchematicView::GetSelectedItems() const {
+  std::vector<CInst*> items;
+  for (const CItemHandle& h : m_selection) items.push_back(h.GetItem());
+  return items;
 }
 
-CInst* CSchematicView::HitTestItem(PointF client) const {
-  CInstCustom* module = GetOpenModule();
-  if (!module || !module->GetContents()) return nullptr;
-  const PointF view = ClientToView(client);
+namespace {
+bool Inside(const RectF& r, PointF p) { return p.X >= r.X && p.Y >= r.Y && p.X < r.X + r.Width && p.Y < r.Y + r.Height; }
+
+RectF Union(const RectF& a, const RectF& b) {
+  if (a.Width <= 0 || a.Height <= 0) return b;
+  if (b.Width <= 0 || b.Height <= 0) return a;
+  const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
+  return RectF(l, t, std::max(a.GetRight(), b.GetRight()) - l, std::max(a.GetBottom(), b.GetBottom()) - t);
+}
+
+RectF Normalised(RectF r) {
+  if (r.Width < 0) r = RectF(r.X + r.Width, r.Y, -r.Width, r.Height);
+  if (r.Height < 0) r = RectF(r.X, r.Y + r.Height, r.Width, -r.Height);
+  return r;
+}
+
+std::vector<CInst*> ComponentsOf(CInstCustom* module) {
+  return module && module->GetContents() ? module->GetContents()->GetComponents() : std::vector<CInst*>();
+}
+}  // namespace
+
+bool CSchematicView::HitTestItem(PointF view, CItemHandle& item, bool ctrl) const {
+  item = CItemHandle();
+  if (!m_synth) return false;
   const float z = GetZoom();
-  const auto& components = module->GetContents()->GetComponents();
-  for (auto it = components.rbegin(); it != components.rend(); ++it) {
-    CInst* c = *it;
-    if (RunMode() != 0 && !dynamic_cast<CInstCustom*>(c)) continue;
-    const RectF r = c->GetRect(z);
-    if (view.X >= r.X && view.Y >= r.Y && view.X < r.X + r.Width && view.Y < r.Y + r.Height) return c;
+  auto hit = [&](const CItemHandle& h) {
+    if (Inside(h.GetRect(z), view) && (RunMode() == 0 || h.IsModule())) return true;
+    return (!h.GetLabel().IsEmpty() || ctrl) && h.IsOnLabel(z, view);
+  };
+  for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
+    if (hit(*it)) {
+      item = *it;
+      return true;
+    }
+  const std::vector<CInst*> components = ComponentsOf(GetOpenModule());
+  for (auto it = components.rbegin(); it != components.rend(); ++it)
+    if (hit(CItemHandle(*it))) {
+      item = CItemHandle(*it);
+      return true;
+    }
+  return false;
+}
+
+bool CSchematicView::HitTestConnector(PointF view, CItemHandle& item, int& connector) const {
+  item = CItemHandle();
+  connector = -1;
+  const float z = GetZoom();
+  std::vector<CItemHandle> order(m_selection.rbegin(), m_selection.rend());
+  const std::vector<CInst*> components = ComponentsOf(GetOpenModule());
+  for (auto it = components.rbegin(); it != components.rend(); ++it) order.emplace_back(*it);
+  for (const CItemHandle& h : order) {
+    if (!Inside(h.GetRect(z), view)) continue;
+    const int i = h.HitTestConnector(view, z);
+    if (i >= 0) {
+      item = h;
+      connector = i;
+      return true;
+    }
   }
-  return nullptr;
+  return false;
+}
+
+std::vector<CItemHandle> CSchematicView::FindItemsInRect(RectF rect, bool contained) const {
+  rect = Normalised(rect);
+  std::vector<CItemHandle> found;
+  const float z = GetZoom();
+  for (CInst* c : ComponentsOf(GetOpenModule())) {
+    const RectF r = CItemHandle(c).GetRect(z);
+    const bool in = contained ? r.X >= rect.X && r.Y >= rect.Y && r.GetRight() <= rect.GetRight() && r.GetBottom() <= rect.GetBottom()
+                              : r.X < rect.GetRight() && rect.X < r.GetRight() && r.Y < rect.GetBottom() && rect.Y < r.GetBottom();
+    if (in) found.emplace_back(c);
+  }
+  return found;
+}
+
+std::vector<CLink*> CSchematicView::GetLinks() const {
+  CInstCustom* module = GetOpenModule();
+  return module && module->GetContents() ? module->GetContents()->GetLinks() : std::vector<CLink*>();
+}
+
+std::vector<CLink*> CSchematicView::GetSelectionLinks() const {
+  std::vector<CLink*> links;
+  for (const CItemHandle& h : m_selection)
+    for (CLink* link : GetLinks()) {
+      const bool touches = (link->GetOutput() && link->GetOutput()->GetOwner() == h.GetItem()) ||
+                           (link->GetInput() && link->GetInput()->GetOwner() == h.GetItem());
+      if (touches && std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+    }
+  return links;
+}
+
+RectF CSchematicView::GetLinkBounds(CLink* link) const {
+  if (!link || !link->GetOutput() || !link->GetInput()) return RectF();
+  const float z = GetZoom();
+  const PointF a = link->GetOutput()->GetPosition(), b = link->GetInput()->GetPosition();
+  float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y), r = std::max(a.X, b.X), bottom = std::max(a.Y, b.Y);
+  if (const CLinkPoints* points = link->GetPoints())
+    for (int i = 0; i < points->GetCount(); ++i) {
+      l = std::min<float>(l, points->GetX(i));
+      r = std::max<float>(r, points->GetX(i));
+      t = std::min<float>(t, points->GetY(i));
+      bottom = std::max<float>(bottom, points->GetY(i));
+    }
+  // A link's width never makes a flat box: at least a grid unit each way.
+  return RectF(l * z, t * z, std::max(r - l, 1.0f) * z, std::max(bottom - t, 1.0f) * z);
+}
+
+RectF CSchematicView::GetLongLabelRect(const CItemHandle& item, int connector) const {
+  if (!item.GetConnector(connector)) return RectF();
+  const float z = GetZoom();
+  std::string text = item.GetConnectorLabel(connector).str();
+  const size_t split = text.find("\\n");
+  if (split != std::string::npos) text = text.substr(split + 2);
+  if (text.empty()) text = "New Name";
+  Bitmap scratch(1, 1, PixelFormat32bppARGB);
+  Graphics g(&scratch);
+  const RectF size = MeasureTextWithFontName(&g, CString(text), u"Arial", 1.1f * z, FontStyleRegular, 1000);
+  const PointF p = item.GetConnectorPosition(connector, z);
+  const float width = size.Width + z, height = size.Height + z / 2, top = p.Y - 0.75f * z - z / 4;
+  const float left = item.IsInputIndex(connector) ? p.X - z - width : p.X + z;
+  return RectF(left, top, width, height);
+}
+
+RectF CSchematicView::GetItemsBounds(const std::vector<CItemHandle>& items, bool innerLinks, bool labels,
+                                     bool selectionLinks) const {
+  if (items.empty()) return RectF();
+  const float z = GetZoom();
+  RectF bounds;
+  for (const CItemHandle& h : items) {
+    bounds = Union(bounds, h.GetRect(z));
+    if (labels && !h.GetLabel().IsEmpty()) bounds = Union(bounds, h.GetLabelEditRect(z));
+  }
+  auto among = [&](const CConnectorBase* c) { return c && IndexOfItem(CItemHandle(c->GetOwner()), items) >= 0; };
+  if (selectionLinks) {
+    for (CLink* link : GetSelectionLinks()) bounds = Union(bounds, GetLinkBounds(link));
+  } else if (innerLinks) {
+    for (CLink* link : GetLinks())
+      if (among(link->GetOutput()) && among(link->GetInput())) bounds = Union(bounds, GetLinkBounds(link));
+  }
+  return bounds;
+}
+
+RectF CSchematicView::GetSelectionRedrawRect(bool withLinks) const {
+  if (m_selection.empty()) return RectF();
+  const float z = GetZoom();
+  RectF b = GetItemsBounds(m_selection, true, true, false);
+  if (withLinks)
+    for (CLink* link : GetSelectionLinks()) b = Union(b, GetLinkBounds(link));
+  if (m_selection.size() == 1) {
+    const CItemHandle& only = m_selection.front();
+    for (int i = 0; i < only.GetConnectorCount(); ++i)
+      if (!only.GetConnectorLabel(i).IsEmpty()) b = Union(b, GetLongLabelRect(only, i));
+  }
+  return RectF(b.X - z / 4, b.Y - z / 4, b.Width + z, b.Height + 0.75f * z);
 }
 
 ARGB CSchematicView::ProductColour() const { return m_productColour; }
@@ -148,32 +295,34 @@ void CSchematicView::PaintRect(Graphics* g, const RectF& rect, int frontPanelFla
   }
   const int flags = 0x11 | (frontPanelFlag ? wb::kContentsFrontPanel : 0);
   if (RunMode() == 0) {
-    wb::PaintModuleView(g, *module, rect, GetScroll(), GetZoom(), m_grid, ProductColour(), flags, m_selection);
+    wb::PaintModuleView(g, *module, rect, GetScroll(), GetZoom(), m_grid, ProductColour(), flags, GetSelectedItems());
     return;
   }
   // A product shows the module under the client area's top-left corner alone.
   PaintBackground(g, rect, GetScroll());
   CSmoothingOnScope smoothing(g, false);
-  if (CInst* item = HitTestItem(PointF(0, 0))) DrawContents(g, rect, flags, {item}, {});
+  CItemHandle item;
+  if (HitTestItem(GetScroll(), item)) DrawContents(g, rect, flags, {item.GetItem()}, {});
 }
 
 void CSchematicView::PaintItem(Graphics* g, const RectF& rect, CInst* item) {
   PaintBackground(g, rect, GetScroll());
   CSmoothingOnScope smoothing(g, false);
-  if (!IsSelected(item)) DrawContents(g, rect, 0x101, {item}, {});
+  if (!IsSelected(CItemHandle(item))) DrawContents(g, rect, 0x101, {item}, {});
   PaintSelectionOverlay(g, rect, 1);
 }
 
 void CSchematicView::PaintWithSelection(Graphics* g, const RectF& rect) {
   PaintBackground(g, rect, GetScroll());
   CSmoothingOnScope smoothing(g, false);
-  DrawContents(g, rect, 0x01, {}, m_selection);
+  DrawContents(g, rect, 0x01, {}, GetSelectedItems());
   PaintSelectionOverlay(g, rect, 0);
 }
 
 void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int frontPanelFlag) {
   if (!m_synth || m_selection.empty()) return;
   CSmoothingOnScope smoothing(g, false);
-  DrawContents(g, rect, 0x31, m_selection, {});
-  DrawContents(g, rect, 0x91 | (frontPanelFlag ? wb::kContentsFrontPanel : 0), m_selection, {});
+  const std::vector<CInst*> selected = GetSelectedItems();
+  DrawContents(g, rect, 0x31, selected, {});
+  DrawContents(g, rect, 0x91 | (frontPanelFlag ? wb::kContentsFrontPanel : 0), selected, {});
 }

@@ -9,11 +9,13 @@
 
 #include <vector>
 
+#include "editor/items/ItemHandle.h"
 #include "look/SchematicPainter.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 class CInst;
 class CInstCustom;
+class CLink;
 class CSchematicWnd;
 class CSynth;
 
@@ -46,15 +48,33 @@ class CSchematicView {
   // Zoom rounded, at least 1, then ScrollTo(point) without clamp.
   void SetZoomAt(Gdiplus::PointF scrollPoint, float zoom);
 
-  // --- selection ---
-  bool IsSelected(const CInst* item) const;
-  void SetSelected(CInst* item, bool on);
+  // --- selection (each item once, in selection order) ---
+  bool IsSelected(const CItemHandle& item) const;
+  void SetSelected(const CItemHandle& item, bool on);
   void ClearSelection() { m_selection.clear(); }
-  const std::vector<CInst*>& GetSelectedItems() const { return m_selection; }
+  const std::vector<CItemHandle>& GetSelection() const { return m_selection; }
+  std::vector<CInst*> GetSelectedItems() const;
 
-  // --- hit tests (client pixels) ---
-  // The topmost component under the point (in a product only modules); null for none.
-  CInst* HitTestItem(Gdiplus::PointF client) const;
+  // --- hit tests and geometry (view pixels; items tested last to first, the selection first) ---
+  // The item under the point: inside its rectangle (in a product only modules), or on its label's
+  // edit rectangle when it has a label or Ctrl is held (only in the editor).
+  bool HitTestItem(Gdiplus::PointF view, CItemHandle& item, bool ctrl = false) const;
+  // The connector under the point (inputs first, then outputs); false and -1 when none.
+  bool HitTestConnector(Gdiplus::PointF view, CItemHandle& item, int& connector) const;
+  // The components of the open module inside the rectangle (edges may touch) or, without
+  // `contained`, overlapping it; a rectangle drawn backwards counts as drawn forwards.
+  std::vector<CItemHandle> FindItemsInRect(Gdiplus::RectF rect, bool contained) const;
+  std::vector<CLink*> GetLinks() const;
+  // Every link touching a selected item, once each, in selection order.
+  std::vector<CLink*> GetSelectionLinks() const;
+  // The box of a connector's long label: left of an input, right of an output.
+  Gdiplus::RectF GetLongLabelRect(const CItemHandle& item, int connector) const;
+  Gdiplus::RectF GetItemsBounds(const std::vector<CItemHandle>& items, bool innerLinks, bool labels,
+                                bool selectionLinks) const;
+  // Everything the selection overlay may touch.
+  Gdiplus::RectF GetSelectionRedrawRect(bool withLinks) const;
+  // A link's bounds at the zoom: its ends and bend points.
+  Gdiplus::RectF GetLinkBounds(CLink* link) const;
 
   // --- painting (the caller holds the engine's GUI lock) ---
   void PaintBackground(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, Gdiplus::PointF scroll);
@@ -76,7 +96,7 @@ class CSchematicView {
                     const std::vector<CInst*>& skip);
 
   CSchematicWnd* m_owner;
-  std::vector<CInst*> m_selection;
+  std::vector<CItemHandle> m_selection;
   CSynth* m_synth = nullptr;
   wb::CGridTile m_grid;
   Gdiplus::ARGB m_productColour = 0xFFFFFFFF;
