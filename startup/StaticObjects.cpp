@@ -4,6 +4,7 @@
 
 #include "code/CodeNames.h"
 #include "components/logic/InstVstHostInfo.h"
+#include "editor/items/ModuleFileLocation.h"
 #include "engine/BitmapStore.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostTransport.h"
@@ -50,6 +51,7 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
          GetSchematicStyleNames();
          GetUiStyleNames();
          wb::SetStyleSources([] { return GetAppSettings().m_styleName; }, [] { return GetUserDataFolder(); });
+         wb::SetModulesUserDataFolder([] { return GetUserDataFolder(); });
        }},
       {"tooltip window class name", nullptr},  // LATER(tooltip)
       {"schematic drawing tables", [] { RegisterSchematicDrawing(); }},  // model/DrawingTable.h
