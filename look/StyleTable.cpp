@@ -518,17 +518,24 @@ CStyleTable& UiCurrent() {
   return current;
 }
 
-void LoadSchematicStyles() {
-  g_schematicLoaded = true;
-  CStyleTable& current = SchematicCurrent();
-  SchematicDefault().Clear();
+// The built-in default into the default table, and the chosen style into the current one:
+// "(default)" nothing, "(default_dark)" the built-in dark style, any other name the user's file.
+template <size_t N>
+void LoadStyles(CStyleTable& defaults, CStyleTable& current, const StyleRow (&rows)[N], int darkResource,
+                const char* file) {
+  defaults.Clear();
   current.Clear();
-  FillDefaults(SchematicDefault(), kSchematicRows);
+  FillDefaults(defaults, rows);
   const CString name = StyleName();
   if (name == "(default_dark)")
-    current.LoadResource(12003, "SETTING");
+    current.LoadResource(darkResource, "SETTING");
   else if (name != "(default)")
-    current.LoadFile(wb::GetStyleFolder(name, "schematic.setting"));
+    current.LoadFile(wb::GetStyleFolder(name, file));
+}
+
+void LoadSchematicStyles() {
+  g_schematicLoaded = true;
+  LoadStyles(SchematicDefault(), SchematicCurrent(), kSchematicRows, 12003, "schematic.setting");
 }
 
 }  // namespace
@@ -556,15 +563,7 @@ CStyleTable& GetUiStyleTable() {
 
 void LoadUiStyles() {
   g_uiLoaded = true;
-  CStyleTable& current = UiCurrent();
-  UiDefault().Clear();
-  current.Clear();
-  FillDefaults(UiDefault(), kUiRows);
-  const CString name = StyleName();
-  if (name == "(default_dark)")
-    current.LoadResource(12002, "SETTING");
-  else if (name != "(default)")
-    current.LoadFile(wb::GetStyleFolder(name, "ui.setting"));
+  LoadStyles(UiDefault(), UiCurrent(), kUiRows, 12002, "ui.setting");
 }
 
 const CStyleEntry& GetUiStyle(int id) {

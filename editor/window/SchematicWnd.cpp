@@ -279,12 +279,16 @@ void CSchematicWnd::PaintItemArea(CInst* item, const RectF& client, const RectF*
   screen->ResetClip();
 }
 
+bool CSchematicWnd::DeferItemRedraw(CInst* item, bool guarded) {
+  if (!item || !GetSafeHwnd() || (guarded && (IsPaintingBlocked()))) return true;
+  if (OnUiThread()) return false;
+  // Painting belongs to the UI thread: the item is queued for the 10 ms timer.
+  if (CSynth* synth = GetSynth()) synth->QueueRedraw(item, RectF(), false);
+  return true;
+}
+
 void CSchematicWnd::RedrawItem(CInst* item) {
-  if (!item || (m_dragMode >= 1 && m_dragMode <= 6) || m_freezeItemRedraw || !GetSafeHwnd()) return;
-  if (!OnUiThread()) {
-    if (CSynth* synth = GetSynth()) synth->QueueRedraw(item, RectF(), false);
-    return;
-  }
+  if (DeferItemRedraw(item, true)) return;
   const float z = m_view.GetZoom();
   const RectF r = item->GetRect(z);
   const float d = z * 0.25f;
@@ -294,11 +298,7 @@ void CSchematicWnd::RedrawItem(CInst* item) {
 }
 
 void CSchematicWnd::RedrawItemRect(CInst* item, const CPixelRect& rect) {
-  if (!item || (m_dragMode >= 1 && m_dragMode <= 6) || m_freezeItemRedraw || !GetSafeHwnd()) return;
-  if (!OnUiThread()) {
-    if (CSynth* synth = GetSynth()) synth->QueueRedraw(item, RectF(), false);
-    return;
-  }
+  if (DeferItemRedraw(item, true)) return;
   const float z = m_view.GetZoom();
   const int grow = std::max(1, static_cast<int>(z * 0.125f));
   m_lastItemRect = CPixelRect{rect.left - grow, rect.top - grow, rect.right + grow, rect.bottom + grow};
@@ -312,11 +312,7 @@ void CSchematicWnd::RedrawItemRect(CInst* item, const CPixelRect& rect) {
 }
 
 void CSchematicWnd::RedrawItemWithMarks(CInst* item, int extraWidth) {
-  if (!item || !GetSafeHwnd()) return;
-  if (!OnUiThread()) {
-    if (CSynth* synth = GetSynth()) synth->QueueRedraw(item, RectF(), false);
-    return;
-  }
+  if (DeferItemRedraw(item, false)) return;
   const float z = m_view.GetZoom();
   const RectF r = item->GetRect(z);
   const float d = z * 0.25f;

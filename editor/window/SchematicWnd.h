@@ -93,6 +93,9 @@ class CSchematicWnd : public CWnd, public ISchematicView {
 
  private:
   bool OnUiThread() const;
+  // True when an item redraw is not painted now: no item or window, a drag or a freeze (when
+  // `guarded`), or a call from another thread (then queued for the UI thread).
+  bool DeferItemRedraw(CInst* item, bool guarded);
   void PaintItemArea(CInst* item, const Gdiplus::RectF& client, const Gdiplus::RectF* clip);
   Gdiplus::RectF ClientRectF() const;
 

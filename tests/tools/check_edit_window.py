@@ -22,28 +22,10 @@ import time
 
 from PIL import Image, ImageChops
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb_display import XvfbDisplay  # noqa: E402
+
 GRID_BACKGROUND, GRID_MAJOR, GRID_MINOR, OUTSIDE = (0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3, (0xA8,) * 3
-
-
-class Xvfb:
-    def __enter__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
-                                         "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        with os.fdopen(read, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                number += chunk
-        self.display = ":" + number.decode().strip()
-        return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(timeout=10)
 
 
 def run(args, display=None, timeout=60):
@@ -126,9 +108,9 @@ def case_stays_open(tool, work, fixtures, display):
 def main():
     tool, work, fixtures = sys.argv[1:4]
     failed = False
-    with Xvfb() as x:
+    with XvfbDisplay() as display:
         for case in sys.argv[4:]:
-            problems = globals()["case_" + case.replace("-", "_")](tool, work, fixtures, x.display)
+            problems = globals()["case_" + case.replace("-", "_")](tool, work, fixtures, display)
             if problems:
                 failed = True
                 print("FAILED %s:\n  %s" % (case, "\n  ".join(problems)))

@@ -18,22 +18,10 @@ import tempfile
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb_display import XvfbDisplay  # noqa: E402
+
 PANEL = (0x20, 0x60, 0xA0)
-
-
-def start_xvfb():
-    read, write = os.pipe()
-    process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                               pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    with os.fdopen(read, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-    return process, ":" + number.decode().strip()
 
 
 def main():
@@ -46,14 +34,10 @@ def main():
     product = subprocess.run([build + "/bin/wirebench", "bundle", work + "/panel.bin", work + "/vst3", "--name",
                               "Editor Check", "--vendor", "Wirebench"], check=True, env=env, capture_output=True,
                              text=True).stdout.strip()
-    xvfb, display = start_xvfb()
-    try:
+    with XvfbDisplay() as display:
         env["DISPLAY"] = display
         r = subprocess.run([build + "/bin/wbvst3host", product, "--seconds", "0.1", "--editor", "0.3", "--screenshot",
                             shot], env=env, capture_output=True, text=True, timeout=120)
-    finally:
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
     print(r.stdout + r.stderr, end="")
     problems = []
     if r.returncode:
