@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -205,20 +206,15 @@ std::vector<CLink*> CSchematicView::GetSelectionLinks() const {
   return links;
 }
 
-RectF CSchematicView::GetLinkBounds(CLink* link) const {
-  if (!link || !link->GetOutput() || !link->GetInput()) return RectF();
-  const float z = GetZoom();
-  const PointF a = link->GetOutput()->GetPosition(), b = link->GetInput()->GetPosition();
-  float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y), r = std::max(a.X, b.X), bottom = std::max(a.Y, b.Y);
-  if (const CLinkPoints* points = link->GetPoints())
-    for (int i = 0; i < points->GetCount(); ++i) {
-      l = std::min<float>(l, points->GetX(i));
-      r = std::max<float>(r, points->GetX(i));
-      t = std::min<float>(t, points->GetY(i));
-      bottom = std::max<float>(bottom, points->GetY(i));
-    }
-  // A link's width never makes a flat box: at least a grid unit each way.
-  return RectF(l * z, t * z, std::max(r - l, 1.0f) * z, std::max(bottom - t, 1.0f) * z);
+RectF CSchematicView::GetLinkBounds(CLink* link) const { return CLinkHandle(link).GetBounds(GetZoom()); }
+
+std::vector<CLink*> CSchematicView::FindLinksInRect(const RectF& rect, int limit) const {
+  std::vector<CLink*> found;
+  for (CLink* link : GetLinks()) {
+    if (limit >= 0 && static_cast<int>(found.size()) >= limit) break;
+    if (CLinkHandle(link).IntersectsRect(rect, GetZoom())) found.push_back(link);
+  }
+  return found;
 }
 
 RectF CSchematicView::GetLongLabelRect(const CItemHandle& item, int connector) const {

@@ -65,6 +65,8 @@ class CSchematicView {
   // `contained`, overlapping it; a rectangle drawn backwards counts as drawn forwards.
   std::vector<CItemHandle> FindItemsInRect(Gdiplus::RectF rect, bool contained) const;
   std::vector<CLink*> GetLinks() const;
+  // The links of the open module that the rectangle touches, at most `limit` (-1: all).
+  std::vector<CLink*> FindLinksInRect(const Gdiplus::RectF& rect, int limit) const;
   // Every link touching a selected item, once each, in selection order.
   std::vector<CLink*> GetSelectionLinks() const;
   // The box of a connector's long label: left of an input, right of an output.
@@ -73,7 +75,7 @@ class CSchematicView {
                                 bool selectionLinks) const;
   // Everything the selection overlay may touch.
   Gdiplus::RectF GetSelectionRedrawRect(bool withLinks) const;
-  // A link's bounds at the zoom: its ends and bend points.
+  // A link's bounds at the zoom (CLinkHandle::GetBounds).
   Gdiplus::RectF GetLinkBounds(CLink* link) const;
 
   // --- painting (the caller holds the engine's GUI lock) ---
