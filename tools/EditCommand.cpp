@@ -1,10 +1,11 @@
-// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless]:
+// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]:
 // opens the schematic window on a module file as a top-level window on the X display (run mode
 // 0), so that a person can look at a schematic. Escape or closing the window ends it; with
 // --seconds it ends by itself after that time, and --screenshot saves what the window shows
 // then. --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S,
 // default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
-// --headless paints into memory instead of a display (for the screenshot alone).
+// --headless paints into memory instead of a display (for the screenshot alone); --select N
+// selects the module's component N (from 0, in the order of its contents).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "look/SchematicDrawing.h"
 #include "look/SchematicPainter.h"
 #include "look/SymbolPicture.h"
+#include "model/ModuleContents.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "platform/MessageLoop_posix.h"
@@ -34,6 +36,7 @@ struct EditOptions {
   double seconds = 0;
   float scale = 2;
   bool fit = false, headless = false;
+  int select = -1;
 };
 
 bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
@@ -54,6 +57,10 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       char* end = nullptr;
       o.scale = std::strtof(args[++i].c_str(), &end);
       if (!end || *end || o.scale <= 0 || o.scale > 16) return false;
+    } else if (a == "--select" && hasValue) {
+      char* end = nullptr;
+      o.select = static_cast<int>(std::strtol(args[++i].c_str(), &end, 10));
+      if (!end || *end || o.select < 0) return false;
     } else if (a == "--screenshot" && hasValue) {
       o.screenshot = args[++i];
     } else {
@@ -101,7 +108,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -154,6 +161,9 @@ int RunEdit(const std::vector<std::string>& args) {
       std::printf("view: zoom %g, scroll %g %g, %ld x %ld pixels\n", window.GetView().GetZoom(), scroll.X, scroll.Y,
                   static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
       std::fflush(stdout);
+      const auto& components = module->GetContents()->GetComponents();
+      if (options.select >= 0 && static_cast<size_t>(options.select) < components.size())
+        window.GetView().SetSelected(CItemHandle(components[static_cast<size_t>(options.select)]), true);
       window.SetFocus();
       window.Repaint(0);
       if (options.seconds > 0) window.SetTimer(kEndTimer, static_cast<UINT>(options.seconds * 1000));
@@ -171,5 +181,5 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "look/StyleTable.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
@@ -305,20 +309,81 @@ void CSchematicView::PaintItem(Graphics* g, const RectF& rect, CInst* item) {
   PaintBackground(g, rect, GetScroll());
   CSmoothingOnScope smoothing(g, false);
   if (!IsSelected(CItemHandle(item))) DrawContents(g, rect, 0x101, {item}, {});
-  PaintSelectionOverlay(g, rect, 1);
+  PaintSelectionOverlay(g, rect, 1, false, true);
 }
 
 void CSchematicView::PaintWithSelection(Graphics* g, const RectF& rect) {
   PaintBackground(g, rect, GetScroll());
   CSmoothingOnScope smoothing(g, false);
   DrawContents(g, rect, 0x01, {}, GetSelectedItems());
-  PaintSelectionOverlay(g, rect, 0);
+  PaintSelectionOverlay(g, rect, 0, false, true);
 }
 
-void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int frontPanelFlag) {
+void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int frontPanelFlag, bool rubberBand,
+                                           bool longLabels) {
   if (!m_synth || m_selection.empty()) return;
+  const float z = GetZoom();
+  // Nothing to do when the selection's area lies outside the painted rectangle.
+  const RectF area = ClientToViewRect(rect);
+  const RectF redraw = GetSelectionRedrawRect(true);
+  if (redraw.X >= area.GetRight() || area.X >= redraw.GetRight() || redraw.Y >= area.GetBottom() || area.Y >= redraw.GetBottom())
+    return;
   CSmoothingOnScope smoothing(g, false);
   const std::vector<CInst*> selected = GetSelectedItems();
+  const int second = 0x91 | (frontPanelFlag ? wb::kContentsFrontPanel : 0);
   DrawContents(g, rect, 0x31, selected, {});
-  DrawContents(g, rect, 0x91 | (frontPanelFlag ? wb::kContentsFrontPanel : 0), selected, {});
+  for (const CItemHandle& h : m_selection) PaintSelectedItemBack(g, h);
+  DrawContents(g, rect, second, selected, {});
+  for (const CItemHandle& h : m_selection) PaintSelectionOutline(g, h);
+  if (rubberBand) return;
+  const RectF items = ViewToClientRect(GetItemsBounds(m_selection, true, false, false));
+  bool selfLink = false;
+  if (m_selection.size() == 1)
+    for (CLink* link : GetSelectionLinks())
+      selfLink |= link->GetOutput() && link->GetInput() && link->GetOutput()->GetOwner() == link->GetInput()->GetOwner();
+  if (m_selection.size() > 1 || selfLink) {
+    Pen dashed(GetSchematicStyle(StyleIds::ColorActiveSelectionAreaBorder).GetColour(),
+               GetSchematicStyle(StyleIds::FloatActiveSelectionArea).GetNumber());
+    dashed.SetDashStyle(DashStyleDash);
+    DrawRoundRect(g, &dashed, items, 2 * z);
+  }
+  if (longLabels && m_selection.size() == 1) PaintLongLabels(g, m_selection.front());
+}
+
+void CSchematicView::PaintSelectedItemBack(Graphics* g, const CItemHandle& item) {
+  const float z = GetZoom();
+  SolidBrush fill(GetSchematicStyle(StyleIds::ColorActiveSelectionBackground).GetColour());
+  FillRoundRect(g, &fill, ViewToClientRect(item.GetRect(z)), 2 * z);
+}
+
+void CSchematicView::PaintSelectionOutline(Graphics* g, const CItemHandle& item) {
+  const float z = GetZoom();
+  Pen pen(GetSchematicStyle(StyleIds::ColorActiveSelectionBorder).GetColour(),
+          GetSchematicStyle(StyleIds::FloatActiveSelection).GetNumber());
+  DrawRoundRect(g, &pen, ViewToClientRect(item.GetRect(z)), 2 * z);
+}
+
+void CSchematicView::PaintLongLabels(Graphics* g, const CItemHandle& item) {
+  const float z = GetZoom();
+  std::unique_ptr<Font> font(CreateEditorFont(9, 1.1f * z));
+  Pen border(GetSchematicStyle(StyleIds::ColorConnectorLongLabelBorder).GetColour(),
+             GetSchematicStyle(StyleIds::FloatConnectorLongLabelBorder).GetNumber());
+  SolidBrush fill(GetSchematicStyle(StyleIds::ColorConnectorLongLabelBackground).GetColour());
+  const ARGB text = GetSchematicStyle(StyleIds::ColorConnectorLongLabelText).GetColour();
+  const float corner = z * GetSchematicStyle(StyleIds::FloatConnectorLongLabelCorner).GetNumber();
+  // The boxes never cover the item itself.
+  const float margin = z * GetSchematicStyle(StyleIds::FloatActiveSelection).GetNumber() / 2;
+  const RectF r = ViewToClientRect(item.GetRect(z));
+  CClipScope clip(g, RectF(r.X - margin, r.Y - margin, r.Width + 2 * margin, r.Height + 2 * margin), CombineModeExclude);
+  for (int i = 0; i < item.GetConnectorCount(); ++i) {
+    std::string label = item.GetConnectorLabel(i).str();
+    if (label.empty()) continue;
+    const size_t split = label.find("\\n");
+    if (split != std::string::npos) label = label.substr(split + 2);
+    const RectF box = ViewToClientRect(GetLongLabelRect(item, i));
+    const bool input = item.IsInputIndex(i);
+    FillRoundRect(g, &fill, box, input ? corner : 0, input ? 0 : corner, input ? 0 : corner, input ? corner : 0);
+    DrawRoundRect(g, &border, box, input ? corner : 0, input ? 0 : corner, input ? 0 : corner, input ? corner : 0);
+    DrawTextInRect(g, RectF(box.X, box.Y + 0.1f * z, box.Width, box.Height), CString(label), font.get(), text, 1, 1, false);
+  }
 }

@@ -86,8 +86,14 @@ class CSchematicView {
   void PaintItem(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, CInst* item);
   // Background, then everything but the selected items.
   void PaintWithSelection(Gdiplus::Graphics* g, const Gdiplus::RectF& rect);
-  // The selected items drawn plainly over the static layer (the highlight comes later).
-  void PaintSelectionOverlay(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int frontPanelFlag);
+  // The selected items over the static layer: each on its highlight and with its outline, the
+  // dashed area of several items (or of one linked to itself) and, for a single item, the boxes of
+  // its connectors' long labels; while a rubber band runs, the items and highlights only.
+  void PaintSelectionOverlay(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int frontPanelFlag,
+                             bool rubberBand = false, bool longLabels = true);
+  void PaintSelectedItemBack(Gdiplus::Graphics* g, const CItemHandle& item);
+  void PaintSelectionOutline(Gdiplus::Graphics* g, const CItemHandle& item);
+  void PaintLongLabels(Gdiplus::Graphics* g, const CItemHandle& item);
   const wb::CGridTile& GetGrid() const { return m_grid; }
   // The colour a product shows behind its panels (the engine's panel colour).
   void SetProductColour(Gdiplus::ARGB colour) { m_productColour = colour; }

@@ -203,7 +203,8 @@ void CSchematicWnd::Render(Graphics* g, const RectF* clip, int drawFlag) {
   m_schematicBuffer.DrawTo(g, &intArea);
   const GraphicsState state = g->Save();
   g->SetClip(area);
-  m_view.PaintSelectionOverlay(g, area, drawFlag);
+  // No long labels while items move (drag mode 2), items and highlights only under a rubber band (5).
+  m_view.PaintSelectionOverlay(g, area, drawFlag, m_dragMode == 5, m_dragMode != 2);
   g->Restore(state);
   g->Flush();
 }

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "editor/window/SchematicWnd.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
+#include "model/InstCustom.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
@@ -160,6 +162,43 @@ TEST_F(SchematicWindow, RedrawsAskedForOnAnotherThreadArePaintedByTheTimer) {
   s.synth.FlushRedraws();  // what the 10 ms timer runs on the UI thread
   EXPECT_FALSE(s.synth.HasPendingRedraw(probe));
   EXPECT_TRUE(wnd.IsBufferStale());  // painted straight to the screen
+  wnd.AttachSynth(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A selected module is drawn with its highlight and outline: the picture changes on the item and
+// nowhere outside the selection's redraw rectangle.
+TEST_F(SchematicWindow, TheSelectionPaintsOnlyWithinItsRedrawRect) {
+  auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
+  module->SetPosition(6, 4);
+  module->SetLabel("Selected");
+  module->Resize(Gdiplus::SizeF(12, 4));
+  CSchematicWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 240, 120}, nullptr, 0, true));
+  wnd.AttachSynth(&s.synth);
+  wnd.GetView().SetZoomAt(Gdiplus::PointF(0, 0), 8);
+  wnd.Repaint(0);
+  std::unique_ptr<Gdiplus::Bitmap> before(wb::CaptureWindow(wnd.GetSafeHwnd()));
+  wnd.GetView().SetSelected(CItemHandle(module), true);
+  wnd.Repaint(0);
+  std::unique_ptr<Gdiplus::Bitmap> after(wb::CaptureWindow(wnd.GetSafeHwnd()));
+  ASSERT_TRUE(before && after);
+  const Gdiplus::RectF redraw = wnd.GetView().ViewToClientRect(wnd.GetView().GetSelectionRedrawRect(true));
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 240; ++x) {
+      Gdiplus::ARGB a = 0, b = 0;
+      before->GetPixel(x, y, &a);
+      after->GetPixel(x, y, &b);
+      if (a == b) continue;
+      const bool in = x >= redraw.X && y >= redraw.Y && x < redraw.GetRight() && y < redraw.GetBottom();
+      (in ? inside : outside)++;
+    }
+  EXPECT_GT(inside, 50);
+  EXPECT_EQ(outside, 0);
   wnd.AttachSynth(nullptr);
 }
 
