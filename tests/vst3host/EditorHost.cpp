@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -181,6 +182,16 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   std::printf("removed: %s, child windows left: %d\n", removed == vst3::kResultOk ? "ok" : "failed", left);
   view->setFrame(nullptr);
   view->release();
+
+  // A host that hands over a window id that does not exist (any more) must not lose its process.
+  if (vst3::IPlugView* stray = controller->createView("editor")) {
+    const vst3::tresult a = stray->attached(reinterpret_cast<void*>(std::uintptr_t{0x3FFFFFF1}), "X11EmbedWindowID");
+    Pump(display, 0.05);
+    const vst3::tresult r = stray->removed();
+    std::printf("missing parent: attached %s, removed %s\n", a == vst3::kResultOk ? "ok" : "failed",
+                r == vst3::kResultOk ? "ok" : "failed");
+    stray->release();
+  }
   XDestroyWindow(display, parent);
   XCloseDisplay(display);
   return status;

@@ -6,7 +6,8 @@ gain schematic with a background colour of #2060A0) is bundled with the plain bu
 the window shows, resizes it and removes it. Checked: the view takes an X window id, attaches, puts
 one child window of the editor size into the parent, the screenshot is the product's panel (its
 panel colour, with at most the module's connector marks on the edges), a host resize of the view
-resizes the product's window, and removal leaves no window behind; the host exits 0.
+resizes the product's window, removal leaves no window behind, a window id that does not exist
+takes nothing down; the host exits 0.
 
     check_editor.py BUILD MODULE_JSON [SCREENSHOT.png]
 """
@@ -50,7 +51,7 @@ def main():
         w, h = int(size.group(1)), int(size.group(2))
         expected = ["editor: X11EmbedWindowID supported", "attached: ok", "child windows: 1, %d x %d" % (w, h),
                     "resized: view %d x %d, window %d x %d" % (w + 40, h + 30, w + 40, h + 30),
-                    "removed: ok, child windows left: 0"]
+                    "removed: ok, child windows left: 0", "missing parent: attached ok, removed ok"]
         for line in expected:
             if line not in out.splitlines():
                 problems.append("missing line: " + line)
