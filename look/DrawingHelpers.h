@@ -83,6 +83,9 @@ class COffscreenBitmap {
   bool DrawTo(Gdiplus::Graphics* graphics, const CIntRect* clip = nullptr);
   void Release();
   Gdiplus::Bitmap* GetBitmap() const { return m_bitmap; }
+  // The graphics of the surface there is now (null when none was made).
+  Gdiplus::Graphics* GetCurrentGraphics() const { return m_graphics; }
+  bool HasSurface() const { return m_bitmap != nullptr; }
 
  private:
   void Make();

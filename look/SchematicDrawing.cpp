@@ -17,6 +17,7 @@
 #include "look/SymbolParts.h"
 #include "model/Connector.h"
 #include "model/DrawingTable.h"
+#include "look/ModuleDrawing.h"
 #include "model/Inst.h"
 #include "model/InstWireless.h"
 #include "model/Link.h"
@@ -293,6 +294,7 @@ void RegisterSchematicDrawing() {
   RegisterDrawing(&kInstDrawing, &kConnectorDrawing, &kLinkDrawing);
   for (int typeId : {TypeIds::WirelessOutStaticInt, TypeIds::WirelessOutStaticExt, TypeIds::WirelessInStatic})
     RegisterKindDrawing(typeId, &kStaticWirelessDrawing);
+  RegisterModuleDrawing();
 }
 
 }  // namespace wb

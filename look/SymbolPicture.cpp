@@ -8,6 +8,7 @@
 #include "look/DrawingHelpers.h"
 #include "look/GraphicsObj.h"
 #include "look/SchematicDrawing.h"
+#include "look/SchematicPainter.h"
 #include "look/StyleTable.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -73,24 +74,15 @@ Bitmap* DrawSymbolPicture(const CPrimitiveSymbol& symbol, float zoom) {
 Bitmap* DrawModulePicture(CInstCustom& module, float zoom) {
   StartupGdiplus();
   RegisterSchematicDrawing();
-  const auto& components = module.GetContents()->GetComponents();
-  RectF units;
-  bool any = false;
-  for (CInst* c : components) {
-    const RectF r = c->GetRect(1.0f);
-    if (r.Width <= 0 || r.Height <= 0) continue;
-    units = any ? UnionRectF(units, r) : r;
-    any = true;
-  }
-  if (!any) return nullptr;
-  units = RectF(units.X - 2 * kRoom, units.Y - 2 * kRoom, units.Width + 4 * kRoom, units.Height + 4 * kRoom);
-  Graphics* g = nullptr;
-  Bitmap* bitmap = NewCanvas(units, zoom, &g);
-  g->TranslateTransform(-units.X * zoom, -units.Y * zoom);
-  for (CLink* link : module.GetContents()->GetLinks()) link->Draw(g, zoom, nullptr, false, PointF(), 0);
-  for (CInst* c : components) c->Draw(g, zoom, nullptr, 0);
-  g->Flush();
-  delete g;
+  // The schematic window's picture of the frame, painted by the window's own painter.
+  const RectF frame = ModulePictureFrame(module, zoom);
+  if (frame.Width <= 0 || frame.Height <= 0) return nullptr;
+  auto* bitmap = new Bitmap(static_cast<INT>(frame.Width), static_cast<INT>(frame.Height), PixelFormat32bppPARGB);
+  Graphics g(bitmap);
+  CGridTile grid;
+  PaintModuleView(&g, module, RectF(0, 0, frame.Width, frame.Height), PointF(frame.X, frame.Y), zoom, grid,
+                  0xFFFFFFFF, kContentsLinksFilter | 0x01, {});
+  g.Flush();
   return bitmap;
 }
 

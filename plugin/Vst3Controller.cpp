@@ -3,6 +3,7 @@
 // passed to the host.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/PluginPresets.h"
 #include "components/logic/InstVst3AuxChannels.h"
@@ -10,6 +11,7 @@
 #include "engine/Synth.h"
 #include "platform/Archive.h"
 #include "plugin/HostCall.h"
+#include "plugin/Vst3Editor.h"
 #include "plugin/Vst3Plugin.h"
 #include "startup/Vst3App.h"
 
@@ -39,7 +41,8 @@ vst3::tresult CVst3Plugin::initialize(vst3::FUnknown* context) {
         name[127] = 0;
         size_t length = 0;
         while (length < 128 && name[length]) ++length;
-        SetHostInfo(Utf16ToAnsi(name, length), CString(), 0);
+        m_hostName = Utf16ToAnsi(name, length);
+        SetHostInfo(m_hostName, CString(), 0);
       }
       application->release();
     }
@@ -231,7 +234,15 @@ vst3::tresult CVst3Plugin::setComponentHandler(vst3::IComponentHandler* handler)
 }
 
 // LATER(editor): the editor view of the front panel.
-vst3::IPlugView* CVst3Plugin::createView(vst3::FIDString) { return nullptr; }
+vst3::IPlugView* CVst3Plugin::createView(vst3::FIDString name) {
+  if (!name || std::strcmp(name, "editor") != 0) return nullptr;
+  try {
+    return new CVst3Editor(this, m_schematicWnd, m_topModule, std::max(1.0f, GetVst3App().m_header.m_zoom),
+                           GetVst3App().m_header.m_hostMayResize, m_hostName);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 // --- IEditController2 ---
 
@@ -322,7 +333,9 @@ vst3::tresult CVst3Plugin::getMidiControllerAssignment(vst3::int32 busIndex, vst
 
 int CVst3Plugin::GetVersion() { return static_cast<int>(GetVst3App().m_header.m_versionNumber); }
 
-void CVst3Plugin::RequestEditorResize(int, int) {}  // LATER(editor): the editor view's resize
+void CVst3Plugin::RequestEditorResize(int, int) {
+  if (CVst3Editor* view = GetAttachedEditor()) view->RequestResize();
+}
 
 void CVst3Plugin::BeginEndEdit(int index, bool begin) {
   if (!m_initialised.load(std::memory_order_acquire)) return;

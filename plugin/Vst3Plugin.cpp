@@ -12,6 +12,7 @@
 #include "code/WaveTables.h"
 #include "components/logic/InstVSTDelayCompensation.h"
 #include "components/logic/InstVst3AuxChannels.h"
+#include "editor/window/SchematicWnd.h"
 #include "engine/CodeBuffer.h"
 #include "engine/CompressedSchematicArchive.h"
 #include "engine/GlobalEngineMutex.h"
@@ -24,6 +25,7 @@
 #include "platform/Archive.h"
 #include "platform/Debug.h"
 #include "platform/File.h"
+#include "platform/WindowBackend.h"
 #include "plugin/HostCall.h"
 #include "startup/AppSettings.h"
 #include "startup/ExportedSchematic.h"
@@ -106,6 +108,7 @@ CVst3Plugin::CVst3Plugin(CFile* schematic) {
     wb::LogPluginMessage("the schematic cannot be loaded, the plug-in stays silent: " + m_loadError);
     // What was built goes; a plug-in without engine loads, declares no buses and renders nothing.
     try {
+      DestroySchematicWnd();
       if (m_engine) {
         CSynth* engine = m_engine;
         {
@@ -151,8 +154,7 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_engine->RebuildAudio();
   m_engine->NotifyOpened();
   m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, TypeIds::Vst3AuxChannels));
-  // LATER(editor): the schematic window: attached to the engine, created hidden as a child of the
-  // desktop with the size of the top module's front panel and scrolled to the panel.
+  CreateSchematicWnd();
   m_engine->ResumeRedraw();
   m_engine->ReopenMidiDevices();
 }
@@ -166,7 +168,7 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
 
   m_engine = new CSynth();
   m_engine->SetHostInterface(this);
-  // LATER(editor): the root module's zoom becomes the header's zoom.
+  m_engine->GetRootModule()->SetViewZoom(header.m_zoom);
   m_engine->SetRebuildSuspended(true);
   m_engine->SuspendRedraw();
 
@@ -212,7 +214,8 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
 CVst3Plugin::~CVst3Plugin() {
   try {
     if (m_engine) m_engine->NotifyClosingAndWait();
-    // LATER(editor): the schematic window is destroyed here.
+    // The window goes before the engine it shows, so that neither calls the other once gone.
+    DestroySchematicWnd();
     if (m_engine) {
       CSynth* engine = m_engine;
       {
@@ -230,6 +233,60 @@ CVst3Plugin::~CVst3Plugin() {
     wb::LogPluginMessage("closing the plug-in: " + wb::DescribeCurrentException());
   }
 }
+
+void CVst3Plugin::CreateSchematicWnd() {
+  wb::CMessageLoop* loop = wb::UiMessageLoop();
+  if (!loop || !m_engine || !m_topModule) return;
+  const CPluginHeader& header = GetVst3App().m_header;
+  CSynth* engine = m_engine;
+  CInstCustom* top = m_topModule;
+  auto make = [&] {
+    wb::UseDesktopWindowBackend(loop);
+    auto* wnd = new CSchematicWnd();
+    wnd->GetView().SetProductColour(header.m_panelColour);
+    const float zoom = std::max(1.0f, header.m_zoom);
+    const RECT rect{0, 0, static_cast<LONG>(static_cast<float>(top->GetWidth()) * zoom),
+                    static_cast<LONG>(static_cast<float>(top->GetHeight()) * zoom)};
+    if (!wnd->Create(rect, nullptr, 0, false)) {
+      delete wnd;
+      wb::LogPluginMessage("the schematic window could not be created; the plug-in has no editor");
+      return;
+    }
+    wnd->AttachSynth(engine);
+    // The view shows the top module: scrolled to its corner in the root module.
+    wnd->GetView().ScrollTo(Gdiplus::PointF(top->GetX() * zoom, top->GetY() * zoom), false);
+    m_schematicWnd = wnd;
+  };
+  if (loop->IsLoopThread())
+    make();
+  else
+    loop->Send(make);
+}
+
+void CVst3Plugin::DestroySchematicWnd() {
+  CSchematicWnd* wnd = m_schematicWnd;
+  if (!wnd) return;
+  m_schematicWnd = nullptr;
+  auto destroy = [wnd] {
+    wnd->StopTimer();
+    wnd->AttachSynth(nullptr);
+    delete wnd;
+  };
+  wb::CMessageLoop* loop = wb::UiMessageLoop();
+  if (!loop || loop->IsLoopThread())
+    destroy();
+  else if (!loop->Send(destroy))
+    wnd->AttachSynth(nullptr);  // the UI thread has stopped: only the engine's pointer is cleared
+}
+
+void CVst3Plugin::EditorAttached(CVst3Editor* view) { m_attachedEditor.store(view, std::memory_order_release); }
+
+void CVst3Plugin::EditorRemoved(CVst3Editor* view) {
+  CVst3Editor* expected = view;
+  m_attachedEditor.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+}
+
+void CVst3Plugin::EditorGone(CVst3Editor* view) { EditorRemoved(view); }
 
 void CVst3Plugin::SetPresetManager(wb::IPluginPresets* presets) {
   m_presets = presets;

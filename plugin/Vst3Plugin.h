@@ -35,7 +35,9 @@ class CInst;
 class CInstCustom;
 class CInstVst3AuxChannels;
 class CMidiMessage;
+class CSchematicWnd;
 class CSynth;
+class CVst3Editor;
 
 namespace wb {
 class IPluginPresets;
@@ -175,6 +177,13 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   void SetPresetManager(wb::IPluginPresets* presets);
   wb::IPluginPresets* GetPresetManager() const { return m_presets; }
   bool IsInEdit() const { return m_inEdit.load(std::memory_order_acquire); }
+  // The schematic window made hidden with the engine (null without an engine or a UI thread).
+  CSchematicWnd* GetSchematicWnd() const { return m_schematicWnd; }
+  // The editor view while the host has it attached (engine-side resize requests reach it).
+  void EditorAttached(CVst3Editor* view);
+  void EditorRemoved(CVst3Editor* view);
+  void EditorGone(CVst3Editor* view);
+  CVst3Editor* GetAttachedEditor() const { return m_attachedEditor.load(std::memory_order_acquire); }
 
   // Parameter id bits.
   static constexpr vst3::ParamID kProgramChangeId = 0;
@@ -198,6 +207,9 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   virtual void DeliverMidi(const CMidiMessage& message);
 
  private:
+  // The hidden schematic window of the engine, on the UI thread; and its end, before the engine's.
+  void CreateSchematicWnd();
+  void DestroySchematicWnd();
   void LoadSchematic(CArchive& ar);
   void Build(CFile* schematic);
   void MakeBuses();
@@ -215,6 +227,9 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   std::vector<vst3::Event> m_outputEvents;  // the audio thread's
   CSynth* m_engine = nullptr;
   CInstCustom* m_topModule = nullptr;
+  CSchematicWnd* m_schematicWnd = nullptr;  // owned; made and deleted on the UI thread
+  std::atomic<CVst3Editor*> m_attachedEditor{nullptr};
+  CString m_hostName;
   CInstVst3AuxChannels* m_auxChannels = nullptr;  // the first of its type in the schematic, or null
   std::atomic<bool> m_inEdit{false};
   std::atomic<int> m_latency{0};

@@ -4,6 +4,7 @@
 
 #include "code/CodeNames.h"
 #include "components/logic/InstVstHostInfo.h"
+#include "editor/items/ModuleFileLocation.h"
 #include "engine/BitmapStore.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostTransport.h"
@@ -12,6 +13,7 @@
 #include "model/SyncEventQueue.h"
 #include "model/Ticker.h"
 #include "ruby/RubyEventMethods.h"
+#include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
 #include "util/Folders.h"
 
@@ -44,8 +46,14 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
       {"40 ms central ticker", CentralTicker<40>},
       {"Ruby event method table", [] { RubyEventMethodTable(); }},
       {"message and keyboard hooks", nullptr},      // LATER(x11): wheel retargeting, key repeats
-      // LATER(editor): the UI style tables and the tooltip window's class name.
-      {"schematic style tables", [] { GetSchematicStyleTable(); }},
+      // The style tables load on their first lookup, from the style that "Style Name" names.
+      {"style tables", [] {
+         GetSchematicStyleNames();
+         GetUiStyleNames();
+         wb::SetStyleSources([] { return GetAppSettings().m_styleName; }, [] { return GetUserDataFolder(); });
+         wb::SetModulesUserDataFolder([] { return GetUserDataFolder(); });
+       }},
+      {"tooltip window class name", nullptr},  // LATER(tooltip)
       {"schematic drawing tables", [] { RegisterSchematicDrawing(); }},  // model/DrawingTable.h
       {"audio driver list", nullptr},               // LATER(audio-devices)
       {"waveform and built-in symbol names", [] { BuiltinCodeNames(); }},

@@ -5,6 +5,7 @@
 
 #include "model/SyncEventQueue.h"
 #include "platform/MessageLoop_posix.h"
+#include "platform/WindowBackend.h"
 
 namespace wb {
 namespace {
@@ -30,7 +31,11 @@ bool StartUiThread() {
 void StopUiThread() {
   std::lock_guard lock(g_mutex);
   if (!g_loop) return;
-  g_loop->Send([] { SyncEventQueue::Instance().StopTimer(); });
+  g_loop->Send([] {
+    SyncEventQueue::Instance().StopTimer();
+    // The windows' back end (an X connection watched by this loop) goes with the loop.
+    SetWindowBackend(nullptr);
+  });
   g_loop->Stop();
   g_loop.reset();
 }

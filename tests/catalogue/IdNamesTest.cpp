@@ -141,7 +141,7 @@ TEST(IdNames, StyleEntriesAreNamedAsTheDataNamesThem) {
     ASSERT_GE(cells.size(), 2u);
     ASSERT_TRUE(names.count(cells[1])) << cells[1];
     EXPECT_EQ(names.at(cells[1]), std::stoi(cells[0])) << cells[1];
-    EXPECT_EQ(CStyleTable::FindId(cells[1].c_str()), std::stoi(cells[0])) << cells[1];
+    EXPECT_EQ(CStyleTable::FindSchematicId(cells[1].c_str()), std::stoi(cells[0])) << cells[1];
   }
 }
 

@@ -5,6 +5,8 @@
 // released; several instances in one process and one instance per thread at once.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 #include <regex>
 #include <thread>
@@ -239,7 +241,28 @@ void DriveLifeCycle(Vst3Module& module, bool checkAll) {
     EXPECT_EQ(component->setState(&junk), vst3::kResultFalse);
     EXPECT_EQ(component->setState(nullptr), vst3::kResultFalse);
     EXPECT_EQ(controller->setComponentState(&junk), vst3::kNotImplemented);
-    EXPECT_EQ(controller->createView("editor"), nullptr);
+    // The editor view: only for "editor"; it takes an X window id, knows its size before it is
+    // attached, and attaches to a parent and comes back (the window layer is headless here).
+    EXPECT_EQ(controller->createView("editors"), nullptr);
+    EXPECT_EQ(controller->createView(nullptr), nullptr);
+    if (vst3::IPlugView* view = controller->createView("editor")) {
+      EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), vst3::kResultTrue);
+      EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowIDs"), vst3::kInvalidArgument);
+      EXPECT_EQ(view->isPlatformTypeSupported("HWND"), vst3::kInvalidArgument);
+      EXPECT_EQ(view->isPlatformTypeSupported(nullptr), vst3::kInvalidArgument);
+      vst3::ViewRect size{};
+      EXPECT_EQ(view->getSize(&size), vst3::kResultOk);
+      EXPECT_EQ(view->getSize(nullptr), vst3::kInvalidArgument);
+      EXPECT_EQ(view->onWheel(1.0f), vst3::kResultFalse);
+      EXPECT_EQ(view->onFocus(1), vst3::kResultFalse);
+      EXPECT_EQ(view->onSize(nullptr), vst3::kResultOk);
+      EXPECT_EQ(view->canResize(), vst3::kResultFalse);
+      EXPECT_EQ(view->attached(reinterpret_cast<void*>(std::uintptr_t{0x1234}), "X11EmbedWindowID"), vst3::kResultOk);
+      EXPECT_EQ(view->removed(), vst3::kResultOk);
+      EXPECT_EQ(view->release(), 0u);
+    } else {
+      ADD_FAILURE() << "no editor view";
+    }
     EXPECT_EQ(connection->connect(nullptr), vst3::kInvalidArgument);
     EXPECT_EQ(processor->getLatencySamples(), 0u);
     EXPECT_EQ(processor->getTailSamples(), 0u);

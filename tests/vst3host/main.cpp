@@ -4,6 +4,12 @@
 // whether the state saved after the run comes back.
 //
 //   wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N]
+//              [--editor SECONDS [--screenshot OUT.png]]
+//
+// With --editor it then opens the product's editor view in an X11 window of its own for that
+// long, saves what the window shows (--screenshot), resizes it and closes it (EditorHost.cpp).
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/Vst3Host.h"
+#include "tests/vst3host/EditorHost.h"
 
 namespace {
 
@@ -37,19 +44,31 @@ int Fail(const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N]\n");
+    std::fprintf(stderr,
+                 "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
+                 "[--screenshot OUT.png]]\n");
     return 2;
   }
   double seconds = 1.0, rate = 48000.0;
   int block = 256;
+  double editorSeconds = -1;
+  std::string screenshotPath;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--seconds") seconds = std::atof(argv[i + 1]);
     else if (option == "--rate") rate = std::atof(argv[i + 1]);
     else if (option == "--block") block = std::atoi(argv[i + 1]);
+    else if (option == "--editor") editorSeconds = std::atof(argv[i + 1]);
+    else if (option == "--screenshot") screenshotPath = argv[i + 1];
     else return Fail("unknown option " + option);
   }
   if (seconds <= 0 || rate < 8000 || block < 1 || block > 8192) return Fail("bad --seconds, --rate or --block");
+  // Named now: a product may change the process's working folder (its Ruby host does).
+  if (!screenshotPath.empty() && screenshotPath[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here)) screenshotPath = std::string(here) + "/" + screenshotPath;
+  }
+  const char* screenshot = screenshotPath.empty() ? nullptr : screenshotPath.c_str();
 
   Vst3Module module(LibraryOf(argv[1]));
   if (!module.Ok()) return Fail(LibraryOf(argv[1]) + ": " + module.error);
@@ -133,9 +152,13 @@ int main(int argc, char** argv) {
   }
   std::printf("level in: %.2f dBFS, level out: %.2f dBFS\n", Db(peakIn), Db(peakOut));
 
+  int editorStatus = 0;
   if (vst3::IEditController* controller = Query<vst3::IEditController>(component)) {
     std::printf("parameters: %d\n", controller->getParameterCount());
+    if (editorSeconds >= 0) editorStatus = RunEditor(controller, editorSeconds, screenshot);
     controller->release();
+  } else if (editorSeconds >= 0) {
+    editorStatus = RunEditor(nullptr, 0, nullptr);
   }
   MemoryStream state;
   if (component->getState(&state) == vst3::kResultOk) {
@@ -152,5 +175,5 @@ int main(int argc, char** argv) {
   component->terminate();
   processor->release();
   component->release();
-  return 0;
+  return editorStatus;
 }

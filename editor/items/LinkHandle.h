@@ -1,0 +1,78 @@
+// CLinkHandle names one link for the editor, as CItemHandle names an item, and carries the
+// editor's operations on links: the path and its bend points, bounds, hit tests and flags.
+// CLinkRecord describes a link by its two ends (items and connector numbers) so that it can be
+// found or made again. Every operation of an empty handle answers its neutral value.
+//
+// Grid units are the schematic's (bend points, connector positions); view pixels are grid units
+// times the zoom.
+#pragma once
+
+#include <vector>
+
+#include "editor/items/ItemHandle.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+
+class CLink;
+
+class CLinkHandle {
+ public:
+  CLinkHandle() = default;
+  explicit CLinkHandle(CLink* link) : m_link(link) {}
+  CLink* GetLink() const { return m_link; }
+  friend bool operator==(const CLinkHandle& a, const CLinkHandle& b) { return a.m_link == b.m_link; }
+
+  // Output position, the bend points, input position (grid units), appended.
+  void GetPathPoints(std::vector<Gdiplus::PointF>& points) const;
+  std::vector<Gdiplus::PointF> GetBendPoints(float z) const;
+  // 0 for a forced-straight link, else the setting "Link Curvature".
+  float GetTension() const;
+  // The box of the curve through the path points (of the straight line without bend points),
+  // times the zoom.
+  Gdiplus::RectF GetBounds(float z) const;
+  // The point lies on the link drawn `extraWidth` pixels wider than its line; only a link of the
+  // open module counts.
+  bool HitTest(Gdiplus::PointF view, float z, float extraWidth) const;
+  // The link drawn with its line width crosses the rectangle; only a link of the open module.
+  bool IntersectsRect(const Gdiplus::RectF& view, float z) const;
+  void RemoveBendPoint(int i) const;
+  // The point (view pixels) divided by the zoom, rounded and kept within 0 .. 32767.
+  void MoveBendPoint(int i, Gdiplus::PointF view, float z) const;
+  void SetBendPoints(const std::vector<Gdiplus::PointF>& view, float z) const;
+  // The first bend point within the style's proximity (x FloatLinkControlPointProximity x zoom),
+  // or -1.
+  int FindBendPoint(Gdiplus::PointF view, float z, Gdiplus::PointF* found = nullptr) const;
+  bool HasBendPoints() const;
+  bool IsForcedStraight() const;
+  void SetForcedStraight(bool straight) const;
+  bool IsBlockingTriggers() const;
+  void SetBlockingTriggers(bool block) const;
+  bool IsFrozen() const;
+  CItemHandle GetOutputItem() const;
+  CItemHandle GetInputItem() const;
+  int GetOutputNumber() const;
+  int GetInputIndex() const;
+  int GetOutputOrder() const;
+  int GetInputOrder() const;
+  Gdiplus::PointF GetOutputPoint() const;
+  Gdiplus::PointF GetInputPoint() const;
+
+ private:
+  bool InOpenModule() const;
+  CLink* m_link = nullptr;
+};
+
+class CLinkRecord {
+ public:
+  CLinkRecord() = default;
+  // `outputNumber` counts the from item's inputs first.
+  CLinkRecord(const CItemHandle& from, int outputNumber, const CItemHandle& to, int inputIndex);
+  explicit CLinkRecord(CLink* link);
+  friend bool operator==(const CLinkRecord&, const CLinkRecord&) = default;
+  // The first link into the to item's input whose output is the from item's connector; null when
+  // there is none.
+  CLink* FindLink() const;
+
+  CItemHandle m_from, m_to;
+  int m_outputIndex = -1;
+  int m_inputIndex = -1;
+};

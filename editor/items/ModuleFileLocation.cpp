@@ -1,0 +1,60 @@
+#include "editor/items/ModuleFileLocation.h"
+
+#include <string>
+
+#include "util/Folders.h"
+
+namespace {
+
+std::function<CString()> g_userDataFolder;
+
+CString UserData() { return g_userDataFolder ? g_userDataFolder() : CString(); }
+
+// A stored name (backslashes) as a Linux path part.
+std::string Slashes(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+CString Join(const CString& folder, const std::string& name) {
+  return folder.IsEmpty() ? CString(name) : CString(folder.str() + "/" + name);
+}
+
+}  // namespace
+
+CString GetModulesFolder(int kind) {
+  switch (kind) {
+    case CModuleFileLocation::kNone:
+    case CModuleFileLocation::kAbsolute:
+      return CString();
+    case CModuleFileLocation::kInstalled:
+      return CString(GetInstallFolder().str() + "/Modules");
+    case CModuleFileLocation::kDeleted:
+      return CString(UserData().str() + "/Modules/Deleted Modules");
+    default:
+      return CString(UserData().str() + "/Modules/User");
+  }
+}
+
+CString CModuleFileLocation::GetPath() const {
+  if (m_kind == kNone) return CString();
+  const std::string name = m_name.IsEmpty() ? std::string("noname.hom") : Slashes(m_name.str());
+  return Join(GetModulesFolder(m_kind), name);
+}
+
+void CModuleFileLocation::MakeNameUnique() {
+  if (m_kind == kNone) return;
+  const std::string name = m_name.str();
+  const size_t split = name.rfind('\\');
+  const std::string sub = split == std::string::npos ? std::string() : name.substr(0, split);
+  CString file(split == std::string::npos ? name : name.substr(split + 1));
+  CString folder = GetModulesFolder(m_kind);
+  if (!sub.empty()) folder = Join(folder, Slashes(sub));
+  MakeUniqueFileName(folder, file);
+  m_name = sub.empty() ? file : CString(sub + "\\" + file.str());
+}
+
+namespace wb {
+void SetModulesUserDataFolder(std::function<CString()> folder) { g_userDataFolder = std::move(folder); }
+}  // namespace wb

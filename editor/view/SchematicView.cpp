@@ -1,0 +1,389 @@
+#include "editor/view/SchematicView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "editor/items/LinkHandle.h"
+#include "editor/window/SchematicWnd.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "look/StyleTable.h"
+#include "model/Inst.h"
+#include "model/InstCustom.h"
+#include "model/Link.h"
+#include "model/ModuleContents.h"
+#include "platform/RunMode.h"
+
+using namespace Gdiplus;
+
+namespace {
+constexpr float kDefaultZoom = 8.0f;
+}
+
+CInstCustom* CSchematicView::GetOpenModule() const {
+  if (!m_synth) return nullptr;
+  return m_synth->GetCurrentModule() ? m_synth->GetCurrentModule() : m_synth->GetRootModule();
+}
+
+bool CSchematicView::OpenModule(CInstCustom* module) {
+  if (!module || !m_synth) return false;
+  m_synth->SetCurrentModule(module);
+  m_selection.clear();
+  ScrollTo(module->GetViewScroll(), false);
+  return true;
+}
+
+float CSchematicView::GetZoom() const {
+  const CInstCustom* module = GetOpenModule();
+  return module ? std::max(1.0f, module->GetViewZoom()) : kDefaultZoom;
+}
+
+PointF CSchematicView::GetScroll() const {
+  const CInstCustom* module = GetOpenModule();
+  return module ? module->GetViewScroll() : PointF(0, 0);
+}
+
+PointF CSchematicView::ClientToView(PointF p) const {
+  const PointF s = GetScroll();
+  return PointF(p.X + s.X, p.Y + s.Y);
+}
+
+PointF CSchematicView::ViewToClient(PointF p) const {
+  const PointF s = GetScroll();
+  return PointF(p.X - s.X, p.Y - s.Y);
+}
+
+RectF CSchematicView::ViewToClientRect(const RectF& r) const {
+  const PointF s = GetScroll();
+  return RectF(r.X - s.X, r.Y - s.Y, r.Width, r.Height);
+}
+
+RectF CSchematicView::ClientToViewRect(const RectF& r) const {
+  const PointF s = GetScroll();
+  return RectF(r.X + s.X, r.Y + s.Y, r.Width, r.Height);
+}
+
+RectF CSchematicView::GetVisibleRect() const {
+  if (!m_owner) return RectF();
+  RECT client;
+  m_owner->GetClientRect(&client);
+  const float z = GetZoom();
+  const PointF s = GetScroll();
+  return RectF((static_cast<float>(client.left) + s.X) / z, (static_cast<float>(client.top) + s.Y) / z,
+               static_cast<float>(client.right - client.left) / z, static_cast<float>(client.bottom - client.top) / z);
+}
+
+bool CSchematicView::ScrollTo(PointF point, bool clamp) {
+  CInstCustom* module = GetOpenModule();
+  if (!module) return false;
+  if (clamp) {
+    const float limit = GetZoom() * (wb::kSchematicExtent - 5);
+    point.X = std::min(std::max(point.X, 0.0f), limit);
+    point.Y = std::min(std::max(point.Y, 0.0f), limit);
+  }
+  point = PointF(std::round(point.X), std::round(point.Y));
+  const PointF old = module->GetViewScroll();
+  if (point.X == old.X && point.Y == old.Y) return false;
+  module->SetViewScroll(point);
+  return true;
+}
+
+bool CSchematicView::ScrollBy(PointF current, PointF deltaUnits) {
+  const float z = GetZoom();
+  return ScrollTo(PointF(current.X + z * deltaUnits.X, current.Y + z * deltaUnits.Y), true);
+}
+
+void CSchematicView::SetZoomAt(PointF scrollPoint, float zoom) {
+  CInstCustom* module = GetOpenModule();
+  if (!module) return;
+  module->SetViewZoom(std::max(1.0f, std::round(zoom)));
+  ScrollTo(scrollPoint, false);
+}
+
+bool CSchematicView::IsSelected(const CItemHandle& item) const { return IndexOfItem(item, m_selection) >= 0; }
+
+void CSchematicView::SetSelected(const CItemHandle& item, bool on) {
+  if (item.IsEmpty()) return;
+  const int at = IndexOfItem(item, m_selection);
+  if (on && at < 0) m_selection.push_back(item);
+  if (!on && at >= 0) m_selection.erase(m_selection.begin() + at);
+}
+
+std::vector<CInst*> CSchematicView::GetSelectedItems() const {
+  std::vector<CInst*> items;
+  for (const CItemHandle& h : m_selection) items.push_back(h.GetItem());
+  return items;
+}
+
+namespace {
+bool Inside(const RectF& r, PointF p) { return p.X >= r.X && p.Y >= r.Y && p.X < r.X + r.Width && p.Y < r.Y + r.Height; }
+
+RectF Union(const RectF& a, const RectF& b) {
+  if (a.Width <= 0 || a.Height <= 0) return b;
+  if (b.Width <= 0 || b.Height <= 0) return a;
+  const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
+  return RectF(l, t, std::max(a.GetRight(), b.GetRight()) - l, std::max(a.GetBottom(), b.GetBottom()) - t);
+}
+
+RectF Normalised(RectF r) {
+  if (r.Width < 0) r = RectF(r.X + r.Width, r.Y, -r.Width, r.Height);
+  if (r.Height < 0) r = RectF(r.X, r.Y + r.Height, r.Width, -r.Height);
+  return r;
+}
+
+std::vector<CInst*> ComponentsOf(CInstCustom* module) {
+  return module && module->GetContents() ? module->GetContents()->GetComponents() : std::vector<CInst*>();
+}
+}  // namespace
+
+bool CSchematicView::HitTestItem(PointF view, CItemHandle& item, bool ctrl) const {
+  item = CItemHandle();
+  if (!m_synth) return false;
+  const float z = GetZoom();
+  auto hit = [&](const CItemHandle& h) {
+    if (Inside(h.GetRect(z), view) && (RunMode() == 0 || h.IsModule())) return true;
+    return (!h.GetLabel().IsEmpty() || ctrl) && h.IsOnLabel(z, view);
+  };
+  for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
+    if (hit(*it)) {
+      item = *it;
+      return true;
+    }
+  const std::vector<CInst*> components = ComponentsOf(GetOpenModule());
+  for (auto it = components.rbegin(); it != components.rend(); ++it)
+    if (hit(CItemHandle(*it))) {
+      item = CItemHandle(*it);
+      return true;
+    }
+  return false;
+}
+
+bool CSchematicView::HitTestConnector(PointF view, CItemHandle& item, int& connector) const {
+  item = CItemHandle();
+  connector = -1;
+  const float z = GetZoom();
+  std::vector<CItemHandle> order(m_selection.rbegin(), m_selection.rend());
+  const std::vector<CInst*> components = ComponentsOf(GetOpenModule());
+  for (auto it = components.rbegin(); it != components.rend(); ++it) order.emplace_back(*it);
+  for (const CItemHandle& h : order) {
+    if (!Inside(h.GetRect(z), view)) continue;
+    const int i = h.HitTestConnector(view, z);
+    if (i >= 0) {
+      item = h;
+      connector = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<CItemHandle> CSchematicView::FindItemsInRect(RectF rect, bool contained) const {
+  rect = Normalised(rect);
+  std::vector<CItemHandle> found;
+  const float z = GetZoom();
+  for (CInst* c : ComponentsOf(GetOpenModule())) {
+    const RectF r = CItemHandle(c).GetRect(z);
+    const bool in = contained ? r.X >= rect.X && r.Y >= rect.Y && r.GetRight() <= rect.GetRight() && r.GetBottom() <= rect.GetBottom()
+                              : r.X < rect.GetRight() && rect.X < r.GetRight() && r.Y < rect.GetBottom() && rect.Y < r.GetBottom();
+    if (in) found.emplace_back(c);
+  }
+  return found;
+}
+
+std::vector<CLink*> CSchematicView::GetLinks() const {
+  CInstCustom* module = GetOpenModule();
+  return module && module->GetContents() ? module->GetContents()->GetLinks() : std::vector<CLink*>();
+}
+
+std::vector<CLink*> CSchematicView::GetSelectionLinks() const {
+  std::vector<CLink*> links;
+  for (const CItemHandle& h : m_selection)
+    for (CLink* link : GetLinks()) {
+      const bool touches = (link->GetOutput() && link->GetOutput()->GetOwner() == h.GetItem()) ||
+                           (link->GetInput() && link->GetInput()->GetOwner() == h.GetItem());
+      if (touches && std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+    }
+  return links;
+}
+
+RectF CSchematicView::GetLinkBounds(CLink* link) const { return CLinkHandle(link).GetBounds(GetZoom()); }
+
+std::vector<CLink*> CSchematicView::FindLinksInRect(const RectF& rect, int limit) const {
+  std::vector<CLink*> found;
+  for (CLink* link : GetLinks()) {
+    if (limit >= 0 && static_cast<int>(found.size()) >= limit) break;
+    if (CLinkHandle(link).IntersectsRect(rect, GetZoom())) found.push_back(link);
+  }
+  return found;
+}
+
+RectF CSchematicView::GetLongLabelRect(const CItemHandle& item, int connector) const {
+  if (!item.GetConnector(connector)) return RectF();
+  const float z = GetZoom();
+  std::string text = item.GetConnectorLabel(connector).str();
+  const size_t split = text.find("\\n");
+  if (split != std::string::npos) text = text.substr(split + 2);
+  if (text.empty()) text = "New Name";
+  Bitmap scratch(1, 1, PixelFormat32bppARGB);
+  Graphics g(&scratch);
+  const RectF size = MeasureTextWithFontName(&g, CString(text), u"Arial", 1.1f * z, FontStyleRegular, 1000);
+  const PointF p = item.GetConnectorPosition(connector, z);
+  const float width = size.Width + z, height = size.Height + z / 2, top = p.Y - 0.75f * z - z / 4;
+  const float left = item.IsInputIndex(connector) ? p.X - z - width : p.X + z;
+  return RectF(left, top, width, height);
+}
+
+RectF CSchematicView::GetItemsBounds(const std::vector<CItemHandle>& items, bool innerLinks, bool labels,
+                                     bool selectionLinks) const {
+  if (items.empty()) return RectF();
+  const float z = GetZoom();
+  RectF bounds;
+  for (const CItemHandle& h : items) {
+    bounds = Union(bounds, h.GetRect(z));
+    if (labels && !h.GetLabel().IsEmpty()) bounds = Union(bounds, h.GetLabelEditRect(z));
+  }
+  auto among = [&](const CConnectorBase* c) { return c && IndexOfItem(CItemHandle(c->GetOwner()), items) >= 0; };
+  if (selectionLinks) {
+    for (CLink* link : GetSelectionLinks()) bounds = Union(bounds, GetLinkBounds(link));
+  } else if (innerLinks) {
+    for (CLink* link : GetLinks())
+      if (among(link->GetOutput()) && among(link->GetInput())) bounds = Union(bounds, GetLinkBounds(link));
+  }
+  return bounds;
+}
+
+RectF CSchematicView::GetSelectionRedrawRect(bool withLinks) const {
+  if (m_selection.empty()) return RectF();
+  const float z = GetZoom();
+  RectF b = GetItemsBounds(m_selection, true, true, false);
+  if (withLinks)
+    for (CLink* link : GetSelectionLinks()) b = Union(b, GetLinkBounds(link));
+  if (m_selection.size() == 1) {
+    const CItemHandle& only = m_selection.front();
+    for (int i = 0; i < only.GetConnectorCount(); ++i)
+      if (!only.GetConnectorLabel(i).IsEmpty()) b = Union(b, GetLongLabelRect(only, i));
+  }
+  return RectF(b.X - z / 4, b.Y - z / 4, b.Width + z, b.Height + 0.75f * z);
+}
+
+ARGB CSchematicView::ProductColour() const { return m_productColour; }
+
+void CSchematicView::PaintBackground(Graphics* g, const RectF& rect, PointF scroll) {
+  wb::PaintSchematicBackground(g, rect, scroll, GetZoom(), m_grid, ProductColour());
+}
+
+void CSchematicView::DrawContents(Graphics* g, const RectF& rect, int flags, const std::vector<CInst*>& list,
+                                  const std::vector<CInst*>& skip) {
+  CInstCustom* module = GetOpenModule();
+  if (!module) return;
+  const PointF s = GetScroll();
+  const RectF view(rect.X + s.X, rect.Y + s.Y, rect.Width, rect.Height);
+  g->TranslateTransform(-s.X, -s.Y);
+  wb::DrawModuleContents(g, *module, GetZoom(), &view, flags, list, skip);
+  g->TranslateTransform(s.X, s.Y);
+}
+
+void CSchematicView::PaintRect(Graphics* g, const RectF& rect, int frontPanelFlag) {
+  CInstCustom* module = GetOpenModule();
+  if (!module) {
+    PaintBackground(g, rect, GetScroll());
+    return;
+  }
+  const int flags = 0x11 | (frontPanelFlag ? wb::kContentsFrontPanel : 0);
+  if (RunMode() == 0) {
+    wb::PaintModuleView(g, *module, rect, GetScroll(), GetZoom(), m_grid, ProductColour(), flags, GetSelectedItems());
+    return;
+  }
+  // A product shows the module under the client area's top-left corner alone.
+  PaintBackground(g, rect, GetScroll());
+  CSmoothingOnScope smoothing(g, false);
+  CItemHandle item;
+  if (HitTestItem(GetScroll(), item)) DrawContents(g, rect, flags, {item.GetItem()}, {});
+}
+
+void CSchematicView::PaintItem(Graphics* g, const RectF& rect, CInst* item) {
+  PaintBackground(g, rect, GetScroll());
+  CSmoothingOnScope smoothing(g, false);
+  if (!IsSelected(CItemHandle(item))) DrawContents(g, rect, 0x101, {item}, {});
+  PaintSelectionOverlay(g, rect, 1, false, true);
+}
+
+void CSchematicView::PaintWithSelection(Graphics* g, const RectF& rect) {
+  PaintBackground(g, rect, GetScroll());
+  CSmoothingOnScope smoothing(g, false);
+  DrawContents(g, rect, 0x01, {}, GetSelectedItems());
+  PaintSelectionOverlay(g, rect, 0, false, true);
+}
+
+void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int frontPanelFlag, bool rubberBand,
+                                           bool longLabels) {
+  if (!m_synth || m_selection.empty()) return;
+  const float z = GetZoom();
+  // Nothing to do when the selection's area lies outside the painted rectangle.
+  const RectF area = ClientToViewRect(rect);
+  const RectF redraw = GetSelectionRedrawRect(true);
+  if (redraw.X >= area.GetRight() || area.X >= redraw.GetRight() || redraw.Y >= area.GetBottom() || area.Y >= redraw.GetBottom())
+    return;
+  CSmoothingOnScope smoothing(g, false);
+  const std::vector<CInst*> selected = GetSelectedItems();
+  const int second = 0x91 | (frontPanelFlag ? wb::kContentsFrontPanel : 0);
+  DrawContents(g, rect, 0x31, selected, {});
+  for (const CItemHandle& h : m_selection) PaintSelectedItemBack(g, h);
+  DrawContents(g, rect, second, selected, {});
+  for (const CItemHandle& h : m_selection) PaintSelectionOutline(g, h);
+  if (rubberBand) return;
+  const RectF items = ViewToClientRect(GetItemsBounds(m_selection, true, false, false));
+  bool selfLink = false;
+  if (m_selection.size() == 1)
+    for (CLink* link : GetSelectionLinks())
+      selfLink |= link->GetOutput() && link->GetInput() && link->GetOutput()->GetOwner() == link->GetInput()->GetOwner();
+  if (m_selection.size() > 1 || selfLink) {
+    Pen dashed(GetSchematicStyle(StyleIds::ColorActiveSelectionAreaBorder).GetColour(),
+               GetSchematicStyle(StyleIds::FloatActiveSelectionArea).GetNumber());
+    dashed.SetDashStyle(DashStyleDash);
+    DrawRoundRect(g, &dashed, items, 2 * z);
+  }
+  if (longLabels && m_selection.size() == 1) PaintLongLabels(g, m_selection.front());
+}
+
+void CSchematicView::PaintSelectedItemBack(Graphics* g, const CItemHandle& item) {
+  const float z = GetZoom();
+  SolidBrush fill(GetSchematicStyle(StyleIds::ColorActiveSelectionBackground).GetColour());
+  FillRoundRect(g, &fill, ViewToClientRect(item.GetRect(z)), 2 * z);
+}
+
+void CSchematicView::PaintSelectionOutline(Graphics* g, const CItemHandle& item) {
+  const float z = GetZoom();
+  Pen pen(GetSchematicStyle(StyleIds::ColorActiveSelectionBorder).GetColour(),
+          GetSchematicStyle(StyleIds::FloatActiveSelection).GetNumber());
+  DrawRoundRect(g, &pen, ViewToClientRect(item.GetRect(z)), 2 * z);
+}
+
+void CSchematicView::PaintLongLabels(Graphics* g, const CItemHandle& item) {
+  const float z = GetZoom();
+  std::unique_ptr<Font> font(CreateEditorFont(9, 1.1f * z));
+  Pen border(GetSchematicStyle(StyleIds::ColorConnectorLongLabelBorder).GetColour(),
+             GetSchematicStyle(StyleIds::FloatConnectorLongLabelBorder).GetNumber());
+  SolidBrush fill(GetSchematicStyle(StyleIds::ColorConnectorLongLabelBackground).GetColour());
+  const ARGB text = GetSchematicStyle(StyleIds::ColorConnectorLongLabelText).GetColour();
+  const float corner = z * GetSchematicStyle(StyleIds::FloatConnectorLongLabelCorner).GetNumber();
+  // The boxes never cover the item itself.
+  const float margin = z * GetSchematicStyle(StyleIds::FloatActiveSelection).GetNumber() / 2;
+  const RectF r = ViewToClientRect(item.GetRect(z));
+  CClipScope clip(g, RectF(r.X - margin, r.Y - margin, r.Width + 2 * margin, r.Height + 2 * margin), CombineModeExclude);
+  for (int i = 0; i < item.GetConnectorCount(); ++i) {
+    std::string label = item.GetConnectorLabel(i).str();
+    if (label.empty()) continue;
+    const size_t split = label.find("\\n");
+    if (split != std::string::npos) label = label.substr(split + 2);
+    const RectF box = ViewToClientRect(GetLongLabelRect(item, i));
+    const bool input = item.IsInputIndex(i);
+    FillRoundRect(g, &fill, box, input ? corner : 0, input ? 0 : corner, input ? 0 : corner, input ? corner : 0);
+    DrawRoundRect(g, &border, box, input ? corner : 0, input ? 0 : corner, input ? 0 : corner, input ? corner : 0);
+    DrawTextInRect(g, RectF(box.X, box.Y + 0.1f * z, box.Width, box.Height), CString(label), font.get(), text, 1, 1, false);
+  }
+}

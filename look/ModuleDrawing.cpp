@@ -1,0 +1,205 @@
+// How a module draws itself in a schematic: in the editor its body (a rounded rectangle with the
+// labels of its inner inputs and outputs as pills), its label, the error tab or
+// the outline of a module left out of an export, and its connectors; outside the editor only its
+// shown front panel (none yet: modules do not draw front panels in this build).
+#include "look/ModuleDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "catalogue/TypeIdNames.h"
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "look/StyleTable.h"
+#include "model/DrawingTable.h"
+#include "model/InstAllIn.h"
+#include "model/InstAllOut.h"
+#include "model/InstCustom.h"
+#include "platform/RunMode.h"
+
+using namespace Gdiplus;
+
+namespace wb {
+
+namespace {
+
+ARGB Style(int id) { return GetSchematicStyle(id).GetColour(); }
+float StyleNumber(int id) { return GetSchematicStyle(id).GetNumber(); }
+
+CString LabelText(const CInst* inner) {
+  if (!inner) return CString();
+  const CString& label = inner->GetLabel();
+  return label == "<0>" ? CString() : label;
+}
+
+float TextWidth(Graphics* g, const CString& text, const Font* font) {
+  return text.IsEmpty() ? 0.0f : MeasureTextInWidth(g, text, font, 1024).Width;
+}
+
+// The longest prefix that, followed by "..", is narrower than `room`; empty when none fits.
+CString Shorten(Graphics* g, const CString& text, const Font* font, float room) {
+  const std::string s = text.str();
+  for (size_t n = s.size(); n > 0; --n) {
+    const CString candidate(s.substr(0, n) + "..");
+    if (TextWidth(g, candidate, font) < room) return candidate;
+  }
+  return CString();
+}
+
+// A pill: straight on one side, half-round on the other (diameter the height).
+void FillPill(Graphics* g, const RectF& r, bool roundRight, ARGB colour) {
+  GraphicsPath path;
+  const float d = r.Height;
+  if (roundRight) {
+    path.AddLine(r.X, r.Y, r.GetRight() - d / 2, r.Y);
+    path.AddArc(r.GetRight() - d, r.Y, d, d, 270, 180);
+    path.AddLine(r.GetRight() - d / 2, r.GetBottom(), r.X, r.GetBottom());
+  } else {
+    path.AddArc(r.X, r.Y, d, d, 90, 180);
+    path.AddLine(r.X + d / 2, r.Y, r.GetRight(), r.Y);
+    path.AddLine(r.GetRight(), r.GetBottom(), r.X + d / 2, r.GetBottom());
+  }
+  path.CloseFigure();
+  SolidBrush brush(colour);
+  g->FillPath(&brush, &path);
+}
+
+}  // namespace
+
+void DrawModuleConnectorLabels(Graphics* g, CInstCustom& module, float x, float y, float width, float zoom) {
+  const auto& inputs = module.GetInnerInputs();
+  const auto& outputs = module.GetInnerOutputs();
+  const size_t rows = std::max(inputs.size(), outputs.size());
+  if (rows == 0 || width < 2) return;
+  std::unique_ptr<Font> font(CreateEditorFont(8, 1.1f * zoom));
+  const float z = zoom;
+  for (size_t i = 0; i < rows; ++i) {
+    CString in = LabelText(i < inputs.size() ? inputs[i] : nullptr);
+    CString out = LabelText(i < outputs.size() ? outputs[i] : nullptr);
+    if (in.IsEmpty() && out.IsEmpty()) continue;
+    const float left = (x + 0.7f) * z, top = (y + 1.2f + 2 * static_cast<float>(i)) * z, height = 1.6f * z;
+    const float room = out.IsEmpty() ? (width - 1.5f) * z : (width - 2.5f) * z;
+    float inWidth = TextWidth(g, in, font.get());
+    float inPill = 0, outLeft = 0, outPill = 0, outShift = 0;
+    const float limit = out.IsEmpty() ? room - 0.65f * z : room + 0.1f * z;
+    if (!in.IsEmpty() && inWidth >= limit) {
+      in = Shorten(g, in, font.get(), room - 0.65f * z);
+      out = CString();
+      inPill = room;
+    } else {
+      const float a = inWidth + 0.35f * z;
+      if (room - a >= 1 && !out.IsEmpty()) {
+        outLeft = left + (in.IsEmpty() ? a - 0.8f * z : a + 0.7f * z);
+        outPill = in.IsEmpty() ? room - a + 0.7f * z : room - a - 0.8f * z;
+        const float outWidth = TextWidth(g, out, font.get());
+        if (outWidth >= outPill)
+          out = Shorten(g, out, font.get(), outPill);
+        else
+          outShift = std::trunc((outPill - outWidth) * 8) / 8;  // right-aligned text
+      } else if (room - a < 1) {
+        out = CString();
+      }
+      inPill = a + 0.65f * z;
+    }
+    if (!in.IsEmpty()) {
+      const RectF pill(left, top, inPill, height);
+      FillPill(g, pill, true, Style(StyleIds::ColorModuleInputLabelBackground));
+      DrawTextInRect(g, RectF(pill.X + 0.4f * z, pill.Y + 0.1f * z, pill.Width + 0.125f * z, pill.Height), in, font.get(),
+                     Style(StyleIds::ColorModuleInputLabelText), 0, 1, false);
+    }
+    if (!out.IsEmpty()) {
+      const RectF pill(outLeft, top, std::max(0.0f, outPill) + height, height);
+      FillPill(g, pill, false, Style(StyleIds::ColorModuleOutputLabelBackground));
+      DrawTextInRect(g, RectF(pill.X + 0.7f * z + outShift, pill.Y + 0.1f * z, pill.Width, pill.Height), out, font.get(),
+                     Style(StyleIds::ColorModuleOutputLabelText), 0, 1, false);
+    }
+  }
+}
+
+void DrawModuleErrorTab(Graphics* g, const RectF& body, float zoom) {
+  const float z = zoom;
+  const RectF r(body.X * z, body.Y * z, body.Width * z, body.Height * z);
+  const bool wide = body.Width >= 15;
+  const float t = wide ? 13 * z : 2.25f * z;
+  {
+    CClipScope clip(g, r, CombineModeIntersect);
+    GraphicsPath tab;
+    const float top = r.GetBottom() - 2 * z;
+    tab.AddLine(r.X, top, r.X, r.GetBottom() - z / 2);
+    tab.AddArc(r.X, r.GetBottom() - z, z, z, 180, -90);
+    tab.AddLine(r.X + z / 2, r.GetBottom(), r.X + t, r.GetBottom());
+    tab.AddArc(r.X + t - 1.5f * z, top, 3 * z, 3 * z, 0, -90);
+    tab.CloseFigure();
+    SolidBrush fill(Style(StyleIds::ColorPrimitiveErrorBadgeBackground));
+    g->FillPath(&fill, &tab);
+    Pen border(Style(StyleIds::ColorPrimitiveErrorBadgeBorder), 0.2f * z);
+    g->DrawPath(&border, &tab);
+    std::unique_ptr<Font> font(CreateEditorFont(13, 1.1f * z));
+    DrawTextInRect(g, RectF(r.X + 0.75f * z, top + 0.375f * z, t, 2 * z), CString(wide ? "! Error Inside Module" : "!"),
+                   font.get(), Style(StyleIds::ColorPrimitiveErrorBadgeText), 0, 0, false);
+  }
+  std::unique_ptr<Pen> striped(CreateStripedPen(Style(StyleIds::ColorPrimitiveErrorOutline2),
+                                                Style(StyleIds::ColorPrimitiveErrorOutline1), z / 8,
+                                                StyleNumber(StyleIds::FloatPrimitiveOutlineSize) * z));
+  striped->SetAlignment(PenAlignmentInset);
+  DrawRoundRect(g, striped.get(), r, z);
+}
+
+namespace {
+
+void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const RectF* clip, int flags) {
+  auto* module = dynamic_cast<CInstCustom*>(&inst);
+  if (!module || zoom == 0.0f) return;
+  // Outside the editor a module shows only its front panel.
+  if (RunMode() != 0) return;
+  const float z = zoom;
+  const RectF body(position.X - 1, position.Y, static_cast<float>(module->GetWidth()), static_cast<float>(module->GetHeight()));
+  const RectF b(body.X * z, body.Y * z, body.Width * z, body.Height * z);
+  if (HighlightPassOn()) inst.DrawConnectors(g, position, zoom, true);
+  SolidBrush fill(Style(StyleIds::ColorModuleNoGuiBackground));
+  FillRoundRect(g, &fill, b, z);
+  DrawModuleConnectorLabels(g, *module, body.X, body.Y, body.Width, z);
+  // LATER(sync): the sync mark of a module that shares its sync id with another copy needs the
+  // engine's count of the id, which the drawing layer does not reach yet.
+  inst.DrawLabel(g, position, zoom);
+  if (module->HasError()) {
+    DrawModuleErrorTab(g, body, z);
+  } else if (module->IsExcludedFromExport()) {
+    std::unique_ptr<Pen> striped(CreateStripedPen(Style(StyleIds::ColorPrimitivePurgeableOutline2),
+                                                  Style(StyleIds::ColorPrimitivePurgeableOutline1), z / 8,
+                                                  StyleNumber(StyleIds::FloatPrimitiveOutlineSize) * z));
+    striped->SetAlignment(PenAlignmentInset);
+    DrawRoundRect(g, striped.get(), b, z);
+  }
+  inst.DrawConnectors(g, position, zoom, false);
+  (void)clip;
+  (void)flags;
+}
+
+void ModuleOutline(CInst& inst, GraphicsPath* path, PointF position, float zoom) {
+  auto* module = dynamic_cast<CInstCustom*>(&inst);
+  if (!module) return;
+  AddRoundRectToPath(path,
+                     RectF((position.X - 1) * zoom, position.Y * zoom, static_cast<float>(module->GetWidth()) * zoom,
+                           static_cast<float>(module->GetHeight()) * zoom),
+                     zoom, zoom, zoom, zoom);
+}
+
+void NoOutline(CInst&, Graphics*, PointF, float) {}
+
+InstDrawingTable g_moduleDrawing{};
+
+}  // namespace
+
+void RegisterModuleDrawing() {
+  const InstDrawingTable& standard = StandardInstDrawing();
+  g_moduleDrawing = standard;
+  g_moduleDrawing.getOutline = ModuleOutline;
+  g_moduleDrawing.drawBody = DrawModuleBody;
+  // The body draws the error tab itself.
+  g_moduleDrawing.drawErrorOutline = NoOutline;
+  RegisterKindDrawing(TypeIds::Custom, &g_moduleDrawing);
+}
+
+}  // namespace wb

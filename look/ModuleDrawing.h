@@ -1,0 +1,20 @@
+// How modules draw in the schematic (registered as the module kind's drawing table by
+// RegisterSchematicDrawing), with the parts other code shares.
+#pragma once
+
+#include "platform/gdiplus/Gdiplus.h"
+
+class CInstCustom;
+
+namespace wb {
+
+void RegisterModuleDrawing();
+// The pills of the labels of a module's inner inputs (left) and outputs (right), one row per
+// connector pair, in the body whose left, top and width (grid units) are given. A label "<0>"
+// counts as none; a label that does not fit ends in ".." and drops the output label of its row.
+void DrawModuleConnectorLabels(Gdiplus::Graphics* g, CInstCustom& module, float x, float y, float width, float zoom);
+// The error tab at the bottom left of a body (grid units) and its striped outline: "!" below 15
+// units of width, "! Error Inside Module" from 15 up.
+void DrawModuleErrorTab(Gdiplus::Graphics* g, const Gdiplus::RectF& body, float zoom);
+
+}  // namespace wb

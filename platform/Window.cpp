@@ -1,0 +1,530 @@
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/WindowBackend.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+namespace {
+
+// The live part of a window. A handle is a number that is never used again, so a message
+// that outlives its window finds nothing instead of another window.
+struct WindowRecord {
+  CWnd* owner = nullptr;
+  wb::CMessageLoop* loop = nullptr;
+  HWND parent = nullptr;
+  std::uintptr_t nativeParent = 0;
+  std::uintptr_t nativeId = 0;
+  RECT rect;  // in the parent's client pixels
+  bool visible = false;
+  std::vector<std::uint32_t> pixels;
+  RECT invalid;
+  bool paintPosted = false;
+  std::set<UINT_PTR> timers;
+};
+
+std::mutex g_mutex;
+std::map<HWND, WindowRecord> g_windows;
+std::uintptr_t g_nextHandle = 1;
+HWND g_focus = nullptr;
+HWND g_capture = nullptr;
+std::unique_ptr<wb::IWindowBackend> g_backend;
+
+WindowRecord* Find(HWND hwnd) {
+  const auto it = g_windows.find(hwnd);
+  return it == g_windows.end() ? nullptr : &it->second;
+}
+
+wb::CWindowSurface SurfaceOf(WindowRecord& r) {
+  return {r.rect.right - r.rect.left, r.rect.bottom - r.rect.top, r.pixels.empty() ? nullptr : r.pixels.data()};
+}
+
+void ResizeSurface(WindowRecord& r) {
+  const size_t w = static_cast<size_t>(std::max<LONG>(0, r.rect.right - r.rect.left));
+  const size_t h = static_cast<size_t>(std::max<LONG>(0, r.rect.bottom - r.rect.top));
+  r.pixels.assign(w * h, 0xFF000000u);
+}
+
+}  // namespace
+
+bool CRect::IntersectRect(const RECT& a, const RECT& b) {
+  left = std::max(a.left, b.left);
+  top = std::max(a.top, b.top);
+  right = std::min(a.right, b.right);
+  bottom = std::min(a.bottom, b.bottom);
+  if (IsRectEmpty()) {
+    *this = CRect();
+    return false;
+  }
+  return true;
+}
+
+void CRect::UnionRect(const RECT& a, const RECT& b) {
+  const CRect ca(a), cb(b);
+  if (ca.IsRectEmpty()) {
+    *this = cb;
+    return;
+  }
+  if (cb.IsRectEmpty()) {
+    *this = ca;
+    return;
+  }
+  *this = CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+}
+
+// The loops' window dispatcher: a message reaches its window only while the window lives.
+LRESULT DispatchWindowMessage(const MSG& msg) {
+  CWnd* owner = FromHandle(msg.hwnd);
+  if (!owner) return 0;
+  MSG copy = msg;
+  if (owner->PreTranslateMessage(&copy)) return 1;
+  if (msg.message == WM_PAINT) {
+    std::lock_guard lock(g_mutex);
+    if (WindowRecord* r = Find(msg.hwnd)) r->paintPosted = false;
+  }
+  return owner->WindowProc(msg.message, msg.wParam, msg.lParam);
+}
+
+CWnd* FromHandle(HWND hwnd) {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(hwnd);
+  return r ? r->owner : nullptr;
+}
+
+BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) != nullptr; }
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  wb::CMessageLoop* loop = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    const WindowRecord* r = Find(hwnd);
+    if (!r) return 0;
+    loop = r->loop;
+  }
+  const MSG msg{hwnd, message, wParam, lParam, 0};
+  if (!loop || loop->IsLoopThread()) {
+    CWnd* owner = FromHandle(hwnd);
+    return owner ? owner->WindowProc(message, wParam, lParam) : 0;
+  }
+  LRESULT result = 0;
+  loop->Send([&] {
+    CWnd* owner = FromHandle(hwnd);
+    if (owner) result = owner->WindowProc(msg.message, msg.wParam, msg.lParam);
+  });
+  return result;
+}
+
+CWnd::~CWnd() {
+  if (m_hwnd) DestroyWindow();
+}
+
+bool CWnd::Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, bool visible, bool topLevel,
+                  const std::string& title) {
+  if (m_hwnd) return false;
+  wb::CMessageLoop* loop = wb::CMessageLoop::Current();
+  if (!loop) return false;
+  Gdiplus::Startup();
+  wb::IWindowBackend& backend = wb::GetWindowBackend();
+  HWND hwnd = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    hwnd = reinterpret_cast<HWND>(g_nextHandle++);
+    WindowRecord& r = g_windows[hwnd];
+    r.owner = this;
+    r.loop = loop;
+    r.parent = parent ? parent->m_hwnd : nullptr;
+    r.rect = rect;
+    r.visible = visible;
+    ResizeSurface(r);
+  }
+  loop->SetWindowDispatcher(DispatchWindowMessage);
+  std::uintptr_t parentId = nativeParent;
+  if (parent) parentId = parent->GetNativeId();
+  std::uintptr_t id = 0;
+  if (!backend.CreateNative(hwnd, topLevel && !parent ? 0 : parentId, rect, visible, topLevel && !parent && !nativeParent,
+                            title, id)) {
+    std::lock_guard lock(g_mutex);
+    g_windows.erase(hwnd);
+    return false;
+  }
+  {
+    std::lock_guard lock(g_mutex);
+    g_windows[hwnd].nativeId = id;
+    g_windows[hwnd].nativeParent = parentId;
+  }
+  m_hwnd = hwnd;
+  if (WindowProc(WM_CREATE, 0, 0) == static_cast<LRESULT>(-1)) {
+    DestroyWindow();
+    return false;
+  }
+  WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+  if (visible) Invalidate();
+  return true;
+}
+
+bool CWnd::DestroyWindow() {
+  if (!m_hwnd || !IsWindow(m_hwnd)) {
+    m_hwnd = nullptr;
+    return false;
+  }
+  WindowProc(WM_DESTROY, 0, 0);
+  std::set<UINT_PTR> timers;
+  std::uintptr_t id = 0;
+  wb::CMessageLoop* loop = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    timers = r->timers;
+    id = r->nativeId;
+    loop = r->loop;
+    if (g_focus == m_hwnd) g_focus = nullptr;
+    if (g_capture == m_hwnd) g_capture = nullptr;
+  }
+  for (UINT_PTR t : timers) loop->KillTimer(m_hwnd, t);
+  wb::GetWindowBackend().DestroyNative(m_hwnd, id);
+  {
+    std::lock_guard lock(g_mutex);
+    g_windows.erase(m_hwnd);
+  }
+  m_hwnd = nullptr;
+  return true;
+}
+
+bool CWnd::IsWindowVisible() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r && r->visible;
+}
+
+bool CWnd::ShowWindow(bool show) {
+  std::uintptr_t id = 0;
+  bool was = false;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return false;
+    was = r->visible;
+    r->visible = show;
+    id = r->nativeId;
+  }
+  if (was != show) wb::GetWindowBackend().ShowNative(id, show);
+  if (show && !was) Invalidate();
+  return was;
+}
+
+bool CWnd::SetParent(CWnd* parent, std::uintptr_t nativeParent) {
+  std::uintptr_t id = 0, parentId = parent ? parent->GetNativeId() : nativeParent;
+  RECT rect;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return false;
+    r->parent = parent ? parent->m_hwnd : nullptr;
+    r->nativeParent = parentId;
+    const LONG w = r->rect.right - r->rect.left, h = r->rect.bottom - r->rect.top;
+    r->rect = RECT{0, 0, w, h};
+    rect = r->rect;
+    id = r->nativeId;
+  }
+  wb::GetWindowBackend().ReparentNative(id, parentId, rect.left, rect.top);
+  return true;
+}
+
+std::uintptr_t CWnd::GetNativeParent() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r ? r->nativeParent : 0;
+}
+
+std::uintptr_t CWnd::GetNativeId() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r ? r->nativeId : 0;
+}
+
+bool CWnd::MoveWindow(int x, int y, int width, int height, bool repaint) {
+  std::uintptr_t id = 0;
+  bool resized = false;
+  const RECT rect{x, y, x + std::max(0, width), y + std::max(0, height)};
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return false;
+    resized = r->rect.right - r->rect.left != rect.right - rect.left || r->rect.bottom - r->rect.top != rect.bottom - rect.top;
+    r->rect = rect;
+    if (resized) ResizeSurface(*r);
+    id = r->nativeId;
+  }
+  wb::GetWindowBackend().MoveNative(id, rect);
+  if (resized) WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+  if (repaint) Invalidate();
+  return true;
+}
+
+void CWnd::GetClientRect(RECT* rect) const {
+  if (!rect) return;
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  *rect = r ? RECT{0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top} : RECT{};
+}
+
+void CWnd::InvalidateRect(const RECT* rect, bool) {
+  bool post = false;
+  wb::CMessageLoop* loop = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return;
+    const RECT all{0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top};
+    CRect area;
+    if (!area.IntersectRect(rect ? *rect : all, all)) return;
+    CRect joined;
+    joined.UnionRect(r->invalid, area);
+    r->invalid = joined;
+    post = !r->paintPosted;
+    r->paintPosted = true;
+    loop = r->loop;
+  }
+  if (post) loop->PostMessage(MSG{m_hwnd, WM_PAINT, 0, 0, 0});
+}
+
+void CWnd::UpdateWindow() {
+  bool invalid = false;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    invalid = r && !CRect(r->invalid).IsRectEmpty();
+  }
+  if (invalid) WindowProc(WM_PAINT, 0, 0);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
+  wb::CMessageLoop* loop = GetLoop();
+  if (!loop) return 0;
+  const UINT_PTR result = loop->SetTimer(m_hwnd, id, elapseMs, nullptr);
+  if (result) {
+    std::lock_guard lock(g_mutex);
+    if (WindowRecord* r = Find(m_hwnd)) r->timers.insert(id);
+  }
+  return result;
+}
+
+bool CWnd::KillTimer(UINT_PTR id) {
+  wb::CMessageLoop* loop = GetLoop();
+  if (!loop) return false;
+  {
+    std::lock_guard lock(g_mutex);
+    if (WindowRecord* r = Find(m_hwnd)) r->timers.erase(id);
+  }
+  return loop->KillTimer(m_hwnd, id);
+}
+
+bool CWnd::HasTimer(UINT_PTR id) const {
+  wb::CMessageLoop* loop = GetLoop();
+  return loop && loop->HasTimer(m_hwnd, id);
+}
+
+bool CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  wb::CMessageLoop* loop = GetLoop();
+  return loop && loop->PostMessage(MSG{m_hwnd, message, wParam, lParam, 0});
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::SendMessage(m_hwnd, message, wParam, lParam);
+}
+
+void CWnd::SetFocus() {
+  HWND old = nullptr;
+  std::uintptr_t id = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r || g_focus == m_hwnd) return;
+    old = g_focus;
+    g_focus = m_hwnd;
+    id = r->nativeId;
+  }
+  if (old) ::SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(m_hwnd), 0);
+  wb::GetWindowBackend().FocusNative(id);
+  WindowProc(WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+}
+
+bool CWnd::HasFocus() const {
+  std::lock_guard lock(g_mutex);
+  return m_hwnd && g_focus == m_hwnd;
+}
+
+void CWnd::SetCapture() {
+  std::lock_guard lock(g_mutex);
+  if (Find(m_hwnd)) g_capture = m_hwnd;
+}
+
+void CWnd::ReleaseCapture() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_capture != m_hwnd) return;
+    g_capture = nullptr;
+  }
+  WindowProc(WM_CAPTURECHANGED, 0, 0);
+}
+
+bool CWnd::HasCapture() const {
+  std::lock_guard lock(g_mutex);
+  return m_hwnd && g_capture == m_hwnd;
+}
+
+wb::CMessageLoop* CWnd::GetLoop() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r ? r->loop : nullptr;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate();
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_SIZE:
+      OnSize(static_cast<UINT>(wParam), GET_X_LPARAM(lParam) & 0xFFFF, GET_Y_LPARAM(lParam) & 0xFFFF);
+      return 0;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_SETFOCUS:
+      OnSetFocus();
+      return 0;
+    case WM_KILLFOCUS:
+      OnKillFocus();
+      return 0;
+    default:
+      return DefWindowProc(message, wParam, lParam);
+  }
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
+  if (message == WM_ERASEBKGND) return 1;
+  return 0;
+}
+
+void CWnd::OnPaint() { CPaintDC dc(this); }
+
+CClientDC::CClientDC(CWnd* wnd) : m_hwnd(wnd ? wnd->m_hwnd : nullptr) {
+  std::lock_guard lock(g_mutex);
+  WindowRecord* r = Find(m_hwnd);
+  if (!r) return;
+  const wb::CWindowSurface s = SurfaceOf(*r);
+  m_shown = RECT{0, 0, s.width, s.height};
+  if (!s.pixels || s.width <= 0 || s.height <= 0) return;
+  m_bitmap = std::make_unique<Gdiplus::Bitmap>(s.width, s.height, s.width * 4, Gdiplus::PixelFormat32bppPARGB,
+                                               reinterpret_cast<BYTE*>(s.pixels));
+  m_graphics = std::make_unique<Gdiplus::Graphics>(m_bitmap.get());
+}
+
+CClientDC::~CClientDC() {
+  if (m_graphics) m_graphics->Flush();
+  m_graphics.reset();
+  m_bitmap.reset();
+  std::uintptr_t id = 0;
+  wb::CWindowSurface surface;
+  bool visible = false;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return;
+    surface = SurfaceOf(*r);
+    id = r->nativeId;
+    visible = r->visible;
+  }
+  CRect area;
+  if (visible && surface.pixels && area.IntersectRect(m_shown, RECT{0, 0, surface.width, surface.height}))
+    wb::GetWindowBackend().Present(id, surface, area);
+}
+
+CPaintDC::CPaintDC(CWnd* wnd) : CClientDC(wnd) {
+  std::lock_guard lock(g_mutex);
+  WindowRecord* r = Find(m_hwnd);
+  m_ps.rcPaint = r ? r->invalid : RECT{};
+  if (r) r->invalid = RECT{};
+}
+
+namespace wb {
+
+void SetWindowBackend(std::unique_ptr<IWindowBackend> backend) {
+  std::lock_guard lock(g_mutex);
+  g_backend = std::move(backend);
+}
+
+bool HasWindowBackend() {
+  std::lock_guard lock(g_mutex);
+  return g_backend != nullptr;
+}
+
+const char* UseDesktopWindowBackend(CMessageLoop* loop) {
+  if (!HasWindowBackend()) {
+    std::string error;
+    std::unique_ptr<IWindowBackend> backend = MakeX11WindowBackend(loop, nullptr, error);
+    SetWindowBackend(backend ? std::move(backend) : MakeHeadlessWindowBackend());
+  }
+  return GetWindowBackend().GetName();
+}
+
+IWindowBackend& GetWindowBackend() {
+  std::lock_guard lock(g_mutex);
+  if (!g_backend) g_backend = MakeHeadlessWindowBackend();
+  return *g_backend;
+}
+
+Gdiplus::Bitmap* CaptureWindow(HWND hwnd) {
+  std::vector<std::uint32_t> copy;
+  CWindowSurface surface;
+  std::uintptr_t id = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(hwnd);
+    if (!r) return nullptr;
+    surface = SurfaceOf(*r);
+    copy = r->pixels;
+    id = r->nativeId;
+  }
+  if (surface.width <= 0 || surface.height <= 0) return nullptr;
+  surface.pixels = copy.data();
+  if (!GetWindowBackend().ReadBack(id, surface)) return nullptr;
+  auto* bitmap = new Gdiplus::Bitmap(surface.width, surface.height, Gdiplus::PixelFormat32bppARGB);
+  for (int y = 0; y < surface.height; ++y)
+    for (int x = 0; x < surface.width; ++x)
+      bitmap->SetPixel(x, y, copy[static_cast<size_t>(y) * static_cast<size_t>(surface.width) + static_cast<size_t>(x)] | 0xFF000000u);
+  return bitmap;
+}
+
+void OnNativeResized(HWND hwnd, int width, int height) {
+  CWnd* wnd = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(hwnd);
+    if (!r || (r->rect.right - r->rect.left == width && r->rect.bottom - r->rect.top == height)) return;
+    r->rect.right = r->rect.left + width;
+    r->rect.bottom = r->rect.top + height;
+    ResizeSurface(*r);
+    wnd = r->owner;
+  }
+  wnd->WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+  wnd->Invalidate();
+}
+
+int CountWindows() {
+  std::lock_guard lock(g_mutex);
+  return static_cast<int>(g_windows.size());
+}
+
+}  // namespace wb

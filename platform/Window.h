@@ -1,0 +1,235 @@
+// Windows, their messages and their device contexts, with the names the editor's code uses
+// (CWnd, HWND, WM_*, RECT, CPaintDC ...). A window belongs to the UI loop of the thread that
+// creates it (its messages and timers run there) and owns a 32-bit premultiplied-ARGB surface of
+// its client size: every device context draws into that surface with GDI+, and the back end
+// shows what was drawn.
+//
+// Two back ends with one interface (IWindowBackend, WindowBackend.h):
+//   - headless: the surface is the screen. Nothing is shown; tests read the pixels back
+//     (CaptureWindow) and inject input with SendMessage / PostMessage.
+//   - X11 (Xlib): every window is an X window; the surface goes to the screen with XPutImage,
+//     and X events arrive as the window messages below (on the loop that watches the X
+//     connection).
+// Both paint exactly the same pixels, since both draw into the same kind of surface.
+//
+// Messages to a window that was destroyed are dropped: a handle is looked up in the table of
+// live windows before every dispatch, so a late timer or post never reaches a freed object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/MessageLoop.h"
+#include "platform/WinTypes.h"
+
+namespace Gdiplus {
+class Graphics;
+class Bitmap;
+}  // namespace Gdiplus
+
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
+
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+constexpr WPARAM SIZE_RESTORED = 0;
+
+// Virtual keys the window layer produces besides '0'..'9' and 'A'..'Z'.
+constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
+               VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+               VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+               VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F10 = 0x79, VK_F12 = 0x7B, VK_LMENU = 0xA4;
+
+constexpr LPARAM MAKELPARAM(int low, int high) {
+  return static_cast<LPARAM>(static_cast<std::uint32_t>((low & 0xFFFF) | ((high & 0xFFFF) << 16)));
+}
+constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<std::int16_t>(l & 0xFFFF); }
+constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<std::int16_t>((l >> 16) & 0xFFFF); }
+
+struct RECT {
+  LONG left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const RECT&, const RECT&) = default;
+};
+struct POINT {
+  LONG x = 0, y = 0;
+};
+
+class CRect : public RECT {
+ public:
+  CRect() = default;
+  CRect(LONG l, LONG t, LONG r, LONG b) : RECT{l, t, r, b} {}
+  CRect(const RECT& r) : RECT(r) {}  // NOLINT(google-explicit-constructor): MFC converts freely
+  LONG Width() const { return right - left; }
+  LONG Height() const { return bottom - top; }
+  bool IsRectEmpty() const { return right <= left || bottom <= top; }
+  // The common part; empty (all 0) when there is none. False when empty.
+  bool IntersectRect(const RECT& a, const RECT& b);
+  // The smallest rectangle holding both (an empty one counts for nothing).
+  void UnionRect(const RECT& a, const RECT& b);
+};
+
+namespace wb {
+class IWindowBackend;
+}
+
+class CWnd;
+
+// The live part of a window; HWND points at it.
+struct HWND__;
+
+// Sends a message to a window now (on its loop's thread; from another thread the call waits
+// for that thread). 0 for a window that no longer exists.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL IsWindow(HWND hwnd);
+CWnd* FromHandle(HWND hwnd);
+
+class CWnd {
+ public:
+  CWnd() = default;
+  virtual ~CWnd();
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  // Creates the window on the calling thread's loop: a child of `parent` (one of our windows),
+  // of `nativeParent` (a window of another program, by its native id: the X window id; 0 for
+  // the desktop), or a top-level window with `title` when both are absent and `topLevel` is
+  // set. WM_CREATE, then WM_SIZE arrive before it returns. False without a loop or back end,
+  // or when OnCreate answers -1.
+  bool Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, bool visible, bool topLevel = false,
+              const std::string& title = std::string());
+  // WM_DESTROY, then the window is gone (its timers killed, waiting messages dropped).
+  bool DestroyWindow();
+
+  HWND GetSafeHwnd() const { return m_hwnd; }
+  bool IsWindowVisible() const;
+  bool ShowWindow(bool show);
+  // New parent (one of ours, or a native id; both absent: the desktop); the window keeps its size.
+  bool SetParent(CWnd* parent, std::uintptr_t nativeParent = 0);
+  std::uintptr_t GetNativeParent() const;
+  std::uintptr_t GetNativeId() const;
+  // Moves and sizes the window (client pixels of the parent); WM_SIZE follows when the size changes.
+  bool MoveWindow(int x, int y, int width, int height, bool repaint = true);
+  void GetClientRect(RECT* rect) const;
+  // Marks an area (all when null) for the next WM_PAINT, which is posted once.
+  void InvalidateRect(const RECT* rect, bool erase = false);
+  void Invalidate(bool erase = false) { InvalidateRect(nullptr, erase); }
+  // Sends WM_PAINT now when something is invalid.
+  void UpdateWindow();
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
+  bool KillTimer(UINT_PTR id);
+  bool HasTimer(UINT_PTR id) const;
+  bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  void SetFocus();
+  bool HasFocus() const;
+  void SetCapture();
+  void ReleaseCapture();
+  bool HasCapture() const;
+  wb::CMessageLoop* GetLoop() const;
+
+  // The message entry point: the handlers below, else DefWindowProc.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // Called before the message reaches WindowProc; true when it was handled there.
+  virtual bool PreTranslateMessage(MSG* msg) {
+    (void)msg;
+    return false;
+  }
+
+ protected:
+  virtual int OnCreate() { return 0; }
+  virtual void OnDestroy() {}
+  virtual void OnSize(UINT type, int cx, int cy) {
+    (void)type, (void)cx, (void)cy;
+  }
+  virtual void OnTimer(UINT_PTR id) { (void)id; }
+  // The default paints nothing and validates the window.
+  virtual void OnPaint();
+  // The default destroys the window.
+  virtual void OnClose() { DestroyWindow(); }
+  virtual void OnSetFocus() {}
+  virtual void OnKillFocus() {}
+
+ private:
+  friend struct HWND__;
+  friend class CPaintDC;
+  friend class CClientDC;
+  friend LRESULT DispatchWindowMessage(const MSG& msg);
+  HWND m_hwnd = nullptr;
+};
+
+// Draws into a window's surface and shows what was drawn when it goes out of scope.
+class CClientDC {
+ public:
+  explicit CClientDC(CWnd* wnd);
+  virtual ~CClientDC();
+  CClientDC(const CClientDC&) = delete;
+  CClientDC& operator=(const CClientDC&) = delete;
+  // Null for a window without surface (zero size).
+  Gdiplus::Graphics* GetGraphics() const { return m_graphics.get(); }
+  // Shows only this area at the end (all of the client area by default).
+  void SetShownRect(const RECT& rect) { m_shown = rect; }
+
+ protected:
+  HWND m_hwnd;
+  std::unique_ptr<Gdiplus::Bitmap> m_bitmap;
+  std::unique_ptr<Gdiplus::Graphics> m_graphics;
+  RECT m_shown;
+};
+
+// The device context of WM_PAINT: the invalid area (m_ps.rcPaint) is validated.
+class CPaintDC : public CClientDC {
+ public:
+  explicit CPaintDC(CWnd* wnd);
+  struct {
+    RECT rcPaint;
+  } m_ps;
+};
+
+namespace wb {
+
+// The back end of the calling thread's windows: the one set for the process, else headless.
+// SetWindowBackend takes ownership; set it before the first window is created.
+void SetWindowBackend(std::unique_ptr<IWindowBackend> backend);
+IWindowBackend& GetWindowBackend();
+// A copy of the window's pixels as its screen shows them (the back end reads them back: the
+// surface for the headless one, the X window for X11); null for a window without pixels.
+Gdiplus::Bitmap* CaptureWindow(HWND hwnd);
+// Number of live windows (for tests of lifetime).
+int CountWindows();
+
+}  // namespace wb

@@ -1,0 +1,59 @@
+// What the window layer asks of a back end: native windows, showing a surface, reading pixels
+// back. The headless back end (WindowBackend_headless.cpp) keeps no native windows at all; the
+// X11 one (WindowBackend_x11.cpp) makes an X window for each. All calls come from the UI loop's
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Window.h"
+
+namespace wb {
+
+// A window's surface: premultiplied ARGB, 4 bytes a pixel, rows of `width` pixels.
+struct CWindowSurface {
+  int width = 0, height = 0;
+  std::uint32_t* pixels = nullptr;
+};
+
+class IWindowBackend {
+ public:
+  virtual ~IWindowBackend() = default;
+  virtual const char* GetName() const = 0;
+  // Makes the native window of `hwnd` (inside `nativeParent`, 0: the desktop); answers its id
+  // (0 for a back end without native windows). False on failure.
+  virtual bool CreateNative(HWND hwnd, std::uintptr_t nativeParent, const RECT& rect, bool visible, bool topLevel,
+                            const std::string& title, std::uintptr_t& nativeId) = 0;
+  virtual void DestroyNative(HWND hwnd, std::uintptr_t nativeId) = 0;
+  virtual void ShowNative(std::uintptr_t nativeId, bool show) = 0;
+  virtual void ReparentNative(std::uintptr_t nativeId, std::uintptr_t nativeParent, int x, int y) = 0;
+  virtual void MoveNative(std::uintptr_t nativeId, const RECT& rect) = 0;
+  // Shows an area of the surface on the screen.
+  virtual void Present(std::uintptr_t nativeId, const CWindowSurface& surface, const RECT& area) = 0;
+  // Reads the shown pixels back into `surface` (already sized); false when it cannot.
+  virtual bool ReadBack(std::uintptr_t nativeId, CWindowSurface& surface) = 0;
+  // Gives the keyboard focus to the native window.
+  virtual void FocusNative(std::uintptr_t nativeId) { (void)nativeId; }
+};
+
+// A back end reports a size the desktop gave a window (a top-level window resized by the user):
+// the surface takes it and WM_SIZE follows.
+void OnNativeResized(HWND hwnd, int width, int height);
+
+std::unique_ptr<IWindowBackend> MakeHeadlessWindowBackend();
+// Opens the X display (`display` or $DISPLAY) and watches its connection on `loop` (a
+// CPosixMessageLoop; with another loop the caller pumps PumpX11Events). Null when the display
+// cannot be opened; `error` says why.
+std::unique_ptr<IWindowBackend> MakeX11WindowBackend(CMessageLoop* loop, const char* display, std::string& error);
+// On the loop's thread, before its first window: the X11 back end when a display opens, else
+// the headless one (a plug-in in a host without a display); nothing when one is set already.
+// Answers the back end's name.
+const char* UseDesktopWindowBackend(CMessageLoop* loop);
+bool HasWindowBackend();
+
+// Reads and dispatches every X event waiting on the back end's connection (after XSync).
+void PumpX11Events(IWindowBackend& backend);
+
+}  // namespace wb

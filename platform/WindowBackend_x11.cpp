@@ -1,0 +1,330 @@
+// The X11 back end (Xlib): one X window per window, on a connection of our own that the UI loop
+// watches. A surface goes to the screen with XPutImage (a 24-bit TrueColor visual takes the
+// premultiplied BGRA bytes as they are, the fourth byte unused), so the screen shows exactly
+// the pixels the headless back end keeps.
+//
+// X errors never end the process: requests that may fail on another program's window (a host's
+// parent window that went away, reading back an unmapped window) run under an error trap.
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/MessageLoop_posix.h"
+#include "platform/WindowBackend.h"
+
+// After our headers: Xlib defines macros such as None, Status and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace wb {
+namespace {
+
+std::mutex g_trapMutex;
+int g_trappedError = 0;
+int TrapError(Display*, XErrorEvent* event) {
+  g_trappedError = event->error_code;
+  return 0;
+}
+
+// Runs X requests with a handler that records errors instead of exiting; answers whether none
+// occurred. The previous handler (the host's, in a plug-in) comes back afterwards.
+template <typename F>
+bool Trapped(Display* display, F&& requests) {
+  std::lock_guard lock(g_trapMutex);
+  XSync(display, False);
+  g_trappedError = 0;
+  auto* previous = XSetErrorHandler(TrapError);
+  requests();
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return g_trappedError == 0;
+}
+
+UINT VirtualKeyOf(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<UINT>('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<UINT>('A' + (sym - XK_A));
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<UINT>('0' + (sym - XK_0));
+  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<UINT>(VK_F1 + (sym - XK_F1));
+  switch (sym) {
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab: return VK_TAB;
+    case XK_Return: case XK_KP_Enter: return VK_RETURN;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_space: return VK_SPACE;
+    case XK_Prior: return VK_PRIOR;
+    case XK_Next: return VK_NEXT;
+    case XK_End: return VK_END;
+    case XK_Home: return VK_HOME;
+    case XK_Left: return VK_LEFT;
+    case XK_Up: return VK_UP;
+    case XK_Right: return VK_RIGHT;
+    case XK_Down: return VK_DOWN;
+    case XK_Insert: return VK_INSERT;
+    case XK_Delete: return VK_DELETE;
+    case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
+    case XK_Control_L: case XK_Control_R: return VK_CONTROL;
+    case XK_Alt_L: case XK_Alt_R: return VK_MENU;
+    default: return 0;
+  }
+}
+
+WPARAM KeyFlags(unsigned state) {
+  WPARAM flags = 0;
+  if (state & Button1Mask) flags |= MK_LBUTTON;
+  if (state & Button2Mask) flags |= MK_MBUTTON;
+  if (state & Button3Mask) flags |= MK_RBUTTON;
+  if (state & ShiftMask) flags |= MK_SHIFT;
+  if (state & ControlMask) flags |= MK_CONTROL;
+  return flags;
+}
+
+class CX11WindowBackend : public IWindowBackend {
+ public:
+  CX11WindowBackend(Display* display, CMessageLoop* loop) : m_display(display), m_loop(loop) {
+    m_deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    m_protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
+    XVisualInfo want{};
+    want.screen = DefaultScreen(display);
+    want.depth = 24;
+    want.c_class = TrueColor;
+    int count = 0;
+    XVisualInfo* found = XGetVisualInfo(display, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
+    if (found && count > 0) m_visual = found[0].visual;
+    if (found) XFree(found);
+    if (auto* posix = dynamic_cast<CPosixMessageLoop*>(loop))
+      posix->WatchFileDescriptor(ConnectionNumber(display), [this] { Pump(); });
+  }
+
+  ~CX11WindowBackend() override {
+    if (auto* posix = dynamic_cast<CPosixMessageLoop*>(m_loop)) posix->UnwatchFileDescriptor(ConnectionNumber(m_display));
+    if (m_gc) XFreeGC(m_display, m_gc);
+    XCloseDisplay(m_display);
+  }
+
+  const char* GetName() const override { return "x11"; }
+
+  bool CreateNative(HWND hwnd, std::uintptr_t nativeParent, const RECT& rect, bool visible, bool topLevel,
+                    const std::string& title, std::uintptr_t& nativeId) override {
+    if (!m_visual) return false;
+    const Window parent = nativeParent ? static_cast<Window>(nativeParent) : DefaultRootWindow(m_display);
+    Window window = 0;
+    const bool ok = Trapped(m_display, [&] {
+      XSetWindowAttributes attributes{};
+      attributes.background_pixmap = None;  // every pixel comes from the surface
+      attributes.border_pixel = 0;
+      attributes.colormap = XCreateColormap(m_display, DefaultRootWindow(m_display), m_visual, AllocNone);
+      attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                              ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
+      window = XCreateWindow(m_display, parent, rect.left, rect.top, static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left)),
+                             static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)), 0, 24, InputOutput, m_visual,
+                             CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+      if (topLevel) {
+        XStoreName(m_display, window, title.c_str());
+        XSetWMProtocols(m_display, window, &m_deleteAtom, 1);
+      }
+      if (visible) XMapWindow(m_display, window);
+    });
+    if (!ok) {
+      if (window) Trapped(m_display, [&] { XDestroyWindow(m_display, window); });
+      return false;
+    }
+    m_gc = m_gc ? m_gc : XCreateGC(m_display, window, 0, nullptr);
+    m_windows[window] = hwnd;
+    nativeId = window;
+    return true;
+  }
+
+  void DestroyNative(HWND, std::uintptr_t id) override {
+    m_windows.erase(static_cast<Window>(id));
+    Trapped(m_display, [&] { XDestroyWindow(m_display, static_cast<Window>(id)); });
+  }
+
+  void ShowNative(std::uintptr_t id, bool show) override {
+    Trapped(m_display, [&] {
+      if (show)
+        XMapWindow(m_display, static_cast<Window>(id));
+      else
+        XUnmapWindow(m_display, static_cast<Window>(id));
+    });
+  }
+
+  void ReparentNative(std::uintptr_t id, std::uintptr_t parent, int x, int y) override {
+    Trapped(m_display, [&] {
+      XReparentWindow(m_display, static_cast<Window>(id), parent ? static_cast<Window>(parent) : DefaultRootWindow(m_display), x, y);
+    });
+  }
+
+  void MoveNative(std::uintptr_t id, const RECT& rect) override {
+    Trapped(m_display, [&] {
+      XMoveResizeWindow(m_display, static_cast<Window>(id), rect.left, rect.top,
+                        static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left)),
+                        static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)));
+    });
+  }
+
+  void Present(std::uintptr_t id, const CWindowSurface& surface, const RECT& area) override {
+    XImage* image = XCreateImage(m_display, m_visual, 24, ZPixmap, 0, reinterpret_cast<char*>(surface.pixels),
+                                 static_cast<unsigned>(surface.width), static_cast<unsigned>(surface.height), 32, surface.width * 4);
+    if (!image) return;
+    image->byte_order = LSBFirst;
+    Trapped(m_display, [&] {
+      XPutImage(m_display, static_cast<Window>(id), m_gc, image, area.left, area.top, area.left, area.top,
+                static_cast<unsigned>(area.right - area.left), static_cast<unsigned>(area.bottom - area.top));
+    });
+    image->data = nullptr;  // the surface stays the window layer's
+    XDestroyImage(image);
+    PumpLater();
+  }
+
+  bool ReadBack(std::uintptr_t id, CWindowSurface& surface) override {
+    XImage* image = nullptr;
+    const bool ok = Trapped(m_display, [&] {
+      image = XGetImage(m_display, static_cast<Window>(id), 0, 0, static_cast<unsigned>(surface.width),
+                        static_cast<unsigned>(surface.height), AllPlanes, ZPixmap);
+    });
+    if (!ok || !image) return false;
+    for (int y = 0; y < surface.height; ++y)
+      for (int x = 0; x < surface.width; ++x)
+        surface.pixels[static_cast<size_t>(y) * static_cast<size_t>(surface.width) + static_cast<size_t>(x)] =
+            static_cast<std::uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+    XDestroyImage(image);
+    return true;
+  }
+
+  void SyncAndPump() {
+    XSync(m_display, False);
+    Pump();
+  }
+
+  void Pump() {
+    while (XPending(m_display) > 0) {
+      XEvent event;
+      XNextEvent(m_display, &event);
+      Translate(event);
+    }
+  }
+
+ private:
+  HWND Find(Window window) const {
+    const auto it = m_windows.find(window);
+    return it == m_windows.end() ? nullptr : it->second;
+  }
+
+  // Events read while waiting for a reply sit in Xlib's queue, where the loop's poll does not
+  // see them: take them on the next turn of the loop.
+  void PumpLater() {
+    if (QLength(m_display) > 0 && !m_pumpPosted) {
+      m_pumpPosted = true;
+      m_loop->Post([this] {
+        m_pumpPosted = false;
+        Pump();
+      });
+    }
+  }
+
+  void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    m_loop->PostMessage(MSG{hwnd, message, wParam, lParam, m_loop->Now()});
+  }
+
+  void Translate(XEvent& event) {
+    const HWND hwnd = Find(event.xany.window);
+    if (!hwnd) return;
+    switch (event.type) {
+      case Expose: {
+        const RECT area{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                        event.xexpose.y + event.xexpose.height};
+        if (CWnd* wnd = FromHandle(hwnd)) wnd->InvalidateRect(&area);
+        break;
+      }
+      case ConfigureNotify:
+        OnNativeResized(hwnd, event.xconfigure.width, event.xconfigure.height);
+        break;
+      case KeyPress:
+      case KeyRelease: {
+        char text[8] = {};
+        KeySym sym = 0;
+        const int length = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
+        const UINT vk = VirtualKeyOf(sym);
+        const bool alt = (event.xkey.state & Mod1Mask) != 0;
+        const bool down = event.type == KeyPress;
+        const LPARAM lParam = 1 | (static_cast<LPARAM>(event.xkey.keycode & 0xFF) << 16) | (down ? 0 : (LPARAM{3} << 30));
+        if (vk) Post(hwnd, alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), vk, lParam);
+        if (down && length == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
+          Post(hwnd, WM_CHAR, static_cast<unsigned char>(text[0]), lParam);
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease: {
+        const auto& b = event.xbutton;
+        const LPARAM at = MAKELPARAM(b.x, b.y);
+        WPARAM flags = KeyFlags(b.state);
+        if (b.button == 4 || b.button == 5) {
+          if (event.type == ButtonPress)
+            Post(hwnd, WM_MOUSEWHEEL, flags | (static_cast<WPARAM>(b.button == 4 ? 120 : 0xFFFF & -120) << 16),
+                 MAKELPARAM(b.x_root, b.y_root));
+          break;
+        }
+        const UINT base = b.button == 1 ? WM_LBUTTONDOWN : b.button == 3 ? WM_RBUTTONDOWN : b.button == 2 ? WM_MBUTTONDOWN : 0;
+        if (!base) break;
+        if (event.type == ButtonRelease) {
+          Post(hwnd, base + 1, flags, at);
+          break;
+        }
+        const bool twice = b.button == m_lastButton && b.window == m_lastWindow && b.time - m_lastTime < 500 &&
+                           std::abs(b.x - m_lastX) < 4 && std::abs(b.y - m_lastY) < 4;
+        m_lastButton = twice ? 0 : b.button;
+        m_lastWindow = b.window;
+        m_lastTime = b.time;
+        m_lastX = b.x;
+        m_lastY = b.y;
+        Post(hwnd, twice && base != WM_MBUTTONDOWN ? base + 2 : base, flags, at);
+        break;
+      }
+      case MotionNotify:
+        Post(hwnd, WM_MOUSEMOVE, KeyFlags(event.xmotion.state), MAKELPARAM(event.xmotion.x, event.xmotion.y));
+        break;
+      case LeaveNotify:
+        Post(hwnd, WM_MOUSELEAVE, 0, 0);
+        break;
+      case ClientMessage:
+        if (event.xclient.message_type == m_protocolsAtom && static_cast<Atom>(event.xclient.data.l[0]) == m_deleteAtom)
+          Post(hwnd, WM_CLOSE, 0, 0);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Display* m_display;
+  CMessageLoop* m_loop;
+  Visual* m_visual = nullptr;
+  GC m_gc = nullptr;
+  Atom m_deleteAtom = 0, m_protocolsAtom = 0;
+  std::map<Window, HWND> m_windows;
+  bool m_pumpPosted = false;
+  unsigned m_lastButton = 0;
+  Window m_lastWindow = 0;
+  Time m_lastTime = 0;
+  int m_lastX = 0, m_lastY = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<IWindowBackend> MakeX11WindowBackend(CMessageLoop* loop, const char* display, std::string& error) {
+  Display* connection = XOpenDisplay(display);
+  if (!connection) {
+    const char* name = display ? display : std::getenv("DISPLAY");
+    error = std::string("cannot open the X display ") + (name ? name : "(DISPLAY is not set)");
+    return nullptr;
+  }
+  auto backend = std::make_unique<CX11WindowBackend>(connection, loop);
+  return backend;
+}
+
+void PumpX11Events(IWindowBackend& backend) {
+  if (auto* x11 = dynamic_cast<CX11WindowBackend*>(&backend)) x11->SyncAndPump();
+}
+
+}  // namespace wb

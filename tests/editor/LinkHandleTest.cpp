@@ -1,0 +1,122 @@
+// Link handles and link records: a link's bounds with and without bend points, hit tests on and
+// beside its line (only in the open module), rubber bands that cross it, bend points moved within
+// the grid and found near the pointer, and a record that finds its link again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "editor/items/LinkHandle.h"
+#include "editor/view/SchematicView.h"
+#include "model/Connector.h"
+#include "model/Link.h"
+#include "platform/RunMode.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+using Gdiplus::PointF;
+using Gdiplus::RectF;
+
+struct Links : ::testing::Test {
+  Links() {
+    Gdiplus::Startup();
+    view.SetSynth(&s.synth);
+    view.SetZoomAt(PointF(0, 0), z);
+    from = Module(2, 4, TypeIds::AllOut);
+    to = Module(30, 4, TypeIds::AllIn);
+    link = s.root()->CreateLink(from, 0, to, 0);
+  }
+  CInstCustom* Module(int x, int y, int innerKind) {
+    auto* m = s.Add(new CInstCustom(TypeIds::Custom, s.root(), PointF(0, 0)));
+    m->SetPosition(static_cast<WORD>(x), static_cast<WORD>(y));
+    m->GetContents()->AddComponent(wb::CreateComponentChecked(innerKind, m, nullptr));
+    m->RebuildConnectors();
+    m->Resize(Gdiplus::SizeF(8, 4));
+    return m;
+  }
+  const float z = 8;
+  wb::ScopedRunMode mode{0};
+  wbtest::Schematic s{false};
+  CSchematicView view{nullptr};
+  CInstCustom* from = nullptr;
+  CInstCustom* to = nullptr;
+  CLink* link = nullptr;
+};
+
+TEST_F(Links, BoundsHitsAndRubberBands) {
+  ASSERT_NE(link, nullptr);
+  const CLinkHandle h(link);
+  const PointF a = h.GetOutputPoint(), b = h.GetInputPoint();
+  ASSERT_LT(a.X, b.X);
+  const RectF straight = h.GetBounds(z);
+  EXPECT_EQ(straight.X, std::min(a.X, b.X) * z);
+  EXPECT_EQ(straight.Width, std::fabs(b.X - a.X) * z);
+  const PointF middle((a.X + b.X) / 2 * z, (a.Y + b.Y) / 2 * z);
+  struct Case {
+    const char* what;
+    PointF point;
+    bool hit;
+  };
+  for (const Case& c : {Case{"on the line", middle, true}, Case{"three units below", PointF(middle.X, middle.Y + 3 * z), false},
+                        Case{"beyond its end", PointF(b.X * z + 4 * z, b.Y * z), false}})
+    EXPECT_EQ(h.HitTest(c.point, z, 4), c.hit) << c.what;
+  EXPECT_EQ(view.FindLinksInRect(RectF(middle.X - 4, middle.Y - 4, 8, 8), -1), std::vector<CLink*>{link});
+  EXPECT_TRUE(view.FindLinksInRect(RectF(middle.X - 4, middle.Y - 4, 8, 8), 0).empty());
+  EXPECT_TRUE(view.FindLinksInRect(RectF(middle.X - 4, middle.Y + 40, 8, 8), -1).empty());
+
+  // A bend point far below: the curve's bounds reach it.
+  h.SetBendPoints({PointF(middle.X, middle.Y + 20 * z)}, z);
+  EXPECT_TRUE(h.HasBendPoints());
+  EXPECT_GE(h.GetBounds(z).GetBottom(), middle.Y + 20 * z - 1);
+  EXPECT_FALSE(h.HitTest(middle, z, 0));
+
+  // Opening another module: the link is no longer under the pointer.
+  auto* other = s.Add(new CInstCustom(TypeIds::Custom, s.root(), PointF(0, 0)));
+  s.synth.SetCurrentModule(other);
+  EXPECT_FALSE(h.HitTest(PointF(middle.X, middle.Y + 20 * z), z, 4));
+  s.synth.SetCurrentModule(nullptr);
+}
+
+TEST_F(Links, BendPointsStayOnTheGrid) {
+  const CLinkHandle h(link);
+  h.SetBendPoints({PointF(10 * z, 10 * z), PointF(20 * z, 12 * z)}, z);
+  struct Case {
+    PointF to;
+    PointF stored;
+  };
+  for (const Case& c : {Case{{13.4f * z, 9.6f * z}, {13, 10}}, Case{{-5 * z, 3 * z}, {0, 3}}, Case{{1e7f, 2 * z}, {32767, 2}}}) {
+    h.MoveBendPoint(0, c.to, z);
+    EXPECT_EQ(h.GetBendPoints(1)[0].X, c.stored.X);
+    EXPECT_EQ(h.GetBendPoints(1)[0].Y, c.stored.Y);
+  }
+  PointF found;
+  EXPECT_EQ(h.FindBendPoint(PointF(20 * z + 3, 12 * z - 3), z, &found), 1);
+  EXPECT_EQ(found.X, 20 * z);
+  EXPECT_EQ(h.FindBendPoint(PointF(40 * z, 40 * z), z), -1);
+  h.RemoveBendPoint(5);  // outside: nothing
+  EXPECT_EQ(h.GetBendPoints(z).size(), 2u);
+  h.SetBendPoints({}, z);
+  EXPECT_FALSE(h.HasBendPoints());
+}
+
+TEST_F(Links, ARecordFindsItsLinkAgain) {
+  const CLinkRecord record(link);
+  EXPECT_EQ(record.m_from.GetItem(), from);
+  EXPECT_EQ(record.m_to.GetItem(), to);
+  EXPECT_EQ(record.m_outputIndex, 0);
+  EXPECT_EQ(record.m_inputIndex, 0);
+  EXPECT_EQ(record.FindLink(), link);
+  EXPECT_EQ(CLinkRecord(CItemHandle(from), from->GetInputCount(), CItemHandle(to), 0), record);
+  EXPECT_EQ(CLinkRecord(CItemHandle(from), from->GetInputCount(), CItemHandle(to), 1).FindLink(), nullptr);
+  const CLinkRecord empty(nullptr);
+  EXPECT_EQ(empty.m_outputIndex, -1);
+  EXPECT_EQ(empty.FindLink(), nullptr);
+  const CLinkHandle none;
+  EXPECT_EQ(none.GetBounds(z).Width, 0.0f);
+  EXPECT_FALSE(none.HitTest(PointF(0, 0), z, 10));
+  EXPECT_EQ(none.GetOutputOrder(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The window layer on the headless back end: creation sends WM_CREATE then WM_SIZE; invalid
+// areas join into one WM_PAINT; a device context draws into the surface that CaptureWindow reads
+// back; a destroyed window gets no late message or timer; SendMessage from another thread runs on
+// the window's loop.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageLoop_headless.h"
+#include "platform/MessageLoop_posix.h"
+#include "platform/Window.h"
+#include "platform/WindowBackend.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+namespace {
+
+class CRecordingWnd : public CWnd {
+ public:
+  std::vector<UINT> messages;
+  std::vector<RECT> painted;
+  std::vector<UINT_PTR> timers;
+  std::thread::id lastThread;
+  Gdiplus::ARGB fill = 0xFF336699;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    messages.push_back(message);
+    lastThread = std::this_thread::get_id();
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ protected:
+  void OnPaint() override {
+    CPaintDC dc(this);
+    painted.push_back(dc.m_ps.rcPaint);
+    Gdiplus::SolidBrush brush(fill);
+    if (dc.GetGraphics()) dc.GetGraphics()->FillRectangle(&brush, 0.0f, 0.0f, 4.0f, 3.0f);
+  }
+  void OnTimer(UINT_PTR id) override { timers.push_back(id); }
+};
+
+struct HeadlessWindows : ::testing::Test {
+  HeadlessWindows() { wb::SetWindowBackend(wb::MakeHeadlessWindowBackend()); }
+  ~HeadlessWindows() override { wb::SetWindowBackend(nullptr); }
+  wb::CHeadlessMessageLoop loop;
+};
+
+TEST_F(HeadlessWindows, CreationSizesAndPaintsOnce) {
+  CRecordingWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 8, 6}, nullptr, 0, true));
+  ASSERT_GE(wnd.messages.size(), 2u);
+  EXPECT_EQ(wnd.messages[0], WM_CREATE);
+  EXPECT_EQ(wnd.messages[1], WM_SIZE);
+  // Three invalidations before the loop runs: one paint of their union.
+  const RECT a{1, 1, 2, 2}, b{5, 4, 7, 5};
+  wnd.painted.clear();
+  loop.PumpMessages();
+  wnd.painted.clear();
+  wnd.InvalidateRect(&a);
+  wnd.InvalidateRect(&b);
+  wnd.InvalidateRect(&a);
+  loop.PumpMessages();
+  ASSERT_EQ(wnd.painted.size(), 1u);
+  EXPECT_EQ(wnd.painted[0], (RECT{1, 1, 7, 5}));
+
+  std::unique_ptr<Gdiplus::Bitmap> shot(wb::CaptureWindow(wnd.GetSafeHwnd()));
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->GetWidth(), 8u);
+  EXPECT_EQ(shot->GetHeight(), 6u);
+  Gdiplus::ARGB inside = 0, outside = 0;
+  shot->GetPixel(3, 2, &inside);
+  shot->GetPixel(5, 2, &outside);
+  EXPECT_EQ(inside, 0xFF336699u);
+  EXPECT_EQ(outside, 0xFF000000u);
+
+  // A new size: WM_SIZE, a surface of that size.
+  wnd.MoveWindow(0, 0, 20, 10);
+  RECT client;
+  wnd.GetClientRect(&client);
+  EXPECT_EQ(client, (RECT{0, 0, 20, 10}));
+  EXPECT_EQ(wnd.messages.back(), WM_SIZE);
+}
+
+TEST_F(HeadlessWindows, ADestroyedWindowGetsNoLateMessageOrTimer) {
+  const int before = wb::CountWindows();
+  auto wnd = std::make_unique<CRecordingWnd>();
+  ASSERT_TRUE(wnd->Create(RECT{0, 0, 4, 4}, nullptr, 0, false));
+  const HWND hwnd = wnd->GetSafeHwnd();
+  EXPECT_EQ(wb::CountWindows(), before + 1);
+  wnd->SetTimer(7, 10);
+  loop.AdvanceTime(25);
+  EXPECT_EQ(wnd->timers, (std::vector<UINT_PTR>{7, 7}));
+  wnd->PostMessage(WM_USER + 1);
+  wnd.reset();  // destroyed with a message and a timer still waiting
+  EXPECT_EQ(wb::CountWindows(), before);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_FALSE(loop.HasTimer(hwnd, 7));
+  loop.AdvanceTime(50);  // nothing reaches the freed object (ASan would say so)
+  EXPECT_EQ(SendMessage(hwnd, WM_USER, 0, 0), 0);
+  // A new window never takes the old handle.
+  CRecordingWnd other;
+  ASSERT_TRUE(other.Create(RECT{0, 0, 4, 4}, nullptr, 0, false));
+  EXPECT_NE(other.GetSafeHwnd(), hwnd);
+}
+
+TEST(WindowThreads, SendMessageFromAnotherThreadRunsOnTheWindowsLoop) {
+  wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  wb::CPosixMessageLoop loop;
+  ASSERT_TRUE(loop.Start(false));
+  CRecordingWnd wnd;
+  std::thread::id loopThread;
+  loop.Send([&] {
+    loopThread = std::this_thread::get_id();
+    wnd.Create(RECT{0, 0, 4, 4}, nullptr, 0, false);
+  });
+  ASSERT_TRUE(IsWindow(wnd.GetSafeHwnd()));
+  SendMessage(wnd.GetSafeHwnd(), WM_USER + 2, 0, 0);
+  EXPECT_EQ(wnd.lastThread, loopThread);
+  loop.Send([&] { wnd.DestroyWindow(); });
+  loop.Stop();
+  wb::SetWindowBackend(nullptr);
+}
+
+TEST(WindowRects, IntersectAndUnion) {
+  struct Case {
+    RECT a, b, intersection, joined;
+  };
+  const Case cases[] = {
+      {{0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}, {0, 0, 20, 20}},
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, {0, 0, 20, 10}},  // touching: no common part
+      {{0, 0, 0, 0}, {2, 3, 4, 5}, {0, 0, 0, 0}, {2, 3, 4, 5}},          // an empty one counts for nothing
+  };
+  for (const Case& c : cases) {
+    CRect i, u;
+    i.IntersectRect(c.a, c.b);
+    u.UnionRect(c.a, c.b);
+    EXPECT_EQ(static_cast<RECT>(i), c.intersection);
+    EXPECT_EQ(static_cast<RECT>(u), c.joined);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// `wirebench edit` under an Xvfb of the test's own (tests/tools/check_edit_window.py): the window
+// on the X display, the headless window and `draw module` paint the same pixels; the grid is
+// what python computes from the printed zoom and scroll; and the window stays open until closed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_edit_window.py";
+const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
+
+TEST(EditCommand, WindowPaintsWhatDrawModuleDraws) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " " + kFixtures +
+                                    " same-pixels grid stays-open");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok same-pixels\nok grid\nok stays-open\n");
+}
+
+TEST(EditCommand, RefusesWhatItCannotOpen) {
+  wb::test::TempFolder work;
+  auto r = wb::test::RunShell(kTool + " edit " + work.Path() + "/missing.bin --headless --seconds 0.01");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("cannot read"), std::string::npos) << r.out;
+  r = wb::test::RunShell("DISPLAY=:9999 " + kTool + " edit " + kFixtures + "/small_module.bin --seconds 0.01");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("cannot open the X display"), std::string::npos) << r.out;
+  r = wb::test::RunShell(kTool + " edit " + kFixtures + "/small_module.bin --seconds -1");
+  EXPECT_EQ(r.status, 2) << r.out;
+}
+
+}  // namespace

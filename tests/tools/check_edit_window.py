@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""The schematic window of `wirebench edit` against `wirebench draw module` and against a picture
+python draws on its own. Starts its own Xvfb on a free display number (-displayfd), so it runs
+anywhere, CI included. Prints "ok CASE" per case, or what differs, and exits 1 when any case fails.
+
+    check_edit_window.py TOOL WORK_DIR FIXTURES_DIR CASE...
+
+Cases:
+  same-pixels   for two module files at two scales: the window on the X display (read back from
+                the X server), the headless window and `draw module` give the same pixels.
+  grid          the background python computes from the printed zoom and scroll (a 1-pixel minor
+                line every zoom pixels, a major one every fifth, horizontal lines over vertical
+                ones, the outside colour before the extent's origin) is what the window shows in
+                the bottom rows of the frame, where no component reaches.
+  stays-open    without --seconds the window stays open until it is closed, and the program
+                ends cleanly on SIGTERM.
+"""
+import os
+import subprocess
+import sys
+import time
+
+from PIL import Image, ImageChops
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb_display import XvfbDisplay  # noqa: E402
+
+GRID_BACKGROUND, GRID_MAJOR, GRID_MINOR, OUTSIDE = (0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3, (0xA8,) * 3
+
+
+def run(args, display=None, timeout=60):
+    env = dict(os.environ)
+    if display:
+        env["DISPLAY"] = display
+    else:
+        env.pop("DISPLAY", None)
+    return subprocess.run(args, capture_output=True, text=True, env=env, timeout=timeout)
+
+
+def differs(a_path, b_path):
+    a = Image.open(a_path).convert("RGB")
+    b = Image.open(b_path).convert("RGB")
+    if a.size != b.size:
+        return "sizes %s and %s" % (a.size, b.size)
+    box = ImageChops.difference(a, b).getbbox()
+    return "differ within %s" % (box,) if box else None
+
+
+def case_same_pixels(tool, work, fixtures, display):
+    problems = []
+    for name in ("small_module.bin", "two_in_four_out.bin"):
+        for scale in ("1", "2"):
+            module = os.path.join(fixtures, name)
+            base = os.path.join(work, "%s-%s" % (name, scale))
+            r = run([tool, "draw", "module", module, base + "-draw.png", "--scale", scale])
+            if r.returncode:
+                return ["draw module %s: %s" % (name, r.stdout + r.stderr)]
+            for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
+                r = run([tool, "edit", module, "--fit", "--scale", scale, "--seconds", "0.2", "--screenshot",
+                         base + "-" + mode + ".png"] + extra, disp)
+                if r.returncode:
+                    problems.append("edit %s %s: %s" % (mode, name, r.stdout + r.stderr))
+                    continue
+                why = differs(base + "-draw.png", base + "-" + mode + ".png")
+                if why:
+                    problems.append("%s at scale %s, %s window against draw module: %s" % (name, scale, mode, why))
+    return problems
+
+
+def expected_background(vx, vy, zoom):
+    if vx < 0 or vy < 0:
+        return OUTSIDE
+    if vy % zoom == 0:
+        return GRID_MAJOR if (vy // zoom) % 5 == 0 else GRID_MINOR
+    if vx % zoom == 0:
+        return GRID_MAJOR if (vx // zoom) % 5 == 0 else GRID_MINOR
+    return GRID_BACKGROUND
+
+
+def case_grid(tool, work, fixtures, display):
+    shot = os.path.join(work, "grid.png")
+    r = run([tool, "edit", os.path.join(fixtures, "small_module.bin"), "--fit", "--scale", "2", "--seconds", "0.2",
+             "--screenshot", shot], display)
+    if r.returncode:
+        return ["edit: " + r.stdout + r.stderr]
+    view = next(line for line in r.stdout.splitlines() if line.startswith("view: "))
+    parts = view.replace(",", "").split()
+    zoom, sx, sy = int(float(parts[2])), int(float(parts[4])), int(float(parts[5]))
+    picture = Image.open(shot).convert("RGB")
+    w, h = picture.size
+    wrong = [(x, y) for y in range(h - zoom // 2, h) for x in range(w)
+             if picture.getpixel((x, y)) != expected_background(x + sx, y + sy, zoom)]
+    return ["%d background pixels differ, first %s" % (len(wrong), wrong[:3])] if wrong else []
+
+
+def case_stays_open(tool, work, fixtures, display):
+    env = dict(os.environ, DISPLAY=display)
+    p = subprocess.Popen([tool, "edit", os.path.join(fixtures, "small_module.bin")], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(0.5)
+    if p.poll() is not None:
+        return ["the window did not stay open: " + p.stdout.read() + p.stderr.read()]
+    p.terminate()
+    p.wait(timeout=10)
+    return []
+
+
+def main():
+    tool, work, fixtures = sys.argv[1:4]
+    failed = False
+    with XvfbDisplay() as display:
+        for case in sys.argv[4:]:
+            problems = globals()["case_" + case.replace("-", "_")](tool, work, fixtures, display)
+            if problems:
+                failed = True
+                print("FAILED %s:\n  %s" % (case, "\n  ".join(problems)))
+            else:
+                print("ok " + case)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

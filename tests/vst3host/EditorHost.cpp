@@ -1,0 +1,198 @@
+// The editor part of wbvst3host: an X11 parent window as a host's editor window, the product's
+// view attached to it, run for a while, read back and saved as a PNG, resized by the host, and
+// removed. Every step prints one line that the checks read.
+#include "tests/vst3host/EditorHost.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "tests/support/Vst3Host.h"
+
+// After our headers: Xlib defines macros such as None, Status and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace wb::test;
+
+// The host's frame: a resize request resizes the parent window and answers with onSize.
+class PlugFrame : public HostObject<vst3::IPlugFrame> {
+ public:
+  PlugFrame(Display* display, Window parent) : m_display(display), m_parent(parent) {}
+  vst3::tresult resizeView(vst3::IPlugView* view, vst3::ViewRect* size) override {
+    if (!view || !size) return vst3::kInvalidArgument;
+    ++requests;
+    XResizeWindow(m_display, m_parent, static_cast<unsigned>(size->right - size->left),
+                  static_cast<unsigned>(size->bottom - size->top));
+    return view->onSize(size);
+  }
+  int requests = 0;
+
+ private:
+  Display* m_display;
+  Window m_parent;
+};
+
+void PutU32(std::vector<unsigned char>& out, unsigned long v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+  PutU32(out, data.size());
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutU32(out, crc32(0, out.data() + start, static_cast<uInt>(out.size() - start)));
+}
+
+// An RGB PNG of the pixels (0xRRGGBB each).
+bool WritePng(const char* path, int width, int height, const std::vector<unsigned long>& pixels) {
+  std::vector<unsigned char> raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < width; ++x) {
+      const unsigned long p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      raw.push_back(static_cast<unsigned char>(p >> 16));
+      raw.push_back(static_cast<unsigned char>(p >> 8));
+      raw.push_back(static_cast<unsigned char>(p));
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> packed(packedSize);
+  if (compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) return false;
+  packed.resize(packedSize);
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  PutU32(header, static_cast<unsigned long>(width));
+  PutU32(header, static_cast<unsigned long>(height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", {});
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+void Pump(Display* display, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+// The children of the parent window and the size of the first.
+int Children(Display* display, Window parent, unsigned& width, unsigned& height) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  width = height = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return -1;
+  if (count > 0) {
+    int x = 0, y = 0;
+    unsigned border = 0, depth = 0;
+    XGetGeometry(display, children[0], &root, &x, &y, &width, &height, &border, &depth);
+  }
+  if (children) XFree(children);
+  return static_cast<int>(count);
+}
+
+}  // namespace
+
+int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot) {
+  if (!controller) {
+    std::fprintf(stderr, "wbvst3host: the product has no edit controller\n");
+    return 1;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "wbvst3host: cannot open the X display for --editor\n");
+    return 1;
+  }
+  // The host's editor window, black until the product draws into it.
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+  XStoreName(display, parent, "wbvst3host editor");
+  XMapWindow(display, parent);
+  XSync(display, False);
+
+  vst3::IPlugView* view = controller->createView("editor");
+  if (!view) {
+    std::fprintf(stderr, "wbvst3host: the product made no editor view\n");
+    XCloseDisplay(display);
+    return 1;
+  }
+  const bool x11 = view->isPlatformTypeSupported("X11EmbedWindowID") == vst3::kResultTrue;
+  std::printf("editor: X11EmbedWindowID %s\n", x11 ? "supported" : "not supported");
+  PlugFrame frame(display, parent);
+  view->setFrame(&frame);
+  vst3::ViewRect size{};
+  view->getSize(&size);
+  const int width = size.right - size.left, height = size.bottom - size.top;
+  std::printf("editor size: %d x %d\n", width, height);
+  XResizeWindow(display, parent, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
+  XSync(display, False);
+  const vst3::tresult attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID");
+  std::printf("attached: %s\n", attached == vst3::kResultOk ? "ok" : "failed");
+  Pump(display, seconds);
+
+  unsigned cw = 0, ch = 0;
+  const int children = Children(display, parent, cw, ch);
+  std::printf("child windows: %d, %u x %u\n", children, cw, ch);
+  int status = 0;
+  if (screenshot && width > 0 && height > 0) {
+    XImage* image = XGetImage(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image) {
+      std::vector<unsigned long> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = XGetPixel(image, x, y);
+      XDestroyImage(image);
+      if (WritePng(screenshot, width, height, pixels)) {
+        std::printf("screenshot: %s\n", screenshot);
+      } else {
+        std::fprintf(stderr, "wbvst3host: cannot write %s\n", screenshot);
+        status = 1;
+      }
+    }
+  }
+
+  // The host resizes its window (the view says whether it may); the product's window follows.
+  vst3::ViewRect bigger{0, 0, width + 40, height + 30};
+  view->checkSizeConstraint(&bigger);
+  XResizeWindow(display, parent, static_cast<unsigned>(bigger.right), static_cast<unsigned>(bigger.bottom));
+  view->onSize(&bigger);
+  Pump(display, 0.05);
+  Children(display, parent, cw, ch);
+  view->getSize(&size);
+  std::printf("resized: view %d x %d, window %u x %u\n", size.right - size.left, size.bottom - size.top, cw, ch);
+
+  const vst3::tresult removed = view->removed();
+  Pump(display, 0.05);
+  const int left = Children(display, parent, cw, ch);
+  std::printf("removed: %s, child windows left: %d\n", removed == vst3::kResultOk ? "ok" : "failed", left);
+  view->setFrame(nullptr);
+  view->release();
+
+  // A host that hands over a window id that does not exist (any more) must not lose its process.
+  if (vst3::IPlugView* stray = controller->createView("editor")) {
+    const vst3::tresult a = stray->attached(reinterpret_cast<void*>(std::uintptr_t{0x3FFFFFF1}), "X11EmbedWindowID");
+    Pump(display, 0.05);
+    const vst3::tresult r = stray->removed();
+    std::printf("missing parent: attached %s, removed %s\n", a == vst3::kResultOk ? "ok" : "failed",
+                r == vst3::kResultOk ? "ok" : "failed");
+    stray->release();
+  }
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+  return status;
+}

@@ -1,0 +1,185 @@
+// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]:
+// opens the schematic window on a module file as a top-level window on the X display (run mode
+// 0), so that a person can look at a schematic. Escape or closing the window ends it; with
+// --seconds it ends by itself after that time, and --screenshot saves what the window shows
+// then. --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S,
+// default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
+// --headless paints into memory instead of a display (for the screenshot alone); --select N
+// selects the module's component N (from 0, in the order of its contents).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "editor/window/SchematicWnd.h"
+#include "engine/Synth.h"
+#include "look/DrawingHelpers.h"
+#include "look/SchematicDrawing.h"
+#include "look/SchematicPainter.h"
+#include "look/SymbolPicture.h"
+#include "model/ModuleContents.h"
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "platform/MessageLoop_posix.h"
+#include "platform/RunMode.h"
+#include "platform/WindowBackend.h"
+#include "tools/Command.h"
+
+namespace {
+
+constexpr UINT_PTR kEndTimer = 900;
+
+struct EditOptions {
+  std::string file, screenshot;
+  double seconds = 0;
+  float scale = 2;
+  bool fit = false, headless = false;
+  int select = -1;
+};
+
+bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
+  if (args.empty()) return false;
+  o.file = args[0];
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--fit") {
+      o.fit = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--seconds" && hasValue) {
+      char* end = nullptr;
+      o.seconds = std::strtod(args[++i].c_str(), &end);
+      if (!end || *end || o.seconds < 0 || o.seconds > 86400) return false;
+    } else if (a == "--scale" && hasValue) {
+      char* end = nullptr;
+      o.scale = std::strtof(args[++i].c_str(), &end);
+      if (!end || *end || o.scale <= 0 || o.scale > 16) return false;
+    } else if (a == "--select" && hasValue) {
+      char* end = nullptr;
+      o.select = static_cast<int>(std::strtol(args[++i].c_str(), &end, 10));
+      if (!end || *end || o.select < 0) return false;
+    } else if (a == "--screenshot" && hasValue) {
+      o.screenshot = args[++i];
+    } else {
+      return false;
+    }
+  }
+  // A screenshot needs a moment to be taken in.
+  return o.screenshot.empty() || o.seconds > 0 || (o.seconds = 0.05, true);
+}
+
+// The window of the command: Escape and closing end the loop; the end timer takes the
+// screenshot and ends it too.
+class CEditWindow : public CSchematicWnd {
+ public:
+  CEditWindow(wb::CPosixMessageLoop& loop, const EditOptions& options) : m_loop(loop), m_options(options) {}
+  int m_status = 0;
+
+ protected:
+  void OnClose() override { m_loop.Quit(); }
+  void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
+    if (vk == VK_ESCAPE) m_loop.Quit();
+    CSchematicWnd::OnKeyDown(vk, repeat, flags);
+  }
+  void OnTimer(UINT_PTR id) override {
+    if (id != kEndTimer) return CSchematicWnd::OnTimer(id);
+    KillTimer(kEndTimer);
+    if (!m_options.screenshot.empty()) {
+      std::unique_ptr<Gdiplus::Bitmap> shot(wb::CaptureWindow(GetSafeHwnd()));
+      if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str())) {
+        std::fprintf(stderr, "wirebench: cannot save the window's picture to %s\n", m_options.screenshot.c_str());
+        m_status = 1;
+      } else {
+        std::printf("%s: %u x %u pixels\n", m_options.screenshot.c_str(), shot->GetWidth(), shot->GetHeight());
+      }
+    }
+    m_loop.Quit();
+  }
+
+ private:
+  wb::CPosixMessageLoop& m_loop;
+  const EditOptions& m_options;
+};
+
+int RunEdit(const std::vector<std::string>& args) {
+  EditOptions options;
+  if (!ReadOptions(args, options)) {
+    std::fprintf(stderr,
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]\n");
+    return 2;
+  }
+  wb::ScopedRunMode mode(0);
+  std::ifstream in(options.file, std::ios::binary);
+  if (!in) return wb::tool::Fail("cannot read " + options.file);
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  StartupGdiplus();
+  wb::RegisterSchematicDrawing();
+  CSynth synth(false);
+  std::unique_ptr<CInstCustom> module;
+  try {
+    synth.SetLoading(true);
+    module = wb::ReadModuleBlob(bytes, &synth);
+    synth.SetLoading(false);
+  } catch (const std::exception& e) {
+    synth.SetLoading(false);
+    return wb::tool::Fail(options.file + ": " + e.what());
+  } catch (const CString& text) {
+    synth.SetLoading(false);
+    return wb::tool::Fail(options.file + ": " + text.str());
+  }
+
+  wb::CPosixMessageLoop loop;
+  if (options.headless) {
+    wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  } else {
+    std::string error;
+    auto backend = wb::MakeX11WindowBackend(&loop, nullptr, error);
+    if (!backend) return wb::tool::Fail(error);
+    wb::SetWindowBackend(std::move(backend));
+  }
+  int status = 0;
+  {
+    CEditWindow window(loop, options);
+    loop.Post([&] {
+      synth.SetCurrentModule(module.get());
+      window.AttachSynth(&synth);
+      RECT rect{0, 0, 960, 640};
+      const float zoom = 8 * options.scale;
+      const Gdiplus::RectF frame = wb::ModulePictureFrame(*module, zoom);
+      if (options.fit && frame.Width > 0) rect = RECT{0, 0, static_cast<LONG>(frame.Width), static_cast<LONG>(frame.Height)};
+      if (!window.Create(rect, nullptr, 0, true, true, "Wirebench - " + options.file)) {
+        std::fprintf(stderr, "wirebench: the window could not be created\n");
+        status = 1;
+        loop.Quit();
+        return;
+      }
+      if (options.fit && frame.Width > 0) window.ShowFrame(frame, zoom);
+      const Gdiplus::PointF scroll = window.GetView().GetScroll();
+      std::printf("view: zoom %g, scroll %g %g, %ld x %ld pixels\n", window.GetView().GetZoom(), scroll.X, scroll.Y,
+                  static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
+      std::fflush(stdout);
+      const auto& components = module->GetContents()->GetComponents();
+      if (options.select >= 0 && static_cast<size_t>(options.select) < components.size())
+        window.GetView().SetSelected(CItemHandle(components[static_cast<size_t>(options.select)]), true);
+      window.SetFocus();
+      window.Repaint(0);
+      if (options.seconds > 0) window.SetTimer(kEndTimer, static_cast<UINT>(options.seconds * 1000));
+    });
+    loop.Run();
+    status = status ? status : window.m_status;
+    window.AttachSynth(nullptr);
+    window.DestroyWindow();
+  }
+  synth.SetCurrentModule(nullptr);
+  module.reset();
+  wb::SetWindowBackend(nullptr);
+  return status;
+}
+
+}  // namespace
+
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]",
+           "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);
