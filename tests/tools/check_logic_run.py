@@ -1,0 +1,358 @@
+#!/usr/bin/env python3
+"""Runs the trigger, counter, loop and timer kinds through `wirebench run` and compares every
+printed line with what python computes from the kinds' rules on its own (numpy float32 for
+floats, whole timer periods for wait: steps). Prints "ok CASE" per case, or the differences, and
+exits 1 when any case differs.
+
+    check_logic_run.py TOOL WORK_DIR CASE...
+"""
+import json
+import math
+import re
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_run import TYPES, Float32, check, io, module  # noqa: E402
+
+INT_MAX = 2**31 - 1
+
+
+def wrap32(x):
+    return (x + 2**31) % 2**32 - 2**31
+
+
+def kind_module(type_id, ins, outs, data=None, extra=()):
+    """One component of type_id; ins: (label, type, input index); outs: (label, type, output
+    index). Module input k feeds the component's input, its outputs feed the module outputs."""
+    comp = {"type": type_id, "label": "k", "x": 12, "y": 2}
+    if data is not None:
+        comp["data"] = data
+    comps = [io(n, t, 1, 2 + 2 * k, "in") for k, (n, t, _) in enumerate(ins)] + [comp]
+    comps += [io(n, t, 40, 2 + 2 * k, "out") for k, (n, t, _) in enumerate(outs)]
+    c = len(ins)
+    links = [((k, 0), (c, i)) for k, (_, _, i) in enumerate(ins)]
+    links += [((c, j), (c + 1 + k, 0)) for k, (_, _, j) in enumerate(outs)]
+    return module("kind", comps + list(extra), links)
+
+
+class Run:
+    """Steps and the expected print after the load and after each step."""
+
+    def __init__(self, outputs, loaded):
+        self.outputs, self.steps, self.expected = outputs, [], [dict(loaded)]
+
+    def step(self, text, values):
+        self.steps.append(text)
+        self.expected.append(dict(values))
+
+
+def trig(n=0):
+    return {"trigger": n}
+
+
+def case_counter(tool, work):
+    problems = []
+    ins, outs = [("c", "Trigger", 0), ("r", "Trigger", 1)], [("n", "Int", 0)]
+    for start in (0, INT_MAX - 1):
+        r, n = Run(["n"], {"n": start}), start
+        for s in ["c!", "c!", "c!", "r!", "r!", "c!"]:
+            n = (0 if n == INT_MAX else n + 1) if s == "c!" else 0  # past the largest i32: 0
+            r.step(s, {"n": n})
+        problems += check(f"counter{start}", tool, work, kind_module(326, ins, outs, [{"i32": start}]), r.outputs,
+                          r.steps, r.expected)
+    return problems
+
+
+def case_updown(tool, work):
+    ins = [("step", "Trigger", 0), ("reset", "Trigger", 1), ("max", "Int", 2), ("min", "Int", 3), ("mode", "Int", 4),
+           ("rv", "Int", 5)]
+    outs = [("n", "Int", 0), ("top", "Trigger", 1), ("bottom", "Trigger", 2)]
+    st = {"count": 0, "max": 0, "min": 0, "mode": 0, "up": True, "rv": 0, "vals": {"max": 0, "min": 0, "mode": 0,
+                                                                                     "rv": 0}}
+    r = Run(["n", "top", "bottom"], {"n": 0, "top": trig(), "bottom": trig()})
+
+    def clamp():
+        for k in ("count", "rv"):
+            st[k] = min(max(st[k], st["min"]), st["max"])
+
+    def act(text):
+        fired = {"top": 0, "bottom": 0}
+        old = st["count"]
+        name, _, value = text.partition("=")
+        name = name.rstrip("!")
+        if value:
+            st["vals"][name] = int(value)
+        if name == "step":
+            def up():
+                st["count"] += 1
+                if st["count"] >= st["max"]:
+                    st["count"] = st["max"]
+                    fired["top"] += old != st["max"]
+                    return True
+                return False
+
+            def down():
+                st["count"] -= 1
+                if st["count"] <= st["min"]:
+                    st["count"] = st["min"]
+                    fired["bottom"] += old != st["min"]
+                    return True
+                return False
+            if st["mode"] == 0:
+                up()
+            elif st["mode"] == 1:
+                down()
+            elif st["mode"] == 2:
+                if st["up"]:
+                    if up():
+                        st["up"] = False
+                elif down():
+                    st["up"] = True
+            st["count"] = max(min(st["count"], st["max"]), st["min"])
+        elif name == "reset":
+            st["count"] = st["rv"]
+            if old != st["rv"]:
+                if st["rv"] == st["min"]:
+                    fired["bottom"] += 1
+                elif st["rv"] == st["max"]:
+                    fired["top"] += 1
+            if st["mode"] == 2:
+                st["up"] = True
+        elif name in ("max", "min", "rv"):
+            if name != "rv":
+                st[name] = st["vals"][name]
+            st["rv"] = st["vals"]["rv"]
+            clamp()
+        elif name == "mode":
+            st["mode"] = st["vals"]["mode"]
+        r.step(text, {"n": st["count"], "top": trig(fired["top"]), "bottom": trig(fired["bottom"])})
+
+    for s in ["max=3", "step!", "step!", "step!", "step!", "step!", "mode=2", "reset!", "step!", "step!", "step!",
+              "step!", "step!", "step!", "step!", "mode=1", "min=-2", "step!", "step!", "step!", "rv=2", "reset!",
+              "max=1", "min=5", "mode=7", "step!"]:
+        act(s)
+    return check("updown", tool, work, kind_module(257, ins, outs), r.outputs, r.steps, r.expected)
+
+
+def case_divider(tool, work):
+    r, count, divisor = Run(["o"], {"o": trig()}), 0, 0
+    for s in ["t!", "d=3"] + ["t!"] * 7 + ["d=2", "t!", "t!", "d=0", "t!", "t!"]:
+        fired = 0
+        if s.startswith("d="):
+            divisor, count = int(s[2:]), 0
+        else:
+            count += 1
+            if count >= divisor:
+                count, fired = 0, 1
+        r.step(s, {"o": trig(fired)})
+    return check("divider", tool, work, kind_module(231, [("t", "Trigger", 0), ("d", "Int", 1)], [("o", "Trigger", 0)]),
+                 r.outputs, r.steps, r.expected)
+
+
+def case_edges(tool, work):
+    problems = []
+    for type_id, edge in ((197, True), (198, False)):
+        r, last = Run(["o"], {"o": trig()}), False
+        for s in ["b=true", "b=true", "b=false", "b=false", "b=true", "b!"]:
+            value = {"b=true": True, "b=false": False}.get(s, last)
+            fired = int(last != edge and value == edge)
+            last = value
+            r.step(s, {"o": trig(fired)})
+        problems += check(f"edge{type_id}", tool, work, kind_module(type_id, [("b", "Boolean", 0)], [("o", "Trigger", 0)]),
+                          r.outputs, r.steps, r.expected)
+    # Negations: values pulled through, triggers passed on.
+    extra = [{"type": 256, "label": "not", "x": 12, "y": 10}, io("nb", "Boolean", 40, 10, "out")]
+    schematic = kind_module(1023, [("i", "Int", 0)], [("ni", "Int", 0)], extra=extra)
+    schematic["components"].insert(0, io("b", "Boolean", 1, 10, "in"))
+    # The inserted input shifts every index by one.
+    schematic["links"] = [{"from": [a + 1, i], "to": [b + 1, j]} for (a, i), (b, j) in
+                          [((l["from"][0], l["from"][1]), (l["to"][0], l["to"][1])) for l in schematic["links"]]]
+    schematic["links"] += [{"from": [0, 0], "to": [4, 0]}, {"from": [4, 0], "to": [5, 0]}]
+    r = Run(["ni", "nb"], {"ni": -1, "nb": True})
+    for s, i, b in [("i=5", 5, False), ("b=true", 5, True), ("i=-2147483648", -2147483648, True), ("b=false", -2147483648, False)]:
+        r.step(s, {"ni": wrap32(~i), "nb": not b})
+    problems += check("negations", tool, work, schematic, r.outputs, r.steps, r.expected)
+    return problems
+
+
+def case_transition(tool, work):
+    ins = [("v", "Int", 0), ("from", "Int", 1), ("to", "Int", 2)]
+    r, prev, vals = Run(["o"], {"o": trig()}), None, {"v": 0, "from": 0, "to": 0}
+    prev = 0  # after the load: the value on input 0
+    for s in ["from=1", "to=2", "v=1", "v=2", "v=3", "v=1", "to=3", "v=3", "v=2", "from=3", "v=2"]:
+        name, value = s.split("=")
+        vals[name] = int(value)
+        fired = 0
+        if name == "v":
+            fired = int(vals["from"] == prev and vals["to"] == vals["v"])
+            prev = vals["v"]
+        r.step(s, {"o": trig(fired)})
+    return check("transition", tool, work, kind_module(266, ins, [("o", "Trigger", 0)]), r.outputs, r.steps, r.expected)
+
+
+def case_loop(tool, work):
+    problems = []
+    for kind, conv in (("Int", int), ("Float", lambda x: Float32(x))):
+        ins = [("start", kind, 0), ("step", kind, 1), ("end", kind, 2), ("run", "Trigger", 4)]
+        outs = [("counter", kind, 0), ("index", "Int", 1), ("each", "Trigger", 2), ("done", "Trigger", 3)]
+        zero = conv(0)
+        r = Run([o[0] for o in outs], {"counter": zero, "index": 0, "each": trig(), "done": trig()})
+        vals = {"start": 0, "step": 0, "end": 0}
+        counter, index = 0, 0
+        cases = (["start=0", "step=2", "end=7", "run!", "start=5", "step=1", "end=5", "run!", "step=0", "start=0",
+                  "run!", "step=-3", "start=4", "end=-4", "run!"] if kind == "Int" else
+                 ["step=0.25", "end=1", "run!", "step=0.1", "start=0.5", "end=0.85", "run!"])
+        for s in cases:
+            name, _, value = s.partition("=")
+            each = done = 0
+            if value:
+                vals[name] = float(value)
+            else:
+                dt = np.float32 if kind == "Float" else int
+                start, step, end = (dt(vals[k]) for k in ("start", "step", "end"))
+                counter, index = 0, 0
+                if step != 0 and not (step > 0 and start >= end) and not (step < 0 and start <= end):
+                    v, index = start, -1
+                    while (v < end) if step > 0 else (v > end):
+                        counter, index, each = v, index + 1, each + 1
+                        v = dt(v + step)
+                    done = 1
+            r.step(s, {"counter": conv(float(counter)) if kind == "Float" else int(counter), "index": index,
+                       "each": trig(each), "done": trig(done)})
+        problems += check(f"loop{kind}", tool, work, kind_module(151, ins, outs), r.outputs, r.steps, r.expected)
+    return problems
+
+
+def strtol(text):
+    m = re.match(r"\s*[-+]?\d+", text)
+    return int(m.group(0)) if m else 0
+
+
+def case_ifthenelse(tool, work):
+    ins = [("mode", "String", 0), ("value", "String", 1), ("op", "String", 2), ("if", "StringArray", 3),
+           ("then", "StringArray", 4), ("else", "String", 5)]
+    steps = ['else="none"', 'if=["3","5","9"]', 'then=["a","b","c"]', 'mode="InT"', 'op="<="', 'value="5"',
+             'op="!="', 'value="4"', 'op="<"', 'then=["a"]', 'value="3"', 'mode="float"', 'op=">"', 'value="8.5"',
+             'mode="text"', 'op=">="', 'value="4"', 'then=["a","b","c"]', 'value="10"']
+    vals = {"mode": "", "value": "", "op": "", "if": [], "then": [], "else": ""}
+    r = Run(["o"], {"o": ""})
+    for s in steps:
+        name, _, value = s.partition("=")
+        vals[name] = json.loads(value)
+        mode, op = vals["mode"].lower(), vals["op"].lower()
+        if mode == "int":
+            v, conv = strtol(vals["value"]), strtol
+        elif mode == "float":
+            v, conv = np.float32(float(vals["value"])), lambda e: np.float32(float(e))
+        else:
+            v, conv = vals["value"].encode(), lambda e: e.encode()
+        ops = {"<": lambda a, b: a < b, "<=": lambda a, b: a <= b, ">=": lambda a, b: a >= b, ">": lambda a, b: a > b}
+        f = ops.get(op, lambda a, b: a == b)
+        answer = vals["else"]
+        for e, t in zip(vals["if"], vals["then"]):
+            if f(v, conv(e)):
+                answer = t
+                break
+        r.step(s, {"o": answer})
+    return check("ifthenelse", tool, work, kind_module(1006, ins, [("o", "String", 0)]), r.outputs, r.steps, r.expected)
+
+
+def case_timer(tool, work):
+    ins = [("period", "Int", 0), ("start", "Trigger", 1), ("stop", "Trigger", 2)]
+    r, now, started, period, active = Run(["tick"], {"tick": trig()}), 0, None, 0, False
+    for s in ["start!", "wait:50", "period=20", "wait:50", "start!", "wait:70", "period=30", "wait:95", "stop!",
+              "wait:100", "period=10", "wait:50", "start!", "wait:35", "period=0", "wait:40"]:
+        ticks = 0
+        if s.startswith("wait:"):
+            ms = int(s[5:])
+            if started is not None:
+                ticks = (now + ms - started) // period - (now - started) // period
+            now += ms
+        else:
+            name, _, value = s.partition("=")
+            name = name.rstrip("!")
+            if name == "period":
+                period = int(value)
+            if name == "stop":
+                active = False
+            if name == "start":
+                active = True
+            started = now if active and period > 0 else None
+        r.step(s, {"tick": trig(ticks)})
+    return check("timer", tool, work, kind_module(327, ins, [("tick", "Trigger", 0)]), r.outputs, r.steps, r.expected)
+
+
+def case_slide(tool, work):
+    ins = [("target", "Float", 0), ("period", "Int", 1), ("step", "Float", 2), ("set", "Float", 3)]
+    f32 = np.float32
+    value, target, step, period, now, started = f32(0), f32(0), f32(0), 0, 0, None
+    r = Run(["v"], {"v": Float32(0)})
+
+    def maybe_start():
+        nonlocal started
+        if value != target and step != 0 and period != 0 and started is None:
+            started = now
+    for s in ["period=10", "step=0.3", "target=1", "wait:10", "wait:25", "wait:100", "step=-0.5", "target=-0.2",
+              "wait:15", "set=5", "wait:10", "target=0", "wait:1000", "period=0", "target=3", "wait:100"]:
+        name, _, text = s.partition("=")
+        if name.startswith("wait:"):
+            ms = int(name[5:])
+            for t in range(now + 1, now + ms + 1):
+                if started is not None and (t - started) % period == 0:
+                    d = -abs(step) if target < value else abs(step)
+                    value = f32(value + d)
+                    if (d > 0 and value > target) or (d < 0 and value < target):
+                        value = target
+                    if value == target or step == 0:
+                        started = None
+            now += ms
+        elif name == "target":
+            started, target = None, f32(float(text))
+            maybe_start()
+        elif name == "period":
+            started, period = None, max(int(text), 0)
+            maybe_start()
+        elif name == "step":
+            step = f32(float(text))
+            maybe_start()
+        elif name == "set":
+            value = f32(float(text))
+        r.step(s, {"v": Float32(float(value))})
+    return check("slide", tool, work, kind_module(328, ins, [("v", "Float", 0)]), r.outputs, r.steps, r.expected)
+
+
+def case_index(tool, work):
+    """Three trigger inputs linked, one free: the record holds the count of inputs beyond the first."""
+    ins = [("a", "Trigger", 0), ("b", "Trigger", 1), ("c", "Trigger", 2)]
+    r = Run(["i", "t"], {"i": 0, "t": trig()})
+    for s, i in [("c!", 2), ("a!", 0), ("b!", 1), ("b!", 1)]:
+        r.step(s, {"i": i, "t": trig(1)})
+    schematic = kind_module(1085, ins, [("i", "Int", 0), ("t", "Trigger", 0)], [{"i32": 3}])
+    return check("index", tool, work, schematic, r.outputs, r.steps, r.expected)
+
+
+CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
+         "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
+         "slide": case_slide, "index": case_index}
+
+
+def main():
+    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:] or list(CASES)
+    failed = False
+    for case in cases:
+        problems = CASES[case](tool, work)
+        if problems:
+            failed = True
+            print(f"FAIL {case}:")
+            for p in problems:
+                print("  " + p)
+        else:
+            print(f"ok {case}")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
