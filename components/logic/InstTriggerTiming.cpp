@@ -2,6 +2,7 @@
 #include "components/logic/InstTriggerTiming.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -39,19 +40,20 @@ void CInstTriggerThread::Work(CInstTriggerThread* self, CSynth* engine, std::sha
     std::lock_guard<std::mutex> lock(shared->mutex);
     return shared->gone;
   };
-  // The GUI mutex is waited for in short steps: a component going away meanwhile holds it and
-  // waits for this worker.
+  // The GUI mutex is tried in short steps: a component going away meanwhile holds it and waits
+  // for this worker.
   bool locked = false;
   while (!gone()) {
-    if (!engine || engine->GetPaintLock().Lock(5)) {
+    if (!engine || engine->GetPaintLock().try_lock()) {
       locked = engine != nullptr;
       if (!gone()) {
         if (CConnectorOut* output = self->GetOutput(0)) output->SendTrigger(self->NewTriggerId());
       }
       break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (locked) engine->GetPaintLock().Unlock();
+  if (locked) engine->GetPaintLock().unlock();
   std::lock_guard<std::mutex> lock(shared->mutex);
   if (--shared->running == 0) shared->idle.notify_all();
 }

@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_run import TYPES, Float32, check, io, module  # noqa: E402
 
 INT_MAX = 2**31 - 1
+TYPES.setdefault("Bus", 21)
 
 
 def wrap32(x):
@@ -334,9 +335,72 @@ def case_index(tool, work):
     return check("index", tool, work, schematic, r.outputs, r.steps, r.expected)
 
 
+def bus_names(text):
+    """A names text as the bus ends read it: split at "," and line breaks, each name trimmed."""
+    text = text.rstrip()
+    if not text:
+        return []
+    return [piece.strip() for piece in re.split(r",\r\n|,|\r\n", text)]
+
+
+def case_bus(tool, work):
+    """A bus built at the top and taken apart inside a module: the creator's element inputs a
+    (Float), s (String) and t (Trigger) under its names, the extractor's outputs y (String), x
+    (Float) and z (Trigger) under its own names, through a module input of type Bus."""
+    inner = module("inner", [io("en", "String", 1, 2, "in"), io("bus", "Bus", 1, 4, "in"),
+                             {"type": 200, "label": "extract", "x": 10, "y": 2, "data": [{"u8": 3}, {"f32": 6}]},
+                             io("o0", "String", 30, 2, "out"), io("o1", "Float", 30, 4, "out"),
+                             io("o2", "Trigger", 30, 6, "out")],
+                   [((0, 0), (2, 0)), ((1, 0), (2, 1)), ((2, 0), (3, 0)), ((2, 1), (4, 0)), ((2, 2), (5, 0))])
+    inner.update(x=30, y=2)
+    comps = [io("cn", "String", 1, 2, "in"), io("en", "String", 1, 4, "in"), io("a", "Float", 1, 6, "in"),
+             io("s", "String", 1, 8, "in"), io("t", "Trigger", 1, 10, "in"),
+             {"type": 134, "label": "create", "x": 10, "y": 2, "data": [{"u8": 3}, {"f32": 6}]}, inner,
+             io("y", "String", 50, 2, "out"), io("x", "Float", 50, 4, "out"), io("z", "Trigger", 50, 6, "out")]
+    links = [((0, 0), (5, 0)), ((2, 0), (5, 1)), ((3, 0), (5, 2)), ((4, 0), (5, 3)), ((1, 0), (6, 0)),
+             ((5, 0), (6, 1)), ((6, 0), (7, 0)), ((6, 1), (8, 0)), ((6, 2), (9, 0))]
+    values = {"a": 0.0, "s": "", "t": None}
+    creator, extractor = [], []
+    r = Run(["y", "x", "z"], {"y": "", "x": Float32(0), "z": trig()})
+
+    for s in ['cn="x, y ,z"', 'en="y,x,z"', "a=1.5", 's="hi"', "t!", 'en="y,q,z"', "a=2", "t!",
+              'cn="z,x,x"', "t!", 'en="y,x,z"', "a=-3", 'cn="x,\\r\\ny"', "t!"]:
+        name, _, value = s.partition("=")
+        fired = 0
+        if name == "cn":
+            creator = bus_names(json.loads(value))
+        elif name == "en":
+            extractor = bus_names(json.loads(value))
+            fired = int("z" in extractor[:3] and extractor.index("z") == 2)  # every named output fires
+        else:
+            # A value or trigger at element input k goes onto the bus under its label.
+            k = {"a": 0, "s": 1, "t!": 2}[name]
+            label = creator[k] if len(creator) > k else "*not applicable"
+            fired = int(len(extractor) > 2 and extractor[2] == label)
+            if value:
+                values[name] = json.loads(value)
+
+        def pulled(j, neutral):
+            if j >= len(extractor):
+                return neutral
+            k = creator.index(extractor[j]) if extractor[j] in creator else -1
+            if k < 0 or k > 2:
+                return neutral
+            v = [values["a"], values["s"], None][k]
+            if v is None:
+                return neutral
+            if isinstance(neutral, str):
+                return v if isinstance(v, str) else "%g" % np.float32(v)
+            if isinstance(v, str):
+                return float(v) if re.match(r"^\s*-?\d", v) else 0.0
+            return v
+        r.step(s, {"y": pulled(0, ""), "x": Float32(pulled(1, 0.0)), "z": trig(fired)})
+    return check("bus", tool, work, module("top", comps, links), r.outputs, r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index}
+         "slide": case_slide, "index": case_index, "bus": case_bus}
 
 
 def main():
