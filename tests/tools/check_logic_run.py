@@ -398,9 +398,49 @@ def case_bus(tool, work):
     return check("bus", tool, work, module("top", comps, links), r.outputs, r.steps, r.expected)
 
 
+def case_routing(tool, work):
+    """A Float selector over a, b, c, a Trigger selector over t0, t1, and a String multiplexer from
+    s to three outputs, all on one index i; the records give the value connectors beyond the
+    symbol's (and the spare) so that the saved links attach."""
+    comps = [io("i", "Int", 1, 2, "in"), io("a", "Float", 1, 4, "in"), io("b", "Float", 1, 6, "in"),
+             io("c", "Float", 1, 8, "in"), io("t0", "Trigger", 1, 10, "in"), io("t1", "Trigger", 1, 12, "in"),
+             io("s", "String", 1, 14, "in"),
+             {"type": 137, "label": "sel", "x": 10, "y": 2, "data": [{"i32": 3}, {"i32": 2}]},
+             {"type": 444, "label": "tsel", "x": 10, "y": 12, "data": [{"i32": 2}, {"i32": 9}]},
+             {"type": 149, "label": "mux", "x": 10, "y": 22, "data": [{"i32": 3}, {"i32": 1}]},
+             io("f", "Float", 30, 2, "out"), io("t", "Trigger", 30, 4, "out"), io("o0", "String", 30, 6, "out"),
+             io("o1", "String", 30, 8, "out"), io("o2", "String", 30, 10, "out")]
+    links = [((0, 0), (7, 0)), ((1, 0), (7, 1)), ((2, 0), (7, 2)), ((3, 0), (7, 3)),
+             ((0, 0), (8, 0)), ((4, 0), (8, 1)), ((5, 0), (8, 2)),
+             ((0, 0), (9, 0)), ((6, 0), (9, 1)),
+             ((7, 0), (10, 0)), ((8, 0), (11, 0)), ((9, 0), (12, 0)), ((9, 1), (13, 0)), ((9, 2), (14, 0))]
+    vals = {"i": 0, "a": 0.0, "b": 0.0, "c": 0.0, "s": ""}
+    outs = ["f", "t", "o0", "o1", "o2"]
+    r = Run(outs, {"f": Float32(0), "t": trig(), "o0": "", "o1": "", "o2": ""})
+    sel = {"f": 0, "t": 0, "m": 0}
+    for step in ["a=1.5", "b=2.5", "c=3.5", 's="x"', "i=1", "i=-5", "i=7", "t0!", "t1!", "i=0", "t0!", "t1!",
+                 "i=1", 's="y"', "i=2"]:
+        name, _, value = step.partition("=")
+        t = 0
+        old = dict(sel)
+        if value:
+            vals[name] = json.loads(value)
+        # The index clamped to the value connectors but the spare.
+        sel = {"f": min(max(vals["i"], 0), 2), "t": min(max(vals["i"], 0), 1), "m": min(max(vals["i"], 0), 2)}
+        if name == "i" and sel["t"] != old["t"]:
+            t = 1  # a new selection: one trigger with a fresh id
+        if name in ("t0!", "t1!") and int(name[1]) == sel["t"]:
+            t = 1  # only the selected input passes its trigger
+        f = [vals["a"], vals["b"], vals["c"]][sel["f"]]
+        mux = ["", "", ""]
+        mux[sel["m"]] = vals["s"]
+        r.step(step, {"f": Float32(f), "t": trig(t), "o0": mux[0], "o1": mux[1], "o2": mux[2]})
+    return check("routing", tool, work, module("route", comps, links), outs, r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing}
 
 
 def main():

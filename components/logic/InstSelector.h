@@ -1,0 +1,116 @@
+// Routing of whole connections by an index. CInstSelector (TypeIds::Selector) has any number of
+// value inputs after its Int input 0 and one output: the index chooses which value input is
+// connected through to the output. CInstMultiplexer (TypeIds::Multiplexer) has one value input
+// (input 1) and any number of outputs: the index chooses which output the input is connected
+// through to; the others answer neutral values. Every message that crosses them (pulls, triggers,
+// MIDI, timed events, drawing and mouse messages, named bus requests) goes to or comes from the
+// selected connector only. Their value connectors share one connector type, adopted from the
+// first link, and the last one is always a free Template connector; unlinked ones at the end are
+// kept as spares. The index is re-read on nearly every message.
+#pragma once
+
+#include <vector>
+
+#include "model/Inst.h"
+
+// What both routers share: the selection, the common type and the spares of value connectors.
+class CInstRouter : public CInst {
+ public:
+  CInstRouter(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+
+ protected:
+  // The index from input 0, clamped to the value connectors but the spare (0 when there is
+  // only the spare). Answers whether it changed.
+  bool UpdateSelection(DWORD triggerId);
+  int ValueCount() const;
+  CConnectorBase* Value(int k) const;
+  void ApplyType();
+  void GrowSpare();
+  void TrimSpares();
+  // Back to Template when only one unlinked value connector is left and the single one is unlinked.
+  void ResetTypeWhenBare();
+  void MakeLastTemplate();
+  // The record: i32 count of extra value connectors, i32 type.
+  void LoadRouter(CArchive& ar);
+  void SaveRouter(CArchive& ar);
+
+  virtual bool IsSelector() const = 0;
+  virtual CConnectorBase* Single() const = 0;
+  virtual void AppendValue(CConnectorBase* spare) = 0;
+  virtual CConnectorBase* NewValue() = 0;
+  virtual void RemoveLastValue() = 0;
+
+  int m_selected = 0;
+  int m_type = 20;  // Template
+  std::vector<CConnectorBase*> m_spares;  // owned; most recently removed last
+};
+
+class CInstSelector : public CInstRouter {
+ public:
+  CInstSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstSelector() override;
+
+  void AdaptInputTypes(int inputIndex) override;
+  void AdaptOutputTypes(int outputIndex) override;
+  void AfterLoad() override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_BusTriggerId(const CString& name, DWORD triggerId, WORD inIndex) override;
+  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
+  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
+  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  void T_Event(CTimedEventBase* event, WORD inIndex) override;
+
+#define WB_ROUTER_PULL(Ret, Name, Params, Args, Neutral) Ret Name Params override;
+#include "components/logic/RouterPulls.inc"
+#undef WB_ROUTER_PULL
+
+ protected:
+  bool IsSelector() const override { return true; }
+  CConnectorBase* Single() const override;
+  void AppendValue(CConnectorBase* spare) override;
+  CConnectorBase* NewValue() override;
+  void RemoveLastValue() override;
+
+ private:
+  CConnectorIn* Selected(DWORD triggerId);
+  bool m_loadedTemplate = false;
+};
+
+class CInstMultiplexer : public CInstRouter {
+ public:
+  CInstMultiplexer(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstMultiplexer() override;
+
+  void AdaptInputTypes(int inputIndex) override;
+  void AdaptOutputTypes(int outputIndex) override;
+  void AfterLoad() override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_BusTriggerId(const CString& name, DWORD triggerId, WORD inIndex) override;
+  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
+  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
+  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  void T_Event(CTimedEventBase* event, WORD inIndex) override;
+
+#define WB_ROUTER_PULL(Ret, Name, Params, Args, Neutral) Ret Name Params override;
+#include "components/logic/RouterPulls.inc"
+#undef WB_ROUTER_PULL
+
+ protected:
+  bool IsSelector() const override { return false; }
+  CConnectorBase* Single() const override;
+  void AppendValue(CConnectorBase* spare) override;
+  CConnectorBase* NewValue() override;
+  void RemoveLastValue() override;
+
+ private:
+  // Input 1 when output j is the selected one, else null.
+  CConnectorIn* SourceFor(int j, DWORD triggerId);
+};
