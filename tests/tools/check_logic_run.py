@@ -43,7 +43,7 @@ class Run:
     """Steps and the expected print after the load and after each step."""
 
     def __init__(self, outputs, loaded):
-        self.outputs, self.steps, self.expected = outputs, [], [dict(loaded)]
+        self.outputs, self.steps, self.expected = outputs, [], [dict(loaded)] if loaded else []
 
     def step(self, text, values):
         self.steps.append(text)
@@ -438,9 +438,87 @@ def case_routing(tool, work):
     return check("routing", tool, work, module("route", comps, links), outs, r.steps, r.expected)
 
 
+def case_memory(tool, work):
+    """Blocks from arrays, sections of them read back as floats, bytes, block information and
+    min/max curves, and a created block whose saved contents come back with the load."""
+    f32 = np.float32
+    saved = np.array([0.5, -1.25, 3.0, 7.5], dtype="<f4")
+    comps = [io("fa", "FloatArray", 1, 2, "in"), io("ia", "IntArray", 1, 4, "in"), io("off", "Int", 1, 6, "in"),
+             io("len", "Int", 1, 8, "in"), io("cut", "Trigger", 1, 10, "in"), io("pos", "Int", 1, 12, "in"),
+             io("k", "Int", 1, 14, "in"),
+             {"type": 457, "x": 10, "y": 2},                                   # 7: floats -> block
+             {"type": 1180, "x": 10, "y": 10},                                 # 8: section
+             {"type": 1179, "x": 20, "y": 10},                                 # 9: section -> floats
+             {"type": 1182, "x": 20, "y": 20},                                 # 10: section info
+             {"type": 490, "x": 10, "y": 30},                                  # 11: ints -> int block
+             {"type": 378, "x": 20, "y": 30},                                  # 12: read byte
+             {"type": 347, "x": 20, "y": 40},                                  # 13: min/max of the floats
+             {"type": 344, "x": 10, "y": 50, "data": [{"i32": 16}, {"i32": 1}, {"hex": saved.tobytes().hex()}]},
+             {"type": 1179, "x": 20, "y": 50},                                 # 15: created -> floats
+             io("sec", "FloatArray", 40, 2, "out"), io("n", "Int", 40, 4, "out"), io("ch", "Int", 40, 6, "out"),
+             io("byte", "Int", 40, 8, "out"), io("mins", "FloatArray", 40, 10, "out"),
+             io("maxs", "FloatArray", 40, 12, "out"), io("points", "Int", 40, 14, "out"),
+             io("made", "FloatArray", 40, 16, "out")]
+    links = [((0, 0), (7, 0)), ((7, 0), (8, 0)), ((2, 0), (8, 1)), ((3, 0), (8, 2)), ((4, 0), (8, 3)),
+             ((8, 0), (9, 0)), ((4, 0), (9, 3)), ((8, 0), (10, 0)),
+             ((1, 0), (11, 0)), ((11, 0), (12, 0)), ((5, 0), (12, 1)),
+             ((7, 0), (13, 0)), ((6, 0), (13, 1)),
+             ((14, 0), (15, 0)), ((0, 0), (15, 3)),
+             ((9, 0), (16, 0)), ((10, 2), (17, 0)), ((10, 3), (18, 0)), ((12, 0), (19, 0)), ((13, 0), (20, 0)),
+             ((13, 1), (21, 0)), ((13, 4), (22, 0)), ((15, 0), (23, 0))]
+    outs = ["sec", "n", "ch", "byte", "mins", "maxs", "points", "made"]
+    st = {"fa": [], "ia": [], "off": 0, "len": 0, "pos": 0, "k": 0}
+    sec, info, made = [], (0, 0), []
+    r = Run(outs, None)
+    r.expected = []
+
+    def minmax():
+        if not st["fa"] or st["k"] <= 0:
+            return [], []
+        x = [f32(v) for v in st["fa"]]
+        k = min(st["k"], len(x))
+        groups = [x[i:i + k] for i in range(0, len(x), k)]
+        return [Float32(min(g)) for g in groups], [Float32(max(g)) for g in groups]
+
+    def byte():
+        if not st["ia"]:
+            return -9999
+        raw = np.array(st["ia"], dtype="<i4").tobytes()
+        return raw[st["pos"]] if 0 <= st["pos"] < len(raw) else 9999
+
+    def snapshot():
+        mins, maxs = minmax()
+        return {"sec": [Float32(v) for v in sec], "n": info[0], "ch": info[1], "byte": byte(), "mins": mins,
+                "maxs": maxs, "points": len(mins), "made": [Float32(v) for v in made]}
+    r.expected.append(snapshot())
+    for step in ["fa=[1, -2, 3.5, 4, 5]", "off=4", "cut!", "len=8", "cut!", "off=16", "cut!", "off=-3", "len=100",
+                 "cut!", "ia=[1, -2, 300]", "pos=4", "pos=11", "pos=12", "pos=-1", "k=2", "k=20", "fa=[]"]:
+        name, _, value = step.partition("=")
+        name = name.rstrip("!")
+        if value:
+            st[name] = json.loads(value)
+        if name == "cut" or name == "fa":
+            # The section of the block made from fa: the whole rest for a length of 0 or less.
+            raw = np.array(st["fa"], dtype="<f4").tobytes()
+            if name == "cut":
+                off = max(0, st["off"])
+                if raw and off < len(raw):
+                    length = st["len"] if 0 < st["len"] <= len(raw) - off else len(raw) - off
+                    chunk = raw[off:off + length]
+                    info = (length, 1)
+                    sec = list(np.frombuffer(chunk[:len(chunk) // 4 * 4], dtype="<f4"))
+                else:
+                    info, sec = (0, 0), []
+            if name == "fa" or name == "cut":
+                made = list(saved) if name == "fa" else made
+        r.step(step, snapshot())
+    r.outputs = outs
+    return check("memory", tool, work, module("mem", comps, links), outs, r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory}
 
 
 def main():
