@@ -516,9 +516,38 @@ def case_memory(tool, work):
     return check("memory", tool, work, module("mem", comps, links), outs, r.steps, r.expected)
 
 
+def case_host(tool, work):
+    """The sample rate asked for (clamped to 1000..192000; output 0 fires when it is not applied
+    as asked) and read back, and a system time whose saved fields come back with the load."""
+    saved = [3, 17, 7, 1802, 21, 12, 8, 9]
+    comps = [io("rate", "Int", 1, 2, "in"), io("set", "Trigger", 1, 4, "in"),
+             {"type": 556, "x": 10, "y": 2}, {"type": 472, "x": 10, "y": 8},
+             {"type": 484, "x": 10, "y": 12, "data": [{"u16": v} for v in saved]},
+             io("refused", "Trigger", 30, 2, "out"), io("sr", "Float", 30, 4, "out")]
+    comps += [io(f"t{k}", "Int", 30, 6 + 2 * k, "out") for k in range(8)]
+    links = [((0, 0), (2, 0)), ((1, 0), (2, 1)), ((2, 0), (5, 0)), ((3, 0), (6, 0))]
+    links += [((4, k), (7 + k, 0)) for k in range(8)]
+    outs = ["refused", "sr"] + [f"t{k}" for k in range(8)]
+    times = {f"t{k}": v for k, v in enumerate(saved)}
+    current, requested = 48000, 0
+    r = Run(outs, dict(refused=trig(), sr=Float32(current), **times))
+    for step in ["rate=500", "set!", "rate=44100", "set!", "set!", "rate=250000", "set!", "rate=192000", "set!"]:
+        fired = 0
+        if step.startswith("rate="):
+            requested = int(step[5:])
+        else:
+            applied = min(max(requested, 1000), 192000)
+            if requested != current:
+                changed = applied != current
+                current = applied
+                fired = int(not changed or applied != requested)
+        r.step(step, dict(refused=trig(fired), sr=Float32(current), **times))
+    return check("host", tool, work, module("host", comps, links), outs, r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host}
 
 
 def main():
