@@ -545,9 +545,43 @@ def case_host(tool, work):
     return check("host", tool, work, module("host", comps, links), outs, r.steps, r.expected)
 
 
+def case_matrix(tool, work):
+    """Two Mono streams routed by a text into three outputs, rendered with samples: steps; the
+    routes change while audio runs, pairs out of range or unpaired are dropped, and a token that
+    is no number reads as 0."""
+    comps = [io("a", "Mono", 1, 2, "in"), io("b", "Mono", 1, 4, "in"), io("r", "String", 1, 6, "in"),
+             {"type": 541, "x": 10, "y": 2, "data": [{"i32": 6}, {"i32": 2}, {"i32": 2}, {"str": ""}]},
+             io("o0", "Mono", 30, 2, "out"), io("o1", "Mono", 30, 4, "out"), io("o2", "Mono", 30, 6, "out")]
+    links = [((2, 0), (3, 0)), ((0, 0), (3, 1)), ((1, 0), (3, 2)), ((3, 0), (4, 0)), ((3, 1), (5, 0)), ((3, 2), (6, 0))]
+    outs = ["o0", "o1", "o2"]
+    vals, text, printed = {"a": 0.0, "b": 0.0}, "", {o: None for o in outs}
+    r = Run(outs, {o: None for o in outs})
+
+    def mix():
+        tokens = [t.strip() for t in text.split(",")] if text.strip() else []
+        sums = [np.float32(0)] * 3
+        for k in range(0, len(tokens) - 1, 2):
+            i, j = (int(m.group(0)) if (m := re.match(r"[-+]?\d+", t)) else 0 for t in tokens[k:k + 2])
+            if 0 <= i < 2 and 0 <= j < 3:
+                sums[j] = np.float32(sums[j] + np.float32(vals["ab"[i]]))
+        return sums
+    for step in ["a=0.5", "b=0.25", "samples:2", 'r="0,0,1,0,1,2"', "samples:2", 'r="1,1,a,0,1,0,1,0,0,9,-1,0,5"',
+                 "samples:1", "a=-2", "samples:1", 'r=""', "samples:1"]:
+        name, _, value = step.partition("=")
+        if step.startswith("samples:"):
+            # A Mono output prints the last sample rendered.
+            printed = {o: Float32(float(v)) for o, v in zip(outs, mix())}
+        elif name == "r":
+            text = json.loads(value)
+        else:
+            vals[name] = float(value)
+        r.step(step, printed)
+    return check("matrix", tool, work, module("matrix", comps, links), outs, r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix}
 
 
 def main():
