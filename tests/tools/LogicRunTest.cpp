@@ -15,6 +15,7 @@ namespace {
 
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_logic_run.py";
+const std::string kRetired = std::string(WB_TEST_DATA_DIR) + "/check_retired.py";
 
 TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
   wb::test::TempFolder work;
@@ -24,6 +25,15 @@ TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
   EXPECT_EQ(r.out,
             "ok counter\nok updown\nok divider\nok edges\nok transition\nok loop\nok ifthenelse\nok timer\n"
             "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\n");
+}
+
+// Retired kinds in blobs that python writes from the record layout: modules in their place, their
+// data consumed, the module wrapper's pins made, damaged counts refused.
+TEST(LogicRun, RetiredKindsLoadAsModulesFromPythonWrittenBlobs) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kRetired + " " + kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok retired\n");
 }
 
 }  // namespace
