@@ -579,9 +579,32 @@ def case_matrix(tool, work):
     return check("matrix", tool, work, module("matrix", comps, links), outs, r.steps, r.expected)
 
 
+def case_dynamic(tool, work):
+    """A dynamic wireless output (its name on input 1) at the top and two dynamic wireless inputs
+    (their names from the top) in a module: a value reaches the inputs whose name is the
+    output's, and follows every rename of either end."""
+    inner = module("inner", [io("na", "String", 1, 2, "in"), io("nb", "String", 1, 4, "in"),
+                             {"type": 703, "x": 10, "y": 2, "outputs": [{"type": 2}]},
+                             {"type": 703, "x": 10, "y": 6, "outputs": [{"type": 2}]},
+                             io("A", "Float", 30, 2, "out"), io("B", "Float", 30, 4, "out")],
+                   [((0, 0), (2, 0)), ((1, 0), (3, 0)), ((2, 0), (4, 0)), ((3, 0), (5, 0))])
+    inner.update(x=20, y=2)
+    comps = [io("v", "Float", 1, 2, "in"), io("n", "String", 1, 4, "in"), io("na", "String", 1, 6, "in"),
+             io("nb", "String", 1, 8, "in"), {"type": 701, "x": 10, "y": 2, "inputs": [{"type": 2}, {"type": 1}]},
+             inner, io("A", "Float", 40, 2, "out"), io("B", "Float", 40, 4, "out")]
+    links = [((0, 0), (4, 0)), ((1, 0), (4, 1)), ((2, 0), (5, 0)), ((3, 0), (5, 1)), ((5, 0), (6, 0)), ((5, 1), (7, 0))]
+    names = {"n": "", "na": "", "nb": "", "v": 0.0}
+    r = Run(["A", "B"], {"A": Float32(0), "B": Float32(0)})
+    for step in ['na="A"', 'nb="B"', "v=1.5", 'n="A"', "v=2", 'n="B"', 'n="B"', 'na="B"', "v=3", 'n="C"', 'nb="C"']:
+        name, _, value = step.partition("=")
+        names[name] = json.loads(value)
+        r.step(step, {k: Float32(names["v"] if names["n" + k.lower()] == names["n"] else 0) for k in ("A", "B")})
+    return check("dynamic", tool, work, module("dynamic", comps, links), ["A", "B"], r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic}
 
 
 def main():
