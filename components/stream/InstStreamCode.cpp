@@ -18,6 +18,7 @@
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/MemBlock.h"
 #include "model/FileVersion.h"
 #include "platform/Archive.h"
 #include "platform/Mutex.h"
@@ -61,14 +62,25 @@ class CodeInputBinding final : public ICodeInput {
     const IntArray* values = m_input->GetIntArray(triggerId);
     return values ? std::span<const int>(*values) : std::span<const int>();
   }
-  // LATER(memory): memory blocks through R2L_GetMemArray once the memory components exist.
-  CodeMemBlock PullMemBlock(unsigned) override { return {}; }
-  bool PullMemBlocks(unsigned, std::vector<CodeMemBlock>& blocks) override {
+  CodeMemBlock PullMemBlock(unsigned triggerId) override { return Describe(m_input->R2L_GetMemArray(triggerId)); }
+  bool PullMemBlocks(unsigned triggerId, std::vector<CodeMemBlock>& blocks) override {
     blocks.clear();
-    return false;
+    const MemBlockList* list = m_input->R2L_GetMemArray2(triggerId);
+    if (!list) return false;
+    for (const CMemBlock* block : *list) blocks.push_back(Describe(block));
+    return true;
   }
 
  private:
+  static CodeMemBlock Describe(const CMemBlock* block) {
+    CodeMemBlock described;
+    if (!block || !block->GetData()) return described;
+    described.present = true;
+    described.data = block->GetData();
+    described.byteSize = block->GetLength();
+    described.channels = block->GetKind();
+    return described;
+  }
   CConnectorIn* m_input;
 };
 

@@ -602,9 +602,41 @@ def case_dynamic(tool, work):
     return check("dynamic", tool, work, module("dynamic", comps, links), ["A", "B"], r.steps, r.expected)
 
 
+def case_memcode(tool, work):
+    """Assembler code reading memory: a memory reference input (the block made from fa; the code
+    outputs its second float while there is a block, and keeps its output without one) and a
+    memory-array reference input (the split of that block into per-float elements; the code
+    outputs the element count). Values reach the code on the triggers of the memory inputs."""
+    comps = [io("fa", "FloatArray", 1, 2, "in"), io("per", "Int", 1, 4, "in"),
+             {"type": 457, "x": 10, "y": 2}, {"type": 362, "x": 10, "y": 8},
+             {"type": 22, "x": 20, "y": 2, "code": "memrefin mem; streamout out; mov rax,mem[0]; cmp rax,0; je none;"
+                                                  " movss xmm0,[rax+4]; shufps xmm0,xmm0,0; movaps out,xmm0; none:"},
+             {"type": 22, "x": 20, "y": 12, "code": "memarrayrefin arr; streamout n; movaps xmm0,arr[0];"
+                                                   " cvtdq2ps xmm0,xmm0; movaps n,xmm0;"},
+             io("second", "Mono", 40, 2, "out"), io("count", "Mono", 40, 4, "out")]
+    links = [((0, 0), (2, 0)), ((2, 0), (3, 0)), ((1, 0), (3, 1)), ((2, 0), (4, 0)), ((3, 0), (5, 0)),
+             ((4, 1), (6, 0)), ((5, 1), (7, 0))]
+    fa, per, second, printed = [], 0, 0.0, {"second": None, "count": None}
+    r = Run(["second", "count"], printed)
+    for step in ["samples:1", "fa=[1.5, 2.5, 3.5]", "samples:1", "per=1", "samples:1", "fa=[7, 8, 9, 10, 11]", "per=2",
+                 "samples:1", "fa=[]", "samples:1", "fa=[4]", "samples:1"]:
+        name, _, value = step.partition("=")
+        if name == "fa":
+            fa = json.loads(value)
+            if fa:  # a one-float block reads the zeroed rest of its 16 bytes
+                second = fa[1] if len(fa) >= 2 else 0.0
+        elif name == "per":
+            per = int(value)
+        else:
+            count = len(fa) // per if per > 0 and fa else 0
+            printed = {"second": Float32(second), "count": Float32(count)}
+        r.step(step, printed)
+    return check("memcode", tool, work, module("memcode", comps, links), ["second", "count"], r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode}
 
 
 def main():
