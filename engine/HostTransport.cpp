@@ -180,6 +180,11 @@ bool IsHostValueDirty(int valueIndex) {
   return ValidIndex(valueIndex) && State().dirty[valueIndex].load(std::memory_order_acquire) != 0;
 }
 const float* GetHostValueFloats() { return State().floats; }
+
+// Lock-free atomics hold their value as the plain type does: compiled code reads the doubles in
+// place, one aligned 8-byte load each.
+static_assert(sizeof(std::atomic<double>) == sizeof(double) && alignof(std::atomic<double>) == alignof(double));
+const double* GetHostValueDoubles() { return reinterpret_cast<const double*>(State().values); }
 void ResetHostTransport() { State().Reset(); }
 
 }  // namespace wb

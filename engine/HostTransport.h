@@ -69,6 +69,9 @@ bool IsHostFlagSet(int valueIndex);
 bool IsHostValueDirty(int valueIndex);
 // The 32-bit copies, in index order: the address compiled code binds.
 const float* GetHostValueFloats();
+// The 64-bit values, in index order (offline and playing as bit patterns): the address that
+// double-precision stream code binds.
+const double* GetHostValueDoubles();
 // Back to the initial values, flags clear, lists kept (tests and a fresh start).
 void ResetHostTransport();
 }  // namespace wb

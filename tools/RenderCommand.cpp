@@ -1,5 +1,5 @@
 // wirebench render FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate R] [--block N]
-//                       [--frames N]
+//                       [--frames N] [--set NAME=VALUE]...
 // Loads a module file into an engine in run mode 3 as the plug-in holds its schematic (the
 // module is the top module; its Mono inputs and outputs are linked to the host audio components),
 // feeds IN.wav (or silence) through host blocks of the given size and writes the host outputs to
@@ -9,6 +9,10 @@
 // host MIDI input at their samples, the blocks split there as a host splits them; what the
 // schematic sends to the host's MIDI output is printed, one line per message with the frame of
 // the piece of block that sent it.
+//
+// Each --set links a source holding the JSON value to the value input (Int, Float, Boolean ...)
+// of the top module labelled NAME before the audio is built, as a component linked there would
+// feed it: the stored values of the inputs that are not audio.
 //
 // WAV files are read and written with libsndfile, standard MIDI files read with libsmf; only this
 // command uses them.
@@ -26,13 +30,20 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/HostComponents.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
 #include "model/values/MidiMessage.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
 #include "tools/HostedModule.h"
+#include "tools/RunTerminals.h"
 
 namespace {
 
@@ -44,6 +55,7 @@ struct Options {
   int rate = 0;
   int block = 64;
   long long frames = -1;
+  std::vector<std::pair<std::string, std::string>> sets;  // input label, JSON value
 };
 
 constexpr int kDefaultRate = 48000;
@@ -80,6 +92,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (a == "--rate") o.rate = static_cast<int>(n);
       if (a == "--block") o.block = static_cast<int>(n);
       if (a == "--frames") o.frames = n;
+    } else if (a == "--set") {
+      if (!value(text)) return false;
+      const size_t eq = text.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        error = "--set takes NAME=VALUE";
+        return false;
+      }
+      o.sets.emplace_back(text.substr(0, eq), text.substr(eq + 1));
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
@@ -176,6 +196,22 @@ class RenderHost : public IVstPlugin {
   std::vector<MidiEvent> sent;
 };
 
+// Links a source holding the value to the top module's input labelled `name` and sends it.
+void SetInput(CSynth& synth, CInstCustom* top, const std::string& name, const std::string& valueText) {
+  int index = -1;
+  for (int i = 0; i < top->GetInputCount() && index < 0; ++i)
+    if (wb::tool::ConnectorName(top->GetInput(i), "In%d", i).str() == name) index = i;
+  if (index < 0) throw std::runtime_error("--set " + name + ": the module has no input named " + name);
+  const nlohmann::json value = nlohmann::json::parse(valueText, nullptr, false);
+  if (value.is_discarded()) throw std::runtime_error("--set " + name + ": " + valueText + " is not a JSON value");
+  const wb::tool::HeldValue held = wb::tool::ValueFromJson(value, top->GetInput(index)->GetType());
+  CInstCustom* root = synth.GetRootModule();
+  auto* source = new wb::tool::CRunSource(root, held.type);
+  root->GetContents()->AddComponent(source);
+  root->CreateLink(source, 0, top, index);
+  source->Send(held);
+}
+
 int Render(const Options& o) {
   Audio input;
   if (!o.in.empty()) input = ReadWav(o.in);
@@ -188,7 +224,8 @@ int Render(const Options& o) {
   CSynth synth;
   synth.GetEventQueue()->StopTimer();
   synth.SetHostInterface(&host);
-  wb::tool::LoadHostedModule(o.module, synth);
+  CInstCustom* top = wb::tool::LoadHostedModule(o.module, synth);
+  for (const auto& [name, valueText] : o.sets) SetInput(synth, top, name, valueText);
   synth.SetSampleRate(static_cast<float>(rate), false);
   synth.RebuildAudio();
 
@@ -245,7 +282,7 @@ int RunRender(const std::vector<std::string>& args) {
     std::fprintf(stderr, "wirebench render: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: wirebench render FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] "
-                 "[--block 64] [--frames N]\n");
+                 "[--block 64] [--frames N] [--set NAME=VALUE]...\n");
     return 2;
   }
   try {
@@ -257,6 +294,6 @@ int RunRender(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("render", "FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] [--block 64] [--frames N]",
+WB_COMMAND("render", "FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] [--block 64] [--frames N] [--set NAME=VALUE]...",
            "render a module as the plug-in would: IN.wav through its Mono pins into OUT.wav (32-bit float)",
            RunRender);

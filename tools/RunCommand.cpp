@@ -65,6 +65,7 @@ namespace {
 
 using Json = nlohmann::json;
 using namespace ConnectorTypes;
+using wb::tool::ConnectorName;
 
 constexpr int kDefaultRate = 48000;
 constexpr int kMaxRate = 1536000;
@@ -153,14 +154,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   }
   if (o.file.empty()) error = "no file";
   return error.empty();
-}
-
-// The name of connector i of a side: its label without surrounding blanks, else the host's name
-// for an unnamed channel ("In1", "Out1").
-CString ConnectorName(const CConnectorBase* connector, const char* fallback, int i) {
-  CString name = connector->GetLabel();
-  name.Trim();
-  return name.IsEmpty() ? FormatString(fallback, i + 1) : name;
 }
 
 // The module blob of the file: read as it is, or built from the JSON tree.

@@ -294,4 +294,10 @@ std::string CRunProbe::ReadingOf(int i) {
   }
 }
 
+CString ConnectorName(const CConnectorBase* connector, const char* fallback, int i) {
+  CString name = connector->GetLabel();
+  name.Trim();
+  return name.IsEmpty() ? FormatString(fallback, i + 1) : name;
+}
+
 }  // namespace wb::tool

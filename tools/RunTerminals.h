@@ -97,6 +97,10 @@ class CRunProbe : public CInst {
   std::vector<std::vector<CMidiMessage>> m_midi;
 };
 
+// The name of connector i of a side of the top module: its label without surrounding blanks,
+// else the host's name for an unnamed channel ("In1", "Out1").
+CString ConnectorName(const CConnectorBase* connector, const char* fallback, int i);
+
 // Whether a connector type carries values that a source can hold and a probe can read.
 bool IsReadableValueType(int type);
 

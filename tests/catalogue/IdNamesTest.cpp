@@ -172,8 +172,12 @@ TEST(KindTexts, EveryCreatorsComponentReportsItsRowsTexts) {
     if (kind.descriptionText)
       EXPECT_FALSE(wb::LoadStringResource(kind.descriptionText).IsEmpty()) << kind.descriptionText;
     EXPECT_EQ(component->GetName(), kind.nameText ? wb::LoadStringResource(kind.nameText) : CString());
-    EXPECT_EQ(component->GetDescription(),
-              kind.descriptionText ? wb::LoadStringResource(kind.descriptionText) : CString());
+    // A description with a count in it ("Records %d mono streams ...") names the count of the
+    // component's channels, its inputs besides the last two.
+    CString description = kind.descriptionText ? wb::LoadStringResource(kind.descriptionText) : CString();
+    if (description.view().find("%d") != std::string_view::npos)
+      description = FormatString(description.GetString(), component->GetInputCount() - 2);
+    EXPECT_EQ(component->GetDescription(), description);
   }
   EXPECT_GT(made, 100);
   EXPECT_GT(withTexts, 20);

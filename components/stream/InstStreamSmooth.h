@@ -1,0 +1,75 @@
+// The smoothers, which turn stepwise values into ramps.
+//
+// CInstStreamDezip (TypeIds::StreamDezip; older id 534 loads as it) and CInstStreamGlide
+//   (TypeIds::StreamGlide): every 128 samples (counter AND 127 = 0) a change of the stream
+//   target starts a straight ramp from the output to it over the smoothing time (Dezip: input 1
+//   in milliseconds, 0 meaning 40, kept in the host block p_time in samples; Glide: input 1 in
+//   samples as a stream); the step is recomputed every 128 samples from the distance left, and the
+//   last period lands on the target. The first value after initialisation, a zero time and (Dezip)
+//   a reset trigger on input 2 are taken at once. Ramp state is per process.
+// CInstStreamFloatDezip (TypeIds::StreamFloatDezip): follows a Float target (host block p_target)
+//   at most 1000 / (rate x ms) per sample (input 1 in milliseconds, 0 meaning 40), starting at the
+//   target after each rebuild; a reset trigger on input 2 makes the output the target at once.
+#pragma once
+
+#include "components/stream/InstStreamKind.h"
+#include "engine/Listener.h"
+
+// Dezip and Glide share the text; Dezip adds its host time and reset.
+class CInstStreamDezipBase : public CInstStreamKind {
+ public:
+  static CString CodeText(bool dezip, int target);
+
+ protected:
+  using CInstStreamKind::CInstStreamKind;
+};
+
+class CInstStreamGlide : public CInstStreamDezipBase {
+ public:
+  CInstStreamGlide(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  static CString CodeText(int target) { return CInstStreamDezipBase::CodeText(false, target); }
+};
+
+class CInstStreamDezip : public CInstStreamDezipBase, public ISampleRateListener {
+ public:
+  CInstStreamDezip(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstStreamDezip() override;
+  static CString CodeText(int target) { return CInstStreamDezipBase::CodeText(true, target); }
+
+  void AfterLoad() override;
+  void Register(CInst* component) override;
+  void Unregister(CInst* component) override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void OnSampleRate() override;
+
+  // Inspection: the smoothing time in samples.
+  float GetTimeSamples() const { return m_time.Get(0); }
+
+ private:
+  void UpdateTime(DWORD triggerId);
+  HostLanes<float> m_time;
+  HostLanes<float> m_reset;
+};
+
+class CInstStreamFloatDezip : public CInstStreamKind, public ISampleRateListener {
+ public:
+  CInstStreamFloatDezip(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstStreamFloatDezip() override;
+  static CString CodeText(int target);
+
+  void AfterLoad() override;
+  void Register(CInst* component) override;
+  void Unregister(CInst* component) override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void OnSampleRate() override;
+
+  float GetPositiveStep() const { return m_posStep.Get(0); }
+
+ private:
+  void UpdateSteps(DWORD triggerId);
+  void UpdateTarget(DWORD triggerId);
+  HostLanes<float> m_target;
+  HostLanes<float> m_posStep;
+  HostLanes<float> m_negStep;
+  HostLanes<int> m_reset;
+};
