@@ -10,6 +10,7 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/CodeUsers.h"
+#include "components/stream/CodeInputBinding.h"
 #include "code/CodeVar.h"
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
@@ -18,7 +19,6 @@
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
-#include "model/MemBlock.h"
 #include "model/FileVersion.h"
 #include "platform/Archive.h"
 #include "platform/Mutex.h"
@@ -44,47 +44,6 @@ CString PositionedError(const CString& text, int offset, const CString& why) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// An input connector as the code variables see it: arrays pulled through its links.
-
-namespace wb {
-
-class CodeInputBinding final : public ICodeInput {
- public:
-  explicit CodeInputBinding(CConnectorIn* input) : m_input(input) {}
-  CConnectorIn* GetInput() const { return m_input; }
-  int GetCodeInputType() override { return m_input->GetType(); }
-  std::span<const float> PullFloatArray(unsigned triggerId) override {
-    const FloatArray* values = m_input->GetFloatArray(triggerId);
-    return values ? std::span<const float>(*values) : std::span<const float>();
-  }
-  std::span<const int> PullIntArray(unsigned triggerId) override {
-    const IntArray* values = m_input->GetIntArray(triggerId);
-    return values ? std::span<const int>(*values) : std::span<const int>();
-  }
-  CodeMemBlock PullMemBlock(unsigned triggerId) override { return Describe(m_input->R2L_GetMemArray(triggerId)); }
-  bool PullMemBlocks(unsigned triggerId, std::vector<CodeMemBlock>& blocks) override {
-    blocks.clear();
-    const MemBlockList* list = m_input->R2L_GetMemArray2(triggerId);
-    if (!list) return false;
-    for (const CMemBlock* block : *list) blocks.push_back(Describe(block));
-    return true;
-  }
-
- private:
-  static CodeMemBlock Describe(const CMemBlock* block) {
-    CodeMemBlock described;
-    if (!block || !block->GetData()) return described;
-    described.present = true;
-    described.data = block->GetData();
-    described.byteSize = block->GetLength();
-    described.channels = block->GetKind();
-    return described;
-  }
-  CConnectorIn* m_input;
-};
-
-}  // namespace wb
 
 // ---------------------------------------------------------------------------------------------
 // Life

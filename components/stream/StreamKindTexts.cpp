@@ -9,6 +9,7 @@
 #include "components/stream/InstStreamMath.h"
 #include "components/stream/InstStreamMidiValue.h"
 #include "components/stream/InstStreamOsc.h"
+#include "components/stream/InstStreamWave.h"
 #include "components/stream/InstStreamSamplePos.h"
 #include "components/stream/InstStreamSmooth.h"
 #include "components/stream/InstStreamTransport.h"
@@ -95,6 +96,10 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamSamplePos);
   WB_FIXED(CInstStreamSamplePosDouble);
   WB_FIXED(CInstStreamEnvelope);
+  WB_FIXED(CInstStreamWaveRead);
+  WB_FIXED(CInstStreamWaveReadHop);
+  WB_FIXED(CInstStreamWaveWriteMono);
+  WB_FIXED(CInstStreamWaveWriteStereo);
   return t;
 }
 

@@ -634,9 +634,76 @@ def case_memcode(tool, work):
     return check("memcode", tool, work, module("memcode", comps, links), ["second", "count"], r.steps, r.expected)
 
 
+def case_wave(tool, work):
+    """The wave memory streams: a reader over a mono block made from fa and one over a stereo
+    block of four saved frames (index clamped to the block, rounded half to even), a hop reader
+    over the stereo block, and mono and stereo writers into blocks read back as float arrays."""
+    f32 = np.float32
+    frames = np.array([[1, -1], [2, -2], [3, -3], [4, -4]], dtype="<f4")
+    stereo = {"type": 344, "x": 10, "y": 10,
+              "data": [{"i32": frames.nbytes}, {"i32": 2}, {"hex": frames.tobytes().hex()}]}
+    mono10 = {"type": 344, "x": 10, "y": 20, "data": [{"i32": 40}, {"i32": 1}, {"hex": "00" * 40}]}
+    comps = [io("fa", "FloatArray", 1, 2, "in"), io("i", "Mono", 1, 4, "in"), io("n", "Int", 1, 6, "in"),
+             io("v", "Mono", 1, 8, "in"), io("w", "Mono", 1, 10, "in"), io("rd", "Trigger", 1, 12, "in"),
+             {"type": 457, "x": 10, "y": 2}, stereo, mono10,                         # 6, 7, 8
+             {"type": 451, "x": 20, "y": 2}, {"type": 451, "x": 20, "y": 8},         # 9 mono, 10 stereo reader
+             {"type": 532, "x": 20, "y": 14},                                        # 11 hop reader
+             {"type": 355, "x": 20, "y": 20}, {"type": 345, "x": 20, "y": 26},       # 12, 13 writers
+             {"type": 1179, "x": 30, "y": 20}, {"type": 1179, "x": 30, "y": 26},     # 14, 15 read back
+             io("m", "Mono", 40, 2, "out"), io("sl", "Mono", 40, 4, "out"), io("sr", "Mono", 40, 6, "out"),
+             io("hl", "Mono", 40, 8, "out"), io("wm", "Mono", 40, 10, "out"), io("ws", "Mono", 40, 12, "out"),
+             io("monodata", "FloatArray", 40, 14, "out"), io("stereodata", "FloatArray", 40, 16, "out")]
+    links = [((0, 0), (6, 0)), ((6, 0), (9, 0)), ((1, 0), (9, 1)), ((7, 0), (10, 0)), ((1, 0), (10, 1)),
+             ((7, 0), (11, 0)), ((1, 0), (11, 1)), ((2, 0), (11, 2)),
+             ((8, 0), (12, 0)), ((1, 0), (12, 1)), ((3, 0), (12, 2)),
+             ((7, 0), (13, 0)), ((1, 0), (13, 1)), ((3, 0), (13, 2)), ((4, 0), (13, 3)),
+             ((8, 0), (14, 0)), ((5, 0), (14, 3)), ((7, 0), (15, 0)), ((5, 0), (15, 3)),
+             ((9, 0), (16, 0)), ((10, 0), (17, 0)), ((10, 1), (18, 0)), ((11, 0), (19, 0)), ((12, 0), (20, 0)),
+             ((13, 0), (21, 0)), ((14, 0), (22, 0)), ((15, 0), (23, 0))]
+    outs = ["m", "sl", "sr", "hl", "wm", "ws", "monodata", "stereodata"]
+    st = {"fa": [], "i": 0.0, "n": 0, "v": 0.0, "w": 0.0}
+    mono = np.zeros(10, dtype="<f4")
+    stereo_data = frames.reshape(-1).copy()
+    printed = {o: None for o in outs}
+    printed.update(monodata=[], stereodata=[])
+    r = Run(outs, dict(printed))
+
+    def frame(x, last):
+        return int(np.rint(min(max(f32(x), f32(0)), f32(last))))
+    counter = 0  # the engine's sample counter, which the hop reader tests
+    for step in ["fa=[1, 2, 3, 4]", "samples:1", "i=2", "samples:1", "i=-3", "samples:1", "i=2.5", "samples:1",
+                 "i=9", "samples:4", "n=2", "i=1", "samples:4", "v=7", "w=8", "i=3.5", "samples:2", "rd!",
+                 "i=12", "v=-1", "samples:1", "rd!", "fa=[5]", "i=0", "samples:1"]:
+        name, _, value = step.partition("=")
+        if name.startswith("samples:"):
+            for _ in range(int(name[8:])):
+                # The readers first (they come before the writers in the linked code).
+                if st["fa"]:
+                    printed["m"] = Float32(st["fa"][frame(st["i"], len(st["fa"]) - 1)])
+                k = frame(st["i"], 3)
+                printed["sl"], printed["sr"] = Float32(stereo_data[2 * k]), Float32(stereo_data[2 * k + 1])
+                if counter & ((1 << min(max(st["n"], 0), 12)) - 1) == 0:
+                    printed["hl"] = printed["sl"]  # the hop reader holds between its samples
+                counter += 1
+                # The writers: lane 0 only in this process; outside the block nothing is written.
+                x = max(f32(st["i"]), f32(0))
+                if x <= 9:
+                    mono[int(np.rint(x))] = st["v"]
+                if x <= 3:
+                    stereo_data[2 * int(np.rint(x))], stereo_data[2 * int(np.rint(x)) + 1] = st["v"], st["w"]
+                printed["wm"], printed["ws"] = Float32(st["v"]), Float32(st["v"])
+        elif name == "rd!":
+            printed["monodata"] = [Float32(v) for v in mono]
+            printed["stereodata"] = [Float32(v) for v in stereo_data]
+        else:
+            st[name] = json.loads(value)
+        r.step(step, dict(printed))
+    return check("wave", tool, work, module("wave", comps, links), outs, r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave}
 
 
 def main():

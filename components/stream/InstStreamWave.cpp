@@ -1,0 +1,156 @@
+// The wave memory streams: texts, the memory binding and the hop.
+#include "components/stream/InstStreamWave.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "code/CompiledCode.h"
+#include "code/DataBlock.h"
+#include "engine/GlobalEngineMutex.h"
+#include "model/Connector.h"
+#include "platform/Mutex.h"
+
+using wb::streamtext::Host;
+
+namespace {
+
+// The memory record's fields (8-byte elements of "mem"): 0 the sample data, 2 the number of
+// 32-bit samples, 3 the channel count, 4-5 four float lanes of the last frame index.
+const char* const kMemDeclarations = "memrefin mem;int idx=0;int ok=0;float fZERO=0;";
+
+// The frame index of input `in` clamped to the block: idx, and in xmm0 as a float.
+CString ClampedIndex(int in) {
+  return FormatString("movaps xmm0,in%d;maxps xmm0,fZERO;minps xmm0,mem[4];cvtps2dq xmm1,xmm0;movaps idx,xmm1;", in);
+}
+
+// Reads the frames at idx into out0 and out1: a mono block's sample on both, a stereo block's
+// pair. Blocks of other channel counts, and blocks too short for one frame, are not read.
+CString ReadFrames() {
+  CString text = "mov rax,mem[0];cmp rax,0;je done;mov eax,mem[3];cmp eax,1;je mono;cmp eax,2;jne done;";
+  text += "mov eax,mem[2];cmp eax,2;jl done;" + ClampedIndex(1) + "push rdx;mov rdx,mem[0];";
+  for (int lane = 0; lane < 4; ++lane)
+    text += FormatString("mov eax,idx[%d];fld [rdx+rax*8];fstp out0[%d];fld [rdx+rax*8+4];fstp out1[%d];", lane, lane, lane);
+  text += "pop rdx;jmp done;mono:mov eax,mem[2];cmp eax,1;jl done;" + ClampedIndex(1) + "push rdx;mov rdx,mem[0];";
+  for (int lane = 0; lane < 4; ++lane)
+    text += FormatString("mov eax,idx[%d];fld [rdx+rax*4];fst out0[%d];fstp out1[%d];", lane, lane, lane);
+  return text + "pop rdx;done:";
+}
+
+// The lanes that may write: index within `limit` (a four-lane float operand) and the lane
+// running; idx the rounded index.
+CString WritableLanes(const char* limit) {
+  return FormatString("movaps xmm0,in1;maxps xmm0,fZERO;movaps xmm1,xmm0;cmpleps xmm1,%s;andps xmm1,[rbp+%d];"
+                      "movaps ok,xmm1;cvtps2dq xmm0,xmm0;movaps idx,xmm0;",
+                      limit, wb::datablock::kChannelMaskOffset);
+}
+
+// Each lane that may write stores `store` (with %d for the lane); after lane 0 a process that is
+// not polyphonic stops.
+CString WriteLanes(const char* store) {
+  CString text = "push rdx;mov rdx,mem[0];";
+  for (int lane = 0; lane < 4; ++lane) {
+    text += FormatString("mov eax,ok[%d];test eax,eax;jz skip%d;mov eax,idx[%d];", lane, lane, lane);
+    text += FormatString(store, lane, lane);
+    if (lane == 0) text += FormatString("mov eax,[rbp+%d];test eax,eax;jz finish;", wb::datablock::kIsPolyOffset);
+    text += FormatString("skip%d:", lane);
+  }
+  return text + "finish:pop rdx;";
+}
+
+}  // namespace
+
+// --- the common part ---
+
+CInstStreamMemKind::CInstStreamMemKind(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstStreamKind(typeId, parent, position) {}
+
+CInstStreamMemKind::~CInstStreamMemKind() {
+  wb::BindCodeVariable(m_code, "mem", nullptr);
+}
+
+void CInstStreamMemKind::BindMemory() {
+  if (!m_code || !GetInput(0)) return;
+  m_binding = std::make_unique<wb::CodeInputBinding>(GetInput(0));
+  wb::BindCodeVariable(m_code, "mem", m_binding.get());
+}
+
+void CInstStreamMemKind::PushMemory(DWORD triggerId) {
+  if (!m_code) return;
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_code->PushVarToProcesses("mem", triggerId);
+}
+
+void CInstStreamMemKind::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == 0) PushMemory(triggerId);
+}
+
+void CInstStreamMemKind::L2R_ReLink2(DWORD passId, WORD inIndex) {
+  if (inIndex == 0) PushMemory(passId);
+}
+
+// --- the readers ---
+
+CString CInstStreamWaveRead::CodeText(int) { return CString(kMemDeclarations) + ReadFrames(); }
+
+CInstStreamWaveRead::CInstStreamWaveRead(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstStreamMemKind(typeId, parent, position) {
+  UseKindCode("CInstStreamWaveRead", &CodeText);
+  BindMemory();
+}
+
+CString CInstStreamWaveReadHop::CodeText(int target) {
+  const Host hop(target, "rax", "p_hop");
+  return CString(kMemDeclarations) + "__const p_hop;" + hop.Load() + "mov eax," + hop.At() + ";test ecx,eax;jnz done;" +
+         ReadFrames();
+}
+
+CInstStreamWaveReadHop::CInstStreamWaveReadHop(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstStreamMemKind(typeId, parent, position) {
+  UseKindCode("CInstStreamWaveReadHop", &CodeText);
+  BindHost("p_hop", &m_hop);
+  BindMemory();
+}
+
+void CInstStreamWaveReadHop::UpdateHop(DWORD triggerId) {
+  if (!m_code) return;
+  PushMemory(triggerId);
+  CConnectorIn* input = GetInput(2);
+  const int n = std::clamp(input ? input->GetInt(triggerId) : 0, 0, 12);
+  std::atomic_ref<unsigned>(m_hop).store((1u << n) - 1u, std::memory_order_relaxed);
+}
+
+void CInstStreamWaveReadHop::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == 0 || inIndex == 2) UpdateHop(triggerId);
+}
+
+void CInstStreamWaveReadHop::L2R_ReLink2(DWORD passId, WORD inIndex) {
+  if (inIndex == 0 || inIndex == 2) UpdateHop(passId);
+}
+
+// --- the writers ---
+
+CString CInstStreamWaveWriteMono::CodeText(int) {
+  CString text = CString(kMemDeclarations) + "movaps xmm0,in2;movaps out0,xmm0;";
+  text += "mov rax,mem[0];cmp rax,0;je done;mov eax,mem[2];cmp eax,1;jl done;" + WritableLanes("mem[4]");
+  return text + WriteLanes("fld in2[%d];fstp [rdx+rax*4];") + "done:";
+}
+
+CInstStreamWaveWriteMono::CInstStreamWaveWriteMono(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstStreamMemKind(typeId, parent, position) {
+  UseKindCode("CInstStreamWaveWriteMono", &CodeText);
+  BindMemory();
+}
+
+CString CInstStreamWaveWriteStereo::CodeText(int) {
+  CString text = CString(kMemDeclarations) + "float lim=0;movaps xmm0,in2;movaps out0,xmm0;movaps xmm0,in3;movaps out1,xmm0;";
+  // The last pair: half the samples, less one, whatever the block's channel count.
+  text += "mov rax,mem[0];cmp rax,0;je done;mov eax,mem[2];shr eax,1;dec eax;js done;cvtsi2ss xmm2,eax;"
+          "shufps xmm2,xmm2,0;movaps lim,xmm2;" + WritableLanes("lim");
+  return text + WriteLanes("fld in2[%d];fstp [rdx+rax*8];fld in3[%d];fstp [rdx+rax*8+4];") + "done:";
+}
+
+CInstStreamWaveWriteStereo::CInstStreamWaveWriteStereo(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstStreamMemKind(typeId, parent, position) {
+  UseKindCode("CInstStreamWaveWriteStereo", &CodeText);
+  BindMemory();
+}
