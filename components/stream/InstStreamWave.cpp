@@ -127,6 +127,42 @@ void CInstStreamWaveReadHop::L2R_ReLink2(DWORD passId, WORD inIndex) {
   if (inIndex == 0 || inIndex == 2) UpdateHop(passId);
 }
 
+// The list record of "mem": 0-1 four lanes of the count n, 2-3 four float lanes of n - 1, then
+// the addresses of the tables of channel counts (4), sample data (5; pointers), byte sizes (6)
+// and last frame indexes (7). Lanes are read 3, 2, 1, 0; an empty entry (channel count below 1)
+// or one of more than two channels stops the lane and those below it.
+CString CInstStreamWaveArrayRead::CodeText(int target) {
+  const int pointer = target == 1 ? 4 : 8;
+  CString text = "memarrayrefin mem;int wave=0;int idx=0;float lim=0;float fZERO=0;";
+  text += "mov eax,mem[0];test eax,eax;jz done;";
+  text += "movaps xmm0,in1;maxps xmm0,fZERO;minps xmm0,mem[2];cvtps2dq xmm0,xmm0;movaps wave,xmm0;";
+  text += "push rbx;push rdx;mov rdx,mem[7];";
+  for (int lane = 0; lane < 4; ++lane) text += FormatString("mov eax,wave[%d];fld [rdx+rax*4];fstp lim[%d];", lane, lane);
+  text += "movaps xmm0,in2;maxps xmm0,fZERO;minps xmm0,lim;cvtps2dq xmm0,xmm0;movaps idx,xmm0;";
+  for (int lane = 3; lane >= 0; --lane) {
+    text += FormatString("mov eax,wave[%d];mov rdx,mem[4];mov ebx,[rdx+rax*4];cmp ebx,1;jl stop;cmp ebx,2;jg stop;", lane);
+    text += FormatString("mov rdx,mem[5];mov rdx,[rdx+rax*%d];mov eax,idx[%d];cmp ebx,2;je pair%d;", pointer, lane, lane);
+    text += FormatString("fld [rdx+rax*4];fst out0[%d];fstp out1[%d];jmp next%d;", lane, lane, lane);
+    text += FormatString("pair%d:fld [rdx+rax*8];fstp out0[%d];fld [rdx+rax*8+4];fstp out1[%d];next%d:", lane, lane,
+                         lane, lane);
+  }
+  return text + "stop:pop rdx;pop rbx;done:";
+}
+
+CInstStreamWaveArrayRead::CInstStreamWaveArrayRead(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstStreamMemKind(typeId, parent, position) {
+  UseKindCode("CInstStreamWaveArrayRead", &CodeText);
+  BindMemory();
+}
+
+void CInstStreamWaveArrayRead::L2R_TriggerId(DWORD triggerId, WORD) { PushMemory(triggerId); }
+
+void CInstStreamWaveArrayRead::L2R_ReLink2(DWORD passId, WORD inIndex) {
+  if (inIndex != 0) return;
+  PushMemory(passId);
+  CInstStreamKind::L2R_ReLink2(passId, inIndex);
+}
+
 // --- the writers ---
 
 CString CInstStreamWaveWriteMono::CodeText(int) {

@@ -6,6 +6,8 @@
 //   block, or one of more than two channels, the outputs keep their values.
 // CInstStreamWaveReadHop (TypeIds::StreamWaveReadHop): the same every 2^n samples (n on input 2,
 //   0..12), holding between.
+// CInstStreamWaveArrayRead (TypeIds::StreamWaveArrayRead): from a list of blocks (input 0), reads
+//   frame round(input 2) of block round(input 1), both clamped, per lane.
 // CInstStreamWaveWriteMono (TypeIds::StreamWaveWriteMono): passes input 2 through and writes it
 //   at frame round(input 1) when that lies in the block (as mono samples) and the lane runs; a
 //   process that is not polyphonic writes lane 0 only.
@@ -54,6 +56,15 @@ class CInstStreamWaveReadHop : public CInstStreamMemKind {
  private:
   void UpdateHop(DWORD triggerId);
   alignas(16) unsigned m_hop = 0;
+};
+
+class CInstStreamWaveArrayRead : public CInstStreamMemKind {
+ public:
+  CInstStreamWaveArrayRead(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  static CString CodeText(int target);
+  // Any input: every process takes the list again; a relink at input 0 goes on as the base's.
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_ReLink2(DWORD passId, WORD inIndex) override;
 };
 
 class CInstStreamWaveWriteMono : public CInstStreamMemKind {

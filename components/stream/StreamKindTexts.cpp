@@ -9,10 +9,10 @@
 #include "components/stream/InstStreamMath.h"
 #include "components/stream/InstStreamMidiValue.h"
 #include "components/stream/InstStreamOsc.h"
-#include "components/stream/InstStreamWave.h"
 #include "components/stream/InstStreamSamplePos.h"
 #include "components/stream/InstStreamSmooth.h"
 #include "components/stream/InstStreamTransport.h"
+#include "components/stream/InstStreamWave.h"
 
 namespace wb {
 
@@ -98,6 +98,7 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamEnvelope);
   WB_FIXED(CInstStreamWaveRead);
   WB_FIXED(CInstStreamWaveReadHop);
+  WB_FIXED(CInstStreamWaveArrayRead);
   WB_FIXED(CInstStreamWaveWriteMono);
   WB_FIXED(CInstStreamWaveWriteStereo);
   return t;

@@ -701,9 +701,40 @@ def case_wave(tool, work):
     return check("wave", tool, work, module("wave", comps, links), outs, r.steps, r.expected)
 
 
+def case_wavearray(tool, work):
+    """The wave array reader over the split of a block into elements of `per` floats: frame f of
+    element w, both clamped and rounded half to even; without elements the outputs hold."""
+    f32 = np.float32
+    comps = [io("fa", "FloatArray", 1, 2, "in"), io("per", "Int", 1, 4, "in"), io("w", "Mono", 1, 6, "in"),
+             io("f", "Mono", 1, 8, "in"), {"type": 457, "x": 10, "y": 2}, {"type": 362, "x": 10, "y": 8},
+             {"type": 1183, "x": 20, "y": 2}, io("l", "Mono", 40, 2, "out"), io("r", "Mono", 40, 4, "out")]
+    links = [((0, 0), (4, 0)), ((4, 0), (5, 0)), ((1, 0), (5, 1)), ((5, 0), (6, 0)), ((2, 0), (6, 1)),
+             ((3, 0), (6, 2)), ((6, 0), (7, 0)), ((6, 1), (8, 0))]
+    st = {"fa": [], "per": 0, "w": 0.0, "f": 0.0}
+    printed = {"l": None, "r": None}
+    r = Run(["l", "r"], dict(printed))
+    for step in ["samples:1", "fa=[1, 2, 3, 4, 5, 6, 7, 8, 9]", "per=2", "samples:1", "w=2.5", "f=1", "samples:1",
+                 "w=-4", "samples:1", "w=99", "f=7", "samples:1", "per=3", "w=1.5", "f=0.5", "samples:1", "per=0",
+                 "samples:1"]:
+        name, _, value = step.partition("=")
+        if name.startswith("samples:"):
+            n = len(st["fa"]) // st["per"] if st["per"] > 0 else 0
+            if n:
+                w = int(np.rint(min(max(f32(st["w"]), f32(0)), f32(n - 1))))
+                k = int(np.rint(min(max(f32(st["f"]), f32(0)), f32(st["per"] - 1))))
+                v = st["fa"][w * st["per"] + k]
+                printed = {"l": Float32(v), "r": Float32(v)}
+            elif printed["l"] is None:
+                printed = {"l": Float32(0), "r": Float32(0)}
+        else:
+            st[name] = json.loads(value)
+        r.step(step, dict(printed))
+    return check("wavearray", tool, work, module("wavearray", comps, links), ["l", "r"], r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave, "wavearray": case_wavearray}
 
 
 def main():
