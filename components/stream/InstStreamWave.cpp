@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <utility>
 
 #include "code/CompiledCode.h"
 #include "code/DataBlock.h"
 #include "engine/GlobalEngineMutex.h"
 #include "model/Connector.h"
+#include "model/MemBlock.h"
 #include "platform/Mutex.h"
 
 using wb::streamtext::Host;
@@ -161,6 +164,79 @@ void CInstStreamWaveArrayRead::L2R_ReLink2(DWORD passId, WORD inIndex) {
   if (inIndex != 0) return;
   PushMemory(passId);
   CInstStreamKind::L2R_ReLink2(passId, inIndex);
+}
+
+// The table facts are host data: x64 loads each address into rax before use, x86 names it.
+CString CInstStreamTableRead::CodeText(int target) {
+  auto at = [&](const char* name) {
+    const Host host(target, "rax", name);
+    return std::make_pair(host.Load(), host.At());
+  };
+  const auto [mulLoad, mul] = at("p_floatSampleMul");
+  const auto [limLoad, lim] = at("p_floatWaveLimit");
+  const auto [smLoad, sampleMask] = at("p_intSampleMask");
+  const auto [wmLoad, waveMask] = at("p_intWaveMask");
+  const auto [bitsLoad, bits] = at("p_intBits");
+  CString text = "memrefin mem;__const p_floatSampleMul;__const p_floatWaveLimit;__const p_intSampleMask;"
+                 "__const p_intWaveMask;__const p_intBits;float ramp=0;float prev=0;float fRest=0;float fUpper=0;"
+                 "float fLower=0;float tmp=0;int iONE=1;float fHALF=0.5;float fNEGHALF=-0.5;int wv=0;int nLow=0;"
+                 "int nHigh=0;";
+  // The phase: 0 on a rising sync, else the ramp.
+  text += "movaps xmm0,in3;movaps xmm1,prev;andnps xmm1,xmm0;movaps prev,xmm0;movaps xmm2,ramp;andnps xmm1,xmm2;"
+          "movaps tmp,xmm1;mov rax,mem[0];cmp rax,0;je done;";
+  // The wave: round(min(1 / frequency, last wave) - 0.5) AND the wave mask, shifted.
+  text += "rcpps xmm3,in1;" + limLoad + "minps xmm3," + lim + ";addps xmm3,fNEGHALF;cvtps2dq xmm3,xmm3;" + wmLoad +
+          "pand xmm3," + waveMask + ";" + bitsLoad + "pslld xmm3," + bits + ";movaps wv,xmm3;";
+  // The ramp moves on by half the frequency.
+  text += "movaps xmm4,in1;mulps xmm4,fHALF;addps xmm4,tmp;cvttps2dq xmm5,xmm4;cvtdq2ps xmm5,xmm5;subps xmm4,xmm5;"
+          "movaps ramp,xmm4;";
+  // The samples on both sides of the position, and the weight between them.
+  text += "movaps xmm4,tmp;addps xmm4,in2;" + mulLoad + "mulps xmm4," + mul + ";cvtps2dq xmm5,xmm4;cvtdq2ps xmm6,xmm5;"
+          "subps xmm6,xmm4;addps xmm6,fNEGHALF;movaps fRest,xmm6;movaps xmm7,xmm5;" + smLoad + "pand xmm5," +
+          sampleMask + ";paddd xmm5,wv;movaps nLow,xmm5;paddd xmm7,iONE;pand xmm7," + sampleMask +
+          ";paddd xmm7,wv;movaps nHigh,xmm7;push rdx;mov rdx,mem[0];";
+  for (int lane = 0; lane < 4; ++lane)
+    text += FormatString("mov eax,nLow[%d];fld [rdx+rax*4];fstp fLower[%d];mov eax,nHigh[%d];fld [rdx+rax*4];"
+                         "fstp fUpper[%d];", lane, lane, lane, lane);
+  return text + "pop rdx;movaps xmm0,fLower;movaps xmm2,xmm0;subps xmm2,fUpper;mulps xmm2,fRest;addps xmm0,xmm2;"
+                "movaps out0,xmm0;done:";
+}
+
+CInstStreamTableRead::CInstStreamTableRead(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstStreamMemKind(typeId, parent, position) {
+  UseKindCode("CInstStreamTableRead", &CodeText);
+  BindHost("p_floatSampleMul", m_sampleMul.lanes);
+  BindHost("p_floatWaveLimit", m_waveLimit.lanes);
+  BindHost("p_intSampleMask", m_sampleMask.lanes);
+  BindHost("p_intWaveMask", m_waveMask.lanes);
+  BindHost("p_intBits", m_bits.lanes);
+  BindMemory();
+}
+
+// b waves of 2b floats fill 8 b^2 bytes. A block too small for one wave of two samples sets
+// every fact to 0, so the code reads its first sample only.
+void CInstStreamTableRead::UpdateFacts(DWORD triggerId) {
+  if (!m_code) return;
+  PushMemory(triggerId);
+  CConnectorIn* input = GetInput(0);
+  const CMemBlock* block = input ? input->R2L_GetMemArray(triggerId) : nullptr;
+  if (!block) return;
+  const int b = static_cast<int>(std::sqrt(static_cast<double>(block->GetLength()) * 0.125));
+  int bits = 0;
+  for (unsigned v = static_cast<unsigned>(b); v; v >>= 1) ++bits;
+  m_sampleMul.Set(b > 0 ? static_cast<float>(2 * b) : 0.0f);
+  m_sampleMask.Set(b > 0 ? 2 * b - 1 : 0);
+  m_waveMask.Set(b > 0 ? b - 1 : 0);
+  m_waveLimit.Set(b > 0 ? static_cast<float>(b - 1) : 0.0f);
+  std::atomic_ref<int>(m_bits.lanes[0]).store(b > 0 ? bits : 0, std::memory_order_relaxed);
+}
+
+void CInstStreamTableRead::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == 0) UpdateFacts(triggerId);
+}
+
+void CInstStreamTableRead::L2R_ReLink2(DWORD passId, WORD inIndex) {
+  if (inIndex == 0) UpdateFacts(passId);
 }
 
 // --- the writers ---

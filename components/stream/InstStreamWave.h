@@ -8,6 +8,10 @@
 //   0..12), holding between.
 // CInstStreamWaveArrayRead (TypeIds::StreamWaveArrayRead): from a list of blocks (input 0), reads
 //   frame round(input 2) of block round(input 1), both clamped, per lane.
+// CInstStreamTableRead (TypeIds::StreamTableRead): a wavetable oscillator over a block of b waves
+//   of 2b floats: frequency on input 1 (1.0 is half the sample rate), phase offset on input 2, a
+//   rising sync (input 3) restarts the phase; the wave is picked by the frequency, the sample
+//   interpolated linearly. The table facts are taken from the block on a trigger at input 0.
 // CInstStreamWaveWriteMono (TypeIds::StreamWaveWriteMono): passes input 2 through and writes it
 //   at frame round(input 1) when that lies in the block (as mono samples) and the lane runs; a
 //   process that is not polyphonic writes lane 0 only.
@@ -65,6 +69,26 @@ class CInstStreamWaveArrayRead : public CInstStreamMemKind {
   // Any input: every process takes the list again; a relink at input 0 goes on as the base's.
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
+};
+
+class CInstStreamTableRead : public CInstStreamMemKind {
+ public:
+  CInstStreamTableRead(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  static CString CodeText(int target);
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_ReLink2(DWORD passId, WORD inIndex) override;
+  // The facts: samples per wave, the last wave, the sample and wave masks and the wave shift.
+  float GetSampleMul() const { return m_sampleMul.Get(); }
+  int GetWaveMask() const { return m_waveMask.Get(); }
+  int GetBits() const { return m_bits.Get(); }
+
+ private:
+  void UpdateFacts(DWORD triggerId);
+  HostLanes<float> m_sampleMul;
+  HostLanes<float> m_waveLimit;
+  HostLanes<int> m_sampleMask;
+  HostLanes<int> m_waveMask;
+  HostLanes<int> m_bits;  // lane 0 only: a shift count
 };
 
 class CInstStreamWaveWriteMono : public CInstStreamMemKind {

@@ -99,6 +99,7 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamWaveRead);
   WB_FIXED(CInstStreamWaveReadHop);
   WB_FIXED(CInstStreamWaveArrayRead);
+  WB_FIXED(CInstStreamTableRead);
   WB_FIXED(CInstStreamWaveWriteMono);
   WB_FIXED(CInstStreamWaveWriteStereo);
   return t;

@@ -2,7 +2,7 @@
 // cannot look: blocks telling their dependents when they go, the old block living until the
 // output wave is over, split elements going with their source and a picked element with them,
 // the wave array's listing, layouts and record, and damaged lengths and counts refused before
-// anything is allocated.
+// anything is allocated, and the wavetable reader taking its table facts from a block.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "catalogue/TypeIds.h"
 #include "components/logic/InstMemArrays.h"
 #include "components/logic/InstMemProducers.h"
+#include "components/stream/InstStreamWave.h"
 #include "model/MemBlock.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -199,5 +200,29 @@ TEST(InstMem, DamagedLengthsAndCountsAreRefusedBeforeAllocating) {
     std::unique_ptr<CInst> component(Make(c.typeId, nullptr));
     EXPECT_ANY_THROW(component->LoadData(in, 200));
     EXPECT_EQ(component->R2L_GetMemArray(1, 0), nullptr);
+  }
+}
+
+TEST(InstMem, TableFactsFollowTheBlockOnItsTrigger) {
+  wbtest::Schematic s;
+  auto* source = s.Add(new BlockSource(s.root()));
+  auto* table = s.Add(Make<CInstStreamTableRead>(TypeIds::StreamTableRead, s.root()));
+  s.Link(source, 0, table, 0);
+  struct Case {
+    int bytes;
+    float mul;
+    int waveMask;
+    int bits;
+  };
+  // 1024 waves of 2048 samples; 4 waves of 8; too small for one wave: all 0.
+  for (const Case& c : {Case{8388608, 2048.0f, 1023, 11}, Case{128, 8.0f, 3, 3}, Case{7, 0.0f, 0, 0}}) {
+    SCOPED_TRACE(c.bytes);
+    CMemBlock block(nullptr, c.bytes, 1);
+    source->block = &block;
+    source->GetOutput(0)->SendTrigger(source->NewTriggerId());
+    EXPECT_EQ(table->GetSampleMul(), c.mul);
+    EXPECT_EQ(table->GetWaveMask(), c.waveMask);
+    EXPECT_EQ(table->GetBits(), c.bits);
+    source->block = nullptr;
   }
 }

@@ -732,9 +732,49 @@ def case_wavearray(tool, work):
     return check("wavearray", tool, work, module("wavearray", comps, links), ["l", "r"], r.steps, r.expected)
 
 
+def case_table(tool, work):
+    """The wavetable reader over a block of 4 waves of 8 floats: the wave picked by the frequency
+    (round(min(1 / f, 3) - 0.5)), the phase ramp moving by f / 2 a sample, the sample at
+    (phase + offset) x 8 interpolated linearly, all in float32."""
+    f32 = np.float32
+    table = [float(v) for v in np.sin(np.arange(32) * 0.7) * 3]
+    comps = [io("fa", "FloatArray", 1, 2, "in"), io("f", "Mono", 1, 4, "in"), io("ph", "Mono", 1, 6, "in"),
+             {"type": 457, "x": 10, "y": 2}, {"type": 1184, "x": 20, "y": 2}, io("o", "Mono", 40, 2, "out")]
+    links = [((0, 0), (3, 0)), ((3, 0), (4, 0)), ((1, 0), (4, 1)), ((2, 0), (4, 2)), ((4, 0), (5, 0))]
+    data = np.array(table, dtype=f32)
+    st = {"f": 0.0, "ph": 0.0}
+    ramp, out, have = f32(0), None, False
+    r = Run(["o"], {"o": None})
+    for step in ["samples:1", "fa=" + json.dumps(table), "f=0.4", "samples:1", "samples:3", "ph=0.3", "samples:2",
+                 "f=0.7", "samples:5", "ph=-0.45", "samples:3"]:
+        name, _, value = step.partition("=")
+        if name.startswith("samples:"):
+            for _ in range(int(name[8:])):
+                if not have:
+                    out = f32(0) if out is None else out
+                    continue
+                f, p = f32(st["f"]), ramp
+                w = (int(np.rint(min(f32(1) / f, f32(3)) + f32(-0.5))) & 3) << 3
+                q = f32(p + f32(f * f32(0.5)))
+                ramp = f32(q - f32(np.trunc(q)))
+                pos = f32(f32(p + f32(st["ph"])) * f32(8))
+                n = int(np.rint(pos))
+                weight = f32(f32(f32(n) - pos) + f32(-0.5))
+                lower, upper = data[w + (n & 7)], data[w + ((n + 1) & 7)]
+                out = f32(lower + f32(f32(lower - upper) * weight))
+            r.step(step, {"o": Float32(float(out))})
+            continue
+        if name == "fa":
+            have = True
+        else:
+            st[name] = json.loads(value)
+        r.step(step, {"o": None if out is None else Float32(float(out))})
+    return check("table", tool, work, module("table", comps, links), ["o"], r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave, "wavearray": case_wavearray}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave, "wavearray": case_wavearray, "table": case_table}
 
 
 def main():
