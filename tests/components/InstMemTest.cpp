@@ -2,7 +2,8 @@
 // cannot look: blocks telling their dependents when they go, the old block living until the
 // output wave is over, split elements going with their source and a picked element with them,
 // the wave array's listing, layouts and record, and damaged lengths and counts refused before
-// anything is allocated, and the wavetable reader taking its table facts from a block.
+// anything is allocated, the wavetable reader taking its table facts from a block, and the
+// mipmap levels counted, listed and gone with their source.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "catalogue/TypeIds.h"
 #include "components/logic/InstMemArrays.h"
 #include "components/logic/InstMemProducers.h"
+#include "components/logic/InstMemToMipmap.h"
 #include "components/stream/InstStreamWave.h"
 #include "model/MemBlock.h"
 #include "platform/Archive.h"
@@ -225,4 +227,37 @@ TEST(InstMem, TableFactsFollowTheBlockOnItsTrigger) {
     EXPECT_EQ(table->GetBits(), c.bits);
     source->block = nullptr;
   }
+}
+
+TEST(InstMem, MipmapLevelsListAndGoWithTheirSource) {
+  EXPECT_EQ(CInstMemToMipmap::LevelCount(1000, 1.0f), 8);
+  EXPECT_EQ(CInstMemToMipmap::LevelCount(2, 1.0f), 0);
+  EXPECT_EQ(CInstMemToMipmap::LevelCount(1000, -1.0f), 0);
+  wbtest::Schematic s;
+  auto* source = s.Add(new BlockSource(s.root()));
+  void* memory = wb::AllocateBlockMemory(4 * 1000 * 4);
+  auto* block = new CMemBlock(memory, 4 * 1000 * 4, 1);
+  source->block = block;
+  auto* mipmap = s.Add(Make<CInstMemToMipmap>(TypeIds::MemToMipmap, s.root()));
+  wbtest::CProbe* numbers = s.Probe({}, {Int, Float});
+  numbers->integer = 1000;
+  numbers->number = 1.0f;
+  s.Link(source, 0, mipmap, 0);
+  s.Link(numbers, 0, mipmap, 1);
+  s.Link(numbers, 1, mipmap, 3);
+  mipmap->L2R_TriggerId(mipmap->NewTriggerId(), 0);
+  wb::MemBlockList* levels = mipmap->R2L_GetMemArray2(1, 0);
+  ASSERT_NE(levels, nullptr);
+  ASSERT_EQ(levels->size(), 32u);
+  const CString listing = mipmap->R2L_GetString(1, 0);
+  const CString head("n waves=32\r\nindex\tsize in bytes\r\n0\t\t4000\t\r\n1\t\t4000\t\r\n");
+  EXPECT_EQ(listing.Left(head.GetLength()), head);
+  Dependent holder;
+  holder.held = (*levels)[5];
+  (*levels)[5]->AddDependent(&holder);
+  source->block = nullptr;
+  delete block;  // the levels go with the source, and say so
+  EXPECT_EQ(holder.held, nullptr);
+  EXPECT_EQ(mipmap->R2L_GetMemArray2(1, 0), nullptr);
+  wb::FreeBlockMemory(memory);
 }

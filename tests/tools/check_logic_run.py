@@ -772,9 +772,66 @@ def case_table(tool, work):
     return check("table", tool, work, module("table", comps, links), ["o"], r.steps, r.expected)
 
 
+class Near(Float32):
+    """An expected float within a relative 1e-5 (filters whose coefficients go through powf)."""
+
+    def matches(self, got):
+        return isinstance(got, (int, float)) and abs(got - self.x) <= 1e-5 * max(1.0, abs(self.x))
+
+
+def mipmap_levels(source, n, fc, h, stages):
+    """The levels of the mipmap builder: T levels (single precision count) of the one-pole cascade."""
+    f32 = np.float32
+    levels = int(np.log10(f32(22050) / (f32(44100) / f32(n))) / np.log10(f32(2)) * f32(h))
+    out = []
+    for k in range(levels):
+        level = [float(v) for v in source]
+        if stages:
+            c = math.exp(float(f32(fc) / (f32(2) ** (f32(k) / f32(h)))) * -6.28318 / 44100.0)
+            p, q = [0.0] * stages, [0.0] * stages
+            for i, x in enumerate(level):
+                for j in range(stages):
+                    p[j] += (1 - c) * (x - p[j])
+                    q[j] += (1 - c) * (p[j] - q[j])
+                    x = q[j]
+                level[i] = float(f32(x))
+        out += [level[w * n:(w + 1) * n] for w in range(len(source) // n)]
+    return out
+
+
+def case_mipmap(tool, work):
+    """Levels of two waves of 16 floats, h = 1.3 (3 levels), picked one by one and read back; 0
+    stages copy the source; no source, no levels."""
+    source = [float(v) for v in np.cos(np.arange(32) * 0.9)]
+    comps = [io("fa", "FloatArray", 1, 2, "in"), io("n", "Int", 1, 4, "in"), io("fc", "Float", 1, 6, "in"),
+             io("h", "Float", 1, 8, "in"), io("st", "Int", 1, 10, "in"), io("k", "Int", 1, 12, "in"),
+             io("pick", "Trigger", 1, 14, "in"),
+             {"type": 457, "x": 10, "y": 2}, {"type": 448, "x": 15, "y": 2}, {"type": 346, "x": 22, "y": 2},
+             {"type": 1179, "x": 30, "y": 2}, io("wave", "FloatArray", 40, 2, "out")]
+    links = [((0, 0), (7, 0)), ((7, 0), (8, 0)), ((1, 0), (8, 1)), ((2, 0), (8, 2)), ((3, 0), (8, 3)),
+             ((4, 0), (8, 4)), ((8, 0), (9, 0)), ((5, 0), (9, 1)), ((6, 0), (9, 2)), ((9, 0), (10, 0)),
+             ((6, 0), (10, 3)), ((10, 0), (11, 0))]
+    st = {"fa": [], "n": 0, "fc": 0.0, "h": 0.0, "st": 0, "k": 0}
+    shown = []
+    r = Run(["wave"], {"wave": []})
+    steps = ["fa=" + json.dumps(source), "n=16", "fc=3000", "h=1.3", "st=2"]
+    steps += [s for k in range(7) for s in (f"k={k}", "pick!")]
+    steps += ["st=0", "k=3", "pick!", "fa=[]", "pick!"]
+    for step in steps:
+        name, _, value = step.partition("=")
+        if name == "pick!":
+            levels = mipmap_levels(st["fa"], st["n"], st["fc"], st["h"], min(max(st["st"], 0), 5)) \
+                if st["fa"] and st["n"] > 0 else []
+            shown = levels[st["k"]] if 0 <= st["k"] < len(levels) else []
+        else:
+            st[name] = json.loads(value)
+        r.step(step, {"wave": [Near(v) for v in shown]})
+    return check("mipmap", tool, work, module("mipmap", comps, links), ["wave"], r.steps, r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave, "wavearray": case_wavearray, "table": case_table}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave, "wavearray": case_wavearray, "table": case_table, "mipmap": case_mipmap}
 
 
 def main():
