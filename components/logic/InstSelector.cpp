@@ -50,6 +50,8 @@ bool CInstRouter::UpdateSelection(DWORD triggerId) {
   return true;
 }
 
+bool CInstRouter::IsStreamType() const { return IsConnectorTypeInClass(m_type, ClassStream); }
+
 void CInstRouter::ApplyType() {
   for (int k = 0; k < ValueCount(); ++k) Value(k)->SetType(m_type);
   if (CConnectorBase* single = Single()) single->SetType(m_type);
@@ -191,9 +193,12 @@ void CInstSelector::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   }
   if (!changed) return;
   output->SendTrigger(NewTriggerId());
-  if (m_synth && !m_synth->IsRebuildSuspended() && IsConnectorTypeInClass(m_type, ClassStream)) {
-    std::lock_guard<CMutex> lock(GlobalEngineMutex());
-    output->L2R_ReLink(NewTriggerId());
+  if (m_synth && IsStreamType() && m_offsetsAllocated) {
+    output->L2R_OffsetChange(triggerId);
+    if (!m_synth->IsRebuildSuspended()) {
+      std::lock_guard<CMutex> lock(GlobalEngineMutex());
+      output->L2R_ReLink(NewTriggerId());
+    }
   }
 }
 
@@ -235,6 +240,76 @@ void CInstSelector::T_Event(CTimedEventBase* event, WORD inIndex) {
   }
 #include "components/logic/RouterPulls.inc"
 #undef WB_ROUTER_PULL
+
+// --- the selector's stream passes ---
+
+void CInstSelector::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
+  if (!IsStreamType() || passId == m_offsetPass) return;
+  m_offsetPass = passId;
+  UpdateSelection(passId);
+  if (CConnectorIn* selected = GetInput(m_selected + 1)) selected->R2L_AllocateOffsets(passId, nextOffset);
+  for (int k = 0; k < ValueCount(); ++k)
+    if (k != m_selected) GetInput(k + 1)->R2L_AllocateOffsets(passId, nextOffset);
+  m_offsetsAllocated = true;
+}
+
+int CInstSelector::R2L_GetOffset(DWORD passId, WORD) {
+  CConnectorIn* selected = Selected(NewTriggerId());
+  return selected ? selected->GetOffset(passId) : 0;
+}
+
+void CInstSelector::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
+  if (!IsStreamType() || stage < 0 || stage > 3 || passId == m_compilePass[stage]) return;
+  m_compilePass[stage] = passId;
+  if (stage == 2 && UpdateSelection(passId))
+    if (CConnectorOut* output = GetOutput(0)) output->L2R_OffsetChange(passId);
+  if (CConnectorIn* selected = GetInput(m_selected + 1)) selected->R2L_Compile(passId, stage, buffer, position);
+}
+
+void CInstSelector::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD) {
+  SetOwnSoundProcess(process);
+  if (!IsStreamType() || passId == m_initPass) return;
+  m_initPass = passId;
+  UpdateSelection(NewTriggerId());
+  for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_InitData(passId, process);
+}
+
+void CInstSelector::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD) {
+  if (!IsStreamType()) return;
+  if (CConnectorIn* selected = Selected(NewTriggerId())) selected->R2L_InitSound(passId, sound);
+}
+
+void CInstSelector::R2L_SetInOutType(DWORD passId, int type, WORD) {
+  if (passId == m_typePass) return;
+  m_typePass = passId;
+  CConnectorOut* output = GetOutput(0);
+  const int current = output ? output->GetType() : 0;
+  const bool sameClass = (IsConnectorTypeInClass(current, ClassFloatStream) && IsConnectorTypeInClass(type, ClassFloatStream)) ||
+                         (IsConnectorTypeInClass(current, ClassBooleanStream) && IsConnectorTypeInClass(type, ClassBooleanStream));
+  if (!sameClass) return;
+  for (int k = 0; k + 1 < ValueCount(); ++k) {
+    CConnectorIn* input = GetInput(k + 1);
+    input->SetType(type);
+    input->R2L_SetInOutType(passId, type);
+  }
+  if (output) output->SetType(type);
+  m_type = type;
+}
+
+void CInstSelector::L2R_ReLink(DWORD passId, WORD) {
+  if (passId == m_relinkPass) return;
+  m_relinkPass = passId;
+  if (!m_offsetsAllocated || !m_synth || m_synth->IsRebuildSuspended()) return;
+  if (CConnectorOut* output = GetOutput(0)) {
+    output->L2R_OffsetChange(passId);
+    output->L2R_ReLink(passId);
+  }
+}
+
+bool CInstSelector::L2R_StreamIsActive(DWORD passId, WORD) {
+  CConnectorOut* output = GetOutput(0);
+  return output && output->L2R_StreamIsActive(passId);
+}
 
 // --- CInstMultiplexer ---
 
@@ -305,8 +380,8 @@ void CInstMultiplexer::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CConnectorOut* output = GetOutput(m_selected);
   if (!output) return;
   if (inIndex == 1 || (inIndex == 0 && changed)) output->SendTrigger(triggerId);
-  if (inIndex == 0 && changed && m_synth && !m_synth->IsRebuildSuspended() &&
-      IsConnectorTypeInClass(m_type, ClassStream)) {
+  if (inIndex == 0 && changed && m_synth && !m_synth->IsRebuildSuspended() && IsStreamType() && m_offsetsAllocated) {
+    for (CConnectorOut* each : m_outputs) each->L2R_OffsetChange(triggerId);
     for (CConnectorOut* each : m_outputs) {
       std::lock_guard<CMutex> lock(GlobalEngineMutex());
       each->L2R_ReLink(triggerId);
@@ -339,6 +414,65 @@ void CInstMultiplexer::T_Event(CTimedEventBase* event, WORD inIndex) {
   if (inIndex != 1) return;
   UpdateSelection(NewTriggerId());
   if (CConnectorOut* output = GetOutput(m_selected)) output->SendEvent(event);
+}
+
+// --- the multiplexer's stream passes ---
+
+void CInstMultiplexer::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
+  if (!IsStreamType() || passId == m_offsetPass) return;
+  m_offsetPass = passId;
+  if (CConnectorIn* input = GetInput(1)) input->R2L_AllocateOffsets(passId, nextOffset);
+  m_zeroOffset = nextOffset;  // zero-filled with the process's data block
+  nextOffset += 32;
+  m_offsetsAllocated = true;
+}
+
+int CInstMultiplexer::R2L_GetOffset(DWORD passId, WORD outIndex) {
+  UpdateSelection(NewTriggerId());
+  CConnectorIn* input = GetInput(1);
+  return outIndex == m_selected && input ? input->GetOffset(passId) : m_zeroOffset;
+}
+
+void CInstMultiplexer::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
+  if (!IsStreamType() || stage < 0 || stage > 3 || passId == m_compilePass[stage]) return;
+  m_compilePass[stage] = passId;
+  if (CConnectorIn* input = GetInput(1)) input->R2L_Compile(passId, stage, buffer, position);
+}
+
+void CInstMultiplexer::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD) {
+  SetOwnSoundProcess(process);
+  if (!IsStreamType() || passId == m_initPass) return;
+  m_initPass = passId;
+  if (CConnectorIn* input = GetInput(1)) input->R2L_InitData(passId, process);
+}
+
+void CInstMultiplexer::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) {
+  if (!IsStreamType()) return;
+  if (CConnectorIn* input = SourceFor(outIndex, NewTriggerId())) input->R2L_InitSound(passId, sound);
+}
+
+void CInstMultiplexer::R2L_SetInOutType(DWORD passId, int type, WORD) {
+  if (passId == m_typePass) return;
+  m_typePass = passId;
+  for (int j = 0; j + 1 < GetOutputCount(); ++j) GetOutput(j)->SetType(type);
+  if (CConnectorIn* input = GetInput(1)) {
+    input->SetType(type);
+    input->R2L_SetInOutType(passId, type);
+  }
+  m_type = type;
+}
+
+void CInstMultiplexer::L2R_ReLink(DWORD passId, WORD) {
+  if (passId == m_relinkPass) return;
+  m_relinkPass = passId;
+  UpdateSelection(passId);
+  if (CConnectorOut* output = GetOutput(m_selected)) output->L2R_ReLink(passId);
+}
+
+bool CInstMultiplexer::L2R_StreamIsActive(DWORD passId, WORD) {
+  for (CConnectorOut* output : m_outputs)
+    if (output->L2R_StreamIsActive(passId)) return true;
+  return false;
 }
 
 #define WB_ROUTER_PULL(Ret, Name, Params, Args, Neutral) \

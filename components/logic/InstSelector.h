@@ -40,8 +40,17 @@ class CInstRouter : public CInst {
   virtual CConnectorBase* NewValue() = 0;
   virtual void RemoveLastValue() = 0;
 
+  bool IsStreamType() const;
+
   int m_selected = 0;
   int m_type = 20;  // Template
+  // The stream passes, each handled once per pass id.
+  DWORD m_offsetPass = 0xFFFFFFFFu;
+  DWORD m_initPass = 0xFFFFFFFFu;
+  DWORD m_compilePass[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  DWORD m_typePass = 0xFFFFFFFFu;
+  DWORD m_relinkPass = 0xFFFFFFFFu;
+  bool m_offsetsAllocated = false;
   std::vector<CConnectorBase*> m_spares;  // owned; most recently removed last
 };
 
@@ -63,6 +72,16 @@ class CInstSelector : public CInstRouter {
   void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
                          const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
   void T_Event(CTimedEventBase* event, WORD inIndex) override;
+
+  // The stream passes: through the selected connector (the others allocate and initialise too).
+  void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
+  int R2L_GetOffset(DWORD passId, WORD outIndex) override;
+  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
+  void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
+  void R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) override;
+  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
+  void L2R_ReLink(DWORD passId, WORD inIndex) override;
+  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
 
 #define WB_ROUTER_PULL(Ret, Name, Params, Args, Neutral) Ret Name Params override;
 #include "components/logic/RouterPulls.inc"
@@ -99,6 +118,16 @@ class CInstMultiplexer : public CInstRouter {
                          const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
   void T_Event(CTimedEventBase* event, WORD inIndex) override;
 
+  // The stream passes: through the selected connector (the others allocate and initialise too).
+  void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
+  int R2L_GetOffset(DWORD passId, WORD outIndex) override;
+  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
+  void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
+  void R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) override;
+  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
+  void L2R_ReLink(DWORD passId, WORD inIndex) override;
+  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
+
 #define WB_ROUTER_PULL(Ret, Name, Params, Args, Neutral) Ret Name Params override;
 #include "components/logic/RouterPulls.inc"
 #undef WB_ROUTER_PULL
@@ -113,4 +142,6 @@ class CInstMultiplexer : public CInstRouter {
  private:
   // Input 1 when output j is the selected one, else null.
   CConnectorIn* SourceFor(int j, DWORD triggerId);
+  // Unselected stream outputs read 32 bytes of zeros placed after input 1's data.
+  int m_zeroOffset = 0;
 };

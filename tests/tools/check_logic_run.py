@@ -829,9 +829,35 @@ def case_mipmap(tool, work):
     return check("mipmap", tool, work, module("mipmap", comps, links), ["wave"], r.steps, r.expected)
 
 
+def case_streamroute(tool, work):
+    """A Mono selector over a and b and a Mono multiplexer from a to two outputs, switched while
+    audio runs: the selected stream passes, unselected multiplexer outputs carry zeros."""
+    comps = [io("i", "Int", 1, 2, "in"), io("a", "Mono", 1, 4, "in"), io("b", "Mono", 1, 6, "in"),
+             {"type": 137, "x": 10, "y": 2, "data": [{"i32": 2}, {"i32": 6}]},
+             {"type": 149, "x": 10, "y": 12, "data": [{"i32": 2}, {"i32": 6}]},
+             io("s", "Mono", 30, 2, "out"), io("m0", "Mono", 30, 4, "out"), io("m1", "Mono", 30, 6, "out")]
+    links = [((0, 0), (3, 0)), ((1, 0), (3, 1)), ((2, 0), (3, 2)), ((3, 0), (5, 0)), ((0, 0), (4, 0)),
+             ((1, 0), (4, 1)), ((4, 0), (6, 0)), ((4, 1), (7, 0))]
+    st = {"i": 0, "a": 0.0, "b": 0.0}
+    printed = {"s": None, "m0": None, "m1": None}
+    r = Run(["s", "m0", "m1"], dict(printed))
+    for step in ["a=0.5", "b=0.25", "samples:1", "i=1", "samples:1", "i=-2", "samples:1", "a=2", "i=5",
+                 "samples:2", "i=0", "samples:1"]:
+        name, _, value = step.partition("=")
+        if name.startswith("samples:"):
+            k = min(max(st["i"], 0), 1)
+            printed = {"s": Float32([st["a"], st["b"]][k]), "m0": Float32(st["a"] if k == 0 else 0),
+                       "m1": Float32(st["a"] if k == 1 else 0)}
+        else:
+            st[name] = json.loads(value)
+        r.step(step, dict(printed))
+    return check("streamroute", tool, work, module("streamroute", comps, links), ["s", "m0", "m1"], r.steps,
+                 r.expected)
+
+
 CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
          "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave, "wavearray": case_wavearray, "table": case_table, "mipmap": case_mipmap}
+         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave, "wavearray": case_wavearray, "table": case_table, "mipmap": case_mipmap, "streamroute": case_streamroute}
 
 
 def main():
