@@ -157,6 +157,18 @@ void CInstModMatrix::Trim() {
   if (!m_outputs.empty()) m_outputs.back()->SetType(Template);
 }
 
+// Types applied, surplus connectors trimmed, Template again when nothing is linked, the routing
+// text read again.
+void CInstModMatrix::Settle() {
+  ApplyTypes();
+  Trim();
+  if (GetInputCount() == 2 && GetOutputCount() == 1 && !GetInput(1)->HasLinks() && !GetOutput(0)->HasLinks()) {
+    m_streamType = m_inputType = Template;
+    ApplyTypes();
+  }
+  ReadRouting(NewTriggerId());
+}
+
 void CInstModMatrix::AdaptInputTypes(int inputIndex) {
   if (inputIndex == 0 && !GetInput(0)->HasLinks()) ClearRoutes();
   Grow();
@@ -169,13 +181,7 @@ void CInstModMatrix::AdaptInputTypes(int inputIndex) {
       m_streamType = m_inputType = source;
     }
   }
-  ApplyTypes();
-  Trim();
-  if (GetInputCount() == 2 && GetOutputCount() == 1 && !GetInput(1)->HasLinks() && !GetOutput(0)->HasLinks()) {
-    m_streamType = m_inputType = Template;
-    ApplyTypes();
-  }
-  ReadRouting(NewTriggerId());
+  Settle();
 }
 
 void CInstModMatrix::AdaptOutputTypes(int outputIndex) {
@@ -185,13 +191,7 @@ void CInstModMatrix::AdaptOutputTypes(int outputIndex) {
     if (m_inputType == Template && asked != 0 && asked != Template) m_inputType = asked;
     if (m_streamType == Template && asked != 0 && asked != Template) m_streamType = asked;
   }
-  ApplyTypes();
-  Trim();
-  if (GetInputCount() == 2 && GetOutputCount() == 1 && !GetInput(1)->HasLinks() && !GetOutput(0)->HasLinks()) {
-    m_streamType = m_inputType = Template;
-    ApplyTypes();
-  }
-  ReadRouting(NewTriggerId());
+  Settle();
 }
 
 // --- record and drawing ---

@@ -47,6 +47,7 @@ class CInstModMatrix : public CInst {
   void Grow();
   void ApplyTypes();
   void Trim();
+  void Settle();
 
   bool m_activeCached = false;
   DWORD m_activePass = 0xFFFFFFFFu;

@@ -59,33 +59,7 @@ class CInstSelector : public CInstRouter {
   CInstSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstSelector() override;
 
-  void AdaptInputTypes(int inputIndex) override;
-  void AdaptOutputTypes(int outputIndex) override;
-  void AfterLoad() override;
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
-
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void L2R_BusTriggerId(const CString& name, DWORD triggerId, WORD inIndex) override;
-  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
-  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
-  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
-  void T_Event(CTimedEventBase* event, WORD inIndex) override;
-
-  // The stream passes: through the selected connector (the others allocate and initialise too).
-  void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
-  int R2L_GetOffset(DWORD passId, WORD outIndex) override;
-  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
-  void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
-  void R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) override;
-  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
-  void L2R_ReLink(DWORD passId, WORD inIndex) override;
-  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
-
-#define WB_ROUTER_PULL(Ret, Name, Params, Args, Neutral) Ret Name Params override;
-#include "components/logic/RouterPulls.inc"
-#undef WB_ROUTER_PULL
+#include "components/logic/RouterOperations.inc"
 
  protected:
   bool IsSelector() const override { return true; }
@@ -104,33 +78,7 @@ class CInstMultiplexer : public CInstRouter {
   CInstMultiplexer(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstMultiplexer() override;
 
-  void AdaptInputTypes(int inputIndex) override;
-  void AdaptOutputTypes(int outputIndex) override;
-  void AfterLoad() override;
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
-
-  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  void L2R_BusTriggerId(const CString& name, DWORD triggerId, WORD inIndex) override;
-  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
-  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
-  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
-                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
-  void T_Event(CTimedEventBase* event, WORD inIndex) override;
-
-  // The stream passes: through the selected connector (the others allocate and initialise too).
-  void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
-  int R2L_GetOffset(DWORD passId, WORD outIndex) override;
-  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
-  void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
-  void R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) override;
-  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
-  void L2R_ReLink(DWORD passId, WORD inIndex) override;
-  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
-
-#define WB_ROUTER_PULL(Ret, Name, Params, Args, Neutral) Ret Name Params override;
-#include "components/logic/RouterPulls.inc"
-#undef WB_ROUTER_PULL
+#include "components/logic/RouterOperations.inc"
 
  protected:
   bool IsSelector() const override { return false; }

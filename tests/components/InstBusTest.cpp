@@ -14,18 +14,12 @@
 #include "model/Link.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 using namespace ConnectorTypes;
-
-template <typename T>
-T* Make(int typeId, CInstCustom* parent) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  const float position[2] = {0, 0};
-  return static_cast<T*>(row && row->creator ? row->creator(typeId, parent, position) : nullptr);
-}
 
 void SetNames(wbtest::CProbe* names, CInst* end, const char* text) {
   names->text = text;
@@ -36,7 +30,7 @@ void SetNames(wbtest::CProbe* names, CInst* end, const char* text) {
 
 TEST(InstBus, CreatorInputsFollowTheNamesAndComeBackFromTheSpares) {
   wbtest::Schematic s;
-  auto* create = s.Add(Make<CInstBusCreate>(TypeIds::BusCreate, s.root()));
+  auto* create = s.Add(wbtest::MakeKind<CInstBusCreate>(TypeIds::BusCreate, s.root()));
   wbtest::CProbe* names = s.Probe({}, {String});
   s.Link(names, 0, create, 0);
   SetNames(names, create, "a, b ,c");
@@ -60,8 +54,8 @@ TEST(InstBus, CreatorInputsFollowTheNamesAndComeBackFromTheSpares) {
 
 TEST(InstBus, PullsByNameAndOneTriggerPerWave) {
   wbtest::Schematic s;
-  auto* create = s.Add(Make<CInstBusCreate>(TypeIds::BusCreate, s.root()));
-  auto* extract = s.Add(Make<CInstBusExtract>(TypeIds::BusExtract, s.root()));
+  auto* create = s.Add(wbtest::MakeKind<CInstBusCreate>(TypeIds::BusCreate, s.root()));
+  auto* extract = s.Add(wbtest::MakeKind<CInstBusExtract>(TypeIds::BusExtract, s.root()));
   wbtest::CProbe* names = s.Probe({}, {String, String});
   s.Link(names, 0, create, 0);
   SetNames(names, create, "v,v,w");
@@ -94,8 +88,8 @@ TEST(InstBus, NoMoreElementConnectorsThanTheRecordCanCount) {
   CString many;
   for (int k = 0; k < 300; ++k) many += FormatString(k ? ",n%d" : "n%d", k);
   wbtest::Schematic s;
-  auto* create = s.Add(Make<CInstBusCreate>(TypeIds::BusCreate, s.root()));
-  auto* extract = s.Add(Make<CInstBusExtract>(TypeIds::BusExtract, s.root()));
+  auto* create = s.Add(wbtest::MakeKind<CInstBusCreate>(TypeIds::BusCreate, s.root()));
+  auto* extract = s.Add(wbtest::MakeKind<CInstBusExtract>(TypeIds::BusExtract, s.root()));
   wbtest::CProbe* names = s.Probe({}, {String});
   s.Link(names, 0, create, 0);
   s.Link(names, 0, extract, 0);
@@ -112,7 +106,7 @@ TEST(InstBus, NoMoreElementConnectorsThanTheRecordCanCount) {
     }
     file.SeekToBegin();
     CArchive in(&file, CArchive::load);
-    std::unique_ptr<CInst> loaded(Make<CInst>(end == create ? TypeIds::BusCreate : TypeIds::BusExtract, nullptr));
+    std::unique_ptr<CInst> loaded(wbtest::MakeKind<CInst>(end == create ? TypeIds::BusCreate : TypeIds::BusExtract, nullptr));
     loaded->LoadData(in, 200);
     EXPECT_EQ(loaded->GetInputCount(), end->GetInputCount());
     EXPECT_EQ(loaded->GetOutputCount(), end->GetOutputCount());

@@ -19,17 +19,12 @@
 #include "engine/Listener.h"
 #include "platform/WebAddress.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 using namespace ConnectorTypes;
-
-CInst* Make(int typeId, CInstCustom* parent) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  const float position[2] = {0, 0};
-  return row && row->creator ? row->creator(typeId, parent, position) : nullptr;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -42,7 +37,7 @@ std::string ReadFile(const std::string& path) {
 
 TEST(InstHostEvents, AboutToCloseHoldsTheCloseUntilReleased) {
   wbtest::Schematic s;
-  auto* close = s.Add(Make(TypeIds::AboutToClose, s.root()));
+  auto* close = s.Add(wbtest::MakeKind(TypeIds::AboutToClose, s.root()));
   wbtest::CProbe* wait = s.Probe({}, {Boolean});
   wbtest::CProbe* reader = s.Probe({Trigger}, {});
   s.Link(wait, 0, close, 0);
@@ -61,10 +56,10 @@ TEST(InstHostEvents, AboutToCloseHoldsTheCloseUntilReleased) {
 
 TEST(InstHostEvents, OpenedTransportAndSampleRateFireWhatChanged) {
   wbtest::Schematic s;
-  auto* opened = s.Add(Make(TypeIds::AfterLoad, s.root()));
-  auto* signature = s.Add(Make(TypeIds::TimeSignature, s.root()));
-  auto* tempo = s.Add(Make(TypeIds::Tempo, s.root()));
-  auto* rate = s.Add(Make(TypeIds::SampleRate, s.root()));
+  auto* opened = s.Add(wbtest::MakeKind(TypeIds::AfterLoad, s.root()));
+  auto* signature = s.Add(wbtest::MakeKind(TypeIds::TimeSignature, s.root()));
+  auto* tempo = s.Add(wbtest::MakeKind(TypeIds::Tempo, s.root()));
+  auto* rate = s.Add(wbtest::MakeKind(TypeIds::SampleRate, s.root()));
   wbtest::CProbe* reader = s.Probe({Trigger, Trigger, Trigger, Trigger, Trigger}, {});
   s.Link(opened, 0, reader, 0);
   s.Link(signature, 0, reader, 1);
@@ -130,7 +125,7 @@ TEST(InstHostEvents, WebAddressesOpenOnlyAsOneArgumentOfXdgOpen) {
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
   wbtest::Schematic s;
-  auto* web = s.Add(Make(TypeIds::WebURL, s.root()));
+  auto* web = s.Add(wbtest::MakeKind(TypeIds::WebURL, s.root()));
   wbtest::CProbe* address = s.Probe({}, {String, Trigger});
   s.Link(address, 0, web, 0);
   s.Link(address, 1, web, 1);

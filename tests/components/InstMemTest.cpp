@@ -20,18 +20,12 @@
 #include "model/MemBlock.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 using namespace ConnectorTypes;
-
-template <typename T = CInst>
-T* Make(int typeId, CInstCustom* parent) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  const float position[2] = {0, 0};
-  return static_cast<T*>(row && row->creator ? row->creator(typeId, parent, position) : nullptr);
-}
 
 struct Dependent : IMemDependent {
   CMemBlock* held = nullptr;
@@ -69,7 +63,7 @@ TEST(InstMem, BlocksTellTheirDependentsAndTheOldBlockOutlivesTheWave) {
   EXPECT_EQ(other.told, 1);  // a dependent holding another block only hears of it
 
   wbtest::Schematic s;
-  auto* create = s.Add(Make(TypeIds::MemCreate, s.root()));
+  auto* create = s.Add(wbtest::MakeKind(TypeIds::MemCreate, s.root()));
   wbtest::CProbe* inputs = s.Probe({}, {Int, Trigger, Boolean});
   inputs->integer = 10;
   s.Link(inputs, 0, create, 0);
@@ -112,8 +106,8 @@ TEST(InstMem, SplitElementsGoWithTheirSourceAndAPickedOneWithThem) {
   void* memory = wb::AllocateBlockMemory(4096);
   auto* block = new CMemBlock(memory, 4096, 1);
   source->block = block;
-  auto* split = s.Add(Make(TypeIds::MemToMemArray, s.root()));
-  auto* pick = s.Add(Make(TypeIds::MemArrayGetAt, s.root()));
+  auto* split = s.Add(wbtest::MakeKind(TypeIds::MemToMemArray, s.root()));
+  auto* pick = s.Add(wbtest::MakeKind(TypeIds::MemArrayGetAt, s.root()));
   wbtest::CProbe* numbers = s.Probe({}, {Int, Int});
   s.Link(source, 0, split, 0);
   s.Link(numbers, 0, split, 1);
@@ -140,7 +134,7 @@ TEST(InstMem, SplitElementsGoWithTheirSourceAndAPickedOneWithThem) {
 
 TEST(InstMem, WaveArrayStoresInItsLayoutListsAndSavesItsElements) {
   wbtest::Schematic s;
-  auto* waves = s.Add(Make(TypeIds::MemArraySetAt, s.root()));
+  auto* waves = s.Add(wbtest::MakeKind(TypeIds::MemArraySetAt, s.root()));
   auto* source = s.Add(new BlockSource(s.root()));
   wbtest::CProbe* numbers = s.Probe({}, {Int, Int, Boolean});
   s.Link(numbers, 0, waves, 0);
@@ -175,7 +169,7 @@ TEST(InstMem, WaveArrayStoresInItsLayoutListsAndSavesItsElements) {
   }
   file.SeekToBegin();
   CArchive in(&file, CArchive::load);
-  std::unique_ptr<CInst> loaded(Make(TypeIds::MemArraySetAt, nullptr));
+  std::unique_ptr<CInst> loaded(wbtest::MakeKind(TypeIds::MemArraySetAt, nullptr));
   loaded->LoadData(in, 200);
   EXPECT_STREQ(loaded->R2L_GetString(1, 0).GetString(), waves->R2L_GetString(1, 0).GetString());
   EXPECT_EQ(FloatsOf((*loaded->R2L_GetMemArray2(1, 0))[1]), std::vector<float>(mono, mono + 8));
@@ -199,7 +193,7 @@ TEST(InstMem, DamagedLengthsAndCountsAreRefusedBeforeAllocating) {
     }
     file.SeekToBegin();
     CArchive in(&file, CArchive::load);
-    std::unique_ptr<CInst> component(Make(c.typeId, nullptr));
+    std::unique_ptr<CInst> component(wbtest::MakeKind(c.typeId, nullptr));
     EXPECT_ANY_THROW(component->LoadData(in, 200));
     EXPECT_EQ(component->R2L_GetMemArray(1, 0), nullptr);
   }
@@ -208,7 +202,7 @@ TEST(InstMem, DamagedLengthsAndCountsAreRefusedBeforeAllocating) {
 TEST(InstMem, TableFactsFollowTheBlockOnItsTrigger) {
   wbtest::Schematic s;
   auto* source = s.Add(new BlockSource(s.root()));
-  auto* table = s.Add(Make<CInstStreamTableRead>(TypeIds::StreamTableRead, s.root()));
+  auto* table = s.Add(wbtest::MakeKind<CInstStreamTableRead>(TypeIds::StreamTableRead, s.root()));
   s.Link(source, 0, table, 0);
   struct Case {
     int bytes;
@@ -238,7 +232,7 @@ TEST(InstMem, MipmapLevelsListAndGoWithTheirSource) {
   void* memory = wb::AllocateBlockMemory(4 * 1000 * 4);
   auto* block = new CMemBlock(memory, 4 * 1000 * 4, 1);
   source->block = block;
-  auto* mipmap = s.Add(Make<CInstMemToMipmap>(TypeIds::MemToMipmap, s.root()));
+  auto* mipmap = s.Add(wbtest::MakeKind<CInstMemToMipmap>(TypeIds::MemToMipmap, s.root()));
   wbtest::CProbe* numbers = s.Probe({}, {Int, Float});
   numbers->integer = 1000;
   numbers->number = 1.0f;

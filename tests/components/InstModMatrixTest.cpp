@@ -13,37 +13,25 @@
 #include "model/Link.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 using namespace ConnectorTypes;
 
-CInstModMatrix* MakeMatrix(CInstCustom* parent) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(TypeIds::ModMatrix);
-  const float position[2] = {0, 0};
-  return static_cast<CInstModMatrix*>(row->creator(TypeIds::ModMatrix, parent, position));
-}
-
-CLink* Connect(wbtest::Schematic& s, CInst* source, int output, CInst* target, int input) {
-  CLink* link = s.Link(source, output, target, input);
-  link->GetOutput()->OnLinksChanged();
-  link->GetInput()->OnLinksChanged();
-  return link;
-}
-
 }  // namespace
 
 TEST(InstModMatrix, FreeConnectorsFollowTheLinksAndTheTextMakesTheRoutes) {
   wbtest::Schematic s;
-  CInstModMatrix* matrix = s.Add(MakeMatrix(s.root()));
+  CInstModMatrix* matrix = s.Add(wbtest::MakeKind<CInstModMatrix>(TypeIds::ModMatrix, s.root()));
   wbtest::CProbe* streams = s.Probe({}, {Mono, Mono, String});
-  CLink* first = Connect(s, streams, 0, matrix, 1);
+  CLink* first = wbtest::ConnectNotified(s.root(), streams, 0, matrix, 1);
   ASSERT_EQ(matrix->GetInputCount(), 3);
   EXPECT_EQ(matrix->GetInput(1)->GetType(), Mono);
   EXPECT_EQ(matrix->GetInput(2)->GetType(), Template);
   EXPECT_EQ(matrix->GetOutputCount(), 1);  // the free output
-  CLink* second = Connect(s, streams, 1, matrix, 2);
+  CLink* second = wbtest::ConnectNotified(s.root(), streams, 1, matrix, 2);
   CConnectorIn* const input2 = matrix->GetInput(2);
   ASSERT_EQ(matrix->GetInputCount(), 4);
   second->Detach(true);
@@ -52,14 +40,14 @@ TEST(InstModMatrix, FreeConnectorsFollowTheLinksAndTheTextMakesTheRoutes) {
   ASSERT_EQ(matrix->GetInputCount(), 4);
   EXPECT_EQ(matrix->GetInput(2), input2);
   wbtest::CProbe* reader = s.Probe({Mono, Mono}, {});
-  Connect(s, matrix, 0, reader, 0);
-  Connect(s, matrix, 1, reader, 1);
+  wbtest::ConnectNotified(s.root(), matrix, 0, reader, 0);
+  wbtest::ConnectNotified(s.root(), matrix, 1, reader, 1);
   ASSERT_EQ(matrix->GetOutputCount(), 3);
   EXPECT_EQ(matrix->GetOutput(1)->GetType(), Mono);
   EXPECT_EQ(matrix->GetOutput(2)->GetType(), Template);
   // Out-of-range and negative pairs dropped, a lone last token ignored, "x" read as 0.
   streams->text = "1,0, 0,1, 5,1, 1,0, 0,9, -1,0, x,1, 7";
-  Connect(s, streams, 2, matrix, 0);
+  wbtest::ConnectNotified(s.root(), streams, 2, matrix, 0);
   matrix->L2R_TriggerId(matrix->NewTriggerId(), 0);
   EXPECT_EQ(matrix->GetRoutesByOutput(), (std::vector<std::vector<int>>{{1, 1}, {0, 0}}));
   second->Detach(true);
@@ -89,7 +77,7 @@ TEST(InstModMatrix, DamagedCountsAreRefused) {
     }
     file.SeekToBegin();
     CArchive in(&file, CArchive::load);
-    std::unique_ptr<CInstModMatrix> matrix(MakeMatrix(nullptr));
+    std::unique_ptr<CInstModMatrix> matrix(wbtest::MakeKind<CInstModMatrix>(TypeIds::ModMatrix, nullptr));
     EXPECT_THROW(matrix->LoadData(in, 200), std::runtime_error);
     EXPECT_EQ(matrix->GetInputCount(), 2);
   }

@@ -13,24 +13,12 @@
 #include "model/Link.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 using namespace ConnectorTypes;
-
-CInst* Make(int typeId, CInstCustom* parent) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  const float position[2] = {0, 0};
-  return row && row->creator ? row->creator(typeId, parent, position) : nullptr;
-}
-
-CLink* Connect(wbtest::Schematic& s, CInst* source, int output, CInst* target, int input) {
-  CLink* link = s.Link(source, output, target, input);
-  link->GetOutput()->OnLinksChanged();
-  link->GetInput()->OnLinksChanged();
-  return link;
-}
 
 std::vector<int> InputTypes(CInst* component) {
   std::vector<int> types;
@@ -42,20 +30,20 @@ std::vector<int> InputTypes(CInst* component) {
 
 TEST(InstSelector, TheFreeInputFollowsTheLinksAndTheTypeTheFirstOne) {
   wbtest::Schematic s;
-  CInst* selector = s.Add(Make(TypeIds::Selector, s.root()));
+  CInst* selector = s.Add(wbtest::MakeKind(TypeIds::Selector, s.root()));
   EXPECT_EQ(selector->GetTypeId(), TypeIds::Selector);
   wbtest::CProbe* source = s.Probe({}, {Float, Float, Int});
   EXPECT_EQ(InputTypes(selector), (std::vector<int>{Int, Template}));
-  CLink* first = Connect(s, source, 0, selector, 1);
+  CLink* first = wbtest::ConnectNotified(s.root(), source, 0, selector, 1);
   EXPECT_EQ(InputTypes(selector), (std::vector<int>{Int, Float, Template}));
   EXPECT_EQ(selector->GetOutput(0)->GetType(), Float);
-  CLink* second = Connect(s, source, 1, selector, 2);
+  CLink* second = wbtest::ConnectNotified(s.root(), source, 1, selector, 2);
   EXPECT_EQ(InputTypes(selector), (std::vector<int>{Int, Float, Float, Template}));
   // The index past the end selects the last linked input, never the spare.
   source->number = 4.5f;
   wbtest::CProbe* index = s.Probe({}, {Int});
   index->integer = 9;
-  Connect(s, index, 0, selector, 0);
+  wbtest::ConnectNotified(s.root(), index, 0, selector, 0);
   wbtest::CProbe* reader = s.Probe({Float}, {});
   s.Link(selector, 0, reader, 0);
   EXPECT_EQ(reader->GetInput(0)->GetFloat(selector->NewTriggerId()), 4.5f);
@@ -75,18 +63,18 @@ TEST(InstSelector, TheFreeInputFollowsTheLinksAndTheTypeTheFirstOne) {
 
 TEST(InstSelector, UnselectedMultiplexerOutputsAnswerNeutralValues) {
   wbtest::Schematic s;
-  CInst* mux = s.Add(Make(TypeIds::Multiplexer, s.root()));
+  CInst* mux = s.Add(wbtest::MakeKind(TypeIds::Multiplexer, s.root()));
   wbtest::CProbe* source = s.Probe({}, {String, Int});
   source->text = "x";
-  Connect(s, source, 0, mux, 1);
+  wbtest::ConnectNotified(s.root(), source, 0, mux, 1);
   wbtest::CProbe* reader = s.Probe({String, String}, {});
-  Connect(s, mux, 0, reader, 0);
-  Connect(s, mux, 1, reader, 1);
+  wbtest::ConnectNotified(s.root(), mux, 0, reader, 0);
+  wbtest::ConnectNotified(s.root(), mux, 1, reader, 1);
   ASSERT_EQ(mux->GetOutputCount(), 3);
   EXPECT_STREQ(reader->GetInput(0)->GetString(1).GetString(), "x");
   EXPECT_STREQ(reader->GetInput(1)->GetString(2).GetString(), "");
   source->integer = 1;
-  Connect(s, source, 1, mux, 0);
+  wbtest::ConnectNotified(s.root(), source, 1, mux, 0);
   EXPECT_STREQ(reader->GetInput(0)->GetString(3).GetString(), "");
   EXPECT_STREQ(reader->GetInput(1)->GetString(4).GetString(), "x");
 }
@@ -102,7 +90,7 @@ TEST(InstSelector, DamagedCountsAreRefused) {
       }
       file.SeekToBegin();
       CArchive in(&file, CArchive::load);
-      std::unique_ptr<CInst> router(Make(typeId, nullptr));
+      std::unique_ptr<CInst> router(wbtest::MakeKind(typeId, nullptr));
       const int before = router->GetInputCount() + router->GetOutputCount();
       EXPECT_THROW(router->LoadData(in, 200), std::runtime_error);
       EXPECT_EQ(router->GetInputCount() + router->GetOutputCount(), before);

@@ -22,17 +22,12 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
 #include "tests/support/MutexProbe.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 using namespace ConnectorTypes;
-
-CInst* Make(int typeId, CInstCustom* parent) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  const float position[2] = {0, 0};
-  return row && row->creator ? row->creator(typeId, parent, position) : nullptr;
-}
 
 // Waits (up to a few seconds) for a condition that another thread makes true.
 template <typename F>
@@ -47,27 +42,17 @@ std::vector<bool> Linked(CInst* component) {
   return linked;
 }
 
-// A link made as the editor makes one: both ends hear of it.
-CLink* Connect(wbtest::Schematic& s, CInst* source, int output, CInst* target, int input) {
-  CLink* link = s.Link(source, output, target, input);
-  if (link) {
-    link->GetOutput()->OnLinksChanged();
-    link->GetInput()->OnLinksChanged();
-  }
-  return link;
-}
-
 }  // namespace
 
 TEST(InstTriggerLogic, TriggerToIndexKeepsOneFreeInputAndTakesItsConnectorsBack) {
   wbtest::Schematic s;
-  CInst* index = s.Add(Make(TypeIds::TriggerToIndex, s.root()));
+  CInst* index = s.Add(wbtest::MakeKind(TypeIds::TriggerToIndex, s.root()));
   ASSERT_NE(index, nullptr);
   wbtest::CProbe* source = s.Probe({}, {Trigger, Trigger, Trigger});
   EXPECT_EQ(Linked(index), (std::vector<bool>{false}));
-  CLink* first = Connect(s, source, 0, index, 0);
+  CLink* first = wbtest::ConnectNotified(s.root(), source, 0, index, 0);
   EXPECT_EQ(Linked(index), (std::vector<bool>{true, false}));
-  CLink* second = Connect(s, source, 1, index, 1);
+  CLink* second = wbtest::ConnectNotified(s.root(), source, 1, index, 1);
   EXPECT_EQ(Linked(index), (std::vector<bool>{true, true, false}));
   CConnectorIn* const input0 = index->GetInput(0);
   CConnectorIn* const input1 = index->GetInput(1);
@@ -92,13 +77,13 @@ TEST(InstTriggerLogic, TriggerToIndexKeepsOneFreeInputAndTakesItsConnectorsBack)
 
 TEST(InstTriggerLogic, UpDownCounterWithoutMaximumLinkCountsToOneBelowTheLargestInt) {
   wbtest::Schematic s;
-  CInst* counter = s.Add(Make(TypeIds::CounterUpDown, s.root()));
+  CInst* counter = s.Add(wbtest::MakeKind(TypeIds::CounterUpDown, s.root()));
   wbtest::CProbe* source = s.Probe({}, {Trigger, Int});
   wbtest::CProbe* reader = s.Probe({Int, Trigger}, {});
   s.Link(counter, 0, reader, 0);
   s.Link(counter, 1, reader, 1);
   source->integer = 2;
-  CLink* maximum = Connect(s, source, 1, counter, 2);  // the link change reads the maximum: 2
+  CLink* maximum = wbtest::ConnectNotified(s.root(), source, 1, counter, 2);  // the link change reads the maximum: 2
   s.Link(source, 0, counter, 0);
   for (int i = 0; i < 5; ++i) source->GetOutput(0)->SendTrigger(source->NewTriggerId());
   EXPECT_EQ(reader->GetInput(0)->GetInt(0), 2);
@@ -111,7 +96,7 @@ TEST(InstTriggerLogic, UpDownCounterWithoutMaximumLinkCountsToOneBelowTheLargest
 
 TEST(InstTriggerLogic, TriggerThreadFiresFromItsWorkerUnderTheGuiMutex) {
   wbtest::Schematic s;
-  CInst* thread = s.Add(Make(TypeIds::TriggerThread, s.root()));
+  CInst* thread = s.Add(wbtest::MakeKind(TypeIds::TriggerThread, s.root()));
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(thread, 0, probe, 0);
   const std::thread::id ui = std::this_thread::get_id();
@@ -138,7 +123,7 @@ TEST(InstTriggerLogic, TriggerThreadFiresFromItsWorkerUnderTheGuiMutex) {
 
 TEST(InstTriggerLogic, TriggerThreadGoingAwayEndsItsWaitingWorkersWithoutFiring) {
   wbtest::Schematic s;
-  auto* thread = static_cast<CInstTriggerThread*>(Make(TypeIds::TriggerThread, s.root()));
+  auto* thread = static_cast<CInstTriggerThread*>(wbtest::MakeKind(TypeIds::TriggerThread, s.root()));
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(thread, 0, probe, 0);
   {
@@ -154,7 +139,7 @@ TEST(InstTriggerLogic, TriggerThreadGoingAwayEndsItsWaitingWorkersWithoutFiring)
 TEST(InstTriggerLogic, TimersStopOnCloseAndATickWithoutTimerOnlyReports) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s;
-  CInst* timer = s.Add(Make(TypeIds::CustomTimer, s.root()));
+  CInst* timer = s.Add(wbtest::MakeKind(TypeIds::CustomTimer, s.root()));
   wbtest::CProbe* source = s.Probe({}, {Int, Trigger});
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(timer, 0, probe, 0);
@@ -193,7 +178,7 @@ TEST(InstTriggerLogic, DamagedInputCountsAreRefusedBeforeAnythingIsMade) {
     file.SeekToBegin();
     CArchive in(&file, CArchive::load);
     wbtest::Schematic s;
-    std::unique_ptr<CInst> index(Make(TypeIds::TriggerToIndex, s.root()));
+    std::unique_ptr<CInst> index(wbtest::MakeKind(TypeIds::TriggerToIndex, s.root()));
     EXPECT_THROW(index->LoadData(in, 200), std::runtime_error);
     EXPECT_EQ(index->GetInputCount(), 1);
   }

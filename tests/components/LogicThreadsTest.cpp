@@ -14,25 +14,20 @@
 #include "catalogue/TypeIds.h"
 #include "model/Link.h"
 #include "platform/MessageLoop_headless.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
 
 using namespace ConnectorTypes;
 
-CInst* Make(int typeId, CInstCustom* parent) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  const float position[2] = {0, 0};
-  return row && row->creator ? row->creator(typeId, parent, position) : nullptr;
-}
-
 }  // namespace
 
 TEST(LogicThreads, TriggerThreadWavesMeetATimerFiringWhileTheUiThreadEdits) {
   wb::CHeadlessMessageLoop loop;
   wbtest::Schematic s;
-  CInst* thread = s.Add(Make(TypeIds::TriggerThread, s.root()));
-  CInst* timer = s.Add(Make(TypeIds::CustomTimer, s.root()));
+  CInst* thread = s.Add(wbtest::MakeKind(TypeIds::TriggerThread, s.root()));
+  CInst* timer = s.Add(wbtest::MakeKind(TypeIds::CustomTimer, s.root()));
   wbtest::CProbe* source = s.Probe({}, {Int, Trigger});
   wbtest::CProbe* probe = s.Probe({Trigger, Trigger}, {});
   source->integer = 1;

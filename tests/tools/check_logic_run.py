@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
-"""Runs the trigger, counter, loop and timer kinds through `wirebench run` and compares every
-printed line with what python computes from the kinds' rules on its own (numpy float32 for
-floats, whole timer periods for wait: steps). Prints "ok CASE" per case, or the differences, and
+"""Runs the logic and data kinds through `wirebench run` (triggers, counters, loops, timers, buses,
+routing, memory blocks and the streams that read and write them, host values, the modulation
+matrix, dynamic wireless ends) and compares every printed line with what python computes from the
+kinds' rules on its own (numpy float32 for floats, whole timer periods for wait: steps, the
+engine's sample counter for samples: steps). Prints "ok CASE" per case, or the differences, and
 exits 1 when any case differs.
 
     check_logic_run.py TOOL WORK_DIR CASE...
 """
 import json
 import math
-import re
 import os
+import re
 import sys
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_run import TYPES, Float32, check, io, module  # noqa: E402
+from check_run import main as run_cases  # noqa: E402
 
 INT_MAX = 2**31 - 1
 TYPES.setdefault("Bus", 21)
@@ -855,25 +858,31 @@ def case_streamroute(tool, work):
                  r.expected)
 
 
-CASES = {"counter": case_counter, "updown": case_updown, "divider": case_divider, "edges": case_edges,
-         "transition": case_transition, "loop": case_loop, "ifthenelse": case_ifthenelse, "timer": case_timer,
-         "slide": case_slide, "index": case_index, "bus": case_bus, "routing": case_routing, "memory": case_memory, "host": case_host, "matrix": case_matrix, "dynamic": case_dynamic, "memcode": case_memcode, "wave": case_wave, "wavearray": case_wavearray, "table": case_table, "mipmap": case_mipmap, "streamroute": case_streamroute}
-
-
-def main():
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:] or list(CASES)
-    failed = False
-    for case in cases:
-        problems = CASES[case](tool, work)
-        if problems:
-            failed = True
-            print(f"FAIL {case}:")
-            for p in problems:
-                print("  " + p)
-        else:
-            print(f"ok {case}")
-    sys.exit(1 if failed else 0)
+CASES = {
+    "counter": case_counter,
+    "updown": case_updown,
+    "divider": case_divider,
+    "edges": case_edges,
+    "transition": case_transition,
+    "loop": case_loop,
+    "ifthenelse": case_ifthenelse,
+    "timer": case_timer,
+    "slide": case_slide,
+    "index": case_index,
+    "bus": case_bus,
+    "routing": case_routing,
+    "memory": case_memory,
+    "host": case_host,
+    "matrix": case_matrix,
+    "dynamic": case_dynamic,
+    "memcode": case_memcode,
+    "wave": case_wave,
+    "wavearray": case_wavearray,
+    "table": case_table,
+    "mipmap": case_mipmap,
+    "streamroute": case_streamroute,
+}
 
 
 if __name__ == "__main__":
-    main()
+    run_cases(CASES)
