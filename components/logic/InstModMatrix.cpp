@@ -11,6 +11,7 @@
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "util/StringUtils.h"
@@ -222,6 +223,17 @@ Gdiplus::RectF CInstModMatrix::GetRect(float zoom) {
 
 Gdiplus::RectF CInstModMatrix::GetLabelRect(Gdiplus::PointF position) {
   return Gdiplus::RectF(position.X, position.Y - 1.5f, 8.0f, 2.0f);
+}
+
+void CInstModMatrix::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  CConnectorOut* first = GetOutput(0);
+  if (!g || !first) return;
+  Gdiplus::Pen pen(first->GetColourAt(0.0f), 0.4f * zoom);
+  const float w = static_cast<float>(SymbolWidth(this));
+  for (size_t k = 0; k < m_byInput.size(); ++k)
+    for (int j : m_byInput[k])
+      g->DrawLine(&pen, position.X * zoom, (position.Y + 5.0f + 2.0f * static_cast<float>(k)) * zoom,
+                  (position.X + w - 2.0f) * zoom, (position.Y + 3.0f + 2.0f * static_cast<float>(j)) * zoom);
 }
 
 // --- the stream passes ---

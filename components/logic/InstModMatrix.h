@@ -24,6 +24,8 @@ class CInstModMatrix : public CInst {
   void SaveData(CArchive& ar) override;
   Gdiplus::RectF GetRect(float zoom) override;
   Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  // A line for every route, from its stream input to its output.
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
 
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
   int R2L_GetOffset(DWORD passId, WORD outIndex) override;

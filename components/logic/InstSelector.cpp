@@ -10,6 +10,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 
@@ -98,6 +99,17 @@ void CInstRouter::ResetTypeWhenBare() {
     m_type = Template;
     ApplyType();
   }
+}
+
+void CInstRouter::DrawRoute(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom,
+                            const Gdiplus::PointF (&points)[3]) {
+  CConnectorOut* output = GetOutput(0);
+  if (!g || !output) return;
+  Gdiplus::Pen pen(output->GetColourAt(0.0f), 0.4f * zoom);
+  pen.SetLineJoin(Gdiplus::LineJoinRound);
+  Gdiplus::PointF at[3];
+  for (int k = 0; k < 3; ++k) at[k] = Gdiplus::PointF((position.X + points[k].X) * zoom, (position.Y + points[k].Y) * zoom);
+  g->DrawLines(&pen, at, 3);
 }
 
 void CInstRouter::LoadRouter(CArchive& ar) {
@@ -240,6 +252,12 @@ void CInstSelector::T_Event(CTimedEventBase* event, WORD inIndex) {
   }
 #include "components/logic/RouterPulls.inc"
 #undef WB_ROUTER_PULL
+
+void CInstSelector::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  const float w = static_cast<float>(SymbolWidth(this));
+  const float row = 5.0f + 2.0f * static_cast<float>(m_selected);
+  DrawRoute(g, position, zoom, {{0.0f, row}, {2.0f, row}, {w - 2.0f, 3.0f}});
+}
 
 // --- the selector's stream passes ---
 
@@ -414,6 +432,12 @@ void CInstMultiplexer::T_Event(CTimedEventBase* event, WORD inIndex) {
   if (inIndex != 1) return;
   UpdateSelection(NewTriggerId());
   if (CConnectorOut* output = GetOutput(m_selected)) output->SendEvent(event);
+}
+
+void CInstMultiplexer::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  const float w = static_cast<float>(SymbolWidth(this));
+  const float row = 3.0f + 2.0f * static_cast<float>(m_selected);
+  DrawRoute(g, position, zoom, {{0.0f, 5.0f}, {w - 4.0f, row}, {w - 2.0f, row}});
 }
 
 // --- the multiplexer's stream passes ---

@@ -39,6 +39,8 @@ class CInstRouter : public CInst {
   virtual void AppendValue(CConnectorBase* spare) = 0;
   virtual CConnectorBase* NewValue() = 0;
   virtual void RemoveLastValue() = 0;
+  // The route through three points (grid units from the component), 0.4 grid units wide.
+  void DrawRoute(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::PointF (&points)[3]);
 
   bool IsStreamType() const;
 

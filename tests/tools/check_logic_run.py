@@ -12,9 +12,11 @@ import json
 import math
 import os
 import re
+import subprocess
 import sys
 
 import numpy as np
+from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_run import TYPES, Float32, check, io, module  # noqa: E402
@@ -858,6 +860,29 @@ def case_streamroute(tool, work):
                  r.expected)
 
 
+def case_drawing(tool, work):
+    """Drawn as the editor draws them, a modulation matrix shows a line per route: a text with
+    routes changes the picture, one whose pairs are all out of range draws as the empty text."""
+    pictures = {}
+    for name, text in (("none", ""), ("routed", "0,1,1,0"), ("outside", "5,5,0,9")):
+        comps = [io("a", "Mono", 1, 2, "in"), io("b", "Mono", 1, 4, "in"),
+                 {"type": 541, "x": 10, "y": 2, "data": [{"i32": 6}, {"i32": 2}, {"i32": 2}, {"str": text}]},
+                 io("o0", "Mono", 30, 2, "out"), io("o1", "Mono", 30, 4, "out")]
+        links = [((0, 0), (2, 1)), ((1, 0), (2, 2)), ((2, 0), (3, 0)), ((2, 1), (4, 0))]
+        path, blob, png = (os.path.join(work, f"draw-{name}.{ext}") for ext in ("json", "bin", "png"))
+        with open(path, "w") as f:
+            json.dump(module("draw", comps, links), f)
+        subprocess.run([tool, "module", "build", path, blob], check=True, capture_output=True)
+        subprocess.run([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
+        pictures[name] = Image.open(png).convert("RGB")
+    problems = []
+    if ImageChops.difference(pictures["none"], pictures["outside"]).getbbox() is not None:
+        problems.append("routes out of range were drawn")
+    if ImageChops.difference(pictures["none"], pictures["routed"]).getbbox() is None:
+        problems.append("the routes were not drawn")
+    return problems
+
+
 CASES = {
     "counter": case_counter,
     "updown": case_updown,
@@ -881,6 +906,7 @@ CASES = {
     "table": case_table,
     "mipmap": case_mipmap,
     "streamroute": case_streamroute,
+    "drawing": case_drawing,
 }
 
 
