@@ -2,9 +2,9 @@
 #include "components/logic/InstCounters.h"
 
 #include <climits>
-#include <cstdlib>
 #include <ctime>
 
+#include "code/CodeRandom.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 
@@ -160,17 +160,19 @@ void CInstCounterUpDown::SaveData(CArchive& ar) {
 
 // --- CInstIntRand ---
 
+// The C runtime's rand of the system (0..32767), the process's one generator: seeding it here
+// seeds the random fills of code arrays too, as one runtime generator did.
 CInstIntRand::CInstIntRand(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position), m_value(std::rand()) {}
+    : CInst(typeId, parent, position), m_value(wb::CodeArrayRandom().Next()) {}
 
 void CInstIntRand::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex == 0) {
-    m_value = std::rand();
+    m_value = wb::CodeArrayRandom().Next();
     if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
   } else if (inIndex == 1) {
     int seed = ReadInt(this, 1, triggerId);
     if (seed == 0) seed = static_cast<int>(static_cast<unsigned>(std::time(nullptr)));
-    std::srand(static_cast<unsigned>(seed));
+    wb::CodeArrayRandom().Seed(static_cast<uint32_t>(seed));
   }
 }
 

@@ -1,9 +1,10 @@
 // Counting components. CInstCounter (TypeIds::Counter) counts triggers at input 0 (wrapping to 0
 // past the largest i32), resets at input 1 and always fires its output with a fresh id.
 // CInstCounterUpDown (TypeIds::CounterUpDown) steps up, down or up and down between a minimum and
-// a maximum, firing outputs 1 and 2 on reaching them. CInstIntRand (TypeIds::IntRand) draws rand()
-// values; CInstIntTransition (TypeIds::IntTransition) fires when its value goes from one given
-// integer to another; CInstTriggerDiv (TypeIds::TriggerDiv) passes every n-th trigger.
+// a maximum, firing outputs 1 and 2 on reaching them. CInstIntRand (TypeIds::IntRand) draws values
+// 0..32767 from the runtime's generator; CInstIntTransition (TypeIds::IntTransition) fires when
+// its value goes from one given integer to another; CInstTriggerDiv (TypeIds::TriggerDiv) passes
+// every n-th trigger.
 #pragma once
 
 #include "model/Inst.h"

@@ -1,6 +1,7 @@
 // The engine event and host components inside an engine: the about-to-close hold and its
-// release, the opened notification, host transport values firing the output of the value that
-// changed, the sample rate firing only on a change, and the web-address component opening only
+// release, the opened notification and the editor's after-load pass, host transport values firing
+// the output of the value that changed, the sample rate firing only on a change, the schematic's
+// folder and the folders the plug-in answers, and the web-address component opening only
 // http and https addresses, each as one argument of xdg-open and never through a shell (a fake
 // xdg-open on PATH records what it is given).
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "catalogue/TypeIds.h"
 #include "engine/HostTransport.h"
 #include "engine/Listener.h"
+#include "platform/RunMode.h"
 #include "platform/WebAddress.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/MakeKind.h"
@@ -145,4 +147,38 @@ TEST(InstHostEvents, WebAddressesOpenOnlyAsOneArgumentOfXdgOpen) {
   EXPECT_EQ(ReadFile(log), expected);
   struct stat st {};
   EXPECT_NE(stat((dir + "/PWNED").c_str(), &st), 0);
+}
+
+TEST(InstHostEvents, FoldersAndTheSchematicsPlace) {
+  wbtest::Schematic s;
+  auto* folder = s.Add(wbtest::MakeKind(TypeIds::SchematicFolder, s.root()));
+  s.synth.SetSchematicPath("C:\\Songs\\demo.hom");
+  EXPECT_STREQ(folder->R2L_GetString(1, 0).GetString(), "C:\\Songs");
+  EXPECT_STREQ(folder->R2L_GetString(1, 1).GetString(), "demo.hom");
+  s.synth.SetSchematicPath("demo.hom");  // no folder part: the whole path is the file name
+  EXPECT_STREQ(folder->R2L_GetString(1, 0).GetString(), "");
+  EXPECT_STREQ(folder->R2L_GetString(1, 1).GetString(), "demo.hom");
+  // In the plug-in the folder inputs are not asked: the plug-in's own folder, no install folder.
+  wb::ScopedRunMode plugin(3);
+  auto* plugins = s.Add(wbtest::MakeKind(TypeIds::PluginFolder, s.root()));
+  auto* system = s.Add(wbtest::MakeKind(TypeIds::SystemFolders, s.root()));
+  wbtest::CProbe* given = s.Probe({}, {String, Int});
+  given->text = "/elsewhere";
+  given->integer = -1;
+  s.Link(given, 0, plugins, 0);
+  s.Link(given, 1, system, 0);
+  EXPECT_STRNE(plugins->R2L_GetString(1, 0).GetString(), "/elsewhere");
+  EXPECT_STREQ(system->R2L_GetString(1, 2).GetString(), "");
+  EXPECT_STRNE(system->R2L_GetString(1, 0).GetString(), "");  // documents
+}
+
+TEST(InstHostEvents, AfterDuplicateFiresOnTheEditorsAfterLoadPass) {
+  wbtest::Schematic s;
+  auto* duplicate = s.Add(wbtest::MakeKind(TypeIds::AfterDuplicate, s.root()));
+  wbtest::CProbe* reader = s.Probe({Trigger}, {});
+  s.Link(duplicate, 0, reader, 0);
+  s.synth.NotifyOpened();  // not an opened-schematic listener
+  EXPECT_TRUE(reader->triggers.empty());
+  duplicate->AfterLoad();
+  EXPECT_EQ(reader->triggers.size(), 1u);
 }

@@ -1,9 +1,9 @@
 // The trigger, counter, loop and timer kinds inside a schematic, where `wirebench run` cannot
 // reach: the trigger-to-index inputs growing, shrinking and coming back with an undone unlink, the
-// up/down counter's maximum when its input loses its link, the trigger thread's waves under the
-// engine's GUI mutex and a trigger thread going while its workers wait, timers stopping on close
-// and a tick without a timer, and damaged counts in saved records refused before anything is
-// made.
+// up/down counter's maximum when its input loses its link, the trigger interval, the trigger
+// thread's waves under the engine's GUI mutex and a trigger thread going while its workers wait,
+// timers stopping on close and a tick without a timer, and damaged counts in saved records
+// refused before anything is made.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -182,4 +182,21 @@ TEST(InstTriggerLogic, DamagedInputCountsAreRefusedBeforeAnythingIsMade) {
     EXPECT_THROW(index->LoadData(in, 200), std::runtime_error);
     EXPECT_EQ(index->GetInputCount(), 1);
   }
+}
+
+TEST(InstTriggerLogic, TriggerIntervalFiresFromTheSecondTriggerOn) {
+  wbtest::Schematic s;
+  CInst* delta = s.Add(wbtest::MakeKind(TypeIds::TriggerTimeDelta, s.root()));
+  wbtest::CProbe* reader = s.Probe({Trigger}, {});
+  s.Link(delta, 0, reader, 0);
+  const DWORD first = delta->NewTriggerId();
+  delta->L2R_TriggerId(first, 0);
+  EXPECT_TRUE(reader->triggers.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const DWORD second = delta->NewTriggerId();
+  delta->L2R_TriggerId(second, 0);
+  ASSERT_EQ(reader->triggers.size(), 1u);
+  EXPECT_EQ(reader->triggers[0].id, second);  // the incoming id
+  EXPECT_GE(delta->R2L_GetFloat(1, 0), 19.0f);
+  EXPECT_LT(delta->R2L_GetFloat(1, 0), 5000.0f);
 }

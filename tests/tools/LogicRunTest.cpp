@@ -7,7 +7,7 @@
 // dynamic wireless ends renamed at run time, assembler code reading memory blocks and lists, the
 // wave memory streams reading and writing blocks sample by sample, the wavetable reader and the
 // mipmap levels of a block of waves, streams switched by a selector and a multiplexer, a
-// modulation matrix's routes drawn).
+// modulation matrix's routes drawn, random integers from the runtime's generator).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,11 +24,11 @@ const std::string kRetired = std::string(WB_TEST_DATA_DIR) + "/check_retired.py"
 TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix dynamic memcode wave wavearray table mipmap streamroute drawing");
+                                    " counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix dynamic memcode wave wavearray table mipmap streamroute drawing rand");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok counter\nok updown\nok divider\nok edges\nok transition\nok loop\nok ifthenelse\nok timer\n"
-            "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\nok dynamic\nok memcode\nok wave\nok wavearray\nok table\nok mipmap\nok streamroute\nok drawing\n");
+            "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\nok dynamic\nok memcode\nok wave\nok wavearray\nok table\nok mipmap\nok streamroute\nok drawing\nok rand\n");
 }
 
 // Retired kinds in blobs that python writes from the record layout: modules in their place, their

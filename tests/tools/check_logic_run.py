@@ -21,6 +21,7 @@ from PIL import Image, ImageChops
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_run import TYPES, Float32, check, io, module  # noqa: E402
 from check_run import main as run_cases  # noqa: E402
+from check_run import run  # noqa: E402
 
 INT_MAX = 2**31 - 1
 TYPES.setdefault("Bus", 21)
@@ -883,6 +884,32 @@ def case_drawing(tool, work):
     return problems
 
 
+def case_rand(tool, work):
+    """Random integers from the runtime's linear congruential generator (state * 214013 + 2531011,
+    bits 16..30), seeded by input 1: the same seed gives the same sequence."""
+    comps = [io("next", "Trigger", 1, 2, "in"), io("seed", "Int", 1, 4, "in"), {"type": 483, "x": 10, "y": 2},
+             io("v", "Int", 30, 2, "out")]
+    links = [((0, 0), (2, 0)), ((1, 0), (2, 1)), ((2, 0), (3, 0))]
+    state, value = 0, None
+    steps = ["seed=5", "next!", "next!", "next!", "seed=5", "next!", "seed=-7", "next!", "next!"]
+    expected = []
+    for step in steps:
+        if step.startswith("seed="):
+            state = int(step[5:]) & 0xFFFFFFFF
+        else:
+            state = (state * 214013 + 2531011) & 0xFFFFFFFF
+            value = state >> 16 & 0x7FFF
+        expected.append({"v": value})
+    # Until the first draw the value is the one made at construction, wherever the generator
+    # stood then: it is not compared.
+    path = os.path.join(work, "rand.json")
+    with open(path, "w") as f:
+        json.dump(module("rand", comps, links), f)
+    lines = run(tool, path, steps)[1:]
+    got = [{"v": v} for _, v in lines][1:]
+    return [] if got == expected[1:] else [f"got {got}, expected {expected[1:]}"]
+
+
 CASES = {
     "counter": case_counter,
     "updown": case_updown,
@@ -907,6 +934,7 @@ CASES = {
     "mipmap": case_mipmap,
     "streamroute": case_streamroute,
     "drawing": case_drawing,
+    "rand": case_rand,
 }
 
 
