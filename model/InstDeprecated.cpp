@@ -2,9 +2,14 @@
 #include "model/InstDeprecated.h"
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
+#include "model/Connector.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 
@@ -23,9 +28,22 @@ int InnerReaderOf(int retiredTypeId) {
   }
 }
 
-void Skip(CArchive& ar, int bytes) {
+void Skip(CArchive& ar, long long bytes) {
   BYTE b;
-  for (int k = 0; k < bytes; ++k) ar >> b;
+  for (long long k = 0; k < bytes; ++k) ar >> b;
+}
+
+// Beyond anything a retired kind stored: a count past it is a damaged record, refused before
+// anything is read or made.
+constexpr int kMaxRetiredCount = 1 << 24;
+
+int ReadCount(CArchive& ar, int retiredTypeId) {
+  int count = 0;
+  ar >> count;
+  if (count < 0 || count > kMaxRetiredCount)
+    throw std::runtime_error(
+        FormatString("Schematic Load: damaged count (%d) in the data of retired type (%d)", count, retiredTypeId).str());
+  return count;
 }
 
 }  // namespace
@@ -56,13 +74,21 @@ void CInstDeprecated::LoadData(CArchive& ar, int fileVersion) {
     case TypeIds::Retired_71: Skip(ar, 12); return;
     case TypeIds::Retired_538: Skip(ar, 4); return;
     case TypeIds::Retired_526: if (fileVersion >= 115) Skip(ar, 1); return;
-    case TypeIds::Retired_108: ar >> m_keptFloat; return;
-    case TypeIds::Retired_110: ar >> m_keptValue; return;
-    case TypeIds::Retired_111: ar >> m_keptFloat >> m_keptValue; return;
-    case TypeIds::Retired_120: case TypeIds::Retired_156: case TypeIds::Retired_1069: case TypeIds::Retired_1070:
-      // LATER(logic): the counted arrays and lists of these kinds.
-      throw std::runtime_error(FormatString("Schematic Load: the data of retired type (%d) cannot be read by this build",
-                                            m_retiredTypeId).str());
+    case TypeIds::Retired_108: ar >> m_second; return;
+    case TypeIds::Retired_110: ar >> m_first; return;
+    case TypeIds::Retired_111: ar >> m_first >> m_second; return;
+    case TypeIds::Retired_120:
+      Skip(ar, 4LL * ReadCount(ar, m_retiredTypeId));
+      Skip(ar, 4LL * ReadCount(ar, m_retiredTypeId));
+      return;
+    case TypeIds::Retired_156: Skip(ar, 8LL * ReadCount(ar, m_retiredTypeId)); return;
+    case TypeIds::Retired_1069: {
+      CString dropped;
+      ar >> dropped >> dropped;
+      Skip(ar, 4LL * ReadCount(ar, m_retiredTypeId));
+      return;
+    }
+    case TypeIds::Retired_1070: LoadPins(ar, fileVersion); return;
     default: break;
   }
   const int reader = InnerReaderOf(m_retiredTypeId);
@@ -76,8 +102,64 @@ void CInstDeprecated::LoadData(CArchive& ar, int fileVersion) {
                                         m_retiredTypeId, reader).str());
 }
 
+// The pins of a retired module wrapper: a module input and a module output per stored pair.
+void CInstDeprecated::LoadPins(CArchive& ar, int fileVersion) {
+  CString dropped;
+  ar >> dropped >> dropped;
+  const int count = ReadCount(ar, m_retiredTypeId);
+  std::vector<std::pair<short, CString>> pins;
+  for (int i = 0; i < count; ++i) {
+    short type = 0;
+    CString label;
+    ar >> type >> label;
+    pins.emplace_back(type, label);
+  }
+  if (fileVersion >= 135) {
+    BYTE hasBlock = 0;
+    ar >> hasBlock;
+    if (hasBlock) {
+      DWORD size = 0;
+      ar >> size;
+      if (size > static_cast<DWORD>(kMaxRetiredCount))
+        throw std::runtime_error(FormatString("Schematic Load: damaged block size (%u) in the data of retired type (%d)",
+                                              static_cast<unsigned>(size), m_retiredTypeId).str());
+      Skip(ar, size);
+    }
+  }
+  for (size_t i = 0; i < pins.size(); ++i) {
+    const float y = 44.0f + 4.0f * static_cast<float>(i);
+    const float inAt[2] = {40.0f, y};
+    const float outAt[2] = {53.0f, y};
+    CInst* input = wb::CreateComponentChecked(TypeIds::AllIn, this, inAt);
+    CInst* output = wb::CreateComponentChecked(TypeIds::AllOut, this, outAt);
+    const int type = MapOldConnectorType(pins[i].first);
+    input->SetOutputType(0, type);
+    output->SetInputType(0, type);
+    input->SetLabel(pins[i].second);
+    output->SetLabel(pins[i].second);
+    GetContents()->AddComponent(input);
+    GetContents()->AddComponent(output);
+  }
+  if (!pins.empty()) RebuildConnectors();
+}
+
 void CInstDeprecated::AfterLoad() {
-  // LATER(logic): the kept values of Retired_108, _110 and _111 into the inner components, and the
-  // fresh trigger ids of the conversions (Retired_146, _168, _178, _230, _446, _447, _618).
   CInstCustom::AfterLoad();
+  // Module inputs that the conversions of some kinds trigger once.
+  auto trigger = [&](int index, bool onlyLinked) {
+    CConnectorIn* input = GetInput(index);
+    if (!input || (onlyLinked && !input->HasLinks())) return;
+    input->SendTrigger(NewTriggerId());
+  };
+  switch (m_retiredTypeId) {
+    case TypeIds::Retired_168: trigger(0, true); break;
+    case TypeIds::Retired_230: trigger(3, false); trigger(4, true); break;
+    case TypeIds::Retired_446: case TypeIds::Retired_447: trigger(3, false); trigger(4, false); break;
+    case TypeIds::Retired_618: trigger(5, true); break;
+    default: break;
+  }
+  // Stream types settle: mono and poly inputs ask their sources for their own type.
+  for (CConnectorIn* input : GetInputs())
+    if (IsConnectorTypeInClass(input->GetType(), ConnectorTypes::ClassPolyOrMono))
+      input->R2L_SetInOutType(NewTriggerId(), input->GetType());
 }

@@ -23,7 +23,11 @@ class CInstDeprecated : public CInstCustom {
   static UINT ResourceFor(int retiredTypeId);
 
  private:
+  // Retired 1070: module inputs and outputs from the stored pins.
+  void LoadPins(CArchive& ar, int fileVersion);
+
   int m_retiredTypeId;
-  float m_keptFloat = 0.0f;
-  int m_keptValue = 0;
+  // The stored values of the old value controls (108, 110, 111).
+  float m_first = 0.0f;
+  float m_second = 0.0f;
 };

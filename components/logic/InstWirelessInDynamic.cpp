@@ -1,6 +1,8 @@
 // The dynamic wireless input: the name record and the name input.
 #include "components/logic/InstWirelessInDynamic.h"
 
+#include "code/ConnectorTypeIds.h"
+#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "platform/Archive.h"
@@ -23,5 +25,7 @@ void CInstWirelessInDynamic::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const CString oldName = m_name;
   m_name = name;
   if (m_parent) m_parent->RelinkNameGroup(this, GetOutputType(), oldName);
+  // A Voices link that changes its source reroutes voices.
+  if (m_synth && GetOutputType() == ConnectorTypes::Voices) m_synth->NotifyAfterChangeListeners();
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(NewTriggerId());
 }

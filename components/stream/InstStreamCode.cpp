@@ -10,6 +10,7 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/CodeUsers.h"
+#include "components/stream/CodeInputBinding.h"
 #include "code/CodeVar.h"
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
@@ -43,36 +44,6 @@ CString PositionedError(const CString& text, int offset, const CString& why) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// An input connector as the code variables see it: arrays pulled through its links.
-
-namespace wb {
-
-class CodeInputBinding final : public ICodeInput {
- public:
-  explicit CodeInputBinding(CConnectorIn* input) : m_input(input) {}
-  CConnectorIn* GetInput() const { return m_input; }
-  int GetCodeInputType() override { return m_input->GetType(); }
-  std::span<const float> PullFloatArray(unsigned triggerId) override {
-    const FloatArray* values = m_input->GetFloatArray(triggerId);
-    return values ? std::span<const float>(*values) : std::span<const float>();
-  }
-  std::span<const int> PullIntArray(unsigned triggerId) override {
-    const IntArray* values = m_input->GetIntArray(triggerId);
-    return values ? std::span<const int>(*values) : std::span<const int>();
-  }
-  // LATER(memory): memory blocks through R2L_GetMemArray once the memory components exist.
-  CodeMemBlock PullMemBlock(unsigned) override { return {}; }
-  bool PullMemBlocks(unsigned, std::vector<CodeMemBlock>& blocks) override {
-    blocks.clear();
-    return false;
-  }
-
- private:
-  CConnectorIn* m_input;
-};
-
-}  // namespace wb
 
 // ---------------------------------------------------------------------------------------------
 // Life

@@ -12,6 +12,7 @@
 #include "components/stream/InstStreamSamplePos.h"
 #include "components/stream/InstStreamSmooth.h"
 #include "components/stream/InstStreamTransport.h"
+#include "components/stream/InstStreamWave.h"
 
 namespace wb {
 
@@ -95,6 +96,12 @@ std::vector<StreamKindText> MakeTexts() {
   WB_FIXED(CInstStreamSamplePos);
   WB_FIXED(CInstStreamSamplePosDouble);
   WB_FIXED(CInstStreamEnvelope);
+  WB_FIXED(CInstStreamWaveRead);
+  WB_FIXED(CInstStreamWaveReadHop);
+  WB_FIXED(CInstStreamWaveArrayRead);
+  WB_FIXED(CInstStreamTableRead);
+  WB_FIXED(CInstStreamWaveWriteMono);
+  WB_FIXED(CInstStreamWaveWriteStereo);
   return t;
 }
 

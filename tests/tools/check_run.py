@@ -266,13 +266,13 @@ CASES = {"values": case_values, "conversions": case_conversions, "tickers": case
          "samples-option": case_samples_option, "wireless": case_wireless, "code-edited": case_code_edited}
 
 
-def main(table=None):
-    """Runs the cases named on the command line from the table (this script's CASES by default)."""
-    table = table or CASES
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
+def main(cases_by_name=None):
+    """Runs the cases named on the command line (all of them when none is named)."""
+    cases_by_name = cases_by_name or CASES
+    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:] or list(cases_by_name)
     failed = False
     for case in cases:
-        problems = table[case](tool, work)
+        problems = cases_by_name[case](tool, work)
         if problems:
             failed = True
             print(f"FAIL {case}:")

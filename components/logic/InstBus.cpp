@@ -1,0 +1,457 @@
+// The bus creator and the bus extractor.
+#include "components/logic/InstBus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "platform/Archive.h"
+#include "util/StringUtils.h"
+
+using namespace ConnectorTypes;
+
+namespace {
+const char* const kNotApplicable = "*not applicable";
+
+float SymbolWidth(const CInst* component) {
+  return component->GetSymbol() ? component->GetSymbol()->GetBody().Width : 8.0f;
+}
+
+// What the far end of the input's first link gives: Template when unlinked.
+int LinkedType(CConnectorIn* input) {
+  const int t = input->HasLinks() ? input->GetFirstLinkSourceType() : 0;
+  return t ? t : Template;
+}
+
+bool EngineEditable(CSynth* synth) { return synth && !synth->IsRebuildSuspended(); }
+
+void RecompileUnderMutex(CSynth* synth) {
+  std::lock_guard<CMutex> lock(GlobalEngineMutex());
+  synth->RecompileAll();
+}
+}  // namespace
+
+namespace wb {
+std::vector<CString> ReadBusNames(const CString& text) {
+  std::vector<CString> names;
+  if (!text.IsEmpty()) SplitString(text, names, ",", true, true);
+  return names;
+}
+}  // namespace wb
+
+// --- the common part of both ends ---
+
+CInstBusEnd::CInstBusEnd(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(typeId, parent, position), m_width(SymbolWidth(this) - 2.0f) {
+  QueueForAfterLoad();
+}
+
+void CInstBusEnd::ReadNames() {
+  CConnectorIn* input = GetInput(0);
+  const CString text = input ? input->GetString(NewTriggerId()) : CString();
+  m_names = wb::ReadBusNames(text);
+  m_namesRead = true;
+  OnNamesRead();
+}
+
+const std::vector<CString>& CInstBusEnd::GetNames() {
+  if (!m_namesRead) ReadNames();
+  return m_names;
+}
+
+int CInstBusEnd::FindName(const CString& name) {
+  const std::vector<CString>& names = GetNames();
+  for (size_t k = 0; k < names.size() && k < static_cast<size_t>(wb::kMaxBusElements); ++k)
+    if (names[k] == name) return static_cast<int>(k);
+  return -1;
+}
+
+bool CInstBusEnd::Resize(Gdiplus::SizeF size) {
+  const float width = std::round(std::max(size.Width, SymbolWidth(this)) - 2.0f);
+  const bool changed = width != m_width;
+  m_width = width;
+  for (CConnectorOut* output : m_outputs) {
+    const Gdiplus::PointF at = output->GetPosition();
+    output->SetOffset(static_cast<int>(m_width), static_cast<int>(at.Y - m_y));
+  }
+  return changed;
+}
+
+Gdiplus::RectF CInstBusEnd::GetRect(float zoom) {
+  const int rows = std::max(m_minRows, std::max(GetInputCount(), GetOutputCount()) + 1);
+  return Gdiplus::RectF((m_x - 1.0f) * zoom, m_y * zoom, (m_width + 2.0f) * zoom, static_cast<float>(rows * 2 + 1) * zoom);
+}
+
+Gdiplus::RectF CInstBusEnd::GetLabelRect(Gdiplus::PointF position) {
+  return Gdiplus::RectF(position.X, position.Y - 1.5f, m_width + 2.0f, 2.0f);
+}
+
+int CInstBusEnd::LoadCountAndWidth(CArchive& ar, int fileVersion) {
+  BYTE count = 0;
+  ar >> count;
+  if (fileVersion > 90) {
+    float width = 0.0f;
+    ar >> width;
+    // A damaged width (not a number, or beyond any schematic) keeps the constructor's.
+    if (std::isfinite(width) && width < 4096.0f) m_width = std::max(width, SymbolWidth(this) - 2.0f);
+  }
+  return count;
+}
+
+void CInstBusEnd::SaveCountAndWidth(CArchive& ar, int count) {
+  ar << static_cast<BYTE>(std::clamp(count, 0, wb::kMaxBusElements)) << m_width;
+}
+
+// --- CInstBusCreate ---
+
+CInstBusCreate::CInstBusCreate(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstBusEnd(typeId, parent, position) {
+  if (CConnectorOut* output = GetOutput(0)) output->SetOffset(static_cast<int>(m_width), 1);
+}
+
+CInstBusCreate::~CInstBusCreate() {
+  for (CConnectorIn* spare : m_spares) delete spare;
+}
+
+CConnectorIn* CInstBusCreate::ElementInput(const CString& name) {
+  const int k = FindName(name);
+  return k >= 0 ? GetInput(k + 1) : nullptr;
+}
+
+void CInstBusCreate::SyncInputs() {
+  const int wanted = std::min(static_cast<int>(m_names.size()), wb::kMaxBusElements);
+  // Spares linked again (an undone unlink) come back with every spare before them.
+  int lastLinked = -1;
+  for (size_t k = 0; k < m_spares.size(); ++k)
+    if (m_spares[k]->HasLinks()) lastLinked = static_cast<int>(k);
+  for (int k = 0; k <= lastLinked; ++k) {
+    CConnectorIn* spare = m_spares.front();
+    m_spares.erase(m_spares.begin());
+    spare->SetType(LinkedType(spare));
+    spare->SetIndex(GetInputCount());
+    m_inputs.push_back(spare);
+  }
+  while (GetInputCount() - 1 < wanted && !m_spares.empty()) {
+    CConnectorIn* spare = m_spares.front();
+    m_spares.erase(m_spares.begin());
+    spare->SetType(Template);
+    spare->SetIndex(GetInputCount());
+    m_inputs.push_back(spare);
+  }
+  while (GetInputCount() - 1 < wanted) {
+    const int i = GetInputCount();
+    AddInput(Template, 0, 2 * i + 3);
+  }
+}
+
+void CInstBusCreate::TrimInputs() {
+  while (GetInputCount() - 1 > static_cast<int>(m_names.size()) && GetInputCount() > 1 && !m_inputs.back()->HasLinks()) {
+    m_spares.insert(m_spares.begin(), m_inputs.back());
+    m_inputs.pop_back();
+  }
+}
+
+void CInstBusCreate::LabelInputs() {
+  for (int i = 1; i < GetInputCount(); ++i) {
+    CConnectorIn* input = m_inputs[static_cast<size_t>(i)];
+    if (i - 1 < static_cast<int>(m_names.size())) {
+      input->SetLabel(m_names[static_cast<size_t>(i - 1)]);
+      if (input->GetPreviousType() == 0) input->SetType(LinkedType(input));
+    } else {
+      input->SetType(Template);
+      input->SetLabel(kNotApplicable);
+    }
+  }
+}
+
+void CInstBusCreate::AfterLoad() {
+  ReadNames();
+  SyncInputs();
+  LabelInputs();
+}
+
+void CInstBusCreate::AdaptInputTypes(int inputIndex) {
+  if (!m_namesRead) ReadNames();
+  if (inputIndex == 0) return;
+  if (CConnectorIn* input = GetInput(inputIndex)) input->SetType(LinkedType(input));
+  SyncInputs();
+  TrimInputs();
+  LabelInputs();
+}
+
+void CInstBusCreate::AdaptOutputTypes(int outputIndex) {
+  CInst::AdaptOutputTypes(outputIndex);
+  LabelInputs();
+}
+
+void CInstBusCreate::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (!m_namesRead) ReadNames();
+  if (inIndex == 0) {
+    ReadNames();
+    SyncInputs();
+    TrimInputs();
+    LabelInputs();
+    if (EngineEditable(m_synth)) RecompileUnderMutex(m_synth);
+    return;
+  }
+  CConnectorIn* input = GetInput(inIndex);
+  CConnectorOut* output = GetOutput(0);
+  if (input && output) output->L2R_BusTriggerId(input->GetLabel(), triggerId);
+}
+
+void CInstBusCreate::L2R_ReLink(DWORD passId, WORD inIndex) {
+  if (passId == m_lastRelink) return;
+  m_lastRelink = passId;
+  CConnectorIn* input = GetInput(inIndex);
+  CConnectorOut* output = GetOutput(0);
+  if (inIndex >= 1 && inIndex <= GetNames().size() && input && output) output->L2R_BusReLink(input->GetLabel(), passId);
+}
+
+void CInstBusCreate::L2R_OffsetChange(DWORD passId, WORD inIndex) {
+  CConnectorIn* input = GetInput(inIndex);
+  CConnectorOut* output = GetOutput(0);
+  if (inIndex >= 1 && inIndex <= GetNames().size() && input && output)
+    output->L2R_BusOffsetChange(input->GetLabel(), passId);
+}
+
+bool CInstBusCreate::L2R_StreamIsActive(DWORD passId, WORD) {
+  CConnectorOut* output = GetOutput(0);
+  return output && output->L2R_StreamIsActive(passId);
+}
+
+void CInstBusCreate::LoadData(CArchive& ar, int fileVersion) {
+  const int count = LoadCountAndWidth(ar, fileVersion);
+  for (int k = 0; k < count; ++k) AddInput(Template, 0, 2 * GetInputCount() + 3);
+  for (CConnectorOut* output : m_outputs) output->SetOffset(static_cast<int>(m_width), 1);
+}
+
+void CInstBusCreate::SaveData(CArchive& ar) { SaveCountAndWidth(ar, GetInputCount() - 1); }
+
+#define WB_BUS_CREATE_PULL(Ret, Operation, Pull, Neutral)                                  \
+  Ret CInstBusCreate::Operation(const CString& name, DWORD, WORD) {                        \
+    CConnectorIn* input = ElementInput(name);                                              \
+    return input ? input->Pull(NewTriggerId()) : Neutral;                                  \
+  }
+WB_BUS_CREATE_PULL(float, R2L_BusGetFloat, GetFloat, 0.0f)
+WB_BUS_CREATE_PULL(int, R2L_BusGetInt, GetInt, 0)
+WB_BUS_CREATE_PULL(CString, R2L_BusGetString, GetString, CString())
+WB_BUS_CREATE_PULL(Gdiplus::PointF, R2L_BusGetPoint, GetPoint, Gdiplus::PointF())
+WB_BUS_CREATE_PULL(Gdiplus::RectF*, R2L_BusGetArea, GetArea, nullptr)
+WB_BUS_CREATE_PULL(Gdiplus::ARGB*, R2L_BusGetColor, GetColour, nullptr)
+WB_BUS_CREATE_PULL(CPaintTool*, R2L_BusGetPaintTool, R2L_GetPaintTool, nullptr)
+WB_BUS_CREATE_PULL(wb::IntArray*, R2L_BusGetIntArray, GetIntArray, nullptr)
+WB_BUS_CREATE_PULL(wb::FloatArray*, R2L_BusGetFloatArray, GetFloatArray, nullptr)
+WB_BUS_CREATE_PULL(wb::StringArray*, R2L_BusGetStringArray, GetStringArray, nullptr)
+WB_BUS_CREATE_PULL(wb::PointArray*, R2L_BusGetPointArray, GetPointArray, nullptr)
+WB_BUS_CREATE_PULL(Gdiplus::ColorMatrix*, R2L_BusGetColorMatrix, R2L_GetColorMatrix, nullptr)
+#undef WB_BUS_CREATE_PULL
+
+void CInstBusCreate::R2L_BusGetNames(DWORD, wb::StringArray* names, WORD) {
+  if (!names) return;
+  for (const CString& name : GetNames()) names->push_back(name);
+}
+
+void CInstBusCreate::R2L_AllocateOffsets2(void*, DWORD passId, int& nextOffset, WORD) {
+  const int count = std::min(static_cast<int>(GetNames().size()), GetInputCount() - 1);
+  for (int k = 0; k < count; ++k) m_inputs[static_cast<size_t>(k + 1)]->R2L_AllocateOffsets(passId, nextOffset);
+}
+
+void CInstBusCreate::R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
+  const int count = std::min(static_cast<int>(GetNames().size()), GetInputCount() - 1);
+  for (int k = 0; k < count; ++k)
+    if (m_names[static_cast<size_t>(k)] == name) m_inputs[static_cast<size_t>(k + 1)]->R2L_Compile(passId, stage, buffer, position);
+}
+
+int CInstBusCreate::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
+  CConnectorIn* input = ElementInput(name);
+  return input ? input->GetOffset(passId) : 0;
+}
+
+void CInstBusCreate::R2L_BusSetInOutType(const CString& name, DWORD passId, int type, WORD) {
+  const int count = std::min(static_cast<int>(GetNames().size()), GetInputCount() - 1);
+  for (int k = 0; k < count; ++k)
+    if (m_names[static_cast<size_t>(k)] == name) {
+      CConnectorIn* input = m_inputs[static_cast<size_t>(k + 1)];
+      input->SetType(type);
+      input->R2L_SetInOutType(passId, type);
+    }
+}
+
+// --- CInstBusExtract ---
+
+CInstBusExtract::CInstBusExtract(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstBusEnd(typeId, parent, position) {
+  m_minRows = 3;
+}
+
+CInstBusExtract::~CInstBusExtract() {
+  for (CConnectorOut* spare : m_spares) delete spare;
+}
+
+void CInstBusExtract::OnNamesRead() { m_lastTriggers.assign(m_names.size(), 0xFFFFFFFFu); }
+
+int CInstBusExtract::AskedType(CConnectorOut* output) { return output->L2R_GetInputType(NewTriggerId()); }
+
+CConnectorIn* CInstBusExtract::Bus(int j, CString& name) {
+  const std::vector<CString>& names = GetNames();
+  if (j < 0 || j >= static_cast<int>(names.size()) || j >= wb::kMaxBusElements) return nullptr;
+  name = names[static_cast<size_t>(j)];
+  return GetInput(1);
+}
+
+void CInstBusExtract::SyncOutputs() {
+  const int wanted = std::min(static_cast<int>(m_names.size()), wb::kMaxBusElements);
+  int lastLinked = -1;
+  for (size_t k = 0; k < m_spares.size(); ++k)
+    if (m_spares[k]->HasLinks()) lastLinked = static_cast<int>(k);
+  for (int k = 0; k <= lastLinked; ++k) {
+    CConnectorOut* spare = m_spares.front();
+    m_spares.erase(m_spares.begin());
+    const int t = AskedType(spare);
+    spare->SetType(t ? t : Template);
+    spare->SetIndex(GetOutputCount());
+    m_outputs.push_back(spare);
+  }
+  while (GetOutputCount() < wanted && !m_spares.empty()) {
+    CConnectorOut* spare = m_spares.front();
+    m_spares.erase(m_spares.begin());
+    spare->SetType(Template);
+    spare->SetIndex(GetOutputCount());
+    m_outputs.push_back(spare);
+  }
+  while (GetOutputCount() < wanted) {
+    const int j = GetOutputCount();
+    AddOutput(Template, static_cast<int>(m_width), 2 * j + 3);
+  }
+}
+
+void CInstBusExtract::TrimOutputs() {
+  while (GetOutputCount() > static_cast<int>(m_names.size()) && !m_outputs.back()->HasLinks()) {
+    m_spares.insert(m_spares.begin(), m_outputs.back());
+    m_outputs.pop_back();
+  }
+}
+
+void CInstBusExtract::LabelOutputs() {
+  CConnectorIn* bus = GetInput(1);
+  for (int j = 0; j < GetOutputCount(); ++j) {
+    CConnectorOut* output = m_outputs[static_cast<size_t>(j)];
+    if (j >= static_cast<int>(m_names.size())) {
+      output->SetType(Template);
+      output->SetLabel(kNotApplicable);
+      continue;
+    }
+    const CString& name = m_names[static_cast<size_t>(j)];
+    output->SetLabel(name);
+    const int t = AskedType(output);
+    if (t && IsConnectorTypeInClass(t, ClassStream)) {
+      if (bus) bus->R2L_BusSetInOutType(name, NewTriggerId(), t);
+      output->SetType(t);
+    } else if (t) {
+      output->SetType(t);
+    } else {
+      if (!output->HasLinks() && IsConnectorTypeInClass(output->GetType(), ClassFloatStream) && bus)
+        bus->R2L_BusSetInOutType(name, NewTriggerId(), Stream);
+      output->SetType(Template);
+    }
+  }
+}
+
+void CInstBusExtract::AfterLoad() {
+  ReadNames();
+  SyncOutputs();
+  LabelOutputs();
+}
+
+void CInstBusExtract::AdaptOutputTypes(int outputIndex) {
+  if (!m_namesRead) ReadNames();
+  if (CConnectorOut* output = GetOutput(outputIndex)) {
+    int t = AskedType(output);
+    if (t == 0) {
+      CConnectorIn* bus = GetInput(1);
+      if (!output->HasLinks() && IsConnectorTypeInClass(output->GetType(), ClassFloatStream) &&
+          outputIndex < static_cast<int>(m_names.size()) && bus)
+        bus->R2L_BusSetInOutType(m_names[static_cast<size_t>(outputIndex)], NewTriggerId(), Stream);
+      t = Template;
+    }
+    output->SetType(t);
+  }
+  SyncOutputs();
+  TrimOutputs();
+  LabelOutputs();
+}
+
+void CInstBusExtract::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == 0) {
+    ReadNames();
+    SyncOutputs();
+    TrimOutputs();
+    LabelOutputs();
+  } else if (inIndex != 1) {
+    return;
+  }
+  const int named = std::min(static_cast<int>(GetNames().size()), GetOutputCount());
+  for (int j = 0; j < named; ++j) m_outputs[static_cast<size_t>(j)]->SendTrigger(triggerId);
+  if (inIndex != 0 || !EngineEditable(m_synth)) return;
+  for (CConnectorOut* output : m_outputs)
+    if (IsConnectorTypeInClass(output->GetType(), ClassStream) || output->GetType() == Template) RecompileUnderMutex(m_synth);
+}
+
+void CInstBusExtract::L2R_BusTriggerId(const CString& name, DWORD triggerId, WORD) {
+  const std::vector<CString>& names = GetNames();
+  for (size_t j = 0; j < names.size() && j < m_outputs.size(); ++j) {
+    if (names[j] != name || j >= m_lastTriggers.size() || m_lastTriggers[j] == triggerId) continue;
+    m_lastTriggers[j] = triggerId;  // the same wave over two paths fires once
+    m_outputs[j]->SendTrigger(triggerId);
+  }
+}
+
+int CInstBusExtract::L2R_BusGetInputType(const CString& name, DWORD passId, WORD) {
+  const int j = FindName(name);
+  return j >= 0 && j < GetOutputCount() ? m_outputs[static_cast<size_t>(j)]->L2R_GetInputType(passId) : 0;
+}
+
+void CInstBusExtract::L2R_BusReLink(const CString&, DWORD passId, WORD) {
+  for (CConnectorOut* output : m_outputs)
+    if (IsConnectorTypeInClass(output->GetType(), ClassFloatStream)) output->L2R_ReLink(passId);
+}
+
+void CInstBusExtract::L2R_BusOffsetChange(const CString& name, DWORD passId, WORD) {
+  const std::vector<CString>& names = GetNames();
+  for (size_t j = 0; j < names.size() && j < m_outputs.size(); ++j)
+    if (names[j] == name) m_outputs[j]->L2R_OffsetChange(passId);
+}
+
+void CInstBusExtract::LoadData(CArchive& ar, int fileVersion) {
+  const int count = LoadCountAndWidth(ar, fileVersion);
+  for (int k = 0; k < count; ++k) AddOutput(Template, static_cast<int>(m_width), 2 * GetOutputCount() + 3);
+}
+
+void CInstBusExtract::SaveData(CArchive& ar) { SaveCountAndWidth(ar, GetOutputCount()); }
+
+#define WB_BUS_EXTRACT_PULL(Ret, Operation, BusPull, Neutral)   \
+  Ret CInstBusExtract::Operation(DWORD triggerId, WORD j) {     \
+    CString name;                                               \
+    CConnectorIn* bus = Bus(j, name);                           \
+    return bus ? bus->BusPull(name, triggerId) : Neutral;       \
+  }
+WB_BUS_EXTRACT_PULL(int, R2L_GetInt, R2L_BusGetInt, 0)
+WB_BUS_EXTRACT_PULL(float, R2L_GetFloat, R2L_BusGetFloat, 0.0f)
+WB_BUS_EXTRACT_PULL(CString, R2L_GetString, R2L_BusGetString, CString())
+WB_BUS_EXTRACT_PULL(Gdiplus::PointF, R2L_GetPoint, R2L_BusGetPoint, Gdiplus::PointF())
+WB_BUS_EXTRACT_PULL(Gdiplus::RectF*, R2L_GetArea, R2L_BusGetArea, nullptr)
+WB_BUS_EXTRACT_PULL(Gdiplus::ARGB*, R2L_GetColor, R2L_BusGetColor, nullptr)
+WB_BUS_EXTRACT_PULL(CPaintTool*, R2L_GetPaintTool, R2L_BusGetPaintTool, nullptr)
+WB_BUS_EXTRACT_PULL(Gdiplus::ColorMatrix*, R2L_GetColorMatrix, R2L_BusGetColorMatrix, nullptr)
+WB_BUS_EXTRACT_PULL(wb::IntArray*, R2L_GetIntArray, R2L_BusGetIntArray, nullptr)
+WB_BUS_EXTRACT_PULL(wb::FloatArray*, R2L_GetFloatArray, R2L_BusGetFloatArray, nullptr)
+WB_BUS_EXTRACT_PULL(wb::StringArray*, R2L_GetStringArray, R2L_BusGetStringArray, nullptr)
+WB_BUS_EXTRACT_PULL(wb::PointArray*, R2L_GetPointArray, R2L_BusGetPointArray, nullptr)
+#undef WB_BUS_EXTRACT_PULL
+
+bool CInstBusExtract::R2L_GetBoolean(DWORD triggerId, WORD j) { return R2L_GetInt(triggerId, j) != 0; }

@@ -1,0 +1,135 @@
+// The two ends of a Bus link, whose requests name the element they are about.
+// CInstBusCreate (TypeIds::BusCreate): input 0 takes a names text ("a, b, c"); the component grows
+// one input per name after it, and its Bus output answers each named request from the input of
+// that name (the first of equal names), pulled with a fresh trigger id; a trigger at an element
+// input goes onto the bus under the input's label. CInstBusExtract (TypeIds::BusExtract): input 0
+// takes its own names text, input 1 the bus; it grows one output per name, and a pull or a trigger
+// at output j becomes the named request for element j. Both keep unlinked connectors that fall
+// off the end as spares and reuse them. Their records count the connectors in one byte, so
+// neither grows past 255 element connectors: names beyond the 255th get none.
+#pragma once
+
+#include <vector>
+
+#include "model/Inst.h"
+
+namespace wb {
+// The element names of a names text: split at "," and at line breaks, each trimmed, empty names
+// kept ("a,,b" is three names).
+std::vector<CString> ReadBusNames(const CString& text);
+// The most element connectors a bus end makes (its record counts them in one byte).
+constexpr int kMaxBusElements = 255;
+}  // namespace wb
+
+class CInstBusEnd : public CInst {
+ public:
+  CInstBusEnd(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  bool IsResizable() override { return true; }
+  bool Resize(Gdiplus::SizeF size) override;
+  Gdiplus::RectF GetRect(float zoom) override;
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  const std::vector<CString>& GetNames();
+
+ protected:
+  void ReadNames();
+  // The first element of the name, -1 when none.
+  int FindName(const CString& name);
+  // The record: u8 count, f32 body width from version 91 on.
+  int LoadCountAndWidth(CArchive& ar, int fileVersion);
+  void SaveCountAndWidth(CArchive& ar, int count);
+  virtual void OnNamesRead() {}
+
+  std::vector<CString> m_names;
+  bool m_namesRead = false;
+  float m_width;
+  int m_minRows = 2;
+};
+
+class CInstBusCreate : public CInstBusEnd {
+ public:
+  CInstBusCreate(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstBusCreate() override;
+
+  void AfterLoad() override;
+  void AdaptInputTypes(int inputIndex) override;
+  void AdaptOutputTypes(int outputIndex) override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_ReLink(DWORD passId, WORD inIndex) override;
+  void L2R_OffsetChange(DWORD passId, WORD inIndex) override;
+  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  // The named pulls.
+  float R2L_BusGetFloat(const CString& name, DWORD triggerId, WORD outIndex) override;
+  int R2L_BusGetInt(const CString& name, DWORD triggerId, WORD outIndex) override;
+  CString R2L_BusGetString(const CString& name, DWORD triggerId, WORD outIndex) override;
+  Gdiplus::PointF R2L_BusGetPoint(const CString& name, DWORD triggerId, WORD outIndex) override;
+  Gdiplus::RectF* R2L_BusGetArea(const CString& name, DWORD triggerId, WORD outIndex) override;
+  Gdiplus::ARGB* R2L_BusGetColor(const CString& name, DWORD triggerId, WORD outIndex) override;
+  CPaintTool* R2L_BusGetPaintTool(const CString& name, DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_BusGetIntArray(const CString& name, DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_BusGetFloatArray(const CString& name, DWORD triggerId, WORD outIndex) override;
+  wb::StringArray* R2L_BusGetStringArray(const CString& name, DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_BusGetPointArray(const CString& name, DWORD triggerId, WORD outIndex) override;
+  Gdiplus::ColorMatrix* R2L_BusGetColorMatrix(const CString& name, DWORD triggerId, WORD outIndex) override;
+  void R2L_BusGetNames(DWORD triggerId, wb::StringArray* names, WORD outIndex) override;
+  // The named stream passes, for every equal name (all names where the request's is empty).
+  void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD outIndex) override;
+  void R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position,
+                    WORD outIndex) override;
+  int R2L_GetOffset2(const CString& name, DWORD passId, WORD outIndex) override;
+  void R2L_BusSetInOutType(const CString& name, DWORD passId, int type, WORD outIndex) override;
+
+ private:
+  // The element input of the first equal name, null when none.
+  CConnectorIn* ElementInput(const CString& name);
+  void SyncInputs();
+  void TrimInputs();
+  void LabelInputs();
+  std::vector<CConnectorIn*> m_spares;  // owned, lowest index first
+  DWORD m_lastRelink = 0xFFFFFFFFu;
+};
+
+class CInstBusExtract : public CInstBusEnd {
+ public:
+  CInstBusExtract(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstBusExtract() override;
+
+  void AfterLoad() override;
+  void AdaptOutputTypes(int outputIndex) override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_BusTriggerId(const CString& name, DWORD triggerId, WORD inIndex) override;
+  int L2R_BusGetInputType(const CString& name, DWORD passId, WORD inIndex) override;
+  void L2R_BusReLink(const CString& name, DWORD passId, WORD inIndex) override;
+  void L2R_BusOffsetChange(const CString& name, DWORD passId, WORD inIndex) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
+  CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::ColorMatrix* R2L_GetColorMatrix(DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+
+ protected:
+  void OnNamesRead() override;
+
+ private:
+  // Input 1 and the name of output j, when j is a named output and the bus is there.
+  CConnectorIn* Bus(int j, CString& name);
+  int AskedType(CConnectorOut* output);
+  void SyncOutputs();
+  void TrimOutputs();
+  void LabelOutputs();
+  std::vector<CConnectorOut*> m_spares;  // owned, lowest index first
+  std::vector<DWORD> m_lastTriggers;     // one per name
+};

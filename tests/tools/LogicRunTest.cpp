@@ -1,0 +1,43 @@
+// The logic and data kinds through `wirebench run`: schematics written as JSON by
+// tests/tools/check_logic_run.py, every printed value compared with what python computes from the
+// kinds' rules (counts, limits, edges, loop steps in int and float32, lookups, timer ticks and float
+// slides driven by wait: steps, a bus built at the top and taken apart in a module, selectors and a
+// multiplexer on one index, memory blocks made, cut, read back and reloaded, the sample rate asked
+// for and a saved system time, streams added by a modulation matrix as its routing text says,
+// dynamic wireless ends renamed at run time, assembler code reading memory blocks and lists, the
+// wave memory streams reading and writing blocks sample by sample, the wavetable reader and the
+// mipmap levels of a block of waves, streams switched by a selector and a multiplexer, a
+// modulation matrix's routes drawn, random integers from the runtime's generator).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_logic_run.py";
+const std::string kRetired = std::string(WB_TEST_DATA_DIR) + "/check_retired.py";
+
+TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
+                                    " counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix dynamic memcode wave wavearray table mipmap streamroute drawing rand");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "ok counter\nok updown\nok divider\nok edges\nok transition\nok loop\nok ifthenelse\nok timer\n"
+            "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\nok dynamic\nok memcode\nok wave\nok wavearray\nok table\nok mipmap\nok streamroute\nok drawing\nok rand\n");
+}
+
+// Retired kinds in blobs that python writes from the record layout: modules in their place, their
+// data consumed, the module wrapper's pins made, damaged counts refused.
+TEST(LogicRun, RetiredKindsLoadAsModulesFromPythonWrittenBlobs) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kRetired + " " + kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok retired\n");
+}
+
+}  // namespace

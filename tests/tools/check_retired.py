@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Writes module blobs that hold retired component kinds, byte by byte from their record layout
+(tests/model/module_records.py), and checks what `wirebench` makes of them: every retired kind
+becomes a module and its stored data is consumed so that the rest of the file reads on (a
+module input after them keeps its label), the module wrapper kind (1070) gets a module input and
+output per stored pin with its type and label and takes links at those pins, a resave holds no
+retired id any more, and damaged counts are refused with a clear error. Prints "ok CASE" per case
+or the differences, and exits 1 when any case differs.
+
+    check_retired.py TOOL WORK_DIR
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "model"))
+import module_records as m  # noqa: E402
+
+V = 175
+FLOAT, STRING = 2, 1
+
+
+def retired(type_id, x, y, label, data):
+    return struct.pack("<h", type_id) + m.common(V, x, y, label) + data
+
+
+def counted(n, size):
+    """A stored count and that many elements of `size` bytes."""
+    return struct.pack("<i", n) + b"\x07" * (n * size)
+
+
+def wrapper_data(pins, block=b"", count=None):
+    data = m.string("caption") + m.string("note")
+    data += struct.pack("<i", len(pins) if count is None else count)
+    for type_, label in pins:
+        data += struct.pack("<h", type_) + m.string(label)
+    data += struct.pack("<B", 1 if block else 0)
+    if block:
+        data += struct.pack("<I", len(block)) + block
+    return data
+
+
+def schematic(damaged=None):
+    slots = [
+        m.module_io(V, 138, FLOAT, 1, "", 1, 2, "in"),                                     # 0
+        retired(120, 10, 2, "curve", counted(2, 4) + counted(1, 4)),                      # 1
+        retired(156, 10, 8, "", counted(2, 8) if damaged != 156 else struct.pack("<i", -1)),  # 2
+        retired(1069, 10, 14, "", m.string("a") + m.string("b") + counted(3, 4)),          # 3
+        retired(1070, 10, 20, "wrap", wrapper_data([(FLOAT, "x"), (STRING, "name")], b"abc",
+                                                     count=0x40000000 if damaged == 1070 else None)),  # 4
+        retired(31, 10, 40, "", b""),                                                      # 5
+        m.module_io(V, 139, FLOAT, 1, "", 40, 2, "out"),                                   # 6
+        m.module_io(V, 138, STRING, 1, "", 1, 6, "after"),                                 # 7
+    ]
+    links = [m.link(V, 0, 0, 4, 0), m.link(V, 7, 0, 4, 1), m.link(V, 4, 0, 6, 0)]
+    return m.blob(V, "old", slots, links)
+
+
+def tool_run(tool, *args):
+    return subprocess.run([tool, *args], capture_output=True, text=True)
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    problems = []
+    path = os.path.join(work, "retired.bin")
+    with open(path, "wb") as f:
+        f.write(schematic())
+    dump = tool_run(tool, "module", "dump", path)
+    if dump.returncode != 0:
+        problems.append(f"dump failed: {dump.stderr}")
+    else:
+        tree = json.loads(dump.stdout)
+        comps = tree["components"]
+        labels = [c.get("label") for c in comps]
+        if labels != ["in", "curve", "Retired 156", "Retired 1069", "wrap", "Retired 31, 201", "out", "after"]:
+            problems.append(f"labels {labels}")
+        if [c["type"] for c in comps[1:6]] != [1] * 5:
+            problems.append(f"retired kinds are not modules: {[c['type'] for c in comps[1:6]]}")
+        wrap = comps[4]
+        ios = [(c["type"], c.get("label"), c.get("x"), c.get("y")) for c in wrap.get("components", [])]
+        want = [(138, "x", 40, 44), (139, "x", 53, 44), (138, "name", 40, 48), (139, "name", 53, 48)]
+        if ios != want:
+            problems.append(f"wrapper pins {ios} instead of {want}")
+        if len(tree["links"]) != 3:
+            problems.append(f"links {tree['links']}")
+    # Resaved, no retired id is left and the file reads as before.
+    again = os.path.join(work, "resaved.bin")
+    resave = tool_run(tool, "module", "resave", path, again)
+    second = tool_run(tool, "module", "dump", again)
+    if resave.returncode != 0 or second.returncode != 0:
+        problems.append(f"resave failed: {resave.stderr}{second.stderr}")
+    elif json.loads(second.stdout)["components"][4].get("label") != "wrap":
+        problems.append("the resaved wrapper lost its label")
+    # It runs: the wrapper's pins take the links (its inside is not wired, so out reads 0).
+    run = tool_run(tool, "run", path, "--step", "in=2.5", "--step", 'after="x"')
+    if run.returncode != 0 or run.stdout.splitlines() != ["out = 0"] * 3:
+        problems.append(f"run gave {run.returncode}: {run.stdout}{run.stderr}")
+    # Damaged counts: refused, naming the retired type.
+    for kind in (156, 1070):
+        bad = os.path.join(work, f"damaged{kind}.bin")
+        with open(bad, "wb") as f:
+            f.write(schematic(damaged=kind))
+        r = tool_run(tool, "module", "dump", bad)
+        if r.returncode == 0 or f"retired type ({kind})" not in r.stderr:
+            problems.append(f"damaged {kind}: exit {r.returncode}, {r.stderr.strip()}")
+    if problems:
+        print("FAIL retired:")
+        for p in problems:
+            print("  " + p)
+        sys.exit(1)
+    print("ok retired")
+
+
+if __name__ == "__main__":
+    main()
