@@ -51,6 +51,7 @@ vst3::tresult CVst3Plugin::initialize(vst3::FUnknown* context) {
 vst3::tresult CVst3Plugin::terminate() {
   return wb::HostCall("terminate", vst3::kInternalError, [&] {
     m_initialised.store(false, std::memory_order_release);
+    m_restart.Close();
     if (m_peer) {
       m_peer->release();
       m_peer = nullptr;
@@ -208,8 +209,8 @@ vst3::tresult CVst3Plugin::setParamNormalized(vst3::ParamID id, vst3::ParamValue
           if (wb::CVst3Parameter* parameter = FindParameter(kPresetParameterBit | static_cast<vst3::ParamID>(i)))
             parameter->SetNormalized(m_presets->GetParameterValue(i));
         // LATER(editor): a redraw of the whole top module, at once.
-        if (vst3::IComponentHandler* handler = m_componentHandler.load(std::memory_order_acquire))
-          handler->restartComponent(vst3::kParamValuesChanged);
+        // The host hears of it once this call has returned (it may hold its locks around it).
+        m_restart.Post(vst3::kParamValuesChanged);
       }
       return vst3::kResultOk;
     }
@@ -225,6 +226,7 @@ vst3::tresult CVst3Plugin::setParamNormalized(vst3::ParamID id, vst3::ParamValue
 vst3::tresult CVst3Plugin::setComponentHandler(vst3::IComponentHandler* handler) {
   return wb::HostCall("setComponentHandler", vst3::kInternalError, [&] {
     if (handler) handler->addRef();
+    m_restart.SetHandler(handler);
     if (vst3::IComponentHandler* old = m_componentHandler.exchange(handler, std::memory_order_acq_rel)) old->release();
     return vst3::kResultOk;
   });
@@ -351,6 +353,5 @@ void CVst3Plugin::OnProgramChanged() {
   if (!claim.Claimed()) return;
   RefreshParameterValues();
   // LATER(editor): a redraw of the whole top module, at once.
-  if (vst3::IComponentHandler* handler = m_componentHandler.load(std::memory_order_acquire))
-    handler->restartComponent(vst3::kParamValuesChanged);
+  m_restart.Post(vst3::kParamValuesChanged);
 }

@@ -426,6 +426,5 @@ void CVst3Plugin::SendMidiOut(const CMidiMessage& message) {
 
 void CVst3Plugin::SetLatency(int samples) {
   m_latency.store(samples, std::memory_order_relaxed);
-  if (vst3::IComponentHandler* handler = m_componentHandler.load(std::memory_order_acquire))
-    handler->restartComponent(vst3::kLatencyChanged);
+  m_restart.Post(vst3::kLatencyChanged);
 }
