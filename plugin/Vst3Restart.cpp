@@ -1,7 +1,6 @@
 #include "plugin/Vst3Restart.h"
 
 #include "platform/MessageLoop.h"
-#include "startup/UiThread.h"
 
 namespace wb {
 
@@ -36,7 +35,8 @@ void CRestartPoster::Post(vst3::int32 flags) {
   }
   std::shared_ptr<State> state = m_state;
   auto task = [state] { Deliver(state); };
-  bool posted = PostToUiThread(task);
+  CMessageLoop* ui = UiMessageLoop();
+  bool posted = ui && ui->Post(task);
   if (!posted)
     if (CMessageLoop* loop = CMessageLoop::Current()) posted = loop->Post(task);
   if (!posted) {

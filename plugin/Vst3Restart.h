@@ -2,9 +2,9 @@
 // changed them has returned. A host may hold its own locks while it calls the plug-in (Ardour
 // holds the plug-in's process lock while it sets a program) and take them again in its handling
 // of IComponentHandler::restartComponent, so the plug-in never calls restartComponent from inside
-// a host call: Post gathers the flags and posts one delivery to the plug-in's UI thread (or, when
-// it does not run, to the message loop of the calling thread), which calls the handler with all
-// flags gathered until then.
+// a host call: Post gathers the flags and posts one delivery to the process's UI loop (the
+// plug-in's UI thread; without one, the message loop of the calling thread), which calls the
+// handler with all flags gathered until then.
 //
 // The handler is held with a reference of the poster's own; Close (terminate, destruction) drops
 // it, and a delivery that comes after that does nothing. The delivery and Close exclude each

@@ -41,10 +41,3 @@ bool UiThreadRuns() {
 }
 
 }  // namespace wb
-
-namespace wb {
-bool PostToUiThread(std::function<void()> task) {
-  std::lock_guard lock(g_mutex);
-  return g_loop && g_loop->Post(std::move(task));
-}
-}  // namespace wb

@@ -4,17 +4,10 @@
 // without an editor open. Shut-down ends it before the library can be unloaded.
 #pragma once
 
-#include <functional>
-
 namespace wb {
 // Starts the thread and the drain's timer on it; true when it runs (also when it ran already).
 bool StartUiThread();
 // Kills the drain's timer and ends the thread; harmless when it does not run.
 void StopUiThread();
 bool UiThreadRuns();
-}  // namespace wb
-
-namespace wb {
-// Runs the task later on the plug-in's UI thread; false when the thread does not run.
-bool PostToUiThread(std::function<void()> task);
 }  // namespace wb

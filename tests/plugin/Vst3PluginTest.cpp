@@ -27,6 +27,7 @@
 #include "model/values/MidiMessage.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/MessageLoop_headless.h"
 #include "plugin/Vst3Factory.h"
 #include "plugin/Vst3Plugin.h"
 #include "startup/AppSettings.h"
@@ -596,13 +597,26 @@ TEST(Vst3Plugin, ControllerShowsTheProgramsAndParametersOfThePresetManager) {
   EXPECT_DOUBLE_EQ(on.plugin->normalizedParamToPlain(0, 0.5), 1.0);
 
   // Programs switch from the controller side; the current one changes nothing but the value.
+  // The host hears of the switch only once the call has returned (a host may hold its locks
+  // around it): on the host thread's message loop here, as no UI thread of the plug-in runs.
+  wb::CHeadlessMessageLoop loop;
   wb::test::ComponentHandler handler;
   on.plugin->setComponentHandler(&handler);
   EXPECT_EQ(on.plugin->setParamNormalized(0, 0.0), vst3::kResultOk);
+  loop.PumpMessages();
   EXPECT_TRUE(handler.log.empty());
   EXPECT_EQ(on.plugin->setParamNormalized(0, 1.0), vst3::kResultOk);
   EXPECT_EQ(presets.GetCurrentProgram(), 2);
+  EXPECT_TRUE(handler.log.empty());
+  EXPECT_EQ(on.plugin->setParamNormalized(0, 0.5), vst3::kResultOk);
+  EXPECT_EQ(loop.PumpMessages(), 1);  // both switches in one restart
   EXPECT_EQ(handler.log, (std::vector<std::string>{"restart 4"}));
+  // A restart asked for and then overtaken by terminate never reaches the host.
+  EXPECT_EQ(on.plugin->setParamNormalized(0, 1.0), vst3::kResultOk);
+  on.plugin->terminate();
+  loop.PumpMessages();
+  EXPECT_EQ(handler.log, (std::vector<std::string>{"restart 4"}));
+  ASSERT_EQ(on.plugin->initialize(&with.host), vst3::kResultOk);
   EXPECT_EQ(on.plugin->setParamNormalized(0x100000, 0.5), vst3::kResultOk);
   EXPECT_EQ(on.plugin->setParamNormalized(0x200000, 0.5), vst3::kResultFalse);
   on.plugin->setComponentHandler(nullptr);  // before the handler goes
