@@ -15,8 +15,7 @@ else
   print("RESULT: reloaded=" .. processor:name())
   local plugin = processor:to_insert():plugin(0)
   print("RESULT: reloaded_parameters=" .. plugin:parameter_count())
-  -- LATER(presets): once schematics have a preset manager, process.lua changes a parameter before
-  -- saving and this prints the value that came back.
+  -- The gain schematic has no parameter; presets.sh reloads a product that has one.
   track:set_meter_point(ARDOUR.MeterPoint.MeterPostFader)
   sleep(1)
   print(string.format("RESULT: reloaded_peak_out=%.2f", track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)))
