@@ -1,9 +1,14 @@
 // What the preset parameter components share.
 #include "components/media/presets/InstPresetBase.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
+#include "util/StringUtils.h"
 
 CInstPresetBase::CInstPresetBase(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {}
@@ -69,3 +74,72 @@ float CInstPresetBase::InputFloat(int i, DWORD triggerId) {
 void CInstPresetBase::Trigger(int output) {
   if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(NewTriggerId());
 }
+
+namespace wb {
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+void SkipBlanks(std::string& s) {
+  size_t at = 0;
+  while (at < s.size() && IsBlank(s[at])) ++at;
+  s.erase(0, at);
+}
+
+// The longest run of the characters at the front, after blanks; false when there is none.
+bool TakeRun(CString& text, const char* characters, std::string& run) {
+  std::string s = text.str();
+  SkipBlanks(s);
+  size_t n = 0;
+  while (n < s.size() && std::strchr(characters, s[n]) && s[n]) ++n;
+  text = CString(s);
+  if (n == 0) return false;
+  run = s.substr(0, n);
+  text = CString(s.substr(n));
+  return true;
+}
+}  // namespace
+
+bool TakeTableText(CString& text, CString& field) {
+  std::string s = text.str();
+  SkipBlanks(s);
+  if (!s.empty() && IsBreak(s.front())) {
+    text = CString(s);
+    return false;
+  }
+  size_t end = 0;
+  while (end < s.size() && s[end] != '\t' && !IsBreak(s[end])) ++end;
+  field = CString(s.substr(0, end));
+  UnescapeControlChars(field);
+  text = CString(s.substr(end));
+  return true;
+}
+
+bool TakeTableInt(CString& text, int& value) {
+  std::string run;
+  if (!TakeRun(text, "0123456789+-", run)) return false;
+  value = std::atoi(run.c_str());
+  return true;
+}
+
+bool TakeTableFloat(CString& text, float& value) {
+  std::string run;
+  if (!TakeRun(text, "0123456789+-eE.", run)) return false;
+  value = std::strtof(run.c_str(), nullptr);
+  return true;
+}
+
+void SkipTableRow(CString& text) {
+  const std::string& s = text.str();
+  size_t end = 0;
+  while (end < s.size() && !IsBreak(s[end])) ++end;
+  text = CString(s.substr(end));
+}
+
+void SkipTableSpace(CString& text) {
+  const std::string& s = text.str();
+  size_t at = 0;
+  while (at < s.size() && (IsBlank(s[at]) || IsBreak(s[at]))) ++at;
+  text = CString(s.substr(at));
+}
+}  // namespace wb

@@ -62,6 +62,13 @@ class CInstPresetBase : public CInst {
   // the preset error when the current program is not within the stored values.
   virtual Applier ParseValues(CArchive& ar, bool oneProgram, int fileVersion) { return [] {}; }
   void LoadValues(CArchive& ar, bool oneProgram, int fileVersion) { ParseValues(ar, oneProgram, fileVersion)(); }
+  // The values' columns of a table row: one program, the live value; all programs, every
+  // stored value, TAB between them.
+  virtual void ValuesToText(CString& text, bool oneProgram) {}
+  // Reads the values of one table row from the front of the text (one program: into the current
+  // program) into a parsed copy, and discards the rest of the row; a missing field takes the
+  // default. Throws the preset error like ParseValues.
+  virtual Applier ParseValuesFromText(CString& text, bool oneProgram) { return [] {}; }
   // The current program's stored value (or every program's) becomes the default.
   virtual void ResetToDefault(bool oneProgram) {}
   virtual bool IsAutomatable() { return false; }
@@ -101,3 +108,16 @@ class CInstPresetBase : public CInst {
   float m_order = 3.4028235e38f;
   int m_firstHostIndex = -1;
 };
+
+namespace wb {
+// The fields of a preset table row, each taken from the front of the text: spaces and TABs
+// before it are skipped. A text field runs to the next TAB or line break (its escapes undone,
+// trailing spaces kept); a number is the longest run of its characters. Each answers false, and
+// takes nothing, when the field is missing (a line break comes first).
+bool TakeTableText(CString& text, CString& field);
+bool TakeTableInt(CString& text, int& value);
+bool TakeTableFloat(CString& text, float& value);
+// Discards the rest of the row (its line break stays); skips white space, line breaks included.
+void SkipTableRow(CString& text);
+void SkipTableSpace(CString& text);
+}  // namespace wb

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "components/media/presets/InstPresetBase.h"
+#include "components/media/presets/InstPresetValue.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "util/StringUtils.h"
 
 std::vector<CInstPresetBase*> CInstPresetStorage::CollectPresetComponents() {
   wb::InstList list;
@@ -125,4 +127,127 @@ bool CInstPresetStorage::ReadStateChunkHeader(CArchive& ar, int& version) {
   }
   ar >> version;
   return true;
+}
+
+// --- the plain-text table ---
+
+namespace {
+CString Escaped(const CString& text) {
+  CString escaped = text;
+  EscapeControlChars(escaped);
+  return escaped;
+}
+
+// Takes the keyword from the front of the text (after white space), compared without case.
+bool TakeKeyword(CString& text, const char* keyword) {
+  wb::SkipTableSpace(text);
+  if (!StartsWithNoCase(text, keyword)) return false;
+  text = CString(text.str().substr(std::strlen(keyword)));
+  return true;
+}
+}  // namespace
+
+int CInstPresetStorage::WritePresetTable(CString& text, Names& names, bool oneProgram) {
+  const std::vector<CInstPresetBase*> components = CollectInOrder();
+  const int count = components.empty() ? 0 : components.front()->GetStoredValueCount();
+  const int current = components.empty() ? 0 : components.front()->GetCurrentProgram();
+  const int written = oneProgram ? 1 : count;
+  text = FormatString("Preset Table Format\r\nNumber of programs = %d\r\nNumber of parameters = %d\r\n", written,
+                      static_cast<int>(components.size()));
+  if (count > 0 && !components.empty()) {
+    text += "\r\nParameter\tType";
+    if (oneProgram) {
+      CString name = "Program";
+      if (names.size() == 1)
+        name = names.front();
+      else if (current >= 0 && current < static_cast<int>(names.size()))
+        name = names[static_cast<size_t>(current)];
+      names.assign(1, name);
+      text += "\t" + Escaped(name);
+    } else {
+      for (int i = static_cast<int>(names.size()); i < count; ++i) names.push_back(FormatString("Program %d", i));
+      names.resize(static_cast<size_t>(count));
+      for (const CString& name : names) text += "\t" + Escaped(name);
+    }
+    text += "\r\n";
+  }
+  for (CInstPresetBase* component : components) {
+    text += Escaped(component->GetParameterName()) + "\t" + component->GetTypeName() + "\t";
+    component->ValuesToText(text, oneProgram);
+    text += "\r\n";
+  }
+  return written;
+}
+
+bool CInstPresetStorage::ReadPresetTable(CString& text, Names& names, bool oneProgram) {
+  try {
+    wb::SkipTableSpace(text);
+    const bool ordering = StartsWithNoCase(text, "Preset Table Format with Ordering");
+    if (!TakeKeyword(text, ordering ? "Preset Table Format with Ordering" : "Preset Table Format")) return false;
+    int programs = 0, parameters = 0;
+    if (!TakeKeyword(text, "Number of programs") || !TakeKeyword(text, "=") || !wb::TakeTableInt(text, programs) ||
+        programs < 1)
+      return false;
+    if (!TakeKeyword(text, "Number of parameters") || !TakeKeyword(text, "=") || !wb::TakeTableInt(text, parameters) ||
+        parameters < 1)
+      return false;
+    if (!TakeKeyword(text, "Parameter") || !TakeKeyword(text, "Type")) return false;
+    if (ordering && !TakeKeyword(text, "Order")) return false;
+    const std::vector<CInstPresetBase*> components = CollectInOrder();
+    if (components.empty()) return false;
+    const int count = components.front()->GetStoredValueCount();
+    Names read;
+    for (int i = 0; i < count; ++i) {
+      CString name;
+      if (wb::TakeTableText(text, name) && !name.IsEmpty()) read.push_back(name);
+    }
+    wb::SkipTableRow(text);
+    std::vector<std::pair<CInstPresetBase*, CString>> pairs;
+    for (CInstPresetBase* component : components) pairs.emplace_back(component, component->GetParameterName());
+    // Every row is parsed before anything is applied.
+    std::vector<CInstPresetBase::Applier> appliers;
+    for (;;) {
+      wb::SkipTableSpace(text);
+      CString name, type;
+      wb::TakeTableText(text, name);
+      name.Trim();
+      if (name.IsEmpty()) break;
+      wb::TakeTableText(text, type);
+      if (ordering) {
+        int order = 0;
+        wb::TakeTableInt(text, order);
+      }
+      if (StartsWithNoCase(type, "Float Array (")) {
+        text = CString(type.str().substr(std::strlen("Float Array "))) + text;
+        type = "Float Array";
+      }
+      auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) {
+        return p.second == name && p.first->GetTypeName() == type;
+      });
+      if (pair != pairs.end()) {
+        appliers.push_back(pair->first->ParseValuesFromText(text, oneProgram));
+        pairs.erase(pair);
+        continue;
+      }
+      // A row no component takes is read past as its type reads it.
+      CString kind = type;
+      kind.Trim();
+      kind.MakeLower();
+      if (kind == "float" || kind == "string") {
+        wb::SkipTableRow(text);
+      } else if (kind == "float array") {
+        // No elements: "(n)" and the rest of the row; its element lines are read as rows.
+        int elements = 0;
+        if (!TakeKeyword(text, "(") || !wb::TakeTableInt(text, elements) || !TakeKeyword(text, ")")) return false;
+        wb::SkipTableRow(text);
+      } else {
+        return false;
+      }
+    }
+    for (const auto& apply : appliers) apply();
+    names.insert(names.end(), read.begin(), read.end());
+    return true;
+  } catch (...) {
+    return false;
+  }
 }

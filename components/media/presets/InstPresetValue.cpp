@@ -91,6 +91,39 @@ CInstPresetBase::Applier CInstPresetValue<Traits>::ParseValues(CArchive& ar, boo
 }
 
 template <class Traits>
+void CInstPresetValue<Traits>::ValuesToText(CString& text, bool oneProgram) {
+  if (oneProgram) {
+    text += Traits::ToText(m_live);
+    return;
+  }
+  for (size_t i = 0; i < m_values.size(); ++i) {
+    if (i > 0) text += "\t";
+    text += Traits::ToText(m_values[i]);
+  }
+}
+
+template <class Traits>
+CInstPresetBase::Applier CInstPresetValue<Traits>::ParseValuesFromText(CString& text, bool oneProgram) {
+  const T fallback = GetDefault();
+  auto field = [&] {
+    T value{};
+    return Traits::FromText(text, value) ? value : fallback;
+  };
+  if (oneProgram) {
+    if (!CurrentValid()) throw wb::PresetError();
+    T value = field();
+    wb::SkipTableRow(text);
+    return [this, value] {
+      if (CurrentValid()) m_values[static_cast<size_t>(m_currentProgram)] = value;
+    };
+  }
+  std::vector<T> values;
+  for (size_t i = 0; i < m_values.size(); ++i) values.push_back(field());
+  wb::SkipTableRow(text);
+  return [this, values = std::move(values)] { m_values = values; };
+}
+
+template <class Traits>
 void CInstPresetValue<Traits>::ResetToDefault(bool oneProgram) {
   const T value = GetDefault();
   if (oneProgram) {

@@ -15,6 +15,7 @@
 #include "components/media/presets/InstPresetBase.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
+#include "util/StringUtils.h"
 
 // The value forms of the three kinds.
 struct PresetFloatTraits {
@@ -40,6 +41,8 @@ struct PresetFloatTraits {
     return n;
   }
   static void WriteCount(CArchive& ar, size_t n) { ar << static_cast<DWORD>(n); }
+  static CString ToText(float v) { return FormatString("%.6f", v); }
+  static bool FromText(CString& text, float& v) { return wb::TakeTableFloat(text, v); }
 };
 
 struct PresetBoolTraits {
@@ -64,6 +67,13 @@ struct PresetBoolTraits {
     return n;
   }
   static void WriteCount(CArchive& ar, size_t n) { ar << static_cast<int>(n); }
+  static CString ToText(bool v) { return v ? "1" : "0"; }
+  static bool FromText(CString& text, bool& v) {
+    float number = 0.0f;
+    if (!wb::TakeTableFloat(text, number)) return false;
+    v = number > 0.0f;
+    return true;
+  }
 };
 
 struct PresetStringTraits {
@@ -87,7 +97,12 @@ struct PresetStringTraits {
     ar >> n;
     return n;
   }
-  static void WriteCount(CArchive& ar, size_t n) { ar << static_cast<int>(n); }
+  static void WriteCount(CArchive& ar, size_t n) { ar << static_cast<int>(n); }  static CString ToText(const CString& v) {
+    CString escaped = v;
+    EscapeControlChars(escaped);
+    return escaped;
+  }
+  static bool FromText(CString& text, CString& v) { return wb::TakeTableText(text, v); }
 };
 
 template <class Traits>
@@ -106,6 +121,8 @@ class CInstPresetValue : public CInstPresetBase {
   bool IsAutomatable() override;
   void SaveValues(CArchive& ar, bool oneProgram, bool liveCurrent) override;
   Applier ParseValues(CArchive& ar, bool oneProgram, int fileVersion) override;
+  void ValuesToText(CString& text, bool oneProgram) override;
+  Applier ParseValuesFromText(CString& text, bool oneProgram) override;
   void ResetToDefault(bool oneProgram) override;
   void SetFromHost(int hostIndex, float value) override;
   float GetValue(int hostIndex) override { return Traits::Normalised(m_live); }
