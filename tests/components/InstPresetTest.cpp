@@ -12,6 +12,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/media/presets/InstPresetFloatArray.h"
 #include "components/media/presets/InstPresetManager.h"
 #include "components/media/presets/InstPresetValue.h"
 #include "engine/Synth.h"
@@ -339,6 +340,64 @@ TEST(PresetManager, SurplusValuesAreReadPastAndMissingOnesTakeTheDefault) {
   EXPECT_EQ(p.first->GetStoredValues(), (std::vector<float>{9, 8, 7}));
   EXPECT_EQ(p.second->GetStoredValues(), (std::vector<float>{0, 0, 0}));
   EXPECT_EQ(p.text->GetStoredValues(), (std::vector<CString>{"", "", ""}));
+}
+
+TEST(PresetManager, AFloatArrayGivesAHostParameterPerElement) {
+  Presets p;
+  auto* a = p.Add<CInstPresetFloat>(TypeIds::PresetFloat);
+  auto* b = p.Add<CInstPresetFloat>(TypeIds::PresetFloat);
+  auto* c = p.Add<CInstPresetFloatArray>(TypeIds::PresetFloatArray);
+  for (auto [component, input, value] : {std::tuple<CInst*, int, float>{a, 9, 2.0f}, {b, 9, 1.0f}, {c, 13, 3.0f}}) {
+    CProbe* order = p.Feed(component, input, Float);
+    order->number = value;
+    Presets::Send(order);
+  }
+  p.Feed(b, 5, Boolean)->boolean = false;
+  CProbe* name = p.Feed(c, 4, String);
+  name->text = "Band";
+  CProbe* size = p.Feed(c, 1, Int);
+  size->integer = 3;
+  Presets::Send(size);
+  p.manager->BuildParameterIndex();
+  EXPECT_EQ(p.manager->GetParameterCount(), 4);
+  EXPECT_EQ(a->GetFirstHostIndex(), 0);
+  EXPECT_EQ(c->GetFirstHostIndex(), 1);
+  EXPECT_EQ(b->GetFirstHostIndex(), 4);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(p.manager->GetParameterTitle(i), FormatString("Band-%d", i));
+  EXPECT_EQ(p.manager->GetParameterKind(2), 1);
+
+  // The host sets element 2; the array, the program and the outputs follow.
+  p.manager->SetParameterValue(3, 0.75f);
+  EXPECT_EQ(c->GetLiveArray(), (wb::FloatArray{0, 0, 0.75f}));
+  EXPECT_EQ(c->GetPrograms().front(), (wb::FloatArray{0, 0, 0.75f}));
+  EXPECT_EQ(p.manager->GetParameterValue(3), 0.75f);
+  // Beyond the array: the last element.
+  c->SetFirstHostIndex(10);
+  EXPECT_EQ(c->GetElementOfHostParameter(12), 2);
+  EXPECT_EQ(c->GetElementOfHostParameter(20), 2);
+  EXPECT_EQ(c->GetElementOfHostParameter(9), -1);
+  c->SetFirstHostIndex(1);
+
+  // Two programs survive the state; surplus elements in a block are read past.
+  CProbe* count = p.Feed(p.manager, 0, Int);
+  count->integer = 2;
+  Presets::Send(count);
+  EXPECT_EQ(c->GetPrograms()[1], (wb::FloatArray{0, 0, 0}));
+  const BYTE* block = nullptr;
+  const int length = p.manager->SaveState(&block, false);
+  const std::vector<BYTE> saved(block, block + length);
+  p.manager->SetParameterValue(1, 0.5f);
+  ASSERT_TRUE(p.manager->LoadState(saved.data(), static_cast<DWORD>(saved.size()), false));
+  EXPECT_EQ(c->GetPrograms().front(), (wb::FloatArray{0, 0, 0.75f}));
+  Bytes file;
+  file.Raw("WbCa", 4).U32(1).U32(2).Str("a").Str("b").U32(3);
+  file.U32(0).U32(2).F32(0.5f).F32(0.5f);                                        // b (order 1)
+  file.U32(0).U32(1).F32(0.25f);                                                 // a (order 2)
+  file.U32(1).U32(2).U32(5).F32(1).F32(2).F32(3).F32(4).F32(5).U32(1).F32(9);   // c: five elements, then one
+  ASSERT_TRUE(p.manager->LoadState(file.b.data(), static_cast<DWORD>(file.b.size()), false));
+  EXPECT_EQ(c->GetPrograms()[0], (wb::FloatArray{1, 2, 3}));
+  EXPECT_EQ(c->GetPrograms()[1], (wb::FloatArray{9, 0, 0}));
+  EXPECT_EQ(b->GetStoredValues(), (std::vector<float>{0.5f, 0.5f}));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::vector<BYTE> MakeVst2PresetHeader(bool oneProgram, const CString& pluginId,
 
 // --- the loader ---
 
-bool CInstPresetLoad::Load(const std::vector<BYTE>& bytes, bool oneProgram, const CString& pluginId, int low,
+bool CInstPresetLoad::LoadFile(const std::vector<BYTE>& bytes, bool oneProgram, const CString& pluginId, int low,
                            bool bounded, int high) {
   const size_t headerSize = oneProgram ? kProgramHeader : kBankHeader;
   if (bytes.size() < headerSize || std::memcmp(bytes.data(), "CcnK", 4) != 0 ||
@@ -131,7 +131,7 @@ void CInstPresetLoad::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     std::ifstream in(path.str(), std::ios::binary);
     if (in) {
       const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      loaded = !in.bad() && Load(bytes, oneProgram, pluginId, low, bounded, high);
+      loaded = !in.bad() && LoadFile(bytes, oneProgram, pluginId, low, bounded, high);
     }
   }
   if (m_synth) {

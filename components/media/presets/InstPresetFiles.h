@@ -36,7 +36,8 @@ class CInstPresetLoad : public CInstPresetStorage {
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
 
   // Reads the file's bytes into the components; false when they are refused.
-  bool Load(const std::vector<BYTE>& bytes, bool oneProgram, const CString& pluginId, int low, bool bounded, int high);
+  bool LoadFile(const std::vector<BYTE>& bytes, bool oneProgram, const CString& pluginId, int low, bool bounded,
+                int high);
 
  private:
   CString m_resultText;
