@@ -21,14 +21,14 @@ import json
 import os
 import struct
 import subprocess
-import sys
+
+import check_run
 
 STRING, FLOAT, INT, TRIGGER, BOOLEAN = 1, 2, 3, 9, 15
 MANAGER, PFLOAT, PBOOL, PSTRING = 190, 189, 462, 536
 
 
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
+f32 = check_run.f32
 
 
 def io(label, type_id, x, y, side):
@@ -398,20 +398,5 @@ CASES = {"programs": case_programs, "counts": case_counts, "tables": case_tables
          "order": case_order}
 
 
-def main():
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failed = False
-    for case in cases:
-        problems = CASES[case](tool, work)
-        if problems:
-            failed = True
-            print(f"FAIL {case}:")
-            for p in problems:
-                print("  " + p)
-        else:
-            print(f"ok {case}")
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    check_run.main(CASES)

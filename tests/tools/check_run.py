@@ -266,11 +266,13 @@ CASES = {"values": case_values, "conversions": case_conversions, "tickers": case
          "samples-option": case_samples_option, "wireless": case_wireless, "code-edited": case_code_edited}
 
 
-def main():
+def main(table=None):
+    """Runs the cases named on the command line (TOOL WORK_DIR CASE...) from the table (CASES)."""
+    table = table or CASES
     tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
     failed = False
     for case in cases:
-        problems = CASES[case](tool, work)
+        problems = table[case](tool, work)
         if problems:
             failed = True
             print(f"FAIL {case}:")

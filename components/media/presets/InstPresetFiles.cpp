@@ -150,8 +150,6 @@ void CInstPresetLoad::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   }
 }
 
-CString CInstPresetLoad::R2L_GetString(DWORD, WORD outIndex) { return outIndex == kLoadNames ? m_resultText : CString(); }
-
 int CInstPresetLoad::R2L_GetInt(DWORD, WORD outIndex) {
   if (outIndex == kLoadVersion) return m_loadedVersion;
   if (outIndex == kLoadCurrent) return m_loadedCurrentProgram;

@@ -28,11 +28,10 @@ std::vector<BYTE> MakeVst2PresetHeader(bool oneProgram, const CString& pluginId,
 CString PresetPluginId(const CString& text);
 }  // namespace wb
 
-class CInstPresetLoad : public CInstPresetStorage {
+class CInstPresetLoad : public CInstPresetTextResult {
  public:
-  using CInstPresetStorage::CInstPresetStorage;
+  using CInstPresetTextResult::CInstPresetTextResult;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
 
   // Reads the file's bytes into the components; false when they are refused.
@@ -40,7 +39,6 @@ class CInstPresetLoad : public CInstPresetStorage {
                 int high);
 
  private:
-  CString m_resultText;
   int m_loadedVersion = 0;
   int m_loadedCurrentProgram = 0;
 };

@@ -167,7 +167,11 @@ void CInstPresetManager::SetCurrentProgram(int index, bool notify, bool redraw) 
   }
 }
 
-void CInstPresetManager::ApplyProgramInputs(bool quiet) {
+void CInstPresetManager::ApplyProgramInputs(bool quiet) { ReadProgramInputs(!quiet); }
+
+void CInstPresetManager::AfterLoad() { ReadProgramInputs(false); }
+
+void CInstPresetManager::ReadProgramInputs(bool force) {
   if (!m_synth) return;
   const DWORD id = NewTriggerId();
   // An unlinked count input keeps the count the schematic saved.
@@ -178,23 +182,7 @@ void CInstPresetManager::ApplyProgramInputs(bool quiet) {
   const int selected = InputInt(kSelectIn, id);
   if (selected >= 0 && selected < count) {
     m_currentProgram = selected;
-    SendSetCurrentProg(selected, !quiet);
-  } else {
-    m_currentProgram = std::clamp(m_currentProgram, 0, count - 1);
-  }
-}
-
-void CInstPresetManager::AfterLoad() {
-  if (!m_synth) return;
-  const DWORD id = NewTriggerId();
-  const int count = Linked(kCountIn) ? std::clamp(InputInt(kCountIn, id), 1, kMaxPrograms)
-                                     : std::clamp(m_programCount, 1, kMaxPrograms);
-  m_programCount = count;
-  SendSetNProgs(count, false);
-  const int selected = InputInt(kSelectIn, id);
-  if (selected >= 0 && selected < count) {
-    m_currentProgram = selected;
-    SendSetCurrentProg(selected, false);
+    SendSetCurrentProg(selected, force);
   } else {
     m_currentProgram = std::clamp(m_currentProgram, 0, count - 1);
   }

@@ -78,6 +78,9 @@ class CInstPresetManager : public CInstPresetStorage, public wb::IPluginPresets 
   void SendSetNProgs(int count, bool clear);
   void SendSetCurrentProg(int index, bool force);
   void ResetCurrentProgram();
+  // After a load and the engine's refresh: the count (at least 1) and the selected program from
+  // inputs 0 and 1, sent to the components (the selection with `force`).
+  void ReadProgramInputs(bool force);
 
   std::vector<CString> m_programNames{CString("Program 1")};
   std::vector<CInstPresetBase*> m_parameterTable;

@@ -5,12 +5,8 @@
 
 #include "components/media/presets/InstPresetStorage.h"
 
-class CInstPresetShowOrder : public CInstPresetStorage {
+class CInstPresetShowOrder : public CInstPresetTextResult {
  public:
-  using CInstPresetStorage::CInstPresetStorage;
+  using CInstPresetTextResult::CInstPresetTextResult;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override { return outIndex == 1 ? m_resultText : CString(); }
-
- private:
-  CString m_resultText;
 };

@@ -50,3 +50,14 @@ class CInstPresetStorage : public CInst {
   static constexpr char kOneProgramMagic[5] = "WbCc";
   static constexpr char kAllProgramsMagic[5] = "WbCa";
 };
+
+// A storage component whose output 1 gives the text of its last operation (the names read, the
+// table written, the order listed).
+class CInstPresetTextResult : public CInstPresetStorage {
+ public:
+  using CInstPresetStorage::CInstPresetStorage;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override { return outIndex == 1 ? m_resultText : CString(); }
+
+ protected:
+  CString m_resultText;
+};

@@ -13,22 +13,14 @@
 
 #include "components/media/presets/InstPresetStorage.h"
 
-class CInstPresetFromPlainText : public CInstPresetStorage {
+class CInstPresetFromPlainText : public CInstPresetTextResult {
  public:
-  using CInstPresetStorage::CInstPresetStorage;
+  using CInstPresetTextResult::CInstPresetTextResult;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override { return outIndex == 1 ? m_resultText : CString(); }
-
- private:
-  CString m_resultText;
 };
 
-class CInstPresetToPlainText : public CInstPresetStorage {
+class CInstPresetToPlainText : public CInstPresetTextResult {
  public:
-  using CInstPresetStorage::CInstPresetStorage;
+  using CInstPresetTextResult::CInstPresetTextResult;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override { return outIndex == 1 ? m_resultText : CString(); }
-
- private:
-  CString m_resultText;
 };

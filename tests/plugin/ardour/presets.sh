@@ -3,9 +3,10 @@
 # host parameter and program list): Ardour's headless session host (ardour7-lua, dummy audio
 # backend, a -18 dBFS sine in) lists the parameter with its name and range, sets it, switches the
 # programs from the host and saves the session (presets_process.lua); the state chunk Ardour saved
-# is decoded here; a second process reloads the session (presets_reload.lua), and a third one
+# is decoded here; a second process reloads the session (reload.lua), and a third one
 # reloads it with Ardour's own saved parameter values taken out of the session file, so that only
-# the plug-in's state (getState / setState) can bring the value back.
+# the plug-in's state (getState / setState) can bring the value back. A hang (a restart of the
+# component inside Ardour's program change would be one) ends in the time-out and fails.
 #
 #   presets.sh PLAIN_BUILD MODULE
 #
@@ -15,42 +16,17 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1 module=$2
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
-  echo "SKIP: Ardour 7 is not installed"
-  exit 77
-fi
-if [ ! -x "$build/bin/wirebench" ]; then
-  echo "SKIP: no plain build at $build"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home
-mkdir -p "$HOME"
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
+source "$here/common.sh" "$build"
 expect() {  # expect OUTPUT LINE: the output holds the line
   grep -qxF "$2" <<<"$1" || fail "expected \"$2\""
 }
 
 name=WirebenchPresets
-if [[ "$module" == *.json ]]; then
-  "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
-  module=$work/module.bin
-fi
-"$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category 5 \
-  --class-id 57425643484B000000000000000000AB >/dev/null || { echo "FAILED: bundle"; exit 1; }
-touch -d "@$(($(date +%s) - 2))" "$work/vst3/$name.vst3/Contents/x86_64-linux/$name.so"
-scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -v -f "$work/vst3/$name.vst3" 2>&1)
+bundle_and_scan "$name" 57425643484B000000000000000000AB "$module" "$build"
 grep -q "Found Plugin: $name" <<<"$scan" || { echo "$scan"; echo "FAILED: the scanner did not find the plug-in"; exit 1; }
 
 # The levels: 20 log10(gain) below the -18 dBFS sine.
-process=$(VST3_PATH="$work/vst3" timeout 180 ardour7-lua "$here/presets_process.lua" "$work/session" "$name" 2>&1)
+process=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/presets_process.lua" "$work/session" "$name" 2>&1)
 status=$?
 grep "^RESULT:" <<<"$process"
 [ $status -eq 0 ] || fail "the session host exited with $status (a hang ends in 124)"
@@ -118,7 +94,7 @@ chunk=$(decode "$work/session/check.ardour")
 echo "$chunk"
 expect "$chunk" "RESULT: chunk version=1 file=2 programs=3 current=1 names=Half,Quarter,Full values=0.125,0.75,1"
 
-reload=$(VST3_PATH="$work/vst3" timeout 180 ardour7-lua "$here/presets_reload.lua" "$work/session" 2>&1)
+reload=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/reload.lua" "$work/session" 2>&1)
 grep "^RESULT:" <<<"$reload" | sed 's/^RESULT: /RESULT: first /'
 expect "$reload" "RESULT: reloaded=$name"
 expect "$reload" "RESULT: reloaded_value Param0=0.75"
@@ -144,7 +120,7 @@ for processor in tree.iter("Processor"):
 tree.write(sys.argv[1])
 print(f"RESULT: stripped {removed} saved values")
 PY
-stripped=$(VST3_PATH="$work/vst3" timeout 180 ardour7-lua "$here/presets_reload.lua" "$work/session" 2>&1)
+stripped=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/reload.lua" "$work/session" 2>&1)
 grep "^RESULT:" <<<"$stripped" | sed 's/^RESULT: /RESULT: stripped /'
 expect "$stripped" "RESULT: reloaded=$name"
 expect "$stripped" "RESULT: reloaded_value Param0=0.75"

@@ -6,27 +6,13 @@
 -- program chosen from the host (Ardour sets the program-change parameter under its process
 -- lock), and the gain set once more; then saves the session. Findings are RESULT lines.
 local folder, plugin_name = arg[1], arg[2]
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-assert(backend, "no dummy backend")
-backend:set_device_name("Sine Wave")
-local session = create_session(folder, "check", 48000)
-assert(session, "cannot create the session")
-
-local tracks = Session:new_audio_track(1, 1, nil, 1, "Sine", ARDOUR.PresentationInfo.max_order,
-                                       ARDOUR.TrackMode.Normal, true, false)
-local track = tracks:front()
-track:input():disconnect_all(nil)
-track:input():audio(0):connect("system:capture_1")
-track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
-
-local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin_name, ARDOUR.PluginType.VST3, "")
-if processor:isnil() then
-  print("RESULT: plugin=missing")
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
+local shared = dofile(here .. "session.lua")
+local track, processor = shared.new_session(folder, plugin_name)
+if not processor then
   close_session()
   quit()
 end
-track:add_processor_by_index(processor, 0, nil, true)
-print("RESULT: plugin=" .. processor:name())
 local insert = processor:to_insert()
 local plugin = insert:plugin(0)
 
@@ -49,13 +35,8 @@ for _, name in ipairs({"Half", "Quarter", "Full"}) do
   end
 end
 
-track:set_meter_point(ARDOUR.MeterPoint.MeterPostFader)
 local function level(step)
-  -- The meter's peak falls slowly: it starts again from the new level.
-  sleep(1)
-  track:peak_meter():reset_max()
-  sleep(1)
-  print(string.format("RESULT: %s peak_out=%.2f", step, track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)))
+  print(string.format("RESULT: %s peak_out=%.2f", step, shared.peak(track, ARDOUR.MeterPoint.MeterPostFader, true)))
 end
 level("default")
 ARDOUR.LuaAPI.set_plugin_insert_param(insert, gain, 0.125)
