@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
     if (!restored) return Fail("the saved state was refused");
     const double back = plugin.Level(piece);
     std::printf("restored: value %g, program %g, level out: %.2f dBFS\n", found.preset ? plugin.Value(found.presetId) : 0.0,
-                found.programChange ? plugin.Value(0) : 0.0, back);
+                found.programChange ? plugin.controller->normalizedParamToPlain(0, plugin.Value(0)) : 0.0, back);
     if (found.preset && plugin.Value(found.presetId) != value) Problem("the restored state has another value");
     if (found.programChange && plugin.Value(0) != program) Problem("the restored state has another program");
     if (std::fabs(back - level) > 0.01) Problem("the restored state sounds different");
