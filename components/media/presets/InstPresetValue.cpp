@@ -152,6 +152,8 @@ void CInstPresetValue<Traits>::SetFromHost(int, float value) {
   } else {
     const T v = Traits::FromHost(value);
     if (m_busy || m_editing || v == m_live) return;
+    // LATER(redraw): the process-wide external-change flag is set meanwhile, for the components
+    // that limit their redraws.
     m_busy = true;
     Trigger(1);
     SetLive(v);
