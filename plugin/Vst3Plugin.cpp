@@ -167,7 +167,7 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
 
   m_engine = new CSynth();
   m_engine->SetHostInterface(this);
-  // LATER(editor): the root module's zoom becomes the header's zoom.
+  m_engine->GetRootModule()->SetViewZoom(header.m_zoom);
   m_engine->SetRebuildSuspended(true);
   m_engine->SuspendRedraw();
 

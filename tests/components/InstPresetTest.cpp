@@ -15,6 +15,7 @@
 #include "components/media/presets/InstPresetFloatArray.h"
 #include "components/media/presets/InstPresetManager.h"
 #include "components/media/presets/InstPresetValue.h"
+#include "components/media/presets/InstVstPluginInfo.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
 #include "model/Connector.h"
@@ -398,6 +399,37 @@ TEST(PresetManager, AFloatArrayGivesAHostParameterPerElement) {
   EXPECT_EQ(c->GetPrograms()[0], (wb::FloatArray{1, 2, 3}));
   EXPECT_EQ(c->GetPrograms()[1], (wb::FloatArray{9, 0, 0}));
   EXPECT_EQ(b->GetStoredValues(), (std::vector<float>{0.5f, 0.5f}));
+}
+
+TEST(VstPluginInfo, CategoryAndClassIdComeFromItsInputs) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  auto* info = dynamic_cast<CInstVstPluginInfo*>(s.Add(CreateComponent(TypeIds::VstPluginInfo, s.root(), at)));
+  ASSERT_NE(info, nullptr);
+  CProbe* category = s.Probe({}, {String});
+  CProbe* id = s.Probe({}, {String});
+  s.Link(category, 0, info, 0);
+  s.Link(id, 0, info, 5);
+  const struct {
+    const char* text;
+    int index;
+    bool effect;
+  } categories[] = {{"  fx|delay ", 2, true},         {"Instrument|Synth", 24, false}, {"My INSTRUMENT rack", 19, false},
+                    {"something else", 0, true},       {"", 0, true}};
+  for (const auto& c : categories) {
+    category->text = c.text;
+    EXPECT_EQ(info->GetSubCategoryIndex(), c.index) << c.text;
+    EXPECT_EQ(info->IsEffect(), c.effect) << c.text;
+  }
+  const GUID expected{0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+  for (const char* text : {"12345678-9ABC-DEF0-0123-456789ABCDEF", " {12345678-9abc-def0-0123-456789abcdef} ",
+                           "{ 12345678-9ABC-DEF0-0123-456789ABCDEF }"}) {
+    id->text = text;
+    EXPECT_EQ(info->GetGuid(), expected) << text;
+  }
+  id->text = "not a class id";
+  EXPECT_EQ(info->GetGuid(), GUID{});
+  EXPECT_EQ(info->GetInput3Number(), CString());
 }
 
 }  // namespace

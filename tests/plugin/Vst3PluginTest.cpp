@@ -740,7 +740,7 @@ TEST(Vst3Plugin, MidiMappingStaysWithinBusChannelAndControllerRanges) {
 
 // The values of the header read at start-up reach the process: the code buffer size, the script
 // time-out, and wave tables computed in memory only when the header has no wave-table files.
-TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutAndTheWaveTableFiles) {
+TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutTheWaveTableFilesAndTheZoom) {
   CPluginHeader& header = GetVst3App().m_header;
   const CPluginHeader former = header;
   wb::test::ScopedSetting buffer(GetCodeBufferSize, SetCodeBufferSize, GetCodeBufferSize());
@@ -749,9 +749,11 @@ TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutAndTheWaveTableFi
   header.m_codeBufferSize = 123456;
   header.m_scriptTimeout = 4321;
   header.m_waveTableFiles = false;
+  header.m_zoom = 1.5f;
   {
     PluginOn on(PluginStream("vst3_pass_through.bin"));
-    EXPECT_NE(on.plugin->GetEngine(), nullptr);
+    ASSERT_NE(on.plugin->GetEngine(), nullptr);
+    EXPECT_EQ(on.plugin->GetEngine()->GetRootModule()->GetViewZoom(), 1.5f);
   }
   EXPECT_EQ(GetCodeBufferSize(), 123456);
   EXPECT_EQ(GetAppSettings().m_rubyTimeout, 4321);
