@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/PluginPresets.h"
 #include "components/logic/InstVst3AuxChannels.h"
 #include "components/logic/InstVstHostInfo.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/PluginPresets.h"
 #include "engine/Synth.h"
 #include "platform/Archive.h"
+#include "platform/Mutex.h"
 #include "plugin/HostCall.h"
 #include "plugin/Vst3Plugin.h"
 #include "startup/Vst3App.h"
@@ -87,6 +89,7 @@ void CVst3Plugin::MakeParameters() {
   m_units.push_back(wb::CVst3Unit{vst3::kRootUnitId, vst3::kNoParentUnitId, "Root", programs.id});
   m_programLists.push_back(programs);
   if (!m_presets) return;  // without a preset manager the plug-in has no parameters
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
 
   if (havePrograms) {
     auto parameter = std::make_unique<wb::CVst3ProgramChangeParameter>(kProgramChangeId, "Programs",
@@ -132,6 +135,8 @@ void CVst3Plugin::MakeBuses() {
 
 void CVst3Plugin::RefreshParameterValues() {
   if (!m_presets) return;
+  // The programs are read between the audio thread's parameter changes.
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
   if (m_programChange) m_programChange->SetNormalized(m_programChange->ToNormalized(m_presets->GetCurrentProgram()));
   for (int i = 0; i < m_presets->GetParameterCount(); ++i)
     if (wb::CVst3Parameter* parameter = FindParameter(kPresetParameterBit | static_cast<vst3::ParamID>(i)))
@@ -204,6 +209,8 @@ vst3::tresult CVst3Plugin::setParamNormalized(vst3::ParamID id, vst3::ParamValue
       m_programChange->SetNormalized(value);
       const int program = static_cast<int>(m_programChange->ToPlain(m_programChange->GetNormalized()));
       if (program != m_presets->GetCurrentProgram()) {
+        // The switch excludes the audio thread's parameter changes and the state's reads.
+        CSingleLock lock(&GlobalEngineMutex(), TRUE);
         m_presets->SetCurrentProgram(program, true, false);
         for (int i = 0; i < m_presets->GetParameterCount(); ++i)
           if (wb::CVst3Parameter* parameter = FindParameter(kPresetParameterBit | static_cast<vst3::ParamID>(i)))
