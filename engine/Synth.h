@@ -483,7 +483,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // The preset managers (borrowed; no duplicate check); false for null.
   bool AddPresetManager(CInst* manager);
   bool RemovePresetManager(CInst* manager);
-  // Every preset manager re-reads its program inputs, quietly (IPluginPresets::ApplyProgramInputs).
+  // With redraws held, every preset manager re-reads its program inputs, quietly
+  // (IPluginPresets::ApplyProgramInputs); ApplyChanges does it after a refresh.
   void RefreshPresetManagers();
   // Stores the rate and tells the sample-rate listeners; false, telling nobody, when the rate is
   // the current one and not forced.

@@ -161,8 +161,10 @@ bool CSynth::RemovePresetManager(CInst* manager) {
 }
 
 void CSynth::RefreshPresetManagers() {
+  SuspendRedraw();
   for (CInst* manager : std::vector<CInst*>(m_presetManagers))
     if (auto* presets = dynamic_cast<wb::IPluginPresets*>(manager)) presets->ApplyProgramInputs(true);
+  ResumeRedraw();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -197,6 +197,31 @@ TEST(PresetManager, HostChangesAndUserEditsTakeTheirOwnWays) {
   p.s.synth.SetHostInterface(nullptr);
 }
 
+TEST(PresetManager, TheEnginesRefreshRereadsTheProgramInputs) {
+  Presets p;
+  auto* gain = p.Add<CInstPresetFloat>(TypeIds::PresetFloat);
+  CProbe* count = p.Feed(p.manager, 0, Int);
+  CProbe* select = p.Feed(p.manager, 1, Int);
+  count->integer = 4;
+  select->integer = 2;
+  p.s.synth.RefreshPresetManagers();  // no trigger: the refresh reads them
+  EXPECT_EQ(p.manager->GetProgramCount(), 4);
+  EXPECT_EQ(p.manager->GetCurrentProgram(), 2);
+  EXPECT_EQ(gain->GetStoredValueCount(), 4);
+  EXPECT_EQ(gain->GetCurrentProgram(), 2);
+  // Out of range: the count is kept within 1 .. 9999, the selection within the count.
+  count->integer = 12000;
+  select->integer = 12000;
+  p.s.synth.RefreshPresetManagers();
+  EXPECT_EQ(p.manager->GetProgramCount(), 9999);
+  EXPECT_EQ(p.manager->GetCurrentProgram(), 2);
+  count->integer = 0;
+  p.s.synth.RefreshPresetManagers();
+  EXPECT_EQ(p.manager->GetProgramCount(), 1);
+  EXPECT_EQ(p.manager->GetCurrentProgram(), 0);
+  EXPECT_EQ(gain->GetCurrentProgram(), 0);
+}
+
 TEST(PresetManager, ALockedValueChangesNoProgramUntilUnlocked) {
   Presets p;
   auto* gain = p.Add<CInstPresetFloat>(TypeIds::PresetFloat);

@@ -183,8 +183,10 @@ void CInstPresetManager::ReadProgramInputs(bool force) {
   if (selected >= 0 && selected < count) {
     m_currentProgram = selected;
     SendSetCurrentProg(selected, force);
-  } else {
-    m_currentProgram = std::clamp(m_currentProgram, 0, count - 1);
+  } else if (const int kept = std::clamp(m_currentProgram, 0, count - 1); kept != m_currentProgram) {
+    // A current program the count no longer holds: the last one is recalled.
+    m_currentProgram = kept;
+    SendSetCurrentProg(kept, true);
   }
 }
 
