@@ -457,4 +457,47 @@ TEST(VstPluginInfo, CategoryAndClassIdComeFromItsInputs) {
   EXPECT_EQ(info->GetInput3Number(), CString());
 }
 
+TEST(PresetManager, ATableWrittenReadsBackAndOneProgramReadsIntoTheCurrentOne) {
+  ThreePrograms p;
+  p.Feed(p.text, 2, String)->text = "Words";
+  CProbe* words = p.Feed(p.text, 1, String);
+  for (int program = 0; program < 3; ++program) {
+    p.manager->SetCurrentProgram(program, true, false);
+    words->text = FormatString("tab\there %d", program);
+    Presets::Send(words);
+  }
+  CInstPresetManager::Names names{"A"};
+  CString table;
+  EXPECT_EQ(p.manager->WritePresetTable(table, names, false), 3);
+  EXPECT_EQ(names, (CInstPresetManager::Names{"A", "Program 1", "Program 2"}));
+  EXPECT_NE(table.Find("tab\\there 1"), -1);  // the TAB escaped
+  const auto values = p.All();
+  const auto texts = p.text->GetStoredValues();
+
+  // Changed, then read back: each row goes to the component of its name and type.
+  p.manager->SetParameterValue(0, 0.875f);
+  p.manager->SetParameterValue(1, 0.875f);
+  words->text = "changed";
+  Presets::Send(words);
+  CString copy = table;
+  CInstPresetManager::Names read;
+  ASSERT_TRUE(p.manager->ReadPresetTable(copy, read, false));
+  p.manager->SetCurrentProgram(2, true, false);
+  EXPECT_EQ(p.All(), values);
+  EXPECT_EQ(p.text->GetStoredValues(), texts);
+  EXPECT_EQ(read, (CInstPresetManager::Names{"A", "Program 1", "Program 2"}));
+
+  // One program: only the current program's values change.
+  p.manager->SetCurrentProgram(1, true, false);
+  CString one = "Preset Table Format\r\nNumber of programs = 1\r\nNumber of parameters = 1\r\n\r\n"
+                "Parameter\tType\tX\r\nParam0\tFloat\t0.0625\r\n";
+  ASSERT_TRUE(p.manager->ReadPresetTable(one, read, true));
+  EXPECT_EQ(p.first->GetStoredValues(), (std::vector<float>{values[0][0], 0.0625f, values[0][2]}));
+  // A row of a type no component has: refused, and nothing changed.
+  CString bad = "Preset Table Format\r\nNumber of programs = 3\r\nNumber of parameters = 1\r\n\r\n"
+                "Parameter\tType\tX\r\nParam0\tFloat\t1\t1\t1\r\nParam9\tBool\t1\r\n";
+  ASSERT_FALSE(p.manager->ReadPresetTable(bad, read, false));
+  EXPECT_EQ(p.first->GetStoredValues(), (std::vector<float>{values[0][0], 0.0625f, values[0][2]}));
+}
+
 }  // namespace
