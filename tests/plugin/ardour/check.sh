@@ -59,7 +59,7 @@ echo "RESULT: saved_state=$saved_state"
 reload=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/reload.lua" "$work/session" 2>&1)
 grep "^RESULT:" <<<"$reload"
 grep -q "^RESULT: reloaded=$name$" <<<"$reload" || fail "the reloaded session lost the plug-in"
-reloaded_out=$(sed -n 's/^RESULT: reloaded_peak_out=//p' <<<"$reload")
+reloaded_out=$(sed -n 's/^RESULT: reloaded peak_out=//p' <<<"$reload")
 near "$reloaded_out" "$expected_out" || fail "after the reload the plug-in put out $reloaded_out dBFS"
 
 if [ $failed -ne 0 ]; then

@@ -20,6 +20,14 @@ source "$here/common.sh" "$build"
 expect() {  # expect OUTPUT LINE: the output holds the line
   grep -qxF "$2" <<<"$1" || fail "expected \"$2\""
 }
+# expect_level OUTPUT STEP DB: the line "RESULT: STEP peak_out=X" with X within 0.5 dB of DB (the
+# meter may catch the sine's peak a little low in a short measure; the steps lie 2.5 dB apart).
+expect_level() {
+  local got
+  got=$(sed -n "s/^RESULT: $2 peak_out=\([^ ]*\)$/\1/p" <<<"$1")
+  awk -v a="$got" -v b="$3" 'BEGIN { d = a - b; exit !(a != "" && d < 0.5 && d > -0.5) }' ||
+    fail "$2: the level is ${got:-missing}, not $3 dBFS"
+}
 
 name=WirebenchPresets
 bundle_and_scan "$name" 57425643484B000000000000000000AB "$module" "$build"
@@ -34,12 +42,12 @@ expect "$process" "RESULT: plugin=$name"
 expect "$process" "RESULT: parameters=1"
 expect "$process" "RESULT: parameter 0 name=Param0 lower=0 upper=1 value=0.5"
 for program in Half Quarter Full; do expect "$process" "RESULT: program $program"; done
-expect "$process" "RESULT: default peak_out=-24.02"
-expect "$process" "RESULT: set peak_out=-36.06"
-expect "$process" "RESULT: program_Full peak_out=-18.00"
-expect "$process" "RESULT: program_Half peak_out=-36.06"
-expect "$process" "RESULT: program_Quarter peak_out=-30.04"
-expect "$process" "RESULT: set_again peak_out=-20.50"
+expect_level "$process" default -24.02
+expect_level "$process" set -36.06
+expect_level "$process" program_Full -18.00
+expect_level "$process" program_Half -36.06
+expect_level "$process" program_Quarter -30.04
+expect_level "$process" set_again -20.50
 expect "$process" "RESULT: saved"
 
 # The chunk Ardour saved: its preset container ("VST3", version, class id, list offset; the list
@@ -98,7 +106,7 @@ reload=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/reload.lua"
 grep "^RESULT:" <<<"$reload" | sed 's/^RESULT: /RESULT: first /'
 expect "$reload" "RESULT: reloaded=$name"
 expect "$reload" "RESULT: reloaded_value Param0=0.75"
-expect "$reload" "RESULT: reloaded_peak_out=-20.50"
+expect_level "$reload" reloaded -20.50
 
 # Ardour's own copy of the parameter values goes (the plug-in's ports and its controllables);
 # what comes back is what setState restores.
@@ -124,7 +132,7 @@ stripped=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/reload.lu
 grep "^RESULT:" <<<"$stripped" | sed 's/^RESULT: /RESULT: stripped /'
 expect "$stripped" "RESULT: reloaded=$name"
 expect "$stripped" "RESULT: reloaded_value Param0=0.75"
-expect "$stripped" "RESULT: reloaded_peak_out=-20.50"
+expect_level "$stripped" reloaded -20.50
 
 if [ $failed -ne 0 ]; then
   echo "--- session host"; echo "$process" | tail -30

@@ -21,7 +21,7 @@ else
     print(string.format("RESULT: reloaded_value %s=%g", plugin:parameter_label(i),
                         ARDOUR.LuaAPI.get_plugin_insert_param(insert, i, false)))
   end
-  print(string.format("RESULT: reloaded_peak_out=%.2f", shared.peak(track, ARDOUR.MeterPoint.MeterPostFader)))
+  print(string.format("RESULT: reloaded peak_out=%.2f", shared.peak(track, ARDOUR.MeterPoint.MeterPostFader)))
 end
 close_session()
 quit()
