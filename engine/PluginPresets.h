@@ -3,8 +3,7 @@
 // program switches to it, and saves and restores the plug-in's state through it (all programs
 // in one chunk whose format is the manager's own).
 //
-// LATER(presets): the preset manager component (TypeIds::PresetManager) implements it; until then no
-// schematic has one and the plug-in offers no parameters and no state.
+// The preset manager component (CInstPresetManager, TypeIds::PresetManager) implements it.
 #pragma once
 
 #include "platform/CString.h"
@@ -36,6 +35,8 @@ class IPluginPresets {
   virtual int SaveState(const BYTE** buffer, bool currentProgramOnly) = 0;
   // Reads programs from the bytes (the caller keeps them); false when they are not accepted.
   virtual bool LoadState(const BYTE* bytes, DWORD length, bool currentProgramOnly) = 0;
+  // Re-reads the program count and program inputs (the engine's refresh after edits).
+  virtual void ApplyProgramInputs(bool /*quiet*/) {}
 };
 
 }  // namespace wb

@@ -289,6 +289,12 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // While set RebuildAudio does nothing: SuspendEngine sets it, ResumeEngine clears it, and the
   // plug-in holds it while it builds its schematic.
   bool IsRebuildSuspended() const { return m_rebuildSuspended; }
+  // Above 0 while a suspension without rebuild runs: recalled values do not trigger.
+  int GetQuietCount() const { return m_quietSuspendCount; }
+  // Set by a preset manager for the duration of a program change; redraw-limiting components
+  // read it.
+  bool IsProgramChanging() const { return m_programChanging.load(std::memory_order_relaxed); }
+  void SetProgramChanging(bool changing) { m_programChanging.store(changing, std::memory_order_relaxed); }
   void SetRebuildSuspended(bool suspended) { m_rebuildSuspended = suspended; }
   // While above 0 no audio path renders (a suspension that stops the devices raises it).
   int GetEngineOffCount() const { return m_engineOffCount.load(std::memory_order_relaxed); }
@@ -477,6 +483,9 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // The preset managers (borrowed; no duplicate check); false for null.
   bool AddPresetManager(CInst* manager);
   bool RemovePresetManager(CInst* manager);
+  // With redraws held, every preset manager re-reads its program inputs, quietly
+  // (IPluginPresets::ApplyProgramInputs); ApplyChanges does it after a refresh.
+  void RefreshPresetManagers();
   // Stores the rate and tells the sample-rate listeners; false, telling nobody, when the rate is
   // the current one and not forced.
   bool SetSampleRate(float sampleRate, bool force = false);
@@ -614,6 +623,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   bool m_rebuildSuspended = false;
   bool m_applySuspended = false;
   int m_quietSuspendCount = 0;
+  std::atomic<bool> m_programChanging{false};
   bool m_audioCompiled = false;
   std::atomic<int> m_playPosition{0};
   double m_beatsPerSample = 0.0;

@@ -129,8 +129,7 @@ void CSynth::ApplyChanges(bool recompile, bool relinkWireless, bool refresh) {
     if (refresh && m_currentModule) {
       for (CInst* component : m_currentModule->GetContents()->GetComponents())
         if (component && !component->IsContainer()) component->RefreshRules();
-      // LATER(presets): with the redraw-suspend count raised by one, every preset manager
-      // re-reads its program inputs.
+      RefreshPresetManagers();
     }
   }
   NotifyAfterChangeListeners();

@@ -5,6 +5,7 @@
 
 #include "engine/CompressedSchematicArchive.h"
 #include "engine/Listener.h"
+#include "engine/PluginPresets.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
 #include "engine/VstPlugin.h"
@@ -157,6 +158,13 @@ bool CSynth::RemovePresetManager(CInst* manager) {
   auto it = std::find(m_presetManagers.begin(), m_presetManagers.end(), manager);
   if (it != m_presetManagers.end()) m_presetManagers.erase(it);
   return true;
+}
+
+void CSynth::RefreshPresetManagers() {
+  SuspendRedraw();
+  for (CInst* manager : std::vector<CInst*>(m_presetManagers))
+    if (auto* presets = dynamic_cast<wb::IPluginPresets*>(manager)) presets->ApplyProgramInputs(true);
+  ResumeRedraw();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/PluginPresets.h"
 #include "components/logic/InstVst3AuxChannels.h"
 #include "components/logic/InstVstHostInfo.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/PluginPresets.h"
 #include "engine/Synth.h"
 #include "platform/Archive.h"
+#include "platform/Mutex.h"
 #include "plugin/HostCall.h"
 #include "plugin/Vst3Editor.h"
 #include "plugin/Vst3Plugin.h"
@@ -54,6 +56,7 @@ vst3::tresult CVst3Plugin::initialize(vst3::FUnknown* context) {
 vst3::tresult CVst3Plugin::terminate() {
   return wb::HostCall("terminate", vst3::kInternalError, [&] {
     m_initialised.store(false, std::memory_order_release);
+    m_restart.Close();
     if (m_peer) {
       m_peer->release();
       m_peer = nullptr;
@@ -89,6 +92,7 @@ void CVst3Plugin::MakeParameters() {
   m_units.push_back(wb::CVst3Unit{vst3::kRootUnitId, vst3::kNoParentUnitId, "Root", programs.id});
   m_programLists.push_back(programs);
   if (!m_presets) return;  // without a preset manager the plug-in has no parameters
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
 
   if (havePrograms) {
     auto parameter = std::make_unique<wb::CVst3ProgramChangeParameter>(kProgramChangeId, "Programs",
@@ -134,6 +138,8 @@ void CVst3Plugin::MakeBuses() {
 
 void CVst3Plugin::RefreshParameterValues() {
   if (!m_presets) return;
+  // The programs are read between the audio thread's parameter changes.
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
   if (m_programChange) m_programChange->SetNormalized(m_programChange->ToNormalized(m_presets->GetCurrentProgram()));
   for (int i = 0; i < m_presets->GetParameterCount(); ++i)
     if (wb::CVst3Parameter* parameter = FindParameter(kPresetParameterBit | static_cast<vst3::ParamID>(i)))
@@ -206,13 +212,15 @@ vst3::tresult CVst3Plugin::setParamNormalized(vst3::ParamID id, vst3::ParamValue
       m_programChange->SetNormalized(value);
       const int program = static_cast<int>(m_programChange->ToPlain(m_programChange->GetNormalized()));
       if (program != m_presets->GetCurrentProgram()) {
+        // The switch excludes the audio thread's parameter changes and the state's reads.
+        CSingleLock lock(&GlobalEngineMutex(), TRUE);
         m_presets->SetCurrentProgram(program, true, false);
         for (int i = 0; i < m_presets->GetParameterCount(); ++i)
           if (wb::CVst3Parameter* parameter = FindParameter(kPresetParameterBit | static_cast<vst3::ParamID>(i)))
             parameter->SetNormalized(m_presets->GetParameterValue(i));
         // LATER(editor): a redraw of the whole top module, at once.
-        if (vst3::IComponentHandler* handler = m_componentHandler.load(std::memory_order_acquire))
-          handler->restartComponent(vst3::kParamValuesChanged);
+        // The host hears of it once this call has returned (it may hold its locks around it).
+        m_restart.Post(vst3::kParamValuesChanged);
       }
       return vst3::kResultOk;
     }
@@ -228,6 +236,7 @@ vst3::tresult CVst3Plugin::setParamNormalized(vst3::ParamID id, vst3::ParamValue
 vst3::tresult CVst3Plugin::setComponentHandler(vst3::IComponentHandler* handler) {
   return wb::HostCall("setComponentHandler", vst3::kInternalError, [&] {
     if (handler) handler->addRef();
+    m_restart.SetHandler(handler);
     if (vst3::IComponentHandler* old = m_componentHandler.exchange(handler, std::memory_order_acq_rel)) old->release();
     return vst3::kResultOk;
   });
@@ -364,6 +373,5 @@ void CVst3Plugin::OnProgramChanged() {
   if (!claim.Claimed()) return;
   RefreshParameterValues();
   // LATER(editor): a redraw of the whole top module, at once.
-  if (vst3::IComponentHandler* handler = m_componentHandler.load(std::memory_order_acquire))
-    handler->restartComponent(vst3::kParamValuesChanged);
+  m_restart.Post(vst3::kParamValuesChanged);
 }

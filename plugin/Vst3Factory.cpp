@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "engine/PluginCategories.h"
 #include "plugin/HostCall.h"
 #include "plugin/Vst3Parameters.h"
 #include "plugin/Vst3Plugin.h"
@@ -11,37 +12,7 @@
 
 namespace wb {
 
-CString GetSubCategoryText(BYTE index) {
-  static const char* const kTexts[] = {
-      "Fx",
-      "Fx|Analyzer",
-      "Fx|Delay",
-      "Fx|Distortion",
-      "Fx|Dynamics",
-      "Fx|EQ",
-      "Fx|Filter",
-      "Fx|Generator",
-      "Fx|Instrument",
-      "Fx|Instrument|External",
-      "Fx|Mastering",
-      "Fx|Modulation",
-      "Fx|Network",
-      "Fx|Pitch Shift",
-      "Fx|Restoration",
-      "Fx|Reverb",
-      "Fx|Spatial",
-      "Fx|Surround",
-      "Fx|Tools",
-      "Instrument",
-      "Instrument|Drum",
-      "Instrument|External",
-      "Instrument|Piano",
-      "Instrument|Sampler",
-      "Instrument|Synth",
-      "Instrument|Synth|Sampler",
-  };
-  return index < std::size(kTexts) ? kTexts[index] : kTexts[0];
-}
+CString GetSubCategoryText(BYTE index) { return GetVst3SubCategory(index); }
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "code/WaveTables.h"
 #include "components/logic/InstVSTDelayCompensation.h"
 #include "components/logic/InstVst3AuxChannels.h"
+#include "components/media/presets/InstPresetManager.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/CodeBuffer.h"
 #include "engine/CompressedSchematicArchive.h"
@@ -194,9 +195,11 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   const std::vector<int> presetPath = wb::ReadItemPath(ar);
   if (!presetPath.empty()) {
     if (CInst* item = wb::ResolveItemPath(m_topModule, presetPath)) {
-      // LATER(presets): the preset manager becomes the plug-in's preset manager.
-      wb::LogPluginMessage(item->GetTypeId() == TypeIds::PresetManager ? CString("the preset manager is not built yet")
-                                                                       : CString("Could not find preset manager"));
+      auto* manager = item->GetTypeId() == TypeIds::PresetManager ? dynamic_cast<CInstPresetManager*>(item) : nullptr;
+      if (manager)
+        m_presets = manager;
+      else
+        wb::LogPluginMessage("Could not find preset manager");
     }
   }
   const std::vector<int> delayPath = wb::ReadItemPath(ar);

@@ -27,6 +27,7 @@
 #include "platform/CString.h"
 #include "plugin/Vst3HostLink.h"
 #include "plugin/Vst3Parameters.h"
+#include "plugin/Vst3Restart.h"
 #include "vst3/Interfaces.h"
 
 class CArchive;
@@ -253,6 +254,8 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   std::vector<wb::CVst3ProgramList> m_programLists;
   wb::CVst3ProgramChangeParameter* m_programChange = nullptr;
   std::atomic<vst3::IComponentHandler*> m_componentHandler{nullptr};
+  // restartComponent goes to the host after the call that asks for it has returned.
+  wb::CRestartPoster m_restart;
   vst3::IConnectionPoint* m_peer = nullptr;
   vst3::FUnknown* m_hostContext = nullptr;
   vst3::ProcessSetup m_setup{vst3::kRealtime, vst3::kSample32, 1024, 44100.0};

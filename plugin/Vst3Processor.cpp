@@ -176,12 +176,19 @@ vst3::tresult CVst3Plugin::setActive(vst3::TBool state) {
 vst3::tresult CVst3Plugin::GetProcessorState(vst3::IBStream* stream) {
   return wb::HostCall("getState", vst3::kResultFalse, [&] {
     if (!stream || !m_topModule || !m_presets || m_presets->GetProgramCount() < 1) return vst3::kResultFalse;
-    const BYTE* chunk = nullptr;
-    const int length = m_presets->SaveState(&chunk, false);
-    if (length <= 0 || !chunk || length > kMaxStateBytes) return vst3::kResultFalse;
+    // The programs are read whole, between the audio thread's parameter changes.
+    std::vector<BYTE> chunk;
+    {
+      CSingleLock lock(&GlobalEngineMutex(), TRUE);
+      const BYTE* block = nullptr;
+      const int length = m_presets->SaveState(&block, false);
+      if (length <= 0 || !block || length > kMaxStateBytes) return vst3::kResultFalse;
+      chunk.assign(block, block + length);
+    }
+    const auto length = static_cast<vst3::int32>(chunk.size());
     BYTE prefix[4];
     WriteLe32(prefix, length);
-    if (!vst3::WriteExact(stream, prefix, 4) || !vst3::WriteExact(stream, chunk, length)) return vst3::kResultFalse;
+    if (!vst3::WriteExact(stream, prefix, 4) || !vst3::WriteExact(stream, chunk.data(), length)) return vst3::kResultFalse;
     return vst3::kResultOk;
   });
 }
@@ -204,6 +211,8 @@ vst3::tresult CVst3Plugin::SetProcessorState(vst3::IBStream* stream) {
       chunk.resize(static_cast<size_t>(have + piece));
       if (!vst3::ReadExact(stream, chunk.data() + have, piece)) return vst3::kResultFalse;
     }
+    // The programs change between the audio thread's parameter changes.
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
     if (!m_presets->LoadState(chunk.data(), static_cast<DWORD>(length), false)) return vst3::kResultFalse;
     RefreshParameterValues();
     return vst3::kResultOk;
@@ -334,6 +343,8 @@ void CVst3Plugin::ApplyParameterChanges(vst3::IParameterChanges& changes) {
       wb::EditClaim claim(m_inEdit);
       if (!claim.Claimed()) continue;
       parameter->SetNormalized(value);
+      // Under the lock of the state and program changes on the host's other threads.
+      CSingleLock lock(&GlobalEngineMutex(), TRUE);
       m_presets->SetParameterValue(static_cast<int>(id & ~kPresetParameterBit), static_cast<float>(value));
     } else if (id & kMidiEmulationBit) {
       DeliverMidi(MidiEmulationMessage(id & ~kMidiEmulationBit, value));
@@ -426,6 +437,5 @@ void CVst3Plugin::SendMidiOut(const CMidiMessage& message) {
 
 void CVst3Plugin::SetLatency(int samples) {
   m_latency.store(samples, std::memory_order_relaxed);
-  if (vst3::IComponentHandler* handler = m_componentHandler.load(std::memory_order_acquire))
-    handler->restartComponent(vst3::kLatencyChanged);
+  m_restart.Post(vst3::kLatencyChanged);
 }

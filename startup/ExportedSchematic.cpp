@@ -1,5 +1,6 @@
 #include "startup/ExportedSchematic.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
 #include "components/gui/InstBackgroundColor.h"
+#include "components/media/presets/InstPresetManager.h"
 #include "engine/CodeBuffer.h"
 #include "engine/CompressedSchematicArchive.h"
 #include "engine/Synth.h"
@@ -89,6 +91,11 @@ void SaveExportedModule(CInstCustom& module, CArchive& ar, bool x64) {
   module.Save(ar);
 }
 
+// The module's preset manager: the first one in it, its sub-modules searched depth first.
+CInstPresetManager* FindPresetManager(CInstCustom& module) {
+  return dynamic_cast<CInstPresetManager*>(wb::FindComponentByType(module, TypeIds::PresetManager));
+}
+
 float ExportZoom(const CInstCustom& module) {
   const CInstCustom* holder = module.GetParent();
   return holder ? holder->GetViewZoom() : module.GetViewZoom();
@@ -108,7 +115,7 @@ void WriteTablesModuleAndPresetPath(CInstCustom& module, CArchive& ar, bool x64)
   synth.GetFontTable().Save(ar);
   synth.GetBitmapStore().Save(ar);
   SaveExportedModule(module, ar, x64);
-  WritePath(ar, nullptr, module);  // LATER(presets): the preset manager's path
+  WritePath(ar, FindPresetManager(module), module);
 }
 
 void WritePluginStream(CInstCustom& module, CArchive& ar, const CPluginHeader& header, bool x64) {
@@ -132,7 +139,10 @@ CPluginHeader MakeExportHeader(CInstCustom& module, bool x64) {
   // LATER(panels): the size of the module's front panel rather than its body.
   header.m_editorWidth = static_cast<float>(module.GetWidth()) * header.m_zoom;
   header.m_editorHeight = static_cast<float>(module.GetHeight()) * header.m_zoom;
-  // LATER(presets): the preset manager's program and parameter counts.
+  if (CInstPresetManager* presets = FindPresetManager(module)) {
+    header.m_programCount = static_cast<WORD>(std::clamp(presets->GetProgramCount(), 0, 0xFFFF));
+    header.m_parameterCount = static_cast<WORD>(std::clamp(presets->GetParameterCount(), 0, 0xFFFF));
+  }
   return header;
 }
 

@@ -5,13 +5,9 @@
 // results and nothing escapes into the host; a state that setState accepts is written back by
 // getState, and those bytes, set and got again, are the same bytes.
 //
-// The state is the preset manager's chunk of all programs behind a 32-bit length. A product
-// without a preset manager refuses every state before reading it, so the harness hands such a
-// plug-in a stand-in manager with a strict reader of its own chunk (below), and the plug-in's
-// own part of the reading (the length, the pieces it reads from the host's stream, the wall
-// that turns what the reader throws into the host's error result) meets every input.
-// LATER(presets): once the schematic's preset manager (TypeIds::PresetManager) exists, the product carries
-// one and the stand-in goes.
+// The product is the gain schematic whose gain is a preset parameter of three programs: its
+// state is the preset manager's host state chunk (behind a 32-bit length), read by the real
+// preset reader.
 //
 // With WB_FUZZ_SEED_DIR set, start-up first writes the seeds there: the states that getState
 // gives for the product as it starts and after its programs changed.
@@ -45,80 +41,6 @@ namespace {
 
 using wb::test::MemoryStream;
 
-// A preset manager with a chunk of its own: i32 program count (1 to 128), i32 current program,
-// then per program its name (an archive string) and one float per parameter. Every byte must be
-// used; anything else is refused and leaves the programs as they were.
-class CStandInPresets final : public wb::IPluginPresets {
- public:
-  static constexpr int kParameters = 4;
-  static constexpr int kMaxPrograms = 128;
-
-  struct Program {
-    CString name;
-    float values[kParameters] = {0.5f, 0.25f, 0.0f, 1.0f};
-  };
-
-  CStandInPresets() : m_programs(2) {}
-
-  int GetProgramCount() override { return static_cast<int>(m_programs.size()); }
-  int GetCurrentProgram() override { return m_current; }
-  void BuildParameterIndex() override {}
-  int GetParameterCount() override { return kParameters; }
-  int GetParameterKind(int) override { return 0; }
-  CString GetParameterTitle(int i) override { return FormatString("P%d", i); }
-  CString GetParameterUnits(int) override { return CString(); }
-  float GetParameterValue(int i) override { return InRange(i) ? Current().values[i] : 0.0f; }
-  void SetParameterValue(int i, float value) override {
-    if (InRange(i)) Current().values[i] = value;
-  }
-  CString GetProgramName(int i) override {
-    if (i < 0 || i >= GetProgramCount() || m_programs[static_cast<size_t>(i)].name.IsEmpty())
-      return FormatString("Program %d", i + 1);
-    return m_programs[static_cast<size_t>(i)].name;
-  }
-  void Rename(int i, const char* name) { m_programs[static_cast<size_t>(i)].name = name; }
-  void SetCurrentProgram(int index, bool, bool) override {
-    m_current = index < 0 ? 0 : index >= GetProgramCount() ? GetProgramCount() - 1 : index;
-  }
-  int SaveState(const BYTE** buffer, bool) override {
-    m_saved = wb::test::StoreBytes([&](CArchive& ar) {
-      ar << static_cast<int>(m_programs.size()) << m_current;
-      for (const Program& program : m_programs) {
-        ar << program.name;
-        for (float v : program.values) ar << v;
-      }
-    });
-    *buffer = m_saved.data();
-    return static_cast<int>(m_saved.size());
-  }
-  bool LoadState(const BYTE* bytes, DWORD length, bool) override {
-    CMemFile file(const_cast<BYTE*>(bytes), length, 0);
-    CArchive ar(&file, CArchive::load);
-    int count = 0;
-    int current = 0;
-    ar >> count >> current;
-    if (count < 1 || count > kMaxPrograms || current < 0 || current >= count) return false;
-    std::vector<Program> programs(static_cast<size_t>(count));
-    for (Program& program : programs) {
-      ar >> program.name;
-      for (float& v : program.values) ar >> v;
-    }
-    BYTE extra = 0;
-    if (ar.Read(&extra, 1) != 0) return false;
-    m_programs = std::move(programs);
-    m_current = current;
-    return true;
-  }
-
- private:
-  bool InRange(int i) const { return i >= 0 && i < kParameters; }
-  Program& Current() { return m_programs[static_cast<size_t>(m_current)]; }
-
-  std::vector<Program> m_programs;
-  int m_current = 0;
-  std::vector<BYTE> m_saved;
-};
-
 std::vector<BYTE> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -139,8 +61,7 @@ void MakeProduct() {
   wb::ReadSchematicHeader(app.GetSchematicFile(), app.m_header);
 }
 
-// One plug-in instance from the factory, initialised, with the stand-in manager when its
-// schematic has none of its own.
+// One plug-in instance from the factory, initialised.
 class Instance {
  public:
   Instance() {
@@ -157,10 +78,8 @@ class Instance {
     component = static_cast<vst3::IComponent*>(obj);
     auto* plugin = dynamic_cast<CVst3Plugin*>(component);
     if (!plugin || !plugin->GetLoadError().IsEmpty()) wb::fuzz::Broken("the product's schematic does not load");
-    if (!plugin->GetPresetManager()) {
-      m_standIn = std::make_unique<CStandInPresets>();
-      plugin->SetPresetManager(m_standIn.get());
-    }
+    presets = plugin->GetPresetManager();
+    if (!presets) wb::fuzz::Broken("the product has no preset manager");
     if (component->initialize(&m_host) != vst3::kResultOk) wb::fuzz::Broken("initialize fails");
     controller = wb::test::Query<vst3::IEditController>(component);
     if (!controller) wb::fuzz::Broken("the component is no controller");
@@ -180,14 +99,11 @@ class Instance {
     bytes.assign(stream.Bytes().begin(), stream.Bytes().end());
     return true;
   }
-  // Names and values in every program, and the last program chosen (the stand-in's own).
+  // Values in two programs, and the last program chosen.
   void ChangePrograms() {
-    if (!m_standIn) return;
-    m_standIn->Rename(0, "Lead");
-    m_standIn->Rename(1, "A pad with a longer name");
-    m_standIn->SetParameterValue(1, 0.75f);
+    presets->SetParameterValue(0, 0.75f);
     controller->setParamNormalized(CVst3Plugin::kProgramChangeId, 1.0);
-    m_standIn->SetParameterValue(3, 0.125f);
+    presets->SetParameterValue(0, 0.125f);
   }
   vst3::tresult SetState(const std::vector<BYTE>& bytes) {
     MemoryStream stream(std::vector<unsigned char>(bytes.begin(), bytes.end()));
@@ -196,10 +112,10 @@ class Instance {
 
   vst3::IComponent* component = nullptr;
   vst3::IEditController* controller = nullptr;
+  wb::IPluginPresets* presets = nullptr;
 
  private:
   wb::test::HostApplication m_host;
-  std::unique_ptr<CStandInPresets> m_standIn;
 };
 
 void WriteSeed(const std::string& folder, const char* name, const std::vector<BYTE>& bytes) {

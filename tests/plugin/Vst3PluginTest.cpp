@@ -16,6 +16,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/media/presets/InstPresetManager.h"
 #include "code/WaveTables.h"
 #include "components/logic/InstVstHostInfo.h"
 #include "engine/CodeBuffer.h"
@@ -27,6 +28,7 @@
 #include "model/values/MidiMessage.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/MessageLoop_headless.h"
 #include "plugin/Vst3Factory.h"
 #include "plugin/Vst3Plugin.h"
 #include "startup/AppSettings.h"
@@ -34,6 +36,7 @@
 #include "startup/PluginHeader.h"
 #include "startup/Vst3App.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/ArchiveInMemory.h"
 #include "tests/support/EngineModule.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/ScopedSetting.h"
@@ -596,16 +599,123 @@ TEST(Vst3Plugin, ControllerShowsTheProgramsAndParametersOfThePresetManager) {
   EXPECT_DOUBLE_EQ(on.plugin->normalizedParamToPlain(0, 0.5), 1.0);
 
   // Programs switch from the controller side; the current one changes nothing but the value.
+  // The host hears of the switch only once the call has returned (a host may hold its locks
+  // around it): on the host thread's message loop here, as no UI thread of the plug-in runs.
+  wb::CHeadlessMessageLoop loop;
   wb::test::ComponentHandler handler;
   on.plugin->setComponentHandler(&handler);
   EXPECT_EQ(on.plugin->setParamNormalized(0, 0.0), vst3::kResultOk);
+  loop.PumpMessages();
   EXPECT_TRUE(handler.log.empty());
   EXPECT_EQ(on.plugin->setParamNormalized(0, 1.0), vst3::kResultOk);
   EXPECT_EQ(presets.GetCurrentProgram(), 2);
+  EXPECT_TRUE(handler.log.empty());
+  EXPECT_EQ(on.plugin->setParamNormalized(0, 0.5), vst3::kResultOk);
+  EXPECT_EQ(loop.PumpMessages(), 1);  // both switches in one restart
   EXPECT_EQ(handler.log, (std::vector<std::string>{"restart 4"}));
+  // A restart asked for and then overtaken by terminate never reaches the host.
+  EXPECT_EQ(on.plugin->setParamNormalized(0, 1.0), vst3::kResultOk);
+  on.plugin->terminate();
+  loop.PumpMessages();
+  EXPECT_EQ(handler.log, (std::vector<std::string>{"restart 4"}));
+  ASSERT_EQ(on.plugin->initialize(&with.host), vst3::kResultOk);
   EXPECT_EQ(on.plugin->setParamNormalized(0x100000, 0.5), vst3::kResultOk);
   EXPECT_EQ(on.plugin->setParamNormalized(0x200000, 0.5), vst3::kResultFalse);
   on.plugin->setComponentHandler(nullptr);  // before the handler goes
+}
+
+// The pass-through plug-in with a preset manager of three programs and a preset float: the
+// schematic's own manager, found through the path the export writes.
+std::vector<BYTE> PresetPluginStream() {
+  wb::test::EngineModule held(ReadFile(kFixtures + "vst3_pass_through.bin"));
+  const float at[2] = {0, 0};
+  auto* manager = dynamic_cast<CInstPresetManager*>(CreateComponent(TypeIds::PresetManager, held.module.get(), at));
+  CInst* gain = CreateComponent(TypeIds::PresetFloat, held.module.get(), at);
+  held.module->GetContents()->AddComponent(manager);
+  held.module->GetContents()->AddComponent(gain);
+  held.module->CreateLink(manager, 0, gain, 0);
+  // Three programs, as a saved manager holds them: no names, unlocked, count 3.
+  const std::vector<BYTE> record = wb::test::StoreBytes([](CArchive& ar) { ar << 0 << static_cast<BYTE>(0) << 3; });
+  CMemFile file(const_cast<BYTE*>(record.data()), static_cast<UINT>(record.size()), 0);
+  CArchive ar(&file, CArchive::load);
+  manager->LoadData(ar, 175);
+  CMemFile stream(4096);
+  {
+    CArchive out(&stream, CArchive::store, 4096);
+    WriteVst3Schematic(*held.module, out, GetAppSettings().m_vst3[1], true);
+    out.Close();
+  }
+  return std::vector<BYTE>(stream.GetData(), stream.GetData() + stream.GetLength());
+}
+
+TEST(Vst3Plugin, TheSchematicsPresetManagerGivesTheParametersProgramsAndState) {
+  PluginOn on(PresetPluginStream());
+  ASSERT_NE(on.plugin->GetPresetManager(), nullptr);
+  wb::test::HostApplication host;
+  ASSERT_EQ(on.plugin->initialize(&host), vst3::kResultOk);
+  EXPECT_EQ(on.plugin->getParameterCount(), 1 + 1 + 2080);
+  vst3::ParameterInfo info{};
+  ASSERT_EQ(on.plugin->getParameterInfo(1, info), vst3::kResultOk);
+  EXPECT_EQ(wb::test::Ascii(info.title), "Param0");
+  vst3::ProgramListInfo list{};
+  ASSERT_EQ(on.plugin->getProgramListInfo(0, list), vst3::kResultOk);
+  EXPECT_EQ(list.programCount, 3);
+  // A value per program, switched from the controller, saved and restored.
+  for (int program = 0; program < 3; ++program) {
+    ASSERT_EQ(on.plugin->setParamNormalized(0, program / 2.0), vst3::kResultOk);
+    ParamChanges changes;
+    changes.Add(0x100000, 0.25 * (program + 1));
+    vst3::ProcessData data = Block(0, nullptr, nullptr, &changes);
+    on.plugin->process(data);
+  }
+  MemoryStream saved;
+  ASSERT_EQ(Component(on).getState(&saved), vst3::kResultOk);
+  on.plugin->setParamNormalized(0, 0.0);
+  EXPECT_DOUBLE_EQ(on.plugin->getParamNormalized(0x100000), 0.25);
+  saved.Rewind();
+  ASSERT_EQ(Component(on).setState(&saved), vst3::kResultOk);
+  EXPECT_DOUBLE_EQ(on.plugin->getParamNormalized(0), 1.0);
+  EXPECT_DOUBLE_EQ(on.plugin->getParamNormalized(0x100000), 0.75);
+  on.plugin->setParamNormalized(0, 0.5);
+  EXPECT_DOUBLE_EQ(on.plugin->getParamNormalized(0x100000), 0.5);
+  on.plugin->terminate();
+}
+
+// The audio thread's parameter changes against the host's other thread saving and restoring
+// the state and switching programs, on the schematic's own preset manager: they meet only under
+// the engine's lock.
+TEST(Vst3PluginThreads, PresetChangesMeetStateAndProgramSwitchesUnderTheLock) {
+  PluginOn on(PresetPluginStream());
+  wb::test::HostApplication host;
+  ASSERT_EQ(on.plugin->initialize(&host), vst3::kResultOk);
+  CVst3Plugin* plugin = on.plugin;
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    BlockBuffers in(1, 1, 64), out(1, 1, 64);
+    for (int block = 0; block < 300; ++block) {
+      ParamChanges changes;
+      changes.Add(0x100000, (block % 10) / 10.0);
+      vst3::ProcessData data = Block(64, nullptr, nullptr, &changes);
+      data.numInputs = data.numOutputs = 1;
+      data.inputs = in.busBuffers.data();
+      data.outputs = out.busBuffers.data();
+      plugin->process(data);
+    }
+    done = true;
+  });
+  for (int i = 0; !done; ++i) {
+    MemoryStream state;
+    if (Component(on).getState(&state) == vst3::kResultOk) {
+      state.Rewind();
+      Component(on).setState(&state);
+    }
+    plugin->setParamNormalized(0, (i % 3) / 2.0);
+    plugin->getParamNormalized(0x100000);
+  }
+  audio.join();
+  MemoryStream last;
+  EXPECT_EQ(Component(on).getState(&last), vst3::kResultOk);
+  plugin->terminate();
 }
 
 TEST(Vst3Plugin, TheInEditFlagStopsTheEchoOfAChange) {
@@ -726,7 +836,7 @@ TEST(Vst3Plugin, MidiMappingStaysWithinBusChannelAndControllerRanges) {
 
 // The values of the header read at start-up reach the process: the code buffer size, the script
 // time-out, and wave tables computed in memory only when the header has no wave-table files.
-TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutAndTheWaveTableFiles) {
+TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutTheWaveTableFilesAndTheZoom) {
   CPluginHeader& header = GetVst3App().m_header;
   const CPluginHeader former = header;
   wb::test::ScopedSetting buffer(GetCodeBufferSize, SetCodeBufferSize, GetCodeBufferSize());
@@ -735,9 +845,11 @@ TEST(Vst3Plugin, TheHeaderSetsTheCodeBufferSizeTheScriptTimeOutAndTheWaveTableFi
   header.m_codeBufferSize = 123456;
   header.m_scriptTimeout = 4321;
   header.m_waveTableFiles = false;
+  header.m_zoom = 1.5f;
   {
     PluginOn on(PluginStream("vst3_pass_through.bin"));
-    EXPECT_NE(on.plugin->GetEngine(), nullptr);
+    ASSERT_NE(on.plugin->GetEngine(), nullptr);
+    EXPECT_EQ(on.plugin->GetEngine()->GetRootModule()->GetViewZoom(), 1.5f);
   }
   EXPECT_EQ(GetCodeBufferSize(), 123456);
   EXPECT_EQ(GetAppSettings().m_rubyTimeout, 4321);

@@ -4,12 +4,14 @@
 # without any sanitizer option and prints its buses and the levels of a -18 dBFS sine in and of
 # what comes out.
 #
-#   check.sh BUILD MODULE EXPECTED_OUT_DB
+#   check.sh BUILD MODULE EXPECTED_OUT_DB [EXPECTED_LINE...]
 #
 # BUILD is the plain build (bin/wirebench, bin/wbvst3host and the plug-in library they bundle);
-# MODULE a module blob or the JSON shape that `wirebench module build` turns into one.
+# MODULE a module blob or the JSON shape that `wirebench module build` turns into one. Each
+# EXPECTED_LINE must be a whole line of what wbvst3host prints.
 set -uo pipefail
 build=$1 module=$2 expected_out=$3
+shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
@@ -48,5 +50,8 @@ near() {  # near VALUE EXPECTED: within 0.05 dB
 }
 near "$level_in" -18 || { echo "FAILED: the sine came in at $level_in dBFS, not -18"; failed=1; }
 near "$level_out" "$expected_out" || { echo "FAILED: the product put out $level_out dBFS, not $expected_out"; failed=1; }
+for line in "$@"; do
+  grep -qxF "$line" <<<"$out" || { echo "FAILED: no line \"$line\""; failed=1; }
+done
 [ $failed -eq 0 ] && echo "RESULT: test host check passed"
 exit $failed

@@ -1,7 +1,18 @@
 // wbvst3host: a small VST 3 host of our own for the command line. It loads a bundle, creates its
 // first class, runs it through a host's life cycle and feeds every input channel with a sine of
-// -18 dBFS, then prints the bus layout, the peak levels in and out, the number of parameters and
-// whether the state saved after the run comes back.
+// -18 dBFS, then prints the bus layout, the peak levels in and out, and what a validating host
+// checks of the controller and the state:
+//   - the parameter scan: every index answers, ids unique and below 0x80000000, titles not empty,
+//     step counts not negative, defaults within 0 .. 1, the units declared, flags that go together,
+//     at most one bypass; each parameter that is not hidden is listed;
+//   - the units and the program list, and each program chosen through the program-change
+//     parameter, with the first preset parameter's value and the level it gives;
+//   - a parameter flush (a process call of 0 samples without buffers that carries a change);
+//   - the restart flags the plug-in sends the host after a program switch (asynchronously);
+//   - the state: saved, changed, restored (values, program and level back, saved again to the same
+//     bytes) and set into a second instance, which then gives the same level;
+//   - the bypass parameter, when there is one, kept across a save and a restore.
+// A broken rule or a refused state ends with exit status 1.
 //
 //   wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N]
 //              [--editor SECONDS [--screenshot OUT.png]]
@@ -10,10 +21,15 @@
 // long, saves what the window shows (--screenshot), resizes it and closes it (EditorHost.cpp).
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Vst3Host.h"
@@ -38,6 +54,227 @@ double Db(float peak) { return peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY
 int Fail(const std::string& text) {
   std::fprintf(stderr, "wbvst3host: %s\n", text.c_str());
   return 1;
+}
+
+int g_problems = 0;
+void Problem(const std::string& text) {
+  std::printf("PROBLEM: %s\n", text.c_str());
+  ++g_problems;
+}
+
+// The host's handler: the plug-in may call it from a thread of its own.
+class Handler : public HostObject<vst3::IComponentHandler> {
+ public:
+  vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
+  vst3::tresult performEdit(vst3::ParamID, vst3::ParamValue) override { return vst3::kResultOk; }
+  vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
+  vst3::tresult restartComponent(vst3::int32 flags) override {
+    restarts.fetch_or(flags);
+    return vst3::kResultOk;
+  }
+  std::atomic<int> restarts{0};
+};
+
+// One plug-in instance with its buses active and processing started.
+class Instance {
+ public:
+  Instance(Vst3Module& module, HostApplication& host, double rate, int block) : m_rate(rate), m_block(block) {
+    component = module.Create<vst3::IComponent>();
+    if (!component) return;
+    processor = Query<vst3::IAudioProcessor>(component);
+    if (!processor || component->initialize(&host) != vst3::kResultOk) return;
+    controller = Query<vst3::IEditController>(component);
+    if (controller) controller->setComponentHandler(&handler);
+    for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput}) {
+      for (vst3::int32 b = 0; b < component->getBusCount(vst3::kAudio, dir); ++b) {
+        vst3::BusInfo bus{};
+        component->getBusInfo(vst3::kAudio, dir, b, bus);
+        component->activateBus(vst3::kAudio, dir, b, 1);
+        channels[dir].push_back(bus.channelCount);
+        names[dir].push_back(Ascii(bus.name));
+      }
+    }
+    vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, block, rate};
+    processor->setupProcessing(setup);
+    component->setActive(1);
+    processor->setProcessing(1);
+    MakeBuffers(channels[vst3::kInput], m_inSamples, m_inPointers, m_inBuses);
+    MakeBuffers(channels[vst3::kOutput], m_outSamples, m_outPointers, m_outBuses);
+    ok = true;
+  }
+  ~Instance() {
+    if (ok) {
+      processor->setProcessing(0);
+      component->setActive(0);
+    }
+    if (controller) {
+      controller->setComponentHandler(nullptr);
+      controller->release();
+    }
+    if (component) component->terminate();
+    if (processor) processor->release();
+    if (component) component->release();
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Runs the sine through for `seconds`, the changes in the first block; the peaks in and out.
+  void Run(double seconds, ParamChanges* changes, float& peakIn, float& peakOut) {
+    const double amplitude = std::pow(10.0, -18.0 / 20.0);
+    const double step = 2.0 * M_PI * 1000.0 / m_rate;
+    peakIn = peakOut = 0.0f;
+    const long frames = static_cast<long>(seconds * m_rate);
+    vst3::ProcessContext context{};
+    context.sampleRate = m_rate;
+    context.state = vst3::kTempoValid;
+    context.tempo = 120.0;
+    for (long done = 0; done < frames; done += m_block) {
+      for (auto& channel : m_inSamples)
+        for (int i = 0; i < m_block; ++i)
+          channel[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(step * static_cast<double>(m_frame + i)));
+      for (auto& channel : m_outSamples) std::fill(channel.begin(), channel.end(), 0.0f);
+      context.projectTimeSamples = m_frame;
+      vst3::ProcessData data{};
+      data.processMode = vst3::kRealtime;
+      data.symbolicSampleSize = vst3::kSample32;
+      data.numSamples = m_block;
+      data.numInputs = static_cast<vst3::int32>(m_inBuses.size());
+      data.numOutputs = static_cast<vst3::int32>(m_outBuses.size());
+      data.inputs = m_inBuses.empty() ? nullptr : m_inBuses.data();
+      data.outputs = m_outBuses.empty() ? nullptr : m_outBuses.data();
+      data.inputParameterChanges = done == 0 ? changes : nullptr;
+      data.processContext = &context;
+      processor->process(data);
+      for (const auto& channel : m_inSamples)
+        for (float s : channel) peakIn = std::max(peakIn, std::fabs(s));
+      for (const auto& channel : m_outSamples)
+        for (float s : channel) peakOut = std::max(peakOut, std::fabs(s));
+      m_frame += m_block;
+    }
+  }
+  double Level(double seconds, ParamChanges* changes = nullptr) {
+    float in = 0.0f, out = 0.0f;
+    Run(seconds, changes, in, out);
+    return Db(out);
+  }
+  // A flush: no samples, no buffers, only parameter changes.
+  vst3::tresult Flush(ParamChanges& changes) {
+    vst3::ProcessData data{};
+    data.processMode = vst3::kRealtime;
+    data.symbolicSampleSize = vst3::kSample32;
+    data.inputParameterChanges = &changes;
+    return processor->process(data);
+  }
+  bool GetState(std::vector<unsigned char>& bytes) {
+    MemoryStream stream;
+    if (component->getState(&stream) != vst3::kResultOk) return false;
+    bytes = stream.Bytes();
+    return true;
+  }
+  vst3::tresult SetState(const std::vector<unsigned char>& bytes) {
+    MemoryStream stream(bytes);
+    return component->setState(&stream);
+  }
+  double Value(vst3::ParamID id) { return controller ? controller->getParamNormalized(id) : 0.0; }
+
+  bool ok = false;
+  vst3::IComponent* component = nullptr;
+  vst3::IAudioProcessor* processor = nullptr;
+  vst3::IEditController* controller = nullptr;
+  Handler handler;
+  std::vector<int> channels[2];
+  std::vector<std::string> names[2];
+
+ private:
+  void MakeBuffers(const std::vector<int>& counts, std::vector<std::vector<float>>& samples,
+                   std::vector<float*>& pointers, std::vector<vst3::AudioBusBuffers>& buses) const {
+    int total = 0;
+    for (int n : counts) total += n;
+    samples.assign(static_cast<size_t>(total), std::vector<float>(static_cast<size_t>(m_block)));
+    pointers.resize(static_cast<size_t>(total));
+    for (size_t i = 0; i < samples.size(); ++i) pointers[i] = samples[i].data();
+    buses.resize(counts.size());
+    int at = 0;
+    for (size_t b = 0; b < counts.size(); ++b) {
+      buses[b] = vst3::AudioBusBuffers{};
+      buses[b].numChannels = counts[b];
+      buses[b].channelBuffers32 = pointers.data() + at;
+      at += counts[b];
+    }
+  }
+
+  double m_rate;
+  int m_block;
+  long m_frame = 0;
+  std::vector<std::vector<float>> m_inSamples, m_outSamples;
+  std::vector<float*> m_inPointers, m_outPointers;
+  std::vector<vst3::AudioBusBuffers> m_inBuses, m_outBuses;
+};
+
+std::string FlagText(vst3::int32 flags) {
+  std::string text;
+  const std::pair<vst3::int32, const char*> names[] = {{vst3::kCanAutomate, "automate"}, {vst3::kIsReadOnly, "read-only"},
+                                                       {vst3::kIsList, "list"}, {vst3::kIsHidden, "hidden"},
+                                                       {vst3::kIsProgramChange, "program-change"}, {vst3::kIsBypass, "bypass"}};
+  for (const auto& [bit, name] : names)
+    if (flags & bit) text += (text.empty() ? "" : ",") + std::string(name);
+  return text.empty() ? "none" : text;
+}
+
+// The parameter scan; answers the program-change, first preset and bypass parameter ids found.
+struct Found {
+  bool programChange = false;
+  int programSteps = 0;
+  bool preset = false;
+  vst3::ParamID presetId = 0;
+  bool bypass = false;
+  vst3::ParamID bypassId = 0;
+};
+
+Found ScanParameters(vst3::IEditController& controller, const std::set<vst3::UnitID>& units) {
+  Found found;
+  const vst3::int32 count = controller.getParameterCount();
+  int hidden = 0, bypasses = 0;
+  std::set<vst3::ParamID> ids;
+  for (vst3::int32 i = 0; i < count; ++i) {
+    vst3::ParameterInfo info{};
+    if (controller.getParameterInfo(i, info) != vst3::kResultOk) {
+      Problem("getParameterInfo(" + std::to_string(i) + ") fails");
+      continue;
+    }
+    const std::string title = Ascii(info.title);
+    const std::string where = "parameter " + std::to_string(info.id);
+    if (!ids.insert(info.id).second) Problem(where + ": its id is used twice");
+    if (info.id & 0x80000000u) Problem(where + ": its id has the top bit set");
+    if (title.empty()) Problem(where + ": no title");
+    if (info.stepCount < 0) Problem(where + ": a negative step count");
+    if (!(info.defaultNormalizedValue >= 0.0 && info.defaultNormalizedValue <= 1.0)) Problem(where + ": a default outside 0 .. 1");
+    if (!units.count(info.unitId)) Problem(where + ": an undeclared unit");
+    if ((info.flags & vst3::kCanAutomate) && (info.flags & vst3::kIsReadOnly)) Problem(where + ": automatable and read-only");
+    if ((info.flags & vst3::kIsProgramChange) && (info.flags & vst3::kIsReadOnly)) Problem(where + ": program change and read-only");
+    if ((info.flags & vst3::kIsBypass) && (info.flags & ~(vst3::kIsBypass | vst3::kCanAutomate)))
+      Problem(where + ": bypass with other flags than automate");
+    if (info.flags & vst3::kIsHidden) {
+      ++hidden;
+      continue;
+    }
+    std::printf("parameter %u \"%s\" units \"%s\" steps %d default %g flags %s\n", info.id, title.c_str(),
+                Ascii(info.units).c_str(), info.stepCount, info.defaultNormalizedValue, FlagText(info.flags).c_str());
+    if (info.flags & vst3::kIsProgramChange) {
+      found.programChange = true;
+      found.programSteps = info.stepCount;
+    } else if (info.flags & vst3::kIsBypass) {
+      found.bypass = true;
+      found.bypassId = info.id;
+      ++bypasses;
+    } else if (!found.preset) {
+      found.preset = true;
+      found.presetId = info.id;
+    }
+  }
+  if (bypasses > 1) Problem("more than one bypass parameter");
+  std::printf("parameters: %d (%d hidden)\n", count, hidden);
+  return found;
 }
 
 }  // namespace
@@ -77,103 +314,121 @@ int main(int argc, char** argv) {
   std::printf("class: %s (%s)\n", info.name, info.category);
 
   HostApplication host;
-  vst3::IComponent* component = module.Create<vst3::IComponent>();
-  if (!component) return Fail("the factory made no instance");
-  vst3::IAudioProcessor* processor = Query<vst3::IAudioProcessor>(component);
-  if (!processor || component->initialize(&host) != vst3::kResultOk) return Fail("the instance did not initialise");
+  Instance plugin(module, host, rate, block);
+  if (!plugin.component) return Fail("the factory made no instance");
+  if (!plugin.ok) return Fail("the instance did not initialise");
+  for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
+    for (size_t b = 0; b < plugin.channels[dir].size(); ++b)
+      std::printf("%s bus %zu: %s, %d channel%s\n", dir == vst3::kInput ? "input" : "output", b, plugin.names[dir][b].c_str(),
+                  plugin.channels[dir][b], plugin.channels[dir][b] == 1 ? "" : "s");
 
-  std::vector<int> channels[2];
-  for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput}) {
-    for (vst3::int32 b = 0; b < component->getBusCount(vst3::kAudio, dir); ++b) {
-      vst3::BusInfo bus{};
-      component->getBusInfo(vst3::kAudio, dir, b, bus);
-      component->activateBus(vst3::kAudio, dir, b, 1);
-      channels[dir].push_back(bus.channelCount);
-      std::printf("%s bus %d: %s, %d channel%s\n", dir == vst3::kInput ? "input" : "output", b, Ascii(bus.name).c_str(),
-                  bus.channelCount, bus.channelCount == 1 ? "" : "s");
-    }
-  }
-  vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, block, rate};
-  processor->setupProcessing(setup);
-  component->setActive(1);
-  processor->setProcessing(1);
-
-  auto makeBuffers = [block](const std::vector<int>& counts, std::vector<std::vector<float>>& samples,
-                             std::vector<float*>& pointers, std::vector<vst3::AudioBusBuffers>& buses) {
-    int total = 0;
-    for (int n : counts) total += n;
-    samples.assign(static_cast<size_t>(total), std::vector<float>(static_cast<size_t>(block)));
-    pointers.resize(static_cast<size_t>(total));
-    for (size_t i = 0; i < samples.size(); ++i) pointers[i] = samples[i].data();
-    buses.resize(counts.size());
-    int at = 0;
-    for (size_t b = 0; b < counts.size(); ++b) {
-      buses[b] = vst3::AudioBusBuffers{};
-      buses[b].numChannels = counts[b];
-      buses[b].channelBuffers32 = pointers.data() + at;
-      at += counts[b];
-    }
-  };
-  std::vector<std::vector<float>> inSamples, outSamples;
-  std::vector<float*> inPointers, outPointers;
-  std::vector<vst3::AudioBusBuffers> inBuses, outBuses;
-  makeBuffers(channels[vst3::kInput], inSamples, inPointers, inBuses);
-  makeBuffers(channels[vst3::kOutput], outSamples, outPointers, outBuses);
-
-  const double amplitude = std::pow(10.0, -18.0 / 20.0);
-  const double step = 2.0 * M_PI * 1000.0 / rate;
   float peakIn = 0.0f, peakOut = 0.0f;
-  long frame = 0;
-  const long frames = static_cast<long>(seconds * rate);
-  vst3::ProcessContext context{};
-  context.sampleRate = rate;
-  context.state = vst3::kTempoValid;
-  context.tempo = 120.0;
-  while (frame < frames) {
-    for (auto& channel : inSamples)
-      for (int i = 0; i < block; ++i) channel[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(step * static_cast<double>(frame + i)));
-    for (auto& channel : outSamples) std::fill(channel.begin(), channel.end(), 0.0f);
-    context.projectTimeSamples = frame;
-    vst3::ProcessData data{};
-    data.processMode = vst3::kRealtime;
-    data.symbolicSampleSize = vst3::kSample32;
-    data.numSamples = block;
-    data.numInputs = static_cast<vst3::int32>(inBuses.size());
-    data.numOutputs = static_cast<vst3::int32>(outBuses.size());
-    data.inputs = inBuses.empty() ? nullptr : inBuses.data();
-    data.outputs = outBuses.empty() ? nullptr : outBuses.data();
-    data.processContext = &context;
-    processor->process(data);
-    for (const auto& channel : inSamples)
-      for (float s : channel) peakIn = std::max(peakIn, std::fabs(s));
-    for (const auto& channel : outSamples)
-      for (float s : channel) peakOut = std::max(peakOut, std::fabs(s));
-    frame += block;
-  }
+  plugin.Run(seconds, nullptr, peakIn, peakOut);
   std::printf("level in: %.2f dBFS, level out: %.2f dBFS\n", Db(peakIn), Db(peakOut));
 
-  int editorStatus = 0;
-  if (vst3::IEditController* controller = Query<vst3::IEditController>(component)) {
-    std::printf("parameters: %d\n", controller->getParameterCount());
-    if (editorSeconds >= 0) editorStatus = RunEditor(controller, editorSeconds, screenshot);
-    controller->release();
-  } else if (editorSeconds >= 0) {
-    editorStatus = RunEditor(nullptr, 0, nullptr);
+  // The controller: units, the program list and the parameters.
+  Found found;
+  std::vector<std::string> programs;
+  if (vst3::IEditController* controller = plugin.controller) {
+    std::set<vst3::UnitID> units;
+    if (auto* unitInfo = Query<vst3::IUnitInfo>(plugin.component)) {
+      for (vst3::int32 u = 0; u < unitInfo->getUnitCount(); ++u) {
+        vst3::UnitInfo unit{};
+        if (unitInfo->getUnitInfo(u, unit) == vst3::kResultOk) units.insert(unit.id);
+      }
+      for (vst3::int32 l = 0; l < unitInfo->getProgramListCount(); ++l) {
+        vst3::ProgramListInfo list{};
+        if (unitInfo->getProgramListInfo(l, list) != vst3::kResultOk) continue;
+        for (vst3::int32 p = 0; p < list.programCount; ++p) {
+          vst3::String128 name{};
+          if (unitInfo->getProgramName(list.id, p, name) != vst3::kResultOk) Problem("getProgramName fails");
+          programs.push_back(Ascii(name));
+        }
+      }
+      unitInfo->release();
+    }
+    if (units.empty()) units.insert(vst3::kRootUnitId);
+    found = ScanParameters(*controller, units);
   }
-  MemoryStream state;
-  if (component->getState(&state) == vst3::kResultOk) {
-    state.Rewind();
-    const bool restored = component->setState(&state) == vst3::kResultOk;
-    std::printf("state: %zu bytes, %s\n", state.Bytes().size(), restored ? "restored" : "refused");
+  std::string list;
+  for (const std::string& name : programs) list += (list.empty() ? "" : ", ") + name;
+  std::printf("programs: %s\n", programs.empty() ? "none" : list.c_str());
+  if (found.programChange && found.programSteps != static_cast<int>(programs.size()) - 1)
+    Problem("the program-change parameter's steps do not match the program list");
+
+  const double piece = std::min(seconds, 0.25);
+  if (found.preset) {
+    ParamChanges flush;
+    flush.Add(found.presetId, 0.125);
+    if (plugin.Flush(flush) != vst3::kResultOk) Problem("a flush is refused");
+    std::printf("flush: value %g, level out: %.2f dBFS\n", plugin.Value(found.presetId), plugin.Level(piece));
+  }
+  if (found.programChange) {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      const double normalised = programs.size() > 1 ? static_cast<double>(p) / static_cast<double>(programs.size() - 1) : 0.0;
+      if (plugin.controller->setParamNormalized(0, normalised) != vst3::kResultOk) Problem("a program change is refused");
+      std::printf("program %zu %s: value %g, level out: %.2f dBFS\n", p, programs[p].c_str(),
+                  found.preset ? plugin.Value(found.presetId) : 0.0, plugin.Level(piece));
+    }
+    // The plug-in tells the host after the switch has returned, on a thread of its own.
+    for (int wait = 0; wait < 200 && !plugin.handler.restarts.load(); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("restart flags: %d\n", plugin.handler.restarts.load());
+  }
+
+  std::vector<unsigned char> saved;
+  if (plugin.GetState(saved)) {
+    std::printf("state: %zu bytes, ", saved.size());
+    const double value = found.preset ? plugin.Value(found.presetId) : 0.0;
+    const double program = found.programChange ? plugin.Value(0) : 0.0;
+    const double level = plugin.Level(piece);
+    // Changed, then restored.
+    if (found.programChange) plugin.controller->setParamNormalized(0, 0.0);
+    if (found.preset) {
+      ParamChanges change;
+      change.Add(found.presetId, 0.875);
+      plugin.Level(piece, &change);
+    }
+    const bool restored = plugin.SetState(saved) == vst3::kResultOk;
+    std::printf("%s\n", restored ? "restored" : "refused");
     if (!restored) return Fail("the saved state was refused");
+    const double back = plugin.Level(piece);
+    std::printf("restored: value %g, program %g, level out: %.2f dBFS\n", found.preset ? plugin.Value(found.presetId) : 0.0,
+                found.programChange ? plugin.controller->normalizedParamToPlain(0, plugin.Value(0)) : 0.0, back);
+    if (found.preset && plugin.Value(found.presetId) != value) Problem("the restored state has another value");
+    if (found.programChange && plugin.Value(0) != program) Problem("the restored state has another program");
+    if (std::fabs(back - level) > 0.01) Problem("the restored state sounds different");
+    std::vector<unsigned char> again;
+    if (!plugin.GetState(again) || again != saved) Problem("the restored state saves other bytes");
+    else std::printf("saved again: the same bytes\n");
+    Instance second(module, host, rate, block);
+    if (!second.ok || second.SetState(saved) != vst3::kResultOk) {
+      Problem("a second instance refuses the state");
+    } else {
+      const double there = second.Level(piece);
+      std::printf("second instance: value %g, level out: %.2f dBFS\n", found.preset ? second.Value(found.presetId) : 0.0, there);
+      if (std::fabs(there - level) > 0.01) Problem("a second instance with the state sounds different");
+    }
+    // Bypass: set, saved, restored into a second instance.
+    if (found.bypass) {
+      ParamChanges on;
+      on.Add(found.bypassId, 1.0);
+      plugin.Level(piece, &on);
+      std::vector<unsigned char> bypassed;
+      plugin.GetState(bypassed);
+      Instance third(module, host, rate, block);
+      const bool kept = third.ok && third.SetState(bypassed) == vst3::kResultOk && third.Value(found.bypassId) == 1.0;
+      std::printf("bypass: %s\n", kept ? "kept across the state" : "lost");
+      if (!kept) Problem("the bypass is lost across the state");
+    } else {
+      std::printf("bypass: none\n");
+    }
   } else {
     std::printf("state: none (the schematic has no preset manager)\n");
   }
-
-  processor->setProcessing(0);
-  component->setActive(0);
-  component->terminate();
-  processor->release();
-  component->release();
+  int editorStatus = 0;
+  if (editorSeconds >= 0)
+    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot) : RunEditor(nullptr, 0, nullptr);
+  if (g_problems) return Fail(std::to_string(g_problems) + " problem(s)");
   return editorStatus;
 }

@@ -15,45 +15,15 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1 module=$2 expected_out=$3
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
-  echo "SKIP: Ardour 7 is not installed"
-  exit 77
-fi
-if [ ! -x "$build/bin/wirebench" ]; then
-  echo "SKIP: no plain build at $build"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home  # the scanner's cache and Ardour's settings stay in here
-mkdir -p "$HOME"
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
+source "$here/common.sh" "$build"
 
 name=WirebenchCheck
-if [[ "$module" == *.json ]]; then
-  "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
-  module=$work/module.bin
-fi
-"$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category 5 \
-  --class-id 57425643484B000000000000000000AA >/dev/null || { echo "FAILED: bundle"; exit 1; }
-
-# Ardour keeps the scan only while its cache file is not older than the library, and the
-# scanner stamps the cache with whole seconds: a library written within the current second would
-# count as changed since its scan. Its time is set to a whole second in the past.
-touch -d "@$(($(date +%s) - 2))" "$work/vst3/$name.vst3/Contents/x86_64-linux/$name.so"
-
-scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -v -f "$work/vst3/$name.vst3" 2>&1)
+bundle_and_scan "$name" 57425643484B000000000000000000AA "$module" "$build"
 echo "$scan" | grep -E "Found Plugin|ERROR|<VST3Info" | sed 's/^[[:space:]]*/SCAN: /'
 grep -q "Found Plugin: $name" <<<"$scan" || fail "the scanner did not find the plug-in"
 if grep -q "\[ERROR\]" <<<"$scan"; then fail "the scanner reported an error"; fi
 
-process=$(VST3_PATH="$work/vst3" timeout 180 ardour7-lua "$here/process.lua" "$work/session" "$name" 2>&1)
+process=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/process.lua" "$work/session" "$name" 2>&1)
 grep "^RESULT:" <<<"$process"
 grep -q "^RESULT: plugin=$name$" <<<"$process" || fail "the session host did not insert the plug-in"
 grep -q "^RESULT: saved$" <<<"$process" || fail "the session was not saved"
@@ -86,10 +56,10 @@ PY
 echo "RESULT: saved_state=$saved_state"
 [ "$saved_state" != missing ] || fail "the saved session holds no plug-in"
 
-reload=$(VST3_PATH="$work/vst3" timeout 180 ardour7-lua "$here/reload.lua" "$work/session" 2>&1)
+reload=$(VST3_PATH="$work/vst3" timeout -k 10 180 ardour7-lua "$here/reload.lua" "$work/session" 2>&1)
 grep "^RESULT:" <<<"$reload"
 grep -q "^RESULT: reloaded=$name$" <<<"$reload" || fail "the reloaded session lost the plug-in"
-reloaded_out=$(sed -n 's/^RESULT: reloaded_peak_out=//p' <<<"$reload")
+reloaded_out=$(sed -n 's/^RESULT: reloaded peak_out=//p' <<<"$reload")
 near "$reloaded_out" "$expected_out" || fail "after the reload the plug-in put out $reloaded_out dBFS"
 
 if [ $failed -ne 0 ]; then

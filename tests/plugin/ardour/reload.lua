@@ -1,9 +1,10 @@
--- The second process: loads the session that process.lua saved (a second load in one process
--- hangs on close), finds the plug-in on the track with its state restored, and measures again.
+-- The second process: loads the session that process.lua (or presets_process.lua) saved (a
+-- second load in one process hangs on close), finds the plug-in on the track with its state
+-- restored, prints each parameter's value and measures again.
 local folder = arg[1]
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-assert(backend, "no dummy backend")
-backend:set_device_name("Sine Wave")
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or "./"
+local shared = dofile(here .. "session.lua")
+shared.backend()
 local session = load_session(folder, "check")
 assert(session, "cannot load the session")
 local track = Session:route_by_name("Sine")
@@ -13,13 +14,14 @@ if processor:isnil() then
   print("RESULT: reloaded=missing")
 else
   print("RESULT: reloaded=" .. processor:name())
-  local plugin = processor:to_insert():plugin(0)
+  local insert = processor:to_insert()
+  local plugin = insert:plugin(0)
   print("RESULT: reloaded_parameters=" .. plugin:parameter_count())
-  -- LATER(presets): once schematics have a preset manager, process.lua changes a parameter before
-  -- saving and this prints the value that came back.
-  track:set_meter_point(ARDOUR.MeterPoint.MeterPostFader)
-  sleep(1)
-  print(string.format("RESULT: reloaded_peak_out=%.2f", track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)))
+  for i = 0, plugin:parameter_count() - 1 do
+    print(string.format("RESULT: reloaded_value %s=%g", plugin:parameter_label(i),
+                        ARDOUR.LuaAPI.get_plugin_insert_param(insert, i, false)))
+  end
+  print(string.format("RESULT: reloaded peak_out=%.2f", shared.peak(track, ARDOUR.MeterPoint.MeterPostFader)))
 end
 close_session()
 quit()

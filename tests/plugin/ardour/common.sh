@@ -1,0 +1,40 @@
+# What the Ardour checks share (sourced): the skip when Ardour or the plain build is missing (exit
+# status 77), a work folder that is also HOME (the scanner's cache and Ardour's settings stay in
+# there), `fail`, and the product bundled from a module and scanned.
+#
+#   source common.sh PLAIN_BUILD
+#   bundle_and_scan NAME CLASS_ID MODULE   # sets $scan (the scanner's output); the bundle is $work/vst3
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
+  echo "SKIP: Ardour 7 is not installed"
+  exit 77
+fi
+if [ ! -x "$1/bin/wirebench" ]; then
+  echo "SKIP: no plain build at $1"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home
+mkdir -p "$HOME"
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+
+bundle_and_scan() {
+  local name=$1 class_id=$2 module=$3 build=$4
+  if [[ "$module" == *.json ]]; then
+    "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
+    module=$work/module.bin
+  fi
+  "$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category 5 --class-id "$class_id" >/dev/null ||
+    { echo "FAILED: bundle"; exit 1; }
+  # Ardour keeps the scan only while its cache file is not older than the library, and the
+  # scanner stamps the cache with whole seconds: a library written within the current second
+  # would count as changed since its scan. Its time is set to a whole second in the past.
+  touch -d "@$(($(date +%s) - 2))" "$work/vst3/$name.vst3/Contents/x86_64-linux/$name.so"
+  scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout -k 10 120 "$scanner" -v -f "$work/vst3/$name.vst3" 2>&1)
+}

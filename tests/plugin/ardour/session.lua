@@ -1,0 +1,46 @@
+-- What the session scripts share (loaded with dofile): the dummy backend with its sine (-18
+-- dBFS), a new session with a mono track fed by it and the plug-in inserted first, and the
+-- level after the plug-in.
+local M = {}
+
+function M.backend()
+  local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+  assert(backend, "no dummy backend")
+  backend:set_device_name("Sine Wave")
+end
+
+-- A session "check" in the folder with the track "Sine"; the track and the plug-in's processor
+-- (nil when the host finds no plug-in of that name; then "RESULT: plugin=missing" is printed).
+function M.new_session(folder, plugin_name)
+  M.backend()
+  local session = create_session(folder, "check", 48000)
+  assert(session, "cannot create the session")
+  local tracks = Session:new_audio_track(1, 1, nil, 1, "Sine", ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true, false)
+  local track = tracks:front()
+  track:input():disconnect_all(nil)
+  track:input():audio(0):connect("system:capture_1")
+  track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+  local processor = ARDOUR.LuaAPI.new_plugin(Session, plugin_name, ARDOUR.PluginType.VST3, "")
+  if processor:isnil() then
+    print("RESULT: plugin=missing")
+    return track, nil
+  end
+  track:add_processor_by_index(processor, 0, nil, true)
+  print("RESULT: plugin=" .. processor:name())
+  return track, processor
+end
+
+-- The peak at the meter point after a second; with `fresh` the meter's held peak is dropped
+-- first (it falls slowly after a louder passage).
+function M.peak(track, point, fresh)
+  track:set_meter_point(point)
+  sleep(1)
+  if fresh then
+    track:peak_meter():reset_max()
+    sleep(1)
+  end
+  return track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)
+end
+
+return M
