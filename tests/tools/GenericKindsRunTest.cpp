@@ -1,4 +1,4 @@
-// The generic typed components through `wirebench run`, as tables in tests/tools/check_generic.py:
+// The generic typed components (and the generic arrays) through `wirebench run`, as tables in tests/tools/check_generic.py:
 // every printed value compared with what python computes from the components' rules, each
 // schematic run as JSON and again after `module build` saved it (its components' pin types read
 // back from the dump).
@@ -22,6 +22,17 @@ TEST(GenericKindsRun, ComparisonsChangesSwitchesAndLengthsMatchPython) {
   EXPECT_EQ(r.out,
             "ok compare\nok compare-trigger\nok changed\nok changed-record\nok select\nok lswitch\nok length\n"
             "ok older-ids\n");
+}
+
+TEST(GenericKindsRun, ArraysMatchPython) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
+                                    " array-store array-fixed array-lists array-access array-history array-loop"
+                                    " array-extremes array-append");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "ok array-store\nok array-fixed\nok array-lists\nok array-access\nok array-history\nok array-loop\n"
+            "ok array-extremes\nok array-append\n");
 }
 
 }  // namespace

@@ -9,8 +9,11 @@ differences, and exits 1 when any case differs.
 
     check_generic.py TOOL WORK_DIR CASE...
 
-Cases: compare, compare-trigger, changed, changed-record, select, lswitch, length, older-ids.
+Cases: compare, compare-trigger, changed, changed-record, select, lswitch, length, older-ids, and the
+arrays: array-store, array-fixed, array-lists (queue and stack), array-access (get, section,
+rotation), array-history, array-loop, array-extremes, array-append.
 """
+import copy
 import json
 import math
 import os
@@ -103,12 +106,13 @@ class Group:
         return f"{self.prefix}{name}"
 
     def step(self, name, value, prints):
-        self.steps.append(f"{self.label(name)}={json.dumps(value)}")
-        self.expected.append(prints)
+        """value None sends a trigger."""
+        self.steps.append(f"{self.label(name)}!" if value is None else f"{self.label(name)}={json.dumps(value)}")
+        self.expected.append(copy.deepcopy(prints))
 
     def components(self, y):
         comps = [{"type": 138, "label": self.label(n), "x": 1, "y": y + 2 * k, "outputs": [{"type": TYPES[t]}]}
-                 for k, (n, t) in enumerate(self.ins)]
+                 for k, (n, t, *_) in enumerate(self.ins)]
         c = {"type": self.kind_id, "label": self.label("kind"), "x": 10, "y": y}
         if self.pins:
             c["inputs"] = [{"type": TYPES[t]} for t in self.pins]
@@ -116,15 +120,16 @@ class Group:
             c["data"] = self.data
         comps.append(c)
         comps += [{"type": 139, "label": self.label(n), "x": 20, "y": y + 2 * k, "inputs": [{"type": TYPES[t]}]}
-                  for k, (n, t) in enumerate(self.outs)]
+                  for k, (n, t, *_) in enumerate(self.outs)]
         return comps
 
     def links(self, first):
         me = first + len(self.ins)
-        links = [{"from": [first + k, 0], "to": [me, k]} for k in range(len(self.ins))]
+        links = [{"from": [first + k, 0], "to": [me, pin[2] if len(pin) > 2 else k]} for k, pin in enumerate(self.ins)]
         for k in self.blocked:
             links[k]["blocksTriggers"] = True
-        return links + [{"from": [me, 0], "to": [me + 1 + k, 0]} for k in range(len(self.outs))]
+        return links + [{"from": [me, pin[2] if len(pin) > 2 else 0], "to": [me + 1 + k, 0]}
+                        for k, pin in enumerate(self.outs)]
 
 
 def combine(groups):
@@ -134,7 +139,7 @@ def combine(groups):
     for g in groups:
         links += g.links(len(comps))
         comps += g.components(2 + 10 * groups.index(g))
-    outputs = [g.label(n) for g in groups for n, _ in g.outs]
+    outputs = [g.label(pin[0]) for g in groups for pin in g.outs]
     state = {g.label(n): v for g in groups for n, v in g.expected[0].items()}
     steps, expected = [], [dict(state)]
     for g in groups:
@@ -420,9 +425,353 @@ def case_older_ids(tool, work):
     return case.problems
 
 
+# --- arrays ---
+
+ARRAY_OF = {"Float": "FloatArray", "Int": "IntArray", "String": "StringArray", "Point": "PointArray"}
+# Three elements of each kind, fed in turn.
+ELEMENTS = {"Float": [1.5, -2.25, 1e-3], "Int": [7, -8, 2147483647], "String": ["one", "", "Grüße"],
+            "Point": [[1, 2], [0.5, -3], [0, 0]]}
+
+
+def zero(kind):
+    return default(kind)
+
+
+def shown(array):
+    """A list output prints no list as an empty one."""
+    return [] if array is None else array
+
+
+def trig(n):
+    return {"trigger": n}
+
+
+def case_array_store(tool, work):
+    case = Case(tool, work, "array-store")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 391, [("v", kind, 0), ("i", "Int", 1), ("set", "Trigger", 2), ("clr", "Trigger", 3),
+                                     ("arr", arr_type, 4), ("ins", "Trigger", 5), ("rem", "Trigger", 6)],
+                  [("a", arr_type, 0), ("t0", "Trigger", 0), ("ch", "Trigger", 1), ("n", "Int", 2), ("t2", "Trigger", 2)],
+                  pins=[kind])
+        st = {"arr": None, "v": zero(kind), "i": 0}
+
+        def prints(fired=()):
+            return {"a": shown(st["arr"]), "t0": trig(int(0 in fired)), "ch": trig(int(1 in fired)),
+                    "n": len(st["arr"] or []), "t2": trig(int(2 in fired))}
+
+        g.expected.append(prints())
+
+        def act(name, value=None):
+            fired = ()
+            if name in ("v", "i"):
+                st[name] = norm(kind if name == "v" else "Int", value)
+            elif name in ("set", "ins"):
+                i = st["i"]
+                if i >= 0:
+                    arr = st["arr"] if st["arr"] is not None else []
+                    before = len(arr)
+                    if name == "ins" and i < before:
+                        arr.insert(i, st["v"])
+                    else:
+                        arr += [zero(kind)] * max(0, i + 1 - before)
+                        arr[i] = st["v"]
+                    st["arr"] = arr
+                    fired = (0, 1, 2) if len(arr) != before else (0, 1)
+            elif name == "clr":
+                st["arr"] = None
+                fired = (0, 2)
+            elif name == "arr":
+                st["arr"] = list(norm(arr_type, value))
+                fired = (0, 1, 2)
+            elif name == "rem":
+                i = st["i"]
+                if st["arr"] is not None and 0 <= i < len(st["arr"]):
+                    del st["arr"][i]
+                    fired = (0, 1, 2)
+            g.step(name, value, prints(fired))
+
+        for name, value in [("i", 3), ("v", e[0]), ("set", None), ("i", 1), ("v", e[1]), ("set", None), ("i", 0),
+                            ("v", e[2]), ("ins", None), ("i", 9), ("rem", None), ("i", 1), ("rem", None),
+                            ("i", -1), ("set", None), ("ins", None), ("clr", None), ("rem", None),
+                            ("arr", [e[1], e[0]]), ("i", 5), ("ins", None), ("arr", [])]:
+            act(name, value)
+        groups.append(g)
+    case.check(groups, pin_types=[([k, "Int", "Trigger", "Trigger", a, "Trigger", "Trigger"], [a, "Trigger", "Int"])
+                                  for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def case_array_fixed(tool, work):
+    case = Case(tool, work, "array-fixed")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 617, [("src", arr_type, 0), ("size", "Int", 1), ("fill", kind, 2), ("go", "Trigger", 3)],
+                  [("a", arr_type, 0), ("t", "Trigger", 0)], pins=[arr_type])
+        st = {"src": None, "size": 0, "fill": zero(kind), "arr": None}
+        g.expected.append({"a": [], "t": trig(0)})
+        for name, value in [("src", [e[0], e[1]]), ("fill", e[2]), ("size", 5), ("go", None), ("size", 1), ("go", None),
+                            ("size", 0), ("go", None), ("size", -3), ("go", None), ("src", []), ("size", 2), ("go", None)]:
+            fired = 0
+            if name == "go":
+                size = st["size"]
+                src = st["src"] or []
+                st["arr"] = ([st["fill"]] * size if size >= 1 else [])
+                for i in range(min(max(size, 0), len(src))):
+                    st["arr"][i] = src[i]
+                fired = 1
+            else:
+                st[name] = norm(arr_type if name == "src" else kind if name == "fill" else "Int", value)
+            g.step(name, value, {"a": shown(st["arr"]), "t": trig(fired)})
+        groups.append(g)
+    case.check(groups, pin_types=[([a, "Int", k, "Trigger"], [a]) for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def case_array_lists(tool, work):
+    case = Case(tool, work, "array-lists")
+    groups = []
+    for kind_id, stack in [(620, False), (627, True)]:
+        for kind, arr_type in ARRAY_OF.items():
+            e = ELEMENTS[kind]
+            g = Group(("s" if stack else "q") + short(kind), kind_id,
+                      [("v", kind, 0), ("push", "Trigger", 1), ("pop", "Trigger", 2), ("clr", "Trigger", 3),
+                       ("arr", arr_type, 4)],
+                      [("front", kind, 0), ("n", "Int", 1), ("list", arr_type, 2), ("t", "Trigger", 0)], pins=[kind])
+            st = {"list": None, "v": zero(kind)}
+
+            def prints(fired):
+                lst = st["list"] or []
+                return {"front": lst[0] if lst else zero(kind), "n": len(lst), "list": lst, "t": trig(fired)}
+
+            g.expected.append(prints(0))
+            for name, value in [("pop", None), ("clr", None), ("v", e[0]), ("push", None), ("v", e[1]), ("push", None),
+                                ("v", e[2]), ("push", None), ("pop", None), ("arr", [e[2], e[0]]), ("clr", None),
+                                ("pop", None), ("push", None)]:
+                fired = 0
+                if name == "v":
+                    st["v"] = norm(kind, value)
+                elif name == "push":
+                    st["list"] = st["list"] if st["list"] is not None else []
+                    if stack:
+                        st["list"].insert(0, st["v"])
+                    else:
+                        st["list"].append(st["v"])
+                    fired = 1
+                elif name == "pop":
+                    if st["list"]:
+                        del st["list"][0]
+                        fired = 1
+                elif name == "clr":
+                    if st["list"] is not None:
+                        st["list"] = []
+                    fired = 1
+                elif name == "arr":
+                    st["list"] = list(norm(arr_type, value))
+                    fired = 1
+                g.step(name, value, prints(fired))
+            groups.append(g)
+    case.check(groups, pin_types=[([k, "Trigger", "Trigger", "Trigger", a], [k, "Int", a])
+                                  for _ in (0, 1) for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def section(arr, length, start):
+    start = max(start, 0)
+    if arr is None or start >= len(arr):
+        return []
+    if length > 0:
+        return arr[start:min(len(arr), start + length)]
+    if length < 0:
+        return arr[max(start + length, 0):start]
+    return []
+
+
+def rotate(arr, shift):
+    if not arr:
+        return []
+    r = shift % len(arr)
+    return arr[len(arr) - r:] + arr[:len(arr) - r]
+
+
+def case_array_access(tool, work):
+    """Get, section and rotation on the same arrays."""
+    case = Case(tool, work, "array-access")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        source = [e[0], e[1], e[2], e[0], e[1]]
+        get = Group("g" + short(kind), 392, [("arr", arr_type, 0), ("i", "Int", 1), ("go", "Trigger", 2)],
+                    [("e", kind, 0), ("t", "Trigger", 1)], pins=[arr_type])
+        st = {"arr": None, "i": 0, "e": zero(kind)}
+        get.expected.append({"e": zero(kind), "t": trig(0)})
+        for name, value in [("go", None), ("arr", source), ("i", 2), ("go", None), ("i", -1), ("go", None), ("i", 5),
+                            ("go", None), ("i", 4), ("go", None)]:
+            fired = 0
+            if name == "go":
+                arr = st["arr"]
+                st["e"] = arr[st["i"]] if arr is not None and 0 <= st["i"] < len(arr) else zero(kind)
+                fired = 1
+            else:
+                st[name] = norm(arr_type if name == "arr" else "Int", value)
+            get.step(name, value, {"e": st["e"], "t": trig(fired)})
+        groups.append(get)
+        sec = Group("s" + short(kind), 628, [("arr", arr_type, 0), ("len", "Int", 1), ("start", "Int", 2),
+                                             ("go", "Trigger", 3)], [("a", arr_type, 0)], pins=[arr_type])
+        st = {"arr": None, "len": 0, "start": 0, "a": None}
+        sec.expected.append({"a": []})
+        script = [("go", None), ("arr", source)]
+        for length, start in [(2, 1), (-2, 3), (2, -4), (1, 5), (10, 3), (0, 1), (-9, 2)]:
+            script += [("len", length), ("start", start), ("go", None)]
+        for name, value in script:
+            if name == "go":
+                st["a"] = section(st["arr"], st["len"], st["start"])
+            else:
+                st[name] = norm(arr_type if name == "arr" else "Int", value)
+            sec.step(name, value, {"a": shown(st["a"])})
+        groups.append(sec)
+        rot = Group("r" + short(kind), 629, [("arr", arr_type, 0), ("shift", "Int", 1), ("go", "Trigger", 2)],
+                    [("a", arr_type, 0)], pins=[arr_type])
+        st = {"arr": None, "shift": 0, "a": None}
+        rot.expected.append({"a": []})
+        script = [("arr", source[:4])]
+        for shift in [1, -1, 4, 0, 7, -2147483648]:
+            script += [("shift", shift), ("go", None)]
+        script += [("arr", []), ("go", None)]
+        for name, value in script:
+            if name == "go":
+                st["a"] = rotate(st["arr"], st["shift"])
+            else:
+                st[name] = norm(arr_type if name == "arr" else "Int", value)
+            rot.step(name, value, {"a": shown(st["a"])})
+        groups.append(rot)
+    pins = []
+    for k, a in ARRAY_OF.items():
+        pins += [([a, "Int", "Trigger"], [k, "Trigger"]), ([a, "Int", "Int", "Trigger"], [a]), ([a, "Int", "Trigger"], [a])]
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
+def case_array_history(tool, work):
+    case = Case(tool, work, "array-history")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 619, [("len", "Int", 0), ("v", kind, 1), ("push", "Trigger", 2), ("old", "Boolean", 3)],
+                  [("a", arr_type, 0), ("t", "Trigger", 0)], pins=["Int", kind])
+        st = {"len": 0, "v": zero(kind), "old": False, "h": None}
+        g.expected.append({"a": [], "t": trig(0)})
+        for name, value in [("len", 3), ("v", e[0]), ("push", None), ("v", e[1]), ("push", None), ("v", e[2]),
+                            ("push", None), ("v", e[0]), ("push", None), ("old", True), ("len", 5), ("old", False),
+                            ("len", 5), ("len", 2), ("len", -1), ("push", None)]:
+            fired = 0
+            if name in ("len", "old", "v"):
+                st[name] = norm(kind, value) if name == "v" else value
+            length = max(st["len"], 0)
+            if name != "v":
+                if st["h"] is None:
+                    st["h"] = [zero(kind)] * length
+                if name == "len":
+                    before = len(st["h"])
+                    st["h"] = (st["h"] + [zero(kind)] * length)[:length]
+                    fired = int(len(st["h"]) != before)
+                elif name == "push":
+                    if st["h"]:
+                        st["h"] = [st["v"]] + st["h"][:-1]
+                    fired = 1
+                elif name == "old":
+                    fired = 1
+            h = st["h"]
+            shownh = None if h is None else (list(reversed(h)) if st["old"] else h)
+            g.step(name, value, {"a": shown(shownh), "t": trig(fired)})
+        groups.append(g)
+    case.check(groups, pin_types=[(["Int", k, "Trigger", "Boolean"], [a]) for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def case_array_loop(tool, work):
+    case = Case(tool, work, "array-loop")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 152, [("arr", arr_type, 0), ("rev", "Boolean", 1), ("quick", "Boolean", 2),
+                                     ("go", "Trigger", 3)],
+                  [("e", kind, 0), ("i", "Int", 1), ("each", "Trigger", 2), ("done", "Trigger", 3)], pins=[arr_type])
+        st = {"arr": None, "rev": False, "e": zero(kind), "i": 0}
+        g.expected.append({"e": zero(kind), "i": 0, "each": trig(0), "done": trig(0)})
+        for name, value in [("go", None), ("arr", list(e)), ("go", None), ("rev", True), ("go", None), ("arr", []),
+                            ("go", None)]:
+            each = done = 0
+            if name == "go":
+                arr = st["arr"] or []
+                for k in range(len(arr)):
+                    st["i"] = len(arr) - 1 - k if st["rev"] else k
+                    st["e"] = arr[st["i"]]
+                if not arr:
+                    st["i"], st["e"] = 0, zero(kind)
+                each, done = len(arr), 1
+            else:
+                st[name] = norm(arr_type, value) if name == "arr" else value
+            g.step(name, value, {"e": st["e"], "i": st["i"], "each": trig(each), "done": trig(done)})
+        groups.append(g)
+    case.check(groups, pin_types=[([a, "Boolean", "Boolean", "Trigger"], [k, "Int", "Trigger", "Trigger"])
+                                  for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def trunc_int(x):
+    return int(math.trunc(x))
+
+
+def case_array_extremes(tool, work):
+    case = Case(tool, work, "array-extremes")
+    groups = []
+    pins = []
+    for kind_id, is_max in [(155, False), (161, True)]:
+        for arr_type, kind in [("FloatArray", "Float"), ("IntArray", "Int")]:
+            g = Group(("max" if is_max else "min") + short(kind), kind_id, [("arr", arr_type, 0)],
+                      [("v", kind, 0), ("i", "Int", 1), ("t", "Trigger", 0)], pins=[arr_type])
+            g.expected.append({"v": zero(kind), "i": 0, "t": trig(0)})
+            lists = [[3, 7, 7, 1], [], [1, 1, 0, 0]] + ([[2.9, -4.5]] if kind == "Float" else [[16777217, 16777216]])
+            for lst in lists:
+                lst = norm(arr_type, lst)
+                if lst:
+                    best = max(lst) if is_max else min(lst)
+                    i, v = lst.index(best), best
+                else:
+                    i, v = 0, zero(kind)
+                g.step("arr", lst, {"v": v, "i": i, "t": trig(1)})
+            groups.append(g)
+            pins.append(([arr_type], [kind, "Int"]))
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
+def case_array_append(tool, work):
+    case = Case(tool, work, "array-append")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 1171, [("a", arr_type, 0), ("b", arr_type, 1)], [("out", arr_type, 0)],
+                  pins=[arr_type, arr_type])
+        st = {"a": [], "b": []}
+        g.expected.append({"out": []})
+        for name, value in [("a", [e[0], e[1]]), ("b", [e[2]]), ("a", []), ("b", [])]:
+            st[name] = list(norm(arr_type, value))
+            g.step(name, value, {"out": st["a"] + st["b"]})
+        groups.append(g)
+    case.check(groups, pin_types=[([a, a], [a]) for a in ARRAY_OF.values()])
+    return case.problems
+
+
 CASES = {"compare": case_compare, "compare-trigger": lambda t, w: case_compare(t, w, True), "changed": case_changed,
          "changed-record": case_changed_record, "select": case_select, "lswitch": case_lswitch,
-         "length": case_length, "older-ids": case_older_ids}
+         "length": case_length, "older-ids": case_older_ids, "array-store": case_array_store,
+         "array-fixed": case_array_fixed, "array-lists": case_array_lists, "array-access": case_array_access,
+         "array-history": case_array_history, "array-loop": case_array_loop, "array-extremes": case_array_extremes,
+         "array-append": case_array_append}
 
 
 def main():

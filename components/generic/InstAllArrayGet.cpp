@@ -1,0 +1,99 @@
+#include "components/generic/InstAllArrayGet.h"
+
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "model/Connector.h"
+#include "platform/Archive.h"
+
+namespace {
+constexpr int kKindRecordVersion = 168;
+constexpr int kElementRecordVersion = 94;
+}  // namespace
+
+CInstAllArrayGet::CInstAllArrayGet(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAllArrayKind(TypeIds::AllArrayGet, typeId, parent, position, {{true, 0, true}, {false, 0, false}}) {}
+
+void CInstAllArrayGet::Fetch(DWORD id) {
+  if (!wb::IsElementKind(m_kind)) return;
+  const wb::GenericArray array = wb::GenericArray::Pull(GetInput(0), m_kind, id);
+  m_element = wb::DefaultElement(m_kind);
+  if (!array.Exists()) return;
+  const int index = GetInput(1)->GetInt(id);
+  if (index >= 0 && index < array.Count()) m_element = array.At(index);
+}
+
+void CInstAllArrayGet::L2R_TriggerId(DWORD id, WORD inIndex) {
+  if (inIndex != 2) return;
+  Fetch(id);
+  const DWORD fresh = NewTriggerId();
+  GetOutput(0)->SendTrigger(fresh);
+  GetOutput(1)->SendTrigger(fresh);
+}
+
+template <typename T>
+T CInstAllArrayGet::Held(int kind, T empty) const {
+  if (m_kind != kind || !m_element) return empty;
+  const T* v = std::get_if<T>(&*m_element);
+  return v ? *v : empty;
+}
+
+float CInstAllArrayGet::R2L_GetFloat(DWORD, WORD) { return Held(ConnectorTypes::Float, 0.0f); }
+int CInstAllArrayGet::R2L_GetInt(DWORD, WORD) { return Held(ConnectorTypes::Int, 0); }
+CString CInstAllArrayGet::R2L_GetString(DWORD, WORD) { return Held(ConnectorTypes::String, CString()); }
+Gdiplus::PointF CInstAllArrayGet::R2L_GetPoint(DWORD, WORD) { return Held(ConnectorTypes::Point, Gdiplus::PointF()); }
+
+void CInstAllArrayGet::AfterLoad() {
+  if (!m_fetchAfterLoad) return;
+  m_fetchAfterLoad = false;
+  Fetch(NewTriggerId());
+}
+
+void CInstAllArrayGet::LoadData(CArchive& ar, int fileVersion) {
+  m_element.reset();
+  if (fileVersion >= kKindRecordVersion) ReadKindRecord(ar);
+  if (fileVersion < kElementRecordVersion) {
+    m_fetchAfterLoad = true;
+    QueueForAfterLoad();
+    return;
+  }
+  switch (m_kind) {
+    case ConnectorTypes::String: {
+      CString s;
+      ar >> s;
+      m_element = s;
+      break;
+    }
+    case ConnectorTypes::Float: {
+      float f = 0;
+      ar >> f;
+      m_element = f;
+      break;
+    }
+    case ConnectorTypes::Int: {
+      int i = 0;
+      ar >> i;
+      m_element = i;
+      break;
+    }
+    case ConnectorTypes::Point: {
+      Gdiplus::PointF p;
+      ar >> p.X >> p.Y;
+      m_element = p;
+      break;
+    }
+    default: break;
+  }
+}
+
+void CInstAllArrayGet::SaveData(CArchive& ar) {
+  WriteKindRecord(ar);
+  if (!wb::IsElementKind(m_kind)) return;
+  const wb::ArrayElement e = m_element ? *m_element : wb::DefaultElement(m_kind);
+  switch (m_kind) {
+    case ConnectorTypes::String: ar << std::get<CString>(e); break;
+    case ConnectorTypes::Float: ar << std::get<float>(e); break;
+    case ConnectorTypes::Int: ar << std::get<int>(e); break;
+    case ConnectorTypes::Point: ar << std::get<Gdiplus::PointF>(e).X << std::get<Gdiplus::PointF>(e).Y; break;
+    default: break;
+  }
+}
