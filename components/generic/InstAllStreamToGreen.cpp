@@ -1,0 +1,201 @@
+// The stream value sampler.
+#include "components/generic/InstAllStreamToGreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
+#include "catalogue/TypeIds.h"
+#include "code/ConnectorTypeIds.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/MonoSoundProcess.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "platform/Archive.h"
+#include "platform/Mutex.h"
+
+using namespace ConnectorTypes;
+
+namespace {
+
+const wb::ConnectorTypeList kStreamTypes{Mono, Mono4, MonoDouble, Mono4Double, MonoBoolean, Poly, PolyDouble, PolyBoolean,
+                                         Template};
+
+bool IsPoly(int type) { return type == Poly || type == PolyBoolean || type == PolyDouble; }
+bool IsDouble(int type) { return type == StreamDouble || type == PolyDouble || type == MonoDouble || type == Mono4Double; }
+bool Listed(int type) { return std::find(kStreamTypes.begin(), kStreamTypes.end(), type) != kStreamTypes.end(); }
+
+int PresetStreamType(int typeId) {
+  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
+  return row && row->presets.streamType > 0 ? row->presets.streamType : Template;
+}
+
+}  // namespace
+
+CInstAllStreamToGreen::CInstAllStreamToGreen(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(TypeIds::AllStreamToGreen, parent, position),
+      IStreamEndPoint(m_synth),
+      m_streamType(PresetStreamType(typeId)) {
+  m_values.reserve(256);
+  RegisterEndPoint();
+  AddToParentRegisterList();
+  QueueForAfterLoad();
+}
+
+CInstAllStreamToGreen::~CInstAllStreamToGreen() {
+  UnregisterEndPoint();
+  LeaveProcess();
+}
+
+void CInstAllStreamToGreen::LeaveProcess() {
+  if (m_process) m_process->RemoveListener(this);
+  m_process = nullptr;
+}
+
+void CInstAllStreamToGreen::Register(CInst*) { RegisterEndPoint(); }
+void CInstAllStreamToGreen::Unregister(CInst*) { UnregisterEndPoint(); }
+
+void CInstAllStreamToGreen::ApplyStreamType() {
+  CConnectorIn* input = GetInput(0);
+  if (!input) return;
+  if (m_streamType == Template) {
+    const int linked = input->GetFirstLinkSourceType();
+    if (linked != Template && linked != 0 && Listed(linked)) m_streamType = linked;
+  }
+  input->SetType(m_streamType);
+  input->R2L_SetInOutType(NewTriggerId(), m_streamType);
+  size_t count = 1;
+  int outputType = Float;
+  if (IsPoly(m_streamType)) {
+    outputType = FloatArray;
+    count = 0;
+  } else if (m_streamType == Template) {
+    outputType = Template;
+    count = 0;
+  } else if (m_streamType == Mono4 || m_streamType == Mono4Double) {
+    outputType = FloatArray;
+    count = 4;
+  } else if (m_streamType == MonoBoolean) {
+    outputType = Boolean;
+  }
+  if (CConnectorOut* output = GetOutput(0)) output->SetType(outputType);
+  m_values.assign(count, 0.0f);
+  const bool poly = IsPoly(m_streamType);
+  if (poly == m_poly) {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    LeaveProcess();
+    if (m_synth) m_synth->RecompileAll();
+  }
+  m_poly = poly;
+  m_hasValues = false;
+  m_double = IsDouble(m_streamType);
+}
+
+void CInstAllStreamToGreen::AfterLoad() { ApplyStreamType(); }
+
+void CInstAllStreamToGreen::AdaptInputTypes(int inputIndex) {
+  if (inputIndex == 0) ApplyStreamType();
+}
+
+void CInstAllStreamToGreen::SetInputType(int i, int type) {
+  if (i != 0 || !Listed(type)) return;
+  m_streamType = type;
+  ApplyStreamType();
+}
+
+wb::ConnectorTypeList CInstAllStreamToGreen::GetInputTypes(int i) {
+  return i == 0 ? kStreamTypes : wb::ConnectorTypeList();
+}
+
+void CInstAllStreamToGreen::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex != 1 || m_streamType == Template) return;
+  if (m_poly || !m_process || m_offset < 0) {
+    // No poly engine binds a poly stream yet; a mono stream without its process has no value.
+    if (m_hasValues) {
+      std::fill(m_values.begin(), m_values.end(), 0.0f);
+      m_hasValues = false;
+    }
+    return;
+  }
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    const BYTE* block = m_process ? m_process->GetDataBlock() : nullptr;
+    if (!block) return;
+    const size_t n = std::min<size_t>(4, m_values.size());
+    for (size_t lane = 0; lane < n; ++lane) {
+      float value;
+      if (m_double) {
+        double d;
+        std::memcpy(&d, block + m_offset + 8 * lane, sizeof d);
+        value = static_cast<float>(d);
+      } else {
+        std::memcpy(&value, block + m_offset + 4 * lane, sizeof value);
+      }
+      if (m_streamType == MonoBoolean) value = (value != 0 || std::isnan(value)) ? 1.0f : 0.0f;
+      m_values[lane] = value;
+    }
+  }
+  m_hasValues = true;
+  if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
+}
+
+float CInstAllStreamToGreen::R2L_GetFloat(DWORD, WORD) {
+  CConnectorOut* output = GetOutput(0);
+  return output && output->GetType() == Float && !m_values.empty() ? m_values[0] : 0.0f;
+}
+
+bool CInstAllStreamToGreen::R2L_GetBoolean(DWORD, WORD) {
+  CConnectorOut* output = GetOutput(0);
+  return output && output->GetType() == Boolean && !m_values.empty() && (m_values[0] != 0 || std::isnan(m_values[0]));
+}
+
+wb::FloatArray* CInstAllStreamToGreen::R2L_GetFloatArray(DWORD, WORD) {
+  CConnectorOut* output = GetOutput(0);
+  return output && output->GetType() == FloatArray ? &m_values : nullptr;
+}
+
+void CInstAllStreamToGreen::L2R_OffsetChange(DWORD passId, WORD) {
+  if (CConnectorIn* input = GetInput(0)) m_offset = input->GetOffset(passId);
+}
+
+void CInstAllStreamToGreen::L2R_ReLink(DWORD passId, WORD) {
+  if (m_process && m_synth) m_synth->RelinkAudioOutput(passId);
+}
+
+void CInstAllStreamToGreen::CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) {
+  if (CConnectorIn* input = GetInput(0)) input->R2L_Compile(passId, stage, buffer, position);
+}
+
+void CInstAllStreamToGreen::AllocateEndPointOffsets(DWORD passId, int& size) {
+  CConnectorIn* input = GetInput(0);
+  if (!input) return;
+  input->R2L_AllocateOffsets(passId, size);
+  m_offset = input->GetOffset(passId);
+}
+
+void CInstAllStreamToGreen::InitEndPointData(DWORD passId, CMonoSoundProcess* process) {
+  SetOwnSoundProcess(process);
+  if (process != m_process) {
+    LeaveProcess();
+    m_process = process;
+    if (m_process) m_process->AddListener(this);
+  }
+  if (CConnectorIn* input = GetInput(0)) input->R2L_InitData(passId, process);
+}
+
+void CInstAllStreamToGreen::OnRemove(CMonoSoundProcess* removed) {
+  if (removed == m_process) m_process = nullptr;
+}
+
+void CInstAllStreamToGreen::LoadData(CArchive& ar, int) {
+  if (m_streamType != Template) return;
+  unsigned type = 0;
+  ar >> type;
+  const int mapped = MapOldConnectorType(static_cast<int>(type));
+  // A type that is no stream (a damaged record) leaves the input to adapt to its link.
+  m_streamType = Listed(mapped) ? mapped : Template;
+}
+
+void CInstAllStreamToGreen::SaveData(CArchive& ar) { ar << static_cast<unsigned>(m_streamType); }

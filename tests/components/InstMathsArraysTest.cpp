@@ -1,0 +1,213 @@
+// The math evaluator's variable inputs (made, labelled in name order, taken off the end only while
+// unlinked, restored with their identity, at most 255) and recompiling; the float-array kinds'
+// saved records (damaged counts refused before anything is allocated), the FFT routine's own
+// cases and the biquad response computed once per trigger wave. Values against python:
+// tests/tools/check_maths.py.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "components/generic/Fft.h"
+#include "components/generic/InstAllStreamToGreen.h"
+#include "components/logic/InstMathEvaluator.h"
+#include "model/Connector.h"
+#include "platform/Exceptions.h"
+#include "tests/support/ArchiveInMemory.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+using namespace ConnectorTypes;
+
+struct Evaluator {
+  wbtest::Schematic s;
+  CInstMathEvaluator* m;
+  wbtest::CProbe* text;
+  wbtest::CProbe* out;
+  Evaluator() {
+    const float at[2] = {0, 0};
+    m = static_cast<CInstMathEvaluator*>(s.Add(CreateComponent(TypeIds::MathEvaluator, s.root(), at)));
+    text = s.Probe({}, {String, Float, Float, Float});
+    out = s.Probe({Float}, {});
+    s.Link(text, 0, m, 0);
+    s.Link(m, 0, out, 0);
+  }
+  float Set(const char* expression) {
+    text->text = expression;
+    m->L2R_TriggerId(m->NewTriggerId(), 0);
+    return m->R2L_GetFloat(0, 0);
+  }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> labels;
+    for (int i = 1; i < m->GetInputCount(); ++i) labels.push_back(m->GetInput(i)->GetLabel().GetString());
+    return labels;
+  }
+};
+
+TEST(InstMathEvaluator, InputsFollowTheNamesAndKeepTheirIdentity) {
+  Evaluator e;
+  e.Set("b*a+c");
+  EXPECT_EQ(e.Labels(), (std::vector<std::string>{"a", "b", "c"}));
+  e.Set("X+x+pi+e");
+  EXPECT_EQ(e.Labels(), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(e.m->GetSpareCount(), 2u);
+
+  e.Set("a+b");
+  CConnectorIn* b = e.m->GetInput(2);
+  e.Set("a");
+  EXPECT_EQ(e.m->GetInputCount(), 2);
+  e.Set("a+b");
+  EXPECT_EQ(e.m->GetInput(2), b) << "the removed input comes back for b";
+
+  // A linked input stays, labelled "*n/a", and its value is not used.
+  e.text->number = 4;
+  e.s.Link(e.text, 1, e.m, 1);
+  e.s.Link(e.text, 2, e.m, 2);
+  EXPECT_EQ(e.Set("a+b"), 8);
+  EXPECT_EQ(e.Set("a*10"), 40);
+  EXPECT_EQ(e.Labels(), (std::vector<std::string>{"a", "*n/a"}));
+}
+
+TEST(InstMathEvaluator, AFailedTextGivesZeroAndRecompilesOnEveryTrigger) {
+  Evaluator e;
+  EXPECT_EQ(e.Set("1+(2*3"), 0) << "never the value of the part before the fault";
+  EXPECT_FALSE(e.m->IsCompiled());
+  e.text->text = "6*7";  // no trigger on input 0: a trigger on a variable input compiles again
+  e.m->L2R_TriggerId(e.m->NewTriggerId(), 1);
+  EXPECT_EQ(e.m->R2L_GetFloat(0, 0), 42);
+  EXPECT_TRUE(e.m->IsCompiled());
+  e.text->text = "1";  // compiled: a variable trigger does not recompile
+  e.m->L2R_TriggerId(e.m->NewTriggerId(), 1);
+  EXPECT_EQ(e.m->R2L_GetFloat(0, 0), 42);
+  EXPECT_EQ(e.Set(""), 0);
+}
+
+TEST(InstMathEvaluator, NoMoreVariableInputsThanTheRecordCounts) {
+  Evaluator e;
+  std::string text = "v0";
+  for (int i = 1; i < 256; ++i) text += "+v" + std::to_string(i);
+  EXPECT_EQ(e.Set(text.c_str()), 0);
+  EXPECT_FALSE(e.m->IsCompiled());
+  EXPECT_EQ(e.m->GetInputCount(), 1);
+  text.resize(text.rfind('+'));  // 255 names
+  e.Set(text.c_str());
+  EXPECT_TRUE(e.m->IsCompiled());
+  EXPECT_EQ(e.m->GetInputCount(), 256);
+  const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { e.m->SaveData(ar); });
+  ASSERT_EQ(saved.size(), 9u);
+  EXPECT_EQ(saved[0], 255);
+}
+
+TEST(InstMathEvaluator, WidthAndLoadedRecord) {
+  Evaluator e;
+  EXPECT_EQ(e.m->GetWidth(), 9);
+  EXPECT_FALSE(e.m->Resize(Gdiplus::SizeF(3, 0)));  // never below the kind's default
+  EXPECT_TRUE(e.m->Resize(Gdiplus::SizeF(15.4f, 0)));
+  EXPECT_EQ(e.m->GetWidth(), 13);
+  EXPECT_EQ(e.m->GetOutput(0)->GetPosition().X, 13);
+  wb::test::ArchiveOver over(wb::test::Bytes().u8(3).u32f(2).u32f(1.5f).data);
+  e.m->LoadData(over.ar, 175);
+  EXPECT_EQ(e.m->GetInputCount(), 4);
+  EXPECT_EQ(e.m->GetWidth(), 9);
+  EXPECT_EQ(e.m->R2L_GetFloat(0, 0), 1.5f);
+}
+
+TEST(FloatArrayRecords, DamagedCountsAreRefused) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  for (int type : {TypeIds::FloatArrayFFT, TypeIds::FloatArrayToMagPhase, TypeIds::FloatArrayNorm}) {
+    CInst* c = s.Add(CreateComponent(type, s.root(), at));
+    // A good record reads back and saves the same bytes.
+    const std::vector<BYTE> good = type == TypeIds::FloatArrayNorm
+                                       ? wb::test::Bytes().i32(2).u32f(1).u32f(-0.5f).data
+                                       : wb::test::Bytes().i32(2).u32f(1).u32f(-0.5f).i32(0).data;
+    {
+      wb::test::ArchiveOver over(good);
+      c->LoadData(over.ar, 175);
+    }
+    EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { c->SaveData(ar); }), good) << type;
+    for (const std::vector<BYTE>& bad : {wb::test::Bytes().i32(-1).data, wb::test::Bytes().i32(0x7FFFFFFF).u32f(1).data,
+                                         wb::test::Bytes().i32(3).u32f(1).data}) {
+      wb::test::ArchiveOver over(bad);
+      EXPECT_THROW(c->LoadData(over.ar, 175), CArchiveException) << type;
+    }
+  }
+}
+
+TEST(Fft, TheRoutinesOwnCases) {
+  std::vector<double> re(8, 0.0), im(8, 0.0);
+  re[0] = 1;
+  wb::FFT(1, 8, re.data(), im.data());
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_DOUBLE_EQ(re[k], 0.125);
+    EXPECT_DOUBLE_EQ(im[k], 0);
+  }
+  wb::FFT(-1, 8, re.data(), im.data());
+  EXPECT_DOUBLE_EQ(re[0], 1);
+  for (int k = 1; k < 8; ++k) EXPECT_NEAR(re[k], 0, 1e-15);
+  for (int k = 0; k < 8; ++k) {
+    re[k] = std::sin(2 * M_PI * k / 8);
+    im[k] = 0;
+  }
+  wb::FFT(1, 8, re.data(), im.data());
+  EXPECT_NEAR(im[1], -0.5, 1e-15);
+  EXPECT_NEAR(im[7], 0.5, 1e-15);
+  for (auto [n, p] : std::vector<std::pair<unsigned, unsigned>>{{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 4}, {1000, 512}, {1048576, 1048576}})
+    EXPECT_EQ(wb::FloorPowerOfTwo(n), p) << n;
+}
+
+TEST(BiquadResponse, ComputesOncePerTriggerWave) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  CInst* c = s.Add(CreateComponent(TypeIds::BiquadFreq, s.root(), at));
+  wbtest::CProbe* in = s.Probe({}, {Int});
+  in->integer = 3;
+  s.Link(in, 0, c, 8);
+  c->R2L_GetFloatArray(77, 0);
+  c->R2L_GetFloatArray(77, 0);
+  EXPECT_EQ(in->intAsks, 1);
+  EXPECT_EQ(c->R2L_GetFloatArray(78, 0)->size(), 3u);
+  EXPECT_EQ(in->intAsks, 2);
+}
+
+TEST(InstAllStreamToGreen, SavedStreamTypesAndOlderIds) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  struct Case {
+    std::vector<BYTE> record;
+    int streamType, outputType;
+  } cases[] = {
+      {wb::test::Bytes().i32(46).data, PolyDouble, FloatArray},
+      {wb::test::Bytes().i32(6).data, Mono, Float},
+      {wb::test::Bytes().i32(31).data, MonoBoolean, Boolean},
+      {wb::test::Bytes().i32(26).data, Poly, FloatArray},  // a retired number of the poly type
+      {wb::test::Bytes().i32(1).data, Template, Template},  // no stream: adapts to its link
+  };
+  for (const Case& c : cases) {
+    auto* sampler = static_cast<CInstAllStreamToGreen*>(s.Add(CreateComponent(TypeIds::AllStreamToGreen, s.root(), at)));
+    wb::test::ArchiveOver over(c.record);
+    sampler->LoadData(over.ar, 175);
+    sampler->AfterLoad();
+    EXPECT_EQ(sampler->GetInput(0)->GetType(), c.streamType);
+    EXPECT_EQ(sampler->GetOutput(0)->GetType(), c.outputType);
+    EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { sampler->SaveData(ar); }),
+              wb::test::Bytes().i32(c.streamType).data);
+  }
+  // Created as the older id: Mono, and it reads no type from its record.
+  CInst* old = s.Add(CreateComponent(TypeIds::AllStreamToGreen_227, s.root(), at));
+  old->AfterLoad();
+  EXPECT_EQ(old->GetInput(0)->GetType(), Mono);
+  EXPECT_EQ(old->GetTypeId(), TypeIds::AllStreamToGreen);
+  // Unbound, a trigger sends nothing.
+  wbtest::CProbe* probe = s.Probe({Trigger}, {});
+  s.Link(old, 0, probe, 0);
+  old->L2R_TriggerId(old->NewTriggerId(), 1);
+  old->L2R_TriggerId(old->NewTriggerId(), 0);
+  EXPECT_TRUE(probe->triggers.empty());
+}
+
+}  // namespace
