@@ -35,4 +35,11 @@ TEST(GenericKindsRun, ArraysMatchPython) {
             "ok array-extremes\nok array-append\n");
 }
 
+TEST(GenericKindsRun, MathsMatchNumpy) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " maths3 maths2");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok maths3\nok maths2\n");
+}
+
 }  // namespace

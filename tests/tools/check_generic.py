@@ -11,15 +11,22 @@ differences, and exits 1 when any case differs.
 
 Cases: compare, compare-trigger, changed, changed-record, select, lswitch, length, older-ids, and the
 arrays: array-store, array-fixed, array-lists (queue and stack), array-access (get, section,
-rotation), array-history, array-loop, array-extremes, array-append.
+rotation), array-history, array-loop, array-extremes, array-append; and the maths members: maths3 (two
+operands) and maths2 (one operand, at the run's sample rate of 48000).
 """
 import copy
 import json
 import math
 import os
-import struct
 import subprocess
 import sys
+
+import numpy as np
+
+np.seterr(all="ignore")
+import warnings  # noqa: E402
+
+warnings.simplefilter("ignore", RuntimeWarning)
 
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Area": 8, "Trigger": 9, "Colour": 13, "Boolean": 15, "FloatArray": 23,
          "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52, "Template": 20}
@@ -28,7 +35,8 @@ NO_COLOUR = 0xFF000000
 
 
 def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
+    """The float32 nearest to x (infinity beyond the largest float)."""
+    return float(np.float32(x))
 
 
 def norm(kind, v):
@@ -82,7 +90,29 @@ def compare(op, kind, a, b):
     return not any(fails(op, x, y) for x, y in zip(a, b))
 
 
+class Near:
+    """A float32 result of a library function (sin, atan2, log2, pow ...): within 4 units in the
+    last place of what python's double computation rounds to, since the C library's single
+    precision functions may round the last bit otherwise."""
+
+    def __init__(self, x):
+        self.x = f32(x)
+
+    def matches(self, got):
+        if not isinstance(got, (int, float)) or isinstance(got, bool):
+            return False
+        if math.isinf(self.x) or math.isnan(self.x):
+            return f32(got) == self.x or (math.isnan(self.x) and math.isnan(got))
+        ulp = float(np.spacing(np.float32(abs(self.x)))) if self.x else 1.5e-45
+        return abs(f32(got) - self.x) <= 4 * ulp
+
+    def __repr__(self):
+        return "near(%r)" % self.x
+
+
 def same(expected, got):
+    if isinstance(expected, Near):
+        return expected.matches(got)
     if isinstance(expected, float):
         return isinstance(got, (int, float)) and not isinstance(got, bool) and f32(got) == expected
     if isinstance(expected, list):
@@ -766,12 +796,213 @@ def case_array_append(tool, work):
     return case.problems
 
 
+# --- maths ---
+
+INT_MIN, INT_MAX = -2147483648, 2147483647
+F = np.float32
+
+
+def wrap(v):
+    return (v + 2 ** 31) % 2 ** 32 - 2 ** 31
+
+
+def c_div(a, b):
+    q = abs(a) // abs(b)
+    return q if (a < 0) == (b < 0) else -q
+
+
+def c_mod(a, b):
+    r = abs(a) % abs(b)
+    return -r if a < 0 else r
+
+
+def f_fmod(a, b):
+    return float(np.fmod(F(a), F(b)))
+
+
+# Each member's functions: float (a, b, a present, b present), int, and the extra ones.
+MATHS3 = {
+    "add": (1042, lambda a, b, av, bv: float(F(a) + F(b)), lambda a, b, av, bv: wrap(a + b)),
+    "mul": (1044, lambda a, b, av, bv: float(F(a) * F(b)), lambda a, b, av, bv: wrap(a * b)),
+    "div": (1045, lambda a, b, av, bv: math.inf if b == 0 else float(F(a) / F(b)),
+            lambda a, b, av, bv: 0 if b == 0 else INT_MIN if (a, b) == (INT_MIN, -1) else c_div(a, b)),
+    "mod": (1170, lambda a, b, av, bv: 0.0 if b == 0 else f_fmod(a, b),
+            lambda a, b, av, bv: 0 if b in (0, -1) else c_mod(a, b)),
+    "max": (1046, lambda a, b, av, bv: b if not av else a if not bv else (b if b > a else a),
+            lambda a, b, av, bv: b if not av else (b if bv and b > a else a)),
+    "min": (1047, lambda a, b, av, bv: b if not av else a if not bv else (b if b < a else a),
+            lambda a, b, av, bv: b if not av else (b if bv and b < a else a)),
+    "atan2": (1194, lambda a, b, av, bv: Near(math.atan2(f32(b), f32(a))), None),
+    "hypot": (1199, lambda a, b, av, bv: float(np.sqrt(F(a) * F(a) + F(b) * F(b))), None),
+}
+
+PAIRS = {
+    "Float": [(7, 2), (-7, 2), (7, -3), (5, 0), (0, 0), (-1, 0), (1.5, -0.25), (3, 4), (1, 0), (0, 1)],
+    "Int": [(7, 2), (-7, 2), (7, -3), (5, 0), (INT_MIN, -1), (INT_MAX, 1), (INT_MIN, 1), (-7, -7), (65536, 65536)],
+}
+
+
+def elementwise(fn, a, b, scalar_b=False):
+    """Two lists (or a list and a scalar) element by element, as long as the longer list."""
+    if scalar_b:
+        return [fn(x, b, True, True) for x in a]
+    n = max(len(a), len(b))
+    return [fn(a[i] if i < len(a) else 0, b[i] if i < len(b) else 0, i < len(a), i < len(b)) for i in range(n)]
+
+
+def point(v):
+    return [f32(v[0]), f32(v[1])]
+
+
+def case_maths3(tool, work):
+    case = Case(tool, work, "maths3")
+    for name, (kind_id, ff, fi) in MATHS3.items():
+        groups, pins = [], []
+
+        def group(tag, ta, tb, tout, pairs, expect):
+            g = Group(tag, kind_id, [("a", ta), ("b", tb)], [("out", tout)], pins=[ta, tb])
+            va, vb = default(ta), default(tb)
+            g.expected.append({"out": expect(va, vb)})
+            for a, b in pairs:
+                va = norm(ta, a)
+                g.step("a", a, {"out": expect(va, vb)})
+                vb = norm(tb, b)
+                g.step("b", b, {"out": expect(va, vb)})
+            groups.append(g)
+            pins.append(([ta, tb], [tout]))
+
+        group("f_", "Float", "Float", "Float", PAIRS["Float"], lambda a, b: ff(a, b, True, True))
+        group("fa_", "FloatArray", "FloatArray", "FloatArray", [([1, 5, 3], [2, 2]), ([10, -20], [4, 5, 6, 7]), ([], [1])],
+              lambda a, b: elementwise(ff, a, b))
+        group("fs_", "FloatArray", "Float", "FloatArray", [([1, 2, 3], 10), ([-4.5], 0.5)],
+              lambda a, b: elementwise(ff, a, b, True))
+        if fi:
+            group("i_", "Int", "Int", "Int", PAIRS["Int"], lambda a, b: fi(a, b, True, True))
+            group("ia_", "IntArray", "IntArray", "IntArray", [([1, 5, 3], [2, 2]), ([9, -9], [2, -2, 7])],
+                  lambda a, b: elementwise(fi, a, b))
+            group("p_", "Point", "Float", "Point", [([1, 2], 3), ([-6, 0.5], -2)],
+                  lambda a, b: [ff(a[0], b, True, True), ff(a[1], b, True, True)])
+            group("pf_", "PointArray", "FloatArray", "PointArray", [([[1, 1], [2, 2]], [10]), ([[3, -4]], [2, 5])],
+                  lambda a, b: [[ff(p[0], q, pv, qv), ff(p[1], q, pv, qv)] for p, q, pv, qv in
+                                ((a[i] if i < len(a) else [0.0, 0.0], b[i] if i < len(b) else 0.0, i < len(a),
+                                  i < len(b)) for i in range(max(len(a), len(b))))])
+        if name == "add":
+            group("s_", "String", "String", "String", [("ab", "cd"), ("", "x")], lambda a, b: a + b)
+            group("sa_", "String", "StringArray", "StringArray", [("x", ["a", "b"]), ("", [])],
+                  lambda a, b: [a + t for t in b])
+            group("ap_", "Area", "Point", "Area", [([0, 0, 10, 10], [1, 2])],
+                  lambda r, p: [f32(r[0] + p[0]), f32(r[1] + p[1]), r[2], r[3]])
+        if name in ("add", "mul", "div"):
+            def area(r, f):
+                r = [F(x) for x in r]
+                f = F(f)
+                if name == "add":
+                    out = [r[0] - f, r[1] - f, r[2] + F(2) * f, r[3] + F(2) * f]
+                else:
+                    sc = f if name == "mul" else (F(0) if f == 0 else F(1) / f)
+                    out = [r[0] + r[2] * (F(1) - sc) / F(2), r[1] + r[3] * (F(1) - sc) / F(2), r[2] * sc, r[3] * sc]
+                return [float(x) for x in out]
+
+            group("af_", "Area", "Float", "Area", [([0, 0, 10, 10], 1), ([0, 0, 10, 10], 2), ([0, 0, 10, 10], 0)],
+                  area)
+            group("fa2_", "Float", "Area", "Area", [(2, [0, 0, 10, 10])], lambda f, r: area(r, f))
+        case.check(groups, pin_types=pins)
+    return case.problems
+
+
+SAMPLE_RATE = 48000.0
+
+
+def pow2(e):
+    """2 to a float32 power, rounded to float32 (infinity beyond its range)."""
+    return f32(np.power(2.0, float(e)))
+
+
+def lib(fn):
+    return lambda x: Near(fn(f32(x)))
+
+
+def guarded(test, fn):
+    return lambda x: Near(fn(f32(x))) if test(f32(x)) else 0.0
+
+
+MATHS2 = {
+    "sin": (651, lib(math.sin)), "cos": (652, lib(math.cos)),
+    "asin": (655, guarded(lambda x: -1 <= x <= 1, math.asin)), "acos": (656, guarded(lambda x: -1 <= x <= 1, math.acos)),
+    "atan": (658, lib(math.atan)), "sinh": (659, lib(lambda x: float(np.sinh(np.float64(x))))), "cosh": (664, lib(lambda x: float(np.cosh(np.float64(x))))),
+    "ln": (668, guarded(lambda x: x > 0, math.log)), "log10": (666, guarded(lambda x: x > 0, math.log10)),
+    "log2": (667, guarded(lambda x: x > 0, math.log2)),
+    "inverse": (466, lambda x: -f32(x)),
+    "reciprocal": (465, lambda x: 3.4028234663852886e38 if x == 0 else float(F(1) / F(x))),
+    "pitch-hz": (671, lambda x: Near(F(pow2(F(F(x) - F(69)) / F(12))) * F(440))),
+    "hz-pitch": (672, lambda x: Near(F(12) * F(math.log2(F(x) / F(440))) + F(69)) if f32(x) > 0 else 0.0),
+    "freq-hz": (673, lambda x: float(F(x) * F(SAMPLE_RATE) * F(0.5))),
+    "hz-freq": (674, lambda x: float((F(x) + F(x)) / F(SAMPLE_RATE))),
+    "freq-pitch": (670, lambda x: Near(F(12) * F(math.log2(F(x) * F(SAMPLE_RATE) / F(440))) + F(57))
+                   if f32(x) > 0 else 0.0),
+    "pitch-freq": (669, lambda x: Near(F(pow2(F(F(x) - F(57)) / F(12))) * F(440) / F(SAMPLE_RATE))),
+}
+INPUTS = [0.5, -0.5, 1.5, -2, 0, 440, 69, 24000, 1, 1e-3]
+
+
+def case_maths2(tool, work):
+    case = Case(tool, work, "maths2")
+    groups, pins = [], []
+    for name, (kind_id, fn) in MATHS2.items():
+        for ta in ["Float", "FloatArray", "Point"]:
+            g = Group(f"{name}_{short(ta)}", kind_id, [("in", ta)], [("out", ta)], pins=[ta])
+
+            def apply(v, ta=ta, fn=fn):
+                if ta == "Float":
+                    return fn(v)
+                if ta == "Point":
+                    return [fn(v[0]), fn(v[1])]
+                return [fn(x) for x in v]
+
+            g.expected.append({"out": apply(default(ta))})
+            values = INPUTS if ta == "Float" else [INPUTS[:5], INPUTS[5:], []] if ta == "FloatArray" else \
+                [[INPUTS[k], INPUTS[k + 1]] for k in range(0, len(INPUTS), 2)]
+            for v in values:
+                g.step("in", v, {"out": apply(norm(ta, v))})
+            groups.append(g)
+            pins.append(([ta], [ta]))
+    # The inverse on ints, the absolute value, decibels to gains.
+    g = Group("inv_i_", 466, [("in", "Int")], [("out", "Int")], pins=["Int"])
+    g.expected.append({"out": 0})
+    for v in [5, -5, INT_MAX, INT_MIN]:
+        g.step("in", v, {"out": wrap(-v)})
+    groups.append(g)
+    pins.append((["Int"], ["Int"]))
+    for ta, values, fn in [("Float", [-1.5, 2, -0.0], lambda v: abs(f32(v))),
+                           ("Int", [-5, 5, INT_MIN], lambda v: v if v == INT_MIN else abs(v)),
+                           ("Point", [[-1.5, 2]], lambda v: [abs(f32(v[0])), abs(f32(v[1]))]),
+                           ("FloatArray", [[-1, 0, 3]], lambda v: [abs(f32(x)) for x in v]),
+                           ("IntArray", [[-1, INT_MIN, 3]], lambda v: [x if x == INT_MIN else abs(x) for x in v]),
+                           ("PointArray", [[[-1, 2], [3, -4]]], lambda v: [[abs(f32(x)), abs(f32(y))] for x, y in v])]:
+        g = Group("abs_" + short(ta), 1166, [("in", ta)], [("out", ta)], pins=[ta])
+        g.expected.append({"out": fn(default(ta))})
+        for v in values:
+            g.step("in", v, {"out": fn(v)})
+        groups.append(g)
+        pins.append(([ta], [ta]))
+    for ta in ["Float", "FloatArray"]:
+        g = Group("db_" + short(ta), 429, [("in", ta)], [("out", ta)], pins=[ta])
+        fn = lambda x: Near(np.power(10.0, float(F(x) / F(20))))
+        g.expected.append({"out": fn(0) if ta == "Float" else []})
+        for v in ([-20, 0, 6] if ta == "Float" else [[-20, 0, 6], []]):
+            g.step("in", v, {"out": fn(v) if ta == "Float" else [fn(x) for x in v]})
+        groups.append(g)
+        pins.append(([ta], [ta]))
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
 CASES = {"compare": case_compare, "compare-trigger": lambda t, w: case_compare(t, w, True), "changed": case_changed,
          "changed-record": case_changed_record, "select": case_select, "lswitch": case_lswitch,
          "length": case_length, "older-ids": case_older_ids, "array-store": case_array_store,
          "array-fixed": case_array_fixed, "array-lists": case_array_lists, "array-access": case_array_access,
          "array-history": case_array_history, "array-loop": case_array_loop, "array-extremes": case_array_extremes,
-         "array-append": case_array_append}
+         "array-append": case_array_append, "maths3": case_maths3, "maths2": case_maths2}
 
 
 def main():
