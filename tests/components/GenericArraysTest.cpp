@@ -8,6 +8,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/generic/InstAllArray.h"
+#include "components/generic/InstAllArrayBuilder.h"
 #include "components/generic/InstAllArrayLoop.h"
 #include "components/generic/InstAllArrayStack.h"
 #include "platform/Exceptions.h"
@@ -145,6 +146,88 @@ TEST(GenericArrays, ALoopStartedFromItsOwnWalkMarksTheLinkInstead) {
   EXPECT_EQ(wb::test::ReadThrough(saved, [&](CArchive& ar) { again->LoadData(ar, 175); }), 0u);
   EXPECT_EQ(again->R2L_GetInt(again->NewTriggerId(), 0), 6);
   EXPECT_EQ(again->R2L_GetInt(again->NewTriggerId(), 1), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Links a new source of the type to input i of the builder, as the editor draws it.
+CLink* LinkInto(wbtest::Schematic& s, CInst* c, int i, int type) {
+  wbtest::CProbe* p = s.Probe({}, {type});
+  CLink* link = s.Link(p, 0, c, i);
+  c->GetInput(i)->OnLinksChanged();
+  return link;
+}
+
+TEST(GenericArrays, TheBuildersColumnGrowsShrinksAndTakesItsKindFromAllLinks) {
+  wbtest::Schematic s;
+  auto* b = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
+  ASSERT_EQ(b->GetInputCount(), 1);
+  // Linking the free input adds a new free one; the kind follows the source.
+  LinkInto(s, b, 0, Int);
+  EXPECT_EQ(b->GetInputCount(), 2);
+  EXPECT_EQ(b->GetKind(), Int);
+  EXPECT_EQ(b->GetOutput(0)->GetType(), IntArray);
+  EXPECT_EQ(b->GetInput(1)->GetType(), Int);
+  // A Float source is a conflict: nothing changes.
+  CLink* second = LinkInto(s, b, 1, Float);
+  CLink* third = LinkInto(s, b, 2, Int);
+  EXPECT_EQ(b->GetInputCount(), 4);
+  EXPECT_EQ(b->GetKind(), Int);
+  // Unlinking the middle one leaves the gap; unlinking the last two trims to one free input.
+  second->Delete();
+  b->GetInput(1)->OnLinksChanged();
+  EXPECT_EQ(b->GetInputCount(), 4);
+  third->Delete();
+  b->GetInput(2)->OnLinksChanged();
+  EXPECT_EQ(b->GetInputCount(), 2);
+  // A kind chosen in the editor stays whatever is linked; links then convert their values.
+  b->SetInputType(0, String);
+  EXPECT_TRUE(b->IsKindFixed());
+  LinkInto(s, b, 1, Float);
+  EXPECT_EQ(b->GetKind(), String);
+  EXPECT_EQ(b->GetInputCount(), 3);
+  // With only its free input a builder answers an empty array, not none.
+  auto* empty = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder_1009);
+  EXPECT_EQ(empty->GetKind(), Float);
+  ASSERT_NE(empty->R2L_GetFloatArray(empty->NewTriggerId(), 0), nullptr);
+  EXPECT_TRUE(empty->R2L_GetFloatArray(empty->NewTriggerId(), 0)->empty());
+}
+
+TEST(GenericArrays, TheColumnRecordsOfEveryVersionAndDamagedPinCounts) {
+  struct Case {
+    int version;
+    Bytes record;
+    int inputs;
+    int kind;
+    bool fixed;
+  };
+  const std::vector<Case> cases = {
+      {175, Bytes().u8(0).i32(Float).i32(3), 4, Float, false},
+      {140, Bytes().u8(1).i32(String).i32(2).i32(99), 3, String, true},
+      {127, Bytes().i32(3).i32(99).i32(Int), 5, Int, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.version);
+    wbtest::Schematic s;
+    auto* b = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
+    EXPECT_EQ(wb::test::ReadThrough(k.record.data, [&](CArchive& ar) { b->LoadData(ar, k.version); }), 0u);
+    EXPECT_EQ(b->GetInputCount(), k.inputs);
+    EXPECT_EQ(b->GetKind(), k.kind);
+    EXPECT_EQ(b->IsKindFixed(), k.fixed);
+    EXPECT_EQ(b->GetInput(k.inputs - 1)->GetType(), k.kind);
+    EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { b->SaveData(ar); }),
+              (Bytes().u8(k.fixed).i32(k.kind).i32(k.inputs - 1).data));
+  }
+  for (int count : {-1, 256, 0x7FFFFFFF}) {
+    wbtest::Schematic s;
+    auto* b = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
+    EXPECT_THROW(wb::test::ReadThrough(Bytes().u8(0).i32(Float).i32(count).data,
+                                       [&](CArchive& ar) { b->LoadData(ar, 175); }),
+                 CArchiveException);
+    EXPECT_EQ(b->GetInputCount(), 1);
+  }
 }
 
 }  // namespace

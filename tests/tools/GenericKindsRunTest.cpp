@@ -28,11 +28,11 @@ TEST(GenericKindsRun, ArraysMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
                                     " array-store array-fixed array-lists array-access array-history array-loop"
-                                    " array-extremes array-append");
+                                    " array-extremes array-append array-column");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok array-store\nok array-fixed\nok array-lists\nok array-access\nok array-history\nok array-loop\n"
-            "ok array-extremes\nok array-append\n");
+            "ok array-extremes\nok array-append\nok array-column\n");
 }
 
 TEST(GenericKindsRun, MathsMatchNumpy) {

@@ -11,7 +11,7 @@ differences, and exits 1 when any case differs.
 
 Cases: compare, compare-trigger, changed, changed-record, select, lswitch, length, older-ids, and the
 arrays: array-store, array-fixed, array-lists (queue and stack), array-access (get, section,
-rotation), array-history, array-loop, array-extremes, array-append; and the maths members: maths3 (two
+rotation), array-history, array-loop, array-extremes, array-append, array-column (builder and splitter); and the maths members: maths3 (two
 operands) and maths2 (one operand, at the run's sample rate of 48000).
 """
 import copy
@@ -796,6 +796,38 @@ def case_array_append(tool, work):
     return case.problems
 
 
+def case_array_column(tool, work):
+    """The builder and the splitter, their columns of pins read from their records."""
+    case = Case(tool, work, "array-column")
+    groups, pins = [], []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        # fixed flag, kind, pins beyond the first: three element inputs and the free one.
+        data = [{"u8": 0}, {"i32": TYPES[kind]}, {"i32": 3}]
+        g = Group("b" + short(kind), 1059, [("x", kind, 0), ("y", kind, 1), ("z", kind, 2)],
+                  [("out", arr_type, 0), ("t", "Trigger", 0)], data=data)
+        vals = {"x": zero(kind), "y": zero(kind), "z": zero(kind)}
+        g.expected.append({"out": [vals["x"], vals["y"], vals["z"]], "t": trig(0)})
+        for name, v in [("y", e[0]), ("x", e[1]), ("z", e[2])]:
+            vals[name] = norm(kind, v)
+            g.step(name, v, {"out": [vals["x"], vals["y"], vals["z"]], "t": trig(1)})
+        groups.append(g)
+        pins.append(([kind] * 4, [arr_type]))
+        data = [{"u8": 1}, {"i32": TYPES[kind]}, {"i32": 2}]
+        g = Group("s" + short(kind), 1063, [("arr", arr_type, 0)],
+                  [("e0", kind, 0), ("e1", kind, 1), ("t0", "Trigger", 0), ("t1", "Trigger", 1), ("t2", "Trigger", 2)],
+                  data=data)
+        g.expected.append({"e0": zero(kind), "e1": zero(kind), "t0": trig(0), "t1": trig(0), "t2": trig(0)})
+        for v in [[e[0], e[1], e[2]], [e[2]], []]:
+            arr = norm(arr_type, v)
+            g.step("arr", v, {"e0": arr[0] if len(arr) > 0 else zero(kind), "e1": arr[1] if len(arr) > 1 else zero(kind),
+                              "t0": trig(1), "t1": trig(1), "t2": trig(0)})
+        groups.append(g)
+        pins.append(([arr_type], [kind] * 3))
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
 # --- maths ---
 
 INT_MIN, INT_MAX = -2147483648, 2147483647
@@ -1002,7 +1034,8 @@ CASES = {"compare": case_compare, "compare-trigger": lambda t, w: case_compare(t
          "length": case_length, "older-ids": case_older_ids, "array-store": case_array_store,
          "array-fixed": case_array_fixed, "array-lists": case_array_lists, "array-access": case_array_access,
          "array-history": case_array_history, "array-loop": case_array_loop, "array-extremes": case_array_extremes,
-         "array-append": case_array_append, "maths3": case_maths3, "maths2": case_maths2}
+         "array-append": case_array_append, "maths3": case_maths3, "maths2": case_maths2,
+         "array-column": case_array_column}
 
 
 def main():
