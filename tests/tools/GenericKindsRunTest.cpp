@@ -14,14 +14,14 @@ namespace {
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_generic.py";
 
-TEST(GenericKindsRun, ComparisonsChangesSwitchesAndLengthsMatchPython) {
+TEST(GenericKindsRun, ComparisonsChangesSwitchesLengthsAndValueBoxesMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " compare compare-trigger changed changed-record select lswitch length older-ids");
+                                    " compare compare-trigger changed changed-record select lswitch length older-ids edit");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok compare\nok compare-trigger\nok changed\nok changed-record\nok select\nok lswitch\nok length\n"
-            "ok older-ids\n");
+            "ok older-ids\nok edit\n");
 }
 
 TEST(GenericKindsRun, ArraysMatchPython) {

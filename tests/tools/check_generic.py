@@ -12,12 +12,13 @@ differences, and exits 1 when any case differs.
 Cases: compare, compare-trigger, changed, changed-record, select, lswitch, length, older-ids, and the
 arrays: array-store, array-fixed, array-lists (queue and stack), array-access (get, section,
 rotation), array-history, array-loop, array-extremes, array-append, array-column (builder and splitter); and the maths members: maths3 (two
-operands) and maths2 (one operand, at the run's sample rate of 48000).
+operands) and maths2 (one operand, at the run's sample rate of 48000); edit (the value boxes).
 """
 import copy
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 
@@ -828,6 +829,69 @@ def case_array_column(tool, work):
     return case.problems
 
 
+def g_text(x):
+    """C's %g of a float32, as a Float box shows its value."""
+    return "%g" % f32(x)
+
+
+def case_edit(tool, work):
+    """Value boxes: a trigger copies the input's value and passes on; outputs of other types read
+    the value converted, a String value also as an area, a point and lists; a record written by
+    hand gives the value at load."""
+    case = Case(tool, work, "edit")
+    groups, pins = [], []
+    g = Group("f_", 11, [("in", "Float")], [("out", "Float"), ("t", "Trigger")])
+    g.expected.append({"out": 0.0, "t": trig(0)})
+    for v in [2.5, -1e-3, 123456789]:
+        g.step("in", v, {"out": f32(v), "t": trig(1)})
+    groups.append(g)
+    pins.append((["Float"], ["Float"]))
+    g = Group("i_", 29, [("in", "Int")], [("out", "Int"), ("s", "String")],
+              data=[{"f32": 10}, {"u8": 0}, {"u8": 0}, {"i32": -7}])
+    g.expected.append({"out": -7, "s": "-7"})
+    for v in [42, INT_MIN]:
+        g.step("in", v, {"out": v, "s": str(v)})
+    groups.append(g)
+    pins.append((["Int"], ["Int"]))
+    g = Group("b_", 406, [("in", "Boolean")], [("out", "Boolean"), ("s", "String")],
+              data=[{"f32": 6}, {"u8": 1}, {"u8": 0}, {"u8": 1}])
+    g.expected.append({"out": True, "s": "True"})
+    g.step("in", False, {"out": False, "s": "False"})
+    groups.append(g)
+    pins.append((["Boolean"], ["Boolean"]))
+    g = Group("s_", 88, [("in", "String")], [("out", "String"), ("area", "Area"), ("p", "Point"),
+                                             ("fa", "FloatArray"), ("ia", "IntArray"), ("sa", "StringArray"),
+                                             ("pa", "PointArray")],
+              data=[{"f32": 10}, {"u8": 0}, {"u8": 0}, {"str": "1,2;3,4"}])
+
+    def c_float(text):
+        """strtof/atof: the longest numeric prefix after blanks, 0 for none."""
+        m = re.match(r"\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?", text)
+        return f32(float(m.group(0))) if m else 0.0
+
+    def c_int(text):
+        m = re.match(r"\s*[+-]?\d+", text)
+        return int(m.group(0)) if m else 0
+
+    def reads(text):
+        pieces = [t.strip() for t in text.split(",")] if text.strip() else []
+        num = lambda i: c_float(pieces[i]) if i < len(pieces) else 0.0
+        pts = []
+        for piece in text.split(";") if text else []:
+            x, _, y = piece.partition(",")
+            pts.append([c_float(x.lstrip()), c_float(y.lstrip())])
+        return {"out": text, "area": [num(0), num(1), num(2), num(3)], "p": [num(0), num(1)],
+                "fa": [c_float(t) for t in pieces], "ia": [c_int(t) for t in pieces], "sa": pieces, "pa": pts}
+
+    g.expected.append(reads("1,2;3,4"))
+    for text in ["10, 20, 30, 40", "5"]:
+        g.step("in", text, reads(text))
+    groups.append(g)
+    pins.append((["String"], ["String"]))
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
 # --- maths ---
 
 INT_MIN, INT_MAX = -2147483648, 2147483647
@@ -1035,7 +1099,7 @@ CASES = {"compare": case_compare, "compare-trigger": lambda t, w: case_compare(t
          "array-fixed": case_array_fixed, "array-lists": case_array_lists, "array-access": case_array_access,
          "array-history": case_array_history, "array-loop": case_array_loop, "array-extremes": case_array_extremes,
          "array-append": case_array_append, "maths3": case_maths3, "maths2": case_maths2,
-         "array-column": case_array_column}
+         "array-column": case_array_column, "edit": case_edit}
 
 
 def main():
