@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/TypeIds.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
@@ -63,6 +64,36 @@ ArrayElement PullElement(CConnectorIn* input, int kind, DWORD id) {
     case T::Int: return input->GetInt(id);
     default: return 0;
   }
+}
+
+void WriteElement(CArchive& ar, const ArrayElement& e) {
+  if (auto* s = std::get_if<CString>(&e)) ar << *s;
+  else if (auto* f = std::get_if<float>(&e)) ar << *f;
+  else if (auto* i = std::get_if<int>(&e)) ar << *i;
+  else if (auto* p = std::get_if<Gdiplus::PointF>(&e)) ar << p->X << p->Y;
+}
+
+ArrayElement ReadElement(CArchive& ar, int kind) {
+  ArrayElement e = DefaultElement(kind);
+  if (!IsElementKind(kind)) return e;
+  if (auto* s = std::get_if<CString>(&e)) ar >> *s;
+  else if (auto* f = std::get_if<float>(&e)) ar >> *f;
+  else if (auto* i = std::get_if<int>(&e)) ar >> *i;
+  else if (auto* p = std::get_if<Gdiplus::PointF>(&e)) ar >> p->X >> p->Y;
+  return e;
+}
+
+int PresetElementKind(int typeId) {
+  const TypeIdRow* row = FindTypeIdRow(typeId);
+  if (!row) return T::Template;
+  switch (row->presets.element) {
+    case TypeIdElement::Float: return T::Float;
+    case TypeIdElement::Int: return T::Int;
+    case TypeIdElement::String: return T::String;
+    default: break;
+  }
+  const int input = row->presets.inputType[0];
+  return IsElementKind(input) ? input : T::Template;
 }
 
 namespace {

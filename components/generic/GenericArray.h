@@ -32,6 +32,13 @@ using ArrayElement = std::variant<CString, float, int, Gdiplus::PointF>;
 ArrayElement DefaultElement(int kind);
 // The input's value pulled as the kind's element type.
 ArrayElement PullElement(CConnectorIn* input, int kind, DWORD triggerId);
+// One element in the array record's layout: a text, f32, i32, or f32 x and f32 y.
+void WriteElement(CArchive& ar, const ArrayElement& element);
+// Reads an element of the kind; the kind's default for Template (nothing read).
+ArrayElement ReadElement(CArchive& ar, int kind);
+// The element kind an older type id presets (elem= of its row, else its preset input 0 when that
+// is an element type); Template for none.
+int PresetElementKind(int typeId);
 
 class GenericArray {
  public:

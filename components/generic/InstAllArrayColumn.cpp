@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/TypeIds.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
@@ -16,27 +15,12 @@ constexpr int kCurrentRecordVersion = 148;
 
 bool Lists(const wb::ConnectorTypeList& list, int type) { return std::find(list.begin(), list.end(), type) != list.end(); }
 
-int KindOfPreset(wb::TypeIdElement element) {
-  switch (element) {
-    case wb::TypeIdElement::Float: return ConnectorTypes::Float;
-    case wb::TypeIdElement::Int: return ConnectorTypes::Int;
-    case wb::TypeIdElement::String: return ConnectorTypes::String;
-    default: return ConnectorTypes::Template;
-  }
-}
-
-int PresetKind(int typeId) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  if (!row) return ConnectorTypes::Template;
-  if (row->presets.inputType[0] >= 0 && wb::IsElementKind(row->presets.inputType[0])) return row->presets.inputType[0];
-  return KindOfPreset(row->presets.element);
-}
 }  // namespace
 
 CInstAllArrayColumn::CInstAllArrayColumn(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position,
                                          bool columnOnInputs)
     : CInst(kindTypeId, parent, position), m_columnOnInputs(columnOnInputs), m_kind(ConnectorTypes::Template) {
-  const int preset = typeId != kindTypeId ? PresetKind(typeId) : ConnectorTypes::Template;
+  const int preset = typeId != kindTypeId ? wb::PresetElementKind(typeId) : ConnectorTypes::Template;
   if (preset != ConnectorTypes::Template) {
     m_fixed = true;
     ApplyKind(preset);

@@ -56,44 +56,11 @@ void CInstAllArrayGet::LoadData(CArchive& ar, int fileVersion) {
     QueueForAfterLoad();
     return;
   }
-  switch (m_kind) {
-    case ConnectorTypes::String: {
-      CString s;
-      ar >> s;
-      m_element = s;
-      break;
-    }
-    case ConnectorTypes::Float: {
-      float f = 0;
-      ar >> f;
-      m_element = f;
-      break;
-    }
-    case ConnectorTypes::Int: {
-      int i = 0;
-      ar >> i;
-      m_element = i;
-      break;
-    }
-    case ConnectorTypes::Point: {
-      Gdiplus::PointF p;
-      ar >> p.X >> p.Y;
-      m_element = p;
-      break;
-    }
-    default: break;
-  }
+  if (wb::IsElementKind(m_kind)) m_element = wb::ReadElement(ar, m_kind);
 }
 
 void CInstAllArrayGet::SaveData(CArchive& ar) {
   WriteKindRecord(ar);
   if (!wb::IsElementKind(m_kind)) return;
-  const wb::ArrayElement e = m_element ? *m_element : wb::DefaultElement(m_kind);
-  switch (m_kind) {
-    case ConnectorTypes::String: ar << std::get<CString>(e); break;
-    case ConnectorTypes::Float: ar << std::get<float>(e); break;
-    case ConnectorTypes::Int: ar << std::get<int>(e); break;
-    case ConnectorTypes::Point: ar << std::get<Gdiplus::PointF>(e).X << std::get<Gdiplus::PointF>(e).Y; break;
-    default: break;
-  }
+  wb::WriteElement(ar, m_element ? *m_element : wb::DefaultElement(m_kind));
 }

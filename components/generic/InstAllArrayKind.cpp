@@ -3,21 +3,11 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
-#include "catalogue/TypeIds.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 
 namespace {
-int KindOfPreset(wb::TypeIdElement element) {
-  switch (element) {
-    case wb::TypeIdElement::Float: return ConnectorTypes::Float;
-    case wb::TypeIdElement::Int: return ConnectorTypes::Int;
-    case wb::TypeIdElement::String: return ConnectorTypes::String;
-    default: return ConnectorTypes::Template;
-  }
-}
-
 bool Lists(const wb::ConnectorTypeList& list, int type) { return std::find(list.begin(), list.end(), type) != list.end(); }
 }  // namespace
 
@@ -25,8 +15,7 @@ CInstAllArrayKind::CInstAllArrayKind(int kindTypeId, int creationTypeId, CInstCu
                                      std::vector<Adaptive> adaptive)
     : CInst(kindTypeId, parent, position), m_kind(ConnectorTypes::Template), m_adaptive(std::move(adaptive)) {
   if (creationTypeId != kindTypeId && GetInputCount() > 0) {
-    const wb::TypeIdRow* row = wb::FindTypeIdRow(creationTypeId);
-    const int kind = row ? KindOfPreset(row->presets.element) : ConnectorTypes::Template;
+    const int kind = wb::PresetElementKind(creationTypeId);
     if (kind != ConnectorTypes::Template) {
       m_kind = kind;
       ResolveElementKind();

@@ -63,33 +63,7 @@ void CInstAllArrayLoop::LoadData(CArchive& ar, int) {
   BYTE held = 0;
   ar >> held;
   if (!held) return;
-  switch (m_kind) {
-    case ConnectorTypes::String: {
-      CString s;
-      ar >> s;
-      m_element = s;
-      break;
-    }
-    case ConnectorTypes::Float: {
-      float f = 0;
-      ar >> f;
-      m_element = f;
-      break;
-    }
-    case ConnectorTypes::Int: {
-      int i = 0;
-      ar >> i;
-      m_element = i;
-      break;
-    }
-    case ConnectorTypes::Point: {
-      Gdiplus::PointF p;
-      ar >> p.X >> p.Y;
-      m_element = p;
-      break;
-    }
-    default: break;
-  }
+  m_element = wb::ReadElement(ar, m_kind);
 }
 
 void CInstAllArrayLoop::SaveData(CArchive& ar) {
@@ -98,9 +72,5 @@ void CInstAllArrayLoop::SaveData(CArchive& ar) {
   const bool held = m_element && wb::IsElementKind(m_kind);
   ar << static_cast<BYTE>(held ? 1 : 0);
   if (!held) return;
-  const wb::ArrayElement& e = *m_element;
-  if (auto* s = std::get_if<CString>(&e)) ar << *s;
-  else if (auto* f = std::get_if<float>(&e)) ar << *f;
-  else if (auto* i = std::get_if<int>(&e)) ar << *i;
-  else if (auto* p = std::get_if<Gdiplus::PointF>(&e)) ar << p->X << p->Y;
+  wb::WriteElement(ar, *m_element);
 }
