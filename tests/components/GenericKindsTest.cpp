@@ -213,3 +213,25 @@ TEST(GenericKinds, SampleRateMembersFireWhenTheRateChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GenericKinds, TheLatchHoldsFontsAndPaintTools) {
+  wbtest::Schematic s;
+  CInst* latch = CreateComponent(TypeIds::AllLSwitch, s.root(), kAt);
+  s.Add(latch);
+  latch->SetInputType(0, Font);
+  // Nothing linked: the first pull captures a font "Arial" of size 1 and style 0.
+  const CFontInfo* font = latch->R2L_GetFont(latch->NewTriggerId(), 1.0f, 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->GetFamily(), "Arial");
+  EXPECT_EQ(font->GetSize(), 1.0f);
+  EXPECT_EQ(font->GetStyle(), 0);
+  EXPECT_EQ(latch->R2L_GetFloat(latch->NewTriggerId(), 0), 0.0f);
+  latch->SetInputType(0, PaintTool);
+  latch->L2R_TriggerId(latch->NewTriggerId(), 1);
+  EXPECT_NE(latch->R2L_GetPaintTool(latch->NewTriggerId(), 0), nullptr);
+  EXPECT_EQ(latch->R2L_GetFont(latch->NewTriggerId(), 1.0f, 0), nullptr);
+}
+
+}  // namespace
