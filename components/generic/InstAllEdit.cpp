@@ -13,6 +13,7 @@
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
 #include "model/ModelSettings.h"
+#include "model/ValueConversion.h"
 #include "model/values/MidiMessage.h"
 #include "model/values/PaintTool.h"
 #include "platform/Archive.h"
@@ -63,6 +64,14 @@ CString Upper(CString s) {
 }
 
 bool Contains(const CString& s, const char* part) { return s.str().find(part) != std::string::npos; }
+
+// A box width in whole grid units, at least 1; a damaged record's NaN or huge width (which would
+// place the output connector beyond any position) is kept within kMaxWidth.
+constexpr float kMaxWidth = 1000.0f;
+float BoxWidth(float width) {
+  if (!(width >= 1.0f)) return 1.0f;
+  return std::min(kMaxWidth, std::round(width));
+}
 
 }  // namespace
 
@@ -322,7 +331,7 @@ void CInstAllEdit::LoadData(CArchive& ar, int) {
   float width = 0.0f;
   BYTE property = 0, hasEditor = 0;
   ar >> width >> property >> hasEditor;
-  m_width = std::max(1.0f, std::round(width));
+  m_width = BoxWidth(width);
   for (CConnectorOut* out : m_outputs) out->SetOffset(static_cast<int>(m_width + 2), 1);
   m_property = property != 0;
   if (hasEditor)
@@ -354,7 +363,7 @@ void CInstAllEdit::SaveData(CArchive& ar) {
 // --- editing in the schematic ---
 
 bool CInstAllEdit::Resize(Gdiplus::SizeF size) {
-  const float width = std::round(std::max(1.0f, size.Width - 4.0f));
+  const float width = BoxWidth(size.Width - 4.0f);
   for (CConnectorOut* out : m_outputs) out->SetOffset(static_cast<int>(width + 2), 1);
   const bool changed = width != m_width;
   m_width = width;
@@ -442,7 +451,7 @@ void CInstAllEdit::ApplyDrag(const CGuiMouseEvent& event, bool ctrl, bool shift)
     m_float = m_dragStartValue - std::trunc(v) * s;
     UpdateText();
   } else {
-    m_int = static_cast<int>(std::trunc(m_dragStartValue - std::trunc(std::trunc(v) * s - 0.5f)));
+    m_int = wb::TruncateToInt(m_dragStartValue - std::trunc(std::trunc(v) * s - 0.5f));
     m_text.Format("%d", m_int);
   }
   SendOwnTrigger();

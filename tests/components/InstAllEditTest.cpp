@@ -140,6 +140,14 @@ TEST(InstAllEdit, TheRecord) {
             0u);
   EXPECT_EQ(again.edit->GetText(), "42");
   EXPECT_EQ(again.edit->GetWidth(), 1.0f);
+  // A damaged width (NaN, or one no connector position could reach) keeps within 1 and 1000.
+  for (float width : {std::nanf(""), 4.8e30f, -3.0f}) {
+    EXPECT_EQ(wb::test::ReadThrough(Bytes().u32f(width).u8(0).u8(0).i32(1).data,
+                                    [&](CArchive& ar) { again.edit->LoadData(ar, 175); }),
+              0u);
+    EXPECT_GE(again.edit->GetWidth(), 1.0f);
+    EXPECT_LE(again.edit->GetWidth(), 1000.0f);
+  }
   // A property editor's layout is not read yet: the record is refused with a reason.
   EXPECT_THROW(wb::test::ReadThrough(Bytes().u32f(10).u8(1).u8(1).data, [&](CArchive& ar) { again.edit->LoadData(ar, 175); }),
                CString);
