@@ -10,8 +10,8 @@ CInstAllLSwitch::CInstAllLSwitch(int typeId, CInstCustom* parent, Gdiplus::Point
   ApplyCreationPresets();
 }
 
-// LATER(lswitch-objects): paint tools, fonts and string formats are typed here but not yet held,
-// so a latch of those types answers none.
+// LATER(lswitch-objects): string formats are typed here but not yet held, so a latch of that type
+// answers none.
 const wb::SignatureTable& CInstAllLSwitch::GetSignatureTable() const {
   using namespace ConnectorTypes;
   static const wb::SignatureTable table =
@@ -25,6 +25,34 @@ void CInstAllLSwitch::CaptureInput(DWORD triggerId, int index) {
   if (index != 0 && index != 1) return;
   CConnectorIn* in = GetInput(index);
   m_value = wb::StoredValue::Pull(in, wb::StoredKindOf(in->GetType()), triggerId);
+  m_paintTool.reset();
+  if (in->GetType() == ConnectorTypes::PaintTool) {
+    const CPaintTool* tool = in->R2L_GetPaintTool(triggerId);
+    m_paintTool = tool ? *tool : CPaintTool();
+  }
+  if (in->GetType() == ConnectorTypes::Font) {
+    const CFontInfo* font = in->R2L_GetFont(triggerId, 1.0f);
+    if (!m_font) m_font = std::make_unique<CFontInfo>("Arial", 1.0f, 0);
+    *m_font = font ? *font : CFontInfo("Arial", 1.0f, 0);
+  } else {
+    m_font.reset();
+  }
+}
+
+bool CInstAllLSwitch::HoldsNothing() const {
+  return m_value.Kind() == wb::StoredKind::None && !m_paintTool && !m_font;
+}
+
+CPaintTool* CInstAllLSwitch::R2L_GetPaintTool(DWORD triggerId, WORD outIndex) {
+  if (outIndex != 0 || GetOutput(0)->GetType() != ConnectorTypes::PaintTool) return nullptr;
+  if (HoldsNothing()) CaptureInput(triggerId, m_lastInput);
+  return m_paintTool ? &*m_paintTool : nullptr;
+}
+
+CFontInfo* CInstAllLSwitch::R2L_GetFont(DWORD triggerId, float, WORD outIndex) {
+  if (outIndex != 0 || GetOutput(0)->GetType() != ConnectorTypes::Font) return nullptr;
+  if (HoldsNothing()) CaptureInput(triggerId, m_lastInput);
+  return m_font.get();
 }
 
 void CInstAllLSwitch::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -39,13 +67,15 @@ void CInstAllLSwitch::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 }
 
 void CInstAllLSwitch::RefreshForPull(DWORD triggerId) {
-  if (m_value.Kind() == wb::StoredKind::None) CaptureInput(triggerId, m_lastInput);
+  if (HoldsNothing()) CaptureInput(triggerId, m_lastInput);
 }
 
 void CInstAllLSwitch::LoadData(CArchive& ar, int fileVersion) {
   CInstAllBase::LoadData(ar, fileVersion);
   ar >> m_lastInput;
   m_value.Clear();
+  m_paintTool.reset();
+  m_font.reset();
 }
 
 void CInstAllLSwitch::SaveData(CArchive& ar) {

@@ -4,7 +4,12 @@
 // nothing is held, and the first pull captures the input saved as the last one.
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include "components/generic/InstAllStoredOutput.h"
+#include "model/values/FontInfo.h"
+#include "model/values/PaintTool.h"
 
 class CInstAllLSwitch : public CInstAllStoredOutput {
  public:
@@ -13,6 +18,8 @@ class CInstAllLSwitch : public CInstAllStoredOutput {
   const wb::SignatureTable& GetSignatureTable() const override;
   bool CanRetypeInput(int i) override { return i == 0 || i == 1; }
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
+  CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
 
@@ -21,8 +28,12 @@ class CInstAllLSwitch : public CInstAllStoredOutput {
 
  private:
   void CaptureInput(DWORD triggerId, int index);
+  bool HoldsNothing() const;
 
   BYTE m_lastInput = 0;
   DWORD m_lastTriggerId = 0xFFFFFFFFu;
   bool m_busy = false;
+  // Paint tools and fonts are held as copies of their own; the other types in m_value.
+  std::optional<CPaintTool> m_paintTool;
+  std::unique_ptr<CFontInfo> m_font;
 };

@@ -24,7 +24,7 @@ class CLink;
 class CMemBlock;
 class CMidiMessage;
 class CMonoSoundProcess;
-class CMousePositionInfo;
+struct CMousePositionInfo;
 class COffscreenBitmap;
 class COwnerItemList;
 class CPaintTool;

@@ -13,6 +13,7 @@
 #include "components/generic/InstAllChanged.h"
 #include "components/generic/InstAllCompare.h"
 #include "components/generic/InstAllLength.h"
+#include "engine/Synth.h"
 #include "platform/Exceptions.h"
 #include "tests/support/ArchiveInMemory.h"
 #include "tests/support/TestKinds.h"
@@ -154,6 +155,83 @@ TEST(GenericKinds, OlderIdsKeepTheirPinsWhenTheirRecordCarriesNoTypes) {
   EXPECT_EQ(wb::test::ReadThrough(single.data, [&](CArchive& ar) { eq->LoadData(ar, 150); }), 0u);
   EXPECT_EQ(Types(eq), (std::vector<int>{Int, Int, Boolean}));
   EXPECT_EQ(eq->GetPinnedInputs(), (std::vector<int>{0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GenericKinds, MathsKindsMadeAsOlderIds) {
+  wbtest::Schematic s;
+  // 128: an Add of texts whose record carries no types; the pins stay.
+  CInst* add = CreateComponent(TypeIds::AllAdd_128, s.root(), kAt);
+  s.Add(add);
+  EXPECT_EQ(add->GetTypeId(), TypeIds::AllAdd);
+  EXPECT_EQ(Types(add), (std::vector<int>{String, String, String}));
+  EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { add->LoadData(ar, 175); }), 0u);
+  EXPECT_EQ(dynamic_cast<CInstAllBase*>(add)->GetPinnedInputs(), (std::vector<int>{0, 1}));
+  // 58: a Max of floats from a file of version 100: nothing read, the pins emptied, the types kept.
+  CInst* max = CreateComponent(TypeIds::AllMax_58, s.root(), kAt);
+  s.Add(max);
+  EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { max->LoadData(ar, 100); }), 0u);
+  EXPECT_EQ(Types(max), (std::vector<int>{Float, Float, Float}));
+  EXPECT_TRUE(dynamic_cast<CInstAllBase*>(max)->GetPinnedInputs().empty());
+  // 410: a Sin of version 169 reads nothing and keeps its pinned Float input.
+  CInst* sin = CreateComponent(TypeIds::AllSin_410, s.root(), kAt);
+  s.Add(sin);
+  EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { sin->LoadData(ar, 169); }), 0u);
+  EXPECT_EQ(Types(sin), (std::vector<int>{Float, Float}));
+  EXPECT_EQ(dynamic_cast<CInstAllBase*>(sin)->GetPinnedInputs(), std::vector<int>{0});
+  // 174: a Divide that stays Template through the load and takes its types from its links after.
+  CInst* divide = CreateComponent(TypeIds::AllDivide_174, s.root(), kAt);
+  s.Add(divide);
+  EXPECT_EQ(wb::test::ReadThrough({}, [&](CArchive& ar) { divide->LoadData(ar, 175); }), 0u);
+  wbtest::CProbe* source = s.Probe({}, {Int});
+  s.Link(source, 0, divide, 1);
+  EXPECT_EQ(Types(divide), (std::vector<int>{Template, Template, Template}));
+  divide->AfterLoad();
+  EXPECT_EQ(Types(divide), (std::vector<int>{Int, Int, Int}));
+}
+
+TEST(GenericKinds, SampleRateMembersFireWhenTheRateChanges) {
+  wbtest::Schematic s;
+  CInst* hz = CreateComponent(TypeIds::AllFreqToHz, s.root(), kAt);
+  s.Add(hz);
+  hz->SetInputType(0, Float);
+  wbtest::CProbe* in = Feed(s, hz, 0, Float);
+  in->number = 1.0f;
+  wbtest::CProbe* out = s.Probe({Float}, {});
+  s.Link(hz, 0, out, 0);
+  const ULONGLONG before = out->GetInput(0)->GetEventCount();
+  s.synth.SetSampleRate(32000.0f);
+  EXPECT_GT(out->GetInput(0)->GetEventCount(), before);
+  EXPECT_EQ(hz->R2L_GetFloat(hz->NewTriggerId(), 0), 16000.0f);
+  // Without an engine the rate is 44100.
+  std::unique_ptr<CInst> alone(CreateComponent(TypeIds::AllFreqToHz, nullptr, kAt));
+  alone->SetInputType(0, Float);
+  EXPECT_EQ(alone->R2L_GetFloat(alone->NewTriggerId(), 0), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GenericKinds, TheLatchHoldsFontsAndPaintTools) {
+  wbtest::Schematic s;
+  CInst* latch = CreateComponent(TypeIds::AllLSwitch, s.root(), kAt);
+  s.Add(latch);
+  latch->SetInputType(0, Font);
+  // Nothing linked: the first pull captures a font "Arial" of size 1 and style 0.
+  const CFontInfo* font = latch->R2L_GetFont(latch->NewTriggerId(), 1.0f, 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->GetFamily(), "Arial");
+  EXPECT_EQ(font->GetSize(), 1.0f);
+  EXPECT_EQ(font->GetStyle(), 0);
+  EXPECT_EQ(latch->R2L_GetFloat(latch->NewTriggerId(), 0), 0.0f);
+  latch->SetInputType(0, PaintTool);
+  latch->L2R_TriggerId(latch->NewTriggerId(), 1);
+  EXPECT_NE(latch->R2L_GetPaintTool(latch->NewTriggerId(), 0), nullptr);
+  EXPECT_EQ(latch->R2L_GetFont(latch->NewTriggerId(), 1.0f, 0), nullptr);
 }
 
 }  // namespace

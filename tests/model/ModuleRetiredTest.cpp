@@ -67,10 +67,10 @@ TEST(ModuleRetired, StoredRetiredKindsLoadAndTheRestOfTheFileReadsOn) {
 }
 
 TEST(ModuleRetired, AKindWhoseInnerReaderIsNotBuiltFailsWithTheMissingModule) {
-  // Retired_87 hands its data to an inner component of type AllArray, which this build does not have
-  // yet.
+  // Retired_146 hands its data to an inner component of type ModuleGui_1191, which this build does
+  // not have yet.
   const float origin[2] = {0, 0};
-  EXPECT_THROW(CreateComponent(TypeIds::Retired_87, nullptr, origin), CString);
+  EXPECT_THROW(CreateComponent(TypeIds::Retired_146, nullptr, origin), CString);
 }
 
 TEST(ModuleRetired, TheTableBuildsModulesWithInputsAndOutputs) {

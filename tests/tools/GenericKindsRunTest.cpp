@@ -1,4 +1,4 @@
-// The generic typed components through `wirebench run`, as tables in tests/tools/check_generic.py:
+// The generic typed components (and the generic arrays) through `wirebench run`, as tables in tests/tools/check_generic.py:
 // every printed value compared with what python computes from the components' rules, each
 // schematic run as JSON and again after `module build` saved it (its components' pin types read
 // back from the dump).
@@ -14,14 +14,32 @@ namespace {
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_generic.py";
 
-TEST(GenericKindsRun, ComparisonsChangesSwitchesAndLengthsMatchPython) {
+TEST(GenericKindsRun, ComparisonsChangesSwitchesLengthsAndValueBoxesMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " compare compare-trigger changed changed-record select lswitch length older-ids");
+                                    " compare compare-trigger changed changed-record select lswitch length older-ids edit");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok compare\nok compare-trigger\nok changed\nok changed-record\nok select\nok lswitch\nok length\n"
-            "ok older-ids\n");
+            "ok older-ids\nok edit\n");
+}
+
+TEST(GenericKindsRun, ArraysMatchPython) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
+                                    " array-store array-fixed array-lists array-access array-history array-loop"
+                                    " array-extremes array-append array-column");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "ok array-store\nok array-fixed\nok array-lists\nok array-access\nok array-history\nok array-loop\n"
+            "ok array-extremes\nok array-append\nok array-column\n");
+}
+
+TEST(GenericKindsRun, MathsMatchNumpy) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " maths3 maths2");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok maths3\nok maths2\n");
 }
 
 }  // namespace

@@ -9,14 +9,25 @@ differences, and exits 1 when any case differs.
 
     check_generic.py TOOL WORK_DIR CASE...
 
-Cases: compare, compare-trigger, changed, changed-record, select, lswitch, length, older-ids.
+Cases: compare, compare-trigger, changed, changed-record, select, lswitch, length, older-ids, and the
+arrays: array-store, array-fixed, array-lists (queue and stack), array-access (get, section,
+rotation), array-history, array-loop, array-extremes, array-append, array-column (builder and splitter); and the maths members: maths3 (two
+operands) and maths2 (one operand, at the run's sample rate of 48000); edit (the value boxes).
 """
+import copy
 import json
 import math
 import os
-import struct
+import re
 import subprocess
 import sys
+
+import numpy as np
+
+np.seterr(all="ignore")
+import warnings  # noqa: E402
+
+warnings.simplefilter("ignore", RuntimeWarning)
 
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Area": 8, "Trigger": 9, "Colour": 13, "Boolean": 15, "FloatArray": 23,
          "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52, "Template": 20}
@@ -25,7 +36,8 @@ NO_COLOUR = 0xFF000000
 
 
 def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
+    """The float32 nearest to x (infinity beyond the largest float)."""
+    return float(np.float32(x))
 
 
 def norm(kind, v):
@@ -79,7 +91,29 @@ def compare(op, kind, a, b):
     return not any(fails(op, x, y) for x, y in zip(a, b))
 
 
+class Near:
+    """A float32 result of a library function (sin, atan2, log2, pow ...): within 4 units in the
+    last place of what python's double computation rounds to, since the C library's single
+    precision functions may round the last bit otherwise."""
+
+    def __init__(self, x):
+        self.x = f32(x)
+
+    def matches(self, got):
+        if not isinstance(got, (int, float)) or isinstance(got, bool):
+            return False
+        if math.isinf(self.x) or math.isnan(self.x):
+            return f32(got) == self.x or (math.isnan(self.x) and math.isnan(got))
+        ulp = float(np.spacing(np.float32(abs(self.x)))) if self.x else 1.5e-45
+        return abs(f32(got) - self.x) <= 4 * ulp
+
+    def __repr__(self):
+        return "near(%r)" % self.x
+
+
 def same(expected, got):
+    if isinstance(expected, Near):
+        return expected.matches(got)
     if isinstance(expected, float):
         return isinstance(got, (int, float)) and not isinstance(got, bool) and f32(got) == expected
     if isinstance(expected, list):
@@ -103,12 +137,13 @@ class Group:
         return f"{self.prefix}{name}"
 
     def step(self, name, value, prints):
-        self.steps.append(f"{self.label(name)}={json.dumps(value)}")
-        self.expected.append(prints)
+        """value None sends a trigger."""
+        self.steps.append(f"{self.label(name)}!" if value is None else f"{self.label(name)}={json.dumps(value)}")
+        self.expected.append(copy.deepcopy(prints))
 
     def components(self, y):
         comps = [{"type": 138, "label": self.label(n), "x": 1, "y": y + 2 * k, "outputs": [{"type": TYPES[t]}]}
-                 for k, (n, t) in enumerate(self.ins)]
+                 for k, (n, t, *_) in enumerate(self.ins)]
         c = {"type": self.kind_id, "label": self.label("kind"), "x": 10, "y": y}
         if self.pins:
             c["inputs"] = [{"type": TYPES[t]} for t in self.pins]
@@ -116,15 +151,16 @@ class Group:
             c["data"] = self.data
         comps.append(c)
         comps += [{"type": 139, "label": self.label(n), "x": 20, "y": y + 2 * k, "inputs": [{"type": TYPES[t]}]}
-                  for k, (n, t) in enumerate(self.outs)]
+                  for k, (n, t, *_) in enumerate(self.outs)]
         return comps
 
     def links(self, first):
         me = first + len(self.ins)
-        links = [{"from": [first + k, 0], "to": [me, k]} for k in range(len(self.ins))]
+        links = [{"from": [first + k, 0], "to": [me, pin[2] if len(pin) > 2 else k]} for k, pin in enumerate(self.ins)]
         for k in self.blocked:
             links[k]["blocksTriggers"] = True
-        return links + [{"from": [me, 0], "to": [me + 1 + k, 0]} for k in range(len(self.outs))]
+        return links + [{"from": [me, pin[2] if len(pin) > 2 else 0], "to": [me + 1 + k, 0]}
+                        for k, pin in enumerate(self.outs)]
 
 
 def combine(groups):
@@ -134,7 +170,7 @@ def combine(groups):
     for g in groups:
         links += g.links(len(comps))
         comps += g.components(2 + 10 * groups.index(g))
-    outputs = [g.label(n) for g in groups for n, _ in g.outs]
+    outputs = [g.label(pin[0]) for g in groups for pin in g.outs]
     state = {g.label(n): v for g in groups for n, v in g.expected[0].items()}
     steps, expected = [], [dict(state)]
     for g in groups:
@@ -420,9 +456,650 @@ def case_older_ids(tool, work):
     return case.problems
 
 
+# --- arrays ---
+
+ARRAY_OF = {"Float": "FloatArray", "Int": "IntArray", "String": "StringArray", "Point": "PointArray"}
+# Three elements of each kind, fed in turn.
+ELEMENTS = {"Float": [1.5, -2.25, 1e-3], "Int": [7, -8, 2147483647], "String": ["one", "", "Grüße"],
+            "Point": [[1, 2], [0.5, -3], [0, 0]]}
+
+
+def zero(kind):
+    return default(kind)
+
+
+def shown(array):
+    """A list output prints no list as an empty one."""
+    return [] if array is None else array
+
+
+def trig(n):
+    return {"trigger": n}
+
+
+def case_array_store(tool, work):
+    case = Case(tool, work, "array-store")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 391, [("v", kind, 0), ("i", "Int", 1), ("set", "Trigger", 2), ("clr", "Trigger", 3),
+                                     ("arr", arr_type, 4), ("ins", "Trigger", 5), ("rem", "Trigger", 6)],
+                  [("a", arr_type, 0), ("t0", "Trigger", 0), ("ch", "Trigger", 1), ("n", "Int", 2), ("t2", "Trigger", 2)],
+                  pins=[kind])
+        st = {"arr": None, "v": zero(kind), "i": 0}
+
+        def prints(fired=()):
+            return {"a": shown(st["arr"]), "t0": trig(int(0 in fired)), "ch": trig(int(1 in fired)),
+                    "n": len(st["arr"] or []), "t2": trig(int(2 in fired))}
+
+        g.expected.append(prints())
+
+        def act(name, value=None):
+            fired = ()
+            if name in ("v", "i"):
+                st[name] = norm(kind if name == "v" else "Int", value)
+            elif name in ("set", "ins"):
+                i = st["i"]
+                if i >= 0:
+                    arr = st["arr"] if st["arr"] is not None else []
+                    before = len(arr)
+                    if name == "ins" and i < before:
+                        arr.insert(i, st["v"])
+                    else:
+                        arr += [zero(kind)] * max(0, i + 1 - before)
+                        arr[i] = st["v"]
+                    st["arr"] = arr
+                    fired = (0, 1, 2) if len(arr) != before else (0, 1)
+            elif name == "clr":
+                st["arr"] = None
+                fired = (0, 2)
+            elif name == "arr":
+                st["arr"] = list(norm(arr_type, value))
+                fired = (0, 1, 2)
+            elif name == "rem":
+                i = st["i"]
+                if st["arr"] is not None and 0 <= i < len(st["arr"]):
+                    del st["arr"][i]
+                    fired = (0, 1, 2)
+            g.step(name, value, prints(fired))
+
+        for name, value in [("i", 3), ("v", e[0]), ("set", None), ("i", 1), ("v", e[1]), ("set", None), ("i", 0),
+                            ("v", e[2]), ("ins", None), ("i", 9), ("rem", None), ("i", 1), ("rem", None),
+                            ("i", -1), ("set", None), ("ins", None), ("clr", None), ("rem", None),
+                            ("arr", [e[1], e[0]]), ("i", 5), ("ins", None), ("arr", [])]:
+            act(name, value)
+        groups.append(g)
+    case.check(groups, pin_types=[([k, "Int", "Trigger", "Trigger", a, "Trigger", "Trigger"], [a, "Trigger", "Int"])
+                                  for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def case_array_fixed(tool, work):
+    case = Case(tool, work, "array-fixed")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 617, [("src", arr_type, 0), ("size", "Int", 1), ("fill", kind, 2), ("go", "Trigger", 3)],
+                  [("a", arr_type, 0), ("t", "Trigger", 0)], pins=[arr_type])
+        st = {"src": None, "size": 0, "fill": zero(kind), "arr": None}
+        g.expected.append({"a": [], "t": trig(0)})
+        for name, value in [("src", [e[0], e[1]]), ("fill", e[2]), ("size", 5), ("go", None), ("size", 1), ("go", None),
+                            ("size", 0), ("go", None), ("size", -3), ("go", None), ("src", []), ("size", 2), ("go", None)]:
+            fired = 0
+            if name == "go":
+                size = st["size"]
+                src = st["src"] or []
+                st["arr"] = ([st["fill"]] * size if size >= 1 else [])
+                for i in range(min(max(size, 0), len(src))):
+                    st["arr"][i] = src[i]
+                fired = 1
+            else:
+                st[name] = norm(arr_type if name == "src" else kind if name == "fill" else "Int", value)
+            g.step(name, value, {"a": shown(st["arr"]), "t": trig(fired)})
+        groups.append(g)
+    case.check(groups, pin_types=[([a, "Int", k, "Trigger"], [a]) for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def case_array_lists(tool, work):
+    case = Case(tool, work, "array-lists")
+    groups = []
+    for kind_id, stack in [(620, False), (627, True)]:
+        for kind, arr_type in ARRAY_OF.items():
+            e = ELEMENTS[kind]
+            g = Group(("s" if stack else "q") + short(kind), kind_id,
+                      [("v", kind, 0), ("push", "Trigger", 1), ("pop", "Trigger", 2), ("clr", "Trigger", 3),
+                       ("arr", arr_type, 4)],
+                      [("front", kind, 0), ("n", "Int", 1), ("list", arr_type, 2), ("t", "Trigger", 0)], pins=[kind])
+            st = {"list": None, "v": zero(kind)}
+
+            def prints(fired):
+                lst = st["list"] or []
+                return {"front": lst[0] if lst else zero(kind), "n": len(lst), "list": lst, "t": trig(fired)}
+
+            g.expected.append(prints(0))
+            for name, value in [("pop", None), ("clr", None), ("v", e[0]), ("push", None), ("v", e[1]), ("push", None),
+                                ("v", e[2]), ("push", None), ("pop", None), ("arr", [e[2], e[0]]), ("clr", None),
+                                ("pop", None), ("push", None)]:
+                fired = 0
+                if name == "v":
+                    st["v"] = norm(kind, value)
+                elif name == "push":
+                    st["list"] = st["list"] if st["list"] is not None else []
+                    if stack:
+                        st["list"].insert(0, st["v"])
+                    else:
+                        st["list"].append(st["v"])
+                    fired = 1
+                elif name == "pop":
+                    if st["list"]:
+                        del st["list"][0]
+                        fired = 1
+                elif name == "clr":
+                    if st["list"] is not None:
+                        st["list"] = []
+                    fired = 1
+                elif name == "arr":
+                    st["list"] = list(norm(arr_type, value))
+                    fired = 1
+                g.step(name, value, prints(fired))
+            groups.append(g)
+    case.check(groups, pin_types=[([k, "Trigger", "Trigger", "Trigger", a], [k, "Int", a])
+                                  for _ in (0, 1) for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def section(arr, length, start):
+    start = max(start, 0)
+    if arr is None or start >= len(arr):
+        return []
+    if length > 0:
+        return arr[start:min(len(arr), start + length)]
+    if length < 0:
+        return arr[max(start + length, 0):start]
+    return []
+
+
+def rotate(arr, shift):
+    if not arr:
+        return []
+    r = shift % len(arr)
+    return arr[len(arr) - r:] + arr[:len(arr) - r]
+
+
+def case_array_access(tool, work):
+    """Get, section and rotation on the same arrays."""
+    case = Case(tool, work, "array-access")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        source = [e[0], e[1], e[2], e[0], e[1]]
+        get = Group("g" + short(kind), 392, [("arr", arr_type, 0), ("i", "Int", 1), ("go", "Trigger", 2)],
+                    [("e", kind, 0), ("t", "Trigger", 1)], pins=[arr_type])
+        st = {"arr": None, "i": 0, "e": zero(kind)}
+        get.expected.append({"e": zero(kind), "t": trig(0)})
+        for name, value in [("go", None), ("arr", source), ("i", 2), ("go", None), ("i", -1), ("go", None), ("i", 5),
+                            ("go", None), ("i", 4), ("go", None)]:
+            fired = 0
+            if name == "go":
+                arr = st["arr"]
+                st["e"] = arr[st["i"]] if arr is not None and 0 <= st["i"] < len(arr) else zero(kind)
+                fired = 1
+            else:
+                st[name] = norm(arr_type if name == "arr" else "Int", value)
+            get.step(name, value, {"e": st["e"], "t": trig(fired)})
+        groups.append(get)
+        sec = Group("s" + short(kind), 628, [("arr", arr_type, 0), ("len", "Int", 1), ("start", "Int", 2),
+                                             ("go", "Trigger", 3)], [("a", arr_type, 0)], pins=[arr_type])
+        st = {"arr": None, "len": 0, "start": 0, "a": None}
+        sec.expected.append({"a": []})
+        script = [("go", None), ("arr", source)]
+        for length, start in [(2, 1), (-2, 3), (2, -4), (1, 5), (10, 3), (0, 1), (-9, 2)]:
+            script += [("len", length), ("start", start), ("go", None)]
+        for name, value in script:
+            if name == "go":
+                st["a"] = section(st["arr"], st["len"], st["start"])
+            else:
+                st[name] = norm(arr_type if name == "arr" else "Int", value)
+            sec.step(name, value, {"a": shown(st["a"])})
+        groups.append(sec)
+        rot = Group("r" + short(kind), 629, [("arr", arr_type, 0), ("shift", "Int", 1), ("go", "Trigger", 2)],
+                    [("a", arr_type, 0)], pins=[arr_type])
+        st = {"arr": None, "shift": 0, "a": None}
+        rot.expected.append({"a": []})
+        script = [("arr", source[:4])]
+        for shift in [1, -1, 4, 0, 7, -2147483648]:
+            script += [("shift", shift), ("go", None)]
+        script += [("arr", []), ("go", None)]
+        for name, value in script:
+            if name == "go":
+                st["a"] = rotate(st["arr"], st["shift"])
+            else:
+                st[name] = norm(arr_type if name == "arr" else "Int", value)
+            rot.step(name, value, {"a": shown(st["a"])})
+        groups.append(rot)
+    pins = []
+    for k, a in ARRAY_OF.items():
+        pins += [([a, "Int", "Trigger"], [k, "Trigger"]), ([a, "Int", "Int", "Trigger"], [a]), ([a, "Int", "Trigger"], [a])]
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
+def case_array_history(tool, work):
+    case = Case(tool, work, "array-history")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 619, [("len", "Int", 0), ("v", kind, 1), ("push", "Trigger", 2), ("old", "Boolean", 3)],
+                  [("a", arr_type, 0), ("t", "Trigger", 0)], pins=["Int", kind])
+        st = {"len": 0, "v": zero(kind), "old": False, "h": None}
+        g.expected.append({"a": [], "t": trig(0)})
+        for name, value in [("len", 3), ("v", e[0]), ("push", None), ("v", e[1]), ("push", None), ("v", e[2]),
+                            ("push", None), ("v", e[0]), ("push", None), ("old", True), ("len", 5), ("old", False),
+                            ("len", 5), ("len", 2), ("len", -1), ("push", None)]:
+            fired = 0
+            if name in ("len", "old", "v"):
+                st[name] = norm(kind, value) if name == "v" else value
+            length = max(st["len"], 0)
+            if name != "v":
+                if st["h"] is None:
+                    st["h"] = [zero(kind)] * length
+                if name == "len":
+                    before = len(st["h"])
+                    st["h"] = (st["h"] + [zero(kind)] * length)[:length]
+                    fired = int(len(st["h"]) != before)
+                elif name == "push":
+                    if st["h"]:
+                        st["h"] = [st["v"]] + st["h"][:-1]
+                    fired = 1
+                elif name == "old":
+                    fired = 1
+            h = st["h"]
+            shownh = None if h is None else (list(reversed(h)) if st["old"] else h)
+            g.step(name, value, {"a": shown(shownh), "t": trig(fired)})
+        groups.append(g)
+    case.check(groups, pin_types=[(["Int", k, "Trigger", "Boolean"], [a]) for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def case_array_loop(tool, work):
+    case = Case(tool, work, "array-loop")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 152, [("arr", arr_type, 0), ("rev", "Boolean", 1), ("quick", "Boolean", 2),
+                                     ("go", "Trigger", 3)],
+                  [("e", kind, 0), ("i", "Int", 1), ("each", "Trigger", 2), ("done", "Trigger", 3)], pins=[arr_type])
+        st = {"arr": None, "rev": False, "e": zero(kind), "i": 0}
+        g.expected.append({"e": zero(kind), "i": 0, "each": trig(0), "done": trig(0)})
+        for name, value in [("go", None), ("arr", list(e)), ("go", None), ("rev", True), ("go", None), ("arr", []),
+                            ("go", None)]:
+            each = done = 0
+            if name == "go":
+                arr = st["arr"] or []
+                for k in range(len(arr)):
+                    st["i"] = len(arr) - 1 - k if st["rev"] else k
+                    st["e"] = arr[st["i"]]
+                if not arr:
+                    st["i"], st["e"] = 0, zero(kind)
+                each, done = len(arr), 1
+            else:
+                st[name] = norm(arr_type, value) if name == "arr" else value
+            g.step(name, value, {"e": st["e"], "i": st["i"], "each": trig(each), "done": trig(done)})
+        groups.append(g)
+    case.check(groups, pin_types=[([a, "Boolean", "Boolean", "Trigger"], [k, "Int", "Trigger", "Trigger"])
+                                  for k, a in ARRAY_OF.items()])
+    return case.problems
+
+
+def trunc_int(x):
+    return int(math.trunc(x))
+
+
+def case_array_extremes(tool, work):
+    case = Case(tool, work, "array-extremes")
+    groups = []
+    pins = []
+    for kind_id, is_max in [(155, False), (161, True)]:
+        for arr_type, kind in [("FloatArray", "Float"), ("IntArray", "Int")]:
+            g = Group(("max" if is_max else "min") + short(kind), kind_id, [("arr", arr_type, 0)],
+                      [("v", kind, 0), ("i", "Int", 1), ("t", "Trigger", 0)], pins=[arr_type])
+            g.expected.append({"v": zero(kind), "i": 0, "t": trig(0)})
+            lists = [[3, 7, 7, 1], [], [1, 1, 0, 0]] + ([[2.9, -4.5]] if kind == "Float" else [[16777217, 16777216]])
+            for lst in lists:
+                lst = norm(arr_type, lst)
+                if lst:
+                    best = max(lst) if is_max else min(lst)
+                    i, v = lst.index(best), best
+                else:
+                    i, v = 0, zero(kind)
+                g.step("arr", lst, {"v": v, "i": i, "t": trig(1)})
+            groups.append(g)
+            pins.append(([arr_type], [kind, "Int"]))
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
+def case_array_append(tool, work):
+    case = Case(tool, work, "array-append")
+    groups = []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        g = Group(short(kind), 1171, [("a", arr_type, 0), ("b", arr_type, 1)], [("out", arr_type, 0)],
+                  pins=[arr_type, arr_type])
+        st = {"a": [], "b": []}
+        g.expected.append({"out": []})
+        for name, value in [("a", [e[0], e[1]]), ("b", [e[2]]), ("a", []), ("b", [])]:
+            st[name] = list(norm(arr_type, value))
+            g.step(name, value, {"out": st["a"] + st["b"]})
+        groups.append(g)
+    case.check(groups, pin_types=[([a, a], [a]) for a in ARRAY_OF.values()])
+    return case.problems
+
+
+def case_array_column(tool, work):
+    """The builder and the splitter, their columns of pins read from their records."""
+    case = Case(tool, work, "array-column")
+    groups, pins = [], []
+    for kind, arr_type in ARRAY_OF.items():
+        e = ELEMENTS[kind]
+        # fixed flag, kind, pins beyond the first: three element inputs and the free one.
+        data = [{"u8": 0}, {"i32": TYPES[kind]}, {"i32": 3}]
+        g = Group("b" + short(kind), 1059, [("x", kind, 0), ("y", kind, 1), ("z", kind, 2)],
+                  [("out", arr_type, 0), ("t", "Trigger", 0)], data=data)
+        vals = {"x": zero(kind), "y": zero(kind), "z": zero(kind)}
+        g.expected.append({"out": [vals["x"], vals["y"], vals["z"]], "t": trig(0)})
+        for name, v in [("y", e[0]), ("x", e[1]), ("z", e[2])]:
+            vals[name] = norm(kind, v)
+            g.step(name, v, {"out": [vals["x"], vals["y"], vals["z"]], "t": trig(1)})
+        groups.append(g)
+        pins.append(([kind] * 4, [arr_type]))
+        data = [{"u8": 1}, {"i32": TYPES[kind]}, {"i32": 2}]
+        g = Group("s" + short(kind), 1063, [("arr", arr_type, 0)],
+                  [("e0", kind, 0), ("e1", kind, 1), ("t0", "Trigger", 0), ("t1", "Trigger", 1), ("t2", "Trigger", 2)],
+                  data=data)
+        g.expected.append({"e0": zero(kind), "e1": zero(kind), "t0": trig(0), "t1": trig(0), "t2": trig(0)})
+        for v in [[e[0], e[1], e[2]], [e[2]], []]:
+            arr = norm(arr_type, v)
+            g.step("arr", v, {"e0": arr[0] if len(arr) > 0 else zero(kind), "e1": arr[1] if len(arr) > 1 else zero(kind),
+                              "t0": trig(1), "t1": trig(1), "t2": trig(0)})
+        groups.append(g)
+        pins.append(([arr_type], [kind] * 3))
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
+def g_text(x):
+    """C's %g of a float32, as a Float box shows its value."""
+    return "%g" % f32(x)
+
+
+def case_edit(tool, work):
+    """Value boxes: a trigger copies the input's value and passes on; outputs of other types read
+    the value converted, a String value also as an area, a point and lists; a record written by
+    hand gives the value at load."""
+    case = Case(tool, work, "edit")
+    groups, pins = [], []
+    g = Group("f_", 11, [("in", "Float")], [("out", "Float"), ("t", "Trigger")])
+    g.expected.append({"out": 0.0, "t": trig(0)})
+    for v in [2.5, -1e-3, 123456789]:
+        g.step("in", v, {"out": f32(v), "t": trig(1)})
+    groups.append(g)
+    pins.append((["Float"], ["Float"]))
+    g = Group("i_", 29, [("in", "Int")], [("out", "Int"), ("s", "String")],
+              data=[{"f32": 10}, {"u8": 0}, {"u8": 0}, {"i32": -7}])
+    g.expected.append({"out": -7, "s": "-7"})
+    for v in [42, INT_MIN]:
+        g.step("in", v, {"out": v, "s": str(v)})
+    groups.append(g)
+    pins.append((["Int"], ["Int"]))
+    g = Group("b_", 406, [("in", "Boolean")], [("out", "Boolean"), ("s", "String")],
+              data=[{"f32": 6}, {"u8": 1}, {"u8": 0}, {"u8": 1}])
+    g.expected.append({"out": True, "s": "True"})
+    g.step("in", False, {"out": False, "s": "False"})
+    groups.append(g)
+    pins.append((["Boolean"], ["Boolean"]))
+    g = Group("s_", 88, [("in", "String")], [("out", "String"), ("area", "Area"), ("p", "Point"),
+                                             ("fa", "FloatArray"), ("ia", "IntArray"), ("sa", "StringArray"),
+                                             ("pa", "PointArray")],
+              data=[{"f32": 10}, {"u8": 0}, {"u8": 0}, {"str": "1,2;3,4"}])
+
+    def c_float(text):
+        """strtof/atof: the longest numeric prefix after blanks, 0 for none."""
+        m = re.match(r"\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?", text)
+        return f32(float(m.group(0))) if m else 0.0
+
+    def c_int(text):
+        m = re.match(r"\s*[+-]?\d+", text)
+        return int(m.group(0)) if m else 0
+
+    def reads(text):
+        pieces = [t.strip() for t in text.split(",")] if text.strip() else []
+        num = lambda i: c_float(pieces[i]) if i < len(pieces) else 0.0
+        pts = []
+        for piece in text.split(";") if text else []:
+            x, _, y = piece.partition(",")
+            pts.append([c_float(x.lstrip()), c_float(y.lstrip())])
+        return {"out": text, "area": [num(0), num(1), num(2), num(3)], "p": [num(0), num(1)],
+                "fa": [c_float(t) for t in pieces], "ia": [c_int(t) for t in pieces], "sa": pieces, "pa": pts}
+
+    g.expected.append(reads("1,2;3,4"))
+    for text in ["10, 20, 30, 40", "5"]:
+        g.step("in", text, reads(text))
+    groups.append(g)
+    pins.append((["String"], ["String"]))
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
+# --- maths ---
+
+INT_MIN, INT_MAX = -2147483648, 2147483647
+F = np.float32
+
+
+def wrap(v):
+    return (v + 2 ** 31) % 2 ** 32 - 2 ** 31
+
+
+def c_div(a, b):
+    q = abs(a) // abs(b)
+    return q if (a < 0) == (b < 0) else -q
+
+
+def c_mod(a, b):
+    r = abs(a) % abs(b)
+    return -r if a < 0 else r
+
+
+def f_fmod(a, b):
+    return float(np.fmod(F(a), F(b)))
+
+
+# Each member's functions: float (a, b, a present, b present), int, and the extra ones.
+MATHS3 = {
+    "add": (1042, lambda a, b, av, bv: float(F(a) + F(b)), lambda a, b, av, bv: wrap(a + b)),
+    "mul": (1044, lambda a, b, av, bv: float(F(a) * F(b)), lambda a, b, av, bv: wrap(a * b)),
+    "div": (1045, lambda a, b, av, bv: math.inf if b == 0 else float(F(a) / F(b)),
+            lambda a, b, av, bv: 0 if b == 0 else INT_MIN if (a, b) == (INT_MIN, -1) else c_div(a, b)),
+    "mod": (1170, lambda a, b, av, bv: 0.0 if b == 0 else f_fmod(a, b),
+            lambda a, b, av, bv: 0 if b in (0, -1) else c_mod(a, b)),
+    "max": (1046, lambda a, b, av, bv: b if not av else a if not bv else (b if b > a else a),
+            lambda a, b, av, bv: b if not av else (b if bv and b > a else a)),
+    "min": (1047, lambda a, b, av, bv: b if not av else a if not bv else (b if b < a else a),
+            lambda a, b, av, bv: b if not av else (b if bv and b < a else a)),
+    "atan2": (1194, lambda a, b, av, bv: Near(math.atan2(f32(b), f32(a))), None),
+    "hypot": (1199, lambda a, b, av, bv: float(np.sqrt(F(a) * F(a) + F(b) * F(b))), None),
+}
+
+PAIRS = {
+    "Float": [(7, 2), (-7, 2), (7, -3), (5, 0), (0, 0), (-1, 0), (1.5, -0.25), (3, 4), (1, 0), (0, 1)],
+    "Int": [(7, 2), (-7, 2), (7, -3), (5, 0), (INT_MIN, -1), (INT_MAX, 1), (INT_MIN, 1), (-7, -7), (65536, 65536)],
+}
+
+
+def elementwise(fn, a, b, scalar_b=False):
+    """Two lists (or a list and a scalar) element by element, as long as the longer list."""
+    if scalar_b:
+        return [fn(x, b, True, True) for x in a]
+    n = max(len(a), len(b))
+    return [fn(a[i] if i < len(a) else 0, b[i] if i < len(b) else 0, i < len(a), i < len(b)) for i in range(n)]
+
+
+def point(v):
+    return [f32(v[0]), f32(v[1])]
+
+
+def case_maths3(tool, work):
+    case = Case(tool, work, "maths3")
+    for name, (kind_id, ff, fi) in MATHS3.items():
+        groups, pins = [], []
+
+        def group(tag, ta, tb, tout, pairs, expect):
+            g = Group(tag, kind_id, [("a", ta), ("b", tb)], [("out", tout)], pins=[ta, tb])
+            va, vb = default(ta), default(tb)
+            g.expected.append({"out": expect(va, vb)})
+            for a, b in pairs:
+                va = norm(ta, a)
+                g.step("a", a, {"out": expect(va, vb)})
+                vb = norm(tb, b)
+                g.step("b", b, {"out": expect(va, vb)})
+            groups.append(g)
+            pins.append(([ta, tb], [tout]))
+
+        group("f_", "Float", "Float", "Float", PAIRS["Float"], lambda a, b: ff(a, b, True, True))
+        group("fa_", "FloatArray", "FloatArray", "FloatArray", [([1, 5, 3], [2, 2]), ([10, -20], [4, 5, 6, 7]), ([], [1])],
+              lambda a, b: elementwise(ff, a, b))
+        group("fs_", "FloatArray", "Float", "FloatArray", [([1, 2, 3], 10), ([-4.5], 0.5)],
+              lambda a, b: elementwise(ff, a, b, True))
+        if fi:
+            group("i_", "Int", "Int", "Int", PAIRS["Int"], lambda a, b: fi(a, b, True, True))
+            group("ia_", "IntArray", "IntArray", "IntArray", [([1, 5, 3], [2, 2]), ([9, -9], [2, -2, 7])],
+                  lambda a, b: elementwise(fi, a, b))
+            group("p_", "Point", "Float", "Point", [([1, 2], 3), ([-6, 0.5], -2)],
+                  lambda a, b: [ff(a[0], b, True, True), ff(a[1], b, True, True)])
+            group("pf_", "PointArray", "FloatArray", "PointArray", [([[1, 1], [2, 2]], [10]), ([[3, -4]], [2, 5])],
+                  lambda a, b: [[ff(p[0], q, pv, qv), ff(p[1], q, pv, qv)] for p, q, pv, qv in
+                                ((a[i] if i < len(a) else [0.0, 0.0], b[i] if i < len(b) else 0.0, i < len(a),
+                                  i < len(b)) for i in range(max(len(a), len(b))))])
+        if name == "add":
+            group("s_", "String", "String", "String", [("ab", "cd"), ("", "x")], lambda a, b: a + b)
+            group("sa_", "String", "StringArray", "StringArray", [("x", ["a", "b"]), ("", [])],
+                  lambda a, b: [a + t for t in b])
+            group("ap_", "Area", "Point", "Area", [([0, 0, 10, 10], [1, 2])],
+                  lambda r, p: [f32(r[0] + p[0]), f32(r[1] + p[1]), r[2], r[3]])
+        if name in ("add", "mul", "div"):
+            def area(r, f):
+                r = [F(x) for x in r]
+                f = F(f)
+                if name == "add":
+                    out = [r[0] - f, r[1] - f, r[2] + F(2) * f, r[3] + F(2) * f]
+                else:
+                    sc = f if name == "mul" else (F(0) if f == 0 else F(1) / f)
+                    out = [r[0] + r[2] * (F(1) - sc) / F(2), r[1] + r[3] * (F(1) - sc) / F(2), r[2] * sc, r[3] * sc]
+                return [float(x) for x in out]
+
+            group("af_", "Area", "Float", "Area", [([0, 0, 10, 10], 1), ([0, 0, 10, 10], 2), ([0, 0, 10, 10], 0)],
+                  area)
+            group("fa2_", "Float", "Area", "Area", [(2, [0, 0, 10, 10])], lambda f, r: area(r, f))
+        case.check(groups, pin_types=pins)
+    return case.problems
+
+
+SAMPLE_RATE = 48000.0
+
+
+def pow2(e):
+    """2 to a float32 power, rounded to float32 (infinity beyond its range)."""
+    return f32(np.power(2.0, float(e)))
+
+
+def lib(fn):
+    return lambda x: Near(fn(f32(x)))
+
+
+def guarded(test, fn):
+    return lambda x: Near(fn(f32(x))) if test(f32(x)) else 0.0
+
+
+MATHS2 = {
+    "sin": (651, lib(math.sin)), "cos": (652, lib(math.cos)),
+    "asin": (655, guarded(lambda x: -1 <= x <= 1, math.asin)), "acos": (656, guarded(lambda x: -1 <= x <= 1, math.acos)),
+    "atan": (658, lib(math.atan)), "sinh": (659, lib(lambda x: float(np.sinh(np.float64(x))))), "cosh": (664, lib(lambda x: float(np.cosh(np.float64(x))))),
+    "ln": (668, guarded(lambda x: x > 0, math.log)), "log10": (666, guarded(lambda x: x > 0, math.log10)),
+    "log2": (667, guarded(lambda x: x > 0, math.log2)),
+    "inverse": (466, lambda x: -f32(x)),
+    "reciprocal": (465, lambda x: 3.4028234663852886e38 if x == 0 else float(F(1) / F(x))),
+    "pitch-hz": (671, lambda x: Near(F(pow2(F(F(x) - F(69)) / F(12))) * F(440))),
+    "hz-pitch": (672, lambda x: Near(F(12) * F(math.log2(F(x) / F(440))) + F(69)) if f32(x) > 0 else 0.0),
+    "freq-hz": (673, lambda x: float(F(x) * F(SAMPLE_RATE) * F(0.5))),
+    "hz-freq": (674, lambda x: float((F(x) + F(x)) / F(SAMPLE_RATE))),
+    "freq-pitch": (670, lambda x: Near(F(12) * F(math.log2(F(x) * F(SAMPLE_RATE) / F(440))) + F(57))
+                   if f32(x) > 0 else 0.0),
+    "pitch-freq": (669, lambda x: Near(F(pow2(F(F(x) - F(57)) / F(12))) * F(440) / F(SAMPLE_RATE))),
+}
+INPUTS = [0.5, -0.5, 1.5, -2, 0, 440, 69, 24000, 1, 1e-3]
+
+
+def case_maths2(tool, work):
+    case = Case(tool, work, "maths2")
+    groups, pins = [], []
+    for name, (kind_id, fn) in MATHS2.items():
+        for ta in ["Float", "FloatArray", "Point"]:
+            g = Group(f"{name}_{short(ta)}", kind_id, [("in", ta)], [("out", ta)], pins=[ta])
+
+            def apply(v, ta=ta, fn=fn):
+                if ta == "Float":
+                    return fn(v)
+                if ta == "Point":
+                    return [fn(v[0]), fn(v[1])]
+                return [fn(x) for x in v]
+
+            g.expected.append({"out": apply(default(ta))})
+            values = INPUTS if ta == "Float" else [INPUTS[:5], INPUTS[5:], []] if ta == "FloatArray" else \
+                [[INPUTS[k], INPUTS[k + 1]] for k in range(0, len(INPUTS), 2)]
+            for v in values:
+                g.step("in", v, {"out": apply(norm(ta, v))})
+            groups.append(g)
+            pins.append(([ta], [ta]))
+    # The inverse on ints, the absolute value, decibels to gains.
+    g = Group("inv_i_", 466, [("in", "Int")], [("out", "Int")], pins=["Int"])
+    g.expected.append({"out": 0})
+    for v in [5, -5, INT_MAX, INT_MIN]:
+        g.step("in", v, {"out": wrap(-v)})
+    groups.append(g)
+    pins.append((["Int"], ["Int"]))
+    for ta, values, fn in [("Float", [-1.5, 2, -0.0], lambda v: abs(f32(v))),
+                           ("Int", [-5, 5, INT_MIN], lambda v: v if v == INT_MIN else abs(v)),
+                           ("Point", [[-1.5, 2]], lambda v: [abs(f32(v[0])), abs(f32(v[1]))]),
+                           ("FloatArray", [[-1, 0, 3]], lambda v: [abs(f32(x)) for x in v]),
+                           ("IntArray", [[-1, INT_MIN, 3]], lambda v: [x if x == INT_MIN else abs(x) for x in v]),
+                           ("PointArray", [[[-1, 2], [3, -4]]], lambda v: [[abs(f32(x)), abs(f32(y))] for x, y in v])]:
+        g = Group("abs_" + short(ta), 1166, [("in", ta)], [("out", ta)], pins=[ta])
+        g.expected.append({"out": fn(default(ta))})
+        for v in values:
+            g.step("in", v, {"out": fn(v)})
+        groups.append(g)
+        pins.append(([ta], [ta]))
+    for ta in ["Float", "FloatArray"]:
+        g = Group("db_" + short(ta), 429, [("in", ta)], [("out", ta)], pins=[ta])
+        fn = lambda x: Near(np.power(10.0, float(F(x) / F(20))))
+        g.expected.append({"out": fn(0) if ta == "Float" else []})
+        for v in ([-20, 0, 6] if ta == "Float" else [[-20, 0, 6], []]):
+            g.step("in", v, {"out": fn(v) if ta == "Float" else [fn(x) for x in v]})
+        groups.append(g)
+        pins.append(([ta], [ta]))
+    case.check(groups, pin_types=pins)
+    return case.problems
+
+
 CASES = {"compare": case_compare, "compare-trigger": lambda t, w: case_compare(t, w, True), "changed": case_changed,
          "changed-record": case_changed_record, "select": case_select, "lswitch": case_lswitch,
-         "length": case_length, "older-ids": case_older_ids}
+         "length": case_length, "older-ids": case_older_ids, "array-store": case_array_store,
+         "array-fixed": case_array_fixed, "array-lists": case_array_lists, "array-access": case_array_access,
+         "array-history": case_array_history, "array-loop": case_array_loop, "array-extremes": case_array_extremes,
+         "array-append": case_array_append, "maths3": case_maths3, "maths2": case_maths2,
+         "array-column": case_array_column, "edit": case_edit}
 
 
 def main():

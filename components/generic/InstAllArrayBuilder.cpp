@@ -1,0 +1,41 @@
+#include "components/generic/InstAllArrayBuilder.h"
+
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "model/Connector.h"
+
+CInstAllArrayBuilder::CInstAllArrayBuilder(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAllArrayColumn(TypeIds::AllArrayBuilder, typeId, parent, position, true) {}
+
+void CInstAllArrayBuilder::DropData() {
+  m_result.Free();
+  m_resultId = 0xFFFFFFFFu;
+}
+
+void CInstAllArrayBuilder::L2R_TriggerId(DWORD triggerId, WORD) { GetOutput(0)->SendTrigger(triggerId); }
+
+template <typename T>
+T* CInstAllArrayBuilder::Build(DWORD id, WORD outIndex, int arrayType) {
+  CConnectorOut* out = GetOutput(outIndex);
+  if (!out || out->GetType() != arrayType) return nullptr;
+  if (id == m_resultId && m_result.Get<T>()) return m_result.Get<T>();
+  m_resultId = id;
+  const int kind = wb::ElementKindOfArrayType(arrayType);
+  m_result.Create(kind);
+  m_result.Clear();
+  for (int k = 0; k + 1 < GetInputCount(); ++k) m_result.Append(wb::PullElement(GetInput(k), kind, id));
+  return m_result.Get<T>();
+}
+
+wb::FloatArray* CInstAllArrayBuilder::R2L_GetFloatArray(DWORD t, WORD o) {
+  return Build<wb::FloatArray>(t, o, ConnectorTypes::FloatArray);
+}
+wb::IntArray* CInstAllArrayBuilder::R2L_GetIntArray(DWORD t, WORD o) {
+  return Build<wb::IntArray>(t, o, ConnectorTypes::IntArray);
+}
+wb::StringArray* CInstAllArrayBuilder::R2L_GetStringArray(DWORD t, WORD o) {
+  return Build<wb::StringArray>(t, o, ConnectorTypes::StringArray);
+}
+wb::PointArray* CInstAllArrayBuilder::R2L_GetPointArray(DWORD t, WORD o) {
+  return Build<wb::PointArray>(t, o, ConnectorTypes::PointArray);
+}

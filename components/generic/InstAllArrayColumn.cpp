@@ -1,0 +1,208 @@
+#include "components/generic/InstAllArrayColumn.h"
+
+#include <algorithm>
+
+#include "catalogue/ConnectorTypes.h"
+#include "code/ConnectorTypeIds.h"
+#include "model/Connector.h"
+#include "platform/Archive.h"
+#include "platform/Exceptions.h"
+
+namespace {
+// The first file versions of the single-type record and of today's record.
+constexpr int kFixedFlagVersion = 128;
+constexpr int kCurrentRecordVersion = 148;
+
+bool Lists(const wb::ConnectorTypeList& list, int type) { return std::find(list.begin(), list.end(), type) != list.end(); }
+
+}  // namespace
+
+CInstAllArrayColumn::CInstAllArrayColumn(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position,
+                                         bool columnOnInputs)
+    : CInst(kindTypeId, parent, position), m_columnOnInputs(columnOnInputs), m_kind(ConnectorTypes::Template) {
+  const int preset = typeId != kindTypeId ? wb::PresetElementKind(typeId) : ConnectorTypes::Template;
+  if (preset != ConnectorTypes::Template) {
+    m_fixed = true;
+    ApplyKind(preset);
+  }
+}
+
+CInstAllArrayColumn::~CInstAllArrayColumn() {
+  for (CConnectorIn* in : m_spareInputs) delete in;
+  for (CConnectorOut* out : m_spareOutputs) delete out;
+}
+
+wb::ConnectorTypeList CInstAllArrayColumn::GetInputTypes(int i) {
+  if (i < 0 || i >= GetInputCount()) return {};
+  return m_columnOnInputs ? wb::ElementTypeList() : wb::ArrayTypeList();
+}
+
+wb::ConnectorTypeList CInstAllArrayColumn::GetOutputTypes(int i) {
+  if (i < 0 || i >= GetOutputCount()) return {};
+  return m_columnOnInputs ? wb::ArrayTypeList() : wb::ElementTypeList();
+}
+
+void CInstAllArrayColumn::ApplyKind(int kind) {
+  if (kind != m_kind) DropData();
+  m_kind = kind;
+  const int arrayType = wb::ArrayTypeOfElementKind(kind);
+  for (CConnectorIn* in : m_inputs) in->SetType(m_columnOnInputs ? kind : arrayType);
+  for (CConnectorOut* out : m_outputs) out->SetType(m_columnOnInputs ? arrayType : kind);
+}
+
+bool CInstAllArrayColumn::ColumnPinLinked(int k) const {
+  return m_columnOnInputs ? GetInput(k)->HasLinks() : GetOutput(k)->HasLinks();
+}
+
+template <typename T>
+void CInstAllArrayColumn::MoveLastToSpare(std::vector<T*>& column, std::vector<T*>& spare) {
+  spare.push_back(column.back());
+  column.pop_back();
+}
+
+template <typename T>
+void CInstAllArrayColumn::ReturnSpare(std::vector<T*>& column, std::vector<T*>& spare) {
+  const auto linked = std::find_if(spare.begin(), spare.end(), [](T* pin) { return pin->HasLinks(); });
+  if (linked == spare.end()) return;
+  std::vector<T*> back(linked, spare.end());
+  spare.erase(linked, spare.end());
+  for (auto it = back.rbegin(); it != back.rend(); ++it) {
+    (*it)->SetIndex(static_cast<int>(column.size()));
+    column.push_back(*it);
+  }
+}
+
+void CInstAllArrayColumn::AddColumnPin() {
+  const int index = GetColumnCount();
+  const int kind = m_kind;
+  if (m_columnOnInputs) {
+    if (!m_spareInputs.empty()) {
+      CConnectorIn* pin = m_spareInputs.back();
+      m_spareInputs.pop_back();
+      pin->SetIndex(index);
+      pin->SetType(kind);
+      m_inputs.push_back(pin);
+    } else {
+      AddInput(kind, 0, 2 * index + 3);
+    }
+  } else if (!m_spareOutputs.empty()) {
+    CConnectorOut* pin = m_spareOutputs.back();
+    m_spareOutputs.pop_back();
+    pin->SetIndex(index);
+    pin->SetType(kind);
+    m_outputs.push_back(pin);
+  } else {
+    AddOutput(kind, 6, 2 * index + 3);
+  }
+}
+
+void CInstAllArrayColumn::EnsureFreePin() {
+  if (m_columnOnInputs) ReturnSpare(m_inputs, m_spareInputs);
+  else ReturnSpare(m_outputs, m_spareOutputs);
+  for (int k = 0; k < GetColumnCount(); ++k) {
+    CConnectorBase* pin = m_columnOnInputs ? static_cast<CConnectorBase*>(GetInput(k)) : GetOutput(k);
+    pin->SetType(m_kind);
+  }
+  const int n = GetColumnCount();
+  if (n == 0 || !ColumnPinLinked(n - 1) || n >= kMaxPins) return;
+  AddColumnPin();
+}
+
+void CInstAllArrayColumn::Trim() {
+  while (GetColumnCount() >= 2 && !ColumnPinLinked(GetColumnCount() - 1) && !ColumnPinLinked(GetColumnCount() - 2)) {
+    if (m_columnOnInputs) MoveLastToSpare(m_inputs, m_spareInputs);
+    else MoveLastToSpare(m_outputs, m_spareOutputs);
+  }
+}
+
+void CInstAllArrayColumn::ResolveKindFromLinks() {
+  if (m_fixed) return;
+  int d = m_columnOnInputs ? wb::ElementKindOfArrayType(GetOutput(0)->L2R_GetInputType(NewTriggerId()))
+                           : wb::ElementKindOfArrayType(GetInput(0)->GetFirstLinkSourceType());
+  const DWORD scan = NewTriggerId();
+  for (int k = 0; k < GetColumnCount(); ++k) {
+    if (!ColumnPinLinked(k)) continue;
+    const int f = m_columnOnInputs ? GetInput(k)->GetFirstLinkSourceType() : GetOutput(k)->L2R_GetInputType(scan);
+    if (f == 0 || f == ConnectorTypes::Template || !Lists(wb::ElementTypeList(), f)) continue;
+    if (d == 0 || d == ConnectorTypes::Template) d = f;
+    else if (d != f) return;
+  }
+  DropData();
+  ApplyKind(d == 0 ? ConnectorTypes::Template : d);
+}
+
+void CInstAllArrayColumn::ChooseKind(int type) {
+  m_fixed = type != ConnectorTypes::Template;
+  if (m_fixed) {
+    DropData();
+    ApplyKind(type);
+    return;
+  }
+  EnsureFreePin();
+  Trim();
+  ResolveKindFromLinks();
+}
+
+void CInstAllArrayColumn::SetInputType(int i, int type) {
+  if (i < 0 || i >= GetInputCount()) return;
+  if (m_columnOnInputs) {
+    if (Lists(wb::ElementTypeList(), type)) ChooseKind(type);
+  } else if (Lists(wb::ArrayTypeList(), type)) {
+    ChooseKind(wb::ElementKindOfArrayType(type));
+  }
+}
+
+void CInstAllArrayColumn::SetOutputType(int i, int type) {
+  if (i < 0 || i >= GetOutputCount()) return;
+  if (!m_columnOnInputs) {
+    if (Lists(wb::ElementTypeList(), type)) ChooseKind(type);
+  } else if (Lists(wb::ArrayTypeList(), type)) {
+    ChooseKind(wb::ElementKindOfArrayType(type));
+  }
+}
+
+void CInstAllArrayColumn::AdaptInputTypes(int i) {
+  if (i < 0 || i >= GetInputCount()) return;
+  if (m_columnOnInputs) {
+    EnsureFreePin();
+    Trim();
+  }
+  ResolveKindFromLinks();
+}
+
+void CInstAllArrayColumn::AdaptOutputTypes(int i) {
+  if (i < 0 || i >= GetOutputCount()) return;
+  if (!m_columnOnInputs) {
+    EnsureFreePin();
+    Trim();
+  }
+  ResolveKindFromLinks();
+}
+
+void CInstAllArrayColumn::LoadData(CArchive& ar, int fileVersion) {
+  DropData();
+  BYTE fixed = 0;
+  int kind = 0, extra = 0, ignored = 0;
+  if (fileVersion >= kCurrentRecordVersion) {
+    ar >> fixed >> kind >> extra;
+  } else if (fileVersion >= kFixedFlagVersion) {
+    if (m_columnOnInputs) ar >> fixed >> kind >> extra >> ignored;
+    else ar >> fixed >> ignored >> extra >> kind;
+  } else if (m_columnOnInputs) {
+    ar >> extra >> ignored >> kind;
+    fixed = 1;
+    ++extra;
+  } else {
+    ar >> extra >> kind;
+  }
+  // A pin count that no link could reach marks a damaged record.
+  if (extra < 0 || extra >= kMaxPins) throw CArchiveException(CArchiveException::badIndex);
+  m_fixed = fixed != 0;
+  kind = MapOldConnectorType(kind);
+  ApplyKind(wb::IsElementKind(kind) ? kind : ConnectorTypes::Template);
+  for (int k = 0; k < extra; ++k) AddColumnPin();
+}
+
+void CInstAllArrayColumn::SaveData(CArchive& ar) {
+  ar << static_cast<BYTE>(m_fixed ? 1 : 0) << m_kind << (GetColumnCount() - 1);
+}

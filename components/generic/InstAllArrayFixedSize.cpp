@@ -1,0 +1,43 @@
+#include "components/generic/InstAllArrayFixedSize.h"
+
+#include <algorithm>
+
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "model/Connector.h"
+#include "platform/Archive.h"
+
+namespace {
+constexpr int kKindRecordVersion = 168;
+}
+
+CInstAllArrayFixedSize::CInstAllArrayFixedSize(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAllArrayKind(TypeIds::AllArrayFixedSize, typeId, parent, position,
+                        {{true, 0, true}, {true, 2, false}, {false, 0, true}}) {}
+
+void CInstAllArrayFixedSize::L2R_TriggerId(DWORD id, WORD inIndex) {
+  if (inIndex != 3) return;
+  if (m_kind != ConnectorTypes::Template) {
+    const wb::ArrayElement fill = wb::PullElement(GetInput(2), m_kind, id);
+    const wb::GenericArray source = wb::GenericArray::Pull(GetInput(0), m_kind, id);
+    m_array.Create(m_kind);
+    m_array.Clear();
+    const int size = GetInput(1)->GetInt(id);
+    if (size >= 1) {
+      m_array.Resize(size, fill);
+      for (int i = 0; i < std::min(size, source.Count()); ++i) m_array.SetAt(i, source.At(i));
+    }
+  }
+  GetOutput(0)->SendTrigger(id);
+}
+
+void CInstAllArrayFixedSize::LoadData(CArchive& ar, int fileVersion) {
+  m_array.Free();
+  if (fileVersion >= kKindRecordVersion) ReadKindRecord(ar);
+  if (wb::IsElementKind(m_kind)) m_array.Read(ar, m_kind);
+}
+
+void CInstAllArrayFixedSize::SaveData(CArchive& ar) {
+  WriteKindRecord(ar);
+  if (wb::IsElementKind(m_kind)) m_array.Write(ar);
+}

@@ -1,0 +1,66 @@
+#include "components/generic/InstAllArrayGet.h"
+
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "model/Connector.h"
+#include "platform/Archive.h"
+
+namespace {
+constexpr int kKindRecordVersion = 168;
+constexpr int kElementRecordVersion = 94;
+}  // namespace
+
+CInstAllArrayGet::CInstAllArrayGet(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstAllArrayKind(TypeIds::AllArrayGet, typeId, parent, position, {{true, 0, true}, {false, 0, false}}) {}
+
+void CInstAllArrayGet::Fetch(DWORD id) {
+  if (!wb::IsElementKind(m_kind)) return;
+  const wb::GenericArray array = wb::GenericArray::Pull(GetInput(0), m_kind, id);
+  m_element = wb::DefaultElement(m_kind);
+  if (!array.Exists()) return;
+  const int index = GetInput(1)->GetInt(id);
+  if (index >= 0 && index < array.Count()) m_element = array.At(index);
+}
+
+void CInstAllArrayGet::L2R_TriggerId(DWORD id, WORD inIndex) {
+  if (inIndex != 2) return;
+  Fetch(id);
+  const DWORD fresh = NewTriggerId();
+  GetOutput(0)->SendTrigger(fresh);
+  GetOutput(1)->SendTrigger(fresh);
+}
+
+template <typename T>
+T CInstAllArrayGet::Held(int kind, T empty) const {
+  if (m_kind != kind || !m_element) return empty;
+  const T* v = std::get_if<T>(&*m_element);
+  return v ? *v : empty;
+}
+
+float CInstAllArrayGet::R2L_GetFloat(DWORD, WORD) { return Held(ConnectorTypes::Float, 0.0f); }
+int CInstAllArrayGet::R2L_GetInt(DWORD, WORD) { return Held(ConnectorTypes::Int, 0); }
+CString CInstAllArrayGet::R2L_GetString(DWORD, WORD) { return Held(ConnectorTypes::String, CString()); }
+Gdiplus::PointF CInstAllArrayGet::R2L_GetPoint(DWORD, WORD) { return Held(ConnectorTypes::Point, Gdiplus::PointF()); }
+
+void CInstAllArrayGet::AfterLoad() {
+  if (!m_fetchAfterLoad) return;
+  m_fetchAfterLoad = false;
+  Fetch(NewTriggerId());
+}
+
+void CInstAllArrayGet::LoadData(CArchive& ar, int fileVersion) {
+  m_element.reset();
+  if (fileVersion >= kKindRecordVersion) ReadKindRecord(ar);
+  if (fileVersion < kElementRecordVersion) {
+    m_fetchAfterLoad = true;
+    QueueForAfterLoad();
+    return;
+  }
+  if (wb::IsElementKind(m_kind)) m_element = wb::ReadElement(ar, m_kind);
+}
+
+void CInstAllArrayGet::SaveData(CArchive& ar) {
+  WriteKindRecord(ar);
+  if (!wb::IsElementKind(m_kind)) return;
+  wb::WriteElement(ar, m_element ? *m_element : wb::DefaultElement(m_kind));
+}

@@ -1,0 +1,70 @@
+// CInstAllArrayKind: the base of the generic array components that keep their own element kind
+// (the store, the fixed-size array, get, section, rotation, queue, stack, history and loop).
+// Their adaptive connectors carry the kind (element connectors) or its array type (array
+// connectors); every other connector keeps its descriptor's type. While the kind is Template it is
+// looked for in the links, probe by probe in the member's order (the source type of an input's
+// first link, or what the inputs linked to an output ask for); once resolved it stays until the
+// user retypes a connector, a load sets it, or a retype to Template lets the links decide again.
+// An older type id presets the kind (elem= of its row).
+#pragma once
+
+#include <vector>
+
+#include "components/generic/GenericArray.h"
+#include "model/Inst.h"
+
+class CInstAllArrayKind : public CInst {
+ public:
+  // One adaptive connector: an input or an output, its index, and whether it carries the array
+  // type (else the element kind).
+  struct Adaptive {
+    bool input;
+    int index;
+    bool array;
+  };
+
+  // The member lists its adaptive connectors in probe order.
+  CInstAllArrayKind(int kindTypeId, int creationTypeId, CInstCustom* parent, Gdiplus::PointF position,
+                    std::vector<Adaptive> adaptive);
+
+  wb::ConnectorTypeList GetInputTypes(int i) override;
+  wb::ConnectorTypeList GetOutputTypes(int i) override;
+  bool CanRetypeInput(int i) override { return Find(true, i) != nullptr; }
+  bool CanRetypeOutput(int i) override { return Find(false, i) != nullptr; }
+  void SetInputType(int i, int type) override;
+  void SetOutputType(int i, int type) override;
+  void AdaptInputTypes(int i) override;
+  void AdaptOutputTypes(int i) override;
+
+  // The array outputs: the list that ArrayForPull gives, when the kind's array type is the pulled
+  // one; null otherwise.
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
+  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+
+  int GetKind() const { return m_kind; }
+  // Tries the probes while the kind is Template, then types every adaptive connector by the kind.
+  void ResolveElementKind();
+
+ protected:
+  // Drops what the member keeps of the old kind (its array, element or result).
+  virtual void DropData() = 0;
+  void SetKind(int kind);
+  // The kind record: i32 connector type id (older numbers mapped); the kind is set and the
+  // connectors typed before anything else is read.
+  void ReadKindRecord(CArchive& ar);
+  void WriteKindRecord(CArchive& ar) const;
+  // The list behind an array output, for a pull of the kind's array type; null for none.
+  virtual wb::GenericArray* ArrayForPull(DWORD, WORD) { return nullptr; }
+
+  int m_kind;
+
+ private:
+  const Adaptive* Find(bool input, int index) const;
+  void Retype(const Adaptive& a, int type);
+  template <typename T>
+  T* AnswerArray(DWORD triggerId, WORD outIndex, int type);
+
+  std::vector<Adaptive> m_adaptive;
+};

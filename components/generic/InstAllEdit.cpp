@@ -1,0 +1,459 @@
+#include "components/generic/InstAllEdit.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/TypeIdNames.h"
+#include "catalogue/TypeIds.h"
+#include "code/ConnectorTypeIds.h"
+#include "components/generic/MathEvaluator.h"
+#include "look/GdiplusNames.h"
+#include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
+#include "model/InstCustom.h"
+#include "model/ModelSettings.h"
+#include "model/ValueConversion.h"
+#include "model/values/MidiMessage.h"
+#include "model/values/PaintTool.h"
+#include "platform/Archive.h"
+#include "util/StringUtils.h"
+
+using namespace ConnectorTypes;
+
+namespace {
+
+// The descriptor and kind of each value type.
+int KindOfValueType(int type) {
+  switch (type) {
+    case Float: return TypeIds::AllEdit_11;
+    case Int: return TypeIds::AllEdit_29;
+    case Boolean: return TypeIds::AllEdit_406;
+    default: return TypeIds::AllEdit_88;
+  }
+}
+
+int ValueTypeOfKind(int kind) {
+  switch (kind) {
+    case TypeIds::AllEdit_11: return Float;
+    case TypeIds::AllEdit_29: return Int;
+    case TypeIds::AllEdit_406: return Boolean;
+    default: return String;
+  }
+}
+
+int SavedAs(int typeId) {
+  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
+  return row && row->savedAs ? row->savedAs : TypeIds::AllEdit_88;
+}
+
+// The pieces of the text split at the separator, trimmed (line breaks separate too).
+std::vector<CString> Pieces(const CString& text, const char* separator) {
+  std::vector<CString> pieces;
+  SplitString(text, pieces, separator, false, true);
+  return pieces;
+}
+
+float PieceFloat(const std::vector<CString>& pieces, size_t i) {
+  return i < pieces.size() ? std::strtof(pieces[i].GetString(), nullptr) : 0.0f;
+}
+
+CString Upper(CString s) {
+  for (char& c : s.str()) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Contains(const CString& s, const char* part) { return s.str().find(part) != std::string::npos; }
+
+// A box width in whole grid units, at least 1; a damaged record's NaN or huge width (which would
+// place the output connector beyond any position) is kept within kMaxWidth.
+constexpr float kMaxWidth = 1000.0f;
+float BoxWidth(float width) {
+  if (!(width >= 1.0f)) return 1.0f;
+  return std::min(kMaxWidth, std::round(width));
+}
+
+}  // namespace
+
+CInstAllEdit::CInstAllEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(SavedAs(typeId), parent, position), m_valueType(Template) {
+  const int kind = SavedAs(typeId);
+  SetValueType(ValueTypeOfKind(kind));
+  m_width = m_symbol ? m_symbol->GetBody().Width - 4.0f : 10.0f;
+}
+
+CInstAllEdit::~CInstAllEdit() = default;
+
+wb::ConnectorTypeList CInstAllEdit::GetInputTypes(int i) {
+  return i == 0 ? wb::ConnectorTypeList{Float, Int, String, Boolean} : wb::ConnectorTypeList();
+}
+
+wb::ConnectorTypeList CInstAllEdit::GetOutputTypes(int) { return {Float, Int, String, Boolean}; }
+
+void CInstAllEdit::SetValueType(int type) {
+  if (type == m_valueType || (type != String && type != Float && type != Int && type != Boolean)) return;
+  const int kind = KindOfValueType(type);
+  if (const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(kind)) SetSymbol(symbol);
+  m_kindTypeId = kind;
+  m_valueType = type;
+  m_suppress = true;
+  ApplyText();
+  m_suppress = false;
+  m_string = m_text;
+  MarkListsStale();
+  if (CConnectorIn* in = GetInput(0)) in->SetType(type);
+  if (CConnectorOut* out = GetOutput(0)) out->SetType(type);
+  // LATER(properties): a property editor module of the new type (4003 for Boolean, else 4000).
+}
+
+void CInstAllEdit::MarkListsStale() { m_staleFloats = m_staleInts = m_staleStrings = m_stalePoints = true; }
+
+void CInstAllEdit::ApplyText() {
+  switch (m_valueType) {
+    case Float:
+    case Int: {
+      double result = 0.0;
+      if (!m_text.IsEmpty()) {
+        MathEvaluator::Evaluator evaluator(false);
+        if (!evaluator.Compile(m_text.GetString()) || !evaluator.Evaluate(result)) result = 0.0;
+      }
+      if (m_valueType == Float) {
+        m_float = static_cast<float>(result);
+      } else {
+        const double t = std::trunc(result);
+        m_int = std::isnan(t) || t >= 2147483648.0 || t < -2147483648.0 ? INT_MIN : static_cast<int>(t);
+      }
+      break;
+    }
+    case Boolean: m_boolean = m_text == "True"; break;
+    case String:
+      if (!(m_string == m_text)) {
+        m_string = m_text;
+        MarkListsStale();
+      }
+      break;
+    default: break;
+  }
+  UpdateText();
+  if (!m_suppress) SendOwnTrigger();
+}
+
+void CInstAllEdit::SendOwnTrigger() {
+  // LATER(properties): the property editor hears of the change at its input 1 first.
+  m_ownTriggerId = NewTriggerId();
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(m_ownTriggerId);
+}
+
+void CInstAllEdit::UpdateText() {
+  switch (m_valueType) {
+    case Float: m_text.Format(wb::DisplayExactFloats() ? "%.8g" : "%g", static_cast<double>(m_float)); break;
+    case Int: m_text.Format("%d", m_int); break;
+    case Boolean: m_text = m_boolean ? "True" : "False"; break;
+    case String:
+      if (!(m_text == m_string)) {
+        m_text = m_string;
+        MarkListsStale();
+      }
+      break;
+    default: break;
+  }
+}
+
+void CInstAllEdit::OnEditorText(const CString& text) {
+  m_text = text;
+  ApplyText();
+}
+
+void CInstAllEdit::SetData(CStateData* data) {
+  if (auto* state = dynamic_cast<CEditStateData*>(data)) OnEditorText(state->m_text);
+}
+
+void CInstAllEdit::L2R_TriggerId(DWORD id, WORD) {
+  m_ownTriggerId = id;
+  CConnectorIn* in = GetInput(0);
+  switch (m_valueType) {
+    case Float: m_float = in->GetFloat(id); break;
+    case Int: m_int = in->GetInt(id); break;
+    case Boolean: m_boolean = in->GetBoolean(id); break;
+    case String: m_string = in->GetString(id); break;
+    default: break;
+  }
+  UpdateText();
+  GetOutput(0)->SendTrigger(id);
+  Invalidate(nullptr);
+}
+
+void CInstAllEdit::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) {
+  if (m_valueType != String || !message.IsChannelMessage()) return;
+  const int status = message.GetStatus() & 0xF0, ch = (message.GetStatus() & 0x0F) + 1;
+  const int d1 = message.GetData1(), d2 = message.GetData2();
+  switch (status) {
+    case 0x80: m_text.Format("NOTEOFF note=%d vel=%d ch=%d", d1, d2, ch); break;
+    case 0x90: m_text.Format("NOTEON note=%d vel=%d ch=%d", d1, d2, ch); break;
+    case 0xA0: m_text.Format("ATOUCH note=%d pres=%d ch=%d", d1, d2, ch); break;
+    case 0xB0: m_text.Format("CC data1=%d data2=%d ch=%d", d1, d2, ch); break;
+    case 0xC0: m_text.Format("PROGCHG prog=%d ch=%d", d1, ch); break;
+    case 0xD0: m_text.Format("CPRESS press=%d ch=%d", d1, ch); break;
+    default: m_text.Format("PBEND bend=%d ch=%d", d2 * 128 + d1, ch); break;
+  }
+  ApplyText();
+  Invalidate(nullptr);
+}
+
+// --- pulls ---
+
+bool CInstAllEdit::Refreshes(DWORD id) {
+  if (id == m_pulledTriggerId) return false;
+  m_pulledTriggerId = id;
+  return id != m_ownTriggerId && IsInTriggerFanOut() && GetInput(0) && GetInput(0)->HasLinks();
+}
+
+float CInstAllEdit::R2L_GetFloat(DWORD id, WORD) {
+  if (Refreshes(id)) {
+    m_float = GetInput(0)->GetFloat(id);
+    UpdateText();
+  }
+  return m_float;
+}
+
+int CInstAllEdit::R2L_GetInt(DWORD id, WORD) {
+  if (Refreshes(id)) {
+    m_int = GetInput(0)->GetInt(id);
+    UpdateText();
+  }
+  return m_int;
+}
+
+bool CInstAllEdit::R2L_GetBoolean(DWORD id, WORD) {
+  if (Refreshes(id)) {
+    m_boolean = GetInput(0)->GetBoolean(id);
+    UpdateText();
+  }
+  return m_boolean;
+}
+
+const CString& CInstAllEdit::StringValue(DWORD id) {
+  if (Refreshes(id)) {
+    const CString s = GetInput(0)->GetString(id);
+    if (!(s == m_string)) MarkListsStale();
+    m_string = s;
+    UpdateText();
+  }
+  return m_string;
+}
+
+CString CInstAllEdit::R2L_GetString(DWORD id, WORD) { return StringValue(id); }
+
+Gdiplus::RectF* CInstAllEdit::R2L_GetArea(DWORD id, WORD) {
+  const std::vector<CString> p = Pieces(StringValue(id), ",");
+  m_area = Gdiplus::RectF(PieceFloat(p, 0), PieceFloat(p, 1), PieceFloat(p, 2), PieceFloat(p, 3));
+  return &m_area;
+}
+
+Gdiplus::PointF CInstAllEdit::R2L_GetPoint(DWORD id, WORD) {
+  const std::vector<CString> p = Pieces(StringValue(id), ",");
+  return Gdiplus::PointF(PieceFloat(p, 0), PieceFloat(p, 1));
+}
+
+Gdiplus::ARGB* CInstAllEdit::R2L_GetColor(DWORD id, WORD) {
+  m_colour = ParseColor(StringValue(id));
+  return &m_colour;
+}
+
+CFontInfo* CInstAllEdit::R2L_GetFont(DWORD id, float scale, WORD) {
+  const CString& s = StringValue(id);
+  CString face = "Arial";
+  float size = 1.0f;
+  int style = 0;
+  if (!s.IsEmpty()) {
+    const std::vector<CString> p = Pieces(s, ",");
+    if (p.size() > 0) face = p[0];
+    if (p.size() > 1) size = static_cast<float>(std::atof(p[1].GetString()));
+    if (p.size() > 2) {
+      style = std::atoi(p[2].GetString());
+      if (style == 0) {
+        const CString u = Upper(p[2]);
+        style = (Contains(u, "BOLD") ? 1 : 0) | (Contains(u, "ITALIC") ? 2 : 0) | (Contains(u, "UNDERLINE") ? 4 : 0) |
+                (Contains(u, "STRIKE") ? 8 : 0);
+      }
+    }
+  }
+  m_font = std::make_unique<CFontInfo>(face, size * scale, style);
+  return m_font.get();
+}
+
+CPaintTool* CInstAllEdit::R2L_GetPaintTool(DWORD id, WORD) {
+  m_paintTool.reset(ParsePaintTool(StringValue(id)));
+  return m_paintTool.get();
+}
+
+namespace {
+// The list of the string value, rebuilt when stale; none for an empty value.
+template <typename T, typename Element>
+std::vector<T>* ListOf(const CString& value, std::optional<std::vector<T>>& cache, bool& stale, const char* separator,
+                       Element element) {
+  if (stale) {
+    cache.reset();
+    if (!value.IsEmpty()) {
+      cache.emplace();
+      for (const CString& piece : Pieces(value, separator)) cache->push_back(element(piece));
+    }
+    stale = false;
+  }
+  return cache ? &*cache : nullptr;
+}
+}  // namespace
+
+wb::FloatArray* CInstAllEdit::R2L_GetFloatArray(DWORD, WORD) {
+  return ListOf(m_string, m_floats, m_staleFloats, ",",
+                [](const CString& p) { return static_cast<float>(std::atof(p.GetString())); });
+}
+
+wb::IntArray* CInstAllEdit::R2L_GetIntArray(DWORD, WORD) {
+  return ListOf(m_string, m_ints, m_staleInts, ",", [](const CString& p) { return std::atoi(p.GetString()); });
+}
+
+wb::StringArray* CInstAllEdit::R2L_GetStringArray(DWORD, WORD) {
+  return ListOf(m_string, m_strings, m_staleStrings, ",", [](const CString& p) { return p; });
+}
+
+wb::PointArray* CInstAllEdit::R2L_GetPointArray(DWORD, WORD) {
+  return ListOf(m_string, m_points, m_stalePoints, ";", [](const CString& p) {
+    CString x, y;
+    SplitAtFirst(p, ",", x, y);
+    return Gdiplus::PointF(std::strtof(x.GetString(), nullptr), std::strtof(y.GetString(), nullptr));
+  });
+}
+
+// --- record ---
+
+void CInstAllEdit::LoadData(CArchive& ar, int) {
+  float width = 0.0f;
+  BYTE property = 0, hasEditor = 0;
+  ar >> width >> property >> hasEditor;
+  m_width = BoxWidth(width);
+  for (CConnectorOut* out : m_outputs) out->SetOffset(static_cast<int>(m_width + 2), 1);
+  m_property = property != 0;
+  if (hasEditor)
+    throw CString("Schematic Load: the property editor of a value box cannot be read by this build");
+  switch (m_valueType) {
+    case Float: ar >> m_float; break;
+    case Int: ar >> m_int; break;
+    case Boolean: {
+      BYTE b = 0;
+      ar >> b;
+      m_boolean = b != 0;
+      break;
+    }
+    default: ar >> m_string; MarkListsStale(); break;
+  }
+  UpdateText();
+}
+
+void CInstAllEdit::SaveData(CArchive& ar) {
+  ar << m_width << static_cast<BYTE>(m_property ? 1 : 0) << static_cast<BYTE>(0);
+  switch (m_valueType) {
+    case Float: ar << m_float; break;
+    case Int: ar << m_int; break;
+    case Boolean: ar << static_cast<BYTE>(m_boolean ? 1 : 0); break;
+    default: ar << m_string; break;
+  }
+}
+
+// --- editing in the schematic ---
+
+bool CInstAllEdit::Resize(Gdiplus::SizeF size) {
+  const float width = BoxWidth(size.Width - 4.0f);
+  for (CConnectorOut* out : m_outputs) out->SetOffset(static_cast<int>(width + 2), 1);
+  const bool changed = width != m_width;
+  m_width = width;
+  return changed;
+}
+
+Gdiplus::RectF CInstAllEdit::GetRect(float zoom) {
+  const Gdiplus::RectF body = m_symbol ? m_symbol->GetBody() : Gdiplus::RectF(-1, -1, 14, 4);
+  return Gdiplus::RectF((m_x + body.X) * zoom, (m_y + body.Y) * zoom, (m_width + 4) * zoom, body.Height * zoom);
+}
+
+Gdiplus::RectF CInstAllEdit::GetLabelRect(Gdiplus::PointF position) {
+  return Gdiplus::RectF(position.X, position.Y - 1.5f, std::trunc(m_width + 4), 2.0f);
+}
+
+Gdiplus::RectF CInstAllEdit::EditAreaRect() const {
+  if (!m_symbol || !m_symbol->FindItemById(2101)) return Gdiplus::RectF();
+  const bool drag = m_symbol->FindItemById(2102) != nullptr;
+  return Gdiplus::RectF(1.25f, 0.0f, drag ? m_width - 1.75f : m_width - 0.5f, 2.0f);
+}
+
+Gdiplus::RectF CInstAllEdit::DragAreaRect() const {
+  const Gdiplus::RectF e = EditAreaRect();
+  if (!m_symbol || !m_symbol->FindItemById(2102) || e.Width <= 1.1920929e-7f || e.Height <= 1.1920929e-7f)
+    return Gdiplus::RectF();
+  return Gdiplus::RectF(e.X + e.Width, e.Y, 1.25f, e.Height);
+}
+
+void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
+  if (!event) return;
+  const float x = event->m_x - m_x, y = event->m_y - m_y;
+  if (m_valueType == Boolean) {
+    if (event->m_kind != CGuiMouseEvent::LeftDown) return;
+    m_boolean = !m_boolean;
+    m_text = m_boolean ? "True" : "False";
+    SendOwnTrigger();
+    // LATER(schematic-window): the undo notification of the change.
+    return;
+  }
+  if (m_valueType != Float && m_valueType != Int) return;
+  switch (event->m_kind) {
+    case CGuiMouseEvent::LeftDown: {
+      const Gdiplus::RectF d = DragAreaRect();
+      if (m_dragging || !(x >= d.X && x < d.X + d.Width && y >= d.Y && y < d.Y + d.Height)) return;
+      // LATER(schematic-window): the mouse captured for the window; outside the drag area the
+      // in-place edit box opens.
+      m_dragging = true;
+      m_dragStep = 0.0f;
+      m_dragStartValue = m_valueType == Int ? static_cast<float>(m_int) : m_float;
+      m_dragStart = Gdiplus::PointF(event->m_x, event->m_y);
+      break;
+    }
+    case CGuiMouseEvent::MoveCaptured:
+      if (m_dragging) ApplyDrag(*event, false, false);
+      break;
+    case CGuiMouseEvent::LeftUpCaptured:
+      if (!m_dragging) return;
+      m_dragging = false;
+      ApplyDrag(*event, false, false);
+      break;
+    default: break;
+  }
+}
+
+void CInstAllEdit::ApplyDrag(const CGuiMouseEvent& event, bool ctrl, bool shift) {
+  const float zoom = m_parent ? m_parent->GetViewZoom() : 8.0f;
+  const float u = (event.m_x - m_dragStart.X) * zoom * 0.125f;
+  const float v = (event.m_y - m_dragStart.Y) * zoom * 0.125f;
+  const int n = static_cast<int>(u);
+  float s = 0.0f;
+  if (std::fabs(v) > 1.0f) {
+    if (m_valueType == Float) {
+      if (ctrl) s = u > 0 ? std::min(100000.0f, std::pow(10.0f, static_cast<float>(n / 4)))
+                    : u == 0 ? 1.0f : 1.0f / std::min(1000000.0f, std::pow(10.0f, static_cast<float>(-(n / 4))));
+      else s = u > 0 ? u : u == 0 ? 0.0f : 1.0f / std::pow(10.0f, std::fabs(u) / 10.0f);
+    } else if (ctrl) {
+      s = u > 0 ? std::min(100000.0f, std::pow(10.0f, static_cast<float>(n / 4))) : 1.0f;
+    } else {
+      s = u > 0 ? std::min(100000.0f, std::pow(10.0f, u * 0.25f)) : 1.0f;
+    }
+  }
+  if (shift) s = m_dragStep;
+  m_dragStep = s;
+  if (m_valueType == Float) {
+    m_float = m_dragStartValue - std::trunc(v) * s;
+    UpdateText();
+  } else {
+    m_int = wb::TruncateToInt(m_dragStartValue - std::trunc(std::trunc(v) * s - 0.5f));
+    m_text.Format("%d", m_int);
+  }
+  SendOwnTrigger();
+  Invalidate(nullptr);
+}

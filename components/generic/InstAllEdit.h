@@ -1,0 +1,130 @@
+// CInstAllEdit (TypeIds::AllEdit_11, AllEdit_29, AllEdit_88, AllEdit_406): the value box of the
+// schematic. Its text is a Float, an Int, a String or a Boolean value (the value type, one
+// descriptor per type, switched when the user retypes either connector): numbers are typed as
+// arithmetic expressions, a Boolean is "True" or anything else. A trigger at input 0 copies the
+// incoming value into the box and passes on. Pulls of output 0 answer the value, and a String
+// value also as an area, a point, a colour, a font, a paint tool or a list ("1,2,3"; points
+// "1,2;3,4"). Float and Int boxes are dragged with the mouse, a Boolean box toggles on a click.
+// The value is saved with the box's width.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "model/Inst.h"
+#include "model/StateData.h"
+#include "model/values/FontInfo.h"
+#include "model/values/InstTypes.h"
+
+// The text of an edit box, for the editor's undo.
+class CEditStateData : public CStateData {
+ public:
+  explicit CEditStateData(const CString& text) : m_text(text) {}
+  CStateData* Clone() const override { return new CEditStateData(*this); }
+  CString m_text;
+};
+
+class CInstAllEdit : public CInst {
+ public:
+  CInstAllEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstAllEdit() override;
+
+  // --- typing ---
+  void SetInputType(int i, int type) override { SetValueType(type); }
+  void SetOutputType(int i, int type) override { SetValueType(type); }
+  bool CanRetypeInput(int) override { return true; }
+  bool CanRetypeOutput(int) override { return true; }
+  wb::ConnectorTypeList GetInputTypes(int i) override;
+  wb::ConnectorTypeList GetOutputTypes(int i) override;
+  // Float, Int, String or Boolean: takes that type's descriptor and reads the text again under it
+  // (without triggers).
+  void SetValueType(int type);
+  int GetValueType() const { return m_valueType; }
+
+  // --- the value ---
+  // Text to value (numbers through the expression evaluator; 0 when the text does not compile),
+  // then the text formatted from the value; output 0 fires unless suppressed.
+  void ApplyText();
+  // Value to text ("%g", "%.8g" with the setting "Display exact floats"; "%d"; "True"/"False").
+  void UpdateText();
+  const CString& GetText() const { return m_text; }
+  // What the in-place editor reports while the user types.
+  void OnEditorText(const CString& text);
+
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
+  bool QueuesMidi(const CMidiMessage&, int) override { return true; }
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
+  CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
+  CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
+  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+
+  // --- record ---
+  // width f32, property flag u8, has-editor u8 (a property editor's layout is not read yet: such
+  // a record is refused), then the value by value type.
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  // --- editing in the schematic ---
+  bool IsResizable() override { return true; }
+  bool Resize(Gdiplus::SizeF size) override;
+  Gdiplus::RectF GetRect(float zoom) override;
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  bool IsEditField() override { return true; }
+  float GetWidth() const { return m_width; }
+  // Relative to the component; empty when the descriptor has none.
+  Gdiplus::RectF EditAreaRect() const;
+  Gdiplus::RectF DragAreaRect() const;
+  // A left click toggles a Boolean; on a Float or Int box a press in the drag area starts a drag
+  // that moves and releases with the mouse.
+  void OnMouse(CGuiMouseEvent* event) override;
+  // One step of a drag to the event's point: up raises the value, the distance to the right
+  // chooses the step (with Ctrl by decades every 4 grid units; Shift keeps the last step).
+  void ApplyDrag(const CGuiMouseEvent& event, bool ctrl, bool shift);
+  CStateData* GetData() override { return new CEditStateData(m_text); }
+  void SetData(CStateData* data) override;
+
+ private:
+  // A pull's refresh: once per new trigger id, when the wave is not the box's own and its input
+  // is linked, the input is read as the pulled kind.
+  bool Refreshes(DWORD triggerId);
+  const CString& StringValue(DWORD triggerId);
+  void SendOwnTrigger();
+  void MarkListsStale();
+
+  int m_valueType;
+  CString m_text;
+  float m_float = 0.0f;
+  int m_int = 0;
+  bool m_boolean = false;
+  CString m_string;
+  DWORD m_ownTriggerId = 0xFFFFFFFFu;
+  DWORD m_pulledTriggerId = 0xFFFFFFFFu;
+  bool m_suppress = false;
+  bool m_property = false;
+  float m_width = 10.0f;
+  // Conversion caches of the String value.
+  Gdiplus::RectF m_area;
+  Gdiplus::ARGB m_colour = 0xFF000000u;
+  std::unique_ptr<CFontInfo> m_font;
+  std::unique_ptr<CPaintTool> m_paintTool;
+  std::optional<wb::FloatArray> m_floats;
+  std::optional<wb::IntArray> m_ints;
+  std::optional<wb::StringArray> m_strings;
+  std::optional<wb::PointArray> m_points;
+  bool m_staleFloats = true, m_staleInts = true, m_staleStrings = true, m_stalePoints = true;
+  // Dragging.
+  bool m_dragging = false;
+  float m_dragStep = 0.0f;
+  float m_dragStartValue = 0.0f;
+  Gdiplus::PointF m_dragStart;
+};

@@ -1,0 +1,126 @@
+// The one-operand maths members: each maps a float, both coordinates of a point, or every element
+// of a list, in single precision (output of the input's type):
+//   on CInstAllMaths2: CInstAllSin, CInstAllCos, CInstAllAsin, CInstAllAcos, CInstAllAtan,
+//     CInstAllSinh, CInstAllCosh (radians; asin and acos give 0 outside -1..1), CInstAllLn,
+//     CInstAllLog10, CInstAllLog2 (0 for x <= 0), CInstAllInverse (-x, also on ints),
+//     CInstAllReciprocal (1/x; the largest float for 0), CInstAllPitchToHz (semitones, 69 = 440 Hz,
+//     to Hz), CInstAllHzToPitch, and the members that use the engine's sample rate (44100 without
+//     one), which re-trigger their output when it changes: CInstAllFreqToHz, CInstAllHzToFreq,
+//     CInstAllFreqToPitch, CInstAllPitchToFreq (a normalised frequency is 1 at half the rate);
+//   on CInstAllBase: CInstAllAbs (floats and points with the sign bit cleared, ints by their
+//     absolute value, the most negative one unchanged, and their lists) and CInstAllFromDecibel
+//     (10^(x/20) of a float or of a float list).
+// Older ids preset and pin the input's type; most older records carry no types before file
+// version 170.
+#pragma once
+
+#include "components/generic/InstAllMaths2.h"
+#include "engine/Listener.h"
+
+// A one-operand member: its kind, its rows, its function and the first file version whose
+// record holds its types (0: every version).
+class CInstAllFunction : public CInstAllMaths2 {
+ public:
+  using Function = float (*)(float);
+  CInstAllFunction(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position, Function f,
+                   int typesVersion);
+  const wb::SignatureTable& GetSignatureTable() const override;
+  float ComputeFloat(float x) override { return m_function(x); }
+  void LoadData(CArchive& ar, int fileVersion) override;
+
+ private:
+  Function m_function;
+  int m_typesVersion;
+};
+
+#define WB_ALL_FUNCTION(Name) \
+  class CInstAll##Name : public CInstAllFunction { \
+   public: \
+    CInstAll##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position); \
+  };
+WB_ALL_FUNCTION(Sin)
+WB_ALL_FUNCTION(Cos)
+WB_ALL_FUNCTION(Asin)
+WB_ALL_FUNCTION(Acos)
+WB_ALL_FUNCTION(Atan)
+WB_ALL_FUNCTION(Sinh)
+WB_ALL_FUNCTION(Cosh)
+WB_ALL_FUNCTION(Ln)
+WB_ALL_FUNCTION(Log10)
+WB_ALL_FUNCTION(Log2)
+WB_ALL_FUNCTION(Reciprocal)
+WB_ALL_FUNCTION(PitchToHz)
+WB_ALL_FUNCTION(HzToPitch)
+#undef WB_ALL_FUNCTION
+
+class CInstAllInverse : public CInstAllFunction {
+ public:
+  CInstAllInverse(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  const wb::SignatureTable& GetSignatureTable() const override;
+  int ComputeInt(int x) override { return static_cast<int>(0u - static_cast<unsigned>(x)); }
+};
+
+// The members that read the engine's sample rate at every computation.
+class CInstAllRateFunction : public CInstAllMaths2, public ISampleRateListener {
+ public:
+  using Function = float (*)(float x, float rate);
+  CInstAllRateFunction(int kindTypeId, int typeId, CInstCustom* parent, Gdiplus::PointF position, Function f,
+                       int typesVersion);
+  ~CInstAllRateFunction() override;
+  const wb::SignatureTable& GetSignatureTable() const override;
+  void PrepareCompute() override;
+  float ComputeFloat(float x) override { return m_function(x, m_rate); }
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void Register(CInst* component) override;
+  void Unregister(CInst* component) override;
+  void OnSampleRate() override;
+
+ private:
+  Function m_function;
+  int m_typesVersion;
+  float m_rate = 0.0f;
+};
+
+#define WB_ALL_RATE_FUNCTION(Name) \
+  class CInstAll##Name : public CInstAllRateFunction { \
+   public: \
+    CInstAll##Name(int typeId, CInstCustom* parent, Gdiplus::PointF position); \
+  };
+WB_ALL_RATE_FUNCTION(FreqToHz)
+WB_ALL_RATE_FUNCTION(HzToFreq)
+WB_ALL_RATE_FUNCTION(FreqToPitch)
+WB_ALL_RATE_FUNCTION(PitchToFreq)
+#undef WB_ALL_RATE_FUNCTION
+
+class CInstAllAbs : public CInstAllBase {
+ public:
+  CInstAllAbs(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  const wb::SignatureTable& GetSignatureTable() const override;
+  bool CanRetypeInput(int i) override { return i == 0; }
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  bool Serves(WORD outIndex, int type) const;
+  wb::MathsResult m_result;
+};
+
+class CInstAllFromDecibel : public CInstAllBase {
+ public:
+  CInstAllFromDecibel(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  const wb::SignatureTable& GetSignatureTable() const override;
+  bool CanRetypeInput(int) override { return true; }
+  bool CanRetypeOutput(int) override { return true; }
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  DWORD m_resultId = 0xFFFFFFFFu;
+  wb::FloatArray m_result;
+};

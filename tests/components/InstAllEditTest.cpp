@@ -1,0 +1,200 @@
+// The value box: text to value through the expression evaluator and back, retyping, MIDI shown as
+// text, the String value read as areas, points, fonts and lists, the record, resizing, and the
+// mouse: a Boolean click and Float and Int drags.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "components/generic/InstAllEdit.h"
+#include "model/GuiMouseEvent.h"
+#include "model/ModelSettings.h"
+#include "model/values/MidiMessage.h"
+#include "tests/support/ArchiveInMemory.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+using namespace ConnectorTypes;
+using wb::test::Bytes;
+
+const float kAt[2] = {0, 0};
+
+struct Box {
+  explicit Box(int id) : edit(dynamic_cast<CInstAllEdit*>(CreateComponent(id, s.root(), kAt))) {
+    s.Add(edit);
+    probe = s.Probe({edit->GetValueType()}, {});
+    s.Link(edit, 0, probe, 0);
+  }
+  ULONGLONG Triggers() const { return probe->GetInput(0)->GetEventCount(); }
+  wbtest::Schematic s;
+  CInstAllEdit* edit;
+  wbtest::CProbe* probe;
+};
+
+TEST(InstAllEdit, TypedTextBecomesTheValue) {
+  struct Case {
+    int id;
+    const char* text;
+    const char* shown;
+  };
+  const bool exact = wb::DisplayExactFloats();
+  wb::SetDisplayExactFloats(false);
+  for (const Case& k : {Case{TypeIds::AllEdit_11, "2*pi", "6.28319"}, Case{TypeIds::AllEdit_11, "0x10", "16"},
+                        Case{TypeIds::AllEdit_11, "1+(2", "0"}, Case{TypeIds::AllEdit_11, "", "0"},
+                        Case{TypeIds::AllEdit_11, "1/3", "0.333333"}, Case{TypeIds::AllEdit_29, "3.9", "3"},
+                        Case{TypeIds::AllEdit_29, "-3.9", "-3"}, Case{TypeIds::AllEdit_406, "true", "False"},
+                        Case{TypeIds::AllEdit_406, "True", "True"}, Case{TypeIds::AllEdit_88, "any text", "any text"}}) {
+    SCOPED_TRACE(k.text);
+    Box b(k.id);
+    b.edit->OnEditorText(k.text);
+    EXPECT_EQ(b.edit->GetText(), k.shown);
+    EXPECT_EQ(b.Triggers(), 1u);
+  }
+  Box f(TypeIds::AllEdit_11);
+  f.edit->OnEditorText("2*pi");
+  EXPECT_EQ(f.edit->R2L_GetFloat(f.edit->NewTriggerId(), 0), 6.2831855f);
+  wb::SetDisplayExactFloats(true);
+  f.edit->OnEditorText("1/3");
+  EXPECT_EQ(f.edit->GetText(), "0.33333334");
+  f.edit->OnEditorText("0.1");
+  EXPECT_EQ(f.edit->GetText(), "0.1");
+  wb::SetDisplayExactFloats(exact);
+}
+
+TEST(InstAllEdit, RetypingReadsTheTextAgainWithoutATrigger) {
+  Box b(TypeIds::AllEdit_11);
+  b.edit->OnEditorText("2.5");
+  const ULONGLONG before = b.Triggers();
+  b.edit->SetOutputType(0, Int);
+  EXPECT_EQ(b.edit->GetTypeId(), TypeIds::AllEdit_29);
+  EXPECT_EQ(b.edit->GetOutput(0)->GetType(), Int);
+  EXPECT_EQ(b.edit->GetText(), "2");
+  EXPECT_EQ(b.edit->R2L_GetInt(b.edit->NewTriggerId(), 0), 2);
+  b.edit->SetInputType(0, String);
+  EXPECT_EQ(b.edit->GetTypeId(), TypeIds::AllEdit_88);
+  EXPECT_EQ(b.edit->R2L_GetString(b.edit->NewTriggerId(), 0), "2");
+  EXPECT_EQ(b.Triggers(), before);
+  b.edit->SetInputType(0, Colour);  // not a value type
+  EXPECT_EQ(b.edit->GetValueType(), String);
+  std::unique_ptr<CInst> older(CreateComponent(TypeIds::AllEdit_118, nullptr, kAt));
+  EXPECT_EQ(older->GetTypeId(), TypeIds::AllEdit_88);
+}
+
+TEST(InstAllEdit, MidiShowsAsText) {
+  Box b(TypeIds::AllEdit_88);
+  const struct {
+    CMidiMessage message;
+    const char* text;
+  } cases[] = {{CMidiMessage(0x91, 0x3C, 0x64), "NOTEON note=60 vel=100 ch=2"},
+               {CMidiMessage(0x80, 1, 2), "NOTEOFF note=1 vel=2 ch=1"},
+               {CMidiMessage(0xBF, 7, 127), "CC data1=7 data2=127 ch=16"},
+               {CMidiMessage(0xC3, 5, 0), "PROGCHG prog=5 ch=4"},
+               {CMidiMessage(0xE0, 0x7F, 0x7F), "PBEND bend=16383 ch=1"},
+               {CMidiMessage(0xF8, 0, 0), "PBEND bend=16383 ch=1"}};  // a system message is ignored
+  for (const auto& k : cases) {
+    b.edit->L2R_TriggerIdMidi(b.edit->NewTriggerId(), k.message, 0);
+    EXPECT_EQ(b.edit->GetText(), k.text);
+  }
+  Box f(TypeIds::AllEdit_11);
+  f.edit->L2R_TriggerIdMidi(f.edit->NewTriggerId(), CMidiMessage(0x90, 1, 1), 0);
+  EXPECT_EQ(f.edit->GetText(), "0");
+}
+
+TEST(InstAllEdit, TheStringValueReadAsOtherTypes) {
+  Box b(TypeIds::AllEdit_88);
+  auto id = [&] { return b.edit->NewTriggerId(); };
+  b.edit->OnEditorText("10, 20, 30, 40");
+  const Gdiplus::RectF* area = b.edit->R2L_GetArea(id(), 0);
+  EXPECT_EQ(*area, Gdiplus::RectF(10, 20, 30, 40));
+  EXPECT_EQ(*b.edit->R2L_GetFloatArray(id(), 0), (wb::FloatArray{10, 20, 30, 40}));
+  EXPECT_EQ(*b.edit->R2L_GetStringArray(id(), 0), (wb::StringArray{"10", "20", "30", "40"}));
+  b.edit->OnEditorText("10");
+  EXPECT_EQ(*b.edit->R2L_GetArea(id(), 0), Gdiplus::RectF(10, 0, 0, 0));
+  EXPECT_EQ(*b.edit->R2L_GetIntArray(id(), 0), (wb::IntArray{10}));
+  b.edit->OnEditorText("Arial,12,bold italic");
+  const CFontInfo* font = b.edit->R2L_GetFont(id(), 2.0f, 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->GetFamily(), "Arial");
+  EXPECT_EQ(font->GetSize(), 24.0f);
+  EXPECT_EQ(font->GetStyle(), 3);
+  b.edit->OnEditorText("1,2;3,4");
+  EXPECT_EQ(*b.edit->R2L_GetPointArray(id(), 0), (wb::PointArray{{1, 2}, {3, 4}}));
+  EXPECT_EQ(b.edit->R2L_GetPoint(id(), 0), Gdiplus::PointF(1, 2));
+  b.edit->OnEditorText("");
+  EXPECT_EQ(b.edit->R2L_GetFloatArray(id(), 0), nullptr);
+  EXPECT_EQ(b.edit->R2L_GetPointArray(id(), 0), nullptr);
+}
+
+TEST(InstAllEdit, TheRecord) {
+  Box b(TypeIds::AllEdit_29);
+  b.edit->OnEditorText("-7");
+  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { b.edit->SaveData(ar); }),
+            (Bytes().u32f(10).u8(0).u8(0).i32(-7).data));
+  Box again(TypeIds::AllEdit_29);
+  EXPECT_EQ(wb::test::ReadThrough(Bytes().u32f(0.4f).u8(1).u8(0).i32(42).data,
+                                  [&](CArchive& ar) { again.edit->LoadData(ar, 175); }),
+            0u);
+  EXPECT_EQ(again.edit->GetText(), "42");
+  EXPECT_EQ(again.edit->GetWidth(), 1.0f);
+  // A damaged width (NaN, or one no connector position could reach) keeps within 1 and 1000.
+  for (float width : {std::nanf(""), 4.8e30f, -3.0f}) {
+    EXPECT_EQ(wb::test::ReadThrough(Bytes().u32f(width).u8(0).u8(0).i32(1).data,
+                                    [&](CArchive& ar) { again.edit->LoadData(ar, 175); }),
+              0u);
+    EXPECT_GE(again.edit->GetWidth(), 1.0f);
+    EXPECT_LE(again.edit->GetWidth(), 1000.0f);
+  }
+  // A property editor's layout is not read yet: the record is refused with a reason.
+  EXPECT_THROW(wb::test::ReadThrough(Bytes().u32f(10).u8(1).u8(1).data, [&](CArchive& ar) { again.edit->LoadData(ar, 175); }),
+               CString);
+  EXPECT_TRUE(again.edit->Resize(Gdiplus::SizeF(3, 4)));
+  EXPECT_EQ(again.edit->GetWidth(), 1.0f);
+  EXPECT_TRUE(again.edit->Resize(Gdiplus::SizeF(20.4f, 4)));
+  EXPECT_EQ(again.edit->GetWidth(), 16.0f);
+  EXPECT_FALSE(again.edit->Resize(Gdiplus::SizeF(20.4f, 4)));
+}
+
+TEST(InstAllEdit, ClicksAndDrags) {
+  Box flag(TypeIds::AllEdit_406);
+  CGuiMouseEvent click;
+  click.m_kind = CGuiMouseEvent::LeftDown;
+  flag.edit->OnMouse(&click);
+  EXPECT_EQ(flag.edit->GetText(), "True");
+  EXPECT_EQ(flag.Triggers(), 1u);
+
+  struct Drag {
+    int id;
+    float dx, dy;
+    bool ctrl;
+    const char* shown;
+  };
+  // From 0 at view zoom 8 (one grid unit per unit of u and v).
+  for (const Drag& d : {Drag{TypeIds::AllEdit_11, 2, -3, false, "6"}, Drag{TypeIds::AllEdit_11, 8, -3, true, "300"},
+                        Drag{TypeIds::AllEdit_11, 5, -1, false, "0"}, Drag{TypeIds::AllEdit_29, -2, -3, false, "3"},
+                        Drag{TypeIds::AllEdit_29, -2, 3, false, "-2"}}) {
+    SCOPED_TRACE(d.shown);
+    Box b(d.id);
+    const Gdiplus::RectF area = b.edit->DragAreaRect();
+    CGuiMouseEvent press;
+    press.m_kind = CGuiMouseEvent::LeftDown;
+    press.m_x = area.X + 0.5f;
+    press.m_y = area.Y + 0.5f;
+    b.edit->OnMouse(&press);
+    CGuiMouseEvent to = press;
+    to.m_kind = CGuiMouseEvent::MoveCaptured;
+    to.m_x += d.dx;
+    to.m_y += d.dy;
+    b.edit->ApplyDrag(to, d.ctrl, false);
+    EXPECT_EQ(b.edit->GetText(), d.shown);
+    // Shift keeps the step whatever the horizontal distance.
+    to.m_x += 30;
+    b.edit->ApplyDrag(to, d.ctrl, true);
+    EXPECT_EQ(b.edit->GetText(), d.shown);
+  }
+}
+
+}  // namespace
