@@ -17,6 +17,22 @@ class CConnectorBase;
 class CConnectorOut;
 class CFontInfo;
 
+namespace wb {
+// What the timed events that carry a script's values need of the component that sent them (the
+// Ruby component): its values stay alive under a key until delivered, and an output takes its
+// new value on the script's side before the trigger leaves.
+class IScriptValueOwner {
+ public:
+  virtual ~IScriptValueOwner() = default;
+  // Output `outIndex` takes the value kept under `key` (or `value`), and the key is released.
+  virtual void TakeOutputValue(int outIndex, ULONGLONG value, int key) = 0;
+  // The value kept under `key` was delivered.
+  virtual void ReleasePendingValue(int key) = 0;
+  // Runs a method that the script scheduled, with the arguments kept under `key`.
+  virtual void ScheduledMethodDue(const CString& method, int key) = 0;
+};
+}  // namespace wb
+
 class CTimedEventBase {
  public:
   explicit CTimedEventBase(CInst* target = nullptr, double time = 0.0);
