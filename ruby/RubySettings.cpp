@@ -19,9 +19,11 @@ void BindRubyComponentSettings(bool* forceOn, bool* forceOff, bool* allowSaveIoW
 }
 
 bool ForceOnAllRubyComponents() { return g_forceOn.Get(); }
+void SetForceOnAllRubyComponents(bool on) { g_forceOn.Set(on); }
 bool ForceOffAllRubyComponents() { return g_forceOff.Get(); }
 void SetForceOffAllRubyComponents(bool off) { g_forceOff.Set(off); }
 bool AllowSaveIoWhenRubyOff() { return g_allowSaveIo.Get(); }
+void SetAllowSaveIoWhenRubyOff(bool allow) { g_allowSaveIo.Set(allow); }
 
 void BindRubySettings(bool* interpreterOn, int* timeout) {
   g_interpreterOn.Bind(interpreterOn);

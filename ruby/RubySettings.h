@@ -12,9 +12,11 @@ void BindRubySettings(bool* interpreterOn, int* timeout);
 // component loads and saves.
 void BindRubyComponentSettings(bool* forceOn, bool* forceOff, bool* allowSaveIoWhenOff);
 bool ForceOnAllRubyComponents();
+void SetForceOnAllRubyComponents(bool on);
 bool ForceOffAllRubyComponents();
 void SetForceOffAllRubyComponents(bool off);
 bool AllowSaveIoWhenRubyOff();
+void SetAllowSaveIoWhenRubyOff(bool allow);
 
 bool RubyInterpreterOn();
 void SetRubyInterpreterOn(bool on);

@@ -143,21 +143,11 @@ void CInstRubyEdit::InitRubyValues() {
 }
 
 void CInstRubyEdit::FitRubyValues() {
+  // Every input starts again from its type's first value (a record's saved state follows).
   RubyRoots* roots = m_ruby;
   if (NIL_P(roots->inputs)) return;
-  const long n = GetInputCount();
-  if (RARRAY_LEN(roots->inputs) > n) rb_ary_resize(roots->inputs, n);
-  for (long j = RARRAY_LEN(roots->inputs); j < n; ++j)
-    rb_ary_push(roots->inputs, InitialInputValue(GetInput(static_cast<int>(j))->GetType()));
-  for (long j = 0; j < n; ++j) {
-    // An input whose value no longer suits its type starts again from its type's first value.
-    const int type = GetInput(static_cast<int>(j))->GetType();
-    const VALUE v = rb_ary_entry(roots->inputs, j);
-    const bool fits = (type == String && RB_TYPE_P(v, T_STRING)) || (type == Float && RB_FLOAT_TYPE_P(v)) ||
-                      (type == Int && RB_INTEGER_TYPE_P(v)) || (type == Boolean && (v == Qtrue || v == Qfalse)) ||
-                      (type != String && type != Float && type != Int && type != Boolean);
-    if (!fits) rb_ary_store(roots->inputs, j, InitialInputValue(type));
-  }
+  rb_ary_clear(roots->inputs);
+  for (const CConnectorIn* input : m_inputs) rb_ary_push(roots->inputs, InitialInputValue(input->GetType()));
   if (RARRAY_LEN(roots->outputs) > GetOutputCount()) rb_ary_resize(roots->outputs, GetOutputCount());
   roots->firstInput = rb_ary_entry(roots->inputs, 0);
 }

@@ -1,0 +1,182 @@
+// The Ruby component made by type id in an engine: a script that stops compiling keeps its error
+// while the last script that compiled goes on serving inputs; a save that cannot ask the script
+// writes the state it last knew; "ADV Force Off All Ruby Components" switches loaded components
+// off; its record round trip; and pulls of its outputs while the Ruby thread keeps changing them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "components/ruby/InstRubyEdit.h"
+#include "ruby/RubySettings.h"
+#include "tests/support/ArchiveInMemory.h"
+#include "tests/support/ScopedSetting.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+using namespace ConnectorTypes;
+
+// A Ruby component with a Float input x fed by a probe and outputs as given.
+struct Script {
+  explicit Script(wbtest::Schematic& s, std::vector<CInstRubyEdit::Pin> outputs = {{Float, "y"}}) {
+    const float at[2] = {0, 0};
+    ruby = dynamic_cast<CInstRubyEdit*>(s.Add(CreateComponent(TypeIds::RubyEdit, s.root(), at)));
+    source = s.Probe({}, {Float});
+    if (!ruby) return;
+    ruby->SetConnectors({{Float, "x"}}, outputs);
+    s.Link(source, 0, ruby, 0);
+  }
+  // The value into x, as a trigger from its source brings it.
+  void Send(float x) {
+    source->number = x;
+    source->GetOutput(0)->SendTrigger(source->NewTriggerId());
+  }
+  float Y() { return ruby->R2L_GetFloat(0, 0); }
+
+  CInstRubyEdit* ruby = nullptr;
+  wbtest::CProbe* source = nullptr;
+};
+
+std::vector<BYTE> Record(CInst* component) {
+  return wb::test::StoreBytes([component](CArchive& ar) { component->SaveData(ar); });
+}
+
+void Load(CInst* component, const std::vector<BYTE>& record) {
+  wb::test::ArchiveOver over(record);
+  component->LoadData(over.ar, 175);
+}
+
+const char kCounter[] =
+    "def init\n  @count = 0\nend\n"
+    "def event(i, v)\n  @count += v\n  output 0, @count\nend\n"
+    "def saveState\n  @count\nend\n"
+    "def loadState(v)\n  @count = v\nend";
+
+}  // namespace
+
+TEST(InstRubyEdit, ASyntaxErrorStaysUntilTheTextCompiles) {
+  wbtest::Schematic s;
+  Script script(s);
+  ASSERT_TRUE(script.ruby);
+  script.ruby->SetScript("output 0, @x * 2");
+  script.Send(1.5f);
+  EXPECT_EQ(script.Y(), 3.0f);
+  EXPECT_EQ(script.ruby->GetErrorText(), "");
+
+  script.ruby->SetScript("output 0, @x * 3\ny = ) 2");
+  EXPECT_EQ(script.ruby->GetErrorText().Left(21), "Line 2: syntax error,");
+  EXPECT_EQ(script.ruby->GetErrorLine(), 1);
+  // The last script that compiled serves the inputs; the error stays.
+  script.Send(4.0f);
+  EXPECT_EQ(script.Y(), 8.0f);
+  EXPECT_EQ(script.ruby->GetErrorText().Left(21), "Line 2: syntax error,");
+  EXPECT_TRUE(script.ruby->HasError());
+
+  script.ruby->SetScript("output 0, @x * 3");
+  EXPECT_EQ(script.ruby->GetErrorText(), "");
+  script.Send(4.0f);
+  EXPECT_EQ(script.Y(), 12.0f);
+}
+
+TEST(InstRubyEdit, ARecordKeepsTheStateItLastKnewWhenTheScriptCannotBeAsked) {
+  wbtest::Schematic s;
+  Script first(s);
+  ASSERT_TRUE(first.ruby);
+  first.ruby->SetScript(kCounter);
+  first.Send(5.0f);
+  first.Send(2.0f);
+  EXPECT_EQ(first.Y(), 7.0f);
+  const std::vector<BYTE> saved = Record(first.ruby);
+
+  // Loaded elsewhere, switched off where saving while off is not allowed: the save cannot ask
+  // the script, and the record still carries the state it was loaded with.
+  Script second(s);
+  ASSERT_TRUE(second.ruby);
+  Load(second.ruby, saved);
+  wb::test::ScopedSetting noIo(wb::AllowSaveIoWhenRubyOff, wb::SetAllowSaveIoWhenRubyOff, false);
+  second.ruby->SetOff(true, false);
+  const std::vector<BYTE> again = Record(second.ruby);
+  EXPECT_EQ(again.size(), saved.size()) << "the state went missing";
+
+  // Loaded on (the record says off), the script goes on counting from the state it kept.
+  Script third(s);
+  ASSERT_TRUE(third.ruby);
+  {
+    wb::test::ScopedSetting on(wb::ForceOnAllRubyComponents, wb::SetForceOnAllRubyComponents, true);
+    Load(third.ruby, again);
+  }
+  EXPECT_FALSE(third.ruby->IsOff());
+  third.Send(1.0f);
+  EXPECT_EQ(third.Y(), 8.0f);
+}
+
+TEST(InstRubyEdit, ForceOffSwitchesLoadedComponentsOffAndWinsOverForceOn) {
+  wbtest::Schematic s;
+  Script first(s);
+  ASSERT_TRUE(first.ruby);
+  first.ruby->SetScript(kCounter);
+  first.Send(3.0f);
+  const std::vector<BYTE> saved = Record(first.ruby);
+
+  wb::test::ScopedSetting forceOn(wb::ForceOnAllRubyComponents, wb::SetForceOnAllRubyComponents, true);
+  wb::test::ScopedSetting forceOff(wb::ForceOffAllRubyComponents, wb::SetForceOffAllRubyComponents, true);
+  Script second(s);
+  ASSERT_TRUE(second.ruby);
+  Load(second.ruby, saved);
+  EXPECT_TRUE(second.ruby->IsOff());
+  second.Send(10.0f);
+  // Off: the script is not run; the output keeps what the loaded state says.
+  EXPECT_EQ(second.Y(), 3.0f);
+}
+
+TEST(InstRubyEdit, RecordRoundTripKeepsConnectorsScriptAndSizes) {
+  wbtest::Schematic s;
+  Script first(s, {{Float, "y"}, {String, "t"}, {Trigger, "done"}});
+  ASSERT_TRUE(first.ruby);
+  first.ruby->SetScript("output 1, 'a' * @x.to_i");
+  first.Send(3.0f);
+  const std::vector<BYTE> saved = Record(first.ruby);
+  Script second(s, {});
+  ASSERT_TRUE(second.ruby);
+  Load(second.ruby, saved);
+  ASSERT_EQ(second.ruby->GetOutputCount(), 3);
+  EXPECT_EQ(second.ruby->GetOutput(1)->GetType(), String);
+  EXPECT_EQ(second.ruby->GetOutput(2)->GetLabel(), "done");
+  EXPECT_EQ(second.ruby->GetScript(), first.ruby->GetScript());
+  EXPECT_EQ(second.ruby->R2L_GetString(0, 1), "aaa");
+  EXPECT_EQ(Record(second.ruby), saved);
+}
+
+TEST(InstRubyEdit, ADamagedRecordFailsAsAnArchiveError) {
+  wbtest::Schematic s;
+  Script script(s);
+  ASSERT_TRUE(script.ruby);
+  std::vector<BYTE> record = Record(script.ruby);
+  for (size_t cut : {size_t{1}, record.size() / 2, record.size() - 1}) {
+    std::vector<BYTE> shortRecord(record.begin(), record.begin() + static_cast<long>(cut));
+    EXPECT_THROW(Load(script.ruby, shortRecord), CArchiveException) << cut;
+  }
+}
+
+TEST(InstRubyEditThreads, PullsOfOutputsWhileTheScriptChangesThem) {
+  wbtest::Schematic s;
+  Script script(s, {{FloatArray, "a"}, {Float, "y"}});
+  ASSERT_TRUE(script.ruby);
+  script.ruby->SetScript("output 0, Array.new(100) { |k| @x + k }\noutput 1, @x");
+  std::atomic<bool> done{false};
+  std::thread puller([&] {
+    while (!done) {
+      const wb::FloatArray* a = script.ruby->R2L_GetFloatArray(0, 0);
+      if (a && !a->empty()) EXPECT_EQ((*a)[99] - (*a)[0], 99.0f);
+      script.ruby->R2L_GetFloat(0, 1);
+    }
+  });
+  for (int k = 0; k < 200; ++k) script.Send(static_cast<float>(k));
+  done = true;
+  puller.join();
+  EXPECT_EQ(script.ruby->R2L_GetFloat(0, 1), 199.0f);
+}

@@ -1,0 +1,26 @@
+// Ruby components through `wirebench run`, as a table in tests/tools/check_ruby_run.py: values of
+// each type into a script and back out, the order of the triggers a script sends, MIDI out and in
+// (bytes made by mido), a runaway script stopped by its time-out while the host goes on, a syntax
+// error reported with its line, and the script state of a record through `module build` and
+// `run`.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_ruby_run.py";
+
+TEST(RubyRunCommand, ScriptsMatchPython) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
+                                    " values order midi timeout syntax state");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok syntax\nok state\n");
+}
+
+}  // namespace

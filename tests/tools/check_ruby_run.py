@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""Runs Ruby components with `wirebench run` and compares every printed line with what python
+computes on its own: arithmetic as float32 and int32, texts and lists transformed in python,
+trigger counts and orders written by hand, MIDI bytes made by mido, the saved script state as
+Ruby's Marshal format written out byte by byte. Prints "ok CASE" per case, or the differences,
+and exits 1 when any case differs.
+
+    check_ruby_run.py TOOL WORK_DIR CASE...
+
+Cases: values (each value type into a script and back out), order (the output triggers a script
+sends while it handles a trigger reach a second script in the order sent), midi (messages out of
+Midi objects and a message in), timeout (a script that never returns is stopped, the component
+switched off, the host goes on), syntax (a script that does not compile reports its line and
+keeps reporting it), state (the state in a record survives `module build` and reaches `run`).
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+
+import mido
+
+
+def f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def i32(x):
+    return (x + 2 ** 31) % 2 ** 32 - 2 ** 31
+
+
+TYPES = {"String": 1, "Float": 2, "Int": 3, "Midi": 4, "Trigger": 9, "Boolean": 15, "FloatArray": 23,
+         "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52}
+
+
+class F32:
+    """A printed number that is this float32."""
+
+    def __init__(self, x):
+        self.x = f32(x)
+
+    def __eq__(self, got):
+        return isinstance(got, (int, float)) and not isinstance(got, bool) and f32(got) == self.x
+
+    def __repr__(self):
+        return "f32(%r)" % self.x
+
+
+class Prefix:
+    """A printed text that starts with this."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def __eq__(self, got):
+        return isinstance(got, str) and got.startswith(self.text)
+
+    def __repr__(self):
+        return "%r..." % self.text
+
+
+def same(expected, got):
+    if isinstance(expected, (F32, Prefix)):
+        return expected == got
+    if isinstance(expected, list):
+        return isinstance(got, list) and len(got) == len(expected) and all(same(e, g) for e, g in zip(expected, got))
+    return type(expected) is type(got) and expected == got
+
+
+def pin(name, type_name):
+    return {"type": TYPES[type_name], "name": name}
+
+
+def schematic(ins, outs, code, extra_components=(), extra_links=(), data=None):
+    """A module whose inputs feed a Ruby component (component len(ins)) whose outputs feed the
+    module's outputs."""
+    comps = [{"type": 138, "label": n, "x": 1, "y": 2 + 2 * k, "outputs": [{"type": TYPES[t]}]}
+             for k, (n, t) in enumerate(ins)]
+    ruby = {"type": 1110, "label": "rb", "x": 10, "y": 2, "inputs": [pin(n, t) for n, t in ins],
+            "outputs": [pin(n, t) for n, t in outs], "code": code}
+    if data is not None:
+        ruby["data"] = data
+    comps.append(ruby)
+    r = len(ins)
+    comps += [{"type": 139, "label": n, "x": 80, "y": 2 + 2 * k, "inputs": [{"type": TYPES[t]}]}
+              for k, (n, t) in enumerate(outs)]
+    links = [{"from": [k, 0], "to": [r, k]} for k in range(len(ins))]
+    links += [{"from": [r, k], "to": [r + 1 + k, 0]} for k in range(len(outs))]
+    comps += list(extra_components)
+    links += list(extra_links)
+    return {"type": 1, "label": "ruby", "components": comps, "links": links}
+
+
+def run(tool, path, steps, extra=()):
+    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)] + list(extra)
+    r = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
+    if r.returncode != 0:
+        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
+    lines = []
+    for line in r.stdout.splitlines():
+        name, _, value = line.partition(" = ")
+        lines.append((name, json.loads(value)))
+    return lines
+
+
+def compare(lines, want):
+    problems = []
+    if [n for n, _ in lines] != [n for n, _ in want]:
+        return [f"printed {lines} instead of {want}"]
+    for k, ((name, got), (_, exp)) in enumerate(zip(lines, want)):
+        if not same(exp, got):
+            problems.append(f"line {k + 1} {name}: got {got!r}, expected {exp!r}")
+    return problems
+
+
+def write(work, case, tree):
+    path = os.path.join(work, case + ".json")
+    with open(path, "w") as f:
+        json.dump(tree, f)
+    return path
+
+
+def blocks(outputs, states, errors=None):
+    """The printed lines: each state's outputs in order, then the error line where one changed."""
+    want = []
+    for k, state in enumerate(states):
+        want += [(n, state[n]) for n in outputs]
+        if errors and k in errors:
+            want.append(("! rb", errors[k]))
+    return want
+
+
+def case_values(tool, work):
+    ins = [("i", "Int"), ("f", "Float"), ("s", "String"), ("b", "Boolean"), ("fa", "FloatArray"),
+           ("sa", "StringArray"), ("pt", "Point")]
+    outs = [("io", "Int"), ("fo", "Float"), ("so", "String"), ("bo", "Boolean"), ("fao", "FloatArray"),
+            ("sao", "StringArray"), ("pao", "PointArray"), ("iao", "IntArray")]
+    code = "\n".join([
+        "def event(c, v)",
+        "  case c",
+        "  when 'i' then output 'io', v * 3 - 7",
+        "  when 'f' then output 'fo', v / 4 + @i",
+        "  when 's' then output 'so', v.upcase + v.length.to_s",
+        "  when 'b' then output 'bo', !v",
+        "  when 'fa'",
+        "    output 'fao', v.map { |x| x * 2 }",
+        "    output 'iao', v.map(&:round)",
+        "  when 'sa' then output 'sao', v.reverse + [v.join('+')]",
+        "  when 'pt' then output 'pao', [v, [v[1], v[0]]]",
+        "  end",
+        "end"])
+    state = {"io": 0, "fo": F32(0), "so": "", "bo": False, "fao": [], "sao": [], "pao": [], "iao": []}
+    states, steps = [dict(state)], []
+    i, fa = 0, []
+    for text, change in [
+        ("i=5", lambda: {"io": 5 * 3 - 7}),
+        ("i=-1000000000", lambda: {"io": i32(-1000000000 * 3 - 7)}),
+        ("f=0.1", lambda: {"fo": F32(f32(0.1) / 4 + i)}),
+        ('s="abc"', lambda: {"so": "ABC3"}),
+        ("b=true", lambda: {"bo": False}),
+        ("b=false", lambda: {"bo": True}),
+        ("fa=[1.5, -2.25, 3.49]", lambda: {"fao": [F32(f32(x) * 2) for x in fa],
+                                            "iao": [int(round(f32(x))) for x in fa]}),
+        ('sa=["x", "yz", ""]', lambda: {"sao": ["", "yz", "x", "x+yz+"]}),
+        ("pt=[3, 4.5]", lambda: {"pao": [[F32(3), F32(4.5)], [F32(4.5), F32(3)]]}),
+    ]:
+        if text.startswith("i="):
+            i = int(text[2:])
+        if text.startswith("fa="):
+            fa = json.loads(text[3:])
+        steps.append(text)
+        state.update(change())
+        states.append(dict(state))
+    path = write(work, "values", schematic(ins, outs, code))
+    return compare(run(tool, path, steps), blocks([n for n, _ in outs], states))
+
+
+def case_order(tool, work):
+    """A script that answers a trigger by sending outputs b, a, b: a second script logs the order
+    in which the triggers reach it."""
+    first = "def event(i, v)\n  output 'b', 1\n  output 'a', 2\n  output 'b', 3\nend"
+    second = {"type": 1110, "label": "log", "x": 40, "y": 2, "inputs": [pin("a", "Trigger"), pin("b", "Trigger")],
+              "outputs": [pin("text", "String")],
+              "code": "def init\n  @log = ''\nend\ndef event(i, v)\n  @log += i.name\n  output 0, @log\nend"}
+    tree = schematic([("t", "Trigger")], [("a", "Trigger"), ("b", "Trigger")], first,
+                     extra_components=[second,
+                                       {"type": 139, "label": "text", "x": 80, "y": 10, "inputs": [{"type": 1}]}],
+                     extra_links=[{"from": [1, 0], "to": [4, 0]}, {"from": [1, 1], "to": [4, 1]},
+                                  {"from": [4, 0], "to": [5, 0]}])
+    path = write(work, "order", tree)
+    states = [{"a": {"trigger": 0}, "b": {"trigger": 0}, "text": ""}]
+    log = ""
+    for _ in range(2):
+        log += "bab"
+        states.append({"a": {"trigger": 1}, "b": {"trigger": 2}, "text": log})
+    return compare(run(tool, path, ["t!", "t!"]), blocks(["a", "b", "text"], states))
+
+
+def hex_of(message):
+    return " ".join("%02X" % b for b in message.bytes())
+
+
+def case_midi(tool, work):
+    code = "\n".join([
+        "def event(i, v)",
+        "  if i == 'v'",
+        "    output 0, Midi.new('noteon', 2, 60, v)",
+        "    output 0, Midi.new('cc', 7, 127)",
+        "    output 0, Midi.new('sysex', 0x7E, 0x7F, 0x09, 0x01)",
+        "  else",
+        "    output 'text', v.to_array.inspect",
+        "    output 0, Midi.new(v.status, v.channel, v.data1 + 12, v.data2)",
+        "  end",
+        "end"])
+    tree = schematic([("v", "Int"), ("m", "Midi")], [("out", "Midi"), ("text", "String")], code)
+    path = write(work, "midi", tree)
+    note_in = mido.Message("note_on", channel=3, note=64, velocity=32)
+    steps = ["v=100", "wait:1", 'm="%s"' % hex_of(note_in), "wait:1"]
+    sent = [mido.Message("note_on", channel=1, note=60, velocity=100),
+            mido.Message("control_change", channel=0, control=7, value=127),
+            mido.Message("sysex", data=[0x7E, 0x7F, 0x09, 0x01])]
+    states = [{"out": [], "text": ""}, {"out": [], "text": ""},
+              {"out": [hex_of(m) for m in sent], "text": ""},
+              {"out": [], "text": "[144, 4, 64, 32]"},
+              {"out": [hex_of(note_in.copy(note=76))], "text": "[144, 4, 64, 32]"}]
+    return compare(run(tool, path, steps), blocks(["out", "text"], states))
+
+
+def case_timeout(tool, work):
+    code = "def event(i, v)\n  if v > 10\n    loop do\n    end\n  end\n  output 0, v * 2\nend"
+    path = write(work, "timeout", schematic([("x", "Float")], [("y", "Float")], code))
+    lines = run(tool, path, ["x=3", "x=11", "x=4"], extra=["--ruby-timeout", "200"])
+    # Switched off after the time-out: later values no longer reach the script.
+    want = [("y", F32(0)), ("y", F32(6)), ("y", F32(6)), ("! rb", Prefix("Line 4: ")), ("y", F32(6))]
+    return compare(lines, want)
+
+
+def case_syntax(tool, work):
+    code = "output 0, @x + 1\ny = ) 2\noutput 0, 3"
+    path = write(work, "syntax", schematic([("x", "Float")], [("y", "Float")], code))
+    want = [("y", F32(0)), ("y", F32(0)), ("! rb", Prefix("Line 2: syntax error")), ("y", F32(0))]
+    return compare(run(tool, path, ["x=3", "x=5"]), want)
+
+
+def marshal_int(n):
+    """Ruby's Marshal form of a small Integer (-123 < n < 123)."""
+    if n == 0:
+        return b"i\x00"
+    return b"i" + bytes([(n + 5) if n > 0 else (n - 5) & 0xFF])
+
+
+def case_state(tool, work):
+    """The record holds the state [@ins, @outs, saveState] = [[nil], [41], 41] as Marshal writes it:
+    built into a blob (which saves it again through the script) and run, the count goes on from 41."""
+    code = ("def init\n  @count = 0\nend\ndef event(i, v)\n  @count += 1\n  output 'n', @count\nend\n"
+            "def saveState\n  @count\nend\ndef loadState(v)\n  @count = v\nend")
+    state = b"\x04\x08[\x08[\x060[\x06" + marshal_int(41) + marshal_int(41)
+    data = [{"str": code}, {"f32": 40}, {"f32": 25}, {"f32": 6}, {"f32": 0.5}, {"u8": 0},
+            {"i32": 1}, {"i32": 1}, {"u16": TYPES["Trigger"]}, {"str": "t"}, {"u16": TYPES["Int"]}, {"str": "n"},
+            {"i32": len(state)}, {"hex": state.hex()}, {"i32": 0}]
+    tree = schematic([("t", "Trigger")], [("n", "Int")], code, data=data)
+    path = write(work, "state", tree)
+    blob = os.path.join(work, "state.bin")
+    r = subprocess.run([tool, "module", "build", path, blob], capture_output=True, text=True)
+    if r.returncode != 0:
+        return [f"module build failed: {r.stderr}"]
+    return compare(run(tool, blob, ["t!", "t!"]), [("n", 41), ("n", 42), ("n", 43)])
+
+
+CASES = {"values": case_values, "order": case_order, "midi": case_midi, "timeout": case_timeout,
+         "syntax": case_syntax, "state": case_state}
+
+
+def main(argv):
+    tool, work, cases = argv[1], argv[2], argv[3:]
+    failed = False
+    for case in cases:
+        try:
+            problems = CASES[case](tool, work)
+        except AssertionError as e:
+            problems = [str(e)]
+        if problems:
+            failed = True
+            print("FAIL " + case)
+            for p in problems:
+                print("  " + p)
+        else:
+            print("ok " + case)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
