@@ -27,6 +27,7 @@
 #include "ruby/RubyEditClass.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyMidiClass.h"
+#include "ruby/RubyPlaybackClasses.h"
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
@@ -171,9 +172,11 @@ void CRubyInterpreter::DefineClasses() {
   wb::DefineRubyEditClasses();
   // LATER(ruby-classes): LineFormat, Color, Font, StringFormat, CustomLineCap, Pen, Brush,
   // LinearGradientBrush, PathGradientBrush, TextureBrush, HatchBrush, GraphicsPath, BitmapData,
-  // Bitmap and View come here, before Midi; PlaybackInfo, Frame, Registry, DropListItems and
-  // Transform after it, each with its class handle.
+  // Bitmap and View come here, before Midi; Registry, DropListItems and Transform after Frame,
+  // each with its class handle.
   SetClass(RubyClassHandle::Midi, wb::DefineMidiClass());
+  SetClass(RubyClassHandle::PlaybackInfo, wb::DefinePlaybackInfoClass());
+  SetClass(RubyClassHandle::Frame, wb::DefineFrameClass());
 }
 
 void CRubyInterpreter::WaitForWork(const std::function<void()>& wait, const std::function<void()>& wake) {

@@ -2,7 +2,7 @@
 // each type into a script and back out, the order of the triggers a script sends, MIDI out and in
 // (bytes made by mido), a runaway script stopped by its time-out while the host goes on, a syntax
 // error reported with its line, and the script state of a record through `module build` and
-// `run`.
+// `run`; and the script classes that need no window, through `wirebench ruby eval`.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,7 @@ namespace {
 
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_ruby_run.py";
+const std::string kClasses = std::string(WB_TEST_DATA_DIR) + "/check_ruby_classes.py";
 
 TEST(RubyRunCommand, ScriptsMatchPython) {
   wb::test::TempFolder work;
@@ -21,6 +22,14 @@ TEST(RubyRunCommand, ScriptsMatchPython) {
                                     " values order midi timeout syntax state");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok syntax\nok state\n");
+}
+
+// The script classes Midi (bytes made by mido), Frame (sines through numpy's float32, marshal
+// texts) and PlaybackInfo (the transport outside a host), through `wirebench ruby eval`.
+TEST(RubyRunCommand, ScriptClassesMatchPython) {
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kClasses + " " + kTool + " midi frame playback");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok midi\nok frame\nok playback\n");
 }
 
 }  // namespace

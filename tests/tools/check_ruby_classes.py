@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Evaluates scripts with `wirebench ruby eval` that use the script classes Midi, Frame and
+PlaybackInfo, and compares what they print with what python computes on its own: MIDI bytes
+made by mido, single-precision sines through numpy's float32, the marshal texts written out by
+hand. Prints "ok CASE" per case, or the differences; exits 1 when any case differs.
+
+    check_ruby_classes.py TOOL CASE...
+
+Cases: midi (messages built from numbers and kind names, changed, marshalled), frame (sizes,
+arrays, resizing, sines, marshal text, copies), playback (the transport outside a host).
+"""
+import subprocess
+import sys
+
+import mido
+import numpy as np
+
+
+def evaluate(tool, text):
+    r = subprocess.run([tool, "ruby", "eval", "-"], input=text, capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        raise AssertionError(f"ruby eval exited {r.returncode}: {r.stdout}{r.stderr}")
+    return r.stdout.replace("\r\n", "\n").splitlines()
+
+
+def compare(tool, table):
+    """table: (Ruby expression, expected line) pairs; each expression's `inspect` is printed."""
+    script = "\n".join("puts((%s).inspect)" % expr for expr, _ in table)
+    got = evaluate(tool, script)
+    want = [w for _, w in table]
+    if len(got) != len(want):
+        return [f"printed {got} instead of {want}"]
+    return [f"{expr}: got {g}, expected {w}" for (expr, w), g in zip(table, got) if g != w]
+
+
+def ints(message):
+    return "[" + ", ".join(str(b) for b in message.bytes()) + "]"
+
+
+def case_midi(tool):
+    note = mido.Message("note_on", channel=1, note=60, velocity=100)
+    table = [
+        ("Midi.new('noteon', 60).to_bytes", ints(mido.Message("note_on", note=60, velocity=127))),
+        ("Midi.new('noteoff', 60).to_bytes", ints(mido.Message("note_off", note=60, velocity=0))),
+        ("Midi.new(0x90, 2, 60, 100).to_bytes", ints(note)),
+        ("Midi.new(0x91, 60, 100).to_bytes", ints(note)),
+        ("Midi.new([0x91, 60, 100]).to_bytes", ints(note)),
+        ("Midi.new('cc', 3, 7, 127).to_bytes", ints(mido.Message("control_change", channel=2, control=7, value=127))),
+        ("Midi.new('program', 16, 5, 0).to_bytes", ints(mido.Message("program_change", channel=15, program=5))),
+        ("Midi.new('sysex', 0x7E, 0x7F, 0x09, 0x01).to_bytes", ints(mido.Message("sysex", data=[0x7E, 0x7F, 0x09, 0x01]))),
+        ("Midi.new(0x7E, 0x7F).to_bytes", ints(mido.Message("sysex", data=[0x7E, 0x7F]))),
+        ("Midi.new('start').to_bytes", ints(mido.Message("start"))),
+        ("Midi.new('B20740').to_bytes", ints(mido.Message("control_change", channel=2, control=7, value=64))),
+        ("Midi.new.to_bytes", "[]"),
+        ("[Midi.new.channel, Midi.new.status]", "[1, 0]"),
+        ("m = Midi.new(0x93, 64, 32); [m.status, m.channel, m.data1, m.data2]", "[144, 4, 64, 32]"),
+        ("m = Midi.new(0x93, 64, 32); m.channel = 10; m.data1 = 300; m.to_bytes",
+         ints(mido.Message("note_on", channel=9, note=300 & 0x7F, velocity=32))),
+        ("m = Midi.new(0x93, 64, 32); m.status = 0xF7; m.to_bytes", ints(mido.Message("note_on", channel=3, note=64, velocity=32))),
+        ("m = Midi.new(0x93, 64, 32); m.status = 0xB0; m.to_bytes", ints(mido.Message("control_change", channel=3, control=64, value=32))),
+        ("[Midi.new(0x90, 1, 60, 127)._dump(0), Midi._load('903C7F').to_bytes]",
+         '["903C7F", %s]' % ints(mido.Message("note_on", note=60, velocity=127))),
+        ("Midi._load('144:2:60:100:').to_bytes", ints(note)),
+        ("Marshal.load(Marshal.dump(Midi.new(0x91, 60, 100))).to_bytes", ints(note)),
+        ("Midi.new('sysex', 1, 2).to_array", '["F00102F7", 4]'),
+        ("m = Midi.new(0x91, 60, 100); d = m.dup; m.data1 = 1; d.to_bytes", ints(note)),
+        ("[Midi.new(0x91, 60, 100)[1], Midi.new(0x91, 60, 100)[7]]", "[60, 0]"),
+    ]
+    return compare(tool, table)
+
+
+def floats(values):
+    return "[" + ", ".join(repr(float(v)) for v in values) + "]"
+
+
+def case_frame(tool):
+    n = 8
+    x, sine = np.float32(0), []
+    for _ in range(n):
+        sine.append(np.sin(x, dtype=np.float32))
+        x = np.float32(x + np.float32(6.2831855) / np.float32(n))
+    table = [
+        ("Frame.new(3).to_array", "[0.0, 0.0, 0.0]"),
+        ("Frame.new([1, 2.5]).to_array", "[1.0, 2.5]"),
+        ("[Frame.new(0).size, Frame.new('x').size, Frame.new([]).size]", "[0, 0, 0]"),
+        ("f = Frame.new([1, 2]); [f[-1], f[2], f[1]]", "[nil, nil, 2.0]"),
+        ("f = Frame.new([1, 2]); f[2] = 5; f[0] = 0.1; f.to_array", floats([np.float32(0.1), 2])),
+        ("f = Frame.new([1, 2, 3, 4]); f.resize(2); f.to_array", "[1.0, 2.0]"),
+        ("f = Frame.new([1, 2, 3, 4]); f.resize(6); f.to_array", "[1.0, 2.0, 3.0, 4.0, 0.0, 0.0]"),
+        ("f = Frame.new([1, 2]); f.resize(-3); [f.size, f.to_array]", "[0, []]"),
+        ("Frame.new(%d).fill_sine.to_array" % n, floats(sine)),
+        ("[Frame.new([0, 1])._dump(0), Frame.new(0)._dump(0)]", '["2:0.000000:1.000000", "0"]'),
+        ("Frame._load('2:0.5:-1').to_array", "[0.5, -1.0]"),
+        ("[Frame._load('0').size, Frame._load('-4:1:2').size, Frame._load('9:1:2').to_array]", "[0, 0, [1.0, 2.0]]"),
+        ("Marshal.load(Marshal.dump(Frame.new([0.25, 3]))).to_array", "[0.25, 3.0]"),
+        ("f = Frame.new([1, 2]); d = f.dup; f[0] = 9; d.to_array", "[1.0, 2.0]"),
+    ]
+    return compare(tool, table)
+
+
+def case_playback(tool):
+    table = [
+        ("p = playbackInfo; [p.tempo, p.ppqPos, p.barStartPos, p.signatureNum, p.signatureDen, p.isOffline, p.isPlaying]",
+         "[120.0, 0.0, 0.0, 4.0, 4.0, false, false]"),
+        ("p = PlaybackInfo.new; p.update", "false"),
+    ]
+    return compare(tool, table)
+
+
+CASES = {"midi": case_midi, "frame": case_frame, "playback": case_playback}
+
+
+def main(argv):
+    tool, cases = argv[1], argv[2:]
+    failed = False
+    for case in cases:
+        try:
+            problems = CASES[case](tool)
+        except AssertionError as e:
+            problems = [str(e)]
+        if problems:
+            failed = True
+            print("FAIL " + case)
+            for p in problems:
+                print("  " + p)
+        else:
+            print("ok " + case)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
