@@ -23,6 +23,7 @@
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
 #include "platform/Sanitizers.h"
+#include "ruby/RubyColorClass.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyEditClass.h"
 #include "ruby/RubyInterpreter.h"
@@ -170,10 +171,12 @@ void CRubyInterpreter::DefineClasses() {
   wb::DefineGlobalFunctions();
   wb::RunPrelude(m_moduleFolder, m_installFolder, m_folder);
   wb::DefineRubyEditClasses();
-  // LATER(ruby-classes): LineFormat, Color, Font, StringFormat, CustomLineCap, Pen, Brush,
-  // LinearGradientBrush, PathGradientBrush, TextureBrush, HatchBrush, GraphicsPath, BitmapData,
-  // Bitmap and View come here, before Midi; Registry, DropListItems and Transform after Frame,
-  // each with its class handle.
+  // LATER(ruby-classes): LineFormat comes here.
+  SetClass(RubyClassHandle::Color, wb::DefineColorClass());
+  // LATER(ruby-classes): Font, StringFormat, CustomLineCap, Pen, Brush, LinearGradientBrush,
+  // PathGradientBrush, TextureBrush, HatchBrush, GraphicsPath, BitmapData, Bitmap and View come
+  // here, before Midi; Registry, DropListItems and Transform after Frame, each with its class
+  // handle.
   SetClass(RubyClassHandle::Midi, wb::DefineMidiClass());
   SetClass(RubyClassHandle::PlaybackInfo, wb::DefinePlaybackInfoClass());
   SetClass(RubyClassHandle::Frame, wb::DefineFrameClass());

@@ -6,6 +6,7 @@
 #include "components/ruby/InstRubyEdit.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "ruby/RubyColorClass.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyEditClass.h"
 #include "ruby/RubyInterpreter.h"
@@ -70,6 +71,7 @@ RubyValue RubyEventValue::ToRubyValue() const {
       for (const CString& v : strings) rb_ary_push(out, CStringToRubyString(v));
       return out;
     }
+    case Colour: return hasColour ? wb::NewRubyColor(colour) : Qnil;
     case Value: return ruby;
     case Point: return rb_ary_new_from_args(2, rb_float_new(point.X), rb_float_new(point.Y));
     case kConnector: return wb::NewRubyEditConnector(integer, text);
@@ -107,9 +109,15 @@ RubyEventValue CInstRubyEdit::ReadConnectorValue(int inIndex, DWORD triggerId) {
     case PointArray:
       if (const wb::PointArray* a = input->GetPointArray(triggerId)) v.points = *a;
       break;
+    case Colour:
+      if (const Gdiplus::ARGB* colour = input->GetColour(triggerId)) {
+        v.colour = *colour;
+        v.hasColour = true;
+      }
+      break;
     case Trigger: break;
-    // LATER(ruby-classes): Colour, Paint Tool, Bitmap, Font and StringFormat once their script
-    // classes exist; until then they arrive as no value.
+    // LATER(ruby-classes): Paint Tool, Bitmap, Font and StringFormat once their script classes
+    // exist; until then they arrive as no value.
     default: v.kind = 0; break;
   }
   return v;

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Evaluates scripts with `wirebench ruby eval` that use the script classes Midi, Frame and
-PlaybackInfo, and compares what they print with what python computes on its own: MIDI bytes
+"""Evaluates scripts with `wirebench ruby eval` that use the script classes Color, Midi, Frame
+and PlaybackInfo, and compares what they print with what python computes on its own: MIDI bytes
 made by mido, single-precision sines through numpy's float32, the marshal texts written out by
 hand. Prints "ok CASE" per case, or the differences; exits 1 when any case differs.
 
     check_ruby_classes.py TOOL CASE...
 
-Cases: midi (messages built from numbers and kind names, changed, marshalled), frame (sizes,
-arrays, resizing, sines, marshal text, copies), playback (the transport outside a host).
+Cases: color (words from each argument form, marshal texts, copies), midi (messages built from
+numbers and kind names, changed, marshalled), frame (sizes, arrays, resizing, sines, marshal
+text, copies), playback (the transport outside a host).
 """
 import subprocess
 import sys
@@ -107,7 +108,29 @@ def case_playback(tool):
     return compare(tool, table)
 
 
-CASES = {"midi": case_midi, "frame": case_frame, "playback": case_playback}
+def argb(a, r, g, b):
+    return "[%d, %d, %d, %d]" % (a & 255, r & 255, g & 255, b & 255)
+
+
+def case_color(tool):
+    table = [
+        ("Color.new.getARGB", argb(255, 0, 0, 0)),
+        ("Color.new(128, 200).getARGB", argb(128, 200, 200, 200)),
+        ("Color.new(10, 20, 30).getARGB", argb(255, 10, 20, 30)),
+        ("Color.new(1, 2, 3, 4).getARGB", argb(1, 2, 3, 4)),
+        ("Color.new(300, 0, 0, 0).getARGB", argb(300, 0, 0, 0)),
+        ("Color.new(0x80112233).getARGB", argb(0x80, 0x11, 0x22, 0x33)),
+        ("Color.new([9, 8, 7]).getARGB", argb(255, 9, 8, 7)),
+        ("Color.new(255, 255, 0, 0)._dump(0)", '"255:255:0:0"'),
+        ("Color._load('255').getARGB", argb(0, 0, 0, 255)),
+        ("Color._load('1:2:3:4').getARGB", argb(1, 2, 3, 4)),
+        ("Marshal.load(Marshal.dump(Color.new(7, 6, 5, 4))).getARGB", argb(7, 6, 5, 4)),
+        ("c = Color.new(1, 2, 3, 4); d = c.dup; c.setARGB(5, 5, 5); d.getARGB", argb(1, 2, 3, 4)),
+    ]
+    return compare(tool, table)
+
+
+CASES = {"color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
 
 
 def main(argv):

@@ -30,7 +30,7 @@ def i32(x):
     return (x + 2 ** 31) % 2 ** 32 - 2 ** 31
 
 
-TYPES = {"String": 1, "Float": 2, "Int": 3, "Midi": 4, "Trigger": 9, "Boolean": 15, "FloatArray": 23,
+TYPES = {"Colour": 13, "String": 1, "Float": 2, "Int": 3, "Midi": 4, "Trigger": 9, "Boolean": 15, "FloatArray": 23,
          "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52}
 
 
@@ -133,9 +133,9 @@ def blocks(outputs, states, errors=None):
 
 def case_values(tool, work):
     ins = [("i", "Int"), ("f", "Float"), ("s", "String"), ("b", "Boolean"), ("fa", "FloatArray"),
-           ("sa", "StringArray"), ("pt", "Point")]
+           ("sa", "StringArray"), ("pt", "Point"), ("c", "Colour")]
     outs = [("io", "Int"), ("fo", "Float"), ("so", "String"), ("bo", "Boolean"), ("fao", "FloatArray"),
-            ("sao", "StringArray"), ("pao", "PointArray"), ("iao", "IntArray")]
+            ("sao", "StringArray"), ("pao", "PointArray"), ("iao", "IntArray"), ("co", "Colour")]
     code = "\n".join([
         "def event(c, v)",
         "  case c",
@@ -148,9 +148,12 @@ def case_values(tool, work):
         "    output 'iao', v.map(&:round)",
         "  when 'sa' then output 'sao', v.reverse + [v.join('+')]",
         "  when 'pt' then output 'pao', [v, [v[1], v[0]]]",
+        "  when 'c'",
+        "    a, r, g, b = v.getARGB",
+        "    output 'co', Color.new(a, b, g, r)",
         "  end",
         "end"])
-    state = {"io": 0, "fo": F32(0), "so": "", "bo": False, "fao": [], "sao": [], "pao": [], "iao": []}
+    state = {"io": 0, "fo": F32(0), "so": "", "bo": False, "fao": [], "sao": [], "pao": [], "iao": [], "co": None}
     states, steps = [dict(state)], []
     i, fa = 0, []
     for text, change in [
@@ -164,6 +167,7 @@ def case_values(tool, work):
                                             "iao": [int(round(f32(x))) for x in fa]}),
         ('sa=["x", "yz", ""]', lambda: {"sao": ["", "yz", "x", "x+yz+"]}),
         ("pt=[3, 4.5]", lambda: {"pao": [[F32(3), F32(4.5)], [F32(4.5), F32(3)]]}),
+        ("c=%d" % 0x80112233, lambda: {"co": 0x80332211}),
     ]:
         if text.startswith("i="):
             i = int(text[2:])
