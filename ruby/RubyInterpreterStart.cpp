@@ -29,6 +29,7 @@
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyMidiClass.h"
 #include "ruby/RubyPlaybackClasses.h"
+#include "ruby/RubyServiceClasses.h"
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
@@ -175,11 +176,12 @@ void CRubyInterpreter::DefineClasses() {
   SetClass(RubyClassHandle::Color, wb::DefineColorClass());
   // LATER(ruby-classes): Font, StringFormat, CustomLineCap, Pen, Brush, LinearGradientBrush,
   // PathGradientBrush, TextureBrush, HatchBrush, GraphicsPath, BitmapData, Bitmap and View come
-  // here, before Midi; Registry, DropListItems and Transform after Frame, each with its class
-  // handle.
+  // here, before Midi; Transform after DropListItems, each with its class handle.
   SetClass(RubyClassHandle::Midi, wb::DefineMidiClass());
   SetClass(RubyClassHandle::PlaybackInfo, wb::DefinePlaybackInfoClass());
   SetClass(RubyClassHandle::Frame, wb::DefineFrameClass());
+  wb::DefineRegistryClass();
+  wb::DefineDropListItemsClass();
 }
 
 void CRubyInterpreter::WaitForWork(const std::function<void()>& wait, const std::function<void()>& wake) {

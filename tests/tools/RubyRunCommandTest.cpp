@@ -24,12 +24,14 @@ TEST(RubyRunCommand, ScriptsMatchPython) {
   EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok syntax\nok state\n");
 }
 
-// The script classes Color (words written out by hand), Midi (bytes made by mido), Frame (sines through numpy's float32, marshal
-// texts) and PlaybackInfo (the transport outside a host), through `wirebench ruby eval`.
+// The script classes Color (words written out by hand), Midi (bytes made by mido), Frame (sines
+// through numpy's float32, marshal texts), PlaybackInfo (the transport outside a host), Registry
+// and DropListItems, through `wirebench ruby eval`.
 TEST(RubyRunCommand, ScriptClassesMatchPython) {
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kClasses + " " + kTool + " color midi frame playback");
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kClasses + " " + kTool +
+                                    " color midi frame playback registry droplist");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\n");
+  EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\n");
 }
 
 }  // namespace

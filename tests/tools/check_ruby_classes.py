@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Evaluates scripts with `wirebench ruby eval` that use the script classes Color, Midi, Frame
-and PlaybackInfo, and compares what they print with what python computes on its own: MIDI bytes
+"""Evaluates scripts with `wirebench ruby eval` that use the script classes Color, Midi, Frame,
+PlaybackInfo, Registry and DropListItems, and compares what they print with what python computes on its own: MIDI bytes
 made by mido, single-precision sines through numpy's float32, the marshal texts written out by
 hand. Prints "ok CASE" per case, or the differences; exits 1 when any case differs.
 
@@ -8,17 +8,22 @@ hand. Prints "ok CASE" per case, or the differences; exits 1 when any case diffe
 
 Cases: color (words from each argument form, marshal texts, copies), midi (messages built from
 numbers and kind names, changed, marshalled), frame (sizes, arrays, resizing, sines, marshal
-text, copies), playback (the transport outside a host).
+text, copies), playback (the transport outside a host), registry (values written and read back
+under a settings folder of the run's own), droplist (parsed item texts).
 """
+import os
 import subprocess
 import sys
+import tempfile
 
 import mido
 import numpy as np
 
 
 def evaluate(tool, text):
-    r = subprocess.run([tool, "ruby", "eval", "-"], input=text, capture_output=True, text=True, timeout=60)
+    # The registry of the scripts is a settings folder of this run's own.
+    env = dict(os.environ, XDG_CONFIG_HOME=CONFIG)
+    r = subprocess.run([tool, "ruby", "eval", "-"], input=text, capture_output=True, text=True, timeout=60, env=env)
     if r.returncode != 0:
         raise AssertionError(f"ruby eval exited {r.returncode}: {r.stdout}{r.stderr}")
     return r.stdout.replace("\r\n", "\n").splitlines()
@@ -130,11 +135,48 @@ def case_color(tool):
     return compare(tool, table)
 
 
-CASES = {"color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
+def case_registry(tool):
+    table = [
+        ("Registry.new('Software\\\\WbTest', true).writeInt('n', 7)", "true"),
+        ("Registry.new('Software\\\\WbTest').readInt('n')", "7"),
+        ("Registry.new('HKEY_CURRENT_USER\\\\Software\\\\WbTest').readInt('n')", "7"),
+        ("Registry.new('Software\\\\WbTest').readInt('missing', 5)", "5"),
+        ("Registry.new('Software\\\\WbTest').readString('')", "nil"),
+        ("Registry.new('Software\\\\WbTest').writeString('s', 'x' * 300)", "false"),
+        ("r = Registry.new('Software\\\\WbTest'); r.writeString('s', 'hello'); r.readString('s')", '"hello"'),
+        ("r = Registry.new('Software\\\\WbTest'); r.writeBool('b', true); [r.readBool('b'), r.readBool('none')]",
+         "[true, false]"),
+        ("r = Registry.new('Software\\\\WbTest'); r.writeFloat('f', 0.1); r.readFloat('f')", repr(float(np.float32(0.1)))),
+        ("r = Registry.new('Software\\\\WbTest'); r.writeInt('', 1)", "false"),
+        ("Registry.new('Software\\\\NoSuchKey')", "nil"),
+        ("r = Registry.new('Software\\\\WbTest'); r.setKey('HKEY_LOCAL_MACHINE')", "true"),
+    ]
+    return compare(tool, table)
+
+
+def case_droplist(tool):
+    def item(text, index, level=0, popup=False):
+        return '{:text=>"%s", :index=>%d, :level=>%d, :isPopup=>%s}' % (text, index, level, "true" if popup else "false")
+    table = [
+        ("d = DropListItems.new('a,b,c'); [d.count, d.highestIndex]", "[3, 2]"),
+        ("DropListItems.new('a,b,c').getOptionByIndex(1)", item("b", 1)),
+        ("DropListItems.new('a,b,c').getOptionByIndex(9)", "nil"),
+        ("DropListItems.new.count", "0"),
+        ("Marshal.load(Marshal.dump(DropListItems.new('x,y'))).items", '"x,y"'),
+        ("DropListItems.new('a,b').dup.options", "[%s, %s]" % (item("a", 0), item("b", 1))),
+    ]
+    return compare(tool, table)
+
+
+CONFIG = ""
+
+CASES = {"registry": case_registry, "droplist": case_droplist, "color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
 
 
 def main(argv):
+    global CONFIG
     tool, cases = argv[1], argv[2:]
+    CONFIG = tempfile.mkdtemp()
     failed = False
     for case in cases:
         try:
