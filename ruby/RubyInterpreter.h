@@ -150,6 +150,12 @@ class CRubyInterpreter {
   RubyValue GetClass(RubyClassHandle which) const { return m_classes[static_cast<int>(which)]; }
   void SetClass(RubyClassHandle which, RubyValue value) { m_classes[static_cast<int>(which)] = value; }
 
+  // The script classes that draw (Font, StringFormat, the pens and brushes, Bitmap, BitmapData,
+  // View) live with the Ruby component, which the drawing layer serves; it hands their
+  // definitions over before the Ruby thread starts, and the class definitions call them in
+  // their place, after Color.
+  static void SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* host));
+
   // Forgets an owner that goes away: events it collected and that were not handed over are
   // freed instead.
   void ForgetOwner(IRubyScriptOwner* owner);

@@ -15,6 +15,7 @@
 // socket gets an error instead of ending the host).
 #include <signal.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -44,6 +45,12 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\nleak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
+
+namespace {
+std::atomic<void (*)(CRubyInterpreter*)> g_drawingClassDefiner{nullptr};
+}  // namespace
+
+void CRubyInterpreter::SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* host)) { g_drawingClassDefiner = definer; }
 
 // The interpreter library's own record of its virtual machine: set while an interpreter is set
 // up in the process, by this copy of our code or by another (a second product in the same host
@@ -174,9 +181,8 @@ void CRubyInterpreter::DefineClasses() {
   wb::DefineRubyEditClasses();
   // LATER(ruby-classes): LineFormat comes here.
   SetClass(RubyClassHandle::Color, wb::DefineColorClass());
-  // LATER(ruby-classes): Font, StringFormat, CustomLineCap, Pen, Brush, LinearGradientBrush,
-  // PathGradientBrush, TextureBrush, HatchBrush, GraphicsPath, BitmapData, Bitmap and View come
-  // here, before Midi; Transform after DropListItems, each with its class handle.
+  if (auto* defineDrawingClasses = g_drawingClassDefiner.load()) defineDrawingClasses(this);
+  // LATER(ruby-classes): Transform after DropListItems, with its class handle.
   SetClass(RubyClassHandle::Midi, wb::DefineMidiClass());
   SetClass(RubyClassHandle::PlaybackInfo, wb::DefinePlaybackInfoClass());
   SetClass(RubyClassHandle::Frame, wb::DefineFrameClass());

@@ -6,6 +6,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
+#include "components/ruby/ScriptDrawingClasses.h"
 #include "components/stream/MultiLineStateData.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -45,6 +46,7 @@ CInstRubyEdit::CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF po
     : CInst(typeId, parent, position) {
   Resize(Gdiplus::SizeF(44.0f, 27.0f));
   PlaceOutputs();
+  wb::RegisterDrawingScriptClasses();
   if (CRubyInterpreter* host = CRubyInterpreter::GetInstance()) host->Start();
   Recompile(true);
 }

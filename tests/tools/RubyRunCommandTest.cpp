@@ -15,6 +15,7 @@ namespace {
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_ruby_run.py";
 const std::string kClasses = std::string(WB_TEST_DATA_DIR) + "/check_ruby_classes.py";
+const std::string kDrawing = std::string(WB_TEST_DATA_DIR) + "/check_ruby_drawing.py";
 
 TEST(RubyRunCommand, ScriptsMatchPython) {
   wb::test::TempFolder work;
@@ -25,13 +26,23 @@ TEST(RubyRunCommand, ScriptsMatchPython) {
 }
 
 // The script classes Color (words written out by hand), Midi (bytes made by mido), Frame (sines
-// through numpy's float32, marshal texts), PlaybackInfo (the transport outside a host), Registry
-// and DropListItems, through `wirebench ruby eval`.
+// through numpy's float32, marshal texts), PlaybackInfo (the transport outside a host), Registry,
+// DropListItems, the pens, brushes, fonts and string formats, and Bitmap, through `wirebench ruby
+// eval`.
 TEST(RubyRunCommand, ScriptClassesMatchPython) {
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kClasses + " " + kTool +
-                                    " color midi frame playback registry droplist");
+                                    " color midi frame playback registry droplist paint bitmap");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\n");
+  EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\nok paint\nok bitmap\n");
+}
+
+// Shapes that a script draws into a Bitmap through View, saved as PNG, against the same shapes
+// drawn by PIL; pixels set, read and written through a lock.
+TEST(RubyRunCommand, DrawingIntoBitmapsMatchesPil) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kDrawing + " " + kTool + " " + work.Path() + " shapes pixels");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok shapes\nok pixels\n");
 }
 
 }  // namespace

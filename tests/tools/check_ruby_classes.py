@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Evaluates scripts with `wirebench ruby eval` that use the script classes Color, Midi, Frame,
-PlaybackInfo, Registry and DropListItems, and compares what they print with what python computes on its own: MIDI bytes
+PlaybackInfo, Registry, DropListItems, Pen, Brush, Font, StringFormat and Bitmap, and compares what they print with what python computes on its own: MIDI bytes
 made by mido, single-precision sines through numpy's float32, the marshal texts written out by
 hand. Prints "ok CASE" per case, or the differences; exits 1 when any case differs.
 
@@ -9,7 +9,9 @@ hand. Prints "ok CASE" per case, or the differences; exits 1 when any case diffe
 Cases: color (words from each argument form, marshal texts, copies), midi (messages built from
 numbers and kind names, changed, marshalled), frame (sizes, arrays, resizing, sines, marshal
 text, copies), playback (the transport outside a host), registry (values written and read back
-under a settings folder of the run's own), droplist (parsed item texts).
+under a settings folder of the run's own), droplist (parsed item texts), paint (pens, brushes,
+fonts and string formats marshalled and copied), bitmap (sizes, marshalled pictures, copies,
+locks that outlive their bitmap's last reference or are unlocked).
 """
 import os
 import subprocess
@@ -168,9 +170,41 @@ def case_droplist(tool):
     return compare(tool, table)
 
 
+def case_paint(tool):
+    table = [
+        ("Pen.new._dump(0)", '"255:0:0:0:1.000000"'),
+        ("Pen._load('255:255:0:0:2')._dump(0)", '"255:255:0:0:2.000000"'),
+        ("Marshal.load(Marshal.dump(Pen.new(Color.new(1, 2, 3, 4), 0.5)))._dump(0)", '"1:2:3:4:0.500000"'),
+        ("p = Pen.new('red', 2); d = p.dup; p.setWidth(5); [d.getWidth, p.getWidth]", "[2.0, 5.0]"),
+        ("Brush.new._dump(0)", '"255:0:0:0"'),
+        ("Brush._load('128:10:20:30')._dump(0)", '"128:10:20:30"'),
+        ("Brush.new(Color.new(1, 2, 3, 4)).dup._dump(0)", '"1:2:3:4"'),
+        ("Font.new('', 10, 'bold italic')._dump(0)", '"Arial Black:10.000000:3"'),
+        ("Marshal.load(Marshal.dump(Font.new('Liberation Sans', 7.5, 4)))._dump(0)", '"Liberation Sans:7.500000:4"'),
+        ("StringFormat.new('center', 'bottom')._dump(0)", '"0:1:2"'),
+        ("StringFormat._load('4096:2:1')._dump(0)", '"4096:2:1"'),
+    ]
+    return compare(tool, table)
+
+
+def case_bitmap(tool):
+    table = [
+        ("[Bitmap.new.sizePixels, Bitmap.new(4, 2).sizePixels, Bitmap.new(4, 2, 16).sizePixels, Bitmap.new(0).sizePixels, "
+         "Bitmap.new([3]).sizePixels]", "[[1, 1], [32, 16], [64, 32], [1, 1], [24, 24]]"),
+        ("b = Bitmap.new(8); [b.width, b.width(16), b.width(0), b.size]", "[8.0, 4.0, 64.0, [8.0, 8.0]]"),
+        ("b = Bitmap.new(1); b.setPixel(3, 4, 'RED'); c = Marshal.load(Marshal.dump(b)); "
+         "[c.sizePixels, c.getPixel(3, 4).getARGB, c.getPixel(4, 4).getARGB]", "[[8, 8], [255, 255, 0, 0], [0, 0, 0, 0]]"),
+        ("b = Bitmap.new(1); c = b.dup; b.setPixel(0, 0, 'RED'); c.getPixel(0, 0).getARGB", "[0, 0, 0, 0]"),
+        ("Bitmap._load('')", "nil"),
+        ("d = Bitmap.new(1).lock; GC.start; [d.width, d.bpp, d.toArray.size]", "[8, 4, 256]"),
+        ("b = Bitmap.new(1); d = b.lock; b.unlock(d); [d.toArray, d.pixels]", "[[], 0]"),
+    ]
+    return compare(tool, table)
+
+
 CONFIG = ""
 
-CASES = {"registry": case_registry, "droplist": case_droplist, "color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
+CASES = {"paint": case_paint, "bitmap": case_bitmap, "registry": case_registry, "droplist": case_droplist, "color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
 
 
 def main(argv):

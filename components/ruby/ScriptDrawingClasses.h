@@ -1,0 +1,21 @@
+// The script classes that draw: Font, StringFormat, Pen, Brush, HatchBrush, Bitmap, BitmapData
+// and View. They live beside the Ruby component because they read the drawing layer's names of
+// GDI+ values (dash styles, caps, alignments, font styles); the Ruby host defines them in their
+// place among its classes once they are handed over (CRubyInterpreter::SetDrawingClassDefiner),
+// which the component and the start-up do before the Ruby thread starts. Ruby thread only.
+#pragma once
+
+#include "ruby/RubyValue.h"
+
+class CPaintTool;
+class CFontInfo;
+
+namespace wb {
+// Hands the definitions to the Ruby host (harmless when done before).
+void RegisterDrawingScriptClasses();
+// A paint tool from a script value: a Pen or brush object gives a copy of its pen or brush, nil
+// gives none (false), any other value a solid brush of its colour.
+bool PaintToolFromRuby(RubyValue value, CPaintTool& tool);
+// The font of a Font object; null for anything else.
+const CFontInfo* RubyFontInfo(RubyValue value);
+}  // namespace wb
