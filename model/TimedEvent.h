@@ -75,6 +75,11 @@ class CTimedEventValue : public CTimedEventBase {
   ULONGLONG m_value = 8;  // the Ruby nil value
   int m_outIndex = 0;
   int m_key = 0;  // the trigger id under which a Ruby component keeps the value alive
+  // The samples of a Frame or an Array of numbers, copied on the Ruby thread when a script sends
+  // one, or the samples a stream bridge sends to a script's Frame: what the audio side reads and
+  // writes in place of the Ruby value.
+  std::vector<float> m_samples;
+  bool m_hasSamples = false;
 };
 
 class CTimedEventMIDI : public CTimedEventBase {

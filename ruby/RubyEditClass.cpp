@@ -1,6 +1,7 @@
 // The script classes RubyEdit, RubyEditConnector and CustomModule.
 #include "ruby/RubyEditClass.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyMidiClass.h"
+#include "ruby/RubyPlaybackClasses.h"
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
 #include "ruby/RubyApi.h"
@@ -71,6 +73,21 @@ Addressed Address(int argc, VALUE* argv) {
 }
 
 VALUE ToSBody(VALUE value) { return rb_funcall(value, rb_intern("to_s"), 0); }
+
+// The samples of a Frame or of an Array (its first 8192 elements as numbers), copied here on the
+// Ruby thread, so that the stream parts that receive the value never read the Ruby value.
+constexpr long kMaxCopiedSamples = 8192;
+bool CopySamples(VALUE value, std::vector<float>& out) {
+  if (const RubyFrame* frame = RubyFrameOf(value)) {
+    out.assign(frame->samples, frame->samples + std::min<long>(frame->count, kMaxCopiedSamples));
+    return true;
+  }
+  if (!RB_TYPE_P(value, T_ARRAY)) return false;
+  const long n = std::min<long>(RARRAY_LEN(value), kMaxCopiedSamples);
+  out.resize(static_cast<size_t>(n));
+  for (long i = 0; i < n; ++i) out[static_cast<size_t>(i)] = RubyValueToFloat(rb_ary_entry(value, i));
+  return true;
+}
 
 // --- RubyEdit ----------------------------------------------------------------------------------
 
@@ -133,6 +150,7 @@ VALUE EditOutput(int argc, VALUE* argv, VALUE self) {
     event->m_value = a.value;
     event->m_outIndex = index;
     event->m_key = key;
+    if (type == kValueType) event->m_hasSamples = CopySamples(a.value, event->m_samples);
     Host()->AddEngineEvent(event);
     return Qnil;
   }

@@ -46,8 +46,7 @@ CInstRubyEdit::CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF po
     : CInst(typeId, parent, position) {
   Resize(Gdiplus::SizeF(44.0f, 27.0f));
   PlaceOutputs();
-  wb::RegisterDrawingScriptClasses();
-  if (CRubyInterpreter* host = CRubyInterpreter::GetInstance()) host->Start();
+  wb::StartRubyHostForScripts();
   Recompile(true);
 }
 

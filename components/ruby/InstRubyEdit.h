@@ -9,7 +9,7 @@
 // post Ruby thread events through the component and wait for them. What an output answers to a
 // pull is a native copy taken on the Ruby thread whenever the outputs may have changed (the
 // output snapshot), read under the snapshot lock on the pulling thread: no Ruby value is read
-// off the Ruby thread.
+// off the Ruby thread. An array, area or colour answer is a copy in storage of the pulling thread.
 #pragma once
 
 #include <atomic>
@@ -49,6 +49,9 @@ struct RubyEventValue {
   wb::StringArray strings;
   wb::PointArray points;
   RubyValue ruby = 8;  // kind Value: the Ruby value itself (kept alive by its sender)
+  // Kind Value: samples that came with it (a stream bridge's frame), put into the Frame on the
+  // Ruby thread.
+  bool hasSamples = false;
 
   // The Ruby value (Ruby thread).
   RubyValue ToRubyValue() const;
@@ -251,6 +254,4 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
 
   mutable std::mutex m_snapshotLock;
   std::shared_ptr<const Snapshot> m_snapshot;
-  // Recent snapshots stay alive a while: a pull's caller may still read the array it was given.
-  std::vector<std::shared_ptr<const Snapshot>> m_recentSnapshots;
 };

@@ -11,6 +11,7 @@
 #include "ruby/RubyEditClass.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyMidiClass.h"
+#include "ruby/RubyPlaybackClasses.h"
 #include "ruby/RubyApi.h"
 
 using namespace ConnectorTypes;
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kValueEvent = 21;
 constexpr int kMidiEvent = 6;
-constexpr size_t kRecentSnapshots = 8;
 
 // A label that names an instance variable of its own: not empty, none of "in", "ins", "outs",
 // and a valid variable name after the "@".
@@ -72,7 +72,11 @@ RubyValue RubyEventValue::ToRubyValue() const {
       return out;
     }
     case Colour: return hasColour ? wb::NewRubyColor(colour) : Qnil;
-    case Value: return ruby;
+    case Value:
+      if (hasSamples)
+        if (wb::RubyFrame* frame = wb::RubyFrameOf(ruby))
+          wb::SetRubyFrame(*frame, static_cast<int>(floats.size()), floats.data());
+      return ruby;
     case Point: return rb_ary_new_from_args(2, rb_float_new(point.X), rb_float_new(point.Y));
     case kConnector: return wb::NewRubyEditConnector(integer, text);
     default: return Qnil;
@@ -255,6 +259,8 @@ void CInstRubyEdit::T_Event(CTimedEventBase* event, WORD inIndex) {
     if (!carried) return;
     value.kind = Value;
     value.ruby = static_cast<RubyValue>(carried->m_value);
+    value.hasSamples = carried->m_hasSamples;
+    if (carried->m_hasSamples) value.floats = carried->m_samples;
   } else if (event->GetType() == kMidiEvent) {
     const auto* midi = dynamic_cast<const CTimedEventMIDI*>(event);
     if (!midi) return;
@@ -372,12 +378,9 @@ void CInstRubyEdit::TakeSnapshot() {
       default: break;
     }
   }
+  std::shared_ptr<const Snapshot> fresh = std::move(snapshot);
   std::lock_guard<std::mutex> lock(m_snapshotLock);
-  if (m_snapshot) {
-    m_recentSnapshots.push_back(m_snapshot);
-    if (m_recentSnapshots.size() > kRecentSnapshots) m_recentSnapshots.erase(m_recentSnapshots.begin());
-  }
-  m_snapshot = std::move(snapshot);
+  m_snapshot.swap(fresh);
 }
 
 const CInstRubyEdit::OutputCopy* CInstRubyEdit::CopyOf(WORD outIndex, std::shared_ptr<const Snapshot>& keep) const {
@@ -418,13 +421,27 @@ Gdiplus::PointF CInstRubyEdit::R2L_GetPoint(DWORD, WORD outIndex) {
   return c ? c->point : Gdiplus::PointF();
 }
 
-// The answers handed out as pointers stay valid while their snapshot is among the recent ones.
-#define WB_RUBY_POINTER_ANSWER(Ret, Name, Type, Member, Present)          \
-  Ret CInstRubyEdit::Name(DWORD, WORD outIndex) {                         \
+// The answers handed out as pointers are copies of the snapshot in storage of the pulling thread:
+// a ring per value type, so that a pointer stays valid until that thread has pulled as many more
+// values of the type (callers copy what they keep before they pull again), whatever the Ruby
+// thread does meanwhile.
+template <typename T>
+T* PulledCopy(const T& value) {
+  constexpr size_t kSlots = 16;
+  thread_local T slots[kSlots];
+  thread_local size_t next = 0;
+  T& slot = slots[next];
+  next = (next + 1) % kSlots;
+  slot = value;
+  return &slot;
+}
+
+#define WB_RUBY_POINTER_ANSWER(Ret, Name, Type, Member, Present)                               \
+  Ret CInstRubyEdit::Name(DWORD, WORD outIndex) {                                              \
     if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != Type) return nullptr; \
-    std::shared_ptr<const Snapshot> keep;                                 \
-    const OutputCopy* c = CopyOf(outIndex, keep);                         \
-    return c && (Present) ? const_cast<Ret>(&c->Member) : nullptr;        \
+    std::shared_ptr<const Snapshot> keep;                                                      \
+    const OutputCopy* c = CopyOf(outIndex, keep);                                              \
+    return c && (Present) ? PulledCopy(c->Member) : nullptr;                                   \
   }
 
 WB_RUBY_POINTER_ANSWER(Gdiplus::RectF*, R2L_GetArea, Area, area, true)

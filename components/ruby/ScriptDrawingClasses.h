@@ -13,6 +13,9 @@ class CFontInfo;
 namespace wb {
 // Hands the definitions to the Ruby host (harmless when done before).
 void RegisterDrawingScriptClasses();
+// Starts the Ruby host with every script class, as the components that need it do when they are
+// made (nothing when it runs).
+void StartRubyHostForScripts();
 // A paint tool from a script value: a Pen or brush object gives a copy of its pen or brush, nil
 // gives none (false), any other value a solid brush of its colour.
 bool PaintToolFromRuby(RubyValue value, CPaintTool& tool);

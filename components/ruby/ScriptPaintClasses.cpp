@@ -336,6 +336,11 @@ void DefineDrawingClasses(CRubyInterpreter* host) {
 
 void RegisterDrawingScriptClasses() { CRubyInterpreter::SetDrawingClassDefiner(&DefineDrawingClasses); }
 
+void StartRubyHostForScripts() {
+  RegisterDrawingScriptClasses();
+  if (CRubyInterpreter* host = CRubyInterpreter::GetInstance()) host->Start();
+}
+
 bool PaintToolFromRuby(RubyValue value, CPaintTool& tool) {
   tool.Clear();
   if (NIL_P(value)) return false;

@@ -1,8 +1,9 @@
 // Ruby components through `wirebench run`, as a table in tests/tools/check_ruby_run.py: values of
 // each type into a script and back out, the order of the triggers a script sends, MIDI out and in
 // (bytes made by mido), a runaway script stopped by its time-out while the host goes on, a syntax
-// error reported with its line, and the script state of a record through `module build` and
-// `run`; and the script classes that need no window, through `wirebench ruby eval`.
+// error reported with its line, the script state of a record through `module build` and `run`,
+// and the stream bridges between Mono streams and a script's Frames; and the script classes that
+// need no window, through `wirebench ruby eval`.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,9 +21,9 @@ const std::string kDrawing = std::string(WB_TEST_DATA_DIR) + "/check_ruby_drawin
 TEST(RubyRunCommand, ScriptsMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " values order midi timeout syntax state");
+                                    " values order midi timeout syntax state bridges");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok syntax\nok state\n");
+  EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok syntax\nok state\nok bridges\n");
 }
 
 // The script classes Color (words written out by hand), Midi (bytes made by mido), Frame (sines

@@ -11,7 +11,8 @@ Cases: values (each value type into a script and back out), order (the output tr
 sends while it handles a trigger reach a second script in the order sent), midi (messages out of
 Midi objects and a message in), timeout (a script that never returns is stopped, the component
 switched off, the host goes on), syntax (a script that does not compile reports its line and
-keeps reporting it), state (the state in a record survives `module build` and reaches `run`).
+keeps reporting it), state (the state in a record survives `module build` and reaches `run`),
+bridges (the stream bridges between Mono streams and a script's Frames and Arrays).
 """
 import json
 import os
@@ -272,7 +273,66 @@ def case_state(tool, work):
     return compare(run(tool, blob, ["t!", "t!"]), [("n", 41), ("n", 42), ("n", 43)])
 
 
-CASES = {"values": case_values, "order": case_order, "midi": case_midi, "timeout": case_timeout,
+def case_bridges(tool, work):
+    """A DSP counter recorded into Frames that a script sums, and a frame clock whose block sizes a
+    script answers with a ramp that plays back on a Mono output: the same ramp, without gaps,
+    after a fixed latency (rendered with `wirebench render`, read with numpy)."""
+    import numpy as np
+    counter = {"type": 154, "label": "count", "x": 2, "y": 2, "code": "streamout out; float t;\r\nt = t + 1;\r\nout = t;\r\n"}
+    summer = {"type": 1110, "label": "rb", "x": 40, "y": 2, "inputs": [{"type": 51, "name": "f"}],
+              "outputs": [pin("last", "Float"), pin("size", "Int"), pin("sum", "Float")],
+              "code": "def event(i, v)\n  a = v.to_array\n  output 'last', a.last\n  output 'size', v.size\n"
+                      "  output 'sum', a.sum\nend"}
+    outs = [{"type": 139, "label": n, "x": 80, "y": 2 + 2 * k, "inputs": [{"type": t}]}
+            for k, (n, t) in enumerate([("last", 2), ("size", 3), ("sum", 2), ("audio", 6)])]
+    tree = {"type": 1, "label": "to ruby", "components": [counter, {"type": 1034, "label": "frame", "x": 30, "y": 2}, summer] + outs,
+            "links": [{"from": [0, 1], "to": [1, 0]}, {"from": [1, 0], "to": [2, 0]}, {"from": [2, 0], "to": [3, 0]},
+                      {"from": [2, 1], "to": [4, 0]}, {"from": [2, 2], "to": [5, 0]}, {"from": [0, 1], "to": [6, 0]}]}
+    path = write(work, "to_ruby", tree)
+    # Rendering fills a frame per block of 64; the script's answer leaves with the next step.
+    states, rendered, frame = [{"last": 0, "size": 0, "sum": 0, "audio": None}], 0, None
+    state = dict(states[0])
+    for step in ["samples:64", "wait:1", "samples:64", "wait:1"]:
+        if step.startswith("samples:"):
+            rendered += 64
+            frame = list(range(rendered - 63, rendered + 1))
+            state["audio"] = F32(rendered)
+        else:
+            state.update(last=F32(frame[-1]), size=len(frame), sum=F32(sum(frame)))
+        states.append(dict(state))
+    problems = compare(run(tool, path, ["samples:64", "wait:1", "samples:64", "wait:1"]),
+                       blocks(["last", "size", "sum", "audio"], states))
+
+    ramp = {"type": 1110, "label": "ramp", "x": 10, "y": 2, "inputs": [{"type": 51, "name": "n"}],
+            "outputs": [{"type": 51, "name": "samples"}],
+            "code": "def init\n  @t = 0\nend\ndef event(i, v)\n  output 0, Array.new(v) { @t += 1; @t * 0.001 }\nend"}
+    tree = {"type": 1, "label": "bridge", "components": [
+        {"type": 1035, "label": "clock", "x": 2, "y": 2}, ramp, {"type": 1033, "label": "play", "x": 60, "y": 2},
+        {"type": 139, "label": "Out", "x": 80, "y": 4, "inputs": [{"type": 6, "name": ""}]}],
+        "links": [{"from": [0, 0], "to": [1, 0]}, {"from": [1, 0], "to": [2, 0]}, {"from": [2, 0], "to": [3, 0]}]}
+    path = write(work, "from_ruby", tree)
+    blob = os.path.join(work, "from_ruby.bin")
+    wav = os.path.join(work, "from_ruby.wav")
+    r = subprocess.run([tool, "module", "build", path, blob], capture_output=True, text=True)
+    if r.returncode != 0:
+        return problems + [f"module build failed: {r.stderr}"]
+    r = subprocess.run([tool, "render", blob, "--out", wav, "--frames", "2048", "--block", "64"], capture_output=True,
+                       text=True)
+    if r.returncode != 0:
+        return problems + [f"render failed: {r.stderr}"]
+    data = open(wav, "rb").read()
+    samples = np.frombuffer(data[data.find(b"data") + 8:], dtype=np.float32)
+    nonzero = np.nonzero(samples)[0]
+    if len(nonzero) == 0:
+        return problems + ["the ramp never plays"]
+    latency = int(nonzero[0])
+    want = np.float32(np.arange(1, len(samples) - latency + 1) * 0.001)
+    if not 0 < latency < 8192 or not np.array_equal(samples[latency:], want) or np.any(samples[:latency]):
+        problems.append(f"the ramp plays from sample {latency}: {samples[latency:latency + 4]} ...")
+    return problems
+
+
+CASES = {"bridges": case_bridges, "values": case_values, "order": case_order, "midi": case_midi, "timeout": case_timeout,
          "syntax": case_syntax, "state": case_state}
 
 
