@@ -31,7 +31,8 @@ TEST(RubyRunCommand, ScriptsMatchPython) {
 // DropListItems, the pens, brushes, fonts and string formats, and Bitmap, through `wirebench ruby
 // eval`.
 TEST(RubyRunCommand, ScriptClassesMatchPython) {
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kClasses + " " + kTool +
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kClasses + " " + kTool + " " + work.Path() +
                                     " color midi frame playback registry droplist paint bitmap");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\nok paint\nok bitmap\n");

@@ -4,7 +4,7 @@ PlaybackInfo, Registry, DropListItems, Pen, Brush, Font, StringFormat and Bitmap
 made by mido, single-precision sines through numpy's float32, the marshal texts written out by
 hand. Prints "ok CASE" per case, or the differences; exits 1 when any case differs.
 
-    check_ruby_classes.py TOOL CASE...
+    check_ruby_classes.py TOOL [WORK_DIR] CASE...
 
 Cases: color (words from each argument form, marshal texts, copies), midi (messages built from
 numbers and kind names, changed, marshalled), frame (sizes, arrays, resizing, sines, marshal
@@ -14,21 +14,17 @@ fonts and string formats marshalled and copied), bitmap (sizes, marshalled pictu
 locks that outlive their bitmap's last reference or are unlocked).
 """
 import os
-import subprocess
 import sys
-import tempfile
 
 import mido
 import numpy as np
 
+import ruby_cases
+
 
 def evaluate(tool, text):
     # The registry of the scripts is a settings folder of this run's own.
-    env = dict(os.environ, XDG_CONFIG_HOME=CONFIG)
-    r = subprocess.run([tool, "ruby", "eval", "-"], input=text, capture_output=True, text=True, timeout=60, env=env)
-    if r.returncode != 0:
-        raise AssertionError(f"ruby eval exited {r.returncode}: {r.stdout}{r.stderr}")
-    return r.stdout.replace("\r\n", "\n").splitlines()
+    return ruby_cases.evaluate(tool, text, env={"XDG_CONFIG_HOME": os.path.join(WORK, "config")})
 
 
 def compare(tool, table):
@@ -202,29 +198,20 @@ def case_bitmap(tool):
     return compare(tool, table)
 
 
-CONFIG = ""
+WORK = ""
 
 CASES = {"paint": case_paint, "bitmap": case_bitmap, "registry": case_registry, "droplist": case_droplist, "color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
 
 
 def main(argv):
-    global CONFIG
-    tool, cases = argv[1], argv[2:]
-    CONFIG = tempfile.mkdtemp()
-    failed = False
-    for case in cases:
-        try:
-            problems = CASES[case](tool)
-        except AssertionError as e:
-            problems = [str(e)]
-        if problems:
-            failed = True
-            print("FAIL " + case)
-            for p in problems:
-                print("  " + p)
-        else:
-            print("ok " + case)
-    return 1 if failed else 0
+    # Each case is called with the tool and a folder; the evaluations share the folder's settings.
+    def bind(case):
+        def call(tool, work):
+            global WORK
+            WORK = work
+            return case(tool)
+        return call
+    return ruby_cases.main(argv, {name: bind(case) for name, case in CASES.items()}, __doc__)
 
 
 if __name__ == "__main__":

@@ -13,19 +13,14 @@ pen and one drawn with a brush, a filled polygon, a filled pie), pixels (setPixe
 locked bytes written and read back).
 """
 import os
-import subprocess
 import sys
 
 from PIL import Image, ImageChops, ImageDraw
 
+import ruby_cases
+from ruby_cases import evaluate
+
 GRID = 8
-
-
-def evaluate(tool, text):
-    r = subprocess.run([tool, "ruby", "eval", "-"], input=text, capture_output=True, text=True, timeout=60)
-    if r.returncode != 0 or r.stdout.startswith("Line "):
-        raise AssertionError(f"ruby eval failed ({r.returncode}): {r.stdout}{r.stderr}")
-    return r.stdout.replace("\r\n", "\n").splitlines()
 
 
 def px(v):
@@ -137,23 +132,5 @@ puts b.save('{path}')
 CASES = {"shapes": case_shapes, "pixels": case_pixels}
 
 
-def main(argv):
-    tool, work, cases = argv[1], argv[2], argv[3:]
-    failed = False
-    for case in cases:
-        try:
-            problems = CASES[case](tool, work)
-        except AssertionError as e:
-            problems = [str(e)]
-        if problems:
-            failed = True
-            print("FAIL " + case)
-            for p in problems:
-                print("  " + p)
-        else:
-            print("ok " + case)
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(ruby_cases.main(sys.argv, CASES, __doc__))

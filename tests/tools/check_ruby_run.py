@@ -16,15 +16,17 @@ bridges (the stream bridges between Mono streams and a script's Frames and Array
 """
 import json
 import os
-import struct
 import subprocess
 import sys
 
 import mido
 
+import check_run
+import ruby_cases
+from check_run import f32
 
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
+F32 = check_run.Float32
+run = check_run.run  # prints of the script errors ("! rb = ...") read as lines too
 
 
 def i32(x):
@@ -33,19 +35,6 @@ def i32(x):
 
 TYPES = {"Colour": 13, "String": 1, "Float": 2, "Int": 3, "Midi": 4, "Trigger": 9, "Boolean": 15, "FloatArray": 23,
          "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52}
-
-
-class F32:
-    """A printed number that is this float32."""
-
-    def __init__(self, x):
-        self.x = f32(x)
-
-    def __eq__(self, got):
-        return isinstance(got, (int, float)) and not isinstance(got, bool) and f32(got) == self.x
-
-    def __repr__(self):
-        return "f32(%r)" % self.x
 
 
 class Prefix:
@@ -62,11 +51,11 @@ class Prefix:
 
 
 def same(expected, got):
-    if isinstance(expected, (F32, Prefix)):
+    if isinstance(expected, Prefix):
         return expected == got
     if isinstance(expected, list):
         return isinstance(got, list) and len(got) == len(expected) and all(same(e, g) for e, g in zip(expected, got))
-    return type(expected) is type(got) and expected == got
+    return check_run.same(expected, got)
 
 
 def pin(name, type_name):
@@ -91,18 +80,6 @@ def schematic(ins, outs, code, extra_components=(), extra_links=(), data=None):
     comps += list(extra_components)
     links += list(extra_links)
     return {"type": 1, "label": "ruby", "components": comps, "links": links}
-
-
-def run(tool, path, steps, extra=()):
-    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)] + list(extra)
-    r = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
-    if r.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
-    lines = []
-    for line in r.stdout.splitlines():
-        name, _, value = line.partition(" = ")
-        lines.append((name, json.loads(value)))
-    return lines
 
 
 def compare(lines, want):
@@ -336,23 +313,5 @@ CASES = {"bridges": case_bridges, "values": case_values, "order": case_order, "m
          "syntax": case_syntax, "state": case_state}
 
 
-def main(argv):
-    tool, work, cases = argv[1], argv[2], argv[3:]
-    failed = False
-    for case in cases:
-        try:
-            problems = CASES[case](tool, work)
-        except AssertionError as e:
-            problems = [str(e)]
-        if problems:
-            failed = True
-            print("FAIL " + case)
-            for p in problems:
-                print("  " + p)
-        else:
-            print("ok " + case)
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(ruby_cases.main(sys.argv, CASES, __doc__))
