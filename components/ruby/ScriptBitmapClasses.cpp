@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -450,6 +451,25 @@ VALUE ViewDrawLines(int argc, VALUE* argv, VALUE self) {
   return Qnil;
 }
 
+// (paint, path) or (path, paint): the outline with a pen, else the fill.
+VALUE ViewDrawPath(VALUE self, VALUE first, VALUE second) {
+  ScriptView& v = ViewOf(self);
+  const bool pathFirst = RubyPathOf(first) != nullptr;
+  const Gdiplus::GraphicsPath* path = RubyPathOf(pathFirst ? first : second);
+  if (!v.graphics || !path) return Qnil;
+  std::unique_ptr<Gdiplus::GraphicsPath> scaled(path->Clone());
+  if (!scaled) return Qnil;
+  Gdiplus::Matrix up;
+  up.Scale(v.grid, v.grid);
+  scaled->Transform(&up);
+  Paint paint(pathFirst ? second : first, v.grid);
+  if (paint.pen)
+    v.graphics->DrawPath(paint.pen, scaled.get());
+  else if (paint.brush)
+    v.graphics->FillPath(paint.brush, scaled.get());
+  return Qnil;
+}
+
 VALUE ViewFill(VALUE self, VALUE paintValue) {
   ScriptView& v = ViewOf(self);
   if (!v.graphics) return Qnil;
@@ -478,6 +498,11 @@ VALUE ViewSetSmoothingMode(VALUE self, VALUE modeValue) {
 }
 
 }  // namespace
+
+float RubyViewGridStep(RubyValue value) {
+  if (!RB_TYPE_P(value, T_DATA) || !rb_typeddata_is_kind_of(value, &kViewType)) return kDefaultGridStep;
+  return static_cast<const ScriptView*>(DATA_PTR(value))->grid;
+}
 
 void DefineBitmapClasses(CRubyInterpreter* host) {
   Gdiplus::Startup();  // scripts may draw before anything else of the process did
@@ -532,6 +557,7 @@ void DefineBitmapClasses(CRubyInterpreter* host) {
   rb_define_method(view, "drawPie", ViewDrawPie, 4);
   rb_define_method(view, "drawPolygon", ViewDrawPolygon, -1);
   rb_define_method(view, "drawLines", ViewDrawLines, -1);
+  rb_define_method(view, "drawPath", ViewDrawPath, 2);
   rb_define_method(view, "fill", ViewFill, 1);
   rb_define_method(view, "setSmoothingMode", ViewSetSmoothingMode, 1);
   // LATER(ruby-classes): the curves, arcs, round rectangles, paths, bitmaps, text, clip and

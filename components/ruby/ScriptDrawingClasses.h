@@ -1,5 +1,5 @@
-// The script classes that draw: Font, StringFormat, Pen, Brush, HatchBrush, Bitmap, BitmapData
-// and View. They live beside the Ruby component because they read the drawing layer's names of
+// The script classes that draw: Font, StringFormat, Pen, Brush, HatchBrush, GraphicsPath,
+// Transform, Bitmap, BitmapData and View. They live beside the Ruby component because they read the drawing layer's names of
 // GDI+ values (dash styles, caps, alignments, font styles); the Ruby host defines them in their
 // place among its classes once they are handed over (CRubyInterpreter::SetDrawingClassDefiner),
 // which the component and the start-up do before the Ruby thread starts. Ruby thread only.
@@ -9,6 +9,10 @@
 
 class CPaintTool;
 class CFontInfo;
+class CRubyInterpreter;
+namespace Gdiplus {
+class GraphicsPath;
+}
 
 namespace wb {
 // Hands the definitions to the Ruby host (harmless when done before).
@@ -21,4 +25,12 @@ void StartRubyHostForScripts();
 bool PaintToolFromRuby(RubyValue value, CPaintTool& tool);
 // The font of a Font object; null for anything else.
 const CFontInfo* RubyFontInfo(RubyValue value);
+// The path of a GraphicsPath object (in grid units); null for anything else.
+const Gdiplus::GraphicsPath* RubyPathOf(RubyValue value);
+// The grid step of a View object; the default grid step (8) for anything else.
+float RubyViewGridStep(RubyValue value);
+
+// The definitions, by family (the host calls them in their place through the definer).
+void DefinePathClasses(CRubyInterpreter* host);
+void DefineBitmapClasses(CRubyInterpreter* host);
 }  // namespace wb

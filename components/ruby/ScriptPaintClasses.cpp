@@ -14,8 +14,6 @@
 
 namespace wb {
 
-void DefineBitmapClasses(CRubyInterpreter* host);
-
 namespace {
 
 template <class T>
@@ -329,6 +327,7 @@ void DefinePaintClasses(CRubyInterpreter* host) {
 
 void DefineDrawingClasses(CRubyInterpreter* host) {
   DefinePaintClasses(host);
+  DefinePathClasses(host);
   DefineBitmapClasses(host);
 }
 

@@ -114,6 +114,17 @@ TEST(InstRubyEdit, ARecordKeepsTheStateItLastKnewWhenTheScriptCannotBeAsked) {
   EXPECT_EQ(third.Y(), 8.0f);
 }
 
+TEST(InstRubyEdit, AScriptCannotHandTheGuardedCallAnAddress) {
+  wbtest::Schematic s;
+  Script script(s, {{String, "t"}});
+  ASSERT_TRUE(script.ruby);
+  // Any Integer, an address of the process or not, names no live call: nothing runs, nil comes back.
+  script.ruby->SetScript("output 0, [send(:hlvcRunMethod, 0x7fffdeadbeef), send(:hlvcRunMethod, 1)].inspect");
+  script.Send(1.0f);
+  EXPECT_EQ(script.ruby->R2L_GetString(0, 0), "[nil, nil]");
+  EXPECT_EQ(script.ruby->GetErrorText(), "");
+}
+
 TEST(InstRubyEdit, ForceOffSwitchesLoadedComponentsOffAndWinsOverForceOn) {
   wbtest::Schematic s;
   Script first(s);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Evaluates scripts with `wirebench ruby eval` that use the script classes Color, Midi, Frame,
-PlaybackInfo, Registry, DropListItems, Pen, Brush, Font, StringFormat and Bitmap, and compares what they print with what python computes on its own: MIDI bytes
+PlaybackInfo, Registry, DropListItems, Pen, Brush, Font, StringFormat, GraphicsPath and Bitmap, and compares what they print with what python computes on its own: MIDI bytes
 made by mido, single-precision sines through numpy's float32, the marshal texts written out by
 hand. Prints "ok CASE" per case, or the differences; exits 1 when any case differs.
 
@@ -11,7 +11,8 @@ numbers and kind names, changed, marshalled), frame (sizes, arrays, resizing, si
 text, copies), playback (the transport outside a host), registry (values written and read back
 under a settings folder of the run's own), droplist (parsed item texts), paint (pens, brushes,
 fonts and string formats marshalled and copied), bitmap (sizes, marshalled pictures, copies,
-locks that outlive their bitmap's last reference or are unlocked).
+locks that outlive their bitmap's last reference or are unlocked), path (paths built, copied,
+widened and hit-tested).
 """
 import os
 import sys
@@ -183,6 +184,25 @@ def case_paint(tool):
     return compare(tool, table)
 
 
+def case_path(tool):
+    table = [
+        ("GraphicsPath.new.getBounds", "[0.0, 0.0, 0.0, 0.0]"),
+        ("p = GraphicsPath.new; p.addRectangle([0, 0, 1, 1]); [p.isVisible([0.5, 0.5]), p.isVisible([2, 2]), p.isVisible]",
+         "[true, false, false]"),
+        ("p = GraphicsPath.new; p.addLine([0, 0], 5); p.getPathData", "[]"),
+        ("p = GraphicsPath.new; p.addLines([[0, 0], [1, 2], 'x', [3, 4]]); p.getPathData",
+         "[[0.0, 0.0], [1.0, 2.0], [3.0, 4.0]]"),
+        # A pen half a grid unit wide widens a rectangle by a quarter unit on every side.
+        ("p = GraphicsPath.new; p.addRectangle([0, 0, 1, 1]); p.widen(Pen.new('red', 0.5)); "
+         "p.getBounds.map { |x| x.round(3) }", "[-0.25, -0.25, 1.5, 1.5]"),
+        ("p = GraphicsPath.new; p.addRectangle([0, 0, 1, 1]); p.widen(Brush.new); p.getBounds", "[0.0, 0.0, 1.0, 1.0]"),
+        ("p = GraphicsPath.new; p.addEllipse([1, 1, 2, 2]); d = p.dup; p.addRectangle([0, 0, 9, 9]); d.getBounds",
+         "[1.0, 1.0, 2.0, 2.0]"),
+        ("Transform.new.class", "Transform"),
+    ]
+    return compare(tool, table)
+
+
 def case_bitmap(tool):
     table = [
         ("[Bitmap.new.sizePixels, Bitmap.new(4, 2).sizePixels, Bitmap.new(4, 2, 16).sizePixels, Bitmap.new(0).sizePixels, "
@@ -200,7 +220,7 @@ def case_bitmap(tool):
 
 WORK = ""
 
-CASES = {"paint": case_paint, "bitmap": case_bitmap, "registry": case_registry, "droplist": case_droplist, "color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
+CASES = {"path": case_path, "paint": case_paint, "bitmap": case_bitmap, "registry": case_registry, "droplist": case_droplist, "color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
 
 
 def main(argv):

@@ -9,7 +9,7 @@ differences; exits 1 when any case differs.
     check_ruby_drawing.py TOOL WORK_DIR CASE...
 
 Cases: shapes (fill, filled rectangle, filled ellipse, outlined rectangle, a line drawn with a
-pen and one drawn with a brush, a filled polygon, a filled pie), pixels (setPixel, getPixel,
+pen and one drawn with a brush, a filled polygon, a filled pie, a filled path), pixels (setPixel, getPixel,
 locked bytes written and read back).
 """
 import os
@@ -55,6 +55,9 @@ v.drawLine(Pen.new(Color.new(0, 0, 255), 0.5), [5, 5], [9, 5])
 v.drawLine(Brush.new(Color.new(128, 0, 128)), [5, 7], [9, 7])
 v.drawPolygon(Color.new(240, 200, 0), [[8, 0.5], [9.5, 0.5], [9.5, 3.5]])
 v.drawPie(Color.new(0, 128, 128), [7, 2, 2, 2], 0, 90)
+path = GraphicsPath.new
+path.addRectangle([0.25, 3.5, 0.5, 1])
+v.drawPath(path, Color.new(255, 128, 0))
 puts b.save('{path}')
 """
     if evaluate(tool, script) != ["true"]:
@@ -72,6 +75,7 @@ puts b.save('{path}')
     d.rectangle([px(5), px(7) - 1, px(9) - 1, px(7)], fill=(128, 0, 128))
     d.polygon([(px(8), px(0.5)), (px(9.5), px(0.5)), (px(9.5), px(3.5))], fill=(240, 200, 0))
     d.pieslice([px(7), px(2), px(9) - 1, px(4) - 1], 0, 90, fill=(0, 128, 128))
+    d.rectangle([px(0.25), px(3.5), px(0.75) - 1, px(4.5) - 1], fill=(255, 128, 0))
     want.save(os.path.join(work, "shapes_pil.png"))
 
     problems = []
@@ -96,7 +100,7 @@ puts b.save('{path}')
         problems.append(f"the brush's line is {purple:.2f} pixels wide, not 1.6")
     # Inside the fills the colours are exact.
     for (x, y), colour in [((16, 16), (220, 0, 0)), ((44, 20), (0, 160, 0)), ((0, 0), (255, 255, 255)),
-                           ((70, 40), (0, 0, 255)), ((75, 10), (240, 200, 0))]:
+                           ((70, 40), (0, 0, 255)), ((75, 10), (240, 200, 0)), ((4, 32), (255, 128, 0))]:
         if got.getpixel((x, y)) != colour:
             problems.append(f"pixel {x},{y} is {got.getpixel((x, y))}, not {colour}")
     return problems
