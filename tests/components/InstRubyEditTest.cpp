@@ -1,7 +1,9 @@
 // The Ruby component made by type id in an engine: a script that stops compiling keeps its error
 // while the last script that compiled goes on serving inputs; a save that cannot ask the script
 // writes the state it last knew; "ADV Force Off All Ruby Components" switches loaded components
-// off; its record round trip; and pulls of its outputs while the Ruby thread keeps changing them.
+// off; its record round trip; a guarded call that a script makes up; pulls of its outputs while
+// the Ruby thread keeps changing them, and a script that feeds a render thread while its text
+// changes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,10 +13,14 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "engine/Synth.h"
+#include "model/TimedEventQueue.h"
 #include "ruby/RubySettings.h"
 #include "tests/support/ArchiveInMemory.h"
 #include "tests/support/ScopedSetting.h"
+#include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/TestStreams.h"
 
 namespace {
 
@@ -190,4 +196,49 @@ TEST(InstRubyEditThreads, PullsOfOutputsWhileTheScriptChangesThem) {
   done = true;
   puller.join();
   EXPECT_EQ(script.ruby->R2L_GetFloat(0, 1), 199.0f);
+}
+
+// A frame clock asks a script for samples at every block that a render thread processes, and the
+// script's answer plays back through the Ruby-to-mono bridge, while this thread, as the editor's,
+// gives the script new texts and pulls its outputs.
+TEST(InstRubyEditThreads, AScriptFeedsTheAudioWhileItsTextChanges) {
+  wb::ScopedRunMode mode(3);
+  wbtest::Schematic s;
+  s.synth.GetEventQueue()->StopTimer();
+  const float at[2] = {0, 0};
+  auto* out = s.Add(new wbtest::CTestOutput(s.root(), 1));
+  CInst* clock = s.Add(CreateComponent(TypeIds::StreamRubyToMono_1035, s.root(), at));
+  CInst* play = s.Add(CreateComponent(TypeIds::StreamRubyToMono_1033, s.root(), at));
+  auto* ruby = dynamic_cast<CInstRubyEdit*>(s.Add(CreateComponent(TypeIds::RubyEdit, s.root(), at)));
+  ASSERT_TRUE(clock && play && ruby);
+  ruby->SetConnectors({{Value, "n"}}, {{Value, "samples"}, {Float, "count"}});
+  s.Link(clock, 0, ruby, 0);
+  s.Link(ruby, 0, play, 0);
+  s.Link(play, 0, out, 0);
+  out->AfterLoad();
+  ruby->SetScript("def event(i, v)\n  @k = (@k || 0) + 1\n  output 'count', @k\n  output 0, Array.new(v, 0.5)\nend");
+  s.synth.RebuildAudio();
+  ASSERT_TRUE(out->IsCodeReady());
+
+  std::atomic<bool> done{false};
+  std::atomic<int> blocks{0};
+  std::thread render([&] {
+    std::vector<float> samples(64);
+    void* outputs[] = {samples.data()};
+    while (!done) {
+      s.synth.ProcessBlock(nullptr, outputs, 0, 64);
+      ++blocks;
+    }
+  });
+  for (int k = 0; k < 20; ++k) {
+    ruby->SetScript(FormatString("def event(i, v)\n  @k = (@k || 0) + 1\n  output 'count', @k\n  output 0, "
+                                 "Array.new(v, %d * 0.01)\nend",
+                                 k));
+    ruby->R2L_GetFloat(0, 1);
+  }
+  while (blocks < 40) std::this_thread::yield();
+  done = true;
+  render.join();
+  EXPECT_EQ(ruby->GetErrorText(), "");
+  EXPECT_GT(ruby->R2L_GetFloat(0, 1), 0.0f);
 }
