@@ -281,11 +281,17 @@ VALUE CallTimedBody(VALUE args) {
 
 }  // namespace
 
+// A token runs its call once: the timed call's own thread takes it before any script code of the
+// call runs, so a script that names a token (its own call's or any other) calls nothing.
 RubyValue CRubyInterpreter::RunCallRecordToken(RubyValue token) {
   if (!FIXNUM_P(token)) return Qnil;
   const long value = FIX2LONG(token);
-  for (const LiveCallRecord& live : g_liveCallRecords)
-    if (live.token == value) return InvokeCallRecord(live.record);
+  for (size_t i = 0; i < g_liveCallRecords.size(); ++i) {
+    if (g_liveCallRecords[i].token != value) continue;
+    const RubyCallRecord* record = g_liveCallRecords[i].record;
+    g_liveCallRecords.erase(g_liveCallRecords.begin() + static_cast<long>(i));
+    return InvokeCallRecord(record);
+  }
   return Qnil;
 }
 

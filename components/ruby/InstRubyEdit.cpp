@@ -196,6 +196,13 @@ void CInstRubyEdit::LoadData(CArchive& ar, int v) {
       }
     }
   }
+  if (!state.empty()) {
+    m_lastState = state;
+    m_stateGiven = false;
+  }
+  // Switched off by "ADV Force Off All Ruby Components", a schematic's scripts do not run at all:
+  // neither the script nor the reading of its saved state. The state stays as it was read.
+  if (wb::ForceOffAllRubyComponents()) return;
   if (m_script.Find("def ") >= 0) {
     Recompile(false);
   } else {
@@ -207,10 +214,7 @@ void CInstRubyEdit::LoadData(CArchive& ar, int v) {
         break;
       }
   }
-  if (!state.empty()) {
-    m_lastState = state;
-    LoadState(state);
-  }
+  if (!state.empty()) LoadState(state);
 }
 
 void CInstRubyEdit::SetConnectors(const std::vector<Pin>& inputs, const std::vector<Pin>& outputs) {
@@ -249,9 +253,10 @@ void CInstRubyEdit::SaveData(CArchive& ar) {
   for (const CConnectorIn* input : m_inputs) ar << static_cast<WORD>(input->GetType()) << input->GetLabel();
   for (const CConnectorOut* output : m_outputs) ar << static_cast<WORD>(output->GetType()) << output->GetLabel();
   // A save that cannot ask the script (switched off without save IO, the Ruby thread busy or
-  // not running) writes the state it last knew rather than none.
+  // not running) writes the state it last knew rather than none; so does one whose script was
+  // never handed the state it loaded (switched off by the setting).
   std::vector<BYTE> state;
-  if (SaveState(state)) m_lastState = state;
+  if ((m_stateGiven || m_lastState.empty()) && SaveState(state)) m_lastState = state;
   ar << static_cast<int>(m_lastState.size());
   if (!m_lastState.empty()) ar.Write(m_lastState.data(), static_cast<UINT>(m_lastState.size()));
   ar << static_cast<int>(m_lineFlags.size());
@@ -285,4 +290,6 @@ void CInstRubyEdit::SetOff(bool off, bool timedOut) {
     return;
   }
   SetScript(m_script);
+  // A script switched on for the first time since its record was read gets the state it saved.
+  if (!m_stateGiven && !m_lastState.empty()) LoadState(m_lastState);
 }

@@ -241,8 +241,10 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   std::vector<int> m_outputsToTrigger;
   std::vector<int> m_pendingKeys;
   std::atomic<std::uint64_t> m_viewPassthrough{~std::uint64_t{0}};
-  // The script state last saved or loaded: written when a save cannot ask the script.
+  // The script state last saved or loaded: written when a save cannot ask the script, or when
+  // the script was never given the state (m_stateGiven: it ran, or its state was loaded into it).
   std::vector<BYTE> m_lastState;
+  bool m_stateGiven = false;
 
   mutable std::mutex m_messageLock;
   CString m_errorText;

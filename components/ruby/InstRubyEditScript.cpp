@@ -167,6 +167,7 @@ void CInstRubyEdit::Compile(bool init, bool system) {
   VALUE result = Qnil;
   bool raised = false;
   if (!failed) result = Call(roots->scriptObject, "hlvcEvalProc", {}, !system, raised);
+  if (!failed && !raised) m_stateGiven = m_stateGiven || m_lastState.empty();
   if (m_off) return;
   if (failed) {
     // The text does not compile: its error stays until a text that compiles replaces it.
@@ -435,6 +436,7 @@ void CInstRubyEdit::LoadState(const std::vector<BYTE>& state) {
         bool raised = false;
         Call(m_ruby->scriptObject, "doLoad", {BytesToRubyString(state.data(), static_cast<int>(state.size()))}, true,
              raised);
+        m_stateGiven = true;
         if (raised && !HasError())
           ReportRubyError("loadState");
         else if (raised)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "catalogue/ComponentCreators.h"
@@ -124,10 +125,13 @@ TEST(InstRubyEdit, AScriptCannotHandTheGuardedCallAnAddress) {
   wbtest::Schematic s;
   Script script(s, {{String, "t"}});
   ASSERT_TRUE(script.ruby);
-  // Any Integer, an address of the process or not, names no live call: nothing runs, nil comes back.
-  script.ruby->SetScript("output 0, [send(:hlvcRunMethod, 0x7fffdeadbeef), send(:hlvcRunMethod, 1)].inspect");
+  // Any Integer, an address of the process or the token of a call that runs now (small numbers),
+  // names no call it may run: nothing runs, nil comes back.
+  std::string calls;
+  for (int token = 0; token < 64; ++token) calls += "send(:hlvcRunMethod, " + std::to_string(token) + "), ";
+  script.ruby->SetScript(CString("output 0, [" + calls + "send(:hlvcRunMethod, 0x7fffdeadbeef)].uniq.inspect"));
   script.Send(1.0f);
-  EXPECT_EQ(script.ruby->R2L_GetString(0, 0), "[nil, nil]");
+  EXPECT_EQ(script.ruby->R2L_GetString(0, 0), "[nil]");
   EXPECT_EQ(script.ruby->GetErrorText(), "");
 }
 
@@ -146,8 +150,15 @@ TEST(InstRubyEdit, ForceOffSwitchesLoadedComponentsOffAndWinsOverForceOn) {
   Load(second.ruby, saved);
   EXPECT_TRUE(second.ruby->IsOff());
   second.Send(10.0f);
-  // Off: the script is not run; the output keeps what the loaded state says.
-  EXPECT_EQ(second.Y(), 3.0f);
+  // Off by the setting, nothing of the script ran, not even the reading of its state: the output
+  // has no value, and the record saved again carries the state unchanged (only the off byte
+  // differs).
+  EXPECT_EQ(second.Y(), 0.0f);
+  const std::vector<BYTE> again = Record(second.ruby);
+  ASSERT_EQ(again.size(), saved.size());
+  int differing = 0;
+  for (size_t i = 0; i < saved.size(); ++i) differing += saved[i] != again[i];
+  EXPECT_EQ(differing, 1);
 }
 
 TEST(InstRubyEdit, RecordRoundTripKeepsConnectorsScriptAndSizes) {
