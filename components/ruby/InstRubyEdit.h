@@ -22,7 +22,9 @@
 
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
+#include "model/values/FontInfo.h"
 #include "model/values/MidiMessage.h"
+#include "model/values/PaintTool.h"
 #include "ruby/RubyConsole.h"
 #include "ruby/RubyScriptOwner.h"
 
@@ -48,6 +50,8 @@ struct RubyEventValue {
   wb::IntArray ints;
   wb::StringArray strings;
   wb::PointArray points;
+  std::shared_ptr<CPaintTool> tool;
+  std::shared_ptr<CFontInfo> font;
   RubyValue ruby = 8;  // kind Value: the Ruby value itself (kept alive by its sender)
   // Kind Value: samples that came with it (a stream bridge's frame), put into the Frame on the
   // Ruby thread.
@@ -92,6 +96,8 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
   wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
   Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
+  CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
+  CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
   wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
   wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
@@ -177,6 +183,8 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
     wb::IntArray ints;
     wb::StringArray strings;
     wb::PointArray points;
+    std::shared_ptr<const CPaintTool> tool;
+    std::shared_ptr<const CFontInfo> font;
   };
   using Snapshot = std::vector<OutputCopy>;
 

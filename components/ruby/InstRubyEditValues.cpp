@@ -4,6 +4,7 @@
 
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "components/ruby/ScriptDrawingClasses.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "ruby/RubyColorClass.h"
@@ -72,6 +73,8 @@ RubyValue RubyEventValue::ToRubyValue() const {
       return out;
     }
     case Colour: return hasColour ? wb::NewRubyColor(colour) : Qnil;
+    case PaintTool: return tool ? wb::NewRubyPaint(*tool) : Qnil;
+    case Font: return font ? wb::NewRubyFont(*font) : Qnil;
     case Value:
       if (hasSamples)
         if (wb::RubyFrame* frame = wb::RubyFrameOf(ruby))
@@ -119,9 +122,14 @@ RubyEventValue CInstRubyEdit::ReadConnectorValue(int inIndex, DWORD triggerId) {
         v.hasColour = true;
       }
       break;
+    case PaintTool:
+      if (const CPaintTool* tool = input->R2L_GetPaintTool(triggerId)) v.tool = std::make_shared<CPaintTool>(*tool);
+      break;
+    case Font:
+      if (const CFontInfo* font = input->R2L_GetFont(triggerId, 1.0f)) v.font = std::make_shared<CFontInfo>(*font);
+      break;
     case Trigger: break;
-    // LATER(ruby-classes): Paint Tool, Bitmap, Font and StringFormat once their script classes
-    // exist; until then they arrive as no value.
+    // LATER(ruby-classes): Bitmap and StringFormat inputs; until then they arrive as no value.
     default: v.kind = 0; break;
   }
   return v;
@@ -375,6 +383,14 @@ void CInstRubyEdit::TakeSnapshot() {
           c.hasColour = true;
         }
         break;
+      case PaintTool: {
+        auto tool = std::make_shared<CPaintTool>();
+        if (wb::PaintToolFromRuby(v, *tool)) c.tool = std::move(tool);
+        break;
+      }
+      case Font:
+        if (const CFontInfo* font = wb::RubyFontInfo(v)) c.font = std::make_shared<CFontInfo>(*font);
+        break;
       default: break;
     }
   }
@@ -426,6 +442,15 @@ Gdiplus::PointF CInstRubyEdit::R2L_GetPoint(DWORD, WORD outIndex) {
 // values of the type (callers copy what they keep before they pull again), whatever the Ruby
 // thread does meanwhile.
 template <typename T>
+const T& HeldValue(const T& value) {
+  return value;
+}
+template <typename T>
+const T& HeldValue(const std::shared_ptr<const T>& value) {
+  return *value;
+}
+
+template <typename T>
 T* PulledCopy(const T& value) {
   constexpr size_t kSlots = 16;
   thread_local T slots[kSlots];
@@ -441,7 +466,7 @@ T* PulledCopy(const T& value) {
     if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != Type) return nullptr; \
     std::shared_ptr<const Snapshot> keep;                                                      \
     const OutputCopy* c = CopyOf(outIndex, keep);                                              \
-    return c && (Present) ? PulledCopy(c->Member) : nullptr;                                   \
+    return c && (Present) ? PulledCopy(HeldValue(c->Member)) : nullptr;                            \
   }
 
 WB_RUBY_POINTER_ANSWER(Gdiplus::RectF*, R2L_GetArea, Area, area, true)
@@ -450,4 +475,14 @@ WB_RUBY_POINTER_ANSWER(Gdiplus::ARGB*, R2L_GetColor, Colour, colour, c->hasColou
 WB_RUBY_POINTER_ANSWER(wb::IntArray*, R2L_GetIntArray, IntArray, ints, true)
 WB_RUBY_POINTER_ANSWER(wb::FloatArray*, R2L_GetFloatArray, FloatArray, floats, true)
 WB_RUBY_POINTER_ANSWER(wb::StringArray*, R2L_GetStringArray, StringArray, strings, true)
+WB_RUBY_POINTER_ANSWER(CPaintTool*, R2L_GetPaintTool, PaintTool, tool, c->tool)
 #undef WB_RUBY_POINTER_ANSWER
+
+CFontInfo* CInstRubyEdit::R2L_GetFont(DWORD, float scale, WORD outIndex) {
+  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != Font) return nullptr;
+  std::shared_ptr<const Snapshot> keep;
+  const OutputCopy* c = CopyOf(outIndex, keep);
+  if (!c || !c->font) return nullptr;
+  std::unique_ptr<CFontInfo> scaled(c->font->CloneWithSize(c->font->GetSize() * scale));
+  return PulledCopy(*scaled);
+}

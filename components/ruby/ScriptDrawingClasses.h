@@ -25,6 +25,10 @@ void StartRubyHostForScripts();
 bool PaintToolFromRuby(RubyValue value, CPaintTool& tool);
 // The font of a Font object; null for anything else.
 const CFontInfo* RubyFontInfo(RubyValue value);
+// A new Font holding a copy of the font; a new Pen or Brush (or HatchBrush) holding a copy of
+// the paint tool's pen or brush, nil for a gradient or texture tool and for none.
+RubyValue NewRubyFont(const CFontInfo& font);
+RubyValue NewRubyPaint(const CPaintTool& tool);
 // The path of a GraphicsPath object (in grid units); null for anything else.
 const Gdiplus::GraphicsPath* RubyPathOf(RubyValue value);
 // The grid step of a View object; the default grid step (8) for anything else.

@@ -37,6 +37,7 @@ T& DataOf(VALUE self, const rb_data_type_t* type) {
   return *data;
 }
 
+VALUE g_fontClass = Qnil;
 VALUE g_penClass = Qnil;
 VALUE g_brushClass = Qnil;
 VALUE g_hatchClass = Qnil;
@@ -273,6 +274,7 @@ void DefinePaintClasses(CRubyInterpreter* host) {
   rb_define_singleton_method(font, "new", FontNew, 3);
   rb_define_method(font, "_dump", FontDump, 1);
   rb_define_singleton_method(font, "_load", FontLoad, 1);
+  g_fontClass = font;
   host->SetClass(RubyClassHandle::Font, font);
 
   VALUE format = rb_define_class("StringFormat", rb_cObject);
@@ -355,6 +357,28 @@ bool PaintToolFromRuby(RubyValue value, CPaintTool& tool) {
   }
   tool.SetBrush(new Gdiplus::SolidBrush(RubyValueToColor(value)), PaintToolKind::Brush);
   return true;
+}
+
+RubyValue NewRubyFont(const CFontInfo& font) {
+  if (NIL_P(g_fontClass)) return Qnil;
+  return TypedData_Wrap_Struct(g_fontClass, &kFontType, new CFontInfo(font));
+}
+
+RubyValue NewRubyPaint(const CPaintTool& tool) {
+  switch (tool.GetKind()) {
+    case PaintToolKind::Pen:
+      if (Gdiplus::Pen* pen = tool.GetPen() ? tool.GetPen()->Clone() : nullptr)
+        return TypedData_Wrap_Struct(g_penClass, &kPenType, pen);
+      return Qnil;
+    case PaintToolKind::Brush:
+    case PaintToolKind::HatchBrush:
+      if (Gdiplus::Brush* brush = tool.GetBrush() ? tool.GetBrush()->Clone() : nullptr)
+        return TypedData_Wrap_Struct(tool.GetKind() == PaintToolKind::Brush ? g_brushClass : g_hatchClass, &kBrushType,
+                                     brush);
+      return Qnil;
+    default:
+      return Qnil;  // LATER(ruby-classes): the gradient and texture brush classes
+  }
 }
 
 const CFontInfo* RubyFontInfo(RubyValue value) {

@@ -12,7 +12,8 @@ sends while it handles a trigger reach a second script in the order sent), midi 
 Midi objects and a message in), timeout (a script that never returns is stopped, the component
 switched off, the host goes on), syntax (a script that does not compile reports its line and
 keeps reporting it), state (the state in a record survives `module build` and reaches `run`),
-bridges (the stream bridges between Mono streams and a script's Frames and Arrays).
+bridges (the stream bridges between Mono streams and a script's Frames and Arrays), tools (fonts,
+pens and brushes from one script to another through Font and Paint Tool links).
 """
 import json
 import os
@@ -33,7 +34,7 @@ def i32(x):
     return (x + 2 ** 31) % 2 ** 32 - 2 ** 31
 
 
-TYPES = {"Colour": 13, "String": 1, "Float": 2, "Int": 3, "Midi": 4, "Trigger": 9, "Boolean": 15, "FloatArray": 23,
+TYPES = {"Font": 17, "PaintTool": 14, "Colour": 13, "String": 1, "Float": 2, "Int": 3, "Midi": 4, "Trigger": 9, "Boolean": 15, "FloatArray": 23,
          "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52}
 
 
@@ -309,7 +310,28 @@ def case_bridges(tool, work):
     return problems
 
 
-CASES = {"bridges": case_bridges, "values": case_values, "order": case_order, "midi": case_midi, "timeout": case_timeout,
+def case_tools(tool, work):
+    """Fonts and paint tools from one script to another through Font and Paint Tool links: each
+    arrives as a copy, marshalled by the receiver to the text its class writes."""
+    first = ("def event(i, v)\n  output 'font', Font.new('Liberation Sans', 12.5, 'bold')\n"
+             "  output 'pen', Pen.new(Color.new(255, 255, 0, 0), 2)\n  output 'brush', Brush.new(Color.new(1, 2, 3, 4))\nend")
+    second = {"type": 1110, "label": "got", "x": 40, "y": 2,
+              "inputs": [{"type": 17, "name": "font"}, {"type": 14, "name": "pen"}, {"type": 14, "name": "brush"}],
+              "outputs": [pin("text", "String")],
+              "code": "def event(i, v)\n  (@seen ||= []) << i.name + '=' + v.class.name + ':' + v._dump(0)\n"
+                      "  output 0, @seen.join(' ')\nend"}
+    tree = schematic([("t", "Trigger")], [], first,
+                     extra_components=[second, {"type": 139, "label": "text", "x": 80, "y": 10, "inputs": [{"type": 1}]}],
+                     extra_links=[{"from": [1, 0], "to": [2, 0]}, {"from": [1, 1], "to": [2, 1]},
+                                  {"from": [1, 2], "to": [2, 2]}, {"from": [2, 0], "to": [3, 0]}])
+    tree["components"][1]["outputs"] = [{"type": 17, "name": "font"}, {"type": 14, "name": "pen"},
+                                        {"type": 14, "name": "brush"}]
+    path = write(work, "tools", tree)
+    text = "font=Font:Liberation Sans:12.500000:1 pen=Pen:255:255:0:0:2.000000 brush=Brush:1:2:3:4"
+    return compare(run(tool, path, ["t!"]), [("text", ""), ("text", text)])
+
+
+CASES = {"tools": case_tools, "bridges": case_bridges, "values": case_values, "order": case_order, "midi": case_midi, "timeout": case_timeout,
          "syntax": case_syntax, "state": case_state}
 
 
