@@ -75,6 +75,7 @@ RubyValue RubyEventValue::ToRubyValue() const {
     case Colour: return hasColour ? wb::NewRubyColor(colour) : Qnil;
     case PaintTool: return tool ? wb::NewRubyPaint(*tool) : Qnil;
     case Font: return font ? wb::NewRubyFont(*font) : Qnil;
+    case Bitmap: return image ? wb::NewRubyBitmap(*image) : Qnil;
     case Value:
       if (hasSamples)
         if (wb::RubyFrame* frame = wb::RubyFrameOf(ruby))
@@ -128,8 +129,12 @@ RubyEventValue CInstRubyEdit::ReadConnectorValue(int inIndex, DWORD triggerId) {
     case Font:
       if (const CFontInfo* font = input->R2L_GetFont(triggerId, 1.0f)) v.font = std::make_shared<CFontInfo>(*font);
       break;
+    case Bitmap:
+      if (const CSharedBitmap* shared = input->GetBitmap(triggerId))
+        if (shared->GetBitmap()) v.image.reset(shared->GetBitmap()->Clone());
+      break;
     case Trigger: break;
-    // LATER(ruby-classes): Bitmap and StringFormat inputs; until then they arrive as no value.
+    // LATER(ruby-classes): StringFormat inputs; until then they arrive as no value.
     default: v.kind = 0; break;
   }
   return v;
@@ -391,6 +396,10 @@ void CInstRubyEdit::TakeSnapshot() {
       case Font:
         if (const CFontInfo* font = wb::RubyFontInfo(v)) c.font = std::make_shared<CFontInfo>(*font);
         break;
+      case Bitmap:
+        if (const Gdiplus::Bitmap* image = wb::RubyBitmapImage(v))
+          if (Gdiplus::Bitmap* copy = image->Clone()) c.bitmap = std::make_shared<CSharedBitmap>(copy);
+        break;
       default: break;
     }
   }
@@ -477,6 +486,15 @@ WB_RUBY_POINTER_ANSWER(wb::FloatArray*, R2L_GetFloatArray, FloatArray, floats, t
 WB_RUBY_POINTER_ANSWER(wb::StringArray*, R2L_GetStringArray, StringArray, strings, true)
 WB_RUBY_POINTER_ANSWER(CPaintTool*, R2L_GetPaintTool, PaintTool, tool, c->tool)
 #undef WB_RUBY_POINTER_ANSWER
+
+// A bitmap answer stays alive in storage of the pulling thread, as the copies above do.
+CSharedBitmap* CInstRubyEdit::R2L_GetBitmap(DWORD, WORD outIndex) {
+  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != Bitmap) return nullptr;
+  std::shared_ptr<const Snapshot> keep;
+  const OutputCopy* c = CopyOf(outIndex, keep);
+  if (!c || !c->bitmap) return nullptr;
+  return PulledCopy(c->bitmap)->get();
+}
 
 CFontInfo* CInstRubyEdit::R2L_GetFont(DWORD, float scale, WORD outIndex) {
   if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != Font) return nullptr;

@@ -499,6 +499,17 @@ VALUE ViewSetSmoothingMode(VALUE self, VALUE modeValue) {
 
 }  // namespace
 
+RubyValue NewRubyBitmap(const Gdiplus::Bitmap& image) {
+  Gdiplus::Bitmap* copy = image.Clone();
+  return copy && !NIL_P(g_bitmapClass) ? WrapBitmap(g_bitmapClass, copy) : (delete copy, Qnil);
+}
+
+const Gdiplus::Bitmap* RubyBitmapImage(RubyValue value) {
+  if (!CRubyInterpreter::IsObjectOfClass(value, "Bitmap")) return nullptr;
+  const auto* bitmap = static_cast<const ScriptBitmap*>(rb_check_typeddata(value, &kBitmapType));
+  return bitmap ? bitmap->image : nullptr;
+}
+
 float RubyViewGridStep(RubyValue value) {
   if (!RB_TYPE_P(value, T_DATA) || !rb_typeddata_is_kind_of(value, &kViewType)) return kDefaultGridStep;
   return static_cast<const ScriptView*>(DATA_PTR(value))->grid;

@@ -11,6 +11,7 @@ class CPaintTool;
 class CFontInfo;
 class CRubyInterpreter;
 namespace Gdiplus {
+class Bitmap;
 class GraphicsPath;
 }
 
@@ -28,6 +29,10 @@ const CFontInfo* RubyFontInfo(RubyValue value);
 // A new Font holding a copy of the font; a new Pen or Brush (or HatchBrush) holding a copy of
 // the paint tool's pen or brush, nil for a gradient or texture tool and for none.
 RubyValue NewRubyFont(const CFontInfo& font);
+// A new Bitmap holding a copy of the image (nil when the copy fails); the image of a Bitmap object
+// (null for anything else or none).
+RubyValue NewRubyBitmap(const Gdiplus::Bitmap& image);
+const Gdiplus::Bitmap* RubyBitmapImage(RubyValue value);
 RubyValue NewRubyPaint(const CPaintTool& tool);
 // The path of a GraphicsPath object (in grid units); null for anything else.
 const Gdiplus::GraphicsPath* RubyPathOf(RubyValue value);

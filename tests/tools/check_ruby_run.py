@@ -13,7 +13,7 @@ Midi objects and a message in), timeout (a script that never returns is stopped,
 switched off, the host goes on), syntax (a script that does not compile reports its line and
 keeps reporting it), state (the state in a record survives `module build` and reaches `run`),
 bridges (the stream bridges between Mono streams and a script's Frames and Arrays), tools (fonts,
-pens and brushes from one script to another through Font and Paint Tool links).
+pens, brushes and bitmaps from one script to another through Font, Paint Tool and Bitmap links).
 """
 import json
 import os
@@ -34,7 +34,7 @@ def i32(x):
     return (x + 2 ** 31) % 2 ** 32 - 2 ** 31
 
 
-TYPES = {"Font": 17, "PaintTool": 14, "Colour": 13, "String": 1, "Float": 2, "Int": 3, "Midi": 4, "Trigger": 9, "Boolean": 15, "FloatArray": 23,
+TYPES = {"Bitmap": 16, "Font": 17, "PaintTool": 14, "Colour": 13, "String": 1, "Float": 2, "Int": 3, "Midi": 4, "Trigger": 9, "Boolean": 15, "FloatArray": 23,
          "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52}
 
 
@@ -311,23 +311,28 @@ def case_bridges(tool, work):
 
 
 def case_tools(tool, work):
-    """Fonts and paint tools from one script to another through Font and Paint Tool links: each
-    arrives as a copy, marshalled by the receiver to the text its class writes."""
+    """Fonts, paint tools and bitmaps from one script to another through Font, Paint Tool and
+    Bitmap links: each arrives as a copy, marshalled (or measured) by the receiver."""
     first = ("def event(i, v)\n  output 'font', Font.new('Liberation Sans', 12.5, 'bold')\n"
-             "  output 'pen', Pen.new(Color.new(255, 255, 0, 0), 2)\n  output 'brush', Brush.new(Color.new(1, 2, 3, 4))\nend")
+             "  output 'pen', Pen.new(Color.new(255, 255, 0, 0), 2)\n  output 'brush', Brush.new(Color.new(1, 2, 3, 4))\n"
+             "  b = Bitmap.new(2, 1)\n  b.setPixel(3, 2, 'RED')\n  output 'bitmap', b\n  b.setPixel(3, 2, 'BLUE')\nend")
     second = {"type": 1110, "label": "got", "x": 40, "y": 2,
-              "inputs": [{"type": 17, "name": "font"}, {"type": 14, "name": "pen"}, {"type": 14, "name": "brush"}],
+              "inputs": [{"type": 17, "name": "font"}, {"type": 14, "name": "pen"}, {"type": 14, "name": "brush"},
+                         {"type": 16, "name": "bitmap"}],
               "outputs": [pin("text", "String")],
-              "code": "def event(i, v)\n  (@seen ||= []) << i.name + '=' + v.class.name + ':' + v._dump(0)\n"
-                      "  output 0, @seen.join(' ')\nend"}
+              "code": "def event(i, v)\n  text = i == 'bitmap' ? [v.sizePixels, v.getPixel(3, 2).getARGB].inspect : v._dump(0)\n"
+                      "  (@seen ||= []) << i.name + '=' + v.class.name + ':' + text\n  output 0, @seen.join(' ')\nend"}
     tree = schematic([("t", "Trigger")], [], first,
                      extra_components=[second, {"type": 139, "label": "text", "x": 80, "y": 10, "inputs": [{"type": 1}]}],
                      extra_links=[{"from": [1, 0], "to": [2, 0]}, {"from": [1, 1], "to": [2, 1]},
-                                  {"from": [1, 2], "to": [2, 2]}, {"from": [2, 0], "to": [3, 0]}])
+                                  {"from": [1, 2], "to": [2, 2]}, {"from": [1, 3], "to": [2, 3]},
+                                  {"from": [2, 0], "to": [3, 0]}])
     tree["components"][1]["outputs"] = [{"type": 17, "name": "font"}, {"type": 14, "name": "pen"},
-                                        {"type": 14, "name": "brush"}]
+                                        {"type": 14, "name": "brush"}, {"type": 16, "name": "bitmap"}]
     path = write(work, "tools", tree)
-    text = "font=Font:Liberation Sans:12.500000:1 pen=Pen:255:255:0:0:2.000000 brush=Brush:1:2:3:4"
+    # The bitmap as it stood when the sending script's event ended (it drew on after sending).
+    text = ("font=Font:Liberation Sans:12.500000:1 pen=Pen:255:255:0:0:2.000000 brush=Brush:1:2:3:4 "
+            "bitmap=Bitmap:[[16, 8], [255, 0, 0, 255]]")
     return compare(run(tool, path, ["t!"]), [("text", ""), ("text", text)])
 
 
