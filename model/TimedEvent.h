@@ -30,6 +30,9 @@ class IScriptValueOwner {
   virtual void ReleasePendingValue(int key) = 0;
   // Runs a method that the script scheduled, with the arguments kept under `key`.
   virtual void ScheduledMethodDue(const CString& method, int key) = 0;
+  // One pass of the queue fired more of the component's events than a pass may: it is switched
+  // off as when a script runs out of time.
+  virtual void FiredTooOften() = 0;
 };
 }  // namespace wb
 

@@ -51,6 +51,8 @@ CInstRubyEdit::CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF po
 }
 
 CInstRubyEdit::~CInstRubyEdit() {
+  // Timed events that would reach this component or leave from its outputs go with it.
+  if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
   CRubyInterpreter* host = GetRubyInterpreterPointer();
   if (host) host->ForgetOwner(this);
   RubyRoots* roots = m_ruby;
@@ -73,6 +75,16 @@ CInstRubyEdit::~CInstRubyEdit() {
       },
       true);
   if (host && host->PostEvent(event) && !roots->registered) delete roots;
+}
+
+void CInstRubyEdit::Unregister(CInst*) {
+  if (m_synth) m_synth->CancelTimedEventsOf(this, false, {});
+  if (m_parent && !IsSynthClosing()) m_parent->UnmarkError(true);
+}
+
+void CInstRubyEdit::Register(CInst*) {
+  if (m_parent && HasError()) m_parent->MarkError();
+  // LATER(ruby-views): the View inputs ask for a redraw.
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,6 +72,8 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
   void AfterLoad() override;
+  void Unregister(CInst* component) override;
+  void Register(CInst* component) override;
   bool Resize(Gdiplus::SizeF size) override;
   bool IsResizable() override { return true; }
   Gdiplus::RectF GetRect(float zoom) override;
@@ -169,6 +171,7 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void TakeOutputValue(int outIndex, ULONGLONG value, int key) override;
   void ReleasePendingValue(int key) override;
   void ScheduledMethodDue(const CString& method, int key) override;
+  void FiredTooOften() override { SetOff(true, true); }
 
  private:
   // What an output answers to pulls: native copies of @outs[i] made on the Ruby thread.

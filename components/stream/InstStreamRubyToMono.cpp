@@ -42,6 +42,8 @@ CInstStreamRubyToMono::CInstStreamRubyToMono(int typeId, CInstCustom* parent, Gd
 }
 
 CInstStreamRubyToMono::~CInstStreamRubyToMono() {
+  // The values it queued on its output go with it.
+  if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
   if (!IsSynthClosing()) UnregisterInput();
 }
 

@@ -49,6 +49,8 @@ CInstStreamToRuby::CInstStreamToRuby(int typeId, CInstCustom* parent, Gdiplus::P
 }
 
 CInstStreamToRuby::~CInstStreamToRuby() {
+  // The values it queued on its output go with it.
+  if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
   UnregisterEndPoint();
   // The collector lets go of the frame on the Ruby thread; should that not happen, the slot
   // stays (a root the collector may still read) rather than be freed under it.

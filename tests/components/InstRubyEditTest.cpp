@@ -15,6 +15,8 @@
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
 #include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
 #include "ruby/RubySettings.h"
 #include "tests/support/ArchiveInMemory.h"
@@ -252,4 +254,28 @@ TEST(InstRubyEditThreads, AScriptFeedsTheAudioWhileItsTextChanges) {
   render.join();
   EXPECT_EQ(ruby->GetErrorText(), "");
   EXPECT_GT(ruby->R2L_GetFloat(0, 1), 0.0f);
+}
+
+TEST(InstRubyEdit, EventsAScriptQueuedGoWithItsComponent) {
+  // A module of a running product goes with its contents, which are not unregistered one by one.
+  wb::ScopedRunMode mode(3);
+  wbtest::Schematic s(false);
+  const float at[2] = {0, 0};
+  auto* module = dynamic_cast<CInstCustom*>(s.Add(CreateComponent(TypeIds::Custom, s.root(), at)));
+  ASSERT_TRUE(module);
+  auto* ruby = dynamic_cast<CInstRubyEdit*>(CreateComponent(TypeIds::RubyEdit, module, at));
+  ASSERT_TRUE(ruby);
+  module->GetContents()->AddComponent(ruby);
+  ruby->SetConnectors({{Trigger, "t"}}, {{Float, "y"}, {Value, "v"}});
+  ruby->SetScript(
+      "def later(x)\n  output 0, x\nend\ndef event(i, v)\n  scheduleMethod('later', 5, time + 1)\n"
+      "  input 0, 7, time + 1\n  output 1, [1, 2], time + 1\n  output 0, 3, time + 1\nend");
+  ruby->L2R_TriggerId(ruby->NewTriggerId(), 0);
+  EXPECT_EQ(ruby->GetErrorText(), "");
+  ASSERT_EQ(s.synth.GetEventQueue()->GetEngineEventCount(), 4u);
+  s.root()->GetContents()->RemoveComponent(module);
+  delete module;
+  // Nothing of it is due any more: the clock moves on without reaching it.
+  EXPECT_EQ(s.synth.GetEventQueue()->GetEngineEventCount(), 0u);
+  s.synth.GetEventQueue()->AdvanceTo(5.0);
 }

@@ -1,9 +1,10 @@
 // Ruby components through `wirebench run`, as a table in tests/tools/check_ruby_run.py: values of
 // each type into a script and back out, the order of the triggers a script sends, MIDI out and in
-// (bytes made by mido), a runaway script stopped by its time-out while the host goes on, a syntax
-// error reported with its line, the script state of a record through `module build` and `run`,
-// the stream bridges between Mono streams and a script's Frames, and fonts and paint tools
-// between scripts; and the script classes that need no window, through `wirebench ruby eval`.
+// (bytes made by mido), a runaway script stopped by its time-out while the host goes on, one
+// stopped by the queue's limit of events per pass, a syntax error reported with its line, the
+// script state of a record through `module build` and `run`, the stream bridges between Mono
+// streams and a script's Frames, and fonts, paint tools and bitmaps between scripts; and the
+// script classes that need no window, through `wirebench ruby eval`.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,9 +22,9 @@ const std::string kDrawing = std::string(WB_TEST_DATA_DIR) + "/check_ruby_drawin
 TEST(RubyRunCommand, ScriptsMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " values order midi timeout syntax state bridges tools");
+                                    " values order midi timeout storm syntax state bridges tools");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok syntax\nok state\nok bridges\nok tools\n");
+  EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok storm\nok syntax\nok state\nok bridges\nok tools\n");
 }
 
 // The script classes Color (words written out by hand), Midi (bytes made by mido), Frame (sines

@@ -10,8 +10,9 @@ and exits 1 when any case differs.
 Cases: values (each value type into a script and back out), order (the output triggers a script
 sends while it handles a trigger reach a second script in the order sent), midi (messages out of
 Midi objects and a message in), timeout (a script that never returns is stopped, the component
-switched off, the host goes on), syntax (a script that does not compile reports its line and
-keeps reporting it), state (the state in a record survives `module build` and reaches `run`),
+switched off, the host goes on), storm (a script that keeps sending itself events at one moment
+is switched off by the queue's limit per pass), syntax (a script that does not compile reports
+its line and keeps reporting it), state (the state in a record survives `module build` and reaches `run`),
 bridges (the stream bridges between Mono streams and a script's Frames and Arrays), tools (fonts,
 pens, brushes and bitmaps from one script to another through Font, Paint Tool and Bitmap links).
 """
@@ -219,6 +220,15 @@ def case_timeout(tool, work):
     return compare(lines, want)
 
 
+def case_storm(tool, work):
+    """A script that sends itself a value at the same moment from every event: one pass of the
+    event queue fires no more than its limit of them, and the component is switched off."""
+    code = "def event(i, v)\n  input 0, nil, time\nend"
+    path = write(work, "storm", schematic([("t", "Trigger")], [("n", "Int")], code))
+    want = [("n", 0), ("n", 0), ("n", 0), ("! rb", Prefix("The script ran longer than its time-out")), ("n", 0)]
+    return compare(run(tool, path, ["t!", "wait:1", "wait:1"]), want)
+
+
 def case_syntax(tool, work):
     code = "output 0, @x + 1\ny = ) 2\noutput 0, 3"
     path = write(work, "syntax", schematic([("x", "Float")], [("y", "Float")], code))
@@ -336,7 +346,7 @@ def case_tools(tool, work):
     return compare(run(tool, path, ["t!"]), [("text", ""), ("text", text)])
 
 
-CASES = {"tools": case_tools, "bridges": case_bridges, "values": case_values, "order": case_order, "midi": case_midi, "timeout": case_timeout,
+CASES = {"storm": case_storm, "tools": case_tools, "bridges": case_bridges, "values": case_values, "order": case_order, "midi": case_midi, "timeout": case_timeout,
          "syntax": case_syntax, "state": case_state}
 
 
