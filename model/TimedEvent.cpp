@@ -24,15 +24,19 @@ void CTimedEventBase::Fire() {
     m_target->T_Event(this, static_cast<WORD>(m_index));
 }
 
+namespace {
+wb::IScriptValueOwner* ScriptOwnerOf(CInst* component) { return dynamic_cast<wb::IScriptValueOwner*>(component); }
+}  // namespace
+
 void CTimedEventValue::Fire() {
   if (!m_output) {
     CTimedEventBase::Fire();
-    // LATER(ruby): with a key, CInstRubyEdit::ClearPendingOutput(m_key) on the target.
+    if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_target)) owner->ReleasePendingValue(m_key);
     return;
   }
   if (m_output->GetType() == kValueConnectorType) {
-    // LATER(ruby): from a Ruby component (TypeIds::RubyEdit), post CRubyThreadEventSetOutValue with
-    // (value, output index, key) before sending.
+    if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_output->GetOwner()))
+      owner->TakeOutputValue(m_output->GetIndex(), m_value, m_key);
     CTimedEventBase::Fire();
     return;
   }
@@ -55,8 +59,7 @@ void CTimedEventTrigger::Fire() {
     return;
   }
   CInst* owner = m_output->GetOwner();
-  // LATER(ruby): post CRubyThreadEventSetOutValue for the owner with (value, the output's
-  // index, key) when the owner is a Ruby component (TypeIds::RubyEdit).
+  if (wb::IScriptValueOwner* script = ScriptOwnerOf(owner)) script->TakeOutputValue(m_output->GetIndex(), m_value, m_key);
   m_output->SendTrigger(owner ? owner->NewTriggerId() : 0);
 }
 
@@ -72,8 +75,9 @@ void CTimedEventCreateDropList::Fire() {}
 void CTimedEventCreateEdit::Fire() {}
 // LATER(fonts): the font value's class; the event owns it.
 CTimedEventCreateEdit::~CTimedEventCreateEdit() = default;
-// LATER(ruby): post CRubyThreadEventRunScheduledMethod for the target.
-void CTimedEventScheduleMethod::Fire() {}
+void CTimedEventScheduleMethod::Fire() {
+  if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_target)) owner->ScheduledMethodDue(m_method, m_key);
+}
 // LATER(gui): the front panel (CInstModuleGui) found through the view input.
 void CTimedEventSetViewSize::Fire() {}
 void CTimedEventSetShowInParent::Fire() {}

@@ -17,6 +17,25 @@ class CConnectorBase;
 class CConnectorOut;
 class CFontInfo;
 
+namespace wb {
+// What the timed events that carry a script's values need of the component that sent them (the
+// Ruby component): its values stay alive under a key until delivered, and an output takes its
+// new value on the script's side before the trigger leaves.
+class IScriptValueOwner {
+ public:
+  virtual ~IScriptValueOwner() = default;
+  // Output `outIndex` takes the value kept under `key` (or `value`), and the key is released.
+  virtual void TakeOutputValue(int outIndex, ULONGLONG value, int key) = 0;
+  // The value kept under `key` was delivered.
+  virtual void ReleasePendingValue(int key) = 0;
+  // Runs a method that the script scheduled, with the arguments kept under `key`.
+  virtual void ScheduledMethodDue(const CString& method, int key) = 0;
+  // One pass of the queue fired more of the component's events than a pass may: it is switched
+  // off as when a script runs out of time.
+  virtual void FiredTooOften() = 0;
+};
+}  // namespace wb
+
 class CTimedEventBase {
  public:
   explicit CTimedEventBase(CInst* target = nullptr, double time = 0.0);
@@ -59,6 +78,11 @@ class CTimedEventValue : public CTimedEventBase {
   ULONGLONG m_value = 8;  // the Ruby nil value
   int m_outIndex = 0;
   int m_key = 0;  // the trigger id under which a Ruby component keeps the value alive
+  // The samples of a Frame or an Array of numbers, copied on the Ruby thread when a script sends
+  // one, or the samples a stream bridge sends to a script's Frame: what the audio side reads and
+  // writes in place of the Ruby value.
+  std::vector<float> m_samples;
+  bool m_hasSamples = false;
 };
 
 class CTimedEventMIDI : public CTimedEventBase {

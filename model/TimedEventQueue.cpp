@@ -81,7 +81,7 @@ void CTimedEventQueue::CountFired(CTimedEventBase* event, int& fired, bool& repo
   if (++fired <= kPassLimit || (oncePerPass && reported)) return;
   CInst* component = event->GetComponent();
   if (!component || component->GetTypeId() != TypeIds::RubyEdit) return;
-  // LATER(ruby): CInstRubyEdit::SetError(true, true) on the component.
+  if (auto* script = dynamic_cast<wb::IScriptValueOwner*>(component)) script->FiredTooOften();
   m_passLimitReports.fetch_add(1, std::memory_order_relaxed);
   reported = true;
 }

@@ -1,6 +1,6 @@
-// The interpreter's C interface, for the sources of ruby/ only. Its headers replace snprintf and
-// friends with macros of their own unless told not to, and define many short macro names, so
-// they are included here, after everything else a source needs, and never from a header that
+// The interpreter's C interface, for the sources of ruby/ and components/ruby/ only. Its headers
+// replace snprintf and friends with macros of their own unless told not to, and define many
+// short macro names, so they are included here, after everything else a source needs, and never from a header that
 // other folders include.
 #pragma once
 

@@ -504,7 +504,7 @@ bool CRubyInterpreter::PostCreateGlobalValue(RubyValue* slot, WORD kind) {
   return PostEvent(event);
 }
 
-void CRubyInterpreter::AddEngineEvent(CTimedEventValue* event) {
+void CRubyInterpreter::AddEngineEvent(CTimedEventBase* event) {
   if (event) m_engineEvents.push_back(event);
 }
 
@@ -515,7 +515,7 @@ void CRubyInterpreter::AddGuiEvent(CTimedEventBase* event) {
 void CRubyInterpreter::HandOverPending(IRubyScriptOwner* owner) {
   if (m_engineEvents.empty() && m_guiEvents.empty()) return;
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
-  for (CTimedEventValue* event : m_engineEvents) {
+  for (CTimedEventBase* event : m_engineEvents) {
     if (engine)
       engine->QueueTimedEvent(event);
     else
@@ -532,7 +532,7 @@ void CRubyInterpreter::HandOverPending(IRubyScriptOwner* owner) {
 }
 
 void CRubyInterpreter::DeletePending() {
-  for (CTimedEventValue* event : m_engineEvents) delete event;
+  for (CTimedEventBase* event : m_engineEvents) delete event;
   for (CTimedEventBase* event : m_guiEvents) delete event;
   m_engineEvents.clear();
   m_guiEvents.clear();

@@ -90,12 +90,12 @@ class CRubyInterpreter {
 
   // Ruby thread, while an event runs: collects a timed event for the owner's engine (ownership
   // passes).
-  void AddEngineEvent(CTimedEventValue* event);
+  void AddEngineEvent(CTimedEventBase* event);
   void AddGuiEvent(CTimedEventBase* event);
 
   // The engine's list of collected events and the GUI list (Ruby thread, while an event runs;
   // the Ruby component cancels its own).
-  std::vector<CTimedEventValue*>& GetEngineEvents() { return m_engineEvents; }
+  std::vector<CTimedEventBase*>& GetEngineEvents() { return m_engineEvents; }
   std::vector<CTimedEventBase*>& GetGuiEvents() { return m_guiEvents; }
 
   // --- script evaluation and calls (Ruby thread) ---
@@ -111,6 +111,9 @@ class CRubyInterpreter {
   // through the receiver's `hlvcRunMethodTimeout`; when it strikes, the component is switched
   // off and nil is returned.
   RubyValue InvokeCallRecordTimed(const RubyCallRecord* record);
+  // The script side of a timed call (RubyEdit#hlvcRunMethod): the call record that the token
+  // names, while InvokeCallRecordTimed runs it; any other value calls nothing and gives nil.
+  static RubyValue RunCallRecordToken(RubyValue token);
   // The component that a script object stands for: the data of a RubyEdit object, else the
   // owner of the running event (null outside events).
   IRubyScriptOwner* GetScriptComponent(RubyValue receiver) const;
@@ -146,6 +149,12 @@ class CRubyInterpreter {
   CBitmapStore* GetCurrentBitmapStore() const;
   RubyValue GetClass(RubyClassHandle which) const { return m_classes[static_cast<int>(which)]; }
   void SetClass(RubyClassHandle which, RubyValue value) { m_classes[static_cast<int>(which)] = value; }
+
+  // The script classes that draw (Font, StringFormat, the pens and brushes, Bitmap, BitmapData,
+  // View) live with the Ruby component, which the drawing layer serves; it hands their
+  // definitions over before the Ruby thread starts, and the class definitions call them in
+  // their place, after Color.
+  static void SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* host));
 
   // Forgets an owner that goes away: events it collected and that were not handed over are
   // freed instead.
@@ -204,7 +213,7 @@ class CRubyInterpreter {
   CString m_installFolder;
   std::unique_ptr<Thread> m_thread;
   RubyValue m_classes[static_cast<int>(RubyClassHandle::Count)];
-  std::vector<CTimedEventValue*> m_engineEvents;
+  std::vector<CTimedEventBase*> m_engineEvents;
   std::vector<CTimedEventBase*> m_guiEvents;
   // Events collected by an abandoned event, waiting for the next post.
   bool m_hasLatePending = false;

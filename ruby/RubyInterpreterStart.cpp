@@ -15,6 +15,7 @@
 // socket gets an error instead of ending the host).
 #include <signal.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -23,8 +24,13 @@
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
 #include "platform/Sanitizers.h"
+#include "ruby/RubyColorClass.h"
 #include "ruby/RubyConversions.h"
+#include "ruby/RubyEditClass.h"
 #include "ruby/RubyInterpreter.h"
+#include "ruby/RubyMidiClass.h"
+#include "ruby/RubyPlaybackClasses.h"
+#include "ruby/RubyServiceClasses.h"
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubySettings.h"
@@ -39,6 +45,12 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libruby\nleak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
+
+namespace {
+std::atomic<void (*)(CRubyInterpreter*)> g_drawingClassDefiner{nullptr};
+}  // namespace
+
+void CRubyInterpreter::SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* host)) { g_drawingClassDefiner = definer; }
 
 // The interpreter library's own record of its virtual machine: set while an interpreter is set
 // up in the process, by this copy of our code or by another (a second product in the same host
@@ -166,10 +178,16 @@ void CRubyInterpreter::DefineClasses() {
   wb::DefineConsoleOut();
   wb::DefineGlobalFunctions();
   wb::RunPrelude(m_moduleFolder, m_installFolder, m_folder);
-  // LATER(ruby-classes): RubyEdit, RubyEditConnector, CustomModule, LineFormat, Color, Font,
-  // StringFormat, CustomLineCap, Pen, Brush, LinearGradientBrush, PathGradientBrush,
-  // TextureBrush, HatchBrush, GraphicsPath, BitmapData, Bitmap, View, Midi, PlaybackInfo, Frame,
-  // Registry, DropListItems, Transform, in this order, and their class handles.
+  wb::DefineRubyEditClasses();
+  // LATER(ruby-classes): LineFormat comes here.
+  SetClass(RubyClassHandle::Color, wb::DefineColorClass());
+  if (auto* defineDrawingClasses = g_drawingClassDefiner.load()) defineDrawingClasses(this);
+  // LATER(ruby-classes): Transform after DropListItems, with its class handle.
+  SetClass(RubyClassHandle::Midi, wb::DefineMidiClass());
+  SetClass(RubyClassHandle::PlaybackInfo, wb::DefinePlaybackInfoClass());
+  SetClass(RubyClassHandle::Frame, wb::DefineFrameClass());
+  wb::DefineRegistryClass();
+  wb::DefineDropListItemsClass();
 }
 
 void CRubyInterpreter::WaitForWork(const std::function<void()>& wait, const std::function<void()>& wake) {
@@ -226,8 +244,61 @@ RubyValue CRubyInterpreter::InvokeCallRecord(const RubyCallRecord* record) {
   return rb_funcallv(record->receiver, record->method, static_cast<int>(record->argumentCount), record->arguments);
 }
 
+namespace {
+
+// The call records that timed calls run now, each under its token: the script side names a
+// record by its token, never by its address. Only threads that hold the interpreter's lock
+// touch them.
+struct LiveCallRecord {
+  long token;
+  const RubyCallRecord* record;
+};
+std::vector<LiveCallRecord> g_liveCallRecords;
+long g_nextCallToken = 1;
+
+class ScopedLiveCallRecord {
+ public:
+  explicit ScopedLiveCallRecord(const RubyCallRecord* record) : m_token(g_nextCallToken++) {
+    g_liveCallRecords.push_back({m_token, record});
+  }
+  ~ScopedLiveCallRecord() {
+    for (size_t i = 0; i < g_liveCallRecords.size(); ++i)
+      if (g_liveCallRecords[i].token == m_token) {
+        g_liveCallRecords.erase(g_liveCallRecords.begin() + static_cast<long>(i));
+        break;
+      }
+  }
+  long Token() const { return m_token; }
+
+ private:
+  long m_token;
+};
+
+VALUE CallTimedBody(VALUE args) {
+  VALUE receiver = rb_ary_entry(args, 0);
+  return rb_funcall(receiver, rb_intern("hlvcRunMethodTimeout"), 2, rb_ary_entry(args, 1), rb_ary_entry(args, 2));
+}
+
+}  // namespace
+
+// A token runs its call once: the timed call's own thread takes it before any script code of the
+// call runs, so a script that names a token (its own call's or any other) calls nothing.
+RubyValue CRubyInterpreter::RunCallRecordToken(RubyValue token) {
+  if (!FIXNUM_P(token)) return Qnil;
+  const long value = FIX2LONG(token);
+  for (size_t i = 0; i < g_liveCallRecords.size(); ++i) {
+    if (g_liveCallRecords[i].token != value) continue;
+    const RubyCallRecord* record = g_liveCallRecords[i].record;
+    g_liveCallRecords.erase(g_liveCallRecords.begin() + static_cast<long>(i));
+    return InvokeCallRecord(record);
+  }
+  return Qnil;
+}
+
 RubyValue CRubyInterpreter::InvokeCallRecordTimed(const RubyCallRecord* record) {
-  Check_Type(record->receiver, T_DATA);
+  // A data object (typed or not) as the receiver; anything else is the interpreter's TypeError.
+  if (!RB_TYPE_P(record->receiver, T_DATA))
+    rb_raise(rb_eTypeError, "wrong argument type %s (expected Data)", rb_obj_classname(record->receiver));
   IRubyScriptOwner* owner = GetScriptComponent(record->receiver);
   if (owner) owner->IncrementOutputStamp();
   const int mode = RunMode();
@@ -235,8 +306,12 @@ RubyValue CRubyInterpreter::InvokeCallRecordTimed(const RubyCallRecord* record) 
   int timeout = owner ? owner->GetScriptTimeout() : -1;
   if (timeout < 0) timeout = wb::RubyTimeout();
   if (timeout <= 0) return InvokeCallRecord(record);
-  VALUE result = rb_funcall(record->receiver, rb_intern("hlvcRunMethodTimeout"), 2,
-                            ULL2NUM(reinterpret_cast<uintptr_t>(record)), rb_float_new(timeout * 0.001));
+  ScopedLiveCallRecord live(record);
+  VALUE args = rb_ary_new_from_args(3, record->receiver, LONG2FIX(live.Token()), rb_float_new(timeout * 0.001));
+  int state = 0;
+  VALUE result = rb_protect(CallTimedBody, args, &state);
+  RB_GC_GUARD(args);
+  if (state) rb_jump_tag(state);  // the record is no longer live; the caller's protection reports it
   if (RB_TYPE_P(result, T_ARRAY)) return rb_ary_entry(result, 0);
   if (owner) owner->SwitchOffTimedOut();
   return result;

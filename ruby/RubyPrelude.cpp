@@ -14,6 +14,7 @@
 #include "ruby/RubyConsole.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
+#include "ruby/RubyPlaybackClasses.h"
 #include "ruby/RubyScriptOwner.h"
 #include "util/Folders.h"
 #include "ruby/RubyApi.h"
@@ -240,10 +241,7 @@ VALUE GlobalSchematicLocation(VALUE self) {
 
 VALUE GlobalConsole(VALUE self) { return rb_gv_get("$stdout"); }
 
-VALUE GlobalPlaybackInfo(VALUE self) {
-  // LATER(ruby-classes): a new PlaybackInfo object filled from the host transport values.
-  return Qnil;
-}
+VALUE GlobalPlaybackInfo(VALUE self) { return NewPlaybackInfo(); }
 
 VALUE CallPrelude(VALUE args) {
   VALUE prelude = rb_ary_entry(args, 0);

@@ -37,4 +37,28 @@ class IRubyScriptOwner {
   virtual void ClearPendingOutput(int key) = 0;
   virtual void Draw(int viewInput, const CString& label) = 0;
   virtual void RunScheduledMethod(const CString& name, RubyValue arguments) = 0;
+
+  // What the script class RubyEdit asks of its component (Ruby thread). The defaults answer
+  // "nothing", for owners that are no Ruby component.
+  // The index of the input (output) a script argument names: a RubyEditConnector's index, an
+  // Integer, else the first connector whose label equals the value's text; -1 for none.
+  virtual int InputIndexOf(RubyValue) { return -1; }
+  virtual int OutputIndexOf(RubyValue) { return -1; }
+  // Whether the component is handling an input trigger now; `output` then remembers the output
+  // and the key of its pending value, and the component sends them when the handling ends.
+  virtual bool IsInTrigger() const { return false; }
+  virtual void AddOutputToTrigger(int, int) {}
+  // Keeps a value alive under a key until the timed event that carries it was delivered.
+  virtual void SetPendingOutput(int, RubyValue) {}
+  // Sets @ins, @outs, @this, @in and the named connector variables on the script object.
+  virtual void SetupInputVariables() {}
+  virtual void ClearErrors() {}
+  virtual void SetScriptTimeout(int) {}
+  // Shows a value's text in the watch table under the label (empty: the quick watch).
+  virtual void SetWatch(const CString&, const CString&) {}
+  // The view pass-through mask: bit i for View output i.
+  virtual void SetViewPassthrough(int, bool) {}
+  virtual bool GetViewPassthrough(int) const { return false; }
+  // The script object was freed by the collector.
+  virtual void ScriptObjectFreed() {}
 };

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "ruby/RubyPlaybackClasses.h"
 #include "ruby/RubyScriptOwner.h"
 #include "ruby/RubyApi.h"
 
@@ -33,9 +34,7 @@ void CRubyThreadEventCreateGlobalValue::Execute() {
       *m_slot = rb_ary_new();
       break;
     case 2:
-      // LATER(ruby-classes): a Frame object around a zero-filled frame record once the Frame
-      // class exists; until then the slot holds nil.
-      *m_slot = Qnil;
+      *m_slot = wb::NewRubyFrame();
       break;
     default:
       return;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "components/ruby/ScriptDrawingClasses.h"
 #include "ruby/RubyInterpreter.h"
 
 namespace wb {
@@ -13,6 +14,7 @@ class CInterpreterRubyHost : public IRubyHost {
  public:
   void SetFolder(const CString& folder) override { CRubyInterpreter::GetInstance()->SetFolder(folder); }
   bool Start() override {
+    RegisterDrawingScriptClasses();
     CRubyInterpreter* host = CRubyInterpreter::GetInstance();
     host->Start();  // a failure has been reported; start-up goes on without Ruby
     return host->IsStarted();

@@ -12,6 +12,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
+#include "components/ruby/InstRubyEdit.h"
 #include "components/stream/InstStreamCode.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -148,6 +149,7 @@ void Dump(CInst* component, const std::string& indent, std::string& out) {
   if (!module) {
     if (auto* code = dynamic_cast<CInstStreamCode*>(component))
       out += ",\n" + inner + "\"code\": " + JsonString(code->GetEditorState().m_text);
+    if (auto* ruby = dynamic_cast<CInstRubyEdit*>(component)) out += ",\n" + inner + "\"code\": " + JsonString(ruby->GetScript());
     const std::vector<BYTE> data = Written([component](CArchive& ar) { component->SaveData(ar); });
     if (!data.empty()) out += ",\n" + inner + "\"data\": \"" + Hex(data) + "\"";
     out += "\n" + indent + "}";
@@ -292,6 +294,13 @@ void LoadRecord(CInst* component, const Json& c, const std::vector<BYTE>& data, 
 
 // As the code editor hands over a committed text: it compiles (in the engine of the build).
 void SetCode(CInst* component, const Json& code, const std::string& at) {
+  if (auto* ruby = dynamic_cast<CInstRubyEdit*>(component)) {
+    const CString text = AnsiFromUtf8(code.get<std::string>());
+    if (text != ruby->GetScript()) ruby->SetScript(text);
+    if (!ruby->GetErrorText().IsEmpty())
+      std::fprintf(stderr, "wirebench: %s: %s\n", at.c_str(), ruby->GetErrorText().GetString());
+    return;
+  }
   auto* codeComponent = dynamic_cast<CInstStreamCode*>(component);
   if (!codeComponent) throw std::runtime_error(at + ": \"code\" on a component that holds no code");
   const CString text = AnsiFromUtf8(code.get<std::string>());
@@ -335,6 +344,18 @@ void RetypePins(CInst* component, const Json& c) {
       component->SetOutputType(static_cast<int>(i), outputs[i]);
 }
 
+// A Ruby component takes the inputs and outputs its JSON lists, with their types and names.
+void SetRubyPins(CInstRubyEdit* ruby, const Json& c) {
+  auto pins = [&c](const char* list) {
+    std::vector<CInstRubyEdit::Pin> out;
+    if (c.contains(list))
+      for (const Json& pin : c.at(list))
+        out.push_back({static_cast<WORD>(pin.value("type", 0)), AnsiFromUtf8(pin.value("name", std::string()))});
+    return out;
+  };
+  ruby->SetConnectors(pins("inputs"), pins("outputs"));
+}
+
 void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where);
 
 CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const std::string& at) {
@@ -357,6 +378,7 @@ CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const s
     return component;
   }
   if (c.contains("label")) component->SetLabel(AnsiFromUtf8(c.at("label").get<std::string>()));
+  if (auto* ruby = dynamic_cast<CInstRubyEdit*>(component)) SetRubyPins(ruby, c);
   RetypePins(component, c);
   if (c.contains("code")) SetCode(component, c.at("code"), at);
   return component;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "components/ruby/ScriptDrawingClasses.h"
 #include "platform/RunMode.h"
 #include "ruby/RubyEval.h"
 #include "ruby/RubyInterpreter.h"
@@ -38,6 +39,7 @@ int RunRubyEval(const std::vector<std::string>& args) {
   if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
   SetRunMode(3);
+  wb::RegisterDrawingScriptClasses();
   CRubyInterpreter* host = CRubyInterpreter::GetInstance();
   host->SetPreludeFolders(ProgramFolder(), CString());
   host->Start();

@@ -1,4 +1,4 @@
-// wirebench run FILE [--step STEP]... [--samples N] [--rate R]
+// wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS]
 //
 // Runs a schematic as the plug-in runs it and prints what its top module puts out, step by step.
 // FILE is a module blob or a JSON tree (the form `module build` takes, built the same way first).
@@ -47,6 +47,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/ConnectorTypes.h"
+#include "components/ruby/InstRubyEdit.h"
 #include "engine/HostComponents.h"
 #include "engine/ManualClock.h"
 #include "engine/Synth.h"
@@ -56,6 +57,7 @@
 #include "model/Link.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
+#include "ruby/RubySettings.h"
 #include "tools/Command.h"
 #include "tools/HostedModule.h"
 #include "tools/ModuleJson.h"
@@ -81,11 +83,14 @@ struct Step {
   long long count = 0;  // Wait: milliseconds; Samples: samples
 };
 
+constexpr long long kMaxRubyTimeout = 600000;
+
 struct Options {
   std::string file;
   std::vector<Step> steps;
   long long samples = 0;
   int rate = kDefaultRate;
+  int rubyTimeout = 0;  // 0: run as a loaded plug-in runs (run mode 3), no script time-out
 };
 
 bool ParseStep(const std::string& text, Step& step, std::string& error) {
@@ -118,7 +123,7 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--step" || a == "--samples" || a == "--rate") {
+    if (a == "--step" || a == "--samples" || a == "--rate" || a == "--ruby-timeout") {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
         return false;
@@ -129,6 +134,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         Step step;
         if (!ParseStep(v, step, error)) return false;
         o.steps.push_back(step);
+      } else if (a == "--ruby-timeout") {
+        if (!wb::tool::ParseWholeNumber(v, 1, kMaxRubyTimeout, n)) {
+          error = "--ruby-timeout takes a whole number from 1 to " + std::to_string(kMaxRubyTimeout);
+          return false;
+        }
+        o.rubyTimeout = static_cast<int>(n);
       } else if (a == "--samples") {
         if (!wb::tool::ParseWholeNumber(v, 0, kMaxSamples, n)) {
           error = "--samples takes a whole number from 0 to " + std::to_string(kMaxSamples);
@@ -254,6 +265,12 @@ class Run {
   }
 
   void Print() {
+    PrintOutputs();
+    PrintScriptErrors();
+  }
+
+ private:
+  void PrintOutputs() {
     for (int i = 0; i < m_top->GetOutputCount(); ++i) {
       const CConnectorOut* output = m_top->GetOutput(i);
       std::string value = m_probe->ReadingOf(i);
@@ -264,7 +281,28 @@ class Run {
     std::fflush(stdout);
   }
 
- private:
+  // The Ruby components of the top module and below, in tree order.
+  static void CollectScripts(CInstCustom* module, std::vector<CInstRubyEdit*>& out) {
+    for (CInst* component : module->GetContents()->GetComponents()) {
+      if (auto* script = dynamic_cast<CInstRubyEdit*>(component)) out.push_back(script);
+      if (auto* sub = dynamic_cast<CInstCustom*>(component)) CollectScripts(sub, out);
+    }
+  }
+
+  // A Ruby component whose error text changed since the last print: "! LABEL = TEXT".
+  void PrintScriptErrors() {
+    std::vector<CInstRubyEdit*> scripts;
+    CollectScripts(m_top, scripts);
+    for (CInstRubyEdit* script : scripts) {
+      const CString text = script->GetErrorText();
+      auto [it, added] = m_scriptErrors.emplace(script, CString());
+      if (it->second == text) continue;
+      it->second = text;
+      std::printf("! %s = %s\n", script->GetLabel().GetString(), wb::tool::JsonString(text).c_str());
+    }
+    std::fflush(stdout);
+  }
+
   static Json ParseValue(const std::string& text) {
     try {
       return Json::parse(text);
@@ -333,11 +371,15 @@ class Run {
   std::map<int, wb::tool::CRunSource*> m_sources;
   std::map<int, size_t> m_monoChannels;  // output index -> host channel
   std::vector<std::string> m_lastSamples;
+  std::map<CInstRubyEdit*, CString> m_scriptErrors;
 };
 
 int RunSchematic(const Options& o) {
   const std::vector<BYTE> blob = ReadModule(o.file);
-  wb::ScopedRunMode mode(3);
+  // With a script time-out the schematic runs as the editing environment runs it, where the
+  // setting "Ruby timeout" limits each script call.
+  wb::ScopedRunMode mode(o.rubyTimeout > 0 ? 0 : 3);
+  if (o.rubyTimeout > 0) wb::SetRubyTimeout(o.rubyTimeout);
   // Made before the engine, so that the timers of the schematic run on its loop.
   wb::CManualClock clock;
   IVstPlugin host;  // outlives the engine
@@ -369,7 +411,7 @@ int RunSchematic(const Options& o) {
 }
 
 const char* const kHelp =
-    "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R]\n"
+    "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS]\n"
     "\n"
     "Loads a module blob or a JSON tree (as `module build` takes it) as the plug-in holds its\n"
     "schematic and prints, after the load and after each step, one line per output of the top\n"
@@ -384,7 +426,13 @@ const char* const kHelp =
     "  samples:N    N samples of audio are rendered (silence in)\n"
     "options:\n"
     "  --samples N  N samples rendered after the load and after every step (0)\n"
-    "  --rate R     the sample rate (48000)\n";
+    "  --rate R     the sample rate (48000)\n"
+    "  --ruby-timeout MS\n"
+    "               run as the editing environment does, where each script call of a Ruby\n"
+    "               component may take MS milliseconds before the component is switched off\n"
+    "\n"
+    "A Ruby component (anywhere in the module) whose error text changed since the last print adds\n"
+    "the line ! LABEL = \"TEXT\" (the empty text once the error is gone).\n";
 
 int RunRun(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
@@ -395,7 +443,7 @@ int RunRun(const std::vector<std::string>& args) {
   std::string error;
   if (!ParseOptions(args, o, error)) {
     std::fprintf(stderr, "wirebench run: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] (--help: more)\n");
+    std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] (--help: more)\n");
     return 2;
   }
   try {
@@ -407,7 +455,7 @@ int RunRun(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R]",
+WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS]",
            "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, samples:N) and print its outputs "
            "(run --help)",
            RunRun);

@@ -1,7 +1,7 @@
-// What every harness shares: running a reader on fuzzed input and telling a clear error (the
-// reader threw one of the system's exceptions or a message text) from a fault (anything else
-// escapes: libFuzzer reports it as a crash), and the check that a successful read, saved and
-// read again, saves the same bytes. Records go to and from bytes through the tests' archive
+// What every harness shares: Ruby scripts kept from running, running a reader on fuzzed input and
+// telling a clear error (the reader threw one of the system's exceptions or a message text) from
+// a fault (anything else escapes: libFuzzer reports it as a crash), and the check that a
+// successful read, saved and read again, saves the same bytes. Records go to and from bytes through the tests' archive
 // helpers (wb::test::StoreBytes, wb::test::ArchiveOver).
 #pragma once
 
@@ -15,9 +15,15 @@
 #include "platform/Archive.h"
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
+#include "ruby/RubySettings.h"
 #include "tests/support/ArchiveInMemory.h"
 
 namespace wb::fuzz {
+
+// Fuzzed schematics run none of their Ruby components' scripts: a made-up script may do
+// anything a script may (start programs, write files), and every component loads switched off,
+// as the setting "ADV Force Off All Ruby Components" makes them.
+inline const bool kScriptsStayOff = (wb::SetForceOffAllRubyComponents(true), true);
 
 // Runs read(); true when it finished, false when it refused the input with a clear error.
 template <typename Read>

@@ -1,0 +1,274 @@
+// CInstRubyEdit (TypeIds::RubyEdit): the Ruby component, whose behaviour is a script. It has any
+// number of inputs and outputs of the 20 connector types a script can handle, each with a
+// label; it keeps its script text, compiles it into methods of its script object (a RubyEdit
+// object, ruby/RubyEditClass.h) and calls them when values, triggers and MIDI arrive; it sets its
+// outputs from what the script stores and sends, and saves and restores the script's state with
+// the schematic.
+//
+// Threads: every Ruby value is made, read and changed on the Ruby thread only. Other threads
+// post Ruby thread events through the component and wait for them. What an output answers to a
+// pull is a native copy taken on the Ruby thread whenever the outputs may have changed (the
+// output snapshot), read under the snapshot lock on the pulling thread: no Ruby value is read
+// off the Ruby thread. An array, area or colour answer is a copy in storage of the pulling thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/Inst.h"
+#include "model/TimedEvent.h"
+#include "model/values/FontInfo.h"
+#include "model/values/MidiMessage.h"
+#include "model/values/PaintTool.h"
+#include "model/values/SharedBitmap.h"
+#include "ruby/RubyConsole.h"
+#include "ruby/RubyScriptOwner.h"
+
+class CRubyThreadEvent;
+
+// The tagged value that carries one value between the component and the Ruby thread: a
+// connector type id (or kConnector for a connector named by index and label; 0 for no value),
+// with the value held natively.
+struct RubyEventValue {
+  static constexpr int kConnector = 1999;
+  int kind = 0;
+  CString text;
+  float number = 0.0f;
+  int integer = 0;
+  bool flag = false;
+  CMidiMessage midi;
+  Gdiplus::PointF point;
+  Gdiplus::RectF area;
+  bool hasArea = false;
+  DWORD colour = 0;
+  bool hasColour = false;
+  wb::FloatArray floats;
+  wb::IntArray ints;
+  wb::StringArray strings;
+  wb::PointArray points;
+  std::shared_ptr<CPaintTool> tool;
+  std::shared_ptr<CFontInfo> font;
+  std::shared_ptr<Gdiplus::Bitmap> image;
+  RubyValue ruby = 8;  // kind Value: the Ruby value itself (kept alive by its sender)
+  // Kind Value: samples that came with it (a stream bridge's frame), put into the Frame on the
+  // Ruby thread.
+  bool hasSamples = false;
+
+  // The Ruby value (Ruby thread).
+  RubyValue ToRubyValue() const;
+};
+
+class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptValueOwner {
+ public:
+  CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstRubyEdit() override;
+
+  // --- CInst ---
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+  void AfterLoad() override;
+  void Unregister(CInst* component) override;
+  void Register(CInst* component) override;
+  bool Resize(Gdiplus::SizeF size) override;
+  bool IsResizable() override { return true; }
+  Gdiplus::RectF GetRect(float zoom) override;
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  bool HasError() override;
+  void SetInputType(int i, int type) override;
+  void SetOutputType(int i, int type) override;
+  bool CanRetypeInput(int) override { return true; }
+  bool CanRetypeOutput(int) override { return true; }
+  wb::ConnectorTypeList GetInputTypes(int i) override;
+  wb::ConnectorTypeList GetOutputTypes(int i) override;
+  void OnRemoveInput(int i) override;
+  void OnInsertInput(int i) override;
+  void OnMoveInput(int i, bool down) override;
+  void OnRemoveOutput(int i) override;
+  void OnInsertOutput(int i) override;
+  void OnMoveOutput(int i, bool down) override;
+  void SetData(CStateData* data) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
+  CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
+  CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
+  CSharedBitmap* R2L_GetBitmap(DWORD triggerId, WORD outIndex) override;
+  wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+  wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
+  void T_Event(CTimedEventBase* event, WORD inIndex) override;
+
+  // --- connectors ---
+  struct Pin {
+    WORD type = 0;
+    CString label;
+  };
+  // Gives the component these inputs and outputs (surplus ones from the end go), as a record
+  // or the connector editor gives them.
+  void SetConnectors(const std::vector<Pin>& inputs, const std::vector<Pin>& outputs);
+
+  // --- the script ---
+  const CString& GetScript() const { return m_script; }
+  // Takes a new script text, as the code editor hands one over, and compiles and runs it with
+  // `init` (the component's Rebuild).
+  void SetScript(const CString& text);
+  // Posts the compilation of the script (with `init` when asked); false when the event did not run.
+  bool Recompile(bool init);
+  bool IsOff() const { return m_off.load(); }
+  // Switches the component off or on; switching on compiles again with `init` and `ready`.
+  void SetOff(bool off, bool timedOut);
+  CString GetErrorText() const;
+  int GetErrorLine() const;
+  CString GetResultText() const;
+  std::map<CString, CString> GetWatches() const;
+  wb::CRubyConsole& Console() { return m_console; }
+  // Posts a Ruby thread event of this component and waits for it, with the rules of a
+  // component's events: dropped while locked or off (unless it runs while off); an error belongs
+  // to the name of the event that caused it.
+  bool PostEvent(CRubyThreadEvent* event);
+  // Calls a script method from any thread (posts "RunMethod-name"); kind 0 when not handled.
+  RubyEventValue CallEventMethod(const CString& name, std::vector<RubyEventValue> args);
+
+  // --- IRubyScriptOwner ---
+  CInst* GetComponent() override { return this; }
+  CSynth* GetScriptEngine() const override { return m_synth; }
+  void SwitchOffTimedOut() override;
+  wb::CRubyConsole* GetConsole() override { return &m_console; }
+  int GetScriptTimeout() const override { return m_timeout.load(); }
+  void IncrementOutputStamp() override { ++m_outputStamp; }
+  RubyValue GetPendingOutput(int key) override;
+  void SetOutputValue(int outputIndex, RubyValue value) override;
+  void ClearPendingOutput(int key) override;
+  using CInst::Draw;
+  void Draw(int, const CString&) override {}
+  void RunScheduledMethod(const CString& name, RubyValue arguments) override;
+  int InputIndexOf(RubyValue value) override;
+  int OutputIndexOf(RubyValue value) override;
+  bool IsInTrigger() const override { return m_inTrigger; }
+  void AddOutputToTrigger(int outputIndex, int key) override;
+  void SetPendingOutput(int key, RubyValue value) override;
+  void SetupInputVariables() override;
+  void ClearErrors() override;
+  void SetScriptTimeout(int milliseconds) override { m_timeout = milliseconds; }
+  void SetWatch(const CString& label, const CString& text) override;
+  void SetViewPassthrough(int output, bool on) override;
+  bool GetViewPassthrough(int output) const override;
+  void ScriptObjectFreed() override { m_ruby->scriptObject = 8; }
+
+  // --- wb::IScriptValueOwner (the thread that fires the timed event) ---
+  void TakeOutputValue(int outIndex, ULONGLONG value, int key) override;
+  void ReleasePendingValue(int key) override;
+  void ScheduledMethodDue(const CString& method, int key) override;
+  void FiredTooOften() override { SetOff(true, true); }
+
+ private:
+  // What an output answers to pulls: native copies of @outs[i] made on the Ruby thread.
+  struct OutputCopy {
+    bool set = false;
+    bool flag = false;
+    int integer = 0;
+    float number = 0.0f;
+    CString text;
+    Gdiplus::PointF point;
+    Gdiplus::RectF area;
+    Gdiplus::ARGB colour = 0;
+    bool hasColour = false;
+    wb::FloatArray floats;
+    wb::IntArray ints;
+    wb::StringArray strings;
+    wb::PointArray points;
+    std::shared_ptr<const CPaintTool> tool;
+    std::shared_ptr<const CFontInfo> font;
+    std::shared_ptr<CSharedBitmap> bitmap;
+  };
+  using Snapshot = std::vector<OutputCopy>;
+
+  // Ruby thread.
+  void Compile(bool init, bool system);
+  void InitRubyValues();
+  // @ins and @outs follow connectors that came or went as a whole (a record, the JSON builder).
+  void FitRubyValues();
+  RubyValue CallMethod(const CString& name, const std::vector<RubyEventValue>& args);
+  void ScanEventMethods();
+  bool DefinesMethod(const char* name) const;
+  int MethodArgCount(const CString& name);
+  void ReportRubyError(const CString& methodName);
+  void SetErrorText(const CString& text, int line);
+  void SetResultText(const CString& text);
+  void TakeSnapshot();
+  // Runs work on the Ruby thread as an event of this component, with the output snapshot taken
+  // afterwards.
+  bool PostWork(const CString& name, std::function<void()> work, bool runsWhileOff = false);
+  bool SaveState(std::vector<BYTE>& state);
+  void LoadState(const std::vector<BYTE>& state);
+  void CancelPendingEvents(bool all);
+  void PostConnectorEdit(const char* name, const CString& rubyText, bool outputs);
+
+  RubyEventValue ReadConnectorValue(int inIndex, DWORD triggerId);
+  void PostInputEvent(int index, const RubyEventValue& value, double time);
+  double EventTime() const;
+  const OutputCopy* CopyOf(WORD outIndex, std::shared_ptr<const Snapshot>& keep) const;
+  void PlaceOutputs();
+
+  // The Ruby values of the component (Ruby thread), roots of the collector from the first
+  // compilation on. They live apart from the component: when the component goes, a last event
+  // lets go of them, and should that event not run they stay, harmless, rather than leave the
+  // collector a root in freed memory.
+  struct RubyRoots {
+    RubyValue firstInput = 8;  // nil
+    RubyValue inputs = 8;
+    RubyValue outputs = 8;
+    RubyValue scriptObject = 8;
+    RubyValue pending = 8;
+    bool registered = false;
+  };
+  RubyRoots* m_ruby = new RubyRoots;
+
+  float m_width = 40.0f;
+  float m_height = 25.0f;
+  float m_paneHeight = 6.0f;
+  float m_restoreHeight = 0.5f;
+  CString m_script;
+  std::map<int, int> m_lineFlags;
+  int m_codeVersion = 0;
+  int m_compiledVersion = -1;
+  // The error of the last compilation, kept until the text compiles.
+  CString m_compileError;
+  int m_compileErrorLine = -1;
+  bool m_defaultCodePending = true;
+  std::atomic<bool> m_off{false};
+  std::atomic<int> m_timeout{-1000};
+  std::atomic<int> m_outputStamp{-1};
+  std::atomic<bool> m_eventMethods[31]{};
+  bool m_inTrigger = false;
+  std::vector<int> m_outputsToTrigger;
+  std::vector<int> m_pendingKeys;
+  std::atomic<std::uint64_t> m_viewPassthrough{~std::uint64_t{0}};
+  // The script state last saved or loaded: written when a save cannot ask the script, or when
+  // the script was never given the state (m_stateGiven: it ran, or its state was loaded into it).
+  std::vector<BYTE> m_lastState;
+  bool m_stateGiven = false;
+
+  mutable std::mutex m_messageLock;
+  CString m_errorText;
+  CString m_errorEventName;
+  int m_errorLine = -1;
+  CString m_resultText;
+  std::map<CString, CString> m_watches;
+  wb::CRubyConsole m_console;
+
+  mutable std::mutex m_snapshotLock;
+  std::shared_ptr<const Snapshot> m_snapshot;
+};

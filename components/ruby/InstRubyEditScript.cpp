@@ -1,0 +1,469 @@
+// CInstRubyEdit: posting work to the Ruby thread, compiling and running the script, calling its
+// methods, its errors, its saved state and the work that timed events bring back.
+#include <algorithm>
+#include <cstring>
+
+#include "code/ConnectorTypeIds.h"
+#include "components/ruby/InstRubyEdit.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "platform/Resources.h"
+#include "ruby/RubyConversions.h"
+#include "ruby/RubyEditClass.h"
+#include "ruby/RubyErrors.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubySettings.h"
+#include "ruby/RubyThreadEvent.h"
+#include "ruby/RubyApi.h"
+
+namespace {
+
+constexpr UINT kTimeoutMessage = 0x2be8;
+// A compiled script's first line is line 3 of the evaluated text ("#encoding:utf-8",
+// "Proc.new do ").
+constexpr int kScriptLineOffset = 3;
+constexpr int kNotDefined = -999;
+
+// The event methods whose presence the component notes, in flag order.
+const char* const kEventMethods[31] = {
+    "init", "ready", "event", "draw", "viewSize", "isInMousePoint", "mouseCursor", "mouseTooltip",
+    "mouseMove", "mouseMoveCaptured", "mouseLDown", "mouseLUp", "mouseLDouble", "mouseRDown", "mouseRUp",
+    "mouseRDouble", "mouseLUpCaptured", "mouseWheel", "mouseWheelCaptured", "mouseEnter", "mouseLeave",
+    "keyDown", "keyUp", "mouseDrop", "mouseDragLeave", "mouseDragOver", "editChanged", "editFinished",
+    "messageBoxFinished", "dropListFinished", "dropListCanceled"};
+
+struct TimedCall {
+  CRubyInterpreter* host;
+  RubyCallRecord record;
+};
+
+VALUE TimedCallBody(VALUE call) {
+  auto* c = reinterpret_cast<TimedCall*>(call);
+  return c->host->InvokeCallRecordTimed(&c->record);
+}
+
+VALUE PlainCallBody(VALUE call) { return CRubyInterpreter::InvokeCallRecord(&reinterpret_cast<TimedCall*>(call)->record); }
+
+// Calls the method under protection; `raised` tells whether it raised.
+VALUE Call(VALUE receiver, const char* method, const std::vector<VALUE>& args, bool timed, bool& raised) {
+  TimedCall call{GetRubyInterpreterPointer(),
+                 {receiver, rb_intern(method), static_cast<UINT>(args.size()), args.empty() ? nullptr : args.data()}};
+  int state = 0;
+  VALUE result = rb_protect(timed ? TimedCallBody : PlainCallBody, reinterpret_cast<VALUE>(&call), &state);
+  raised = state != 0;
+  return raised ? Qnil : result;
+}
+
+bool StartsWithKey(const CString& name) { return name.Left(3) == "key"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Posting
+
+bool CInstRubyEdit::PostEvent(CRubyThreadEvent* event) {
+  CRubyInterpreter* host = GetRubyInterpreterPointer();
+  if (!host || (m_off && !event->RunsWhileOff())) {
+    delete event;
+    return false;
+  }
+  const CString name = event->GetName();
+  const CString before = GetErrorText();
+  {
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    if (name == m_errorEventName && !m_errorText.IsEmpty()) {
+      m_errorText.Empty();
+      m_errorLine = -1;
+    }
+  }
+  const bool ran = host->PostEvent(event);
+  const CString after = GetErrorText();
+  if (!after.IsEmpty() && after != before) {
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    m_errorEventName = name;
+  }
+  if (m_synth && !IsSynthClosing() && m_parent) {
+    if (!after.IsEmpty() && !m_parent->HasError())
+      m_parent->MarkError();
+    else if (after.IsEmpty() && m_parent->HasError())
+      m_parent->UnmarkError(true);
+  }
+  return ran;
+}
+
+bool CInstRubyEdit::PostWork(const CString& name, std::function<void()> work, bool runsWhileOff) {
+  auto* event = new CRubyThreadEventCustom(
+      this, name,
+      [this, work = std::move(work)] {
+        work();
+        TakeSnapshot();
+      },
+      runsWhileOff);
+  return PostEvent(event);
+}
+
+bool CInstRubyEdit::Recompile(bool init) {
+  const bool system = m_synth && m_parent && m_parent->GetLabel() == "___SYSTEM___";
+  return PostWork("InitCode", [this, init, system] { Compile(init, system); });
+}
+
+void CInstRubyEdit::SetScript(const CString& text) {
+  m_script = text;
+  ++m_codeVersion;
+  {
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    m_watches.clear();
+  }
+  Recompile(true);
+  if (DefinesMethod("ready")) CallEventMethod("ready", {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compiling (Ruby thread)
+
+void CInstRubyEdit::Compile(bool init, bool system) {
+  SetErrorText(CString(), -1);
+  SetResultText(CString());
+  RubyRoots* roots = m_ruby;
+  if (!roots->registered) {
+    rb_gc_register_address(&roots->firstInput);
+    rb_gc_register_address(&roots->inputs);
+    rb_gc_register_address(&roots->outputs);
+    rb_gc_register_address(&roots->scriptObject);
+    rb_gc_register_address(&roots->pending);
+    roots->registered = true;
+  }
+  if (NIL_P(roots->scriptObject)) roots->scriptObject = wb::NewRubyEditObject(this);
+  if (NIL_P(roots->scriptObject)) return;  // the script classes are missing
+  InitRubyValues();
+  SetupInputVariables();
+  if (!system) {
+    std::fill(std::begin(m_eventMethods), std::end(m_eventMethods), false);
+    CRubyInterpreter::RemoveSingletonMethods(roots->scriptObject, {CString("hlvcEvalProc")});
+    int state = 0;
+    CRubyInterpreter::EvalStringInObject(roots->scriptObject, "def saveState\nnil\nend\ndef loadState(v)\nnil\nend\n",
+                                         &state);
+    if (state) wb::ClearRubyError();
+  }
+  if (m_script.IsEmpty()) return;
+  bool failed = false;
+  if (m_codeVersion != m_compiledVersion) {
+    CancelPendingEvents(true);
+    int state = 0;
+    VALUE proc = CRubyInterpreter::EvalString("Proc.new do \n" + m_script + "\n end", &state);
+    m_compiledVersion = m_codeVersion;
+    if (state) {
+      failed = true;
+      int line = -1;
+      m_compileError = wb::LimitMessageText(wb::FormatRubyError(kScriptLineOffset, CString(), &line));
+      m_compileErrorLine = line;
+      wb::ClearRubyError();
+    } else {
+      m_compileError.Empty();
+      m_compileErrorLine = -1;
+      rb_ivar_set(roots->scriptObject, rb_intern("@intern_hlvcEvalProc"), proc);
+    }
+  }
+  VALUE result = Qnil;
+  bool raised = false;
+  if (!failed) result = Call(roots->scriptObject, "hlvcEvalProc", {}, !system, raised);
+  if (!failed && !raised) m_stateGiven = m_stateGiven || m_lastState.empty();
+  if (m_off) return;
+  if (failed) {
+    // The text does not compile: its error stays until a text that compiles replaces it.
+    SetErrorText(m_compileError, m_compileErrorLine);
+    return;
+  }
+  if (raised) {
+    ReportRubyError(CString());
+    if (!m_compileError.IsEmpty()) SetErrorText(m_compileError, m_compileErrorLine);
+    return;
+  }
+  ScanEventMethods();
+  if (init && DefinesMethod("init")) {
+    Call(roots->scriptObject, "init", {}, true, raised);
+    if (m_off) return;
+    if (raised && !HasError()) {
+      ReportRubyError("init");
+      return;
+    }
+  }
+  SetResultText(RubyValueToString(result));
+  SetErrorText(m_compileError, m_compileErrorLine);
+}
+
+void CInstRubyEdit::ScanEventMethods() {
+  std::fill(std::begin(m_eventMethods), std::end(m_eventMethods), false);
+  std::vector<CString> names;
+  CRubyInterpreter::GetSingletonMethodNames(m_ruby->scriptObject, names);
+  for (const CString& name : names)
+    for (int i = 0; i < 31; ++i)
+      if (name == kEventMethods[i]) m_eventMethods[i] = true;
+}
+
+bool CInstRubyEdit::DefinesMethod(const char* name) const {
+  for (int i = 0; i < 31; ++i)
+    if (std::strcmp(name, kEventMethods[i]) == 0) return m_eventMethods[i];
+  return false;
+}
+
+int CInstRubyEdit::MethodArgCount(const CString& name) {
+  bool raised = false;
+  VALUE count = Call(m_ruby->scriptObject, "methodArgCount", {CStringToRubyString(name)}, false, raised);
+  if (raised) {
+    wb::ClearRubyError();
+    return 0;
+  }
+  return RB_INTEGER_TYPE_P(count) ? NUM2INT(count) : 0;
+}
+
+RubyValue CInstRubyEdit::CallMethod(const CString& name, const std::vector<RubyEventValue>& args) {
+  SetupInputVariables();
+  const int arity = MethodArgCount(name);
+  if (arity == kNotDefined) return Qnil;
+  const int n = static_cast<int>(args.size());
+  int first = 0, count = n;
+  if (arity == 0) {
+    count = 0;
+  } else if (arity > 0 && arity < n) {
+    if (name == "event" || StartsWithKey(name)) {
+      count = arity;
+    } else {
+      first = 1;
+      count = n - 1;
+    }
+  }
+  std::vector<VALUE> values;
+  for (int i = first; i < first + count; ++i) values.push_back(args[static_cast<size_t>(i)].ToRubyValue());
+  bool raised = false;
+  VALUE result = Call(m_ruby->scriptObject, name.GetString(), values, true, raised);
+  RB_GC_GUARD(result);
+  if (m_off) return Qnil;
+  if (raised) {
+    if (!HasError())
+      ReportRubyError(name);
+    else
+      wb::ClearRubyError();
+  }
+  return result;
+}
+
+RubyEventValue CInstRubyEdit::CallEventMethod(const CString& name, std::vector<RubyEventValue> args) {
+  RubyEventValue answer;
+  auto* event = new CRubyThreadEventCustom(
+      this, "RunMethod-" + name,
+      [this, &answer, name, args = std::move(args)] {
+        VALUE result = CallMethod(name, args);
+        if (result == Qtrue || result == Qfalse) {
+          answer.kind = ConnectorTypes::Boolean;
+          answer.flag = result == Qtrue;
+        } else if (RB_FLOAT_TYPE_P(result)) {
+          answer.kind = ConnectorTypes::Float;
+          answer.number = RubyValueToFloat(result);
+        } else if (RB_TYPE_P(result, T_STRING)) {
+          answer.kind = ConnectorTypes::String;
+          answer.text = RubyValueToString(result);
+        } else if (RB_INTEGER_TYPE_P(result)) {
+          answer.kind = ConnectorTypes::Int;
+          answer.integer = RubyValueToInt(result);
+        }
+        TakeSnapshot();
+      },
+      false);
+  PostEvent(event);
+  return answer;
+}
+
+void CInstRubyEdit::RunScheduledMethod(const CString& name, RubyValue arguments) {
+  SetupInputVariables();
+  const int arity = MethodArgCount(name);
+  if (arity == kNotDefined) return;
+  const long length = RB_TYPE_P(arguments, T_ARRAY) ? RARRAY_LEN(arguments) : 0;
+  const long count = arity < 0 ? length : std::min<long>(arity, length);
+  std::vector<VALUE> values;
+  for (long i = 0; i < count; ++i) values.push_back(rb_ary_entry(arguments, i));
+  bool raised = false;
+  Call(m_ruby->scriptObject, name.GetString(), values, true, raised);
+  if (!m_off && raised && !HasError())
+    ReportRubyError(name);
+  else if (raised)
+    wb::ClearRubyError();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors and messages
+
+void CInstRubyEdit::ReportRubyError(const CString& methodName) {
+  int line = -1;
+  const CString text = wb::FormatRubyError(kScriptLineOffset, methodName, &line);
+  wb::ClearRubyError();
+  if (!text.IsEmpty()) SetErrorText(text, line);
+}
+
+void CInstRubyEdit::SwitchOffTimedOut() {
+  // On the Ruby thread a timed call ran out: the line the script was on when it was stopped
+  // leads the message.
+  CString where;
+  CRubyInterpreter* host = GetRubyInterpreterPointer();
+  if (host && host->IsRubyThread() && !NIL_P(m_ruby->scriptObject)) {
+    VALUE at = rb_ivar_get(m_ruby->scriptObject, rb_intern("@intern_hlvcTimeoutWhere"));
+    if (RB_TYPE_P(at, T_STRING)) {
+      const CString text = RubyValueToString(at);
+      const int line = static_cast<int>(std::strtol(text.Mid(5).GetString(), nullptr, 10)) - kScriptLineOffset;
+      if (line >= 0) where = FormatString("Line %d: ", line + 1);
+    }
+  }
+  SetOff(true, true);
+  if (!where.IsEmpty()) {
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    m_errorText = where + wb::LoadStringResource(kTimeoutMessage);
+  }
+}
+
+void CInstRubyEdit::SetErrorText(const CString& text, int line) {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  m_errorText = wb::LimitMessageText(text);
+  m_errorLine = line;
+}
+
+void CInstRubyEdit::SetResultText(const CString& text) {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  m_resultText = wb::LimitMessageText(text);
+}
+
+void CInstRubyEdit::ClearErrors() {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  m_errorText.Empty();
+  m_errorLine = -1;
+  m_resultText.Empty();
+}
+
+bool CInstRubyEdit::HasError() {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  return !m_errorText.IsEmpty();
+}
+
+CString CInstRubyEdit::GetErrorText() const {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  return m_errorText;
+}
+
+int CInstRubyEdit::GetErrorLine() const {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  return m_errorLine;
+}
+
+CString CInstRubyEdit::GetResultText() const {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  return m_resultText;
+}
+
+std::map<CString, CString> CInstRubyEdit::GetWatches() const {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  return m_watches;
+}
+
+void CInstRubyEdit::SetWatch(const CString& label, const CString& text) {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  m_watches[label.IsEmpty() ? CString("Quick Watch") : label] = wb::LimitMessageText(text);
+}
+
+void CInstRubyEdit::SetViewPassthrough(int output, bool on) {
+  const std::uint64_t bit = std::uint64_t{1} << (output & 63);
+  if (on)
+    m_viewPassthrough.fetch_or(bit);
+  else
+    m_viewPassthrough.fetch_and(~bit);
+}
+
+bool CInstRubyEdit::GetViewPassthrough(int output) const {
+  return (m_viewPassthrough.load() >> (output & 63)) & 1;
+}
+
+void CInstRubyEdit::CancelPendingEvents(bool all) {
+  if (m_synth) m_synth->CancelTimedEventsOf(this, false, {23});
+  CRubyInterpreter* host = GetRubyInterpreterPointer();
+  if (!host) return;
+  for (CTimedEventBase* event : host->GetEngineEvents()) delete event;
+  host->GetEngineEvents().clear();
+  std::vector<CTimedEventBase*> kept;
+  for (CTimedEventBase* event : host->GetGuiEvents()) {
+    if (all || event->GetType() == 1)
+      delete event;
+    else
+      kept.push_back(event);
+  }
+  host->GetGuiEvents().swap(kept);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The script's state
+
+bool CInstRubyEdit::SaveState(std::vector<BYTE>& state) {
+  bool saved = false;
+  const bool whileOff = wb::AllowSaveIoWhenRubyOff();
+  PostWork(
+      "Save",
+      [this, &state, &saved] {
+        if (NIL_P(m_ruby->scriptObject)) return;
+        SetupInputVariables();
+        bool raised = false;
+        VALUE bytes = Call(m_ruby->scriptObject, "doSave", {}, true, raised);
+        if (raised) {
+          if (!HasError())
+            ReportRubyError("saveState");
+          else
+            wb::ClearRubyError();
+          return;
+        }
+        if (m_off && !RB_TYPE_P(bytes, T_STRING)) return;  // stopped by its time-out
+        BYTE* data = nullptr;
+        const int length = RubyStringToBytes(data, bytes);
+        state.assign(data, data + length);
+        delete[] data;
+        saved = RB_TYPE_P(bytes, T_STRING);
+      },
+      whileOff);
+  return saved;
+}
+
+void CInstRubyEdit::LoadState(const std::vector<BYTE>& state) {
+  PostWork(
+      "Load",
+      [this, state] {
+        if (NIL_P(m_ruby->scriptObject)) return;
+        SetupInputVariables();
+        bool raised = false;
+        Call(m_ruby->scriptObject, "doLoad", {BytesToRubyString(state.data(), static_cast<int>(state.size()))}, true,
+             raised);
+        m_stateGiven = true;
+        if (raised && !HasError())
+          ReportRubyError("loadState");
+        else if (raised)
+          wb::ClearRubyError();
+      },
+      wb::AllowSaveIoWhenRubyOff());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Work that timed events bring back (the thread that fires them)
+
+void CInstRubyEdit::TakeOutputValue(int outIndex, ULONGLONG value, int key) {
+  PostWork("SetOutValue", [this, outIndex, value, key] {
+    // The value lives on under its key; the event's own copy of the reference may be stale.
+    (void)value;
+    SetOutputValue(outIndex, GetPendingOutput(key));
+    ClearPendingOutput(key);
+  });
+}
+
+void CInstRubyEdit::ReleasePendingValue(int key) {
+  PostWork("ClearPending", [this, key] { ClearPendingOutput(key); });
+}
+
+void CInstRubyEdit::ScheduledMethodDue(const CString& method, int key) {
+  PostWork("RunScheduledMethod-" + method, [this, method, key] {
+    RunScheduledMethod(method, GetPendingOutput(key));
+    ClearPendingOutput(key);
+  });
+}

@@ -1,0 +1,580 @@
+// The script classes Bitmap, BitmapData and View (drawing into bitmaps).
+//
+// A BitmapData is the lock of its Bitmap: it keeps the Bitmap alive, writes what a script puts
+// into it back when it is unlocked (the lock reads and writes), and is unlocked by `unlock`, by
+// the collector, or by its Bitmap going first. A refused lock gives nil.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "components/ruby/ScriptDrawingClasses.h"
+#include "model/values/PaintTool.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "ruby/RubyColorClass.h"
+#include "ruby/RubyConversions.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubyApi.h"
+
+namespace wb {
+
+namespace {
+
+constexpr float kDefaultGridStep = 8.0f;
+
+struct ScriptLock;
+
+struct ScriptBitmap {
+  Gdiplus::Bitmap* image = nullptr;
+  std::vector<ScriptLock*> locks;
+};
+
+struct ScriptLock {
+  Gdiplus::BitmapData data{};
+  ScriptBitmap* owner = nullptr;  // null once unlocked
+  VALUE bitmapObject = Qnil;
+};
+
+void Unlock(ScriptLock& lock) {
+  if (!lock.owner) return;
+  if (lock.owner->image) lock.owner->image->UnlockBits(&lock.data);
+  auto& locks = lock.owner->locks;
+  locks.erase(std::remove(locks.begin(), locks.end(), &lock), locks.end());
+  lock.owner = nullptr;
+}
+
+void FreeBitmap(void* data) {
+  auto* bitmap = static_cast<ScriptBitmap*>(data);
+  if (!bitmap) return;
+  while (!bitmap->locks.empty()) Unlock(*bitmap->locks.back());
+  delete bitmap->image;
+  delete bitmap;
+}
+
+void MarkLock(void* data) { rb_gc_mark(static_cast<ScriptLock*>(data)->bitmapObject); }
+
+void FreeLock(void* data) {
+  auto* lock = static_cast<ScriptLock*>(data);
+  Unlock(*lock);
+  delete lock;
+}
+
+const rb_data_type_t kBitmapType = {"Bitmap", {nullptr, FreeBitmap, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
+                                    RUBY_TYPED_FREE_IMMEDIATELY};
+const rb_data_type_t kLockType = {"BitmapData", {MarkLock, FreeLock, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
+                                  RUBY_TYPED_FREE_IMMEDIATELY};
+
+VALUE g_bitmapClass = Qnil;
+VALUE g_lockClass = Qnil;
+VALUE g_viewClass = Qnil;
+
+ScriptBitmap& BitmapOf(VALUE self) {
+  auto* bitmap = static_cast<ScriptBitmap*>(rb_check_typeddata(self, &kBitmapType));
+  if (!bitmap) rb_raise(rb_eTypeError, "uninitialized Bitmap");
+  return *bitmap;
+}
+
+ScriptLock& LockOf(VALUE self) {
+  auto* lock = static_cast<ScriptLock*>(rb_check_typeddata(self, &kLockType));
+  if (!lock) rb_raise(rb_eTypeError, "uninitialized BitmapData");
+  return *lock;
+}
+
+VALUE WrapBitmap(VALUE klass, Gdiplus::Bitmap* image) {
+  auto* bitmap = new ScriptBitmap;
+  bitmap->image = image;
+  return TypedData_Wrap_Struct(klass, &kBitmapType, bitmap);
+}
+
+UINT PixelWidth(const ScriptBitmap& b) { return b.image ? b.image->GetWidth() : 0; }
+UINT PixelHeight(const ScriptBitmap& b) { return b.image ? b.image->GetHeight() : 0; }
+
+// --- Bitmap ----------------------------------------------------------------------------------
+
+VALUE BitmapNew(int argc, VALUE* argv, VALUE klass) {
+  std::vector<VALUE> args(argv, argv + argc);
+  if (argc == 1 && RB_TYPE_P(argv[0], T_ARRAY)) {
+    args.clear();
+    for (long i = 0; i < RARRAY_LEN(argv[0]); ++i) args.push_back(rb_ary_entry(argv[0], i));
+  }
+  if (args.empty()) return WrapBitmap(klass, new Gdiplus::Bitmap(1, 1, Gdiplus::PixelFormat32bppARGB));
+  if (RB_TYPE_P(args[0], T_STRING) || RB_SYMBOL_P(args[0])) {
+    const CString path = RubyValueToString(args[0]);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::path(path.str()), error))
+      return WrapBitmap(klass, Gdiplus::Bitmap::FromFile(path.GetString()));
+  }
+  float w = RubyValueToFloat(args[0]);
+  if (!(w > 0)) w = 0.125f;
+  float h = w;
+  if (args.size() > 1) {
+    h = RubyValueToFloat(args[1]);
+    if (!(h > 0)) h = w;
+  }
+  float grid = kDefaultGridStep;
+  if (args.size() > 2) {
+    grid = RubyValueToFloat(args[2]);
+    if (!(grid > 0)) grid = kDefaultGridStep;
+  }
+  const double pw = std::trunc(static_cast<double>(grid) * w), ph = std::trunc(static_cast<double>(grid) * h);
+  // A picture beyond 32768 pixels a side or a gigabyte is no bitmap a script can use.
+  if (pw < 1 || ph < 1 || pw > 32768 || ph > 32768 || pw * ph * 4 > 1073741824.0)
+    rb_raise(rb_eArgError, "bitmap size %.0f x %.0f out of range", pw, ph);
+  return WrapBitmap(klass, new Gdiplus::Bitmap(static_cast<INT>(pw), static_cast<INT>(ph), Gdiplus::PixelFormat32bppARGB));
+}
+
+VALUE BitmapDup(VALUE self) {
+  const ScriptBitmap& b = BitmapOf(self);
+  return WrapBitmap(g_bitmapClass, b.image ? b.image->Clone() : nullptr);
+}
+
+CString FormatOf(const CString& path, int argc, VALUE* argv) {
+  CString format;
+  if (argc > 1) {
+    format = RubyValueToString(argv[1]);
+  } else {
+    const int dot = path.ReverseFind('.');
+    format = dot >= 0 ? path.Mid(dot) : CString();
+  }
+  format.TrimLeft(".");
+  format.MakeLower();
+  if (format == "jpg") format = "jpeg";
+  if (format != "bmp" && format != "jpeg" && format != "gif" && format != "tiff" && format != "png") format = "png";
+  return format;
+}
+
+bool EncoderFor(const CString& format, CLSID* clsid) {
+  const std::string text = "image/" + format.str();
+  const std::u16string mime(text.begin(), text.end());  // the format names are plain ASCII
+  return Gdiplus::FindImageEncoder(mime.c_str(), clsid) >= 0;
+}
+
+VALUE BitmapSave(int argc, VALUE* argv, VALUE self) {
+  const ScriptBitmap& b = BitmapOf(self);
+  const CString path = argc > 0 ? RubyValueToString(argv[0]) : CString();
+  if (path.IsEmpty() || !b.image) return Qfalse;
+  CLSID clsid{};
+  if (!EncoderFor(FormatOf(path, argc, argv), &clsid)) return Qfalse;
+  return b.image->Save(path.GetString(), clsid) == Gdiplus::Ok ? Qtrue : Qfalse;
+}
+
+VALUE Divided(UINT pixels, int argc, VALUE* argv) {
+  float grid = kDefaultGridStep;
+  if (argc > 0) grid = RubyValueToFloat(argv[0]);
+  return rb_float_new(grid > 0 ? pixels / grid : pixels);
+}
+
+VALUE BitmapWidth(int argc, VALUE* argv, VALUE self) { return Divided(PixelWidth(BitmapOf(self)), argc, argv); }
+VALUE BitmapHeight(int argc, VALUE* argv, VALUE self) { return Divided(PixelHeight(BitmapOf(self)), argc, argv); }
+VALUE BitmapSize(int argc, VALUE* argv, VALUE self) {
+  return rb_ary_new_from_args(2, BitmapWidth(argc, argv, self), BitmapHeight(argc, argv, self));
+}
+VALUE BitmapWidthPixels(VALUE self) { return UINT2NUM(PixelWidth(BitmapOf(self))); }
+VALUE BitmapHeightPixels(VALUE self) { return UINT2NUM(PixelHeight(BitmapOf(self))); }
+VALUE BitmapSizePixels(VALUE self) { return rb_ary_new_from_args(2, BitmapWidthPixels(self), BitmapHeightPixels(self)); }
+
+bool PixelArgs(int argc, VALUE* argv, int pointArgs, int& x, int& y) {
+  if (pointArgs == 1) {
+    if (!RB_TYPE_P(argv[0], T_ARRAY) || RARRAY_LEN(argv[0]) != 2) return false;
+    x = RubyValueToInt(rb_ary_entry(argv[0], 0));
+    y = RubyValueToInt(rb_ary_entry(argv[0], 1));
+    return true;
+  }
+  x = RubyValueToInt(argv[0]);
+  y = RubyValueToInt(argv[1]);
+  return true;
+}
+
+VALUE BitmapGetPixel(int argc, VALUE* argv, VALUE self) {
+  if (argc != 1 && argc != 2) return Qnil;
+  const ScriptBitmap& b = BitmapOf(self);
+  int x = 0, y = 0;
+  if (!PixelArgs(argc, argv, argc, x, y)) return Qnil;
+  Gdiplus::ARGB colour = 0xFF000000u;
+  if (!b.image || x < 0 || y < 0 || static_cast<UINT>(x) >= PixelWidth(b) || static_cast<UINT>(y) >= PixelHeight(b) ||
+      b.image->GetPixel(x, y, &colour) != Gdiplus::Ok)
+    colour = 0xFF000000u;
+  return NewRubyColor(colour);
+}
+
+VALUE BitmapSetPixel(int argc, VALUE* argv, VALUE self) {
+  if (argc != 2 && argc != 3) return Qnil;
+  ScriptBitmap& b = BitmapOf(self);
+  int x = 0, y = 0;
+  if (!PixelArgs(argc, argv, argc - 1, x, y)) return Qnil;
+  if (b.image && x >= 0 && y >= 0 && static_cast<UINT>(x) < PixelWidth(b) && static_cast<UINT>(y) < PixelHeight(b))
+    b.image->SetPixel(x, y, RubyValueToColor(argv[argc - 1]));
+  return Qnil;
+}
+
+VALUE BitmapLock(VALUE self) {
+  ScriptBitmap& b = BitmapOf(self);
+  if (!b.image) return Qnil;
+  auto* lock = new ScriptLock;
+  Gdiplus::GpRect all{0, 0, static_cast<INT>(PixelWidth(b)), static_cast<INT>(PixelHeight(b))};
+  if (b.image->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite, b.image->GetPixelFormat(),
+                        &lock->data) != Gdiplus::Ok) {
+    delete lock;
+    return Qnil;
+  }
+  lock->owner = &b;
+  lock->bitmapObject = self;
+  b.locks.push_back(lock);
+  return TypedData_Wrap_Struct(g_lockClass, &kLockType, lock);
+}
+
+VALUE BitmapUnlock(VALUE self, VALUE data) {
+  ScriptBitmap& b = BitmapOf(self);
+  ScriptLock& lock = LockOf(data);
+  if (lock.owner == &b) Unlock(lock);
+  return Qnil;
+}
+
+VALUE BitmapDump(VALUE self, VALUE) {
+  const ScriptBitmap& b = BitmapOf(self);
+  std::vector<BYTE> png;
+  CLSID clsid{};
+  if (b.image && EncoderFor("png", &clsid)) b.image->SaveToMemory(clsid, png);
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(png.size() * 2);
+  for (BYTE byte : png) {
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 15]);
+  }
+  return rb_str_new(text.data(), static_cast<long>(text.size()));
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+// The picture form: PNG (or any image) bytes as hexadecimal text. The reference form (an odd
+// length) names an entry of the bitmap table.
+VALUE BitmapLoad(VALUE klass, VALUE textValue) {
+  const CString text = RubyValueToString(textValue);
+  if (text.IsEmpty() || text.GetLength() % 2 != 0) return Qnil;  // LATER(ruby-classes): the reference form
+  std::vector<BYTE> bytes(static_cast<size_t>(text.GetLength() / 2));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<BYTE>(HexDigit(text[static_cast<int>(2 * i)]) << 4 | HexDigit(text[static_cast<int>(2 * i + 1)]));
+  Gdiplus::Bitmap* image = Gdiplus::Bitmap::FromMemory(bytes.data(), bytes.size());
+  return image ? WrapBitmap(klass, image) : Qnil;
+}
+
+// --- BitmapData ------------------------------------------------------------------------------
+
+size_t LockedBytes(const ScriptLock& lock) {
+  if (!lock.owner || lock.data.Stride <= 0) return 0;
+  return static_cast<size_t>(lock.data.Stride) * lock.data.Height;
+}
+
+VALUE LockWidth(VALUE self) { return UINT2NUM(LockOf(self).data.Width); }
+VALUE LockHeight(VALUE self) { return UINT2NUM(LockOf(self).data.Height); }
+VALUE LockBpp(VALUE self) {
+  const ScriptLock& lock = LockOf(self);
+  return INT2NUM(lock.data.Width ? lock.data.Stride / static_cast<INT>(lock.data.Width) : 0);
+}
+// The whole address (nothing once unlocked).
+VALUE LockPixels(VALUE self) {
+  const ScriptLock& lock = LockOf(self);
+  return ULL2NUM(lock.owner ? reinterpret_cast<uintptr_t>(lock.data.Scan0) : 0);
+}
+
+VALUE LockToArray(VALUE self) {
+  const ScriptLock& lock = LockOf(self);
+  const size_t n = LockedBytes(lock);
+  VALUE out = rb_ary_new_capa(static_cast<long>(n));
+  const auto* bytes = static_cast<const BYTE*>(lock.data.Scan0);
+  for (size_t i = 0; i < n; ++i) rb_ary_push(out, INT2FIX(bytes[i]));
+  return out;
+}
+
+VALUE LockFromArray(VALUE self, VALUE values) {
+  ScriptLock& lock = LockOf(self);
+  if (!RB_TYPE_P(values, T_ARRAY)) return Qnil;
+  const size_t n = std::min(LockedBytes(lock), static_cast<size_t>(RARRAY_LEN(values)));
+  auto* bytes = static_cast<BYTE*>(lock.data.Scan0);
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(NUM2LONG(rb_Integer(rb_ary_entry(values, static_cast<long>(i)))));
+  return Qnil;
+}
+
+// --- View (on a bitmap) ----------------------------------------------------------------------
+
+struct ScriptView {
+  Gdiplus::Graphics* graphics = nullptr;
+  float grid = kDefaultGridStep;
+  float width = 0, height = 0;
+  VALUE bitmapObject = Qnil;  // the bitmap drawn on stays alive with its view
+};
+
+void MarkView(void* data) { rb_gc_mark(static_cast<ScriptView*>(data)->bitmapObject); }
+void FreeView(void* data) {
+  auto* view = static_cast<ScriptView*>(data);
+  delete view->graphics;
+  delete view;
+}
+
+const rb_data_type_t kViewType = {"View", {MarkView, FreeView, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
+                                  RUBY_TYPED_FREE_IMMEDIATELY};
+
+ScriptView& ViewOf(VALUE self) {
+  auto* view = static_cast<ScriptView*>(rb_check_typeddata(self, &kViewType));
+  if (!view) rb_raise(rb_eTypeError, "uninitialized View");
+  return *view;
+}
+
+VALUE BitmapView(VALUE self) {
+  ScriptBitmap& b = BitmapOf(self);
+  auto* view = new ScriptView;
+  if (b.image) {
+    view->graphics = new Gdiplus::Graphics(b.image);
+    view->graphics->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    view->graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+  }
+  view->width = PixelWidth(b) / kDefaultGridStep;
+  view->height = PixelHeight(b) / kDefaultGridStep;
+  view->bitmapObject = self;
+  return TypedData_Wrap_Struct(g_viewClass, &kViewType, view);
+}
+
+VALUE ViewGridStep(VALUE self) { return rb_float_new(ViewOf(self).grid); }
+VALUE ViewDefaultGridStep(VALUE self) { return rb_float_new(kDefaultGridStep); }
+VALUE ViewWidth(VALUE self) { return rb_float_new(ViewOf(self).width); }
+VALUE ViewHeight(VALUE self) { return rb_float_new(ViewOf(self).height); }
+VALUE ViewSize(VALUE self) { return rb_ary_new_from_args(2, ViewWidth(self), ViewHeight(self)); }
+VALUE ViewRect(VALUE self) {
+  return rb_ary_new_from_args(4, rb_float_new(0), rb_float_new(0), ViewWidth(self), ViewHeight(self));
+}
+VALUE ViewWidthPixels(VALUE self) { return rb_float_new(ViewOf(self).width * ViewOf(self).grid); }
+VALUE ViewHeightPixels(VALUE self) { return rb_float_new(ViewOf(self).height * ViewOf(self).grid); }
+VALUE ViewSizePixels(VALUE self) { return rb_ary_new_from_args(2, ViewWidthPixels(self), ViewHeightPixels(self)); }
+
+// The pen and brush of a paint for this view (scaled by the grid step).
+struct Paint {
+  CPaintTool tool;
+  Gdiplus::Pen* pen = nullptr;
+  Gdiplus::Brush* brush = nullptr;
+  Paint(VALUE value, float grid) {
+    if (!PaintToolFromRuby(value, tool)) return;
+    pen = tool.GetScaledPen(Gdiplus::PointF(0, 0), grid);
+    brush = tool.GetScaledBrush(Gdiplus::PointF(0, 0), grid);
+  }
+};
+
+VALUE ViewDrawRectangle(VALUE self, VALUE paintValue, VALUE rectValue) {
+  ScriptView& v = ViewOf(self);
+  Gdiplus::RectF r;
+  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
+  Paint paint(paintValue, v.grid);
+  if (paint.pen)
+    v.graphics->DrawRectangle(paint.pen, r);
+  else if (paint.brush)
+    v.graphics->FillRectangle(paint.brush, r);
+  return Qnil;
+}
+
+VALUE ViewDrawEllipse(VALUE self, VALUE paintValue, VALUE rectValue) {
+  ScriptView& v = ViewOf(self);
+  Gdiplus::RectF r;
+  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
+  Paint paint(paintValue, v.grid);
+  if (paint.pen)
+    v.graphics->DrawEllipse(paint.pen, r);
+  else if (paint.brush)
+    v.graphics->FillEllipse(paint.brush, r);
+  return Qnil;
+}
+
+VALUE ViewDrawLine(VALUE self, VALUE paintValue, VALUE from, VALUE to) {
+  ScriptView& v = ViewOf(self);
+  Gdiplus::PointF a, b;
+  if (!v.graphics || !RubyValueToPointF(a, from, v.grid) || !RubyValueToPointF(b, to, v.grid)) return Qnil;
+  Paint paint(paintValue, v.grid);
+  if (paint.pen) {
+    v.graphics->DrawLine(paint.pen, a, b);
+  } else if (paint.brush) {
+    Gdiplus::Pen pen(paint.brush, 0.2f * v.grid);
+    v.graphics->DrawLine(&pen, a, b);
+  }
+  return Qnil;
+}
+
+VALUE ViewDrawPie(VALUE self, VALUE paintValue, VALUE rectValue, VALUE start, VALUE sweep) {
+  ScriptView& v = ViewOf(self);
+  Gdiplus::RectF r;
+  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
+  Paint paint(paintValue, v.grid);
+  if (paint.pen)
+    v.graphics->DrawPie(paint.pen, r, RubyValueToFloat(start), RubyValueToFloat(sweep));
+  else if (paint.brush)
+    v.graphics->FillPie(paint.brush, r, RubyValueToFloat(start), RubyValueToFloat(sweep));
+  return Qnil;
+}
+
+// The points of a list (elements that are no points skipped), scaled by the grid step.
+std::vector<Gdiplus::PointF> PointsOf(VALUE list, float grid) {
+  std::vector<Gdiplus::PointF> points;
+  if (!RB_TYPE_P(list, T_ARRAY)) return points;
+  for (long i = 0; i < RARRAY_LEN(list); ++i) {
+    Gdiplus::PointF p;
+    if (RubyValueToPointF(p, rb_ary_entry(list, i), grid)) points.push_back(p);
+  }
+  return points;
+}
+
+VALUE ViewDrawPolygon(int argc, VALUE* argv, VALUE self) {
+  ScriptView& v = ViewOf(self);
+  if (argc < 2 || !v.graphics) return Qnil;
+  const std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
+  if (points.empty()) return Qnil;
+  Paint paint(argv[0], v.grid);
+  const INT n = static_cast<INT>(points.size());
+  if (paint.pen)
+    v.graphics->DrawPolygon(paint.pen, points.data(), n);
+  else if (paint.brush)
+    v.graphics->FillPolygon(paint.brush, points.data(), n, Gdiplus::FillModeAlternate);
+  return Qnil;
+}
+
+VALUE ViewDrawLines(int argc, VALUE* argv, VALUE self) {
+  ScriptView& v = ViewOf(self);
+  if (argc < 2 || !v.graphics) return Qnil;
+  const std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
+  Paint paint(argv[0], v.grid);
+  if (!points.empty() && paint.pen) v.graphics->DrawLines(paint.pen, points.data(), static_cast<INT>(points.size()));
+  return Qnil;
+}
+
+// (paint, path) or (path, paint): the outline with a pen, else the fill.
+VALUE ViewDrawPath(VALUE self, VALUE first, VALUE second) {
+  ScriptView& v = ViewOf(self);
+  const bool pathFirst = RubyPathOf(first) != nullptr;
+  const Gdiplus::GraphicsPath* path = RubyPathOf(pathFirst ? first : second);
+  if (!v.graphics || !path) return Qnil;
+  std::unique_ptr<Gdiplus::GraphicsPath> scaled(path->Clone());
+  if (!scaled) return Qnil;
+  Gdiplus::Matrix up;
+  up.Scale(v.grid, v.grid);
+  scaled->Transform(&up);
+  Paint paint(pathFirst ? second : first, v.grid);
+  if (paint.pen)
+    v.graphics->DrawPath(paint.pen, scaled.get());
+  else if (paint.brush)
+    v.graphics->FillPath(paint.brush, scaled.get());
+  return Qnil;
+}
+
+VALUE ViewFill(VALUE self, VALUE paintValue) {
+  ScriptView& v = ViewOf(self);
+  if (!v.graphics) return Qnil;
+  Paint paint(paintValue, v.grid);
+  if (!paint.brush) return Qnil;
+  const INT smoothing = v.graphics->GetSmoothingMode();
+  const INT hint = v.graphics->GetTextRenderingHint();
+  v.graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+  v.graphics->SetTextRenderingHint(0);
+  v.graphics->FillRectangle(paint.brush, Gdiplus::RectF(0, 0, v.width * v.grid, v.height * v.grid));
+  v.graphics->SetSmoothingMode(smoothing);
+  v.graphics->SetTextRenderingHint(hint);
+  return Qnil;
+}
+
+VALUE ViewSetSmoothingMode(VALUE self, VALUE modeValue) {
+  ScriptView& v = ViewOf(self);
+  if (!v.graphics) return INT2NUM(0);
+  CString mode = RubyValueToString(modeValue);
+  mode.MakeUpper();
+  const bool off = mode == "0" || mode == "NONE" || mode == "OFF";
+  const INT previous = v.graphics->GetSmoothingMode();
+  v.graphics->SetSmoothingMode(off ? Gdiplus::SmoothingModeNone : Gdiplus::SmoothingModeAntiAlias);
+  v.graphics->SetTextRenderingHint(off ? 0 : Gdiplus::TextRenderingHintAntiAlias);
+  return INT2NUM(previous == Gdiplus::SmoothingModeAntiAlias ? 1 : 0);
+}
+
+}  // namespace
+
+RubyValue NewRubyBitmap(const Gdiplus::Bitmap& image) {
+  Gdiplus::Bitmap* copy = image.Clone();
+  return copy && !NIL_P(g_bitmapClass) ? WrapBitmap(g_bitmapClass, copy) : (delete copy, Qnil);
+}
+
+const Gdiplus::Bitmap* RubyBitmapImage(RubyValue value) {
+  if (!CRubyInterpreter::IsObjectOfClass(value, "Bitmap")) return nullptr;
+  const auto* bitmap = static_cast<const ScriptBitmap*>(rb_check_typeddata(value, &kBitmapType));
+  return bitmap ? bitmap->image : nullptr;
+}
+
+float RubyViewGridStep(RubyValue value) {
+  if (!RB_TYPE_P(value, T_DATA) || !rb_typeddata_is_kind_of(value, &kViewType)) return kDefaultGridStep;
+  return static_cast<const ScriptView*>(DATA_PTR(value))->grid;
+}
+
+void DefineBitmapClasses(CRubyInterpreter* host) {
+  Gdiplus::Startup();  // scripts may draw before anything else of the process did
+  VALUE lock = rb_define_class("BitmapData", rb_cObject);
+  rb_undef_alloc_func(lock);
+  rb_define_method(lock, "width", LockWidth, 0);
+  rb_define_method(lock, "height", LockHeight, 0);
+  rb_define_method(lock, "bpp", LockBpp, 0);
+  rb_define_method(lock, "pixels", LockPixels, 0);
+  rb_define_method(lock, "toArray", LockToArray, 0);
+  rb_define_method(lock, "fromArray", LockFromArray, 1);
+  g_lockClass = lock;
+
+  VALUE bitmap = rb_define_class("Bitmap", rb_cObject);
+  rb_undef_alloc_func(bitmap);
+  rb_define_singleton_method(bitmap, "new", BitmapNew, -1);
+  rb_define_method(bitmap, "dup", BitmapDup, 0);
+  rb_define_method(bitmap, "save", BitmapSave, -1);
+  rb_define_method(bitmap, "width", BitmapWidth, -1);
+  rb_define_method(bitmap, "height", BitmapHeight, -1);
+  rb_define_method(bitmap, "size", BitmapSize, -1);
+  rb_define_method(bitmap, "widthPixels", BitmapWidthPixels, 0);
+  rb_define_method(bitmap, "heightPixels", BitmapHeightPixels, 0);
+  rb_define_method(bitmap, "sizePixels", BitmapSizePixels, 0);
+  rb_define_method(bitmap, "view", BitmapView, 0);
+  rb_define_method(bitmap, "lock", BitmapLock, 0);
+  rb_define_method(bitmap, "unlock", BitmapUnlock, 1);
+  rb_define_method(bitmap, "getPixel", BitmapGetPixel, -1);
+  rb_define_method(bitmap, "setPixel", BitmapSetPixel, -1);
+  rb_define_method(bitmap, "_dump", BitmapDump, 1);
+  rb_define_singleton_method(bitmap, "_load", BitmapLoad, 1);
+  g_bitmapClass = bitmap;
+  host->SetClass(RubyClassHandle::Bitmap, bitmap);
+
+  VALUE view = rb_define_class("View", rb_cObject);
+  rb_undef_alloc_func(view);
+  rb_define_method(view, "gridStep", ViewGridStep, 0);
+  rb_define_method(view, "defaultGridStep", ViewDefaultGridStep, 0);
+  rb_define_method(view, "width", ViewWidth, 0);
+  rb_define_method(view, "height", ViewHeight, 0);
+  rb_define_method(view, "size", ViewSize, 0);
+  rb_define_method(view, "rect", ViewRect, 0);
+  rb_define_method(view, "area", ViewRect, 0);
+  rb_define_method(view, "widthPixels", ViewWidthPixels, 0);
+  rb_define_method(view, "heightPixels", ViewHeightPixels, 0);
+  rb_define_method(view, "sizePixels", ViewSizePixels, 0);
+  rb_define_method(view, "drawRectangle", ViewDrawRectangle, 2);
+  rb_define_method(view, "drawRect", ViewDrawRectangle, 2);
+  rb_define_method(view, "drawEllipse", ViewDrawEllipse, 2);
+  rb_define_method(view, "drawCircle", ViewDrawEllipse, 2);
+  rb_define_method(view, "drawLine", ViewDrawLine, 3);
+  rb_define_method(view, "drawPie", ViewDrawPie, 4);
+  rb_define_method(view, "drawPolygon", ViewDrawPolygon, -1);
+  rb_define_method(view, "drawLines", ViewDrawLines, -1);
+  rb_define_method(view, "drawPath", ViewDrawPath, 2);
+  rb_define_method(view, "fill", ViewFill, 1);
+  rb_define_method(view, "setSmoothingMode", ViewSetSmoothingMode, 1);
+  // LATER(ruby-classes): the curves, arcs, round rectangles, paths, bitmaps, text, clip and
+  // transforms of View.
+  g_viewClass = view;
+  host->SetClass(RubyClassHandle::View, view);
+}
+
+}  // namespace wb

@@ -1,0 +1,210 @@
+// The script classes Registry and DropListItems.
+#include "ruby/RubyServiceClasses.h"
+
+#include "model/DropListItems.h"
+#include "platform/Registry.h"
+#include "ruby/RubyConversions.h"
+#include "util/RegistryAccess.h"
+#include "ruby/RubyApi.h"
+
+namespace wb {
+
+namespace {
+
+// --- Registry --------------------------------------------------------------------------------
+
+void FreeRegistry(void* data) { delete static_cast<CRegistry*>(data); }
+
+const rb_data_type_t kRegistryType = {"Registry", {nullptr, FreeRegistry, nullptr, nullptr, {nullptr}}, nullptr,
+                                      nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
+
+CRegistry& RegistryOf(VALUE self) {
+  auto* registry = static_cast<CRegistry*>(rb_check_typeddata(self, &kRegistryType));
+  if (!registry) rb_raise(rb_eTypeError, "uninitialized Registry");
+  return *registry;
+}
+
+// A key text: an optional root ("HKEY_CURRENT_USER\..."), then the key path.
+bool SetKeyText(CRegistry& registry, const CString& text, bool create) {
+  if (text.IsEmpty()) return false;
+  const int slash = text.Find('\\');
+  CString root = slash >= 0 ? text.Left(slash) : text;
+  CString path = slash >= 0 ? text.Mid(slash + 1) : CString();
+  root.MakeUpper();
+  HKEY key = nullptr;
+  if (root == "HKEY_CURRENT_USER")
+    key = HKEY_CURRENT_USER;
+  else if (root == "HKEY_LOCAL_MACHINE")
+    key = HKEY_LOCAL_MACHINE;
+  else if (root == "HKEY_USERS")
+    key = HKEY_USERS;
+  else if (root == "HKEY_CLASSES_ROOT")
+    key = HKEY_CLASSES_ROOT;
+  else if (root == "HKEY_CURRENT_CONFIG")
+    key = HKEY_CURRENT_CONFIG;
+  bool ok = true;
+  if (!key || !registry.SetRoot(key)) {
+    path = text;  // no root it accepts: the whole text is the path under the root it has
+  }
+  if (path.IsEmpty()) return ok;
+  return registry.SetKey(path.GetString(), create, false);
+}
+
+VALUE RegistryNew(int argc, VALUE* argv, VALUE klass) {
+  auto* registry = new CRegistry;
+  registry->SetNoFlush(true);
+  VALUE object = TypedData_Wrap_Struct(klass, &kRegistryType, registry);
+  const CString text = argc > 0 ? RubyValueToString(argv[0]) : CString();
+  if (!text.IsEmpty() && !SetKeyText(*registry, text, argc > 1 && argv[1] == Qtrue)) return Qnil;
+  return object;
+}
+
+VALUE RegistrySetKey(int argc, VALUE* argv, VALUE self) {
+  if (argc < 1) return Qfalse;
+  return SetKeyText(RegistryOf(self), RubyValueToString(argv[0]), argc > 1 && argv[1] == Qtrue) ? Qtrue : Qfalse;
+}
+
+CString NameOf(int argc, VALUE* argv) { return argc > 0 ? RubyValueToString(argv[0]) : CString(); }
+
+VALUE RegistryReadBool(int argc, VALUE* argv, VALUE self) {
+  const CString name = NameOf(argc, argv);
+  if (name.IsEmpty()) return Qnil;
+  return RegistryOf(self).ReadBool(name.GetString(), argc > 1 && argv[1] == Qtrue) ? Qtrue : Qfalse;
+}
+
+VALUE RegistryReadInt(int argc, VALUE* argv, VALUE self) {
+  const CString name = NameOf(argc, argv);
+  if (name.IsEmpty()) return Qnil;
+  return INT2NUM(RegistryOf(self).ReadInt(name.GetString(), argc > 1 ? RubyValueToInt(argv[1]) : 0));
+}
+
+VALUE RegistryReadFloat(int argc, VALUE* argv, VALUE self) {
+  const CString name = NameOf(argc, argv);
+  if (name.IsEmpty()) return Qnil;
+  return rb_float_new(RegistryOf(self).ReadFloat(name.GetString(), argc > 1 ? RubyValueToFloat(argv[1]) : 0.0f));
+}
+
+VALUE RegistryReadString(int argc, VALUE* argv, VALUE self) {
+  const CString name = NameOf(argc, argv);
+  if (name.IsEmpty()) return Qnil;
+  return CStringToRubyString(
+      RegistryOf(self).ReadString(name.GetString(), argc > 1 ? RubyValueToString(argv[1]) : CString()));
+}
+
+VALUE RegistryWriteBool(VALUE self, VALUE name, VALUE value) {
+  const CString n = RubyValueToString(name);
+  return !n.IsEmpty() && RegistryOf(self).WriteInt(n.GetString(), value == Qtrue ? 1 : 0) ? Qtrue : Qfalse;
+}
+
+VALUE RegistryWriteInt(VALUE self, VALUE name, VALUE value) {
+  const CString n = RubyValueToString(name);
+  return !n.IsEmpty() && RegistryOf(self).WriteInt(n.GetString(), RubyValueToInt(value)) ? Qtrue : Qfalse;
+}
+
+VALUE RegistryWriteFloat(VALUE self, VALUE name, VALUE value) {
+  const CString n = RubyValueToString(name);
+  return !n.IsEmpty() && RegistryOf(self).WriteFloat(n.GetString(), RubyValueToFloat(value)) ? Qtrue : Qfalse;
+}
+
+VALUE RegistryWriteString(VALUE self, VALUE name, VALUE value) {
+  const CString n = RubyValueToString(name);
+  return !n.IsEmpty() && RegistryOf(self).WriteString(n.GetString(), RubyValueToString(value)) ? Qtrue : Qfalse;
+}
+
+// --- DropListItems ---------------------------------------------------------------------------
+
+void FreeItems(void* data) { delete static_cast<CDropListItems*>(data); }
+
+const rb_data_type_t kItemsType = {"DropListItems", {nullptr, FreeItems, nullptr, nullptr, {nullptr}}, nullptr,
+                                   nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
+
+CDropListItems& ItemsOf(VALUE self) {
+  auto* items = static_cast<CDropListItems*>(rb_check_typeddata(self, &kItemsType));
+  if (!items) rb_raise(rb_eTypeError, "uninitialized DropListItems");
+  return *items;
+}
+
+VALUE ItemsAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kItemsType, new CDropListItems); }
+
+VALUE ItemsInitialize(int argc, VALUE* argv, VALUE self) {
+  ItemsOf(self).SetText(argc > 0 ? RubyValueToString(argv[0]) : CString());
+  return self;
+}
+
+VALUE ItemsInitializeCopy(VALUE self, VALUE other) {
+  ItemsOf(self).SetText(ItemsOf(other).GetText());
+  return self;
+}
+
+VALUE ItemsText(VALUE self) { return CStringToRubyString(ItemsOf(self).GetText()); }
+VALUE ItemsDump(VALUE self, VALUE) { return ItemsText(self); }
+
+VALUE ItemsLoad(VALUE klass, VALUE text) {
+  VALUE object = ItemsAllocate(klass);
+  ItemsOf(object).SetText(RubyValueToString(text));
+  return object;
+}
+
+VALUE ItemsCount(VALUE self) { return INT2NUM(static_cast<int>(ItemsOf(self).GetItems().size())); }
+
+VALUE ItemHash(const CDropListItems::Item& item) {
+  VALUE hash = rb_hash_new();
+  rb_hash_aset(hash, ID2SYM(rb_intern("text")), CStringToRubyString(item.m_text));
+  rb_hash_aset(hash, ID2SYM(rb_intern("index")), INT2NUM(item.m_id));
+  rb_hash_aset(hash, ID2SYM(rb_intern("level")), INT2NUM(item.m_level));
+  rb_hash_aset(hash, ID2SYM(rb_intern("isPopup")), item.m_hasChildren ? Qtrue : Qfalse);
+  return hash;
+}
+
+VALUE ItemsOptions(VALUE self) {
+  VALUE out = rb_ary_new();
+  for (const CDropListItems::Item& item : ItemsOf(self).GetItems()) rb_ary_push(out, ItemHash(item));
+  return out;
+}
+
+VALUE ItemsOptionById(VALUE self, VALUE id) {
+  const CDropListItems::Item* item = ItemsOf(self).FindById(RubyValueToInt(id), true);
+  return item ? ItemHash(*item) : Qnil;
+}
+
+VALUE ItemsHighestIndex(VALUE self) {
+  int highest = 0;
+  for (const CDropListItems::Item& item : ItemsOf(self).GetItems())
+    if (!item.m_hasChildren && item.m_id > highest) highest = item.m_id;
+  return INT2NUM(highest);
+}
+
+}  // namespace
+
+RubyValue DefineRegistryClass() {
+  VALUE registry = rb_define_class("Registry", rb_cObject);
+  rb_undef_alloc_func(registry);
+  rb_define_singleton_method(registry, "new", RegistryNew, -1);
+  rb_define_method(registry, "setKey", RegistrySetKey, -1);
+  rb_define_method(registry, "readBool", RegistryReadBool, -1);
+  rb_define_method(registry, "readInt", RegistryReadInt, -1);
+  rb_define_method(registry, "readFloat", RegistryReadFloat, -1);
+  rb_define_method(registry, "readString", RegistryReadString, -1);
+  rb_define_method(registry, "writeBool", RegistryWriteBool, 2);
+  rb_define_method(registry, "writeInt", RegistryWriteInt, 2);
+  rb_define_method(registry, "writeFloat", RegistryWriteFloat, 2);
+  rb_define_method(registry, "writeString", RegistryWriteString, 2);
+  return registry;
+}
+
+RubyValue DefineDropListItemsClass() {
+  VALUE items = rb_define_class("DropListItems", rb_cObject);
+  rb_define_alloc_func(items, ItemsAllocate);
+  rb_define_method(items, "initialize", ItemsInitialize, -1);
+  rb_define_method(items, "initialize_copy", ItemsInitializeCopy, 1);
+  rb_define_method(items, "items", ItemsText, 0);
+  rb_define_method(items, "_dump", ItemsDump, 1);
+  rb_define_singleton_method(items, "_load", ItemsLoad, 1);
+  rb_define_method(items, "count", ItemsCount, 0);
+  rb_define_method(items, "options", ItemsOptions, 0);
+  rb_define_method(items, "getOptionByIndex", ItemsOptionById, 1);
+  rb_define_method(items, "highestIndex", ItemsHighestIndex, 0);
+  return items;
+}
+
+}  // namespace wb
