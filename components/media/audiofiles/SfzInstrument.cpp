@@ -302,6 +302,21 @@ void ParseSfzText(const std::string& whole, const CString& folder, CSfzArrays& o
   }
 }
 
+std::vector<int> SelectRegions(const CSfzArrays& a, int note, int velocity, int channel, float random) {
+  std::vector<int> out;
+  constexpr int kHiRand = 22, kLoRand = 23;  // their places in kFloatNames
+  static_assert(kHiRand < kFloatCount && kLoRand < kFloatCount);
+  const FloatArray& lorand = a.floats[kLoRand];
+  const FloatArray& hirand = a.floats[kHiRand];
+  for (size_t i = 0; i < a.GetRegionCount(); ++i) {
+    auto within = [&](IntIndex lo, IntIndex hi, int v) { return a.ints[lo][i] <= v && v <= a.ints[hi][i]; };
+    if (within(LoKey, HiKey, note) && within(LoVel, HiVel, velocity) && within(LoChan, HiChan, channel) &&
+        lorand[i] <= random && (random < hirand[i] || hirand[i] >= 1.0f))
+      out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
 CString FolderOf(const CString& path) {
   std::string p = path.GetString();
   for (char& c : p)

@@ -55,6 +55,11 @@ struct CSfzArrays {
   wb::StringArray* FindStrings(const CString& name);
 };
 
+// The regions that play a note: those whose key, velocity and channel ranges hold the note,
+// velocity and channel (1 to 16) and whose random range [lorand, hirand) holds `random` (0 to 1),
+// in file order.
+std::vector<int> SelectRegions(const CSfzArrays& arrays, int note, int velocity, int channel = 1, float random = 0);
+
 // Reads the instrument text (up to its first NUL character); `folder` is the folder of the SFZ
 // file, ending with "/". The arrays are emptied first.
 void ParseSfzText(const std::string& text, const CString& folder, CSfzArrays& out,

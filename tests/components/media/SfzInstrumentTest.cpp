@@ -86,6 +86,11 @@ TEST(SfzInstrument, GroupsAndRegionsBecomeArrays) {
   const CString f(folder.c_str());
   EXPECT_EQ(*a.FindStrings("sample"), (std::vector<CString>{f + "samples/loop.wav", f + "samples/loop.wav",
                                                              f + "my piano C4.wav", f + "/abs.wav"}));
+  // Region selection: the velocity layers split at 64; key 61 also plays the third region.
+  EXPECT_EQ(SelectRegions(a, 40, 20), (Ints{0, 3}));
+  EXPECT_EQ(SelectRegions(a, 40, 64), (Ints{1, 3}));
+  EXPECT_EQ(SelectRegions(a, 61, 100), (Ints{2}));
+  EXPECT_EQ(SelectRegions(a, 30, 100), (Ints{}));
   EXPECT_EQ(a.FindInts("loop_start"), nullptr);
   EXPECT_EQ(a.FindFloats("lokey"), nullptr);
   EXPECT_EQ(a.FindStrings("samples"), nullptr);
