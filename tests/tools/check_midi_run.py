@@ -15,6 +15,7 @@ import sys
 import mido
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_run  # noqa: E402
 from check_run import check, io, module  # noqa: E402
 
 
@@ -149,20 +150,5 @@ def case_sysex(tool, work):
 CASES = {"split": case_split, "event": case_event, "note": case_note, "filters": case_filters, "sysex": case_sysex}
 
 
-def main():
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failed = False
-    for case in cases:
-        problems = CASES[case](tool, work)
-        if problems:
-            failed = True
-            print(f"FAIL {case}:")
-            for p in problems:
-                print("  " + p)
-        else:
-            print(f"ok {case}")
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    check_run.main(CASES)

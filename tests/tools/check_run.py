@@ -266,11 +266,11 @@ CASES = {"values": case_values, "conversions": case_conversions, "tickers": case
          "samples-option": case_samples_option, "wireless": case_wireless, "code-edited": case_code_edited}
 
 
-def main():
+def main(table=CASES):
     tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
     failed = False
     for case in cases:
-        problems = CASES[case](tool, work)
+        problems = table[case](tool, work)
         if problems:
             failed = True
             print(f"FAIL {case}:")

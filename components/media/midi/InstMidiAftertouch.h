@@ -1,18 +1,14 @@
 // CInstMidiAftertouch (TypeIds::MidiAftertouch): the pressure of the channel-pressure messages
-// that arrive at input 0, on output 0 (fired when it changes). MIDI that arrives as timed events
-// is handled on the UI thread.
+// that arrive at input 0, on output 0 (fired when it changes).
 #pragma once
 
-#include "model/Inst.h"
+#include "components/media/midi/InstMidiValueBase.h"
 
-class CInstMidiAftertouch : public CInst {
+class CInstMidiAftertouch : public CInstMidiValueBase {
  public:
-  using CInst::CInst;
-  bool QueuesMidi(const CMidiMessage& message, int index) override;
-  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override { return m_value; }
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override { return static_cast<float>(m_value); }
+  CInstMidiAftertouch(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr)
+      : CInstMidiValueBase(typeId, parent, position, engine, 0xD0, 0) {}
 
- private:
-  int m_value = 0;
+ protected:
+  int ValueOf(const CMidiMessage& message) const override { return message.GetData1(); }
 };

@@ -1,18 +1,14 @@
 // CInstMidiPitchBend (TypeIds::MidiPitchBend): the 14-bit bend (0 to 16383, centre 8192) of the
-// pitch-bend messages that arrive at input 0, on output 0 (fired when it changes). MIDI that
-// arrives as timed events is handled on the UI thread.
+// pitch-bend messages that arrive at input 0, on output 0 (fired when it changes).
 #pragma once
 
-#include "model/Inst.h"
+#include "components/media/midi/InstMidiValueBase.h"
 
-class CInstMidiPitchBend : public CInst {
+class CInstMidiPitchBend : public CInstMidiValueBase {
  public:
-  using CInst::CInst;
-  bool QueuesMidi(const CMidiMessage& message, int index) override;
-  void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
-  int R2L_GetInt(DWORD triggerId, WORD outIndex) override { return m_value; }
-  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override { return static_cast<float>(m_value); }
+  CInstMidiPitchBend(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr)
+      : CInstMidiValueBase(typeId, parent, position, engine, 0xE0, 8192) {}
 
- private:
-  int m_value = 8192;
+ protected:
+  int ValueOf(const CMidiMessage& message) const override { return message.GetData2() * 128 + message.GetData1(); }
 };
