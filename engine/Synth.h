@@ -395,6 +395,9 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   bool ReleaseMidiOutDevices(IMidiOutputListener* listener);
   bool IsMidiOutDeviceAvailable(int slot);
   void GetMidiOutDeviceNames(std::vector<CString>& names);
+  // The slots in use of each table (MIDI-in slot 0 is the PC keyboard outside run modes 2 and 3).
+  int GetMidiInSlotCount() const { return m_midiIn.count; }
+  int GetMidiOutSlotCount() const { return m_midiOut.count; }
   // To output device `slot`; false for a slot out of range. From any thread, the audio thread
   // included: a device failure is recorded and shown later on the UI thread (OnUiTimer).
   bool SendMidiOut(int slot, const CMidiMessage& message);

@@ -14,17 +14,14 @@
 // of the top module labelled NAME before the audio is built, as a component linked there would
 // feed it: the stored values of the inputs that are not audio.
 //
-// WAV files are read and written with libsndfile, standard MIDI files read with libsmf; only this
-// command uses them.
-// smf.h includes glib.h inside its extern "C" block; glib's C++ parts must come first.
-#include <glib.h>
-#include <smf.h>
-#include <sndfile.h>
-
+// Audio files (WAV, AIFF, MP3) are read and WAV files written by the media file readers and
+// writer of the components; standard MIDI files are read into MIDI buffers, whose beat times the
+// file's tempo events turn into seconds.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,6 +29,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "components/media/audiofiles/AudioFile.h"
+#include "components/media/midi/MidiFile.h"
 #include "engine/HostComponents.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
@@ -114,12 +113,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   return error.empty();
 }
 
-struct SndFileCloser {
-  void operator()(SNDFILE* f) const { sf_close(f); }
-};
-using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
-
-// The samples of a WAV file, one vector per channel.
+// The samples of an audio file, one vector per channel.
 struct Audio {
   int rate = 0;
   std::vector<std::vector<float>> channels;
@@ -127,36 +121,33 @@ struct Audio {
 };
 
 Audio ReadWav(const std::string& path) {
-  SF_INFO info{};
-  SndFile file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
-  if (info.channels < 1 || info.frames < 0 || info.frames > (1LL << 31) - 1)
-    throw std::runtime_error("cannot read " + path + ": unsupported channel count or length");
-  std::vector<float> interleaved(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-  const sf_count_t read = sf_readf_float(file.get(), interleaved.data(), info.frames);
-  if (read != info.frames) throw std::runtime_error("cannot read " + path + ": the file ends early");
+  auto reader = AudioFile::CreateReader(path.c_str());
+  if (!reader) throw std::runtime_error("cannot read " + path + ": not a WAV, AIFF or MP3 file");
+  const int channels = reader->GetChannelCount();
+  if (channels < 1) throw std::runtime_error("cannot read " + path + ": unsupported channel count or length");
+  float* values = nullptr;
+  const DWORD count = reader->ReadAll(&values, 0xFFFFFFFF);
+  std::unique_ptr<float, void (*)(float*)> owned(values, AudioFile::FreeBuffer);
+  if (!values) throw std::runtime_error("cannot read " + path + ": the file ends early");
   Audio audio;
-  audio.rate = info.samplerate;
-  audio.frames = info.frames;
-  audio.channels.assign(static_cast<size_t>(info.channels), std::vector<float>(static_cast<size_t>(info.frames)));
-  for (sf_count_t f = 0; f < info.frames; ++f)
-    for (int c = 0; c < info.channels; ++c)
-      audio.channels[static_cast<size_t>(c)][static_cast<size_t>(f)] = interleaved[static_cast<size_t>(f * info.channels + c)];
+  audio.rate = reader->GetSampleRate();
+  audio.frames = count / static_cast<DWORD>(channels);
+  audio.channels.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(audio.frames)));
+  for (long long f = 0; f < audio.frames; ++f)
+    for (int c = 0; c < channels; ++c)
+      audio.channels[static_cast<size_t>(c)][static_cast<size_t>(f)] = values[f * channels + c];
   return audio;
 }
 
 void WriteWav(const std::string& path, const std::vector<std::vector<float>>& channels, int rate, long long frames) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = static_cast<int>(channels.size());
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SndFile file(sf_open(path.c_str(), SFM_WRITE, &info));
-  if (!file) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+  AudioFile::CWaveFileWriter writer;
+  if (!writer.Open(path.c_str(), AudioFile::Float32, rate, static_cast<int>(channels.size())))
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   std::vector<float> interleaved(static_cast<size_t>(frames) * channels.size());
   for (long long f = 0; f < frames; ++f)
     for (size_t c = 0; c < channels.size(); ++c) interleaved[static_cast<size_t>(f) * channels.size() + c] = channels[c][static_cast<size_t>(f)];
-  if (sf_writef_float(file.get(), interleaved.data(), frames) != frames)
-    throw std::runtime_error("cannot write " + path + ": " + sf_strerror(file.get()));
+  const bool ok = interleaved.empty() || writer.Write(interleaved.data(), static_cast<DWORD>(interleaved.size()));
+  if (!writer.Close() || !ok) throw std::runtime_error("cannot write " + path);
 }
 
 // One event of a MIDI file at its frame.
@@ -166,24 +157,31 @@ struct MidiEvent {
 };
 
 // The MIDI events of a standard MIDI file (meta events left out) at their frames, in time order.
-// The library's own complaints are kept quiet: the command says what failed in one line of its
-// own.
+// Beats become seconds by the tempo events of all tracks (120 beats a minute until the first);
+// a file timed in frames per second keeps its own seconds.
 std::vector<MidiEvent> ReadMidiFile(const std::string& path, int rate) {
-  std::ifstream file(path, std::ios::binary);
-  char magic[4] = {};
-  if (!file) throw std::runtime_error("cannot read " + path);
-  if (!file.read(magic, 4) || std::string(magic, 4) != "MThd")
-    throw std::runtime_error("cannot read " + path + ": not a standard MIDI file");
-  g_log_set_handler("libsmf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-                    [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-  std::unique_ptr<smf_t, void (*)(smf_t*)> smf(smf_load(path.c_str()), smf_delete);
-  if (!smf) throw std::runtime_error("cannot read " + path + ": not a standard MIDI file");
+  const std::unique_ptr<CMidiFileData> file = ::ReadMidiFile(path.c_str());
+  if (!file) throw std::runtime_error("cannot read " + path + ": not a standard MIDI file");
+  std::vector<const CMidiBuffer::CEntry*> entries;
+  for (const auto& track : file->m_tracks)
+    for (const CMidiBuffer::CEntry* e : track->GetEntries()) entries.push_back(e);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const CMidiBuffer::CEntry* a, const CMidiBuffer::CEntry* b) { return a->m_time < b->m_time; });
+  const bool timedInFrames = (file->m_division & 0x8000) != 0;
+  double tempoBeat = 0, tempoSeconds = 0, secondsPerBeat = 0.5;
   std::vector<MidiEvent> events;
-  while (smf_event_t* event = smf_get_next_event(smf.get())) {
-    if (smf_event_is_metadata(event) || event->midi_buffer_length < 1) continue;
-    const double seconds = std::max(0.0, event->time_seconds);
-    events.push_back({static_cast<long long>(seconds * rate + 0.5),
-                      CMidiMessage(event->midi_buffer, static_cast<DWORD>(event->midi_buffer_length))});
+  for (const CMidiBuffer::CEntry* e : entries) {
+    const CMidiMessage& m = *e->m_message;
+    const double seconds = tempoSeconds + (e->m_time - tempoBeat) * secondsPerBeat;
+    if (m.GetStatus() == 0xFF) {
+      if (!timedInFrames && m.GetByte(1) == 0x51 && m.GetLength() >= 6) {
+        tempoSeconds = seconds;
+        tempoBeat = e->m_time;
+        secondsPerBeat = ((m.GetByte(3) << 16) | (m.GetByte(4) << 8) | m.GetByte(5)) / 1e6;
+      }
+      continue;
+    }
+    events.push_back({static_cast<long long>(std::max(0.0, seconds) * rate + 0.5), m});
   }
   return events;
 }

@@ -28,6 +28,16 @@ TEST(RenderCommand, RenderedFilesMatchNumpy) {
             "ok midi\n");
 }
 
+// MIDI files of mido with tempo changes reach the module at the frames mido computes; AIFF and
+// MP3 input written by sox renders at its own rate and length (tests/tools/check_render_media.py).
+TEST(RenderCommand, MediaFilesOfOtherProgramsRender) {
+  wb::test::TempFolder work;
+  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_render_media.py " + kTool +
+                          " " + kFixtures + " " + work.Path() + " tempo sox-input");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok tempo\nok sox-input\n");
+}
+
 TEST(RenderCommand, UnreadableInputFailsWithAClearMessage) {
   wb::test::TempFolder work;
   const std::string garbage = work.Path() + "/garbage.bin";

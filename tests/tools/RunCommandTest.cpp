@@ -27,6 +27,16 @@ TEST(RunCommand, PrintedValuesMatchPython) {
   EXPECT_EQ(r.out, "ok values\nok conversions\nok tickers\nok dsp\nok samples-option\nok wireless\nok code-edited\n");
 }
 
+// The MIDI message components, with the messages built and read by python's mido
+// (tests/tools/check_midi_run.py).
+TEST(RunCommand, MidiMessageComponentsMatchMido) {
+  wb::test::TempFolder work;
+  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_midi_run.py " + kTool + " " +
+                          work.Path() + " split event note filters sysex");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok split\nok event\nok note\nok filters\nok sysex\n");
+}
+
 // A module whose inputs of several types go straight to outputs of the same types.
 const char* const kInputs =
     R"({"type": 1, "label": "ins", "components": [
