@@ -43,9 +43,9 @@ TEST(RunCommand, MidiMessageComponentsMatchMido) {
 TEST(RunCommand, WaveFileComponentsMatchNumpy) {
   wb::test::TempFolder work;
   const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_wave_run.py " + kTool + " " +
-                          work.Path() + " load array save");
+                          work.Path() + " load array save render");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok load\nok array\nok save\n");
+  EXPECT_EQ(r.out, "ok load\nok array\nok save\nok render\n");
 }
 
 // A module whose inputs of several types go straight to outputs of the same types.

@@ -8,10 +8,11 @@ per case, or the differences, and exits 1 when any case differs.
     check_wave_run.py TOOL WORK_DIR CASE...
 
 Cases: load (channel selection, every sample width, sox's AIFF and MP3, failures that keep the
-block, clearing, a saved block), array (entries loaded and converted to the list's channels,
+block, clearing, a saved block), render (a loaded file played at audio rate), array (entries loaded and converted to the list's channels,
 mono and stereo conversion, resizing, clearing, a saved list), save (folders made, the extension
 replaced, every sample format with its clamping, failures).
 """
+import json
 import os
 import struct
 import subprocess
@@ -455,7 +456,47 @@ def case_save(tool, work):
     return problems
 
 
-CASES = {"load": case_load, "array": case_array, "save": case_save}
+# ---- a loaded file played by a wave memory stream in `wirebench render`
+
+def case_render(tool, work):
+    """A stereo file written by python's wave module is loaded when the path input is set (the
+    path's link to the load input triggers it) and read at audio rate by the wave memory reader,
+    whose index is the rendered input: a ramp of frame numbers, beyond the end clamped to the last
+    frame. Left and right must be the file's samples, as numpy reads them, sample for sample."""
+    path = os.path.join(work, "r_s16.wav")
+    values = pcm_file(path, 16, 2, 22050, 300, 21)
+    frames = 400
+    ramp = os.path.join(work, "ramp.wav")
+    data = np.arange(frames, dtype="<f4").tobytes()
+    fmt = struct.pack("<HHIIHH", 3, 1, 22050, 22050 * 4, 4, 32)
+    body = b"WAVE" + struct.pack("<4sI", b"fmt ", len(fmt)) + fmt + struct.pack("<4sI", b"data", len(data)) + data
+    with open(ramp, "wb") as f:
+        f.write(struct.pack("<4sI", b"RIFF", len(body)) + body)
+    comps = [io("path", "String", 1, 2, "in"), io("index", "Mono", 1, 4, "in"),
+             {"type": 340, "x": 10, "y": 2}, {"type": 451, "x": 20, "y": 2},
+             io("left", "Mono", 40, 2, "out"), io("right", "Mono", 40, 4, "out")]
+    links = [((0, 0), (2, 0)), ((0, 0), (2, 1)), ((2, 0), (3, 0)), ((1, 0), (3, 1)), ((3, 0), (4, 0)),
+             ((3, 1), (5, 0))]
+    schematic = os.path.join(work, "render.json")
+    with open(schematic, "w") as f:
+        json.dump(module("waveplay", comps, links), f)
+    out = os.path.join(work, "played.wav")
+    cmd = [tool, "render", schematic, "--in", ramp, "--out", out, "--rate", "22050", "--set", 'path="%s"' % path]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        return ["%s exited %d: %s%s" % (" ".join(cmd), r.returncode, r.stdout, r.stderr)]
+    tag, channels, rate, bits, samples = read_written(out)
+    if (tag, channels, rate, bits) != (3, 2, 22050, 32):
+        return ["render: format %r" % ((tag, channels, rate, bits),)]
+    got = np.asarray(samples).reshape(-1, 2)
+    want = values[np.minimum(np.arange(frames), len(values) - 1)]
+    if got.shape != want.shape or not np.array_equal(got, want):
+        bad = [k for k in range(min(len(got), len(want))) if not np.array_equal(got[k], want[k])][:5]
+        return ["render: %d frames, first differences at %r" % (len(got), bad)]
+    return []
+
+
+CASES = {"load": case_load, "array": case_array, "save": case_save, "render": case_render}
 
 if __name__ == "__main__":
     run_cases(CASES)

@@ -120,7 +120,7 @@ void CInstWaveLoad::LoadFile(DWORD triggerId) {
     m_status = Loading;
     FireStatus();
     file = ReadWhole(*reader);
-    m_status = file.values ? Loaded : NothingRead;
+    if (!file.values) m_status = NothingRead;
   } else {
     m_status = NotOpened;
   }
@@ -144,13 +144,16 @@ void CInstWaveLoad::LoadFile(DWORD triggerId) {
         }
       }
       AudioFile::FreeBuffer(file.values);
-      if (mono)
+      if (mono) {
         Replace(BlockOver(mono, static_cast<int>(frames), 1), file.rate, 1, static_cast<int>(frames), triggerId);
-      else
+        m_status = Loaded;
+      } else {
         m_status = NothingRead;
+      }
     } else {
       const int values = static_cast<int>(file.count);
       Replace(BlockOver(file.values, values, c), file.rate, c, values, triggerId);
+      m_status = Loaded;
     }
   }
   // Every load attempt ends with the status output, whatever it came to.

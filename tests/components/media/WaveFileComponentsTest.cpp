@@ -149,7 +149,7 @@ TEST(WaveFileComponents, WaveLoadKeepsItsSamplesInItsRecord) {
   for (const std::vector<int>& damaged : {std::vector<int>{44100, 2, -4}, std::vector<int>{44100, 2, 0x7FFFFFFF},
                                           std::vector<int>{44100, 2, 8, 0}}) {
     CMemFile bad;
-  Record(bad, [&](CArchive& ar) {
+    Record(bad, [&](CArchive& ar) {
       for (int v : damaged) ar << v;
     });
     CArchive ar(&bad, CArchive::load);
@@ -183,7 +183,7 @@ TEST(WaveFileComponents, WaveFileArraySavesWithOrWithoutItsSamples) {
   for (const Case& c : {Case{false, {8000, 0}, 4}, Case{true, {0, 0}, 0}}) {
     flag->boolean = c.withoutSamples;
     CMemFile saved;
-  Record(saved, [&](CArchive& ar) { array->SaveData(ar); });
+    Record(saved, [&](CArchive& ar) { array->SaveData(ar); });
     CArchive back(&saved, CArchive::load);
     std::unique_ptr<CInst> copy(wbtest::MakeKind(TypeIds::WaveFileArray, nullptr));
     copy->LoadData(back, 200);
@@ -208,7 +208,7 @@ TEST(WaveFileComponents, WaveFileArraySavesWithOrWithoutItsSamples) {
   for (const std::vector<int>& damaged :
        {std::vector<int>{2, -1}, std::vector<int>{2, 0x7FFFFFFF}, std::vector<int>{2, 1, -8}, std::vector<int>{2, 1, 16}}) {
     CMemFile bad;
-  Record(bad, [&](CArchive& ar) {
+    Record(bad, [&](CArchive& ar) {
       for (int v : damaged) ar << v;
     });
     CArchive ar(&bad, CArchive::load);
