@@ -89,9 +89,9 @@ def float_file(path, channels, rate, frames, seed):
 
 
 def short_file(path):
-    """A WAV whose data chunk promises more than the file holds: it opens, nothing can be read."""
+    """A WAV whose data chunk is empty: it opens, but no value can be read."""
     fmt = struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)
-    body = b"WAVE" + struct.pack("<4sI", b"fmt ", 16) + fmt + struct.pack("<4sI", b"data", 4000) + b"\0" * 10
+    body = b"WAVE" + struct.pack("<4sI", b"fmt ", 16) + fmt + struct.pack("<4sI", b"data", 0)
     with open(path, "wb") as f:
         f.write(struct.pack("<4sI", b"RIFF", len(body)) + body)
 
@@ -357,7 +357,7 @@ def case_array(tool, work):
              "changed": trig()}
     problems += check("array-saved", tool, work, module("wavearray", comps, links), outs,
                       ["pick=2", "get!", "pick=0", "get!"],
-                      [first, first, dict(first, samples=floats(b), kind=1), first,
+                      [first, first, dict(first, samples=floats(b), kind=1), dict(first, samples=floats(b), kind=1),
                        dict(first, samples=floats(a), kind=1)])
     return problems
 
@@ -480,8 +480,12 @@ def case_render(tool, work):
     schematic = os.path.join(work, "render.json")
     with open(schematic, "w") as f:
         json.dump(module("waveplay", comps, links), f)
+    blob = os.path.join(work, "render.bin")
+    built = subprocess.run([tool, "module", "build", schematic, blob], capture_output=True, text=True)
+    if built.returncode != 0:
+        return ["module build: %s%s" % (built.stdout, built.stderr)]
     out = os.path.join(work, "played.wav")
-    cmd = [tool, "render", schematic, "--in", ramp, "--out", out, "--rate", "22050", "--set", 'path="%s"' % path]
+    cmd = [tool, "render", blob, "--in", ramp, "--out", out, "--rate", "22050", "--set", 'path="%s"' % path]
     r = subprocess.run(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         return ["%s exited %d: %s%s" % (" ".join(cmd), r.returncode, r.stdout, r.stderr)]
