@@ -33,12 +33,16 @@ class CInstDrawRedraw : public CInstTicker10 {
 };
 
 namespace wb {
-// Sets the deferral flag for one scope (MIDI input, a preset change) and clears it again.
+// Sets the deferral flag for one scope (MIDI input, a preset change) and gives it back the value
+// it had, so that a scope inside another leaves it set.
 class ScopedRedrawDeferral {
  public:
-  ScopedRedrawDeferral() { CInstDrawRedraw::SetDeferral(true); }
-  ~ScopedRedrawDeferral() { CInstDrawRedraw::SetDeferral(false); }
+  ScopedRedrawDeferral() : m_before(CInstDrawRedraw::IsDeferred()) { CInstDrawRedraw::SetDeferral(true); }
+  ~ScopedRedrawDeferral() { CInstDrawRedraw::SetDeferral(m_before); }
   ScopedRedrawDeferral(const ScopedRedrawDeferral&) = delete;
   ScopedRedrawDeferral& operator=(const ScopedRedrawDeferral&) = delete;
+
+ private:
+  const bool m_before;
 };
 }  // namespace wb

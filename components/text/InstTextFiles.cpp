@@ -7,36 +7,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/Synth.h"
+#include "components/generic/StoredPaths.h"
 #include "model/Connector.h"
 #include "util/Folders.h"
-#include "util/PathParsing.h"
 #include "util/StringUtils.h"
 
 namespace {
 
-// The path as the file system takes it: backslashes become slashes.
-CString NativePath(CString path) {
-  path.Replace('\\', '/');
-  return path;
-}
-
-// A stored path resolved against the start folder (relative paths, bare file names); without
-// an engine the path as given.
-CString ResolvePath(const CInst& component, const CString& text) {
-  CSynth* synth = component.GetSynth();
-  if (!synth) return NativePath(text);
-  // The folder in the stored paths' own form, so that ".." climbs its elements.
-  CString start = synth->GetFileDialogStartFolder();
-  start.Replace('/', '\\');
-  CParsePath path(text);
-  if (path.IsRelative()) {
-    const CString absolute = path.GetAbsolutePath(start);
-    path.Parse(absolute, false, false);
-  }
-  if (path.GetFolder().IsEmpty()) return NativePath(AddTrailingBackslash(start) + path.GetFileName());
-  return NativePath(path.GetPath());
-}
+using wb::NativePath;
 
 CString PullString(const CInst& component, int input, DWORD triggerId) {
   CConnectorIn* in = component.GetInput(input);
@@ -51,7 +29,7 @@ void Fire(const CInst& component, int output) {
 
 void CInstTextLoad::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex != 1) return;
-  const CString path = ResolvePath(*this, PullString(*this, 0, NewTriggerId()));
+  const CString path = wb::ResolveStoredPath(*this, PullString(*this, 0, NewTriggerId()));
   m_text.Empty();
   if (!ReadTextFile(path, m_text)) {
     m_text.Empty();
@@ -64,7 +42,7 @@ void CInstTextLoad::L2R_TriggerId(DWORD, WORD inIndex) {
 void CInstTextSave::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex != 2) return;
   const CString text = PullString(*this, 0, NewTriggerId());
-  const CString path = ResolvePath(*this, PullString(*this, 1, NewTriggerId()));
+  const CString path = wb::ResolveStoredPath(*this, PullString(*this, 1, NewTriggerId()));
   CString folder = GetFolderOfPath(path);
   if (folder.IsEmpty()) folder = ".";
   // Too little room for the text: nothing is written. Where the folder does not exist yet, its

@@ -37,6 +37,17 @@ TEST(RunCommand, MidiMessageComponentsMatchMido) {
   EXPECT_EQ(r.out, "ok split\nok event\nok note\nok filters\nok sysex\n");
 }
 
+// The wave file components on files written by python's wave module, struct and sox, their
+// samples compared with numpy's, and the files they save read back by wave and struct
+// (tests/tools/check_wave_run.py).
+TEST(RunCommand, WaveFileComponentsMatchNumpy) {
+  wb::test::TempFolder work;
+  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_wave_run.py " + kTool + " " +
+                          work.Path() + " load array save render");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok load\nok array\nok save\nok render\n");
+}
+
 // A module whose inputs of several types go straight to outputs of the same types.
 const char* const kInputs =
     R"({"type": 1, "label": "ins", "components": [

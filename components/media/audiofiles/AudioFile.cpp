@@ -10,6 +10,8 @@
 #include <limits>
 #include <mutex>
 
+#include "model/MemBlock.h"
+
 namespace AudioFile {
 
 namespace {
@@ -34,14 +36,14 @@ const BYTE kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
 
 }  // namespace
 
+// The buffers are memory-block memory, so that a wave component hands a buffer read from a file
+// to a block as it is.
 float* AllocateBuffer(size_t values) {
-  const size_t bytes = std::max<size_t>(16, (values * sizeof(float) + 15) / 16 * 16);
-  void* p = std::aligned_alloc(16, bytes);
-  if (p) std::memset(p, 0, bytes);
-  return static_cast<float*>(p);
+  if (values > SIZE_MAX / sizeof(float)) return nullptr;
+  return static_cast<float*>(wb::AllocateBlockMemory(std::max<size_t>(1, values) * sizeof(float)));
 }
 
-void FreeBuffer(float* buffer) { std::free(buffer); }
+void FreeBuffer(float* buffer) { wb::FreeBlockMemory(buffer); }
 
 // ---- uncompressed readers
 

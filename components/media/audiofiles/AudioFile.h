@@ -19,7 +19,8 @@ struct mpg123_handle_struct;
 
 namespace AudioFile {
 
-// A buffer handed out by ReadAll: 16-byte aligned, sized in whole 16-byte units, zero-filled.
+// A buffer handed out by ReadAll: memory-block memory (wb::AllocateBlockMemory: 16-byte aligned,
+// sized in whole 16-byte units, zero-filled), so that it may become a block's memory as it is.
 // The caller frees it with FreeBuffer.
 float* AllocateBuffer(size_t values);
 void FreeBuffer(float* buffer);

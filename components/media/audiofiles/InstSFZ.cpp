@@ -1,5 +1,6 @@
 #include "components/media/audiofiles/InstSFZ.h"
 
+#include "components/generic/StoredPaths.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 
@@ -20,7 +21,8 @@ void CInstSFZ::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 1) return;
   CConnectorIn* in = GetInput(0);
   m_path = in ? in->GetString(triggerId) : CString();
-  wb::sfz::ParseSfzFile(m_path, m_arrays);
+  // The file system's form of the stored path (its backslashes become slashes).
+  wb::sfz::ParseSfzFile(wb::NativePath(m_path), m_arrays);
   for (int i = 0; i < GetOutputCount(); ++i)
     if (CConnectorOut* out = GetOutput(i)) out->SendTrigger(NewTriggerId());
 }

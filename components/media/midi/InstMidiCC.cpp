@@ -1,5 +1,6 @@
 #include "components/media/midi/InstMidiCC.h"
 
+#include "components/gui/InstDrawRedraw.h"
 #include "model/Connector.h"
 #include "model/values/MidiMessage.h"
 
@@ -21,6 +22,8 @@ bool CInstMidiCC::QueuesMidi(const CMidiMessage& message, int) { return Accepts(
 
 void CInstMidiCC::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) {
   if (!Accepts(message)) return;
+  // The wave this message starts came from outside: views redraw at the next tick, not in it.
+  wb::ScopedRedrawDeferral external;
   if (message.GetData2() != m_value) {
     m_value = message.GetData2();
     if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(NewTriggerId());

@@ -1,6 +1,7 @@
 // CInstMidiCC (TypeIds::MidiCC): the value of the control changes for the controller number of
 // input 1 that arrive at input 0: output 0 holds it and fires when it changes, output 1 fires on
-// every such message. The number is read when input 1 triggers and after loading.
+// every such message. The number is read when input 1 triggers and after loading. While its
+// outputs fire, views defer their redraws (the wave started from MIDI input).
 #pragma once
 
 #include "model/Inst.h"

@@ -22,6 +22,7 @@ class CInstMidiValueBase : public CInst {
 
  protected:
   virtual int ValueOf(const CMidiMessage& message) const = 0;
+  void SetValue(int value) { m_value = value; }
 
  private:
   const BYTE m_kind;

@@ -3,6 +3,7 @@
 // that the component gives on its Bus output by name, and the failures it reports as status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -140,6 +141,13 @@ TEST(SfzInstrument, TheComponentAnswersOnItsBus) {
   sfz->L2R_TriggerId(sfz->NewTriggerId(), 1);
   EXPECT_EQ(sfz->R2L_GetInt(0, 0), 1);
   EXPECT_TRUE(sfz->R2L_BusGetIntArray("hikey", 0, 1)->empty());
+  // A path stored with backslashes opens the same file.
+  std::string stored = work.Path() + "/two.sfz";
+  std::replace(stored.begin(), stored.end(), '/', '\\');
+  path->text = stored.c_str();
+  sfz->L2R_TriggerId(sfz->NewTriggerId(), 1);
+  EXPECT_EQ(sfz->R2L_GetInt(0, 0), 0);
+  EXPECT_EQ(*sfz->R2L_BusGetIntArray("hikey", 0, 1), (Ints{40, 41}));
 }
 
 }  // namespace
