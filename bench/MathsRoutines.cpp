@@ -5,7 +5,9 @@
 //    checks that both give the same value;
 //  - a 4096-point complex FFT (forward, scaled) beside numpy.fft.fft on the same length, numpy
 //    timed by python's own timer (timeit, the call from python excluded) and reported as
-//    "numpy_us" per transform next to ours ("us" per transform).
+//    "numpy_us" per transform next to ours ("us" per transform);
+//  - the wave-table builder's default tables of a 2048-sample sawtooth (1024 tables, one
+//    inverse FFT each), per build.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "components/generic/Fft.h"
 #include "components/generic/MathEvaluator.h"
+#include "components/logic/BandLimitedTables.h"
 
 namespace {
 
@@ -106,5 +109,17 @@ void BM_Fft4096(benchmark::State& state) {
   state.counters["numpy_us"] = numpy;
 }
 BENCHMARK(BM_Fft4096);
+
+void BM_WaveTables2048(benchmark::State& state) {
+  wb::FloatArray saw(2048);
+  for (size_t j = 0; j < saw.size(); ++j) saw[j] = static_cast<float>(j) / 1024.0f - 1.0f;
+  const wb::WaveTableShape shape = wb::PlanBandLimitedTables(saw.size(), nullptr);
+  std::vector<float> tables(shape.Samples());
+  for (auto _ : state) {
+    wb::FillBandLimitedTables(saw.data(), shape, false, nullptr, tables.data());
+    benchmark::DoNotOptimize(tables.data());
+  }
+}
+BENCHMARK(BM_WaveTables2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace

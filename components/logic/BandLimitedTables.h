@@ -15,15 +15,29 @@
 
 namespace wb {
 
+// The longest period used, and the most samples of all tables together.
+constexpr int kMaxWaveTableLength = 16384;
+constexpr size_t kMaxWaveTableSamples = size_t{1} << 27;
+
+// The size of the tables of a period: d samples each, count of them (both 0 for a period shorter
+// than 2 samples).
+struct WaveTableShape {
+  int tableLength = 0;
+  int count = 0;
+  size_t Samples() const { return static_cast<size_t>(tableLength) * static_cast<size_t>(count); }
+};
+WaveTableShape PlanBandLimitedTables(size_t periodLength, const IntArray* limits);
+
+// Writes the tables of the shape (from PlanBandLimitedTables for the same period and limits)
+// into out, shape.Samples() floats; every sample is written.
+void FillBandLimitedTables(const float* period, WaveTableShape shape, bool keepConstant, const IntArray* limits,
+                           float* out);
+
 struct BandLimitedTables {
   int tableLength = 0;        // d; 0 when the period is shorter than 2 samples
   std::vector<float> samples;  // count tables of d samples, table k from sample k * d
   int Count() const { return tableLength ? static_cast<int>(samples.size()) / tableLength : 0; }
 };
-
-// The longest period used, and the most samples of all tables together.
-constexpr int kMaxWaveTableLength = 16384;
-constexpr size_t kMaxWaveTableSamples = size_t{1} << 27;
 
 BandLimitedTables BuildBandLimitedTables(const FloatArray& period, bool keepConstant, const IntArray* limits);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "components/generic/Fft.h"
 #include "model/Connector.h"
 
 namespace {
@@ -50,6 +51,30 @@ void CInstMemToMipmap::DestroyCurrent() {
   m_data = std::vector<float>();
 }
 
+// The brick-wall cut of one level: each wave of n samples, zero-padded to D = 2^ceil(log2 n)
+// (log2 in double precision as log10 n / log10 2), is transformed forward, bins U .. K - 1 of
+// both parts are cleared, K = trunc((1 - 1/2^(octaves + 1)) * n) - 1 in single precision and
+// U = (n - K + 1) / 2, and the first n real values of the inverse transform replace the wave.
+void CInstMemToMipmap::CutWaves(float* level, int n, int waves, float octaves) {
+  const int bits = static_cast<int>(std::ceil(std::log10(static_cast<double>(n)) / std::log10(2.0)));
+  const int d = 1 << std::clamp(bits, 0, 30);
+  const float keep = 1.0f - 1.0f / std::pow(2.0f, octaves + 1.0f);
+  const int k = static_cast<int>(keep * static_cast<float>(n)) - 1;
+  const int u = (n - k + 1) / 2;
+  std::vector<double> re(static_cast<size_t>(d)), im(static_cast<size_t>(d));
+  for (int w = 0; w < waves; ++w) {
+    float* wave = level + static_cast<size_t>(w) * static_cast<size_t>(n);
+    std::fill(re.begin(), re.end(), 0.0);
+    std::fill(im.begin(), im.end(), 0.0);
+    std::copy(wave, wave + n, re.begin());
+    wb::FFT(1, d, re.data(), im.data());
+    for (int bin = std::max(u, 0); bin < std::min(k, d); ++bin)
+      re[static_cast<size_t>(bin)] = im[static_cast<size_t>(bin)] = 0.0;
+    wb::FFT(-1, d, re.data(), im.data());
+    for (int j = 0; j < n; ++j) wave[j] = static_cast<float>(re[static_cast<size_t>(j)]);
+  }
+}
+
 void CInstMemToMipmap::Build(DWORD triggerId) {
   DestroyPrevious();
   m_previousLevels = std::move(m_levels);
@@ -74,15 +99,14 @@ void CInstMemToMipmap::Build(DWORD triggerId) {
   const int levels = LevelCount(n, h);
   const long long floats = static_cast<long long>(n) * waves * levels;
   if (waves <= 0 || levels <= 0 || floats > kMaxLevelFloats) return;
-  // LATER(fft): the brick-wall mode band-limits each wave with the FFT routine of the generic
-  // primitives; until it is here that mode builds no levels.
-  if (fftMode) return;
   m_data.assign(static_cast<size_t>(floats), 0.0f);
   const size_t levelFloats = static_cast<size_t>(n) * static_cast<size_t>(waves);
   for (int k = 0; k < levels; ++k) {
     float* level = m_data.data() + levelFloats * static_cast<size_t>(k);
     std::memcpy(level, source->GetData(), levelFloats * sizeof(float));
-    if (stages > 0) {
+    if (fftMode) {
+      CutWaves(level, n, waves, static_cast<float>(k) / h);
+    } else if (stages > 0) {
       const float divisor = std::pow(2.0f, static_cast<float>(k) / h);
       const double c = std::exp(static_cast<double>(fc / divisor) * -6.28318 / 44100.0);
       double p[kMaxStages] = {};

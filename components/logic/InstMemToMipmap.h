@@ -1,8 +1,9 @@
 // CInstMemToMipmap (TypeIds::MemToMipmap): builds from a block of waves of n floats (input 0,
 // n on input 1) a ladder of band-limited levels, h per octave (input 3) between the wave's
 // fundamental and half the wave length in harmonics, by a cascade of 0 to 5 one-pole low-pass
-// stages from the cutoff on input 2 down by 2^(1/h) a level. Its MemArray output lists one block
-// per wave and level, level after level; the levels go with the source block.
+// stages from the cutoff on input 2 down by 2^(1/h) a level, or, with input 5 true, by an FFT
+// brick-wall cut of each wave (CutWaves). Its MemArray output lists one block per wave and level,
+// level after level; the levels go with the source block.
 #pragma once
 
 #include <vector>
@@ -31,6 +32,7 @@ class CInstMemToMipmap : public CInst, public IMemDependent {
 
  private:
   void Build(DWORD triggerId);
+  static void CutWaves(float* level, int n, int waves, float octaves);
   void BuildAndAnnounce(DWORD triggerId);
   void LeaveSource();
   void DestroyPrevious();

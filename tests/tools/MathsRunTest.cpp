@@ -26,7 +26,7 @@ TEST_P(MathsRun, PrintedValuesMatchPython) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MathsRun,
                          testing::Values("evaluator", "spectral", "normalise", "resample", "biquad", "notenames",
-                                         "passthrough", "goals", "maths", "sampler", "tswitch"),
+                                         "passthrough", "goals", "maths", "sampler", "tswitch", "wavetable", "mipmapfft"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -30,6 +30,9 @@ Cases:
   sampler     the stream value sampler on a DSP accumulator driven by samples:, against the
               accumulator as a float32 recurrence.
   tswitch     the sample and hold on every value type, a saved value and an older id.
+  wavetable   the wave-table builder's tables read back from its block, against numpy.fft; a
+              build of the same length and count keeps its block.
+  mipmapfft   the mipmap builder's FFT levels read back block by block, against numpy.fft.
 """
 import json
 import math
@@ -827,9 +830,151 @@ def case_tswitch(tool, work):
     return bad
 
 
+# --- the wave-table builder -----------------------------------------------------------------------
+
+def wave_tables(period, keep, limits):
+    """The tables by numpy.fft: the first d samples (d the largest power of two not above
+    min(length, 16384)), their spectrum over d, for each limit h the bins s..h and d-h..d-1 kept
+    (s = 0 with the constant part), transformed back unscaled; None without a block."""
+    if len(period) < 2:
+        return None
+    d = 1 << (min(len(period), 16384).bit_length() - 1)
+    spectrum = np.fft.fft(np.asarray(period[:d], dtype=np.float32).astype(np.float64)) / d
+    e = d // 2
+    hs = [min(e, max(v, 0)) for v in limits] if limits else range(e)
+    tables = []
+    for h in hs:
+        kept = np.zeros(d, dtype=np.complex128)
+        first = 0 if keep else 1
+        kept[first:h + 1] = spectrum[first:h + 1]
+        if h > 0:
+            kept[d - h:] = spectrum[d - h:]
+        tables.append(np.fft.ifft(kept).real * d)
+    return np.concatenate(tables)
+
+
+def case_wavetable(tool, work):
+    """The wave-table builder read back through a memory reader (all samples, on the built
+    trigger) and the block information (length, address), against numpy.fft."""
+    bad = []
+    comps = [source("period", FLOAT_ARRAY, 2), source("dc", BOOLEAN, 4), source("limits", INT_ARRAY, 6),
+             source("build", TRIGGER, 8),
+             {"type": 1178, "label": "W", "x": 12, "y": 2},                      # 4
+             {"type": 1179, "label": "R", "x": 24, "y": 2},                      # 5: all samples
+             {"type": 1182, "label": "M", "x": 24, "y": 12},                     # 6: length, address
+             sink("tables", FLOAT_ARRAY, 2), sink("bytes", INT, 4), sink("lo", INT, 6), sink("built", TRIGGER, 8)]
+    links = [((k, 0), (4, k)) for k in range(4)]
+    links += [((4, 0), (5, 0)), ((4, 1), (5, 3)), ((4, 0), (6, 0)),
+              ((5, 0), (7, 0)), ((6, 2), (8, 0)), ((6, 1), (9, 0)), ((4, 1), (10, 0))]
+    path = write(work, "wavetable", module(comps, links))
+    rng = np.random.default_rng(1178)
+    sine = np.sin(2 * np.pi * np.arange(64) / 64)
+    square = np.where(np.arange(32) < 16, 1.0, -1.0)
+    noise = rng.standard_normal(1000) + 0.25
+    cases = [("sine, limits 0 1 5", sine, False, [0, 1, 5]),
+             ("square, default tables", square, False, []),
+             ("square with its constant part", square + 0.5, True, []),
+             ("1000 samples, limits", noise, True, [3, 0, 256, 1000, -2]),
+             ("1000 samples, no constant part", noise, False, [3, 0, 256, 1000, -2]),
+             ("100 samples, default tables", noise[:100], False, []),
+             ("3000 samples, a full table and a short one", rng.standard_normal(3000), True, [1024, 7]),
+             ("one sample", [0.5], True, []),
+             ("no samples", [], True, [])]
+    steps = []
+    for _, period, keep, limits in cases:
+        steps += ["period=" + json.dumps(f32list(period)), "dc=" + json.dumps(keep), "limits=" + json.dumps(limits),
+                  "build!"]
+    lines = run(tool, path, steps)
+    names = ["tables", "bytes", "lo", "built"]
+    prints = [dict(lines[i:i + len(names)]) for i in range(0, len(lines), len(names))]
+    if prints[0]["bytes"] != 0 or prints[0]["tables"]:
+        bad.append(("after the load: no block", prints[0]))
+    addresses = {}
+    for k, (name, period, keep, limits) in enumerate(cases):
+        got = prints[4 * (k + 1)]
+        want = wave_tables(list(period), keep, limits)
+        if got["built"] != {"trigger": 1}:
+            bad.append((name, "built trigger", got["built"]))
+        if want is None:
+            if got["bytes"] != 0 or got["tables"]:
+                bad.append((name, "a block where none is due", got["bytes"]))
+            continue
+        if got["bytes"] != 4 * len(want):
+            bad.append((name, "length", got["bytes"], 4 * len(want)))
+            continue
+        atol = 2e-6 * max(1.0, float(np.max(np.abs(want))))
+        if not arrays_close(f32list(want), got["tables"], atol):
+            bad.append((name, "tables differ from numpy"))
+        addresses[name] = got["lo"]
+    # The sine of one cycle: table 0 silent, tables 1 and 2 the sine itself.
+    first = prints[4]["tables"]
+    if any(first[:64]) or not arrays_close(f32list(np.concatenate([sine, sine])), first[64:], 1e-6):
+        bad.append(("sine tables", first[:8]))
+    # The two 1000-sample builds have the same length and count: the same block, overwritten.
+    if addresses["1000 samples, limits"] != addresses["1000 samples, no constant part"]:
+        bad.append(("a build of the same shape makes a new block", addresses))
+    return bad
+
+
+def mipmap_fft_levels(source, n, h):
+    """The mipmap builder's FFT levels by numpy.fft: per level k and wave, the wave zero-padded
+    to D = 2^ceil(log2 n), bins U .. K-1 cleared (K = trunc((1 - 1/2^(k/h + 1)) n) - 1 and
+    U = (n - K + 1) // 2 in float32), the first n values of the inverse."""
+    f = np.float32
+    levels = int(f(f(np.log10(f(22050) / (f(44100) / f(n)))) / f(np.log10(f(2)))) * f(h))
+    d = 1 << math.ceil(math.log10(n) / math.log10(2))
+    out = []
+    for k in range(levels):
+        keep = f(1) - f(1) / f(2) ** (f(k) / f(h) + f(1))
+        cut = int(keep * f(n)) - 1
+        low = (n - cut + 1) // 2
+        for w in range(len(source) // n):
+            x = np.zeros(d)
+            x[:n] = np.asarray(source[w * n:(w + 1) * n], dtype=np.float32)
+            spectrum = np.fft.fft(x)
+            spectrum[max(low, 0):min(cut, d)] = 0
+            out.append(np.fft.ifft(spectrum).real[:n])
+    return out
+
+
+def case_mipmapfft(tool, work):
+    """The mipmap builder's FFT mode on two waves (of 16 samples, and of 24 padded to 32),
+    every level block picked and read back, against numpy.fft; the one-pole inputs have no
+    effect there."""
+    bad = []
+    comps = [source("fa", FLOAT_ARRAY, 2), source("n", INT, 4), source("h", FLOAT, 6), source("k", INT, 8),
+             source("pick", TRIGGER, 10),
+             {"type": 457, "label": "M", "x": 10, "y": 2}, {"type": 448, "label": "P", "x": 15, "y": 2},
+             {"type": 346, "label": "G", "x": 22, "y": 2}, {"type": 1179, "label": "R", "x": 30, "y": 2},
+             source("fft", BOOLEAN, 12), source("fc", FLOAT, 14), source("st", INT, 16),
+             sink("wave", FLOAT_ARRAY, 2)]
+    links = [((0, 0), (5, 0)), ((5, 0), (6, 0)), ((1, 0), (6, 1)), ((2, 0), (6, 3)), ((9, 0), (6, 5)),
+             ((10, 0), (6, 2)), ((11, 0), (6, 4)), ((6, 0), (7, 0)), ((3, 0), (7, 1)), ((4, 0), (7, 2)),
+             ((7, 0), (8, 0)), ((4, 0), (8, 3)), ((8, 0), (12, 0))]
+    path = write(work, "mipmapfft", module(comps, links))
+    rng = np.random.default_rng(448)
+    for n, h in ((16, 1.3), (24, 1.3), (64, 1.5)):
+        wave = rng.standard_normal(2 * n)
+        want = mipmap_fft_levels(list(wave), n, h)
+        steps = ["fa=" + json.dumps(f32list(wave)), "n=%d" % n, "h=%r" % h, "fc=3000", "st=3", "fft=true"]
+        for k in range(len(want) + 1):
+            steps += ["k=%d" % k, "pick!"]
+        lines = run(tool, path, steps)
+        got = [v for name, v in lines if name == "wave"][-(len(want) + 1) * 2:][1::2]
+        if got[-1] != []:
+            bad.append((n, "past the last block", got[-1][:4]))
+        for k, expected in enumerate(want):
+            if not arrays_close(f32list(expected), got[k], 1e-5 * max(1.0, float(np.max(np.abs(expected))))):
+                bad.append((n, "block %d" % k, got[k][:4], f32list(expected)[:4]))
+        if not want:
+            bad.append((n, "no levels"))
+    return bad
+
+
 CASES = {"evaluator": case_evaluator, "spectral": case_spectral, "normalise": case_normalise,
          "resample": case_resample, "biquad": case_biquad,
-         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals, "maths": case_maths, "sampler": case_sampler, "tswitch": case_tswitch}
+         "notenames": case_notenames, "passthrough": case_passthrough, "goals": case_goals, "maths": case_maths, "sampler": case_sampler, "tswitch": case_tswitch,
+         "wavetable": case_wavetable, "mipmapfft": case_mipmapfft}
 
 
 def main():

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Runs the signal analyser through `wirebench run`: a DSP code component's poly output feeds its
+stream input, a trigger analyses, and the printed values are compared with the code's float32
+recurrence computed here; the cycle list has one count per sample, the listing has both
+sections. Prints "ok CASE" per case, or the differences, and exits 1 when any case differs.
+
+    check_signal_analyser.py TOOL WORK_DIR CASE...
+
+Cases:
+  values    an accumulator with an initial value from its stage-0 block: 1 sample for the counts
+            0, 1 and -5, then 1000 samples; an unfed input gives zeros.
+  oversize  code larger than the 120000-byte buffers: nothing runs, the listing stays empty and
+            the message says so; code between 90000 and 120000 bytes runs after its warning.
+"""
+import json
+import os
+import subprocess
+import sys
+
+import numpy as np
+
+INT, TRIGGER, STRING, FLOAT_ARRAY = 3, 9, 1, 23
+
+
+def run(tool, path, steps):
+    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)]
+    r = subprocess.run(cmd, capture_output=True, text=True, env=dict(os.environ, WIREBENCH_DEBUG="1"))
+    if r.returncode != 0:
+        raise AssertionError(f"{' '.join(cmd[:3])} exited {r.returncode}: {r.stdout[-2000:]}{r.stderr[-2000:]}")
+    lines = []
+    for line in r.stdout.splitlines():
+        name, _, value = line.partition(" = ")
+        lines.append((name, json.loads(value)))
+    return lines, r.stderr
+
+
+def analyser_module(work, name, code):
+    """Inputs n (Int) and go (Trigger); a DSP code component (when code is given) feeding the
+    analyser; outputs values, listing and cycles."""
+    comps = [{"type": 138, "label": "n", "x": 1, "y": 2, "outputs": [{"type": INT}]},
+             {"type": 138, "label": "go", "x": 1, "y": 4, "outputs": [{"type": TRIGGER}]},
+             {"type": 145, "label": "A", "x": 20, "y": 2},
+             {"type": 139, "label": "values", "x": 40, "y": 2, "inputs": [{"type": FLOAT_ARRAY}]},
+             {"type": 139, "label": "listing", "x": 40, "y": 4, "inputs": [{"type": STRING}]},
+             {"type": 139, "label": "cycles", "x": 40, "y": 6, "inputs": [{"type": FLOAT_ARRAY}]}]
+    links = [((0, 0), (2, 1)), ((1, 0), (2, 2)), ((2, 0), (3, 0)), ((2, 1), (4, 0)), ((2, 2), (5, 0))]
+    if code is not None:
+        comps.append({"type": 154, "label": "dsp", "x": 10, "y": 2, "code": code})
+        links.append(((6, 1), (2, 0)))  # output 0 of a code component is its message text
+    tree = {"type": 1, "label": name, "components": comps,
+            "links": [{"from": list(a), "to": list(b)} for a, b in links]}
+    path = os.path.join(work, name + ".json")
+    with open(path, "w") as f:
+        json.dump(tree, f)
+    return path
+
+
+def analyses(lines):
+    """The printed outputs after each step, as dicts."""
+    return [dict(lines[i:i + 3]) for i in range(0, len(lines), 3)]
+
+
+def accumulator(start, step, n):
+    acc, out = np.float32(start), []
+    for _ in range(n):
+        acc = np.float32(acc + np.float32(step))
+        out.append(float(acc))
+    return out
+
+
+def check_analysis(bad, name, got, want_values):
+    if got["values"] != want_values:
+        bad.append((name, "values", got["values"][:8], want_values[:8]))
+    cycles = got["cycles"]
+    if len(cycles) != len(want_values) or any(c < 0 for c in cycles):
+        bad.append((name, "cycles", len(cycles)))
+    text = got["listing"]
+    if not text.startswith("***** Init ***** \r\n") or "\r\n***** Sample Rate ***** \r\n" not in text:
+        bad.append((name, "listing", text[:80]))
+
+
+def case_values(tool, work):
+    bad = []
+    code = "polyout out; float acc; stage(0) { acc = 3; } acc = acc + 0.25; out = acc;"
+    path = analyser_module(work, "analyse", code)
+    steps = ["n=0", "go!", "n=1", "go!", "n=-5", "go!", "n=1000", "go!"]
+    lines, _ = run(tool, path, steps)
+    prints = analyses(lines)
+    if prints[0] != {"values": [], "listing": "", "cycles": []}:
+        bad.append(("before any analysis", prints[0]))
+    for k, n in ((2, 1), (4, 1), (6, 1), (8, 1000)):
+        # Every analysis starts again from the initial values.
+        check_analysis(bad, "%d samples" % n, prints[k], accumulator(3, 0.25, n))
+    path = analyser_module(work, "unfed", None)
+    lines, _ = run(tool, path, ["n=4", "go!"])
+    check_analysis(bad, "unfed input", analyses(lines)[-1], [0.0] * 4)
+    return bad
+
+
+def case_oversize(tool, work):
+    bad = []
+    # Each statement compiles to a few instructions (about 25 bytes): 1000 of them fit, 4000
+    # pass the 90000-byte warning and still fit, 6000 do not fit the 120000-byte buffers.
+    def settled(statements, n):
+        acc, out = np.float32(0), []
+        for _ in range(n):
+            for _ in range(statements):
+                acc = np.float32(np.float32(acc * np.float32(0.5)) + np.float32(0.25))
+            out.append(float(acc))
+        return out
+
+    warning = "error: using more than 90000 bytes"
+    refusal = "more than the 120000 bytes of its buffer: nothing is run"
+    for statements, warned, runs in ((1000, False, True), (4000, True, True), (6000, False, False)):
+        code = "polyout out; float acc; " + "acc = acc * 0.5 + 0.25; " * statements + "out = acc;"
+        path = analyser_module(work, "size%d" % statements, code)
+        lines, err = run(tool, path, ["n=3", "go!"])
+        got = analyses(lines)[-1]
+        if (warning in err) != warned:
+            bad.append((statements, "warning", warned, err[-300:]))
+        if (refusal in err) == runs:
+            bad.append((statements, "refusal", not runs, err[-300:]))
+        if runs:
+            check_analysis(bad, "%d statements" % statements, got, settled(statements, 3))
+        elif got != {"values": [], "listing": "", "cycles": []}:
+            bad.append((statements, "code that does not fit ran", got["listing"][:80], got["values"]))
+    return bad
+
+
+CASES = {"values": case_values, "oversize": case_oversize}
+
+
+def main():
+    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
+    failed = False
+    for name in cases:
+        try:
+            bad = CASES[name](tool, work)
+        except AssertionError as e:
+            bad = [str(e)]
+        if bad:
+            failed = True
+            print("FAIL %s" % name)
+            for b in bad[:20]:
+                print("  %s" % (b,))
+        else:
+            print("ok %s" % name)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
