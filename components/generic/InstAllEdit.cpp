@@ -489,15 +489,26 @@ void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
       break;
     }
     case CGuiMouseEvent::MoveCaptured:
-      if (m_dragging) ApplyDrag(*event, false, false);
+      if (m_dragging) ApplyDrag(*event, event->m_ctrl, event->m_shift);
       break;
     case CGuiMouseEvent::LeftUpCaptured:
       if (!m_dragging) return;
       m_dragging = false;
-      ApplyDrag(*event, false, false);
+      ApplyDrag(*event, event->m_ctrl, event->m_shift);
       break;
     default: break;
   }
+}
+
+CInstAllEdit::PixelBox CInstAllEdit::InPlaceEditRect() const {
+  const Gdiplus::RectF e = EditAreaRect();
+  if (e.Width <= 1.1920929e-7f || e.Height <= 1.1920929e-7f) return PixelBox{};
+  const float zoom = m_parent ? m_parent->GetViewZoom() : 8.0f;
+  const Gdiplus::PointF scroll = m_parent ? m_parent->GetViewScroll() : Gdiplus::PointF();
+  const float left = (e.X + m_x) * zoom - scroll.X, top = (e.Y + m_y) * zoom - scroll.Y;
+  const float width = e.Width * zoom, height = e.Height * zoom;
+  return PixelBox{static_cast<int>(std::ceil(left + 1)), static_cast<int>(std::ceil(top + 1)),
+                  static_cast<int>(std::trunc(left + width)) - 1, static_cast<int>(std::trunc(top + height)) - 1};
 }
 
 void CInstAllEdit::ApplyDrag(const CGuiMouseEvent& event, bool ctrl, bool shift) {

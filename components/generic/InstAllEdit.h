@@ -92,6 +92,16 @@ class CInstAllEdit : public CInst {
   // A left click toggles a Boolean; on a Float or Int box a press in the drag area starts a drag
   // that moves and releases with the mouse.
   void OnMouse(CGuiMouseEvent* event) override;
+  // Where the in-place edit box opens over the edit area, in whole pixels of the schematic
+  // window (the parent's view zoom and scroll applied, one pixel in from each side); empty when
+  // the descriptor has no edit area.
+  // LATER(schematic-window): the box itself (CEditAutoClose) opens there on a click outside the
+  // drag area or on BeginEdit, and reports through OnEditorText and its closing notification.
+  struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+  };
+  PixelBox InPlaceEditRect() const;
   // One step of a drag to the event's point: up raises the value, the distance to the right
   // chooses the step (with Ctrl by decades every 4 grid units; Shift keeps the last step).
   void ApplyDrag(const CGuiMouseEvent& event, bool ctrl, bool shift);

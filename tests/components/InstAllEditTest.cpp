@@ -210,6 +210,46 @@ TEST(InstAllEdit, WhatLiesUnderTheMouse) {
   }
 }
 
+TEST(InstAllEdit, TheInPlaceEditBoxSitsOverTheEditArea) {
+  // A Float box at (10, 4) in a view of zoom 8 scrolled by (3, 5): the edit area (1.25, 0,
+  // W - 1.75 = 8.25, 2) is at left 87, top 27, 66 by 16 pixels; the box is one pixel in.
+  Box b(TypeIds::AllEdit_11);
+  b.edit->SetPosition(10, 4);
+  b.s.root()->SetViewZoom(8.0f);
+  b.s.root()->SetViewScroll(Gdiplus::PointF(3, 5));
+  EXPECT_EQ(b.edit->InPlaceEditRect(), (CInstAllEdit::PixelBox{88, 28, 152, 42}));
+  // A Boolean box has no drag handle: its edit area is W - 0.5 = 5.5 wide.
+  Box flag(TypeIds::AllEdit_406);
+  flag.s.root()->SetViewZoom(4.0f);
+  EXPECT_EQ(flag.edit->InPlaceEditRect(), (CInstAllEdit::PixelBox{6, 1, 26, 7}));
+}
+
+TEST(InstAllEdit, TheKeysHeldDuringADragChooseTheStep) {
+  // From 0: 8 units right and 3 up with Ctrl gives the step 10^(8/4) = 100; then Shift keeps
+  // that step 30 units further right; the release ends the drag.
+  Box b(TypeIds::AllEdit_11);
+  const Gdiplus::RectF area = b.edit->DragAreaRect();
+  CGuiMouseEvent e;
+  e.m_kind = CGuiMouseEvent::LeftDown;
+  e.m_x = area.X + 0.5f;
+  e.m_y = area.Y + 0.5f;
+  b.edit->OnMouse(&e);
+  ASSERT_TRUE(b.edit->IsDragging());
+  e.m_kind = CGuiMouseEvent::MoveCaptured;
+  e.m_x += 8;
+  e.m_y -= 3;
+  e.m_ctrl = true;
+  b.edit->OnMouse(&e);
+  EXPECT_EQ(b.edit->GetText(), "300");
+  e.m_kind = CGuiMouseEvent::LeftUpCaptured;
+  e.m_x += 30;
+  e.m_ctrl = false;
+  e.m_shift = true;
+  b.edit->OnMouse(&e);
+  EXPECT_EQ(b.edit->GetText(), "300");
+  EXPECT_FALSE(b.edit->IsDragging());
+}
+
 TEST(InstAllEdit, ClicksAndDrags) {
   Box flag(TypeIds::AllEdit_406);
   CGuiMouseEvent click;
