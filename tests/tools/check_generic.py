@@ -503,7 +503,8 @@ def case_array_store(tool, work):
                 st[name] = norm(kind if name == "v" else "Int", value)
             elif name in ("set", "ins"):
                 i = st["i"]
-                if i >= 0:
+                # The last int is out of reach: its count would pass the int range.
+                if 0 <= i < INT_MAX:
                     arr = st["arr"] if st["arr"] is not None else []
                     before = len(arr)
                     if name == "ins" and i < before:
@@ -529,7 +530,8 @@ def case_array_store(tool, work):
         for name, value in [("i", 3), ("v", e[0]), ("set", None), ("i", 1), ("v", e[1]), ("set", None), ("i", 0),
                             ("v", e[2]), ("ins", None), ("i", 9), ("rem", None), ("i", 1), ("rem", None),
                             ("i", -1), ("set", None), ("ins", None), ("clr", None), ("rem", None),
-                            ("arr", [e[1], e[0]]), ("i", 5), ("ins", None), ("arr", [])]:
+                            ("arr", [e[1], e[0]]), ("i", 5), ("ins", None), ("i", INT_MAX), ("set", None),
+                            ("ins", None), ("arr", [])]:
             act(name, value)
         groups.append(g)
     case.check(groups, pin_types=[([k, "Int", "Trigger", "Trigger", a, "Trigger", "Trigger"], [a, "Trigger", "Int"])
