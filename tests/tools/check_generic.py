@@ -14,13 +14,15 @@ arrays: array-store, array-fixed, array-lists (queue and stack), array-access (g
 rotation), array-history, array-loop, array-extremes, array-append, array-column (builder and splitter); and the maths members: maths3 (two
 operands) and maths2 (one operand, at the run's sample rate of 48000); edit (the value boxes) and
 edit-formats (a String box read as string formats, also through a latch and a sample and hold, and
-as colours; boxes retyped by the user's choice of a pin type).
+as colours; a record with a property editor's layout; boxes retyped by the user's choice of a pin
+type).
 """
 import copy
 import json
 import math
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -941,8 +943,9 @@ def edit_colour(text):
 def case_edit_formats(tool, work):
     """A String box read as a string format (described in words by the attributes component 383
     wired to it), also through a last-input latch and a sample and hold of string formats, and as
-    a colour, as JSON and after a save and load; value boxes retyped by the user's choice of a pin
-    type take the new type's descriptor and are saved under its id."""
+    a colour, as JSON and after a save and load; a box whose record holds a property editor's layout
+    saves it back unchanged; value boxes retyped by the user's choice of a pin type take the new
+    type's descriptor and are saved under its id."""
     problems = []
     fmt = {"type": TYPES["StringFormat"]}
     comps = [{"type": 138, "label": "in", "x": 1, "y": 2, "outputs": [{"type": TYPES["String"]}]},
@@ -989,6 +992,28 @@ def case_edit_formats(tool, work):
                 if exp[name] is not None and got[name] != exp[name]:
                     problems.append(f"{os.path.basename(path)} print {k} ({texts[k - 1] if k else 'load'!r}) "
                                     f"{name}: got {got[name]!r}, expected {exp[name]!r}")
+
+    # A box whose record holds a property editor's layout (one panel with its extra rectangle, two
+    # order values) loads, gives its value and saves the record back byte for byte.
+    layout = [{"u8": 1}, {"u8": 1}, {"i32": 1}, {"f32": 1.5}, {"f32": 2}, {"i32": 9}, {"i32": 4}, {"f32": 9},
+              {"f32": 4}, {"u8": 1}, {"u8": 0}, {"u8": 1}, {"u8": 0}, {"u8": 1}, {"f32": 1}, {"f32": 2}, {"f32": 3},
+              {"f32": 4}, {"i32": 2}, {"i16": 7}, {"i16": -1}]
+    doc = {"type": 1, "label": "box", "components": [
+        {"type": 29, "label": "box", "data": [{"f32": 12}] + layout + [{"i32": -42}]},
+        {"type": 139, "label": "out", "x": 20, "y": 2, "inputs": [{"type": TYPES["Int"]}]}],
+        "links": [{"from": [0, 0], "to": [1, 0]}]}
+    path = os.path.join(work, "edit-layout")
+    with open(path + ".json", "w") as f:
+        json.dump(doc, f)
+    subprocess.run([tool, "module", "build", path + ".json", path + ".bin"], check=True)
+    saved = [c.get("data") for c in dump(tool, path + ".bin")["components"] if c["type"] == 29]
+    want = struct.pack("<fBBiffiiffBBBBBffffihhi", 12, 1, 1, 1, 1.5, 2, 9, 4, 9, 4, 1, 0, 1, 0, 1, 1, 2, 3, 4, 2, 7, -1,
+                       -42).hex()
+    if saved != [want]:
+        problems.append(f"the box with an editor layout saved as {saved}, expected {[want]}")
+    got = run(tool, path + ".bin", [])
+    if got != [("out", -42)]:
+        problems.append(f"the box with an editor layout gave {got}, expected [('out', -42)]")
 
     # Retyped boxes: a Float box chosen String, a String box chosen Int, an Int box chosen Boolean.
     case = Case(tool, work, "edit-retyped")
