@@ -19,6 +19,8 @@ class CGuiMouseEvent {
   float m_y = 0.0f;
   float m_zoom = 8.0f;        // pixels per grid unit of the sender
   float m_wheel = 0.0f;       // notches, wheel kinds only
+  bool m_ctrl = false;        // the Ctrl and Shift keys held when the event happened
+  bool m_shift = false;
   std::vector<CString> m_files;
   bool m_handled = false;     // set by a component that used the event
   bool m_stop = false;        // the output passing the event serves no further links

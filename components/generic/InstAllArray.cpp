@@ -1,5 +1,7 @@
 #include "components/generic/InstAllArray.h"
 
+#include <climits>
+
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
@@ -29,7 +31,9 @@ void CInstAllArray::L2R_TriggerId(DWORD id, WORD inIndex) {
     case 2:
     case 5: {
       const int i = index();
-      if (i < 0) return;
+      // A negative index, or the last int (whose count would be past the int range that counts
+      // and the array record hold), changes nothing.
+      if (i < 0 || i == INT_MAX) return;
       m_array.Create(m_kind);
       const int before = m_array.Count();
       if (inIndex == 5 && i < before) {

@@ -23,8 +23,12 @@ T* CInstAllArrayBuilder::Build(DWORD id, WORD outIndex, int arrayType) {
   const int kind = wb::ElementKindOfArrayType(arrayType);
   m_result.Create(kind);
   m_result.Clear();
+  T* list = m_result.Get<T>();
+  // Room for the whole column at once, and some to spare for the pins still to come.
+  const size_t n = static_cast<size_t>(GetInputCount());
+  if (list->capacity() + 1 < n) list->reserve(n + 31);
   for (int k = 0; k + 1 < GetInputCount(); ++k) m_result.Append(wb::PullElement(GetInput(k), kind, id));
-  return m_result.Get<T>();
+  return list;
 }
 
 wb::FloatArray* CInstAllArrayBuilder::R2L_GetFloatArray(DWORD t, WORD o) {

@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "look/SymbolParts.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
 namespace {
+// The width of the body without a descriptor.
+constexpr float kDefaultWidth = 8.0f;
 // The first file versions of the single-type record and of today's record.
 constexpr int kFixedFlagVersion = 128;
 constexpr int kCurrentRecordVersion = 148;
@@ -205,4 +209,86 @@ void CInstAllArrayColumn::LoadData(CArchive& ar, int fileVersion) {
 
 void CInstAllArrayColumn::SaveData(CArchive& ar) {
   ar << static_cast<BYTE>(m_fixed ? 1 : 0) << m_kind << (GetColumnCount() - 1);
+}
+
+// --- the body ---
+
+float CInstAllArrayColumn::SymbolWidth() const { return m_symbol ? m_symbol->GetBody().Width : kDefaultWidth; }
+
+float CInstAllArrayColumn::BodyHeight() const {
+  return 2.0f * static_cast<float>(std::max(GetInputCount(), GetOutputCount())) + 3.0f;
+}
+
+Gdiplus::RectF CInstAllArrayColumn::GetRect(float zoom) {
+  return Gdiplus::RectF((m_x - 1) * zoom, m_y * zoom, SymbolWidth() * zoom, BodyHeight() * zoom);
+}
+
+Gdiplus::RectF CInstAllArrayColumn::GetLabelRect(Gdiplus::PointF position) {
+  return Gdiplus::RectF(position.X, position.Y - 1.5f, 8.0f, 2.0f);
+}
+
+namespace {
+// The standard look's background and title, grown to the column.
+struct ColumnBody {
+  CGOStdPrimitiveBackground background;
+  CGOStdPrimitiveTitle title;
+  ColumnBody(float width, float height, const CString& text)
+      : background(Gdiplus::RectF(0, 0, width, height)), title(Gdiplus::RectF(0, 0, width, 0), text, true) {}
+};
+
+CString TitleText(const CPrimitiveSymbol* symbol) {
+  const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(symbol->FindItemById(kStdTitleId)) : nullptr;
+  return title ? title->GetText() : CString();
+}
+
+bool Meets(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
+  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
+}
+}  // namespace
+
+void CInstAllArrayColumn::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
+  ColumnBody body(SymbolWidth() - 2, BodyHeight(), CString());
+  body.background.AddOutlinePath(path, zoom, position);
+}
+
+void CInstAllArrayColumn::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom,
+                                   const Gdiplus::RectF* clip, int) {
+  if (!g || zoom == 0.0f) return;
+  ColumnBody body(SymbolWidth() - 2, BodyHeight(), TitleText(m_symbol));
+  if (wb::HighlightPassOn()) {
+    body.background.DrawShadowIfVisible(g, zoom, position);
+    DrawConnectors(g, position, zoom, true);
+  }
+  body.background.Draw(g, zoom, position);
+  body.title.Draw(g, zoom, position);
+  if (clip) m_clip = *clip;
+  DrawContents(g, position, zoom);
+  m_clip.reset();
+  if (HasError()) DrawErrorOutline(g, position, zoom);
+  DrawConnectors(g, position, zoom, false);
+  DrawLabel(g, position, zoom);
+}
+
+void CInstAllArrayColumn::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  const float room = SymbolWidth() - 3;
+  for (int k = 0; k + 1 < GetColumnCount(); ++k) {
+    CString text;
+    text.Format("%d", k);
+    auto draw = [&](CGOStdPrimitiveLabel& label, auto placeX) {
+      const float width = std::min(label.GetSize(g).Width, room);
+      const Gdiplus::RectF at(placeX(width), 2.0f * static_cast<float>(k) + 2.2f, width, 1.6f);
+      label.SetRect(at);
+      const Gdiplus::RectF onScreen((position.X + at.X) * zoom, (position.Y + at.Y) * zoom, at.Width * zoom,
+                                    at.Height * zoom);
+      if (!m_clip || Meets(onScreen, *m_clip)) label.Draw(g, zoom, position);
+    };
+    if (m_columnOnInputs) {
+      CGOStdPrimitiveInputLabel label(k, text, 0);
+      draw(label, [](float) { return 0.0f; });
+    } else {
+      CGOStdPrimitiveOutputLabel label(k, text, 0);
+      const float width = SymbolWidth();
+      draw(label, [width](float w) { return width - w - 2; });
+    }
+  }
 }

@@ -7,6 +7,7 @@
 // the kind as it was.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "components/generic/GenericArray.h"
@@ -29,6 +30,15 @@ class CInstAllArrayColumn : public CInst {
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
 
+  // The body grows with the column: 2 grid units a pin and 3 more, the symbol's width; the label
+  // sits above it. Every pin but the free one is labelled with its index.
+  Gdiplus::RectF GetRect(float zoom) override;
+  Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
+  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                int flags) override;
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+
   int GetKind() const { return m_kind; }
   bool IsKindFixed() const { return m_fixed; }
   int GetColumnCount() const { return m_columnOnInputs ? GetInputCount() : GetOutputCount(); }
@@ -50,6 +60,8 @@ class CInstAllArrayColumn : public CInst {
   // Every pin takes the kind, the array connector its array type.
   void ApplyKind(int kind);
   bool ColumnPinLinked(int k) const;
+  float SymbolWidth() const;
+  float BodyHeight() const;
   void AddColumnPin();
   template <typename T>
   void MoveLastToSpare(std::vector<T*>& column, std::vector<T*>& spare);
@@ -59,6 +71,8 @@ class CInstAllArrayColumn : public CInst {
   bool m_columnOnInputs;
   int m_kind;
   bool m_fixed = false;
+  // The clip rectangle of the drawing in progress (none outside DrawBody).
+  std::optional<Gdiplus::RectF> m_clip;
   std::vector<CConnectorIn*> m_spareInputs;
   std::vector<CConnectorOut*> m_spareOutputs;
 };

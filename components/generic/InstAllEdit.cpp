@@ -2,13 +2,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/generic/MathEvaluator.h"
+#include "components/text/InstStringFormat.h"
 #include "look/GdiplusNames.h"
+#include "look/SymbolParts.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
@@ -282,6 +285,19 @@ CFontInfo* CInstAllEdit::R2L_GetFont(DWORD id, float scale, WORD) {
   return m_font.get();
 }
 
+CStringFormatInfo* CInstAllEdit::R2L_GetStringFormat(DWORD id, WORD) {
+  const CString& s = StringValue(id);
+  int flags = 0, alignment = 0, lineAlignment = 0;
+  if (!s.IsEmpty()) {
+    const std::vector<CString> p = Pieces(s, ",");
+    if (p.size() > 0) flags = wb::StringFormatFlagsOf(p[0]);
+    if (p.size() > 1) alignment = wb::StringAlignmentOf(p[1]);
+    if (p.size() > 2) lineAlignment = wb::LineAlignmentOf(p[2]);
+  }
+  m_format = wb::MakeStringFormat(flags, alignment, lineAlignment);
+  return m_format.get();
+}
+
 CPaintTool* CInstAllEdit::R2L_GetPaintTool(DWORD id, WORD) {
   m_paintTool.reset(ParsePaintTool(StringValue(id)));
   return m_paintTool.get();
@@ -327,15 +343,14 @@ wb::PointArray* CInstAllEdit::R2L_GetPointArray(DWORD, WORD) {
 
 // --- record ---
 
-void CInstAllEdit::LoadData(CArchive& ar, int) {
+void CInstAllEdit::LoadData(CArchive& ar, int fileVersion) {
   float width = 0.0f;
-  BYTE property = 0, hasEditor = 0;
-  ar >> width >> property >> hasEditor;
+  ar >> width;
   m_width = BoxWidth(width);
   for (CConnectorOut* out : m_outputs) out->SetOffset(static_cast<int>(m_width + 2), 1);
-  m_property = property != 0;
-  if (hasEditor)
-    throw CString("Schematic Load: the property editor of a value box cannot be read by this build");
+  // LATER(properties): an editor layout opens the property editor module; until then the layout
+  // is kept so that the record saves back as it was read.
+  m_property.Load(ar, fileVersion);
   switch (m_valueType) {
     case Float: ar >> m_float; break;
     case Int: ar >> m_int; break;
@@ -351,7 +366,8 @@ void CInstAllEdit::LoadData(CArchive& ar, int) {
 }
 
 void CInstAllEdit::SaveData(CArchive& ar) {
-  ar << m_width << static_cast<BYTE>(m_property ? 1 : 0) << static_cast<BYTE>(0);
+  ar << m_width;
+  m_property.Save(ar);
   switch (m_valueType) {
     case Float: ar << m_float; break;
     case Int: ar << m_int; break;
@@ -392,6 +408,63 @@ Gdiplus::RectF CInstAllEdit::DragAreaRect() const {
   return Gdiplus::RectF(e.X + e.Width, e.Y, 1.25f, e.Height);
 }
 
+namespace {
+bool Inside(const Gdiplus::RectF& r, float x, float y) {
+  return x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height;
+}
+}  // namespace
+
+CMousePositionInfo* CInstAllEdit::GetItemAt(Gdiplus::PointF point) {
+  int item = -1;
+  if ((m_valueType == Float || m_valueType == Int) && Inside(DragAreaRect(), point.X, point.Y)) item = 0;
+  else if (Inside(EditAreaRect(), point.X, point.Y)) item = 1;
+  if (item < 0) return nullptr;
+  m_itemAt.m_cursor = item;
+  m_itemAt.m_hint = CString();
+  return &m_itemAt;
+}
+
+namespace {
+// The look's parts, set to the box as it is now.
+struct BoxBody {
+  CGOEditPrimitiveBackground background;
+  CGOEditPrimitiveEditArea editArea;
+  std::optional<CGOEditPrimitiveDragArea> dragArea;
+  BoxBody(const CPrimitiveSymbol* symbol, float width, const Gdiplus::RectF& edit, const Gdiplus::RectF& drag)
+      : background(0, Gdiplus::RectF(0, -0.4f, width + 2, 2.8f)), editArea(EditKind(symbol), edit) {
+    if (symbol && symbol->FindItemById(kDragAreaId)) dragArea.emplace(drag);
+  }
+  static int EditKind(const CPrimitiveSymbol* symbol) {
+    const auto* area = symbol ? dynamic_cast<const CGOEditPrimitiveEditArea*>(symbol->FindItemById(kEditAreaId)) : nullptr;
+    return area ? area->GetKind() : 0;
+  }
+};
+}  // namespace
+
+void CInstAllEdit::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
+  BoxBody body(m_symbol, m_width, EditAreaRect(), DragAreaRect());
+  body.background.SetMark(m_property.propertyFlag ? 1 : 0);
+  body.background.AddOutlinePath(path, zoom, position);
+}
+
+void CInstAllEdit::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*, int) {
+  if (!g || zoom == 0.0f) return;
+  BoxBody body(m_symbol, m_width, EditAreaRect(), DragAreaRect());
+  body.background.SetMark(m_property.propertyFlag ? 1 : 0);
+  body.editArea.SetText(m_text);
+  if (body.dragArea) body.dragArea->SetPressed(m_dragging);
+  if (wb::HighlightPassOn()) {
+    body.background.DrawShadowIfVisible(g, zoom, position);
+    DrawConnectors(g, position, zoom, true);
+  }
+  body.background.Draw(g, zoom, position);
+  if (m_symbol && m_symbol->FindItemById(kEditAreaId)) body.editArea.Draw(g, zoom, position);
+  if (body.dragArea) body.dragArea->Draw(g, zoom, position);
+  if (HasError()) DrawErrorOutline(g, position, zoom);
+  DrawConnectors(g, position, zoom, false);
+  DrawLabel(g, position, zoom);
+}
+
 void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
   if (!event) return;
   const float x = event->m_x - m_x, y = event->m_y - m_y;
@@ -406,8 +479,7 @@ void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
   if (m_valueType != Float && m_valueType != Int) return;
   switch (event->m_kind) {
     case CGuiMouseEvent::LeftDown: {
-      const Gdiplus::RectF d = DragAreaRect();
-      if (m_dragging || !(x >= d.X && x < d.X + d.Width && y >= d.Y && y < d.Y + d.Height)) return;
+      if (m_dragging || !Inside(DragAreaRect(), x, y)) return;
       // LATER(schematic-window): the mouse captured for the window; outside the drag area the
       // in-place edit box opens.
       m_dragging = true;
@@ -417,15 +489,26 @@ void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
       break;
     }
     case CGuiMouseEvent::MoveCaptured:
-      if (m_dragging) ApplyDrag(*event, false, false);
+      if (m_dragging) ApplyDrag(*event, event->m_ctrl, event->m_shift);
       break;
     case CGuiMouseEvent::LeftUpCaptured:
       if (!m_dragging) return;
       m_dragging = false;
-      ApplyDrag(*event, false, false);
+      ApplyDrag(*event, event->m_ctrl, event->m_shift);
       break;
     default: break;
   }
+}
+
+CInstAllEdit::PixelBox CInstAllEdit::InPlaceEditRect() const {
+  const Gdiplus::RectF e = EditAreaRect();
+  if (e.Width <= 1.1920929e-7f || e.Height <= 1.1920929e-7f) return PixelBox{};
+  const float zoom = m_parent ? m_parent->GetViewZoom() : 8.0f;
+  const Gdiplus::PointF scroll = m_parent ? m_parent->GetViewScroll() : Gdiplus::PointF();
+  const float left = (e.X + m_x) * zoom - scroll.X, top = (e.Y + m_y) * zoom - scroll.Y;
+  const float width = e.Width * zoom, height = e.Height * zoom;
+  return PixelBox{static_cast<int>(std::ceil(left + 1)), static_cast<int>(std::ceil(top + 1)),
+                  static_cast<int>(std::trunc(left + width)) - 1, static_cast<int>(std::trunc(top + height)) - 1};
 }
 
 void CInstAllEdit::ApplyDrag(const CGuiMouseEvent& event, bool ctrl, bool shift) {

@@ -3,18 +3,21 @@
 // descriptor per type, switched when the user retypes either connector): numbers are typed as
 // arithmetic expressions, a Boolean is "True" or anything else. A trigger at input 0 copies the
 // incoming value into the box and passes on. Pulls of output 0 answer the value, and a String
-// value also as an area, a point, a colour, a font, a paint tool or a list ("1,2,3"; points
-// "1,2;3,4"). Float and Int boxes are dragged with the mouse, a Boolean box toggles on a click.
+// value also as an area, a point, a colour, a font, a string format ("nowrap,centre,bottom"), a
+// paint tool or a list ("1,2,3"; points "1,2;3,4"). Float and Int boxes are dragged with the mouse, a Boolean box toggles on a click.
 // The value is saved with the box's width.
 #pragma once
 
 #include <memory>
 #include <optional>
 
+#include "components/text/PropertyRecord.h"
 #include "model/Inst.h"
 #include "model/StateData.h"
 #include "model/values/FontInfo.h"
 #include "model/values/InstTypes.h"
+#include "model/values/StringFormatInfo.h"
+#include "look/GdiplusNames.h"
 
 // The text of an edit box, for the editor's undo.
 class CEditStateData : public CStateData {
@@ -62,6 +65,7 @@ class CInstAllEdit : public CInst {
   Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
   Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
   CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
+  CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override;
   CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
   wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
   wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
@@ -69,8 +73,9 @@ class CInstAllEdit : public CInst {
   wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
 
   // --- record ---
-  // width f32, property flag u8, has-editor u8 (a property editor's layout is not read yet: such
-  // a record is refused), then the value by value type.
+  // width f32, property flag u8, has-editor u8 and the property editor's layout when there is
+  // one (kept as it was read and saved back; no editor module is opened), then the value by
+  // value type.
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
 
@@ -87,9 +92,28 @@ class CInstAllEdit : public CInst {
   // A left click toggles a Boolean; on a Float or Int box a press in the drag area starts a drag
   // that moves and releases with the mouse.
   void OnMouse(CGuiMouseEvent* event) override;
+  // Where the in-place edit box opens over the edit area, in whole pixels of the schematic
+  // window (the parent's view zoom and scroll applied, one pixel in from each side); empty when
+  // the descriptor has no edit area.
+  // LATER(schematic-window): the box itself (CEditAutoClose) opens there on a click outside the
+  // drag area or on BeginEdit, and reports through OnEditorText and its closing notification.
+  struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+  };
+  PixelBox InPlaceEditRect() const;
   // One step of a drag to the event's point: up raises the value, the distance to the right
   // chooses the step (with Ctrl by decades every 4 grid units; Shift keeps the last step).
   void ApplyDrag(const CGuiMouseEvent& event, bool ctrl, bool shift);
+  // Id 0 over the drag area (Float and Int), 1 over the edit area, none elsewhere; the point is
+  // relative to the component.
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
+  // The box grown to its width, the property mark, the text, and the drag handle pressed while
+  // dragging.
+  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                int flags) override;
+  void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
+  bool IsDragging() const { return m_dragging; }
   CStateData* GetData() override { return new CEditStateData(m_text); }
   void SetData(CStateData* data) override;
 
@@ -110,12 +134,13 @@ class CInstAllEdit : public CInst {
   DWORD m_ownTriggerId = 0xFFFFFFFFu;
   DWORD m_pulledTriggerId = 0xFFFFFFFFu;
   bool m_suppress = false;
-  bool m_property = false;
+  wb::PropertyRecord m_property;
   float m_width = 10.0f;
   // Conversion caches of the String value.
   Gdiplus::RectF m_area;
   Gdiplus::ARGB m_colour = 0xFF000000u;
   std::unique_ptr<CFontInfo> m_font;
+  std::unique_ptr<CStringFormatInfo> m_format;
   std::unique_ptr<CPaintTool> m_paintTool;
   std::optional<wb::FloatArray> m_floats;
   std::optional<wb::IntArray> m_ints;
@@ -127,4 +152,5 @@ class CInstAllEdit : public CInst {
   float m_dragStep = 0.0f;
   float m_dragStartValue = 0.0f;
   Gdiplus::PointF m_dragStart;
+  CMousePositionInfo m_itemAt;
 };

@@ -2,6 +2,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
+#include "components/text/InstStringFormat.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 
@@ -10,8 +11,6 @@ CInstAllLSwitch::CInstAllLSwitch(int typeId, CInstCustom* parent, Gdiplus::Point
   ApplyCreationPresets();
 }
 
-// LATER(lswitch-objects): string formats are typed here but not yet held, so a latch of that type
-// answers none.
 const wb::SignatureTable& CInstAllLSwitch::GetSignatureTable() const {
   using namespace ConnectorTypes;
   static const wb::SignatureTable table =
@@ -37,10 +36,19 @@ void CInstAllLSwitch::CaptureInput(DWORD triggerId, int index) {
   } else {
     m_font.reset();
   }
+  // A string format is held as a new one with the pulled format's flags and alignments (a
+  // default one when the pull gives none).
+  m_format.reset();
+  if (in->GetType() == ConnectorTypes::StringFormat) {
+    const CStringFormatInfo* format = in->R2L_GetStringFormat(triggerId);
+    m_format = format ? wb::MakeStringFormat(format->GetFormatFlags(), format->GetAlignment(),
+                                             format->GetLineAlignment())
+                      : wb::MakeStringFormat(0, 0, 0);
+  }
 }
 
 bool CInstAllLSwitch::HoldsNothing() const {
-  return m_value.Kind() == wb::StoredKind::None && !m_paintTool && !m_font;
+  return m_value.Kind() == wb::StoredKind::None && !m_paintTool && !m_font && !m_format;
 }
 
 CPaintTool* CInstAllLSwitch::R2L_GetPaintTool(DWORD triggerId, WORD outIndex) {
@@ -53,6 +61,12 @@ CFontInfo* CInstAllLSwitch::R2L_GetFont(DWORD triggerId, float, WORD outIndex) {
   if (outIndex != 0 || GetOutput(0)->GetType() != ConnectorTypes::Font) return nullptr;
   if (HoldsNothing()) CaptureInput(triggerId, m_lastInput);
   return m_font.get();
+}
+
+CStringFormatInfo* CInstAllLSwitch::R2L_GetStringFormat(DWORD triggerId, WORD outIndex) {
+  if (outIndex != 0 || GetOutput(0)->GetType() != ConnectorTypes::StringFormat) return nullptr;
+  if (HoldsNothing()) CaptureInput(triggerId, m_lastInput);
+  return m_format.get();
 }
 
 void CInstAllLSwitch::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -76,6 +90,7 @@ void CInstAllLSwitch::LoadData(CArchive& ar, int fileVersion) {
   m_value.Clear();
   m_paintTool.reset();
   m_font.reset();
+  m_format.reset();
 }
 
 void CInstAllLSwitch::SaveData(CArchive& ar) {

@@ -10,6 +10,7 @@
 #include "components/generic/InstAllStoredOutput.h"
 #include "model/values/FontInfo.h"
 #include "model/values/PaintTool.h"
+#include "model/values/StringFormatInfo.h"
 
 class CInstAllLSwitch : public CInstAllStoredOutput {
  public:
@@ -20,6 +21,7 @@ class CInstAllLSwitch : public CInstAllStoredOutput {
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
   CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
+  CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
 
@@ -33,7 +35,9 @@ class CInstAllLSwitch : public CInstAllStoredOutput {
   BYTE m_lastInput = 0;
   DWORD m_lastTriggerId = 0xFFFFFFFFu;
   bool m_busy = false;
-  // Paint tools and fonts are held as copies of their own; the other types in m_value.
+  // Paint tools, fonts and string formats are held as copies of their own; the other types in
+  // m_value.
   std::optional<CPaintTool> m_paintTool;
   std::unique_ptr<CFontInfo> m_font;
+  std::unique_ptr<CStringFormatInfo> m_format;
 };

@@ -1,8 +1,11 @@
 // The sample and hold.
 #include "components/generic/InstAllTSwitch.h"
 
+#include <algorithm>
+
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
+#include "components/text/InstStringFormat.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 
@@ -69,6 +72,7 @@ void CInstAllTSwitch::PrepareStoredValue() {
     m_paintTool.Clear();
     m_font = CFontInfo("Arial", 1.0f, 0);
     m_format[0] = m_format[1] = m_format[2] = 0;
+    m_formatValue.reset();
     m_hasValue = false;
   }
   if (kind != kNone && !m_hasValue) {
@@ -98,9 +102,13 @@ bool CInstAllTSwitch::UpdateStoredValue(DWORD id) {
       return changed;
     }
     case kStringFormat: {
-      // No component answers a string format yet: none gives 0, 0, 0.
-      const bool changed = kindChanged || m_format[0] != 0 || m_format[1] != 0 || m_format[2] != 0;
-      m_format[0] = m_format[1] = m_format[2] = 0;
+      // None gives 0, 0, 0.
+      const CStringFormatInfo* pulled = input->R2L_GetStringFormat(id);
+      const int format[3] = {pulled ? pulled->GetFormatFlags() : 0, pulled ? pulled->GetAlignment() : 0,
+                             pulled ? pulled->GetLineAlignment() : 0};
+      const bool changed = kindChanged || !std::equal(format, format + 3, m_format);
+      std::copy(format, format + 3, m_format);
+      m_formatValue.reset();
       return changed;
     }
     default: {
@@ -128,6 +136,12 @@ CFontInfo* CInstAllTSwitch::R2L_GetFont(DWORD, float, WORD o) {
   return &m_font;
 }
 
+CStringFormatInfo* CInstAllTSwitch::R2L_GetStringFormat(DWORD, WORD o) {
+  if (o >= GetOutputCount() || GetOutput(o)->GetType() != StringFormat || m_kind != kStringFormat) return nullptr;
+  if (!m_formatValue) m_formatValue = wb::MakeStringFormat(m_format[0], m_format[1], m_format[2]);
+  return m_formatValue.get();
+}
+
 void CInstAllTSwitch::SaveData(CArchive& ar) {
   CInstAllBase::SaveData(ar);
   const int type = GetInput(0) ? GetInput(0)->GetType() : Template;
@@ -153,7 +167,10 @@ void CInstAllTSwitch::LoadData(CArchive& ar, int fileVersion) {
     case kNone: break;
     case kPaintTool: m_paintTool.Load(ar, version); break;
     case kFont: m_font.Load(ar, static_cast<WORD>(version)); break;
-    case kStringFormat: ar >> m_format[0] >> m_format[1] >> m_format[2]; break;
+    case kStringFormat:
+      ar >> m_format[0] >> m_format[1] >> m_format[2];
+      m_formatValue.reset();
+      break;
     case kArea:
       if (version >= kFirstAreaVersion) m_value.Load(ar, type);
       break;

@@ -4,13 +4,15 @@
 // whether or not the value changed; between triggers every pull is answered from the copy. A
 // trigger at input 0 goes no further. The copy is saved, so a loaded schematic answers with the
 // last sampled value. Older ids preset and pin input 0 (Int, Float, String, Area and the lists).
-// String formats are kept and saved as their flags and alignments; no component makes a string
-// format value yet, so their pulls answer none.
+// String formats are kept and saved as their flags and alignments.
 #pragma once
+
+#include <memory>
 
 #include "components/generic/InstAllStoredOutput.h"
 #include "model/values/FontInfo.h"
 #include "model/values/PaintTool.h"
+#include "model/values/StringFormatInfo.h"
 
 class CInstAllTSwitch : public CInstAllStoredOutput {
  public:
@@ -31,7 +33,7 @@ class CInstAllTSwitch : public CInstAllStoredOutput {
   // The kinds of a stored value are answered by CInstAllStoredOutput; these three are kept beside it.
   CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
   CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
-  CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override { return nullptr; }
+  CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override;
 
   // Makes the kept kind follow input 0's type (a value of another kind is released).
   void PrepareStoredValue();
@@ -47,4 +49,6 @@ class CInstAllTSwitch : public CInstAllStoredOutput {
   CPaintTool m_paintTool;
   CFontInfo m_font{"Arial", 1.0f, 0};
   int m_format[3] = {0, 0, 0};  // format flags, alignment, line alignment
+  // The string format answered for them, made at the first pull after they changed.
+  std::unique_ptr<CStringFormatInfo> m_formatValue;
 };

@@ -44,6 +44,15 @@ int LineAlignmentOf(CString text) {
   return Has(text, "BOTT") || Has(text, "DOWN") || Has(text, "FAR") ? 2 : 0;
 }
 
+std::unique_ptr<CStringFormatInfo> MakeStringFormat(int flags, int alignment, int lineAlignment) {
+  Gdiplus::Startup();
+  auto format = std::make_unique<CStringFormatInfo>(0);
+  format->SetFormatFlags(flags);
+  format->SetAlignment(alignment);
+  format->SetLineAlignment(lineAlignment);
+  return format;
+}
+
 }  // namespace wb
 
 void CInstStringFormat::LoadData(CArchive& ar, int fileVersion) {
@@ -88,13 +97,7 @@ void CInstStringFormat::Rebuild(DWORD triggerId) {
 }
 
 void CInstStringFormat::Make(int flags, int alignment, int lineAlignment) {
-  Gdiplus::Startup();
-  auto format = std::make_unique<CStringFormatInfo>(0);
-  // A value GDI+ refuses only sets the wrapper's status.
-  format->SetFormatFlags(flags);
-  format->SetAlignment(alignment);
-  format->SetLineAlignment(lineAlignment);
-  m_format = std::move(format);
+  m_format = wb::MakeStringFormat(flags, alignment, lineAlignment);
 }
 
 void CInstStringFormatAttributes::Describe(DWORD triggerId) {

@@ -16,6 +16,9 @@ namespace wb {
 int StringFormatFlagsOf(CString text);
 int StringAlignmentOf(CString text);
 int LineAlignmentOf(CString text);
+// A new GDI+ string format (no flags, neutral language) given the flags and both alignments; a
+// value GDI+ refuses only sets the wrapper's status.
+std::unique_ptr<CStringFormatInfo> MakeStringFormat(int flags, int alignment, int lineAlignment);
 }  // namespace wb
 
 class CInstStringFormat : public CInst {

@@ -188,6 +188,14 @@ TEST(GenericArrays, TheBuildersColumnGrowsShrinksAndTakesItsKindFromAllLinks) {
   LinkInto(s, b, 1, Float);
   EXPECT_EQ(b->GetKind(), String);
   EXPECT_EQ(b->GetInputCount(), 3);
+  // The adapted column and kind save and load: a fresh builder reads back 3 inputs, String, fixed.
+  const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { b->SaveData(ar); });
+  EXPECT_EQ(saved, (Bytes().u8(1).i32(String).i32(2).data));
+  auto* loaded = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder);
+  EXPECT_EQ(wb::test::ReadThrough(saved, [&](CArchive& ar) { loaded->LoadData(ar, 175); }), 0u);
+  EXPECT_EQ(loaded->GetInputCount(), 3);
+  EXPECT_EQ(loaded->GetInput(2)->GetType(), String);
+  EXPECT_EQ(loaded->GetOutput(0)->GetType(), StringArray);
   // With only its free input a builder answers an empty array, not none.
   auto* empty = Make<CInstAllArrayBuilder>(s, TypeIds::AllArrayBuilder_1009);
   EXPECT_EQ(empty->GetKind(), Float);
@@ -217,6 +225,13 @@ TEST(GenericArrays, TheColumnRecordsOfEveryVersionAndDamagedPinCounts) {
     EXPECT_EQ(b->GetKind(), k.kind);
     EXPECT_EQ(b->IsKindFixed(), k.fixed);
     EXPECT_EQ(b->GetInput(k.inputs - 1)->GetType(), k.kind);
+    // The body grows 2 grid units a pin (3 more), as wide as the symbol, left of the pins.
+    b->SetPosition(5, 7);
+    const Gdiplus::RectF body = b->GetRect(2.0f);
+    EXPECT_EQ(body.Height, 2.0f * (2.0f * static_cast<float>(k.inputs) + 3.0f));
+    EXPECT_EQ(body.X, 8.0f);
+    EXPECT_EQ(body.Y, 14.0f);
+    EXPECT_EQ(b->GetLabelRect(Gdiplus::PointF(4, 6)), Gdiplus::RectF(4, 4.5f, 8, 2));
     EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { b->SaveData(ar); }),
               (Bytes().u8(k.fixed).i32(k.kind).i32(k.inputs - 1).data));
   }

@@ -121,6 +121,21 @@ TEST(InstAllEdit, TheStringValueReadAsOtherTypes) {
   EXPECT_EQ(font->GetFamily(), "Arial");
   EXPECT_EQ(font->GetSize(), 24.0f);
   EXPECT_EQ(font->GetStyle(), 3);
+  struct Format {
+    const char* text;
+    int flags, alignment, lineAlignment;
+  };
+  for (const Format& f : {Format{"0,centre,bottom", 0, 1, 2}, Format{"nowrap,far", 0x1000, 2, 0},
+                          Format{"", 0, 0, 0}, Format{"RightToLeft vertical,right,down", 3, 2, 2},
+                          Format{"4099,2,1", 4099, 2, 1}, Format{"x,near,top", 0, 0, 0}}) {
+    SCOPED_TRACE(f.text);
+    b.edit->OnEditorText(f.text);
+    const CStringFormatInfo* format = b.edit->R2L_GetStringFormat(id(), 0);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(static_cast<int>(format->GetFormatFlags()), f.flags);
+    EXPECT_EQ(static_cast<int>(format->GetAlignment()), f.alignment);
+    EXPECT_EQ(static_cast<int>(format->GetLineAlignment()), f.lineAlignment);
+  }
   b.edit->OnEditorText("1,2;3,4");
   EXPECT_EQ(*b.edit->R2L_GetPointArray(id(), 0), (wb::PointArray{{1, 2}, {3, 4}}));
   EXPECT_EQ(b.edit->R2L_GetPoint(id(), 0), Gdiplus::PointF(1, 2));
@@ -148,14 +163,91 @@ TEST(InstAllEdit, TheRecord) {
     EXPECT_GE(again.edit->GetWidth(), 1.0f);
     EXPECT_LE(again.edit->GetWidth(), 1000.0f);
   }
-  // A property editor's layout is not read yet: the record is refused with a reason.
-  EXPECT_THROW(wb::test::ReadThrough(Bytes().u32f(10).u8(1).u8(1).data, [&](CArchive& ar) { again.edit->LoadData(ar, 175); }),
-               CString);
+  // A property editor's layout (one panel with its extra rectangle, two order values) is kept
+  // and saved back as it was read.
+  const std::vector<BYTE> withEditor = Bytes()
+                                           .u32f(12).u8(1).u8(1)
+                                           .i32(1).u32f(1.5f).u32f(2).i32(9).i32(4).u32f(9).u32f(4)
+                                           .u8(1).u8(0).u8(1).u8(0).u8(1).u32f(1).u32f(2).u32f(3).u32f(4)
+                                           .i32(2).u16(7).u16(0xFFFF)
+                                           .i32(5)
+                                           .data;
+  EXPECT_EQ(wb::test::ReadThrough(withEditor, [&](CArchive& ar) { again.edit->LoadData(ar, 175); }), 0u);
+  EXPECT_EQ(again.edit->GetText(), "5");
+  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { again.edit->SaveData(ar); }), withEditor);
+  // A layout whose panel count is negative is refused as damaged.
+  EXPECT_ANY_THROW(wb::test::ReadThrough(Bytes().u32f(10).u8(1).u8(1).i32(-1).data,
+                                         [&](CArchive& ar) { again.edit->LoadData(ar, 175); }));
   EXPECT_TRUE(again.edit->Resize(Gdiplus::SizeF(3, 4)));
   EXPECT_EQ(again.edit->GetWidth(), 1.0f);
   EXPECT_TRUE(again.edit->Resize(Gdiplus::SizeF(20.4f, 4)));
   EXPECT_EQ(again.edit->GetWidth(), 16.0f);
   EXPECT_FALSE(again.edit->Resize(Gdiplus::SizeF(20.4f, 4)));
+}
+
+TEST(InstAllEdit, WhatLiesUnderTheMouse) {
+  // Float and Int boxes: the drag handle (id 0) right of the edit area (id 1); a Boolean box has
+  // no handle.
+  for (int id : {TypeIds::AllEdit_11, TypeIds::AllEdit_29, TypeIds::AllEdit_406}) {
+    SCOPED_TRACE(id);
+    Box b(id);
+    const Gdiplus::RectF edit = b.edit->EditAreaRect(), drag = b.edit->DragAreaRect();
+    ASSERT_GT(edit.Width, 0.0f);
+    const CMousePositionInfo* inEdit = b.edit->GetItemAt(Gdiplus::PointF(edit.X, edit.Y));
+    ASSERT_NE(inEdit, nullptr);
+    EXPECT_EQ(inEdit->m_cursor, 1);
+    if (id == TypeIds::AllEdit_406) {
+      EXPECT_EQ(drag.Width, 0.0f);
+    } else {
+      const CMousePositionInfo* inDrag = b.edit->GetItemAt(Gdiplus::PointF(drag.X, drag.Y + 1));
+      ASSERT_NE(inDrag, nullptr);
+      EXPECT_EQ(inDrag->m_cursor, 0);
+      // The right and bottom edges lie outside.
+      EXPECT_EQ(b.edit->GetItemAt(Gdiplus::PointF(drag.X + drag.Width, drag.Y)), nullptr);
+    }
+    EXPECT_EQ(b.edit->GetItemAt(Gdiplus::PointF(edit.X, edit.Y + edit.Height)), nullptr);
+    EXPECT_EQ(b.edit->GetItemAt(Gdiplus::PointF(-5, 0)), nullptr);
+  }
+}
+
+TEST(InstAllEdit, TheInPlaceEditBoxSitsOverTheEditArea) {
+  // A Float box at (10, 4) in a view of zoom 8 scrolled by (3, 5): the edit area (1.25, 0,
+  // W - 1.75 = 8.25, 2) is at left 87, top 27, 66 by 16 pixels; the box is one pixel in.
+  Box b(TypeIds::AllEdit_11);
+  b.edit->SetPosition(10, 4);
+  b.s.root()->SetViewZoom(8.0f);
+  b.s.root()->SetViewScroll(Gdiplus::PointF(3, 5));
+  EXPECT_EQ(b.edit->InPlaceEditRect(), (CInstAllEdit::PixelBox{88, 28, 152, 42}));
+  // A Boolean box has no drag handle: its edit area is W - 0.5 = 5.5 wide.
+  Box flag(TypeIds::AllEdit_406);
+  flag.s.root()->SetViewZoom(4.0f);
+  EXPECT_EQ(flag.edit->InPlaceEditRect(), (CInstAllEdit::PixelBox{6, 1, 26, 7}));
+}
+
+TEST(InstAllEdit, TheKeysHeldDuringADragChooseTheStep) {
+  // From 0: 8 units right and 3 up with Ctrl gives the step 10^(8/4) = 100; then Shift keeps
+  // that step 30 units further right; the release ends the drag.
+  Box b(TypeIds::AllEdit_11);
+  const Gdiplus::RectF area = b.edit->DragAreaRect();
+  CGuiMouseEvent e;
+  e.m_kind = CGuiMouseEvent::LeftDown;
+  e.m_x = area.X + 0.5f;
+  e.m_y = area.Y + 0.5f;
+  b.edit->OnMouse(&e);
+  ASSERT_TRUE(b.edit->IsDragging());
+  e.m_kind = CGuiMouseEvent::MoveCaptured;
+  e.m_x += 8;
+  e.m_y -= 3;
+  e.m_ctrl = true;
+  b.edit->OnMouse(&e);
+  EXPECT_EQ(b.edit->GetText(), "300");
+  e.m_kind = CGuiMouseEvent::LeftUpCaptured;
+  e.m_x += 30;
+  e.m_ctrl = false;
+  e.m_shift = true;
+  b.edit->OnMouse(&e);
+  EXPECT_EQ(b.edit->GetText(), "300");
+  EXPECT_FALSE(b.edit->IsDragging());
 }
 
 TEST(InstAllEdit, ClicksAndDrags) {

@@ -17,11 +17,12 @@ const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_generic.py";
 TEST(GenericKindsRun, ComparisonsChangesSwitchesLengthsAndValueBoxesMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " compare compare-trigger changed changed-record select lswitch length older-ids edit");
+                                    " compare compare-trigger changed changed-record select lswitch length older-ids edit"
+                                    " edit-formats");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok compare\nok compare-trigger\nok changed\nok changed-record\nok select\nok lswitch\nok length\n"
-            "ok older-ids\nok edit\n");
+            "ok older-ids\nok edit\nok edit-formats\n");
 }
 
 TEST(GenericKindsRun, ArraysMatchPython) {

@@ -12,13 +12,17 @@ differences, and exits 1 when any case differs.
 Cases: compare, compare-trigger, changed, changed-record, select, lswitch, length, older-ids, and the
 arrays: array-store, array-fixed, array-lists (queue and stack), array-access (get, section,
 rotation), array-history, array-loop, array-extremes, array-append, array-column (builder and splitter); and the maths members: maths3 (two
-operands) and maths2 (one operand, at the run's sample rate of 48000); edit (the value boxes).
+operands) and maths2 (one operand, at the run's sample rate of 48000); edit (the value boxes) and
+edit-formats (a String box read as string formats, also through a latch and a sample and hold, and
+as colours; a record with a property editor's layout; boxes retyped by the user's choice of a pin
+type).
 """
 import copy
 import json
 import math
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -29,7 +33,8 @@ import warnings  # noqa: E402
 
 warnings.simplefilter("ignore", RuntimeWarning)
 
-TYPES = {"String": 1, "Float": 2, "Int": 3, "Area": 8, "Trigger": 9, "Colour": 13, "Boolean": 15, "FloatArray": 23,
+TYPES = {"String": 1, "Float": 2, "Int": 3, "Area": 8, "Trigger": 9, "Colour": 13, "Boolean": 15, "StringFormat": 18,
+         "FloatArray": 23,
          "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52, "Template": 20}
 OPS = {"eq": (1048, 622), "lt": (1049, 623), "lte": (1050, 624), "gt": (1051, 625), "gte": (1052, 626)}
 NO_COLOUR = 0xFF000000
@@ -500,7 +505,8 @@ def case_array_store(tool, work):
                 st[name] = norm(kind if name == "v" else "Int", value)
             elif name in ("set", "ins"):
                 i = st["i"]
-                if i >= 0:
+                # The last int is out of reach: its count would pass the int range.
+                if 0 <= i < INT_MAX:
                     arr = st["arr"] if st["arr"] is not None else []
                     before = len(arr)
                     if name == "ins" and i < before:
@@ -526,7 +532,8 @@ def case_array_store(tool, work):
         for name, value in [("i", 3), ("v", e[0]), ("set", None), ("i", 1), ("v", e[1]), ("set", None), ("i", 0),
                             ("v", e[2]), ("ins", None), ("i", 9), ("rem", None), ("i", 1), ("rem", None),
                             ("i", -1), ("set", None), ("ins", None), ("clr", None), ("rem", None),
-                            ("arr", [e[1], e[0]]), ("i", 5), ("ins", None), ("arr", [])]:
+                            ("arr", [e[1], e[0]]), ("i", 5), ("ins", None), ("i", INT_MAX), ("set", None),
+                            ("ins", None), ("arr", [])]:
             act(name, value)
         groups.append(g)
     case.check(groups, pin_types=[([k, "Int", "Trigger", "Trigger", a, "Trigger", "Trigger"], [a, "Trigger", "Int"])
@@ -892,6 +899,148 @@ def case_edit(tool, work):
     return case.problems
 
 
+def c_atoi(text):
+    """atoi: the longest integer prefix after blanks, 0 for none."""
+    m = re.match(r"\s*[+-]?\d+", text)
+    return int(m.group(0)) if m else 0
+
+
+def edit_format(text):
+    """A String box's value read as a string format: flags, alignment and line alignment from the
+    first three pieces at ",", each a number or words (GDI+'s numbers)."""
+    pieces = [t.strip() for t in text.split(",")] if text else []
+    piece = lambda i: pieces[i] if i < len(pieces) else ""
+
+    def flags(t):
+        u = t.upper()
+        return c_atoi(t) or (1 if "RIGHTTO" in u else 0) + (2 if "VERT" in u else 0) + (4096 if "NOWRAP" in u else 0)
+
+    def alignment(t, far):
+        u = t.upper()
+        return c_atoi(t) or (1 if "CENT" in u else 2 if any(w in u for w in far) else 0)
+
+    return flags(piece(0)), alignment(piece(1), ("RIGHT", "FAR")), alignment(piece(2), ("BOTT", "DOWN", "FAR"))
+
+
+def described(flags, alignment, line):
+    """How the string-format attributes component (383) describes a format in words."""
+    words = [w for bit, w in ((1, "righttoleft"), (2, "vertical"), (4096, "nowrap")) if flags & bit]
+    f = str(flags) if flags & ~0x1003 else ", ".join(words)
+    return [f, {1: "center", 2: "right"}.get(alignment, "left"), {1: "center", 2: "bottom"}.get(line, "top")]
+
+
+def edit_colour(text):
+    """A String box's value read as a colour: '#rrggbb', 'r,g,b' or empty (opaque black)."""
+    t = text.strip()
+    if not t:
+        return NO_COLOUR
+    if t.startswith("#"):
+        return 0xFF000000 | int(t[1:], 16) if len(t) == 7 else int(t[1:], 16)
+    r, g, b = (min(255, max(0, c_atoi(x))) for x in t.split(","))  # three pieces: red, green, blue
+    return 0xFF000000 | r << 16 | g << 8 | b
+
+
+def case_edit_formats(tool, work):
+    """A String box read as a string format (described in words by the attributes component 383
+    wired to it), also through a last-input latch and a sample and hold of string formats, and as
+    a colour, as JSON and after a save and load; a box whose record holds a property editor's layout
+    saves it back unchanged; value boxes retyped by the user's choice of a pin type take the new
+    type's descriptor and are saved under its id."""
+    problems = []
+    fmt = {"type": TYPES["StringFormat"]}
+    comps = [{"type": 138, "label": "in", "x": 1, "y": 2, "outputs": [{"type": TYPES["String"]}]},
+             {"type": 88, "label": "box", "x": 10, "y": 2},
+             {"type": 383, "label": "attrs", "x": 20, "y": 2},
+             {"type": 1054, "label": "latch", "x": 20, "y": 10, "inputs": [fmt, fmt]},
+             {"type": 383, "label": "latch attrs", "x": 30, "y": 10},
+             {"type": 1053, "label": "hold", "x": 20, "y": 20, "inputs": [fmt]},
+             {"type": 383, "label": "hold attrs", "x": 30, "y": 20}]
+    links = [{"from": [0, 0], "to": [1, 0]}, {"from": [1, 0], "to": [2, 0]}, {"from": [1, 0], "to": [3, 0]},
+             {"from": [3, 0], "to": [4, 0]}, {"from": [1, 0], "to": [5, 0]}, {"from": [1, 0], "to": [5, 1]},
+             {"from": [5, 0], "to": [6, 0]}]
+    outs = []
+    for prefix, attrs in (("", 2), ("l", 4), ("h", 6)):
+        for j, name in enumerate(("flags", "align", "line")):
+            outs.append(prefix + name)
+            comps.append({"type": 139, "label": prefix + name, "x": 40, "y": 2 * len(outs),
+                          "inputs": [{"type": TYPES["String"]}]})
+            links.append({"from": [attrs, j], "to": [len(comps) - 1, 0]})
+    for name, kind in (("colour", "Colour"), ("text", "String")):
+        outs.append(name)
+        comps.append({"type": 139, "label": name, "x": 40, "y": 2 * len(outs), "inputs": [{"type": TYPES[kind]}]})
+        links.append({"from": [1, 0], "to": [len(comps) - 1, 0]})
+    texts = ["0,centre,bottom", "nowrap,far", "RightToLeft vertical, Right, down", "4099,2,1", "x,near,top", "",
+             "#102030", "10, 20, 300", "16384,centre"]
+    steps = [f"in={json.dumps(t)}" for t in texts]
+    want = []
+    for t in [""] + texts:
+        words = described(*edit_format(t))
+        colour = edit_colour(t) if t in ("", "#102030", "10, 20, 300") else None
+        want.append(dict(zip(outs, words * 3 + [colour, t])))
+    base = os.path.join(work, "edit-formats")
+    with open(base + ".json", "w") as f:
+        json.dump({"type": 1, "label": "formats", "components": comps, "links": links}, f)
+    subprocess.run([tool, "module", "build", base + ".json", base + ".bin"], check=True)
+    for path in (base + ".json", base + ".bin"):
+        lines = run(tool, path, steps)
+        blocks = [dict(lines[k:k + len(outs)]) for k in range(0, len(lines), len(outs))]
+        if len(blocks) != len(want):
+            problems.append(f"{os.path.basename(path)}: {len(blocks)} prints, expected {len(want)}")
+            continue
+        for k, (got, exp) in enumerate(zip(blocks, want)):
+            for name in outs:
+                if exp[name] is not None and got[name] != exp[name]:
+                    problems.append(f"{os.path.basename(path)} print {k} ({texts[k - 1] if k else 'load'!r}) "
+                                    f"{name}: got {got[name]!r}, expected {exp[name]!r}")
+
+    # A box whose record holds a property editor's layout (one panel with its extra rectangle, two
+    # order values) loads, gives its value and saves the record back byte for byte.
+    layout = [{"u8": 1}, {"u8": 1}, {"i32": 1}, {"f32": 1.5}, {"f32": 2}, {"i32": 9}, {"i32": 4}, {"f32": 9},
+              {"f32": 4}, {"u8": 1}, {"u8": 0}, {"u8": 1}, {"u8": 0}, {"u8": 1}, {"f32": 1}, {"f32": 2}, {"f32": 3},
+              {"f32": 4}, {"i32": 2}, {"i16": 7}, {"i16": -1}]
+    doc = {"type": 1, "label": "box", "components": [
+        {"type": 29, "label": "box", "data": [{"f32": 12}] + layout + [{"i32": -42}]},
+        {"type": 139, "label": "out", "x": 20, "y": 2, "inputs": [{"type": TYPES["Int"]}]}],
+        "links": [{"from": [0, 0], "to": [1, 0]}]}
+    path = os.path.join(work, "edit-layout")
+    with open(path + ".json", "w") as f:
+        json.dump(doc, f)
+    subprocess.run([tool, "module", "build", path + ".json", path + ".bin"], check=True)
+    saved = [c.get("data") for c in dump(tool, path + ".bin")["components"] if c["type"] == 29]
+    want = struct.pack("<fBBiffiiffBBBBBffffihhi", 12, 1, 1, 1, 1.5, 2, 9, 4, 9, 4, 1, 0, 1, 0, 1, 1, 2, 3, 4, 2, 7, -1,
+                       -42).hex()
+    if saved != [want]:
+        problems.append(f"the box with an editor layout saved as {saved}, expected {[want]}")
+    got = run(tool, path + ".bin", [])
+    if got != [("out", -42)]:
+        problems.append(f"the box with an editor layout gave {got}, expected [('out', -42)]")
+
+    # Retyped boxes: a Float box chosen String, a String box chosen Int, an Int box chosen Boolean.
+    case = Case(tool, work, "edit-retyped")
+    groups, pins, saved = [], [], []
+    g = Group("fs_", 11, [("in", "String")], [("out", "String"), ("area", "Area")], pins=["String"])
+    g.expected.append({"out": "0", "area": [0.0, 0.0, 0.0, 0.0]})
+    g.step("in", "1, 2.5, x, 4", {"out": "1, 2.5, x, 4", "area": [1.0, 2.5, 0.0, 4.0]})
+    groups.append(g)
+    pins.append((["String"], ["String"]))
+    saved.append(88)
+    g = Group("si_", 88, [("in", "Int")], [("out", "Int"), ("s", "String")], pins=["Int"])
+    g.expected.append({"out": 0, "s": "0"})
+    for v in [12, -3]:
+        g.step("in", v, {"out": v, "s": str(v)})
+    groups.append(g)
+    pins.append((["Int"], ["Int"]))
+    saved.append(29)
+    g = Group("ib_", 29, [("in", "Boolean")], [("out", "Boolean"), ("s", "String")], pins=["Boolean"])
+    g.expected.append({"out": False, "s": "False"})
+    g.step("in", True, {"out": True, "s": "True"})
+    groups.append(g)
+    pins.append((["Boolean"], ["Boolean"]))
+    saved.append(406)
+    case.check(groups, pin_types=pins, saved_as=saved)
+    return problems + case.problems
+
+
 # --- maths ---
 
 INT_MIN, INT_MAX = -2147483648, 2147483647
@@ -1099,7 +1248,7 @@ CASES = {"compare": case_compare, "compare-trigger": lambda t, w: case_compare(t
          "array-fixed": case_array_fixed, "array-lists": case_array_lists, "array-access": case_array_access,
          "array-history": case_array_history, "array-loop": case_array_loop, "array-extremes": case_array_extremes,
          "array-append": case_array_append, "maths3": case_maths3, "maths2": case_maths2,
-         "array-column": case_array_column, "edit": case_edit}
+         "array-column": case_array_column, "edit": case_edit, "edit-formats": case_edit_formats}
 
 
 def main():
