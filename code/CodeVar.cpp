@@ -390,9 +390,14 @@ template class TMemVar<VAR_MEM_ARRAY_REF>;
 }  // namespace wb
 
 namespace {
-// The last frame index of a block: stereo frames are 8 bytes, all others 4.
+// The last frame index of a block: stereo frames are 8 bytes, all others 4. Code compares a
+// position with it before truncating the position to an index, so beyond 2^24 frames it is the
+// float just below the index rather than the nearest one, which may be the frame count itself.
 float LastFrameIndex(const wb::CodeMemBlock& block) {
-  return static_cast<float>(block.channels == 2 ? block.byteSize / 8 - 1 : block.byteSize / 4 - 1);
+  const int last = block.channels == 2 ? block.byteSize / 8 - 1 : block.byteSize / 4 - 1;
+  float f = static_cast<float>(last);
+  if (static_cast<double>(f) > last) f = std::nextafter(f, 0.0f);
+  return f;
 }
 }  // namespace
 

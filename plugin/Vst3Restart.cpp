@@ -11,6 +11,7 @@ CRestartPoster::~CRestartPoster() { Close(); }
 void CRestartPoster::SetHandler(vst3::IComponentHandler* handler) {
   vst3::IComponentHandler* old = nullptr;
   {
+    std::lock_guard delivering(m_state->delivering);
     std::lock_guard lock(m_state->mutex);
     if (handler) handler->addRef();
     old = m_state->handler;
@@ -46,11 +47,18 @@ void CRestartPoster::Post(vst3::int32 flags) {
 }
 
 void CRestartPoster::Deliver(const std::shared_ptr<State>& state) {
-  std::lock_guard lock(state->mutex);
-  state->posted = false;
-  const vst3::int32 flags = state->pending;
-  state->pending = 0;
-  if (state->handler && flags) state->handler->restartComponent(flags);
+  std::lock_guard delivering(state->delivering);
+  vst3::IComponentHandler* handler = nullptr;
+  vst3::int32 flags = 0;
+  {
+    std::lock_guard lock(state->mutex);
+    state->posted = false;
+    flags = state->pending;
+    state->pending = 0;
+    handler = state->handler;
+  }
+  // The handler cannot go while `delivering` is held: SetHandler takes it first.
+  if (handler && flags) handler->restartComponent(flags);
 }
 
 }  // namespace wb

@@ -8,7 +8,9 @@
 //
 // The handler is held with a reference of the poster's own; Close (terminate, destruction) drops
 // it, and a delivery that comes after that does nothing. The delivery and Close exclude each
-// other, so the host never hears of a plug-in it has let go.
+// other, so the host never hears of a plug-in it has let go. Post never waits for a delivery: a
+// host may call back into the plug-in from restartComponent (and wait for the engine's lock) while
+// another thread posts with the engine's lock held.
 #pragma once
 
 #include <memory>
@@ -36,7 +38,8 @@ class CRestartPoster {
 
  private:
   struct State {
-    mutable std::mutex mutex;
+    std::mutex delivering;  // held across the call to the host: a delivery and Close
+    mutable std::mutex mutex;  // guards the fields below, never held across a call to the host
     vst3::IComponentHandler* handler = nullptr;
     vst3::int32 pending = 0;
     bool posted = false;

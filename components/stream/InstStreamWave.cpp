@@ -255,8 +255,10 @@ CInstStreamWaveWriteMono::CInstStreamWaveWriteMono(int typeId, CInstCustom* pare
 
 CString CInstStreamWaveWriteStereo::CodeText(int) {
   CString text = CString(kMemDeclarations) + "float lim=0;movaps xmm0,in2;movaps out0,xmm0;movaps xmm0,in3;movaps out1,xmm0;";
-  // The last pair: half the samples, less one, whatever the block's channel count.
+  // The last pair: half the samples, less one, whatever the block's channel count. Beyond 2^24
+  // pairs the nearest float may lie above it: the limit then steps one float down.
   text += "mov rax,mem[0];cmp rax,0;je done;mov eax,mem[2];shr eax,1;dec eax;js done;cvtsi2ss xmm2,eax;"
+          "push rcx;cvttss2si ecx,xmm2;cmp ecx,eax;jle exact;movd ecx,xmm2;dec ecx;movd xmm2,ecx;exact:pop rcx;"
           "shufps xmm2,xmm2,0;movaps lim,xmm2;" + WritableLanes("lim");
   return text + WriteLanes("fld in2[%d];fstp [rdx+rax*8];fld in3[%d];fstp [rdx+rax*8+4];") + "done:";
 }

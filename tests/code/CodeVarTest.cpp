@@ -276,6 +276,15 @@ TEST(CodeVar, MemRefRecordDescribesTheBlock) {
   m.WriteValue(0, b.data());
   EXPECT_EQ(b.Get<float>(96), 1023.0f);
 
+  // Beyond 2^24 frames the limit is the float at or below the last index, never the frame count.
+  struct Case { int bytes, channels; float last; };
+  for (const Case& c : {Case{4 * (16777216 + 4), 1, 16777218.0f}, Case{8 * (16777216 + 2), 2, 16777216.0f},
+                        Case{4 * 16777217, 1, 16777216.0f}, Case{4 * 16777218, 0, 16777216.0f}}) {
+    input.block = {true, samples, c.bytes, c.channels};
+    m.WriteValue(0, b.data());
+    EXPECT_EQ(b.Get<float>(96), c.last) << c.bytes;
+  }
+
   input.block = {};
   m.WriteValue(0, b.data());
   for (int i = 0; i < 48; ++i) EXPECT_EQ(b.bytes[64 + i], 0) << i;

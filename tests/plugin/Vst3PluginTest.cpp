@@ -31,6 +31,7 @@
 #include "platform/MessageLoop_headless.h"
 #include "plugin/Vst3Factory.h"
 #include "plugin/Vst3Plugin.h"
+#include "plugin/Vst3Restart.h"
 #include "startup/AppSettings.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/PluginHeader.h"
@@ -646,6 +647,30 @@ std::vector<BYTE> PresetPluginStream() {
     out.Close();
   }
   return std::vector<BYTE>(stream.GetData(), stream.GetData() + stream.GetLength());
+}
+
+// A host may call back into the plug-in from restartComponent, and a change it makes there may
+// post another restart: the poster is not held across the call, so the post goes through and
+// reaches the host with a delivery of its own.
+TEST(Vst3Plugin, ARestartPostedFromInsideTheHostsHandlerIsDeliveredNext) {
+  struct Reentrant : wb::test::ComponentHandler {
+    wb::CRestartPoster* poster = nullptr;
+    vst3::tresult restartComponent(vst3::int32 flags) override {
+      ComponentHandler::restartComponent(flags);
+      if (log.size() == 1) poster->Post(8);
+      return vst3::kResultOk;
+    }
+  };
+  wb::CHeadlessMessageLoop loop;
+  wb::CRestartPoster poster;
+  Reentrant handler;
+  handler.poster = &poster;
+  poster.SetHandler(&handler);
+  poster.Post(4);
+  EXPECT_EQ(loop.PumpMessages(), 2);  // the delivery, then the one posted from inside it
+  EXPECT_EQ(poster.Pending(), 0);
+  EXPECT_EQ(handler.log, (std::vector<std::string>{"restart 4", "restart 8"}));
+  poster.Close();
 }
 
 TEST(Vst3Plugin, TheSchematicsPresetManagerGivesTheParametersProgramsAndState) {
