@@ -8,18 +8,19 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
-#include "ruby/RubyApi.h"
 #include "tests/ruby/RubyTestHost.h"
 
 namespace {
 
-CString Run(const char* script) {
+// Evaluates with the view as self.
+CString EvalOnView(RubyValue view, const char* script) {
   int state = 0;
-  RubyValue answer = CRubyInterpreter::EvalString(script, &state);
+  RubyValue answer = CRubyInterpreter::EvalStringInObject(view, script, &state);
   return state ? CString("error") : RubyValueToString(answer);
 }
 
 TEST(ScriptView, DrawsIntoTheComponentsAreaUntilTheCallEnds) {
+  wb::test::StartedRubyHost();  // GDI+ starts with the drawing classes
   Gdiplus::Bitmap target(64, 48, Gdiplus::PixelFormat32bppARGB);
   Gdiplus::Graphics g(&target);
   g.Clear(0xFFFFFFFF);
@@ -29,9 +30,8 @@ TEST(ScriptView, DrawsIntoTheComponentsAreaUntilTheCallEnds) {
   CString during, after;
   wb::test::OnRubyThread([&] {
     RubyValue view = wb::NewSurfaceView(&g, 16, Gdiplus::RectF(1, 0.5f, 2, 2));
-    rb_gv_set("$view", view);
-    during = Run(
-        "v = $view\n"
+    during = EvalOnView(view,
+        "v = self\n"
         "v.fill(Color.new(0, 0, 255))\n"
         "v.drawRectangle(Color.new(255, 0, 0), [0.5, 0.5, 1, 1])\n"
         "v.translateTransform(1, 1)\n"
@@ -39,11 +39,10 @@ TEST(ScriptView, DrawsIntoTheComponentsAreaUntilTheCallEnds) {
         "v.fill(Color.new(0, 255, 0))\n"
         "[v.gridStep, v.rect, v.sizePixels].inspect");
     wb::EndSurfaceView(view);
-    after = Run("$view.fill(Color.new(0, 255, 0))\n$view.drawRectangle(Color.new(0, 255, 0), [0, 0, 2, 2])\n"
-                "[$view.getClip, $view.getTransform].inspect");
-    rb_gv_set("$view", Qnil);
+    after = EvalOnView(view, "fill(Color.new(0, 255, 0))\ndrawRectangle(Color.new(0, 255, 0), [0, 0, 2, 2])\n"
+                      "[getClip, getTransform].inspect");
   });
-  EXPECT_EQ(during, "[16.0, [0, 0, 2.0, 2.0], [32.0, 32.0]]");
+  EXPECT_EQ(during, "[16.0, [0.0, 0.0, 2.0, 2.0], [32.0, 32.0]]");
   EXPECT_EQ(after, "[[1.0, 0.5, 2.0, 2.0], nil]");
   // The surface's own transform is back: one step of 16, 8.
   Gdiplus::Matrix m;
