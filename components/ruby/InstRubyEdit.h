@@ -26,6 +26,7 @@
 #include "model/values/MidiMessage.h"
 #include "model/values/PaintTool.h"
 #include "model/values/SharedBitmap.h"
+#include "model/values/StringFormatInfo.h"
 #include "ruby/RubyConsole.h"
 #include "ruby/RubyScriptOwner.h"
 
@@ -53,6 +54,7 @@ struct RubyEventValue {
   wb::PointArray points;
   std::shared_ptr<CPaintTool> tool;
   std::shared_ptr<CFontInfo> font;
+  std::shared_ptr<Gdiplus::StringFormat> format;
   std::shared_ptr<Gdiplus::Bitmap> image;
   RubyValue ruby = 8;  // kind Value: the Ruby value itself (kept alive by its sender)
   // Kind Value: samples that came with it (a stream bridge's frame), put into the Frame on the
@@ -103,6 +105,7 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override;
   CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override;
   CSharedBitmap* R2L_GetBitmap(DWORD triggerId, WORD outIndex) override;
+  CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override;
   wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
   wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
@@ -191,6 +194,7 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
     wb::PointArray points;
     std::shared_ptr<const CPaintTool> tool;
     std::shared_ptr<const CFontInfo> font;
+    std::shared_ptr<CStringFormatInfo> format;
     std::shared_ptr<CSharedBitmap> bitmap;
   };
   using Snapshot = std::vector<OutputCopy>;

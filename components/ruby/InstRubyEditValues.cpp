@@ -7,6 +7,7 @@
 #include "components/ruby/ScriptDrawingClasses.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "platform/gdiplus/GdiplusExtras.h"
 #include "ruby/RubyColorClass.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyEditClass.h"
@@ -75,6 +76,7 @@ RubyValue RubyEventValue::ToRubyValue() const {
     case Colour: return hasColour ? wb::NewRubyColor(colour) : Qnil;
     case PaintTool: return tool ? wb::NewRubyPaint(*tool) : Qnil;
     case Font: return font ? wb::NewRubyFont(*font) : Qnil;
+    case StringFormat: return format ? wb::NewRubyStringFormat(*format) : Qnil;
     case Bitmap: return image ? wb::NewRubyBitmap(*image) : Qnil;
     case Value:
       if (hasSamples)
@@ -133,8 +135,13 @@ RubyEventValue CInstRubyEdit::ReadConnectorValue(int inIndex, DWORD triggerId) {
       if (const CSharedBitmap* shared = input->GetBitmap(triggerId))
         if (shared->GetBitmap()) v.image.reset(shared->GetBitmap()->Clone());
       break;
+    case StringFormat:
+      if (const CStringFormatInfo* format = input->R2L_GetStringFormat(triggerId)) {
+        v.format = std::make_shared<Gdiplus::StringFormat>(0);
+        Gdiplus::CopyStringFormat(*format, *v.format);
+      }
+      break;
     case Trigger: break;
-    // LATER(ruby-classes): StringFormat inputs; until then they arrive as no value.
     default: v.kind = 0; break;
   }
   return v;
@@ -396,6 +403,13 @@ void CInstRubyEdit::TakeSnapshot() {
       case Font:
         if (const CFontInfo* font = wb::RubyFontInfo(v)) c.font = std::make_shared<CFontInfo>(*font);
         break;
+      case StringFormat:
+        if (const Gdiplus::StringFormat* format = wb::RubyStringFormatOf(v)) {
+          auto copy = std::make_shared<CStringFormatInfo>(0);
+          Gdiplus::CopyStringFormat(*format, *copy);
+          c.format = std::move(copy);
+        }
+        break;
       case Bitmap:
         if (const Gdiplus::Bitmap* image = wb::RubyBitmapImage(v))
           if (Gdiplus::Bitmap* copy = image->Clone()) c.bitmap = std::make_shared<CSharedBitmap>(copy);
@@ -494,6 +508,15 @@ CSharedBitmap* CInstRubyEdit::R2L_GetBitmap(DWORD, WORD outIndex) {
   const OutputCopy* c = CopyOf(outIndex, keep);
   if (!c || !c->bitmap) return nullptr;
   return PulledCopy(c->bitmap)->get();
+}
+
+// A string format answer stays alive in storage of the pulling thread, as a bitmap does.
+CStringFormatInfo* CInstRubyEdit::R2L_GetStringFormat(DWORD, WORD outIndex) {
+  if (outIndex >= GetOutputCount() || GetOutput(outIndex)->GetType() != StringFormat) return nullptr;
+  std::shared_ptr<const Snapshot> keep;
+  const OutputCopy* c = CopyOf(outIndex, keep);
+  if (!c || !c->format) return nullptr;
+  return PulledCopy(c->format)->get();
 }
 
 CFontInfo* CInstRubyEdit::R2L_GetFont(DWORD, float scale, WORD outIndex) {

@@ -1,4 +1,4 @@
-// The script classes Bitmap, BitmapData and View (drawing into bitmaps).
+// The script classes Bitmap and BitmapData (a bitmap's View is made in ScriptViewClass.cpp).
 //
 // A BitmapData is the lock of its Bitmap: it keeps the Bitmap alive, writes what a script puts
 // into it back when it is unlocked (the lock reads and writes), and is unlocked by `unlock`, by
@@ -69,7 +69,6 @@ const rb_data_type_t kLockType = {"BitmapData", {MarkLock, FreeLock, nullptr, nu
 
 VALUE g_bitmapClass = Qnil;
 VALUE g_lockClass = Qnil;
-VALUE g_viewClass = Qnil;
 
 ScriptBitmap& BitmapOf(VALUE self) {
   auto* bitmap = static_cast<ScriptBitmap*>(rb_check_typeddata(self, &kBitmapType));
@@ -304,198 +303,7 @@ VALUE LockFromArray(VALUE self, VALUE values) {
   return Qnil;
 }
 
-// --- View (on a bitmap) ----------------------------------------------------------------------
-
-struct ScriptView {
-  Gdiplus::Graphics* graphics = nullptr;
-  float grid = kDefaultGridStep;
-  float width = 0, height = 0;
-  VALUE bitmapObject = Qnil;  // the bitmap drawn on stays alive with its view
-};
-
-void MarkView(void* data) { rb_gc_mark(static_cast<ScriptView*>(data)->bitmapObject); }
-void FreeView(void* data) {
-  auto* view = static_cast<ScriptView*>(data);
-  delete view->graphics;
-  delete view;
-}
-
-const rb_data_type_t kViewType = {"View", {MarkView, FreeView, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
-                                  RUBY_TYPED_FREE_IMMEDIATELY};
-
-ScriptView& ViewOf(VALUE self) {
-  auto* view = static_cast<ScriptView*>(rb_check_typeddata(self, &kViewType));
-  if (!view) rb_raise(rb_eTypeError, "uninitialized View");
-  return *view;
-}
-
-VALUE BitmapView(VALUE self) {
-  ScriptBitmap& b = BitmapOf(self);
-  auto* view = new ScriptView;
-  if (b.image) {
-    view->graphics = new Gdiplus::Graphics(b.image);
-    view->graphics->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    view->graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-  }
-  view->width = PixelWidth(b) / kDefaultGridStep;
-  view->height = PixelHeight(b) / kDefaultGridStep;
-  view->bitmapObject = self;
-  return TypedData_Wrap_Struct(g_viewClass, &kViewType, view);
-}
-
-VALUE ViewGridStep(VALUE self) { return rb_float_new(ViewOf(self).grid); }
-VALUE ViewDefaultGridStep(VALUE self) { return rb_float_new(kDefaultGridStep); }
-VALUE ViewWidth(VALUE self) { return rb_float_new(ViewOf(self).width); }
-VALUE ViewHeight(VALUE self) { return rb_float_new(ViewOf(self).height); }
-VALUE ViewSize(VALUE self) { return rb_ary_new_from_args(2, ViewWidth(self), ViewHeight(self)); }
-VALUE ViewRect(VALUE self) {
-  return rb_ary_new_from_args(4, rb_float_new(0), rb_float_new(0), ViewWidth(self), ViewHeight(self));
-}
-VALUE ViewWidthPixels(VALUE self) { return rb_float_new(ViewOf(self).width * ViewOf(self).grid); }
-VALUE ViewHeightPixels(VALUE self) { return rb_float_new(ViewOf(self).height * ViewOf(self).grid); }
-VALUE ViewSizePixels(VALUE self) { return rb_ary_new_from_args(2, ViewWidthPixels(self), ViewHeightPixels(self)); }
-
-// The pen and brush of a paint for this view (scaled by the grid step).
-struct Paint {
-  CPaintTool tool;
-  Gdiplus::Pen* pen = nullptr;
-  Gdiplus::Brush* brush = nullptr;
-  Paint(VALUE value, float grid) {
-    if (!PaintToolFromRuby(value, tool)) return;
-    pen = tool.GetScaledPen(Gdiplus::PointF(0, 0), grid);
-    brush = tool.GetScaledBrush(Gdiplus::PointF(0, 0), grid);
-  }
-};
-
-VALUE ViewDrawRectangle(VALUE self, VALUE paintValue, VALUE rectValue) {
-  ScriptView& v = ViewOf(self);
-  Gdiplus::RectF r;
-  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
-  Paint paint(paintValue, v.grid);
-  if (paint.pen)
-    v.graphics->DrawRectangle(paint.pen, r);
-  else if (paint.brush)
-    v.graphics->FillRectangle(paint.brush, r);
-  return Qnil;
-}
-
-VALUE ViewDrawEllipse(VALUE self, VALUE paintValue, VALUE rectValue) {
-  ScriptView& v = ViewOf(self);
-  Gdiplus::RectF r;
-  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
-  Paint paint(paintValue, v.grid);
-  if (paint.pen)
-    v.graphics->DrawEllipse(paint.pen, r);
-  else if (paint.brush)
-    v.graphics->FillEllipse(paint.brush, r);
-  return Qnil;
-}
-
-VALUE ViewDrawLine(VALUE self, VALUE paintValue, VALUE from, VALUE to) {
-  ScriptView& v = ViewOf(self);
-  Gdiplus::PointF a, b;
-  if (!v.graphics || !RubyValueToPointF(a, from, v.grid) || !RubyValueToPointF(b, to, v.grid)) return Qnil;
-  Paint paint(paintValue, v.grid);
-  if (paint.pen) {
-    v.graphics->DrawLine(paint.pen, a, b);
-  } else if (paint.brush) {
-    Gdiplus::Pen pen(paint.brush, 0.2f * v.grid);
-    v.graphics->DrawLine(&pen, a, b);
-  }
-  return Qnil;
-}
-
-VALUE ViewDrawPie(VALUE self, VALUE paintValue, VALUE rectValue, VALUE start, VALUE sweep) {
-  ScriptView& v = ViewOf(self);
-  Gdiplus::RectF r;
-  if (!v.graphics || !RubyValueToRectF(r, rectValue, v.grid)) return Qnil;
-  Paint paint(paintValue, v.grid);
-  if (paint.pen)
-    v.graphics->DrawPie(paint.pen, r, RubyValueToFloat(start), RubyValueToFloat(sweep));
-  else if (paint.brush)
-    v.graphics->FillPie(paint.brush, r, RubyValueToFloat(start), RubyValueToFloat(sweep));
-  return Qnil;
-}
-
-// The points of a list (elements that are no points skipped), scaled by the grid step.
-std::vector<Gdiplus::PointF> PointsOf(VALUE list, float grid) {
-  std::vector<Gdiplus::PointF> points;
-  if (!RB_TYPE_P(list, T_ARRAY)) return points;
-  for (long i = 0; i < RARRAY_LEN(list); ++i) {
-    Gdiplus::PointF p;
-    if (RubyValueToPointF(p, rb_ary_entry(list, i), grid)) points.push_back(p);
-  }
-  return points;
-}
-
-VALUE ViewDrawPolygon(int argc, VALUE* argv, VALUE self) {
-  ScriptView& v = ViewOf(self);
-  if (argc < 2 || !v.graphics) return Qnil;
-  const std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
-  if (points.empty()) return Qnil;
-  Paint paint(argv[0], v.grid);
-  const INT n = static_cast<INT>(points.size());
-  if (paint.pen)
-    v.graphics->DrawPolygon(paint.pen, points.data(), n);
-  else if (paint.brush)
-    v.graphics->FillPolygon(paint.brush, points.data(), n, Gdiplus::FillModeAlternate);
-  return Qnil;
-}
-
-VALUE ViewDrawLines(int argc, VALUE* argv, VALUE self) {
-  ScriptView& v = ViewOf(self);
-  if (argc < 2 || !v.graphics) return Qnil;
-  const std::vector<Gdiplus::PointF> points = PointsOf(argv[1], v.grid);
-  Paint paint(argv[0], v.grid);
-  if (!points.empty() && paint.pen) v.graphics->DrawLines(paint.pen, points.data(), static_cast<INT>(points.size()));
-  return Qnil;
-}
-
-// (paint, path) or (path, paint): the outline with a pen, else the fill.
-VALUE ViewDrawPath(VALUE self, VALUE first, VALUE second) {
-  ScriptView& v = ViewOf(self);
-  const bool pathFirst = RubyPathOf(first) != nullptr;
-  const Gdiplus::GraphicsPath* path = RubyPathOf(pathFirst ? first : second);
-  if (!v.graphics || !path) return Qnil;
-  std::unique_ptr<Gdiplus::GraphicsPath> scaled(path->Clone());
-  if (!scaled) return Qnil;
-  Gdiplus::Matrix up;
-  up.Scale(v.grid, v.grid);
-  scaled->Transform(&up);
-  Paint paint(pathFirst ? second : first, v.grid);
-  if (paint.pen)
-    v.graphics->DrawPath(paint.pen, scaled.get());
-  else if (paint.brush)
-    v.graphics->FillPath(paint.brush, scaled.get());
-  return Qnil;
-}
-
-VALUE ViewFill(VALUE self, VALUE paintValue) {
-  ScriptView& v = ViewOf(self);
-  if (!v.graphics) return Qnil;
-  Paint paint(paintValue, v.grid);
-  if (!paint.brush) return Qnil;
-  const INT smoothing = v.graphics->GetSmoothingMode();
-  const INT hint = v.graphics->GetTextRenderingHint();
-  v.graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-  v.graphics->SetTextRenderingHint(0);
-  v.graphics->FillRectangle(paint.brush, Gdiplus::RectF(0, 0, v.width * v.grid, v.height * v.grid));
-  v.graphics->SetSmoothingMode(smoothing);
-  v.graphics->SetTextRenderingHint(hint);
-  return Qnil;
-}
-
-VALUE ViewSetSmoothingMode(VALUE self, VALUE modeValue) {
-  ScriptView& v = ViewOf(self);
-  if (!v.graphics) return INT2NUM(0);
-  CString mode = RubyValueToString(modeValue);
-  mode.MakeUpper();
-  const bool off = mode == "0" || mode == "NONE" || mode == "OFF";
-  const INT previous = v.graphics->GetSmoothingMode();
-  v.graphics->SetSmoothingMode(off ? Gdiplus::SmoothingModeNone : Gdiplus::SmoothingModeAntiAlias);
-  v.graphics->SetTextRenderingHint(off ? 0 : Gdiplus::TextRenderingHintAntiAlias);
-  return INT2NUM(previous == Gdiplus::SmoothingModeAntiAlias ? 1 : 0);
-}
+VALUE BitmapView(VALUE self) { return NewBitmapView(BitmapOf(self).image, self); }
 
 }  // namespace
 
@@ -508,11 +316,6 @@ const Gdiplus::Bitmap* RubyBitmapImage(RubyValue value) {
   if (!CRubyInterpreter::IsObjectOfClass(value, "Bitmap")) return nullptr;
   const auto* bitmap = static_cast<const ScriptBitmap*>(rb_check_typeddata(value, &kBitmapType));
   return bitmap ? bitmap->image : nullptr;
-}
-
-float RubyViewGridStep(RubyValue value) {
-  if (!RB_TYPE_P(value, T_DATA) || !rb_typeddata_is_kind_of(value, &kViewType)) return kDefaultGridStep;
-  return static_cast<const ScriptView*>(DATA_PTR(value))->grid;
 }
 
 void DefineBitmapClasses(CRubyInterpreter* host) {
@@ -548,33 +351,7 @@ void DefineBitmapClasses(CRubyInterpreter* host) {
   g_bitmapClass = bitmap;
   host->SetClass(RubyClassHandle::Bitmap, bitmap);
 
-  VALUE view = rb_define_class("View", rb_cObject);
-  rb_undef_alloc_func(view);
-  rb_define_method(view, "gridStep", ViewGridStep, 0);
-  rb_define_method(view, "defaultGridStep", ViewDefaultGridStep, 0);
-  rb_define_method(view, "width", ViewWidth, 0);
-  rb_define_method(view, "height", ViewHeight, 0);
-  rb_define_method(view, "size", ViewSize, 0);
-  rb_define_method(view, "rect", ViewRect, 0);
-  rb_define_method(view, "area", ViewRect, 0);
-  rb_define_method(view, "widthPixels", ViewWidthPixels, 0);
-  rb_define_method(view, "heightPixels", ViewHeightPixels, 0);
-  rb_define_method(view, "sizePixels", ViewSizePixels, 0);
-  rb_define_method(view, "drawRectangle", ViewDrawRectangle, 2);
-  rb_define_method(view, "drawRect", ViewDrawRectangle, 2);
-  rb_define_method(view, "drawEllipse", ViewDrawEllipse, 2);
-  rb_define_method(view, "drawCircle", ViewDrawEllipse, 2);
-  rb_define_method(view, "drawLine", ViewDrawLine, 3);
-  rb_define_method(view, "drawPie", ViewDrawPie, 4);
-  rb_define_method(view, "drawPolygon", ViewDrawPolygon, -1);
-  rb_define_method(view, "drawLines", ViewDrawLines, -1);
-  rb_define_method(view, "drawPath", ViewDrawPath, 2);
-  rb_define_method(view, "fill", ViewFill, 1);
-  rb_define_method(view, "setSmoothingMode", ViewSetSmoothingMode, 1);
-  // LATER(ruby-classes): the curves, arcs, round rectangles, paths, bitmaps, text, clip and
-  // transforms of View.
-  g_viewClass = view;
-  host->SetClass(RubyClassHandle::View, view);
+  DefineViewClass(host);
 }
 
 }  // namespace wb

@@ -1,5 +1,6 @@
-// The script classes Font, StringFormat, Pen, Brush and HatchBrush, and the paint tool that the
-// drawing methods make from a script value.
+// The script classes Font, StringFormat, Pen, Brush, HatchBrush, LinearGradientBrush,
+// PathGradientBrush and TextureBrush, and the paint tool that the drawing methods make from a
+// script value.
 #include <cstdlib>
 
 #include "components/ruby/ScriptDrawingClasses.h"
@@ -7,6 +8,7 @@
 #include "model/values/FontInfo.h"
 #include "model/values/PaintTool.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/gdiplus/GdiplusExtras.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
 #include "util/StringUtils.h"
@@ -38,6 +40,7 @@ T& DataOf(VALUE self, const rb_data_type_t* type) {
 }
 
 VALUE g_fontClass = Qnil;
+VALUE g_formatClass = Qnil;
 VALUE g_penClass = Qnil;
 VALUE g_brushClass = Qnil;
 VALUE g_hatchClass = Qnil;
@@ -218,6 +221,27 @@ VALUE PenSetLineJoin(VALUE self, VALUE v) {
   PenOf(self).SetLineJoin(ParseLineJoin(RubyValueToString(v)));
   return Qnil;
 }
+VALUE PenSetMiterLimit(VALUE self, VALUE v) {
+  Gdiplus::SetMiterLimit(PenOf(self), RubyValueToFloat(v));
+  return Qnil;
+}
+// Only a CustomLineCap object sets a cap; one that holds no cap sets none.
+VALUE PenSetCustomStartCap(VALUE self, VALUE v) {
+  if (CRubyInterpreter::IsObjectOfClass(v, "CustomLineCap")) Gdiplus::SetCustomStartCap(PenOf(self), RubyCustomLineCapOf(v));
+  return Qnil;
+}
+VALUE PenSetCustomEndCap(VALUE self, VALUE v) {
+  if (CRubyInterpreter::IsObjectOfClass(v, "CustomLineCap")) Gdiplus::SetCustomEndCap(PenOf(self), RubyCustomLineCapOf(v));
+  return Qnil;
+}
+VALUE PenScaleTransform(VALUE self, VALUE sx, VALUE sy) {
+  Gdiplus::ScaleTransform(PenOf(self), RubyValueToFloat(sx), RubyValueToFloat(sy));
+  return Qnil;
+}
+VALUE PenResetTransform(VALUE self) {
+  Gdiplus::ResetTransform(PenOf(self));
+  return Qnil;
+}
 
 // --- Brush and HatchBrush --------------------------------------------------------------------
 
@@ -268,6 +292,237 @@ VALUE HatchDup(VALUE self) {
   return copy ? TypedData_Wrap_Struct(g_hatchClass, &kBrushType, copy) : Qnil;
 }
 
+// --- LinearGradientBrush, PathGradientBrush and TextureBrush ------------------------------------
+
+VALUE g_linearClass = Qnil;
+VALUE g_pathGradientClass = Qnil;
+VALUE g_textureClass = Qnil;
+
+template <class T>
+T& GradientOf(VALUE self) {
+  auto* brush = dynamic_cast<T*>(&BrushOf(self));
+  if (!brush) rb_raise(rb_eTypeError, "not a %s", rb_obj_classname(self));
+  return *brush;
+}
+
+VALUE WrapBrush(VALUE klass, Gdiplus::Brush* brush) {
+  return brush ? TypedData_Wrap_Struct(klass, &kBrushType, brush) : Qnil;
+}
+
+// (rect, colour1, colour2, angle, scalable): nil when the rect is none.
+VALUE LinearNew(VALUE klass, VALUE rect, VALUE c1, VALUE c2, VALUE angle, VALUE scalable) {
+  Gdiplus::RectF r;
+  if (!RubyValueToRectF(r, rect, 1.0f)) return Qnil;
+  auto* brush = new CPtLinearGradientBrush(r, RubyValueToColor(c1), RubyValueToColor(c2), RubyValueToFloat(angle),
+                                           scalable == Qtrue ? TRUE : FALSE);
+  brush->SetWrapMode(Gdiplus::WrapModeTile);
+  return WrapBrush(klass, brush);
+}
+
+// Pairs [a, b] of an Array as two lists (elements that are no pairs skipped).
+void PairsOf(VALUE list, std::vector<float>& first, std::vector<float>& second) {
+  if (!RB_TYPE_P(list, T_ARRAY)) return;
+  for (long i = 0; i < RARRAY_LEN(list); ++i) {
+    Gdiplus::PointF p;
+    if (!RubyValueToPointF(p, rb_ary_entry(list, i), 1.0f)) continue;
+    first.push_back(p.X);
+    second.push_back(p.Y);
+  }
+}
+
+// Pairs [colour, position] of an Array (elements that are no Arrays of two skipped).
+void ColourStopsOf(VALUE list, std::vector<Gdiplus::ARGB>& colours, std::vector<float>& positions) {
+  if (!RB_TYPE_P(list, T_ARRAY)) return;
+  for (long i = 0; i < RARRAY_LEN(list); ++i) {
+    VALUE stop = rb_ary_entry(list, i);
+    if (!RB_TYPE_P(stop, T_ARRAY) || RARRAY_LEN(stop) < 2) continue;
+    colours.push_back(RubyValueToColor(rb_ary_entry(stop, 0)));
+    positions.push_back(RubyValueToFloat(rb_ary_entry(stop, 1)));
+  }
+}
+
+// The blend methods of both gradients.
+template <class T>
+struct BlendMethods {
+  static VALUE SetBlend(VALUE self, VALUE list) {
+    std::vector<float> factors, positions;
+    PairsOf(list, factors, positions);
+    if (!factors.empty())
+      Gdiplus::SetBlend(GradientOf<T>(self), factors.data(), positions.data(), static_cast<INT>(factors.size()));
+    return Qnil;
+  }
+  static VALUE SetTriangular(VALUE self, VALUE focus, VALUE scale) {
+    Gdiplus::SetBlendTriangularShape(GradientOf<T>(self), RubyValueToFloat(focus), RubyValueToFloat(scale));
+    return Qnil;
+  }
+  static VALUE SetBell(VALUE self, VALUE focus, VALUE scale) {
+    Gdiplus::SetBlendBellShape(GradientOf<T>(self), RubyValueToFloat(focus), RubyValueToFloat(scale));
+    return Qnil;
+  }
+  static VALUE SetColours(VALUE self, VALUE list) {
+    std::vector<Gdiplus::ARGB> colours;
+    std::vector<float> positions;
+    ColourStopsOf(list, colours, positions);
+    if (!colours.empty())
+      Gdiplus::SetInterpolationColors(GradientOf<T>(self), colours.data(), positions.data(),
+                                      static_cast<INT>(colours.size()));
+    return Qnil;
+  }
+  static void Define(VALUE klass) {
+    rb_define_method(klass, "setBlend", SetBlend, 1);
+    rb_define_method(klass, "setBlendTriangularShape", SetTriangular, 2);
+    rb_define_method(klass, "setBlendBellShape", SetBell, 2);
+    rb_define_method(klass, "setInterpolationColors", SetColours, 1);
+  }
+};
+
+// The transform methods of the gradients and the texture.
+template <class T>
+struct TransformMethods {
+  static VALUE Rotate(VALUE self, VALUE angle) {
+    Gdiplus::RotateTransform(GradientOf<T>(self), RubyValueToFloat(angle));
+    return Qnil;
+  }
+  static VALUE Scale(VALUE self, VALUE sx, VALUE sy) {
+    GradientOf<T>(self).ScaleTransform(RubyValueToFloat(sx), RubyValueToFloat(sy));
+    return Qnil;
+  }
+  static VALUE Translate(VALUE self, VALUE dx, VALUE dy) {
+    GradientOf<T>(self).TranslateTransform(RubyValueToFloat(dx), RubyValueToFloat(dy));
+    return Qnil;
+  }
+  static VALUE Reset(VALUE self) {
+    Gdiplus::ResetTransform(GradientOf<T>(self));
+    return Qnil;
+  }
+  static void Define(VALUE klass) {
+    rb_define_method(klass, "rotateTransform", Rotate, 1);
+    rb_define_method(klass, "scaleTransform", Scale, 2);
+    rb_define_method(klass, "translateTransform", Translate, 2);
+    rb_define_method(klass, "resetTransform", Reset, 0);
+  }
+};
+
+template <class T>
+VALUE BrushDupAs(VALUE self, VALUE klass) {
+  return WrapBrush(klass, GradientOf<T>(self).Clone());
+}
+
+VALUE LinearDup(VALUE self) { return BrushDupAs<Gdiplus::LinearGradientBrush>(self, g_linearClass); }
+
+VALUE LinearSetWrapMode(VALUE self, VALUE v) {
+  CString text = RubyValueToString(v);
+  text.MakeLower();
+  const bool flip = text == "flipx" || text == "flip" || text == "flipxy" || text == "1";
+  GradientOf<Gdiplus::LinearGradientBrush>(self).SetWrapMode(flip ? Gdiplus::WrapModeTileFlipX : Gdiplus::WrapModeTile);
+  return Qnil;
+}
+
+// (GraphicsPath) or (Array of points): nil for a path object without a path, for no point at
+// all and for anything else.
+VALUE PathGradientNew(VALUE klass, VALUE shape) {
+  if (CRubyInterpreter::IsObjectOfClass(shape, "GraphicsPath")) {
+    const Gdiplus::GraphicsPath* path = RubyPathOf(shape);
+    return path ? WrapBrush(klass, new CPtPathGradientBrush(path)) : Qnil;
+  }
+  if (!RB_TYPE_P(shape, T_ARRAY)) return Qnil;
+  std::vector<Gdiplus::PointF> points;
+  for (long i = 0; i < RARRAY_LEN(shape); ++i) {
+    Gdiplus::PointF p;
+    if (RubyValueToPointF(p, rb_ary_entry(shape, i), 1.0f)) points.push_back(p);
+  }
+  if (points.empty()) return Qnil;
+  return WrapBrush(klass, new CPtPathGradientBrush(points.data(), static_cast<int>(points.size()), Gdiplus::WrapModeClamp));
+}
+
+VALUE PathGradientDup(VALUE self) { return BrushDupAs<Gdiplus::PathGradientBrush>(self, g_pathGradientClass); }
+
+VALUE PathGradientSetWrapMode(VALUE self, VALUE v) {
+  CString text = RubyValueToString(v);
+  text.MakeLower();
+  int wrap = Gdiplus::WrapModeTile;
+  if (text == "flipx" || text == "1") wrap = Gdiplus::WrapModeTileFlipX;
+  else if (text == "flipy" || text == "2") wrap = Gdiplus::WrapModeTileFlipY;
+  else if (text == "flipxy" || text == "3") wrap = Gdiplus::WrapModeTileFlipXY;
+  else if (text == "clamp" || text == "4" || text == "notile" || text.IsEmpty()) wrap = Gdiplus::WrapModeClamp;
+  Gdiplus::SetWrapMode(GradientOf<Gdiplus::PathGradientBrush>(self), wrap);
+  return Qnil;
+}
+
+// More colours than the brush has points (or none) change nothing.
+VALUE PathGradientSetSurroundColors(VALUE self, VALUE list) {
+  auto& brush = GradientOf<Gdiplus::PathGradientBrush>(self);
+  std::vector<Gdiplus::ARGB> colours;
+  if (RB_TYPE_P(list, T_ARRAY))
+    for (long i = 0; i < RARRAY_LEN(list); ++i) colours.push_back(RubyValueToColor(rb_ary_entry(list, i)));
+  INT count = static_cast<INT>(colours.size());
+  if (count < 1 || count > brush.GetPointCount()) return Qnil;
+  brush.SetSurroundColors(colours.data(), &count);
+  return Qnil;
+}
+
+VALUE PathGradientSetCenterColor(VALUE self, VALUE v) {
+  GradientOf<Gdiplus::PathGradientBrush>(self).SetCenterColor(RubyValueToColor(v));
+  return Qnil;
+}
+VALUE PathGradientSetFocusScales(VALUE self, VALUE sx, VALUE sy) {
+  GradientOf<Gdiplus::PathGradientBrush>(self).SetFocusScales(RubyValueToFloat(sx), RubyValueToFloat(sy));
+  return Qnil;
+}
+VALUE PathGradientSetCenterPoint(VALUE self, VALUE x, VALUE y) {
+  GradientOf<Gdiplus::PathGradientBrush>(self).SetCenterPoint(Gdiplus::PointF(RubyValueToFloat(x), RubyValueToFloat(y)));
+  return Qnil;
+}
+
+// (Bitmap): a texture of a copy of its picture; nil for anything else.
+VALUE TextureNew(VALUE klass, VALUE bitmap) {
+  const Gdiplus::Bitmap* image = RubyBitmapImage(bitmap);
+  if (!image) return Qnil;
+  return WrapBrush(klass, new Gdiplus::TextureBrush(image, Gdiplus::WrapModeTile));
+}
+
+VALUE TextureDup(VALUE self) { return BrushDupAs<Gdiplus::TextureBrush>(self, g_textureClass); }
+
+VALUE TextureSetWrapMode(VALUE self, VALUE v) {
+  Gdiplus::SetWrapMode(GradientOf<Gdiplus::TextureBrush>(self), ParseWrapMode(RubyValueToString(v)));
+  return Qnil;
+}
+
+void DefineBrushKinds(CRubyInterpreter* host) {
+  VALUE linear = rb_define_class("LinearGradientBrush", rb_cObject);
+  rb_undef_alloc_func(linear);
+  rb_define_singleton_method(linear, "new", LinearNew, 5);
+  rb_define_method(linear, "dup", LinearDup, 0);
+  rb_define_method(linear, "setWrapMode", LinearSetWrapMode, 1);
+  BlendMethods<Gdiplus::LinearGradientBrush>::Define(linear);
+  TransformMethods<Gdiplus::LinearGradientBrush>::Define(linear);
+  g_linearClass = linear;
+  host->SetClass(RubyClassHandle::LinearGradientBrush, linear);
+
+  VALUE path = rb_define_class("PathGradientBrush", rb_cObject);
+  rb_undef_alloc_func(path);
+  rb_define_singleton_method(path, "new", PathGradientNew, 1);
+  rb_define_method(path, "dup", PathGradientDup, 0);
+  rb_define_method(path, "setWrapMode", PathGradientSetWrapMode, 1);
+  rb_define_method(path, "setSurroundColors", PathGradientSetSurroundColors, 1);
+  rb_define_method(path, "setCenterColor", PathGradientSetCenterColor, 1);
+  rb_define_method(path, "setFocusScales", PathGradientSetFocusScales, 2);
+  rb_define_method(path, "setCenterPoint", PathGradientSetCenterPoint, 2);
+  BlendMethods<Gdiplus::PathGradientBrush>::Define(path);
+  TransformMethods<Gdiplus::PathGradientBrush>::Define(path);
+  g_pathGradientClass = path;
+  host->SetClass(RubyClassHandle::PathGradientBrush, path);
+
+  VALUE texture = rb_define_class("TextureBrush", rb_cObject);
+  rb_undef_alloc_func(texture);
+  rb_define_singleton_method(texture, "new", TextureNew, 1);
+  rb_define_method(texture, "dup", TextureDup, 0);
+  rb_define_method(texture, "setWrapMode", TextureSetWrapMode, 1);
+  TransformMethods<Gdiplus::TextureBrush>::Define(texture);
+  g_textureClass = texture;
+  host->SetClass(RubyClassHandle::TextureBrush, texture);
+}
+
 void DefinePaintClasses(CRubyInterpreter* host) {
   VALUE font = rb_define_class("Font", rb_cObject);
   rb_undef_alloc_func(font);
@@ -287,6 +542,7 @@ void DefinePaintClasses(CRubyInterpreter* host) {
   rb_define_method(format, "setTabStops", FormatSetTabStops, 1);
   rb_define_method(format, "_dump", FormatDump, 1);
   rb_define_singleton_method(format, "_load", FormatLoad, 1);
+  g_formatClass = format;
   host->SetClass(RubyClassHandle::StringFormat, format);
 
   VALUE pen = rb_define_class("Pen", rb_cObject);
@@ -305,6 +561,11 @@ void DefinePaintClasses(CRubyInterpreter* host) {
   rb_define_method(pen, "setStartCap", PenSetStartCap, 1);
   rb_define_method(pen, "setDashCap", PenSetDashCap, 1);
   rb_define_method(pen, "setLineJoin", PenSetLineJoin, 1);
+  rb_define_method(pen, "setMiterLimit", PenSetMiterLimit, 1);
+  rb_define_method(pen, "setCustomStartCap", PenSetCustomStartCap, 1);
+  rb_define_method(pen, "setCustomEndCap", PenSetCustomEndCap, 1);
+  rb_define_method(pen, "scaleTransform", PenScaleTransform, 2);
+  rb_define_method(pen, "resetTransform", PenResetTransform, 0);
   g_penClass = pen;
   host->SetClass(RubyClassHandle::Pen, pen);
 
@@ -318,7 +579,7 @@ void DefinePaintClasses(CRubyInterpreter* host) {
   g_brushClass = brush;
   host->SetClass(RubyClassHandle::Brush, brush);
 
-  // LATER(ruby-classes): LinearGradientBrush, PathGradientBrush and TextureBrush.
+  DefineBrushKinds(host);
   VALUE hatch = rb_define_class("HatchBrush", rb_cObject);
   rb_undef_alloc_func(hatch);
   rb_define_singleton_method(hatch, "new", HatchNew, -1);
@@ -349,10 +610,17 @@ bool PaintToolFromRuby(RubyValue value, CPaintTool& tool) {
     if (Gdiplus::Pen* pen = PenOf(value).Clone()) tool.SetPen(pen);
     return tool.GetKind() != PaintToolKind::None;
   }
-  if (CRubyInterpreter::IsObjectOfClass(value, "Brush") || CRubyInterpreter::IsObjectOfClass(value, "HatchBrush")) {
-    const bool hatch = CRubyInterpreter::IsObjectOfClass(value, "HatchBrush");
-    if (Gdiplus::Brush* brush = BrushOf(value).Clone())
-      tool.SetBrush(brush, hatch ? PaintToolKind::HatchBrush : PaintToolKind::Brush);
+  static const struct {
+    const char* className;
+    int kind;
+  } kBrushKinds[] = {{"Brush", PaintToolKind::Brush},
+                     {"HatchBrush", PaintToolKind::HatchBrush},
+                     {"LinearGradientBrush", PaintToolKind::LinearGradientBrush},
+                     {"PathGradientBrush", PaintToolKind::PathGradientBrush},
+                     {"TextureBrush", PaintToolKind::TextureBrush}};
+  for (const auto& entry : kBrushKinds) {
+    if (!CRubyInterpreter::IsObjectOfClass(value, entry.className)) continue;
+    if (Gdiplus::Brush* brush = BrushOf(value).Clone()) tool.SetBrush(brush, entry.kind);
     return tool.GetKind() != PaintToolKind::None;
   }
   tool.SetBrush(new Gdiplus::SolidBrush(RubyValueToColor(value)), PaintToolKind::Brush);
@@ -376,9 +644,27 @@ RubyValue NewRubyPaint(const CPaintTool& tool) {
         return TypedData_Wrap_Struct(tool.GetKind() == PaintToolKind::Brush ? g_brushClass : g_hatchClass, &kBrushType,
                                      brush);
       return Qnil;
+    case PaintToolKind::LinearGradientBrush:
+      return WrapBrush(g_linearClass, tool.GetBrush() ? tool.GetBrush()->Clone() : nullptr);
+    case PaintToolKind::PathGradientBrush:
+      return WrapBrush(g_pathGradientClass, tool.GetBrush() ? tool.GetBrush()->Clone() : nullptr);
+    case PaintToolKind::TextureBrush:
+      return WrapBrush(g_textureClass, tool.GetBrush() ? tool.GetBrush()->Clone() : nullptr);
     default:
-      return Qnil;  // LATER(ruby-classes): the gradient and texture brush classes
+      return Qnil;
   }
+}
+
+RubyValue NewRubyStringFormat(const Gdiplus::StringFormat& format) {
+  if (NIL_P(g_formatClass)) return Qnil;
+  auto* copy = new Gdiplus::StringFormat(0);
+  Gdiplus::CopyStringFormat(format, *copy);
+  return TypedData_Wrap_Struct(g_formatClass, &kFormatType, copy);
+}
+
+const Gdiplus::StringFormat* RubyStringFormatOf(RubyValue value) {
+  if (!CRubyInterpreter::IsObjectOfClass(value, "StringFormat")) return nullptr;
+  return static_cast<const Gdiplus::StringFormat*>(rb_check_typeddata(value, &kFormatType));
 }
 
 const CFontInfo* RubyFontInfo(RubyValue value) {

@@ -1,11 +1,12 @@
-// The script classes GraphicsPath (a path built in grid units, scaled only where it meets a view)
-// and Transform (a world-transform matrix).
+// The script classes GraphicsPath (a path built in grid units, scaled only where it meets a view),
+// Transform (a world-transform matrix) and CustomLineCap (a pen's cap made from a path).
 #include <memory>
 #include <vector>
 
 #include "components/ruby/ScriptDrawingClasses.h"
 #include "model/values/PaintTool.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/gdiplus/GdiplusExtras.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyApi.h"
@@ -25,6 +26,7 @@ const rb_data_type_t kMatrixType = {"Transform", {nullptr, FreeMatrix, nullptr, 
                                     RUBY_TYPED_FREE_IMMEDIATELY};
 
 VALUE g_pathClass = Qnil;
+VALUE g_transformClass = Qnil;
 
 Gdiplus::GraphicsPath& PathOf(VALUE self) {
   auto* path = static_cast<Gdiplus::GraphicsPath*>(rb_check_typeddata(self, &kPathType));
@@ -75,12 +77,43 @@ VALUE PathAddArc(VALUE self, VALUE rect, VALUE start, VALUE sweep) {
   return Qnil;
 }
 
-// (points) or (points, tension); the offset form waits for the flat call it needs.
+// (points) or (points, tension), or (points, offset, segments, tension): the segments from the
+// offset on (segments beyond the points add nothing). Three arguments add nothing.
 VALUE PathAddCurve(int argc, VALUE* argv, VALUE self) {
-  if (argc < 1 || argc > 2) return Qnil;
+  if (argc < 1 || argc == 3) return Qnil;
   const std::vector<Gdiplus::PointF> points = Points(argv[0]);
+  if (points.empty()) return Qnil;
+  const INT n = static_cast<INT>(points.size());
+  if (argc <= 2) {
+    PathOf(self).AddCurve(points.data(), n, argc == 2 ? RubyValueToFloat(argv[1]) : 0.5f);
+    return Qnil;
+  }
+  const int offset = RubyValueToInt(argv[1]), segments = RubyValueToInt(argv[2]);
+  if (offset >= 0 && segments > 0 && static_cast<long long>(offset) + segments < n)
+    Gdiplus::AddCurveSegments(PathOf(self), points.data(), n, offset, segments, RubyValueToFloat(argv[3]));
+  return Qnil;
+}
+
+VALUE PathAddClosedCurve(int argc, VALUE* argv, VALUE self) {
+  const std::vector<Gdiplus::PointF> points = argc > 0 ? Points(argv[0]) : std::vector<Gdiplus::PointF>();
   if (!points.empty())
-    PathOf(self).AddCurve(points.data(), static_cast<INT>(points.size()), argc == 2 ? RubyValueToFloat(argv[1]) : 0.5f);
+    Gdiplus::AddClosedCurve(PathOf(self), points.data(), static_cast<INT>(points.size()),
+                            argc > 1 ? RubyValueToFloat(argv[1]) : 0.5f);
+  return Qnil;
+}
+
+// A start point and three points per curve; points beyond the last whole curve are left out.
+VALUE PathAddBeziers(int argc, VALUE* argv, VALUE self) {
+  std::vector<Gdiplus::PointF> points = argc > 0 ? Points(argv[0]) : std::vector<Gdiplus::PointF>();
+  if (points.size() < 4) return Qnil;
+  points.resize(1 + (points.size() - 1) / 3 * 3);
+  Gdiplus::AddBeziers(PathOf(self), points.data(), static_cast<INT>(points.size()));
+  return Qnil;
+}
+
+VALUE PathAddPie(VALUE self, VALUE rect, VALUE start, VALUE sweep) {
+  Gdiplus::RectF r;
+  if (RubyValueToRectF(r, rect, 1.0f)) Gdiplus::AddPie(PathOf(self), r, RubyValueToFloat(start), RubyValueToFloat(sweep));
   return Qnil;
 }
 
@@ -160,6 +193,94 @@ VALUE PathIsVisible(int argc, VALUE* argv, VALUE self) {
   return scaled->IsVisible(p.X, p.Y) ? Qtrue : Qfalse;
 }
 
+// (point, pen [, view]): whether the pen's stroke of the path covers the point.
+VALUE PathIsOutlineVisible(int argc, VALUE* argv, VALUE self) {
+  if (argc < 2) return Qfalse;
+  const float scale = ScaleOf(argc, argv, 2);
+  Gdiplus::PointF p;
+  if (!RubyValueToPointF(p, argv[0], scale)) return Qfalse;
+  CPaintTool tool;
+  if (!PaintToolFromRuby(argv[1], tool)) return Qfalse;
+  const Gdiplus::Pen* pen = tool.GetScaledPen(Gdiplus::PointF(0, 0), scale);
+  std::unique_ptr<Gdiplus::GraphicsPath> scaled(PathOf(self).Clone());
+  if (!pen || !scaled) return Qfalse;
+  Gdiplus::Matrix up;
+  up.Scale(scale, scale);
+  scaled->Transform(&up);
+  return Gdiplus::IsOutlineVisible(*scaled, p.X, p.Y, pen) ? Qtrue : Qfalse;
+}
+
+// --- CustomLineCap ---------------------------------------------------------------------------
+
+void FreeCap(void* data) { delete static_cast<Gdiplus::CustomLineCap*>(data); }
+
+const rb_data_type_t kCapType = {"CustomLineCap", {nullptr, FreeCap, nullptr, nullptr, {nullptr}}, nullptr, nullptr,
+                                 RUBY_TYPED_FREE_IMMEDIATELY};
+
+VALUE g_capClass = Qnil;
+
+// The object may wrap no cap (a copy of a cap that had failed).
+Gdiplus::CustomLineCap* CapOf(VALUE self) {
+  if (!RB_TYPE_P(self, T_DATA) || !rb_typeddata_is_kind_of(self, &kCapType))
+    rb_raise(rb_eTypeError, "not a CustomLineCap");
+  return static_cast<Gdiplus::CustomLineCap*>(DATA_PTR(self));
+}
+
+const Gdiplus::GraphicsPath* ExactPath(VALUE value) {
+  return CRubyInterpreter::IsObjectOfClass(value, "GraphicsPath") ? &PathOf(value) : nullptr;
+}
+
+// (fill path, stroke path, base inset): a path as argument 0 is the fill path and argument 1 is
+// then not used; else a path as argument 1 is the stroke path. With neither GDI+ refuses the cap
+// and the object keeps the refusal.
+VALUE CapNew(VALUE klass, VALUE fillValue, VALUE strokeValue, VALUE inset) {
+  const Gdiplus::GraphicsPath* fill = ExactPath(fillValue);
+  const Gdiplus::GraphicsPath* stroke = fill ? nullptr : ExactPath(strokeValue);
+  auto* cap = new Gdiplus::CustomLineCap(fill, stroke, Gdiplus::LineCapFlat, RubyValueToFloat(inset));
+  return TypedData_Wrap_Struct(klass, &kCapType, cap);
+}
+
+// A copy; one that wraps nothing when the cap had failed before or its copy fails now.
+VALUE CapDup(VALUE self) {
+  Gdiplus::CustomLineCap* cap = CapOf(self);
+  Gdiplus::CustomLineCap* copy = cap ? cap->Clone() : nullptr;
+  if (copy && cap->GetLastStatus() != Gdiplus::Ok) {
+    delete copy;
+    copy = nullptr;
+  }
+  return TypedData_Wrap_Struct(g_capClass, &kCapType, copy);
+}
+
+VALUE CapSetWidthScale(VALUE self, VALUE scale) {
+  if (Gdiplus::CustomLineCap* cap = CapOf(self)) cap->SetWidthScale(RubyValueToFloat(scale));
+  return Qnil;
+}
+
+int StrokeCapOf(VALUE value) {
+  CString text = RubyValueToString(value);
+  text.MakeUpper();
+  if (text == "1" || text == "SQUARE") return Gdiplus::LineCapSquare;
+  if (text == "2" || text == "ROUND") return Gdiplus::LineCapRound;
+  if (text == "3" || text == "TRIANGLE") return Gdiplus::LineCapTriangle;
+  return Gdiplus::LineCapFlat;
+}
+
+VALUE CapSetStrokeCaps(VALUE self, VALUE start, VALUE end) {
+  if (Gdiplus::CustomLineCap* cap = CapOf(self)) cap->SetStrokeCaps(StrokeCapOf(start), StrokeCapOf(end));
+  return Qnil;
+}
+
+VALUE CapSetStrokeJoin(VALUE self, VALUE joinValue) {
+  CString text = RubyValueToString(joinValue);
+  text.MakeUpper();
+  int join = Gdiplus::LineJoinMiter;
+  if (text == "1" || text == "BEVEL") join = Gdiplus::LineJoinBevel;
+  if (text == "2" || text == "ROUND") join = Gdiplus::LineJoinRound;
+  if (text == "3" || text == "MITERCLIPPED") join = Gdiplus::LineJoinMiterClipped;
+  if (Gdiplus::CustomLineCap* cap = CapOf(self)) cap->SetStrokeJoin(join);
+  return Qnil;
+}
+
 VALUE TransformNew(VALUE klass) { return TypedData_Wrap_Struct(klass, &kMatrixType, new Gdiplus::Matrix); }
 
 }  // namespace
@@ -183,14 +304,45 @@ void DefinePathClasses(CRubyInterpreter* host) {
   rb_define_method(path, "getBounds", PathGetBounds, 0);
   rb_define_method(path, "widen", PathWiden, -1);
   rb_define_method(path, "isVisible", PathIsVisible, -1);
-  // LATER(ruby-classes): addPie, addClosedCurve, addBeziers, the offset form of addCurve and
-  // isOutlineVisible, with CustomLineCap, once the GDI+ layer has their calls.
+  rb_define_method(path, "isOutlineVisible", PathIsOutlineVisible, -1);
+  rb_define_method(path, "addPie", PathAddPie, 3);
+  rb_define_method(path, "addClosedCurve", PathAddClosedCurve, -1);
+  rb_define_method(path, "addBeziers", PathAddBeziers, -1);
   g_pathClass = path;
+
+  VALUE cap = rb_define_class("CustomLineCap", rb_cObject);
+  rb_undef_alloc_func(cap);
+  rb_define_singleton_method(cap, "new", CapNew, 3);
+  rb_define_method(cap, "dup", CapDup, 0);
+  rb_define_method(cap, "setWidthScale", CapSetWidthScale, 1);
+  rb_define_method(cap, "setStrokeCaps", CapSetStrokeCaps, 2);
+  rb_define_method(cap, "setStrokeJoin", CapSetStrokeJoin, 1);
+  g_capClass = cap;
 
   VALUE transform = rb_define_class("Transform", rb_cObject);
   rb_undef_alloc_func(transform);
   rb_define_singleton_method(transform, "new", TransformNew, 0);
+  g_transformClass = transform;
   host->SetClass(RubyClassHandle::Transform, transform);
+}
+
+RubyValue NewRubyTransform(const Gdiplus::Matrix& matrix) {
+  Gdiplus::Matrix* copy = matrix.Clone();
+  if (!copy || NIL_P(g_transformClass)) {
+    delete copy;
+    return Qnil;
+  }
+  return TypedData_Wrap_Struct(g_transformClass, &kMatrixType, copy);
+}
+
+const Gdiplus::Matrix* RubyTransformOf(RubyValue value) {
+  if (!CRubyInterpreter::IsObjectOfClass(value, "Transform")) return nullptr;
+  return static_cast<const Gdiplus::Matrix*>(rb_check_typeddata(value, &kMatrixType));
+}
+
+const Gdiplus::CustomLineCap* RubyCustomLineCapOf(RubyValue value) {
+  if (!CRubyInterpreter::IsObjectOfClass(value, "CustomLineCap")) return nullptr;
+  return static_cast<const Gdiplus::CustomLineCap*>(rb_check_typeddata(value, &kCapType));
 }
 
 const Gdiplus::GraphicsPath* RubyPathOf(RubyValue value) {

@@ -8,8 +8,8 @@ using namespace Gdiplus;
 // The gradient brushes that keep what the record needs
 // ============================================================================================
 
-CPtLinearGradientBrush::CPtLinearGradientBrush(const RectF& rect, ARGB c1, ARGB c2, float angle)
-    : LinearGradientBrush(rect, c1, c2, angle, FALSE), m_angle(angle) {}
+CPtLinearGradientBrush::CPtLinearGradientBrush(const RectF& rect, ARGB c1, ARGB c2, float angle, BOOL isAngleScalable)
+    : LinearGradientBrush(rect, c1, c2, angle, isAngleScalable), m_angle(angle) {}
 
 Brush* CPtLinearGradientBrush::Clone() const {
   GpBrush* clone = CloneNative();

@@ -30,7 +30,8 @@ enum : int {
 // A linear gradient that remembers the angle it was made with.
 class CPtLinearGradientBrush : public Gdiplus::LinearGradientBrush {
  public:
-  CPtLinearGradientBrush(const Gdiplus::RectF& rect, Gdiplus::ARGB c1, Gdiplus::ARGB c2, float angle);
+  CPtLinearGradientBrush(const Gdiplus::RectF& rect, Gdiplus::ARGB c1, Gdiplus::ARGB c2, float angle,
+                         BOOL isAngleScalable = FALSE);
   Gdiplus::Brush* Clone() const override;
   float GetAngle() const { return m_angle; }
 

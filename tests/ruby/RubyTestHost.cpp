@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "components/ruby/ScriptDrawingClasses.h"
 #include "platform/RunMode.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubySettings.h"
@@ -29,6 +30,7 @@ struct Host {
     sigaction(SIGSEGV, nullptr, &segv);
     sigaction(SIGINT, nullptr, &interrupt);
     host = CRubyInterpreter::GetInstance();
+    wb::RegisterDrawingScriptClasses();  // as the component and the start-up do
     host->SetPreludeFolders(CString(folders.module), CString(folders.install));
     host->SetFolder(CString(folders.host));
     host->Start();

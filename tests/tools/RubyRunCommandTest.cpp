@@ -3,7 +3,7 @@
 // (bytes made by mido), a runaway script stopped by its time-out while the host goes on, one
 // stopped by the queue's limit of events per pass, a syntax error reported with its line, the
 // script state of a record through `module build` and `run`, the stream bridges between Mono
-// streams and a script's Frames, and fonts, paint tools and bitmaps between scripts; and the
+// streams and a script's Frames, and fonts, paint tools, string formats and bitmaps between scripts; and the
 // script classes that need no window, through `wirebench ruby eval`.
 #include <gtest/gtest.h>
 
@@ -39,13 +39,15 @@ TEST(RubyRunCommand, ScriptClassesMatchPython) {
   EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\nok paint\nok bitmap\nok path\n");
 }
 
-// Shapes that a script draws into a Bitmap through View, saved as PNG, against the same shapes
-// drawn by PIL; pixels set, read and written through a lock.
+// Shapes, curves, bitmaps, text and brushes that a script draws into a Bitmap through View, with
+// transforms and clips, saved as PNG, against the same drawing by PIL; pixels set, read and
+// written through a lock.
 TEST(RubyRunCommand, DrawingIntoBitmapsMatchesPil) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kDrawing + " " + kTool + " " + work.Path() + " shapes pixels");
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kDrawing + " " + kTool + " " + work.Path() +
+                                    " shapes pixels curves images state text brushes");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok shapes\nok pixels\n");
+  EXPECT_EQ(r.out, "ok shapes\nok pixels\nok curves\nok images\nok state\nok text\nok brushes\n");
 }
 
 }  // namespace

@@ -180,6 +180,18 @@ def case_paint(tool):
         ("Marshal.load(Marshal.dump(Font.new('Liberation Sans', 7.5, 4)))._dump(0)", '"Liberation Sans:7.500000:4"'),
         ("StringFormat.new('center', 'bottom')._dump(0)", '"0:1:2"'),
         ("StringFormat._load('4096:2:1')._dump(0)", '"4096:2:1"'),
+        ("[LinearGradientBrush.new([0, 0, 1], 'red', 'blue', 0, true), PathGradientBrush.new(5), PathGradientBrush.new([]), "
+         "TextureBrush.new(GraphicsPath.new)]", "[nil, nil, nil, nil]"),
+        ("g = LinearGradientBrush.new([0, 0, 4, 1], 'red', 'blue', 45, true); g.setBlend([[0, 0], 'x', [1, 1]]); "
+         "g.setBlendTriangularShape(0.5, 1); g.setBlendBellShape(0.5, 1); g.setInterpolationColors([['red', 0], ['lime', 1]]); "
+         "g.setWrapMode('flipx'); g.rotateTransform(30); g.scaleTransform(2, 1); g.translateTransform(1, 1); g.resetTransform; "
+         "g.dup.class", "LinearGradientBrush"),
+        ("g = PathGradientBrush.new([[0, 0], 5, [10, 0], [5, 5]]); g.setSurroundColors(['red', 'blue', 'lime', 'white']); "
+         "g.setCenterColor('white'); g.setCenterPoint(1, 1); g.setFocusScales(0.5, 0.5); g.setWrapMode(''); "
+         "g.setBlend([[0, 0], [1, 1]]); g.rotateTransform(10); g.resetTransform; g.dup.class", "PathGradientBrush"),
+        ("t = TextureBrush.new(Bitmap.new(1)); t.setWrapMode('flipxy'); t.rotateTransform(90); t.resetTransform; t.dup.class",
+         "TextureBrush"),
+        ("(Marshal.dump(LinearGradientBrush.new([0, 0, 1, 1], 1, 2, 0, false)) rescue 'not marshalled')", '"not marshalled"'),
     ]
     return compare(tool, table)
 
@@ -199,6 +211,24 @@ def case_path(tool):
         ("p = GraphicsPath.new; p.addEllipse([1, 1, 2, 2]); d = p.dup; p.addRectangle([0, 0, 9, 9]); d.getBounds",
          "[1.0, 1.0, 2.0, 2.0]"),
         ("Transform.new.class", "Transform"),
+        # A quarter pie of the circle about (1, 1).
+        ("p = GraphicsPath.new; p.addPie([0, 0, 2, 2], 0, 90); p.getBounds.map { |x| x.round(3) }", "[1.0, 1.0, 1.0, 1.0]"),
+        ("p = GraphicsPath.new; p.addCurve([[0, 0], [1, 1], [2, 0]], 0, 1); p.getPathData", "[]"),
+        # From the second point one segment: one bezier from [1, 1] to [2, 0].
+        ("p = GraphicsPath.new; p.addCurve([[0, 0], [1, 1], [2, 0], [3, 1]], 1, 1, 0.5); d = p.getPathData; "
+         "[d.size, d.first, d.last]", "[4, [1.0, 1.0], [2.0, 0.0]]"),
+        ("p = GraphicsPath.new; p.addCurve([[0, 0], [1, 1]], 1, 5, 0.5); p.getPathData", "[]"),
+        ("p = GraphicsPath.new; p.addClosedCurve([[0, 0], [1, 0], [1, 1], [0, 1]], 0); p.getBounds", "[0.0, 0.0, 1.0, 1.0]"),
+        ("p = GraphicsPath.new; p.addBeziers([[0, 0], [1, 1], [2, 1], [3, 0], [9, 9]]); p.getPathData.size", "4"),
+        ("p = GraphicsPath.new; p.addRectangle([0, 0, 1, 1]); pen = Pen.new('red', 0.25); "
+         "[p.isOutlineVisible([0, 0.5], pen), p.isOutlineVisible([0.5, 0.5], pen), p.isOutlineVisible([0, 0.5], Brush.new), "
+         "p.isOutlineVisible([0, 0.5])]", "[true, false, false, false]"),
+        ("p = GraphicsPath.new; p.addLine([0, 0], [1, 0]); c = CustomLineCap.new(p, 5, 0); c.setStrokeCaps('round', '2'); "
+         "c.setStrokeJoin('bevel'); c.setWidthScale(2); pen = Pen.new; pen.setCustomEndCap(c.dup); pen.setCustomStartCap(3); "
+         "[c.dup.class, pen.getWidth]", "[CustomLineCap, 1.0]"),
+        # Without a path GDI+ refuses the cap; its copy holds none, and a pen takes it as no cap.
+        ("c = CustomLineCap.new(nil, nil, 0).dup; c.setWidthScale(2); pen = Pen.new; pen.setCustomEndCap(c); "
+         "pen.setMiterLimit(3); pen.scaleTransform(2, 1); pen.resetTransform; pen._dump(0)", '"255:0:0:0:1.000000"'),
     ]
     return compare(tool, table)
 

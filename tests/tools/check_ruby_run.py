@@ -321,14 +321,16 @@ def case_bridges(tool, work):
 
 
 def case_tools(tool, work):
-    """Fonts, paint tools and bitmaps from one script to another through Font, Paint Tool and
-    Bitmap links: each arrives as a copy, marshalled (or measured) by the receiver."""
+    """Fonts, paint tools, string formats and bitmaps from one script to another through Font,
+    Paint Tool, StringFormat and Bitmap links: each arrives as a copy, marshalled (or measured) by
+    the receiver."""
     first = ("def event(i, v)\n  output 'font', Font.new('Liberation Sans', 12.5, 'bold')\n"
              "  output 'pen', Pen.new(Color.new(255, 255, 0, 0), 2)\n  output 'brush', Brush.new(Color.new(1, 2, 3, 4))\n"
+             "  f = StringFormat.new('center', 'bottom', 4096)\n  output 'format', f\n  f.setAlignment('far')\n"
              "  b = Bitmap.new(2, 1)\n  b.setPixel(3, 2, 'RED')\n  output 'bitmap', b\n  b.setPixel(3, 2, 'BLUE')\nend")
     second = {"type": 1110, "label": "got", "x": 40, "y": 2,
               "inputs": [{"type": 17, "name": "font"}, {"type": 14, "name": "pen"}, {"type": 14, "name": "brush"},
-                         {"type": 16, "name": "bitmap"}],
+                         {"type": 16, "name": "bitmap"}, {"type": 18, "name": "format"}],
               "outputs": [pin("text", "String")],
               "code": "def event(i, v)\n  text = i == 'bitmap' ? [v.sizePixels, v.getPixel(3, 2).getARGB].inspect : v._dump(0)\n"
                       "  (@seen ||= []) << i.name + '=' + v.class.name + ':' + text\n  output 0, @seen.join(' ')\nend"}
@@ -336,13 +338,15 @@ def case_tools(tool, work):
                      extra_components=[second, {"type": 139, "label": "text", "x": 80, "y": 10, "inputs": [{"type": 1}]}],
                      extra_links=[{"from": [1, 0], "to": [2, 0]}, {"from": [1, 1], "to": [2, 1]},
                                   {"from": [1, 2], "to": [2, 2]}, {"from": [1, 3], "to": [2, 3]},
-                                  {"from": [2, 0], "to": [3, 0]}])
+                                  {"from": [1, 4], "to": [2, 4]}, {"from": [2, 0], "to": [3, 0]}])
     tree["components"][1]["outputs"] = [{"type": 17, "name": "font"}, {"type": 14, "name": "pen"},
-                                        {"type": 14, "name": "brush"}, {"type": 16, "name": "bitmap"}]
+                                        {"type": 14, "name": "brush"}, {"type": 16, "name": "bitmap"},
+                                        {"type": 18, "name": "format"}]
     path = write(work, "tools", tree)
-    # The bitmap as it stood when the sending script's event ended (it drew on after sending).
+    # The bitmap and the format as they stood when the sending script's event ended (it drew on
+    # and aligned the format far after sending): no wrapping (4096), far (2), at the bottom (2).
     text = ("font=Font:Liberation Sans:12.500000:1 pen=Pen:255:255:0:0:2.000000 brush=Brush:1:2:3:4 "
-            "bitmap=Bitmap:[[16, 8], [255, 0, 0, 255]]")
+            "format=StringFormat:4096:2:2 bitmap=Bitmap:[[16, 8], [255, 0, 0, 255]]")
     return compare(run(tool, path, ["t!"]), [("text", ""), ("text", text)])
 
 
