@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "components/generic/Fft.h"
 #include "model/Connector.h"
 
 namespace {
@@ -74,32 +75,56 @@ void CInstMemToMipmap::Build(DWORD triggerId) {
   const int levels = LevelCount(n, h);
   const long long floats = static_cast<long long>(n) * waves * levels;
   if (waves <= 0 || levels <= 0 || floats > kMaxLevelFloats) return;
-  // LATER(fft): the brick-wall mode band-limits each wave with the FFT routine of the generic
-  // primitives; until it is here that mode builds no levels.
-  if (fftMode) return;
   m_data.assign(static_cast<size_t>(floats), 0.0f);
   const size_t levelFloats = static_cast<size_t>(n) * static_cast<size_t>(waves);
+  // The transform length: n rounded up to a power of two.
+  const int length = 1 << static_cast<int>(std::ceil(std::log10(static_cast<double>(n)) / std::log10(2.0)));
+  std::vector<double> re(fftMode ? static_cast<size_t>(length) : 0);
+  std::vector<double> im(re.size());
   for (int k = 0; k < levels; ++k) {
     float* level = m_data.data() + levelFloats * static_cast<size_t>(k);
     std::memcpy(level, source->GetData(), levelFloats * sizeof(float));
-    if (stages > 0) {
-      const float divisor = std::pow(2.0f, static_cast<float>(k) / h);
-      const double c = std::exp(static_cast<double>(fc / divisor) * -6.28318 / 44100.0);
-      double p[kMaxStages] = {};
-      double q[kMaxStages] = {};
-      for (size_t s = 0; s < levelFloats; ++s) {
-        double x = level[s];
-        for (int j = 0; j < stages; ++j) {
-          p[j] += (1.0 - c) * (x - p[j]);
-          q[j] += (1.0 - c) * (p[j] - q[j]);
-          x = q[j];
-        }
-        level[s] = static_cast<float>(x);
-      }
+    if (!fftMode && stages > 0) LowPass(level, levelFloats, fc / std::pow(2.0f, static_cast<float>(k) / h), stages);
+    for (int w = 0; w < waves; ++w) {
+      float* wave = level + static_cast<size_t>(w) * static_cast<size_t>(n);
+      m_levels.push_back(new CMemBlock(wave, n * 4, 0));
+      if (fftMode) BrickWall(wave, n, static_cast<float>(k) / h, re, im);
     }
-    for (int w = 0; w < waves; ++w)
-      m_levels.push_back(new CMemBlock(level + static_cast<size_t>(w) * static_cast<size_t>(n), n * 4, 0));
   }
+}
+
+// The cascade of one-pole stages over a level's waves, its state running on across the waves.
+void CInstMemToMipmap::LowPass(float* samples, size_t count, float cutoff, int stages) {
+  const double c = std::exp(static_cast<double>(cutoff) * -6.28318 / 44100.0);
+  double p[kMaxStages] = {};
+  double q[kMaxStages] = {};
+  for (size_t s = 0; s < count; ++s) {
+    double x = samples[s];
+    for (int j = 0; j < stages; ++j) {
+      p[j] += (1.0 - c) * (x - p[j]);
+      q[j] += (1.0 - c) * (p[j] - q[j]);
+      x = q[j];
+    }
+    samples[s] = static_cast<float>(x);
+  }
+}
+
+// One wave cut in the frequency domain: the bins from U to K - 1 of its transform cleared, K
+// falling with the level's octave (octaves = level / levels per octave).
+void CInstMemToMipmap::BrickWall(float* wave, int n, float octaves, std::vector<double>& re, std::vector<double>& im) {
+  std::fill(re.begin(), re.end(), 0.0);
+  std::fill(im.begin(), im.end(), 0.0);
+  for (int s = 0; s < n; ++s) re[static_cast<size_t>(s)] = wave[s];
+  const int length = static_cast<int>(re.size());
+  wb::FFT(1, length, re.data(), im.data());
+  const int top = static_cast<int>((1.0f - 1.0f / std::pow(2.0f, octaves + 1.0f)) * static_cast<float>(n)) - 1;
+  const int bottom = (n - top + 1) / 2;
+  for (int b = std::max(bottom, 0); b < top && b < length; ++b) {
+    re[static_cast<size_t>(b)] = 0.0;
+    im[static_cast<size_t>(b)] = 0.0;
+  }
+  wb::FFT(-1, length, re.data(), im.data());
+  for (int s = 0; s < n; ++s) wave[s] = static_cast<float>(re[static_cast<size_t>(s)]);
 }
 
 void CInstMemToMipmap::BuildAndAnnounce(DWORD triggerId) {

@@ -1,8 +1,9 @@
 // CInstMemToMipmap (TypeIds::MemToMipmap): builds from a block of waves of n floats (input 0,
 // n on input 1) a ladder of band-limited levels, h per octave (input 3) between the wave's
 // fundamental and half the wave length in harmonics, by a cascade of 0 to 5 one-pole low-pass
-// stages from the cutoff on input 2 down by 2^(1/h) a level. Its MemArray output lists one block
-// per wave and level, level after level; the levels go with the source block.
+// stages from the cutoff on input 2 down by 2^(1/h) a level, or (input 5 true) by clearing a band
+// of each wave's FFT bins that widens a level. Its MemArray output lists one block per wave and
+// level, level after level; the levels go with the source block.
 #pragma once
 
 #include <vector>
@@ -31,6 +32,8 @@ class CInstMemToMipmap : public CInst, public IMemDependent {
 
  private:
   void Build(DWORD triggerId);
+  static void LowPass(float* samples, size_t count, float cutoff, int stages);
+  static void BrickWall(float* wave, int n, float octaves, std::vector<double>& re, std::vector<double>& im);
   void BuildAndAnnounce(DWORD triggerId);
   void LeaveSource();
   void DestroyPrevious();
