@@ -156,6 +156,14 @@ void CInstDeprecated::AfterLoad() {
     case TypeIds::Retired_230: trigger(3, false); trigger(4, true); break;
     case TypeIds::Retired_446: case TypeIds::Retired_447: trigger(3, false); trigger(4, false); break;
     case TypeIds::Retired_618: trigger(5, true); break;
+    case TypeIds::Retired_178:
+      // The old transform computed once it was loaded: its successor inside computes now.
+      for (CInst* component : GetContents()->GetComponents())
+        if (component && component->GetTypeId() == TypeIds::FloatArrayFFT) {
+          if (CConnectorIn* compute = component->GetInput(2)) compute->SendTrigger(NewTriggerId());
+          break;
+        }
+      break;
     default: break;
   }
   // Stream types settle: mono and poly inputs ask their sources for their own type.

@@ -66,14 +66,20 @@ std::vector<RetiredModuleRow> ParseRetiredModuleTable(const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> cells = Split(line, '\t');
-    if (cells.size() != 5)
-      throw std::runtime_error("retired module table, line " + std::to_string(number) + ": expected 5 columns");
+    if (cells.size() != 5 && cells.size() != 6)
+      throw std::runtime_error("retired module table, line " + std::to_string(number) + ": expected 5 or 6 columns");
     RetiredModuleRow row;
     row.resource = static_cast<UINT>(ParseNumber(cells[0], number));
     row.label = cells[1];
     row.innerType = cells[2] == "-" ? 0 : ParseNumber(cells[2], number);
     row.inputs = ParseIoList(cells[3], number);
     row.outputs = ParseIoList(cells[4], number);
+    if (cells.size() == 6 && cells[5] != "-") {
+      if (cells[5] != "through" || row.innerType == 0)
+        throw std::runtime_error("retired module table, line " + std::to_string(number) +
+                                 ": the wiring \"through\" needs an inner kind");
+      row.wiredThrough = true;
+    }
     rows.push_back(std::move(row));
   }
   return rows;
@@ -90,10 +96,12 @@ std::vector<BYTE> BuildRetiredModule(const RetiredModuleRow& row) {
     return component;
   };
   float y = 2.0f;
+  std::vector<CInst*> inputs, outputs;
   for (const RetiredModuleIo& io : row.inputs) {
     CInst* input = place(TypeIds::AllIn, 2.0f, y);
     input->SetOutputType(0, io.type);
     input->SetLabel(io.label.c_str());
+    inputs.push_back(input);
     y += 3.0f;
   }
   y = 2.0f;
@@ -101,9 +109,20 @@ std::vector<BYTE> BuildRetiredModule(const RetiredModuleRow& row) {
     CInst* output = place(TypeIds::AllOut, 30.0f, y);
     output->SetInputType(0, io.type);
     output->SetLabel(io.label.c_str());
+    outputs.push_back(output);
     y += 3.0f;
   }
-  if (row.innerType != 0) place(row.innerType, 15.0f, 2.0f);
+  CInst* inner = row.innerType != 0 ? place(row.innerType, 15.0f, 2.0f) : nullptr;
+  if (inner && row.wiredThrough) {
+    for (size_t i = 0; i < inputs.size(); ++i)
+      if (!module->CreateLink(inputs[i], 0, inner, static_cast<int>(i)))
+        throw std::runtime_error("retired module " + std::to_string(row.resource) + ": the inner kind has no input " +
+                                 std::to_string(i));
+    for (size_t j = 0; j < outputs.size(); ++j)
+      if (!module->CreateLink(inner, static_cast<int>(j), outputs[j], 0))
+        throw std::runtime_error("retired module " + std::to_string(row.resource) + ": the inner kind has no output " +
+                                 std::to_string(j));
+  }
   module->RebuildConnectors();
 
   return WriteModuleBlob(*module);

@@ -24,6 +24,8 @@ struct RetiredModuleRow {
   int innerType;  // the component kind that reads the retired kind's data; 0 for none
   std::vector<RetiredModuleIo> inputs;
   std::vector<RetiredModuleIo> outputs;
+  // Module input i feeds the inner kind's input i, its output j feeds module output j.
+  bool wiredThrough = false;
 };
 
 // Parses the table; throws std::runtime_error naming the line of a malformed row.

@@ -7,6 +7,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -256,15 +257,41 @@ void CInstBusCreate::R2L_BusGetNames(DWORD, wb::StringArray* names, WORD) {
   for (const CString& name : GetNames()) names->push_back(name);
 }
 
+int CInstBusCreate::ElementCount() {
+  return std::min(static_cast<int>(GetNames().size()), GetInputCount() - 1);
+}
+
 void CInstBusCreate::R2L_AllocateOffsets2(void*, DWORD passId, int& nextOffset, WORD) {
-  const int count = std::min(static_cast<int>(GetNames().size()), GetInputCount() - 1);
+  const int count = ElementCount();
   for (int k = 0; k < count; ++k) m_inputs[static_cast<size_t>(k + 1)]->R2L_AllocateOffsets(passId, nextOffset);
 }
 
 void CInstBusCreate::R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
-  const int count = std::min(static_cast<int>(GetNames().size()), GetInputCount() - 1);
+  const int count = ElementCount();
   for (int k = 0; k < count; ++k)
     if (m_names[static_cast<size_t>(k)] == name) m_inputs[static_cast<size_t>(k + 1)]->R2L_Compile(passId, stage, buffer, position);
+}
+
+// The elements are initialised for the engine's main sound process: the one process that stream
+// code reaching a bus runs in while voices have no processes of their own.
+void CInstBusCreate::R2L_BusInitData(const CString& name, DWORD passId, int, WORD) {
+  CMonoSoundProcess* process = m_synth ? m_synth->GetMainSoundProcess() : nullptr;
+  const int count = ElementCount();
+  for (int k = 0; k < count; ++k)
+    if (m_names[static_cast<size_t>(k)] == name) m_inputs[static_cast<size_t>(k + 1)]->R2L_InitData(passId, process);
+}
+
+void CInstBusCreate::R2L_BusVoiceGetIds(const CString& name, DWORD passId, wb::VoiceIdList* ids, WORD) {
+  const int count = ElementCount();
+  for (int k = 0; k < count; ++k)
+    if (m_names[static_cast<size_t>(k)] == name) m_inputs[static_cast<size_t>(k + 1)]->R2L_VoiceGetIds(passId, ids);
+}
+
+int CInstBusCreate::L2R_Voices(DWORD passId, WORD inIndex) {
+  CConnectorIn* input = GetInput(inIndex);
+  CConnectorOut* output = GetOutput(0);
+  if (inIndex < 1 || inIndex > GetNames().size() || !input || !output) return 0;
+  return output->L2R_BusVoices(input->GetLabel(), passId);
 }
 
 int CInstBusCreate::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
@@ -273,7 +300,7 @@ int CInstBusCreate::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
 }
 
 void CInstBusCreate::R2L_BusSetInOutType(const CString& name, DWORD passId, int type, WORD) {
-  const int count = std::min(static_cast<int>(GetNames().size()), GetInputCount() - 1);
+  const int count = ElementCount();
   for (int k = 0; k < count; ++k)
     if (m_names[static_cast<size_t>(k)] == name) {
       CConnectorIn* input = m_inputs[static_cast<size_t>(k + 1)];
@@ -455,3 +482,85 @@ WB_BUS_EXTRACT_PULL(wb::PointArray*, R2L_GetPointArray, R2L_BusGetPointArray, nu
 #undef WB_BUS_EXTRACT_PULL
 
 bool CInstBusExtract::R2L_GetBoolean(DWORD triggerId, WORD j) { return R2L_GetInt(triggerId, j) != 0; }
+
+// --- the extractor's stream passes ---
+
+void CInstBusExtract::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD j) {
+  CString name;
+  CConnectorIn* bus = Bus(j, name);
+  if (!bus || passId == m_allocationPass) return;
+  m_allocationPass = passId;
+  m_baseOffset = nextOffset;
+  nextOffset = R2L_GetOffset(passId, static_cast<WORD>(GetOutputCount()));  // past the whole block
+  bus->R2L_AllocateOffsets2(nullptr, passId, nextOffset);                  // every element after it
+}
+
+int CInstBusExtract::R2L_GetOffset(DWORD, WORD k) {
+  int offset = m_baseOffset + 32;
+  for (int j = 0; j < k && j < GetOutputCount(); ++j)
+    if (IsConnectorTypeInClass(m_outputs[static_cast<size_t>(j)]->GetType(), ClassStream)) offset += 32;
+  return offset;
+}
+
+void CInstBusExtract::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD j) {
+  CString name;
+  CConnectorIn* bus = Bus(j, name);
+  if (!bus || j >= GetOutputCount()) return;
+  bus->R2L_Compile2(name, passId, stage, buffer, position);  // the element's own code first
+  // Then the element's four lanes (of floats, masks or doubles) into output j's slot.
+  const int variant = GetStreamTypeVariant(m_outputs[static_cast<size_t>(j)]->GetType());
+  auto append = [&](CCompiledCode* code) {
+    if (!code) return;
+    wb::AppendStageCode(*code, stage, buffer, position);
+    delete code;
+  };
+  append(GetStreamLoadConversion(variant, variant, bus->R2L_GetOffset2(name, passId), m_baseOffset));
+  append(GetStreamStoreConversion(variant, R2L_GetOffset(passId, j)));
+}
+
+void CInstBusExtract::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD j) {
+  SetOwnSoundProcess(process);
+  CString name;
+  if (CConnectorIn* bus = Bus(j, name)) bus->R2L_BusInitData(name, passId, 0);
+}
+
+void CInstBusExtract::R2L_SetInOutType(DWORD passId, int type, WORD j) {
+  if (passId == m_typePass) return;
+  m_typePass = passId;
+  if (CConnectorOut* output = GetOutput(j)) output->SetType(type);
+  CConnectorIn* names = GetInput(0);
+  if (GetNames().empty() && names && names->HasLinks()) {
+    ReadNames();
+    SyncOutputs();
+    LabelOutputs();
+  }
+  CString name;
+  if (CConnectorIn* bus = Bus(j, name)) bus->R2L_BusSetInOutType(name, passId, type);
+}
+
+void CInstBusExtract::R2L_VoiceGetIds(DWORD passId, wb::VoiceIdList* ids, WORD j) {
+  CString name;
+  if (CConnectorIn* bus = Bus(j, name)) bus->R2L_BusVoiceGetIds(name, passId, ids);
+}
+
+bool CInstBusExtract::L2R_StreamIsActive(DWORD passId, WORD) {
+  if (passId == m_activePass) return m_active;
+  m_activePass = passId;
+  m_active = false;
+  for (CConnectorOut* output : m_outputs) {
+    const int type = output->GetType();
+    if ((IsConnectorTypeInClass(type, ClassFloatStream) || type == Template) && output->L2R_StreamIsActive(passId)) {
+      m_active = true;
+      break;
+    }
+  }
+  return m_active;
+}
+
+int CInstBusExtract::L2R_BusVoices(const CString& name, DWORD passId, WORD) {
+  int sum = 0;
+  const std::vector<CString>& names = GetNames();
+  for (size_t j = 0; j < names.size() && j < m_outputs.size(); ++j)
+    if (names[j] == name) sum += m_outputs[j]->L2R_Voices(passId);
+  return sum;
+}

@@ -4,9 +4,11 @@
 // that name (the first of equal names), pulled with a fresh trigger id; a trigger at an element
 // input goes onto the bus under the input's label. CInstBusExtract (TypeIds::BusExtract): input 0
 // takes its own names text, input 1 the bus; it grows one output per name, and a pull or a trigger
-// at output j becomes the named request for element j. Both keep unlinked connectors that fall
-// off the end as spares and reuse them. Their records count the connectors in one byte, so
-// neither grows past 255 element connectors: names beyond the 255th get none.
+// at output j becomes the named request for element j; a stream element's code is compiled in
+// before the code behind output j, which reads a copy of the element in the extractor's own slot.
+// Both keep unlinked connectors that fall off the end as spares and reuse them. Their records
+// count the connectors in one byte, so neither grows past 255 element connectors: names beyond
+// the 255th get none.
 #pragma once
 
 #include <vector>
@@ -80,8 +82,13 @@ class CInstBusCreate : public CInstBusEnd {
                     WORD outIndex) override;
   int R2L_GetOffset2(const CString& name, DWORD passId, WORD outIndex) override;
   void R2L_BusSetInOutType(const CString& name, DWORD passId, int type, WORD outIndex) override;
+  void R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD outIndex) override;
+  void R2L_BusVoiceGetIds(const CString& name, DWORD passId, wb::VoiceIdList* ids, WORD outIndex) override;
+  int L2R_Voices(DWORD passId, WORD inIndex) override;
 
  private:
+  // The number of named element inputs.
+  int ElementCount();
   // The element input of the first equal name, null when none.
   CConnectorIn* ElementInput(const CString& name);
   void SyncInputs();
@@ -120,6 +127,19 @@ class CInstBusExtract : public CInstBusEnd {
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
   wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
 
+  // The stream passes of output j: its element's code first, then a copy of the element's value
+  // into the output's own slot. The extractor's block of stream memory: 32 bytes of scratch,
+  // then 32 bytes for each stream-typed output, in output order; the creator's elements are
+  // allocated after it.
+  void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
+  int R2L_GetOffset(DWORD passId, WORD outIndex) override;
+  void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
+  void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
+  void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
+  void R2L_VoiceGetIds(DWORD passId, wb::VoiceIdList* ids, WORD outIndex) override;
+  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
+  int L2R_BusVoices(const CString& name, DWORD passId, WORD inIndex) override;
+
  protected:
   void OnNamesRead() override;
 
@@ -132,4 +152,9 @@ class CInstBusExtract : public CInstBusEnd {
   void LabelOutputs();
   std::vector<CConnectorOut*> m_spares;  // owned, lowest index first
   std::vector<DWORD> m_lastTriggers;     // one per name
+  int m_baseOffset = 0;
+  DWORD m_allocationPass = 0xFFFFFFFFu;
+  DWORD m_typePass = 0xFFFFFFFFu;
+  DWORD m_activePass = 0xFFFFFFFFu;
+  bool m_active = false;
 };

@@ -2,7 +2,7 @@
 // the same connectors coming back from the spares, surplus linked inputs kept as "*not
 // applicable", a bus pull for a name listed twice answered by the first, a trigger reaching an
 // extractor output twice in one wave sent once, and no more element connectors than the record's
-// one-byte count can bring back.
+// one-byte count can bring back; the extractor's block of stream slots.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -111,4 +111,28 @@ TEST(InstBus, NoMoreElementConnectorsThanTheRecordCanCount) {
     EXPECT_EQ(loaded->GetInputCount(), end->GetInputCount());
     EXPECT_EQ(loaded->GetOutputCount(), end->GetOutputCount());
   }
+}
+
+TEST(InstBus, TheExtractorsStreamBlockHoldsASlotPerStreamOutput) {
+  wbtest::Schematic s;
+  auto* extract = s.Add(wbtest::MakeKind<CInstBusExtract>(TypeIds::BusExtract, s.root()));
+  wbtest::CProbe* names = s.Probe({}, {String});
+  s.Link(names, 0, extract, 0);
+  SetNames(names, extract, "a,b,c,d");
+  ASSERT_EQ(extract->GetOutputCount(), 4);
+  const int types[4] = {Float, Mono, Float, Poly};
+  for (int j = 0; j < 4; ++j) extract->GetOutput(j)->SetType(types[j]);
+  // 32 bytes of scratch, then one 32-byte slot for each of the two stream outputs.
+  int cursor = 64;
+  extract->R2L_AllocateOffsets(7, cursor, 0);
+  EXPECT_EQ(cursor, 64 + 96);
+  EXPECT_EQ(extract->R2L_GetOffset(7, 1), 64 + 32);
+  EXPECT_EQ(extract->R2L_GetOffset(7, 3), 64 + 64);
+  // Once per pass, and never through an output beyond the names.
+  cursor = 500;
+  extract->R2L_AllocateOffsets(7, cursor, 2);
+  EXPECT_EQ(cursor, 500);
+  SetNames(names, extract, "a,b,c");
+  extract->R2L_AllocateOffsets(8, cursor, 5);
+  EXPECT_EQ(cursor, 500);
 }

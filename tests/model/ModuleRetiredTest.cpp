@@ -92,6 +92,23 @@ TEST(ModuleRetired, TheTableBuildsModulesWithInputsAndOutputs) {
   EXPECT_THROW(wb::ParseRetiredModuleTable("4700\tbad\n"), std::runtime_error);
 }
 
+TEST(ModuleRetired, AModuleWiredThroughLinksItsPinsToTheInnerKind) {
+  const std::vector<wb::RetiredModuleRow> rows =
+      wb::ParseRetiredModuleTable("4710\tWired\t1195\t23:re;23:im;9:go\t23:re;23:im\tthrough\n");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].wiredThrough);
+  wb::SetBinaryResource("MODULE", 4710, wb::BuildRetiredModule(rows[0]));
+  CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+  module.LoadFromResource(4710);
+  ASSERT_EQ(module.GetContents()->GetLinks().size(), 5u);
+  // A wiring needs an inner kind, and an inner kind with the pins it names.
+  EXPECT_THROW(wb::ParseRetiredModuleTable("4711\tx\t-\t9:go\t-\tthrough\n"), std::runtime_error);
+  EXPECT_THROW(wb::ParseRetiredModuleTable("4711\tx\t1195\t-\t-\tsideways\n"), std::runtime_error);
+  const std::vector<wb::RetiredModuleRow> tooMany =
+      wb::ParseRetiredModuleTable("4712\tx\t1195\t23:a;23:b;9:c;9:d\t-\tthrough\n");
+  EXPECT_THROW(wb::BuildRetiredModule(tooMany[0]), std::runtime_error);
+}
+
 TEST(ModuleRetired, LoadFromResourceRestoresTheLoadingFlagAndDropsTheSyncId) {
   wbtest::Schematic s;
   CInstCustom source(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));

@@ -6,7 +6,8 @@
 // for and a saved system time, streams added by a modulation matrix as its routing text says,
 // dynamic wireless ends renamed at run time, assembler code reading memory blocks and lists, the
 // wave memory streams reading and writing blocks sample by sample, the wavetable reader and the
-// mipmap levels of a block of waves, streams switched by a selector and a multiplexer, a
+// mipmap levels of a block of waves (one-pole and FFT), streams switched by a selector and a
+// multiplexer, Mono streams carried over a bus into a module, a
 // modulation matrix's routes drawn, random integers from the runtime's generator).
 #include <gtest/gtest.h>
 
@@ -24,11 +25,11 @@ const std::string kRetired = std::string(WB_TEST_DATA_DIR) + "/check_retired.py"
 TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix dynamic memcode wave wavearray table mipmap streamroute drawing rand");
+                                    " counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix dynamic memcode wave wavearray table mipmap streamroute busstream drawing rand");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok counter\nok updown\nok divider\nok edges\nok transition\nok loop\nok ifthenelse\nok timer\n"
-            "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\nok dynamic\nok memcode\nok wave\nok wavearray\nok table\nok mipmap\nok streamroute\nok drawing\nok rand\n");
+            "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\nok dynamic\nok memcode\nok wave\nok wavearray\nok table\nok mipmap\nok streamroute\nok busstream\nok drawing\nok rand\n");
 }
 
 // Retired kinds in blobs that python writes from the record layout: modules in their place, their
@@ -37,7 +38,7 @@ TEST(LogicRun, RetiredKindsLoadAsModulesFromPythonWrittenBlobs) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kRetired + " " + kTool + " " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok retired\n");
+  EXPECT_EQ(r.out, "ok retired\nok transforms\n");
 }
 
 }  // namespace

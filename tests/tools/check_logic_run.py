@@ -785,14 +785,17 @@ class Near(Float32):
         return isinstance(got, (int, float)) and abs(got - self.x) <= 1e-5 * max(1.0, abs(self.x))
 
 
-def mipmap_levels(source, n, fc, h, stages):
-    """The levels of the mipmap builder: T levels (single precision count) of the one-pole cascade."""
+def mipmap_levels(source, n, fc, h, stages, fft=False):
+    """The levels of the mipmap builder: T levels (single precision count), each wave of a level
+    through the one-pole cascade, or in FFT mode with the bins U..K-1 of its numpy transform
+    (length n rounded up to a power of two) cleared, K shrinking by the level's octave."""
     f32 = np.float32
     levels = int(np.log10(f32(22050) / (f32(44100) / f32(n))) / np.log10(f32(2)) * f32(h))
+    size = 2 ** math.ceil(math.log10(n) / math.log10(2))
     out = []
     for k in range(levels):
         level = [float(v) for v in source]
-        if stages:
+        if stages and not fft:
             c = math.exp(float(f32(fc) / (f32(2) ** (f32(k) / f32(h)))) * -6.28318 / 44100.0)
             p, q = [0.0] * stages, [0.0] * stages
             for i, x in enumerate(level):
@@ -801,38 +804,89 @@ def mipmap_levels(source, n, fc, h, stages):
                     q[j] += (1 - c) * (p[j] - q[j])
                     x = q[j]
                 level[i] = float(f32(x))
-        out += [level[w * n:(w + 1) * n] for w in range(len(source) // n)]
+        waves = [level[w * n:(w + 1) * n] for w in range(len(source) // n)]
+        if fft:
+            top = int(f32(f32(1) - f32(1) / (f32(2) ** (f32(f32(k) / f32(h)) + f32(1)))) * f32(n)) - 1
+            bottom = (n - top + 1) // 2
+            for w, wave in enumerate(waves):
+                spectrum = np.fft.fft(np.array(wave + [0.0] * (size - n))) / size
+                spectrum[max(bottom, 0):max(top, 0)] = 0
+                waves[w] = [float(f32(v)) for v in (np.fft.ifft(spectrum) * size).real[:n]]
+        out += waves
     return out
 
 
 def case_mipmap(tool, work):
     """Levels of two waves of 16 floats, h = 1.3 (3 levels), picked one by one and read back; 0
-    stages copy the source; no source, no levels."""
+    stages copy the source; in FFT mode (cutoff and stages unused) each wave is cut in its
+    spectrum; no source, no levels."""
     source = [float(v) for v in np.cos(np.arange(32) * 0.9)]
     comps = [io("fa", "FloatArray", 1, 2, "in"), io("n", "Int", 1, 4, "in"), io("fc", "Float", 1, 6, "in"),
              io("h", "Float", 1, 8, "in"), io("st", "Int", 1, 10, "in"), io("k", "Int", 1, 12, "in"),
              io("pick", "Trigger", 1, 14, "in"),
              {"type": 457, "x": 10, "y": 2}, {"type": 448, "x": 15, "y": 2}, {"type": 346, "x": 22, "y": 2},
-             {"type": 1179, "x": 30, "y": 2}, io("wave", "FloatArray", 40, 2, "out")]
+             {"type": 1179, "x": 30, "y": 2}, io("wave", "FloatArray", 40, 2, "out"),
+             io("fft", "Boolean", 1, 16, "in")]
     links = [((0, 0), (7, 0)), ((7, 0), (8, 0)), ((1, 0), (8, 1)), ((2, 0), (8, 2)), ((3, 0), (8, 3)),
              ((4, 0), (8, 4)), ((8, 0), (9, 0)), ((5, 0), (9, 1)), ((6, 0), (9, 2)), ((9, 0), (10, 0)),
-             ((6, 0), (10, 3)), ((10, 0), (11, 0))]
-    st = {"fa": [], "n": 0, "fc": 0.0, "h": 0.0, "st": 0, "k": 0}
+             ((6, 0), (10, 3)), ((10, 0), (11, 0)), ((12, 0), (8, 5))]
+    st = {"fa": [], "n": 0, "fc": 0.0, "h": 0.0, "st": 0, "k": 0, "fft": False}
     shown = []
     r = Run(["wave"], {"wave": []})
     steps = ["fa=" + json.dumps(source), "n=16", "fc=3000", "h=1.3", "st=2"]
     steps += [s for k in range(7) for s in (f"k={k}", "pick!")]
-    steps += ["st=0", "k=3", "pick!", "fa=[]", "pick!"]
+    steps += ["st=0", "k=3", "pick!", "fft=true"]
+    steps += [s for k in range(6) for s in (f"k={k}", "pick!")]
+    steps += ["st=4", "fc=100", "k=5", "pick!", "fft=false", "pick!", "fa=[]", "pick!"]
     for step in steps:
         name, _, value = step.partition("=")
         if name == "pick!":
-            levels = mipmap_levels(st["fa"], st["n"], st["fc"], st["h"], min(max(st["st"], 0), 5)) \
+            levels = mipmap_levels(st["fa"], st["n"], st["fc"], st["h"], min(max(st["st"], 0), 5), st["fft"]) \
                 if st["fa"] and st["n"] > 0 else []
             shown = levels[st["k"]] if 0 <= st["k"] < len(levels) else []
         else:
             st[name] = json.loads(value)
         r.step(step, {"wave": [Near(v) for v in shown]})
     return check("mipmap", tool, work, module("mipmap", comps, links), ["wave"], r.steps, r.expected)
+
+
+def case_busstream(tool, work):
+    """Mono streams carried over a bus into a module: the creator's element inputs a and b, the
+    extractor's outputs under its own names (one the creator lacks, which carries zeros), renamed
+    at either end while audio runs; each output rendered with samples: steps."""
+    inner = module("inner", [io("en", "String", 1, 2, "in"), io("bus", "Bus", 1, 4, "in"),
+                             {"type": 200, "label": "extract", "x": 10, "y": 2, "data": [{"u8": 3}, {"f32": 6}]},
+                             io("o0", "Mono", 30, 2, "out"), io("o1", "Mono", 30, 4, "out"),
+                             io("o2", "Mono", 30, 6, "out")],
+                   [((0, 0), (2, 0)), ((1, 0), (2, 1)), ((2, 0), (3, 0)), ((2, 1), (4, 0)), ((2, 2), (5, 0))])
+    inner.update(x=30, y=2)
+    comps = [io("cn", "String", 1, 2, "in"), io("en", "String", 1, 4, "in"), io("a", "Mono", 1, 6, "in"),
+             io("b", "Mono", 1, 8, "in"),
+             {"type": 134, "label": "create", "x": 10, "y": 2, "data": [{"u8": 2}, {"f32": 6}]}, inner,
+             io("o0", "Mono", 50, 2, "out"), io("o1", "Mono", 50, 4, "out"), io("o2", "Mono", 50, 6, "out")]
+    links = [((0, 0), (4, 0)), ((2, 0), (4, 1)), ((3, 0), (4, 2)), ((1, 0), (5, 0)), ((4, 0), (5, 1)),
+             ((5, 0), (6, 0)), ((5, 1), (7, 0)), ((5, 2), (8, 0))]
+    outs = ["o0", "o1", "o2"]
+    vals, creator, extractor = {"a": 0.0, "b": 0.0}, [], []
+    printed = {o: None for o in outs}
+    r = Run(outs, dict(printed))
+    for step in ['cn="a,b"', 'en="b,a,z"', "a=0.5", "b=0.25", "samples:2", 'en="a,b,z"', "samples:1", "a=-2",
+                 "samples:1", 'cn="x,b"', "samples:1", 'cn="b, a"', "samples:1"]:
+        name, _, value = step.partition("=")
+        if step.startswith("samples:"):
+            def element(j):
+                if j >= len(extractor) or extractor[j] not in creator[:2]:
+                    return 0.0
+                return vals["ab"[creator.index(extractor[j])]]
+            printed = {o: Float32(element(j)) for j, o in enumerate(outs)}
+        elif name == "cn":
+            creator = bus_names(json.loads(value))
+        elif name == "en":
+            extractor = bus_names(json.loads(value))
+        else:
+            vals[name] = float(value)
+        r.step(step, dict(printed))
+    return check("busstream", tool, work, module("busstream", comps, links), outs, r.steps, r.expected)
 
 
 def case_streamroute(tool, work):
@@ -933,6 +987,7 @@ CASES = {
     "table": case_table,
     "mipmap": case_mipmap,
     "streamroute": case_streamroute,
+    "busstream": case_busstream,
     "drawing": case_drawing,
     "rand": case_rand,
 }

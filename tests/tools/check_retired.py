@@ -11,6 +11,8 @@ or the differences, and exits 1 when any case differs.
 """
 import json
 import os
+
+import numpy as np
 import struct
 import subprocess
 import sys
@@ -20,7 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "model"))
 import module_records as m  # noqa: E402
 
 V = 175
-FLOAT, STRING = 2, 1
+FLOAT, STRING, TRIGGER, FLOAT_ARRAY = 2, 1, 9, 23
 
 
 def retired(type_id, x, y, label, data):
@@ -107,12 +109,66 @@ def main():
         r = tool_run(tool, "module", "dump", bad)
         if r.returncode == 0 or f"retired type ({kind})" not in r.stderr:
             problems.append(f"damaged {kind}: exit {r.returncode}, {r.stderr.strip()}")
+    report("retired", problems)
+    report("transforms", transforms(tool, work))
+
+
+def report(case, problems):
     if problems:
-        print("FAIL retired:")
+        print(f"FAIL {case}:")
         for p in problems:
             print("  " + p)
         sys.exit(1)
-    print("ok retired")
+    print(f"ok {case}")
+
+
+def floats(values):
+    return struct.pack("<i", len(values)) + struct.pack(f"<{len(values)}f", *values)
+
+
+def transforms(tool, work):
+    """A retired forward transform (479) holding saved results feeds the old transform (178),
+    whose outputs are the schematic's; a marker (405) sits beside them."""
+    saved = [1.0, 0.0, 0.0, 0.0]
+    slots = [
+        retired(479, 10, 2, "", floats(saved) + floats([])),                   # 0
+        retired(178, 20, 2, "fft", b""),                                      # 1
+        m.module_io(V, 139, FLOAT_ARRAY, 1, "", 40, 2, "re"),                 # 2
+        m.module_io(V, 139, FLOAT_ARRAY, 1, "", 40, 4, "im"),                 # 3
+        retired(405, 20, 10, "marker", b""),                                  # 4
+        m.module_io(V, 138, TRIGGER, 1, "", 1, 6, "go"),                      # 5
+    ]
+    links = [m.link(V, 0, 0, 1, 0), m.link(V, 0, 1, 1, 1), m.link(V, 1, 0, 2, 0), m.link(V, 1, 1, 3, 0),
+             m.link(V, 5, 0, 1, 2)]
+    path = os.path.join(work, "transforms.bin")
+    with open(path, "wb") as f:
+        f.write(m.blob(V, "old", slots, links))
+    problems = []
+    dump = tool_run(tool, "module", "dump", path)
+    if dump.returncode != 0:
+        return [f"dump failed: {dump.stderr}"]
+    comps = json.loads(dump.stdout)["components"]
+    if [c["type"] for c in comps] != [1, 1, 139, 139, 405, 138]:
+        problems.append(f"types {[c['type'] for c in comps]}")
+    # numpy's forward transform scaled by 1/n, as the transform kinds scale it.
+    spectrum = np.fft.fft(np.array(saved)) / len(saved)
+    want = [float(np.float32(v)) for v in spectrum.real], [float(np.float32(v)) for v in spectrum.imag]
+    run = tool_run(tool, "run", path, "--step", "go!")
+    lines = [line.partition(" = ") for line in run.stdout.splitlines()]
+    got = [(name, json.loads(value)) for name, _, value in lines]
+    expected = [("re", want[0]), ("im", want[1])] * 2
+    if run.returncode != 0 or len(got) != len(expected) or any(
+            n != en or len(v) != len(ev) or any(abs(a - b) > 1e-7 for a, b in zip(v, ev))
+            for (n, v), (en, ev) in zip(got, expected)):
+        problems.append(f"run gave {run.returncode}: {got} instead of {expected} {run.stderr}")
+    again = os.path.join(work, "transforms-resaved.bin")
+    resave = tool_run(tool, "module", "resave", path, again)
+    second = tool_run(tool, "module", "dump", again)
+    if resave.returncode != 0 or second.returncode != 0:
+        problems.append(f"resave failed: {resave.stderr}{second.stderr}")
+    elif [c["type"] for c in json.loads(second.stdout)["components"]] != [1, 1, 139, 139, 405, 138]:
+        problems.append("the resave changed the kinds")
+    return problems
 
 
 if __name__ == "__main__":
