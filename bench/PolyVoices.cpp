@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -32,13 +33,13 @@ constexpr int kVoices = 16;
 constexpr int kFirstNote = 48;
 
 const char* const kEnvelope =
-    "streamboolin gate; streamout env; float level=0; float one=1; float attack=0.002; float decay=0.9995;"
+    "streamboolin in0; streamout out0; float level=0; float one=1; float attack=0.002; float decay=0.9995;"
     "movaps xmm0,level; movaps xmm1,one; subps xmm1,xmm0; mulps xmm1,attack; addps xmm1,xmm0;"
-    "movaps xmm2,xmm0; mulps xmm2,decay; movaps xmm3,gate; andps xmm1,xmm3; andnps xmm3,xmm2; orps xmm1,xmm3;"
-    "movaps level,xmm1; movaps env,xmm1;";
+    "movaps xmm2,xmm0; mulps xmm2,decay; movaps xmm3,in0; andps xmm1,xmm3; andnps xmm3,xmm2; orps xmm1,xmm3;"
+    "movaps level,xmm1; movaps out0,xmm1;";
 const char* const kGain =
-    "streamin osc; streamin env; streamout out; float g=0.25; movaps xmm0,osc; mulps xmm0,env; mulps xmm0,g;"
-    "movaps out,xmm0;";
+    "streamin in0; streamin in1; streamout out0; float g=0.25; movaps xmm0,in0; mulps xmm0,in1; mulps xmm0,g;"
+    "movaps out0,xmm0;";
 
 benchmark::Counter PerSample() {
   return benchmark::Counter(static_cast<double>(kSamples),
@@ -128,9 +129,19 @@ struct SseInstrument {
   }
 };
 
+// The largest magnitude of a rendered second: the 16 voices must be heard.
+float Peak(const std::vector<float>& out) {
+  float peak = 0;
+  for (float v : out) peak = std::max(peak, std::fabs(v));
+  return peak;
+}
+
 void BM_EnginePoly16Voices(benchmark::State& state) {
   EngineInstrument engine;
   std::vector<float> out(kSamples);
+  engine.Run(out.data());
+  if (Peak(out) < 0.5f) return state.SkipWithError("the engine's instrument is silent");
+  state.counters["peak"] = Peak(out);
   for (auto _ : state) {
     engine.Run(out.data());
     benchmark::DoNotOptimize(out.data());
