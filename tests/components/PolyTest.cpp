@@ -335,6 +335,29 @@ TEST(MonoToPoly, EveryVoiceSeesTheMonoValue) {
   EXPECT_EQ(m2p->GetSharedBlock()[3], 0.5f);
 }
 
+TEST(VoicesToPoly, AScalarInputReachesEveryVoiceAndFollowsItsChanges) {
+  Rig p;
+  wbtest::CProbe* value = p.s.Probe({}, {Float});
+  value->number = 0.75f;
+  CTestStream* poly = p.Code(kSecond, {Poly, Poly}, {Poly});
+  p.s.Link(p.v2p, 2, poly, 0);
+  p.s.Link(value, 0, poly, 1);
+  auto* mixer = p.Make<CInstStreamPolyToMonoBase>(TypeIds::StreamPolyToMonoSum);
+  p.s.Link(poly, 0, mixer, 0);
+  p.s.Link(mixer, 0, p.out, 0);
+  p.s.synth.RebuildAudio();
+  p.Start(60);
+  p.Start(61);
+  EXPECT_EQ(p.Render(1), std::vector<float>(1, 1.5f));
+  value->number = 0.25f;
+  value->GetOutput(0)->L2R_TriggerId(p.v2p->NewTriggerId());
+  EXPECT_EQ(p.Render(1), std::vector<float>(1, 0.5f));
+  p.Start(62);  // a new voice lane starts from the template, which has the new value too
+  p.Start(63);
+  p.Start(64);
+  EXPECT_EQ(p.Render(1), std::vector<float>(1, 1.25f));
+}
+
 TEST(PolyIds, OffsetsOfTheIdFields) {
   Rig p;
   auto* ids = p.Make<CInstStreamPolyIds>(TypeIds::StreamPolyIds);
