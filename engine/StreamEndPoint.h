@@ -3,15 +3,23 @@
 //    inputs (a stream-to-value or stream-to-array end point) joins the offset, compile and init
 //    passes of every rebuild and hears when each rendered block is done;
 //  - IBufferedInput: told the length of every block before it renders;
-//  - IMainSoundProcessListener: told when the active output replaced its main sound process.
+//  - IMainSoundProcessListener: told when the active output replaced its main sound process;
+//  - IPolyStreamEndPoint: the end of a poly (per-voice) section, where voices are mixed or
+//    observed. It has no registration: a poly engine finds its end points by flooding
+//    L2R_GetPolyStreamEndPoints from its outputs, and each end point reached adds itself to the
+//    collection (CStreamEndPoints), once.
 // The engine walks the first two lists on the audio thread, so they change only under the global
 // engine mutex (the engine's Add and Remove take it).
 #pragma once
 
+#include <set>
+
 #include "platform/WinTypes.h"
 
+class CInstVoicesToPoly;
 class CMonoSoundProcess;
 class CSynth;
+class CVoiceInitContext;
 
 class IStreamEndPoint {
  public:
@@ -50,3 +58,28 @@ class IMainSoundProcessListener {
 
   CSynth* m_processSynth;
 };
+
+class IPolyStreamEndPoint {
+ public:
+  virtual ~IPolyStreamEndPoint() = default;
+  // True for an end point that compiles and runs the poly code itself: poly engines leave it out.
+  virtual bool IsStandalone() = 0;
+  // The poly engine that now serves this end point, and the one that no longer does.
+  virtual void SetVoiceEngine(CInstVoicesToPoly* /*engine*/) {}
+  virtual void RemoveVoiceEngine(CInstVoicesToPoly* /*engine*/) {}
+  // Taken into a poly engine's set only while true.
+  virtual bool IsActive() { return true; }
+  // Places the poly section's streams in the voice block, from the running size.
+  virtual void AllocateOffsets(DWORD /*passId*/, int& /*size*/) {}
+  // Registers the section's variables with the voice-initialisation context.
+  virtual void InitSound(DWORD /*passId*/, CVoiceInitContext* /*context*/) {}
+  // Appends that stage of the section's code at buffer + position (through wb::AppendCode).
+  virtual void Compile(DWORD /*passId*/, int /*stage*/, BYTE* /*buffer*/, int& /*position*/) {}
+  // The poly engine was relinked.
+  virtual void ReLink(DWORD /*passId*/) {}
+  // The poly engine has finished building its code buffers.
+  virtual void OnRebuilt(DWORD /*passId*/) {}
+};
+
+// The end points one flood found: each once, in address order.
+class CStreamEndPoints : public std::set<IPolyStreamEndPoint*> {};

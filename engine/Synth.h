@@ -69,6 +69,7 @@ class IAboutToCloseListener;
 class IAfterLoadListener;
 class IAudioDeviceListener;
 class IAudioOutputProcessing;
+class IPolyEngine;
 class IBufferedInput;
 class IGoalProgress;
 class IHostAudioInput;
@@ -330,6 +331,18 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void AllocateStreamEndPointOffsets(DWORD passId, int& size);
   void CompileStreamEndPoints(DWORD passId, int stage, BYTE* buffer, int& position);
   void InitStreamEndPointData(DWORD passId, CMonoSoundProcess* process);
+  // The poly engines (CInstVoicesToPoly) of the schematic: each rebuilds its voices with the
+  // audio, relinks them when the engine resumes and sweeps finished voices after every block.
+  // Changed under the global engine mutex; no duplicates.
+  void AddPolyEngine(IPolyEngine* engine);
+  void RemovePolyEngine(IPolyEngine* engine);
+  bool HasPolyEngine(IPolyEngine* engine) const;
+  const std::vector<IPolyEngine*>& GetPolyEngines() const { return m_polyEngines; }
+  // Audio can be built: there is an active output.
+  bool IsAudioActive() const { return GetAudioOutput() != nullptr; }
+  // Set while a poly engine rebuilds or relinks its section.
+  bool IsRelinking() const { return m_relinking; }
+  void SetRelinking(bool relinking) { m_relinking = relinking; }
   void NotifyMainSoundProcessListeners();
   // A message for the user by string id, from any thread (the audio thread included): it is
   // shown later on the UI thread, never under the global engine mutex.
@@ -635,6 +648,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // Walked by the render paths: changed and walked under the global engine mutex.
   CListenerList<IBufferedInput> m_bufferedInputs;
   CListenerList<IStreamEndPoint> m_streamEndPoints;
+  std::vector<IPolyEngine*> m_polyEngines;
+  bool m_relinking = false;
   CListenerList<IMainSoundProcessListener> m_mainSoundProcessListeners;
 
   // --- listener lists. The about-to-close list is numbered event 2, the after-load list 3 ---

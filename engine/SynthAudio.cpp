@@ -15,6 +15,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
+#include "model/VoiceInitContext.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
@@ -58,7 +59,9 @@ void CSynth::RebuildAudio() {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     if (CMonoSoundProcess* process = output->GetSoundProcess()) process->Reset();
     ResetVoiceManagers();
-    // LATER(voices): every poly engine rebuilds its voice code for the generation.
+    // The voice code first: the mixers of the main code bind its entry when they compile.
+    const DWORD generation = GetGeneration();
+    for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_polyEngines)) engine->RebuildVoices(generation);
     output->Rebuild();
   }
   m_triggerCounter.fetch_add(1, std::memory_order_relaxed);
@@ -70,8 +73,24 @@ void CSynth::RecompileAll() {
   RebuildAudio();
 }
 
-// LATER(voices): each poly engine's voice manager deletes its voices.
-void CSynth::ResetVoiceManagers() { CSingleLock lock(&GlobalEngineMutex(), TRUE); }
+void CSynth::ResetVoiceManagers() {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_polyEngines)) engine->ClearVoices();
+}
+
+void CSynth::AddPolyEngine(IPolyEngine* engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  if (engine && !HasPolyEngine(engine)) m_polyEngines.push_back(engine);
+}
+
+void CSynth::RemovePolyEngine(IPolyEngine* engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  std::erase(m_polyEngines, engine);
+}
+
+bool CSynth::HasPolyEngine(IPolyEngine* engine) const {
+  return std::find(m_polyEngines.begin(), m_polyEngines.end(), engine) != m_polyEngines.end();
+}
 
 void CSynth::RelinkAudioOutput(DWORD passId) {
   if (!m_audioCompiled) return;
@@ -110,7 +129,7 @@ void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool ful
     } else {
       const DWORD passId = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      // LATER(voices): every poly engine relinks its voices for the pass id.
+      for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_polyEngines)) engine->RelinkVoices(passId);
       RelinkAudioOutput(passId);
     }
     // LATER(drawing): repaint the visible schematic window under the paint lock when `repaint`.

@@ -9,6 +9,7 @@
 #include "engine/HostComponents.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
+#include "model/VoiceInitContext.h"
 
 void CSynth::CancelTimedEventsOf(CInst* component, bool immediately, const std::vector<int>& keep) {
   m_eventQueue->RemoveEventsFor(component, immediately, keep);
@@ -162,6 +163,9 @@ void CSynth::RenderHostOutput(void* const* outputs, int first, int count, bool r
   output->Process(first, count, output->GetChannelCount());
 }
 
-// LATER(voices): every poly engine's voice manager sweeps its finished voices.
-void CSynth::UpdateVoiceAllocations() {}
+// Runs inside the render path, which holds the global engine mutex.
+void CSynth::UpdateVoiceAllocations() {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  for (IPolyEngine* engine : m_polyEngines) engine->SweepFinishedVoices();
+}
 

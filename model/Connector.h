@@ -25,6 +25,7 @@ struct ConnectorTypeInfo;
 class CombinedArrays;
 struct BusMergeSlots;
 }
+class IPolyEngine;
 
 // The values every connector answers to a pull, one line each:
 //   X(Ret, Getter, Operation, Links)
@@ -336,6 +337,8 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
     DWORD initPassId = 0xFFFFFFFFu;
     DWORD soundPassId = 0xFFFFFFFFu;
     std::atomic<CMonoSoundProcess*> process{nullptr};
+    // The poly engine of the last init-sound pass, which receives the value's changes.
+    IPolyEngine* voiceEngine = nullptr;
   };
   const ValueSlot* GetValueSlot() const { return m_valueSlot.get(); }
 
@@ -374,8 +377,10 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   int L2R_GetInputType(DWORD triggerId);
   int L2R_BusGetInputType(const CString& name, DWORD passId);
   bool L2R_StreamIsActive(DWORD passId);
-  int L2R_Voices(DWORD passId);
-  int L2R_BusVoices(const CString& name, DWORD passId);
+  // A voice event (kind 0 start, 1 restart, 2 continue, 3 release, 4 kill) to every link; the
+  // sum of the poly engines' answers (voices taken).
+  int L2R_Voices(DWORD passId, CVoiceEvent* event, int kind);
+  int L2R_BusVoices(const CString& name, DWORD passId, CVoiceEvent* event, int kind);
   CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point);
   void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event);
   // The pushes under their operation names, for forwarding components.

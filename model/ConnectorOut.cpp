@@ -17,6 +17,7 @@
 #include "model/TimedEvent.h"
 #include "model/ValueCombine.h"
 #include "model/ValueConversion.h"
+#include "model/VoiceInitContext.h"
 
 namespace {
 // The type id of the sensor board, whose "Unique..." outputs answer integer pulls themselves.
@@ -135,15 +136,15 @@ bool CConnectorOut::L2R_StreamIsActive(DWORD passId) {
   return false;
 }
 
-int CConnectorOut::L2R_Voices(DWORD passId) {
+int CConnectorOut::L2R_Voices(DWORD passId, CVoiceEvent* event, int kind) {
   int sum = 0;
-  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->L2R_Voices(passId);
+  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->L2R_Voices(passId, event, kind);
   return sum;
 }
 
-int CConnectorOut::L2R_BusVoices(const CString& name, DWORD passId) {
+int CConnectorOut::L2R_BusVoices(const CString& name, DWORD passId, CVoiceEvent* event, int kind) {
   int sum = 0;
-  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->L2R_BusVoices(name, passId);
+  for (size_t i = 0; i < m_links.size(); ++i) sum += m_links[i]->L2R_BusVoices(name, passId, event, kind);
   return sum;
 }
 
@@ -408,8 +409,10 @@ void CConnectorOut::RefreshValueSlot(DWORD triggerId) {
   m_valueSlot->value = GetFloat(triggerId);
   CMonoSoundProcess* process = m_valueSlot->process.load();
   if (process && process->GetDataBlock()) BroadcastValueToBlock(process->GetDataBlock(), false);
-  // LATER(voices): when the second offset is above 0 and the sound object's voice engine is
-  // still one of the engine's poly engines, the value goes into every voice at that offset.
+  // The value also goes into every voice of the poly engine it feeds, while that engine lives.
+  if (m_valueSlot->secondOffset > 0 && m_valueSlot->voiceEngine &&
+      m_owner->GetSynth()->HasPolyEngine(m_valueSlot->voiceEngine))
+    m_valueSlot->voiceEngine->SetVoiceValue(m_valueSlot->secondOffset, m_valueSlot->value);
 }
 
 void CConnectorOut::R2L_AllocateOffsets(DWORD passId, int& nextOffset) {
@@ -477,8 +480,9 @@ void CConnectorOut::R2L_InitSound(DWORD passId, CSoundObject* sound) {
   ValueSlot& slot = MakeValueSlot();
   if (slot.soundPassId == passId) return;
   slot.soundPassId = passId;
-  // LATER(voices): the output joins the sound object's list of value outputs and the slot
-  // remembers the sound object's voice engine.
+  if (!sound) return;
+  sound->AddScalarOutput(this);
+  slot.voiceEngine = sound->owner;
 }
 
 void CConnectorOut::R2L_AllocateOffsets3(DWORD passId, void* first, void* second) {

@@ -111,8 +111,8 @@ class CInstWirelessOut : public CWirelessIo<WirelessEnd::Sender> {
   void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
   CRuleSlot* L2R_GetRule(DWORD triggerId, WORD inIndex) override;
   bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
-  int L2R_Voices(DWORD passId, WORD inIndex) override;
-  int L2R_BusVoices(const CString& name, DWORD passId, WORD inIndex) override;
+  int L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) override;
+  int L2R_BusVoices(const CString& name, DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) override;
   void L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD inIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
 

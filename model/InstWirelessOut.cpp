@@ -181,15 +181,15 @@ bool CInstWirelessOut::L2R_StreamIsActive(DWORD passId, WORD) {
   return false;
 }
 
-int CInstWirelessOut::L2R_Voices(DWORD passId, WORD) {
+int CInstWirelessOut::L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD) {
   int sum = 0;
-  for (CConnectorOut* out : PartnerConnectors()) sum += out->L2R_Voices(passId);
+  for (CConnectorOut* out : PartnerConnectors()) sum += out->L2R_Voices(passId, event, kind);
   return sum;
 }
 
-int CInstWirelessOut::L2R_BusVoices(const CString& name, DWORD passId, WORD) {
+int CInstWirelessOut::L2R_BusVoices(const CString& name, DWORD passId, CVoiceEvent* event, int kind, WORD) {
   int sum = 0;
-  for (CConnectorOut* out : PartnerConnectors()) sum += out->L2R_BusVoices(name, passId);
+  for (CConnectorOut* out : PartnerConnectors()) sum += out->L2R_BusVoices(name, passId, event, kind);
   return sum;
 }
 

@@ -35,9 +35,10 @@ void CInstVoiceFilterLayer::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   }
 }
 
-int CInstVoiceFilterLayer::L2R_Voices(DWORD passId, WORD) {
+// The event and its kind pass through unchanged.
+int CInstVoiceFilterLayer::L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD) {
   CConnectorOut* output = GetOutput(0);
-  return output ? output->L2R_Voices(passId) : 0;
+  return output ? output->L2R_Voices(passId, event, kind) : 0;
 }
 
 void CInstVoiceFilterLayer::R2L_VoiceGetIds(DWORD passId, wb::VoiceIdList* ids, WORD) {

@@ -11,7 +11,7 @@ class CInstVoiceFilterLayer : public CInst {
   CInstVoiceFilterLayer(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  int L2R_Voices(DWORD passId, WORD inIndex) override;
+  int L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) override;
   void R2L_VoiceGetIds(DWORD passId, wb::VoiceIdList* ids, WORD outIndex) override;
   // The copy of input i (1 to 5) and the count.
   const wb::IntArray& GetArray(int input) const;

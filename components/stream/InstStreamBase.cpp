@@ -12,6 +12,7 @@
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
+#include "model/VoiceInitContext.h"
 
 CInstStreamBase::CInstStreamBase(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine)
     : CInst(typeId, parent, position, engine) {}
@@ -129,11 +130,14 @@ void CInstStreamBase::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WOR
     if (!IsInputVarName(var->GetName())) var->WriteValue(passId, block);
 }
 
-// LATER(voices): with a code object, every variable that is not an input variable joins the
-// voice-initialisation context once, so that each voice's block receives its initial value.
+// With a code object, every variable that is not an input variable joins the voice-initialisation
+// context, so that each voice's block receives its initial value.
 void CInstStreamBase::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD) {
   if (passId == m_initSoundPassId) return;
   m_initSoundPassId = passId;
+  if (m_code && sound)
+    for (CVar* var : m_code->GetVars())
+      if (!IsInputVarName(var->GetName())) sound->AddVariable(var);
   for (CConnectorIn* input : m_inputs) input->R2L_InitSound(passId, sound);
 }
 

@@ -22,16 +22,22 @@ CInstStreamEnvelope::CInstStreamEnvelope(int typeId, CInstCustom* parent, Gdiplu
 
 void CInstStreamEnvelope::AfterLoad() {
   CConnectorIn* hold = GetInput(1);
-  m_record.hold = hold && hold->GetBoolean(NewTriggerId()) ? 1 : 0;
+  m_record.decidesEnd = hold && hold->GetBoolean(NewTriggerId()) ? 1 : 0;
 }
 
 void CInstStreamEnvelope::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 1) return;
-  m_record.hold = GetInput(1)->GetBoolean(triggerId) ? 1 : 0;
+  m_record.decidesEnd = GetInput(1)->GetBoolean(triggerId) ? 1 : 0;
 }
 
-// LATER(voices): R2L_InitSound registers the envelope with the voice-initialisation context and
-// adds every variable not named "in..." to it, so that each voice starts at stage 1.
+// The base registers every variable not named "in..." (so each voice starts at stage 1); the
+// envelope itself joins the context's envelopes.
+void CInstStreamEnvelope::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) {
+  const bool first = passId != m_initSoundPassId;
+  CInstStreamKind::R2L_InitSound(passId, sound, outIndex);
+  if (first && sound && m_code) sound->AddEnvelope(this);
+}
+
 void CInstStreamEnvelope::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) {
   CInstStreamKind::R2L_AllocateOffsets(passId, nextOffset, outIndex);
   if (!m_code) return;

@@ -32,12 +32,16 @@ class CPropertyEditor;
 class CRuleSlot;
 class CSchematicControlArea;
 class CSharedBitmap;
-class CSoundObject;
+// What the init-sound pass of a poly section hands along: the voice-initialisation context
+// (engine/VoiceInitContext.h).
+class CVoiceInitContext;
+using CSoundObject = CVoiceInitContext;
 class CStateData;
 class CStreamEndPoints;
 class CStringFormatInfo;
 class CSynth;
 class CTimedEventBase;
+struct CVoiceEvent;
 namespace Gdiplus {
 struct ColorMatrix;
 }

@@ -6,6 +6,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "components/logic/InstVoiceFilterLayer.h"
+#include "model/values/VoiceEvent.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -15,7 +16,13 @@ using namespace ConnectorTypes;
 struct VoiceEnd : wbtest::CProbe {
   VoiceEnd(CInstCustom* parent) : wbtest::CProbe(parent, {Voices}, {Voices}) {}
   int asked = 0;
-  int L2R_Voices(DWORD, WORD) override { return ++asked * 10; }
+  CVoiceEvent* event = nullptr;
+  int kind = -1;
+  int L2R_Voices(DWORD, CVoiceEvent* e, int k, WORD) override {
+    event = e;
+    kind = k;
+    return ++asked * 10;
+  }
   void R2L_VoiceGetIds(DWORD, wb::VoiceIdList*, WORD) override { ++asked; }
 };
 
@@ -42,8 +49,13 @@ TEST(InstVoiceFilterLayer, KeepsTheArraysAndPassesVoiceMessagesThrough) {
   auto* sink = s.Add(new VoiceEnd(s.root()));
   s.Link(source, 0, layer, 0);
   s.Link(layer, 0, sink, 0);
-  EXPECT_EQ(layer->L2R_Voices(1, 0), 10);
+  CVoiceEvent note;
+  note.note = 60;
+  note.voiceId = 7;
+  EXPECT_EQ(layer->L2R_Voices(1, &note, wb::voice::kRelease, 0), 10);
   EXPECT_EQ(sink->asked, 1);
+  EXPECT_EQ(sink->event, &note);
+  EXPECT_EQ(sink->kind, wb::voice::kRelease);
   layer->R2L_VoiceGetIds(2, nullptr, 0);
   EXPECT_EQ(source->asked, 1);
 }

@@ -86,8 +86,14 @@ TEST(StreamKinds, WithoutEngineNoCodeAndHandlersCope) {
     std::unique_ptr<CInst> c(Make(id, nullptr));
     ASSERT_NE(c, nullptr) << id;
     auto* stream = dynamic_cast<CInstStreamBase*>(c.get());
-    ASSERT_NE(stream, nullptr) << id;
-    EXPECT_EQ(stream->GetCode(), nullptr) << id;
+    // The bridges of a poly section are no stream base (they handle their passes themselves); the
+    // mixers hold their cached mixing code even without an engine.
+    const bool bridge = name.rfind("CInstStreamPolyToMono", 0) == 0 || name == "CInstStreamMonoToPoly" ||
+                        name == "CInstStreamPolyIds";
+    if (!bridge) {
+      ASSERT_NE(stream, nullptr) << id;
+      EXPECT_EQ(stream->GetCode(), nullptr) << id;
+    }
     for (int i = 0; i < c->GetInputCount(); ++i) c->L2R_TriggerId(1, static_cast<WORD>(i));
     c->AfterLoad();
   }

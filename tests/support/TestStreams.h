@@ -41,6 +41,8 @@ class CTestOutput : public CInstStreamBase, public IAudioOutputProcessing {
   }
 
   CInst* GetComponent() override { return this; }
+  // An audio output: the streams that reach it are active (poly sections end here too).
+  bool L2R_StreamIsActive(DWORD, WORD) override { return true; }
   int GetChannelCount() const override { return GetInputCount(); }
   void SetHostBuffers(void* const* outputs, bool replace, bool) override {
     m_buffers = outputs;

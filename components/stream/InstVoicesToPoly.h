@@ -1,0 +1,88 @@
+// CInstVoicesToPoly (TypeIds::VoicesToPoly): the poly engine of a schematic.
+//
+// It receives voice events on its Voices input and places each note in a lane of a voice (the
+// voice manager, engine/VoiceManager.h); its eight Poly outputs are the per-lane note fields that
+// every voice block holds at fixed offsets (note frequency / half the sample rate, note number,
+// velocity / 127, gate mask, trigger count, tag 0, channel id, note serial number).
+//
+// It owns the machine code that runs once per voice per sample: at every rebuild it collects the
+// poly end points reachable from its outputs (the poly-to-mono mixers), lays out the voice block
+// from 12864 upward through them, links their stage code between the prologue and the voice
+// position snippet and the epilogue into the voice code (and stage 0 into the init code), runs
+// the two init-sound passes that register the section's variables, envelopes and scalar inputs,
+// and gives the manager a template and four fresh voices. The first mixer to compile in a
+// generation calls the voice code for every active voice block; the others only collect.
+//
+// Every entry (voice events, rebuild, relink, detach, rerouting) takes the global engine mutex.
+#pragma once
+
+#include <set>
+
+#include "engine/CodeBuffer.h"
+#include "engine/Listener.h"
+#include "engine/StreamEndPoint.h"
+#include "engine/VoiceManager.h"
+#include "model/Inst.h"
+#include "model/VoiceInitContext.h"
+
+class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngine {
+ public:
+  CInstVoicesToPoly(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstVoicesToPoly() override;
+
+  // Under the mutex: the voices go, the engine forgets this poly engine, the end points are told.
+  void Detach();
+
+  // The voice code entry for the first caller of a generation; null for the others. The mixer
+  // that gets it calls the voice code for every voice.
+  wb::CodeEntry TakeVoiceCode(DWORD generation);
+  // The current voice code entry (null while there is none).
+  wb::CodeEntry GetVoiceEntry() const { return m_voiceCodeEmpty ? nullptr : m_voiceCode.Entry(); }
+  // "Data Size=..." with the listings of both code buffers, or "No compiled yet".
+  CString GetCodeInfoText() const;
+  // Runs the init code on the voice block; for a lane 0..3 only that lane's words change.
+  void RunVoiceInitCode(BYTE* block, int size, int lane);
+
+  CVoiceManager& GetVoiceManager() { return m_manager; }
+  const CStreamEndPoints& GetEndPoints() const { return m_endPoints; }
+  int GetDataSize() const { return m_dataSize; }
+  const wb::CodeBuffer& GetVoiceCode() const { return m_voiceCode; }
+  const wb::CodeBuffer& GetInitCode() const { return m_initCode; }
+  bool IsVoiceCodeEmpty() const { return m_voiceCodeEmpty; }
+
+  // --- CInst ---
+  void Unregister(CInst* component) override;
+  void Register(CInst* component) override;
+  int R2L_GetOffset(DWORD passId, WORD outIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  int L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) override;
+
+  // --- IPolyEngine ---
+  void RebuildVoices(DWORD generation) override;
+  void RelinkVoices(DWORD generation) override;
+  void ClearVoices() override;
+  void SweepFinishedVoices() override;
+  void SetVoiceValue(int offset, float value) override;
+
+  // --- IVoiceProcessor ---
+  void OnVoicesRerouted() override;
+
+ private:
+  void CollectEndPoints(DWORD generation);
+  void GenerateCode(DWORD generation);
+  void RunInitPasses();
+  bool LinkBuffer(const int* stages, int stageCount, bool voicePosition, wb::CodeBuffer& buffer, bool& empty);
+
+  CVoiceInitContext m_context;
+  CStreamEndPoints m_endPoints;
+  CVoiceManager m_manager;
+  int m_dataSize = 0;
+  wb::CodeBuffer m_initCode;
+  bool m_initCodeEmpty = true;
+  bool m_initCodeBuilt = false;
+  wb::CodeBuffer m_voiceCode;
+  bool m_voiceCodeEmpty = true;
+  bool m_voiceCodeBuilt = false;
+  DWORD m_generation = 0xFFFFFFFFu;
+  DWORD m_handedOutGeneration = 0xFFFFFFFFu;
+};

@@ -1,0 +1,26 @@
+// Polyphony through `wirebench render --midi`: JSON schematics with MIDI to voices, voices to
+// poly and the poly-to-mono mixers, checked with numpy by tests/tools/check_poly.py.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_poly.py";
+
+void Check(const std::string& cases, const std::string& expected) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " " + cases);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(PolyRender, TheTestInstrumentPlaysChords) { Check("instrument", "ok instrument\n"); }
+TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { Check("frequencies", "ok frequencies\n"); }
+TEST(PolyRender, SumMaximumAndMinimumMixers) { Check("mixers", "ok mixers\n"); }
+
+}  // namespace

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Polyphony through `wirebench render --midi`: JSON schematics with MIDI to voices, voices to
+poly, a poly section and a poly-to-mono mixer, played by MIDI files written here with mido, and
+checked with numpy. Prints "ok CASE" per case, or what differs, and exits 1.
+
+    check_poly.py TOOL WORK_DIR CASE...
+
+Cases:
+  instrument   the test instrument (MIDI to voices, a sine oscillator at the note frequency, an
+               attack/release envelope that tells the voice manager when it has finished, poly to
+               mono, host audio output): silence before the first note, the level of each chord
+               while it is held, the spectrum peaks at the notes' frequencies (numpy's equal
+               temperament), a release tail that falls, and silence once the voices have ended.
+  frequencies  the note-frequency output of voices to poly for all 128 notes, one at a time,
+               against numpy's table (440 Hz at note 69, 2^(1/12) a step, in float64, stored as
+               float32) divided by half the sample rate: within one float32 ulp.
+  mixers       three held notes through the sum, maximum and minimum mixers at once, on the
+               velocity output (velocity / 127): sum, largest, smallest.
+
+The MIDI file's end-of-track lies after the render's length, since the file reader closes notes
+still open at the end of a track.
+"""
+import json
+import os
+import subprocess
+import sys
+
+import mido
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wav_files import read_wav  # noqa: E402
+
+RATE = 48000
+f32 = np.float32
+
+# Connector types.
+MIDI, MONO, BOOLEAN = 4, 6, 15
+# Type ids.
+MODULE_IN, MODULE_OUT = 138, 139
+MIDI_TO_VOICE, VOICES_TO_POLY = 492, 610
+SINE, ASM, DSP, STAGE, NOT = 33, 22, 154, 481, 256
+POLY_TO_MONO, POLY_TO_MONO_MAX, POLY_TO_MONO_MIN = 8, 1113, 1112
+
+# Voices to poly outputs.
+FREQUENCY, NOTE, VELOCITY, GATE = 0, 1, 2, 3
+
+# Attack towards 1 and release towards 0, per sample; done (for the envelope stage component)
+# once released and below 1e-4.
+ENVELOPE = ("streamboolin gate; streamout env; streamboolout done;"
+            "float level=0; float one=1; float attack=0.002; float decay=0.9995; float small=0.0001;"
+            "movaps xmm0,level; movaps xmm1,one; subps xmm1,xmm0; mulps xmm1,attack; addps xmm1,xmm0;"
+            "movaps xmm2,xmm0; mulps xmm2,decay;"
+            "movaps xmm3,gate; andps xmm1,xmm3; andnps xmm3,xmm2; orps xmm1,xmm3;"
+            "movaps level,xmm1; movaps env,xmm1;"
+            "movaps xmm4,xmm1; cmpps xmm4,small,1; movaps xmm5,gate; andnps xmm5,xmm4; movaps done,xmm5;")
+ATTACK, DECAY = 0.002, 0.9995
+GAIN = "streamin osc; streamin env; streamin stage; streamout out;\r\nout = osc * env * 0.25;\r\n"
+
+
+def run(cmd, work):
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
+    r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
+    return r.stdout
+
+
+def build(tool, work, name, comps, links):
+    path = os.path.join(work, name + ".json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": name, "components": comps, "links": links}, f)
+    blob = os.path.join(work, name + ".bin")
+    run([tool, "module", "build", path, blob], work)
+    return blob
+
+
+def front(comps, links):
+    """Host MIDI in -> MIDI to voices -> voices to poly; the index of voices to poly."""
+    comps += [{"type": MODULE_IN, "label": "Notes", "x": 2, "y": 2, "outputs": [{"type": MIDI, "name": ""}]},
+              {"type": MIDI_TO_VOICE, "label": "m2v", "x": 10, "y": 2},
+              {"type": VOICES_TO_POLY, "label": "v2p", "x": 20, "y": 2}]
+    links += [{"from": [0, 0], "to": [1, 0]}, {"from": [1, 0], "to": [2, 0]}]
+    return 2
+
+
+def output(comps, links, source, pin, label="Out"):
+    comps.append({"type": MODULE_OUT, "label": label, "x": 60, "y": 2 + 4 * len(comps),
+                  "inputs": [{"type": MONO, "name": ""}]})
+    links.append({"from": [source, pin], "to": [len(comps) - 1, 0]})
+
+
+def add(comps, c):
+    comps.append(c)
+    return len(comps) - 1
+
+
+def midi_file(path, notes, end_seconds):
+    """notes: (note, velocity, on seconds, off seconds); 120 bpm, 480 ticks a beat."""
+    tick = lambda s: int(round(s * 960))  # noqa: E731
+    events = []
+    for note, velocity, on, off in notes:
+        events.append((tick(on), mido.Message("note_on", note=note, velocity=velocity)))
+        events.append((tick(off), mido.Message("note_off", note=note, velocity=0)))
+    events.sort(key=lambda e: e[0])
+    f = mido.MidiFile(type=0, ticks_per_beat=480)
+    track = mido.MidiTrack()
+    now = 0
+    for t, msg in events:
+        track.append(msg.copy(time=t - now))
+        now = t
+    track.append(mido.MetaMessage("end_of_track", time=tick(end_seconds) - now))
+    f.tracks.append(track)
+    f.save(path)
+
+
+def render(tool, work, blob, midi, frames, name="out"):
+    out = os.path.join(work, name + ".wav")
+    run([tool, "render", blob, "--midi", midi, "--out", out, "--frames", str(frames), "--rate", str(RATE)], work)
+    samples, rate = read_wav(out)[:2]
+    if rate != RATE:
+        raise AssertionError(f"rate {rate}")
+    return samples
+
+
+def note_hz(note):
+    table = np.zeros(128)
+    table[69] = 440.0
+    step = 2.0 ** (1.0 / 12.0)
+    for n in range(70, 128):
+        table[n] = table[n - 1] * step
+    for n in range(68, -1, -1):
+        table[n] = table[n + 1] / step
+    return table.astype(f32)[note]
+
+
+def rms(x):
+    return float(np.sqrt(np.mean(np.square(x.astype(np.float64))))) if len(x) else 0.0
+
+
+def instrument_blob(tool, work):
+    comps, links = [], []
+    v2p = front(comps, links)
+    sine = add(comps, {"type": SINE, "label": "osc", "x": 30, "y": 2})
+    env = add(comps, {"type": ASM, "label": "env", "x": 30, "y": 12, "code": ENVELOPE})
+    stage = add(comps, {"type": STAGE, "label": "stage", "x": 40, "y": 12})
+    hold = add(comps, {"type": NOT, "label": "hold", "x": 35, "y": 20})
+    gain = add(comps, {"type": DSP, "label": "gain", "x": 45, "y": 2, "code": GAIN})
+    mix = add(comps, {"type": POLY_TO_MONO, "label": "mix", "x": 55, "y": 2})
+    links += [{"from": [v2p, FREQUENCY], "to": [sine, 0]},
+              {"from": [v2p, GATE], "to": [env, 0]},
+              {"from": [env, 2], "to": [stage, 0]},  # done (output 0 of a code component is its text)
+              {"from": [hold, 0], "to": [stage, 1]},
+              {"from": [sine, 0], "to": [gain, 0]},
+              {"from": [env, 1], "to": [gain, 1]},
+              {"from": [stage, 0], "to": [gain, 2]},
+              {"from": [gain, 1], "to": [mix, 0]}]
+    output(comps, links, mix, 0)
+    return build(tool, work, "instrument", comps, links)
+
+
+def case_instrument(tool, work):
+    blob = instrument_blob(tool, work)
+    midi = os.path.join(work, "chords.mid")
+    chord1 = [60, 64, 67]
+    chord2 = [57, 60, 64, 69, 72]  # five notes: a second voice block
+    notes = [(n, 100, 0.25, 0.75) for n in chord1] + [(n, 100, 1.0, 1.5) for n in chord2]
+    midi_file(midi, notes, 4.0)
+    frames = int(2.5 * RATE)
+    x = render(tool, work, blob, midi, frames)[:, 0]
+    seg = lambda a, b: x[int(a * RATE):int(b * RATE)]  # noqa: E731
+    if np.max(np.abs(seg(0.0, 0.25))) != 0.0:
+        raise AssertionError("sound before the first note")
+    # While held (after the attack), each note is a sine of amplitude 0.25: the chord's RMS is
+    # 0.25 * sqrt(n / 2) when the frequencies are apart.
+    for chord, (a, b) in ((chord1, (0.4, 0.75)), (chord2, (1.15, 1.5))):
+        got, want = rms(seg(a, b)), 0.25 * np.sqrt(len(chord) / 2.0)
+        if abs(got - want) > 0.03 * want:
+            raise AssertionError(f"chord {chord}: rms {got:.4f}, expected {want:.4f}")
+        # The spectrum's strongest bins are the notes' frequencies.
+        y = seg(a, b)
+        spectrum = np.abs(np.fft.rfft(y * np.hanning(len(y))))
+        freqs = np.fft.rfftfreq(len(y), 1.0 / RATE)
+        bins = set()
+        for i in np.argsort(spectrum)[::-1]:
+            if all(abs(int(i) - j) > 3 for j in bins):
+                bins.add(int(i))
+            if len(bins) == len(chord):
+                break
+        peaks = sorted(freqs[i] for i in bins)
+        want_hz = sorted(float(note_hz(n)) for n in chord)
+        for p, w in zip(peaks, want_hz):
+            if abs(p - w) > 3.0:
+                raise AssertionError(f"chord {chord}: peaks {peaks}, expected {want_hz}")
+    # The release: the level falls (each 50 ms quieter than the one before) ...
+    tail = [rms(seg(t, t + 0.05)) for t in (1.55, 1.6, 1.65, 1.7)]
+    if not all(b < a for a, b in zip(tail, tail[1:])) or tail[0] < 0.01:
+        raise AssertionError(f"release levels {tail}")
+    # ... and once the envelopes have finished the voices end: exact silence.
+    if np.max(np.abs(seg(2.3, 2.5))) != 0.0:
+        raise AssertionError(f"no silence after the release: peak {np.max(np.abs(seg(2.3, 2.5)))}")
+
+
+def case_frequencies(tool, work):
+    comps, links = [], []
+    v2p = front(comps, links)
+    mix = add(comps, {"type": POLY_TO_MONO, "label": "mix", "x": 55, "y": 2})
+    links.append({"from": [v2p, FREQUENCY], "to": [mix, 0]})
+    output(comps, links, mix, 0)
+    blob = build(tool, work, "frequencies", comps, links)
+    midi = os.path.join(work, "scale.mid")
+    step = 0.02  # each note held 10 ms
+    midi_file(midi, [(n, 64, n * step, n * step + 0.01) for n in range(128)], 128 * step + 1.0)
+    x = render(tool, work, blob, midi, int(128 * step * RATE) + 960)[:, 0].astype(f32)
+    want = note_hz(np.arange(128)) / f32(RATE / 2.0)
+    got = np.array([x[int((n * step + 0.005) * RATE)] for n in range(128)], dtype=f32)
+    ulps = np.abs(got.view(np.int32).astype(np.int64) - want.view(np.int32).astype(np.int64))
+    if np.max(ulps) > 1:
+        n = int(np.argmax(ulps))
+        raise AssertionError(f"note {n}: {got[n]!r}, numpy {want[n]!r} ({ulps[n]} ulps)")
+    # Between the notes every voice has been freed: silence.
+    if x[int(0.015 * RATE)] != 0.0:
+        raise AssertionError(f"between notes: {x[int(0.015 * RATE)]}")
+
+
+def case_mixers(tool, work):
+    comps, links = [], []
+    v2p = front(comps, links)
+    kinds = (POLY_TO_MONO, POLY_TO_MONO_MAX, POLY_TO_MONO_MIN)
+    for k, kind in enumerate(kinds):
+        mix = add(comps, {"type": kind, "label": f"mix{k}", "x": 55, "y": 2 + 6 * k})
+        links.append({"from": [v2p, VELOCITY], "to": [mix, 0]})
+        output(comps, links, mix, 0, f"Out{k}")
+    blob = build(tool, work, "mixers", comps, links)
+    midi = os.path.join(work, "three.mid")
+    velocities = (20, 90, 55)
+    midi_file(midi, [(60 + i, v, 0.01, 0.2) for i, v in enumerate(velocities)], 1.0)
+    x = render(tool, work, blob, midi, int(0.1 * RATE))
+    at = int(0.05 * RATE)
+    v = np.array(velocities, dtype=f32) / f32(127.0)
+    want = (v[0] + v[1] + v[2], np.max(v), np.min(v))
+    for k in range(3):
+        if abs(float(x[at, k]) - float(want[k])) > 1e-6:
+            raise AssertionError(f"mixer {k}: {x[at, k]}, expected {want[k]}")
+
+
+CASES = {"instrument": case_instrument, "frequencies": case_frequencies, "mixers": case_mixers}
+
+if __name__ == "__main__":
+    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
+    failed = False
+    for case in cases:
+        try:
+            CASES[case](tool, work)
+            print("ok " + case)
+        except AssertionError as e:
+            failed = True
+            print(f"FAIL {case}: {e}")
+    sys.exit(1 if failed else 0)
