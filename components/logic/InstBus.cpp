@@ -287,11 +287,11 @@ void CInstBusCreate::R2L_BusVoiceGetIds(const CString& name, DWORD passId, wb::V
     if (m_names[static_cast<size_t>(k)] == name) m_inputs[static_cast<size_t>(k + 1)]->R2L_VoiceGetIds(passId, ids);
 }
 
-int CInstBusCreate::L2R_Voices(DWORD passId, WORD inIndex) {
+int CInstBusCreate::L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) {
   CConnectorIn* input = GetInput(inIndex);
   CConnectorOut* output = GetOutput(0);
   if (inIndex < 1 || inIndex > GetNames().size() || !input || !output) return 0;
-  return output->L2R_BusVoices(input->GetLabel(), passId);
+  return output->L2R_BusVoices(input->GetLabel(), passId, event, kind);
 }
 
 int CInstBusCreate::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
@@ -557,10 +557,10 @@ bool CInstBusExtract::L2R_StreamIsActive(DWORD passId, WORD) {
   return m_active;
 }
 
-int CInstBusExtract::L2R_BusVoices(const CString& name, DWORD passId, WORD) {
+int CInstBusExtract::L2R_BusVoices(const CString& name, DWORD passId, CVoiceEvent* event, int kind, WORD) {
   int sum = 0;
   const std::vector<CString>& names = GetNames();
   for (size_t j = 0; j < names.size() && j < m_outputs.size(); ++j)
-    if (names[j] == name) sum += m_outputs[j]->L2R_Voices(passId);
+    if (names[j] == name) sum += m_outputs[j]->L2R_Voices(passId, event, kind);
   return sum;
 }

@@ -84,7 +84,7 @@ class CInstBusCreate : public CInstBusEnd {
   void R2L_BusSetInOutType(const CString& name, DWORD passId, int type, WORD outIndex) override;
   void R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD outIndex) override;
   void R2L_BusVoiceGetIds(const CString& name, DWORD passId, wb::VoiceIdList* ids, WORD outIndex) override;
-  int L2R_Voices(DWORD passId, WORD inIndex) override;
+  int L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) override;
 
  private:
   // The number of named element inputs.
@@ -138,7 +138,7 @@ class CInstBusExtract : public CInstBusEnd {
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
   void R2L_VoiceGetIds(DWORD passId, wb::VoiceIdList* ids, WORD outIndex) override;
   bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
-  int L2R_BusVoices(const CString& name, DWORD passId, WORD inIndex) override;
+  int L2R_BusVoices(const CString& name, DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) override;
 
  protected:
   void OnNamesRead() override;
