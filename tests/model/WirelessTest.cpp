@@ -239,8 +239,9 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
   CInstWirelessIn* far = In(b, "N");
   CInstWirelessIn* near = In(b, "N");
   out->Relink();
-  // Stored order differs from the search order: the stored one is kept.
-  std::vector<BYTE> record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(2).i32(1).i32(0).data;
+  // Stored order differs from the search order: the stored one is kept. Each path names the
+  // input's place in B first, then B's place in A.
+  std::vector<BYTE> record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(2).i32(0).i32(1).data;
   out->UnlinkAll();
   wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
   t.synth.SetLoading(true);
