@@ -281,4 +281,33 @@ TEST_F(View, InsertPermissions) {
   EXPECT_EQ(detached.CanInsertItem(TypeIds::Custom), 0);
 }
 
+// With "Links on top" the static layer draws a link over the module it crosses; without, the
+// module covers it.
+TEST_F(View, LinksOnTopOfComponentsOnlyWhenSet) {
+  wb::ScopedRunMode mode(0);
+  auto withInner = [&](int x, int kind) {
+    CInstCustom* m = Module("", x, 14, 4);
+    m->GetContents()->AddComponent(wb::CreateComponentChecked(kind, m, nullptr));
+    m->RebuildConnectors();
+    return m;
+  };
+  CInstCustom* source = withInner(4, TypeIds::AllOut);
+  CInstCustom* target = withInner(44, TypeIds::AllIn);
+  ASSERT_NE(s.Link(source, 0, target, 0), nullptr);
+  const PointF out = CItemHandle(source).GetConnectorPosition(source->GetInputCount(), z);
+  CInstCustom* across = Module("", 22, 14, 6);  // under the link's middle
+  const PointF onLink(CItemHandle(across).GetRect(z).X + 20, out.Y);
+  auto paint = [&](bool onTop) {
+    wb::SetLinksOnTop(onTop);
+    Gdiplus::Bitmap bitmap(w, 240, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics g(&bitmap);
+    view.PaintRect(&g, RectF(0, 0, w, 240), 0);
+    return Pixel(bitmap, onLink);
+  };
+  const ARGB under = paint(false), over = paint(true);
+  wb::SetLinksOnTop(false);
+  EXPECT_NE(under, over);
+  EXPECT_EQ(under, paint(false));
+}
+
 }  // namespace
