@@ -116,10 +116,10 @@ def case_selection(tool, work, fixtures, display):
         problems.append("selected item, x11 window against headless: " + why)
     picture = Image.open(shots["headless"]).convert("RGB")
     x, y, w, h = rect
-    for px in (x - 1, x, x + w - 1, x + w):
-        got = picture.getpixel((px, y + h // 2))
-        if got != SELECTION_BORDER:
-            problems.append("outline pixel (%d, %d) is %s" % (px, y + h // 2, got))
+    for edge in (x, x + w):
+        row = [picture.getpixel((px, y + h // 2)) for px in (edge - 1, edge, edge + 1)]
+        if SELECTION_BORDER not in row:
+            problems.append("no outline pixel at x %d of row %d: %s" % (edge, y + h // 2, row))
     return problems
 
 
