@@ -27,6 +27,8 @@ class ISchematicView {
   virtual void RedrawItemRect(CInst* component, const CPixelRect& rect) = 0;
   virtual void RedrawItemWithMarks(CInst* component, int extraWidth) = 0;
   virtual void SetFocusToView() {}
+  // Takes (or gives back) the mouse for the components that capture it.
+  virtual void SetViewCapture(bool capture) { (void)capture; }
 };
 
 // A piece of UI work that the schematic window's timer runs until it reports itself finished.

@@ -100,7 +100,10 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // --- schematic ---
   CInstCustom* GetRootModule() const { return m_rootModule; }
   CInstCustom* GetCurrentModule() const { return m_currentModule; }
-  void SetCurrentModule(CInstCustom* module) { m_currentModule = module; }
+  // Opens a module in the editor: the module open until now puts its outer connectors in the
+  // order of its inner inputs and outputs (moved while it was open), and a visible schematic
+  // window takes the focus. Null only forgets the open module (it may be going away).
+  void SetCurrentModule(CInstCustom* module);
   ISchematicView* GetSchematicWnd() const { return m_schematicWnd; }
   void SetSchematicWnd(ISchematicView* view) { m_schematicWnd = view; }
   // The schematic's file (the plug-in's own library in a plug-in); empty while it has none.
@@ -233,6 +236,17 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // The pending UI tasks (owned); each runs at every timer tick until it reports it is done.
   void AddUiTask(IUiTask* task);
   void RunPendingTasks();
+  // Mouse capture (UI thread): a component that captures the mouse becomes its owner, joins the
+  // capturers once and the schematic window takes the mouse. When a button is released in the
+  // window, ReleaseMouseCaptures sends each capturer in order a release request with a new
+  // trigger id through its first input, then no owner or capturer is left. A deleted component
+  // leaves the list (ForgetComponent).
+  void AddMouseCapturer(CInst* component);
+  CInst* GetMouseCaptureOwner() const { return m_mouseCaptureOwner; }
+  const std::vector<CInst*>& GetMouseCapturers() const { return m_mouseCapturers; }
+  void CaptureMouse();
+  void ReleaseMouseCapture();
+  void ReleaseMouseCaptures();
 
   // Removes the queued events of the component (its own and its outputs'), except the kinds
   // in `keep`.
@@ -621,6 +635,8 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   std::map<CInst*, std::vector<Gdiplus::RectF>> m_partialRedraws;
   CMutex m_uiTaskLock;
   std::vector<std::unique_ptr<IUiTask>> m_uiTasks;
+  CInst* m_mouseCaptureOwner = nullptr;
+  std::vector<CInst*> m_mouseCapturers;
   CWindowsTimer* m_uiTimer = nullptr;  // owned; the editing environment's 100 ms timer
   // Messages posted for the user, shown on the UI thread.
   CMutex m_userMessageLock;

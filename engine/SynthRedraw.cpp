@@ -2,13 +2,16 @@
 // the schematic window's timer drains the queues on the UI thread and paints each queued
 // component once however many requests arrived, copying the queues under the lock and painting
 // outside it so that requesters never wait for painting.
-// LATER(editor): CSynth::SetCurrentModule's rebuild of the outer connectors and focus, the
-// host resize of OnModuleViewChanged and the mouse-capture list wait for the schematic window.
+// LATER(panels): the host resize of OnModuleViewChanged waits for front panels; the dispatch of
+// waiting WM_NOTIFY messages on opening a module waits for the component editors that send them.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Synth.h"
+#include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
+#include "platform/RunMode.h"
 
 namespace {
 constexpr float kEpsilon = 1.1920929e-7f;  // 2^-23
@@ -53,7 +56,45 @@ void CSynth::ForgetComponent(const std::vector<CInst*>& components) {
   for (CInst* component : components) {
     m_wholeRedraws.erase(component);
     m_partialRedraws.erase(component);
+    // A capturer deleted before the button is released must not be asked to release.
+    m_mouseCapturers.erase(std::remove(m_mouseCapturers.begin(), m_mouseCapturers.end(), component),
+                           m_mouseCapturers.end());
+    if (m_mouseCaptureOwner == component) m_mouseCaptureOwner = nullptr;
   }
+}
+
+void CSynth::SetCurrentModule(CInstCustom* module) {
+  CInstCustom* previous = m_currentModule;
+  // Only the editor moves inner inputs and outputs (and only there does a deleted module clear
+  // itself as the open one).
+  if (module && previous && previous != module && RunMode() == 0) previous->RebuildConnectors();
+  if (module && m_schematicWnd && m_schematicWnd->IsViewVisible()) m_schematicWnd->SetFocusToView();
+  m_currentModule = module;
+}
+
+void CSynth::AddMouseCapturer(CInst* component) {
+  if (!component) return;
+  m_mouseCaptureOwner = component;
+  if (std::find(m_mouseCapturers.begin(), m_mouseCapturers.end(), component) == m_mouseCapturers.end())
+    m_mouseCapturers.push_back(component);
+  CaptureMouse();
+}
+
+void CSynth::CaptureMouse() {
+  if (m_schematicWnd) m_schematicWnd->SetViewCapture(true);
+}
+
+void CSynth::ReleaseMouseCapture() {
+  if (m_schematicWnd) m_schematicWnd->SetViewCapture(false);
+}
+
+void CSynth::ReleaseMouseCaptures() {
+  // A release may make a component capture again: that capture belongs to the next press.
+  const std::vector<CInst*> capturers = std::move(m_mouseCapturers);
+  m_mouseCapturers.clear();
+  m_mouseCaptureOwner = nullptr;
+  for (CInst* component : capturers)
+    if (component->GetInputCount() > 0) component->GetInput(0)->R2L_ReleaseCapture(NewTriggerId());
 }
 
 bool CSynth::HasPendingRedraw(CInst* component) {

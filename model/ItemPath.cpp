@@ -1,4 +1,4 @@
-// Index paths through module contents.
+// Item paths through module contents, the item's level first.
 #include "model/ItemPath.h"
 
 #include <algorithm>
@@ -13,40 +13,52 @@ namespace wb {
 
 namespace {
 
-bool Excluded(CInst* component) {
+bool ExcludedNow(CInst* component) {
   if (!component || !component->IsInstCustom()) return false;
   CSynth* synth = component->GetSynth();
   return synth && synth->IsExportExclusion() && static_cast<CInstCustom*>(component)->IsExcludedFromExport();
 }
 
-}  // namespace
+bool NeverExcluded(CInst*) { return false; }
 
-bool BuildItemPath(CInstCustom* root, CInst* item, std::vector<int>& path) {
+// The walk up from item to root, appending each level's position counted without the hidden
+// components before it.
+template <class Hidden>
+bool BuildPath(CInstCustom* root, CInst* item, std::vector<int>& path, Hidden hidden) {
   path.clear();
   if (!root || !item) return false;
-  std::vector<int> reversed;
   for (CInst* at = item; at != root; at = at->GetParent()) {
     CInstCustom* parent = at->GetParent();
-    if (!parent || !parent->GetContents() || Excluded(at)) return false;
+    if (!parent || !parent->GetContents() || hidden(at)) return false;
     const std::vector<CInst*>& contents = parent->GetContents()->GetComponents();
     auto it = std::find(contents.begin(), contents.end(), at);
     if (it == contents.end()) return false;
-    const int index = static_cast<int>(std::count_if(contents.begin(), it, [](CInst* c) { return !Excluded(c); }));
-    reversed.push_back(index);
+    path.push_back(static_cast<int>(std::count_if(contents.begin(), it, [&](CInst* c) { return !hidden(c); })));
   }
-  path.assign(reversed.rbegin(), reversed.rend());
-  return !path.empty();
+  return true;
+}
+
+}  // namespace
+
+bool BuildItemPath(CInstCustom* root, CInst* item, std::vector<int>& path) {
+  return BuildPath(root, item, path, ExcludedNow);
 }
 
 CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path) {
   CInst* at = root;
-  for (int index : path) {
+  for (auto entry = path.rbegin(); entry != path.rend(); ++entry) {
     if (!at || !at->IsInstCustom()) return nullptr;
     CModuleContents* contents = static_cast<CInstCustom*>(at)->GetContents();
-    if (!contents || index < 0 || index >= static_cast<int>(contents->GetComponents().size())) return nullptr;
-    at = contents->GetComponents()[static_cast<size_t>(index)];
+    if (!contents || *entry < 0 || *entry >= static_cast<int>(contents->GetComponents().size())) return nullptr;
+    at = contents->GetComponents()[static_cast<size_t>(*entry)];
   }
-  return path.empty() ? nullptr : at;
+  return at;
+}
+
+CInst* RetargetItem(CInst* item, CInstCustom* source, CInstCustom* target) {
+  std::vector<int> path;
+  if (!BuildPath(source, item, path, NeverExcluded)) return nullptr;
+  return ResolveItemPath(target, path);
 }
 
 std::vector<int> ReadItemPath(CArchive& ar) {
@@ -60,14 +72,10 @@ std::vector<int> ReadItemPath(CArchive& ar) {
 }
 
 CString ItemPathText(CInst* item) {
-  std::vector<CString> labels;
-  for (CInst* at = item; at; at = at->GetParent())
-    labels.push_back(at->GetLabel().IsEmpty() ? CString("[noname]") : at->GetLabel());
-  CString text;
-  for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
-    if (!text.IsEmpty()) text += "\\";
-    text += *it;
-  }
+  if (!item) return CString();
+  CString text = item->GetLabel();
+  for (CInst* module = item->GetParent(); module; module = module->GetParent())
+    text = (module->GetLabel().IsEmpty() ? CString("[noname]") : module->GetLabel()) + "\\" + text;
   return text;
 }
 

@@ -1,6 +1,9 @@
-// Index paths: a component addressed by the child indexes that lead from a module down to it, one
-// index per level (its place in the contents of the module at that level). Stored paths locate
-// wireless partners, the preset manager and the delay compensation of an exported schematic.
+// Item paths: a component located below a root module by positions only, one entry per module
+// level between the root and the item, the item's own level first: entry 0 is the item's place in
+// its parent module, the next entry its parent's place one level up, and the last entry the place
+// of the root's child on the way down. The root itself has the empty path. Stored paths (an i32
+// count, then the entries in that order) locate wireless partners, the preset manager and the
+// delay compensation of an exported schematic.
 #pragma once
 
 #include <vector>
@@ -13,20 +16,28 @@ class CInstCustom;
 
 namespace wb {
 
-// Fills the path from root down to item; false (and an empty path) when the item is not below
-// root. While the engine's export-exclusion flag is set, sub-modules excluded from export are not
-// counted, and an item that is such a module or lies inside one has no path.
-// LATER(panels): the components of the built-in panel chains, past the contents count.
+// Fills the path of item below root, item level first; true when the item lies under the root
+// (an empty path when it is the root). While the engine's export-exclusion flag is set, modules
+// excluded from export are not counted, and an item that is such a module or lies inside one has
+// no path.
+// LATER(panels): the five components of a module's built-in panel chains, coded past the
+// contents count (count + 0 .. 4), once modules hold those chains.
 bool BuildItemPath(CInstCustom* root, CInst* item, std::vector<int>& path);
-// The component the path leads to from root; null when an index leaves the contents or a step
-// before the last is not a module.
+// The component the path leads to from root, walking the last entry first; the root itself for
+// an empty path. Null when an entry leaves its module's contents or a level before the item's is
+// not a module.
 CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path);
-// A stored path: its count, then the indexes. A negative count, or one longer than any schematic
+// The item at the same place inside `target` as `item` has inside `source` (modules kept in sync
+// are alike), counting every component; null when the item is not below source or the place does
+// not exist in target. Purely positional: the kind of the item found is not compared.
+CInst* RetargetItem(CInst* item, CInstCustom* source, CInstCustom* target);
+// A stored path: its count, then the entries. A negative count, or one longer than any schematic
 // can nest, is a damaged record ("Schematic Load: damaged item path"); nothing is allocated
 // before the count is checked.
 std::vector<int> ReadItemPath(CArchive& ar);
-// The labels of the modules from the root of the item's tree down to the item, separated by
-// backslashes ("[noname]" for an empty label).
+// The item's label after the labels of its enclosing modules from the topmost one down, each
+// followed by a backslash; "[noname]" stands for every unlabelled module, while an unlabelled
+// item contributes nothing.
 CString ItemPathText(CInst* item);
 
 }  // namespace wb

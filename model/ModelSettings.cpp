@@ -12,6 +12,7 @@ BoundSetting<bool> g_savePositionsAsBytes{false};
 BoundSetting<bool> g_displayExactFloats{false};
 BoundSetting<float> g_linkCurvature{0.5f};
 BoundSetting<float> g_defaultZoom{8.0f};
+BoundSetting<bool> g_linksOnTop{false};
 
 }  // namespace
 
@@ -21,6 +22,7 @@ void BindModelSettings(const ModelSettingMembers& members) {
   g_displayExactFloats.Bind(members.displayExactFloats);
   g_linkCurvature.Bind(members.linkCurvature);
   g_defaultZoom.Bind(members.defaultZoom);
+  g_linksOnTop.Bind(members.linksOnTop);
 }
 
 bool SavePositionsAsBytes() { return g_savePositionsAsBytes.Get(); }
@@ -31,4 +33,6 @@ float LinkCurvature() { return g_linkCurvature.Get(); }
 void SetLinkCurvature(float tension) { g_linkCurvature.Set(tension); }
 float DefaultZoom() { return g_defaultZoom.Get(); }
 void SetDefaultZoom(float zoom) { g_defaultZoom.Set(zoom); }
+bool LinksOnTop() { return g_linksOnTop.Get(); }
+void SetLinksOnTop(bool on) { g_linksOnTop.Set(on); }
 }  // namespace wb

@@ -1,7 +1,8 @@
 // The application settings that the component model reads: "Save Positions as Bytes for
 // conversion to V1" (positions written as bytes), "Display exact floats" ("%.8g" instead of
-// "%g" in value texts), "Link Curvature" (tension of curved links) and "Default Zoom" (the view
-// zoom of a newly made module). Process-wide, read from any thread.
+// "%g" in value texts), "Link Curvature" (tension of curved links), "Default Zoom" (the view
+// zoom of a newly made module) and "Links on top" (the schematic draws links over components).
+// Process-wide, read from any thread.
 //
 // The settings object (startup/AppSettings.h) lies above the component model: when it is made
 // it binds each value to its own member, so that the model reads and the setters write the one
@@ -16,6 +17,7 @@ struct ModelSettingMembers {
   bool* displayExactFloats = nullptr;
   float* linkCurvature = nullptr;
   float* defaultZoom = nullptr;
+  bool* linksOnTop = nullptr;
 };
 // Binds the values to those members (which live until the process ends); null members keep
 // their values here.
@@ -29,6 +31,8 @@ float LinkCurvature();
 void SetLinkCurvature(float tension);
 float DefaultZoom();
 void SetDefaultZoom(float zoom);
+bool LinksOnTop();
+void SetLinksOnTop(bool on);
 // The printf format of floats in value texts.
 inline const char* FloatValueFormat() { return DisplayExactFloats() ? "%.8g" : "%g"; }
 }  // namespace wb

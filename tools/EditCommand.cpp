@@ -162,8 +162,14 @@ int RunEdit(const std::vector<std::string>& args) {
                   static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
       std::fflush(stdout);
       const auto& components = module->GetContents()->GetComponents();
-      if (options.select >= 0 && static_cast<size_t>(options.select) < components.size())
-        window.GetView().SetSelected(CItemHandle(components[static_cast<size_t>(options.select)]), true);
+      if (options.select >= 0 && static_cast<size_t>(options.select) < components.size()) {
+        CSchematicView& view = window.GetView();
+        const CItemHandle selected(components[static_cast<size_t>(options.select)]);
+        view.SetSelected(selected, true);
+        const Gdiplus::RectF r = view.ViewToClientRect(selected.GetRect(view.GetZoom()));
+        std::printf("selected: %g %g %g %g\n", r.X, r.Y, r.Width, r.Height);
+        std::fflush(stdout);
+      }
       window.SetFocus();
       window.Repaint(0);
       if (options.seconds > 0) window.SetTimer(kEndTimer, static_cast<UINT>(options.seconds * 1000));

@@ -9,6 +9,8 @@
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstCustom.h"
+#include "model/ItemPath.h"
+#include "look/DrawingHelpers.h"
 #include "platform/RunMode.h"
 
 using Gdiplus::PointF;
@@ -31,6 +33,12 @@ CInstCustom* CItemHandle::AsModule() const { return IsModule() ? static_cast<CIn
 WORD CItemHandle::GetTypeId() const { return m_item ? static_cast<WORD>(m_item->GetTypeId()) : 0; }
 
 CItemHandle CItemHandle::GetParent() const { return CItemHandle(m_item ? m_item->GetParent() : nullptr); }
+
+bool CItemHandle::IsContainer() const { return m_item && m_item->IsContainer(); }
+
+CString CItemHandle::GetTypeHelp() const { return m_item ? m_item->GetDescription() : CString(); }
+
+CString CItemHandle::GetPathText() const { return wb::ItemPathText(m_item); }
 
 CString CItemHandle::GetLabel() const { return m_item ? m_item->GetLabel() : CString(); }
 
@@ -73,6 +81,27 @@ bool CItemHandle::OpenModule() const {
   return true;
 }
 
+bool CItemHandle::HasResizeHandle() const { return m_item && m_item->IsResizable(); }
+
+bool CItemHandle::IsOnResizeHandle(PointF window, float z) const {
+  if (!HasResizeHandle()) return false;
+  const RectF r = GetRect(z);
+  const float right = r.X + r.Width, bottom = r.Y + r.Height;
+  return right - z <= window.X && window.X < right + 1 && bottom - z <= window.Y && window.Y < bottom + 1;
+}
+
+bool CItemHandle::Move(PointF delta) const { return m_item && m_item->Move(delta.X, delta.Y); }
+
+bool CItemHandle::Resize(Gdiplus::SizeF size) const { return m_item && m_item->Resize(size); }
+
+void CItemHandle::DrawAt(Gdiplus::Graphics* g, PointF at, float z, const RectF* clip, int flags) const {
+  if (!m_item || !g) return;
+  CSmoothingOnScope smoothing(g, false);
+  g->TranslateTransform(-at.X, -at.Y, Gdiplus::MatrixOrderPrepend);
+  m_item->Draw(g, z, clip, flags);
+  g->TranslateTransform(at.X, at.Y, Gdiplus::MatrixOrderPrepend);
+}
+
 int CItemHandle::GetInputCount() const { return m_item ? m_item->GetInputCount() : 0; }
 
 int CItemHandle::GetOutputCount() const { return m_item ? m_item->GetOutputCount() : 0; }
@@ -99,6 +128,46 @@ CString CItemHandle::GetConnectorLabel(int i) const {
     return static_cast<size_t>(i - n) < outs.size() ? InnerLabel(outs[static_cast<size_t>(i - n)]) : CString();
   }
   return c->GetLabel();
+}
+
+CString CItemHandle::GetConnectorDefaultLabel(int i) const {
+  CConnectorBase* c = GetConnector(i);
+  if (!c) return CString();
+  return IsModule() ? GetConnectorLabel(i) : c->GetDefaultLabel();
+}
+
+std::vector<int> CItemHandle::GetConnectorTypes(int i) const {
+  if (!GetConnector(i)) return {};
+  const auto types = IsInputIndex(i) ? m_item->GetInputTypes(i) : m_item->GetOutputTypes(i - GetInputCount());
+  return std::vector<int>(types.begin(), types.end());
+}
+
+bool CItemHandle::CanRetypeConnector(int i) const {
+  if (IsInputIndex(i)) return m_item->CanRetypeInput(i);
+  return IsOutputNumber(i) && m_item->CanRetypeOutput(i - GetInputCount());
+}
+
+bool CItemHandle::HasEditableConnectors() const {
+  return m_item && (m_item->GetFirstEditableInput() >= 0 || m_item->GetFirstEditableOutput() >= 0);
+}
+
+bool CItemHandle::CanMoveConnector(int i, bool up) const {
+  if (!GetConnector(i)) return false;
+  const bool input = IsInputIndex(i);
+  const int j = input ? i : i - GetInputCount();
+  const int n = input ? GetInputCount() : GetOutputCount();
+  return up ? j > 0 : j < n - 1;
+}
+
+bool CItemHandle::IsValidLinkIndex(int i, int n) const {
+  const CConnectorBase* c = GetConnector(i);
+  return c && n >= 0 && n < c->GetLinkCount();
+}
+
+CLink* CItemHandle::GetLastInputLink(int i) const {
+  if (!IsInputIndex(i)) return nullptr;
+  const auto& links = m_item->GetInput(i)->GetLinks();
+  return links.empty() ? nullptr : links.back();
 }
 
 PointF CItemHandle::GetConnectorPosition(int i, float z) const {
@@ -140,4 +209,9 @@ int IndexOfItem(const CItemHandle& item, const std::vector<CItemHandle>& list) {
 bool LessByPosition(const CItemHandle& a, const CItemHandle& b) {
   const RectF ra = a.GetRect(1), rb = b.GetRect(1);
   return ra.X < rb.X || (ra.X == rb.X && ra.Y < rb.Y);
+}
+
+CItemHandle RetargetItemHandle(const CItemHandle& item, const CItemHandle& source, const CItemHandle& target) {
+  if (!source.IsModule() || !target.IsModule()) return item == source ? target : CItemHandle();
+  return CItemHandle(wb::RetargetItem(item.GetItem(), source.AsModule(), target.AsModule()));
 }

@@ -17,6 +17,7 @@
 class CConnectorBase;
 class CInst;
 class CInstCustom;
+class CLink;
 
 class CItemHandle {
  public:
@@ -31,9 +32,14 @@ class CItemHandle {
 
   // --- kind ---
   bool IsModule() const;
+  bool IsContainer() const;
   CInstCustom* AsModule() const;
   WORD GetTypeId() const;
   CItemHandle GetParent() const;
+  CString GetTypeHelp() const;
+  // The labels of the enclosing modules from the topmost down, each followed by a backslash
+  // ("[noname]" for an unlabelled one), then the item's own label.
+  CString GetPathText() const;
 
   // --- labels ---
   CString GetLabel() const;
@@ -51,6 +57,17 @@ class CItemHandle {
   Gdiplus::PointF GetScroll() const;
   void SetScroll(Gdiplus::PointF scroll) const;
   bool OpenModule() const;
+  bool HasResizeHandle() const;
+  // The corner square of one grid unit at the bottom right, its far edges one pixel wide.
+  bool IsOnResizeHandle(Gdiplus::PointF window, float z) const;
+  // Whether the position or the size changed.
+  bool Move(Gdiplus::PointF delta) const;
+  bool Resize(Gdiplus::SizeF size) const;
+  // The item drawn with its origin moved to `at` (view pixels), smoothing on.
+  void DrawAt(Gdiplus::Graphics* g, Gdiplus::PointF at, float z, const Gdiplus::RectF* clip, int flags) const;
+  // False only for a module whose front panel is hidden in the schematic (never in this system
+  // yet: modules keep no panel-hidden toggle).
+  bool IsPanelShown() const { return true; }
 
   // --- connectors ---
   int GetInputCount() const;
@@ -60,9 +77,23 @@ class CItemHandle {
   bool IsOutputNumber(int i) const { return i >= GetInputCount() && i < GetConnectorCount(); }
   CConnectorBase* GetConnector(int i) const;
   int GetConnectorType(int i) const;
+  int GetInputType(int i) const { return IsInputIndex(i) ? GetConnectorType(i) : 0; }
+  int GetOutputType(int i) const { return IsOutputNumber(i) ? GetConnectorType(i) : 0; }
+  // The types the user may pick for connector i.
+  std::vector<int> GetConnectorTypes(int i) const;
+  bool CanRetypeConnector(int i) const;
+  bool HasEditableConnectors() const;
+  // Connector i has a neighbour on its side in that direction.
+  bool CanMoveConnector(int i, bool up) const;
+  bool IsValidLinkIndex(int i, int n) const;
+  // The last link in input i's order; null when it has none.
+  CLink* GetLastInputLink(int i) const;
+  CConnectorBase* GetConnectorAt(Gdiplus::PointF window, float z) const { return GetConnector(HitTestConnector(window, z)); }
   // A module's connector: the long label of its inner input or output when not empty, else that
   // component's label; other items: the connector's label.
   CString GetConnectorLabel(int i) const;
+  // A module's connector: as GetConnectorLabel; other items: the connector's default label.
+  CString GetConnectorDefaultLabel(int i) const;
   Gdiplus::PointF GetConnectorPosition(int i, float z) const;
   Gdiplus::RectF GetConnectorHotRect(int i, float z) const;
   // The first connector whose hot rectangle holds the point; -1 for none, and -1 when that
@@ -78,3 +109,6 @@ class CItemHandle {
 int IndexOfItem(const CItemHandle& item, const std::vector<CItemHandle>& list);
 // Left of (smaller x at zoom 1), or on equal x above: the order in which the view sorts items.
 bool LessByPosition(const CItemHandle& a, const CItemHandle& b);
+// The item at the same place inside `target` as `item` inside `source` (positions only, every
+// component counted); empty when there is none. The synchronised copies of a module use it.
+CItemHandle RetargetItemHandle(const CItemHandle& item, const CItemHandle& source, const CItemHandle& target);

@@ -49,6 +49,30 @@ bool SegmentMeetsRect(PointF a, PointF b, const RectF& r) {
   return true;
 }
 
+// The path points times the zoom.
+std::vector<PointF> ViewPoints(const CLinkHandle& h, float z) {
+  std::vector<PointF> points;
+  h.GetPathPoints(points);
+  for (PointF& p : points) p = PointF(p.X * z, p.Y * z);
+  return points;
+}
+
+// Segment i of the cardinal spline through the points as the Bezier GDI+ makes of it: each
+// point's tangent is tension / 3 times the chord of its neighbours (at the ends, of the end
+// segment).
+void AddSplineSegment(Gdiplus::GraphicsPath& path, const std::vector<PointF>& p, size_t i, float tension) {
+  const size_t n = p.size();
+  auto tangent = [&](size_t k) {
+    const PointF& before = p[k == 0 ? 0 : k - 1];
+    const PointF& after = p[k + 1 == n ? n - 1 : k + 1];
+    const float c = tension / 3;
+    return PointF(c * (after.X - before.X), c * (after.Y - before.Y));
+  };
+  const PointF t0 = tangent(i), t1 = tangent(i + 1);
+  path.AddBezier(p[i].X, p[i].Y, p[i].X + t0.X, p[i].Y + t0.Y, p[i + 1].X - t1.X, p[i + 1].Y - t1.Y, p[i + 1].X,
+                 p[i + 1].Y);
+}
+
 short GridCoordinate(float v, float z) { return static_cast<short>(std::clamp(std::round(v / z), 0.0f, 32767.0f)); }
 
 }  // namespace
@@ -117,6 +141,68 @@ bool CLinkHandle::IntersectsRect(const RectF& view, float z) const {
   return points.size() == 1 && SegmentMeetsRect(points[0], points[0], r);
 }
 
+void CLinkHandle::AppendBendPoints(std::vector<PointF>& points) const {
+  if (const CLinkPoints* bends = m_link ? m_link->GetPoints() : nullptr)
+    for (int i = 0; i < bends->GetCount(); ++i) points.emplace_back(bends->GetX(i), bends->GetY(i));
+}
+
+int CLinkHandle::HitSegment(PointF view, float z) const {
+  const std::vector<PointF> points = ViewPoints(*this, z);
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    Gdiplus::GraphicsPath segment;
+    AddSplineSegment(segment, points, i, GetTension());
+    Gdiplus::Pen pen(0xFF000000u, LineWidth(z) + 4);
+    segment.Widen(&pen, nullptr, 0.25f);
+    if (segment.IsVisible(view.X, view.Y)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CLinkHandle::InsertBendPoint(PointF view, float z) const {
+  if (z <= 0) return -1;
+  const int i = HitSegment(view, z);
+  if (i < 0) return -1;
+  CLinkPoints* bends = m_link->MakePoints();
+  const float x = std::round(view.X / z), y = std::round(view.Y / z);
+  if (i < bends->GetCount())
+    bends->Insert(i, x, y);
+  else
+    bends->Add(x, y);
+  return i;
+}
+
+float CLinkHandle::DistanceTo(PointF view, float z, PointF* nearest, PointF* normal) const {
+  if (nearest) *nearest = PointF(0, 0);
+  if (normal) *normal = PointF(0, 1);
+  const std::vector<PointF> points = ViewPoints(*this, z);
+  if (points.size() < 2) return 1e38f;
+  Gdiplus::GraphicsPath path;
+  path.AddCurve(points.data(), static_cast<INT>(points.size()), GetTension());
+  path.Flatten(nullptr, z * 0.125f);
+  const std::vector<PointF> flat = path.GetPoints();
+  // Every segment of the flattened curve, its ends included.
+  float best = 3.4e38f;
+  for (size_t i = 0; i + 1 < flat.size(); ++i) {
+    const PointF a = flat[i], d(flat[i + 1].X - a.X, flat[i + 1].Y - a.Y);
+    const float length2 = d.X * d.X + d.Y * d.Y;
+    const float t = length2 > 0 ? std::clamp(((view.X - a.X) * d.X + (view.Y - a.Y) * d.Y) / length2, 0.0f, 1.0f) : 0.0f;
+    const PointF on(a.X + t * d.X, a.Y + t * d.Y);
+    const float e = (view.X - on.X) * (view.X - on.X) + (view.Y - on.Y) * (view.Y - on.Y);
+    if (e >= best) continue;
+    best = e;
+    if (nearest) *nearest = on;
+    if (normal && length2 > 0) {
+      const float length = std::sqrt(length2);
+      *normal = PointF(d.Y / length, -d.X / length);
+    }
+  }
+  return std::sqrt(best);
+}
+
+void CLinkHandle::OffsetBendPoints(PointF gridOffset) const {
+  if (CLinkPoints* bends = m_link ? m_link->GetPoints() : nullptr) bends->Offset(gridOffset.X, gridOffset.Y);
+}
+
 void CLinkHandle::RemoveBendPoint(int i) const {
   CLinkPoints* bends = m_link ? m_link->GetPoints() : nullptr;
   if (!bends || i < 0 || i >= bends->GetCount()) return;
@@ -181,6 +267,8 @@ PointF CLinkHandle::GetInputPoint() const {
   return m_link && m_link->GetInput() ? m_link->GetInput()->GetPosition() : PointF(0, 0);
 }
 
+int CLinkHandle::GetOutputType() const { return m_link && m_link->GetOutput() ? m_link->GetOutput()->GetType() : 0; }
+
 CLinkRecord::CLinkRecord(const CItemHandle& from, int outputNumber, const CItemHandle& to, int inputIndex)
     : m_from(from), m_to(to), m_outputIndex(outputNumber - from.GetInputCount()), m_inputIndex(inputIndex) {}
 
@@ -200,4 +288,13 @@ CLink* CLinkRecord::FindLink() const {
   for (CLink* link : m_to.GetItem()->GetInput(m_inputIndex)->GetLinks())
     if (link->GetOutput() == output) return link;
   return nullptr;
+}
+
+CLinkRecord CLinkRecord::Retarget(const CItemHandle& source, const CItemHandle& target) const {
+  CLinkRecord moved;
+  moved.m_from = RetargetItemHandle(m_from, source, target);
+  moved.m_to = RetargetItemHandle(m_to, source, target);
+  moved.m_outputIndex = m_from.GetInputCount() + m_outputIndex - moved.m_from.GetInputCount();
+  moved.m_inputIndex = m_inputIndex;
+  return moved;
 }

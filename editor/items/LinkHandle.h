@@ -20,10 +20,13 @@ class CLinkHandle {
   explicit CLinkHandle(CLink* link) : m_link(link) {}
   CLink* GetLink() const { return m_link; }
   friend bool operator==(const CLinkHandle& a, const CLinkHandle& b) { return a.m_link == b.m_link; }
+  friend bool operator!=(const CLinkHandle& a, const CLinkHandle& b) { return a.m_link != b.m_link; }
 
   // Output position, the bend points, input position (grid units), appended.
   void GetPathPoints(std::vector<Gdiplus::PointF>& points) const;
   std::vector<Gdiplus::PointF> GetBendPoints(float z) const;
+  // The bend points (grid units), appended.
+  void AppendBendPoints(std::vector<Gdiplus::PointF>& points) const;
   // 0 for a forced-straight link, else the setting "Link Curvature".
   float GetTension() const;
   // The box of the curve through the path points (of the straight line without bend points),
@@ -34,6 +37,16 @@ class CLinkHandle {
   bool HitTest(Gdiplus::PointF view, float z, float extraWidth) const;
   // The link drawn with its line width crosses the rectangle; only a link of the open module.
   bool IntersectsRect(const Gdiplus::RectF& view, float z) const;
+  // The segment of the curve (between path points i and i + 1) whose line, 4 pixels wider than
+  // drawn, holds the point; -1 for none.
+  int HitSegment(Gdiplus::PointF view, float z) const;
+  // A bend point at the point (divided by the zoom, rounded) before bend point i of the segment
+  // hit, appended after the last; the segment, or -1 (nothing changes) when no segment is hit.
+  int InsertBendPoint(Gdiplus::PointF view, float z) const;
+  // The distance from the point to the curve (view pixels), with the nearest point of the curve
+  // and the unit normal of the segment it lies on; 1e38 without a link.
+  float DistanceTo(Gdiplus::PointF view, float z, Gdiplus::PointF* nearest = nullptr, Gdiplus::PointF* normal = nullptr) const;
+  void OffsetBendPoints(Gdiplus::PointF gridOffset) const;
   void RemoveBendPoint(int i) const;
   // The point (view pixels) divided by the zoom, rounded and kept within 0 .. 32767.
   void MoveBendPoint(int i, Gdiplus::PointF view, float z) const;
@@ -55,6 +68,7 @@ class CLinkHandle {
   int GetInputOrder() const;
   Gdiplus::PointF GetOutputPoint() const;
   Gdiplus::PointF GetInputPoint() const;
+  int GetOutputType() const;
 
  private:
   bool InOpenModule() const;
@@ -71,6 +85,9 @@ class CLinkRecord {
   // The first link into the to item's input whose output is the from item's connector; null when
   // there is none.
   CLink* FindLink() const;
+  // The same ends at the same places inside `target` as inside `source` (synchronised copies):
+  // the output index follows the new from item's input count.
+  CLinkRecord Retarget(const CItemHandle& source, const CItemHandle& target) const;
 
   CItemHandle m_from, m_to;
   int m_outputIndex = -1;

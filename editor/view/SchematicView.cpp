@@ -15,6 +15,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
+#include "model/ModelSettings.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
 
@@ -104,6 +105,29 @@ void CSchematicView::SetZoomAt(PointF scrollPoint, float zoom) {
   ScrollTo(scrollPoint, false);
 }
 
+void CSchematicView::ResetZoom() {
+  CInstCustom* module = GetOpenModule();
+  if (!module) return;
+  module->SetViewZoom(std::max(1.0f, std::round(wb::DefaultZoom())));
+  ScrollTo(PointF(0, 0), false);
+}
+
+POINT CSchematicView::ClientToViewInt(POINT p) const {
+  const PointF s = GetScroll();
+  return POINT{p.x + static_cast<LONG>(s.X), p.y + static_cast<LONG>(s.Y)};
+}
+
+RectF CSchematicView::ClientRectToView(const RECT& r) const {
+  return ClientToViewRect(RectF(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
+                                static_cast<float>(r.bottom - r.top)));
+}
+
+void CSchematicView::SetInsertPointAt(PointF client) {
+  const float z = GetZoom();
+  const PointF view = ClientToView(client);
+  m_insertPoint = PointF(view.X / z, view.Y / z);
+}
+
 bool CSchematicView::IsSelected(const CItemHandle& item) const { return IndexOfItem(item, m_selection) >= 0; }
 
 void CSchematicView::SetSelected(const CItemHandle& item, bool on) {
@@ -117,6 +141,83 @@ std::vector<CInst*> CSchematicView::GetSelectedItems() const {
   std::vector<CInst*> items;
   for (const CItemHandle& h : m_selection) items.push_back(h.GetItem());
   return items;
+}
+
+bool CSchematicView::SelectAt(PointF client, bool toggle, bool ctrl) {
+  CItemHandle item;
+  if (!HitTestItem(ClientToView(client), item, ctrl)) return false;
+  if (toggle) {
+    SetSelected(item, !IsSelected(item));
+  } else {
+    ClearSelection();
+    SetSelected(item, true);
+  }
+  return true;
+}
+
+void CSchematicView::ToggleSelection(const std::vector<CItemHandle>& items, bool add) {
+  if (!add) ClearSelection();
+  for (const CItemHandle& item : items) SetSelected(item, !IsSelected(item));
+}
+
+namespace {
+
+bool HoldsType(CInstCustom* module, int typeId, bool deep) {
+  if (!module || !module->GetContents()) return false;
+  for (CInst* c : module->GetContents()->GetComponents()) {
+    if (c->GetTypeId() == typeId) return true;
+    if (deep && c->IsInstCustom() && HoldsType(static_cast<CInstCustom*>(c), typeId, true)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int CSchematicView::CanInsertItem(int typeId) const {
+  if (!m_synth) return 0;
+  CInstCustom* open = GetOpenModule();
+  const bool topLevel = !open || open == m_synth->GetRootModule();
+  switch (typeId) {
+    // Module inputs and outputs (older ids of the kinds included) and the wireless outputs to the
+    // outer module.
+    case 2: case 3: case 4: case 5: case 23: case 24: case 60: case 61: case 73: case 74: case 75:
+    case 76: case 80: case 81: case 82: case 83: case 91: case 92: case 112: case 113: case 114:
+    case 115: case 122: case 123: case 135: case 136: case 138: case 139: case 419: case 702:
+      return topLevel ? 0 : -1;
+    case 6:
+      return m_synth->HasHostMidiInput() ? 0 : 1;
+    // One per engine: the audio devices and the goal progress.
+    case 158: case 160: case 169: case 552: case 1072:
+      return HoldsType(m_synth->GetRootModule(), typeId, true) ? 0 : 1;
+    case 170:
+      return !topLevel && !open->FindHelpComponent() ? 1 : 0;
+    case 190: case 453: case 607:
+      return !topLevel && !HoldsType(open, typeId, false) ? 1 : 0;
+    // LATER(panels): the conditions on the module's panel chains; a module keeps none yet.
+    case 1191: case 1192:
+      return topLevel ? 0 : 1;
+    default:
+      return -1;
+  }
+}
+
+bool CSchematicView::AnySelectedIsModule() const {
+  return std::any_of(m_selection.begin(), m_selection.end(), [](const CItemHandle& h) { return h.IsModule(); });
+}
+
+bool CSchematicView::AreAllSelectedModules() const {
+  return std::all_of(m_selection.begin(), m_selection.end(), [](const CItemHandle& h) { return h.IsModule(); });
+}
+
+CItemHandle CSchematicView::Neighbour(const CItemHandle& item, int step) const {
+  CInstCustom* parent = item.GetParent().AsModule();
+  if (!parent || !parent->GetContents()) return CItemHandle();
+  const std::vector<CInst*>& all = parent->GetContents()->GetComponents();
+  const auto at = std::find(all.begin(), all.end(), item.GetItem());
+  if (at == all.end()) return CItemHandle();
+  const long n = static_cast<long>(all.size());
+  CInst* next = all[static_cast<size_t>(((at - all.begin()) + step + n) % n)];
+  return next == item.GetItem() ? CItemHandle() : CItemHandle(next);
 }
 
 namespace {
@@ -237,6 +338,15 @@ RectF CSchematicView::GetLongLabelRect(const CItemHandle& item, int connector) c
   return RectF(left, top, width, height);
 }
 
+RectF CSchematicView::LongLabelsRect(const CItemHandle& item, bool inputs) const {
+  RectF bounds;
+  const int first = inputs ? 0 : item.GetInputCount();
+  const int end = inputs ? item.GetInputCount() : item.GetConnectorCount();
+  for (int i = first; i < end; ++i)
+    if (!item.GetConnectorLabel(i).IsEmpty()) bounds = Union(bounds, GetLongLabelRect(item, i));
+  return bounds;
+}
+
 RectF CSchematicView::GetItemsBounds(const std::vector<CItemHandle>& items, bool innerLinks, bool labels,
                                      bool selectionLinks) const {
   if (items.empty()) return RectF();
@@ -263,9 +373,8 @@ RectF CSchematicView::GetSelectionRedrawRect(bool withLinks) const {
   if (withLinks)
     for (CLink* link : GetSelectionLinks()) b = Union(b, GetLinkBounds(link));
   if (m_selection.size() == 1) {
-    const CItemHandle& only = m_selection.front();
-    for (int i = 0; i < only.GetConnectorCount(); ++i)
-      if (!only.GetConnectorLabel(i).IsEmpty()) b = Union(b, GetLongLabelRect(only, i));
+    b = Union(b, GetInputLongLabelsRect(m_selection.front()));
+    b = Union(b, GetOutputLongLabelsRect(m_selection.front()));
   }
   return RectF(b.X - z / 4, b.Y - z / 4, b.Width + z, b.Height + 0.75f * z);
 }
@@ -287,13 +396,15 @@ void CSchematicView::DrawContents(Graphics* g, const RectF& rect, int flags, con
   g->TranslateTransform(s.X, s.Y);
 }
 
+int CSchematicView::LinksOnTopFlag() { return wb::LinksOnTop() ? wb::kContentsComponentsFirst : 0; }
+
 void CSchematicView::PaintRect(Graphics* g, const RectF& rect, int frontPanelFlag) {
   CInstCustom* module = GetOpenModule();
   if (!module) {
     PaintBackground(g, rect, GetScroll());
     return;
   }
-  const int flags = 0x11 | (frontPanelFlag ? wb::kContentsFrontPanel : 0);
+  const int flags = 0x11 | LinksOnTopFlag() | (frontPanelFlag ? wb::kContentsFrontPanel : 0);
   if (RunMode() == 0) {
     wb::PaintModuleView(g, *module, rect, GetScroll(), GetZoom(), m_grid, ProductColour(), flags, GetSelectedItems());
     return;
@@ -308,19 +419,39 @@ void CSchematicView::PaintRect(Graphics* g, const RectF& rect, int frontPanelFla
 void CSchematicView::PaintItem(Graphics* g, const RectF& rect, CInst* item) {
   PaintBackground(g, rect, GetScroll());
   CSmoothingOnScope smoothing(g, false);
-  if (!IsSelected(CItemHandle(item))) DrawContents(g, rect, 0x101, {item}, {});
+  if (!IsSelected(CItemHandle(item))) DrawContents(g, rect, 0x101 | LinksOnTopFlag(), {item}, {});
   PaintSelectionOverlay(g, rect, 1, false, true);
 }
 
-void CSchematicView::PaintWithSelection(Graphics* g, const RectF& rect) {
+void CSchematicView::PaintWithSelection(Graphics* g, const RectF& rect, bool longLabels) {
   PaintBackground(g, rect, GetScroll());
   CSmoothingOnScope smoothing(g, false);
-  DrawContents(g, rect, 0x01, {}, GetSelectedItems());
-  PaintSelectionOverlay(g, rect, 0, false, true);
+  DrawContents(g, rect, 0x01 | LinksOnTopFlag(), {}, GetSelectedItems());
+  PaintSelectionOverlay(g, rect, 0, false, longLabels);
+}
+
+void CSchematicView::PaintSnapshot(Graphics* g, const RectF& rect) {
+  CInstCustom* module = GetOpenModule();
+  PaintBackground(g, rect, PointF(0, 0));
+  if (!module) return;
+  CSmoothingOnScope smoothing(g, false);
+  g->TranslateTransform(rect.X, rect.Y);
+  wb::DrawModuleContents(g, *module, GetZoom(), nullptr, 0x01 | LinksOnTopFlag(), {}, {});
+  g->TranslateTransform(-rect.X, -rect.Y);
+}
+
+void CSchematicView::PaintItemsOnly(Graphics* g, const std::vector<CInst*>& items, int frontPanelFlag) {
+  CInstCustom* module = GetOpenModule();
+  if (!module || items.empty()) return;
+  const PointF s = GetScroll();
+  g->TranslateTransform(-s.X, -s.Y);
+  wb::DrawModuleContents(g, *module, GetZoom(), nullptr,
+                         0x11 | LinksOnTopFlag() | (frontPanelFlag ? wb::kContentsFrontPanel : 0), items, {});
+  g->TranslateTransform(s.X, s.Y);
 }
 
 void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int frontPanelFlag, bool rubberBand,
-                                           bool longLabels) {
+                                           bool longLabels, bool grayOut) {
   if (!m_synth || m_selection.empty()) return;
   const float z = GetZoom();
   // Nothing to do when the selection's area lies outside the painted rectangle.
@@ -331,10 +462,28 @@ void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int f
   CSmoothingOnScope smoothing(g, false);
   const std::vector<CInst*> selected = GetSelectedItems();
   const int second = 0x91 | (frontPanelFlag ? wb::kContentsFrontPanel : 0);
-  DrawContents(g, rect, 0x31, selected, {});
-  for (const CItemHandle& h : m_selection) PaintSelectedItemBack(g, h);
-  DrawContents(g, rect, second, selected, {});
-  for (const CItemHandle& h : m_selection) PaintSelectionOutline(g, h);
+  const int first = 0x31 | LinksOnTopFlag();
+  if (!m_selectionHighlight) {
+    DrawContents(g, rect, first, selected, {});
+    DrawContents(g, rect, second, selected, {});
+    return;
+  }
+  DrawContents(g, rect, first, selected, {});
+  if (m_selection.size() > 1) {
+    for (const CItemHandle& h : m_selection) PaintSelectedItemBack(g, h, grayOut);
+    DrawContents(g, rect, second, selected, {});
+    SolidBrush grey(GetSchematicStyle(StyleIds::ColorActiveSelectionGrayOutPrimitive).GetColour());
+    for (const CItemHandle& h : m_selection) {
+      if (grayOut && !h.IsModule()) FillRoundRect(g, &grey, ViewToClientRect(h.GetRect(z)), 2 * z);
+      PaintSelectionOutline(g, h);
+    }
+  } else {
+    const CItemHandle& only = m_selection.front();
+    PaintSelectedItemBack(g, only, false);
+    DrawContents(g, rect, second, selected, {});
+    PaintSelectionOutline(g, only);
+    if (!rubberBand) PaintResizeHandle(g, only);
+  }
   if (rubberBand) return;
   const RectF items = ViewToClientRect(GetItemsBounds(m_selection, true, false, false));
   bool selfLink = false;
@@ -350,17 +499,40 @@ void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int f
   if (longLabels && m_selection.size() == 1) PaintLongLabels(g, m_selection.front());
 }
 
-void CSchematicView::PaintSelectedItemBack(Graphics* g, const CItemHandle& item) {
+void CSchematicView::PaintSelectedItemBack(Graphics* g, const CItemHandle& item, bool grayOut) {
+  if (grayOut && !item.IsModule()) return;
   const float z = GetZoom();
-  SolidBrush fill(GetSchematicStyle(StyleIds::ColorActiveSelectionBackground).GetColour());
+  // The flag byte of a selected handle is its flash flag.
+  SolidBrush fill(GetSchematicStyle(item.m_flag ? StyleIds::ColorActiveSelectionFlashBackground
+                                                : StyleIds::ColorActiveSelectionBackground)
+                      .GetColour());
   FillRoundRect(g, &fill, ViewToClientRect(item.GetRect(z)), 2 * z);
 }
 
 void CSchematicView::PaintSelectionOutline(Graphics* g, const CItemHandle& item) {
   const float z = GetZoom();
-  Pen pen(GetSchematicStyle(StyleIds::ColorActiveSelectionBorder).GetColour(),
+  Pen pen(GetSchematicStyle(item.m_flag ? StyleIds::ColorActiveSelectionFlashBorder : StyleIds::ColorActiveSelectionBorder)
+              .GetColour(),
           GetSchematicStyle(StyleIds::FloatActiveSelection).GetNumber());
   DrawRoundRect(g, &pen, ViewToClientRect(item.GetRect(z)), 2 * z);
+}
+
+void CSchematicView::PaintResizeHandle(Graphics* g, const CItemHandle& item) {
+  if (!item.HasResizeHandle()) return;
+  const float z = GetZoom();
+  const RectF r = item.GetRect(1);
+  const float v = GetSchematicStyle(StyleIds::FloatActiveSelectionResizeHandle).GetNumber();
+  const float m = v / 2 + 1.5f, side = 1.25f * z;
+  const PointF at = ViewToClient(PointF((r.X + r.Width - m) * z, (r.Y + r.Height - m) * z));
+  GraphicsPath mark;
+  mark.AddLine(at.X + side, at.Y + side / 3, at.X + side, at.Y + side / 2);
+  mark.AddArc(at.X, at.Y, side, side, 0, 90);
+  mark.AddLine(at.X + side / 2, at.Y + side, at.X + side / 3, at.Y + side);
+  Pen pen(GetSchematicStyle(item.m_flag ? StyleIds::ColorActiveSelectionFlashResizeHandle
+                                        : StyleIds::ColorActiveSelectionResizeHandle)
+              .GetColour(),
+          v * z);
+  g->DrawPath(&pen, &mark);
 }
 
 void CSchematicView::PaintLongLabels(Graphics* g, const CItemHandle& item) {

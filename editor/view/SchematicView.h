@@ -11,6 +11,7 @@
 
 #include "editor/items/ItemHandle.h"
 #include "look/SchematicPainter.h"
+#include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 class CInst;
@@ -47,6 +48,19 @@ class CSchematicView {
   bool ScrollBy(Gdiplus::PointF current, Gdiplus::PointF deltaUnits);
   // Zoom rounded, at least 1, then ScrollTo(point) without clamp.
   void SetZoomAt(Gdiplus::PointF scrollPoint, float zoom);
+  // The zoom of the setting "Default Zoom" (rounded, at least 1) at scroll (0, 0).
+  void ResetZoom();
+  POINT ClientToViewInt(POINT p) const;
+  // A Windows rectangle of the client area as origin and size in view pixels.
+  Gdiplus::RectF ClientRectToView(const RECT& r) const;
+
+  // --- where the next inserted item goes (grid units) ---
+  Gdiplus::PointF GetInsertPoint() const { return m_insertPoint; }
+  void SetInsertPoint(Gdiplus::PointF grid) { m_insertPoint = grid; }
+  void SetInsertPointAt(Gdiplus::PointF client);
+  // What newly made static wireless components get: a label and the type of connector 0.
+  CString m_wirelessTemplateLabel;
+  int m_wirelessTemplateType = 20;
 
   // --- selection (each item once, in selection order) ---
   bool IsSelected(const CItemHandle& item) const;
@@ -54,6 +68,29 @@ class CSchematicView {
   void ClearSelection() { m_selection.clear(); }
   const std::vector<CItemHandle>& GetSelection() const { return m_selection; }
   std::vector<CInst*> GetSelectedItems() const;
+  // The item under a client point: with toggle it leaves or joins the selection, else it alone is
+  // selected. False, the selection unchanged, when nothing lies there.
+  bool SelectAt(Gdiplus::PointF client, bool toggle, bool ctrl = false);
+  // Without add the selection is emptied first; then each item leaves it when selected, else
+  // joins it.
+  void ToggleSelection(const std::vector<CItemHandle>& items, bool add);
+  // The items inside (edges may touch) or overlapping a rectangle of view pixels, toggled.
+  void SelectInRect(const Gdiplus::RectF& rect, bool add) { ToggleSelection(FindItemsInRect(rect, true), add); }
+  void SelectTouchingRect(const Gdiplus::RectF& rect, bool add) { ToggleSelection(FindItemsInRect(rect, false), add); }
+  bool AnySelectedIsModule() const;
+  bool AreAllSelectedModules() const;  // true for an empty selection
+  // The component after (before) the item in its module's contents, wrapping; empty when that is
+  // the item itself.
+  CItemHandle GetNextItem(const CItemHandle& item) const { return Neighbour(item, 1); }
+  CItemHandle GetPreviousItem(const CItemHandle& item) const { return Neighbour(item, -1); }
+  // Whether a component of the type may be inserted into the open module: -1 without limit, 0
+  // refused, 1 allowed once more. Module inputs and outputs only inside a module; one host MIDI
+  // input, audio device and goal progress per engine; one help, preset manager, delay
+  // compensation and plug-in info per module, never at the top level.
+  int CanInsertItem(int typeId) const;
+  bool IsInsertAllowed(int typeId) const { return CanInsertItem(typeId) != 0; }
+  // Off: the selection overlay draws the selected items plainly, without highlight.
+  void SetSelectionHighlight(bool on) { m_selectionHighlight = on; }
 
   // --- hit tests and geometry (view pixels; items tested last to first, the selection first) ---
   // The item under the point: inside its rectangle (in a product only modules), or on its label's
@@ -71,6 +108,9 @@ class CSchematicView {
   std::vector<CLink*> GetSelectionLinks() const;
   // The box of a connector's long label: left of an input, right of an output.
   Gdiplus::RectF GetLongLabelRect(const CItemHandle& item, int connector) const;
+  // The union of the long-label boxes of every input (output) with a label.
+  Gdiplus::RectF GetInputLongLabelsRect(const CItemHandle& item) const { return LongLabelsRect(item, true); }
+  Gdiplus::RectF GetOutputLongLabelsRect(const CItemHandle& item) const { return LongLabelsRect(item, false); }
   Gdiplus::RectF GetItemsBounds(const std::vector<CItemHandle>& items, bool innerLinks, bool labels,
                                 bool selectionLinks) const;
   // Everything the selection overlay may touch.
@@ -82,17 +122,26 @@ class CSchematicView {
   void PaintBackground(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, Gdiplus::PointF scroll);
   // Background, then every item and link except the selected items.
   void PaintRect(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int frontPanelFlag);
-  // Background, then the item alone with its links.
+  // Background, then the item alone with its links and the selection overlay.
   void PaintItem(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, CInst* item);
-  // Background, then everything but the selected items.
-  void PaintWithSelection(Gdiplus::Graphics* g, const Gdiplus::RectF& rect);
+  // Background, everything but the selected items, then the selection overlay.
+  void PaintWithSelection(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, bool longLabels = true);
+  // The whole module from the client origin at scroll (0, 0), offset by the rectangle's origin:
+  // the panning snapshot.
+  void PaintSnapshot(Gdiplus::Graphics* g, const Gdiplus::RectF& rect);
+  // The items and the links touching them, no background: the items under a rubber band.
+  void PaintItemsOnly(Gdiplus::Graphics* g, const std::vector<CInst*>& items, int frontPanelFlag);
   // The selected items over the static layer: each on its highlight and with its outline, the
-  // dashed area of several items (or of one linked to itself) and, for a single item, the boxes of
-  // its connectors' long labels; while a rubber band runs, the items and highlights only.
+  // dashed area of several items (or of one linked to itself), the resize handle and the boxes of
+  // the connectors' long labels of a single item; while a rubber band runs, the items, highlights
+  // and outlines only. With gray out, selected components (not modules) are covered by the
+  // gray-out colour instead of a highlight.
   void PaintSelectionOverlay(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int frontPanelFlag,
-                             bool rubberBand = false, bool longLabels = true);
-  void PaintSelectedItemBack(Gdiplus::Graphics* g, const CItemHandle& item);
+                             bool rubberBand = false, bool longLabels = true, bool grayOut = false);
+  void PaintSelectedItemBack(Gdiplus::Graphics* g, const CItemHandle& item, bool grayOut = false);
   void PaintSelectionOutline(Gdiplus::Graphics* g, const CItemHandle& item);
+  // The quarter-round mark at the bottom-right corner of a resizable item.
+  void PaintResizeHandle(Gdiplus::Graphics* g, const CItemHandle& item);
   void PaintLongLabels(Gdiplus::Graphics* g, const CItemHandle& item);
   const wb::CGridTile& GetGrid() const { return m_grid; }
   // The colour a product shows behind its panels (the engine's panel colour).
@@ -100,6 +149,10 @@ class CSchematicView {
 
  private:
   Gdiplus::ARGB ProductColour() const;
+  CItemHandle Neighbour(const CItemHandle& item, int step) const;
+  Gdiplus::RectF LongLabelsRect(const CItemHandle& item, bool inputs) const;
+  // The flags every contents pass adds: components first when "Links on top" is on.
+  static int LinksOnTopFlag();
   void DrawContents(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int flags, const std::vector<CInst*>& list,
                     const std::vector<CInst*>& skip);
 
@@ -108,4 +161,6 @@ class CSchematicView {
   CSynth* m_synth = nullptr;
   wb::CGridTile m_grid;
   Gdiplus::ARGB m_productColour = 0xFFFFFFFF;
+  Gdiplus::PointF m_insertPoint{6.0f, 6.0f};
+  bool m_selectionHighlight = true;
 };

@@ -146,6 +146,14 @@ void CSchematicWnd::OnSetFocus() {
   }
 }
 
+void CSchematicWnd::SetViewCapture(bool capture) {
+  if (!GetSafeHwnd()) return;
+  if (capture)
+    SetCapture();
+  else if (HasCapture())
+    ReleaseCapture();
+}
+
 void CSchematicWnd::OnKillFocus() { m_forcePaint = true; }
 
 void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
@@ -177,6 +185,12 @@ LRESULT CSchematicWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP:
       OnKeyUp(static_cast<UINT>(wParam), static_cast<UINT>(lParam & 0xFFFF), static_cast<UINT>((lParam >> 16) & 0xFFFF));
       return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      // A released button ends every component's mouse capture.
+      if (CSynth* synth = GetSynth()) synth->ReleaseMouseCaptures();
+      return CWnd::WindowProc(message, wParam, lParam);
     default:
       return CWnd::WindowProc(message, wParam, lParam);
   }

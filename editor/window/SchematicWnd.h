@@ -72,6 +72,7 @@ class CSchematicWnd : public CWnd, public ISchematicView {
   Gdiplus::PointF GetViewOffset() const override { return m_view.GetScroll(); }
   void Repaint(bool render) override { Repaint(render ? 1 : 0); }
   void SetFocusToView() override { SetFocus(); }
+  void SetViewCapture(bool capture) override;
 
   bool PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -119,4 +119,83 @@ TEST_F(Links, ARecordFindsItsLinkAgain) {
   EXPECT_EQ(none.GetOutputOrder(), -1);
 }
 
+// Segments between the path points: a click on the second segment inserts the new bend point
+// after the first one; a click beside the link inserts nothing. The distance to the curve and
+// its nearest point and normal, and bend points moved by a grid offset.
+TEST_F(Links, SegmentsInsertDistanceAndOffset) {
+  const CLinkHandle h(link);
+  h.SetForcedStraight(true);  // straight segments between the path points
+  const PointF a = h.GetOutputPoint(), b = h.GetInputPoint();
+  const PointF bend((a.X + b.X) / 2, a.Y + 10);
+  h.SetBendPoints({PointF(bend.X * z, bend.Y * z)}, z);
+  auto onSegment = [&](PointF p, PointF q) { return PointF((p.X + q.X) / 2 * z, (p.Y + q.Y) / 2 * z); };
+  struct Case {
+    const char* what;
+    PointF point;
+    int segment;
+  };
+  const Case cases[] = {
+      {"first segment", onSegment(a, bend), 0},
+      {"second segment", onSegment(bend, b), 1},
+      {"beside both", PointF(onSegment(a, bend).X, onSegment(a, bend).Y - 6 * z), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(h.HitSegment(c.point, z), c.segment) << c.what;
+
+  EXPECT_EQ(h.InsertBendPoint(cases[2].point, z), -1);
+  EXPECT_EQ(h.GetBendPoints(1).size(), 1u);
+  const PointF later = onSegment(bend, b);
+  EXPECT_EQ(h.InsertBendPoint(later, z), 1);
+  ASSERT_EQ(h.GetBendPoints(1).size(), 2u);
+  EXPECT_EQ(h.GetBendPoints(1)[1].X, std::round(later.X / z));
+  const PointF earlier = onSegment(a, bend);
+  EXPECT_EQ(h.InsertBendPoint(earlier, z), 0);
+  ASSERT_EQ(h.GetBendPoints(1).size(), 3u);
+  EXPECT_EQ(h.GetBendPoints(1)[0].X, std::round(earlier.X / z));
+
+  // Without bend points the straight link runs level between its two connectors.
+  h.SetBendPoints({}, z);
+  const PointF middle((a.X + b.X) / 2 * z, (a.Y + b.Y) / 2 * z);
+  PointF nearest, normal;
+  EXPECT_NEAR(h.DistanceTo(PointF(middle.X, middle.Y + 3 * z), z, &nearest, &normal), 3 * z, 0.01f);
+  EXPECT_NEAR(nearest.X, middle.X, 0.01f);
+  EXPECT_NEAR(nearest.Y, middle.Y, 0.01f);
+  EXPECT_NEAR(std::fabs(normal.Y), 1.0f, 1e-4f);
+  EXPECT_NEAR(h.DistanceTo(PointF(b.X * z + 4 * z, b.Y * z), z), 4 * z, 0.01f);
+  EXPECT_EQ(CLinkHandle().DistanceTo(middle, z), 1e38f);
+
+  h.SetBendPoints({PointF(10 * z, 10 * z)}, z);
+  h.OffsetBendPoints(PointF(2, -3));
+  EXPECT_EQ(h.GetBendPoints(1)[0].X, 12.0f);
+  EXPECT_EQ(h.GetBendPoints(1)[0].Y, 7.0f);
+  std::vector<PointF> appended{PointF(1, 1)};
+  h.AppendBendPoints(appended);
+  EXPECT_EQ(appended.size(), 2u);
+  EXPECT_EQ(h.GetOutputType(), link->GetOutput()->GetType());
+  EXPECT_EQ(CLinkHandle().GetOutputType(), 0);
+}
+
+// A record carried into a copy of the module that holds both ends names the copies' connectors.
+TEST_F(Links, ARecordRetargetsIntoACopy) {
+  auto* source = s.Add(new CInstCustom(TypeIds::Custom, s.root(), PointF(0, 0)));
+  auto* target = s.Add(new CInstCustom(TypeIds::Custom, s.root(), PointF(0, 0)));
+  CInst* ends[2][2];
+  for (CInstCustom* m : {source, target})
+    for (int k = 0; k < 2; ++k) {
+      CInst* c = wb::CreateComponentChecked(k == 0 ? TypeIds::AllIn : TypeIds::AllOut, m, nullptr);
+      m->GetContents()->AddComponent(c);
+      ends[m == target][k] = c;
+    }
+  // The inner module input's output 0 feeds the inner module output's input 0.
+  const CLinkRecord record(CItemHandle(ends[0][0]), ends[0][0]->GetInputCount(), CItemHandle(ends[0][1]), 0);
+  const CLinkRecord moved = record.Retarget(CItemHandle(source), CItemHandle(target));
+  EXPECT_EQ(moved.m_from.GetItem(), ends[1][0]);
+  EXPECT_EQ(moved.m_to.GetItem(), ends[1][1]);
+  EXPECT_EQ(moved.m_outputIndex, record.m_outputIndex);
+  EXPECT_EQ(moved.m_inputIndex, 0);
+  // A module with one component has no place for the second end.
+  const CLinkRecord nowhere = record.Retarget(CItemHandle(source), CItemHandle(from));
+  EXPECT_TRUE(nowhere.m_to.IsEmpty());
+  EXPECT_EQ(nowhere.FindLink(), nullptr);
+}
+
 }  // namespace

@@ -5,6 +5,10 @@
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "model/ModuleContents.h"
+#include "platform/RunMode.h"
 #include "tests/support/RecordingView.h"
 
 namespace {
@@ -84,6 +88,67 @@ TEST_F(SynthRedraw, UiTasksRunUntilTheyAreDone) {
   m_synth.AddUiTask(new CountDown(&runs));
   for (int i = 0; i < 5; ++i) m_synth.RunPendingTasks();
   EXPECT_EQ(runs, 3);
+}
+
+// Components that capture the mouse: each joins the capturers once, the last is the owner and the
+// window holds the mouse; a released button empties the list, and a component deleted while it
+// holds the capture leaves it before anything is sent to it.
+TEST_F(SynthRedraw, MouseCapturersAreKeptOnceAndForgottenWhenDeleted) {
+  auto* other = new CInst(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0));
+  m_synth.AddMouseCapturer(&m_component);
+  m_synth.AddMouseCapturer(other);
+  m_synth.AddMouseCapturer(&m_component);
+  EXPECT_EQ(m_synth.GetMouseCapturers(), (std::vector<CInst*>{&m_component, other}));
+  EXPECT_EQ(m_synth.GetMouseCaptureOwner(), &m_component);
+  EXPECT_TRUE(m_view.captured);
+  delete other;
+  EXPECT_EQ(m_synth.GetMouseCapturers(), (std::vector<CInst*>{&m_component}));
+  m_synth.ReleaseMouseCaptures();
+  EXPECT_TRUE(m_synth.GetMouseCapturers().empty());
+  EXPECT_EQ(m_synth.GetMouseCaptureOwner(), nullptr);
+  m_synth.ReleaseMouseCapture();
+  EXPECT_FALSE(m_view.captured);
+  // The owner itself deleted.
+  auto* owner = new CInst(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0));
+  m_synth.AddMouseCapturer(owner);
+  delete owner;
+  EXPECT_EQ(m_synth.GetMouseCaptureOwner(), nullptr);
+  EXPECT_TRUE(m_synth.GetMouseCapturers().empty());
+}
+
+// Leaving a module puts its outer inputs in the order of its inner inputs, moved while it was
+// open; opening one gives a visible window the focus; forgetting the open module rebuilds
+// nothing.
+TEST_F(SynthRedraw, OpeningAModuleRebuildsTheOneLeftAndFocusesTheWindow) {
+  wb::ScopedRunMode mode(0);
+  CInstCustom* root = m_synth.GetRootModule();
+  auto* m = static_cast<CInstCustom*>(wb::CreateComponentChecked(TypeIds::Custom, root, nullptr));
+  root->GetContents()->AddComponent(m);
+  std::vector<CInst*> inner;
+  for (const char* label : {"upper", "lower"}) {
+    CInst* in = wb::CreateComponentChecked(TypeIds::AllIn, m, nullptr);
+    in->SetLabel(label);
+    in->SetPosition(2, inner.empty() ? 2 : 10);
+    m->GetContents()->AddComponent(in);
+    inner.push_back(in);
+  }
+  m->RebuildConnectors();
+  ASSERT_EQ(m->GetInputCount(), 2);
+  EXPECT_EQ(m->GetInput(0)->GetLabel(), "upper");
+  m_synth.SetCurrentModule(m);
+  EXPECT_EQ(m_view.focuses, 1);
+  inner[0]->SetPosition(2, 20);  // moved below the other while M is open
+  m_synth.SetCurrentModule(nullptr);
+  EXPECT_EQ(m->GetInput(0)->GetLabel(), "upper");
+  EXPECT_EQ(m_view.focuses, 1);
+  m_synth.SetCurrentModule(m);
+  m_synth.SetCurrentModule(root);
+  EXPECT_EQ(m->GetInput(0)->GetLabel(), "lower");
+  EXPECT_EQ(m_view.focuses, 3);
+  m_view.visible = false;
+  m_synth.SetCurrentModule(m);
+  EXPECT_EQ(m_view.focuses, 3);
+  m_synth.SetCurrentModule(root);
 }
 
 }  // namespace

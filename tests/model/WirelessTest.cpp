@@ -188,9 +188,10 @@ TEST(Wireless, RecordsOfOutputAndInput) {
   CInstWirelessIn* in = In(c, "N", Int);
   in->SetOrderValue(7);
   out->Relink();
-  // Output: i32 type, u8 flags, i32 count, per partner i32 n and n indexes from the scope module.
+  // Output: i32 type, u8 flags, i32 count, per partner i32 n and its path below the scope
+  // module, the partner's own level first: in at 0 in C, C at 1 in B, B at 1 in A.
   EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { out->SaveData(ar); }),
-            Bytes().i32(Int).u8(0).i32(1).i32(3).i32(1).i32(1).i32(0).data);
+            Bytes().i32(Int).u8(0).i32(1).i32(3).i32(0).i32(1).i32(1).data);
   // Input: u8 type, u8 flags, i16 order value.
   EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { in->SaveData(ar); }), Bytes().u8(Int).u8(0).u16(7).data);
 }
@@ -239,8 +240,9 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
   CInstWirelessIn* far = In(b, "N");
   CInstWirelessIn* near = In(b, "N");
   out->Relink();
-  // Stored order differs from the search order: the stored one is kept.
-  std::vector<BYTE> record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(2).i32(1).i32(0).data;
+  // Stored order differs from the search order: the stored one is kept. Each path names the
+  // input's place in B first, then B's place in A.
+  std::vector<BYTE> record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(2).i32(0).i32(1).data;
   out->UnlinkAll();
   wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
   t.synth.SetLoading(true);

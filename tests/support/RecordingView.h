@@ -20,12 +20,16 @@ class CRecordingView : public ISchematicView {
     rects.push_back(rect);
   }
   void RedrawItemWithMarks(CInst* component, int) override { items.push_back(component); }
+  void SetViewCapture(bool capture) override { captured = capture; }
+  void SetFocusToView() override { ++focuses; }
 
   bool visible = true;
   bool blocked = false;
   float zoom = 8;
   Gdiplus::PointF offset;
   int repaints = 0;
+  bool captured = false;
+  int focuses = 0;
   std::vector<CInst*> items;          // every item painted, in order
   std::vector<CPixelRect> rects;      // the rectangles of RedrawItemRect
 };

@@ -12,6 +12,9 @@ Cases:
                 line every zoom pixels, a major one every fifth, horizontal lines over vertical
                 ones, the outside colour before the extent's origin) is what the window shows in
                 the bottom rows of the frame, where no component reaches.
+  selection     a selected component: the window on the X display and the headless window give
+                the same pixels, and the middle of the item's left and right edges shows the
+                selection border colour on the two pixels its 2-pixel outline covers there.
   stays-open    without --seconds the window stays open until it is closed, and the program
                 ends cleanly on SIGTERM.
 """
@@ -25,6 +28,7 @@ from PIL import Image, ImageChops
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
+SELECTION_BORDER = (0x3C, 0x8C, 0xDC)
 GRID_BACKGROUND, GRID_MAJOR, GRID_MINOR, OUTSIDE = (0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3, (0xA8,) * 3
 
 
@@ -91,6 +95,32 @@ def case_grid(tool, work, fixtures, display):
     wrong = [(x, y) for y in range(h - zoom // 2, h) for x in range(w)
              if picture.getpixel((x, y)) != expected_background(x + sx, y + sy, zoom)]
     return ["%d background pixels differ, first %s" % (len(wrong), wrong[:3])] if wrong else []
+
+
+def case_selection(tool, work, fixtures, display):
+    module = os.path.join(fixtures, "two_in_four_out.bin")
+    shots, rect = {}, None
+    for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
+        shots[mode] = os.path.join(work, "selected-%s.png" % mode)
+        r = run([tool, "edit", module, "--fit", "--scale", "2", "--select", "0", "--seconds", "0.2", "--screenshot",
+                 shots[mode]] + extra, disp)
+        if r.returncode:
+            return ["edit %s: %s" % (mode, r.stdout + r.stderr)]
+        line = next((l for l in r.stdout.splitlines() if l.startswith("selected: ")), None)
+        if not line:
+            return ["edit %s printed no selected item: %s" % (mode, r.stdout)]
+        rect = [int(round(float(v))) for v in line.split()[1:]]
+    problems = []
+    why = differs(shots["x11"], shots["headless"])
+    if why:
+        problems.append("selected item, x11 window against headless: " + why)
+    picture = Image.open(shots["headless"]).convert("RGB")
+    x, y, w, h = rect
+    for edge in (x, x + w):
+        row = [picture.getpixel((px, y + h // 2)) for px in (edge - 1, edge, edge + 1)]
+        if SELECTION_BORDER not in row:
+            problems.append("no outline pixel at x %d of row %d: %s" % (edge, y + h // 2, row))
+    return problems
 
 
 def case_stays_open(tool, work, fixtures, display):

@@ -106,7 +106,7 @@ EXPECTED = {
     "5": {"type": 6, "flags": 1, "long label": ""},
     "6": {"inputs": 1, "outputs": 1, "text": "streamin in; streamout out; out = in * 0.5;"},
     "7": {"inputs": 1, "outputs": 1, "text": "streamin a; streamout b; movaps xmm0,a; mulps xmm0,a; movaps b,xmm0;"},
-    "8": {"type": 2, "flags": 1, "partners": [[12, 0]]},
+    "8": {"type": 2, "flags": 1, "partners": [[0, 12]]},  # the partner's own level first: 0 in 12
     "9": {"name": "dyn", "type": 1, "flags": 1, "partners": []},
     "10": {"name": "dyn", "type": 1, "flags": 1, "order": 7},
     "12/0": {"type": 2, "flags": 1, "order": 3},
