@@ -155,8 +155,9 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_engine->RebuildAudio();
   m_engine->NotifyOpened();
   m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, TypeIds::Vst3AuxChannels));
-  CreateSchematicWnd();
+  // Redraws resume before the window exists: its timers read the count on the UI thread.
   m_engine->ResumeRedraw();
+  CreateSchematicWnd();
   m_engine->ReopenMidiDevices();
 }
 
