@@ -210,11 +210,14 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CMutex& GetPaintLock() { return m_paintLock; }
   // While above 0 redraw requests are dropped and nothing is painted. SuspendEngine and
   // ResumeEngine raise and lower it, and so does the owner around loading and bulk changes.
-  int GetRedrawSuspendCount() const { return m_redrawSuspendCount; }
-  void SuspendRedraw() { ++m_redrawSuspendCount; }
+  // Host threads change it while the window's timers read it on the UI thread.
+  int GetRedrawSuspendCount() const { return m_redrawSuspendCount.load(std::memory_order_relaxed); }
+  void SuspendRedraw() { m_redrawSuspendCount.fetch_add(1, std::memory_order_relaxed); }
   // Lowers the count; never below 0.
   void ResumeRedraw() {
-    if (m_redrawSuspendCount > 0) --m_redrawSuspendCount;
+    int count = m_redrawSuspendCount.load(std::memory_order_relaxed);
+    while (count > 0 && !m_redrawSuspendCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
+    }
   }
   // Records a redraw of the component from any thread: whole when the rectangle is empty, else
   // the rectangle (schematic units relative to the component), merged into the rectangles it
@@ -629,7 +632,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
 
   // --- redraws and the UI thread ---
   CMutex m_paintLock;
-  int m_redrawSuspendCount = 0;
+  std::atomic<int> m_redrawSuspendCount{0};
   CMutex m_redrawQueueLock;  // guards the redraw queues
   std::set<CInst*> m_wholeRedraws;
   std::map<CInst*, std::vector<Gdiplus::RectF>> m_partialRedraws;
