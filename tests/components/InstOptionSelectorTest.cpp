@@ -16,6 +16,8 @@
 #include "components/logic/InstIndexSelector.h"
 #include "components/logic/InstOptionSelector.h"
 #include "components/logic/InstXSettings.h"
+#include "look/DrawingHelpers.h"
+#include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "tests/support/ArchiveInMemory.h"
@@ -287,6 +289,54 @@ TEST(OptionSelector, RedrawsItsOptionAreaOnlyInTheOpenModule) {
   Click(*sel, 1, 2.5f);
   EXPECT_EQ(view.repaints, 1);
   s.synth.SetSchematicWnd(nullptr);
+}
+
+TEST(OptionSelector, DrawsRowsInTheColoursOfTheirState) {
+  StartupGdiplus();
+  wbtest::Schematic s;
+  // Blank texts, so that a row's middle shows its fill: plain, selected, disabled.
+  CTestSelector sel(s.root(), {" ", " ", " "}, false, {0, 0});
+  sel.SetSelected(1);
+  sel.disabled = {2};
+  const float zoom = 16;
+  auto pixel = [](Gdiplus::Bitmap& b, float x, float y) {
+    Gdiplus::ARGB p = 0;
+    b.GetPixel(static_cast<INT>(x), static_cast<INT>(y), &p);
+    return p;
+  };
+  for (bool narrow : {true, false}) {
+    sel.SetNarrowMargin(narrow);
+    Gdiplus::Bitmap bitmap(300, 200, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics g(&bitmap);
+    sel.DrawContents(&g, {1, 0}, zoom);
+    const int states[] = {0, 6, 3};
+    for (int i = 0; i < 3; ++i) {
+      const Gdiplus::RectF row = sel.RowRect(i);
+      const float x = (1 + row.X + row.Width / 2) * zoom, y = (row.Y + row.Height / 2) * zoom;
+      EXPECT_EQ(pixel(bitmap, x, y), GetSchematicStyle(sel.GetStyleBase() + states[i]).GetColour()) << narrow << i;
+      // Outside the row, left of it: nothing.
+      EXPECT_EQ(pixel(bitmap, (1 + row.X) * zoom - 3, y), 0u) << narrow << i;
+    }
+  }
+  // Zoom 0 draws nothing; without options the empty text is drawn in its colour.
+  Gdiplus::Bitmap none(300, 200, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(&none);
+  sel.DrawContents(&g, {1, 0}, 0);
+  CTestSelector empty(s.root(), {}, true, {0, 0});
+  empty.DrawContents(&g, {1, 0}, zoom);
+  int inked = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) inked += pixel(none, static_cast<float>(x), static_cast<float>(y)) != 0;
+  EXPECT_GT(inked, 0);
+  const Gdiplus::RectF text = empty.EmptyTextRect();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (pixel(none, static_cast<float>(x), static_cast<float>(y)) != 0) {
+        EXPECT_GE(x, static_cast<int>((1 + text.X) * zoom) - 1);
+        EXPECT_LE(x, static_cast<int>((1 + text.X + text.Width) * zoom) + 1);
+        EXPECT_GE(y, static_cast<int>(text.Y * zoom) - 1);
+        EXPECT_LE(y, static_cast<int>((text.Y + text.Height) * zoom) + 1);
+      }
 }
 
 // --- the index selector ---

@@ -59,9 +59,13 @@ class CInstMidiOptionSelectorBase : public CInstOptionSelector, public Side::Lis
     Side::Close(m_synth, slot, this);
   }
 
+  // Claims the selected slots again. Slots still held from before are given up first: a second
+  // Register would otherwise find them taken (by this selector) and drop the selection.
   void Register(CInst* component) override {
     CInst::Register(component);
     this->Subscribe();
+    Side::Release(m_synth, this);
+    for (auto& held : m_held) held.store(false, std::memory_order_release);
     ReapplySelection();
   }
   void Unregister(CInst* component) override {

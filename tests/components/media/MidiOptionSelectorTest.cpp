@@ -80,6 +80,10 @@ TEST(MidiOptionSelectors, OutputSelectorClaimsSlotsByClicksAndSendsToEach) {
   sel->Register(sel);
   EXPECT_FALSE(r.s.synth.IsMidiOutDeviceAvailable(2));
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{2}));
+  // Registering twice keeps the selection (its own slots are not taken for held elsewhere).
+  sel->Register(sel);
+  EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{2}));
+  EXPECT_FALSE(r.s.synth.IsMidiOutDeviceAvailable(2));
   // The listener side: the engine hands a slot over or takes it back.
   sel->SelectDevice(0);
   sel->SelectDevice(1);  // held by the other: refused
