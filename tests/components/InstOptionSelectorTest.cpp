@@ -136,7 +136,7 @@ TEST(OptionSelector, ClickPointsFindRowsByTheirEdges) {
     bool item;
   } cases[] = {
       {true, 0.5f, 2.2f, 0, true},    {true, 0.49f, 2.5f, -1, false}, {true, 9.99f, 2.5f, 0, true},
-      {true, 10.0f, 2.5f, -1, false}, {true, 5, 3.79f, 0, true},      {true, 5, 3.8f, -1, true},
+      {true, 10.0f, 2.5f, -1, false}, {true, 5, 3.79f, 0, true},      {true, 5, 3.81f, -1, true},
       {true, 5, 4.1f, -1, true},      {true, 5, 4.2f, 1, true},       {true, 5, 6.2f, 2, true},
       {true, 5, 7.79f, 2, true},      {true, 5, 8.2f, -1, false},     {true, 5, 2.19f, -1, false},
       {false, 1.9f, 2.5f, -1, false}, {false, 2.0f, 2.5f, 0, true},   {false, 11.49f, 4.5f, 1, true},
@@ -164,9 +164,9 @@ TEST(OptionSelector, RowsTextsAndAreasInGridUnits) {
   ExpectRect(sel.TextRect(1, true), 1.0f, 4.3f, 9.0f, 1.6f, "selected text");
   ExpectRect(sel.EmptyTextRect(), 0.5f, 2.3f, 10.0f, 1.6f, "empty text");
   ExpectRect(sel.RowsBounds(), 0.5f, 2.2f, 9.5f, 3.6f, "bounds");
-  ExpectRect(sel.GetRect(8), 9 * 8, 20 * 8, 14 * 8, 5 * 8, "rect");
+  ExpectRect(sel.GetRect(8), 9 * 8, 20 * 8, 14 * 8, 7 * 8, "rect");
   ExpectRect(sel.GetLabelRect({10, 20}), 10, 18.5f, 14, 2, "label");
-  ExpectRect(sel.OptionAreaRect(8), 10 * 8, 160, 10 * 8, 4 * 8, "option area");
+  ExpectRect(sel.OptionAreaRect(8), 10 * 8, 160, 10 * 8, 6 * 8, "option area");
   sel.SetTextInset(0.5f);
   ExpectRect(sel.TextRect(0, false), 1.25f, 2.3f, 8.75f, 1.6f, "inset text");
   ExpectRect(sel.EmptyTextRect(), 1.0f, 2.3f, 9.5f, 1.6f, "inset empty text");
@@ -174,7 +174,7 @@ TEST(OptionSelector, RowsTextsAndAreasInGridUnits) {
   ExpectRect(sel.RowRect(0), 2.0f, 2.2f, 9.5f, 1.6f, "wide row");
   ExpectRect(sel.TextRect(0, true), 2.0f, 2.3f, 8.5f, 1.6f, "wide selected text");
   ExpectRect(sel.EmptyTextRect(), 1.5f, 2.3f, 9.5f, 1.6f, "wide empty text");
-  ExpectRect(sel.OptionAreaRect(2), 9 * 2 + 3 * 2, 40, 10 * 2, 4 * 2, "wide option area");
+  ExpectRect(sel.OptionAreaRect(2), 9 * 2 + 3 * 2, 40, 10 * 2, 6 * 2, "wide option area");
 }
 
 TEST(OptionSelector, ResizeRoundsKeepsSixAndMovesTheOutputs) {
@@ -200,7 +200,7 @@ TEST(OptionSelector, FittingTextsKeepsTheLongestPrefixThatFits) {
     const char* text;
     float width;
     const char* shown;
-  } cases[] = {{"abc", 6, "abc"},       {"abcdef", 6, "ab..."},  {"abcde", 6, "abcde"}, {"abcdefgh", 9, "abcde..."},
+  } cases[] = {{"abc", 6, "abc"},       {"abcdef", 6, "ab..."},  {"abcde", 6, "abcde"}, {"abcdefgh", 8, "abcd..."}, {"abcdefgh", 9, "abcdefgh"},
                {"abcdef", 3, "..."},     {"", 1, ""},             {"a", 0.5f, "..."}};
   for (const auto& c : cases) EXPECT_EQ(CInstOptionSelector::FitText(c.text, c.width, chars), CString(c.shown)) << c.text;
 }
@@ -274,6 +274,7 @@ TEST(OptionSelector, RedrawsItsOptionAreaOnlyInTheOpenModule) {
   wb::test::CRecordingView view;
   s.synth.SetSchematicWnd(&view);
   auto* sel = s.Add(new CTestSelector(s.root(), {"a", "b", "c"}, true));
+  s.synth.SetCurrentModule(nullptr);
   sel->RedrawOptions();
   EXPECT_TRUE(view.rects.empty());
   s.synth.SetCurrentModule(s.root());

@@ -151,7 +151,9 @@ def case_records(tool, work):
     """Records after a load and a save, read with struct: the width rounded (at least 6), the
     height kept, the single pick or the picks that could be claimed again (the MIDI input slot 0
     is the computer keyboard in the editing environment; slot 50 exists nowhere), and the index
-    selector's editor record kept as read."""
+    selector's editor record kept as read. `module build` loads each record into a component
+    without an engine, where no device slot can be claimed: the MIDI selectors' picks are gone by
+    then (picks restored on an engine are the MIDI tests' part), the count of none stays."""
     layout = struct.pack("<i", 1) + struct.pack("<ffiiff", 1.5, 2.5, 30, 40, 5.0, 6.0) + bytes([1, 0, 1, 0, 1])
     layout += struct.pack("<ffff", 0.5, 0.25, 7.0, 8.0) + struct.pack("<ihh", 2, 3, -4)
     edit = {"type": STRING_EDIT, "label": "box", "x": 1, "y": 20,
@@ -182,20 +184,22 @@ def case_records(tool, work):
         "sel": struct.pack("<ffi", 13.0, 7.5, 1) + bytes([1, 1]) + layout,
         "xs": struct.pack("<ffi", 6.0, 8.0, 4),
         "out": struct.pack("<ffi", 21.0, 6.0, 0),
-        "in": struct.pack("<ffii", 12.0, 8.0, 1, 0),
+        "in": struct.pack("<ffi", 12.0, 8.0, 0),
     }
     for label, record in want.items():
         if records.get(label) != record:
             problems.append(f"{label}: record {records.get(label, b'').hex()} instead of {record.hex()}")
     # Decoded as well, field by field.
-    w, h, n = struct.unpack_from("<ffi", records.get("in", bytes(12)))
-    if (w, h, n) != (12.0, 8.0, 1):
-        problems.append(f"in: width {w}, height {h}, count {n}")
+    w, h, picked = struct.unpack_from("<ffi", records.get("sel", bytes(12)))
+    shown, has_editor, panels = struct.unpack_from("<BBi", records.get("sel", bytes(18)), 12)
+    if (w, h, picked, shown, has_editor, panels) != (13.0, 7.5, 1, 1, 1, 1):
+        problems.append(f"sel: width {w}, height {h}, pick {picked}, editor {shown} {has_editor}, panels {panels}")
     return problems
 
 
 def case_damaged(tool, work):
-    """A negative or oversize selection count is refused with a message naming it, not read."""
+    """A negative or oversize selection count is refused with a message naming it, not read (the
+    build already loads the record)."""
     problems = []
     for count in (-1, 1 << 20):
         path = os.path.join(work, f"damaged{count}")
@@ -204,10 +208,6 @@ def case_damaged(tool, work):
         with open(path + ".json", "w") as f:
             json.dump(module("damaged", comps, []), f)
         r = tool_run(tool, "module", "build", path + ".json", path + ".bin")
-        if r.returncode != 0:
-            problems.append(f"build {count}: {r.stderr}")
-            continue
-        r = tool_run(tool, "module", "resave", path + ".bin", path + "2.bin")
         if r.returncode == 0 or "damaged option selection count" not in r.stdout + r.stderr:
             problems.append(f"count {count}: exit {r.returncode}, {r.stdout}{r.stderr}")
     return problems
