@@ -1,0 +1,55 @@
+// CInstIndexSelector (TypeIds::IndexSelector): a list of options on its body, made from the text
+// at input 0 (separated by commas or line breaks, trimmed, sorted when input 1 is true at the time
+// the text changes); a click picks one, and output 0 gives the picked index (0 with no options),
+// output 1 its text. A text at input 2 picks the first option equal to it. A trigger at any input
+// is passed on only when the options or the selection changed. Single choice; clicking the
+// selected option keeps it. The selection is saved, with the editor flag and the layout of its
+// editor's property panels.
+#pragma once
+
+#include <vector>
+
+#include "components/logic/InstOptionSelector.h"
+#include "components/text/PropertyRecord.h"
+
+class CInstIndexSelector : public CInstOptionSelector {
+ public:
+  CInstIndexSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+
+  // The options a text gives: split at ",", "\r\n" and "\n"; each piece trimmed of blanks. A
+  // piece of blanks gives an empty option; an empty piece only between two separators of the
+  // same kind (",," or two line breaks alike), never at either end.
+  static std::vector<CString> SplitOptions(const CString& text);
+
+  // Rebuilds the options when the text at input 0 changed, repairs the selection against them
+  // and applies input 2; answers whether the options or the selection changed.
+  bool UpdateOptions();
+
+  void SelectOption(int index, bool notify) override;
+  void DeselectOption(int) override {}
+  // At least 2 * inputs + 3, so 9 with its three inputs.
+  int GetHeight() override;
+
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  // 1: the selected option's text; 2: while the editor is shown, the non-empty options joined
+  // with ",".
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  void AfterLoad() override;
+  bool CanMakeProperty() override { return true; }
+
+  // The option selector's record, then u8 editor shown, u8 has editor and the editor's layout.
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  bool IsEditorShown() const { return m_editor.propertyFlag; }
+  // Shows or hides the editor: the component joins its module's register list while shown.
+  void ToggleEditor();
+
+ private:
+  // The editor-shown flag in propertyFlag, then whether an editor exists and its layout.
+  // LATER(properties): the drop-list editor module (built-in module 4004) shown on a front panel.
+  wb::PropertyRecord m_editor;
+  CString m_optionsText;
+  bool m_changed = false;
+};

@@ -1,0 +1,44 @@
+#include "components/logic/InstXSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Synth.h"
+#include "model/Connector.h"
+
+namespace {
+enum Entry : int { kZoom = 0, kSampleRate, kAsioPreferred, kAsioMin, kAsioMax, kAsioGranularity };
+constexpr float kDefaultZoom = 8.0f;
+}  // namespace
+
+CInstXSettings::CInstXSettings(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstOptionSelector(typeId, parent, position) {
+  BuildOptions();
+}
+
+void CInstXSettings::BuildOptions() {
+  SetOptions({"Default Zoom Level", "Sample Rate", "ASIO Frames Prefered Size", "ASIO Frames Min Size",
+              "ASIO Frames Max Size", "ASIO Frames Granularity"});
+}
+
+void CInstXSettings::SelectOption(int index, bool notify) {
+  CInstOptionSelector::SelectOption(index, notify);
+  if (!notify) return;
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(NewTriggerId());
+}
+
+int CInstXSettings::GetHeight() { return std::max(CInstOptionSelector::GetHeight(), 2 * GetOutputCount() + 3); }
+
+float CInstXSettings::Value(WORD outIndex) const {
+  if (outIndex != 0) return 0.0f;
+  switch (GetFirstSelected()) {
+    case kZoom: return kDefaultZoom;
+    case kSampleRate: return m_synth ? std::trunc(m_synth->GetSampleRate()) : 0.0f;
+    // The ASIO driver's buffer sizes: no ASIO layer runs on this system.
+    default: return 0.0f;
+  }
+}
+
+int CInstXSettings::R2L_GetInt(DWORD, WORD outIndex) { return static_cast<int>(Value(outIndex)); }
+
+float CInstXSettings::R2L_GetFloat(DWORD, WORD outIndex) { return Value(outIndex); }
