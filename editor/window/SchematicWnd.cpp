@@ -461,6 +461,10 @@ LRESULT CSchematicWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
       OnVScroll(flags & 0xFFFF, (flags >> 16) & 0xFFFF);
       return 0;
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      return OnNotify(wParam, lParam, &result) ? result : CWnd::WindowProc(message, wParam, lParam);
+    }
     case WM_COMMAND:
       if ((wParam & 0xFFFF) >= kCmdAddLinkPoint && (wParam & 0xFFFF) <= kCmdToggleLinkTriggers) {
         OnLinkCommand(static_cast<UINT>(wParam & 0xFFFF));

@@ -231,6 +231,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void DispatchMouseMove(POINT point, UINT flags) { (void)point, (void)flags; }
   // The link commands.
   virtual void OnLinkCommand(UINT id) { (void)id; }
+  // What component editors report (WM_NOTIFY); true when handled, with the message's result.
+  virtual bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    (void)wParam, (void)lParam, (void)result;
+    return false;
+  }
   // Draws one overlay picture; the pictures themselves are the gestures' and panels'.
   virtual void DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) { (void)g, (void)overlay; }
   // Commits the proposed auto links (the proposal is over).

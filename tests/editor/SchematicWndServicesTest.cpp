@@ -77,6 +77,11 @@ class CRecordingWnd : public CSchematicWnd {
     calls.push_back("dispatch " + std::to_string(p.x) + "," + std::to_string(p.y) + " " + std::to_string(flags));
   }
   void OnLinkCommand(UINT id) override { calls.push_back("link " + std::to_string(id)); }
+  bool OnNotify(WPARAM code, LPARAM, LRESULT* result) override {
+    calls.push_back("notify " + std::to_string(code));
+    *result = 7;
+    return true;
+  }
   void DrawOverlay(Gdiplus::Graphics*, Overlay overlay) override {
     overlays.push_back(overlay);
     if (!GetView().GetSelection().empty()) flashFlags.push_back(GetView().GetSelection().front().m_flag);
@@ -112,6 +117,7 @@ TEST_F(WindowServices, EachMessageReachesItsHandler) {
       {WM_KEYUP, 'A', 1, "keyup 65"},
       {WM_COMMAND, 10017, 0, "link 10017"},
       {WM_COMMAND, 10022, 0, "link 10022"},
+      {WM_NOTIFY, 99000, 0, "notify 99000"},
   };
   for (const Case& c : cases) {
     wnd.calls.clear();
@@ -127,6 +133,7 @@ TEST_F(WindowServices, EachMessageReachesItsHandler) {
   wnd.calls.clear();
   wnd.SendMessage(WM_COMMAND, 10023, 0);
   EXPECT_TRUE(wnd.calls.empty());
+  EXPECT_EQ(wnd.SendMessage(WM_NOTIFY, 99001, 0), 7);
 }
 
 TEST_F(WindowServices, HorizontalScrollBarMovesTheViewInGridUnits) {
