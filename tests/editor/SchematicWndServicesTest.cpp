@@ -13,6 +13,7 @@
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
 #include "look/SchematicDrawing.h"
+#include "look/StyleTable.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
@@ -441,6 +442,25 @@ TEST_F(WindowServices, RenamingALabelAndMovingOnWithTab) {
   EXPECT_FALSE(wnd.BeginRename());  // open already
   CEditAutoClose& edit = wnd.GetRenameEdit();
   EXPECT_EQ(edit.GetText(), "First");
+  // The edit shows its text in the active caption's colours: inverted while it is all selected.
+  {
+    edit.UpdateWindow();
+    std::unique_ptr<Gdiplus::Bitmap> shown(wb::CaptureWindow(edit.GetSafeHwnd()));
+    ASSERT_TRUE(shown);
+    const Gdiplus::ARGB back = GetSchematicStyle(StyleIds::ColorCaptionActiveBackground).GetColour();
+    const Gdiplus::ARGB text = GetSchematicStyle(StyleIds::ColorCaptionActiveText).GetColour();
+    EXPECT_NE(back, text);
+    int letters = 0, texts = 0;
+    for (UINT y = 0; y < shown->GetHeight(); ++y)
+      for (UINT x = 0; x < shown->GetWidth(); ++x) {
+        Gdiplus::ARGB p = 0;
+        shown->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &p);
+        letters += p != text;  // drawn smoothed towards the background colour
+        texts += p == text;
+      }
+    EXPECT_GT(letters, 20);  // the letters
+    EXPECT_GT(texts, 50);  // the selection behind them
+  }
   for (char c : std::string("Osc")) edit.SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);  // replaces the selected text
   edit.SendMessage(WM_KEYDOWN, VK_TAB, 1);
   EXPECT_EQ(first->GetLabel(), "Osc");
