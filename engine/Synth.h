@@ -104,6 +104,9 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // order of its inner inputs and outputs (moved while it was open), and a visible schematic
   // window takes the focus. Null only forgets the open module (it may be going away).
   void SetCurrentModule(CInstCustom* module);
+  // A module's panel changed its size: for the schematic's top module (directly in the root
+  // module) the host is asked to resize its editor to it.
+  void OnModuleViewChanged(CInstCustom* module);
   ISchematicView* GetSchematicWnd() const { return m_schematicWnd; }
   void SetSchematicWnd(ISchematicView* view) { m_schematicWnd = view; }
   // The schematic's file (the plug-in's own library in a plug-in); empty while it has none.

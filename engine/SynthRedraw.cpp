@@ -2,16 +2,18 @@
 // the schematic window's timer drains the queues on the UI thread and paints each queued
 // component once however many requests arrived, copying the queues under the lock and painting
 // outside it so that requesters never wait for painting.
-// LATER(panels): the host resize of OnModuleViewChanged waits for front panels; the dispatch of
-// waiting WM_NOTIFY messages on opening a module waits for the component editors that send them.
+// Modules draw no front panel of their own yet: the top module's outline stands for its panel
+// (what the plug-in's editor shows), so OnModuleViewChanged sizes the editor to it.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/Synth.h"
+#include "engine/VstPlugin.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "platform/RunMode.h"
+#include "platform/Window.h"
 
 namespace {
 constexpr float kEpsilon = 1.1920929e-7f;  // 2^-23
@@ -68,8 +70,20 @@ void CSynth::SetCurrentModule(CInstCustom* module) {
   // Only the editor moves inner inputs and outputs (and only there does a deleted module clear
   // itself as the open one).
   if (module && previous && previous != module && RunMode() == 0) previous->RebuildConnectors();
-  if (module && m_schematicWnd && m_schematicWnd->IsViewVisible()) m_schematicWnd->SetFocusToView();
+  if (module && m_schematicWnd && m_schematicWnd->IsViewVisible()) {
+    m_schematicWnd->SetFocusToView();
+    // What the component editors of the module just left reported is taken in before it closes.
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_NOTIFY, WM_NOTIFY, PM_REMOVE)) DispatchMessage(&msg);
+  }
   m_currentModule = module;
+}
+
+void CSynth::OnModuleViewChanged(CInstCustom* module) {
+  if (!module || !m_rootModule || module->GetParent() != m_rootModule || !m_hostInterface) return;
+  const float zoom = std::max(1.0f, m_rootModule->GetViewZoom());
+  m_hostInterface->RequestEditorResize(static_cast<int>(static_cast<float>(module->GetWidth()) * zoom),
+                                       static_cast<int>(static_cast<float>(module->GetHeight()) * zoom));
 }
 
 void CSynth::AddMouseCapturer(CInst* component) {

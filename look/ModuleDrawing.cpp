@@ -16,6 +16,7 @@
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstCustom.h"
+#include "model/InstWireless.h"
 #include "platform/RunMode.h"
 
 using namespace Gdiplus;
@@ -146,6 +147,34 @@ void DrawModuleErrorTab(Graphics* g, const RectF& body, float zoom) {
   DrawRoundRect(g, striped.get(), r, z);
 }
 
+void DrawModuleSyncMark(Graphics* g, const RectF& body, float zoom, bool error) {
+  const float z = zoom;
+  RectF box(body.X * z + z / 2, (body.GetBottom() - 2) * z + z / 2, z, z);
+  // Clear of the error tab, which sits at the bottom left.
+  if (error) box.X += std::min(body.Width < 15 ? 2 * z : 14 * z, std::max(0.0f, body.Width * z - 2 * z));
+  Pen arcs(Style(StyleIds::ColorModuleSyncIcon), 0.18f * z);
+  g->DrawArc(&arcs, box, -20, 110);
+  g->DrawArc(&arcs, box, 160, 110);
+  Pen heads(Style(StyleIds::ColorModuleSyncIcon), 0.32f * z);
+  heads.SetEndCap(LineCapArrowAnchor);
+  g->DrawLine(&heads, box.X + z - 0.32f * z, box.Y, box.X + z, box.Y);
+  g->DrawLine(&heads, box.X + 0.32f * z, box.Y + z, box.X, box.Y + z);
+}
+
+void DrawModuleWirelessMark(Graphics* g, const RectF& square, float zoom, bool active) {
+  const float z = zoom;
+  const RectF s(square.X * z, square.Y * z, square.Width * z, square.Height * z);
+  Pen pen(Style(active ? StyleIds::ColorModuleWirelessIconActive : StyleIds::ColorModuleWirelessIcon), 0.2f * z);
+  // Two arcs around the square's centre, opening to the left, and a dot at the centre.
+  const float cx = s.X + s.Width / 2, cy = s.Y + s.Height / 2;
+  const float outer = s.Width * 0.4f, inner = s.Width * 0.22f;
+  g->DrawArc(&pen, RectF(cx - outer, cy - outer, 2 * outer, 2 * outer), 280, 160);
+  g->DrawArc(&pen, RectF(cx - inner, cy - inner, 2 * inner, 2 * inner), 275, 170);
+  SolidBrush dot(Style(active ? StyleIds::ColorModuleWirelessIconActive : StyleIds::ColorModuleWirelessIcon));
+  const float r = 0.15f * z;
+  g->FillEllipse(&dot, RectF(cx - r, cy - r, 2 * r, 2 * r));
+}
+
 namespace {
 
 void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const RectF* clip, int flags) {
@@ -160,9 +189,18 @@ void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const
   SolidBrush fill(Style(StyleIds::ColorModuleNoGuiBackground));
   FillRoundRect(g, &fill, b, z);
   DrawModuleConnectorLabels(g, *module, body.X, body.Y, body.Width, z);
-  // LATER(sync): the sync mark of a module that shares its sync id with another copy needs the
-  // engine's count of the id, which the drawing layer does not reach yet.
+  // A module that shares its sync id with another copy.
+  if (module->GetSyncGroupSize() > 1) DrawModuleSyncMark(g, body, z, module->HasError());
   inst.DrawLabel(g, position, zoom);
+  // A module whose contents send wireless to the outside (active once a receiver is linked); the
+  // mark sits at the bottom right, where no property panel's mark takes the place.
+  std::vector<CInstWirelessOut*> wireless;
+  module->CollectExternalWirelessOutputs(wireless);
+  if (!wireless.empty()) {
+    const bool active = std::any_of(wireless.begin(), wireless.end(),
+                                    [](const CInstWirelessOut* out) { return !out->GetPartners().empty(); });
+    DrawModuleWirelessMark(g, RectF(position.X + body.Width - 3, position.Y + body.Height - 2, 2, 2), z, active);
+  }
   if (module->HasError()) {
     DrawModuleErrorTab(g, body, z);
   } else if (module->IsExcludedFromExport()) {

@@ -15,6 +15,11 @@ void RegisterModuleDrawing();
 void DrawModuleConnectorLabels(Gdiplus::Graphics* g, CInstCustom& module, float x, float y, float width, float zoom);
 // The error tab at the bottom left of a body (grid units) and its striped outline: "!" below 15
 // units of width, "! Error Inside Module" from 15 up.
+// The sync mark of a module synchronised with other copies (body in cells; moved clear of the
+// error tab when `error`).
+void DrawModuleSyncMark(Gdiplus::Graphics* g, const Gdiplus::RectF& body, float zoom, bool error);
+// The wireless mark in a square of cells; `active` once the module's wireless outputs have partners.
+void DrawModuleWirelessMark(Gdiplus::Graphics* g, const Gdiplus::RectF& square, float zoom, bool active);
 void DrawModuleErrorTab(Gdiplus::Graphics* g, const Gdiplus::RectF& body, float zoom);
 
 }  // namespace wb

@@ -24,6 +24,7 @@ struct WindowRecord {
   RECT invalid;
   bool paintPosted = false;
   std::set<UINT_PTR> timers;
+  int scroll[2] = {0, 0};
 };
 
 std::mutex g_mutex;
@@ -31,6 +32,9 @@ std::map<HWND, WindowRecord> g_windows;
 std::uintptr_t g_nextHandle = 1;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
+HCURSOR g_cursor = 0;
+BYTE g_keys[256] = {};
+POINT g_cursorPos;
 std::unique_ptr<wb::IWindowBackend> g_backend;
 
 WindowRecord* Find(HWND hwnd) {
@@ -79,8 +83,38 @@ void CRect::UnionRect(const RECT& a, const RECT& b) {
 LRESULT DispatchWindowMessage(const MSG& msg) {
   CWnd* owner = FromHandle(msg.hwnd);
   if (!owner) return 0;
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+      std::lock_guard lock(g_mutex);
+      g_keys[msg.wParam & 0xFF] = down ? 0x80 : 0;
+      if (msg.wParam == VK_MENU) g_keys[(msg.lParam & KF_EXTENDED_BIT) ? VK_RMENU : VK_LMENU] = down ? 0x80 : 0;
+      break;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: {
+      POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+      owner->ClientToScreen(&at);
+      std::lock_guard lock(g_mutex);
+      g_cursorPos = at;
+      break;
+    }
+    default:
+      break;
+  }
   MSG copy = msg;
   if (owner->PreTranslateMessage(&copy)) return 1;
+  // As on Windows, the window under a moving pointer chooses the cursor first.
+  if (msg.message == WM_MOUSEMOVE)
+    owner->WindowProc(WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd), HTCLIENT | (LPARAM{WM_MOUSEMOVE} << 16));
   if (msg.message == WM_PAINT) {
     std::lock_guard lock(g_mutex);
     if (WindowRecord* r = Find(msg.hwnd)) r->paintPosted = false;
@@ -95,6 +129,30 @@ CWnd* FromHandle(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) != nullptr; }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  std::lock_guard lock(g_mutex);
+  const HCURSOR old = g_cursor;
+  g_cursor = cursor;
+  return old;
+}
+
+SHORT GetKeyState(int vk) {
+  std::lock_guard lock(g_mutex);
+  return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  std::lock_guard lock(g_mutex);
+  *point = g_cursorPos;
+  return TRUE;
+}
+
+HCURSOR GetCursor() {
+  std::lock_guard lock(g_mutex);
+  return g_cursor;
+}
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   wb::CMessageLoop* loop = nullptr;
@@ -271,6 +329,45 @@ void CWnd::GetClientRect(RECT* rect) const {
   *rect = r ? RECT{0, 0, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top} : RECT{};
 }
 
+void CWnd::GetWindowRect(RECT* rect) const {
+  if (!rect) return;
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  *rect = r ? r->rect : RECT{};
+}
+
+void CWnd::ClientToScreen(POINT* point) const {
+  if (!point) return;
+  std::lock_guard lock(g_mutex);
+  for (const WindowRecord* r = Find(m_hwnd); r; r = Find(r->parent)) {
+    point->x += r->rect.left;
+    point->y += r->rect.top;
+  }
+}
+
+void CWnd::ScreenToClient(POINT* point) const {
+  if (!point) return;
+  POINT origin;
+  ClientToScreen(&origin);
+  point->x -= origin.x;
+  point->y -= origin.y;
+}
+
+int CWnd::SetScrollPos(int bar, int position, bool) {
+  std::lock_guard lock(g_mutex);
+  WindowRecord* r = Find(m_hwnd);
+  if (!r || (bar != SB_HORZ && bar != SB_VERT)) return 0;
+  const int old = r->scroll[bar];
+  r->scroll[bar] = position;
+  return old;
+}
+
+int CWnd::GetScrollPos(int bar) const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r && (bar == SB_HORZ || bar == SB_VERT) ? r->scroll[bar] : 0;
+}
+
 void CWnd::InvalidateRect(const RECT* rect, bool) {
   bool post = false;
   wb::CMessageLoop* loop = nullptr;
@@ -358,8 +455,14 @@ bool CWnd::HasFocus() const {
 }
 
 void CWnd::SetCapture() {
-  std::lock_guard lock(g_mutex);
-  if (Find(m_hwnd)) g_capture = m_hwnd;
+  HWND old = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    if (!Find(m_hwnd) || g_capture == m_hwnd) return;
+    old = g_capture;
+    g_capture = m_hwnd;
+  }
+  if (old) ::SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hwnd));
 }
 
 void CWnd::ReleaseCapture() {

@@ -68,11 +68,22 @@ constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 constexpr WPARAM SIZE_RESTORED = 0;
 
+// Scroll bars (SetScrollPos) and the codes of WM_HSCROLL / WM_VSCROLL (low word of wParam; the
+// high word holds the thumb position for SB_THUMBPOSITION and SB_THUMBTRACK).
+constexpr int SB_HORZ = 0, SB_VERT = 1;
+constexpr UINT SB_LINELEFT = 0, SB_LINEUP = 0, SB_LINERIGHT = 1, SB_LINEDOWN = 1, SB_PAGELEFT = 2, SB_PAGEUP = 2,
+               SB_PAGERIGHT = 3, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7,
+               SB_ENDSCROLL = 8;
+// The hit-test code WM_SETCURSOR carries in the low word of lParam for the client area.
+constexpr LPARAM HTCLIENT = 1;
+
 // Virtual keys the window layer produces besides '0'..'9' and 'A'..'Z'.
 constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
                VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
                VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
-               VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F10 = 0x79, VK_F12 = 0x7B, VK_LMENU = 0xA4;
+               VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F10 = 0x79, VK_F12 = 0x7B, VK_LMENU = 0xA4, VK_RMENU = 0xA5;
+// Bit 24 of a key message's lParam: the right-hand Alt or Ctrl key.
+constexpr LPARAM KF_EXTENDED_BIT = LPARAM{1} << 24;
 
 constexpr LPARAM MAKELPARAM(int low, int high) {
   return static_cast<LPARAM>(static_cast<std::uint32_t>((low & 0xFFFF) | ((high & 0xFFFF) << 16)));
@@ -111,6 +122,17 @@ class CWnd;
 // The live part of a window; HWND points at it.
 struct HWND__;
 
+// A mouse cursor shape, named by its resource id (0: none). The window layer records the cursor
+// that SetCursor chose; a back end may show it.
+using HCURSOR = UINT_PTR;
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// The keyboard and pointer as the window messages dispatched so far left them: GetKeyState has
+// bit 15 set while the key is down (VK_MENU, and VK_LMENU or VK_RMENU by the message's extended
+// bit); GetCursorPos answers the last pointer position in screen pixels.
+SHORT GetKeyState(int vk);
+BOOL GetCursorPos(POINT* point);
+
 // Sends a message to a window now (on its loop's thread; from another thread the call waits
 // for that thread). 0 for a window that no longer exists.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -144,6 +166,16 @@ class CWnd {
   // Moves and sizes the window (client pixels of the parent); WM_SIZE follows when the size changes.
   bool MoveWindow(int x, int y, int width, int height, bool repaint = true);
   void GetClientRect(RECT* rect) const;
+  // The window's rectangle in its parent's client pixels.
+  void GetWindowRect(RECT* rect) const;
+  // Client pixels to and from screen pixels: the window's place added up through its parents of
+  // ours (a window inside a native parent counts that parent's origin as the screen's).
+  void ClientToScreen(POINT* point) const;
+  void ScreenToClient(POINT* point) const;
+  // The position of a scroll bar (SB_HORZ, SB_VERT); answers the previous one. The window layer
+  // keeps the positions; whether bars are drawn is the back end's (none draws them yet).
+  int SetScrollPos(int bar, int position, bool redraw = true);
+  int GetScrollPos(int bar) const;
   // Marks an area (all when null) for the next WM_PAINT, which is posted once.
   void InvalidateRect(const RECT* rect, bool erase = false);
   void Invalidate(bool erase = false) { InvalidateRect(nullptr, erase); }
@@ -156,7 +188,9 @@ class CWnd {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   void SetFocus();
   bool HasFocus() const;
+  // Takes the mouse; the window that had it gets WM_CAPTURECHANGED with this window's handle.
   void SetCapture();
+  // Gives the mouse back; WM_CAPTURECHANGED (lParam 0) follows.
   void ReleaseCapture();
   bool HasCapture() const;
   wb::CMessageLoop* GetLoop() const;

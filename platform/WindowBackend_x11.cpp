@@ -249,7 +249,9 @@ class CX11WindowBackend : public IWindowBackend {
         const UINT vk = VirtualKeyOf(sym);
         const bool alt = (event.xkey.state & Mod1Mask) != 0;
         const bool down = event.type == KeyPress;
-        const LPARAM lParam = 1 | (static_cast<LPARAM>(event.xkey.keycode & 0xFF) << 16) | (down ? 0 : (LPARAM{3} << 30));
+        const bool right = sym == XK_Alt_R || sym == XK_Control_R;
+        const LPARAM lParam = 1 | (static_cast<LPARAM>(event.xkey.keycode & 0xFF) << 16) | (right ? KF_EXTENDED_BIT : 0) |
+                              (down ? 0 : (LPARAM{3} << 30));
         if (vk) Post(hwnd, alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), vk, lParam);
         if (down && length == 1 && static_cast<unsigned char>(text[0]) >= 0x20)
           Post(hwnd, WM_CHAR, static_cast<unsigned char>(text[0]), lParam);

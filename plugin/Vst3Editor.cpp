@@ -107,9 +107,14 @@ void CVstEditorBase::RestoreToDesktop() {
 
 void CVstEditorBase::Resize(int width, int height) {
   // LATER(panels): the top module's front panel takes the new size (its view rectangle and a
-  // redraw through its first input) once modules draw front panels.
+  // redraw through its first input) once modules draw front panels; the module's outline that
+  // stands for it now has a size of its own (its connectors set its height).
   OnUiThread([&] {
-    if (m_wnd && m_wnd->GetSafeHwnd()) m_wnd->MoveWindow(0, 0, width, height, false);
+    if (!m_wnd || !m_wnd->GetSafeHwnd()) return;
+    // The window keeps its place and is not redrawn here (the host's resize exposes it).
+    RECT place;
+    m_wnd->GetWindowRect(&place);
+    m_wnd->MoveWindow(place.left, place.top, width, height, false);
   });
 }
 

@@ -1,11 +1,12 @@
-// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]:
+// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N]:
 // opens the schematic window on a module file as a top-level window on the X display (run mode
 // 0), so that a person can look at a schematic. Escape or closing the window ends it; with
 // --seconds it ends by itself after that time, and --screenshot saves what the window shows
 // then. --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S,
 // default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
-// selects the module's component N (from 0, in the order of its contents).
+// selects the module's component N (from 0, in the order of its contents); --hscroll N moves the
+// view N grid units right through the horizontal scroll bar and prints where it went.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,7 @@ struct EditOptions {
   float scale = 2;
   bool fit = false, headless = false;
   int select = -1;
+  int hscroll = 0;
 };
 
 bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
@@ -61,6 +63,10 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       char* end = nullptr;
       o.select = static_cast<int>(std::strtol(args[++i].c_str(), &end, 10));
       if (!end || *end || o.select < 0) return false;
+    } else if (a == "--hscroll" && hasValue) {
+      char* end = nullptr;
+      o.hscroll = static_cast<int>(std::strtol(args[++i].c_str(), &end, 10));
+      if (!end || *end || o.hscroll < 0 || o.hscroll > 1024) return false;
     } else if (a == "--screenshot" && hasValue) {
       o.screenshot = args[++i];
     } else {
@@ -108,7 +114,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -170,6 +176,12 @@ int RunEdit(const std::vector<std::string>& args) {
         std::printf("selected: %g %g %g %g\n", r.X, r.Y, r.Width, r.Height);
         std::fflush(stdout);
       }
+      for (int i = 0; i < options.hscroll; ++i) window.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
+      if (options.hscroll) {
+        const Gdiplus::PointF moved = window.GetView().GetScroll();
+        std::printf("scrolled: %g %g\n", moved.X, moved.Y);
+        std::fflush(stdout);
+      }
       window.SetFocus();
       window.Repaint(0);
       if (options.seconds > 0) window.SetTimer(kEndTimer, static_cast<UINT>(options.seconds * 1000));
@@ -187,5 +199,5 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

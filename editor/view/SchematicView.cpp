@@ -30,14 +30,6 @@ CInstCustom* CSchematicView::GetOpenModule() const {
   return m_synth->GetCurrentModule() ? m_synth->GetCurrentModule() : m_synth->GetRootModule();
 }
 
-bool CSchematicView::OpenModule(CInstCustom* module) {
-  if (!module || !m_synth) return false;
-  m_synth->SetCurrentModule(module);
-  m_selection.clear();
-  ScrollTo(module->GetViewScroll(), false);
-  return true;
-}
-
 float CSchematicView::GetZoom() const {
   const CInstCustom* module = GetOpenModule();
   return module ? std::max(1.0f, module->GetViewZoom()) : kDefaultZoom;
@@ -103,6 +95,8 @@ void CSchematicView::SetZoomAt(PointF scrollPoint, float zoom) {
   if (!module) return;
   module->SetViewZoom(std::max(1.0f, std::round(zoom)));
   ScrollTo(scrollPoint, false);
+  ShowZoomInStatusbar();
+  RefreshPanels(1, false);
 }
 
 void CSchematicView::ResetZoom() {
@@ -110,6 +104,8 @@ void CSchematicView::ResetZoom() {
   if (!module) return;
   module->SetViewZoom(std::max(1.0f, std::round(wb::DefaultZoom())));
   ScrollTo(PointF(0, 0), false);
+  ShowZoomInStatusbar();
+  RefreshPanels(1, false);
 }
 
 POINT CSchematicView::ClientToViewInt(POINT p) const {

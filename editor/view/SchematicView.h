@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/items/ItemHandle.h"
+#include "editor/view/ViewPanels.h"
 #include "look/SchematicPainter.h"
 #include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -23,6 +24,8 @@ class CSynth;
 class CSchematicView {
  public:
   explicit CSchematicView(CSchematicWnd* owner) : m_owner(owner) {}
+  // Unlinks the status bar; the panels are forgotten.
+  ~CSchematicView();
   CSchematicView(const CSchematicView&) = delete;
   CSchematicView& operator=(const CSchematicView&) = delete;
 
@@ -30,7 +33,44 @@ class CSchematicView {
   CSynth* GetSynth() const { return m_synth; }
   // The engine's current module (its root module until one is opened); null without an engine.
   CInstCustom* GetOpenModule() const;
-  bool OpenModule(CInstCustom* module);
+  // Makes a module the engine's open one (the selection emptied, its stored scroll applied, the
+  // navigator rebuilt); with select, the child module the user came up from is selected. False
+  // for no module or no engine.
+  bool OpenModule(CInstCustom* module, bool select = false);
+  // Opens the item's parent module; with select the item is selected there.
+  bool OpenParentOf(const CItemHandle& item, bool select);
+
+  // --- navigator, bookmarks, side panels and status bar (SchematicViewPanels.cpp) ---
+  // The navigator rows, root first, the open module among them (deeper modules visited before
+  // stay below it). Nothing in a product.
+  void RebuildNavigator(bool scrollToCurrent, bool smoothly);
+  const std::vector<CInstCustom*>& GetNavigatorRows() const { return m_navigatorRows; }
+  // The row of the open module; -1 when it has none.
+  int GetCurrentNavigatorRow() const;
+  // The module of row `index` (relative: of the current row + index); empty outside the rows.
+  CItemHandle GetNavigatorModule(int index, bool relative) const;
+  struct CBookmarkRow {
+    CInstCustom* module;
+    int number;
+  };
+  const std::vector<CBookmarkRow>& GetBookmarkRows() const { return m_bookmarkRows; }
+  // Gives a module the bookmark number (taking it from a module that had it).
+  bool SetBookmark(const CItemHandle& module, int number);
+  // Opens the module of the bookmark; pressed again on it, goes back to the module before.
+  bool GoToBookmark(int number);
+  // "F<number + 1>" for a bookmarked module, else "".
+  CString GetBookmarkKeyText(const CItemHandle& module) const;
+  // Drops every row and reference naming one of the items (before they are deleted).
+  void ForgetItems(const std::vector<CInst*>& items);
+  void SetNavigatorPanel(IViewportPanel* panel) { m_navigatorPanel = panel; }
+  void SetBookmarkPanel(IViewportPanel* panel) { m_bookmarkPanel = panel; }
+  void SetStatusbar(IStatusbar* statusbar);
+  IStatusbar* GetStatusbar() const { return m_statusbar; }
+  void RefreshPanels(int fromRow, bool relayout);
+  void EnablePanelRefresh();
+  void DisablePanelRefresh();
+  // Shows the first selected item in the flash colours for 150 ms (blocking), then repaints.
+  void FlashSelection();
 
   // --- coordinates ---
   float GetZoom() const;  // 8 without an open module
@@ -156,7 +196,15 @@ class CSchematicView {
   void DrawContents(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int flags, const std::vector<CInst*>& list,
                     const std::vector<CInst*>& skip);
 
+  void ShowZoomInStatusbar();
+
   CSchematicWnd* m_owner;
+  IViewportPanel* m_navigatorPanel = nullptr;
+  IViewportPanel* m_bookmarkPanel = nullptr;
+  IStatusbar* m_statusbar = nullptr;
+  std::vector<CInstCustom*> m_navigatorRows;
+  std::vector<CBookmarkRow> m_bookmarkRows;
+  CInstCustom* m_previousModule = nullptr;
   std::vector<CItemHandle> m_selection;
   CSynth* m_synth = nullptr;
   wb::CGridTile m_grid;

@@ -1,9 +1,15 @@
 // CSchematicWnd: the window that shows one schematic. It owns the view (open module, zoom,
 // scroll, selection), paints through two off-screen buffers (the static picture of the module,
 // and the finished window picture that the screen is painted from), runs its timers (101: the
-// engine's due events and queued redraws every 10 ms; 100: the 20 ms animation tick and the
-// engine's UI tasks; 5: the 100 ms poll in the editor) and answers the engine's redraw requests
-// (ISchematicView).
+// engine's due events and queued redraws every 10 ms; 100: the 20 ms animation tick of the info
+// panels and the engine's UI tasks; 5: the 100 ms poll for faults of compiled code in the editor;
+// 1: the countdown of an auto-link proposal) and answers the engine's redraw requests
+// (ISchematicView). It also owns its tooltip, drop target and in-place rename edit.
+//
+// Input: every mouse, key and link-command message reaches a virtual handler of its own
+// (OnMouseMove, OnLButtonDown, ... OnDeleteLink); this class keeps the pointer and the mouse
+// capture in order and ends component captures on a release. The gestures, keys and commands
+// are built on those handlers.
 //
 // Threads: the window lives on the UI loop's thread. Rendering holds the engine's GUI lock. A
 // redraw that the engine asks for on another thread (a script or device thread calling
@@ -14,18 +20,49 @@
 // owner detaches the window before it deletes the engine.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "editor/controls/EditAutoClose.h"
+#include "editor/controls/Menu.h"
+#include "editor/controls/ToolTip.h"
+#include "editor/items/ItemHandle.h"
 #include "editor/view/SchematicView.h"
+#include "editor/window/SchematicDropTarget.h"
+#include "editor/window/SchematicToolbox.h"
 #include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
 #include "platform/Window.h"
 
+class CLink;
 class CSynth;
 
-class CSchematicWnd : public CWnd, public ISchematicView {
+// What the window's child controls and pop-ups ask of it.
+class ISchematicControlParent {
+ public:
+  virtual ~ISchematicControlParent() = default;
+  // Shows a context menu at a client point; answers the chosen command id (0: none).
+  virtual int TrackContextMenu(POINT client, const CMenu& menu) = 0;
+  virtual CWnd* GetWnd() = 0;
+};
+
+class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEditorOwner, public ISchematicView {
  public:
   // Timers and their periods (ms).
-  static constexpr UINT_PTR kAnimTimer = 100, kFlushTimer = 101, kPollTimer = 5;
-  static constexpr UINT kAnimPeriod = 20, kFlushPeriod = 10, kPollPeriod = 100;
+  static constexpr UINT_PTR kAnimTimer = 100, kFlushTimer = 101, kPollTimer = 5, kAutoLinkTimer = 1;
+  static constexpr UINT kAnimPeriod = 20, kFlushPeriod = 10, kPollPeriod = 100, kAutoLinkPeriod = 100;
+  // The link commands of the context menu.
+  static constexpr UINT kCmdAddLinkPoint = 10017, kCmdToggleLinkStraight = 10018, kCmdDeleteLink = 10019,
+                        kCmdRemoveLinkPoint = 10020, kCmdClearLinkPoints = 10021, kCmdToggleLinkTriggers = 10022;
+  // The running gesture (m_dragMode).
+  enum DragMode {
+    kIdle = 0, kPanning = 1, kMovingItems = 2, kNewLink = 3, kMovingLinkPoint = 4, kRubberBand = 5,
+    kResizingItem = 6, kPanelRubberBand = 7, kResizingPanel = 8, kPanelUnit = 9, kPanelAlignment = 10,
+    kResizingPanelItem = 11, kMovingPanelItems = 12, kSyncPick = 13,
+  };
+  // The pictures drawn over the schematic (DrawOverlays picks them by the gesture).
+  enum class Overlay { kNewLink, kLinkPoints, kRubberBand, kPanelRubberBand, kConnectorInfo, kLinkInfo, kEditMark,
+                       kAutoLinks };
 
   CSchematicWnd();
   ~CSchematicWnd() override;
@@ -34,6 +71,9 @@ class CSchematicWnd : public CWnd, public ISchematicView {
   void AttachSynth(CSynth* synth);
   CSynth* GetSynth() const { return m_view.GetSynth(); }
   CSchematicView& GetView() { return m_view; }
+  // Attaches the toolbox (null: forgets it without telling it).
+  void SetToolbox(ISchematicToolbox* toolbox);
+  ISchematicToolbox* GetToolbox() const { return m_toolbox; }
   void StartTimer();
   void StopTimer();
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
@@ -52,6 +92,16 @@ class CSchematicWnd : public CWnd, public ISchematicView {
   void RedrawItem(CInst* item) override;
   void RedrawItemRect(CInst* item, const CPixelRect& rect) override;
   void RedrawItemWithMarks(CInst* item, int extraWidth) override;
+  // The selection with its links and the auto-link lines, redrawn through RedrawRect.
+  void RedrawSelectionArea(int drawFlag);
+  // The label (or connector label) that shows the edit mark, grown by one zoom unit.
+  void RedrawEditMark();
+  // The selection (with or without its links) in client pixels.
+  void GetItemRectInPixels(Gdiplus::RectF& rect, bool withLinks) const;
+  // The pictures over the schematic for the running gesture (run mode 0).
+  void DrawOverlays(Gdiplus::Graphics* g);
+  // The panning snapshot at the view's scroll, the rest in the outside colour.
+  void DrawPanSnapshot(Gdiplus::Graphics* g, const Gdiplus::RectF& client);
   // The rectangle RedrawItemRect grew its argument to (for tests).
   const CPixelRect& GetLastItemRect() const { return m_lastItemRect; }
 
@@ -60,10 +110,80 @@ class CSchematicWnd : public CWnd, public ISchematicView {
   int GetDragMode() const { return m_dragMode; }
   void SetDragMode(int mode) { m_dragMode = mode; }
   void SetFreezeItemRedraw(bool freeze) { m_freezeItemRedraw = freeze; }
+  bool IsEditable() const { return m_editable; }
   // The window has handled key messages of its own (the host's keys then go to it directly).
   bool HasHandledOwnKeys() const { return !m_noOwnKeys; }
   // Opens the view on a frame of view pixels: zoom, scroll to its corner, the window sized to it.
   void ShowFrame(const Gdiplus::RectF& frame, float zoom);
+
+  // --- panning (the gesture itself is the input's) ---
+  // Takes the picture of the whole module that panning at low zoom shows (the window owns it).
+  void SetPanSnapshot(std::unique_ptr<Gdiplus::Bitmap> snapshot) { m_panSnapshot = std::move(snapshot); }
+  bool HasPanSnapshot() const { return m_panSnapshot != nullptr; }
+  // Starts panning from drag mode `modeBefore`; EndPan returns to it and drops the snapshot.
+  void BeginPan(int modeBefore);
+  void EndPan();
+
+  // --- info panels, hover and the edit mark ---
+  void ShowLinkInfo(CLink* link);
+  void ShowConnectorInfo(const CItemHandle& item, int connector);
+  void HideInfoPanels();
+  bool IsLinkInfoShown() const { return m_showLinkInfo; }
+  bool IsConnectorInfoShown() const { return m_showConnectorInfo; }
+  float GetLinkInfoPhase() const { return m_linkInfoPhase; }
+  float GetConnectorInfoPhase() const { return m_connectorInfoPhase; }
+  void SetInfoPhases(float link, float connector) {
+    m_linkInfoPhase = link;
+    m_connectorInfoPhase = connector;
+  }
+  // The hovered link's redraw rectangle (client pixels); empty without one.
+  Gdiplus::RectF GetHoverLinkRect() const;
+  // The connector info panel's rectangle (client pixels); empty while it is hidden.
+  virtual Gdiplus::RectF GetConnectorInfoRect() const { return Gdiplus::RectF(); }
+  void SetHoverActionButton(int button, const Gdiplus::RectF& rect) {
+    m_hoverActionButton = button;
+    m_hoverRect = rect;
+  }
+  // Which label shows the edit mark (connector -1: the item's own label).
+  void SetEditMark(const CItemHandle& item, int connector, bool shown);
+  const CItemHandle& GetEditItem() const { return m_editItem; }
+  int GetEditConnectorIndex() const { return m_editConnectorIndex; }
+
+  // --- the auto-link proposal (links proposed between the items near the pointer) ---
+  struct CAutoLinkLine {
+    Gdiplus::PointF from, to;  // view pixels
+  };
+  // Proposes the lines and counts `ticks` of timer 1 down before committing them.
+  void StartAutoLink(const std::vector<CAutoLinkLine>& lines, int ticks);
+  void StopAutoLink();
+  bool IsAutoLinkOn() const { return m_autoLinkOn; }
+  int GetAutoLinkCount() const { return m_autoLinkCount; }
+  // The lines' bounds in client pixels; empty without lines.
+  Gdiplus::RectF GetAutoLinkRect() const;
+
+  // --- renaming ---
+  // Opens the in-place edit over the edit item's label (or its connector's long label).
+  bool BeginRename();
+  CEditAutoClose& GetRenameEdit() { return m_renameEdit; }
+  void OnEditChanged(const CString& text) override;
+  void OnEditFinished(const CString& initialText, const CString& finalText, bool tabbed, bool clicked) override;
+
+  // --- other services ---
+  int TrackContextMenu(POINT client, const CMenu& menu) override;
+  CWnd* GetWnd() override { return this; }
+  // Leaves the sync pick (drag mode 13) and forgets its source.
+  void ResetHover();
+  // Runs the pointer logic at the pointer's place, so that hover follows a change made without
+  // mouse movement.
+  void ResendMouseMove();
+  bool IsPointOverToolbox(POINT client) const;
+  CToolTip& GetToolTip() { return m_toolTip; }
+  const CSchematicDropTarget& GetDropTarget() const { return m_dropTarget; }
+  const CItemHandle& GetGuiCapture() const { return m_guiCapture; }
+  void SetGuiCapture(const CItemHandle& item);
+  POINT GetPointerPoint() const { return m_pointerPoint; }
+  HCURSOR GetWindowCursor() const { return m_cursor; }
+  void SetWindowCursor(HCURSOR cursor) { m_cursor = cursor; }
 
   // --- ISchematicView (the engine's calls) ---
   bool IsViewVisible() const override { return IsWindowVisible(); }
@@ -88,9 +208,45 @@ class CSchematicWnd : public CWnd, public ISchematicView {
   void OnPaint() override;
   void OnSetFocus() override;
   void OnKillFocus() override;
-  // Keys that reach the window itself (the editor's keyboard handling builds on them).
+  void OnCaptureChanged(HWND gaining);
+  bool OnSetCursor(HWND under);
+  void OnHScroll(UINT code, UINT position);
+  void OnVScroll(UINT code, UINT position);
+
+  // Input, each message to its handler; points are client pixels, flags the MK_* keys.
+  virtual void OnMouseMove(UINT flags, POINT point);
+  virtual void OnMouseLeave() {}
+  virtual void OnMouseWheel(UINT flags, short delta, POINT screen) { (void)flags, (void)delta, (void)screen; }
+  virtual void OnLButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnLButtonUp(UINT flags, POINT point);
+  virtual void OnLButtonDblClk(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnMButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnMButtonUp(UINT flags, POINT point);
+  virtual void OnRButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnRButtonUp(UINT flags, POINT point);
+  virtual void OnRButtonDblClk(UINT flags, POINT point) { (void)flags, (void)point; }
   virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags);
   virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags);
+  // The pointer logic of a move (hover, gestures); ResendMouseMove runs it too.
+  virtual void DispatchMouseMove(POINT point, UINT flags) { (void)point, (void)flags; }
+  // The link commands.
+  virtual void OnLinkCommand(UINT id) { (void)id; }
+  // What component editors report (WM_NOTIFY); true when handled, with the message's result.
+  virtual bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    (void)wParam, (void)lParam, (void)result;
+    return false;
+  }
+  // Draws one overlay picture; the pictures themselves are the gestures' and panels'.
+  virtual void DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) { (void)g, (void)overlay; }
+  // Commits the proposed auto links (the proposal is over).
+  virtual void CommitAutoLinks() { StopAutoLink(); }
+
+  // Gesture state the input handlers keep.
+  POINT m_pressPoint{}, m_pointerPoint{}, m_prevPointerPoint{};
+  std::vector<CItemHandle> m_movedItems;
+  bool m_overToolbox = false;
+  bool m_captured = false;
+  bool m_actionPressArmed = true, m_ignoreNextDblClk = false, m_ignoreNextUp = false, m_menuOpen = false;
 
  private:
   bool OnUiThread() const;
@@ -99,17 +255,50 @@ class CSchematicWnd : public CWnd, public ISchematicView {
   bool DeferItemRedraw(CInst* item, bool guarded);
   void PaintItemArea(CInst* item, const Gdiplus::RectF& client, const Gdiplus::RectF* clip);
   Gdiplus::RectF ClientRectF() const;
+  void AnimateInfoPanels();
+  void PollCodeFault();
+  void TickAutoLink();
 
-  CSchematicView m_view;
+  CToolTip m_toolTip;
+  ISchematicToolbox* m_toolbox = nullptr;
   COffscreenBitmap m_backBuffer;
   COffscreenBitmap m_schematicBuffer;
+  CSchematicView m_view;
+  CSchematicDropTarget m_dropTarget;
   UINT_PTR m_animTimer = 0, m_flushTimer = 0, m_pollTimer = 0;
   bool m_bufferStale = false;
-  int m_dragMode = 0;
+  int m_dragMode = kIdle;
   bool m_editable;
+  Gdiplus::PointF m_panStartScroll;
+  int m_modeBeforePan = kIdle;
+  std::unique_ptr<Gdiplus::Bitmap> m_panSnapshot;
+  CEditAutoClose m_renameEdit;
   bool m_freezeItemRedraw = false;
   bool m_forcePaint = false;
-  bool m_schematicValid = false;
+  CItemHandle m_guiCapture;
+  HCURSOR m_cursor = 0;
+  CItemHandle m_syncSource;
+  CItemHandle m_editItem;
+  int m_editConnectorIndex = -1;
+  CItemHandle m_hoverItem;
+  // The info panels of the hovered connector and link, and the edit mark.
+  bool m_showConnectorInfo = false, m_showLinkInfo = false, m_showEditMark = false;
+  CItemHandle m_hoverConnectorItem;
+  int m_hoverConnector = -1;
+  CLink* m_hoverLink = nullptr;
+  float m_connectorInfoPhase = 0, m_linkInfoPhase = 0;
+  Gdiplus::RectF m_hoverRect;
+  int m_hoverActionButton = -1;
+  // The auto-link proposal.
+  bool m_autoLinkOn = false;
+  UINT_PTR m_autoLinkTimer = 0;
+  int m_autoLinkCount = 0;
+  std::vector<CAutoLinkLine> m_autoLinks;
   bool m_noOwnKeys = true;  // cleared once the window handled a key itself
   CPixelRect m_lastItemRect;
 };
+
+// Only in the editor (run mode 0), while the left Alt key is down.
+bool IsLeftAltHeld();
+// Each value rounded to the nearest whole number.
+Gdiplus::RectF RoundRectF(const Gdiplus::RectF& rect);

@@ -10,6 +10,8 @@
 #include "look/SchematicDrawing.h"
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
+#include "model/InstWireless.h"
+#include "model/ModuleContents.h"
 #include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
 
@@ -65,6 +67,61 @@ TEST(ModuleDrawing, OutsideTheEditorAModuleWithoutPanelDrawsNothing) {
       bitmap.GetPixel((3 - 1) * 8 + 7 * 8, 2 * 8 + 12, &pixel);
       EXPECT_EQ(pixel, GetSchematicStyle(StyleIds::ColorModuleNoGuiBackground).GetColour());
     }
+  }
+}
+
+Gdiplus::ARGB PixelAt(Gdiplus::Bitmap& bitmap, float x, float y) {
+  Gdiplus::ARGB pixel = 0;
+  bitmap.GetPixel(static_cast<int>(x), static_cast<int>(y), &pixel);
+  return pixel;
+}
+
+// A module whose contents send wireless to the outside shows the mark at its bottom right, green
+// once a receiver is linked; modules without such an output show none.
+TEST(ModuleDrawing, WirelessMarkShowsAnExternalSender) {
+  StartupGdiplus();
+  wb::RegisterSchematicDrawing();
+  wbtest::Schematic s;
+  auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
+  module->SetPosition(3, 2);
+  module->Resize(Gdiplus::SizeF(16, 6));
+  const float z = 8;
+  // The dot at the centre of the mark's square (px + W - 3, py + H - 2, 2 x 2 cells).
+  const float cx = (3 + module->GetWidth() - 2) * z, cy = (2 + module->GetHeight() - 1) * z;
+  auto draw = [&] {
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(300, 120, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics g(bitmap.get());
+    g.Clear(0);
+    module->Draw(&g, z, nullptr, 0);
+    return bitmap;
+  };
+  const Gdiplus::ARGB idle = GetSchematicStyle(StyleIds::ColorModuleWirelessIcon).GetColour();
+  EXPECT_NE(PixelAt(*draw(), cx, cy), idle);
+  module->GetContents()->AddComponent(new CInstWirelessOutStaticExt(TypeIds::WirelessOutStaticExt, module, Gdiplus::PointF(0, 0)));
+  EXPECT_EQ(PixelAt(*draw(), cx, cy), idle);
+}
+
+TEST(ModuleDrawing, SyncMarkMovesClearOfTheErrorTab) {
+  StartupGdiplus();
+  const float z = 8;
+  const Gdiplus::ARGB icon = GetSchematicStyle(StyleIds::ColorModuleSyncIcon).GetColour();
+  struct Case {
+    float width;
+    bool error;
+    float boxLeft;  // cells right of the body's left edge
+  };
+  for (const Case& c : {Case{10, false, 0.5f}, Case{10, true, 2.5f}, Case{20, true, 14.5f}, Case{2.5f, true, 1.0f}}) {
+    Gdiplus::Bitmap bitmap(300, 80, Gdiplus::PixelFormat32bppARGB);
+    {
+      Gdiplus::Graphics g(&bitmap);
+      g.Clear(0);
+      wb::DrawModuleSyncMark(&g, Gdiplus::RectF(1, 1, c.width, 6), z, c.error);
+    }
+    // The left arc crosses the box's middle row at its left edge.
+    const float left = (1 + c.boxLeft) * z, row = (1 + 6 - 2) * z + z / 2 + z / 2;
+    int found = 0;
+    for (int x = static_cast<int>(left) - 1; x <= static_cast<int>(left) + 1; ++x) found += PixelAt(bitmap, x, row) == icon;
+    EXPECT_GT(found, 0) << c.width << " " << c.error;
   }
 }
 

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/TypeIdNames.h"
+#include "editor/window/SchematicWnd.h"
 #include "model/InstCustom.h"
+#include "platform/MessageLoop_headless.h"
+#include "platform/RunMode.h"
+#include "platform/WindowBackend.h"
 #include "plugin/Vst3Editor.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/Vst3Host.h"
@@ -91,6 +95,38 @@ TEST(Vst3Editor, SizeTypeAndResizeWithoutAWindow) {
   EXPECT_EQ(view->setFrame(nullptr), vst3::kResultOk);
   EXPECT_EQ(frame.Refs(), 1);  // the view let go of the frame
   EXPECT_EQ(view->release(), 0u);
+}
+
+// A host resize sizes the product's window where it stands, also to the size it has.
+TEST(Vst3Editor, HostResizeKeepsTheWindowsPlace) {
+  Gdiplus::Startup();
+  wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  {
+    wb::ScopedRunMode product(3);
+    wb::CHeadlessMessageLoop loop;
+    wbtest::Schematic s;
+    auto* top = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
+    top->Resize(Gdiplus::SizeF(12, 4));
+    CWnd parent;
+    ASSERT_TRUE(parent.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
+    CSchematicWnd wnd;
+    ASSERT_TRUE(wnd.Create(RECT{5, 7, 85, 39}, &parent, 0, true));
+    auto* view = new CVst3Editor(nullptr, &wnd, top, 8, true, "Some Host");
+    for (const vst3::ViewRect& size : {vst3::ViewRect{0, 0, 120, 60}, vst3::ViewRect{0, 0, 120, 60}}) {
+      vst3::ViewRect asked = size;
+      EXPECT_EQ(view->onSize(&asked), vst3::kResultOk);
+      RECT place;
+      wnd.GetWindowRect(&place);
+      EXPECT_EQ(place, (RECT{5, 7, 125, 67}));
+      vst3::ViewRect now{};
+      view->getSize(&now);
+      EXPECT_EQ(now.right, 120);
+      EXPECT_EQ(now.bottom, 60);
+    }
+    EXPECT_EQ(view->onSize(nullptr), vst3::kResultOk);
+    EXPECT_EQ(view->release(), 0u);
+  }
+  wb::SetWindowBackend(nullptr);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
 TEST(EditCommand, WindowPaintsWhatDrawModuleDraws) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " " + kFixtures +
-                                    " same-pixels grid selection stays-open");
+                                    " same-pixels grid selection scrolled stays-open");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok same-pixels\nok grid\nok selection\nok stays-open\n");
+  EXPECT_EQ(r.out, "ok same-pixels\nok grid\nok selection\nok scrolled\nok stays-open\n");
 }
 
 TEST(EditCommand, RefusesWhatItCannotOpen) {

@@ -15,6 +15,9 @@ Cases:
   selection     a selected component: the window on the X display and the headless window give
                 the same pixels, and the middle of the item's left and right edges shows the
                 selection border colour on the two pixels its 2-pixel outline covers there.
+  scrolled      the view moved 3 grid units right through the scroll bar: the X11 and the headless
+                window give the same pixels, and where the printed scroll moved it, each pixel is
+                `draw module`'s pixel that many columns further right.
   stays-open    without --seconds the window stays open until it is closed, and the program
                 ends cleanly on SIGTERM.
 """
@@ -120,6 +123,43 @@ def case_selection(tool, work, fixtures, display):
         row = [picture.getpixel((px, y + h // 2)) for px in (edge - 1, edge, edge + 1)]
         if SELECTION_BORDER not in row:
             problems.append("no outline pixel at x %d of row %d: %s" % (edge, y + h // 2, row))
+    return problems
+
+
+def case_scrolled(tool, work, fixtures, display):
+    module = os.path.join(fixtures, "two_in_four_out.bin")
+    drawn = os.path.join(work, "scroll-draw.png")
+    r = run([tool, "draw", "module", module, drawn, "--scale", "2"])
+    if r.returncode:
+        return ["draw module: " + r.stdout + r.stderr]
+    shots, shift = {}, None
+    for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
+        shots[mode] = os.path.join(work, "scrolled-%s.png" % mode)
+        r = run([tool, "edit", module, "--fit", "--scale", "2", "--hscroll", "3", "--seconds", "0.2", "--screenshot",
+                 shots[mode]] + extra, disp)
+        if r.returncode:
+            return ["edit %s: %s" % (mode, r.stdout + r.stderr)]
+        lines = r.stdout.splitlines()
+        view = next((l for l in lines if l.startswith("view: ")), "")
+        moved = next((l for l in lines if l.startswith("scrolled: ")), "")
+        if not view or not moved:
+            return ["edit %s printed no scroll: %s" % (mode, r.stdout)]
+        shift = int(float(moved.split()[1])) - int(float(view.replace(",", "").split()[4]))
+    problems = []
+    if shift != 3 * 16:
+        problems.append("the view moved %d pixels, not 3 grid units at zoom 16" % shift)
+    why = differs(shots["x11"], shots["headless"])
+    if why:
+        problems.append("scrolled view, x11 window against headless: " + why)
+    window = Image.open(shots["x11"]).convert("RGB")
+    reference = Image.open(drawn).convert("RGB")
+    w, h = window.size
+    if shift <= 0 or shift >= w:
+        return problems
+    expected = reference.crop((shift, 0, w, h))
+    box = ImageChops.difference(window.crop((0, 0, w - shift, h)), expected).getbbox()
+    if box:
+        problems.append("scrolled window against draw module moved %d pixels: differ within %s" % (shift, box))
     return problems
 
 

@@ -1,0 +1,19 @@
+#include "editor/controls/Menu.h"
+
+namespace {
+CMenu::Tracker& TrackerSlot() {
+  static CMenu::Tracker tracker;
+  return tracker;
+}
+}  // namespace
+
+UINT CMenu::Track(POINT screen, CWnd* owner) const {
+  const Tracker& tracker = TrackerSlot();
+  return tracker ? tracker(*this, screen, owner) : 0;
+}
+
+CMenu::Tracker CMenu::SetTracker(Tracker tracker) {
+  Tracker old = std::move(TrackerSlot());
+  TrackerSlot() = std::move(tracker);
+  return old;
+}
