@@ -12,6 +12,7 @@
 #include "components/ruby/InstRubyEdit.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/TimedEventQueue.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
@@ -29,7 +30,11 @@ class CViewProbe : public wbtest::CProbe {
       : CProbe(parent, std::move(inputs), std::move(outputs)) {}
   Gdiplus::RectF area{0, 0, 5, 3};
   int draws = 0;
+  int redraws = 0;
+  std::vector<Gdiplus::RectF> redrawnAreas;
   Gdiplus::RectF* R2L_GetViewArea(DWORD, WORD) override { return &area; }
+  void R2L_Redraw(DWORD, WORD) override { ++redraws; }
+  void R2L_RedrawArea(DWORD, Gdiplus::RectF* part, WORD) override { redrawnAreas.push_back(*part); }
   void L2R_TriggerIdDraw(DWORD, Gdiplus::Graphics*, Gdiplus::PointF*, float, const Gdiplus::RectF*, int, WORD) override {
     ++draws;
   }
@@ -130,4 +135,31 @@ TEST(InstRubyEditViews, DrawsPassOnOnlyThroughOutputsThatPassViews) {
   chain.Draw(g, Gdiplus::PointF(0, 0), 16);
   EXPECT_EQ(chain.sink->draws, 1);
   EXPECT_EQ(chain.ruby->R2L_GetViewArea(1, 0), nullptr);
+}
+
+TEST(InstRubyEditViews, AScriptAsksForRedrawsAndReadsItsViewArea) {
+  wbtest::Schematic s;
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  chain.ruby->SetConnectors({{View, "panel"}, {Float, "x"}}, {{View, "next"}, {String, "said"}});
+  chain.source->area = Gdiplus::RectF(2, 3, 7, 4);
+  chain.ruby->SetScript("def event(*args)\n"
+                        "  redraw\n"
+                        "  redraw 'panel', [1, 2, 3, 4]\n"
+                        "  redraw 5\n"  // no such input
+                        "  output 'said', [getViewSize, getViewPos('panel'), getViewSize(1), getViewSize(7)].inspect\n"
+                        "end\n");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  chain.ruby->CallEventMethod("event", {});
+  EXPECT_EQ(chain.ruby->GetErrorText(), "");
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "[[7.0, 4.0], [2.0, 3.0], nil, nil]");
+  // The requests reach the view from the UI thread's queue.
+  EXPECT_EQ(chain.source->redraws, 0);
+  CTimedEventQueue* queue = s.synth.GetEventQueue();
+  queue->AdvanceTo(queue->GetCurrentTime() + 0.01);
+  queue->FlushDue();
+  EXPECT_EQ(chain.source->redraws, 1);
+  ASSERT_EQ(chain.source->redrawnAreas.size(), 1u);
+  EXPECT_EQ(chain.source->redrawnAreas[0].X, 1);
+  EXPECT_EQ(chain.source->redrawnAreas[0].Height, 4);
 }
