@@ -1,6 +1,7 @@
 #include "engine/BitmapStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "platform/RunMode.h"
@@ -144,3 +145,10 @@ CBitmapStore& GetGlobalBitmapStore() {
   static CBitmapStore store;
   return store;
 }
+
+namespace {
+std::atomic<bool> g_bitmapsByReference{true};
+}  // namespace
+
+bool BitmapsByReference() { return g_bitmapsByReference.load(); }
+void SetBitmapsByReference(bool on) { g_bitmapsByReference = on; }

@@ -52,3 +52,9 @@ class CBitmapStore {
 
 // The store of components that have no engine.
 CBitmapStore& GetGlobalBitmapStore();
+
+// While set (the default), savers may store a bitmap as its position in the engine's bitmap
+// table; cleared while a module is written or copied on its own (a module file), which carries
+// no table.
+bool BitmapsByReference();
+void SetBitmapsByReference(bool on);

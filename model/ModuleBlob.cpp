@@ -43,9 +43,18 @@ std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth*
 std::vector<BYTE> WriteModuleBlob(CInstCustom& module, WORD headerTypeId) {
   CMemFile file(4096);
   {
+    // A blob carries no bitmap table: its savers write pictures, not table positions.
+    const bool byReference = BitmapsByReference();
+    SetBitmapsByReference(false);
     CArchive ar(&file, CArchive::store, 4096);
-    module.Save(ar);  // the module's type id, then the body
-    ar.Close();
+    try {
+      module.Save(ar);  // the module's type id, then the body
+      ar.Close();
+    } catch (...) {
+      SetBitmapsByReference(byReference);
+      throw;
+    }
+    SetBitmapsByReference(byReference);
   }
   const UINT bodySize = static_cast<UINT>(file.GetLength());
   std::vector<BYTE> bytes(6 + bodySize);

@@ -283,6 +283,58 @@ VALUE EditRunMethod(VALUE self, VALUE token) { return CRubyInterpreter::RunCallR
 VALUE EditNil(VALUE self) { return Qnil; }
 VALUE EditNilOne(VALUE self, VALUE) { return Qnil; }
 VALUE EditNilAny(int, VALUE*, VALUE) { return Qnil; }
+
+// --- the views of the component's View inputs ---
+
+// The input a view method names by its first argument (absent, nil or false: input 0); -1 when
+// there is no component or engine or the designator names no input.
+int ViewInputIndex(IRubyScriptOwner* owner, int argc, VALUE* argv) {
+  CInst* component = owner ? owner->GetComponent() : nullptr;
+  if (!component || !owner->GetScriptEngine()) return -1;
+  const VALUE designator = argc > 0 ? argv[0] : Qnil;
+  const int index = NIL_P(designator) || designator == Qfalse || designator == Qundef ? 0 : owner->InputIndexOf(designator);
+  return index >= 0 && index < component->GetInputCount() ? index : -1;
+}
+
+// ([input [, area]]): whatever shows the view draws it again (the area of it, in grid units),
+// from the UI thread.
+VALUE EditRedraw(int argc, VALUE* argv, VALUE self) {
+  IRubyScriptOwner* owner = Owner(self);
+  const int index = ViewInputIndex(owner, argc, argv);
+  if (index < 0) return Qnil;
+  CInst* component = owner->GetComponent();
+  Gdiplus::RectF area;
+  const bool hasArea = argc > 1 && RubyValueToRectF(area, argv[1], 1.0f);
+  const DWORD id = component->NewTriggerId();
+  // The input is looked up when the event fires: the connectors may change meanwhile.
+  auto* event = new CTimedEventCustom(
+      component, "Invalidate",
+      [component, index, id, area, hasArea]() mutable {
+        if (index >= component->GetInputCount()) return;
+        if (hasArea)
+          component->GetInput(index)->R2L_RedrawArea(id, &area);
+        else
+          component->GetInput(index)->R2L_Redraw(id);
+      },
+      nullptr);
+  event->m_time = Now(owner->GetScriptEngine());
+  Host()->AddGuiEvent(event);
+  return Qnil;
+}
+
+// ([input]): the view area that the input's view answers, its size or its position.
+VALUE ViewAreaPart(int argc, VALUE* argv, VALUE self, bool size) {
+  IRubyScriptOwner* owner = Owner(self);
+  const int index = ViewInputIndex(owner, argc, argv);
+  if (index < 0) return Qnil;
+  CInst* component = owner->GetComponent();
+  const Gdiplus::RectF* area = component->GetInput(index)->R2L_GetViewArea(component->NewTriggerId());
+  if (!area) return Qnil;
+  return size ? rb_ary_new_from_args(2, rb_float_new(area->Width), rb_float_new(area->Height))
+              : rb_ary_new_from_args(2, rb_float_new(area->X), rb_float_new(area->Y));
+}
+VALUE EditGetViewSize(int argc, VALUE* argv, VALUE self) { return ViewAreaPart(argc, argv, self, true); }
+VALUE EditGetViewPos(int argc, VALUE* argv, VALUE self) { return ViewAreaPart(argc, argv, self, false); }
 VALUE EditFalseAny(int, VALUE*, VALUE) { return Qfalse; }
 VALUE EditFalseOne(VALUE, VALUE) { return Qfalse; }
 
@@ -408,14 +460,14 @@ void DefineRubyEditClasses() {
   DefineTwice(edit, "input", EditInput, -1);
   DefineTwice(edit, "output", EditOutput, -1);
   DefineTwice(edit, "watch", EditWatch, -1);
+  DefineTwice(edit, "redraw", EditRedraw, -1);
   // The window-bound methods answer nothing until the schematic window exists.
-  DefineTwice(edit, "redraw", EditNilAny, -1);
   DefineTwice(edit, "captureMouse", EditNilAny, -1);
   DefineTwice(edit, "releaseMouse", EditNilAny, -1);
   DefineTwice(edit, "time", EditTime, 0);
   DefineTwice(edit, "isKeyPressed", EditFalseOne, 1);
-  DefineTwice(edit, "getViewSize", EditNilAny, -1);
-  DefineTwice(edit, "getViewPos", EditNilAny, -1);
+  DefineTwice(edit, "getViewSize", EditGetViewSize, -1);
+  DefineTwice(edit, "getViewPos", EditGetViewPos, -1);
   DefineTwice(edit, "clearEvents", EditClearEvents, -1);
   DefineTwice(edit, "setViewSize", EditNilAny, -1);
   DefineTwice(edit, "showInParent", EditNilAny, -1);

@@ -179,7 +179,7 @@ void CRubyInterpreter::DefineClasses() {
   wb::DefineGlobalFunctions();
   wb::RunPrelude(m_moduleFolder, m_installFolder, m_folder);
   wb::DefineRubyEditClasses();
-  // LATER(ruby-classes): LineFormat comes here.
+  SetClass(RubyClassHandle::LineFormat, wb::DefineLineFormatClass());
   SetClass(RubyClassHandle::Color, wb::DefineColorClass());
   if (auto* defineDrawingClasses = g_drawingClassDefiner.load()) defineDrawingClasses(this);
   // LATER(ruby-classes): Transform after DropListItems, with its class handle.

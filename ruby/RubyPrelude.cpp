@@ -11,6 +11,7 @@
 #include "model/TimedEvent.h"
 #include "platform/Debug.h"
 #include "platform/MessageBox.h"
+#include "platform/SoundPlayer.h"
 #include "ruby/RubyConsole.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
@@ -125,16 +126,18 @@ VALUE GlobalMessageBox(int argc, VALUE* argv, VALUE self) {
   return Qtrue;
 }
 
-// The sound output of the platform layer.
-// LATER(audio): PlaySound on the ALSA output (file, synchronous, looping; an empty path stops).
-void PlaySoundFile(const CString& path, const CString& mode) {
-  OutputDebugString(FormatString("playSound %s (%s): no sound output yet\n", path.GetString(), mode.GetString()));
+// The sound output of the platform layer: "SYNC" waits until the sound has played, "LOOP" plays
+// it again and again until the next sound, anything else plays it once in the background.
+void PlaySoundAt(const CString& path, const CString& mode) {
+  const wb::SoundMode how = mode == "SYNC" ? wb::SoundMode::Sync : mode == "LOOP" ? wb::SoundMode::Loop : wb::SoundMode::Async;
+  if (!wb::PlaySoundFile(path, how) && !path.IsEmpty())
+    OutputDebugString(FormatString("playSound: %s is no WAV file that can be played\n", path.GetString()));
 }
 
 VALUE GlobalPlaySound(int argc, VALUE* argv, VALUE self) {
   const CString file = argc > 0 ? RubyValueToString(argv[0]) : CString();
   if (file.IsEmpty()) {
-    PlaySoundFile(CString(), CString("SYNC"));
+    PlaySoundAt(CString(), CString("SYNC"));
     return Qtrue;
   }
   CString mode = argc > 1 ? RubyValueToString(argv[1]) : CString();
@@ -142,7 +145,7 @@ VALUE GlobalPlaySound(int argc, VALUE* argv, VALUE self) {
   if (mode != "SYNC" && mode != "LOOP") mode = "ASYNC";
   std::error_code error;
   if (std::filesystem::is_regular_file(std::filesystem::path(Slashes(file).str()), error)) {
-    PlaySoundFile(file, mode);
+    PlaySoundAt(file, mode);
     return Qtrue;
   }
   CSynth* engine = CurrentEngine(self);
@@ -150,7 +153,7 @@ VALUE GlobalPlaySound(int argc, VALUE* argv, VALUE self) {
   const CString path = Slashes(engine->GetSchematicPath());
   const int slash = path.ReverseFind('/');
   const CString folder = slash > 0 ? path.Left(slash) : CString();
-  if (!folder.IsEmpty()) PlaySoundFile(folder + "/" + file, mode);
+  if (!folder.IsEmpty()) PlaySoundAt(folder + "/" + file, mode);
   return Qtrue;
 }
 

@@ -1,4 +1,4 @@
-// The script classes Registry and DropListItems.
+// The script classes Registry, DropListItems and LineFormat.
 #include "ruby/RubyServiceClasses.h"
 
 #include "model/DropListItems.h"
@@ -190,6 +190,95 @@ RubyValue DefineRegistryClass() {
   rb_define_method(registry, "writeFloat", RegistryWriteFloat, 2);
   rb_define_method(registry, "writeString", RegistryWriteString, 2);
   return registry;
+}
+
+// --- LineFormat ------------------------------------------------------------------------------
+
+namespace {
+
+// The object wraps the lines without owning them; a LineFormat a script makes has none.
+struct LineFormatData {
+  std::vector<CTextColourRanges>* lines = nullptr;
+};
+
+void FreeLineFormat(void* data) { delete static_cast<LineFormatData*>(data); }
+
+const rb_data_type_t kLineFormatType = {"LineFormat", {nullptr, FreeLineFormat, nullptr, nullptr, {nullptr}},
+                                        nullptr, nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
+
+VALUE g_lineFormatClass = Qnil;
+// The styles; a style's kind is its position.
+constexpr int kStyleCount = 20;
+ID g_styles[kStyleCount] = {};
+
+std::vector<CTextColourRanges>& LinesOf(VALUE self) {
+  auto* data = static_cast<LineFormatData*>(rb_check_typeddata(self, &kLineFormatType));
+  if (!data || !data->lines) rb_raise(rb_eTypeError, "LineFormat without lines");
+  return *data->lines;
+}
+
+VALUE LineFormatAllocate(VALUE klass) { return TypedData_Wrap_Struct(klass, &kLineFormatType, new LineFormatData); }
+
+VALUE LineFormatNewLine(VALUE self) {
+  LinesOf(self).emplace_back();
+  return Qnil;
+}
+
+int StyleKind(VALUE style) {
+  if (!RB_SYMBOL_P(style)) return 0;
+  const ID id = rb_sym2id(style);
+  for (int i = 0; i < kStyleCount; ++i)
+    if (g_styles[i] == id) return i;
+  return 0;
+}
+
+VALUE LineFormatAddSection(VALUE self, VALUE startValue, VALUE endValue, VALUE style) {
+  auto& lines = LinesOf(self);
+  const int start = RubyValueToInt(startValue), end = RubyValueToInt(endValue);
+  if (!lines.empty() && end >= start) lines.back().Add({start, end, StyleKind(style), -1});
+  return Qnil;
+}
+
+VALUE LineFormatEndLine(VALUE self, VALUE length) {
+  auto& lines = LinesOf(self);
+  if (!lines.empty()) lines.back().Normalize(RubyValueToInt(length));
+  return Qnil;
+}
+
+VALUE LineFormatClear(VALUE self) {
+  LinesOf(self).clear();
+  return Qnil;
+}
+
+}  // namespace
+
+RubyValue NewLineFormat(std::vector<CTextColourRanges>* lines) {
+  if (NIL_P(g_lineFormatClass)) return Qnil;
+  VALUE object = LineFormatAllocate(g_lineFormatClass);
+  static_cast<LineFormatData*>(DATA_PTR(object))->lines = lines;
+  return object;
+}
+
+void DetachLineFormat(RubyValue lineFormat) {
+  if (RB_TYPE_P(lineFormat, T_DATA) && rb_typeddata_is_kind_of(lineFormat, &kLineFormatType))
+    static_cast<LineFormatData*>(DATA_PTR(lineFormat))->lines = nullptr;
+}
+
+RubyValue DefineLineFormatClass() {
+  static const char* const kStyles[kStyleCount] = {
+      "ident",   "delimeter", "operator", "keyword", "class",   "method",  "comment", "class_variable",
+      "instance_variable", "global_variable", "symbol", "constant", "integer", "float", "char", "content",
+      "string", "regexp", "shell", "schematic"};
+  for (int i = 0; i < kStyleCount; ++i) g_styles[i] = rb_intern(kStyles[i]);
+  VALUE format = rb_define_class("LineFormat", rb_cObject);
+  rb_define_alloc_func(format, LineFormatAllocate);
+  rb_define_method(format, "newLine", LineFormatNewLine, 0);
+  rb_define_method(format, "addSection", LineFormatAddSection, 3);
+  rb_define_method(format, "endLine", LineFormatEndLine, 1);
+  rb_define_method(format, "clear", LineFormatClear, 0);
+  rb_gc_register_address(&g_lineFormatClass);
+  g_lineFormatClass = format;
+  return format;
 }
 
 RubyValue DefineDropListItemsClass() {

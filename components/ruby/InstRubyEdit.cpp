@@ -84,7 +84,10 @@ void CInstRubyEdit::Unregister(CInst*) {
 
 void CInstRubyEdit::Register(CInst*) {
   if (m_parent && HasError()) m_parent->MarkError();
-  // LATER(ruby-views): the View inputs ask for a redraw.
+  // Whatever shows the View inputs draws them again, now with this script.
+  const DWORD id = NewTriggerId();
+  for (int i = 0; i < GetInputCount(); ++i)
+    if (GetInput(i)->GetType() == View) GetInput(i)->R2L_Redraw(id);
 }
 
 // ---------------------------------------------------------------------------------------------

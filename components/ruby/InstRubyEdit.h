@@ -112,6 +112,21 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
   void T_Event(CTimedEventBase* event, WORD inIndex) override;
+  // The view chain: the script draws into what arrives at a View input and hears of a changed
+  // view area; draws, view questions and redraw requests pass through the View outputs whose
+  // pass-through bit is set.
+  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  void L2R_ViewAreaChanged(DWORD triggerId, WORD inIndex) override;
+  void L2R_GetGuiItems(DWORD triggerId, wb::GuiItemLists* lists, WORD inIndex) override;
+  void L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD inIndex) override;
+  Gdiplus::RectF* R2L_GetViewArea(DWORD triggerId, WORD outIndex) override;
+  CSchematicControlArea* R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD outIndex) override;
+  CInstModuleGui* R2L_GetViewObject(DWORD triggerId, WORD outIndex) override;
+  void R2L_Redraw(DWORD triggerId, WORD outIndex) override;
+  void R2L_RedrawArea(DWORD triggerId, Gdiplus::RectF* area, WORD outIndex) override;
+  void R2L_SetCapture(DWORD triggerId, CLink* link, WORD outIndex) override;
+  void R2L_ReleaseCapture(DWORD triggerId, WORD outIndex) override;
 
   // --- connectors ---
   struct Pin {
@@ -155,7 +170,7 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void SetOutputValue(int outputIndex, RubyValue value) override;
   void ClearPendingOutput(int key) override;
   using CInst::Draw;
-  void Draw(int, const CString&) override {}
+  void Draw(int viewInput, const CString& label) override;
   void RunScheduledMethod(const CString& name, RubyValue arguments) override;
   int InputIndexOf(RubyValue value) override;
   int OutputIndexOf(RubyValue value) override;
@@ -260,6 +275,19 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   std::vector<int> m_outputsToTrigger;
   std::vector<int> m_pendingKeys;
   std::atomic<std::uint64_t> m_viewPassthrough{~std::uint64_t{0}};
+  // What the script's `draw` draws into, set by the UI thread while it waits for the draw.
+  struct DrawContext {
+    Gdiplus::Graphics* graphics = nullptr;
+    float zoom = 0.0f;
+    Gdiplus::RectF view;  // x, y: the offset in pixels; width, height: the view area, grid units
+  };
+  DrawContext m_draw;
+  // View outputs whose pass-through bit is set, in output order.
+  template <typename F>
+  void ForEachPassingView(F&& f);
+  // The first View input, for the questions that a passing View output answers.
+  CConnectorIn* FirstViewInput();
+  bool IsPassingView(WORD outIndex);
   // The script state last saved or loaded: written when a save cannot ask the script, or when
   // the script was never given the state (m_stateGiven: it ran, or its state was loaded into it).
   std::vector<BYTE> m_lastState;

@@ -4,6 +4,8 @@
 // into it back when it is unlocked (the lock reads and writes), and is unlocked by `unlock`, by
 // the collector, or by its Bitmap going first. A refused lock gives nil.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -12,11 +14,14 @@
 #include <vector>
 
 #include "components/ruby/ScriptDrawingClasses.h"
+#include "engine/BitmapStore.h"
+#include "engine/Synth.h"
 #include "model/values/PaintTool.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "ruby/RubyColorClass.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
+#include "ruby/RubyScriptOwner.h"
 #include "ruby/RubyApi.h"
 
 namespace wb {
@@ -232,8 +237,24 @@ VALUE BitmapUnlock(VALUE self, VALUE data) {
   return Qnil;
 }
 
+// The reference form: "00" and the image's position in the bitmap table of the current
+// component's engine, with a blank after an even count of digits (the length is odd); only while
+// bitmaps may be saved by reference. Empty when the image is not in the table.
+CString ReferenceText(const ScriptBitmap& b) {
+  CRubyInterpreter* host = GetRubyInterpreterPointer();
+  IRubyScriptOwner* owner = host ? host->GetCurrentOwner() : nullptr;
+  CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
+  if (!engine || !b.image || !BitmapsByReference()) return CString();
+  const int index = engine->GetBitmapStore().IndexOfBitmap(b.image);
+  if (index < 0) return CString();
+  CString digits = FormatString("%d", index);
+  return "00" + digits + (digits.GetLength() % 2 == 0 ? " " : "");
+}
+
 VALUE BitmapDump(VALUE self, VALUE) {
   const ScriptBitmap& b = BitmapOf(self);
+  const CString reference = ReferenceText(b);
+  if (!reference.IsEmpty()) return rb_str_new(reference.GetString(), reference.GetLength());
   std::vector<BYTE> png;
   CLSID clsid{};
   if (b.image && EncoderFor("png", &clsid)) b.image->SaveToMemory(clsid, png);
@@ -255,10 +276,20 @@ int HexDigit(char c) {
 }
 
 // The picture form: PNG (or any image) bytes as hexadecimal text. The reference form (an odd
-// length) names an entry of the bitmap table.
+// length) names an entry of the bitmap table, of which the new Bitmap holds a copy.
 VALUE BitmapLoad(VALUE klass, VALUE textValue) {
   const CString text = RubyValueToString(textValue);
-  if (text.IsEmpty() || text.GetLength() % 2 != 0) return Qnil;  // LATER(ruby-classes): the reference form
+  if (text.IsEmpty()) return Qnil;
+  if (text.GetLength() % 2 != 0) {
+    const CString digits = text.Mid(2).Trim();
+    char* end = nullptr;
+    const long index = std::strtol(digits.GetString(), &end, 10);
+    if (digits.IsEmpty() || *end || index < 0 || index > INT_MAX) return Qnil;
+    CBitmapStore* store = GetRubyInterpreterPointer() ? GetRubyInterpreterPointer()->GetCurrentBitmapStore() : nullptr;
+    Gdiplus::Bitmap* entry = store ? store->GetBitmapAt(static_cast<int>(index)) : nullptr;
+    Gdiplus::Bitmap* copy = entry ? entry->Clone() : nullptr;
+    return copy ? WrapBitmap(klass, copy) : Qnil;
+  }
   std::vector<BYTE> bytes(static_cast<size_t>(text.GetLength() / 2));
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<BYTE>(HexDigit(text[static_cast<int>(2 * i)]) << 4 | HexDigit(text[static_cast<int>(2 * i + 1)]));

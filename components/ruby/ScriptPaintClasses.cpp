@@ -449,15 +449,15 @@ VALUE PathGradientSetWrapMode(VALUE self, VALUE v) {
   return Qnil;
 }
 
-// More colours than the brush has points (or none) change nothing.
+// More colours than the brush has points (or none) change nothing: the brush keeps
+// InvalidParameter as its last status.
 VALUE PathGradientSetSurroundColors(VALUE self, VALUE list) {
   auto& brush = GradientOf<Gdiplus::PathGradientBrush>(self);
   std::vector<Gdiplus::ARGB> colours;
   if (RB_TYPE_P(list, T_ARRAY))
     for (long i = 0; i < RARRAY_LEN(list); ++i) colours.push_back(RubyValueToColor(rb_ary_entry(list, i)));
   INT count = static_cast<INT>(colours.size());
-  if (count < 1 || count > brush.GetPointCount()) return Qnil;
-  brush.SetSurroundColors(colours.data(), &count);
+  brush.SetSurroundColors(colours.empty() ? nullptr : colours.data(), &count);
   return Qnil;
 }
 

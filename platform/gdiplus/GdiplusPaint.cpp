@@ -98,7 +98,10 @@ Status PathGradientBrush::SetCenterColor(ARGB colour) { return Set(GdipSetPathGr
 Status PathGradientBrush::GetCenterColor(ARGB* colour) const { return Set(GdipGetPathGradientCenterColor(m_native, colour)); }
 Status PathGradientBrush::SetCenterPoint(const PointF& point) { return Set(GdipSetPathGradientCenterPoint(m_native, &point)); }
 Status PathGradientBrush::GetCenterPoint(PointF* point) const { return Set(GdipGetPathGradientCenterPoint(m_native, point)); }
+// More colours than the brush has points, or none, are refused before they reach the library,
+// and the refusal is the brush's last status.
 Status PathGradientBrush::SetSurroundColors(const ARGB* colours, INT* count) {
+  if (!colours || !count || *count < 1 || *count > GetPointCount()) return Set(InvalidParameter);
   return Set(GdipSetPathGradientSurroundColorsWithCount(m_native, colours, count));
 }
 Status PathGradientBrush::GetSurroundColors(ARGB* colours, INT* count) const {

@@ -145,3 +145,29 @@ TEST_F(GdiplusTest, TextIsMeasuredWithTheRealFont) {
   EXPECT_GT(narrow.Height, 10);
   EXPECT_LT(narrow.Height, 20);
 }
+
+// A path gradient takes as many surround colours as it has points, no more and not none: a
+// refusal changes nothing and is the brush's last status.
+TEST_F(GdiplusTest, SurroundColoursBeyondThePointsAreRefusedAsInvalidParameter) {
+  const PointF points[3] = {PointF(0, 0), PointF(10, 0), PointF(5, 5)};
+  PathGradientBrush brush(points, 3);
+  ASSERT_EQ(brush.GetLastStatus(), Ok);
+  const ARGB colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  INT count = 2;
+  EXPECT_EQ(brush.SetSurroundColors(colours, &count), Ok);
+  ARGB read[3] = {};
+  INT readCount = 3;
+  ASSERT_EQ(brush.GetSurroundColors(read, &readCount), Ok);
+  const ARGB before[3] = {read[0], read[1], read[2]};
+
+  for (INT refused : {4, 0, -1}) {
+    count = refused;
+    EXPECT_EQ(brush.SetSurroundColors(colours + 1, &count), InvalidParameter) << refused;
+    EXPECT_EQ(brush.GetLastStatus(), InvalidParameter) << refused;
+    readCount = 3;
+    ASSERT_EQ(brush.GetSurroundColors(read, &readCount), Ok);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read[i], before[i]) << refused << " colour " << i;
+  }
+  count = 3;
+  EXPECT_EQ(brush.SetSurroundColors(nullptr, &count), InvalidParameter);
+}

@@ -29,14 +29,15 @@ TEST(RubyRunCommand, ScriptsMatchPython) {
 
 // The script classes Color (words written out by hand), Midi (bytes made by mido), Frame (sines
 // through numpy's float32, marshal texts), PlaybackInfo (the transport outside a host), Registry,
-// DropListItems, the pens, brushes, fonts and string formats, GraphicsPath and Bitmap, through
+// DropListItems, LineFormat, the pens, brushes, fonts and string formats, GraphicsPath and Bitmap, through
 // `wirebench ruby eval`.
 TEST(RubyRunCommand, ScriptClassesMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kClasses + " " + kTool + " " + work.Path() +
-                                    " color midi frame playback registry droplist paint bitmap path");
+                                    " color midi frame playback registry droplist paint bitmap path lineformat");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\nok paint\nok bitmap\nok path\n");
+  EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\nok paint\nok bitmap\nok path\n"
+                   "ok lineformat\n");
 }
 
 // Shapes, curves, bitmaps, text and brushes that a script draws into a Bitmap through View, with

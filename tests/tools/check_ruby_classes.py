@@ -12,7 +12,7 @@ text, copies), playback (the transport outside a host), registry (values written
 under a settings folder of the run's own), droplist (parsed item texts), paint (pens, brushes,
 fonts and string formats marshalled and copied), bitmap (sizes, marshalled pictures, copies,
 locks that outlive their bitmap's last reference or are unlocked), path (paths built, copied,
-widened and hit-tested).
+widened and hit-tested), lineformat (a LineFormat a script makes has no lines).
 """
 import os
 import sys
@@ -244,13 +244,27 @@ def case_bitmap(tool):
         ("Bitmap._load('')", "nil"),
         ("d = Bitmap.new(1).lock; GC.start; [d.width, d.bpp, d.toArray.size]", "[8, 4, 256]"),
         ("b = Bitmap.new(1); d = b.lock; b.unlock(d); [d.toArray, d.pixels]", "[[], 0]"),
+        # Outside a component there is no bitmap table to name: references load nothing, and
+        # pictures dump as hexadecimal PNG bytes (an even length).
+        ("[Bitmap._load('005'), Bitmap._load('0012 '), Bitmap.new(1)._dump(0).length.even?]", "[nil, nil, true]"),
+    ]
+    return compare(tool, table)
+
+
+def case_lineformat(tool):
+    # Only a code view's parser makes a LineFormat with lines to write into.
+    table = [
+        ("LineFormat.new.class", "LineFormat"),
+        ("['newLine', 'clear'].map { |m| begin; LineFormat.new.send(m); 'ran'; rescue TypeError; 'TypeError'; end }",
+         '["TypeError", "TypeError"]'),
+        ("begin; LineFormat.new.addSection(0, 1, :keyword); rescue TypeError; 'TypeError'; end", '"TypeError"'),
     ]
     return compare(tool, table)
 
 
 WORK = ""
 
-CASES = {"path": case_path, "paint": case_paint, "bitmap": case_bitmap, "registry": case_registry, "droplist": case_droplist, "color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback}
+CASES = {"path": case_path, "paint": case_paint, "bitmap": case_bitmap, "registry": case_registry, "droplist": case_droplist, "color": case_color, "midi": case_midi, "frame": case_frame, "playback": case_playback, "lineformat": case_lineformat}
 
 
 def main(argv):

@@ -1,0 +1,169 @@
+// CInstRubyEdit: the view chain. What arrives at a View input is drawn by the script's `draw`
+// on the Ruby thread while the drawing thread waits, so the graphics is used by one thread at a
+// time; the script's View draws only for the length of that call. Draws, view questions and
+// redraw and capture requests pass through the View outputs whose pass-through bit is set.
+#include "code/ConnectorTypeIds.h"
+#include "components/ruby/InstRubyEdit.h"
+#include "components/ruby/ScriptDrawingClasses.h"
+#include "model/Connector.h"
+#include "ruby/RubyConversions.h"
+#include "ruby/RubyErrors.h"
+#include "ruby/RubyInterpreter.h"
+#include "ruby/RubyThreadEvent.h"
+#include "ruby/RubyApi.h"
+
+namespace {
+
+constexpr int kNotDefined = -999;
+
+struct DrawCall {
+  CRubyInterpreter* host;
+  RubyCallRecord record;
+};
+
+VALUE TimedDrawBody(VALUE call) {
+  auto* c = reinterpret_cast<DrawCall*>(call);
+  return c->host->InvokeCallRecordTimed(&c->record);
+}
+
+}  // namespace
+
+bool CInstRubyEdit::IsPassingView(WORD outIndex) {
+  CConnectorOut* output = GetOutput(outIndex);
+  return output && output->GetType() == ConnectorTypes::View && GetViewPassthrough(outIndex);
+}
+
+template <typename F>
+void CInstRubyEdit::ForEachPassingView(F&& f) {
+  for (int i = 0; i < GetOutputCount(); ++i)
+    if (IsPassingView(static_cast<WORD>(i))) f(GetOutput(i));
+}
+
+CConnectorIn* CInstRubyEdit::FirstViewInput() {
+  for (int i = 0; i < GetInputCount(); ++i)
+    if (GetInput(i)->GetType() == ConnectorTypes::View) return GetInput(i);
+  return nullptr;
+}
+
+void CInstRubyEdit::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                                      const Gdiplus::RectF* clip, int flags, WORD inIndex) {
+  if (g && DefinesMethod("draw")) {
+    const INT smoothing = g->GetSmoothingMode();
+    const INT hint = g->GetTextRenderingHint();
+    const Gdiplus::PointF at = offset ? *offset : Gdiplus::PointF(0, 0);
+    CConnectorIn* input = GetInput(inIndex);
+    const Gdiplus::RectF* area = input ? input->R2L_GetViewArea(triggerId) : nullptr;
+    Gdiplus::Matrix saved;
+    g->GetTransform(&saved);
+    if (at.X != 0 || at.Y != 0) g->TranslateTransform(-at.X, -at.Y);
+    m_draw.graphics = g;
+    m_draw.zoom = scale;
+    m_draw.view = Gdiplus::RectF(at.X, at.Y, area ? area->Width : 0.0f, area ? area->Height : 0.0f);
+    // The view keeps the clip and transform in force now and puts them back when the call ends.
+    auto* event = new CRubyThreadEventRunDraw(this);
+    event->m_viewInput = inIndex;
+    event->m_label = input ? input->GetLabel() : CString();
+    PostEvent(event);
+    g->SetTransform(&saved);
+    g->SetSmoothingMode(smoothing);
+    g->SetTextRenderingHint(hint);
+    m_draw.graphics = nullptr;
+  }
+  ForEachPassingView([&](CConnectorOut* output) { output->L2R_TriggerIdDraw(triggerId, g, offset, scale, clip, flags); });
+}
+
+void CInstRubyEdit::Draw(int viewInput, const CString& label) {
+  SetupInputVariables();
+  const int arity = MethodArgCount("draw");
+  if (arity == kNotDefined) return;
+  VALUE view = wb::NewSurfaceView(m_draw.graphics, m_draw.zoom, m_draw.view);
+  if (NIL_P(view)) return;
+  std::vector<VALUE> args;
+  if (arity != 1) {
+    RubyEventValue connector;
+    connector.kind = RubyEventValue::kConnector;
+    connector.integer = viewInput;
+    connector.text = label;
+    args.push_back(connector.ToRubyValue());
+  }
+  args.push_back(view);
+  DrawCall call{GetRubyInterpreterPointer(), {m_ruby->scriptObject, rb_intern("draw"), static_cast<UINT>(args.size()), args.data()}};
+  int state = 0;
+  rb_protect(TimedDrawBody, reinterpret_cast<VALUE>(&call), &state);
+  if (state) {
+    if (!m_off && !HasError())
+      ReportRubyError("draw");
+    else
+      wb::ClearRubyError();
+  }
+  wb::EndSurfaceView(view);
+  RB_GC_GUARD(view);
+}
+
+void CInstRubyEdit::L2R_ViewAreaChanged(DWORD triggerId, WORD inIndex) {
+  CConnectorIn* input = GetInput(inIndex);
+  const Gdiplus::RectF* area = input ? input->R2L_GetViewArea(triggerId) : nullptr;
+  if (area && DefinesMethod("viewSize")) {
+    std::vector<RubyEventValue> args(5);
+    args[0].kind = RubyEventValue::kConnector;
+    args[0].integer = inIndex;
+    args[0].text = input->GetLabel();
+    const float values[4] = {area->X, area->Y, area->Width, area->Height};
+    for (int i = 0; i < 4; ++i) {
+      args[i + 1].kind = ConnectorTypes::Float;
+      args[i + 1].number = values[i];
+    }
+    CallEventMethod("viewSize", std::move(args));
+  }
+  ForEachPassingView([&](CConnectorOut* output) { output->L2R_ViewAreaChanged(triggerId); });
+}
+
+void CInstRubyEdit::L2R_GetGuiItems(DWORD triggerId, wb::GuiItemLists* lists, WORD) {
+  ForEachPassingView([&](CConnectorOut* output) { output->L2R_GetGuiItems(triggerId, lists); });
+}
+
+void CInstRubyEdit::L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD) {
+  ForEachPassingView([&](CConnectorOut* output) { output->L2R_GetWirelessOuts(triggerId, outputs); });
+}
+
+Gdiplus::RectF* CInstRubyEdit::R2L_GetViewArea(DWORD triggerId, WORD outIndex) {
+  CConnectorIn* input = IsPassingView(outIndex) ? FirstViewInput() : nullptr;
+  return input ? input->R2L_GetViewArea(triggerId) : nullptr;
+}
+
+CSchematicControlArea* CInstRubyEdit::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD outIndex) {
+  CConnectorIn* input = IsPassingView(outIndex) ? FirstViewInput() : nullptr;
+  return input ? input->R2L_GetWndArea(triggerId, area, zoom) : nullptr;
+}
+
+CInstModuleGui* CInstRubyEdit::R2L_GetViewObject(DWORD triggerId, WORD outIndex) {
+  CConnectorIn* input = IsPassingView(outIndex) ? FirstViewInput() : nullptr;
+  return input ? input->R2L_GetViewObject(triggerId) : nullptr;
+}
+
+namespace {
+template <typename F>
+void ForEachViewInput(CInst& component, F&& f) {
+  for (int i = 0; i < component.GetInputCount(); ++i)
+    if (component.GetInput(i)->GetType() == ConnectorTypes::View) f(component.GetInput(i));
+}
+}  // namespace
+
+void CInstRubyEdit::R2L_Redraw(DWORD triggerId, WORD outIndex) {
+  if (IsPassingView(outIndex)) ForEachViewInput(*this, [&](CConnectorIn* input) { input->R2L_Redraw(triggerId); });
+}
+
+void CInstRubyEdit::R2L_RedrawArea(DWORD triggerId, Gdiplus::RectF* area, WORD outIndex) {
+  if (IsPassingView(outIndex))
+    ForEachViewInput(*this, [&](CConnectorIn* input) { input->R2L_RedrawArea(triggerId, area); });
+}
+
+void CInstRubyEdit::R2L_SetCapture(DWORD triggerId, CLink*, WORD outIndex) {
+  if (IsPassingView(outIndex))
+    ForEachViewInput(*this, [&](CConnectorIn* input) { input->R2L_SetCapture(triggerId); });
+}
+
+void CInstRubyEdit::R2L_ReleaseCapture(DWORD triggerId, WORD outIndex) {
+  if (IsPassingView(outIndex))
+    ForEachViewInput(*this, [&](CConnectorIn* input) { input->R2L_ReleaseCapture(triggerId); });
+}

@@ -1,0 +1,165 @@
+// The Ruby component's View inputs: what arrives through the view chain is drawn by the script's
+// `draw` into the area the chain gives it (the picture saved as PNG and compared with the same
+// shapes drawn by python's PIL), a View the script keeps draws nothing afterwards, the draw
+// passes on through View outputs whose pass-through bit is set, and `viewSize` hears the area.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "code/ConnectorTypeIds.h"
+#include "components/ruby/InstRubyEdit.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/TimedEventQueue.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+using namespace ConnectorTypes;
+
+// A view of the size it is given, as a panel's view chain offers one; it counts the draws that
+// reach it.
+class CViewProbe : public wbtest::CProbe {
+ public:
+  CViewProbe(CInstCustom* parent, std::vector<int> inputs, std::vector<int> outputs)
+      : CProbe(parent, std::move(inputs), std::move(outputs)) {}
+  Gdiplus::RectF area{0, 0, 5, 3};
+  int draws = 0;
+  int redraws = 0;
+  std::vector<Gdiplus::RectF> redrawnAreas;
+  Gdiplus::RectF* R2L_GetViewArea(DWORD, WORD) override { return &area; }
+  void R2L_Redraw(DWORD, WORD) override { ++redraws; }
+  void R2L_RedrawArea(DWORD, Gdiplus::RectF* part, WORD) override { redrawnAreas.push_back(*part); }
+  void L2R_TriggerIdDraw(DWORD, Gdiplus::Graphics*, Gdiplus::PointF*, float, const Gdiplus::RectF*, int, WORD) override {
+    ++draws;
+  }
+};
+
+struct ViewChain {
+  explicit ViewChain(wbtest::Schematic& s) {
+    const float at[2] = {0, 0};
+    ruby = dynamic_cast<CInstRubyEdit*>(s.Add(CreateComponent(TypeIds::RubyEdit, s.root(), at)));
+    source = s.Add(new CViewProbe(s.root(), {}, {View}));
+    sink = s.Add(new CViewProbe(s.root(), {View}, {}));
+    if (!ruby) return;
+    ruby->SetConnectors({{View, "panel"}, {Float, "x"}}, {{View, "next"}});
+    s.Link(source, 0, ruby, 0);
+    s.Link(ruby, 0, sink, 0);
+  }
+  // The panel draws at `zoom` with the view's corner at `corner` pixels.
+  void Draw(Gdiplus::Graphics& g, Gdiplus::PointF corner, float zoom) {
+    Gdiplus::PointF offset(-corner.X, -corner.Y);
+    source->GetOutput(0)->L2R_TriggerIdDraw(source->NewTriggerId(), &g, &offset, zoom, nullptr, 0);
+  }
+  CInstRubyEdit* ruby = nullptr;
+  CViewProbe* source = nullptr;
+  CViewProbe* sink = nullptr;
+};
+
+bool SavePng(Gdiplus::Bitmap& image, const std::string& path) {
+  CLSID clsid{};
+  return Gdiplus::FindImageEncoder(u"image/png", &clsid) >= 0 && image.Save(path.c_str(), clsid) == Gdiplus::Ok;
+}
+
+}  // namespace
+
+TEST(InstRubyEditViews, TheScriptDrawsIntoTheAreaOfItsViewAsPilDoes) {
+  wbtest::Schematic s;
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  chain.ruby->SetScript(
+      "def draw(v)\n"
+      "  @kept = v\n"
+      "  v.fill(Color.new(0, 0, 255))\n"
+      "  v.drawEllipse(Color.new(255, 0, 0), [1, 1, 2, 1])\n"
+      "  v.drawRectangle(Color.new(0, 255, 0), [3.5, 0.5, 1, 2])\n"
+      "end\n"
+      "def event(*args)\n  @kept.fill(Color.new(0, 0, 0)) if @kept\nend\n");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  // A 64 x 48 panel at zoom 8 whose view starts at (16, 8) pixels: 5 x 3 grid units.
+  Gdiplus::Bitmap picture(64, 48, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&picture);
+    g.Clear(0xFFFFFFFF);
+    chain.Draw(g, Gdiplus::PointF(16, 8), 8);
+    // The surface's transform is back as it was.
+    Gdiplus::Matrix m;
+    g.GetTransform(&m);
+    float e[6] = {};
+    m.GetElements(e);
+    EXPECT_FLOAT_EQ(e[0], 1);
+    EXPECT_FLOAT_EQ(e[3], 1);
+    EXPECT_FLOAT_EQ(e[4], 0);
+    EXPECT_FLOAT_EQ(e[5], 0);
+    // A View kept by the script draws nothing once its draw has ended.
+    chain.ruby->CallEventMethod("event", {});
+    g.Flush();
+  }
+  EXPECT_EQ(chain.ruby->GetErrorText(), "");
+  EXPECT_EQ(chain.sink->draws, 1);
+  wb::test::TempFolder work;
+  const std::string png = work.Path() + "/view.png";
+  ASSERT_TRUE(SavePng(picture, png));
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_view_draw.py " + png);
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(InstRubyEditViews, DrawsPassOnOnlyThroughOutputsThatPassViews) {
+  wbtest::Schematic s;
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  chain.ruby->SetConnectors({{View, "panel"}, {Float, "x"}}, {{View, "next"}, {String, "said"}});
+  chain.ruby->SetScript("def draw(c, v)\n  @seen = [c.index, c.name, v.size]\nend\n"
+                        "def viewSize(c, x, y, w, h)\n  @area = [c.index, x, y, w, h]\nend\n"
+                        "def event(*args)\n  output 'said', [@seen, @area].inspect\nend\n");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  Gdiplus::Bitmap picture(16, 16, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(&picture);
+  chain.Draw(g, Gdiplus::PointF(0, 0), 16);
+  chain.source->area = Gdiplus::RectF(1, 2, 7, 4);
+  chain.ruby->L2R_ViewAreaChanged(1, 0);
+  chain.ruby->CallEventMethod("event", {});
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "[[0, \"panel\", [5.0, 3.0]], [0, 1.0, 2.0, 7.0, 4.0]]");
+  EXPECT_EQ(chain.sink->draws, 1);
+  EXPECT_EQ(chain.ruby->R2L_GetViewArea(1, 0), &chain.source->area);
+  EXPECT_EQ(chain.ruby->R2L_GetViewArea(1, 1), nullptr);  // not a View output
+
+  // Output 0 stops passing views on.
+  chain.ruby->SetScript("setViewPassthrough 0, false");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  chain.Draw(g, Gdiplus::PointF(0, 0), 16);
+  EXPECT_EQ(chain.sink->draws, 1);
+  EXPECT_EQ(chain.ruby->R2L_GetViewArea(1, 0), nullptr);
+}
+
+TEST(InstRubyEditViews, AScriptAsksForRedrawsAndReadsItsViewArea) {
+  wbtest::Schematic s;
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  chain.ruby->SetConnectors({{View, "panel"}, {Float, "x"}}, {{View, "next"}, {String, "said"}});
+  chain.source->area = Gdiplus::RectF(2, 3, 7, 4);
+  chain.ruby->SetScript("def event(*args)\n"
+                        "  redraw\n"
+                        "  redraw 'panel', [1, 2, 3, 4]\n"
+                        "  redraw 5\n"  // no such input
+                        "  output 'said', [getViewSize, getViewPos('panel'), getViewSize(1), getViewSize(7)].inspect\n"
+                        "end\n");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  chain.ruby->CallEventMethod("event", {});
+  EXPECT_EQ(chain.ruby->GetErrorText(), "");
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "[[7.0, 4.0], [2.0, 3.0], nil, nil]");
+  // The requests reach the view from the UI thread's queue.
+  EXPECT_EQ(chain.source->redraws, 0);
+  CTimedEventQueue* queue = s.synth.GetEventQueue();
+  queue->AdvanceTo(queue->GetCurrentTime() + 0.01);
+  queue->FlushDue();
+  EXPECT_EQ(chain.source->redraws, 1);
+  ASSERT_EQ(chain.source->redrawnAreas.size(), 1u);
+  EXPECT_EQ(chain.source->redrawnAreas[0].X, 1);
+  EXPECT_EQ(chain.source->redrawnAreas[0].Height, 4);
+}
