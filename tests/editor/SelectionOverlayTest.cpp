@@ -14,6 +14,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/view/SchematicView.h"
+#include "engine/FollowState.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "look/SchematicDrawing.h"
@@ -97,9 +98,10 @@ struct Overlay : ::testing::Test {
         n += pred(Pixel(bitmap, PointF(x, y)), x, y);
     return n;
   }
+  // Within 4 per channel: a translucent colour over nothing loses precision.
   static bool Near(ARGB a, ARGB b) {
     for (int shift = 0; shift < 32; shift += 8)
-      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) return false;
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 4) return false;
     return true;
   }
 
@@ -365,6 +367,66 @@ TEST_F(Overlay, ToggleGroupsFlipEveryMemberTheSameWay) {
   view.ToggleEditPanelLock();  // none locked: all lock
   EXPECT_TRUE(CItemHandle(a).IsPanelShown());
   EXPECT_TRUE(CItemHandle(b).IsPanelShown());
+}
+
+}  // namespace
+
+namespace {
+
+// The followed synchronised copy: its disc in the sync colours, in the error colours with the
+// "OUT OF SYNC" line when it cannot be kept in sync; nothing when it lies in another module.
+TEST_F(Overlay, SyncFollowMarkInSyncAndOutOfSync) {
+  wb::ScopedRunMode mode(0);
+  CInstCustom* source = Module("source", 4, 20, 8);
+  CInstCustom* copy = Module("copy", 30, 12, 8);
+  CFollowState& follow = s.synth.GetFollowState();
+  follow.syncSource = source;
+  follow.syncTarget = copy;
+  follow.syncIndex = 1;
+  follow.syncCount = 4;
+  Select({copy});
+  const RectF r = view.ViewToClientRect(CItemHandle(copy).GetRect(z));
+  const float radius = std::max(r.Width, r.Height) / 2 + 5 * z;
+  const PointF c(r.X + r.Width / 2, r.Y + r.Height / 2);
+  const PointF inDisc(c.X - radius + 3 * z, c.Y);  // left of the item, inside the circle
+  const PointF messageRow(c.X, c.Y - radius + 2.5f * z);
+  auto paint = [&](bool outOfSync) {
+    follow.outOfSync = outOfSync;
+    return Paint();
+  };
+  auto inSync = paint(false);
+  auto broken = paint(true);
+  EXPECT_TRUE(Near(Pixel(*inSync, inDisc), GetSchematicStyle(StyleIds::ColorFollowSyncBackground).GetColour())) << std::hex << Pixel(*inSync, inDisc);
+  EXPECT_TRUE(Near(Pixel(*broken, inDisc), GetSchematicStyle(StyleIds::ColorFollowSyncErrorBackground).GetColour()));
+  // The message is written near the circle's top only when out of sync.
+  const RectF line(c.X - 4 * z, messageRow.Y - z, 8 * z, 2 * z);
+  // Over the translucent disc only the text's pixels are nearly opaque.
+  auto ink = [](ARGB p, int, int) { return (p >> 24) > 0x80; };
+  EXPECT_EQ(Count(*inSync, line, ink), 0);
+  EXPECT_GT(Count(*broken, line, ink), 0);
+  // The copy in another module: no mark.
+  s.synth.SetCurrentModule(source);
+  view.ClearSelection();
+  view.SetSelected(CItemHandle(Place(source, TypeIds::AllIn, 2, 2)), true);
+  auto elsewhere = Paint();
+  EXPECT_EQ(Pixel(*elsewhere, inDisc), 0u);
+  follow.StopSync();
+}
+
+// With nothing selected the overlay shows the followed wireless target of the open module as
+// selected, else its source when that is shown there.
+TEST_F(Follow, WithoutSelectionTheFollowedTargetOrElseTheSourceIsShown) {
+  view.FollowWirelessNext(CItemHandle(out));  // opens S and selects the first input
+  struct Case {
+    CInstCustom* open;
+    CInst* shown;
+  } cases[] = {{subs[0], ins[0]}, {s.root(), out}, {subs[1], nullptr}};
+  for (const Case& c : cases) {
+    s.synth.SetCurrentModule(c.open);
+    view.ClearSelection();
+    Paint();
+    EXPECT_EQ(view.GetSelection().empty() ? nullptr : view.GetSelection().front().GetItem(), c.shown);
+  }
 }
 
 }  // namespace
