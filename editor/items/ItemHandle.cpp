@@ -24,10 +24,13 @@ using Gdiplus::RectF;
 namespace {
 bool Inside(const RectF& r, PointF p) { return p.X >= r.X && p.Y >= r.Y && p.X < r.X + r.Width && p.Y < r.Y + r.Height; }
 
+// The long label when there is one, else the label; an explicitly empty long label (the marker
+// "<0>") counts as none, so that the marker itself never shows as a connector's name.
 template <typename Io>
 CString InnerLabel(const Io* inner) {
   if (!inner) return CString();
-  return inner->GetLongLabel().IsEmpty() ? inner->GetLabel() : inner->GetLongLabel();
+  const CString& longLabel = inner->GetLongLabel();
+  return longLabel.IsEmpty() || longLabel == "<0>" ? inner->GetLabel() : longLabel;
 }
 }  // namespace
 

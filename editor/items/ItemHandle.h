@@ -192,8 +192,9 @@ class CItemHandle {
   // The last link in input i's order; null when it has none.
   CLink* GetLastInputLink(int i) const;
   CConnectorBase* GetConnectorAt(Gdiplus::PointF window, float z) const { return GetConnector(HitTestConnector(window, z)); }
-  // A module's connector: the long label of its inner input or output when not empty, else that
-  // component's label; other items: the connector's label.
+  // A module's connector: the long label of its inner input or output when not empty (nor the
+  // marker "<0>" of an explicitly empty one), else that component's label; other items: the
+  // connector's label.
   CString GetConnectorLabel(int i) const;
   // A module's connector: as GetConnectorLabel; other items: the connector's default label.
   CString GetConnectorDefaultLabel(int i) const;

@@ -84,6 +84,15 @@ TEST(ItemHandleText, TheRenameTextJoinsLabelAndLongLabelAndSplitsBack) {
     EXPECT_EQ(pin->GetLabel(), c.label) << c.set;
     EXPECT_EQ(pin->GetLongLabel(), c.longLabel) << c.set;
   }
+  // The module's connector is named by the long label, by the label when the long label is
+  // explicitly empty.
+  m->RebuildConnectors();
+  const CItemHandle h0(m);
+  pin->SetLabel("gain\\nGain in dB");
+  EXPECT_EQ(h0.GetConnectorLabel(0), "Gain in dB");
+  pin->SetLabel("gain\\n");
+  EXPECT_EQ(h0.GetConnectorLabel(0), "gain");
+  EXPECT_EQ(h0.GetConnectorDefaultLabel(0), "gain");
   // Anything else edits its label as it is.
   m->SetLabel("A\\nB");
   EXPECT_EQ(CItemHandle(m).GetEditLabel(), "A\\nB");
