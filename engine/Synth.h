@@ -45,6 +45,7 @@
 #include "engine/FontTable.h"
 #include "engine/ListenerList.h"
 #include "engine/CpuLoad.h"
+#include "engine/FollowState.h"
 #include "engine/MidiDevices.h"
 #include "engine/PlayStateNotifier.h"
 #include "platform/WindowsTimer.h"
@@ -253,6 +254,9 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void CaptureMouse();
   void ReleaseMouseCapture();
   void ReleaseMouseCaptures();
+
+  // The schematic editor's follow steps (UI thread); a deleted component leaves it.
+  CFollowState& GetFollowState() { return m_follow; }
 
   // Removes the queued events of the component (its own and its outputs'), except the kinds
   // in `keep`.
@@ -642,6 +646,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CMutex m_uiTaskLock;
   std::vector<std::unique_ptr<IUiTask>> m_uiTasks;
   CInst* m_mouseCaptureOwner = nullptr;
+  CFollowState m_follow;
   std::vector<CInst*> m_mouseCapturers;
   CWindowsTimer* m_uiTimer = nullptr;  // owned; the editing environment's 100 ms timer
   // Messages posted for the user, shown on the UI thread.

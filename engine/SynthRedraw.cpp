@@ -62,6 +62,7 @@ void CSynth::ForgetComponent(const std::vector<CInst*>& components) {
     m_mouseCapturers.erase(std::remove(m_mouseCapturers.begin(), m_mouseCapturers.end(), component),
                            m_mouseCapturers.end());
     if (m_mouseCaptureOwner == component) m_mouseCaptureOwner = nullptr;
+    m_follow.Forget(component);
   }
 }
 

@@ -131,6 +131,12 @@ class CInstCustom : public CInst {
   int GetHeight() const { return m_height; }
   bool IsExcludedFromExport() const { return m_excludedFromExport; }
   void SetExcludedFromExport(bool excluded) { m_excludedFromExport = excluded; }
+  // The editor's own flags: the edit toggle (the panel-hidden toggle of the schematic) and the
+  // sync-mark-hidden flag (set while the module is dragged); neither is saved.
+  bool IsEditToggleOn() const { return m_editToggle; }
+  void FlipEditToggle() { m_editToggle = !m_editToggle; }
+  bool IsSyncMarkHidden() const { return m_syncMarkHidden; }
+  void SetSyncMarkHidden(bool hidden) { m_syncMarkHidden = hidden; }
   bool ArePropertiesPinned() const { return m_propertiesPinned; }
   void SetPropertiesPinned(bool pinned) { m_propertiesPinned = pinned; }
   // Fills this (normally empty) module from the built-in "MODULE" resource of the id. Throws a

@@ -1,6 +1,7 @@
 #include "editor/items/ItemHandle.h"
 
 #include <cmath>
+#include <memory>
 
 #include "catalogue/ConnectorTypes.h"
 #include "engine/Synth.h"
@@ -10,8 +11,12 @@
 #include "model/InstAllOut.h"
 #include "model/InstCustom.h"
 #include "model/ItemPath.h"
+#include "model/ModuleContents.h"
 #include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "model/ModulePanels.h"
 #include "platform/RunMode.h"
+#include "platform/gdiplus/Gdiplus.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -19,12 +24,69 @@ using Gdiplus::RectF;
 namespace {
 bool Inside(const RectF& r, PointF p) { return p.X >= r.X && p.Y >= r.Y && p.X < r.X + r.Width && p.Y < r.Y + r.Height; }
 
+// The long label when there is one, else the label; an explicitly empty long label (the marker
+// "<0>") counts as none, so that the marker itself never shows as a connector's name.
 template <typename Io>
 CString InnerLabel(const Io* inner) {
   if (!inner) return CString();
-  return inner->GetLongLabel().IsEmpty() ? inner->GetLabel() : inner->GetLongLabel();
+  const CString& longLabel = inner->GetLongLabel();
+  return longLabel.IsEmpty() || longLabel == "<0>" ? inner->GetLabel() : longLabel;
 }
 }  // namespace
+
+CString CItemHandle::GetEditLabel() const {
+  if (!m_item) return CString();
+  const int type = m_item->GetTypeId();
+  if (type != TypeIds::AllIn && type != TypeIds::AllOut) return m_item->GetLabel();
+  const CString& longLabel = type == TypeIds::AllIn ? static_cast<CInstAllIn*>(m_item)->GetLongLabel()
+                                                    : static_cast<CInstAllOut*>(m_item)->GetLongLabel();
+  if (longLabel == "<0>") return m_item->GetLabel() + "\\n";
+  if (!longLabel.IsEmpty()) return m_item->GetLabel() + "\\n" + longLabel;
+  return m_item->GetLabel();
+}
+
+CString CItemHandle::GetInfoText() const {
+  if (!m_item) return CString();
+  CString name = m_item->GetName();
+  CString description = m_item->GetDescription();
+  if (CInstCustom* module = AsModule()) {
+    if (CInst* help = module->FindHelpComponent()) {
+      // LATER(help): the help component's own text once the kind keeps one; its label until then.
+      name = help->GetLabel();
+      description = CString();
+    } else {
+      if (!module->GetLabel().IsEmpty()) name = module->GetLabel();
+      if (module->GetContents() && !module->GetContents()->GetComponents().empty())
+        description = "Module component - these are built from low-level primitives and other modules. Double-click "
+                      "to go inside";
+    }
+  }
+  if (m_item->IsSuperseded())
+    description = "SUPERCEDED\nThis component is either no longer supported or has been replaced by an updated version.";
+  if (IsModule() && m_item->HasError())
+    description += "\nWARNING: module contains one or more errors. Navigate inside and look for any Ruby components with "
+                   "errors, infinite loops (dotted red links) or sub modules which themselves show an error";
+  return description.IsEmpty() ? name : name + "\n" + description;
+}
+
+bool CItemHandle::IsProperty() const { return m_item && m_item->IsPropertyEnabled(); }
+
+bool CItemHandle::CanBeProperty() const { return m_item && m_item->CanMakeProperty(); }
+
+bool CItemHandle::HasInPlaceEditor() const { return m_item && m_item->IsEditField(); }
+
+bool CItemHandle::HasError() const { return m_item && m_item->HasError(); }
+
+bool CItemHandle::IsPluginCandidate() const {
+  if (!IsModule() || GetInputCount() == 0 || GetOutputCount() == 0 || !HasRegularPanel()) return false;
+  for (int i = 0; i < GetConnectorCount(); ++i) {
+    const int type = GetConnectorType(i);
+    if (type != ConnectorTypes::Mono && type != ConnectorTypes::Stream && type != ConnectorTypes::Midi) return false;
+  }
+  return true;
+}
+
+int CItemHandle::GetSyncGroupSize() const { return IsModule() ? AsModule()->GetSyncGroupSize() : 0; }
 
 bool CItemHandle::IsModule() const { return m_item && m_item->IsInstCustom(); }
 
@@ -54,8 +116,21 @@ RectF CItemHandle::GetRect(float z) const {
 
 RectF CItemHandle::GetLabelEditRect(float z) const {
   if (!m_item) return RectF();
-  const RectF r = m_item->GetLabelRect(PointF(m_item->GetX(), m_item->GetY()));
-  return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z);
+  Gdiplus::Bitmap scratch(1, 1, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(&scratch);
+  CSmoothingOnScope smoothing(&g, true);
+  const std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(7, z * 1.1f));
+  const float h = MeasureTextInWidth(&g, CString("Dummy"), font.get(), 1000).Height;
+  const RectF l = m_item->GetLabelRect(PointF(m_item->GetX(), m_item->GetY()));
+  RectF r(l.X * z, l.Y * z - h * 0.3f, l.Width * z, h * 1.4f);
+  // A label wider than its place widens the box around the same centre.
+  if (!GetLabel().IsEmpty()) {
+    const RectF text = MeasureTextInWidth(&g, GetLabel(), font.get(), 1000);
+    const float extra = text.Width > r.Width ? text.Width - r.Width : 0.0f;
+    r.Width = text.Width + text.Height * 0.6f;
+    r.X -= extra * 0.5f;
+  }
+  return r;
 }
 
 bool CItemHandle::IsOnLabel(float z, PointF window) const {
@@ -100,6 +175,124 @@ void CItemHandle::DrawAt(Gdiplus::Graphics* g, PointF at, float z, const RectF* 
   g->TranslateTransform(-at.X, -at.Y, Gdiplus::MatrixOrderPrepend);
   m_item->Draw(g, z, clip, flags);
   g->TranslateTransform(at.X, at.Y, Gdiplus::MatrixOrderPrepend);
+}
+
+RectF CItemHandle::GetGuiRect(float z) const {
+  CInstCustom* module = AsModule();
+  if (!module) return RectF();
+  const RectF r = wb::ModulePanels().GetGuiRect(*module);
+  return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z);
+}
+
+bool CItemHandle::IsOnPanelSwitch(PointF window, float z) const {
+  if (RunMode() != 0 || !ListHasSupersededGui()) return false;
+  const RectF r = GetRect(z);
+  return Inside(RectF(r.X + r.Width - 3 * z, r.Y + r.Height - 2 * z, 2 * z, 2 * z), window);
+}
+
+namespace {
+// A window point as grid units relative to the item's position.
+PointF ItemRelative(CInst* item, PointF window, float z) {
+  return PointF(window.X / z - static_cast<float>(item->GetX()), window.Y / z - static_cast<float>(item->GetY()));
+}
+}  // namespace
+
+CInst* CItemHandle::HitTestGuiElement(PointF window, float z) const {
+  CInstCustom* module = AsModule();
+  if (!module || z <= 0) return nullptr;
+  return wb::ModulePanels().HitTestGuiElement(*module, ItemRelative(m_item, window, z));
+}
+
+bool CItemHandle::IsInPanelView(PointF window, float z) const {
+  CInstCustom* module = AsModule();
+  if (RunMode() != 0 || !module || z <= 0) return false;
+  return wb::ModulePanels().IsInPanelView(*module, ItemRelative(m_item, window, z));
+}
+
+bool CItemHandle::HasFrontPanel() const { return IsModule() && wb::ModulePanels().HasFrontPanel(*AsModule()); }
+
+bool CItemHandle::HasRegularPanel() const { return IsModule() && wb::ModulePanels().CountRegularPanels(*AsModule()) > 0; }
+
+bool CItemHandle::LacksRegularPanel() const { return IsModule() && wb::ModulePanels().LacksRegularPanel(*AsModule()); }
+
+bool CItemHandle::LacksSupersededPanel() const {
+  return IsModule() && wb::ModulePanels().LacksSupersededPanel(*AsModule());
+}
+
+bool CItemHandle::HasSupersededGui() const { return IsModule() && wb::ModulePanels().HasSupersededGui(*AsModule()); }
+
+bool CItemHandle::ListHasSupersededGui() const {
+  return IsModule() && wb::ModulePanels().ListHasSupersededGui(*AsModule());
+}
+
+bool CItemHandle::LacksModuleGui() const {
+  CInstCustom* module = AsModule();
+  if (!module) return false;
+  IModulePanels& panels = wb::ModulePanels();
+  return panels.HasSupersededGui(*module) ? !panels.KeepsRegularPanelObject(*module) : !panels.HasShownPanel(*module);
+}
+
+bool CItemHandle::ShowsPropertyPanel() const {
+  return LacksRegularPanel() && wb::ModulePanels().HasPropertyPanel(*AsModule());
+}
+
+bool CItemHandle::ShowsOldPropertyPanel() const {
+  return LacksSupersededPanel() && wb::ModulePanels().HasOldPropertyPanel(*AsModule());
+}
+
+void CItemHandle::TogglePropertyPanel() const {
+  if (!LacksRegularPanel()) return;
+  IModulePanels& panels = wb::ModulePanels();
+  panels.SetPropertyPanel(*AsModule(), !panels.HasPropertyPanel(*AsModule()));
+}
+
+void CItemHandle::ToggleOldPropertyPanel() const {
+  if (!LacksSupersededPanel()) return;
+  IModulePanels& panels = wb::ModulePanels();
+  panels.SetOldPropertyPanel(*AsModule(), !panels.HasOldPropertyPanel(*AsModule()));
+}
+
+void CItemHandle::ShowRegularPanel() const {
+  if (IsModule()) wb::ModulePanels().SwitchToRegularPanel(*AsModule());
+}
+
+void CItemHandle::ShowSupersededPanel() const {
+  if (ListHasSupersededGui()) wb::ModulePanels().SwitchToSupersededPanel(*AsModule());
+}
+
+bool CItemHandle::IsPanelEnabled() const { return IsModule() && wb::ModulePanels().IsPanelEnabled(*AsModule()); }
+
+void CItemHandle::SetPanelEnabled(bool on) const {
+  if (IsModule()) wb::ModulePanels().SetPanelEnabled(*AsModule(), on);
+}
+
+bool CItemHandle::PanelHasFrame() const { return IsModule() && wb::ModulePanels().PanelHasFrame(*AsModule()); }
+
+bool CItemHandle::HasPanelFlag(int bit) const { return IsModule() && wb::ModulePanels().HasPanelFlag(*AsModule(), bit); }
+
+void CItemHandle::SetPanelRect(const RectF& window, float z) const {
+  if (!IsModule() || z <= 0) return;
+  wb::ModulePanels().SetPanelRect(*AsModule(), RectF(window.X / z, window.Y / z, window.Width / z, window.Height / z));
+}
+
+bool CItemHandle::IsPanelShown() const { return !(HasFrontPanel() && AsModule()->IsEditToggleOn()); }
+
+void CItemHandle::TogglePanelShown() const {
+  if (IsModule()) AsModule()->FlipEditToggle();
+}
+
+bool CItemHandle::GetLegacyPanelFlag() const { return IsModule() && AsModule()->ArePropertiesPinned(); }
+
+void CItemHandle::SetLegacyPanelFlag(bool on) const {
+  if (ListHasSupersededGui()) AsModule()->SetPropertiesPinned(on);
+}
+
+void CItemHandle::HideSyncMark() const {
+  if (IsModule()) AsModule()->SetSyncMarkHidden(true);
+}
+
+void CItemHandle::ShowSyncMark() const {
+  if (IsModule()) AsModule()->SetSyncMarkHidden(false);
 }
 
 int CItemHandle::GetInputCount() const { return m_item ? m_item->GetInputCount() : 0; }

@@ -37,6 +37,16 @@ class CItemHandle {
   WORD GetTypeId() const;
   CItemHandle GetParent() const;
   CString GetTypeHelp() const;
+  bool IsProperty() const;
+  bool CanBeProperty() const;
+  // The item opens an in-place editor of its own (the text edit component).
+  bool HasInPlaceEditor() const;
+  bool HasError() const;
+  // A module with inputs and outputs and a regular panel whose connectors are all Mono, Stream or
+  // Midi: what may be exported as a plug-in.
+  bool IsPluginCandidate() const;
+  // The modules carrying the item's sync group id (0 outside a group and for components).
+  int GetSyncGroupSize() const;
   // The labels of the enclosing modules from the topmost down, each followed by a backslash
   // ("[noname]" for an unlabelled one), then the item's own label.
   CString GetPathText() const;
@@ -44,6 +54,12 @@ class CItemHandle {
   // --- labels ---
   CString GetLabel() const;
   void SetLabel(const CString& label) const;
+  // The text of the rename box: a module input's or output's label and long label joined by the
+  // two characters backslash and n (label + "\\n" alone for an explicitly empty long label), the
+  // label of anything else. SetLabel splits it again.
+  CString GetEditLabel() const;
+  // The hover text: the kind's (or the module's) name, a line feed and its description.
+  CString GetInfoText() const;
 
   // --- geometry (z = zoom) ---
   // The item's rectangle at zoom 1, each value rounded, times z.
@@ -65,9 +81,96 @@ class CItemHandle {
   bool Resize(Gdiplus::SizeF size) const;
   // The item drawn with its origin moved to `at` (view pixels), smoothing on.
   void DrawAt(Gdiplus::Graphics* g, Gdiplus::PointF at, float z, const Gdiplus::RectF* clip, int flags) const;
-  // False only for a module whose front panel is hidden in the schematic (never in this system
-  // yet: modules keep no panel-hidden toggle).
-  bool IsPanelShown() const { return true; }
+
+  // --- front panels and module flags (modules only; the panels answer through IModulePanels) ---
+  // The module's front-panel rectangle times z; empty for components.
+  Gdiplus::RectF GetGuiRect(float z) const;
+  // The square of side 2z left of the bottom-right corner of a module that holds a superseded
+  // panel; only in the editor.
+  bool IsOnPanelSwitch(Gdiplus::PointF window, float z) const;
+  CInst* HitTestGuiElement(Gdiplus::PointF window, float z) const;
+  // On the front panel shown in the schematic; only in the editor.
+  bool IsInPanelView(Gdiplus::PointF window, float z) const;
+  bool HasFrontPanel() const;
+  bool HasRegularPanel() const;
+  bool LacksRegularPanel() const;
+  bool LacksSupersededPanel() const;
+  bool HasSupersededGui() const;
+  bool ListHasSupersededGui() const;
+  // Showing the superseded panel: no regular panel object kept; else: no panel shown.
+  bool LacksModuleGui() const;
+  bool ShowsPropertyPanel() const;
+  bool ShowsOldPropertyPanel() const;
+  void TogglePropertyPanel() const;
+  void ToggleOldPropertyPanel() const;
+  void ShowRegularPanel() const;
+  void ShowSupersededPanel() const;
+  bool IsPanelEnabled() const;
+  void SetPanelEnabled(bool on) const;
+  bool PanelHasFrame() const;
+  bool HasPanelFlag(int bit) const;
+  // A rectangle in window units at zoom z.
+  void SetPanelRect(const Gdiplus::RectF& window, float z) const;
+  // False only for a module with a front panel whose panel-hidden toggle (the edit toggle) is on.
+  bool IsPanelShown() const;
+  void TogglePanelShown() const;
+  // The stored bit 0 of the module's second flags byte; set only while a superseded panel exists.
+  bool GetLegacyPanelFlag() const;
+  void SetLegacyPanelFlag(bool on) const;
+  // While hidden the module draws no sync mark of its own (set while items are dragged).
+  void HideSyncMark() const;
+  void ShowSyncMark() const;
+  // The property panels applied, the "Properties" wireless outputs inside relinked, then the
+  // panels triggered; UnlinkPropertyWireless unlinks those outputs.
+  void ApplyProperties() const;
+  void UnlinkPropertyWireless() const;
+
+  // --- wireless components ---
+  // Steps through the partners (the outputs feeding a wireless input, the inputs any other
+  // wireless component feeds): item, partner 1 .. n, item again. Empty for a non-wireless item.
+  CItemHandle GetNextWirelessPartner(const CItemHandle& current, bool reverse) const;
+  // 0 when current is the item, p + 1 for partner p, -1 when it is neither (and for a
+  // non-wireless item); count = number of partners, isInput = the item is a wireless input.
+  int GetWirelessPartnerPosition(const CItemHandle& current, int* count, bool* isInput) const;
+  void RelinkAllWireless() const;
+  // A wireless input sends a fresh trigger from its output (when linked).
+  void ResendWirelessInput() const;
+  // An internal wireless output re-triggers its input 0 (when linked).
+  void RetriggerWirelessOutput() const;
+  // After a change of type or label: the outputs that matched the old type and name relink.
+  void RelinkOldWirelessGroup() const;
+  void RelinkWirelessGroupNamed(const CString& name) const;
+  void RelinkWirelessGroupTyped(int type) const;
+
+  // --- mouse forwarding: the point (window pixels) divided by z, to the item's OnMouse; the
+  // answer is whether the item used the event ---
+  bool SendLButtonDown(Gdiplus::PointF window, float z) const;
+  bool SendLButtonUp(Gdiplus::PointF window, float z) const;
+  bool SendCaptureLost(Gdiplus::PointF window, float z) const;
+  bool SendMouseMove(Gdiplus::PointF window, float z) const;
+  bool SendCapturedMouseMove(Gdiplus::PointF window, float z) const;
+  bool SendRButtonDown(Gdiplus::PointF window, float z) const;
+  bool SendRButtonUp(Gdiplus::PointF window, float z) const;
+  bool SendLButtonDblClk(Gdiplus::PointF window, float z) const;
+  bool SendRButtonDblClk(Gdiplus::PointF window, float z) const;
+  bool SendMouseWheel(Gdiplus::PointF window, float z, float wheel) const;
+  bool SendCapturedMouseWheel(Gdiplus::PointF window, float z, float wheel) const;
+  bool SendDragOver(Gdiplus::PointF window, float z, const std::vector<CString>& files) const;
+  bool SendDrop(Gdiplus::PointF window, float z, const std::vector<CString>& files) const;
+  bool SendDragLeave(Gdiplus::PointF window, float z, const std::vector<CString>& files) const;
+
+  // --- lifetime and component commands ---
+  // A copy of the item inside the target module (empty when the target is not a module).
+  CItemHandle Clone(const CItemHandle& target) const;
+  // Deletes the item (the engine's closing flag set meanwhile, so nothing unlinks piecemeal).
+  void DeleteItem() const;
+  // Out of the parent module (links and index kept for RestoreToModule) / back at its index.
+  void RemoveFromModule() const;
+  void RestoreToModule() const;
+  // The after-load pass of the item's tree with redraws suspended.
+  void RunAfterLoadTree() const;
+  void OpenInPlaceEditor() const;
+  void ToggleProperty() const;
 
   // --- connectors ---
   int GetInputCount() const;
@@ -89,8 +192,9 @@ class CItemHandle {
   // The last link in input i's order; null when it has none.
   CLink* GetLastInputLink(int i) const;
   CConnectorBase* GetConnectorAt(Gdiplus::PointF window, float z) const { return GetConnector(HitTestConnector(window, z)); }
-  // A module's connector: the long label of its inner input or output when not empty, else that
-  // component's label; other items: the connector's label.
+  // A module's connector: the long label of its inner input or output when not empty (nor the
+  // marker "<0>" of an explicitly empty one), else that component's label; other items: the
+  // connector's label.
   CString GetConnectorLabel(int i) const;
   // A module's connector: as GetConnectorLabel; other items: the connector's default label.
   CString GetConnectorDefaultLabel(int i) const;
@@ -107,6 +211,10 @@ class CItemHandle {
 
 // The position of the first handle naming the same item, or -1.
 int IndexOfItem(const CItemHandle& item, const std::vector<CItemHandle>& list);
+// The wireless inputs in module m (and below it), and those of its parent, that accept the
+// wireless outputs among the items (a module's own Ext outputs standing for it), appended; an
+// input may appear more than once.
+void CollectFedWirelessInputs(const CItemHandle& m, const std::vector<CItemHandle>& items, std::vector<CItemHandle>& inputs);
 // Left of (smaller x at zoom 1), or on equal x above: the order in which the view sorts items.
 bool LessByPosition(const CItemHandle& a, const CItemHandle& b);
 // The item at the same place inside `target` as `item` inside `source` (positions only, every

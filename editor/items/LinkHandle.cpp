@@ -269,6 +269,19 @@ PointF CLinkHandle::GetInputPoint() const {
 
 int CLinkHandle::GetOutputType() const { return m_link && m_link->GetOutput() ? m_link->GetOutput()->GetType() : 0; }
 
+Gdiplus::ARGB CLinkHandle::GetColor(float t) const {
+  return m_link ? m_link->GetColor(t) : GetSchematicStyle(StyleIds::ColorLinkDefault).GetColour();
+}
+
+Gdiplus::ARGB CLinkHandle::GetAccentColor(float t) const {
+  return m_link ? m_link->GetAccentColor(t) : GetSchematicStyle(StyleIds::ColorLinkContrastDefault).GetColour();
+}
+
+Gdiplus::ARGB CLinkRecord::GetColor(float t) const {
+  const CConnectorBase* output = m_from.GetConnector(m_from.GetInputCount() + m_outputIndex);
+  return output && !output->IsInput() ? output->GetColourAt(t) : GetSchematicStyle(StyleIds::ColorLinkDefault).GetColour();
+}
+
 CLinkRecord::CLinkRecord(const CItemHandle& from, int outputNumber, const CItemHandle& to, int inputIndex)
     : m_from(from), m_to(to), m_outputIndex(outputNumber - from.GetInputCount()), m_inputIndex(inputIndex) {}
 

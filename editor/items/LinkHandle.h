@@ -69,6 +69,10 @@ class CLinkHandle {
   Gdiplus::PointF GetOutputPoint() const;
   Gdiplus::PointF GetInputPoint() const;
   int GetOutputType() const;
+  // The link's colour and its accent (contrast) colour at blend factor t; without a link the
+  // schematic style's default link colours.
+  Gdiplus::ARGB GetColor(float t) const;
+  Gdiplus::ARGB GetAccentColor(float t) const;
 
  private:
   bool InOpenModule() const;
@@ -85,6 +89,9 @@ class CLinkRecord {
   // The first link into the to item's input whose output is the from item's connector; null when
   // there is none.
   CLink* FindLink() const;
+  // The colour of the from item's output at blend factor t; the default link colour when the
+  // record names no such output.
+  Gdiplus::ARGB GetColor(float t) const;
   // The same ends at the same places inside `target` as inside `source` (synchronised copies):
   // the output index follows the new from item's input count.
   CLinkRecord Retarget(const CItemHandle& source, const CItemHandle& target) const;

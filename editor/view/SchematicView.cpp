@@ -7,6 +7,7 @@
 
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
+#include "engine/FollowState.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "look/DrawingHelpers.h"
@@ -366,6 +367,22 @@ RectF CSchematicView::GetSelectionRedrawRect(bool withLinks) const {
   if (m_selection.empty()) return RectF();
   const float z = GetZoom();
   RectF b = GetItemsBounds(m_selection, true, true, false);
+  // The action bar hangs under the selection area, one pixel more.
+  RectF bar = GetActionBarRect();
+  bar.Height += 1;
+  b = Union(b, bar);
+  // A follow mark is as large as the circle around the first selected item.
+  static const CFollowState none;
+  const CFollowState& follow = m_synth ? m_synth->GetFollowState() : none;
+  const bool wirelessShown = follow.wirelessSource && follow.wirelessTarget &&
+                             (!ShownInOpenModule(follow.wirelessTarget).IsEmpty() ||
+                              !ShownInOpenModule(follow.wirelessSource).IsEmpty());
+  const bool syncShown = follow.syncTarget && follow.syncTarget->GetParent() == GetOpenModule();
+  if (wirelessShown || syncShown) {
+    const RectF r = m_selection.front().GetRect(z);
+    const float m = 5 * z + std::max(r.Width, r.Height) / 2;
+    b = Union(b, RectF(r.X + r.Width / 2 - m, r.Y + r.Height / 2 - m, 2 * m, 2 * m + z));
+  }
   if (withLinks)
     for (CLink* link : GetSelectionLinks()) b = Union(b, GetLinkBounds(link));
   if (m_selection.size() == 1) {
@@ -448,9 +465,23 @@ void CSchematicView::PaintItemsOnly(Graphics* g, const std::vector<CInst*>& item
 
 void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int frontPanelFlag, bool rubberBand,
                                            bool longLabels, bool grayOut) {
-  if (!m_synth || m_selection.empty()) return;
+  if (!m_synth) return;
+  // With nothing selected, the followed wireless item of the open module shows as selected.
+  if (m_selection.empty()) {
+    const CFollowState& follow = m_synth->GetFollowState();
+    CInstCustom* open = GetOpenModule();
+    if (follow.wirelessSource && follow.wirelessTarget) {
+      if (follow.wirelessTarget->GetParent() == open)
+        SetSelected(CItemHandle(follow.wirelessTarget), true);
+      else if (follow.wirelessSource->GetParent() == open)
+        SetSelected(CItemHandle(follow.wirelessSource), true);
+    }
+  }
+  if (m_selection.empty()) return;
+  PaintWirelessFollowMark(g);
+  PaintSyncFollowMark(g);
   const float z = GetZoom();
-  // Nothing to do when the selection's area lies outside the painted rectangle.
+  // Nothing more when the selection's area lies outside the painted rectangle.
   const RectF area = ClientToViewRect(rect);
   const RectF redraw = GetSelectionRedrawRect(true);
   if (redraw.X >= area.GetRight() || area.X >= redraw.GetRight() || redraw.Y >= area.GetBottom() || area.Y >= redraw.GetBottom())
@@ -466,43 +497,81 @@ void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int f
   }
   DrawContents(g, rect, first, selected, {});
   if (m_selection.size() > 1) {
-    for (const CItemHandle& h : m_selection) PaintSelectedItemBack(g, h, grayOut);
+    for (const CItemHandle& h : m_selection) PaintSelectedItemBack(g, h, rect, grayOut);
     DrawContents(g, rect, second, selected, {});
     SolidBrush grey(GetSchematicStyle(StyleIds::ColorActiveSelectionGrayOutPrimitive).GetColour());
     for (const CItemHandle& h : m_selection) {
       if (grayOut && !h.IsModule()) FillRoundRect(g, &grey, ViewToClientRect(h.GetRect(z)), 2 * z);
       PaintSelectionOutline(g, h);
+      PaintSyncCountBadge(g, h);
+      PaintTemporaryEditLayer(g, h);
     }
   } else {
     const CItemHandle& only = m_selection.front();
-    PaintSelectedItemBack(g, only, false);
+    PaintSelectedItemBack(g, only, rect, false);
     DrawContents(g, rect, second, selected, {});
+    PaintSyncCountBadge(g, only);
     PaintSelectionOutline(g, only);
     if (!rubberBand) PaintResizeHandle(g, only);
+    PaintTemporaryEditLayer(g, only);
   }
-  if (rubberBand) return;
-  const RectF items = ViewToClientRect(GetItemsBounds(m_selection, true, false, false));
-  bool selfLink = false;
-  if (m_selection.size() == 1)
-    for (CLink* link : GetSelectionLinks())
-      selfLink |= link->GetOutput() && link->GetInput() && link->GetOutput()->GetOwner() == link->GetInput()->GetOwner();
-  if (m_selection.size() > 1 || selfLink) {
-    Pen dashed(GetSchematicStyle(StyleIds::ColorActiveSelectionAreaBorder).GetColour(),
-               GetSchematicStyle(StyleIds::FloatActiveSelectionArea).GetNumber());
-    dashed.SetDashStyle(DashStyleDash);
-    DrawRoundRect(g, &dashed, items, 2 * z);
+  if (!rubberBand) {
+    const RectF items = ViewToClientRect(GetItemsBounds(m_selection, true, false, false));
+    bool selfLink = false;
+    if (m_selection.size() == 1)
+      for (CLink* link : GetSelectionLinks())
+        selfLink |= link->GetOutput() && link->GetInput() && link->GetOutput()->GetOwner() == link->GetInput()->GetOwner();
+    if (m_selection.size() > 1 || selfLink) {
+      Pen dashed(GetSchematicStyle(StyleIds::ColorActiveSelectionAreaBorder).GetColour(),
+                 GetSchematicStyle(StyleIds::FloatActiveSelectionArea).GetNumber());
+      dashed.SetDashStyle(DashStyleDash);
+      DrawRoundRect(g, &dashed, items, 2 * z);
+    }
+    if (longLabels && m_selection.size() == 1) PaintLongLabels(g, m_selection.front());
+    PaintActionBar(g, items);
   }
-  if (longLabels && m_selection.size() == 1) PaintLongLabels(g, m_selection.front());
+  // The active front-panel edit layer over everything, while its module is selected and unlocked.
+  if (m_editLayers) {
+    const CItemHandle active(m_editLayers->GetActiveModule());
+    if (!active.IsEmpty() && IsSelected(active) && !active.IsPanelShown()) m_editLayers->PaintActive(g);
+  }
 }
 
-void CSchematicView::PaintSelectedItemBack(Graphics* g, const CItemHandle& item, bool grayOut) {
-  if (grayOut && !item.IsModule()) return;
+void CSchematicView::PaintTemporaryEditLayer(Graphics* g, const CItemHandle& item) {
+  if (!m_editLayers || !item.HasFrontPanel() || item.IsPanelShown()) return;
+  if (item.GetItem() == m_editLayers->GetActiveModule()) return;
+  m_editLayers->PaintTemporary(g, item.AsModule());
+}
+
+void CSchematicView::PaintSelectedItemBack(Graphics* g, const CItemHandle& item, const RectF& rect, bool grayOut) {
   const float z = GetZoom();
-  // The flag byte of a selected handle is its flash flag.
-  SolidBrush fill(GetSchematicStyle(item.m_flag ? StyleIds::ColorActiveSelectionFlashBackground
-                                                : StyleIds::ColorActiveSelectionBackground)
-                      .GetColour());
-  FillRoundRect(g, &fill, ViewToClientRect(item.GetRect(z)), 2 * z);
+  const RectF r = ViewToClientRect(item.GetRect(z));
+  // The panel's place: a framed panel fills the module but for its connector strips; another
+  // module's front panel sits right of where it is kept.
+  GraphicsPath panel;
+  if (item.IsModule() && item.PanelHasFrame()) {
+    AddRoundRectToPath(&panel, RectF(r.X + z + 1, r.Y, r.Width - (z + 1) - z, r.Height), z);
+  } else {
+    const RectF gui = item.GetGuiRect(z);
+    if (gui.Width > 0 && gui.Height > 0) {
+      const RectF client = ViewToClientRect(gui);
+      panel.AddRectangle(RectF(client.X + 2 * z + 1, client.Y, client.Width, client.Height));
+    }
+  }
+  const bool hasPanel = panel.GetPointCount() > 0;
+  if (item.IsModule() || !grayOut) {
+    std::unique_ptr<CClipScope> outside;
+    if (hasPanel) outside = std::make_unique<CClipScope>(g, &panel, CombineModeExclude);
+    // The flag byte of a selected handle is its flash flag.
+    SolidBrush fill(GetSchematicStyle(item.m_flag ? StyleIds::ColorActiveSelectionFlashBackground
+                                                  : StyleIds::ColorActiveSelectionBackground)
+                        .GetColour());
+    FillRoundRect(g, &fill, r, 2 * z);
+  }
+  if (item.IsModule() && hasPanel) {
+    CClipScope inside(g, &panel);
+    PaintBackground(g, rect, GetScroll());
+  }
 }
 
 void CSchematicView::PaintSelectionOutline(Graphics* g, const CItemHandle& item) {

@@ -21,6 +21,33 @@ class CLink;
 class CSchematicWnd;
 class CSynth;
 
+// The front-panel edit layers the window keeps: the active one (the module whose panel is being
+// edited in the schematic) and the temporary ones the selection overlay draws for selected
+// modules whose edit-panel toggle is on. The window installs its layers; without them nothing
+// of the kind is drawn.
+class IPanelEditLayers {
+ public:
+  virtual ~IPanelEditLayers() = default;
+  // The module of the active edit layer; null when none is active.
+  virtual CInstCustom* GetActiveModule() = 0;
+  // The active layer, refreshed from the window's state, drawn over the overlay.
+  virtual void PaintActive(Gdiplus::Graphics* g) = 0;
+  // A temporary layer for the module, drawn with its selected item.
+  virtual void PaintTemporary(Gdiplus::Graphics* g, CInstCustom* module) = 0;
+};
+
+// The buttons of the action bar under a selection.
+enum ActionBarButton : int {
+  kActionDelete = 0, kActionSetName = 1, kActionMoveIntoModule = 2, kActionMakeModule = 3, kActionLinkSelected = 4,
+  kActionAddToToolbox = 5, kActionEnableProperty = 6, kActionToggleFrontPanel = 7, kActionToggleMinimize = 8,
+  kActionToggleShowInParent = 9, kActionToggleEditPanel = 10, kActionCreatePlugin = 11, kActionCreateStandalone = 12,
+  kActionFocusMode = 13,
+};
+// The button's display name; empty for any other kind.
+CString GetActionBarButtonName(int kind);
+// The string resource id of its hint; 0 for any other kind.
+int GetActionBarButtonHintId(int kind);
+
 class CSchematicView {
  public:
   explicit CSchematicView(CSchematicWnd* owner) : m_owner(owner) {}
@@ -178,18 +205,72 @@ class CSchematicView {
   // gray-out colour instead of a highlight.
   void PaintSelectionOverlay(Gdiplus::Graphics* g, const Gdiplus::RectF& rect, int frontPanelFlag,
                              bool rubberBand = false, bool longLabels = true, bool grayOut = false);
-  void PaintSelectedItemBack(Gdiplus::Graphics* g, const CItemHandle& item, bool grayOut = false);
   void PaintSelectionOutline(Gdiplus::Graphics* g, const CItemHandle& item);
   // The quarter-round mark at the bottom-right corner of a resizable item.
   void PaintResizeHandle(Gdiplus::Graphics* g, const CItemHandle& item);
   void PaintLongLabels(Gdiplus::Graphics* g, const CItemHandle& item);
+  // The panel's place cut out of a selected item's highlight; a module's cut-out shows the
+  // schematic background, over which the module is drawn again.
+  void PaintSelectedItemBack(Gdiplus::Graphics* g, const CItemHandle& item, const Gdiplus::RectF& rect, bool grayOut);
   const wb::CGridTile& GetGrid() const { return m_grid; }
+
+  // --- follow marks and sync badges ---
+  // One step through the partners of a wireless component (following starts at a wireless
+  // item given); opens the module that shows the next one and selects it there.
+  void FollowWirelessNext(const CItemHandle& item) { FollowWireless(item, false); }
+  void FollowWirelessPrevious(const CItemHandle& item) { FollowWireless(item, true); }
+  void StopFollowWireless();
+  bool IsFollowingWireless() const;
+  // 0 at the source, the target's 1-based place among the source's partners, -1 otherwise.
+  int GetFollowWirelessIndex(int* count, bool* side) const;
+  void StopFollowSync();
+  // Appends the followed item shown in the open module to the selection; false when none is.
+  bool SelectFollowedItem();
+  // The disc and caption around the followed wireless partner (or source) in the open module.
+  void PaintWirelessFollowMark(Gdiplus::Graphics* g);
+  // The disc and caption around the followed synchronised copy; error colours when out of sync.
+  void PaintSyncFollowMark(Gdiplus::Graphics* g);
+  // "x%d " at the bottom left of a module of a sync group with more than one member.
+  void PaintSyncCountBadge(Gdiplus::Graphics* g, const CItemHandle& item);
+
+  // --- the action bar under the selection (view pixels unless an area is given) ---
+  std::vector<int> GetActionBarButtons() const;
+  int GetActionBarButtonCount() const { return static_cast<int>(GetActionBarButtons().size()); }
+  int GetActionBarButton(int index) const;
+  Gdiplus::RectF GetActionBarRect(const Gdiplus::RectF* area = nullptr) const;
+  Gdiplus::RectF GetActionBarButtonRect(int index, const Gdiplus::RectF* area = nullptr) const;
+  // The button under the point (left and top edges inside), or -1.
+  int HitTestActionBar(Gdiplus::PointF view) const;
+  // The bar under the area (client pixels).
+  void PaintActionBar(Gdiplus::Graphics* g, const Gdiplus::RectF& area);
+  void PaintActionBarIcon(Gdiplus::Graphics* g, int kind, const Gdiplus::RectF& rect, bool hovered);
+  // The button the pointer rests on (set by the window), -1 for none.
+  void SetHoveredActionBarButton(int index) { m_hoveredActionBarButton = index; }
+  int GetHoveredActionBarButton() const { return m_hoveredActionBarButton; }
+  // Whether "Create Standalone" is offered (the executable template was found at start-up).
+  void SetStandaloneTemplatePresent(bool present) { m_standaloneTemplate = present; }
+  bool AnyEditPanelLocked() const;
+  bool AnyShowInParent() const;
+  void ToggleShowInParent();
+  void ToggleEditPanelLock();
+
+  // --- front-panel edit layers (installed by the window) ---
+  void SetPanelEditLayers(IPanelEditLayers* layers) { m_editLayers = layers; }
   // The colour a product shows behind its panels (the engine's panel colour).
   void SetProductColour(Gdiplus::ARGB colour) { m_productColour = colour; }
 
  private:
   Gdiplus::ARGB ProductColour() const;
   CItemHandle Neighbour(const CItemHandle& item, int step) const;
+  void FollowWireless(const CItemHandle& item, bool reverse);
+  // Where a followed item is shown in the open module: itself, or the module enclosing an Ext
+  // output; empty when it is not shown there.
+  CItemHandle ShownInOpenModule(CInst* item) const;
+  // The disc and caption of a follow mark around an item.
+  struct FollowMarkStyle;
+  void PaintFollowMark(Gdiplus::Graphics* g, const CItemHandle& item, const CString* caption, const FollowMarkStyle& style);
+  // A temporary edit layer for a selected module whose edit-panel toggle is on.
+  void PaintTemporaryEditLayer(Gdiplus::Graphics* g, const CItemHandle& item);
   Gdiplus::RectF LongLabelsRect(const CItemHandle& item, bool inputs) const;
   // The flags every contents pass adds: components first when "Links on top" is on.
   static int LinksOnTopFlag();
@@ -211,4 +292,7 @@ class CSchematicView {
   Gdiplus::ARGB m_productColour = 0xFFFFFFFF;
   Gdiplus::PointF m_insertPoint{6.0f, 6.0f};
   bool m_selectionHighlight = true;
+  int m_hoveredActionBarButton = -1;
+  bool m_standaloneTemplate = false;
+  IPanelEditLayers* m_editLayers = nullptr;
 };

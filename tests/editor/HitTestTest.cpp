@@ -78,8 +78,8 @@ TEST_F(HitTests, ItemUnderAPoint) {
 
 TEST_F(HitTests, LabelAreaNeedsALabelOrCtrl) {
   wb::ScopedRunMode mode(0);
-  // A's label sits above its body: (x - 1, y - 1.5, width, 2) in grid units.
-  const PointF onLabel = At(5, 3);
+  // A's label sits above its body from x - 1, y - 1.5; its edit box is as wide as the text.
+  const PointF onLabel = At(3.5f, 3);
   EXPECT_EQ(Hit(onLabel), a);
   a->SetLabel("");
   EXPECT_EQ(Hit(onLabel), nullptr);

@@ -1,0 +1,191 @@
+// The schematic view's follow steps through wireless partners, the marks around the followed
+// wireless partner and synchronised copy, and the count badge of a selected synchronised module.
+#include <algorithm>
+#include <memory>
+
+#include "editor/view/SchematicView.h"
+#include "engine/FollowState.h"
+#include "engine/Synth.h"
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "look/StyleTable.h"
+#include "model/Inst.h"
+#include "model/InstCustom.h"
+#include "model/InstWireless.h"
+
+using namespace Gdiplus;
+
+struct CSchematicView::FollowMarkStyle {
+  int disc, border, borderWidth, captionFill, captionBorder, captionBorderWidth, captionText, fontRole;
+};
+
+namespace {
+ARGB Colour(int id) { return GetSchematicStyle(id).GetColour(); }
+float Number(int id) { return GetSchematicStyle(id).GetNumber(); }
+bool IsExtOutput(CInst* item) { return item && wb::IsExtWirelessOutputKind(item->GetWirelessKind()); }
+}  // namespace
+
+CItemHandle CSchematicView::ShownInOpenModule(CInst* item) const {
+  CInstCustom* open = GetOpenModule();
+  if (!item || !open) return CItemHandle();
+  if (item->GetParent() == open) return CItemHandle(item);
+  if (IsExtOutput(item) && item->GetParent() && item->GetParent()->GetParent() == open)
+    return CItemHandle(item->GetParent());
+  return CItemHandle();
+}
+
+void CSchematicView::FollowWireless(const CItemHandle& item, bool reverse) {
+  if (!m_synth) return;
+  CFollowState& follow = m_synth->GetFollowState();
+  if (item.GetItem() && (item.GetItem()->GetWirelessKind() & wb::kWireless))
+    follow.wirelessSource = follow.wirelessTarget = item.GetItem();
+  if (!follow.wirelessSource || !follow.wirelessTarget) return;
+  const CItemHandle source(follow.wirelessSource);
+  CItemHandle next = source.GetNextWirelessPartner(CItemHandle(follow.wirelessTarget), reverse);
+  if (next.IsEmpty()) next = source;
+  follow.wirelessTarget = next.GetItem();
+  // An Ext output is shown at its enclosing module, one level up.
+  CInstCustom* module = next.GetItem()->GetParent();
+  if (IsExtOutput(next.GetItem()) && module && module->GetParent()) module = module->GetParent();
+  if (!module) return;
+  OpenModule(module);
+  SelectFollowedItem();
+}
+
+void CSchematicView::StopFollowWireless() {
+  if (m_synth) m_synth->GetFollowState().StopWireless();
+}
+
+bool CSchematicView::IsFollowingWireless() const {
+  if (!m_synth) return false;
+  const CFollowState& follow = m_synth->GetFollowState();
+  return follow.wirelessSource && follow.wirelessTarget;
+}
+
+int CSchematicView::GetFollowWirelessIndex(int* count, bool* side) const {
+  if (count) *count = 0;
+  if (side) *side = false;
+  if (!IsFollowingWireless()) return -1;
+  const CFollowState& follow = m_synth->GetFollowState();
+  return CItemHandle(follow.wirelessSource).GetWirelessPartnerPosition(CItemHandle(follow.wirelessTarget), count, side);
+}
+
+void CSchematicView::StopFollowSync() {
+  if (m_synth) m_synth->GetFollowState().StopSync();
+}
+
+bool CSchematicView::SelectFollowedItem() {
+  if (!m_synth) return false;
+  const CFollowState& follow = m_synth->GetFollowState();
+  if (follow.wirelessSource && follow.wirelessTarget) {
+    for (CInst* item : {follow.wirelessSource, follow.wirelessTarget}) {
+      const CItemHandle shown = ShownInOpenModule(item);
+      if (shown.IsEmpty()) continue;
+      SetSelected(shown, true);
+      return true;
+    }
+    return false;
+  }
+  if (follow.syncSource && follow.syncTarget) {
+    CInstCustom* open = GetOpenModule();
+    CInstCustom* shown = follow.syncTarget->GetParent() == open   ? follow.syncTarget
+                         : follow.syncSource->GetParent() == open ? follow.syncSource
+                                                                  : nullptr;
+    if (!shown) return false;
+    SetSelected(CItemHandle(shown), true);
+    return true;
+  }
+  return false;
+}
+
+void CSchematicView::PaintFollowMark(Graphics* g, const CItemHandle& item, const CString* caption,
+                                     const FollowMarkStyle& style) {
+  const float z = GetZoom();
+  const RectF r = ViewToClientRect(item.GetRect(z));
+  const PointF c(r.X + r.Width / 2, r.Y + r.Height / 2);
+  const float radius = std::max(r.Width, r.Height) / 2 + 5 * z;
+  CSmoothingOnScope smoothing(g, true);
+  SolidBrush disc(Colour(style.disc));
+  g->FillEllipse(&disc, c.X - radius, c.Y - radius, 2 * radius, 2 * radius);
+  const float pw = z * Number(style.borderWidth);
+  Pen circle(Colour(style.border), pw);
+  g->DrawEllipse(&circle, RectF(c.X - radius, c.Y - radius, 2 * radius, 2 * radius));
+  if (!caption) return;
+  const std::unique_ptr<Font> font(CreateEditorFont(static_cast<unsigned>(style.fontRole), 1.1f * z));
+  const RectF text = MeasureTextInWidth(g, *caption, font.get(), 1000);
+  // The pill straddles the bottom of the circle.
+  const float width = text.Width + 2 * z, height = text.Height + z / 2;
+  const RectF box(c.X - width / 2, (c.Y + radius) - text.Height + text.Y - z / 4 + pw, width, height);
+  SolidBrush fill(Colour(style.captionFill));
+  FillRoundRect(g, &fill, box, box.Height);
+  Pen outline(Colour(style.captionBorder), z * Number(style.captionBorderWidth));
+  DrawRoundRect(g, &outline, box, box.Height);
+  DrawTextInRect(g, RectF(box.X, box.Y + z / 8, box.Width, box.Height), *caption, font.get(), Colour(style.captionText),
+                 StringAlignmentCenter, StringAlignmentCenter, false);
+}
+
+void CSchematicView::PaintWirelessFollowMark(Graphics* g) {
+  if (!m_synth) return;
+  const CFollowState& follow = m_synth->GetFollowState();
+  if (!follow.wirelessTarget) return;
+  // The target carries the caption; the source, shown when the target is not, goes without.
+  CItemHandle marked = ShownInOpenModule(follow.wirelessTarget);
+  const bool withCaption = !marked.IsEmpty();
+  if (marked.IsEmpty()) marked = ShownInOpenModule(follow.wirelessSource);
+  if (marked.IsEmpty()) return;
+  CString caption("SOURCE");
+  int count = 0;
+  const int position = GetFollowWirelessIndex(&count, nullptr);
+  if (position >= 1) caption.Format("%d OF %d", position, count);
+  static const FollowMarkStyle style{
+      StyleIds::ColorFollowWirelessBackground,        StyleIds::ColorFollowWirelessBorder,
+      StyleIds::FloatFollowWirelessBorder,            StyleIds::ColorFollowWirelessCaptionBackground,
+      StyleIds::ColorFollowWirelessCaptionBorder,     StyleIds::FloatFollowWirelessCaptionBorder,
+      StyleIds::ColorFollowWirelessCaptionText,       16};
+  PaintFollowMark(g, marked, withCaption ? &caption : nullptr, style);
+}
+
+void CSchematicView::PaintSyncFollowMark(Graphics* g) {
+  if (!m_synth) return;
+  const CFollowState& follow = m_synth->GetFollowState();
+  if (!follow.syncTarget || follow.syncTarget->GetParent() != GetOpenModule()) return;
+  static const FollowMarkStyle inSync{
+      StyleIds::ColorFollowSyncBackground,        StyleIds::ColorFollowSyncBorder,
+      StyleIds::FloatFollowSyncBorder,            StyleIds::ColorFollowSyncCaptionBackground,
+      StyleIds::ColorFollowSyncCaptionBorder,     StyleIds::FloatFollowSyncCaptionBorder,
+      StyleIds::ColorFollowSyncCaptionText,       17};
+  static const FollowMarkStyle outOfSync{
+      StyleIds::ColorFollowSyncErrorBackground,    StyleIds::ColorFollowSyncErrorBorder,
+      StyleIds::FloatFollowSyncErrorBorder,        StyleIds::ColorFollowSyncErrorCaptionBackground,
+      StyleIds::ColorFollowSyncErrorCaptionBorder, StyleIds::FloatFollowSyncErrorCaptionBorder,
+      StyleIds::ColorFollowSyncErrorCaptionText,   17};
+  CString caption;
+  caption.Format("%d OF %d", follow.syncIndex + 1, follow.syncCount);
+  const CItemHandle target(follow.syncTarget);
+  PaintFollowMark(g, target, &caption, follow.outOfSync ? outOfSync : inSync);
+  if (!follow.outOfSync) return;
+  const float z = GetZoom();
+  const RectF r = ViewToClientRect(target.GetRect(z));
+  const float radius = std::max(r.Width, r.Height) / 2 + 5 * z;
+  const std::unique_ptr<Font> font(CreateEditorFont(18, z));
+  CSmoothingOnScope smoothing(g, true);
+  DrawTextAt(g, PointF(r.X + r.Width / 2, r.Y + r.Height / 2 - radius + 2 * z), CString("OUT OF SYNC"), font.get(),
+             Colour(StyleIds::ColorFollowSyncErrorMessageText), StringAlignmentCenter, StringAlignmentNear);
+}
+
+void CSchematicView::PaintSyncCountBadge(Graphics* g, const CItemHandle& item) {
+  const int n = item.GetSyncGroupSize();
+  if (n <= 1) return;
+  // The error mark takes the badge's place on a module without a front panel.
+  const float b = item.HasError() && !item.HasFrontPanel() ? 5.0f : 3.0f;
+  const RectF r = item.GetRect(1);
+  if (r.Width - (b + 1) <= 0) return;
+  const float z = GetZoom();
+  const RectF box = ViewToClientRect(RectF((r.X + b) * z, r.Y * z, (r.Width - b + 1) * z, r.Height * z));
+  CString text;
+  text.Format("x%d ", n);
+  const std::unique_ptr<Font> font(CreateEditorFont(14, z));
+  CSmoothingOnScope smoothing(g, true);
+  DrawTextInRect(g, box, text, font.get(), Colour(StyleIds::ColorModuleSyncCount), StringAlignmentNear,
+                 StringAlignmentFar, false);
+}
