@@ -57,6 +57,7 @@ if processor:isnil() then
   print("RESULT: plugin=missing")
   close_session()
   quit()
+  return
 end
 route:add_processor_by_index(processor, 0, nil, true)
 print("RESULT: plugin=" .. processor:name())
