@@ -291,7 +291,14 @@ void CVoiceManager::Rebuild(int voices, const CVoiceInitContext& context, int da
   m_template = CVoiceBlock(dataSize, true);
   if (!m_template.Data()) return;
   context.BroadcastScalarOutputs(m_template.Data());
-  for (int i = 0; i < voices; ++i) m_pool.push_back(new CVoice(this, m_template, &m_envelopes));
+  // Pooled voices of another size serve no more; the pool is topped up, never past its limit
+  // (a rebuild that keeps the playing voices may come again and again).
+  std::erase_if(m_pool, [this](CVoice* v) {
+    if (v->GetBlockSize() == m_template.Size()) return false;
+    delete v;
+    return true;
+  });
+  for (int i = 0; i < voices && m_pool.size() < kPoolLimit; ++i) m_pool.push_back(new CVoice(this, m_template, &m_envelopes));
 }
 
 int CVoiceManager::LowestFreeIndex() const {

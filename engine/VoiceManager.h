@@ -137,7 +137,8 @@ class CVoiceManager : public wb::ICodeVoiceManager {
   CVoiceManager& operator=(const CVoiceManager&) = delete;
 
   // Refreshes the code objects and envelopes from the context; with a size, a new template of
-  // that size (the scalar outputs broadcast into it) and `voices` new voices in the pool.
+  // that size (the scalar outputs broadcast into it) and `voices` new voices in the pool (which
+  // drops voices of another size and holds at most kPoolLimit).
   void Rebuild(int voices, const CVoiceInitContext& context, int dataSize);
   // An active voice for a note start, or null without a template.
   CVoice* AllocateVoice();

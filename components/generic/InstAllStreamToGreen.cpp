@@ -3,16 +3,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "code/ConnectorTypeIds.h"
+#include "code/DataBlock.h"
+#include "components/stream/InstVoicesToPoly.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
 #include "platform/Mutex.h"
 
@@ -47,6 +51,7 @@ CInstAllStreamToGreen::CInstAllStreamToGreen(int typeId, CInstCustom* parent, Gd
 CInstAllStreamToGreen::~CInstAllStreamToGreen() {
   UnregisterEndPoint();
   LeaveProcess();
+  LeaveVoiceOwner();
 }
 
 void CInstAllStreamToGreen::LeaveProcess() {
@@ -54,8 +59,19 @@ void CInstAllStreamToGreen::LeaveProcess() {
   m_process = nullptr;
 }
 
+void CInstAllStreamToGreen::LeaveVoiceOwner() {
+  // A closing engine's voice engines are going too: nobody is told.
+  if (m_voiceOwner && m_synth && !m_synth->IsClosing()) m_voiceOwner->ForgetEndPoint(this);
+  m_voiceOwner = nullptr;
+}
+
 void CInstAllStreamToGreen::Register(CInst*) { RegisterEndPoint(); }
-void CInstAllStreamToGreen::Unregister(CInst*) { UnregisterEndPoint(); }
+
+void CInstAllStreamToGreen::Unregister(CInst*) {
+  UnregisterEndPoint();
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  LeaveVoiceOwner();
+}
 
 void CInstAllStreamToGreen::ApplyStreamType() {
   CConnectorIn* input = GetInput(0);
@@ -86,6 +102,7 @@ void CInstAllStreamToGreen::ApplyStreamType() {
   if (poly == m_poly) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     LeaveProcess();
+    LeaveVoiceOwner();
     if (m_synth) m_synth->RecompileAll();
   }
   m_poly = poly;
@@ -111,8 +128,9 @@ wb::ConnectorTypeList CInstAllStreamToGreen::GetInputTypes(int i) {
 
 void CInstAllStreamToGreen::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 1 || m_streamType == Template) return;
-  if (m_poly || !m_process || m_offset < 0) {
-    // No poly engine binds a poly stream yet; a mono stream without its process has no value.
+  const bool voices = m_voiceOwner && m_offset >= 0;
+  if (!voices && (!m_process || m_offset < 0)) {
+    // Nothing is bound yet: the stream has no value.
     if (m_hasValues) {
       std::fill(m_values.begin(), m_values.end(), 0.0f);
       m_hasValues = false;
@@ -121,24 +139,48 @@ void CInstAllStreamToGreen::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   }
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    const BYTE* block = m_process ? m_process->GetDataBlock() : nullptr;
-    if (!block) return;
-    const size_t n = std::min<size_t>(4, m_values.size());
-    for (size_t lane = 0; lane < n; ++lane) {
-      float value;
-      if (m_double) {
-        double d;
-        std::memcpy(&d, block + m_offset + 8 * lane, sizeof d);
-        value = static_cast<float>(d);
-      } else {
-        std::memcpy(&value, block + m_offset + 4 * lane, sizeof value);
-      }
-      if (m_streamType == MonoBoolean) value = (value != 0 || std::isnan(value)) ? 1.0f : 0.0f;
-      m_values[lane] = value;
-    }
+    if (voices)
+      ReadVoices();
+    else
+      ReadMono();
   }
   m_hasValues = true;
   if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
+}
+
+float CInstAllStreamToGreen::ReadLane(const BYTE* block, int lane) const {
+  float value;
+  if (m_double) {
+    double d;
+    std::memcpy(&d, block + m_offset + 8 * lane, sizeof d);
+    value = static_cast<float>(d);
+  } else {
+    std::memcpy(&value, block + m_offset + 4 * lane, sizeof value);
+  }
+  if (m_streamType == MonoBoolean || m_streamType == PolyBoolean) value = (value != 0 || std::isnan(value)) ? 1.0f : 0.0f;
+  return value;
+}
+
+void CInstAllStreamToGreen::ReadMono() {
+  const BYTE* block = m_process ? m_process->GetDataBlock() : nullptr;
+  const int width = m_double ? 32 : 16;
+  if (!block || m_offset + width > m_process->GetDataSize()) return;
+  const size_t n = std::min<size_t>(4, m_values.size());
+  for (size_t lane = 0; lane < n; ++lane) m_values[lane] = ReadLane(block, static_cast<int>(lane));
+}
+
+void CInstAllStreamToGreen::ReadVoices() {
+  m_values.clear();
+  const int width = m_double ? 32 : 16;
+  for (const CVoice* voice : m_voiceOwner->GetVoiceManager().GetActiveVoices()) {
+    const BYTE* block = voice->GetBlock();
+    if (!block || m_offset + width > voice->GetBlockSize()) continue;
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint32_t mask;
+      std::memcpy(&mask, block + wb::datablock::kChannelMaskOffset + 4 * lane, sizeof mask);
+      if (mask != 0) m_values.push_back(ReadLane(block, lane));
+    }
+  }
 }
 
 float CInstAllStreamToGreen::R2L_GetFloat(DWORD, WORD) {
@@ -161,21 +203,30 @@ void CInstAllStreamToGreen::L2R_OffsetChange(DWORD passId, WORD) {
 }
 
 void CInstAllStreamToGreen::L2R_ReLink(DWORD passId, WORD) {
-  if (m_process && m_synth) m_synth->RelinkAudioOutput(passId);
+  if (m_voiceOwner)
+    m_voiceOwner->RelinkVoices(passId);
+  else if (m_process && m_synth)
+    m_synth->RelinkAudioOutput(passId);
+}
+
+void CInstAllStreamToGreen::L2R_GetPolyStreamEndPoints(DWORD, CStreamEndPoints* collector, WORD inIndex) {
+  if (m_poly && inIndex == 0 && collector) collector->insert(this);
 }
 
 void CInstAllStreamToGreen::CompileEndPoint(DWORD passId, int stage, BYTE* buffer, int& position) {
+  if (m_voiceOwner) return;
   if (CConnectorIn* input = GetInput(0)) input->R2L_Compile(passId, stage, buffer, position);
 }
 
 void CInstAllStreamToGreen::AllocateEndPointOffsets(DWORD passId, int& size) {
   CConnectorIn* input = GetInput(0);
-  if (!input) return;
+  if (m_voiceOwner || !input) return;
   input->R2L_AllocateOffsets(passId, size);
   m_offset = input->GetOffset(passId);
 }
 
 void CInstAllStreamToGreen::InitEndPointData(DWORD passId, CMonoSoundProcess* process) {
+  if (m_voiceOwner) return;
   SetOwnSoundProcess(process);
   if (process != m_process) {
     LeaveProcess();
@@ -187,6 +238,34 @@ void CInstAllStreamToGreen::InitEndPointData(DWORD passId, CMonoSoundProcess* pr
 
 void CInstAllStreamToGreen::OnRemove(CMonoSoundProcess* removed) {
   if (removed == m_process) m_process = nullptr;
+}
+
+void CInstAllStreamToGreen::SetVoiceEngine(CInstVoicesToPoly* engine) {
+  m_voiceOwner = engine;
+  if (engine) LeaveProcess();
+}
+
+void CInstAllStreamToGreen::RemoveVoiceEngine(CInstVoicesToPoly* engine) {
+  if (engine == m_voiceOwner) m_voiceOwner = nullptr;
+}
+
+void CInstAllStreamToGreen::AllocateOffsets(DWORD passId, int& size) {
+  CConnectorIn* input = GetInput(0);
+  if (!input) return;
+  input->R2L_AllocateOffsets(passId, size);
+  m_offset = input->GetOffset(passId);
+}
+
+void CInstAllStreamToGreen::InitSound(DWORD passId, CVoiceInitContext* context) {
+  if (CConnectorIn* input = GetInput(0)) input->R2L_InitSound(passId, context);
+}
+
+void CInstAllStreamToGreen::Compile(DWORD passId, int stage, BYTE* buffer, int& position) {
+  if (CConnectorIn* input = GetInput(0)) input->R2L_Compile(passId, stage, buffer, position);
+}
+
+void CInstAllStreamToGreen::ReLink(DWORD passId) {
+  if (CConnectorOut* output = GetOutput(0)) output->L2R_ReLink(passId);
 }
 
 void CInstAllStreamToGreen::LoadData(CArchive& ar, int) {

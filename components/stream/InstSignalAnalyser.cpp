@@ -12,10 +12,12 @@
 #include "compiler/asm/Disassembler.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/MonoSoundProcess.h"
+#include "engine/Synth.h"
+#include "engine/VoiceManager.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
+#include "model/VoiceInitContext.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
@@ -38,7 +40,6 @@ CInstSignalAnalyser::~CInstSignalAnalyser() {
 
 void CInstSignalAnalyser::Forget() {
   m_compiled = false;
-  m_voice.reset();
   m_sampleCode = wb::CodeBuffer();
   m_initCode = wb::CodeBuffer();
 }
@@ -121,25 +122,34 @@ bool CInstSignalAnalyser::CompileAndInit(DWORD passId) {
   }
   m_compiled = true;
   if (CConnectorOut* listing = GetOutput(kListing)) listing->SendTrigger(passId);
-
-  // One voice: the section's variables get their initial values in its block, and only lane 0
-  // is active.
-  // The block knows no engine: whoever listens to it (a value slot of a linked output) hears of
-  // its end also while the engine closes, since the block may go before the listener does.
-  m_voice = std::make_unique<CMonoSoundProcess>(nullptr, size, /*poly=*/true);
-  BYTE* block = m_voice->GetDataBlock();
-  if (!block) {
-    m_voice.reset();
-    return false;
-  }
-  input->R2L_InitData(passId, m_voice.get());
-  const int lanes[4] = {-1, 0, 0, 0};
-  std::memcpy(block + wb::datablock::kChannelMaskOffset, lanes, sizeof lanes);
-  RunAnalysis(passId, block);
+  AnalyseOneVoice(passId, size);
+  // The analysis laid the section out for itself: the voice engines, which may play it too, lay
+  // their sections out again (their voices keep playing).
+  if (m_synth && m_synth->IsAudioCompiled())
+    for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_synth->GetPolyEngines())) engine->RebuildVoices(NewTriggerId());
   return true;
 }
 
-void CInstSignalAnalyser::RunAnalysis(DWORD passId, BYTE* block) {
+void CInstSignalAnalyser::AnalyseOneVoice(DWORD passId, int dataSize) {
+  CConnectorIn* input = GetInput(kStream);
+  CVoiceInitContext context;
+  context.Reset();
+  context.active = true;
+  context.passId = passId;
+  input->R2L_InitSound(passId, &context);
+  CVoiceManager voices(m_synth);
+  voices.Rebuild(1, context, dataSize);
+  CVoice* voice = voices.AllocateVoice();
+  if (!voice || !voice->GetBlock()) return;
+  BYTE* block = voice->GetBlock();
+  context.InitVoice(passId, block);
+  // Only lane 0 is active.
+  const int lanes[4] = {-1, 0, 0, 0};
+  std::memcpy(block + wb::datablock::kChannelMaskOffset, lanes, sizeof lanes);
+  RunAnalysis(passId, block, voice->GetBlockSize());
+}
+
+void CInstSignalAnalyser::RunAnalysis(DWORD passId, BYTE* block, int blockSize) {
   const DWORD triggerId = NewTriggerId();
   CConnectorIn* samples = GetInput(kSamples);
   int n = samples ? samples->GetInt(triggerId) : 0;
@@ -151,7 +161,7 @@ void CInstSignalAnalyser::RunAnalysis(DWORD passId, BYTE* block) {
   if (wb::CodeMayRun()) wb::CallCodeGuarded(m_initCode.Entry(), 0, block, m_initCode.Data(), m_initCode.size);
   CConnectorIn* input = GetInput(kStream);
   const int offset = input ? input->GetOffset(passId) : 0;
-  const bool inBlock = offset >= 0 && offset + 4 <= m_voice->GetDataSize();
+  const bool inBlock = offset >= 0 && offset + 4 <= blockSize;
   for (int j = 0; j < n; ++j) {
     const unsigned long long start = __rdtsc();
     if (wb::CodeMayRun()) wb::CallCodeGuarded(m_sampleCode.Entry(), j, block, m_sampleCode.Data(), m_sampleCode.size);
@@ -163,6 +173,10 @@ void CInstSignalAnalyser::RunAnalysis(DWORD passId, BYTE* block) {
   const DWORD sent = NewTriggerId();
   if (CConnectorOut* output = GetOutput(kValues)) output->SendTrigger(sent);
   if (CConnectorOut* output = GetOutput(kCycles)) output->SendTrigger(sent);
+}
+
+void CInstSignalAnalyser::L2R_GetPolyStreamEndPoints(DWORD, CStreamEndPoints* collector, WORD inIndex) {
+  if (inIndex == kStream && collector) collector->insert(this);
 }
 
 wb::FloatArray* CInstSignalAnalyser::R2L_GetFloatArray(DWORD, WORD outIndex) {

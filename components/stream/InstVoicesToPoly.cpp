@@ -58,6 +58,11 @@ void CInstVoicesToPoly::Detach() {
   m_endPoints.clear();
 }
 
+void CInstVoicesToPoly::ForgetEndPoint(IPolyStreamEndPoint* endPoint) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_endPoints.erase(endPoint);
+}
+
 void CInstVoicesToPoly::Unregister(CInst*) {
   Detach();
   IVoiceProcessor::Unsubscribe();

@@ -32,6 +32,8 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
 
   // Under the mutex: the voices go, the engine forgets this poly engine, the end points are told.
   void Detach();
+  // Under the mutex: an end point that is going (or leaves the run) is no longer served or told.
+  void ForgetEndPoint(IPolyStreamEndPoint* endPoint);
 
   // The voice code entry for the first caller of a generation; null for the others. The mixer
   // that gets it calls the voice code for every voice.

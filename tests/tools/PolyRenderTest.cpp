@@ -1,5 +1,6 @@
-// Polyphony through `wirebench render --midi`: JSON schematics with MIDI to voices, voices to
-// poly and the poly-to-mono mixers, checked with numpy by tests/tools/check_poly.py.
+// Polyphony through `wirebench render --midi` (and `run`, for the stream value sampler): JSON
+// schematics with MIDI to voices, voices to poly and the poly-to-mono mixers, checked with numpy
+// by tests/tools/check_poly.py.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,5 +23,6 @@ void Check(const std::string& cases, const std::string& expected) {
 TEST(PolyRender, TheTestInstrumentPlaysChords) { Check("instrument", "ok instrument\n"); }
 TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { Check("frequencies", "ok frequencies\n"); }
 TEST(PolyRender, SumMaximumAndMinimumMixers) { Check("mixers", "ok mixers\n"); }
+TEST(PolyRender, TheStreamValueSamplerGivesEveryPlayingLane) { Check("sampler", "ok sampler\n"); }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST_P(SignalAnalyserRun, PrintedValuesMatchPython) {
   EXPECT_EQ(r.out, "ok " + name + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SignalAnalyserRun, testing::Values("values", "oversize"),
+INSTANTIATE_TEST_SUITE_P(Cases, SignalAnalyserRun, testing::Values("values", "oversize", "voices"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

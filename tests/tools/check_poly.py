@@ -16,6 +16,12 @@ Cases:
                float32) divided by half the sample rate: within one float32 ulp.
   mixers       three held notes through the sum, maximum and minimum mixers at once, on the
                velocity output (velocity / 127): sum, largest, smallest.
+  sampler      the stream value sampler on poly streams through `wirebench run`: notes start and
+               end between the steps; at each trigger the sampler gives the value of every lane
+               that plays, voice after voice (a python model of the voice manager's lane
+               allocation), of a poly section that counts its samples (velocity * 1000 + count,
+               in float32) and of the gate (a PolyBoolean: 1 while held, 0 once released until
+               the lane is freed).
 
 The MIDI file's end-of-track lies after the render's length, since the file reader closes notes
 still open at the end of a track.
@@ -244,7 +250,125 @@ def case_mixers(tool, work):
             raise AssertionError(f"mixer {k}: {x[at, k]}, expected {want[k]}")
 
 
-CASES = {"instrument": case_instrument, "frequencies": case_frequencies, "mixers": case_mixers}
+# Counts the samples of each lane since its note started; velocity * 1000 added.
+COUNTER = "polyin vel; polyout out; float n=0; n = n + 1; out = vel * 1000 + n;"
+FLOAT_ARRAY, TRIGGER = 23, 9
+POLY, POLY_BOOLEAN = 5, 25
+SAMPLER = 1104
+
+
+def run_steps(tool, work, path, steps):
+    """`wirebench run` with the steps: the printed lines after the load and each step, as dicts."""
+    out = run([tool, "run", path] + [a for step in steps for a in ("--step", step)], work)
+    prints, current = [], {}
+    for line in out.splitlines():
+        name, _, value = line.partition(" = ")
+        if name in current:
+            prints.append(current)
+            current = {}
+        current[name] = json.loads(value)
+    prints.append(current)
+    return prints
+
+
+class Voices:
+    """The voice manager's allocation: a note takes the lowest free lane of the first active
+    voice that has one, else a new voice at the end; a released lane is freed by the sweep at the
+    end of the next rendered block (no envelope decides otherwise), and a voice whose four lanes
+    are free leaves the list."""
+
+    def __init__(self):
+        self.voices = []  # each a list of four lanes: None or [note, velocity, count, held]
+
+    def start(self, note, velocity):
+        for lanes in self.voices:
+            for k in range(4):
+                if lanes[k] is None:
+                    lanes[k] = [note, velocity, 0, True]
+                    return
+        self.voices.append([[note, velocity, 0, True], None, None, None])
+
+    def release(self, note):
+        for lanes in self.voices:
+            for lane in lanes:
+                if lane and lane[0] == note and lane[3]:
+                    lane[3] = False
+                    return
+
+    def render(self, samples):
+        if samples == 0:
+            return
+        for lanes in self.voices:
+            for lane in lanes:
+                if lane:
+                    lane[2] += samples
+        for lanes in self.voices:
+            for k in range(4):
+                if lanes[k] and not lanes[k][3]:
+                    lanes[k] = None
+        self.voices = [lanes for lanes in self.voices if any(lanes)]
+
+    def values(self):
+        counted, gates = [], []
+        for lanes in self.voices:
+            for lane in lanes:
+                if lane:
+                    velocity = f32(lane[1]) / f32(127.0)
+                    counted.append(float(f32(velocity * f32(1000.0)) + f32(lane[2])))
+                    gates.append(1.0 if lane[3] else 0.0)
+        return counted, gates
+
+
+def case_sampler(tool, work):
+    comps, links = [], []
+    v2p = front(comps, links)
+    counter = add(comps, {"type": DSP, "label": "count", "x": 30, "y": 2, "code": COUNTER})
+    mix = add(comps, {"type": POLY_TO_MONO, "label": "mix", "x": 45, "y": 2})
+    go = add(comps, {"type": MODULE_IN, "label": "t", "x": 2, "y": 20, "outputs": [{"type": TRIGGER, "name": ""}]})
+    counted = add(comps, {"type": SAMPLER, "label": "S", "x": 45, "y": 10, "data": [{"u32": POLY}]})
+    gate = add(comps, {"type": SAMPLER, "label": "G", "x": 45, "y": 16, "data": [{"u32": POLY_BOOLEAN}]})
+    links += [{"from": [v2p, VELOCITY], "to": [counter, 0]}, {"from": [counter, 1], "to": [mix, 0]},
+              {"from": [counter, 1], "to": [counted, 0]}, {"from": [go, 0], "to": [counted, 1]},
+              {"from": [v2p, GATE], "to": [gate, 0]}, {"from": [go, 0], "to": [gate, 1]}]
+    for label, source, y in (("values", counted, 30), ("gates", gate, 34)):
+        comps.append({"type": MODULE_OUT, "label": label, "x": 60, "y": y, "inputs": [{"type": FLOAT_ARRAY, "name": ""}]})
+        links.append({"from": [source, 0], "to": [len(comps) - 1, 0]})
+    output(comps, links, mix, 0)
+    path = os.path.join(work, "sampler.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "sampler", "components": comps, "links": links}, f)
+
+    # (step, the model's change): notes on and off as MIDI messages, samples rendered, triggers.
+    on = lambda n, v: ('Notes="90 %02X %02X"' % (n, v), lambda m: m.start(n, v))  # noqa: E731
+    off = lambda n: ('Notes="80 %02X 00"' % n, lambda m: m.release(n))  # noqa: E731
+    samples = lambda k: ("samples:%d" % k, lambda m: m.render(k))  # noqa: E731
+    trigger = ("t!", None)
+    plan = [trigger, on(60, 100), samples(3), trigger, on(62, 20), on(64, 127), on(65, 1), samples(2), trigger,
+            on(67, 64), samples(5), trigger,  # five notes: a second voice
+            off(62), off(64), trigger,  # released, not yet freed: gates 0
+            samples(1), trigger,  # freed: the first voice keeps lanes 0 and 3, the second lane 0
+            on(69, 90), samples(4), trigger,  # the lowest free lane of the first voice
+            off(60), off(65), off(69), samples(64), trigger,  # the first voice leaves
+            off(67), samples(1), trigger]  # none left
+    model = Voices()
+    prints = run_steps(tool, work, path, [step for step, _ in plan])
+    if len(prints) != len(plan) + 1:
+        raise AssertionError(f"{len(prints)} prints for {len(plan)} steps")
+    last = ([], [])
+    for k, (step, change) in enumerate(plan):
+        if change:
+            change(model)
+        if step == "t!":
+            last = model.values()
+        got = (prints[k + 1]["values"], prints[k + 1]["gates"])
+        # The printed values have nine significant digits: the same float32.
+        as_f32 = lambda values: [f32(v) for v in values]  # noqa: E731
+        if (as_f32(got[0]), as_f32(got[1])) != (as_f32(last[0]), as_f32(last[1])):
+            raise AssertionError(f"after step {k} ({step}): {got}, expected {last}")
+
+
+CASES = {"instrument": case_instrument, "frequencies": case_frequencies, "mixers": case_mixers,
+         "sampler": case_sampler}
 
 if __name__ == "__main__":
     tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]

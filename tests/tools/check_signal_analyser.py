@@ -11,6 +11,9 @@ Cases:
             0, 1 and -5, then 1000 samples; an unfed input gives zeros.
   oversize  code larger than the 120000-byte buffers: nothing runs, the listing stays empty and
             the message says so; code between 90000 and 120000 bytes runs after its warning.
+  voices    the analysed section is also played by voices (MIDI to voices, voices to poly, poly
+            to mono, an output): the analysis runs it on a voice of its own (no note: velocity
+            0) while the note that plays goes on accumulating undisturbed.
 """
 import json
 import os
@@ -19,7 +22,7 @@ import sys
 
 import numpy as np
 
-INT, TRIGGER, STRING, FLOAT_ARRAY = 3, 9, 1, 23
+INT, TRIGGER, STRING, FLOAT_ARRAY, MIDI, MONO = 3, 9, 1, 23, 4, 6
 
 
 def run(tool, path, steps):
@@ -127,7 +130,42 @@ def case_oversize(tool, work):
     return bad
 
 
-CASES = {"values": case_values, "oversize": case_oversize}
+def case_voices(tool, work):
+    bad = []
+    code = "polyin vel; polyout out; float acc; acc = acc + vel + 0.25; out = acc;"
+    comps = [{"type": 138, "label": "n", "x": 1, "y": 2, "outputs": [{"type": INT}]},
+             {"type": 138, "label": "go", "x": 1, "y": 4, "outputs": [{"type": TRIGGER}]},
+             {"type": 145, "label": "A", "x": 20, "y": 2},
+             {"type": 139, "label": "values", "x": 40, "y": 2, "inputs": [{"type": FLOAT_ARRAY}]},
+             {"type": 138, "label": "Notes", "x": 1, "y": 8, "outputs": [{"type": MIDI}]},
+             {"type": 492, "label": "m2v", "x": 5, "y": 8},
+             {"type": 610, "label": "v2p", "x": 10, "y": 8},
+             {"type": 154, "label": "dsp", "x": 15, "y": 8, "code": code},
+             {"type": 8, "label": "mix", "x": 25, "y": 8},
+             {"type": 139, "label": "Out", "x": 40, "y": 8, "inputs": [{"type": MONO}]}]
+    links = [((0, 0), (2, 1)), ((1, 0), (2, 2)), ((2, 0), (3, 0)), ((4, 0), (5, 0)), ((5, 0), (6, 0)),
+             ((6, 2), (7, 0)),  # the velocity / 127
+             ((7, 1), (8, 0)), ((7, 1), (2, 0)), ((8, 0), (9, 0))]
+    tree = {"type": 1, "label": "voices", "components": comps,
+            "links": [{"from": list(a), "to": list(b)} for a, b in links]}
+    path = os.path.join(work, "voices.json")
+    with open(path, "w") as f:
+        json.dump(tree, f)
+    steps = ["n=4", 'Notes="90 3C 7F"', "samples:3", "go!", "samples:2", "go!", "samples:1"]
+    lines, _ = run(tool, path, steps)
+    prints = [dict(lines[i:i + 2]) for i in range(0, len(lines), 2)]
+    analysed = accumulator(0, 0.25, 4)  # no note in the analysed voice
+    played = accumulator(0, np.float32(np.float32(1.0) + np.float32(0.25)), 6)  # velocity 127 / 127
+    want = [([], None), ([], None), ([], None), ([], played[2]), (analysed, played[2]), (analysed, played[4]),
+            (analysed, played[4]), (analysed, played[5])]
+    for k, (values, out) in enumerate(want):
+        got = prints[k]
+        if got["values"] != values or (out is not None and got["Out"] != out):
+            bad.append(("after step %d" % k, got, values, out))
+    return bad
+
+
+CASES = {"values": case_values, "oversize": case_oversize, "voices": case_voices}
 
 
 def main():
