@@ -1,13 +1,14 @@
 // CInstDrawRedraw: the base of the components that redraw a view when a trigger arrives. A
-// request made while MIDI input or a preset change is being processed (the process-wide
-// deferral flag, set on another thread) is not carried out there: it waits for the next 10 ms
-// tick on the UI thread. Nothing is redrawn while the engine suspends redraws, nor, in an
-// exported plug-in, while its editor is closed.
+// request made while MIDI input or a preset change is being processed (the engine's process-wide
+// MIDI dispatch flag, raised on whichever thread delivers it) is not carried out there: it waits
+// for the next 10 ms tick on the UI thread. Nothing is redrawn while the engine suspends redraws,
+// nor, in an exported plug-in, while its editor is closed.
 #pragma once
 
 #include <atomic>
 
 #include "components/logic/InstTicker10.h"
+#include "engine/Synth.h"
 
 class CInstDrawRedraw : public CInstTicker10 {
  public:
@@ -21,28 +22,23 @@ class CInstDrawRedraw : public CInstTicker10 {
 
   bool IsPending() const { return m_pending; }
 
-  // The process-wide deferral flag: set while MIDI input or a preset change is processed.
-  static void SetDeferral(bool deferred) { s_deferred.store(deferred, std::memory_order_relaxed); }
-  static bool IsDeferred() { return s_deferred.load(std::memory_order_relaxed); }
+  // Whether requests wait for the next tick: while MIDI input or a preset change is processed.
+  static bool IsDeferred() { return MidiDispatchActive(); }
 
  private:
   bool CanRedraw() const;
 
   std::atomic<bool> m_pending{false};
-  static inline std::atomic<bool> s_deferred{false};
 };
 
 namespace wb {
-// Sets the deferral flag for one scope (MIDI input, a preset change) and gives it back the value
-// it had, so that a scope inside another leaves it set.
+// Raises the dispatch flag for one scope (MIDI input, a preset change) and lowers it again, so
+// that a scope inside another leaves it raised.
 class ScopedRedrawDeferral {
  public:
-  ScopedRedrawDeferral() : m_before(CInstDrawRedraw::IsDeferred()) { CInstDrawRedraw::SetDeferral(true); }
-  ~ScopedRedrawDeferral() { CInstDrawRedraw::SetDeferral(m_before); }
+  ScopedRedrawDeferral() { SetMidiDispatchActive(true); }
+  ~ScopedRedrawDeferral() { SetMidiDispatchActive(false); }
   ScopedRedrawDeferral(const ScopedRedrawDeferral&) = delete;
   ScopedRedrawDeferral& operator=(const ScopedRedrawDeferral&) = delete;
-
- private:
-  const bool m_before;
 };
 }  // namespace wb

@@ -62,6 +62,7 @@ class CProbe : public CInst {
   std::vector<CMidiMessage> midi;
   std::vector<DWORD> relinks;
   std::function<void(DWORD, WORD)> onTrigger;
+  std::function<void(const CMidiMessage&, WORD)> onMidi;
   void L2R_TriggerId(DWORD id, WORD index) override {
     triggers.push_back({id, index});
     if (onTrigger) onTrigger(id, index);
@@ -69,6 +70,7 @@ class CProbe : public CInst {
   void L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD index) override {
     midi.push_back(message);
     midiIndexes.push_back(index);
+    if (onMidi) onMidi(message, index);
   }
   void L2R_ReLink2(DWORD passId, WORD index) override {
     relinks.push_back(passId);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "catalogue/TypeIdNames.h"
@@ -260,11 +261,12 @@ TEST(MidiValueComponents, ControllerOutputsFireWithRedrawsDeferredAndTheFlagCome
   sink->onTrigger = [&](DWORD, WORD) { deferred.push_back(CInstDrawRedraw::IsDeferred()); };
   const BYTE change[3] = {0xB0, 0, 64};
   for (bool before : {false, true}) {
-    CInstDrawRedraw::SetDeferral(before);
+    std::optional<wb::ScopedRedrawDeferral> outer;  // MIDI already being delivered
+    if (before) outer.emplace();
     deferred.clear();
     source->GetOutput(0)->SendMidi(cc->NewTriggerId(), CMidiMessage(change, 3));
     EXPECT_EQ(deferred, (std::vector<bool>(before ? 1 : 2, true)));  // the value changed only the first time
     EXPECT_EQ(CInstDrawRedraw::IsDeferred(), before);
   }
-  CInstDrawRedraw::SetDeferral(false);
+  EXPECT_FALSE(CInstDrawRedraw::IsDeferred());
 }
