@@ -22,5 +22,7 @@ void Check(const std::string& cases, const std::string& expected) {
 TEST(PolyRender, TheTestInstrumentPlaysChords) { Check("instrument", "ok instrument\n"); }
 TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { Check("frequencies", "ok frequencies\n"); }
 TEST(PolyRender, SumMaximumAndMinimumMixers) { Check("mixers", "ok mixers\n"); }
+TEST(PolyRender, APolySectionCrossesABusIntoAModule) { Check("bus", "ok bus\n"); }
+TEST(PolyRender, VoicesReachTheirMixersThroughRoutingComponents) { Check("routed", "ok routed\n"); }
 
 }  // namespace
