@@ -6,6 +6,8 @@
 // takes its own names text, input 1 the bus; it grows one output per name, and a pull or a trigger
 // at output j becomes the named request for element j; a stream element's code is compiled in
 // before the code behind output j, which reads a copy of the element in the extractor's own slot.
+// The per-voice passes and the poly end-point walks of a poly section cross the bus by element
+// name too, and the data pass initialises an element for the sound process that reads it.
 // Both keep unlinked connectors that fall off the end as spares and reuse them. Their records
 // count the connectors in one byte, so neither grows past 255 element connectors: names beyond
 // the 255th get none.
@@ -39,7 +41,6 @@ class CInstBusEnd : public CInst {
   // the names.
   void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
   const std::vector<CString>& GetNames();
-  float GetBodyWidth() const { return m_width; }
 
  protected:
   void ReadNames();
