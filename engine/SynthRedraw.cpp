@@ -32,9 +32,7 @@ Gdiplus::RectF Union(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
 
 void CSynth::QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool merge) {
   if (!m_schematicWnd || !m_schematicWnd->IsViewVisible() || m_loading) return;
-  // LATER(model): the test is CInst::IsLocked, which the model does not have yet; removed
-  // components stand in for it.
-  if (component && component->IsRemoved(false)) return;
+  if (component && component->IsLocked(false)) return;
   CSingleLock lock(&m_redrawQueueLock, TRUE);
   if (IsEmptyRect(rect)) {
     m_wholeRedraws.insert(component);

@@ -219,10 +219,11 @@ class CConnectorIn : public CConnectorBase {
   void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& position);
   void R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position);
   int R2L_GetOffset2(const CString& name, DWORD passId);
-  void R2L_BusInitData(const CString& name, DWORD passId, int extra);
-  void R2L_BusInitSound(void* callerData, DWORD passId, CSoundObject* sound);
-  // Through every link to a Bus output's owner, which then walks its bus network forward.
-  void R2L_AllocateOffsets3(DWORD passId, void* first, void* second);
+  void R2L_BusInitData(const CString& name, DWORD passId, CMonoSoundProcess* process);
+  void R2L_BusInitSound(const CString& name, DWORD passId, CSoundObject* sound);
+  // Through every link to a Bus output's owner, which visits the named elements' sources; the
+  // output then walks its bus network forward.
+  void R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector);
 
   // The poly stream visit: starting here, every link not yet crossed in the pass leads to its
   // output, and on from there (wb::VisitPolyStreamAt).
@@ -321,8 +322,9 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position);
   void R2L_InitData(DWORD passId, CMonoSoundProcess* process);
   void R2L_InitSound(DWORD passId, CSoundObject* sound);
-  // Bus output: the owner's R2L_AllocateOffsets3, then (still a bus) the bus network walk.
-  void R2L_AllocateOffsets3(DWORD passId, void* first, void* second);
+  // Bus output: the owner's R2L_BusGetPolyStreamEndPoints, then (still a bus) the bus network
+  // walk forward under the same name.
+  void R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector);
   // Writes the value into the four lanes at the slot's first offset, or its second.
   void BroadcastValueToBlock(BYTE* block, bool second);
   // Whether outputs of the type answer with a value slot.
@@ -346,7 +348,7 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   // input, and on from there.
   void L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector);
   // Bus output only: through every link to the linked inputs' owners.
-  void L2R_BusGetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector);
+  void L2R_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector);
   // Arriving at this output from a link: its owner is asked, then the visit goes on downstream
   // while the output still carries a stream.
   void VisitPolyStream(DWORD passId, CStreamEndPoints* collector);

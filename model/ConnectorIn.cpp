@@ -251,20 +251,20 @@ int CConnectorIn::R2L_GetOffset2(const CString& name, DWORD passId) {
   return m_links.empty() ? 0 : m_links.front()->R2L_GetOffset2(name, passId);
 }
 
-void CConnectorIn::R2L_BusInitData(const CString& name, DWORD passId, int extra) {
+void CConnectorIn::R2L_BusInitData(const CString& name, DWORD passId, CMonoSoundProcess* process) {
   if (m_links.size() >= 2) {
     if (!m_busMerge) m_busMerge = std::make_unique<wb::BusMergeSlots>();
     if (m_busMerge->RepeatsInit(passId, name)) return;
   }
-  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusInitData(name, passId, extra);
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusInitData(name, passId, process);
 }
 
-void CConnectorIn::R2L_BusInitSound(void* callerData, DWORD passId, CSoundObject* sound) {
-  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusInitSound(callerData, passId, sound);
+void CConnectorIn::R2L_BusInitSound(const CString& name, DWORD passId, CSoundObject* sound) {
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusInitSound(name, passId, sound);
 }
 
-void CConnectorIn::R2L_AllocateOffsets3(DWORD passId, void* first, void* second) {
-  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_AllocateOffsets3(passId, first, second);
+void CConnectorIn::R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector) {
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->R2L_BusGetPolyStreamEndPoints(name, passId, collector);
 }
 
 // --- the poly stream visit ---

@@ -485,10 +485,10 @@ void CConnectorOut::R2L_InitSound(DWORD passId, CSoundObject* sound) {
   slot.voiceEngine = sound->owner;
 }
 
-void CConnectorOut::R2L_AllocateOffsets3(DWORD passId, void* first, void* second) {
+void CConnectorOut::R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector) {
   if (!m_owner || GetType() != ConnectorTypes::Bus) return;
-  m_owner->R2L_AllocateOffsets3(passId, first, second, static_cast<WORD>(m_index));
-  if (GetType() == ConnectorTypes::Bus) L2R_BusGetPolyStreamEndPoints(passId, static_cast<CStreamEndPoints*>(first));
+  m_owner->R2L_BusGetPolyStreamEndPoints(name, passId, collector, static_cast<WORD>(m_index));
+  if (GetType() == ConnectorTypes::Bus) L2R_BusGetPolyStreamEndPoints(name, passId, collector);
 }
 
 // --- the poly stream visit ---
@@ -498,9 +498,9 @@ void CConnectorOut::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* c
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->L2R_GetPolyStreamEndPoints(passId, collector);
 }
 
-void CConnectorOut::L2R_BusGetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
+void CConnectorOut::L2R_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector) {
   if (GetType() != ConnectorTypes::Bus) return;
-  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->L2R_BusGetPolyStreamEndPoints(passId, collector);
+  for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->L2R_BusGetPolyStreamEndPoints(name, passId, collector);
 }
 
 void CConnectorOut::VisitPolyStream(DWORD passId, CStreamEndPoints* collector) {

@@ -50,6 +50,10 @@ class CInst {
   // Undoable deletion: out of the schematic with the links detached at their far ends, and back.
   void RemoveFromSchematic();
   void ReturnToSchematic();
+  // Locked: taken out of the schematic (the removed flag of IsRemoved, the same question), or,
+  // asking the parents, inside a module that is; never outside run mode 0. A locked component
+  // queues no redraws and answers no engine events: it lives on only for undo.
+  bool IsLocked(bool askParents) { return IsRemoved(askParents); }
   static void RegisterIfPresent(CInst* component);
   static void UnregisterIfPresent(CInst* component);
   bool IsSynthClosing() const;

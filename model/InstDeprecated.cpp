@@ -11,6 +11,7 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/ModuleContents.h"
+#include "model/RetiredConversion.h"
 #include "platform/Archive.h"
 
 namespace {
@@ -45,6 +46,29 @@ int ReadCount(CArchive& ar, int retiredTypeId) {
         FormatString("Schematic Load: damaged count (%d) in the data of retired type (%d)", count, retiredTypeId).str());
   return count;
 }
+
+bool IsValueControl(int retiredTypeId) {
+  return retiredTypeId == TypeIds::Retired_108 || retiredTypeId == TypeIds::Retired_110 ||
+         retiredTypeId == TypeIds::Retired_111;
+}
+
+// Every component of the kind in the module and its sub-modules, depth first in contents order.
+void CollectByType(const CInstCustom* module, int typeId, std::vector<CInst*>& found) {
+  for (CInst* component : module->GetContents()->GetComponents()) {
+    if (!component) continue;
+    if (component->GetTypeId() == typeId) found.push_back(component);
+    if (component->IsInstCustom()) CollectByType(static_cast<const CInstCustom*>(component), typeId, found);
+  }
+}
+
+IDragPosition* FindDragPosition(const CInstCustom* module) {
+  std::vector<CInst*> found;
+  CollectByType(module, TypeIds::MouseDragAccu, found);
+  return found.empty() ? nullptr : dynamic_cast<IDragPosition*>(found.front());
+}
+
+// (value - from) / (to - from); 0 for a zero range.
+float Normalised(float value, float from, float to) { return to != from ? (value - from) / (to - from) : 0.0f; }
 
 }  // namespace
 
@@ -98,6 +122,12 @@ void CInstDeprecated::LoadData(CArchive& ar, int fileVersion) {
       component->LoadData(ar, fileVersion);
       return;
     }
+  if (m_retiredTypeId == TypeIds::Retired_146) {
+    // No front panel kind to hand the record to yet: it is kept as it was stored.
+    m_panel.emplace();
+    m_panel->Load(ar, fileVersion, false);
+    return;
+  }
   throw std::runtime_error(FormatString("Schematic Load: the module of retired type (%d) lacks its component of type (%d)",
                                         m_retiredTypeId, reader).str());
 }
@@ -143,6 +173,47 @@ void CInstDeprecated::LoadPins(CArchive& ar, int fileVersion) {
   if (!pins.empty()) RebuildConnectors();
 }
 
+bool CInstDeprecated::IsConversionPending() {
+  if (m_retiredTypeId == TypeIds::Retired_146) return m_panel.has_value();
+  return IsValueControl(m_retiredTypeId) && !FindDragPosition(this);
+}
+
+void CInstDeprecated::Save(CArchive& ar) {
+  if (!IsConversionPending()) {
+    CInstCustom::Save(ar);
+    return;
+  }
+  ar << static_cast<WORD>(m_retiredTypeId);
+  SavePosition(ar);
+  ar << m_label;
+  switch (m_retiredTypeId) {
+    case TypeIds::Retired_108: ar << m_second; break;
+    case TypeIds::Retired_110: ar << m_first; break;
+    case TypeIds::Retired_146: m_panel->Save(ar, !m_panel->hideFrame); break;
+    default: ar << m_first << m_second; break;
+  }
+}
+
+void CInstDeprecated::ConvertValueControl() {
+  auto input = [&](int index) {
+    CConnectorIn* in = GetInput(index);
+    return in ? in->GetFloat(NewTriggerId()) : 0.0f;
+  };
+  const bool both = m_retiredTypeId == TypeIds::Retired_111;
+  if (m_retiredTypeId == TypeIds::Retired_108) {
+    m_position = Gdiplus::PointF(Normalised(m_first, 0.0f, 1.0f), Normalised(m_second, input(1), input(2)));
+  } else {
+    const float x = Normalised(m_first, input(1), input(2));
+    m_position = Gdiplus::PointF(x, both ? Normalised(m_second, input(5), input(6)) : Normalised(m_second, 0.0f, 1.0f));
+  }
+  if (IDragPosition* drag = FindDragPosition(this)) drag->SetPosition(m_position.X, m_position.Y);
+  std::vector<CInst*> holders;
+  CollectByType(this, TypeIds::AllTSwitch, holders);
+  const DWORD id = NewTriggerId();
+  for (CInst* component : holders)
+    if (auto* holder = dynamic_cast<IStoredValueHolder*>(component)) holder->UpdateStoredValue(id);
+}
+
 void CInstDeprecated::AfterLoad() {
   CInstCustom::AfterLoad();
   // Module inputs that the conversions of some kinds trigger once.
@@ -152,6 +223,9 @@ void CInstDeprecated::AfterLoad() {
     input->SendTrigger(NewTriggerId());
   };
   switch (m_retiredTypeId) {
+    case TypeIds::Retired_108: case TypeIds::Retired_110: case TypeIds::Retired_111: ConvertValueControl(); break;
+    // 146: the front panel inside takes the size of the area on input 1, once there is a front
+    // panel kind to hold the kept record (GetKeptPanel).
     case TypeIds::Retired_168: trigger(0, true); break;
     case TypeIds::Retired_230: trigger(3, false); trigger(4, true); break;
     case TypeIds::Retired_446: case TypeIds::Retired_447: trigger(3, false); trigger(4, false); break;

@@ -168,7 +168,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 #define WB_FWD_PullFirst WB_PP_YES
 #define WB_FWD_R2L_GetPaintTool WB_PP_YES
 #define WB_FWD_R2L_BusGetNames WB_PP_YES
-#define WB_FWD_R2L_AllocateOffsets3 WB_PP_YES
+#define WB_FWD_R2L_BusGetPolyStreamEndPoints WB_PP_YES
 #define WB_FWD_NOT_R2L_GetImage WB_PP_YES
 #define WB_FORWARD_BODY(Group, Ret, Name, Params, Args, Index, Neutral) \
   (void)outIndex;                                                        \
@@ -180,7 +180,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
 #undef WB_FWD_PullFirst
 #undef WB_FWD_R2L_GetPaintTool
 #undef WB_FWD_R2L_BusGetNames
-#undef WB_FWD_R2L_AllocateOffsets3
+#undef WB_FWD_R2L_BusGetPolyStreamEndPoints
 #undef WB_FWD_NOT_R2L_GetImage
   // Sent to every feeding output.
 #define WB_FWD_PullEvery WB_PP_YES
@@ -232,7 +232,7 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
   void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD outIndex) override;
   void R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
   int R2L_GetOffset2(const CString& name, DWORD passId, WORD outIndex) override;
-  void R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD outIndex) override;
+  void R2L_BusInitData(const CString& name, DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
   // The input's own stream slot, its member slots, and the passes seen (for tests and tools).
   struct StreamCache {
     DWORD allocationPassId = 0xFFFFFFFFu;

@@ -316,12 +316,12 @@ int CInstWirelessIn::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
   return in ? in->R2L_GetOffset2(name, passId) : 0;
 }
 
-void CInstWirelessIn::R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD) {
+void CInstWirelessIn::R2L_BusInitData(const CString& name, DWORD passId, CMonoSoundProcess* process, WORD) {
   const std::vector<CConnectorIn*> sources = PartnerConnectors();
   if (sources.size() >= 2) {
     if (Streams().bus.RepeatsInit(passId, name)) return;
   }
-  for (CConnectorIn* in : sources) in->R2L_BusInitData(name, passId, extra);
+  for (CConnectorIn* in : sources) in->R2L_BusInitData(name, passId, process);
 }
 
 // --- the static kind ---

@@ -311,8 +311,8 @@ void CLink::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset
   if (m_output) m_output->R2L_AllocateOffsets2(callerData, passId, nextOffset);
 }
 
-void CLink::R2L_AllocateOffsets3(DWORD passId, void* first, void* second) {
-  if (m_output) m_output->R2L_AllocateOffsets3(passId, first, second);
+void CLink::R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector) {
+  if (m_output) m_output->R2L_BusGetPolyStreamEndPoints(name, passId, collector);
 }
 
 void CLink::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position) {

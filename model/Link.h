@@ -19,7 +19,7 @@
 #define WB_LINK_OWN_L2R_TriggerIdMouse WB_PP_YES
 #define WB_LINK_OWN_R2L_AllocateOffsets WB_PP_YES
 #define WB_LINK_OWN_R2L_AllocateOffsets2 WB_PP_YES
-#define WB_LINK_OWN_R2L_AllocateOffsets3 WB_PP_YES
+#define WB_LINK_OWN_R2L_BusGetPolyStreamEndPoints WB_PP_YES
 #define WB_LINK_OWN_R2L_Compile WB_PP_YES
 #define WB_LINK_OWN_R2L_GetOffset WB_PP_YES
 #define WB_LINK_OWN_R2L_InitData WB_PP_YES
@@ -134,7 +134,7 @@ class CLink {
   // pass to its owner once.
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset);
   void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset);
-  void R2L_AllocateOffsets3(DWORD passId, void* first, void* second);
+  void R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector);
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position);
   int R2L_GetOffset(DWORD passId);
   void R2L_InitData(DWORD passId, CMonoSoundProcess* process);

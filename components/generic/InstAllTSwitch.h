@@ -10,11 +10,12 @@
 #include <memory>
 
 #include "components/generic/InstAllStoredOutput.h"
+#include "model/RetiredConversion.h"
 #include "model/values/FontInfo.h"
 #include "model/values/PaintTool.h"
 #include "model/values/StringFormatInfo.h"
 
-class CInstAllTSwitch : public CInstAllStoredOutput {
+class CInstAllTSwitch : public CInstAllStoredOutput, public IStoredValueHolder {
  public:
   // The kinds of value the component keeps, by input 0's connector type.
   enum Kind {
@@ -37,8 +38,9 @@ class CInstAllTSwitch : public CInstAllStoredOutput {
 
   // Makes the kept kind follow input 0's type (a value of another kind is released).
   void PrepareStoredValue();
-  // Samples input 0; whether the kept value or its kind changed.
-  bool UpdateStoredValue(DWORD triggerId);
+  // Samples input 0; whether the kept value or its kind changed. The placeholders of retired
+  // value controls also call it once after they have converted their stored values.
+  bool UpdateStoredValue(DWORD triggerId) override;
   Kind GetStoredKind() const { return m_kind; }
 
  private:

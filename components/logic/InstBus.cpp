@@ -10,7 +10,9 @@
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
+#include "look/GrownBody.h"
 #include "model/Connector.h"
+#include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
 #include "util/StringUtils.h"
 
@@ -18,6 +20,7 @@ using namespace ConnectorTypes;
 
 namespace {
 const char* const kNotApplicable = "*not applicable";
+const char* const kNotApplicableShort = "*n/a";
 
 float SymbolWidth(const CInst* component) {
   return component->GetSymbol() ? component->GetSymbol()->GetBody().Width : 8.0f;
@@ -90,6 +93,45 @@ Gdiplus::RectF CInstBusEnd::GetRect(float zoom) {
 
 Gdiplus::RectF CInstBusEnd::GetLabelRect(Gdiplus::PointF position) {
   return Gdiplus::RectF(position.X, position.Y - 1.5f, m_width + 2.0f, 2.0f);
+}
+
+void CInstBusEnd::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
+  wb::GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), CString());
+  body.background.AddOutlinePath(path, zoom, position);
+}
+
+void CInstBusEnd::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*, int) {
+  if (!g || zoom == 0.0f) return;
+  wb::GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), wb::SymbolTitleText(m_symbol));
+  if (wb::HighlightPassOn()) {
+    body.background.DrawShadowIfVisible(g, zoom, position);
+    DrawConnectors(g, position, zoom, true);
+  }
+  body.background.Draw(g, zoom, position);
+  body.title.Draw(g, zoom, position);
+  DrawContents(g, position, zoom);
+  if (HasError()) DrawErrorOutline(g, position, zoom);
+  DrawConnectors(g, position, zoom, false);
+  DrawLabel(g, position, zoom);
+}
+
+void CInstBusEnd::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  if (m_width <= 2.0f) return;
+  const bool inputs = ElementPinsAreInputs();
+  const int names = static_cast<int>(GetNames().size());
+  // The creator's element pins follow its names input; the extractor's are its outputs.
+  const int first = inputs ? 1 : 0;
+  const int count = inputs ? GetInputCount() : GetOutputCount();
+  const float room = m_width - 2.0f;
+  for (int pin = first; pin < count; ++pin) {
+    const int element = pin - first;
+    CConnectorBase* connector = inputs ? static_cast<CConnectorBase*>(GetInput(pin)) : GetOutput(pin);
+    const CString text = element < names ? connector->GetLabel() : CString(kNotApplicableShort);
+    // Pin k lies at y = 2k + 3; its label's rectangle starts 0.8 above it (an output's 2 units
+    // in from the left edge).
+    const Gdiplus::RectF rect(inputs ? 0.0f : 2.0f, 2.0f * static_cast<float>(pin) + 2.2f, room, 1.6f);
+    wb::DrawFittedPinLabel(g, zoom, position, inputs, pin, text, rect);
+  }
 }
 
 int CInstBusEnd::LoadCountAndWidth(CArchive& ar, int fileVersion) {
@@ -272,13 +314,54 @@ void CInstBusCreate::R2L_Compile2(const CString& name, DWORD passId, int stage, 
     if (m_names[static_cast<size_t>(k)] == name) m_inputs[static_cast<size_t>(k + 1)]->R2L_Compile(passId, stage, buffer, position);
 }
 
-// The elements are initialised for the engine's main sound process: the one process that stream
-// code reaching a bus runs in while voices have no processes of their own.
-void CInstBusCreate::R2L_BusInitData(const CString& name, DWORD passId, int, WORD) {
-  CMonoSoundProcess* process = m_synth ? m_synth->GetMainSoundProcess() : nullptr;
+// The elements are initialised for the sound process the request names: the one whose code reads
+// them through the extractor.
+void CInstBusCreate::R2L_BusInitData(const CString& name, DWORD passId, CMonoSoundProcess* process, WORD) {
   const int count = ElementCount();
   for (int k = 0; k < count; ++k)
     if (m_names[static_cast<size_t>(k)] == name) m_inputs[static_cast<size_t>(k + 1)]->R2L_InitData(passId, process);
+}
+
+void CInstBusCreate::R2L_BusInitSound(const CString& name, DWORD passId, CSoundObject* sound, WORD) {
+  const int count = ElementCount();
+  const bool fullPass = sound && sound->selectedRoutesOnly;
+  if (passId != m_initSoundPass && fullPass) {
+    m_initSoundPass = passId;
+    m_initMarks.assign(static_cast<size_t>(GetInputCount()), false);
+  }
+  if (!name.IsEmpty()) {
+    for (int k = 0; k < count; ++k)
+      if (m_names[static_cast<size_t>(k)] == name) {
+        m_inputs[static_cast<size_t>(k + 1)]->R2L_InitSound(passId, sound);
+        if (static_cast<size_t>(k) < m_initMarks.size()) m_initMarks[static_cast<size_t>(k)] = true;
+      }
+    return;
+  }
+  // The whole bus: marks count only within the full pass that made them.
+  if (!sound || sound->passId != m_initSoundPass) m_initMarks.clear();
+  for (int k = 0; k < count; ++k) {
+    const bool marked = static_cast<size_t>(k) < m_initMarks.size() && m_initMarks[static_cast<size_t>(k)];
+    const bool active = sound && sound->active;
+    if (sound && !marked) sound->active = false;
+    m_inputs[static_cast<size_t>(k + 1)]->R2L_InitSound(passId, sound);
+    if (sound) sound->active = active;
+  }
+  m_initMarks.clear();
+}
+
+void CInstBusCreate::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD inIndex) {
+  const std::vector<CString>& names = GetNames();
+  CConnectorOut* output = GetOutput(0);
+  if (inIndex < 1 || inIndex > names.size() || !output) return;
+  output->L2R_BusGetPolyStreamEndPoints(names[inIndex - 1u], passId, collector);
+}
+
+void CInstBusCreate::R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector,
+                                                   WORD) {
+  const int count = ElementCount();
+  for (int k = 0; k < count; ++k)
+    if (name.IsEmpty() || m_names[static_cast<size_t>(k)] == name)
+      m_inputs[static_cast<size_t>(k + 1)]->R2L_GetPolyStreamEndPoints(passId, collector);
 }
 
 void CInstBusCreate::R2L_BusVoiceGetIds(const CString& name, DWORD passId, wb::VoiceIdList* ids, WORD) {
@@ -521,7 +604,26 @@ void CInstBusExtract::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& po
 void CInstBusExtract::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD j) {
   SetOwnSoundProcess(process);
   CString name;
-  if (CConnectorIn* bus = Bus(j, name)) bus->R2L_BusInitData(name, passId, 0);
+  if (CConnectorIn* bus = Bus(j, name)) bus->R2L_BusInitData(name, passId, process);
+}
+
+void CInstBusExtract::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD j) {
+  CString name;
+  CConnectorIn* bus = Bus(j, name);
+  if (!bus) return;
+  bus->R2L_BusInitSound(sound && sound->selectedRoutesOnly ? name : CString(), passId, sound);
+}
+
+void CInstBusExtract::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD j) {
+  CString name;
+  if (CConnectorIn* bus = Bus(j, name)) bus->R2L_BusGetPolyStreamEndPoints(name, passId, collector);
+}
+
+void CInstBusExtract::L2R_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector,
+                                                    WORD) {
+  const std::vector<CString>& names = GetNames();
+  for (size_t j = 0; j < names.size() && j < m_outputs.size(); ++j)
+    if (name.IsEmpty() || names[j] == name) m_outputs[j]->L2R_GetPolyStreamEndPoints(passId, collector);
 }
 
 void CInstBusExtract::R2L_SetInOutType(DWORD passId, int type, WORD j) {

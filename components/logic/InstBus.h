@@ -6,6 +6,8 @@
 // takes its own names text, input 1 the bus; it grows one output per name, and a pull or a trigger
 // at output j becomes the named request for element j; a stream element's code is compiled in
 // before the code behind output j, which reads a copy of the element in the extractor's own slot.
+// The per-voice passes and the poly end-point walks of a poly section cross the bus by element
+// name too, and the data pass initialises an element for the sound process that reads it.
 // Both keep unlinked connectors that fall off the end as spares and reuse them. Their records
 // count the connectors in one byte, so neither grows past 255 element connectors: names beyond
 // the 255th get none.
@@ -30,6 +32,14 @@ class CInstBusEnd : public CInst {
   bool Resize(Gdiplus::SizeF size) override;
   Gdiplus::RectF GetRect(float zoom) override;
   Gdiplus::RectF GetLabelRect(Gdiplus::PointF position) override;
+  // The descriptor's background and title grown to the body width and the rows of pins, then the
+  // pins' labels (DrawContents) and the standard parts.
+  void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
+  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                int flags) override;
+  // Each element pin's label, cut with "..." to the body width less 2; "*n/a" for a pin beyond
+  // the names.
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
   const std::vector<CString>& GetNames();
 
  protected:
@@ -40,6 +50,8 @@ class CInstBusEnd : public CInst {
   int LoadCountAndWidth(CArchive& ar, int fileVersion);
   void SaveCountAndWidth(CArchive& ar, int count);
   virtual void OnNamesRead() {}
+  // The element pins: the creator's inputs after the names input, the extractor's outputs.
+  virtual bool ElementPinsAreInputs() const = 0;
 
   std::vector<CString> m_names;
   bool m_namesRead = false;
@@ -82,7 +94,17 @@ class CInstBusCreate : public CInstBusEnd {
                     WORD outIndex) override;
   int R2L_GetOffset2(const CString& name, DWORD passId, WORD outIndex) override;
   void R2L_BusSetInOutType(const CString& name, DWORD passId, int type, WORD outIndex) override;
-  void R2L_BusInitData(const CString& name, DWORD passId, int extra, WORD outIndex) override;
+  void R2L_BusInitData(const CString& name, DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
+  // The per-voice pass. A named request during a section's full pass marks the elements it
+  // initialised; the whole-bus request that follows initialises every element, the unmarked
+  // ones with the context's active flag cleared (so that their envelopes do not decide when a
+  // voice ends), and clears the marks.
+  void R2L_BusInitSound(const CString& name, DWORD passId, CSoundObject* sound, WORD outIndex) override;
+  // The poly end-point walks: forward from an element input under its name, backward into the
+  // sources of the named elements (every element for an empty name).
+  void L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD inIndex) override;
+  void R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector,
+                                     WORD outIndex) override;
   void R2L_BusVoiceGetIds(const CString& name, DWORD passId, wb::VoiceIdList* ids, WORD outIndex) override;
   int L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) override;
 
@@ -94,8 +116,11 @@ class CInstBusCreate : public CInstBusEnd {
   void SyncInputs();
   void TrimInputs();
   void LabelInputs();
+  bool ElementPinsAreInputs() const override { return true; }
   std::vector<CConnectorIn*> m_spares;  // owned, lowest index first
   DWORD m_lastRelink = 0xFFFFFFFFu;
+  std::vector<bool> m_initMarks;  // one per input
+  DWORD m_initSoundPass = 0xFFFFFFFFu;
 };
 
 class CInstBusExtract : public CInstBusEnd {
@@ -135,6 +160,11 @@ class CInstBusExtract : public CInstBusEnd {
   int R2L_GetOffset(DWORD passId, WORD outIndex) override;
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
   void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
+  // A section's full pass asks for output j's element by name; any other pass for the whole bus.
+  void R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) override;
+  void R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD outIndex) override;
+  void L2R_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector,
+                                     WORD inIndex) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
   void R2L_VoiceGetIds(DWORD passId, wb::VoiceIdList* ids, WORD outIndex) override;
   bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
@@ -142,6 +172,7 @@ class CInstBusExtract : public CInstBusEnd {
 
  protected:
   void OnNamesRead() override;
+  bool ElementPinsAreInputs() const override { return false; }
 
  private:
   // Input 1 and the name of output j, when j is a named output and the bus is there.

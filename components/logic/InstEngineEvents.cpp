@@ -110,6 +110,10 @@ CInstSchematicFolder::CInstSchematicFolder(int typeId, CInstCustom* parent, Gdip
 
 void CInstSchematicFolder::AfterLoad() { FireAll(this, NewTriggerId()); }
 
+void CInstSchematicFolder::OnSynthEvent(int) {
+  if (!IsLocked(true)) FireAll(this, NewTriggerId());
+}
+
 CString CInstSchematicFolder::R2L_GetString(DWORD, WORD outIndex) {
   if (!m_synth) return CString();
   const CString& path = m_synth->GetSchematicPath();
@@ -139,6 +143,7 @@ void CInstSystemFonts::L2R_TriggerId(DWORD triggerId, WORD) {
 }
 
 void CInstSystemFonts::OnSynthEvent(int) {
+  if (IsLocked(true)) return;
   FontNames().valid = false;
   if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(NewTriggerId());
 }

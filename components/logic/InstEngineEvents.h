@@ -99,7 +99,8 @@ class CInstSchematicFolder : public CInst, public ISynthListener {
  public:
   CInstSchematicFolder(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void AfterLoad() override;
-  void OnSynthEvent(int eventId) override { AfterLoad(); }
+  // Fires both outputs again, unless locked.
+  void OnSynthEvent(int eventId) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
 };
 

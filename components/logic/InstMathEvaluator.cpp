@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalogue/PrimitiveSymbol.h"
+#include "look/GrownBody.h"
 #include "look/SymbolParts.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
@@ -139,22 +140,7 @@ Gdiplus::RectF CInstMathEvaluator::GetLabelRect(Gdiplus::PointF position) {
 
 // --- the body: the standard look's background and title grown to the width and the pins ---
 
-namespace {
-
-struct GrownBody {
-  CGOStdPrimitiveBackground background;
-  CGOStdPrimitiveTitle title;
-  GrownBody(float width, int pins, const CString& text)
-      : background(Gdiplus::RectF(0, 0, width, 2.0f * static_cast<float>(pins) + 3)),
-        title(Gdiplus::RectF(0, 0, width, CGOStdPrimitiveTitle::kHeight), text, true) {}
-};
-
-CString TitleText(const CPrimitiveSymbol* symbol) {
-  const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(symbol->FindItemById(kStdTitleId)) : nullptr;
-  return title ? title->GetText() : CString();
-}
-
-}  // namespace
+using wb::GrownBody;
 
 void CInstMathEvaluator::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
   GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), CString());
@@ -164,7 +150,7 @@ void CInstMathEvaluator::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF
 void CInstMathEvaluator::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*,
                                   int) {
   if (!g || zoom == 0.0f) return;
-  GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), TitleText(m_symbol));
+  GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), wb::SymbolTitleText(m_symbol));
   if (wb::HighlightPassOn()) {
     body.background.DrawShadowIfVisible(g, zoom, position);
     DrawConnectors(g, position, zoom, true);
@@ -184,14 +170,7 @@ void CInstMathEvaluator::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF posi
   for (int i = 1; i < GetInputCount(); ++i) {
     const CString full = i <= names ? m_inputs[i]->GetLabel() : CString(kNotAvailable);
     if (full.IsEmpty()) continue;
-    // The whole name, else as much of it as fits followed by "...".
-    for (int keep = full.GetLength(); keep >= 1; --keep) {
-      const CString text = keep == full.GetLength() ? full : full.Left(keep) + "...";
-      CGOStdPrimitiveInputLabel label(i, text, 0);
-      label.SetRect(Gdiplus::RectF(0, 2.0f * static_cast<float>(i) + 2.2f, room, 1.6f));
-      if (label.GetSize(g).Width > room) continue;
-      label.Draw(g, zoom, position);
-      break;
-    }
+    wb::DrawFittedPinLabel(g, zoom, position, true, i, full,
+                           Gdiplus::RectF(0, 2.0f * static_cast<float>(i) + 2.2f, room, 1.6f));
   }
 }

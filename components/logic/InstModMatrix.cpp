@@ -13,6 +13,7 @@
 #include "engine/Synth.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "model/Connector.h"
+#include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
 #include "util/StringUtils.h"
 
@@ -261,9 +262,48 @@ void CInstModMatrix::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD
   for (int i = 1; i < GetInputCount() - 1; ++i) m_inputs[static_cast<size_t>(i)]->R2L_InitData(passId, process);
 }
 
-void CInstModMatrix::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD) {
+void CInstModMatrix::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) {
   if (!IsStream()) return;
-  for (int i = 1; i < GetInputCount() - 1; ++i) m_inputs[static_cast<size_t>(i)]->R2L_InitSound(passId, sound);
+  const std::vector<int>* routes = outIndex < m_byOutput.size() ? &m_byOutput[outIndex] : nullptr;
+  for (int i = 1; i < GetInputCount() - 1; ++i) {
+    CConnectorIn* input = m_inputs[static_cast<size_t>(i)];
+    if (routes && std::find(routes->begin(), routes->end(), i - 1) != routes->end()) {
+      input->R2L_InitSound(passId, sound);
+    } else if (!sound) {
+      input->R2L_InitSound(passId, sound);
+    } else if (!sound->selectedRoutesOnly) {
+      const bool active = sound->active;
+      sound->active = false;
+      input->R2L_InitSound(passId, sound);
+      sound->active = active;
+    }
+  }
+}
+
+void CInstModMatrix::FloodEndPoints(DWORD passId, CStreamEndPoints* collector, bool outputsFirst) {
+  if (passId == m_endPointPass) return;
+  m_endPointPass = passId;
+  auto outputs = [&] {
+    for (CConnectorOut* output : m_outputs) output->L2R_GetPolyStreamEndPoints(passId, collector);
+  };
+  auto inputs = [&] {
+    for (int i = 1; i < GetInputCount(); ++i) m_inputs[static_cast<size_t>(i)]->R2L_GetPolyStreamEndPoints(passId, collector);
+  };
+  if (outputsFirst) {
+    outputs();
+    inputs();
+  } else {
+    inputs();
+    outputs();
+  }
+}
+
+void CInstModMatrix::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
+  FloodEndPoints(passId, collector, true);
+}
+
+void CInstModMatrix::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
+  FloodEndPoints(passId, collector, false);
 }
 
 void CInstModMatrix::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {

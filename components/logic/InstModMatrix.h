@@ -30,7 +30,13 @@ class CInstModMatrix : public CInst {
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
   int R2L_GetOffset(DWORD passId, WORD outIndex) override;
   void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
+  // Into the inputs routed to output j as it is; into the others, unless the section's full pass
+  // asks (which follows routes only), with the context's active flag cleared.
   void R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) override;
+  // The poly end-point walks, once per pass in either direction: every output and every input
+  // but input 0 (outputs first going forward, inputs first going back).
+  void L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD inIndex) override;
+  void R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD outIndex) override;
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
   void L2R_ReLink(DWORD passId, WORD inIndex) override;
@@ -65,6 +71,8 @@ class CInstModMatrix : public CInst {
   DWORD m_initPass = 0xFFFFFFFFu;
   DWORD m_compilePass[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   DWORD m_typePass = 0xFFFFFFFFu;
+  DWORD m_endPointPass = 0xFFFFFFFFu;
+  void FloodEndPoints(DWORD passId, CStreamEndPoints* collector, bool outputsFirst);
   int m_savedType = 20;
   std::vector<CConnectorIn*> m_spareInputs;    // owned; the front comes back first
   std::vector<CConnectorOut*> m_spareOutputs;  // owned

@@ -12,6 +12,7 @@
 #include "engine/Synth.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "model/Connector.h"
+#include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
 
 using namespace ConnectorTypes;
@@ -292,9 +293,111 @@ void CInstSelector::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD)
   for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_InitData(passId, process);
 }
 
+// A section's full pass follows the selected route only; the other passes initialise every
+// source, the unselected ones with the context's active flag cleared (their envelopes do not
+// decide when a voice ends).
 void CInstSelector::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD) {
-  if (!IsStreamType()) return;
-  if (CConnectorIn* selected = Selected(NewTriggerId())) selected->R2L_InitSound(passId, sound);
+  if (!IsStreamType() || passId == m_soundPass) return;
+  m_soundPass = passId;
+  CConnectorIn* selected = Selected(NewTriggerId());
+  if (selected) selected->R2L_InitSound(passId, sound);
+  if (!sound || sound->selectedRoutesOnly) return;
+  const bool active = sound->active;
+  sound->active = false;
+  for (int k = 0; k < ValueCount(); ++k)
+    if (GetInput(k + 1) != selected) GetInput(k + 1)->R2L_InitSound(passId, sound);
+  sound->active = active;
+}
+
+CConnectorIn* CInstSelector::SelectedArrival(DWORD triggerId, WORD inIndex) {
+  CConnectorIn* selected = Selected(triggerId);
+  return selected && inIndex == m_selected + 1 ? selected : nullptr;
+}
+
+void CInstSelector::L2R_OffsetChange(DWORD passId, WORD inIndex) {
+  if (passId == m_offsetChangePass) return;
+  m_offsetChangePass = passId;
+  if (!SelectedArrival(passId, inIndex)) return;
+  if (CConnectorOut* output = GetOutput(0)) output->L2R_OffsetChange(passId);
+}
+
+void CInstSelector::L2R_BusOffsetChange(const CString& name, DWORD passId, WORD inIndex) {
+  if (!SelectedArrival(passId, inIndex)) return;
+  if (CConnectorOut* output = GetOutput(0)) output->L2R_BusOffsetChange(name, passId);
+}
+
+void CInstSelector::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD) {
+  for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_AllocateOffsets2(callerData, passId, nextOffset);
+}
+
+void CInstSelector::R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
+  if (CConnectorIn* selected = Selected(NewTriggerId())) selected->R2L_Compile2(name, passId, stage, buffer, position);
+}
+
+int CInstSelector::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
+  CConnectorIn* selected = Selected(NewTriggerId());
+  return selected ? selected->R2L_GetOffset2(name, passId) : 0;
+}
+
+void CInstSelector::R2L_BusInitData(const CString& name, DWORD passId, CMonoSoundProcess* process, WORD) {
+  for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_BusInitData(name, passId, process);
+}
+
+void CInstSelector::R2L_BusInitSound(const CString& name, DWORD passId, CSoundObject* sound, WORD) {
+  for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_BusInitSound(name, passId, sound);
+}
+
+void CInstSelector::R2L_BusGetNames(DWORD triggerId, wb::StringArray* names, WORD) {
+  for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_BusGetNames(triggerId, names);
+}
+
+void CInstSelector::R2L_BusSetInOutType(const CString& name, DWORD passId, int type, WORD) {
+  if (CConnectorIn* selected = Selected(passId)) selected->R2L_BusSetInOutType(name, passId, type);
+}
+
+void CInstSelector::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
+  if (!IsStreamType() || passId == m_endPointPass) return;
+  m_endPointPass = passId;
+  if (CConnectorOut* output = GetOutput(0)) output->L2R_GetPolyStreamEndPoints(passId, collector);
+  for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_GetPolyStreamEndPoints(passId, collector);
+}
+
+void CInstSelector::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
+  if (!IsStreamType() || passId == m_endPointPass) return;
+  m_endPointPass = passId;
+  for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_GetPolyStreamEndPoints(passId, collector);
+  if (CConnectorOut* output = GetOutput(0)) output->L2R_GetPolyStreamEndPoints(passId, collector);
+}
+
+void CInstSelector::L2R_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector,
+                                                  WORD) {
+  if (CConnectorOut* output = GetOutput(0)) output->L2R_BusGetPolyStreamEndPoints(name, passId, collector);
+}
+
+void CInstSelector::R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector,
+                                                  WORD) {
+  if (passId == m_busEndPointPass) return;
+  m_busEndPointPass = passId;
+  for (int k = 0; k < ValueCount(); ++k) GetInput(k + 1)->R2L_BusGetPolyStreamEndPoints(name, passId, collector);
+  if (CConnectorOut* output = GetOutput(0)) output->L2R_BusGetPolyStreamEndPoints(name, passId, collector);
+}
+
+int CInstSelector::L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) {
+  CConnectorOut* output = GetOutput(0);
+  return SelectedArrival(passId, inIndex) && output ? output->L2R_Voices(passId, event, kind) : 0;
+}
+
+int CInstSelector::L2R_BusVoices(const CString& name, DWORD passId, CVoiceEvent* event, int kind, WORD inIndex) {
+  CConnectorOut* output = GetOutput(0);
+  return SelectedArrival(passId, inIndex) && output ? output->L2R_BusVoices(name, passId, event, kind) : 0;
+}
+
+void CInstSelector::R2L_VoiceGetIds(DWORD passId, wb::VoiceIdList* ids, WORD) {
+  if (CConnectorIn* selected = Selected(passId)) selected->R2L_VoiceGetIds(passId, ids);
+}
+
+void CInstSelector::R2L_BusVoiceGetIds(const CString& name, DWORD passId, wb::VoiceIdList* ids, WORD) {
+  if (CConnectorIn* selected = Selected(passId)) selected->R2L_BusVoiceGetIds(name, passId, ids);
 }
 
 void CInstSelector::R2L_SetInOutType(DWORD passId, int type, WORD) {
@@ -470,9 +573,100 @@ void CInstMultiplexer::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WO
   if (CConnectorIn* input = GetInput(1)) input->R2L_InitData(passId, process);
 }
 
+// A section's full pass follows output j's route only when j is selected; the other passes
+// continue into input 1 from every output, from the unselected ones with the context's active
+// flag cleared.
 void CInstMultiplexer::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIndex) {
   if (!IsStreamType()) return;
-  if (CConnectorIn* input = SourceFor(outIndex, NewTriggerId())) input->R2L_InitSound(passId, sound);
+  CConnectorIn* input = GetInput(1);
+  if (!input) return;
+  if (SourceFor(outIndex, NewTriggerId())) {
+    input->R2L_InitSound(passId, sound);
+    return;
+  }
+  if (!sound || sound->selectedRoutesOnly) return;
+  const bool active = sound->active;
+  sound->active = false;
+  input->R2L_InitSound(passId, sound);
+  sound->active = active;
+}
+
+void CInstMultiplexer::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset, WORD) {
+  if (CConnectorIn* input = GetInput(1)) input->R2L_AllocateOffsets2(callerData, passId, nextOffset);
+}
+
+void CInstMultiplexer::R2L_Compile2(const CString& name, DWORD passId, int stage, BYTE* buffer, int& position,
+                                    WORD) {
+  if (CConnectorIn* input = GetInput(1)) input->R2L_Compile2(name, passId, stage, buffer, position);
+}
+
+int CInstMultiplexer::R2L_GetOffset2(const CString& name, DWORD passId, WORD) {
+  CConnectorIn* input = GetInput(1);
+  return input ? input->R2L_GetOffset2(name, passId) : 0;
+}
+
+void CInstMultiplexer::R2L_BusInitData(const CString& name, DWORD passId, CMonoSoundProcess* process, WORD) {
+  if (CConnectorIn* input = GetInput(1)) input->R2L_BusInitData(name, passId, process);
+}
+
+void CInstMultiplexer::R2L_BusInitSound(const CString& name, DWORD passId, CSoundObject* sound, WORD) {
+  if (CConnectorIn* input = GetInput(1)) input->R2L_BusInitSound(name, passId, sound);
+}
+
+void CInstMultiplexer::R2L_BusGetNames(DWORD triggerId, wb::StringArray* names, WORD) {
+  if (CConnectorIn* input = GetInput(1)) input->R2L_BusGetNames(triggerId, names);
+}
+
+void CInstMultiplexer::R2L_BusSetInOutType(const CString& name, DWORD passId, int type, WORD outIndex) {
+  if (CConnectorIn* input = SourceFor(outIndex, passId)) input->R2L_BusSetInOutType(name, passId, type);
+}
+
+void CInstMultiplexer::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
+  if (!IsStreamType() || passId == m_endPointPass) return;
+  m_endPointPass = passId;
+  for (CConnectorOut* output : m_outputs) output->L2R_GetPolyStreamEndPoints(passId, collector);
+  if (CConnectorIn* input = GetInput(1)) input->R2L_GetPolyStreamEndPoints(passId, collector);
+}
+
+void CInstMultiplexer::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
+  if (!IsStreamType() || passId == m_endPointPass) return;
+  m_endPointPass = passId;
+  if (CConnectorIn* input = GetInput(1)) input->R2L_GetPolyStreamEndPoints(passId, collector);
+  for (CConnectorOut* output : m_outputs) output->L2R_GetPolyStreamEndPoints(passId, collector);
+}
+
+void CInstMultiplexer::L2R_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector,
+                                                     WORD) {
+  UpdateSelection(NewTriggerId());
+  if (CConnectorOut* output = GetOutput(m_selected)) output->L2R_BusGetPolyStreamEndPoints(name, passId, collector);
+}
+
+void CInstMultiplexer::R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector,
+                                                     WORD) {
+  if (passId == m_busEndPointPass) return;
+  m_busEndPointPass = passId;
+  if (CConnectorIn* input = GetInput(1)) input->R2L_BusGetPolyStreamEndPoints(name, passId, collector);
+  for (CConnectorOut* output : m_outputs) output->L2R_BusGetPolyStreamEndPoints(name, passId, collector);
+}
+
+int CInstMultiplexer::L2R_Voices(DWORD passId, CVoiceEvent* event, int kind, WORD) {
+  UpdateSelection(passId);
+  CConnectorOut* output = GetOutput(m_selected);
+  return output ? output->L2R_Voices(passId, event, kind) : 0;
+}
+
+int CInstMultiplexer::L2R_BusVoices(const CString& name, DWORD passId, CVoiceEvent* event, int kind, WORD) {
+  UpdateSelection(passId);
+  CConnectorOut* output = GetOutput(m_selected);
+  return output ? output->L2R_BusVoices(name, passId, event, kind) : 0;
+}
+
+void CInstMultiplexer::R2L_VoiceGetIds(DWORD passId, wb::VoiceIdList* ids, WORD outIndex) {
+  if (CConnectorIn* input = SourceFor(outIndex, passId)) input->R2L_VoiceGetIds(passId, ids);
+}
+
+void CInstMultiplexer::R2L_BusVoiceGetIds(const CString& name, DWORD passId, wb::VoiceIdList* ids, WORD outIndex) {
+  if (CConnectorIn* input = SourceFor(outIndex, passId)) input->R2L_BusVoiceGetIds(name, passId, ids);
 }
 
 void CInstMultiplexer::R2L_SetInOutType(DWORD passId, int type, WORD) {

@@ -52,6 +52,8 @@ class CInstRouter : public CInst {
   DWORD m_compilePass[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   DWORD m_typePass = 0xFFFFFFFFu;
   DWORD m_relinkPass = 0xFFFFFFFFu;
+  DWORD m_endPointPass = 0xFFFFFFFFu;
+  DWORD m_busEndPointPass = 0xFFFFFFFFu;
   bool m_offsetsAllocated = false;
   std::vector<CConnectorBase*> m_spares;  // owned; most recently removed last
 };
@@ -62,6 +64,8 @@ class CInstSelector : public CInstRouter {
   ~CInstSelector() override;
 
 #include "components/logic/RouterOperations.inc"
+  void L2R_OffsetChange(DWORD passId, WORD inIndex) override;
+  void L2R_BusOffsetChange(const CString& name, DWORD passId, WORD inIndex) override;
 
  protected:
   bool IsSelector() const override { return true; }
@@ -72,7 +76,11 @@ class CInstSelector : public CInstRouter {
 
  private:
   CConnectorIn* Selected(DWORD triggerId);
+  // The selected value input when the message arrived at it, else null.
+  CConnectorIn* SelectedArrival(DWORD triggerId, WORD inIndex);
   bool m_loadedTemplate = false;
+  DWORD m_soundPass = 0xFFFFFFFFu;
+  DWORD m_offsetChangePass = 0xFFFFFFFFu;
 };
 
 class CInstMultiplexer : public CInstRouter {

@@ -63,7 +63,7 @@ bool StartsWithKey(const CString& name) { return name.Left(3) == "key"; }
 
 bool CInstRubyEdit::PostEvent(CRubyThreadEvent* event) {
   CRubyInterpreter* host = GetRubyInterpreterPointer();
-  if (!host || (m_off && !event->RunsWhileOff())) {
+  if (!host || IsLocked(true) || (m_off && !event->RunsWhileOff())) {
     delete event;
     return false;
   }

@@ -3,7 +3,7 @@
 // the output of the value that changed, the sample rate firing only on a change, the schematic's
 // folder and the folders the plug-in answers, and the web-address component opening only
 // http and https addresses, each as one argument of xdg-open and never through a shell (a fake
-// xdg-open on PATH records what it is given).
+// xdg-open on PATH records what it is given), and locked components ignoring engine events.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -181,4 +181,49 @@ TEST(InstHostEvents, AfterDuplicateFiresOnTheEditorsAfterLoadPass) {
   EXPECT_TRUE(reader->triggers.empty());
   duplicate->AfterLoad();
   EXPECT_EQ(reader->triggers.size(), 1u);
+}
+
+// A component taken out of the schematic (kept only for undo), or one inside a module that was,
+// is locked: the engine's events no longer make it fire; put back, it fires again.
+TEST(InstHostEvents, LockedEventComponentsIgnoreEngineEvents) {
+  wbtest::Schematic s;
+  auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(10, 10)));
+  auto* folder = wbtest::MakeKind(TypeIds::SchematicFolder, module);
+  auto* fonts = wbtest::MakeKind(TypeIds::SystemFonts, module);
+  module->GetContents()->AddComponent(folder);
+  module->GetContents()->AddComponent(fonts);
+  auto* reader = new wbtest::CProbe(module, {Trigger, Trigger, Trigger}, {});
+  module->GetContents()->AddComponent(reader);
+  module->CreateLink(folder, 0, reader, 0);
+  module->CreateLink(folder, 1, reader, 1);
+  module->CreateLink(fonts, 0, reader, 2);
+  auto fired = [&](int eventId) {
+    reader->triggers.clear();
+    s.synth.NotifySynthListeners(eventId);
+    return reader->triggers.size();
+  };
+  EXPECT_EQ(fired(0), 2u);  // the folder's two outputs, with one id
+  EXPECT_EQ(fired(1), 1u);  // the font list
+  EXPECT_FALSE(folder->IsLocked(true));
+
+  module->RemoveFromSchematic();
+  EXPECT_TRUE(folder->IsLocked(true));
+  EXPECT_FALSE(folder->IsLocked(false));
+  EXPECT_EQ(fired(0), 0u);
+  EXPECT_EQ(fired(1), 0u);
+  module->ReturnToSchematic();
+  EXPECT_EQ(fired(0), 2u);
+
+  // Taken out itself: its own links still lead to the reader, yet it does not fire.
+  folder->RemoveFromSchematic();
+  EXPECT_TRUE(folder->IsLocked(false));
+  EXPECT_EQ(fired(0), 0u);
+  folder->ReturnToSchematic();
+  EXPECT_EQ(fired(0), 2u);
+
+  // Outside the editor (a plug-in product) nothing is ever locked.
+  wb::ScopedRunMode plugin(3);
+  module->RemoveFromSchematic();
+  EXPECT_FALSE(folder->IsLocked(true));
+  module->ReturnToSchematic();
 }

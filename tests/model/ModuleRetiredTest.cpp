@@ -2,8 +2,13 @@
 // consumed, saved as plain modules; built-in modules loaded from resources.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 #include "catalogue/ComponentCreators.h"
 #include "model/InstAllIn.h"
@@ -66,11 +71,70 @@ TEST(ModuleRetired, StoredRetiredKindsLoadAndTheRestOfTheFileReadsOn) {
   EXPECT_EQ(dynamic_cast<CInstDeprecated*>(again->GetContents()->GetComponents()[0]), nullptr);
 }
 
-TEST(ModuleRetired, AKindWhoseInnerReaderIsNotBuiltFailsWithTheMissingModule) {
-  // Retired_146 hands its data to an inner component of type ModuleGui_1191, which this build does
-  // not have yet.
+TEST(ModuleRetired, TheOldPanelKeepsItsRecordUntilAFrontPanelCanTakeIt) {
+  // Retired_146 hands its panel record to a front panel (ModuleGui_1191) inside, which this build
+  // does not have: the placeholder keeps the record and saves back as the retired kind.
   const float origin[2] = {0, 0};
-  EXPECT_THROW(CreateComponent(TypeIds::Retired_146, nullptr, origin), CString);
+  std::unique_ptr<CInst> component(CreateComponent(TypeIds::Retired_146, nullptr, origin));
+  auto* placeholder = dynamic_cast<CInstDeprecated*>(component.get());
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->GetInputCount(), 2);  // view, and the area its conversion reads
+  // The record after the type id: position, label, then the panel: view (2, 3), outline 12 x 7,
+  // an anchor reference, edges left and top, no frame, content (1, 0, 5, 4), disabled.
+  Bytes record;
+  record.u16(5).u16(6).str("panel");
+  record.u32f(2).u32f(3).u32f(12).u32f(7).u8(0x10 | 4).u32f(-3).u32f(-2).u32f(5).u32f(4);
+  record.u8(0x10 | 3).u32f(1).u32f(0).u32f(5).u32f(4).u8(0);
+  EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { placeholder->Load(ar, 175); }), 0u);
+  const wb::PanelLayout* kept = placeholder->GetKeptPanel();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FLOAT_EQ(kept->outline.Width, 12.0f);
+  EXPECT_EQ(kept->anchorFlags, 4);
+  ASSERT_TRUE(kept->anchorReference.has_value());
+  EXPECT_FLOAT_EQ(kept->anchorReference->X, -3.0f);
+  EXPECT_TRUE(kept->hideFrame);
+  EXPECT_FLOAT_EQ(kept->content.Width, 5.0f);
+  EXPECT_FALSE(kept->enabled);
+  EXPECT_TRUE(placeholder->IsConversionPending());
+  Bytes expected;
+  expected.u16(TypeIds::Retired_146);
+  expected.data.insert(expected.data.end(), record.data.begin(), record.data.end());
+  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { placeholder->Save(ar); }), expected.data);
+}
+
+TEST(ModuleRetired, APanelRecordDerivesItsRectangleFromTheOutlineWhenAllEdgesAreSet) {
+  struct Case {
+    int version;
+    bool propertyPanel;
+    BYTE edges;
+    Gdiplus::RectF content;
+  } cases[] = {
+      {175, false, 15, {1, 1, 8, 5}},         // framed: outline less the margins
+      {175, false, 0x10 | 15, {-1, 0, 12, 7}},  // no frame: the whole outline
+      {175, true, 0x10 | 15, {1, 1, 8, 5}},   // a property panel always has its frame
+      {150, false, 15, {1, 1, 8, 5}},         // before 155: integer outline, no anchor byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    Bytes record;
+    record.u32f(0).u32f(0);
+    if (c.version >= 155)
+      record.u32f(12).u32f(7).u8(0);
+    else
+      record.i32(12).i32(7);
+    record.u8(c.edges).u8(1);
+    wb::PanelLayout layout;
+    EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { layout.Load(ar, c.version, c.propertyPanel); }), 0u);
+    EXPECT_FLOAT_EQ(layout.content.X, c.content.X);
+    EXPECT_FLOAT_EQ(layout.content.Y, c.content.Y);
+    EXPECT_FLOAT_EQ(layout.content.Width, c.content.Width);
+    EXPECT_FLOAT_EQ(layout.content.Height, c.content.Height);
+  }
+  // A number that is not finite is refused.
+  Bytes damaged;
+  damaged.u32f(std::nanf("")).u32f(0);
+  wb::PanelLayout layout;
+  EXPECT_THROW(wb::test::ReadThrough(damaged.data, [&](CArchive& ar) { layout.Load(ar, 175, false); }), std::runtime_error);
 }
 
 TEST(ModuleRetired, TheTableBuildsModulesWithInputsAndOutputs) {
@@ -136,3 +200,68 @@ TEST(ModuleRetired, LoadFromResourceRestoresTheLoadingFlagAndDropsTheSyncId) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record of a retired kind after its type id: position, label, stored values.
+std::vector<BYTE> ValueControlRecord(const std::vector<float>& stored) {
+  Bytes record;
+  record.u16(3).u16(4).str("knob");
+  for (float v : stored) record.u32f(v);
+  return record.data;
+}
+
+}  // namespace
+
+TEST(ModuleRetired, OldValueControlsConvertTheirStoredValuesOverTheirRanges) {
+  // The stored values (108 keeps only the second, 110 only the first), what module inputs 1, 2, 5
+  // and 6 give, and the position in 0..1 the conversion computes.
+  struct Case {
+    int id;
+    std::vector<float> stored;
+    float in1, in2, in5, in6;
+    float x, y;
+  } cases[] = {
+      {TypeIds::Retired_110, {5.0f}, 0.0f, 10.0f, 0, 0, 0.5f, 0.0f},
+      {TypeIds::Retired_110, {5.0f}, 2.0f, 2.0f, 0, 0, 0.0f, 0.0f},  // a zero range gives 0
+      {TypeIds::Retired_108, {0.25f}, -1.0f, 1.0f, 0, 0, 0.0f, 0.625f},
+      {TypeIds::Retired_111, {5.0f, -3.5f}, 0.0f, 10.0f, -4.0f, -2.0f, 0.5f, 0.25f},
+      {TypeIds::Retired_111, {20.0f, 0.0f}, 0.0f, 10.0f, 1.0f, 1.0f, 2.0f, 0.0f},  // not clamped here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    wbtest::Schematic s;
+    const float origin[2] = {0, 0};
+    auto* placeholder = dynamic_cast<CInstDeprecated*>(CreateComponent(c.id, s.root(), origin));
+    ASSERT_NE(placeholder, nullptr);
+    s.Add(placeholder);
+    const std::vector<BYTE> record = ValueControlRecord(c.stored);
+    EXPECT_EQ(wb::test::ReadThrough(record, [&](CArchive& ar) { placeholder->Load(ar, 175); }), 0u);
+    const float given[7] = {0, c.in1, c.in2, 0, 0, c.in5, c.in6};
+    ASSERT_EQ(placeholder->GetInputCount(), c.id == TypeIds::Retired_111 ? 7 : 3);
+    for (int i = 1; i < placeholder->GetInputCount(); ++i) {
+      wbtest::CProbe* source = s.Probe({}, {ConnectorTypes::Float});
+      source->number = given[i];
+      s.Link(source, 0, placeholder, i);
+    }
+    // The module's sample-and-hold samples again after the conversion.
+    CInst* hold = nullptr;
+    for (CInst* component : placeholder->GetContents()->GetComponents())
+      if (component->GetTypeId() == TypeIds::AllTSwitch) hold = component;
+    ASSERT_NE(hold, nullptr);
+    auto* sampled = new wbtest::CProbe(placeholder, {}, {ConnectorTypes::Float});
+    placeholder->GetContents()->AddComponent(sampled);
+    sampled->number = 7.5f;
+    ASSERT_NE(wbtest::ConnectNotified(placeholder, sampled, 0, hold, 0), nullptr);
+    placeholder->AfterLoad();
+    EXPECT_FLOAT_EQ(placeholder->GetConvertedPosition().X, c.x);
+    EXPECT_FLOAT_EQ(placeholder->GetConvertedPosition().Y, c.y);
+    EXPECT_FLOAT_EQ(hold->R2L_GetFloat(hold->NewTriggerId(), 0), 7.5f);
+    // Without a drag accumulator to take the values, the control saves back as itself.
+    EXPECT_TRUE(placeholder->IsConversionPending());
+    Bytes expected;
+    expected.u16(static_cast<WORD>(c.id));
+    expected.data.insert(expected.data.end(), record.begin(), record.end());
+    EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { placeholder->Save(ar); }), expected.data);
+  }
+}

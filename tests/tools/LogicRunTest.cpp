@@ -25,20 +25,21 @@ const std::string kRetired = std::string(WB_TEST_DATA_DIR) + "/check_retired.py"
 TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix dynamic memcode wave wavearray table mipmap streamroute busstream drawing rand");
+                                    " counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix dynamic memcode wave wavearray table mipmap streamroute busstream busdrawing drawing rand");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok counter\nok updown\nok divider\nok edges\nok transition\nok loop\nok ifthenelse\nok timer\n"
-            "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\nok dynamic\nok memcode\nok wave\nok wavearray\nok table\nok mipmap\nok streamroute\nok busstream\nok drawing\nok rand\n");
+            "ok slide\nok index\nok bus\nok routing\nok memory\nok host\nok matrix\nok dynamic\nok memcode\nok wave\nok wavearray\nok table\nok mipmap\nok streamroute\nok busstream\nok busdrawing\nok drawing\nok rand\n");
 }
 
 // Retired kinds in blobs that python writes from the record layout: modules in their place, their
-// data consumed, the module wrapper's pins made, damaged counts refused.
+// data consumed, the module wrapper's pins made, damaged counts refused; the old value controls,
+// the old panel and the older panel kinds keep their data and save it back.
 TEST(LogicRun, RetiredKindsLoadAsModulesFromPythonWrittenBlobs) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kRetired + " " + kTool + " " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok retired\nok transforms\n");
+  EXPECT_EQ(r.out, "ok retired\nok transforms\nok valuecontrols\n");
 }
 
 }  // namespace

@@ -24,5 +24,7 @@ TEST(PolyRender, TheTestInstrumentPlaysChords) { Check("instrument", "ok instrum
 TEST(PolyRender, NoteFrequenciesMatchNumpyWithinAnUlp) { Check("frequencies", "ok frequencies\n"); }
 TEST(PolyRender, SumMaximumAndMinimumMixers) { Check("mixers", "ok mixers\n"); }
 TEST(PolyRender, TheStreamValueSamplerGivesEveryPlayingLane) { Check("sampler", "ok sampler\n"); }
+TEST(PolyRender, APolySectionCrossesABusIntoAModule) { Check("bus", "ok bus\n"); }
+TEST(PolyRender, VoicesReachTheirMixersThroughRoutingComponents) { Check("routed", "ok routed\n"); }
 
 }  // namespace

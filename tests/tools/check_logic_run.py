@@ -938,6 +938,29 @@ def case_drawing(tool, work):
     return problems
 
 
+def case_busdrawing(tool, work):
+    """Drawn as the editor draws them, bus ends show a label per element pin ("*n/a" while no
+    names are read) on a body as wide as their stored width."""
+    pictures = {}
+    for kind in (134, 200):
+        for name, count, width in (("none", 0, 6), ("two", 2, 6), ("wide", 2, 12)):
+            comps = [{"type": kind, "x": 10, "y": 2, "data": [{"u8": count}, {"f32": width}]}]
+            path, blob, png = (os.path.join(work, f"bus-{kind}-{name}.{ext}") for ext in ("json", "bin", "png"))
+            with open(path, "w") as f:
+                json.dump(module("draw", comps, []), f)
+            subprocess.run([tool, "module", "build", path, blob], check=True, capture_output=True)
+            subprocess.run([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
+            pictures[kind, name] = Image.open(png).convert("RGB")
+    problems = []
+    for kind in (134, 200):
+        if ImageChops.difference(pictures[kind, "none"], pictures[kind, "two"]).getbbox() is None:
+            problems.append(f"{kind}: the element pins' labels were not drawn")
+        if pictures[kind, "two"].size == pictures[kind, "wide"].size and ImageChops.difference(
+                pictures[kind, "two"], pictures[kind, "wide"]).getbbox() is None:
+            problems.append(f"{kind}: the body did not follow its width")
+    return problems
+
+
 def case_rand(tool, work):
     """Random integers from the runtime's linear congruential generator (state * 214013 + 2531011,
     bits 16..30), seeded by input 1: the same seed gives the same sequence."""
@@ -988,6 +1011,7 @@ CASES = {
     "mipmap": case_mipmap,
     "streamroute": case_streamroute,
     "busstream": case_busstream,
+    "busdrawing": case_busdrawing,
     "drawing": case_drawing,
     "rand": case_rand,
 }

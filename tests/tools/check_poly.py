@@ -22,6 +22,9 @@ Cases:
                allocation), of a poly section that counts its samples (velocity * 1000 + count,
                in float32) and of the gate (a PolyBoolean: 1 while held, 0 once released until
                the lane is freed).
+  bus          a poly section carried over a bus into a module: per-voice initialisation and the
+               envelope stage that ends the voice reach through the bus ends.
+  routed       the voices' velocity through a selector, a multiplexer and a modulation matrix.
 
 The MIDI file's end-of-track lies after the render's length, since the file reader closes notes
 still open at the end of a track.
@@ -41,9 +44,12 @@ RATE = 48000
 f32 = np.float32
 
 # Connector types.
-MIDI, MONO, BOOLEAN = 4, 6, 15
+MIDI, MONO, BOOLEAN, STRING, BUS = 4, 6, 15, 1, 21
 # Type ids.
 MODULE_IN, MODULE_OUT = 138, 139
+BUS_CREATE, BUS_EXTRACT = 134, 200
+SELECTOR, MULTIPLEXER, MOD_MATRIX = 137, 149, 541
+POLY = 5
 MIDI_TO_VOICE, VOICES_TO_POLY = 492, 610
 SINE, ASM, DSP, STAGE, NOT = 33, 22, 154, 481, 256
 POLY_TO_MONO, POLY_TO_MONO_MAX, POLY_TO_MONO_MIN = 8, 1113, 1112
@@ -367,8 +373,119 @@ def case_sampler(tool, work):
             raise AssertionError(f"after step {k} ({step}): {got}, expected {last}")
 
 
+def envelope_levels(held, released):
+    """The test envelope's level, sample by sample, in float32 as its code computes it: `held`
+    samples of attack from 0, then `released` samples of decay."""
+    level, one, attack, decay = f32(0), f32(1), f32(ATTACK), f32(DECAY)
+    out = []
+    for _ in range(held):
+        level = f32(f32(f32(one - level) * attack) + level)
+        out.append(level)
+    for _ in range(released):
+        level = f32(level * decay)
+        out.append(level)
+    return np.array(out, dtype=f32)
+
+
+def case_bus(tool, work):
+    """The poly section crosses a bus into a module: the envelope's level and its stage (the
+    component that tells the voice manager when a voice has finished) are elements "e" and "s"
+    of a bus creator at the top; inside a module a bus extractor takes them (names "s, e", so
+    in another order) to two poly-to-mono mixers. The voice block's variables behind the bus
+    are initialised for every voice (else the envelope's constants would read 0 and it would
+    stay silent), the level follows the envelope's float32 arithmetic, and the stage registered
+    through the bus ends the voice: exact silence after the release."""
+    comps, links = [], []
+    v2p = front(comps, links)
+    env = add(comps, {"type": ASM, "label": "env", "x": 30, "y": 12, "code": ENVELOPE})
+    stage = add(comps, {"type": STAGE, "label": "stage", "x": 40, "y": 12})
+    hold = add(comps, {"type": NOT, "label": "hold", "x": 35, "y": 20})
+    names = add(comps, {"type": MODULE_IN, "label": "cn", "x": 2, "y": 30, "outputs": [{"type": STRING}]})
+    inner_names = add(comps, {"type": MODULE_IN, "label": "en", "x": 2, "y": 34, "outputs": [{"type": STRING}]})
+    creator = add(comps, {"type": BUS_CREATE, "label": "create", "x": 45, "y": 30,
+                          "data": [{"u8": 2}, {"f32": 6}]})
+    inner = add(comps, {
+        "type": 1, "label": "inner", "x": 55, "y": 30,
+        "components": [
+            {"type": MODULE_IN, "label": "en", "x": 1, "y": 2, "outputs": [{"type": STRING}]},
+            {"type": MODULE_IN, "label": "bus", "x": 1, "y": 4, "outputs": [{"type": BUS}]},
+            {"type": BUS_EXTRACT, "label": "extract", "x": 10, "y": 2, "data": [{"u8": 2}, {"f32": 6}]},
+            {"type": POLY_TO_MONO, "label": "mix_s", "x": 20, "y": 2},
+            {"type": POLY_TO_MONO, "label": "mix_e", "x": 20, "y": 6},
+            {"type": MODULE_OUT, "label": "level", "x": 30, "y": 2, "inputs": [{"type": MONO}]},
+            {"type": MODULE_OUT, "label": "stage", "x": 30, "y": 4, "inputs": [{"type": MONO}]}],
+        "links": [{"from": [0, 0], "to": [2, 0]}, {"from": [1, 0], "to": [2, 1]},
+                  {"from": [2, 0], "to": [3, 0]}, {"from": [2, 1], "to": [4, 0]},
+                  {"from": [4, 0], "to": [5, 0]}, {"from": [3, 0], "to": [6, 0]}]})
+    links += [{"from": [v2p, GATE], "to": [env, 0]},
+              {"from": [env, 2], "to": [stage, 0]},
+              {"from": [hold, 0], "to": [stage, 1]},
+              {"from": [names, 0], "to": [creator, 0]},
+              {"from": [env, 1], "to": [creator, 1]},
+              {"from": [stage, 0], "to": [creator, 2]},
+              {"from": [inner_names, 0], "to": [inner, 0]},
+              {"from": [creator, 0], "to": [inner, 1]}]
+    level = add(comps, {"type": MODULE_OUT, "label": "Level", "x": 70, "y": 30, "inputs": [{"type": MONO}]})
+    staged = add(comps, {"type": MODULE_OUT, "label": "Stage", "x": 70, "y": 34, "inputs": [{"type": MONO}]})
+    links += [{"from": [inner, 0], "to": [level, 0]}, {"from": [inner, 1], "to": [staged, 0]}]
+    blob = build(tool, work, "bus", comps, links)
+    midi = os.path.join(work, "one.mid")
+    on, off = 0.05, 0.3
+    midi_file(midi, [(60, 100, on, off)], 2.0)
+    out = os.path.join(work, "bus.wav")
+    run([tool, "render", blob, "--midi", midi, "--out", out, "--frames", str(int(1.5 * RATE)), "--rate", str(RATE),
+         "--set", 'cn="e, s"', "--set", 'en="s,e"'], work)
+    x = read_wav(out)[0][:, 0].astype(f32)
+    start = int(np.argmax(x != 0))
+    if x[start] == 0 or abs(start - on * RATE) > 64:
+        raise AssertionError(f"the level starts at sample {start}, the note at {on * RATE}")
+    held = int(round((off - on) * RATE))
+    want = envelope_levels(held, int(0.2 * RATE))
+    got = x[start:start + len(want)]
+    worst = float(np.max(np.abs(got[:held - 64] - want[:held - 64])))
+    if worst > 1e-6:
+        raise AssertionError(f"held level differs from the envelope by {worst}")
+    if not (got[held + 2000] < got[held + 1000] < got[held] and got[held] > 0.9):
+        raise AssertionError(f"no release: {got[held]}, {got[held + 1000]}, {got[held + 2000]}")
+    if np.max(np.abs(x[int(1.3 * RATE):])) != 0.0:
+        raise AssertionError(f"the voice did not end: {np.max(np.abs(x[int(1.3 * RATE):]))}")
+
+
+def case_routed(tool, work):
+    """The velocity output reaches its mixers through a selector and a multiplexer (the poly end
+    points are found through both, the selected route only carries the voices) and through a
+    modulation matrix routing input 0 to output 1."""
+    comps, links = [], []
+    v2p = front(comps, links)
+    sel = add(comps, {"type": SELECTOR, "label": "sel", "x": 30, "y": 2, "data": [{"i32": 2}, {"i32": POLY}]})
+    mux = add(comps, {"type": MULTIPLEXER, "label": "mux", "x": 30, "y": 12, "data": [{"i32": 2}, {"i32": POLY}]})
+    matrix = add(comps, {"type": MOD_MATRIX, "label": "matrix", "x": 30, "y": 22,
+                         "data": [{"i32": POLY}, {"i32": 2}, {"i32": 2}, {"str": ""}]})
+    routes = add(comps, {"type": MODULE_IN, "label": "routes", "x": 2, "y": 30, "outputs": [{"type": STRING}]})
+    links += [{"from": [v2p, VELOCITY], "to": [sel, 1]}, {"from": [v2p, VELOCITY], "to": [mux, 1]},
+              {"from": [v2p, VELOCITY], "to": [matrix, 1]}, {"from": [routes, 0], "to": [matrix, 0]}]
+    for k, (source, pin) in enumerate(((sel, 0), (mux, 0), (mux, 1), (matrix, 1))):
+        mix = add(comps, {"type": POLY_TO_MONO, "label": f"mix{k}", "x": 55, "y": 2 + 6 * k})
+        links.append({"from": [source, pin], "to": [mix, 0]})
+        output(comps, links, mix, 0, f"Out{k}")
+    blob = build(tool, work, "routed", comps, links)
+    midi = os.path.join(work, "two.mid")
+    velocities = (40, 90)
+    midi_file(midi, [(60 + i, v, 0.01, 0.2) for i, v in enumerate(velocities)], 1.0)
+    out = os.path.join(work, "routed.wav")
+    run([tool, "render", blob, "--midi", midi, "--out", out, "--frames", str(int(0.1 * RATE)), "--rate", str(RATE),
+         "--set", 'routes="0,1"'], work)
+    x = read_wav(out)[0]
+    at = int(0.05 * RATE)
+    total = float(sum(f32(v) / f32(127.0) for v in velocities))
+    want = (total, total, 0.0, total)  # the multiplexer's unselected output carries nothing
+    for k in range(4):
+        if abs(float(x[at, k]) - want[k]) > 1e-6:
+            raise AssertionError(f"route {k}: {x[at, k]}, expected {want[k]}")
+
+
 CASES = {"instrument": case_instrument, "frequencies": case_frequencies, "mixers": case_mixers,
-         "sampler": case_sampler}
+         "sampler": case_sampler, "bus": case_bus, "routed": case_routed}
 
 if __name__ == "__main__":
     tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]

@@ -111,6 +111,7 @@ def main():
             problems.append(f"damaged {kind}: exit {r.returncode}, {r.stderr.strip()}")
     report("retired", problems)
     report("transforms", transforms(tool, work))
+    report("valuecontrols", value_controls(tool, work))
 
 
 def report(case, problems):
@@ -168,6 +169,48 @@ def transforms(tool, work):
         problems.append(f"resave failed: {resave.stderr}{second.stderr}")
     elif [c["type"] for c in json.loads(second.stdout)["components"]] != [1, 1, 139, 139, 405, 138]:
         problems.append("the resave changed the kinds")
+    return problems
+
+
+def value_controls(tool, work):
+    """The old value controls (108: second value, 110: first, 111: both) and the old panel (146)
+    load as modules, and while this build has no drag accumulator and no front panel to take
+    their data over they save back as themselves, stored data included; the older panel kinds 16
+    and 400 load and save their panel record; the rest of the file reads on."""
+    # A panel record: view (2, 3), outline 14 x 9, an anchor reference, edges left and top,
+    # framed, content (1, 1, 6, 4), enabled.
+    panel = struct.pack("<4fB4fB4fB", 2, 3, 14, 9, 0x14, -3, -2, 5, 4, 3, 1, 1, 6, 4, 1)
+    stored = {108: struct.pack("<f", 0.25), 110: struct.pack("<f", 5.0), 111: struct.pack("<ff", 5.0, -3.5),
+              146: panel, 16: panel, 400: panel}
+    slots = [retired(kind, 10, 2 + 10 * k, f"control{kind}", data) for k, (kind, data) in enumerate(stored.items())]
+    slots.append(m.module_io(V, 138, FLOAT, 1, "", 1, 2, "after"))
+    path = os.path.join(work, "controls.bin")
+    with open(path, "wb") as f:
+        f.write(m.blob(V, "old", slots, []))
+    problems = []
+    dump = tool_run(tool, "module", "dump", path)
+    if dump.returncode != 0:
+        return [f"dump failed: {dump.stderr}"]
+    comps = json.loads(dump.stdout)["components"]
+    if [(c["type"], c.get("label")) for c in comps] != [
+            (1, "control108"), (1, "control110"), (1, "control111"), (1, "control146"), (16, "control16"),
+            (400, "control400"), (138, "after")]:
+        problems.append(f"components {[(c['type'], c.get('label')) for c in comps]}")
+    again = os.path.join(work, "controls-resaved.bin")
+    resave = tool_run(tool, "module", "resave", path, again)
+    if resave.returncode != 0:
+        return problems + [f"resave failed: {resave.stderr}"]
+    with open(again, "rb") as f:
+        saved = f.read()
+    for kind, data in stored.items():
+        record = struct.pack("<h", kind)
+        label = m.string(f"control{kind}") + data
+        if record not in saved or label not in saved:
+            problems.append(f"the resave lost kind {kind} or its stored values")
+    second = tool_run(tool, "module", "dump", again)
+    if second.returncode != 0 or [c.get("label") for c in json.loads(second.stdout)["components"]] != [
+            "control108", "control110", "control111", "control146", "control16", "control400", "after"]:
+        problems.append(f"the resave reads back differently: {second.stdout}{second.stderr}")
     return problems
 
 
