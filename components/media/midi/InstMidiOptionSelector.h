@@ -39,20 +39,14 @@ class CInstMidiOptionSelectorBase : public CInstOptionSelector, public Side::Lis
   }
 
   // --- the option selector: options are slots ---
-  // Without an engine (a file read to be dumped or saved again) no slot can be claimed: the picks
-  // are kept as read, so that saving gives them back.
   void SelectOption(int slot, bool) override {
-    if (!m_synth) {
-      SetSelected(slot);
-    } else if (Side::Open(m_synth, slot, this)) {
-      Mark(slot);
-    }
+    if (Side::Open(m_synth, slot, this)) Mark(slot);
   }
   void DeselectOption(int slot) override {
     Unmark(slot);
     Side::Close(m_synth, slot, this);
   }
-  bool IsOptionDisabled(int slot) override { return m_synth && !Side::Available(m_synth, slot); }
+  bool IsOptionDisabled(int slot) override { return !Side::Available(m_synth, slot); }
   CString GetEmptyText() override { return "<no devices>"; }
 
   // --- the listener ---
