@@ -1,5 +1,7 @@
-// Pin labels cut to the room of a grown body.
+// Pin labels cut to the room of a grown body, and the drawing order of a body made of parts.
 #include "look/GrownBody.h"
+
+#include "model/Inst.h"
 
 namespace wb {
 
@@ -24,6 +26,20 @@ CString DrawFittedPinLabel(Gdiplus::Graphics* g, float zoom, Gdiplus::PointF pos
   if (text.IsEmpty()) return CString();
   return input ? DrawFitted<CGOStdPrimitiveInputLabel>(g, zoom, position, pin, text, rect)
                : DrawFitted<CGOStdPrimitiveOutputLabel>(g, zoom, position, pin, text, rect);
+}
+
+void DrawBodyOfParts(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom,
+                     CGOStdPrimitiveBackground& background, CGOStdPrimitiveTitle& title) {
+  if (HighlightPassOn()) {
+    background.DrawShadowIfVisible(g, zoom, position);
+    inst.DrawConnectors(g, position, zoom, true);
+  }
+  background.Draw(g, zoom, position);
+  title.Draw(g, zoom, position);
+  inst.DrawContents(g, position, zoom);
+  if (inst.HasError()) inst.DrawErrorOutline(g, position, zoom);
+  inst.DrawConnectors(g, position, zoom, false);
+  inst.DrawLabel(g, position, zoom);
 }
 
 }  // namespace wb

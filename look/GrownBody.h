@@ -8,6 +8,8 @@
 #include "platform/CString.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
+class CInst;
+
 namespace wb {
 
 // Background (0, 0, width, 2 * rows + 3) and title (0, 0, width, title height).
@@ -24,6 +26,12 @@ inline CString SymbolTitleText(const CPrimitiveSymbol* symbol) {
   const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(symbol->FindItemById(kStdTitleId)) : nullptr;
   return title ? title->GetText() : CString();
 }
+
+// Draws a component whose body is `background` and `title`, in the order of every component
+// body: in the highlight pass the body's shadow and the highlighted connectors; then the body, the
+// kind's contents, the error outline, the connectors and the label.
+void DrawBodyOfParts(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom,
+                     CGOStdPrimitiveBackground& background, CGOStdPrimitiveTitle& title);
 
 // Draws the label of input (or output) pin `pin` in `rect`: the whole text when its measured
 // width fits the rectangle's width, else the longest start of it followed by "..." that fits;

@@ -103,16 +103,7 @@ void CInstBusEnd::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF positi
 void CInstBusEnd::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*, int) {
   if (!g || zoom == 0.0f) return;
   wb::GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), wb::SymbolTitleText(m_symbol));
-  if (wb::HighlightPassOn()) {
-    body.background.DrawShadowIfVisible(g, zoom, position);
-    DrawConnectors(g, position, zoom, true);
-  }
-  body.background.Draw(g, zoom, position);
-  body.title.Draw(g, zoom, position);
-  DrawContents(g, position, zoom);
-  if (HasError()) DrawErrorOutline(g, position, zoom);
-  DrawConnectors(g, position, zoom, false);
-  DrawLabel(g, position, zoom);
+  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, body.title);
 }
 
 void CInstBusEnd::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {

@@ -151,16 +151,7 @@ void CInstMathEvaluator::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position
                                   int) {
   if (!g || zoom == 0.0f) return;
   GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), wb::SymbolTitleText(m_symbol));
-  if (wb::HighlightPassOn()) {
-    body.background.DrawShadowIfVisible(g, zoom, position);
-    DrawConnectors(g, position, zoom, true);
-  }
-  body.background.Draw(g, zoom, position);
-  body.title.Draw(g, zoom, position);
-  DrawContents(g, position, zoom);
-  if (HasError()) DrawErrorOutline(g, position, zoom);
-  DrawConnectors(g, position, zoom, false);
-  DrawLabel(g, position, zoom);
+  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, body.title);
 }
 
 void CInstMathEvaluator::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {

@@ -9,6 +9,7 @@
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
+#include "look/GrownBody.h"
 #include "look/SchematicStyleIds.h"
 #include "look/StyleTable.h"
 #include "look/SymbolParts.h"
@@ -285,11 +286,6 @@ struct SelectorBody {
         title(Gdiplus::RectF(0, 0, width, 0), text, true) {}
 };
 
-CString TitleText(const CPrimitiveSymbol* symbol) {
-  const auto* title = symbol ? dynamic_cast<const CGOStdPrimitiveTitle*>(symbol->FindItemById(kStdTitleId)) : nullptr;
-  return title ? title->GetText() : CString();
-}
-
 }  // namespace
 
 void CInstOptionSelector::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
@@ -300,17 +296,8 @@ void CInstOptionSelector::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::Point
 void CInstOptionSelector::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*,
                                    int) {
   if (!g || zoom == 0.0f) return;
-  SelectorBody body(m_width, GetHeight(), TitleText(m_symbol));
-  if (wb::HighlightPassOn()) {
-    body.background.DrawShadowIfVisible(g, zoom, position);
-    DrawConnectors(g, position, zoom, true);
-  }
-  body.background.Draw(g, zoom, position);
-  body.title.Draw(g, zoom, position);
-  DrawContents(g, position, zoom);
-  if (HasError()) DrawErrorOutline(g, position, zoom);
-  DrawConnectors(g, position, zoom, false);
-  DrawLabel(g, position, zoom);
+  SelectorBody body(m_width, GetHeight(), wb::SymbolTitleText(m_symbol));
+  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, body.title);
 }
 
 void CInstOptionSelector::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
