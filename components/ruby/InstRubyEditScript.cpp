@@ -5,6 +5,7 @@
 
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "components/ruby/ScriptCalls.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "platform/Resources.h"
@@ -44,8 +45,12 @@ VALUE TimedCallBody(VALUE call) {
 
 VALUE PlainCallBody(VALUE call) { return CRubyInterpreter::InvokeCallRecord(&reinterpret_cast<TimedCall*>(call)->record); }
 
-// Calls the method under protection; `raised` tells whether it raised.
-VALUE Call(VALUE receiver, const char* method, const std::vector<VALUE>& args, bool timed, bool& raised) {
+bool StartsWithKey(const CString& name) { return name.Left(3) == "key"; }
+
+}  // namespace
+
+VALUE wb::CallScriptMethod(VALUE receiver, const char* method, const std::vector<VALUE>& args, bool timed,
+                           bool& raised) {
   TimedCall call{GetRubyInterpreterPointer(),
                  {receiver, rb_intern(method), static_cast<UINT>(args.size()), args.empty() ? nullptr : args.data()}};
   int state = 0;
@@ -54,9 +59,7 @@ VALUE Call(VALUE receiver, const char* method, const std::vector<VALUE>& args, b
   return raised ? Qnil : result;
 }
 
-bool StartsWithKey(const CString& name) { return name.Left(3) == "key"; }
-
-}  // namespace
+using wb::CallScriptMethod;
 
 // ---------------------------------------------------------------------------------------------
 // Posting
@@ -166,7 +169,7 @@ void CInstRubyEdit::Compile(bool init, bool system) {
   }
   VALUE result = Qnil;
   bool raised = false;
-  if (!failed) result = Call(roots->scriptObject, "hlvcEvalProc", {}, !system, raised);
+  if (!failed) result = CallScriptMethod(roots->scriptObject, "hlvcEvalProc", {}, !system, raised);
   if (!failed && !raised) m_stateGiven = m_stateGiven || m_lastState.empty();
   if (m_off) return;
   if (failed) {
@@ -181,7 +184,7 @@ void CInstRubyEdit::Compile(bool init, bool system) {
   }
   ScanEventMethods();
   if (init && DefinesMethod("init")) {
-    Call(roots->scriptObject, "init", {}, true, raised);
+    CallScriptMethod(roots->scriptObject, "init", {}, true, raised);
     if (m_off) return;
     if (raised && !HasError()) {
       ReportRubyError("init");
@@ -209,7 +212,7 @@ bool CInstRubyEdit::DefinesMethod(const char* name) const {
 
 int CInstRubyEdit::MethodArgCount(const CString& name) {
   bool raised = false;
-  VALUE count = Call(m_ruby->scriptObject, "methodArgCount", {CStringToRubyString(name)}, false, raised);
+  VALUE count = CallScriptMethod(m_ruby->scriptObject, "methodArgCount", {CStringToRubyString(name)}, false, raised);
   if (raised) {
     wb::ClearRubyError();
     return 0;
@@ -236,7 +239,7 @@ RubyValue CInstRubyEdit::CallMethod(const CString& name, const std::vector<RubyE
   std::vector<VALUE> values;
   for (int i = first; i < first + count; ++i) values.push_back(args[static_cast<size_t>(i)].ToRubyValue());
   bool raised = false;
-  VALUE result = Call(m_ruby->scriptObject, name.GetString(), values, true, raised);
+  VALUE result = CallScriptMethod(m_ruby->scriptObject, name.GetString(), values, true, raised);
   RB_GC_GUARD(result);
   if (m_off) return Qnil;
   if (raised) {
@@ -283,7 +286,7 @@ void CInstRubyEdit::RunScheduledMethod(const CString& name, RubyValue arguments)
   std::vector<VALUE> values;
   for (long i = 0; i < count; ++i) values.push_back(rb_ary_entry(arguments, i));
   bool raised = false;
-  Call(m_ruby->scriptObject, name.GetString(), values, true, raised);
+  CallScriptMethod(m_ruby->scriptObject, name.GetString(), values, true, raised);
   if (!m_off && raised && !HasError())
     ReportRubyError(name);
   else if (raised)
@@ -408,7 +411,7 @@ bool CInstRubyEdit::SaveState(std::vector<BYTE>& state) {
         if (NIL_P(m_ruby->scriptObject)) return;
         SetupInputVariables();
         bool raised = false;
-        VALUE bytes = Call(m_ruby->scriptObject, "doSave", {}, true, raised);
+        VALUE bytes = CallScriptMethod(m_ruby->scriptObject, "doSave", {}, true, raised);
         if (raised) {
           if (!HasError())
             ReportRubyError("saveState");
@@ -434,8 +437,8 @@ void CInstRubyEdit::LoadState(const std::vector<BYTE>& state) {
         if (NIL_P(m_ruby->scriptObject)) return;
         SetupInputVariables();
         bool raised = false;
-        Call(m_ruby->scriptObject, "doLoad", {BytesToRubyString(state.data(), static_cast<int>(state.size()))}, true,
-             raised);
+        CallScriptMethod(m_ruby->scriptObject, "doLoad",
+                         {BytesToRubyString(state.data(), static_cast<int>(state.size()))}, true, raised);
         m_stateGiven = true;
         if (raised && !HasError())
           ReportRubyError("loadState");

@@ -4,6 +4,7 @@
 // redraw and capture requests pass through the View outputs whose pass-through bit is set.
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "components/ruby/ScriptCalls.h"
 #include "components/ruby/ScriptDrawingClasses.h"
 #include "model/Connector.h"
 #include "ruby/RubyConversions.h"
@@ -15,16 +16,6 @@
 namespace {
 
 constexpr int kNotDefined = -999;
-
-struct DrawCall {
-  CRubyInterpreter* host;
-  RubyCallRecord record;
-};
-
-VALUE TimedDrawBody(VALUE call) {
-  auto* c = reinterpret_cast<DrawCall*>(call);
-  return c->host->InvokeCallRecordTimed(&c->record);
-}
 
 }  // namespace
 
@@ -87,10 +78,9 @@ void CInstRubyEdit::Draw(int viewInput, const CString& label) {
     args.push_back(connector.ToRubyValue());
   }
   args.push_back(view);
-  DrawCall call{GetRubyInterpreterPointer(), {m_ruby->scriptObject, rb_intern("draw"), static_cast<UINT>(args.size()), args.data()}};
-  int state = 0;
-  rb_protect(TimedDrawBody, reinterpret_cast<VALUE>(&call), &state);
-  if (state) {
+  bool raised = false;
+  wb::CallScriptMethod(m_ruby->scriptObject, "draw", args, true, raised);
+  if (raised) {
     if (!m_off && !HasError())
       ReportRubyError("draw");
     else
