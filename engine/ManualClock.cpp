@@ -19,7 +19,7 @@ CManualClock::~CManualClock() {
 }
 
 void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
-  CTimedEventQueue* queue = synth.GetEventQueue();
+  CTimedEventQueue* queue = synth.Phases().GetEventQueue();
   const double start = queue->GetCurrentTime();
   // Window-less timers fall due on whole milliseconds, so stepping by one keeps the order of
   // everything that falls due on the way.

@@ -9,6 +9,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
@@ -35,7 +36,7 @@ int ModuleTypeId(int typeId) {
 bool g_moduleLoading = false;
 
 bool StopFlagSet(const CSynth* synth) {
-  return synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped();
+  return synth && PhasesOf(*synth).IsLoadStopped();
 }
 
 // The stream flags an adopted type earns: Stream for float streams, StreamBoolean for boolean
@@ -585,7 +586,7 @@ void CInstCustom::AfterLoadTree() {
 }
 
 void CInstCustom::AfterLoad() {
-  if (!m_synth || !m_synth->IsLoading())
+  if (!m_synth || !PhasesOf(*m_synth).IsLoading())
     for (CInst* component : std::vector<CInst*>(m_contents->GetComponents()))
       if (component) component->AfterLoad();
   if (m_synth)
@@ -675,8 +676,8 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
     ar >> needsAfterLoad;
     if (needsAfterLoad && m_synth) QueueForAfterLoad();
   }
-  if (m_synth && m_synth->GetLoadProgress()) {
-    CLoadProgress* progress = m_synth->GetLoadProgress();
+  if (m_synth && PhasesOf(*m_synth).GetLoadProgress()) {
+    CLoadProgress* progress = PhasesOf(*m_synth).GetLoadProgress();
     if (progress->IsStopped()) return;
     progress->Advance(fileVersion < 132 ? static_cast<int>(m_contents->GetComponents().size()) + 1 : 1);
   }
@@ -697,8 +698,8 @@ void CInstCustom::Save(CArchive& ar) {
   ar << false << false;        // neither built-in panel chain. LATER(panels)
   ar << static_cast<BYTE>((m_propertiesPinned ? 1 : 0) | (m_excludedFromExport ? 2 : 0));
   ar << (m_synth != nullptr && AnyInnerInputOwnStream());
-  if (m_synth && m_synth->GetLoadProgress() && !m_synth->GetLoadProgress()->IsStopped())
-    m_synth->GetLoadProgress()->Advance(1);
+  if (m_synth && PhasesOf(*m_synth).GetLoadProgress() && !PhasesOf(*m_synth).IsLoadStopped())
+    PhasesOf(*m_synth).GetLoadProgress()->Advance(1);
 }
 
 // --- built-in modules ---
@@ -707,11 +708,11 @@ void CInstCustom::LoadFromResource(UINT resourceId) {
   struct LoadingFlag {
     CSynth* synth;
     bool saved;
-    explicit LoadingFlag(CSynth* s) : synth(s), saved(s && s->IsLoading()) {
-      if (synth) synth->SetLoading(false);
+    explicit LoadingFlag(CSynth* s) : synth(s), saved(s && PhasesOf(*s).IsLoading()) {
+      if (synth) PhasesOf(*synth).SetLoading(false);
     }
     ~LoadingFlag() {
-      if (synth) synth->SetLoading(saved);
+      if (synth) PhasesOf(*synth).SetLoading(saved);
     }
   } loadingFlag(m_synth);
 
