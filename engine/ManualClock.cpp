@@ -2,6 +2,9 @@
 // millisecond.
 #include "engine/ManualClock.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/Synth.h"
 #include "model/SyncEventQueue.h"
 #include "model/TimedEventQueue.h"
@@ -27,6 +30,14 @@ void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
     queue->AdvanceTo(start + static_cast<double>(k) * 0.001);
     m_loop->AdvanceTime(1);
     queue->FlushDue();
+  }
+}
+
+void CManualClock::Sleep(CSynth& synth, std::uint64_t ms) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint64_t k = 1; k <= ms; ++k) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(k));
+    Advance(synth, 1);
   }
 }
 
