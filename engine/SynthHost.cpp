@@ -10,6 +10,7 @@
 #include "engine/HostComponents.h"
 #include "engine/HostTransport.h"
 #include "engine/Synth.h"
+#include "engine/VstPlugin.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
@@ -125,4 +126,13 @@ CString CSynth::GetHostOutputChannelName(int index) const {
   IHostAudioOutput* output = GetHostAudioOutputComponent();
   const CConnectorIn* channel = output ? output->GetComponent()->GetInput(index) : nullptr;
   return ChannelName(channel, "Out%d", index);
+}
+
+// Modules draw no front panel of their own yet: the top module's outline stands for its panel
+// (what the plug-in's editor shows), so the editor is sized to it.
+void CSynth::OnModuleViewChanged(CInstCustom* module) {
+  if (!module || !m_rootModule || module->GetParent() != m_rootModule || !m_hostInterface) return;
+  const float zoom = std::max(1.0f, m_rootModule->GetViewZoom());
+  m_hostInterface->RequestEditorResize(static_cast<int>(static_cast<float>(module->GetWidth()) * zoom),
+                                       static_cast<int>(static_cast<float>(module->GetHeight()) * zoom));
 }

@@ -562,7 +562,7 @@ std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
     CSynth synth(false);
     CInstCustom* module = synth.GetRootModule();
     BuildModule(module, root, synth, "");
-    synth.ResolveWirelessLinks();
+    synth.Registries().ResolveWirelessLinks();
     return wb::WriteModuleBlob(*module);
   } catch (const Json::exception& e) {
     throw std::runtime_error(e.what());
