@@ -1,6 +1,7 @@
-// The colour component's alpha slider: a drag changes the alpha by 40 per grid unit, clamped,
-// and the released drag applies the dragged colour as one data change (GetData before it undoes
-// it); the swatch and the slider answer with their hints.
+// The values of the front panel in-process: the colour component's alpha slider (a drag changes
+// the alpha by 40 per grid unit, clamped, and the released drag applies the dragged colour as one
+// data change; GetData before it undoes it), the kinds of paint tools the brushes make, and pens
+// of older files built from their inputs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +9,9 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/gui/InstColours.h"
+#include "components/gui/InstPaintTools.h"
 #include "model/GuiMouseEvent.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -70,6 +73,107 @@ TEST(ColourComponent, AlphaDragIsOneDataChange) {
   EXPECT_NE(colour->GetItemAt(Gdiplus::PointF(4.6f, 5.7f)), nullptr);
   EXPECT_EQ(colour->GetItemAt(Gdiplus::PointF(3.625f, 3.0f)), nullptr);
   EXPECT_EQ(colour->GetItemAt(Gdiplus::PointF(0.3f, 5.0f)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+template <typename T>
+T* Make(wbtest::Schematic& s, int typeId) {
+  return s.Add(static_cast<T*>(wb::CreateComponentChecked(typeId, s.root(), nullptr)));
+}
+
+// The kind of paint tool each brush makes from what its inputs give, and what it was made of.
+TEST(Brushes, KindsFromTheirInputs) {
+  wbtest::Schematic s;
+  auto* linear = Make<CInstBrushLinearGradient>(s, TypeIds::BrushLinearGradient);
+  auto* radial = Make<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
+  auto* hatch = Make<CInstBrushHatch>(s, TypeIds::BrushHatch);
+  auto* texture = Make<CInstBrushTexture>(s, TypeIds::BrushTexture);
+  wbtest::CProbe* colour = s.Probe({}, {ConnectorTypes::Colour});
+  colour->colour = 0xFF336699;
+  s.Link(colour, 0, linear, 0);
+  s.Link(colour, 0, radial, 0);
+  const auto trigger = [&](CInst* c) { c->L2R_TriggerId(s.root()->NewTriggerId(), 0); };
+
+  // No area: a solid brush of the first colour.
+  trigger(linear);
+  trigger(radial);
+  EXPECT_EQ(linear->GetPaintTool().GetKind(), PaintToolKind::Brush);
+  EXPECT_EQ(radial->GetPaintTool().GetKind(), PaintToolKind::Brush);
+  Gdiplus::ARGB solid = 0;
+  static_cast<Gdiplus::SolidBrush*>(radial->GetPaintTool().GetBrush())->GetColor(&solid);
+  EXPECT_EQ(solid, 0xFF336699u);
+
+  // A hatch with no colours: black on transparent white.
+  trigger(hatch);
+  ASSERT_EQ(hatch->GetPaintTool().GetKind(), PaintToolKind::HatchBrush);
+  auto* h = static_cast<Gdiplus::HatchBrush*>(hatch->GetPaintTool().GetBrush());
+  Gdiplus::ARGB fore = 0, back = 0;
+  h->GetForegroundColor(&fore);
+  h->GetBackgroundColor(&back);
+  EXPECT_EQ(fore, 0xFF000000u);
+  EXPECT_EQ(back, 0x00FFFFFFu);
+
+  // No bitmap: an empty paint tool.
+  trigger(texture);
+  EXPECT_EQ(texture->GetPaintTool().GetKind(), PaintToolKind::None);
+}
+
+// The path gradient keeps its path's centre unless a centre input is linked; with only x linked
+// the centre is (x, 0).
+TEST(Brushes, RadialCentreOnlyWhenLinked) {
+  wbtest::Schematic s;
+  auto* radial = Make<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
+  struct AreaSource : wbtest::CProbe {
+    using CProbe::CProbe;
+    Gdiplus::RectF rect{1, 2, 4, 6};
+    Gdiplus::RectF* R2L_GetArea(DWORD, WORD) override { return &rect; }
+  };
+  auto* source = s.Add(new AreaSource(s.root(), {}, {ConnectorTypes::Area}));
+  s.Link(source, 0, radial, 2);
+  radial->L2R_TriggerId(s.root()->NewTriggerId(), 0);
+  ASSERT_EQ(radial->GetPaintTool().GetKind(), PaintToolKind::PathGradientBrush);
+  auto* brush = static_cast<Gdiplus::PathGradientBrush*>(radial->GetPaintTool().GetBrush());
+  // The centre of a path gradient made from the same ellipse (the area grown by 1/8 unit).
+  Gdiplus::GraphicsPath path;
+  path.AddEllipse(Gdiplus::RectF(0.875f, 1.875f, 4.25f, 6.25f));
+  path.CloseFigure();
+  const Gdiplus::PathGradientBrush own(&path);
+  Gdiplus::PointF centre, ownCentre;
+  brush->GetCenterPoint(&centre);
+  own.GetCenterPoint(&ownCentre);
+  EXPECT_EQ(centre.X, ownCentre.X);
+  EXPECT_EQ(centre.Y, ownCentre.Y);
+
+  wbtest::CProbe* x = s.Probe({}, {ConnectorTypes::Float});
+  x->number = 2.5f;
+  s.Link(x, 0, radial, 4);
+  radial->L2R_TriggerId(s.root()->NewTriggerId(), 0);
+  brush = static_cast<Gdiplus::PathGradientBrush*>(radial->GetPaintTool().GetBrush());
+  brush->GetCenterPoint(&centre);
+  EXPECT_EQ(centre.X, 2.5f);
+  EXPECT_EQ(centre.Y, 0.0f);
+}
+
+// A pen of a file before version 159 has no record and is built from its inputs after loading.
+TEST(Pens, OlderFilesBuildThePenFromItsInputs) {
+  wbtest::Schematic s;
+  auto* pen = Make<CInstPen>(s, TypeIds::Pen);
+  wbtest::CProbe* width = s.Probe({}, {ConnectorTypes::Float});
+  width->number = 1.75f;
+  s.Link(width, 0, pen, 1);
+  const std::vector<BYTE> none;
+  EXPECT_EQ(wb::test::ReadThrough(none, [&](CArchive& ar) { pen->LoadData(ar, 158); }), 0u);
+  EXPECT_EQ(pen->R2L_GetPaintTool(0, 0)->GetKind(), PaintToolKind::None);
+  pen->AfterLoad();
+  const Gdiplus::Pen* built = pen->R2L_GetPaintTool(0, 0)->GetPen();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->GetWidth(), 1.75f);
+  Gdiplus::ARGB colour = 0;
+  built->GetColor(&colour);
+  EXPECT_EQ(colour, 0xFF000000u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ opinion on the colour conversions, and the matrix text read by python's own floa
 
     check_gui_values.py TOOL WORK_DIR CASE...
 
-Cases: records, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
+Cases: records, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
 schematic of rows run in one process: row k gets a module input "kI<j>" per fed input j and a
 module output "kO<j>" per output j; the values printed after the last step are compared.
 """
@@ -435,7 +435,8 @@ def tool_run(tool, *args):
 def case_records(tool, work):
     """Records written by hand with struct, loaded, saved again by `module resave` and read back:
     the colour (property record, then alpha, red, green, blue), the background colour (red, green,
-    blue; always opaque once read), the union and the grid converter (connector types and pins)."""
+    blue; always opaque once read), the union and the grid converter (connector types and pins),
+    the pen (property record, then its paint tool) and the brushes (their paint tools)."""
     def u8s(*v):
         return [{"u8": x} for x in v]
 
@@ -447,11 +448,23 @@ def case_records(tool, work):
              {"type": 1055, "label": "bg", "x": 2, "y": 10, "data": u8s(0x44, 0x55, 0x66)},
              {"type": 133, "label": "uni", "x": 2, "y": 16, "data": types([8, 29], [8], [1])},
              {"type": 430, "label": "grid", "x": 2, "y": 22, "data": types([52], [52], [0])},
-             {"type": 139, "label": "out", "x": 20, "y": 2, "inputs": [{"type": 13}]}]
+             {"type": 139, "label": "out", "x": 20, "y": 2, "inputs": [{"type": 13}]},
+             {"type": 214, "label": "pen", "x": 2, "y": 28,
+              "data": u8s(0, 0) + [{"u32": 1}, {"f32": 2.5}, {"u32": 0x80FF0000}, {"u32": 3}]},
+             {"type": 351, "label": "solid", "x": 2, "y": 34, "data": [{"u32": 2}, {"u32": 0x11223344}]},
+             {"type": 354, "label": "hatch", "x": 2, "y": 40,
+              "data": [{"u32": 5}, {"u32": 0xFF0000FF}, {"u32": 0x00FFFFFF}, {"u32": 50}]},
+             {"type": 352, "label": "linear", "x": 2, "y": 46,
+              "data": [{"u32": 3}, {"u32": 0xFFFF0000}, {"u32": 0xFF0000FF}, {"f32": 0.875}, {"f32": 1.875},
+                       {"f32": 4.25}, {"f32": 2.25}, {"f32": 30.0}, {"u32": 2}]},
+             {"type": 382, "label": "attr", "x": 12, "y": 28}]
+    comps += [{"type": 139, "label": f"pen{j}", "x": 20, "y": 28 + 2 * j, "inputs": [{"type": t}]}
+              for j, t in enumerate((13, 2, 1))]
     base = os.path.join(work, "records")
     with open(base + ".json", "w") as f:
         json.dump({"type": 1, "label": "records", "components": comps,
-                   "links": [{"from": [0, 0], "to": [4, 0]}]}, f)
+                   "links": [{"from": [0, 0], "to": [4, 0]}, {"from": [5, 0], "to": [9, 0]}] +
+                  [{"from": [9, j], "to": [10 + j, 0]} for j in range(3)]}, f)
     for args in (["module", "build", base + ".json", base + ".bin"], ["module", "resave", base + ".bin", base + "2.bin"]):
         r = tool_run(tool, *args)
         if r.returncode != 0:
@@ -459,17 +472,124 @@ def case_records(tool, work):
     r = tool_run(tool, "module", "dump", base + "2.bin")
     records = {c["label"]: bytes.fromhex(c.get("data", "").replace(" ", "")) for c in json.loads(r.stdout)["components"]}
     want = {"col": struct.pack("<BB4B", 1, 0, 0x80, 0x11, 0x22, 0x33), "bg": struct.pack("<3B", 0x44, 0x55, 0x66),
-            "uni": struct.pack("<8i", 2, 8, 29, 1, 8, 1, 1, 0), "grid": struct.pack("<7i", 1, 52, 1, 52, 1, 0, 0)}
+            "uni": struct.pack("<8i", 2, 8, 29, 1, 8, 1, 1, 0), "grid": struct.pack("<7i", 1, 52, 1, 52, 1, 0, 0),
+            "pen": struct.pack("<BBIfII", 0, 0, 1, 2.5, 0x80FF0000, 3), "solid": struct.pack("<II", 2, 0x11223344),
+            "hatch": struct.pack("<4I", 5, 0xFF0000FF, 0x00FFFFFF, 50),
+            "linear": struct.pack("<3I5fI", 3, 0xFFFF0000, 0xFF0000FF, 0.875, 1.875, 4.25, 2.25, 30.0, 2)}
     problems = [f"{k}: record {records.get(k, b'').hex()} instead of {v.hex()}" for k, v in want.items()
                 if records.get(k) != v]
     flag, editor, a, red, g, b = struct.unpack("<BB4B", records.get("col", bytes(6)))
-    got = dict(check_run.run(tool, base + "2.bin", [])).get("out")
-    if got != (a << 24 | red << 16 | g << 8 | b):
-        problems.append(f"the resaved colour runs as {got!r}")
+    printed = dict(check_run.run(tool, base + "2.bin", []))
+    if printed.get("out") != (a << 24 | red << 16 | g << 8 | b):
+        problems.append(f"the resaved colour runs as {printed.get('out')!r}")
+    # The loaded pen serves before any trigger.
+    _, _, _, width, colour, dash = struct.unpack("<BBIfII", records.get("pen", bytes(18)))
+    pen = [printed.get(f"pen{j}") for j in range(3)]
+    if not check_run.same([colour, F(width), ["solid", "dash", "dot", "dashdot", "dashdotdot"][dash]], pen):
+        problems.append(f"the resaved pen runs as {pen!r}")
     return problems
 
 
-CASES = {"records": case_records, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
+def case_swatch(tool, work):
+    """The colour component's body drawn by `wirebench draw module` at scale 2 (16 pixels to a grid
+    unit): a swatch of 2.25 x 2 units in the colour (over a checkerboard of white and C8C8C8 grey
+    where it is transparent), the alpha track 2.75 units below the swatch's top, 3.5 units long from
+    0.625 units left of the swatch, and the marker's centre alpha / 255 of the way along it."""
+    from PIL import Image
+    z = 16
+    colours = [0xFF0080FF, 0x80FF0000, 0x20FF0000]
+    comps = [{"type": 403, "label": f"c{k}", "x": 2 + 12 * k, "y": 2,
+              "data": [{"u8": 0}, {"u8": 0}] + [{"u8": (c >> s) & 255} for s in (24, 16, 8, 0)]}
+             for k, c in enumerate(colours)]
+    base = os.path.join(work, "swatch")
+    with open(base + ".json", "w") as f:
+        json.dump({"type": 1, "label": "swatch", "components": comps, "links": []}, f)
+    for args in (["module", "build", base + ".json", base + ".bin"], ["draw", "module", base + ".bin", base + ".png",
+                                                                      "--scale", "2"]):
+        r = tool_run(tool, *args)
+        if r.returncode != 0:
+            return [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
+    img = np.array(Image.open(base + ".png").convert("RGB")).astype(int)
+    problems = []
+    for c in colours:
+        a, rgb = (c >> 24) / 255, np.array([(c >> 16) & 255, (c >> 8) & 255, c & 255])
+        over = [rgb * a + np.array(back) * (1 - a) for back in ((255, 255, 255), (200, 200, 200))]
+        near = np.zeros(img.shape[:2], bool)
+        for o in over:
+            near |= np.all(np.abs(img - o) <= 2, axis=2)
+        ys, xs = np.nonzero(near)
+        if len(xs) < 100:
+            problems.append(f"{c:08X}: no swatch found")
+            continue
+        left, top, width, height = xs.min(), ys.min(), xs.max() - xs.min(), ys.max() - ys.min()
+        if abs(width - 2.25 * z) > 2 or abs(height - 2 * z) > 2:
+            problems.append(f"{c:08X}: swatch {width} x {height} pixels, expected {2.25 * z} x {2 * z}")
+        dark = np.all(img < 40, axis=2)
+        track = [y for y in range(top + int(2.75 * z) - 2, top + int(2.75 * z) + 3)
+                 if dark[y, left - z // 2:left + int(2.8 * z)].sum() > 3 * z]
+        if not track:
+            problems.append(f"{c:08X}: no alpha track 2.75 units below the swatch")
+        # Measured from the swatch's middle, which the 1-pixel inset of its checkerboard keeps.
+        middle = left + width / 2
+        row = top + int(3.25 * z)
+        marker = np.nonzero(dark[row, left - z:left + 4 * z])[0]
+        want = (c >> 24) / 255 * 3.5 * z - 0.625 * z - 1.125 * z
+        got = marker.mean() + left - z - middle if len(marker) else None
+        if got is None or abs(got - want) > 1.5:
+            problems.append(f"{c:08X}: marker centre at {got} pixels from the swatch, expected {want:.1f}")
+    return problems
+
+
+# --- pens and brushes --------------------------------------------------------------------------
+
+DASH_NAMES = {"dash": "dash", "1": "dash", "dot": "dot", "2": "dot", "dashdot": "dashdot", "3": "dashdot",
+              "dashdotdot": "dashdotdot", "4": "dashdotdot"}
+
+
+def case_pens(tool, work):
+    """A pen taken apart again by the pen attributes: its colour (opaque black when none), its width
+    (0.2 unless greater than 0) and its dash style by name (lower-cased; unknown names are solid);
+    a brush gives no colour, width 0 and no name."""
+    cases = [(0x80112233, 1.5, "dash"), (0xFF00FF00, 0, "DOT"), (None, -2, "DashDot"), (0x01020304, 0.25, "4"),
+             (0xFFFFFFFF, 3, "3"), (0xFF000001, 1, "dashes"), (0xFF0000FF, 0.1, ""), (0xFFABCDEF, 7, "2")]
+    comps, links, steps, want = [], [], [], {}
+    for k, (colour, width, dash) in enumerate(cases):
+        y = 2 + 10 * k
+        n = len(comps)
+        comps += [{"type": 214, "label": f"pen{k}", "x": 20, "y": y},
+                  {"type": 382, "label": f"attr{k}", "x": 30, "y": y},
+                  {"type": 138, "label": f"{k}c", "x": 1, "y": y, "outputs": [{"type": 13}]},
+                  {"type": 138, "label": f"{k}w", "x": 1, "y": y + 2, "outputs": [{"type": 2}]},
+                  {"type": 138, "label": f"{k}d", "x": 1, "y": y + 4, "outputs": [{"type": 1}]}]
+        links += [{"from": [n + 2, 0], "to": [n, 0]}, {"from": [n + 3, 0], "to": [n, 1]},
+                  {"from": [n + 4, 0], "to": [n, 2]}, {"from": [n, 0], "to": [n + 1, 0]}]
+        for j, t in enumerate((13, 2, 1)):
+            comps.append({"type": 139, "label": f"{k}O{j}", "x": 45, "y": y + 2 * j, "inputs": [{"type": t}]})
+            links.append({"from": [n + 1, j], "to": [len(comps) - 1, 0]})
+        if colour is not None:
+            steps.append(f"{k}c={colour}")
+        steps += [f"{k}w={width}", f"{k}d={json.dumps(dash)}"]
+        want[f"{k}O0"] = 0xFF000000 if colour is None else colour
+        want[f"{k}O1"] = F(width if width > 0 else 0.2)
+        want[f"{k}O2"] = DASH_NAMES.get(dash.lower(), "solid")
+    n = len(comps)
+    comps += [{"type": 351, "label": "brush", "x": 20, "y": 100}, {"type": 382, "label": "battr", "x": 30, "y": 100},
+              {"type": 138, "label": "bc", "x": 1, "y": 100, "outputs": [{"type": 13}]}]
+    links += [{"from": [n + 2, 0], "to": [n, 0]}, {"from": [n, 0], "to": [n + 1, 0]}]
+    for j, t in enumerate((13, 2, 1)):
+        comps.append({"type": 139, "label": f"bO{j}", "x": 45, "y": 100 + 2 * j, "inputs": [{"type": t}]})
+        links.append({"from": [n + 1, j], "to": [len(comps) - 1, 0]})
+    steps.append("bc=4278190335")
+    want.update({"bO0": None, "bO1": F(0), "bO2": ""})
+    path = os.path.join(work, "pens.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "pens", "components": comps, "links": links}, f)
+    last = dict(check_run.run(tool, path, steps))
+    return [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
+            if not check_run.same(w, last.get(name, "missing"))]
+
+
+CASES = {"records": case_records, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
          "ahsv": case_ahsv, "matrix": case_matrix}
 
 if __name__ == "__main__":
