@@ -10,6 +10,8 @@
 // made before the engine reads its schematic, on the same thread, and goes after the engine. The
 // engine is made without its own event timer (CSynth(false)). Rendering audio moves the event
 // clock as well (by the rendered samples), but not the loop: rendering takes no wall time here.
+// While work started outside the engine's time is in flight (engine/OutsideWork.h), Advance does
+// not run ahead of real time, so a child process that ends within a wait is seen within it.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,10 @@ class CManualClock {
 
   // Moves the loop and the engine's event clock forward by `ms` milliseconds (see above).
   void Advance(CSynth& synth, std::uint64_t ms);
+  // As Advance, with the loop on the wall clock: each millisecond is moved once it has passed in
+  // wall time, so that worker threads, peers and devices act meanwhile and what they post is
+  // handed over by the drain as it falls due.
+  void Sleep(CSynth& synth, std::uint64_t ms);
   // The milliseconds the loop has moved since the clock was made.
   std::uint64_t GetElapsedMs() const;
 

@@ -37,7 +37,7 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
   const CRenderEntry entry(*this);
   if (entry.Closing()) return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (IsClosing()) return;
+  if (m_phases.IsClosing()) return;
   if (m_hostAudioInput) {
     const float* const* channels = doublePrecision ? nullptr : reinterpret_cast<const float* const*>(inputs);
     m_hostAudioInput->PrepareHostInput(channels, offset, count);
@@ -55,7 +55,7 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
     lock.Lock();
   }
   // The output may have gone while the mutex was free.
-  if (m_hostAudioOutput && !IsClosing()) {
+  if (m_hostAudioOutput && !m_phases.IsClosing()) {
     m_eventQueue->SetAudioDriven(true);
     m_eventQueue->RenderPass(count, [&](int first, int n, bool rest) {
       if (rest) {

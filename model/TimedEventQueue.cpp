@@ -6,6 +6,7 @@
 #include <map>
 
 #include "catalogue/TypeIdNames.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"

@@ -220,12 +220,13 @@ int Render(const Options& o) {
   wb::ScopedRunMode mode(3);
   RenderHost host;  // outlives the engine
   CSynth synth;
-  synth.GetEventQueue()->StopTimer();
+  synth.Phases().GetEventQueue()->StopTimer();
   synth.SetHostInterface(&host);
   CInstCustom* top = wb::tool::LoadHostedModule(o.module, synth);
   for (const auto& [name, valueText] : o.sets) SetInput(synth, top, name, valueText);
   synth.SetSampleRate(static_cast<float>(rate), false);
   synth.RebuildAudio();
+  synth.NotifyOpened();
 
   const int inCount = synth.GetHostInputChannelCount();
   const int outCount = synth.GetHostOutputChannelCount();

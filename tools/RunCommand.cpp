@@ -7,7 +7,10 @@
 // components (Stream pins become Mono), then the sample rate (--rate, default 48000) and the
 // audio code. The tool then links its own ends to the top module: a source to each input (one
 // of the input's type; a Float source to a stream input, whose stream reads it as a value) and a
-// probe to each output that carries values, triggers or MIDI (tools/RunTerminals.h).
+// probe to each output that carries values, triggers or MIDI (tools/RunTerminals.h). Without a
+// Mono output the host's output component is made without channels, so that rendered samples
+// still run the code of the components that read streams. With the audio built, the schematic
+// is announced as opened (its after-load triggers fire), as at the end of the plug-in's start.
 //
 // After the load and after each step it prints one line per output of the top module, in
 // connector order, "NAME = VALUE" (NAME the output's label, "Out<n>" when it has none) with VALUE
@@ -28,7 +31,11 @@
 //   NAME!        a trigger into the input, its value unchanged
 //   wait:MS      the engine's event clock and the UI loop move MS milliseconds on: the timers
 //                (tickers ...) and timed events due in that time run, in time order
-//                (engine/ManualClock.h); nothing moves by itself between steps
+//                (engine/ManualClock.h); nothing moves by itself between steps, and while
+//                a child process that the schematic started runs, time runs no faster than
+//                real time
+//   sleep:MS     as wait:MS, with the UI loop on the wall clock: each millisecond moves once it has
+//                passed, so that threads, peers and devices act and what they post arrives
 //   samples:N    N samples of audio are rendered (silence into the host inputs), in host blocks
 //                of 64, so that the stream parts run; the event clock moves with them
 //
@@ -46,7 +53,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/ruby/InstRubyEdit.h"
 #include "engine/HostComponents.h"
 #include "engine/ManualClock.h"
@@ -74,13 +83,14 @@ constexpr int kMaxRate = 1536000;
 constexpr int kBlock = 64;
 constexpr long long kMaxSamples = (1LL << 31) - 1;
 constexpr long long kMaxWaitMs = 24LL * 3600 * 1000;
+constexpr long long kMaxSleepMs = 60000;
 
 struct Step {
-  enum Kind { Value, Trigger, Wait, Samples } kind;
+  enum Kind { Value, Trigger, Wait, Samples, Sleep } kind;
   std::string text;  // as given, for messages
   std::string name;  // Value, Trigger: the input
   std::string valueText;
-  long long count = 0;  // Wait: milliseconds; Samples: samples
+  long long count = 0;  // Wait, Sleep: milliseconds; Samples: samples
 };
 
 constexpr long long kMaxRubyTimeout = 600000;
@@ -104,6 +114,7 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
   };
   if (text.rfind("wait:", 0) == 0) return counted("wait:", Step::Wait, kMaxWaitMs);
   if (text.rfind("samples:", 0) == 0) return counted("samples:", Step::Samples, kMaxSamples);
+  if (text.rfind("sleep:", 0) == 0) return counted("sleep:", Step::Sleep, kMaxSleepMs);
   const size_t eq = text.find('=');
   if (eq != std::string::npos && eq > 0) {
     step.kind = Step::Value;
@@ -116,7 +127,7 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
     step.name = text.substr(0, text.size() - 1);
     return true;
   }
-  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS or samples:N";
+  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS, sleep:MS or samples:N";
   return false;
 }
 
@@ -199,8 +210,18 @@ class Run {
       AddSource(i, sourceType);
     }
     synth.SetSampleRate(static_cast<float>(rate), false);
+    // Rendered samples reach the components that need audio passes (stream value samplers,
+    // analysers, scripts reading streams) also when no Mono output makes the host's output
+    // component: one without channels then links their code.
+    if (!synth.GetHostAudioOutputComponent()) {
+      const float position[2] = {200.0f, 10.0f};
+      root->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::StreamVstOutput, root, position));
+    }
     synth.RebuildAudio();
     MapMonoOutputs();
+    // As the plug-in at the end of its construction, with the tool's ends linked and the audio
+    // built: the schematic has opened.
+    synth.NotifyOpened();
   }
 
   // The connector type of the source of each input that has one.
@@ -244,6 +265,7 @@ class Run {
       }
       case Step::Wait: clock.Advance(m_synth, static_cast<std::uint64_t>(step.count)); break;
       case Step::Samples: Render(step.count); break;
+      case Step::Sleep: clock.Sleep(m_synth, static_cast<std::uint64_t>(step.count)); break;
     }
   }
 
@@ -417,13 +439,16 @@ const char* const kHelp =
     "schematic and prints, after the load and after each step, one line per output of the top\n"
     "module: NAME = VALUE, the value as JSON (a trigger output {\"trigger\": n} with the count since\n"
     "the last print, a MIDI output the messages since the last print, a Mono output the last\n"
-    "sample rendered, null where a type has no printable value).\n"
+    "sample rendered, null where a type has no printable value). Numbers that are not finite print\n"
+    "as NaN, Infinity and -Infinity, the forms python's json module reads.\n"
     "\n"
     "steps:\n"
     "  NAME=VALUE   a JSON value into the input labelled NAME (texts in double quotes)\n"
     "  NAME!        a trigger into the input\n"
-    "  wait:MS      the event clock and the timers move MS milliseconds on\n"
-    "  samples:N    N samples of audio are rendered (silence in)\n"
+    "  wait:MS      the event clock and the timers move MS milliseconds on (no faster than real\n"
+    "               time while a child process the schematic started runs)\n"
+    "  sleep:MS     as wait:MS in wall time, so that threads and peers act (60000 at most)\n"
+    "  samples:N    N samples of audio are rendered (silence in), also without a Mono output\n"
     "options:\n"
     "  --samples N  N samples rendered after the load and after every step (0)\n"
     "  --rate R     the sample rate (48000)\n"
@@ -456,6 +481,6 @@ int RunRun(const std::vector<std::string>& args) {
 }  // namespace
 
 WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS]",
-           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, samples:N) and print its outputs "
+           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N) and print its outputs "
            "(run --help)",
            RunRun);

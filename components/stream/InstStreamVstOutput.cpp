@@ -18,7 +18,7 @@ CInstStreamVstOutput::CInstStreamVstOutput(int typeId, CInstCustom* parent, Gdip
 
 CInstStreamVstOutput::~CInstStreamVstOutput() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (m_synth && !m_synth->IsClosing()) m_synth->ForgetHostAudioOutput(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->ForgetHostAudioOutput(this);
   // The interface's destructor frees the main sound process and the code buffers; nothing may
   // render through this component from here on.
   m_codeReady = false;

@@ -295,7 +295,7 @@ TEST(AudioRoad, TimedEventsFireAtTheirSampleBetweenRenderedSamples) {
   std::vector<int> counters;
   auto* event = new CTimedEventCustom(nullptr, "e", [&] { counters.push_back(r.s.synth.GetSampleCounter()); }, [] {});
   event->m_time = 3.0 / 44100.0;
-  r.s.synth.QueueTimedEvent(event);
+  r.s.synth.Phases().QueueTimedEvent(event);
   EXPECT_EQ(r.Render(6), (std::vector<float>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(counters, (std::vector<int>{3}));  // after three samples, before the fourth
 }

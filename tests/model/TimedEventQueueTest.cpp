@@ -196,7 +196,7 @@ class CEventProbe : public wbtest::CProbe {
 TEST(TimedEventQueue, EventsReachComponentsAndValuesLeaveOnTheUiThread) {
   using namespace ConnectorTypes;
   wbtest::Schematic s(false);  // the clock moves only with the render passes here
-  CTimedEventQueue& queue = *s.synth.GetEventQueue();
+  CTimedEventQueue& queue = *s.synth.Phases().GetEventQueue();
   auto* source = s.Add(new CEventProbe(s.root(), {}, {Float}));
   auto* target = s.Add(new CEventProbe(s.root(), {Float}, {}));
   s.Link(source, 0, target, 0);

@@ -37,7 +37,7 @@ class CTestOutput : public CInstStreamBase, public IAudioOutputProcessing {
     if (m_synth) m_synth->SetHostAudioOutput(this);
   }
   ~CTestOutput() override {
-    if (m_synth && !m_synth->IsClosing()) m_synth->SetHostAudioOutput(nullptr);
+    if (m_synth && !m_synth->Phases().IsClosing()) m_synth->SetHostAudioOutput(nullptr);
   }
 
   CInst* GetComponent() override { return this; }

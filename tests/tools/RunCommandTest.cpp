@@ -27,6 +27,17 @@ TEST(RunCommand, PrintedValuesMatchPython) {
   EXPECT_EQ(r.out, "ok values\nok conversions\nok tickers\nok dsp\nok samples-option\nok wireless\nok code-edited\n");
 }
 
+// The after-load trigger, the shell-execute component's report through its ticker, stream value
+// samplers without a Mono output and the printed infinities and NaN, in one run
+// (tests/tools/check_run_reports.py).
+TEST(RunCommand, ReportsOfLoadChildProcessesAndStreamReaders) {
+  wb::test::TempFolder work;
+  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_run_reports.py " + kTool +
+                          " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok reports\n");
+}
+
 // The MIDI message components, with the messages built and read by python's mido
 // (tests/tools/check_midi_run.py).
 TEST(RunCommand, MidiMessageComponentsMatchMido) {
@@ -117,8 +128,9 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {unknownKind, 1, "wirebench: " + unknownKind + ": Schematic Load: Type (564) not found: CInstPhidgets0_16_16 is not built yet\n"},
       {broken, 1, "wirebench: " + broken + ": [json.exception.parse_error..."},
       {"", 2, "wirebench run: no file\n..."},
-      {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS or samples:N\n..."},
+      {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS or samples:N\n..."},
       {ins + " --step wait:-1", 2, "wirebench run: step wait:-1: wait: takes a whole number from 0 to 86400000\n..."},
+      {ins + " --step sleep:60001", 2, "wirebench run: step sleep:60001: sleep: takes a whole number from 0 to 60000\n..."},
       {ins + " --samples x", 2, "wirebench run: --samples takes a whole number from 0 to 2147483647\n..."},
       {ins + " --rate 0", 2, "wirebench run: --rate takes a whole number from 1 to 1536000\n..."},
       {ins + " --step", 2, "wirebench run: --step needs a value\n..."},
