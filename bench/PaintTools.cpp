@@ -2,7 +2,8 @@
 // premultiplied bitmap: a libgdiplus solid brush made and used directly (the baseline), then each
 // brush kind as the brush components make it, scaled to the surface (zoom 8) by its paint tool;
 // and a 256 x 256 picture drawn through a colour matrix (alpha x 0.5, red and blue exchanged).
-// Each row reports microseconds per fill or draw ("us").
+// Each fill reports microseconds per fill ("us", beside the libgdiplus solid fill, the anchor), the
+// draw microseconds per draw ("us_draw").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,14 +22,14 @@ constexpr float kZoom = 8.0f;  // pixels per grid unit
 // The filled area in grid units: the whole 512 x 512 surface.
 const Gdiplus::RectF kArea(0, 0, kSide / kZoom, kSide / kZoom);
 
-void Time(benchmark::State& state, const std::function<void()>& once) {
+void Time(benchmark::State& state, const std::function<void()>& once, const char* counter = "us") {
   double total = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     once();
     total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
   }
-  state.counters["us"] = total / static_cast<double>(state.iterations());
+  state.counters[counter] = total / static_cast<double>(state.iterations());
 }
 
 void FillWith(benchmark::State& state, CPaintTool& tool) {
@@ -46,6 +47,7 @@ void BM_LibgdiplusSolidFill(benchmark::State& state) {
   Gdiplus::Bitmap target(kSide, kSide, Gdiplus::PixelFormat32bppPARGB);
   Gdiplus::Graphics g(&target);
   const Gdiplus::SolidBrush brush(0xFF336699);
+  state.SetLabel("anchor: libgdiplus solid fill");
   Time(state, [&] { g.FillRectangle(&brush, Gdiplus::RectF(0, 0, kSide, kSide)); });
 }
 
@@ -107,7 +109,7 @@ void BM_ColourMatrixDraw(benchmark::State& state) {
   Gdiplus::Graphics g(&target);
   Time(state, [&] {
     g.DrawImage(&picture, Gdiplus::RectF(0, 0, side, side), 0, 0, side, side, Gdiplus::UnitPixel, &attributes);
-  });
+  }, "us_draw");
 }
 
 }  // namespace
