@@ -5,7 +5,7 @@ rules of each kind: numpy float32 for the single-precision arithmetic, colorsys 
 opinion on the colour conversions, and the matrix text read by python's own float(). Prints
 "ok CASE" per case, or the differences, and exits 1 when any case differs.
 
-    check_gui_values.py TOOL WORK_DIR CASE...
+    check_gui_values.py TOOL [WORK_DIR] [CASE...]
 
 Cases: records, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
 schematic of rows run in one process: row k gets a module input "kI<j>" per fed input j and a
@@ -21,13 +21,13 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import check_run  # noqa: E402  (the shared case runner)
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
 import check_text  # noqa: E402  (the table of rows)
 
 check_text.TYPES.update({"Area": 8, "Colour": 13, "FloatArray": 23, "PointArray": 29, "Point": 52,
                          "ColourMatrix": 43})
 Row = check_text.Row
-F = check_run.Float32
+F = wbrun.Float32
 f32 = np.float32
 
 
@@ -67,13 +67,13 @@ def check_rows(case, tool, work, rows, extra_steps=()):
     with open(path, "w") as f:
         json.dump(typed(rows, check_text.schematic(rows)), f)
     last = {}
-    for name, value in check_run.run(tool, path, steps):
+    for name, value in wbrun.run(tool, path, steps):
         last[name] = value
     problems = []
     for k, row in enumerate(rows):
         for j, want in enumerate(row.expected):
             got = last.get(f"{k}O{j}")
-            if want is not None and not check_run.same(want, got):
+            if want is not None and not wbrun.same(want, got):
                 ins = {i: v for i, (_, v) in row.inputs.items()}
                 problems.append(f"row {k} (type {row.type_id}, inputs {ins}) output {j}: got {got!r}, expected {want!r}")
     return problems
@@ -177,7 +177,7 @@ def check_none_union(tool, work):
     path = os.path.join(work, "union-none.json")
     with open(path, "w") as f:
         json.dump(typed(rows, check_text.schematic(rows)), f)
-    got = dict(check_run.run(tool, path, ["0I1=[]"])).get("0O0", "missing")
+    got = dict(wbrun.run(tool, path, ["0I1=[]"])).get("0O0", "missing")
     return [] if got is None else [f"union of nothing: got {got!r}, expected null"]
 
 
@@ -415,12 +415,12 @@ def check_set_rows(tool, work, rows):
         json.dump({"type": 1, "label": "m", "components": comps, "links": links}, f)
     steps = [f"{k}I{j}={json.dumps(v)}" for k, row in enumerate(rows) for j, (_, v) in sorted(row.inputs.items())]
     steps += ["0I1=\"1, 2\""]
-    last = dict(check_run.run(tool, path, steps))
+    last = dict(wbrun.run(tool, path, steps))
     problems = []
     for k, row in enumerate(rows):
         for j, want in enumerate(row.expected):
             got = last.get(f"{k}O{j}")
-            if not check_run.same(want, got):
+            if not wbrun.same(want, got):
                 problems.append(f"set row {k} (type {row.type_id}) output {j}: got {got!r}, expected {want!r}")
     return problems
 
@@ -428,8 +428,7 @@ def check_set_rows(tool, work, rows):
 # --- records ---------------------------------------------------------------------------------
 
 def tool_run(tool, *args):
-    import subprocess
-    return subprocess.run([tool, *args], capture_output=True, text=True)
+    return wbrun.call([tool, *args], capture_output=True, text=True)
 
 
 def case_records(tool, work):
@@ -479,13 +478,13 @@ def case_records(tool, work):
     problems = [f"{k}: record {records.get(k, b'').hex()} instead of {v.hex()}" for k, v in want.items()
                 if records.get(k) != v]
     flag, editor, a, red, g, b = struct.unpack("<BB4B", records.get("col", bytes(6)))
-    printed = dict(check_run.run(tool, base + "2.bin", []))
+    printed = dict(wbrun.run(tool, base + "2.bin", []))
     if printed.get("out") != (a << 24 | red << 16 | g << 8 | b):
         problems.append(f"the resaved colour runs as {printed.get('out')!r}")
     # The loaded pen serves before any trigger.
     _, _, _, width, colour, dash = struct.unpack("<BBIfII", records.get("pen", bytes(18)))
     pen = [printed.get(f"pen{j}") for j in range(3)]
-    if not check_run.same([colour, F(width), ["solid", "dash", "dot", "dashdot", "dashdotdot"][dash]], pen):
+    if not wbrun.same([colour, F(width), ["solid", "dash", "dot", "dashdot", "dashdotdot"][dash]], pen):
         problems.append(f"the resaved pen runs as {pen!r}")
     return problems
 
@@ -584,13 +583,13 @@ def case_pens(tool, work):
     path = os.path.join(work, "pens.json")
     with open(path, "w") as f:
         json.dump({"type": 1, "label": "pens", "components": comps, "links": links}, f)
-    last = dict(check_run.run(tool, path, steps))
+    last = dict(wbrun.run(tool, path, steps))
     return [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
-            if not check_run.same(w, last.get(name, "missing"))]
+            if not wbrun.same(w, last.get(name, "missing"))]
 
 
 CASES = {"records": case_records, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
          "ahsv": case_ahsv, "matrix": case_matrix}
 
 if __name__ == "__main__":
-    check_run.main(CASES)
+    wbrun.main(CASES)
