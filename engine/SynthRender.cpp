@@ -61,10 +61,10 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
       if (rest) {
         if (n > 0) RenderHostOutput(outputs, offset + first, n, replace, doublePrecision);
       } else if (m_engineOffCount.load(std::memory_order_relaxed) == 0) {
-        RenderHostOutput(outputs, offset + first, 1, replace, doublePrecision);
+        RenderHostOutput(outputs, offset + first, n, replace, doublePrecision);
       } else if (replace && m_hostAudioOutput) {
-        // A sample skipped while the engine is off is silence, not what the buffer held.
-        ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), offset + first, 1, doublePrecision);
+        // Samples skipped while the engine is off are silence, not what the buffer held.
+        ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), offset + first, n, doublePrecision);
       }
     });
   }

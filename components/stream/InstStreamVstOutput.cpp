@@ -96,3 +96,17 @@ void CInstStreamVstOutput::StoreOutputs(int index, int channels) {
     }
   }
 }
+
+// A run stores as StoreOutputs does when it replaces floats in a buffer for every channel.
+bool CInstStreamVstOutput::GetRunStores(int channels, const float** sources, float** destinations) {
+  static const float kSilence = 0.0f;
+  if (!m_hostBuffers || !m_replace || m_doublePrecision || channels > kMaxHostAudioChannels) return false;
+  const int pointers = static_cast<int>(m_channelPointers.size());
+  for (int c = 0; c < channels; ++c) {
+    if (!m_hostBuffers[c]) return false;
+    const float* source = c < pointers ? m_channelPointers[static_cast<size_t>(c)] : nullptr;
+    sources[c] = source ? source : &kSilence;
+    destinations[c] = static_cast<float*>(m_hostBuffers[c]);
+  }
+  return true;
+}

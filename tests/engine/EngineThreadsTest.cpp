@@ -180,6 +180,8 @@ TEST(EngineThreads, RenderingThroughRecompilesAndThenTearingDown) {
 class CSlowOutput : public CTestOutput {
  public:
   using CTestOutput::CTestOutput;
+  // It slows the render where a sample is stored, so the engine stores every sample through it.
+  bool GetRunStores(int, const float**, float**) override { return false; }
   void StoreOutputs(int index, int channels) override {
     CTestOutput::StoreOutputs(index, channels);
     if (m_held.exchange(true)) return;

@@ -81,7 +81,7 @@ TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
   float left[32], right[32];
   void* outputs[] = {left, right};
   synth.ProcessBlock(nullptr, outputs, 16, 4);
-  EXPECT_EQ(e.log, (Log{"Efirst", "P16+1/2", "Ec", "Epushed", "P17+1/2", "Ea", "Eb", "P18+1/2", "P19+1/2", "Eend"}));
+  EXPECT_EQ(e.log, (Log{"Efirst", "P16+1/2", "Ec", "Epushed", "P17+1/2", "Ea", "Eb", "P18+2/2", "Eend"}));
   EXPECT_EQ(e.output.hostBuffers, outputs);
   EXPECT_EQ(synth.Phases().GetEventQueue()->GetEngineEventCount(), 1u);
   EXPECT_DOUBLE_EQ(synth.Phases().GetEventTime(), 4 * kDt);
@@ -161,7 +161,7 @@ TEST(SynthRender, AsioBlocksRenderThroughTheRunningOutput) {
   e.synth.Phases().QueueTimedEvent(e.Event("y", e.synth.Phases().GetEventTime() + kDt));
   e.synth.Phases().QueueTimedEvent(e.Event("end", e.synth.Phases().GetEventTime() + 3 * kDt));
   e.synth.RenderAsioBlock(channels, 3, 2);
-  EXPECT_EQ(e.log, (Log{"P0+1/2", "Ey", "P1+1/2", "P2+1/2", "Eend", "P3+0/2"}));
+  EXPECT_EQ(e.log, (Log{"P0+1/2", "Ey", "P1+2/2", "Eend", "P3+0/2"}));
   EXPECT_EQ(left, (std::vector<float>{0, 1, 2}));
   EXPECT_EQ(right, (std::vector<float>{1000, 1001, 1002}));
   // Held silent by the device layer, or with the engine off.
