@@ -8,6 +8,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "engine/EnginePhases.h"
+#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/GuiItems.h"
 #include "model/GuiMouseEvent.h"
@@ -308,7 +309,7 @@ void CInstModuleGui::R2L_RedrawArea(DWORD triggerId, Gdiplus::RectF* area, WORD)
       parent->R2L_RedrawArea(triggerId, &shifted);
     }
   // On the module's body in the editor: the part of the content rectangle the area covers.
-  if (!m_parent || m_synth->GetTriggerFanOutDepth() > 0 || m_parent->GetParent() != m_synth->GetCurrentModule() ||
+  if (!m_parent || IsInTriggerFanOut() || m_parent->GetParent() != m_synth->GetCurrentModule() ||
       m_parent->GetShownPanel() != this)
     return;
   const Gdiplus::RectF& c = m_layout.content;
