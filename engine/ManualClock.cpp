@@ -23,7 +23,7 @@ CManualClock::~CManualClock() {
 }
 
 void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
-  CTimedEventQueue* queue = synth.GetEventQueue();
+  CTimedEventQueue* queue = synth.Phases().GetEventQueue();
   const double start = queue->GetCurrentTime();
   const auto realStart = std::chrono::steady_clock::now();
   // Window-less timers fall due on whole milliseconds, so stepping by one keeps the order of
@@ -36,6 +36,14 @@ void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
     queue->AdvanceTo(start + static_cast<double>(k) * 0.001);
     m_loop->AdvanceTime(1);
     queue->FlushDue();
+  }
+}
+
+void CManualClock::Sleep(CSynth& synth, std::uint64_t ms) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint64_t k = 1; k <= ms; ++k) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(k));
+    Advance(synth, 1);
   }
 }
 

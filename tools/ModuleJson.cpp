@@ -24,6 +24,7 @@
 #include "model/Link.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
+#include "model/PanelChains.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
@@ -136,6 +137,19 @@ std::string LinkText(const std::vector<CLink*>& links, size_t k) {
   return out + "}";
 }
 
+// A module's panel mode and the record parts of its enabled built-in panel chains.
+void DumpPanels(CInstCustom* module, const std::string& inner, std::string& out) {
+  if (module->GetPanelMode() != 0) out += ",\n" + inner + "\"panelMode\": " + std::to_string(module->GetPanelMode());
+  if (module->IsShowingPropertyPanel())
+    out += ",\n" + inner + "\"openShift\": [" + std::to_string(module->GetOpenShift().first) + ", " +
+           std::to_string(module->GetOpenShift().second) + "]";
+  if (module->IsFrontPanelChainOn())
+    out += ",\n" + inner + "\"frontChain\": \"" + Hex(Written([module](CArchive& ar) { module->GetFrontChain()->Save(ar); })) + "\"";
+  if (module->IsPropertyPanelChainOn())
+    out += ",\n" + inner + "\"propertyChain\": \"" +
+           Hex(Written([module](CArchive& ar) { module->GetPropertyChain()->Save(ar); })) + "\"";
+}
+
 void Dump(CInst* component, const std::string& indent, std::string& out) {
   const int typeId = component->GetTypeId();
   const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
@@ -167,6 +181,7 @@ void Dump(CInst* component, const std::string& indent, std::string& out) {
   if (module->HasError()) out += ",\n" + inner + "\"errorMark\": true";
   if (module->ArePropertiesPinned()) out += ",\n" + inner + "\"propertiesPinned\": true";
   if (module->IsExcludedFromExport()) out += ",\n" + inner + "\"excludedFromExport\": true";
+  DumpPanels(module, inner, out);
   const auto& components = module->GetContents()->GetComponents();
   out += ",\n" + inner + "\"components\": [";
   for (size_t i = 0; i < components.size(); ++i) {
@@ -259,23 +274,24 @@ std::vector<BYTE> DataBytes(const Json& data, const std::string& where) {
 }
 
 // An engine flag set for the life of the object and then restored.
-template <bool (CSynth::*Get)() const, void (CSynth::*Set)(bool)>
+template <bool (CEnginePhases::*Get)() const, void (CEnginePhases::*Set)(bool)>
 class ScopedEngineFlag {
  public:
-  explicit ScopedEngineFlag(CSynth& synth) : m_synth(synth), m_saved((synth.*Get)()) { (m_synth.*Set)(true); }
-  ~ScopedEngineFlag() { (m_synth.*Set)(m_saved); }
+  explicit ScopedEngineFlag(CSynth& synth) : m_phases(synth.Phases()), m_saved((m_phases.*Get)()) { (m_phases.*Set)(true); }
+  ~ScopedEngineFlag() { (m_phases.*Set)(m_saved); }
   ScopedEngineFlag(const ScopedEngineFlag&) = delete;
   ScopedEngineFlag& operator=(const ScopedEngineFlag&) = delete;
 
  private:
-  CSynth& m_synth;
+  CEnginePhases& m_phases;
   bool m_saved;
 };
 
 // The engine's loading phase while a component reads its record, as while a schematic is read.
-using ReadingRecord = ScopedEngineFlag<&CSynth::IsLoading, &CSynth::SetLoading>;
+using ReadingRecord = ScopedEngineFlag<&CEnginePhases::IsLoading, &CEnginePhases::SetLoading>;
 // Components made meanwhile join the engine's after-load queue, as while a schematic is read.
-using CollectingAfterLoad = ScopedEngineFlag<&CSynth::IsCollectingAfterLoad, &CSynth::SetCollectingAfterLoad>;
+using CollectingAfterLoad =
+    ScopedEngineFlag<&CEnginePhases::IsCollectingAfterLoad, &CEnginePhases::SetCollectingAfterLoad>;
 
 // The process-wide switch of value propagation on link off for the life of the object.
 class NoValuePropagationOnLink {
@@ -477,7 +493,7 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
   for (LinkEntry& e : entries)
     if (restored[e.source] || restored[e.target]) JoinLink(e, made);
   // With their links, the restored components get the after-load pass of a schematic being read.
-  synth.RunQueuedAfterLoad();
+  synth.Phases().RunQueuedAfterLoad();
   for (LinkEntry& e : entries) {
     CInst* source = made[e.source];
     CInst* target = made[e.target];
@@ -509,6 +525,38 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
   }
 }
 
+// The chains' record parts (read as a module record reads them, at the current version), then the
+// panel mode; the outline follows the shown panel as after a read.
+void BuildPanels(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where) {
+  auto chain = [&](const char* key, auto enable, auto get) {
+    if (!m.contains(key)) return;
+    const std::vector<BYTE> bytes = FromHex(m.at(key).get<std::string>(), where + " " + key);
+    // Made as a read makes it: its wireless links are those of the record.
+    ReadingRecord reading(synth);
+    (module->*enable)();
+    CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load, 4096);
+    try {
+      (module->*get)()->Load(ar, wb::kCurrentFileVersion);
+    } catch (const CArchiveException&) {
+      throw std::runtime_error(where + " " + key + ": the data ends before the chain's record does");
+    } catch (const std::exception& e) {
+      throw std::runtime_error(where + " " + key + ": " + e.what());
+    }
+    BYTE extra = 0;
+    if (ar.Read(&extra, 1) != 0) throw std::runtime_error(where + " " + key + ": the data holds more than the chain's record reads");
+  };
+  chain("frontChain", &CInstCustom::EnableFrontPanelChain, &CInstCustom::GetFrontChain);
+  chain("propertyChain", &CInstCustom::EnablePropertyPanelChain, &CInstCustom::GetPropertyChain);
+  if (module->GetPanels().empty()) return;
+  module->ChoosePanels(m.value("panelMode", BYTE{0}));
+  if (module->GetShownPanel())
+    module->SetOwnSize(m.value("width", module->GetWidth()), m.value("height", module->GetHeight()));
+  if (m.contains("openShift")) module->SetOpenShift(m.at("openShift").at(0).get<int>(), m.at("openShift").at(1).get<int>());
+  module->Resize(Gdiplus::SizeF(static_cast<float>(module->GetOutlineWidth()) + 2.0f,
+                                static_cast<float>(module->GetOutlineHeight())));
+}
+
 void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where) {
   std::vector<CInst*> made;
   std::vector<bool> restored;
@@ -520,7 +568,9 @@ void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::s
     }
   }
   BuildLinks(module, m, made, restored, synth, where);
+  module->AddPanel(nullptr);  // the module's own size first; the panels are chosen after it
   SetModuleFields(module, m);
+  BuildPanels(module, m, synth, where);
 }
 
 }  // namespace
