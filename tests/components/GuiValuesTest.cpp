@@ -1,7 +1,7 @@
 // The values of the front panel in-process: the colour component's alpha slider (a drag changes
 // the alpha by 40 per grid unit, clamped, and the released drag applies the dragged colour as one
 // data change; GetData before it undoes it), the kinds of paint tools the brushes make, and pens
-// of older files built from their inputs.
+// and fonts of older files built from their inputs, and the fallback names of a font.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/gui/InstColours.h"
+#include "components/gui/InstFonts.h"
 #include "components/gui/InstPaintTools.h"
 #include "model/GuiMouseEvent.h"
 #include "tests/support/ArchiveBytes.h"
@@ -174,6 +175,48 @@ TEST(Pens, OlderFilesBuildThePenFromItsInputs) {
   Gdiplus::ARGB colour = 0;
   built->GetColor(&colour);
   EXPECT_EQ(colour, 0xFF000000u);
+}
+
+}  // namespace
+
+
+namespace {
+
+// Fallback names: cut at commas and line breaks, trimmed; an empty piece only between two cuts
+// of the same kind.
+TEST(Fonts, FallbackNames) {
+  const struct {
+    const char* text;
+    std::vector<CString> names;
+  } cases[] = {
+      {"Arial, Verdana", {"Arial", "Verdana"}},
+      {"Arial,,Verdana", {"Arial", "", "Verdana"}},
+      {"Arial,\nVerdana", {"Arial", "Verdana"}},
+      {"Arial\r\n\r\nVerdana", {"Arial", "", "Verdana"}},
+      {"Arial\n\r\nVerdana", {"Arial", "Verdana"}},
+      {",Arial,", {"Arial"}},
+      {"Arial, ,Verdana", {"Arial", "", "Verdana"}},
+      {"  Tahoma  ", {"Tahoma"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wb::SplitFallbackNames(c.text), c.names) << c.text;
+}
+
+// A font of a file before version 159 has no record and is built from its inputs after loading;
+// an unlinked face keeps the face it had, a size not above 0 is 1.
+TEST(Fonts, OlderFilesBuildTheFontFromItsInputs) {
+  wbtest::Schematic s;
+  auto* font = Make<CInstFont>(s, TypeIds::Font);
+  wbtest::CProbe* style = s.Probe({}, {ConnectorTypes::String});
+  style->text = "italic";
+  s.Link(style, 0, font, 2);
+  const std::vector<BYTE> none;
+  EXPECT_EQ(wb::test::ReadThrough(none, [&](CArchive& ar) { font->LoadData(ar, 158); }), 0u);
+  font->AfterLoad();
+  const CFontInfo* value = font->R2L_GetFont(0, 1.0f, 0);
+  EXPECT_EQ(value->GetFamily(), CString("Arial"));
+  EXPECT_EQ(value->GetSize(), 1.0f);
+  EXPECT_EQ(value->GetStyle(), 2);
 }
 
 }  // namespace

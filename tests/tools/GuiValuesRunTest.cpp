@@ -40,6 +40,9 @@ TEST(GuiValuesRun, ColoursMatchTheirModels) { EXPECT_EQ(Check("colours ahsv"), "
 // is no pen.
 TEST(GuiValuesRun, PensAndTheirAttributes) { EXPECT_EQ(Check("pens"), "ok pens\n"); }
 
+// Fonts taken apart again, and text measured against PIL's reading of the same font files.
+TEST(GuiValuesRun, FontsAndTextMeasuring) { EXPECT_EQ(Check("fonts"), "ok fonts\n"); }
+
 // The matrix text as a table of cases; a failed text keeps the component's own matrix.
 TEST(GuiValuesRun, ColourMatrixTexts) { EXPECT_EQ(Check("matrix"), "ok matrix\n"); }
 
