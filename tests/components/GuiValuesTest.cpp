@@ -1,17 +1,20 @@
 // The values of the front panel in-process: the colour component's alpha slider (a drag changes
 // the alpha by 40 per grid unit, clamped, and the released drag applies the dragged colour as one
 // data change; GetData before it undoes it), the kinds of paint tools the brushes make, and pens
-// and fonts of older files built from their inputs, and the fallback names of a font.
+// and fonts of older files built from their inputs, the fallback names of a font, and damaged
+// bitmap records.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/gui/InstBitmapFile.h"
 #include "components/gui/InstColours.h"
 #include "components/gui/InstFonts.h"
 #include "components/gui/InstPaintTools.h"
 #include "model/GuiMouseEvent.h"
+#include "platform/Archive.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 
@@ -217,6 +220,27 @@ TEST(Fonts, OlderFilesBuildTheFontFromItsInputs) {
   EXPECT_EQ(value->GetFamily(), CString("Arial"));
   EXPECT_EQ(value->GetSize(), 1.0f);
   EXPECT_EQ(value->GetStyle(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged byte count of an inline picture is refused as the end of the record before anything
+// is allocated for it; a negative table position leaves no picture.
+TEST(BitmapFile, DamagedRecordsAreRefused) {
+  wbtest::Schematic s;
+  auto* bitmap = Make<CInstBitmapFile>(s, TypeIds::BitmapFile);
+  const std::vector<BYTE> huge = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), CArchiveException);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
+  const std::vector<BYTE> negative = {0, 0, 1, 0xFE, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(wb::test::ReadThrough(negative, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), 0u);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
+  // Before version 79 the picture is inline without the flag; a count of 0 is no picture.
+  const std::vector<BYTE> older = {0, 0, 0, 0};
+  EXPECT_EQ(wb::test::ReadThrough(older, [&](CArchive& ar) { bitmap->LoadData(ar, 78); }), 0u);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ opinion on the colour conversions, and the matrix text read by python's own floa
 
     check_gui_values.py TOOL [WORK_DIR] [CASE...]
 
-Cases: records, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
+Cases: records, bitmapfile, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
 schematic of rows run in one process: row k gets a module input "kI<j>" per fed input j and a
 module output "kO<j>" per output j; the values printed after the last step are compared.
 """
@@ -674,7 +674,81 @@ def case_fonts(tool, work):
     return problems
 
 
-CASES = {"records": case_records, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
+# --- bitmap files ------------------------------------------------------------------------------
+
+def case_bitmapfile(tool, work):
+    """The bitmap file component: JPEG files of a 6 x 4 picture with EXIF orientations 1 to 8
+    load with the size PIL's exif_transpose gives them; a path that does not exist leaves no
+    picture (width and height 0); two components holding one file share it, and clearing one
+    keeps the other's; a picture kept inline in the record (the form of a module
+    written without the schematic's bitmap table) loads with its size and is written back by
+    `module resave` as the same pixels."""
+    from PIL import Image, ImageOps
+    import io
+    rng = np.random.default_rng(45)
+    base_picture = Image.fromarray(rng.integers(0, 256, (4, 6, 3), dtype=np.uint8))
+    comps, links, steps, want = [], [], [], {}
+    paths = []
+    for orientation in range(1, 9):
+        path = os.path.join(work, f"exif{orientation}.jpg")
+        exif = Image.Exif()
+        exif[0x0112] = orientation
+        base_picture.save(path, "JPEG", exif=exif.tobytes())
+        upright = ImageOps.exif_transpose(Image.open(path))
+        paths.append((path, upright.size))
+    paths.append((os.path.join(work, "no such file.png"), (0, 0)))
+    for k, (path, (w, h)) in enumerate(paths):
+        n = len(comps)
+        comps += [{"type": 105, "label": f"bmp{k}", "x": 20, "y": 2 + 10 * k},
+                  {"type": 138, "label": f"{k}path", "x": 1, "y": 2 + 10 * k, "outputs": [{"type": 1}]},
+                  {"type": 138, "label": f"{k}load", "x": 1, "y": 4 + 10 * k, "outputs": [{"type": 9}]},
+                  {"type": 139, "label": f"{k}w", "x": 40, "y": 2 + 10 * k, "inputs": [{"type": 3}]},
+                  {"type": 139, "label": f"{k}h", "x": 40, "y": 4 + 10 * k, "inputs": [{"type": 3}]}]
+        links += [{"from": [n + 1, 0], "to": [n, 0]}, {"from": [n + 2, 0], "to": [n, 1]},
+                  {"from": [n, 1], "to": [n + 3, 0]}, {"from": [n, 2], "to": [n + 4, 0]}]
+        steps += [f"{k}path={json.dumps(path)}", f"{k}load!"]
+        want.update({f"{k}w": w, f"{k}h": h})
+    # Two components holding the same file share the picture; clearing one keeps the other's.
+    for k in (0, 1):
+        n = len(comps)
+        comps += [{"type": 105, "label": f"share{k}", "x": 20, "y": 120 + 10 * k},
+                  {"type": 139, "label": f"s{k}w", "x": 40, "y": 120 + 10 * k, "inputs": [{"type": 3}]}]
+        links += [{"from": [1, 0], "to": [n, 0]}, {"from": [2, 0], "to": [n, 1]}, {"from": [n, 1], "to": [n + 1, 0]}]
+    n = len(comps)
+    comps.append({"type": 138, "label": "clear", "x": 1, "y": 120, "outputs": [{"type": 9}]})
+    links.append({"from": [n, 0], "to": [n - 4, 3]})
+    steps += ["0load!", "clear!"]
+    want.update({"s0w": 0, "s1w": paths[0][1][0]})
+    png = io.BytesIO()
+    inline = Image.fromarray(rng.integers(0, 256, (5, 7, 4), dtype=np.uint8), "RGBA")
+    inline.save(png, "PNG")
+    record = struct.pack("<BBBI", 0, 0, 0, len(png.getvalue())) + png.getvalue()
+    n = len(comps)
+    comps += [{"type": 105, "label": "inline", "x": 20, "y": 200, "data": record.hex()},
+              {"type": 139, "label": "iw", "x": 40, "y": 200, "inputs": [{"type": 3}]},
+              {"type": 139, "label": "ih", "x": 40, "y": 202, "inputs": [{"type": 3}]}]
+    links += [{"from": [n, 1], "to": [n + 1, 0]}, {"from": [n, 2], "to": [n + 2, 0]}]
+    want.update({"iw": 7, "ih": 5})
+    path = os.path.join(work, "bitmapfile.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "bitmaps", "components": comps, "links": links}, f)
+    last = dict(wbrun.run(tool, path, steps))
+    problems = [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
+                if not wbrun.same(w, last.get(name, "missing"))]
+    for args in (["module", "build", path, path + ".bin"], ["module", "resave", path + ".bin", path + "2.bin"]):
+        r = tool_run(tool, *args)
+        if r.returncode != 0:
+            return problems + [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
+    dumped = json.loads(tool_run(tool, "module", "dump", path + "2.bin").stdout)
+    data = bytes.fromhex(next(c for c in dumped["components"] if c["label"] == "inline")["data"].replace(" ", ""))
+    flag, editor, in_table, count = struct.unpack_from("<BBBI", data)
+    back = Image.open(io.BytesIO(data[7:7 + count])).convert("RGBA")
+    if in_table != 0 or count != len(data) - 7 or not np.array_equal(np.array(back), np.array(inline)):
+        problems.append("the inline picture is not written back as the same pixels")
+    return problems
+
+
+CASES = {"records": case_records, "bitmapfile": case_bitmapfile, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
          "ahsv": case_ahsv, "matrix": case_matrix}
 
 if __name__ == "__main__":
