@@ -12,6 +12,7 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
+#include "model/values/SharedBitmap.h"
 #include "tools/ModuleJson.h"
 
 namespace wb::tool {
@@ -229,7 +230,7 @@ CRunProbe::CRunProbe(CInstCustom* root, CInstCustom* top) : CInst(kNoDescriptor,
 
 bool CRunProbe::Reads(int i) const {
   const CConnectorIn* input = GetInput(i);
-  return input && IsReadableValueType(input->GetType());
+  return input && (IsReadableValueType(input->GetType()) || input->GetType() == CT::Bitmap);
 }
 
 void CRunProbe::L2R_TriggerId(DWORD, WORD inIndex) {
@@ -290,6 +291,12 @@ std::string CRunProbe::ReadingOf(int i) {
     case CT::IntArray: return ListText(input->GetIntArray(id), [](int v) { return std::to_string(v); });
     case CT::StringArray: return ListText(input->GetStringArray(id), [](const CString& v) { return JsonString(v); });
     case CT::PointArray: return ListText(input->GetPointArray(id), Pair);
+    case CT::Bitmap: {
+      const CSharedBitmap* shared = input->GetBitmap(id);
+      if (!shared || !shared->GetBitmap()) return "null";
+      return "{\"width\": " + std::to_string(shared->GetBitmap()->GetWidth()) + ", \"height\": " +
+             std::to_string(shared->GetBitmap()->GetHeight()) + "}";
+    }
     default: return "null";
   }
 }
