@@ -5,7 +5,7 @@
 
 #include "model/Connector.h"
 #include "model/Inst.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 
 namespace {
 std::atomic<int> g_nextSequence{0};
@@ -50,7 +50,7 @@ void CTimedEventValue::Fire() {
   trigger->m_value = m_value;
   trigger->m_key = m_key;
   trigger->m_scriptOwned = true;
-  engine->QueueUiEvent(trigger);
+  PhasesOf(*engine).QueueUiEvent(trigger);
 }
 
 void CTimedEventTrigger::Fire() {
