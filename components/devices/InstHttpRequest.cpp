@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "catalogue/TypeIdNames.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/TimedEvent.h"
@@ -166,7 +167,7 @@ void CInstHttpBaseRequest::StartNextRequest() {
     std::lock_guard lock(link->lock);
     CInstHttpBaseRequest* owner = link->owner;
     if (!owner) return;
-    link->synth->QueueUiEvent(new CTimedEventCustom(
+    PhasesOf(*link->synth).QueueUiEvent(new CTimedEventCustom(
         owner, "HttpDone",
         [link, request, response] {
           if (CInstHttpBaseRequest* o = link->owner) o->OnResponse(request->target, *response);

@@ -13,6 +13,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "components/devices/InstHttpRequest.h"
+#include "engine/EnginePhases.h"
 #include "engine/ManualClock.h"
 #include "model/TimedEventQueue.h"
 #include "tests/support/TestKinds.h"
@@ -42,7 +43,7 @@ CInstHttpBaseRequest* Make(CInstCustom* parent) {
 
 // Waits (at most 5 s) until the worker has handed its result over to the UI queue.
 void WaitForHandOver(CSynth& synth) {
-  for (int i = 0; i < 500 && synth.GetEventQueue()->GetGuiEventCount() == 0; ++i)
+  for (int i = 0; i < 500 && PhasesOf(synth).GetEventQueue()->GetGuiEventCount() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
