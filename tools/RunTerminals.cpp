@@ -13,6 +13,7 @@
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/values/SharedBitmap.h"
+#include "platform/gdiplus/GdiplusFlat.h"
 #include "tools/ModuleJson.h"
 
 namespace wb::tool {
@@ -230,7 +231,9 @@ CRunProbe::CRunProbe(CInstCustom* root, CInstCustom* top) : CInst(kNoDescriptor,
 
 bool CRunProbe::Reads(int i) const {
   const CConnectorIn* input = GetInput(i);
-  return input && (IsReadableValueType(input->GetType()) || input->GetType() == CT::Bitmap);
+  // A colour matrix and a bitmap are printed but never set from a step.
+  return input && (IsReadableValueType(input->GetType()) || input->GetType() == CT::ColourMatrix ||
+                   input->GetType() == CT::Bitmap);
 }
 
 void CRunProbe::L2R_TriggerId(DWORD, WORD inIndex) {
@@ -296,6 +299,12 @@ std::string CRunProbe::ReadingOf(int i) {
       if (!shared || !shared->GetBitmap()) return "null";
       return "{\"width\": " + std::to_string(shared->GetBitmap()->GetWidth()) + ", \"height\": " +
              std::to_string(shared->GetBitmap()->GetHeight()) + "}";
+    }
+    case CT::ColourMatrix: {
+      const Gdiplus::ColorMatrix* m = input->R2L_GetColorMatrix(id);
+      if (!m) return "null";
+      const std::vector<float> values(&m->m[0][0], &m->m[0][0] + 25);
+      return ListText(&values, [](float v) { return JsonNumber(v); });
     }
     default: return "null";
   }

@@ -12,16 +12,15 @@ import json
 import math
 import os
 import re
-import subprocess
 import sys
 
 import numpy as np
 from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_run import TYPES, Float32, check, io, module  # noqa: E402
-from check_run import main as run_cases  # noqa: E402
-from check_run import run  # noqa: E402
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from wbrun import TYPES, Float32, check, io, module, run  # noqa: E402
+from wbrun import main as run_cases  # noqa: E402
 
 INT_MAX = 2**31 - 1
 TYPES.setdefault("Bus", 21)
@@ -920,15 +919,19 @@ def case_drawing(tool, work):
     routes changes the picture, one whose pairs are all out of range draws as the empty text."""
     pictures = {}
     for name, text in (("none", ""), ("routed", "0,1,1,0"), ("outside", "5,5,0,9")):
-        comps = [io("a", "Mono", 1, 2, "in"), io("b", "Mono", 1, 4, "in"),
+        # Every component restored from its record, as a file holds them: a link drawn to the
+        # matrix would relink it, and it reads its unlinked routing input again.
+        def end(kind, label, x, y):
+            return {"type": kind, "label": label, "x": x, "y": y, "data": [{"i32": 6}, {"u8": 1}, {"str": ""}]}
+        comps = [end(138, "a", 1, 2), end(138, "b", 1, 4),
                  {"type": 541, "x": 10, "y": 2, "data": [{"i32": 6}, {"i32": 2}, {"i32": 2}, {"str": text}]},
-                 io("o0", "Mono", 30, 2, "out"), io("o1", "Mono", 30, 4, "out")]
+                 end(139, "o0", 30, 2), end(139, "o1", 30, 4)]
         links = [((0, 0), (2, 1)), ((1, 0), (2, 2)), ((2, 0), (3, 0)), ((2, 1), (4, 0))]
         path, blob, png = (os.path.join(work, f"draw-{name}.{ext}") for ext in ("json", "bin", "png"))
         with open(path, "w") as f:
             json.dump(module("draw", comps, links), f)
-        subprocess.run([tool, "module", "build", path, blob], check=True, capture_output=True)
-        subprocess.run([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
+        wbrun.call([tool, "module", "build", path, blob], check=True, capture_output=True)
+        wbrun.call([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
         pictures[name] = Image.open(png).convert("RGB")
     problems = []
     if ImageChops.difference(pictures["none"], pictures["outside"]).getbbox() is not None:
@@ -948,8 +951,8 @@ def case_busdrawing(tool, work):
             path, blob, png = (os.path.join(work, f"bus-{kind}-{name}.{ext}") for ext in ("json", "bin", "png"))
             with open(path, "w") as f:
                 json.dump(module("draw", comps, []), f)
-            subprocess.run([tool, "module", "build", path, blob], check=True, capture_output=True)
-            subprocess.run([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
+            wbrun.call([tool, "module", "build", path, blob], check=True, capture_output=True)
+            wbrun.call([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
             pictures[kind, name] = Image.open(png).convert("RGB")
     problems = []
     for kind in (134, 200):

@@ -22,8 +22,9 @@ import wave
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_run import Float32, check, io, module  # noqa: E402
-from check_run import main as run_cases  # noqa: E402
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from wbrun import Float32, check, io, module  # noqa: E402
+from wbrun import main as run_cases  # noqa: E402
 
 TYPES_MEM = {"WaveLoad": 340, "WaveFileArray": 364, "WaveSave": 539, "MemToFloatArray": 1179, "MemInfo": 1182,
              "MemArrayGetAt": 346}
@@ -343,7 +344,10 @@ def case_array(tool, work):
     entries[:] = [None] * len(entries)
     step("clearall!", changed=1)
     get(1)
-    problems = check("array", tool, work, module("wavearray", comps, links), outs, steps, expected)
+    tree = module("wavearray", comps, links)
+    # The MemArray output to a Trigger input is a link that only a forced drawing makes (Shift held).
+    tree["links"][-1]["forced"] = True
+    problems = check("array", tool, work, tree, outs, steps, expected)
 
     # A saved list: mono, three entries (the middle one empty), rates and frame counts of their own.
     a = np.array([0.5, -0.25, 0.75], dtype="<f4")
@@ -481,12 +485,12 @@ def case_render(tool, work):
     with open(schematic, "w") as f:
         json.dump(module("waveplay", comps, links), f)
     blob = os.path.join(work, "render.bin")
-    built = subprocess.run([tool, "module", "build", schematic, blob], capture_output=True, text=True)
+    built = wbrun.call([tool, "module", "build", schematic, blob], capture_output=True, text=True)
     if built.returncode != 0:
         return ["module build: %s%s" % (built.stdout, built.stderr)]
     out = os.path.join(work, "played.wav")
     cmd = [tool, "render", blob, "--in", ramp, "--out", out, "--rate", "22050", "--set", 'path="%s"' % path]
-    r = subprocess.run(cmd, capture_output=True, text=True)
+    r = wbrun.call(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         return ["%s exited %d: %s%s" % (" ".join(cmd), r.returncode, r.stdout, r.stderr)]
     tag, channels, rate, bits, samples = read_written(out)
