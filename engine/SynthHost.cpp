@@ -128,11 +128,10 @@ CString CSynth::GetHostOutputChannelName(int index) const {
   return ChannelName(channel, "Out%d", index);
 }
 
-// Modules draw no front panel of their own yet: the top module's outline stands for its panel
-// (what the plug-in's editor shows), so the editor is sized to it.
+// The plug-in's editor shows the top module's panel: the editor is sized to its cells.
 void CSynth::OnModuleViewChanged(CInstCustom* module) {
   if (!module || !m_rootModule || module->GetParent() != m_rootModule || !m_hostInterface) return;
   const float zoom = std::max(1.0f, m_rootModule->GetViewZoom());
-  m_hostInterface->RequestEditorResize(static_cast<int>(static_cast<float>(module->GetWidth()) * zoom),
-                                       static_cast<int>(static_cast<float>(module->GetHeight()) * zoom));
+  const Gdiplus::SizeF cells = module->GetEditorCells();
+  m_hostInterface->RequestEditorResize(static_cast<int>(cells.Width * zoom), static_cast<int>(cells.Height * zoom));
 }
