@@ -58,3 +58,5 @@ void CEditorSession::Forget(CInst* component) {
 }
 
 CEditorSession& SessionOf(CSynth& engine) { return engine.Session(); }
+
+void ModuleViewChanged(CSynth& engine, CInstCustom* module) { engine.OnModuleViewChanged(module); }

@@ -58,3 +58,6 @@ class CEditorSession {
 
 // The editor session of an engine, for code that does not see the whole engine.
 CEditorSession& SessionOf(CSynth& engine);
+// A module's panel changed its size (CSynth::OnModuleViewChanged: the plug-in's editor follows
+// the top module's), for code that does not see the whole engine.
+void ModuleViewChanged(CSynth& engine, CInstCustom* module);
