@@ -3,9 +3,11 @@
 
 #include <atomic>
 
+#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
-#include "engine/Synth.h"
+#include "model/values/FontInfo.h"
+#include "platform/Window.h"
 
 namespace {
 std::atomic<int> g_nextSequence{0};
@@ -67,14 +69,12 @@ void CTimedEventTrigger::Fire() {
 void CTimedEventRefreshRubyEditor::Fire() {}
 // LATER(ruby): CInstRubyEdit::ShowMessageBox on the owner.
 void CTimedEventMessageBox::Fire() {}
-// LATER(x11): the cursor display count of the window layer.
-void CTimedEventShowCursor::Fire() {}
+void CTimedEventShowCursor::Fire() { ::ShowCursor(m_show != 0 ? TRUE : FALSE); }
 // LATER(ruby): CInstRubyEdit::ShowDropList on the owner.
 void CTimedEventCreateDropList::Fire() {}
 // LATER(ruby): CInstRubyEdit::ShowEdit on the owner.
 void CTimedEventCreateEdit::Fire() {}
-// LATER(fonts): the font value's class; the event owns it.
-CTimedEventCreateEdit::~CTimedEventCreateEdit() = default;
+CTimedEventCreateEdit::~CTimedEventCreateEdit() { delete m_font; }
 void CTimedEventScheduleMethod::Fire() {
   if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_target)) owner->ScheduledMethodDue(m_method, m_key);
 }
