@@ -19,7 +19,7 @@ import numpy as np
 from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_run import TYPES, Float32, check, io, module  # noqa: E402
+from check_run import TYPES, Float32, check, io, module, windows_exponent  # noqa: E402
 from check_run import main as run_cases  # noqa: E402
 from check_run import run  # noqa: E402
 
@@ -396,7 +396,7 @@ def case_bus(tool, work):
             if v is None:
                 return neutral
             if isinstance(neutral, str):
-                return v if isinstance(v, str) else "%g" % np.float32(v)
+                return v if isinstance(v, str) else windows_exponent("%g" % np.float32(v))
             if isinstance(v, str):
                 return float(v) if re.match(r"^\s*-?\d", v) else 0.0
             return v

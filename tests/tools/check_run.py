@@ -17,6 +17,7 @@ wireless ends), code-edited (a dump whose "code" was edited runs the edited code
 import json
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -33,9 +34,15 @@ def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
 
 
+def windows_exponent(text):
+    """A printf number with its exponent widened to three digits, as the Windows C runtime writes
+    it (the system's formatting does): "1e-05" becomes "1e-005"."""
+    return re.sub(r"([eE][-+])(\d\d)$", r"\g<1>0\2", text)
+
+
 def g_text(x):
-    """C's %g of a float32 (what a Float output gives as text)."""
-    return "%g" % f32(x)
+    """%g of a float32 as the system writes it (what a Float output gives as text)."""
+    return windows_exponent("%g" % f32(x))
 
 
 def float_to_int(x):

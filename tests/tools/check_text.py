@@ -396,7 +396,7 @@ def windows_exponent_format(spec, conv, v):
     the width counting the widened text."""
     flags, width, precision = re.fullmatch(r"([-+0 #]*)(\d*)(\.\d*)?", spec).groups()
     text = ("%" + "".join(f for f in flags if f not in "-0") + (precision or "") + conv) % v
-    text = re.sub(r"([eE][-+])(\d+)$", lambda m: m.group(1) + m.group(2).zfill(3), text)
+    text = check_run.windows_exponent(text)
     width = int(width or 0)
     if "-" in flags:
         return text.ljust(width)
