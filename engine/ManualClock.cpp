@@ -2,6 +2,10 @@
 // millisecond.
 #include "engine/ManualClock.h"
 
+#include <chrono>
+#include <thread>
+
+#include "engine/OutsideWork.h"
 #include "engine/Synth.h"
 #include "model/SyncEventQueue.h"
 #include "model/TimedEventQueue.h"
@@ -21,9 +25,14 @@ CManualClock::~CManualClock() {
 void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
   CTimedEventQueue* queue = synth.GetEventQueue();
   const double start = queue->GetCurrentTime();
+  const auto realStart = std::chrono::steady_clock::now();
   // Window-less timers fall due on whole milliseconds, so stepping by one keeps the order of
   // everything that falls due on the way.
   for (std::uint64_t k = 1; k <= ms; ++k) {
+    // Work in flight outside the engine's time finishes in real time: the clock waits for it.
+    const auto due = realStart + std::chrono::milliseconds(k);
+    while (COutsideWork::InFlight() > 0 && std::chrono::steady_clock::now() < due)
+      std::this_thread::sleep_until(std::min(due, std::chrono::steady_clock::now() + std::chrono::microseconds(200)));
     queue->AdvanceTo(start + static_cast<double>(k) * 0.001);
     m_loop->AdvanceTime(1);
     queue->FlushDue();

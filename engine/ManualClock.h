@@ -10,6 +10,8 @@
 // made before the engine reads its schematic, on the same thread, and goes after the engine. The
 // engine is made without its own event timer (CSynth(false)). Rendering audio moves the event
 // clock as well (by the rendered samples), but not the loop: rendering takes no wall time here.
+// While work started outside the engine's time is in flight (engine/OutsideWork.h), Advance does
+// not run ahead of real time, so a child process that ends within a wait is seen within it.
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,7 @@ int RunListing(const std::vector<std::string>& args) {
     synth.GetEventQueue()->StopTimer();
     wb::tool::LoadHostedModule(args[0], synth);
     synth.RebuildAudio();
+    synth.NotifyOpened();
     IAudioOutputProcessing* output = synth.GetAudioOutput();
     if (!output) throw std::runtime_error(args[0] + ": the module has no Mono output, so no code is linked");
     if (!output->IsCodeReady()) throw std::runtime_error(args[0] + ": the linked code does not fit its buffer");

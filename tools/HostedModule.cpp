@@ -62,7 +62,6 @@ CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string&
   // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
   synth.ResolveWirelessLinks();
   synth.RunQueuedAfterLoad();
-  synth.NotifyOpened();
   synth.LinkTopModuleToHost(module);
   return module;
 }

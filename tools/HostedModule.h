@@ -1,8 +1,9 @@
 // A module file loaded the way the plug-in holds its schematic: read into an engine's root module
 // as the top module (as the editor reads a module file, so code components keep their texts),
 // its wireless outputs given their stored partners, after-load pass run, and its Mono pins linked
-// to the host audio components. Shared by the
-// commands that render or inspect a module as the host would see it.
+// to the host audio components. The caller builds the audio and then announces that the
+// schematic has opened (CSynth::NotifyOpened), as the plug-in does at the end of its
+// construction. Shared by the commands that render or inspect a module as the host would see it.
 #pragma once
 
 #include <string>

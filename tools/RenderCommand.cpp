@@ -226,6 +226,7 @@ int Render(const Options& o) {
   for (const auto& [name, valueText] : o.sets) SetInput(synth, top, name, valueText);
   synth.SetSampleRate(static_cast<float>(rate), false);
   synth.RebuildAudio();
+  synth.NotifyOpened();
 
   const int inCount = synth.GetHostInputChannelCount();
   const int outCount = synth.GetHostOutputChannelCount();

@@ -7,7 +7,10 @@
 // components (Stream pins become Mono), then the sample rate (--rate, default 48000) and the
 // audio code. The tool then links its own ends to the top module: a source to each input (one
 // of the input's type; a Float source to a stream input, whose stream reads it as a value) and a
-// probe to each output that carries values, triggers or MIDI (tools/RunTerminals.h).
+// probe to each output that carries values, triggers or MIDI (tools/RunTerminals.h). Without a
+// Mono output the host's output component is made without channels, so that rendered samples
+// still run the code of the components that read streams. With the audio built, the schematic
+// is announced as opened (its after-load triggers fire), as at the end of the plug-in's start.
 //
 // After the load and after each step it prints one line per output of the top module, in
 // connector order, "NAME = VALUE" (NAME the output's label, "Out<n>" when it has none) with VALUE
@@ -28,7 +31,9 @@
 //   NAME!        a trigger into the input, its value unchanged
 //   wait:MS      the engine's event clock and the UI loop move MS milliseconds on: the timers
 //                (tickers ...) and timed events due in that time run, in time order
-//                (engine/ManualClock.h); nothing moves by itself between steps
+//                (engine/ManualClock.h); nothing moves by itself between steps, and while
+//                a child process that the schematic started runs, time runs no faster than
+//                real time
 //   samples:N    N samples of audio are rendered (silence into the host inputs), in host blocks
 //                of 64, so that the stream parts run; the event clock moves with them
 //
@@ -46,7 +51,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/ruby/InstRubyEdit.h"
 #include "engine/HostComponents.h"
 #include "engine/ManualClock.h"
@@ -199,8 +206,18 @@ class Run {
       AddSource(i, sourceType);
     }
     synth.SetSampleRate(static_cast<float>(rate), false);
+    // Rendered samples reach the components that need audio passes (stream value samplers,
+    // analysers, scripts reading streams) also when no Mono output makes the host's output
+    // component: one without channels then links their code.
+    if (!synth.GetHostAudioOutputComponent()) {
+      const float position[2] = {200.0f, 10.0f};
+      root->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::StreamVstOutput, root, position));
+    }
     synth.RebuildAudio();
     MapMonoOutputs();
+    // As the plug-in at the end of its construction, with the tool's ends linked and the audio
+    // built: the schematic has opened.
+    synth.NotifyOpened();
   }
 
   // The connector type of the source of each input that has one.
@@ -417,13 +434,15 @@ const char* const kHelp =
     "schematic and prints, after the load and after each step, one line per output of the top\n"
     "module: NAME = VALUE, the value as JSON (a trigger output {\"trigger\": n} with the count since\n"
     "the last print, a MIDI output the messages since the last print, a Mono output the last\n"
-    "sample rendered, null where a type has no printable value).\n"
+    "sample rendered, null where a type has no printable value). Numbers that are not finite print\n"
+    "as NaN, Infinity and -Infinity, the forms python's json module reads.\n"
     "\n"
     "steps:\n"
     "  NAME=VALUE   a JSON value into the input labelled NAME (texts in double quotes)\n"
     "  NAME!        a trigger into the input\n"
-    "  wait:MS      the event clock and the timers move MS milliseconds on\n"
-    "  samples:N    N samples of audio are rendered (silence in)\n"
+    "  wait:MS      the event clock and the timers move MS milliseconds on (no faster than real\n"
+    "               time while a child process the schematic started runs)\n"
+    "  samples:N    N samples of audio are rendered (silence in), also without a Mono output\n"
     "options:\n"
     "  --samples N  N samples rendered after the load and after every step (0)\n"
     "  --rate R     the sample rate (48000)\n"

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/OutsideWork.h"
 #include "platform/ChildProcess.h"
 #include "util/CommandLine.h"
 #include "util/Folders.h"
@@ -97,7 +98,9 @@ void CInstShellExecute::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     run->done = true;  // reported on the next tick, as a run that could not start
   } else {
     Run* r = run.get();
-    r->worker = std::thread([r] {
+    // In flight until the child has ended and its result is in place.
+    auto work = std::make_unique<wb::COutsideWork>();
+    r->worker = std::thread([r, work = std::move(work)] {
       const int status = r->child.DrainAndWait();
       std::lock_guard<std::mutex> guard(r->lock);
       r->success = status == 0;

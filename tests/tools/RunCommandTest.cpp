@@ -27,6 +27,17 @@ TEST(RunCommand, PrintedValuesMatchPython) {
   EXPECT_EQ(r.out, "ok values\nok conversions\nok tickers\nok dsp\nok samples-option\nok wireless\nok code-edited\n");
 }
 
+// The after-load trigger, the shell-execute component's report through its ticker, stream value
+// samplers without a Mono output and the printed infinities and NaN, in one run
+// (tests/tools/check_run_reports.py).
+TEST(RunCommand, ReportsOfLoadChildProcessesAndStreamReaders) {
+  wb::test::TempFolder work;
+  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_run_reports.py " + kTool +
+                          " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok reports\n");
+}
+
 // The MIDI message components, with the messages built and read by python's mido
 // (tests/tools/check_midi_run.py).
 TEST(RunCommand, MidiMessageComponentsMatchMido) {
