@@ -39,6 +39,14 @@ void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
   }
 }
 
+void CManualClock::Sleep(CSynth& synth, std::uint64_t ms) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint64_t k = 1; k <= ms; ++k) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(k));
+    Advance(synth, 1);
+  }
+}
+
 std::uint64_t CManualClock::GetElapsedMs() const { return m_loop->Now(); }
 
 }  // namespace wb

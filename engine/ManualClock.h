@@ -32,6 +32,10 @@ class CManualClock {
 
   // Moves the loop and the engine's event clock forward by `ms` milliseconds (see above).
   void Advance(CSynth& synth, std::uint64_t ms);
+  // As Advance, with the loop on the wall clock: each millisecond is moved once it has passed in
+  // wall time, so that worker threads, peers and devices act meanwhile and what they post is
+  // handed over by the drain as it falls due.
+  void Sleep(CSynth& synth, std::uint64_t ms);
   // The milliseconds the loop has moved since the clock was made.
   std::uint64_t GetElapsedMs() const;
 

@@ -13,11 +13,13 @@
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
+#include "model/InstModuleGui.h"
 #include "model/Link.h"
 #include "model/LoadProgress.h"
 #include "model/ModelSettings.h"
 #include "model/ModuleContents.h"
 #include "model/ModuleRetired.h"
+#include "model/PanelChains.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/Resources.h"
@@ -95,6 +97,9 @@ CInstCustom::~CInstCustom() {
   // connectors go with this component.
   m_innerInputs.clear();
   m_innerOutputs.clear();
+  // The chains' panels and the panels of the contents leave the list as they go.
+  m_frontChain.reset();
+  m_propertyChain.reset();
   delete m_contents;
   m_contents = nullptr;
 }
@@ -238,12 +243,19 @@ void CInstCustom::RebuildConnectors() {
     m_innerOutputs[i]->SetOutIndex(index);
     if (i < m_outputs.size()) {
       m_outputs[i]->SetIndex(index);
-      m_outputs[i]->SetOffset(m_width - 1, 2 * index + 2);
+      m_outputs[i]->SetOffset(GetOutlineWidth() - 1, 2 * index + 2);
       m_outputs[i]->SetLabel(m_innerOutputs[i]->GetLabel());
     }
   }
   const int needed = 2 * static_cast<int>(std::max(m_inputs.size(), m_outputs.size())) + 2;
-  m_height = std::max(m_height, needed);  // LATER(panels): the shown panel's height instead
+  if (!m_shownPanel) {
+    m_height = std::max(m_height, needed);
+    return;
+  }
+  const Gdiplus::SizeF outline = m_shownPanel->GetOutlineSize();
+  if (GetOutlineHeight() >= needed) return;
+  m_shownPanel->SetOutlineSize(Gdiplus::SizeF(outline.Width, static_cast<float>(needed)));
+  m_shownPanel->ApplyFrameMargins();
 }
 
 void CInstCustom::UpdateInputTypes() {
@@ -448,21 +460,31 @@ void CInstCustom::VisitTree() {
 // --- geometry ---
 
 bool CInstCustom::Resize(Gdiplus::SizeF size) {
-  const int oldWidth = m_width, oldHeight = m_height;
+  const int oldWidth = GetOutlineWidth(), oldHeight = GetOutlineHeight();
   // Rounded half away from zero; a width from a damaged record is kept within int range.
   const double w = std::clamp(std::round(static_cast<double>(size.Width)), -1e9, kMaxModuleWidth + 2.0);
-  m_width = std::max(2, static_cast<int>(w) - 2);
-  m_height = std::max(3, 2 * static_cast<int>(std::max(m_inputs.size(), m_outputs.size())) + 2);
+  const int width = std::max(2, static_cast<int>(w) - 2);
+  const int least = std::max(3, 2 * static_cast<int>(std::max(m_inputs.size(), m_outputs.size())) + 2);
+  if (m_shownPanel) {
+    const double h = std::clamp(std::round(static_cast<double>(size.Height)), -1e9, 1e9);
+    m_shownPanel->SetOutlineSize(
+        Gdiplus::SizeF(static_cast<float>(width), static_cast<float>(std::max(least, static_cast<int>(h)))));
+    m_shownPanel->ApplyFrameMargins();
+  } else {
+    m_width = width;
+    m_height = least;
+  }
   RebuildConnectors();
-  return m_width != oldWidth || m_height != oldHeight;
+  return GetOutlineWidth() != oldWidth || GetOutlineHeight() != oldHeight;
 }
 
 Gdiplus::RectF CInstCustom::GetRect(float zoom) {
-  return Gdiplus::RectF((m_x - 2.0f) * zoom, m_y * zoom, (m_width + 2.0f) * zoom, m_height * zoom);
+  return Gdiplus::RectF((m_x - 2.0f) * zoom, m_y * zoom, (GetOutlineWidth() + 2.0f) * zoom,
+                        static_cast<float>(GetOutlineHeight()) * zoom);
 }
 
 Gdiplus::RectF CInstCustom::GetLabelRect(Gdiplus::PointF position) {
-  return Gdiplus::RectF(position.X - 1.0f, position.Y - 1.5f, static_cast<float>(m_width), 2.0f);
+  return Gdiplus::RectF(position.X - 1.0f, position.Y - 1.5f, static_cast<float>(GetOutlineWidth()), 2.0f);
 }
 
 // --- links, error mark, sync id ---
@@ -645,30 +667,20 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
   }
   BYTE panelMode = 0;
   ar >> panelMode;
-  bool frontChain = false, propertyChain = false;
-  ar >> frontChain;
-  // LATER(panels): the front-panel and property-panel chain records; until they are read, a
-  // record that holds one cannot be followed and is refused.
-  if (frontChain)
-    throw std::runtime_error(FormatString("Schematic Load: module \"%s\" holds a front-panel chain, which this build cannot read",
-                                          m_label.GetString()).str());
-  ar >> propertyChain;
-  if (propertyChain)
-    throw std::runtime_error(FormatString("Schematic Load: module \"%s\" holds a property-panel chain, which this build cannot read",
-                                          m_label.GetString()).str());
-  (void)panelMode;  // LATER(panels): 1 and 3 show the property panel, other values the front panel
+  LoadPanelChains(ar, fileVersion);
+  ChoosePanels(panelMode);
   BYTE flags2 = 0;
   ar >> flags2;
   m_propertiesPinned = (flags2 & 1) != 0;
   m_excludedFromExport = (flags2 & 2) != 0;
-  // (Open shift x and y follow only when a property panel is shown.)
+  if (IsShowingPropertyPanel()) ar >> m_openShiftX >> m_openShiftY;
 
   RebuildConnectors();
   g_moduleLoading = true;
   UpdateInputTypes();
   UpdateOutputTypes();
   g_moduleLoading = false;
-  Resize(Gdiplus::SizeF(static_cast<float>(m_width) + 2.0f, static_cast<float>(m_height)));
+  Resize(Gdiplus::SizeF(static_cast<float>(GetOutlineWidth()) + 2.0f, static_cast<float>(GetOutlineHeight())));
 
   if (fileVersion > 100) {
     bool needsAfterLoad = false;
@@ -693,10 +705,11 @@ void CInstCustom::Save(CArchive& ar) {
   const BYTE flags = static_cast<BYTE>((m_syncId != 0 ? 1 : 0) | (m_errorMark ? 2 : 0));
   ar << flags;
   if (m_syncId != 0) ar << m_syncId;
-  ar << static_cast<BYTE>(0);  // panel mode: no panel shown. LATER(panels)
-  ar << false << false;        // neither built-in panel chain. LATER(panels)
+  ar << GetPanelMode();
+  SavePanelChains(ar);
   ar << static_cast<BYTE>((m_propertiesPinned ? 1 : 0) | (m_excludedFromExport ? 2 : 0));
-  ar << (m_synth != nullptr && AnyInnerInputOwnStream());
+  if (IsShowingPropertyPanel()) ar << m_openShiftX << m_openShiftY;
+  ar << ((m_synth != nullptr && AnyInnerInputOwnStream()) || IsShowingPropertyPanel());
   if (m_synth && m_synth->GetLoadProgress() && !m_synth->GetLoadProgress()->IsStopped())
     m_synth->GetLoadProgress()->Advance(1);
 }

@@ -6,10 +6,13 @@
 // input cross the boundary to the matching inner component. The module reads and writes the
 // module body record, which carries its whole contents.
 //
-// LATER(panels): front and property panels, the built-in panel chains, drawing of the body.
+// A module keeps the panels that registered with it and shows one of them (or none) as its face;
+// its two built-in panel chains live outside its contents (model/ModulePanelList.cpp).
 // LATER(engine): the host callback.
 #pragma once
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/Connector.h"
@@ -20,6 +23,10 @@ class CArchive;
 class CInstAllIn;
 class CInstAllOut;
 class CModuleContents;
+class CFrontPanelChain;
+class CInstModuleGui;
+class CPanelChain;
+class CPropertyPanelChain;
 
 // Whether module m (null or not a module: false), other than x, or any module inside it carries
 // the sync id; false for ids below 1.
@@ -127,8 +134,14 @@ class CInstCustom : public CInst {
   void SetViewZoom(float zoom) { m_viewZoom = zoom; }
   Gdiplus::PointF GetViewScroll() const { return Gdiplus::PointF(m_viewScrollX, m_viewScrollY); }
   void SetViewScroll(Gdiplus::PointF scroll) { m_viewScrollX = scroll.X; m_viewScrollY = scroll.Y; }
+  // The module's own width and height (its outline while no panel is shown).
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
+  // Sets them as a record does, without the connectors' rules (a panel is shown).
+  void SetOwnSize(int width, int height) { m_width = width; m_height = height; }
+  // Cells by which the module moved left and up to make room for its property panel.
+  std::pair<int, int> GetOpenShift() const { return {m_openShiftX, m_openShiftY}; }
+  void SetOpenShift(int x, int y) { m_openShiftX = static_cast<BYTE>(x); m_openShiftY = static_cast<BYTE>(y); }
   bool IsExcludedFromExport() const { return m_excludedFromExport; }
   void SetExcludedFromExport(bool excluded) { m_excludedFromExport = excluded; }
   // The editor's own flags: the edit toggle (the panel-hidden toggle of the schematic) and the
@@ -177,6 +190,71 @@ class CInstCustom : public CInst {
   // The process-wide flag that Load raises around its two type updates.
   static bool IsModuleLoading();
 
+  // --- panels (ModulePanelList.cpp). A property panel is one whose IsPropertyPanel answers
+  // true; every other panel is a front panel. ---
+  // A panel joins the list (a front panel becomes the shown panel and suspends an enabled
+  // front-panel chain; a property panel suspends the property-panel chain); null hides any panel.
+  void AddPanel(CInstModuleGui* panel);
+  // The panel leaves the list; a suspended chain of its kind is enabled again.
+  void RemovePanel(CInstModuleGui* panel);
+  bool ListsPanel(const CInstModuleGui* panel) const;
+  const std::vector<CInstModuleGui*>& GetPanels() const { return m_panels; }
+  // The shown panel's margins, then the connectors.
+  void RelayoutPanel();
+  CInstModuleGui* GetFrontPanel() const;
+  CInstModuleGui* GetPropertyPanel() const;
+  bool HasFrontPanel() const { return GetFrontPanel() != nullptr; }
+  bool HasPropertyPanelEntry() const { return GetPropertyPanel() != nullptr; }
+  int CountFrontPanels() const;
+  CInstModuleGui* GetShownPanel() const { return m_shownPanel; }
+  // The front panel while it is switched on (also under a shown property panel).
+  CInstModuleGui* GetFrontPanelField() const { return m_frontPanel; }
+  bool IsShowingPropertyPanel() const;
+  bool IsFrontPanelChainOn() const;
+  bool IsPropertyPanelChainOn() const;
+  bool CanToggleFrontPanelChain() const;
+  bool CanTogglePropertyPanelChain() const;
+  bool IsPanelEnabled() const;
+  void SetPanelEnabled(bool on);
+  bool PanelHasFrame() const;
+  bool HasPanelFlag(int bit) const;
+  void SetPanelRect(const Gdiplus::RectF& rect);
+  // The chains (null until first used, enabled or not) and their members.
+  CFrontPanelChain* GetFrontChain() const { return m_frontChain.get(); }
+  CPropertyPanelChain* GetPropertyChain() const { return m_propertyChain.get(); }
+  CInst* GetFrontChainPanel() const;
+  CInst* GetFrontChainInput() const;
+  CInst* GetFrontChainOutput() const;
+  CInst* GetPropertyChainPanel() const;
+  CInst* GetPropertyChainOutput() const;
+  // The five chain members in the order item paths number them past the contents; null for a
+  // member the module does not have.
+  CInst* GetChainMember(int k) const;
+  int ChainMemberIndex(const CInst* component) const;
+  void EnableFrontPanelChain();
+  void DisableFrontPanelChain();
+  void EnablePropertyPanelChain();
+  void DisablePropertyPanelChain();
+  void ToggleFrontPanel();
+  void TogglePropertyPanel();
+  // Opens (closes) the property editors of the contents, descending into modules without a
+  // property panel of their own; triggers them.
+  void ApplyPropertiesTree();
+  void ClosePropertiesTree();
+  void TriggerPropertiesTree();
+  // The panel mode byte of the body record: 0 nothing shown, 254 a front panel, 1 the property
+  // panel with the front panel off, 3 the property panel over a front panel that is on.
+  BYTE GetPanelMode() const;
+  // Shows the panels a record's panel mode names (any value but 0, 1 and 3 a front panel).
+  void ChoosePanels(BYTE mode);
+  // The chains' record parts after their flags; reading a set flag enables the chain unless the
+  // module lists a panel of that kind of its own.
+  void LoadPanelChains(CArchive& ar, int fileVersion);
+  void SavePanelChains(CArchive& ar);
+  // The outline in grid cells: the shown panel's, else the module's own width and height.
+  int GetOutlineWidth() const;
+  int GetOutlineHeight() const;
+
  protected:
   CConnectorOut* InnerInputConnector(int i) const;
   CConnectorIn* InnerOutputConnector(int i) const;
@@ -214,4 +292,11 @@ class CInstCustom : public CInst {
   bool m_excludedFromExport = false;
   bool m_syncMarkHidden = false;
   bool m_errorMark = false;
+  // Panels: registered ones (not owned), the shown one, the front panel while it is on, and the
+  // two built-in chains.
+  std::vector<CInstModuleGui*> m_panels;
+  CInstModuleGui* m_shownPanel = nullptr;
+  CInstModuleGui* m_frontPanel = nullptr;
+  std::unique_ptr<CFrontPanelChain> m_frontChain;
+  std::unique_ptr<CPropertyPanelChain> m_propertyChain;
 };

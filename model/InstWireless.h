@@ -10,9 +10,9 @@
 // partner search and the relinks after loads and edits are in WirelessRelink.cpp. The static
 // kinds' symbol (two nested arcs and a dot, brighter once linked) is drawn by the drawing layer's
 // table of their kinds (look/SchematicDrawing.cpp).
-// LATER(panels): the wireless components of the built-in front-panel and property-panel chains
-// take part in the search once the chains exist; the components that own a property editor
-// module have that module searched.
+// The static wireless components of a module's built-in panel chains (model/PanelChains.h) take
+// part in the search as the module's own.
+// LATER(properties): the components that own a property editor module have that module searched.
 #pragma once
 
 #include <memory>

@@ -32,7 +32,14 @@ bool BuildPath(CInstCustom* root, CInst* item, std::vector<int>& path, Hidden hi
     if (!parent || !parent->GetContents() || hidden(at)) return false;
     const std::vector<CInst*>& contents = parent->GetContents()->GetComponents();
     auto it = std::find(contents.begin(), contents.end(), at);
-    if (it == contents.end()) return false;
+    if (it == contents.end()) {
+      // A member of the module's built-in panel chains: numbered past the contents.
+      const int member = parent->ChainMemberIndex(at);
+      if (member < 0) return false;
+      path.push_back(static_cast<int>(std::count_if(contents.begin(), contents.end(), [&](CInst* c) { return !hidden(c); })) +
+                     member);
+      continue;
+    }
     path.push_back(static_cast<int>(std::count_if(contents.begin(), it, [&](CInst* c) { return !hidden(c); })));
   }
   return true;
@@ -48,9 +55,11 @@ CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path) {
   CInst* at = root;
   for (auto entry = path.rbegin(); entry != path.rend(); ++entry) {
     if (!at || !at->IsInstCustom()) return nullptr;
-    CModuleContents* contents = static_cast<CInstCustom*>(at)->GetContents();
-    if (!contents || *entry < 0 || *entry >= static_cast<int>(contents->GetComponents().size())) return nullptr;
-    at = contents->GetComponents()[static_cast<size_t>(*entry)];
+    auto* module = static_cast<CInstCustom*>(at);
+    CModuleContents* contents = module->GetContents();
+    if (!contents || *entry < 0) return nullptr;
+    const int count = static_cast<int>(contents->GetComponents().size());
+    at = *entry < count ? contents->GetComponents()[static_cast<size_t>(*entry)] : module->GetChainMember(*entry - count);
   }
   return at;
 }

@@ -19,13 +19,13 @@ namespace wb {
 // Fills the path of item below root, item level first; true when the item lies under the root
 // (an empty path when it is the root). While the engine's export-exclusion flag is set, modules
 // excluded from export are not counted, and an item that is such a module or lies inside one has
-// no path.
-// LATER(panels): the five components of a module's built-in panel chains, coded past the
-// contents count (count + 0 .. 4), once modules hold those chains.
+// no path. The five components of a module's built-in panel chains are numbered past its contents
+// count: count + 0 the front-panel chain's panel, + 1 its wireless input, + 2 its wireless output,
+// + 3 the property-panel chain's panel, + 4 its wireless output.
 bool BuildItemPath(CInstCustom* root, CInst* item, std::vector<int>& path);
 // The component the path leads to from root, walking the last entry first; the root itself for
-// an empty path. Null when an entry leaves its module's contents or a level before the item's is
-// not a module.
+// an empty path. Null when an entry leaves its module's contents and chain members or a level
+// before the item's is not a module.
 CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path);
 // The item at the same place inside `target` as `item` has inside `source` (modules kept in sync
 // are alike), counting every component; null when the item is not below source or the place does

@@ -1,5 +1,21 @@
 #include "model/SyncEventQueue.h"
 
+#include "model/InstSync.h"
+
+SyncEventBase::~SyncEventBase() {
+  if (m_owner) m_owner->Release();
+}
+
+void CSyncOwner::Release() {
+  if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void CSyncOwner::Post(SyncEventBase* event) {
+  if (!event) return;
+  event->SetOwner(AddRef());
+  wb::SyncEventQueue::Instance().Post(event);
+}
+
 namespace wb {
 
 SyncEventQueue& SyncEventQueue::Instance() {
@@ -18,13 +34,16 @@ void SyncEventQueue::Post(SyncEventBase* event) {
 }
 
 void SyncEventQueue::Drain() {
-  std::deque<SyncEventBase*> due;
-  {
-    std::lock_guard lock(m_lock);
-    due.swap(m_events);
-  }
-  for (SyncEventBase* event : due) {
-    event->Deliver();
+  for (;;) {
+    SyncEventBase* event = nullptr;
+    {
+      std::lock_guard lock(m_lock);
+      if (m_events.empty()) return;
+      event = m_events.front();
+      m_events.pop_front();
+    }
+    CSyncOwner* owner = event->GetOwner();
+    if (CInstSync* component = owner ? owner->GetComponent() : nullptr) component->OnSyncEvent(event);
     delete event;
   }
 }

@@ -10,6 +10,7 @@
 #include "model/InstWireless.h"
 #include "model/ItemPath.h"
 #include "model/ModuleContents.h"
+#include "model/PanelChains.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
@@ -22,6 +23,21 @@ const std::vector<CInst*>& Contents(const CInstCustom* module) {
 
 CInstCustom* AsModule(CInst* component) {
   return component && component->IsInstCustom() ? static_cast<CInstCustom*>(component) : nullptr;
+}
+
+// The static outputs of the module's enabled panel chains: the front-panel chain's, then the
+// property-panel chain's.
+std::vector<CInstWirelessOut*> ChainOutputs(const CInstCustom* module) {
+  std::vector<CInstWirelessOut*> outputs;
+  if (!module) return outputs;
+  if (module->IsFrontPanelChainOn()) outputs.push_back(module->GetFrontChain()->GetOutput());
+  if (module->IsPropertyPanelChainOn()) outputs.push_back(module->GetPropertyChain()->GetOutput());
+  return outputs;
+}
+
+// The static input of the module's enabled front-panel chain; null without.
+CInstWirelessIn* ChainInput(const CInstCustom* module) {
+  return module && module->IsFrontPanelChainOn() ? module->GetFrontChain()->GetInput() : nullptr;
 }
 
 bool IsExtOutput(CInst* component) { return wb::IsExtWirelessOutputKind(component->GetWirelessKind()); }
@@ -52,6 +68,10 @@ void CollectWirelessPartners(CInstCustom* x, CInstWirelessOut* o) {
     bool closed = false;
     for (CInst* component : Contents(x))
       if (IsIntOutput(component) && o->Matches(AsWirelessOutput(component))) closed = true;
+    for (CInstWirelessOut* chained : ChainOutputs(x))
+      if (o->Matches(chained)) closed = true;
+    // The module's own front-panel chain takes the view: nothing below it is searched.
+    if (CInstWirelessIn* input = ChainInput(x); input && o->AddPartnerIfMatch(input)) closed = true;
     if (!closed) {
       for (CInst* component : Contents(x))
         if (CInstCustom* child = AsModule(component); child && HoldsMatchingExtOutput(child, o)) onlyExtHolders = true;
@@ -129,7 +149,7 @@ namespace {
 using OutputList = std::vector<CInstWirelessOut*>;
 
 // The outputs of one level L that match: for each child module its Ext outputs, and L's own Int
-// outputs, in contents order. LATER(panels): then the static outputs of L's enabled panel chains.
+// outputs, in contents order; then the static outputs of L's enabled panel chains.
 void CollectLevel(CInstCustom* level, OutputList& list, const std::function<bool(CInstWirelessOut*)>& matches) {
   for (CInst* component : Contents(level)) {
     if (CInstCustom* child = AsModule(component)) {
@@ -140,10 +160,14 @@ void CollectLevel(CInstCustom* level, OutputList& list, const std::function<bool
       if (CInstWirelessOut* w = wb::AsWirelessOutput(component); matches(w)) list.push_back(w);
     }
   }
+  for (CInstWirelessOut* w : ChainOutputs(level))
+    if (matches(w)) list.push_back(w);
 }
 
-// Every wireless input without a feeding output in the module's tree, in pre-order.
+// Every wireless input without a feeding output in the module's tree (the static inputs of
+// enabled front-panel chains included), in pre-order.
 void CollectUnlinkedInputs(CInstCustom* module, std::vector<CInstWirelessIn*>& list) {
+  if (CInstWirelessIn* input = ChainInput(module); input && input->GetFeedingOutputs().empty()) list.push_back(input);
   for (CInst* component : Contents(module)) {
     if (CInstWirelessIn* input = wb::AsWirelessInput(component)) {
       if (input->GetFeedingOutputs().empty()) list.push_back(input);
@@ -210,11 +234,13 @@ void CInstCustom::RelinkAllWireless() {
     else if (CInstCustom* child = AsModule(component))
       child->RelinkAllWireless();
   }
+  for (CInstWirelessOut* w : ChainOutputs(this)) w->Relink();
 }
 
 void CInstCustom::RelinkPropertiesOutputs() {
   for (CInst* component : Contents(this))
     if (CInstWirelessOut* w = wb::AsWirelessOutput(component); w && w->GetLabel() == "Properties") w->Relink();
+  if (IsPropertyPanelChainOn()) m_propertyChain->GetOutput()->Relink();
 }
 
 void CInstCustom::CollectExternalWirelessOutputs(std::vector<CInstWirelessOut*>& list) const {

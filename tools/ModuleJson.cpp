@@ -21,6 +21,7 @@
 #include "model/Link.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
+#include "model/PanelChains.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
@@ -133,6 +134,19 @@ std::string LinkText(const std::vector<CLink*>& links, size_t k) {
   return out + "}";
 }
 
+// A module's panel mode and the record parts of its enabled built-in panel chains.
+void DumpPanels(CInstCustom* module, const std::string& inner, std::string& out) {
+  if (module->GetPanelMode() != 0) out += ",\n" + inner + "\"panelMode\": " + std::to_string(module->GetPanelMode());
+  if (module->IsShowingPropertyPanel())
+    out += ",\n" + inner + "\"openShift\": [" + std::to_string(module->GetOpenShift().first) + ", " +
+           std::to_string(module->GetOpenShift().second) + "]";
+  if (module->IsFrontPanelChainOn())
+    out += ",\n" + inner + "\"frontChain\": \"" + Hex(Written([module](CArchive& ar) { module->GetFrontChain()->Save(ar); })) + "\"";
+  if (module->IsPropertyPanelChainOn())
+    out += ",\n" + inner + "\"propertyChain\": \"" +
+           Hex(Written([module](CArchive& ar) { module->GetPropertyChain()->Save(ar); })) + "\"";
+}
+
 void Dump(CInst* component, const std::string& indent, std::string& out) {
   const int typeId = component->GetTypeId();
   const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
@@ -164,6 +178,7 @@ void Dump(CInst* component, const std::string& indent, std::string& out) {
   if (module->HasError()) out += ",\n" + inner + "\"errorMark\": true";
   if (module->ArePropertiesPinned()) out += ",\n" + inner + "\"propertiesPinned\": true";
   if (module->IsExcludedFromExport()) out += ",\n" + inner + "\"excludedFromExport\": true";
+  DumpPanels(module, inner, out);
   const auto& components = module->GetContents()->GetComponents();
   out += ",\n" + inner + "\"components\": [";
   for (size_t i = 0; i < components.size(); ++i) {
@@ -433,6 +448,38 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
   }
 }
 
+// The chains' record parts (read as a module record reads them, at the current version), then the
+// panel mode; the outline follows the shown panel as after a read.
+void BuildPanels(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where) {
+  auto chain = [&](const char* key, auto enable, auto get) {
+    if (!m.contains(key)) return;
+    const std::vector<BYTE> bytes = FromHex(m.at(key).get<std::string>(), where + " " + key);
+    // Made as a read makes it: its wireless links are those of the record.
+    ReadingRecord reading(synth);
+    (module->*enable)();
+    CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load, 4096);
+    try {
+      (module->*get)()->Load(ar, wb::kCurrentFileVersion);
+    } catch (const CArchiveException&) {
+      throw std::runtime_error(where + " " + key + ": the data ends before the chain's record does");
+    } catch (const std::exception& e) {
+      throw std::runtime_error(where + " " + key + ": " + e.what());
+    }
+    BYTE extra = 0;
+    if (ar.Read(&extra, 1) != 0) throw std::runtime_error(where + " " + key + ": the data holds more than the chain's record reads");
+  };
+  chain("frontChain", &CInstCustom::EnableFrontPanelChain, &CInstCustom::GetFrontChain);
+  chain("propertyChain", &CInstCustom::EnablePropertyPanelChain, &CInstCustom::GetPropertyChain);
+  if (module->GetPanels().empty()) return;
+  module->ChoosePanels(m.value("panelMode", BYTE{0}));
+  if (module->GetShownPanel())
+    module->SetOwnSize(m.value("width", module->GetWidth()), m.value("height", module->GetHeight()));
+  if (m.contains("openShift")) module->SetOpenShift(m.at("openShift").at(0).get<int>(), m.at("openShift").at(1).get<int>());
+  module->Resize(Gdiplus::SizeF(static_cast<float>(module->GetOutlineWidth()) + 2.0f,
+                                static_cast<float>(module->GetOutlineHeight())));
+}
+
 void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where) {
   std::vector<CInst*> made;
   if (m.contains("components")) {
@@ -441,7 +488,9 @@ void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::s
       made.push_back(BuildComponent(module, c, synth, where + "/" + std::to_string(index++)));
   }
   BuildLinks(module, m, made, where);
+  module->AddPanel(nullptr);  // the module's own size first; the panels are chosen after it
   SetModuleFields(module, m);
+  BuildPanels(module, m, synth, where);
 }
 
 }  // namespace

@@ -34,6 +34,8 @@
 //                (engine/ManualClock.h); nothing moves by itself between steps, and while
 //                a child process that the schematic started runs, time runs no faster than
 //                real time
+//   sleep:MS     as wait:MS, with the UI loop on the wall clock: each millisecond moves once it has
+//                passed, so that threads, peers and devices act and what they post arrives
 //   samples:N    N samples of audio are rendered (silence into the host inputs), in host blocks
 //                of 64, so that the stream parts run; the event clock moves with them
 //
@@ -81,13 +83,14 @@ constexpr int kMaxRate = 1536000;
 constexpr int kBlock = 64;
 constexpr long long kMaxSamples = (1LL << 31) - 1;
 constexpr long long kMaxWaitMs = 24LL * 3600 * 1000;
+constexpr long long kMaxSleepMs = 60000;
 
 struct Step {
-  enum Kind { Value, Trigger, Wait, Samples } kind;
+  enum Kind { Value, Trigger, Wait, Samples, Sleep } kind;
   std::string text;  // as given, for messages
   std::string name;  // Value, Trigger: the input
   std::string valueText;
-  long long count = 0;  // Wait: milliseconds; Samples: samples
+  long long count = 0;  // Wait, Sleep: milliseconds; Samples: samples
 };
 
 constexpr long long kMaxRubyTimeout = 600000;
@@ -111,6 +114,7 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
   };
   if (text.rfind("wait:", 0) == 0) return counted("wait:", Step::Wait, kMaxWaitMs);
   if (text.rfind("samples:", 0) == 0) return counted("samples:", Step::Samples, kMaxSamples);
+  if (text.rfind("sleep:", 0) == 0) return counted("sleep:", Step::Sleep, kMaxSleepMs);
   const size_t eq = text.find('=');
   if (eq != std::string::npos && eq > 0) {
     step.kind = Step::Value;
@@ -123,7 +127,7 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
     step.name = text.substr(0, text.size() - 1);
     return true;
   }
-  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS or samples:N";
+  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS, sleep:MS or samples:N";
   return false;
 }
 
@@ -261,6 +265,7 @@ class Run {
       }
       case Step::Wait: clock.Advance(m_synth, static_cast<std::uint64_t>(step.count)); break;
       case Step::Samples: Render(step.count); break;
+      case Step::Sleep: clock.Sleep(m_synth, static_cast<std::uint64_t>(step.count)); break;
     }
   }
 
@@ -442,6 +447,7 @@ const char* const kHelp =
     "  NAME!        a trigger into the input\n"
     "  wait:MS      the event clock and the timers move MS milliseconds on (no faster than real\n"
     "               time while a child process the schematic started runs)\n"
+    "  sleep:MS     as wait:MS in wall time, so that threads and peers act (60000 at most)\n"
     "  samples:N    N samples of audio are rendered (silence in), also without a Mono output\n"
     "options:\n"
     "  --samples N  N samples rendered after the load and after every step (0)\n"
@@ -475,6 +481,6 @@ int RunRun(const std::vector<std::string>& args) {
 }  // namespace
 
 WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS]",
-           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, samples:N) and print its outputs "
+           "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N) and print its outputs "
            "(run --help)",
            RunRun);

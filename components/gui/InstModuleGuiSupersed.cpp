@@ -2,14 +2,12 @@
 #include "components/gui/InstModuleGuiSupersed.h"
 
 #include "catalogue/TypeIdNames.h"
-#include "catalogue/TypeIds.h"
 #include "model/Connector.h"
+#include "model/InstCustom.h"
 
 CInstModuleGuiSupersed::CInstModuleGuiSupersed(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position), m_propertyPanel(typeId == TypeIds::ModuleGuiSupersed_400) {
-  const wb::TypeIdRow* row = wb::FindTypeIdRow(typeId);
-  if (row && row->presets.panelWidth)
-    m_layout = wb::PanelLayout::WithOutline(row->presets.panelWidth, row->presets.panelHeight);
+    : CInstModuleGui(typeId, parent, position, false) {
+  if (m_parent) m_parent->AddPanel(this);
 }
 
 bool CInstModuleGuiSupersed::HasFrame() {
@@ -18,20 +16,32 @@ bool CInstModuleGuiSupersed::HasFrame() {
   return !(noFrame && noFrame->GetBoolean(NewTriggerId()));
 }
 
-bool CInstModuleGuiSupersed::PassesMouseMoves() {
+bool CInstModuleGuiSupersed::GetInput1Flag() {
   CConnectorIn* input = GetInput(m_propertyPanel ? 3 : 4);
-  return input && input->HasLinks() ? input->GetBoolean(NewTriggerId()) : m_mouseMovesDefault;
+  return input && input->HasLinks() ? input->GetBoolean(NewTriggerId()) : m_input1Default;
 }
 
-void CInstModuleGuiSupersed::LoadData(CArchive& ar, int fileVersion) { m_layout.Load(ar, fileVersion, m_propertyPanel); }
-
-void CInstModuleGuiSupersed::SaveData(CArchive& ar) { m_layout.Save(ar, HasFrame()); }
-
-void CInstModuleGuiSupersed::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+void CInstModuleGuiSupersed::OnTrigger(DWORD triggerId, WORD inIndex) {
   CConnectorIn* input = GetInput(inIndex);
   if (!input) return;
   if (inIndex == 1) m_layout.view.X = input->GetFloat(triggerId);
   if (inIndex == 2) m_layout.view.Y = input->GetFloat(triggerId);
+  if (inIndex == 3 && !m_propertyPanel) {
+    const bool value = input->GetBoolean(NewTriggerId());
+    if (value == m_layout.hideFrame) return;
+    m_layout.hideFrame = value;
+    ApplyFrameMargins();
+  }
+}
+
+void CInstModuleGuiSupersed::ApplyFrameMargins() {
+  CInstModuleGui::ApplyFrameMargins();
+  FireSize();
+}
+
+void CInstModuleGuiSupersed::FireSize() {
+  for (int i = 1; i <= 2; ++i)
+    if (CConnectorOut* out = GetOutput(i)) out->SendTrigger(NewTriggerId());
 }
 
 float CInstModuleGuiSupersed::R2L_GetFloat(DWORD, WORD outIndex) {

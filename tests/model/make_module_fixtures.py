@@ -5,6 +5,7 @@ layout (module_records.py), independently of the archive code under test. Run it
     python3 tests/model/make_module_fixtures.py
 """
 import os
+import struct
 
 import module_records as m
 
@@ -53,6 +54,34 @@ def nested(version):
     return m.blob(version, "root", slots, links, height=4, sync_id=3, flags2=1)
 
 
+def panel_chains(version):
+    """A root whose front-panel chain feeds the front-panel chain of its sub-module "inner" (root's
+    chain output names inner's chain input past inner's two slots: [2 + 1, 0]); the root also has a
+    property-panel chain (from version 101 with the output record) and shows its property panel
+    over its front panel; inner shows its front panel."""
+    inner_slots = [m.module_io(version, 138, 20, 0, "", 2, 2, "a"), m.module_io(version, 139, 20, 0, "", 20, 2, "b")]
+    inner_panel = m.panel_layout(version, view=(2.0, 1.0), outline=(12.0, 6.0), edges=0,
+                                 content=(1.0, 1.0, 8.0, 4.0))
+    inner = m.module_slot(version, "inner", inner_slots, [], x=10, y=4, height=6, panel_mode=254,
+                          front=m.front_chain(version, inner_panel, order=0, output=m.wireless_out_record()))
+    root_panel = m.panel_layout(version, outline=(24.0, 12.0))
+    prop_panel = m.panel_layout(version, outline=(20.0, 8.0))
+    return m.blob(version, "root", [inner], [], height=4, panel_mode=3, after_load=version > 100,
+                  front=m.front_chain(version, root_panel, order=5,
+                                      output=m.wireless_out_record(paths=[[3, 0]])),
+                  properties=m.property_chain(version, prop_panel, output=m.wireless_out_record()),
+                  open_shift=(2, 1))
+
+
+def own_panel_and_chain_flag(version):
+    """A module whose contents hold a front panel of its own while its record also sets the
+    front-panel chain's flag (which no writer produces); properties pinned follows the chain."""
+    panel = struct.pack("<h", 1191) + m.common(version, 1, 1, "") + m.panel_layout(version, outline=(10.0, 5.0))
+    chain_panel = m.panel_layout(version, outline=(30.0, 9.0))
+    return m.blob(version, "own", [panel], [], height=5, panel_mode=254, flags2=1,
+                  front=m.front_chain(version, chain_panel, order=7, output=m.wireless_out_record()))
+
+
 FIXTURES = {
     "module_count254_v175.bin": many_inputs(175, 254),
     "module_count255_v175.bin": many_inputs(175, 255),
@@ -64,6 +93,11 @@ FIXTURES = {
     "module_nested_v120.bin": nested(120),
     "module_hostile_width_v175.bin": hostile_width(175),
     "module_mixed_stream_flags_v77.bin": mixed_stream_flags(77),
+    "module_panel_chains_v60.bin": panel_chains(60),
+    "module_panel_chains_v61.bin": panel_chains(61),
+    "module_panel_chains_v101.bin": panel_chains(101),
+    "module_panel_chains_v175.bin": panel_chains(175),
+    "module_own_panel_chain_flag_v175.bin": own_panel_and_chain_flag(175),
 }
 
 

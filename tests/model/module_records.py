@@ -67,8 +67,45 @@ def contents(version, slots, links):
     return data + b"".join(links)
 
 
+def panel_layout(version, view=(0.0, 0.0), outline=(6.0, 3.0), anchor=0, edges=15, no_frame=False,
+                 content=None, enabled=True):
+    """A front panel's own record (what follows the common component record)."""
+    data = struct.pack("<ff", *view)
+    if version >= 155:
+        data += struct.pack("<ffB", outline[0], outline[1], anchor)
+    else:
+        data += struct.pack("<ii", int(outline[0]), int(outline[1]))
+    data += struct.pack("<B", edges | (0x10 if no_frame else 0))
+    if edges != 15:
+        data += struct.pack("<ffff", *content)
+    return data + struct.pack("<B", 1 if enabled else 0)
+
+
+def wireless_out_record(conn_type=7, flags=1, paths=()):
+    """A wireless output's own record: its input's type and flags, then its partners' item paths."""
+    data = struct.pack("<iBi", conn_type, flags, len(paths))
+    for path in paths:
+        data += struct.pack("<i", len(path)) + b"".join(struct.pack("<i", k) for k in path)
+    return data
+
+
+def front_chain(version, panel, order=0, output=b""):
+    """The front-panel chain's record part: the panel, the input's order value, the output."""
+    data = panel
+    if version > 60:
+        data += struct.pack("<h", order)
+    if version > 100:
+        data += output
+    return data
+
+
+def property_chain(version, panel, output=b""):
+    return panel + (output if version > 100 else b"")
+
+
 def module_body(version, label, slots, links, x=0, y=0, width=6, height=3, sync_id=0,
-                error_mark=False, flags2=0, zoom=1.0, after_load=False):
+                error_mark=False, flags2=0, zoom=1.0, after_load=False, panel_mode=0,
+                front=None, properties=None, open_shift=(0, 0)):
     """The module body record after the type id."""
     data = struct.pack("<fff", zoom, 0.0, 0.0) + string(label) + position(version, x, y)
     data += contents(version, slots, links)
@@ -77,7 +114,12 @@ def module_body(version, label, slots, links, x=0, y=0, width=6, height=3, sync_
     data += struct.pack("<B", flags)
     if sync_id:
         data += struct.pack("<h", sync_id)
-    data += struct.pack("<BBBB", 0, 0, 0, flags2)  # panel mode, two chain flags, flags 2
+    data += struct.pack("<B", panel_mode)
+    data += struct.pack("<B", front is not None) + (front or b"")
+    data += struct.pack("<B", properties is not None) + (properties or b"")
+    data += struct.pack("<B", flags2)
+    if panel_mode in (1, 3):  # a property panel is shown
+        data += struct.pack("<BB", *open_shift)
     if version > 100:
         data += struct.pack("<B", 1 if after_load else 0)
     return data

@@ -136,6 +136,7 @@ TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryFixtureModule) {
   // The module blobs among the fixtures: a fixture that stops loading shows here.
   for (const char* name : {"model/fixtures/module_count255_v106.bin", "model/fixtures/module_nested_v120.bin",
                            "model/fixtures/module_link_v77.bin", "model/fixtures/module_mixed_stream_flags_v77.bin",
+                           "model/fixtures/module_panel_chains_v61.bin", "model/fixtures/module_panel_chains_v175.bin",
                            "plugin/fixtures/vst3_stereo_midi.bin", "tools/fixtures/midi_through.bin",
                            "tools/fixtures/small_module.bin", "tools/fixtures/two_in_four_out.bin"})
     EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;

@@ -1,0 +1,166 @@
+#include "components/devices/InstNetworkClient.h"
+
+#include <vector>
+
+#include "components/devices/NetworkText.h"
+#include "catalogue/TypeIdNames.h"
+#include "model/Connector.h"
+
+namespace {
+enum In { kAddress, kRemotePort, kLocalPort, kProtocol, kConnect, kDisconnect, kData, kHex, kSend, kLogging, kClearLog };
+enum Out { kConnectedOut, kReceivedOut, kSentOut, kLogOut };
+
+CString Decimal(int value) {
+  CString text;
+  text.Format("%d", value);
+  return text;
+}
+using wb::network::InputBool;
+using wb::network::InputInt;
+using wb::network::InputString;
+}  // namespace
+
+CInstNetworkClient::CInstNetworkClient(int, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstSync(TypeIds::NetworkClient, parent, position) {
+  m_socket.SetOwner(this);
+  QueueForAfterLoad();
+}
+
+// The socket's threads stop before the owner record goes.
+CInstNetworkClient::~CInstNetworkClient() { m_socket.CloseSocket(); }
+
+void CInstNetworkClient::Trigger(int output, DWORD triggerId) {
+  if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(triggerId);
+}
+
+void CInstNetworkClient::ReadLogging(DWORD triggerId) { m_logging = InputBool(*this, kLogging, triggerId); }
+
+void CInstNetworkClient::ReadHex(DWORD triggerId) {
+  m_hex = InputBool(*this, kHex, triggerId);
+  m_socket.SetHex(m_hex);
+}
+
+void CInstNetworkClient::AfterLoad() {
+  const DWORD id = NewTriggerId();
+  ReadLogging(id);
+  ReadHex(id);
+  for (int output = kConnectedOut; output <= kLogOut; ++output) Trigger(output, NewTriggerId());
+}
+
+void CInstNetworkClient::Unregister(CInst*) { Disconnect(); }
+
+bool CInstNetworkClient::IsInputLinked(int i) {
+  CConnectorIn* in = GetInput(i);
+  return (i == kAddress || i == kData || i == kSend) && in && in->HasLinks();
+}
+
+bool CInstNetworkClient::R2L_GetBoolean(DWORD, WORD outIndex) { return outIndex == kConnectedOut && m_connected; }
+
+CString CInstNetworkClient::R2L_GetString(DWORD, WORD outIndex) {
+  if (outIndex == kReceivedOut) return m_received;
+  if (outIndex == kLogOut) return m_log;
+  return CString();
+}
+
+void CInstNetworkClient::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  ReadLogging(triggerId);
+  switch (inIndex) {
+    case kConnect: Connect(triggerId); break;
+    case kDisconnect: Disconnect(); break;
+    case kHex: ReadHex(triggerId); break;
+    case kSend: SendInput(triggerId); break;
+    case kClearLog:
+      m_log.Empty();
+      Trigger(kLogOut, triggerId);
+      break;
+    default: break;
+  }
+}
+
+void CInstNetworkClient::AppendLog(const CString& text) {
+  if (!m_logging) return;
+  m_log += text;
+  m_log += "\r\n";
+  Trigger(kLogOut, NewTriggerId());
+}
+
+void CInstNetworkClient::Connect(DWORD triggerId) {
+  const CString address = InputString(*this, kAddress, triggerId);
+  m_remotePort = Decimal(InputInt(*this, kRemotePort, triggerId));
+  const CString localPort = Decimal(InputInt(*this, kLocalPort, triggerId));
+  CString protocol = InputString(*this, kProtocol, triggerId);
+  m_tcp = protocol.MakeLower() != "udp";
+  // An open socket makes this do nothing; a socket that cannot be made or bound leaves the
+  // component as it was.
+  m_socket.OpenClient(address, m_remotePort, localPort, m_tcp ? CSocketComm::Stream : CSocketComm::Datagram);
+}
+
+void CInstNetworkClient::OnConnected() {
+  const DWORD id = NewTriggerId();
+  const CString address = InputString(*this, kAddress, id);
+  const CString port = Decimal(InputInt(*this, kRemotePort, id));
+  m_connected = m_socket.StartWatchThread();
+  Trigger(kConnectedOut, NewTriggerId());
+  if (!m_connected) {
+    AppendLog("Couldn't find server - no connection made");
+  } else if (m_tcp) {
+    AppendLog("Connection established with server: " + address + " on port " + port);
+  } else {
+    sockaddr_in local{};
+    m_socket.GetLocalAddress(local);
+    const auto* b = reinterpret_cast<const unsigned char*>(&local.sin_addr);
+    CString line;
+    line.Format("Socket created IP: %u.%u.%u.%u, Port: %d", b[0], b[1], b[2], b[3], ntohs(local.sin_port));
+    AppendLog(line);
+  }
+}
+
+void CInstNetworkClient::Disconnect() {
+  if (!m_connected) return;
+  m_socket.CloseSocket();
+  m_connected = m_socket.IsOpen();
+  Trigger(kConnectedOut, NewTriggerId());
+  AppendLog("Socket closed");
+}
+
+void CInstNetworkClient::SendInput(DWORD triggerId) {
+  if (!m_connected) {
+    AppendLog("No connection - cannot send data");
+    return;
+  }
+  const CString text = InputString(*this, kData, triggerId);
+  const std::vector<BYTE> bytes = wb::network::BytesOfText(text, m_hex);
+  if (bytes.empty()) return;
+  const int sent = m_socket.SendData(bytes.data(), static_cast<int>(bytes.size()));
+  if (sent < static_cast<int>(bytes.size())) {
+    AppendLog(sent < 0 ? "Send failed - data not sent" : "Send timed out - data not sent");
+    return;
+  }
+  Trigger(kSentOut, NewTriggerId());
+  CString line;
+  line.Format("Sent %d bytes : \"%s\"", static_cast<int>(bytes.size()), text.GetString());
+  AppendLog(line);
+}
+
+void CInstNetworkClient::OnSyncEvent(SyncEventBase* event) {
+  switch (event->GetTypeCode()) {
+    case CSyncSocket::kConnected: OnConnected(); break;
+    case CSyncSocket::kReceived: {
+      m_received = static_cast<SyncEvent<CString>*>(event)->GetValue();
+      CString line;
+      line.Format("Received %d bytes : \"%s\"", wb::network::ReceivedCount(m_received, m_hex), m_received.GetString());
+      AppendLog(line);
+      Trigger(kReceivedOut, NewTriggerId());
+      break;
+    }
+    case CSyncSocket::kStatus: AppendLog(static_cast<SyncEvent<CString>*>(event)->GetValue()); break;
+    case CSyncSocket::kSocketEvent:
+      if (m_tcp && static_cast<SyncEvent<CSyncSocket::EventData>*>(event)->GetValue().code == CSocketComm::Dropped)
+        Disconnect();
+      break;
+    case CSyncSocket::kTrying:
+      if (m_tcp) AppendLog(static_cast<SyncEvent<CString>*>(event)->GetValue());
+      break;
+    default: break;
+  }
+}

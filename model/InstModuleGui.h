@@ -1,0 +1,72 @@
+// CInstModuleGui (type ids ModuleGui_1191, the front panel, and ModuleGui_1192, the property
+// panel): a module's panel. It is a viewport in the tree of views: input 0 receives the view of
+// the surrounding panel (the parent module's panel or the plug-in's editor view), output 0 is the
+// view the module's own GUI components draw into and take the mouse from. The panel keeps one
+// rectangle, shown both in the parent view (at its view position) and on the module's body (the
+// content rectangle), and the module's outline is sized around it. Panels register with their
+// module, which keeps the list and chooses the panel it shows (model/ModulePanels.cpp).
+#pragma once
+
+#include "catalogue/TypeIds.h"
+#include "model/Inst.h"
+#include "model/PanelRecord.h"
+
+class CLink;
+
+class CInstModuleGui : public CInst {
+ public:
+  // With `registering`, the parent module adds the panel to its list of panels.
+  CInstModuleGui(int typeId, CInstCustom* parent, Gdiplus::PointF position, bool registering = true);
+  ~CInstModuleGui() override;
+  // The creator of both kinds: a panel that registers with its module.
+  static CInst* Create(ComponentTypeId typeId, CInstCustom* parent, Gdiplus::PointF position);
+
+  // --- operations of CInst ---
+  // The layout record (view position, outline, anchors, edges and frame, content, enabled).
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+  void Unregister(CInst* component) override;
+  void Register(CInst* component) override;
+  bool ContainsPoint(float x, float y) override;
+  // Input 2 (hide the frame): a changed value moves the content edges that lie on the margins.
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+
+  // --- own operations ---
+  virtual bool IsPropertyPanel() const { return m_propertyPanel; }
+  // Input 1's boolean while it is linked, else the panel's default (mouse moves pass).
+  virtual bool GetInput1Flag();
+  // A property panel always has a frame; a front panel unless input 2 is true.
+  virtual bool HasFrame();
+  // Edges whose flags are set stay on the margins of the frame and outline as they are now; the
+  // rectangle is clamped, and the view below is told that its area changed.
+  virtual void ApplyFrameMargins();
+  // Takes the rectangle rounded to whole cells and clamped to the margins; with updateFlags the
+  // edge flags follow and the view below is told.
+  void SetContentRect(const Gdiplus::RectF& rect, bool updateFlags);
+  // {view x, view y, content w, content h}; zeros without a parent module.
+  Gdiplus::RectF GetViewRect() const;
+  bool IsViewUnlinked() const;
+
+  const wb::PanelLayout& GetLayout() const { return m_layout; }
+  wb::PanelLayout& Layout() { return m_layout; }
+  bool IsEnabled() const { return m_layout.enabled; }
+  void SetEnabled(bool on) { m_layout.enabled = on; }
+  Gdiplus::SizeF GetOutlineSize() const { return m_layout.outline; }
+  void SetOutlineSize(Gdiplus::SizeF size) { m_layout.outline = size; }
+  void SetInput1Default(bool on) { m_input1Default = on; }
+  // The margins of the content rectangle inside the outline: {left, top, right, bottom} limits.
+  Gdiplus::RectF MarginLimits();
+
+ protected:
+  // The front-panel kinds differ in which input hides the frame and passes mouse moves.
+  virtual void OnTrigger(DWORD triggerId, WORD inIndex);
+  void ClampContent();
+  void UpdateEdgeFlags();
+  void TellViewAreaChanged();
+
+  bool m_propertyPanel;
+  bool m_input1Default = false;
+  wb::PanelLayout m_layout;
+  DWORD m_viewPass = 0xFFFFFFFFu;
+  CLink* m_captureLink = nullptr;
+};

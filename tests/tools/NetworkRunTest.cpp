@@ -1,0 +1,29 @@
+// The network client and server components against peers that tests/tools/check_network.py
+// makes with python's socket module on 127.0.0.1: one `wirebench run` per case, whose sleep:
+// steps give the peers wall time to connect, send and listen; and the system identity components
+// against what python reads from /sys/class/net and os.statvfs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+std::string Check(const std::string& cases) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_network.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() + " " + cases);
+  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+}
+
+TEST(NetworkRun, ClientTalksTcpAndUdpToPythonPeers) { EXPECT_EQ(Check("client"), "ok client\n"); }
+
+TEST(NetworkRun, TcpServerServesTenClients) { EXPECT_EQ(Check("tcpserver"), "ok tcpserver\n"); }
+
+TEST(NetworkRun, SystemIdentityMatchesSysfsAndStatvfs) { EXPECT_EQ(Check("identity"), "ok identity\n"); }
+
+TEST(NetworkRun, UdpServerKeepsItsPeersInOrder) { EXPECT_EQ(Check("udpserver"), "ok udpserver\n"); }
+
+}  // namespace
