@@ -26,7 +26,7 @@ benchmark::Counter PerSample() {
 void BM_EngineRender(benchmark::State& state) {
   wb::ScopedRunMode mode(3);
   wbtest::Schematic s;
-  s.synth.GetEventQueue()->StopTimer();
+  s.synth.Phases().GetEventQueue()->StopTimer();
   auto* out = s.Add(new wbtest::CTestOutput(s.root(), 1));
   auto* pass = s.Add(new wbtest::CTestStream(s.root(), "streamin in0; streamout out0; movaps xmm0,in0; movaps out0,xmm0;",
                                               {ConnectorTypes::Stream}));

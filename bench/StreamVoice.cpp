@@ -62,7 +62,7 @@ struct EngineVoice {
   wb::ScopedRunMode mode{3};
   wbtest::Schematic s;
   EngineVoice() {
-    s.synth.GetEventQueue()->StopTimer();
+    s.synth.Phases().GetEventQueue()->StopTimer();
     s.synth.SetSampleRate(static_cast<float>(kRate), true);
     const float at[2] = {0, 0};
     auto make = [&](int typeId) { return s.Add(CreateComponent(typeId, s.root(), at)); };

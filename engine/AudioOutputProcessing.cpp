@@ -2,9 +2,12 @@
 // per-sample render loop inside the fault guard.
 #include "engine/AudioOutputProcessing.h"
 
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "code/CodeFault.h"
+#include "code/CompiledCode.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
@@ -26,6 +29,7 @@ IAudioOutputProcessing::~IAudioOutputProcessing() {
   m_mainSoundProcess = nullptr;
   m_sampleCode = wb::CodeBuffer();
   m_initCode = wb::CodeBuffer();
+  m_runCode = wb::CodeBuffer();
   m_codeReady = false;
 }
 
@@ -87,8 +91,89 @@ bool IAudioOutputProcessing::LinkCode(DWORD passId, const int* stages, int stage
   return wb::AssignCodeBuffer(buffer, staging, position);
 }
 
+namespace {
+
+// The run buffer's own instructions (x64), around the bytes of the per-sample buffer.
+void Emit(std::vector<BYTE>& code, std::initializer_list<BYTE> bytes) { code.insert(code.end(), bytes); }
+void EmitInt(std::vector<BYTE>& code, int value) {
+  BYTE bytes[4];
+  std::memcpy(bytes, &value, 4);
+  code.insert(code.end(), bytes, bytes + 4);
+}
+
+constexpr BYTE kFrameCounter = offsetof(wb::RunFrame, counter);
+constexpr BYTE kFrameIndex = offsetof(wb::RunFrame, index);
+constexpr BYTE kFrameEnd = offsetof(wb::RunFrame, end);
+static_assert(kFrameCounter == 0 && kFrameIndex == 4 && kFrameEnd == 8);
+
+}  // namespace
+
+// The run buffer: the prologue; rbx, rsi and rdi saved (the stages keep them, as every call
+// must) with rdi holding the frame, ebx the index and esi the counter; then for each sample the
+// counter into ecx and the block into rdx, the linked stages and probe byte for byte, the stores
+// of the channels at the index, and the index and counter advanced and written back to the frame;
+// the registers restored and the epilogue. Four pushes keep the stack as a per-sample call has it.
+void IAudioOutputProcessing::LinkRunCode(int channels) {
+  m_runCode = wb::CodeBuffer();
+  m_runChannels = 0;
+  if constexpr (wb::kBuildCodeTarget != CODE_TARGET_X64) return;
+  if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
+  const CodePiece& prologue = m_samplePieces.front();
+  const CodePiece& epilogue = m_samplePieces.back();
+  const int stagesStart = prologue.start + prologue.size;
+  std::vector<BYTE> code(m_staging.begin() + prologue.start, m_staging.begin() + stagesStart);
+  Emit(code, {0x53, 0x56, 0x57, 0x57});      // push rbx; push rsi; push rdi; push rdi
+  Emit(code, {0x4C, 0x89, 0xC7});            // mov rdi,r8
+  Emit(code, {0x8B, 0x5F, kFrameIndex});     // mov ebx,[rdi+index]
+  Emit(code, {0x8B, 0x77, kFrameCounter});   // mov esi,[rdi+counter]
+  const int loop = static_cast<int>(code.size());
+  Emit(code, {0x89, 0xF1});                  // mov ecx,esi
+  Emit(code, {0x48, 0x89, 0xEA});            // mov rdx,rbp
+  m_runStageStart = static_cast<int>(code.size());
+  m_runStageShift = m_runStageStart - stagesStart;
+  code.insert(code.end(), m_staging.begin() + stagesStart, m_staging.begin() + epilogue.start);
+  m_runStageEnd = static_cast<int>(code.size());
+  for (int c = 0; c < channels; ++c) {
+    Emit(code, {0x48, 0x8B, 0x87});          // mov rax,[rdi+sources[c]]
+    EmitInt(code, static_cast<int>(offsetof(wb::RunFrame, sources) + 8 * c));
+    Emit(code, {0xF3, 0x0F, 0x10, 0x00});    // movss xmm0,[rax]
+    Emit(code, {0x48, 0x8B, 0x87});          // mov rax,[rdi+destinations[c]]
+    EmitInt(code, static_cast<int>(offsetof(wb::RunFrame, destinations) + 8 * c));
+    Emit(code, {0xF3, 0x0F, 0x11, 0x04, 0x98});  // movss [rax+rbx*4],xmm0
+  }
+  Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});      // inc ebx; inc esi
+  Emit(code, {0x89, 0x5F, kFrameIndex});     // mov [rdi+index],ebx
+  Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
+  Emit(code, {0x3B, 0x5F, kFrameEnd});       // cmp ebx,[rdi+end]
+  Emit(code, {0x0F, 0x8C});                  // jl loop
+  EmitInt(code, loop - static_cast<int>(code.size() + 4));
+  Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});      // pop rdi; pop rdi; pop rsi; pop rbx
+  code.insert(code.end(), m_staging.begin() + epilogue.start, m_staging.begin() + epilogue.start + epilogue.size);
+  if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
+}
+
+void IAudioOutputProcessing::ReportRunFault(const wb::GuardedFault& fault) {
+  const BYTE* run = m_runCode.Data();
+  const BYTE* at = static_cast<const BYTE*>(fault.address);
+  const bool inRun = run && at >= run && at < run + m_runCode.size;
+  // Outside the run buffer (code it called, a voice buffer) the fault is told as a per-sample call
+  // tells it; in the loop's own instructions against the run buffer.
+  if (!inRun || at < run + m_runStageStart || at >= run + m_runStageEnd) {
+    if (inRun)
+      ReportCodeException(run, m_runCode.size, fault);
+    else
+      ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, fault);
+    return;
+  }
+  wb::GuardedFault moved = fault;
+  moved.address = m_sampleCode.Data() + (at - run - m_runStageShift);
+  ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, moved);
+}
+
 void IAudioOutputProcessing::GenerateCode(DWORD passId) {
   m_codeReady = false;
+  m_runCode = wb::CodeBuffer();
+  m_runChannels = 0;
   CSynth* synth = GetEngine();
   if (!m_mainSoundProcess || !synth) return;
   const int capacity = GetCodeBufferSize();
@@ -100,6 +185,7 @@ void IAudioOutputProcessing::GenerateCode(DWORD passId) {
     synth->PostUserMessage(kSampleCodeTooLarge);
     return;
   }
+  LinkRunCode(GetChannelCount());
   if (!LinkCode(passId, kInitStages, 1, m_initCode, capacity, m_initPieces)) {
     m_initCode = wb::CodeBuffer();
     synth->PostUserMessage(kInitCodeTooLarge);
@@ -142,15 +228,15 @@ void IAudioOutputProcessing::RunInitCode() {
 
 namespace {
 
-// The state of one render loop, in memory, so that it survives a fault that jumps out of it.
+// The state of one render loop, in memory, so that it survives a fault that jumps out of it. The
+// frame's counter, index and end are the loop's own.
 struct RenderRun {
+  wb::RunFrame frame;
   IAudioOutputProcessing* output;
   CSynth* synth;
-  wb::CodeEntry entry;  // null: compiled code is skipped
+  wb::CodeEntry entry;   // null: compiled code is skipped
+  wb::RunEntry runEntry; // null: one call per sample
   BYTE* block;
-  int counter;
-  int index;
-  int end;
   int channels;
   bool playing;
   int position;      // the play position in samples
@@ -162,18 +248,26 @@ void WriteFramePosition(BYTE* block, int position) {
   std::memcpy(block + CMonoSoundProcess::kFramePosOffset, &value, 4);
 }
 
-// One sample after another; a fault jumps out of it with the run where it stood.
+// The samples of the run in one call of the run buffer, or one after another; a fault jumps out
+// of it with the run where it stood.
 void RenderSamples(void* context) {
   RenderRun& r = *static_cast<RenderRun*>(context);
-  while (r.index < r.end) {
+  wb::RunFrame& f = r.frame;
+  if (r.runEntry && f.end - f.index > 1) {
+    r.inCode = true;
+    r.runEntry(f.counter, r.block, &f);
+    r.inCode = false;
+    return;
+  }
+  while (f.index < f.end) {
     if (r.entry) {
       r.inCode = true;
-      r.entry(r.counter, r.block);
+      r.entry(f.counter, r.block);
       r.inCode = false;
     }
-    r.output->StoreOutputs(r.index, r.channels);
-    ++r.index;
-    ++r.counter;
+    r.output->StoreOutputs(f.index, r.channels);
+    ++f.index;
+    ++f.counter;
     if (r.playing) {
       ++r.position;
       r.synth->AdvanceTransport();
@@ -190,29 +284,51 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   const bool playing = synth->IsTransportPlaying();
   if (!m_codeReady || !m_mainSoundProcess || !m_mainSoundProcess->GetDataBlock()) return;
-  RenderRun run{this,      synth, nullptr, m_mainSoundProcess->GetDataBlock(), m_sampleCounter, start, start + count,
-                channels,  playing, synth->GetPlayPosition(), false};
+  RenderRun run;  // the frame's channel arrays are filled only for a run
+  run.output = this;
+  run.synth = synth;
+  run.entry = nullptr;
+  run.runEntry = nullptr;
+  run.block = m_mainSoundProcess->GetDataBlock();
+  run.channels = channels;
+  run.playing = playing;
+  run.position = synth->GetPlayPosition();
+  run.inCode = false;
+  run.frame.counter = m_sampleCounter;
+  run.frame.index = start;
+  run.frame.end = start + count;
   WriteFramePosition(run.block, run.position);
   const bool editor = RunMode() == 0;
   if (wb::CodeMayRun()) run.entry = m_sampleCode.Entry();
+  // The transport moves after every sample, which the run buffer does not do.
+  if (run.entry && count > 1 && !playing && m_runsEnabled && !m_runCode.IsEmpty() && channels == m_runChannels &&
+      GetRunStores(channels, run.frame.sources, run.frame.destinations))
+    run.runEntry = m_runCode.pages.Entry<wb::RunEntry>();
   wb::GuardedFault fault;
   while (!wb::RunGuarded(RenderSamples, &run, &fault)) {
-    ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, fault);
+    if (run.runEntry && run.inCode)
+      ReportRunFault(fault);
+    else
+      ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, fault);
     // The faulting call counts as done: its sample is still stored, and the loop goes on with
     // the next one. In the editing environment compiled code is skipped from now on.
-    if (editor) run.entry = nullptr;
+    if (editor) {
+      run.entry = nullptr;
+      run.runEntry = nullptr;
+    }
     if (run.inCode) {
       run.inCode = false;
-      StoreOutputs(run.index, run.channels);
+      StoreOutputs(run.frame.index, run.channels);
     }
-    ++run.index;
-    ++run.counter;
+    ++run.frame.index;
+    ++run.frame.counter;
     if (run.playing) {
       ++run.position;
       synth->AdvanceTransport();
       WriteFramePosition(run.block, run.position);
     }
   }
-  m_sampleCounter = run.counter > kCounterWrap ? run.counter - kCounterWrap : run.counter;
+  const int counter = run.frame.counter;
+  m_sampleCounter = counter > kCounterWrap ? counter - kCounterWrap : counter;
   if (playing) synth->SetPlayPosition(run.position);
 }

@@ -6,6 +6,16 @@
 // and renders by calling the per-sample code once per sample, each time followed by its own
 // StoreOutputs.
 //
+// Beside the per-sample buffer the linker builds a run buffer from the same bytes (x64 only):
+// the prologue, then a loop over the samples of a run whose body is the stages (and the probe)
+// exactly as linked, each sample followed by a store of every channel's value into its output
+// buffer, then the epilogue. Each sample sees what the per-sample call gives it (the counter in
+// ecx, the data block in rdx and rbp), so a run computes the same bits. Process takes it for a run
+// of more than one sample when the transport is not playing and the output can say where its
+// channels go (GetRunStores); otherwise, and in the editing environment after a fault, it calls
+// the per-sample buffer. The event queue already cuts a block at every event, so a run never
+// has an event inside it.
+//
 // After a structural change the engine calls Rebuild: a new pass id (the engine's generation),
 // the offset pass from byte 12864 through the inputs and the stream end points, a new main sound
 // process of the final size, the channel masks, GenerateCode, InitData and RunInitCode. A relink
@@ -41,6 +51,24 @@ class CSynth;
 // and the host audio output writes no channel beyond it.
 constexpr int kMaxHostAudioChannels = 64;
 
+namespace wb {
+struct GuardedFault;
+// What the run buffer loops over: it runs samples [index, end) with the counter, advancing both
+// in memory after each sample (so a fault leaves them at the faulting sample), and stores
+// *sources[c] into destinations[c][index] for each linked channel. The buffer addresses the
+// fields by these offsets. The channel arrays are filled only as far as the channels go.
+struct RunFrame {
+  int counter;
+  int index;
+  int end;
+  int unused;
+  const float* sources[kMaxHostAudioChannels];
+  float* destinations[kMaxHostAudioChannels];
+};
+// The run buffer's entry: (sample counter, data block, frame); the counter is the frame's.
+using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFrame* frame);
+}  // namespace wb
+
 class IAudioOutputProcessing {
  public:
   IAudioOutputProcessing() = default;
@@ -73,6 +101,11 @@ class IAudioOutputProcessing {
   // Takes the values the per-sample code has just left in the data block for its channels and
   // stores them at `index` of its destination.
   virtual void StoreOutputs(int index, int channels) = 0;
+  // Where StoreOutputs would put `channels` channels for the current buffers, for a run of
+  // samples: each channel's value is read from sources[c] and replaces destinations[c][index].
+  // False when the output stores any other way (adding, doubles, a channel without a buffer):
+  // the engine then renders one sample per call.
+  virtual bool GetRunStores(int /*channels*/, const float** /*sources*/, float** /*destinations*/) { return false; }
 
   // Where the host output writes: the host's buffers for the block (float, or double with the
   // flag), replaced (true) or added to (false).
@@ -85,6 +118,11 @@ class IAudioOutputProcessing {
   // Inspection (tests, listings).
   const wb::CodeBuffer& GetSampleCode() const { return m_sampleCode; }
   const wb::CodeBuffer& GetInitCode() const { return m_initCode; }
+  // The run buffer (empty when none was linked) and the number of channels it stores.
+  const wb::CodeBuffer& GetRunCode() const { return m_runCode; }
+  int GetRunChannels() const { return m_runChannels; }
+  // Whether Process may take the run buffer (tests turn it off to compare both paths).
+  void SetRunsEnabled(bool enabled) { m_runsEnabled = enabled; }
   // The pieces of a linked buffer in link order: what each holds ("prologue", "stage slot 2" ...),
   // where it starts and its size in bytes.
   struct CodePiece {
@@ -104,6 +142,9 @@ class IAudioOutputProcessing {
   CMonoSoundProcess* m_mainSoundProcess = nullptr;
   wb::CodeBuffer m_sampleCode;
   wb::CodeBuffer m_initCode;
+  wb::CodeBuffer m_runCode;
+  int m_runChannels = 0;
+  bool m_runsEnabled = true;
   int m_sampleCounter = 0;
   bool m_codeReady = false;
 
@@ -113,7 +154,17 @@ class IAudioOutputProcessing {
   bool LinkCode(DWORD passId, const int* stages, int stageCount, wb::CodeBuffer& buffer, int capacity,
                 std::vector<CodePiece>& pieces);
 
+  // Links the run buffer from the per-sample buffer just linked in the staging buffer.
+  void LinkRunCode(int channels);
+  // Reports a fault of a run call as a per-sample call would: an address in the linked stages
+  // is moved to the same instruction of the per-sample buffer.
+  void ReportRunFault(const wb::GuardedFault& fault);
+
   std::vector<BYTE> m_staging;
+  // Where the stages start in the run buffer, less where they start in the per-sample buffer.
+  int m_runStageShift = 0;
+  int m_runStageStart = 0;
+  int m_runStageEnd = 0;
   std::vector<CodePiece> m_samplePieces;
   std::vector<CodePiece> m_initPieces;
 };

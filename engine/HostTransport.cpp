@@ -142,7 +142,7 @@ void NotifyHostTimeListeners() {
       if (!haveNumber) {
         CSynth* engine = listener->m_playbackSynth;
         if (!engine) continue;
-        number = static_cast<int>(engine->NewTriggerId());
+        number = static_cast<int>(engine->Phases().NewTriggerId());
         haveNumber = true;
       }
       listener->OnHostValueChanged(i, number);

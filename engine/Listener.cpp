@@ -23,7 +23,7 @@ template <>
 void CEngineListener<IAfterLoadListener>::Subscribe() {
   if (m_listenerSynth)
     m_listenerSynth->Listeners<IAfterLoadListener>().Add(static_cast<IAfterLoadListener*>(this),
-                                                         /*repeat=*/m_listenerSynth->IsLoading());
+                                                         /*repeat=*/m_listenerSynth->Phases().IsLoading());
 }
 
 template <class I>

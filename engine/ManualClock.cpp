@@ -23,7 +23,7 @@ CManualClock::~CManualClock() {
 }
 
 void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
-  CTimedEventQueue* queue = synth.GetEventQueue();
+  CTimedEventQueue* queue = synth.Phases().GetEventQueue();
   const double start = queue->GetCurrentTime();
   const auto realStart = std::chrono::steady_clock::now();
   // Window-less timers fall due on whole milliseconds, so stepping by one keeps the order of

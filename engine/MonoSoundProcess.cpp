@@ -29,7 +29,7 @@ void CMonoSoundProcess::NotifyRemoved() {
   // finds nothing to change.
   std::set<IRemoveListener<CMonoSoundProcess>*> listeners;
   listeners.swap(m_listeners);
-  if (!(m_synth && m_synth->IsClosing()))
+  if (!(m_synth && m_synth->Phases().IsClosing()))
     for (IRemoveListener<CMonoSoundProcess>* listener : listeners) listener->OnRemove(this);
   std::set<CCompiledCode*> codes;
   codes.swap(m_codeObjects);

@@ -21,11 +21,11 @@ void CPlayStateNotifier::SetPlaying(bool playing) {
     CConnectorOut* output = component->GetOutput(1);
     if (!engine || !output) continue;
     auto* event = new CTimedEventValue(component);
-    event->m_time = engine->GetEventTime();
+    event->m_time = engine->Phases().GetEventTime();
     event->m_output = output;
     event->m_index = 0;
     event->m_value = playing ? 2 : 0;
-    engine->QueueTimedEvent(event);
+    engine->Phases().QueueTimedEvent(event);
   }
 }
 

@@ -16,7 +16,6 @@
 #include "platform/WindowsTimer.h"
 
 CSynth::CSynth(bool eventTimer) {
-  m_afterLoadQueue.reserve(1024);
   // Joining rarely reallocates.
   for (auto& list : m_synthListeners) list.Reserve(128);
   std::apply([](auto&... list) { (list.Reserve(1024), ...); }, m_listenerLists);
@@ -25,6 +24,7 @@ CSynth::CSynth(bool eventTimer) {
   m_mainSoundProcessListeners.Reserve(1024);
   InitMidiSlots();
   m_eventQueue = new CTimedEventQueue(this, eventTimer);
+  m_phases.m_eventQueue = m_eventQueue;
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
   m_currentModule = m_rootModule;
   // A plug-in shows no editor until its host opens one.
@@ -46,7 +46,7 @@ CSynth::~CSynth() {
   m_uiTimer = nullptr;
   m_eventQueue->Pause();
   m_eventQueue->StopTimer();  // synchronous: no timer tick fires an event after this
-  m_closing.store(true);
+  m_phases.m_closing.store(true);
   // A render already inside (rendering, or waiting for the mutex) leaves before anything goes.
   while (m_rendersInside.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   // MIDI input devices deliver to this engine no more (a delivery in progress ends first).
@@ -68,20 +68,10 @@ CSynth::~CSynth() {
   }
   delete m_eventQueue;
   m_eventQueue = nullptr;
+  m_phases.m_eventQueue = nullptr;
 }
 
 void CSynth::OnTimer() { OnUiTimer(); }
 
-double CSynth::GetEventTime() const { return m_eventQueue->GetCurrentTime(); }
-
-void CSynth::QueueTimedEvent(CTimedEventBase* event) { m_eventQueue->PushEngineEvent(event); }
-
-void CSynth::QueueUiEvent(CTimedEventBase* event) { m_eventQueue->PushGuiEvent(event); }
-
-void CSynth::RunQueuedAfterLoad() {
-  // AfterLoad may queue further components (a module read from a resource); take the list first.
-  std::vector<CInst*> queued;
-  queued.swap(m_afterLoadQueue);
-  for (CInst* component : queued) component->AfterLoad();
-}
-
+CEnginePhases& PhasesOf(CSynth& engine) { return engine.Phases(); }
+const CEnginePhases& PhasesOf(const CSynth& engine) { return engine.Phases(); }

@@ -1,10 +1,11 @@
 // CSynth: the engine of one schematic. It owns the root module and what is global to one running
-// schematic: the timed-event queue, the trigger counter that numbers every wave of value propagation, the phase flags
-// (loading, collecting after-load, closing), the after-load queue, the fan-out depth that
-// components read while a trigger fans out, the frozen-links flag, the redraw queues, and the
-// locks that the component model takes (paint lock, array-combine lock). Components join its
-// listener lists to hear about engine-wide happenings (SynthListeners.cpp), and its render
-// calls let the event queue render each block around the due events (SynthRender.cpp).
+// schematic, partly as services with headers of their own that the engine owns and hands out:
+// the load, save and trigger phases with the event clock (Phases(), engine/EnginePhases.h: the
+// phase flags, the after-load queue, the trigger counter that numbers every wave of value
+// propagation, the fan-out depth that components read while a trigger fans out, the timed-event
+// queue). Besides, the redraw queues and the paint lock. Components join its listener lists to
+// hear about engine-wide happenings (SynthListeners.cpp), and its render calls let the event
+// queue render each block around the due events (SynthRender.cpp).
 //
 // The audio road (SynthAudio.cpp): the active audio output links the compiled per-sample code of
 // everything upstream (IAudioOutputProcessing); ProcessBlock renders host blocks through it under
@@ -45,6 +46,7 @@
 #include "engine/FontTable.h"
 #include "engine/ListenerList.h"
 #include "engine/CpuLoad.h"
+#include "engine/EnginePhases.h"
 #include "engine/FollowState.h"
 #include "engine/MidiDevices.h"
 #include "engine/PlayStateNotifier.h"
@@ -121,91 +123,12 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CBitmapStore& GetBitmapStore() { return m_bitmapStore; }
   CFontTable& GetFontTable() { return m_fontTable; }
 
-  // --- phases ---
-  // Set by the owner while a whole schematic is read.
-  bool IsLoading() const { return m_loading; }
-  void SetLoading(bool loading) { m_loading = loading; }
-  // While set, components queue themselves for the after-load pass when they are made
-  // (QueueAfterLoad; a module read from a built-in resource clears it for its reading).
-  bool IsCollectingAfterLoad() const { return m_collectingAfterLoad; }
-  void SetCollectingAfterLoad(bool collecting) { m_collectingAfterLoad = collecting; }
-  // Joins the after-load queue while components are collected; nothing otherwise.
-  void QueueAfterLoad(CInst* component) {
-    if (m_collectingAfterLoad) m_afterLoadQueue.push_back(component);
-  }
-  const std::vector<CInst*>& GetAfterLoadQueue() const { return m_afterLoadQueue; }
-  void ClearAfterLoadQueue() { m_afterLoadQueue.clear(); }
-  // Calls AfterLoad of every component queued while loading, then empties the queue.
-  void RunQueuedAfterLoad();
-  // Set by the plug-in while it reads its own schematic.
-  void SetReadingEmbeddedSchematic(bool reading) { m_readingEmbeddedSchematic = reading; }
-  // Set by the owner while it reads or writes the whole schematic: sequencer tracks skip their
-  // own saving meanwhile. LATER(sequencer): the tracks read it.
-  bool IsSerialising() const { return m_serialising; }
-  void SetSerialising(bool serialising) { m_serialising = serialising; }
-  // A program switch is in progress (the preset manager sets it around one).
-  bool IsProgramSwitch() const { return m_programSwitch; }
-  void SetProgramSwitch(bool switching) { m_programSwitch = switching; }
-  // Set once destruction starts (components then skip unregistering); read by render calls that
-  // wait for the mutex. Tests raise and lower it to see what a closing engine's components skip.
-  bool IsClosing() const { return m_closing.load(std::memory_order_relaxed); }
-  void SetClosing(bool closing) { m_closing.store(closing); }
-  // The progress object of the load or save under way (borrowed; it registers and leaves
-  // itself); null when none.
-  CLoadProgress* GetLoadProgress() const { return m_loadProgress; }
-  void SetLoadProgress(CLoadProgress* progress) { m_loadProgress = progress; }
-
-  // --- saving and export ---
-  // Set by the export writers around writing the schematic: module contents save in export mode.
-  bool IsExportExclusion() const { return m_exportExclusion; }
-  void SetExportExclusion(bool exclusion) { m_exportExclusion = exclusion; }
-  // Set while an exported schematic is written and while an exported product reads its own:
-  // code components then write and read no code text.
-  bool GetExportFlag() const { return m_exportFlag; }
-  void SetExportFlag(bool exporting) { m_exportFlag = exporting; }
-  // The code target of the schematic being written (CODE_TARGET_X86 or CODE_TARGET_X64); 0 means
-  // the build's own. An export for the other bitness sets it around the save.
-  int GetSaveCodeTarget() const { return m_saveCodeTarget; }
-  void SetSaveCodeTarget(int target) { m_saveCodeTarget = target; }
-  // Set when reading changed what the file held (an old code text upgraded), so that the user
-  // is asked to save.
-  bool IsSchematicChanged() const { return m_schematicChanged; }
-  void SetSchematicChanged(bool changed) { m_schematicChanged = changed; }
-
-  // --- value propagation (the component model's side) ---
-  // The trigger counter numbers every wave of value propagation. Waves start on several threads
-  // (UI, audio, devices), so it is atomic: two waves never share an id. NewTriggerId counts it
-  // up and answers the new value.
-  DWORD NewTriggerId() { return m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
-  DWORD GetTriggerCounter() const { return m_triggerCounter.load(std::memory_order_relaxed); }
-  void SetTriggerCounter(DWORD value) { m_triggerCounter.store(value, std::memory_order_relaxed); }
-  // Raised and lowered around a trigger sent to two or more links (and around wireless resends);
-  // components read it while a trigger fans out. Leaving never takes it below 0.
-  void EnterTriggerFanOut() { m_triggerFanOutDepth.fetch_add(1); }
-  void LeaveTriggerFanOut() {
-    int depth = m_triggerFanOutDepth.load(std::memory_order_relaxed);
-    while (depth > 0 && !m_triggerFanOutDepth.compare_exchange_weak(depth, depth - 1)) {
-    }
-  }
-  int GetTriggerFanOutDepth() const { return m_triggerFanOutDepth.load(); }
-  // Set whenever a link freezes or thaws.
-  bool IsLinkOverflowSeen() const { return m_linkOverflowSeen; }
-  void SetLinkOverflowSeen(bool seen) { m_linkOverflowSeen = seen; }
-  // Set by a poly engine while it lays out and compiles its voice code.
-  bool IsPolyCompile() const { return m_polyCompile; }
-  void SetPolyCompile(bool compiling) { m_polyCompile = compiling; }
-  // Held while an input combines float or point arrays from several links.
-  CMutex& GetArrayCombineLock() { return m_arrayCombineLock; }
+  // --- phases (engine/EnginePhases.h): load, save and trigger phases and the event clock ---
+  CEnginePhases& Phases() { return m_phases; }
+  const CEnginePhases& Phases() const { return m_phases; }
 
   // --- time and rate ---
   float GetSampleRate() const { return m_sampleRate; }
-  // The engine's timed-event queue (owned), and its current time in seconds.
-  CTimedEventQueue* GetEventQueue() const { return m_eventQueue; }
-  double GetEventTime() const;
-  // Hand a heap-allocated event to the engine heap or to the GUI heap of the queue, which owns it
-  // from then on.
-  void QueueTimedEvent(CTimedEventBase* event);
-  void QueueUiEvent(CTimedEventBase* event);
   // The main sound process of the active audio output; null without one.
   CMonoSoundProcess* GetMainSoundProcess();
 
@@ -301,7 +224,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // The active output's sample counter; 0 without one.
   int GetSampleCounter();
   // The generation of compiled audio: the trigger counter's current value.
-  DWORD GetGeneration() const { return m_triggerCounter.load(std::memory_order_relaxed); }
+  DWORD GetGeneration() const { return m_phases.GetTriggerCounter(); }
   // Unless rebuilding is suspended, rebuilds the active output's data and code under the mutex;
   // then a new generation, and audio counts as compiled.
   void RebuildAudio();
@@ -579,7 +502,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
     CRenderEntry(const CRenderEntry&) = delete;
     CRenderEntry& operator=(const CRenderEntry&) = delete;
     // Checked after entering: either the render sees the flag or destruction sees the render.
-    bool Closing() const { return m_synth.m_closing.load(); }
+    bool Closing() const { return m_synth.m_phases.m_closing.load(); }
 
    private:
     CSynth& m_synth;
@@ -606,36 +529,18 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CInstCustom* m_currentModule = nullptr;  // the module whose inside the editor shows
   ISchematicView* m_schematicWnd = nullptr;  // borrowed
   CString m_schematicPath;
-  bool m_loading = false;               // a whole schematic is being read
-  bool m_collectingAfterLoad = false;   // components created now join the after-load queue
-  std::vector<CInst*> m_afterLoadQueue;
-  bool m_readingEmbeddedSchematic = false;  // set while the plug-in reads its own schematic
-  bool m_serialising = false;
-  bool m_programSwitch = false;
-  CLoadProgress* m_loadProgress = nullptr;
-  std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
+  CEnginePhases m_phases;
   // The render calls inside the engine right now. Destruction sets the closing flag and waits
   // until none is left; a render that comes in and finds the engine closing leaves at once. So a
   // render in flight (one waiting for the global engine mutex included) finishes before anything
   // it walks is freed. An engine is therefore never destroyed under the global engine mutex.
   std::atomic<int> m_rendersInside{0};
 
-  // --- saving and export ---
-  bool m_exportExclusion = false;
-  bool m_exportFlag = false;
-  int m_saveCodeTarget = 0;
-  bool m_schematicChanged = false;
+  // --- export options ---
   std::map<CInst*, CExeExportOptions> m_exeExportOptions;
   std::map<CInst*, CPluginExportOptions> m_pluginExportOptions;
 
-  // --- value propagation and timed events ---
-  std::atomic<DWORD> m_triggerCounter{0};
-  // Atomic like the trigger counter, since waves run on several threads.
-  std::atomic<int> m_triggerFanOutDepth{0};
-  bool m_linkOverflowSeen = false;
-  bool m_polyCompile = false;
-  CMutex m_arrayCombineLock;
-  CTimedEventQueue* m_eventQueue = nullptr;  // owned
+  CTimedEventQueue* m_eventQueue = nullptr;  // owned; the phases reach it
 
   // --- redraws and the UI thread ---
   CMutex m_paintLock;

@@ -64,7 +64,7 @@ void CSynth::RebuildAudio() {
     for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_polyEngines)) engine->RebuildVoices(generation);
     output->Rebuild();
   }
-  m_triggerCounter.fetch_add(1, std::memory_order_relaxed);
+  m_phases.NewTriggerId();
   m_audioCompiled = true;
 }
 
@@ -127,7 +127,7 @@ void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool ful
     if (fullRecompile) {
       RecompileAll();
     } else {
-      const DWORD passId = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+      const DWORD passId = m_phases.NewTriggerId();
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
       for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_polyEngines)) engine->RelinkVoices(passId);
       RelinkAudioOutput(passId);
@@ -161,7 +161,7 @@ bool CSynth::ResetAllSound() {
     m_playState.ResetListeners();
     ResetVoiceManagers();
     if (IAudioOutputProcessing* output = GetAudioOutput()) {
-      const DWORD passId = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+      const DWORD passId = m_phases.NewTriggerId();
       output->InitData(passId);
       output->RunInitCode();
     }

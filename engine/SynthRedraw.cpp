@@ -31,7 +31,7 @@ Gdiplus::RectF Union(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
 }  // namespace
 
 void CSynth::QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool merge) {
-  if (!m_schematicWnd || !m_schematicWnd->IsViewVisible() || m_loading) return;
+  if (!m_schematicWnd || !m_schematicWnd->IsViewVisible() || m_phases.IsLoading()) return;
   if (component && component->IsLocked(false)) return;
   CSingleLock lock(&m_redrawQueueLock, TRUE);
   if (IsEmptyRect(rect)) {
@@ -107,7 +107,7 @@ void CSynth::ReleaseMouseCaptures() {
   m_mouseCapturers.clear();
   m_mouseCaptureOwner = nullptr;
   for (CInst* component : capturers)
-    if (component->GetInputCount() > 0) component->GetInput(0)->R2L_ReleaseCapture(NewTriggerId());
+    if (component->GetInputCount() > 0) component->GetInput(0)->R2L_ReleaseCapture(m_phases.NewTriggerId());
 }
 
 bool CSynth::HasPendingRedraw(CInst* component) {

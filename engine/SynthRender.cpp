@@ -37,7 +37,7 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
   const CRenderEntry entry(*this);
   if (entry.Closing()) return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (IsClosing()) return;
+  if (m_phases.IsClosing()) return;
   if (m_hostAudioInput) {
     const float* const* channels = doublePrecision ? nullptr : reinterpret_cast<const float* const*>(inputs);
     m_hostAudioInput->PrepareHostInput(channels, offset, count);
@@ -55,16 +55,16 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
     lock.Lock();
   }
   // The output may have gone while the mutex was free.
-  if (m_hostAudioOutput && !IsClosing()) {
+  if (m_hostAudioOutput && !m_phases.IsClosing()) {
     m_eventQueue->SetAudioDriven(true);
     m_eventQueue->RenderPass(count, [&](int first, int n, bool rest) {
       if (rest) {
         if (n > 0) RenderHostOutput(outputs, offset + first, n, replace, doublePrecision);
       } else if (m_engineOffCount.load(std::memory_order_relaxed) == 0) {
-        RenderHostOutput(outputs, offset + first, 1, replace, doublePrecision);
+        RenderHostOutput(outputs, offset + first, n, replace, doublePrecision);
       } else if (replace && m_hostAudioOutput) {
-        // A sample skipped while the engine is off is silence, not what the buffer held.
-        ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), offset + first, 1, doublePrecision);
+        // Samples skipped while the engine is off are silence, not what the buffer held.
+        ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), offset + first, n, doublePrecision);
       }
     });
   }

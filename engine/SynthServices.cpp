@@ -64,18 +64,18 @@ void CSynth::ReleaseAllSyncIds() {
 void CSynth::AddTeachingGoal(ITeachingGoal* goal) {
   if (!goal || std::find(m_teachingGoals.begin(), m_teachingGoals.end(), goal) != m_teachingGoals.end()) return;
   m_teachingGoals.push_back(goal);
-  if (!m_loading) UpdateGoalProgress();
+  if (!m_phases.IsLoading()) UpdateGoalProgress();
 }
 
 void CSynth::RemoveTeachingGoal(ITeachingGoal* goal) {
   auto it = std::find(m_teachingGoals.begin(), m_teachingGoals.end(), goal);
   if (it == m_teachingGoals.end()) return;
   m_teachingGoals.erase(it);
-  if (!m_loading) UpdateGoalProgress();
+  if (!m_phases.IsLoading()) UpdateGoalProgress();
 }
 
 void CSynth::UpdateGoalProgress() {
-  if (!m_loading && m_goalProgress) m_goalProgress->Update();
+  if (!m_phases.IsLoading() && m_goalProgress) m_goalProgress->Update();
 }
 
 void CSynth::SetGoalProgress(IGoalProgress* progress) { m_goalProgress = progress; }
@@ -194,7 +194,7 @@ void CSynth::SyncSampleRateFromDevice(bool force) {
 
 void CSynth::SetEditorOpen(bool open) {
   if (open == m_editorOpen) return;
-  const DWORD id = m_triggerCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  const DWORD id = m_phases.NewTriggerId();
   m_editorOpen = open;
   for (CInst* component : std::vector<CInst*>(m_editorOpenComponents))
     if (CConnectorOut* output = component->GetOutput(0)) output->SendTrigger(id);

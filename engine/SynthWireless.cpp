@@ -6,7 +6,7 @@
 #include "model/InstWireless.h"
 
 void CSynth::AddWirelessOut(CInstWirelessOut* output) {
-  if (!m_readingEmbeddedSchematic &&
+  if (!m_phases.IsReadingEmbeddedSchematic() &&
       std::find(m_wirelessOuts.begin(), m_wirelessOuts.end(), output) != m_wirelessOuts.end())
     return;
   m_wirelessOuts.push_back(output);

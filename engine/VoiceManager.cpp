@@ -93,7 +93,7 @@ CVoice::CVoice(CVoiceManager* manager, const CVoiceBlock& templateBlock,
 CVoice::~CVoice() {
   CSynth* engine = m_manager ? m_manager->GetEngine() : nullptr;
   // A closing engine's owners are going too: nobody is told.
-  if (engine && !engine->IsClosing()) {
+  if (engine && !engine->Phases().IsClosing()) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     for (const CVoiceLane& lane : m_lanes)
       if (lane.event.voiceId != 0) engine->NotifyVoiceEnded(static_cast<DWORD>(lane.event.voiceId));

@@ -9,6 +9,7 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "code/DataBlock.h"
 #include "engine/MonoSoundProcess.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "engine/GlobalEngineMutex.h"
 #include "model/DrawingTable.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "catalogue/ConnectorTypes.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/Link.h"

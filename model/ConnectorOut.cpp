@@ -8,6 +8,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "engine/MonoSoundProcess.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
@@ -62,9 +63,9 @@ void CConnectorOut::SendTrigger(DWORD triggerId) {
   ++m_eventCount;
   CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
   const bool fanOut = m_links.size() >= 2 && synth;
-  if (fanOut) synth->EnterTriggerFanOut();
+  if (fanOut) PhasesOf(*synth).EnterTriggerFanOut();
   for (size_t i = 0; i < m_links.size(); ++i) m_links[i]->SendTrigger(triggerId);
-  if (fanOut) synth->LeaveTriggerFanOut();
+  if (fanOut) PhasesOf(*synth).LeaveTriggerFanOut();
   RefreshValueSlot(triggerId);
 }
 
@@ -385,7 +386,7 @@ void CConnectorOut::DropValueSlot() {
 namespace {
 bool PolyCompiling(const CInst* owner) {
   const CSynth* synth = owner ? owner->GetSynth() : nullptr;
-  return synth && synth->IsPolyCompile();
+  return synth && PhasesOf(*synth).IsPolyCompile();
 }
 
 // Four lanes of one float, each lane a single 32-bit store: the code that reads the slot on

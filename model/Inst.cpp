@@ -11,6 +11,7 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/DrawingTable.h"
@@ -36,7 +37,7 @@ constexpr WORD kQueuedMidiIndex = 99;
 constexpr int kMidiEventKind = 6;
 
 bool StopFlagSet(const CSynth* synth) {
-  return synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped();
+  return synth && PhasesOf(*synth).IsLoadStopped();
 }
 }  // namespace
 
@@ -360,8 +361,8 @@ void CInst::OnMidi(const CMidiMessage& message, int index) {
     auto* event = new CTimedEventMIDI(this);
     event->m_index = kQueuedMidiIndex;
     event->m_message = message;
-    event->m_time = m_synth->GetEventTime();
-    m_synth->QueueUiEvent(event);
+    event->m_time = PhasesOf(*m_synth).GetEventTime();
+    PhasesOf(*m_synth).QueueUiEvent(event);
     return;
   }
   L2R_TriggerIdMidi(NewTriggerId(), message, static_cast<WORD>(index));
@@ -454,14 +455,14 @@ void CInst::AdaptOutputTypes(int outputIndex) {
 // --- non-virtual operations ---
 
 DWORD CInst::NewTriggerId() {
-  if (m_synth) return m_synth->NewTriggerId();
+  if (m_synth) return PhasesOf(*m_synth).NewTriggerId();
   return g_triggerCounter.fetch_add(1, std::memory_order_relaxed);
 }
 
 // The engine collects after-load components for the whole load of a schematic (it pauses while a
 // module is read from a built-in resource).
 void CInst::QueueForAfterLoad() {
-  if (m_synth) m_synth->QueueAfterLoad(this);
+  if (m_synth) PhasesOf(*m_synth).QueueAfterLoad(this);
 }
 
 void CInst::AddToParentRegisterList() {
@@ -503,9 +504,9 @@ void CInst::UnregisterIfPresent(CInst* component) {
   if (component->m_synth) component->m_synth->ForgetComponent({component});
 }
 
-bool CInst::IsSynthClosing() const { return m_synth && m_synth->IsClosing(); }
+bool CInst::IsSynthClosing() const { return m_synth && PhasesOf(*m_synth).IsClosing(); }
 
-bool CInst::IsInTriggerFanOut() const { return !m_synth || m_synth->GetTriggerFanOutDepth() > 0; }
+bool CInst::IsInTriggerFanOut() const { return !m_synth || PhasesOf(*m_synth).GetTriggerFanOutDepth() > 0; }
 
 void CInst::PushDataChangeUndo(CStateData* data) {
   // LATER(editor): the schematic window records the undoable data change and repaints.

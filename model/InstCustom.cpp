@@ -9,6 +9,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
@@ -37,7 +38,7 @@ int ModuleTypeId(int typeId) {
 bool g_moduleLoading = false;
 
 bool StopFlagSet(const CSynth* synth) {
-  return synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped();
+  return synth && PhasesOf(*synth).IsLoadStopped();
 }
 
 // The stream flags an adopted type earns: Stream for float streams, StreamBoolean for boolean
@@ -607,7 +608,7 @@ void CInstCustom::AfterLoadTree() {
 }
 
 void CInstCustom::AfterLoad() {
-  if (!m_synth || !m_synth->IsLoading())
+  if (!m_synth || !PhasesOf(*m_synth).IsLoading())
     for (CInst* component : std::vector<CInst*>(m_contents->GetComponents()))
       if (component) component->AfterLoad();
   if (m_synth)
@@ -687,8 +688,8 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
     ar >> needsAfterLoad;
     if (needsAfterLoad && m_synth) QueueForAfterLoad();
   }
-  if (m_synth && m_synth->GetLoadProgress()) {
-    CLoadProgress* progress = m_synth->GetLoadProgress();
+  if (m_synth && PhasesOf(*m_synth).GetLoadProgress()) {
+    CLoadProgress* progress = PhasesOf(*m_synth).GetLoadProgress();
     if (progress->IsStopped()) return;
     progress->Advance(fileVersion < 132 ? static_cast<int>(m_contents->GetComponents().size()) + 1 : 1);
   }
@@ -710,8 +711,8 @@ void CInstCustom::Save(CArchive& ar) {
   ar << static_cast<BYTE>((m_propertiesPinned ? 1 : 0) | (m_excludedFromExport ? 2 : 0));
   if (IsShowingPropertyPanel()) ar << m_openShiftX << m_openShiftY;
   ar << ((m_synth != nullptr && AnyInnerInputOwnStream()) || IsShowingPropertyPanel());
-  if (m_synth && m_synth->GetLoadProgress() && !m_synth->GetLoadProgress()->IsStopped())
-    m_synth->GetLoadProgress()->Advance(1);
+  if (m_synth && PhasesOf(*m_synth).GetLoadProgress() && !PhasesOf(*m_synth).IsLoadStopped())
+    PhasesOf(*m_synth).GetLoadProgress()->Advance(1);
 }
 
 // --- built-in modules ---
@@ -720,11 +721,11 @@ void CInstCustom::LoadFromResource(UINT resourceId) {
   struct LoadingFlag {
     CSynth* synth;
     bool saved;
-    explicit LoadingFlag(CSynth* s) : synth(s), saved(s && s->IsLoading()) {
-      if (synth) synth->SetLoading(false);
+    explicit LoadingFlag(CSynth* s) : synth(s), saved(s && PhasesOf(*s).IsLoading()) {
+      if (synth) PhasesOf(*synth).SetLoading(false);
     }
     ~LoadingFlag() {
-      if (synth) synth->SetLoading(saved);
+      if (synth) PhasesOf(*synth).SetLoading(saved);
     }
   } loadingFlag(m_synth);
 

@@ -7,7 +7,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 
@@ -119,7 +119,7 @@ void CInstModuleGui::UpdateEdgeFlags() {
 }
 
 void CInstModuleGui::TellViewAreaChanged() {
-  if (!m_synth || m_synth->IsLoading()) return;
+  if (!m_synth || PhasesOf(*m_synth).IsLoading()) return;
   if (CConnectorOut* view = GetOutput(0)) view->L2R_ViewAreaChanged(NewTriggerId());
 }
 

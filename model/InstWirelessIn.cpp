@@ -4,7 +4,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
@@ -33,7 +33,7 @@ void CInstWirelessIn::LoadData(CArchive& ar, int fileVersion) {
   LoadTypeRecord(ar, fileVersion);
   if (fileVersion >= 58) ar >> m_orderValue;
   // Pasted or cloned into a running schematic: after the panels already there.
-  if (m_synth && !m_synth->IsLoading()) m_orderValue = static_cast<short>(m_orderValue + 10000);
+  if (m_synth && !PhasesOf(*m_synth).IsLoading()) m_orderValue = static_cast<short>(m_orderValue + 10000);
 }
 
 void CInstWirelessIn::SaveData(CArchive& ar) {
@@ -44,7 +44,7 @@ void CInstWirelessIn::SaveData(CArchive& ar) {
 // --- feeding outputs ---
 
 bool CInstWirelessIn::AddOutput(CInstWirelessOut* output) {
-  if (!(m_synth && m_synth->IsLoading()) && !Matches(output)) return false;
+  if (!(m_synth && PhasesOf(*m_synth).IsLoading()) && !Matches(output)) return false;
   m_partners.push_back(output);
   return true;
 }

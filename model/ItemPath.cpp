@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
@@ -16,7 +16,7 @@ namespace {
 bool ExcludedNow(CInst* component) {
   if (!component || !component->IsInstCustom()) return false;
   CSynth* synth = component->GetSynth();
-  return synth && synth->IsExportExclusion() && static_cast<CInstCustom*>(component)->IsExcludedFromExport();
+  return synth && PhasesOf(*synth).IsExportExclusion() && static_cast<CInstCustom*>(component)->IsExcludedFromExport();
 }
 
 bool NeverExcluded(CInst*) { return false; }

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "catalogue/ConnectorTypes.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/DrawingTable.h"
 #include "model/GuiMouseEvent.h"
@@ -183,7 +183,7 @@ void CLink::UpdateFrozen(bool& flag, bool frozen) {
     m_module->MarkError();
   else
     m_module->UnmarkError(true);
-  if (CSynth* synth = m_module->GetSynth()) synth->SetLinkOverflowSeen(true);
+  if (CSynth* synth = m_module->GetSynth()) PhasesOf(*synth).SetLinkOverflowSeen(true);
 }
 
 bool CLink::SetLoopMark(bool value, bool pull) {

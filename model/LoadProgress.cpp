@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 
 CLoadProgress::CLoadProgress(CSynth* engine, int total)
     : m_total(total), m_step(total >= 100 ? total / 100 : 0), m_engine(engine) {
-  if (m_engine) m_engine->SetLoadProgress(this);
+  if (m_engine) PhasesOf(*m_engine).SetLoadProgress(this);
 }
 
 CLoadProgress::~CLoadProgress() {
-  if (m_engine && m_engine->GetLoadProgress() == this) m_engine->SetLoadProgress(nullptr);
+  if (m_engine && PhasesOf(*m_engine).GetLoadProgress() == this) PhasesOf(*m_engine).SetLoadProgress(nullptr);
 }
 
 void CLoadProgress::Advance(int n) {

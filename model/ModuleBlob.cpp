@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/LoadProgress.h"
@@ -27,7 +28,7 @@ std::unique_ptr<CInstCustom> ReadModuleBlob(std::span<const BYTE> bytes, CSynth*
   ar >> byteCount >> skipped >> skipped;
   auto module = std::make_unique<CInstCustom>(TypeIds::Custom, parent, Gdiplus::PointF(0, 0), synth);
   module->Load(ar, static_cast<int>(version));
-  if (synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped()) return module;  // ended early
+  if (synth && PhasesOf(*synth).IsLoadStopped()) return module;  // ended early
   // Whatever the record did not read is damage, not padding.
   BYTE extra = 0;
   bool leftOver = true;

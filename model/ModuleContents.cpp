@@ -7,6 +7,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIds.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
@@ -18,7 +19,7 @@
 namespace {
 
 bool StopFlagSet(const CSynth* synth) {
-  return synth && synth->GetLoadProgress() && synth->GetLoadProgress()->IsStopped();
+  return synth && PhasesOf(*synth).IsLoadStopped();
 }
 
 // A component that export mode writes as an empty slot: a module marked excluded from export.
@@ -156,7 +157,7 @@ void CModuleContents::Save(CArchive& ar) {
                                           m_owner ? m_owner->GetLabel().GetString() : "", count, kMaxComponents)
                                  .str());
   CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
-  const bool exporting = synth && synth->IsExportExclusion();
+  const bool exporting = synth && PhasesOf(*synth).IsExportExclusion();
   if (count < 255) {
     ar << static_cast<BYTE>(count);
   } else {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
@@ -151,7 +151,7 @@ void CInstCustom::EnableFrontPanelChain() {
   m_frontChain = std::make_unique<CFrontPanelChain>(this);
   // A new chain joins the views around it as an enabled one does (a load resolves its links
   // when it is done).
-  if (m_synth && m_synth->IsLoading()) return;
+  if (m_synth && PhasesOf(*m_synth).IsLoading()) return;
   RelinkNameGroup(m_frontChain->GetInput(), ConnectorTypes::View, CString());
   RelinkNameGroup(m_frontChain->GetOutput(), ConnectorTypes::View, CString());
 }
@@ -303,7 +303,7 @@ void CInstCustom::LoadPanelChains(CArchive& ar, int fileVersion) {
   if (on) {
     ReadChain(this, m_frontChain, HasFrontPanel(), ar, fileVersion);
     // Pasted or duplicated rather than loaded with a schematic: after the panels already there.
-    if (m_synth && !m_synth->IsLoading()) {
+    if (m_synth && !PhasesOf(*m_synth).IsLoading()) {
       CInstWirelessInStatic* input = m_frontChain->GetInput();
       input->SetOrderValue(static_cast<short>(input->GetOrderValue() + 10000));
     }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "platform/WindowsTimer.h"
 

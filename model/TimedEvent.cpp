@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/values/FontInfo.h"
@@ -52,7 +52,7 @@ void CTimedEventValue::Fire() {
   trigger->m_value = m_value;
   trigger->m_key = m_key;
   trigger->m_scriptOwned = true;
-  engine->QueueUiEvent(trigger);
+  PhasesOf(*engine).QueueUiEvent(trigger);
 }
 
 void CTimedEventTrigger::Fire() {

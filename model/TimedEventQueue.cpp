@@ -6,6 +6,7 @@
 #include <map>
 
 #include "catalogue/TypeIdNames.h"
+#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
@@ -99,7 +100,11 @@ void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context)
   int fired = 0;
   bool reported = false;
   while (CTimedEventBase* event = PopIf(m_engineHeap, [end](const CTimedEventBase* e) { return end >= e->m_time; })) {
-    for (; i < count && event->m_time > t; ++i, t += dt) render(context, i, 1, false);
+    // The samples before the event, in one call.
+    const int first = i;
+    for (; i < count && event->m_time > t; ++i, t += dt) {
+    }
+    if (i > first) render(context, first, i - first, false);
     m_currentTime.store(event->m_time, std::memory_order_relaxed);
     event->Fire();
     CountFired(event, fired, reported, false);

@@ -39,9 +39,10 @@ class CTimedEventQueue {
 
   // The shared pass over `count` samples, with the global engine mutex held: it fires every due
   // engine event before the first sample whose time is not earlier than the event's. The samples
-  // before an event are rendered one at a time with render(first, 1), those after the last due
-  // event in one call render(first, n); a render that takes a third argument learns which call is
-  // that last one (`rest`, which may be empty). The engine's render calls are built on it.
+  // between two events are rendered in one call render(first, n) (none for an empty stretch),
+  // those after the last due event in one call as well; a render that takes a third argument
+  // learns which call is that last one (`rest`, which may be empty). The engine's render calls
+  // are built on it.
   template <typename Render>
   void RenderPass(int count, Render&& render) {
     RenderPassImpl(

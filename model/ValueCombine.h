@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Inst.h"
 #include "platform/CString.h"
 #include "platform/gdiplus/GdiplusTypes.h"
@@ -41,7 +41,7 @@ std::vector<T>* CombineArrays(const std::vector<Source*>& sources, std::unique_p
 
 // The engine's lock around combining float and point arrays; null without an engine.
 inline CMutex* CombineLockOf(const CInst* owner) {
-  return owner && owner->GetSynth() ? &owner->GetSynth()->GetArrayCombineLock() : nullptr;
+  return owner && owner->GetSynth() ? &PhasesOf(*owner->GetSynth()).GetArrayCombineLock() : nullptr;
 }
 
 // The lock under which an input combines the answers of its links to a pull of type Ret: the

@@ -6,7 +6,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/InstWireless.h"
 #include "model/Link.h"
@@ -141,9 +141,9 @@ void CWirelessIo<E>::ResendValues(const std::vector<CConnectorOut*>& outputs) {
   if (!m_synth || outputs.empty()) return;
   const int type = OwnType();
   if (IsConnectorTypeInClass(type, ClassStream) || type == View || type == Trigger || type == Preset) return;
-  m_synth->EnterTriggerFanOut();
+  PhasesOf(*m_synth).EnterTriggerFanOut();
   for (CConnectorOut* out : outputs) out->SendTrigger(NewTriggerId());
-  m_synth->LeaveTriggerFanOut();
+  PhasesOf(*m_synth).LeaveTriggerFanOut();
 }
 
 template class CWirelessIo<WirelessEnd::Sender>;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "catalogue/ConnectorTypes.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
 #include "model/ItemPath.h"

@@ -144,9 +144,9 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_links = wb::LinkHostConnectors(*m_engine, *m_topModule);
   m_outputPointers.assign(static_cast<size_t>(std::max(kMaxHostAudioChannels, m_links.OutputChannelCount())), nullptr);
 
-  m_engine->RunQueuedAfterLoad();
-  m_engine->ClearAfterLoadQueue();
-  m_engine->SetCollectingAfterLoad(false);
+  m_engine->Phases().RunQueuedAfterLoad();
+  m_engine->Phases().ClearAfterLoadQueue();
+  m_engine->Phases().SetCollectingAfterLoad(false);
   // LATER(panels): the engine's panels-active flag is set here.
   // The pictures that no component took go.
   m_engine->GetBitmapStore().RemoveUnused(true);
@@ -179,14 +179,14 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   m_engine->SetSchematicPath(GetModulePath());
 
   CInstCustom* root = m_engine->GetRootModule();
-  m_engine->SetCollectingAfterLoad(true);
+  m_engine->Phases().SetCollectingAfterLoad(true);
   std::unique_ptr<CInstCustom> top;
   {
     struct ReadingEmbedded {
       CSynth& engine;
-      ~ReadingEmbedded() { engine.SetReadingEmbeddedSchematic(false); }
+      ~ReadingEmbedded() { engine.Phases().SetReadingEmbeddedSchematic(false); }
     } reading{*m_engine};
-    m_engine->SetReadingEmbeddedSchematic(true);
+    m_engine->Phases().SetReadingEmbeddedSchematic(true);
     top = wb::ReadExportedModule(ar, *m_engine);
   }
   CInstCustom* module = top.release();

@@ -167,7 +167,7 @@ vst3::tresult CVst3Plugin::activateBus(vst3::MediaType type, vst3::BusDirection 
 vst3::tresult CVst3Plugin::setActive(vst3::TBool state) {
   return wb::HostCall("setActive", vst3::kInternalError, [&] {
     m_active.store(state != 0, std::memory_order_relaxed);
-    if (m_engine) m_engine->GetEventQueue()->SetAudioDriven(state != 0);
+    if (m_engine) m_engine->Phases().GetEventQueue()->SetAudioDriven(state != 0);
     if (state) m_soundResetPending.store(true, std::memory_order_relaxed);
     return vst3::kResultOk;
   });

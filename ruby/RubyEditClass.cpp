@@ -47,7 +47,7 @@ IRubyScriptOwner* Owner(VALUE self) {
   return host ? host->GetScriptComponent(self) : nullptr;
 }
 
-double Now(CSynth* engine) { return engine ? engine->GetEventTime() : 0.0; }
+double Now(CSynth* engine) { return engine ? engine->Phases().GetEventTime() : 0.0; }
 
 // (value) for connector 0; (designator, value); (designator, value, time).
 struct Addressed {
@@ -186,7 +186,7 @@ VALUE EditWatch(int argc, VALUE* argv, VALUE self) {
 VALUE EditTime(VALUE self) {
   IRubyScriptOwner* owner = Owner(self);
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
-  return engine ? rb_float_new(engine->GetEventTime()) : Qnil;
+  return engine ? rb_float_new(engine->Phases().GetEventTime()) : Qnil;
 }
 
 VALUE EditClearEvents(int, VALUE*, VALUE self) {

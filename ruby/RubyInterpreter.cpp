@@ -517,13 +517,13 @@ void CRubyInterpreter::HandOverPending(IRubyScriptOwner* owner) {
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
   for (CTimedEventBase* event : m_engineEvents) {
     if (engine)
-      engine->QueueTimedEvent(event);
+      engine->Phases().QueueTimedEvent(event);
     else
       delete event;
   }
   for (CTimedEventBase* event : m_guiEvents) {
     if (engine)
-      engine->QueueUiEvent(event);
+      engine->Phases().QueueUiEvent(event);
     else
       delete event;
   }

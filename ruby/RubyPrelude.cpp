@@ -102,7 +102,7 @@ VALUE GlobalAlert(VALUE self, VALUE value) {
 
 VALUE GlobalShowCursor(VALUE self, VALUE flag) {
   if (CSynth* engine = CurrentEngine(self))
-    GetRubyInterpreterPointer()->AddGuiEvent(new CTimedEventShowCursor(engine->GetEventTime(), flag != Qfalse));
+    GetRubyInterpreterPointer()->AddGuiEvent(new CTimedEventShowCursor(engine->Phases().GetEventTime(), flag != Qfalse));
   return Qnil;
 }
 
@@ -112,7 +112,7 @@ VALUE GlobalMessageBox(int argc, VALUE* argv, VALUE self) {
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
   if (!engine || !engine->GetSchematicWnd()) return Qnil;
   auto* event = new CTimedEventMessageBox;
-  event->m_time = engine->GetEventTime();
+  event->m_time = engine->Phases().GetEventTime();
   if (argc == 1) {
     event->m_text = RubyValueToString(argv[0]);
   } else {

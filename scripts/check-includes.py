@@ -75,10 +75,12 @@ RULES = {
 }
 
 # The engine headers that are the component model's interfaces to the engine: the engine object
-# that components register with and that drives them, the data block of stream code, the global
-# engine mutex and the compiled-code cache with the built-in snippets.
+# that components register with and that drives them, its load, save and trigger phases, the data
+# block of stream code, the global engine mutex and the compiled-code cache with the built-in
+# snippets.
 MODEL_ENGINE_INTERFACES = [
     'engine/Synth.h',
+    'engine/EnginePhases.h',
     'engine/MonoSoundProcess.h',
     'engine/GlobalEngineMutex.h',
     'engine/CodeCache.h',

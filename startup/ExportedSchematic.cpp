@@ -42,29 +42,11 @@ class CPrunedBitmaps {
   CBitmapStore& m_store;
 };
 
-// An engine flag set for the life of the object and given its former value back.
-class CScopedEngineFlag {
- public:
-  using Get = bool (CSynth::*)() const;
-  using Set = void (CSynth::*)(bool);
-  CScopedEngineFlag(CSynth& synth, Get get, Set set, bool value) : m_synth(synth), m_set(set), m_former((synth.*get)()) {
-    (m_synth.*m_set)(value);
-  }
-  ~CScopedEngineFlag() { (m_synth.*m_set)(m_former); }
-  CScopedEngineFlag(const CScopedEngineFlag&) = delete;
-  CScopedEngineFlag& operator=(const CScopedEngineFlag&) = delete;
-
- private:
-  CSynth& m_synth;
-  Set m_set;
-  bool m_former;
-};
-
 // The index path of an item under the export-exclusion flag: modules excluded from export are
 // not counted, and an item inside one has no path (i32 0).
 void WritePath(CArchive& ar, CInst* item, CInstCustom& module) {
   CSynth& synth = EngineOf(module);
-  CScopedEngineFlag exclusion(synth, &CSynth::IsExportExclusion, &CSynth::SetExportExclusion, true);
+  CScopedPhaseFlag exclusion(synth.Phases(), &CEnginePhases::IsExportExclusion, &CEnginePhases::SetExportExclusion, true);
   std::vector<int> path;
   if (!item || !wb::BuildItemPath(&module, item, path)) {
     ar << 0;
@@ -79,15 +61,15 @@ void WritePath(CArchive& ar, CInst* item, CInstCustom& module) {
 // code and no text) and the code target of the product (1 for x86, 2 for x64).
 void SaveExportedModule(CInstCustom& module, CArchive& ar, bool x64) {
   CSynth& synth = EngineOf(module);
-  CScopedEngineFlag exclusion(synth, &CSynth::IsExportExclusion, &CSynth::SetExportExclusion, true);
-  CScopedEngineFlag serialising(synth, &CSynth::IsSerialising, &CSynth::SetSerialising, true);
-  CScopedEngineFlag exporting(synth, &CSynth::GetExportFlag, &CSynth::SetExportFlag, true);
+  CScopedPhaseFlag exclusion(synth.Phases(), &CEnginePhases::IsExportExclusion, &CEnginePhases::SetExportExclusion, true);
+  CScopedPhaseFlag serialising(synth.Phases(), &CEnginePhases::IsSerialising, &CEnginePhases::SetSerialising, true);
+  CScopedPhaseFlag exporting(synth.Phases(), &CEnginePhases::GetExportFlag, &CEnginePhases::SetExportFlag, true);
   struct RestoreTarget {
     CSynth& synth;
     int former;
-    ~RestoreTarget() { synth.SetSaveCodeTarget(former); }
-  } restore{synth, synth.GetSaveCodeTarget()};
-  synth.SetSaveCodeTarget(x64 ? CODE_TARGET_X64 : CODE_TARGET_X86);
+    ~RestoreTarget() { synth.Phases().SetSaveCodeTarget(former); }
+  } restore{synth, synth.Phases().GetSaveCodeTarget()};
+  synth.Phases().SetSaveCodeTarget(x64 ? CODE_TARGET_X64 : CODE_TARGET_X86);
   module.Save(ar);
 }
 
@@ -211,9 +193,9 @@ void ReadExportedTables(CArchive& ar, CSynth& engine, bool keepFonts) {
 }
 
 std::unique_ptr<CInstCustom> ReadExportedModule(CArchive& ar, CSynth& engine) {
-  CScopedEngineFlag loading(engine, &CSynth::IsLoading, &CSynth::SetLoading, true);
-  CScopedEngineFlag serialising(engine, &CSynth::IsSerialising, &CSynth::SetSerialising, true);
-  CScopedEngineFlag exported(engine, &CSynth::GetExportFlag, &CSynth::SetExportFlag, true);
+  CScopedPhaseFlag loading(engine.Phases(), &CEnginePhases::IsLoading, &CEnginePhases::SetLoading, true);
+  CScopedPhaseFlag serialising(engine.Phases(), &CEnginePhases::IsSerialising, &CEnginePhases::SetSerialising, true);
+  CScopedPhaseFlag exported(engine.Phases(), &CEnginePhases::GetExportFlag, &CEnginePhases::SetExportFlag, true);
   CInst* top = LoadComponentChecked(ar, static_cast<WORD>(GetCurrentFileVersion()), engine.GetRootModule());
   std::unique_ptr<CInst> owned(top);
   auto* module = dynamic_cast<CInstCustom*>(top);

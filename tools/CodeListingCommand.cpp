@@ -28,7 +28,7 @@ int RunListing(const std::vector<std::string>& args) {
   try {
     wb::ScopedRunMode mode(3);
     CSynth synth;
-    synth.GetEventQueue()->StopTimer();
+    synth.Phases().GetEventQueue()->StopTimer();
     wb::tool::LoadHostedModule(args[0], synth);
     synth.RebuildAudio();
     synth.NotifyOpened();

@@ -179,7 +179,7 @@ class CRunOutput : public CInstStreamBase, public IAudioOutputProcessing {
     if (m_synth) m_synth->SetHostAudioOutput(this);
   }
   ~CRunOutput() override {
-    if (m_synth && !m_synth->IsClosing()) m_synth->SetHostAudioOutput(nullptr);
+    if (m_synth && !m_synth->Phases().IsClosing()) m_synth->SetHostAudioOutput(nullptr);
   }
   CInst* GetComponent() override { return this; }
   int GetChannelCount() const override { return GetInputCount(); }
@@ -236,7 +236,7 @@ int RunDsp(const std::vector<std::string>& args) {
   // engine links and renders it as it renders a schematic.
   wb::ScopedRunMode mode(3);
   CSynth synth;
-  synth.GetEventQueue()->StopTimer();
+  synth.Phases().GetEventQueue()->StopTimer();
   if (rate > 0) synth.SetSampleRate(static_cast<float>(rate));
   const float at[2] = {0, 0};
   auto* code =

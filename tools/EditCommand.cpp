@@ -126,14 +126,14 @@ int RunEdit(const std::vector<std::string>& args) {
   CSynth synth(false);
   std::unique_ptr<CInstCustom> module;
   try {
-    synth.SetLoading(true);
+    synth.Phases().SetLoading(true);
     module = wb::ReadModuleBlob(bytes, &synth);
-    synth.SetLoading(false);
+    synth.Phases().SetLoading(false);
   } catch (const std::exception& e) {
-    synth.SetLoading(false);
+    synth.Phases().SetLoading(false);
     return wb::tool::Fail(options.file + ": " + e.what());
   } catch (const CString& text) {
-    synth.SetLoading(false);
+    synth.Phases().SetLoading(false);
     return wb::tool::Fail(options.file + ": " + text.str());
   }
 

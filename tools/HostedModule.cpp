@@ -20,12 +20,12 @@ namespace {
 class LoadingPhase {
  public:
   explicit LoadingPhase(CSynth& synth) : m_synth(synth) {
-    m_synth.SetLoading(true);
-    m_synth.SetCollectingAfterLoad(true);
+    m_synth.Phases().SetLoading(true);
+    m_synth.Phases().SetCollectingAfterLoad(true);
   }
   ~LoadingPhase() {
-    m_synth.SetLoading(false);
-    m_synth.SetCollectingAfterLoad(false);
+    m_synth.Phases().SetLoading(false);
+    m_synth.Phases().SetCollectingAfterLoad(false);
   }
   LoadingPhase(const LoadingPhase&) = delete;
   LoadingPhase& operator=(const LoadingPhase&) = delete;
@@ -51,17 +51,17 @@ CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string&
     LoadingPhase phase(synth);
     top = wb::ReadModuleBlob(bytes, &synth, nullptr, root);
   } catch (const std::exception& e) {
-    synth.ClearAfterLoadQueue();
+    synth.Phases().ClearAfterLoadQueue();
     throw std::runtime_error(path + ": " + e.what());
   } catch (const CString& text) {
-    synth.ClearAfterLoadQueue();
+    synth.Phases().ClearAfterLoadQueue();
     throw std::runtime_error(path + ": " + text.str());
   }
   CInstCustom* module = top.get();
   root->GetContents()->AddComponent(top.release());
   // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
   synth.ResolveWirelessLinks();
-  synth.RunQueuedAfterLoad();
+  synth.Phases().RunQueuedAfterLoad();
   synth.LinkTopModuleToHost(module);
   return module;
 }

@@ -37,10 +37,10 @@ std::unique_ptr<CInstCustom> LoadBlob(const std::string& path, WORD* headerTypeI
   struct Loading {
     CSynth* synth;
     explicit Loading(CSynth* s) : synth(s) {
-      if (synth) synth->SetLoading(true);
+      if (synth) synth->Phases().SetLoading(true);
     }
     ~Loading() {
-      if (synth) synth->SetLoading(false);
+      if (synth) synth->Phases().SetLoading(false);
     }
   };
   try {

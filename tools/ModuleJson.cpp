@@ -273,8 +273,8 @@ std::vector<BYTE> DataBytes(const Json& data, const std::string& where) {
 // The engine's loading phase while a component reads its record, as while a schematic is read.
 class ReadingRecord {
  public:
-  explicit ReadingRecord(CSynth& synth) : m_synth(synth), m_saved(synth.IsLoading()) { m_synth.SetLoading(true); }
-  ~ReadingRecord() { m_synth.SetLoading(m_saved); }
+  explicit ReadingRecord(CSynth& synth) : m_synth(synth), m_saved(synth.Phases().IsLoading()) { m_synth.Phases().SetLoading(true); }
+  ~ReadingRecord() { m_synth.Phases().SetLoading(m_saved); }
   ReadingRecord(const ReadingRecord&) = delete;
   ReadingRecord& operator=(const ReadingRecord&) = delete;
 

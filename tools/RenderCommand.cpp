@@ -220,7 +220,7 @@ int Render(const Options& o) {
   wb::ScopedRunMode mode(3);
   RenderHost host;  // outlives the engine
   CSynth synth;
-  synth.GetEventQueue()->StopTimer();
+  synth.Phases().GetEventQueue()->StopTimer();
   synth.SetHostInterface(&host);
   CInstCustom* top = wb::tool::LoadHostedModule(o.module, synth);
   for (const auto& [name, valueText] : o.sets) SetInput(synth, top, name, valueText);

@@ -61,7 +61,7 @@ void CInstAllStreamToGreen::LeaveProcess() {
 
 void CInstAllStreamToGreen::LeaveVoiceOwner() {
   // A closing engine's voice engines are going too: nobody is told.
-  if (m_voiceOwner && m_synth && !m_synth->IsClosing()) m_voiceOwner->ForgetEndPoint(this);
+  if (m_voiceOwner && m_synth && !m_synth->Phases().IsClosing()) m_voiceOwner->ForgetEndPoint(this);
   m_voiceOwner = nullptr;
 }
 

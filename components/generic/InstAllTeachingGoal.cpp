@@ -22,7 +22,7 @@ CInstAllTeachingGoal::CInstAllTeachingGoal(int typeId, CInstCustom* parent, Gdip
 }
 
 CInstAllTeachingGoal::~CInstAllTeachingGoal() {
-  if (m_synth && !m_synth->IsClosing()) m_synth->RemoveTeachingGoal(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->RemoveTeachingGoal(this);
 }
 
 const wb::SignatureTable& CInstAllTeachingGoal::GetSignatureTable() const {
@@ -46,7 +46,7 @@ void CInstAllTeachingGoal::L2R_TriggerId(DWORD, WORD) {
   if (m_completed) return;
   m_completed = true;
   // Whole seconds on the engine's clock, which starts when the engine is made.
-  const double seconds = m_synth ? m_synth->GetEventTime() : 0.0;
+  const double seconds = m_synth ? m_synth->Phases().GetEventTime() : 0.0;
   m_seconds = std::isfinite(seconds) && std::fabs(seconds) < 2147483647.0 ? static_cast<int>(seconds) : 0;
   if (m_synth) m_synth->UpdateGoalProgress();
 }

@@ -10,7 +10,7 @@ CInstGoalProgress::CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::P
 }
 
 CInstGoalProgress::~CInstGoalProgress() {
-  if (m_synth && !m_synth->IsClosing()) m_synth->ForgetGoalProgress(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->ForgetGoalProgress(this);
 }
 
 void CInstGoalProgress::Register(CInst*) {

@@ -13,7 +13,7 @@ CInstVSTEditorOpen::CInstVSTEditorOpen(int typeId, CInstCustom* parent, Gdiplus:
 }
 
 CInstVSTEditorOpen::~CInstVSTEditorOpen() {
-  if (m_synth && !m_synth->IsClosing()) m_synth->RemoveEditorOpenComponent(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->RemoveEditorOpenComponent(this);
 }
 
 void CInstVSTEditorOpen::Register(CInst*) {

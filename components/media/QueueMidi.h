@@ -28,9 +28,9 @@ inline void QueueMidiFromOutput(CSynth* engine, CConnectorOut* output, const CMi
   if (!engine || !output) return;
   auto* event = new CTimedEventMidiInput();
   event->m_message = message;
-  event->m_time = engine->GetEventTime();
+  event->m_time = engine->Phases().GetEventTime();
   event->m_output = output;
-  engine->QueueTimedEvent(event);
+  engine->Phases().QueueTimedEvent(event);
 }
 
 }  // namespace wb

@@ -207,7 +207,7 @@ void CInstRubyEdit::SetupInputVariables() {
   }
 }
 
-double CInstRubyEdit::EventTime() const { return m_synth ? m_synth->GetEventTime() : 0.0; }
+double CInstRubyEdit::EventTime() const { return m_synth ? m_synth->Phases().GetEventTime() : 0.0; }
 
 void CInstRubyEdit::PostInputEvent(int index, const RubyEventValue& value, double time) {
   const CString label = index >= 0 && index < GetInputCount() ? GetInput(index)->GetLabel() : CString();

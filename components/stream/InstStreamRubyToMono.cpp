@@ -61,10 +61,10 @@ void CInstStreamRubyToMono::OnBlockStart(int count) {
   m_frameSize = std::max(m_frameSize, count);
   if (GetInputCount() > 0 || !m_synth || GetOutputCount() == 0) return;
   auto* event = new CTimedEventValue(nullptr);
-  event->m_time = m_synth->GetEventTime();
+  event->m_time = m_synth->Phases().GetEventTime();
   event->m_output = GetOutput(0);
   event->m_value = RubyFixnum(count);
-  m_synth->QueueTimedEvent(event);
+  m_synth->Phases().QueueTimedEvent(event);
 }
 
 void CInstStreamRubyToMono::Receive(const std::vector<float>& samples) {

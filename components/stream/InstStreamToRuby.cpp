@@ -103,9 +103,9 @@ void CInstStreamToRuby::SendFrame(int n) {
   }
   event->m_hasSamples = true;
   event->m_value = *m_frame;
-  event->m_time = m_synth->GetEventTime();
+  event->m_time = m_synth->Phases().GetEventTime();
   event->m_output = GetOutput(0);
-  m_synth->QueueTimedEvent(event);
+  m_synth->Phases().QueueTimedEvent(event);
 }
 
 void CInstStreamToRuby::T_Event(CTimedEventBase* event, WORD inIndex) {

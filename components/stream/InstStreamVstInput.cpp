@@ -54,7 +54,7 @@ CInstStreamVstInput::CInstStreamVstInput(int typeId, CInstCustom* parent, Gdiplu
 }
 
 CInstStreamVstInput::~CInstStreamVstInput() {
-  if (m_synth && !m_synth->IsClosing()) m_synth->ForgetHostAudioInput(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->ForgetHostAudioInput(this);
 }
 
 void CInstStreamVstInput::Unregister(CInst* component) {

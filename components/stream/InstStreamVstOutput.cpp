@@ -18,7 +18,7 @@ CInstStreamVstOutput::CInstStreamVstOutput(int typeId, CInstCustom* parent, Gdip
 
 CInstStreamVstOutput::~CInstStreamVstOutput() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (m_synth && !m_synth->IsClosing()) m_synth->ForgetHostAudioOutput(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->ForgetHostAudioOutput(this);
   // The interface's destructor frees the main sound process and the code buffers; nothing may
   // render through this component from here on.
   m_codeReady = false;
@@ -95,4 +95,18 @@ void CInstStreamVstOutput::StoreOutputs(int index, int channels) {
       *out = m_replace ? value : *out + value;
     }
   }
+}
+
+// A run stores as StoreOutputs does when it replaces floats in a buffer for every channel.
+bool CInstStreamVstOutput::GetRunStores(int channels, const float** sources, float** destinations) {
+  static const float kSilence = 0.0f;
+  if (!m_hostBuffers || !m_replace || m_doublePrecision || channels > kMaxHostAudioChannels) return false;
+  const int pointers = static_cast<int>(m_channelPointers.size());
+  for (int c = 0; c < channels; ++c) {
+    if (!m_hostBuffers[c]) return false;
+    const float* source = c < pointers ? m_channelPointers[static_cast<size_t>(c)] : nullptr;
+    sources[c] = source ? source : &kSilence;
+    destinations[c] = static_cast<float*>(m_hostBuffers[c]);
+  }
+  return true;
 }

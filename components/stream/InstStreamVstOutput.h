@@ -34,6 +34,7 @@ class CInstStreamVstOutput : public CInst, public IHostAudioOutput {
   // The shared linking, then one channel pointer per input (null where the input has no offset).
   void GenerateCode(DWORD passId) override;
   void StoreOutputs(int index, int channels) override;
+  bool GetRunStores(int channels, const float** sources, float** destinations) override;
   void SetHostBuffers(void* const* outputs, bool replace, bool doublePrecision) override;
   // The inputs, 64 at most.
   int GetChannelCount() const override;

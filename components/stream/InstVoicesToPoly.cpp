@@ -52,7 +52,7 @@ void CInstVoicesToPoly::Detach() {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_manager.ClearVoices();
     synth->RemovePolyEngine(this);
-    if (!synth->IsClosing())
+    if (!synth->Phases().IsClosing())
       for (IPolyStreamEndPoint* endPoint : CStreamEndPoints(m_endPoints)) endPoint->RemoveVoiceEngine(this);
   }
   m_endPoints.clear();
@@ -223,7 +223,7 @@ void CInstVoicesToPoly::RebuildVoices(DWORD generation) {
   m_generation = generation;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   synth->SetRelinking(true);
-  synth->SetPolyCompile(true);
+  synth->Phases().SetPolyCompile(true);
   CollectEndPoints(generation);
   int size = db::kStreamDataOffset;
   for (IPolyStreamEndPoint* endPoint : m_endPoints) {
@@ -233,7 +233,7 @@ void CInstVoicesToPoly::RebuildVoices(DWORD generation) {
   m_dataSize = size;
   GenerateCode(generation);
   RunInitPasses();
-  synth->SetPolyCompile(false);
+  synth->Phases().SetPolyCompile(false);
   m_manager.Rebuild(4, m_context, m_dataSize);
   synth->SetRelinking(false);
 }
@@ -245,12 +245,12 @@ void CInstVoicesToPoly::RelinkVoices(DWORD generation) {
     return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   synth->SetRelinking(true);
-  synth->SetPolyCompile(true);
+  synth->Phases().SetPolyCompile(true);
   CollectEndPoints(generation);
   for (IPolyStreamEndPoint* endPoint : m_endPoints) endPoint->SetVoiceEngine(this);
   GenerateCode(generation);
   RunInitPasses();
-  synth->SetPolyCompile(false);
+  synth->Phases().SetPolyCompile(false);
   m_manager.Rebuild(0, m_context, 0);
   synth->SetRelinking(false);
   for (IPolyStreamEndPoint* endPoint : CStreamEndPoints(m_endPoints)) {

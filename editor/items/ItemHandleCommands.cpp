@@ -257,11 +257,11 @@ void CItemHandle::DeleteItem() const {
   CSynth* synth = m_item->GetSynth();
   if (synth) synth->ForgetComponent({m_item});
   m_item->RemoveFromParentRegisterList();
-  const bool closing = synth && synth->IsClosing();
-  if (synth) synth->SetClosing(true);
+  const bool closing = synth && synth->Phases().IsClosing();
+  if (synth) synth->Phases().SetClosing(true);
   // A Ruby component's own destructor hands its script object to the interpreter for release.
   delete m_item;
-  if (synth) synth->SetClosing(closing);
+  if (synth) synth->Phases().SetClosing(closing);
 }
 
 void CItemHandle::RemoveFromModule() const {

@@ -117,7 +117,7 @@ void CSchematicWnd::StopTimer() {
 
 void CSchematicWnd::FlushSynthEvents() {
   CSynth* synth = GetSynth();
-  if (synth && synth->GetEventQueue()) synth->GetEventQueue()->FlushDue();
+  if (synth && synth->Phases().GetEventQueue()) synth->Phases().GetEventQueue()->FlushDue();
 }
 
 bool CSchematicWnd::OnUiThread() const {

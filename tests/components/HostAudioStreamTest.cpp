@@ -38,7 +38,7 @@ struct Host {
   CInstStreamVstOutput* out = nullptr;
 
   Host(int inputs, int outputs) {
-    synth.GetEventQueue()->StopTimer();
+    synth.Phases().GetEventQueue()->StopTimer();
     CInstCustom* root = synth.GetRootModule();
     const float at[2] = {0, 0};
     in = static_cast<CInstStreamVstInput*>(CreateComponent(TypeIds::StreamVstInput, root, at));
@@ -189,7 +189,7 @@ TEST(HostAudioStream, AnUnlinkedOutputChannelIsSilenceOrNothing) {
 TEST(HostAudioStream, LinkingTheTopModuleNamesTheChannels) {
   wb::ScopedRunMode mode(3);
   CSynth synth;
-  synth.GetEventQueue()->StopTimer();
+  synth.Phases().GetEventQueue()->StopTimer();
   EXPECT_EQ(synth.GetHostInputChannelCount(), 0);
   EXPECT_EQ(synth.GetHostInputChannelName(0), "In1");
   CInstCustom* top = LoadTopModule(synth, "two_in_four_out.bin");
@@ -213,7 +213,7 @@ TEST(HostAudioStream, LinkingTheTopModuleLinksMidiAndRetypesStreams) {
   wb::ScopedRunMode mode(3);
   RecordingHost host;
   CSynth synth;
-  synth.GetEventQueue()->StopTimer();
+  synth.Phases().GetEventQueue()->StopTimer();
   synth.SetHostInterface(&host);
   CInstCustom* top = LoadTopModule(synth, "midi_through.bin");
   ASSERT_EQ(top->GetInput(0)->GetType(), ConnectorTypes::Stream);

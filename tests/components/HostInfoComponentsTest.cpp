@@ -22,7 +22,7 @@ using namespace ConnectorTypes;
 
 struct Bench {
   wbtest::Schematic s;
-  Bench() { s.synth.GetEventQueue()->StopTimer(); }
+  Bench() { s.synth.Phases().GetEventQueue()->StopTimer(); }
   template <class T>
   T* Make(int typeId) {
     const float at[2] = {0, 0};
@@ -152,7 +152,7 @@ TEST(HostInfoComponents, EditorOpenSendsOncePerChange) {
   b.s.synth.SetEditorOpen(true);
   b.s.synth.SetEditorOpen(true);
   EXPECT_EQ(p->triggers.size(), 2u);
-  EXPECT_EQ(p->triggers.back().id, b.s.synth.GetTriggerCounter());
+  EXPECT_EQ(p->triggers.back().id, b.s.synth.Phases().GetTriggerCounter());
   EXPECT_TRUE(open->R2L_GetBoolean(0, 0));
   open->Unregister(open);
   b.s.synth.SetEditorOpen(false);

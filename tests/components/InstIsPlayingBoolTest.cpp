@@ -22,7 +22,7 @@ struct Playing {
   CInstIsPlayingBool* component;
   wbtest::CProbe* probe;
   Playing() {
-    s.synth.GetEventQueue()->StopTimer();
+    s.synth.Phases().GetEventQueue()->StopTimer();
     const float at[2] = {0, 0};
     component = static_cast<CInstIsPlayingBool*>(CreateComponent(TypeIds::IsPlayingBool, s.root(), at));
     s.Add(component);
@@ -41,11 +41,11 @@ TEST(InstIsPlayingBool, AChangeIsQueuedAndTriggeredOnce) {
   CPlayStateNotifier& notifier = p.s.synth.GetPlayStateNotifier();
   ASSERT_EQ(notifier.GetComponents().size(), 1u);
   EXPECT_FALSE(p.component->R2L_GetBoolean(0, 0));
-  const size_t queued = p.s.synth.GetEventQueue()->GetEngineEventCount();
+  const size_t queued = p.s.synth.Phases().GetEventQueue()->GetEngineEventCount();
   notifier.SetPlaying(true);
   notifier.SetPlaying(true);  // no change: nothing more
   EXPECT_TRUE(p.component->R2L_GetBoolean(0, 0));
-  EXPECT_EQ(p.s.synth.GetEventQueue()->GetEngineEventCount(), queued + 1);
+  EXPECT_EQ(p.s.synth.Phases().GetEventQueue()->GetEngineEventCount(), queued + 1);
   p.component->Tick();
   p.component->Tick();
   EXPECT_EQ(p.Triggers(0), 1);

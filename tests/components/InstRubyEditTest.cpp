@@ -217,7 +217,7 @@ TEST(InstRubyEditThreads, PullsOfOutputsWhileTheScriptChangesThem) {
 TEST(InstRubyEditThreads, AScriptFeedsTheAudioWhileItsTextChanges) {
   wb::ScopedRunMode mode(3);
   wbtest::Schematic s;
-  s.synth.GetEventQueue()->StopTimer();
+  s.synth.Phases().GetEventQueue()->StopTimer();
   const float at[2] = {0, 0};
   auto* out = s.Add(new wbtest::CTestOutput(s.root(), 1));
   CInst* clock = s.Add(CreateComponent(TypeIds::StreamRubyToMono_1035, s.root(), at));
@@ -272,10 +272,10 @@ TEST(InstRubyEdit, EventsAScriptQueuedGoWithItsComponent) {
       "  input 0, 7, time + 1\n  output 1, [1, 2], time + 1\n  output 0, 3, time + 1\nend");
   ruby->L2R_TriggerId(ruby->NewTriggerId(), 0);
   EXPECT_EQ(ruby->GetErrorText(), "");
-  ASSERT_EQ(s.synth.GetEventQueue()->GetEngineEventCount(), 4u);
+  ASSERT_EQ(s.synth.Phases().GetEventQueue()->GetEngineEventCount(), 4u);
   s.root()->GetContents()->RemoveComponent(module);
   delete module;
   // Nothing of it is due any more: the clock moves on without reaching it.
-  EXPECT_EQ(s.synth.GetEventQueue()->GetEngineEventCount(), 0u);
-  s.synth.GetEventQueue()->AdvanceTo(5.0);
+  EXPECT_EQ(s.synth.Phases().GetEventQueue()->GetEngineEventCount(), 0u);
+  s.synth.Phases().GetEventQueue()->AdvanceTo(5.0);
 }

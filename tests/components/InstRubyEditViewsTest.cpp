@@ -155,7 +155,7 @@ TEST(InstRubyEditViews, AScriptAsksForRedrawsAndReadsItsViewArea) {
   EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "[[7.0, 4.0], [2.0, 3.0], nil, nil]");
   // The requests reach the view from the UI thread's queue.
   EXPECT_EQ(chain.source->redraws, 0);
-  CTimedEventQueue* queue = s.synth.GetEventQueue();
+  CTimedEventQueue* queue = s.synth.Phases().GetEventQueue();
   queue->AdvanceTo(queue->GetCurrentTime() + 0.01);
   queue->FlushDue();
   EXPECT_EQ(chain.source->redraws, 1);

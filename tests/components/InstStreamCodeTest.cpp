@@ -302,7 +302,7 @@ TEST(InstStreamCode, SavedCodeIsTakenOnlyAtTheCurrentVersionForThisTarget) {
     const std::string what = std::to_string(c.version) + (c.target == CODE_TARGET_X64 ? " x64" : " x86") +
                              (c.exported ? " exported" : "");
     wbtest::Schematic s;
-    s.synth.SetExportFlag(c.exported);
+    s.synth.Phases().SetExportFlag(c.exported);
     size_t left = 99;
     CInstStreamCode* code = LoadRecord(s, kAsm, Record(text, {CodeRecord(saved, c.target)}, c.exported, 0, 1),
                                        c.version, &left);
@@ -355,8 +355,8 @@ TEST(InstStreamCode, AnExportForTheOtherTargetAssemblesTheTextForIt) {
   wbtest::Schematic s;
   CInstStreamCode* code = NewCode(s, kAsm);
   SetText(code, "streamout b; float k = 2; movaps xmm0,k; movaps b,xmm0;");
-  s.synth.SetExportFlag(true);
-  s.synth.SetSaveCodeTarget(CODE_TARGET_X86);
+  s.synth.Phases().SetExportFlag(true);
+  s.synth.Phases().SetSaveCodeTarget(CODE_TARGET_X86);
   const std::vector<BYTE> bytes = wb::test::StoreBytes([&](CArchive& ar) { code->SaveData(ar); });
   Bytes expected;
   expected.u32f(20).u32f(18).u8(0).u8(1).u8(1);
@@ -396,7 +396,7 @@ TEST(InstStreamCode, OldRecordsUpgradeTheirText) {
     EXPECT_EQ(left, 0u) << c.text;
     const std::string want = c.upgraded ? (c.version <= 138 ? compat : "") + c.upgraded : c.text;
     EXPECT_EQ(code->GetEditorState().m_text.str(), want) << c.text;
-    EXPECT_EQ(s.synth.IsSchematicChanged(), c.upgraded != nullptr) << c.text;
+    EXPECT_EQ(s.synth.Phases().IsSchematicChanged(), c.upgraded != nullptr) << c.text;
     // The upgraded text compiles (both languages take the compatibility line).
     EXPECT_TRUE(code->GetCompileError().IsEmpty()) << c.text << ": " << code->GetCompileError().str();
     EXPECT_EQ(code->GetOutput(1)->GetLabel(), "b") << c.text;
@@ -430,7 +430,7 @@ TEST(InstStreamCode, DamagedRecordsFailCleanly) {
 TEST(InstStreamCode, RendersThroughTheEngine) {
   wb::ScopedRunMode mode(3);
   wbtest::Schematic s;
-  s.synth.GetEventQueue()->StopTimer();
+  s.synth.Phases().GetEventQueue()->StopTimer();
   auto* out = s.Add(new wbtest::CTestOutput(s.root(), 1));
   CInstStreamCode* source = NewCode(s, kAsm);
   SetText(source, "streamout c; float v = 0.5; movaps xmm0,v; movaps c,xmm0;");

@@ -157,7 +157,7 @@ struct KindHost {
   CSynth synth;
   CInst* kind = nullptr;
   explicit KindHost(int typeId) {
-    synth.GetEventQueue()->StopTimer();
+    synth.Phases().GetEventQueue()->StopTimer();
     CInstCustom* root = synth.GetRootModule();
     const float at[2] = {0, 0};
     kind = CreateComponent(typeId, root, at);

@@ -317,7 +317,7 @@ TEST(ItemHandleLifetime, RemoveRestoreAndDelete) {
   EXPECT_EQ(listed, (std::vector<CInst*>{a, c}));
   EXPECT_EQ(a->GetOutput(0)->GetLinkCount(), 0);
   EXPECT_EQ(s.synth.GetFollowState().wirelessSource, nullptr);
-  EXPECT_FALSE(s.synth.IsClosing());  // the closing flag is restored
+  EXPECT_FALSE(s.synth.Phases().IsClosing());  // the closing flag is restored
   EXPECT_EQ(c->GetIndex(), 1);
 
   // Clones go into modules only.

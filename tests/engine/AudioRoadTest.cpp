@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -294,9 +295,33 @@ TEST(AudioRoad, TimedEventsFireAtTheirSampleBetweenRenderedSamples) {
   std::vector<int> counters;
   auto* event = new CTimedEventCustom(nullptr, "e", [&] { counters.push_back(r.s.synth.GetSampleCounter()); }, [] {});
   event->m_time = 3.0 / 44100.0;
-  r.s.synth.QueueTimedEvent(event);
+  r.s.synth.Phases().QueueTimedEvent(event);
   EXPECT_EQ(r.Render(6), (std::vector<float>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(counters, (std::vector<int>{3}));  // after three samples, before the fourth
+}
+
+// An event inside a block lands on the same sample whether the engine calls the code once per
+// sample or in runs between events: it writes 1 into the copy stream's input slot, and the copy
+// passes it on from the first sample at or after the event's time.
+TEST(AudioRoad, AnEventInsideABlockLandsOnItsSampleInRunsAsSampleBySample) {
+  for (bool runs : {false, true})
+    for (int at : {0, 1, 5, 62, 63, 64}) {
+      Road r;
+      CTestStream* copy = r.Code(kCopy, {Stream});
+      r.Feed(copy);
+      r.s.synth.RebuildAudio();
+      r.out->SetRunsEnabled(runs);
+      BYTE* slot = r.out->GetSoundProcess()->GetDataBlock() + copy->GetInputOffsets().at(0);
+      auto* event = new CTimedEventCustom(nullptr, "e", [slot] {
+        const float one[4] = {1, 1, 1, 1};
+        std::memcpy(slot, one, sizeof one);
+      }, [] {});
+      event->m_time = at / 44100.0;
+      r.s.synth.QueueTimedEvent(event);
+      std::vector<float> expected(64, 0.0f);
+      std::fill(expected.begin() + at, expected.end(), 1.0f);
+      EXPECT_EQ(r.Render(64), expected) << "event before sample " << at << (runs ? " in runs" : " sample by sample");
+    }
 }
 
 struct FaultCase {

@@ -180,6 +180,8 @@ TEST(EngineThreads, RenderingThroughRecompilesAndThenTearingDown) {
 class CSlowOutput : public CTestOutput {
  public:
   using CTestOutput::CTestOutput;
+  // It slows the render where a sample is stored, so the engine stores every sample through it.
+  bool GetRunStores(int, const float**, float**) override { return false; }
   void StoreOutputs(int index, int channels) override {
     CTestOutput::StoreOutputs(index, channels);
     if (m_held.exchange(true)) return;
@@ -202,7 +204,7 @@ class CListeningStream : public CTestStream, public IStreamEndPoint, public IBuf
     RegisterInput();
   }
   ~CListeningStream() override {
-    if (!m_synth || m_synth->IsClosing()) return;  // the closing engine frees its lists wholesale
+    if (!m_synth || m_synth->Phases().IsClosing()) return;  // the closing engine frees its lists wholesale
     UnregisterEndPoint();
     UnregisterInput();
   }
@@ -232,8 +234,8 @@ TEST(EngineThreads, TeardownWithRegisteredComponentsRunningTimersAndARenderInFli
     listening = s->Add(new CListeningStream(s->root()));
     s->Link(listening, 0, out, 0);
     s->synth.RebuildAudio();
-    s->synth.QueueTimedEvent(new CFarEvent(listening, 1e6));
-    s->synth.QueueUiEvent(new CFarEvent(listening, 1e6));
+    s->synth.Phases().QueueTimedEvent(new CFarEvent(listening, 1e6));
+    s->synth.Phases().QueueUiEvent(new CFarEvent(listening, 1e6));
   });
   ASSERT_NE(s, nullptr);
   CSlowOutput::m_inRender.store(false);

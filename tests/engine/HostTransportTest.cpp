@@ -33,7 +33,7 @@ struct Recorder : IPlaybackInfoListener {
 class HostTransport : public testing::Test {
  protected:
   void SetUp() override {
-    synth.GetEventQueue()->StopTimer();
+    synth.Phases().GetEventQueue()->StopTimer();
     wb::ResetHostTransport();
   }
   void TearDown() override { wb::ResetHostTransport(); }
@@ -109,7 +109,7 @@ TEST_F(HostTransport, OnePassCarriesOneSequenceNumberInIndexOrder) {
   EXPECT_EQ(log, (std::vector<std::pair<int, int>>{
                      {HOST_TEMPO, number}, {HOST_TEMPO, number}, {HOST_PLAYING, number}, {HOST_PLAYING, number}}));
   // The number is a fresh trigger id of the engine; the next pass takes another.
-  EXPECT_EQ(static_cast<DWORD>(number), synth.GetTriggerCounter());
+  EXPECT_EQ(static_cast<DWORD>(number), synth.Phases().GetTriggerCounter());
   SetHostTempo(99.0);
   NotifyHostTimeListeners();
   EXPECT_EQ(log.back().second, number + 1);

@@ -22,7 +22,7 @@ struct Log {
 struct Ticking : IWindowsTicker<10> {
   Ticking(Log& log, CSynth& synth) : log(log), synth(synth) { Subscribe(this, &synth); }
   ~Ticking() override { Unsubscribe(this); }
-  void Tick() override { log.entries.push_back(FormatString("tick@%g", synth.GetEventTime() * 1000).str()); }
+  void Tick() override { log.entries.push_back(FormatString("tick@%g", synth.Phases().GetEventTime() * 1000).str()); }
   Log& log;
   CSynth& synth;
 };
@@ -30,7 +30,7 @@ struct Ticking : IWindowsTicker<10> {
 CTimedEventBase* Event(Log& log, CSynth& synth, const char* name, double ms) {
   auto* event = new CTimedEventCustom(
       nullptr, name,
-      [&log, &synth, name] { log.entries.push_back(FormatString("%s@%g", name, synth.GetEventTime() * 1000).str()); },
+      [&log, &synth, name] { log.entries.push_back(FormatString("%s@%g", name, synth.Phases().GetEventTime() * 1000).str()); },
       [] {});
   event->m_time = ms / 1000.0;
   return event;
@@ -44,23 +44,23 @@ TEST(ManualClock, EventsAndTimersDueOnTheWayRunInTimeOrder) {
   EXPECT_EQ(wb::UiMessageLoop(), wb::CMessageLoop::Current());
   CSynth synth(false);
   Ticking ticking(log, synth);
-  synth.QueueTimedEvent(Event(log, synth, "a", 2.5));
-  synth.QueueTimedEvent(Event(log, synth, "b", 10.0));  // with the tick at 10 ms: the event first
-  synth.QueueTimedEvent(Event(log, synth, "c", 19.75));
-  synth.QueueTimedEvent(Event(log, synth, "later", 25.5));
-  synth.QueueUiEvent(Event(log, synth, "gui", 4.0));
+  synth.Phases().QueueTimedEvent(Event(log, synth, "a", 2.5));
+  synth.Phases().QueueTimedEvent(Event(log, synth, "b", 10.0));  // with the tick at 10 ms: the event first
+  synth.Phases().QueueTimedEvent(Event(log, synth, "c", 19.75));
+  synth.Phases().QueueTimedEvent(Event(log, synth, "later", 25.5));
+  synth.Phases().QueueUiEvent(Event(log, synth, "gui", 4.0));
 
   clock.Advance(synth, 0);
   EXPECT_TRUE(log.entries.empty());
   clock.Advance(synth, 20);
   EXPECT_EQ(log.entries, (std::vector<std::string>{"a@2.5", "gui@5", "b@10", "tick@10", "c@19.75", "tick@20"}));
-  EXPECT_DOUBLE_EQ(synth.GetEventTime(), 0.020);
+  EXPECT_DOUBLE_EQ(synth.Phases().GetEventTime(), 0.020);
   EXPECT_EQ(clock.GetElapsedMs(), 20u);
-  EXPECT_EQ(synth.GetEventQueue()->GetEngineEventCount(), 1u);
+  EXPECT_EQ(synth.Phases().GetEventQueue()->GetEngineEventCount(), 1u);
 
   // Rendering moves the event clock but not the loop: the next tick is still at 30 ms of the loop.
   log.entries.clear();
-  synth.GetEventQueue()->RenderPass(static_cast<int>(synth.GetSampleRate() / 100), [](int, int) {});  // 10 ms
+  synth.Phases().GetEventQueue()->RenderPass(static_cast<int>(synth.GetSampleRate() / 100), [](int, int) {});  // 10 ms
   EXPECT_EQ(log.entries, (std::vector<std::string>{"later@25.5"}));
   log.entries.clear();
   clock.Advance(synth, 10);

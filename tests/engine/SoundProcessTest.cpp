@@ -74,11 +74,11 @@ TEST(SoundProcess, WhileTheEngineClosesListenersAreNotToldButCodeIsDetached) {
   auto* process = new CMonoSoundProcess(synth, CMonoSoundProcess::kStreamDataOffset);
   process->AddListener(&probe);
   code.AddSoundProcess(process);
-  synth->SetClosing(true);
+  synth->Phases().SetClosing(true);
   delete process;
   EXPECT_EQ(probe.removals, 0);
   EXPECT_TRUE(code.GetSoundProcesses().empty());
-  synth->SetClosing(false);
+  synth->Phases().SetClosing(false);
   delete synth;
 }
 

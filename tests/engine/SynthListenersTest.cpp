@@ -152,7 +152,7 @@ TEST(SynthListeners, NullEngineAndDestroyedListeners) {
   }
   // The after-load list may hold a listener twice: both entries go.
   CSynth synth;
-  synth.SetLoading(true);
+  synth.Phases().SetLoading(true);
   {
     Listener twice(&synth, 1, &order);
     twice.IAfterLoadListener::Subscribe();
@@ -166,10 +166,10 @@ TEST(SynthListeners, TheAfterLoadListTakesDuplicatesWhileLoading) {
   CSynth synth;
   Order order;
   Listener a(&synth, 1, &order);
-  synth.SetLoading(true);
+  synth.Phases().SetLoading(true);
   a.IAfterLoadListener::Subscribe();
   a.IAfterLoadListener::Subscribe();
-  synth.SetLoading(false);
+  synth.Phases().SetLoading(false);
   a.IAfterLoadListener::Subscribe();
   EXPECT_EQ(synth.Listeners<IAfterLoadListener>().Count(), 2u);
   synth.NotifyOpened();

@@ -68,9 +68,9 @@ TEST_F(SynthRedraw, RequestsWaitWhileTheWindowIsBusyAndAreDroppedWhileLoading) {
   m_synth.FlushRedraws();
   EXPECT_EQ(m_view.items.size(), 1u);
 
-  m_synth.SetLoading(true);
+  m_synth.Phases().SetLoading(true);
   m_synth.QueueRedraw(&m_component, Gdiplus::RectF());
-  m_synth.SetLoading(false);
+  m_synth.Phases().SetLoading(false);
   EXPECT_FALSE(m_synth.HasPendingRedraw(&m_component));
 
   m_synth.QueueRedraw(nullptr, Gdiplus::RectF());  // the whole window

@@ -71,20 +71,20 @@ TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
   CTimedEventBase* a = e.Event("a", 2 * kDt);
   CTimedEventBase* b = e.Event("b", 2 * kDt);
   // Made after a and b but due earlier; it pushes an event stamped "now" while it fires.
-  CTimedEventBase* c = e.Event("c", kDt, [&] { synth.QueueTimedEvent(e.Event("pushed", synth.GetEventTime())); });
-  synth.QueueTimedEvent(b);
-  synth.QueueTimedEvent(e.Event("after", 4.5 * kDt));  // later than the block's end: stays
-  synth.QueueTimedEvent(e.Event("end", 4 * kDt));      // the block's end: after its last sample
-  synth.QueueTimedEvent(a);
-  synth.QueueTimedEvent(c);
-  synth.QueueTimedEvent(e.Event("first", 0.0));  // the block's start: before its first sample
+  CTimedEventBase* c = e.Event("c", kDt, [&] { synth.Phases().QueueTimedEvent(e.Event("pushed", synth.Phases().GetEventTime())); });
+  synth.Phases().QueueTimedEvent(b);
+  synth.Phases().QueueTimedEvent(e.Event("after", 4.5 * kDt));  // later than the block's end: stays
+  synth.Phases().QueueTimedEvent(e.Event("end", 4 * kDt));      // the block's end: after its last sample
+  synth.Phases().QueueTimedEvent(a);
+  synth.Phases().QueueTimedEvent(c);
+  synth.Phases().QueueTimedEvent(e.Event("first", 0.0));  // the block's start: before its first sample
   float left[32], right[32];
   void* outputs[] = {left, right};
   synth.ProcessBlock(nullptr, outputs, 16, 4);
-  EXPECT_EQ(e.log, (Log{"Efirst", "P16+1/2", "Ec", "Epushed", "P17+1/2", "Ea", "Eb", "P18+1/2", "P19+1/2", "Eend"}));
+  EXPECT_EQ(e.log, (Log{"Efirst", "P16+1/2", "Ec", "Epushed", "P17+1/2", "Ea", "Eb", "P18+2/2", "Eend"}));
   EXPECT_EQ(e.output.hostBuffers, outputs);
-  EXPECT_EQ(synth.GetEventQueue()->GetEngineEventCount(), 1u);
-  EXPECT_DOUBLE_EQ(synth.GetEventTime(), 4 * kDt);
+  EXPECT_EQ(synth.Phases().GetEventQueue()->GetEngineEventCount(), 1u);
+  EXPECT_DOUBLE_EQ(synth.Phases().GetEventTime(), 4 * kDt);
   // The next block: the rest after the last due event in one call.
   e.log.clear();
   synth.ProcessBlock(nullptr, outputs, 0, 8, true, true);
@@ -97,8 +97,8 @@ TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
   e.synth.SetHostAudioOutput(&e.output);
   // The engine goes off while the block renders (a suspension from another thread): the samples
   // up to the next event are skipped and zeroed, the rest after the last event still renders.
-  e.synth.QueueTimedEvent(e.Event("off", kDt, [&] { e.synth.SuspendEngine(false, true, false); }));
-  e.synth.QueueTimedEvent(e.Event("x", 3 * kDt));
+  e.synth.Phases().QueueTimedEvent(e.Event("off", kDt, [&] { e.synth.SuspendEngine(false, true, false); }));
+  e.synth.Phases().QueueTimedEvent(e.Event("x", 3 * kDt));
   float left[4] = {9, 9, 9, 9}, right[4] = {9, 9, 9, 9};
   void* outputs[] = {left, right};
   e.synth.ProcessBlock(nullptr, outputs, 0, 4);
@@ -108,7 +108,7 @@ TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
   EXPECT_EQ(left[0], 9.0f);  // the fake output writes only its own buffers
   // With the engine off from the start nothing renders, no event fires, the range is zeroed.
   e.log.clear();
-  e.synth.QueueTimedEvent(e.Event("y", e.synth.GetEventTime() + kDt));
+  e.synth.Phases().QueueTimedEvent(e.Event("y", e.synth.Phases().GetEventTime() + kDt));
   left[0] = right[3] = 9;
   e.synth.ProcessBlock(nullptr, outputs, 0, 4);
   EXPECT_TRUE(e.log.empty());
@@ -125,8 +125,8 @@ TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
 
 TEST(SynthRender, RenderingDrivesTheClockAndTheGuiFlushFollowsIt) {
   Engine e;
-  CTimedEventQueue& queue = *e.synth.GetEventQueue();
-  e.synth.QueueUiEvent(e.Event("gui", e.synth.GetEventTime()));
+  CTimedEventQueue& queue = *e.synth.Phases().GetEventQueue();
+  e.synth.Phases().QueueUiEvent(e.Event("gui", e.synth.Phases().GetEventTime()));
   queue.FlushDue();
   EXPECT_TRUE(e.log.empty());  // not before the clock has moved past it
   e.synth.SetHostAudioOutput(&e.output);
@@ -136,19 +136,19 @@ TEST(SynthRender, RenderingDrivesTheClockAndTheGuiFlushFollowsIt) {
   queue.FlushDue();
   EXPECT_EQ(e.log, (Log{"Egui"}));
   // The block marked the engine audio-driven: the timer leaves the clock alone for a second.
-  const double now = e.synth.GetEventTime();
+  const double now = e.synth.Phases().GetEventTime();
   queue.AdvanceByTimer(timeGetTime() + 500);
-  EXPECT_EQ(e.synth.GetEventTime(), now);
+  EXPECT_EQ(e.synth.Phases().GetEventTime(), now);
   // A device stream that stops hands the clock back to the timer.
   e.synth.SetDeviceStreamRunning(false);
   queue.AdvanceByTimer(timeGetTime() + 500);
-  EXPECT_GT(e.synth.GetEventTime(), now);
+  EXPECT_GT(e.synth.Phases().GetEventTime(), now);
 }
 
 TEST(SynthRender, AsioBlocksRenderThroughTheRunningOutput) {
   Engine e;
-  e.synth.QueueTimedEvent(e.Event("x", kDt));
-  e.synth.QueueTimedEvent(e.Event("end", 3 * kDt));
+  e.synth.Phases().QueueTimedEvent(e.Event("x", kDt));
+  e.synth.Phases().QueueTimedEvent(e.Event("end", 3 * kDt));
   std::vector<float> left(3, -1.0f), right(3, -1.0f);
   float* channels[] = {left.data(), right.data()};
   // No running output: silence.
@@ -158,10 +158,10 @@ TEST(SynthRender, AsioBlocksRenderThroughTheRunningOutput) {
   e.log.clear();
   wb::g_runningAsioOutput = &e.output;
   wb::g_asioProcessingEnabled = true;
-  e.synth.QueueTimedEvent(e.Event("y", e.synth.GetEventTime() + kDt));
-  e.synth.QueueTimedEvent(e.Event("end", e.synth.GetEventTime() + 3 * kDt));
+  e.synth.Phases().QueueTimedEvent(e.Event("y", e.synth.Phases().GetEventTime() + kDt));
+  e.synth.Phases().QueueTimedEvent(e.Event("end", e.synth.Phases().GetEventTime() + 3 * kDt));
   e.synth.RenderAsioBlock(channels, 3, 2);
-  EXPECT_EQ(e.log, (Log{"P0+1/2", "Ey", "P1+1/2", "P2+1/2", "Eend", "P3+0/2"}));
+  EXPECT_EQ(e.log, (Log{"P0+1/2", "Ey", "P1+2/2", "Eend", "P3+0/2"}));
   EXPECT_EQ(left, (std::vector<float>{0, 1, 2}));
   EXPECT_EQ(right, (std::vector<float>{1000, 1001, 1002}));
   // Held silent by the device layer, or with the engine off.
@@ -196,7 +196,7 @@ TEST(SynthRender, DirectSoundFramesAreClippedTo16Bits) {
 TEST(SynthRender, PausedQueueLeavesTheBuffersAlone) {
   Engine e;
   wb::g_runningAsioOutput = &e.output;
-  e.synth.GetEventQueue()->Pause();
+  e.synth.Phases().GetEventQueue()->Pause();
   float left[2] = {7, 7};
   float* channels[] = {left};
   e.synth.RenderAsioBlock(channels, 2, 1);
@@ -208,12 +208,12 @@ TEST(SynthRender, PausedQueueLeavesTheBuffersAlone) {
 TEST(SynthRender, CancelTimedEventsOfKeepsTheListedKinds) {
   Engine e;
   auto* mine = reinterpret_cast<CInst*>(0x1000);  // only compared
-  e.synth.QueueTimedEvent(new CTimedEventRefreshRubyEditor(mine));
-  e.synth.QueueTimedEvent(new CTimedEventValue(mine));
-  e.synth.QueueUiEvent(new CTimedEventValue(mine));
+  e.synth.Phases().QueueTimedEvent(new CTimedEventRefreshRubyEditor(mine));
+  e.synth.Phases().QueueTimedEvent(new CTimedEventValue(mine));
+  e.synth.Phases().QueueUiEvent(new CTimedEventValue(mine));
   e.synth.CancelTimedEventsOf(mine, true, {23});
-  EXPECT_EQ(e.synth.GetEventQueue()->GetEngineEventCount(), 1u);
-  EXPECT_EQ(e.synth.GetEventQueue()->GetGuiEventCount(), 0u);
+  EXPECT_EQ(e.synth.Phases().GetEventQueue()->GetEngineEventCount(), 1u);
+  EXPECT_EQ(e.synth.Phases().GetEventQueue()->GetGuiEventCount(), 0u);
   e.synth.CancelTimedEventsOf(mine, true, {});
-  EXPECT_EQ(e.synth.GetEventQueue()->GetEngineEventCount(), 0u);
+  EXPECT_EQ(e.synth.Phases().GetEventQueue()->GetEngineEventCount(), 0u);
 }

@@ -23,7 +23,7 @@ namespace {
 
 struct Engine {
   CSynth synth;
-  Engine() { synth.GetEventQueue()->StopTimer(); }
+  Engine() { synth.Phases().GetEventQueue()->StopTimer(); }
   CInstCustom* Module(short syncId) {
     auto* module = new CInstCustom(TypeIds::Custom, synth.GetRootModule(), Gdiplus::PointF(0, 0));
     synth.GetRootModule()->GetContents()->AddComponent(module);

@@ -13,13 +13,13 @@ namespace {
 
 TEST(Synth, AFreshEngine) {
   CSynth synth;
-  EXPECT_EQ(synth.GetTriggerCounter(), 0u);
+  EXPECT_EQ(synth.Phases().GetTriggerCounter(), 0u);
   EXPECT_FLOAT_EQ(synth.GetSampleRate(), 44100.0f);
   ASSERT_NE(synth.GetRootModule(), nullptr);
   EXPECT_EQ(synth.GetCurrentModule(), synth.GetRootModule());
   EXPECT_EQ(synth.GetRootModule()->GetSynth(), &synth);
   EXPECT_EQ(synth.GetRootModule()->GetX(), 10);
-  EXPECT_FALSE(synth.IsClosing());
+  EXPECT_FALSE(synth.Phases().IsClosing());
 }
 
 // What the components of a closing schematic see: whether they were asked to unregister, and

@@ -120,7 +120,7 @@ TEST(Pushes, TriggersLeaveInLinkOrderAndCountTheFanOut) {
   EXPECT_EQ(order, (std::vector<char>{'b', 'c'}));
   EXPECT_TRUE(fanOutSeen);
   EXPECT_FALSE(b->IsInTriggerFanOut());
-  EXPECT_EQ(s.synth.GetTriggerFanOutDepth(), 0);
+  EXPECT_EQ(s.synth.Phases().GetTriggerFanOutDepth(), 0);
 }
 
 TEST(Pushes, NotificationsReachEveryLinkedOwner) {

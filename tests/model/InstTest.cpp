@@ -82,10 +82,10 @@ TEST(Inst, TriggerIds) {
   const DWORD first = free.NewTriggerId();
   EXPECT_EQ(free.NewTriggerId(), first + 1);
   CSynth synth;
-  synth.SetTriggerCounter(7);
+  synth.Phases().SetTriggerCounter(7);
   CProbe owned(nullptr, {}, {}, &synth);
   EXPECT_EQ(owned.NewTriggerId(), 8u);
-  synth.SetTriggerCounter(0xFFFFFFFFu);
+  synth.Phases().SetTriggerCounter(0xFFFFFFFFu);
   EXPECT_EQ(owned.NewTriggerId(), 0u);  // wraps
 }
 
@@ -103,7 +103,7 @@ TEST(Inst, TriggerIdsFromSeveralThreadsNeverRepeat) {
   std::set<DWORD> all;
   for (const auto& list : ids) all.insert(list.begin(), list.end());
   EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
-  EXPECT_EQ(synth.GetTriggerCounter(), static_cast<DWORD>(kThreads * kEach));
+  EXPECT_EQ(synth.Phases().GetTriggerCounter(), static_cast<DWORD>(kThreads * kEach));
 }
 
 TEST(Inst, RemovedOnlyInTheEditor) {
@@ -125,10 +125,10 @@ TEST(Inst, RemovedOnlyInTheEditor) {
 
 TEST(Inst, FixedStreamInputsQueueForAfterLoadWhileLoading) {
   wbtest::Schematic s;
-  s.synth.SetLoading(true);
-  s.synth.SetCollectingAfterLoad(true);
+  s.synth.Phases().SetLoading(true);
+  s.synth.Phases().SetCollectingAfterLoad(true);
   CProbe* c = s.Add(new CProbe(s.root(), {}, {}));
-  EXPECT_TRUE(s.synth.GetAfterLoadQueue().empty());  // no input yet when the base constructor ran
+  EXPECT_TRUE(s.synth.Phases().GetAfterLoadQueue().empty());  // no input yet when the base constructor ran
   // A descriptor kind with a fixed poly or mono input, made while loading, queues itself once.
   CInst* mono = nullptr;
   for (int id = 1; id < 1200 && !mono; ++id) {
@@ -139,16 +139,16 @@ TEST(Inst, FixedStreamInputsQueueForAfterLoadWhileLoading) {
         mono = s.Add(new CInst(id, s.root(), Gdiplus::PointF(0, 0)));
   }
   ASSERT_NE(mono, nullptr);
-  ASSERT_EQ(s.synth.GetAfterLoadQueue(), (std::vector<CInst*>{mono}));
-  s.synth.SetCollectingAfterLoad(false);  // a module read from a built-in resource pauses the collection
+  ASSERT_EQ(s.synth.Phases().GetAfterLoadQueue(), (std::vector<CInst*>{mono}));
+  s.synth.Phases().SetCollectingAfterLoad(false);  // a module read from a built-in resource pauses the collection
   s.Add(new CInst(mono->GetTypeId(), s.root(), Gdiplus::PointF(0, 0)));
-  EXPECT_EQ(s.synth.GetAfterLoadQueue().size(), 1u);
-  s.synth.SetLoading(false);
-  s.synth.SetCollectingAfterLoad(false);
-  const DWORD before = s.synth.GetTriggerCounter();
-  s.synth.RunQueuedAfterLoad();
-  EXPECT_TRUE(s.synth.GetAfterLoadQueue().empty());
-  EXPECT_GT(s.synth.GetTriggerCounter(), before);  // AfterLoad drew a fresh id for L2R_ReLink2
+  EXPECT_EQ(s.synth.Phases().GetAfterLoadQueue().size(), 1u);
+  s.synth.Phases().SetLoading(false);
+  s.synth.Phases().SetCollectingAfterLoad(false);
+  const DWORD before = s.synth.Phases().GetTriggerCounter();
+  s.synth.Phases().RunQueuedAfterLoad();
+  EXPECT_TRUE(s.synth.Phases().GetAfterLoadQueue().empty());
+  EXPECT_GT(s.synth.Phases().GetTriggerCounter(), before);  // AfterLoad drew a fresh id for L2R_ReLink2
   (void)c;
 }
 

@@ -91,14 +91,14 @@ TEST_F(Paths, AnExportCountsWithoutExcludedModules) {
   std::vector<int> path;
   ASSERT_TRUE(wb::BuildItemPath(s.root(), top[3], path));
   EXPECT_EQ(path, std::vector<int>{4});
-  s.synth.SetExportExclusion(true);
+  s.synth.Phases().SetExportExclusion(true);
   ASSERT_TRUE(wb::BuildItemPath(s.root(), top[3], path));
   EXPECT_EQ(path, std::vector<int>{3});
   ASSERT_TRUE(wb::BuildItemPath(s.root(), r0, path));
   EXPECT_EQ(path, (std::vector<int>{0, 3, 5}));
   EXPECT_FALSE(wb::BuildItemPath(s.root(), inside, path));
   EXPECT_FALSE(wb::BuildItemPath(s.root(), excluded, path));
-  s.synth.SetExportExclusion(false);
+  s.synth.Phases().SetExportExclusion(false);
 }
 
 TEST_F(Paths, RetargetingFindsTheSamePlaceInACopy) {
@@ -112,13 +112,13 @@ TEST_F(Paths, RetargetingFindsTheSamePlaceInACopy) {
   EXPECT_EQ(wb::RetargetItem(r0, m, copy), nullptr) << "the missing place";
   EXPECT_EQ(wb::RetargetItem(top[0], m, copy), nullptr) << "not below the source";
   // Excluded modules count while retargeting, even during an export.
-  s.synth.SetExportExclusion(true);
+  s.synth.Phases().SetExportExclusion(true);
   n->SetExcludedFromExport(true);
   std::vector<int> path;
   EXPECT_FALSE(wb::BuildItemPath(m, n, path));
   EXPECT_EQ(wb::RetargetItem(n, m, copy), copyN);
   n->SetExcludedFromExport(false);
-  s.synth.SetExportExclusion(false);
+  s.synth.Phases().SetExportExclusion(false);
 }
 
 TEST_F(Paths, PathTexts) {

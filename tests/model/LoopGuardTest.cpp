@@ -38,7 +38,7 @@ TEST(LoopGuard, TheTwentiethPassFreezesAndTheTwentyFirstIsDropped) {
   EXPECT_EQ(l.link->GetPushDepth(), 0);
   EXPECT_TRUE(l.module->HasError());
   EXPECT_TRUE(l.s.root()->HasError());
-  EXPECT_TRUE(l.s.synth.IsLinkOverflowSeen());
+  EXPECT_TRUE(l.s.synth.Phases().IsLinkOverflowSeen());
 }
 
 TEST(LoopGuard, APassAtLowDepthThaws) {

@@ -17,7 +17,7 @@ TEST(MidiArrival, DirectlyWithAFreshTriggerId) {
   c->OnMidi(CMidiMessage{0x90, 60, 100}, 0);
   ASSERT_EQ(c->midi.size(), 1u);
   EXPECT_EQ(c->midiIndexes[0], 0);
-  EXPECT_EQ(s.synth.GetTriggerCounter(), 1u);
+  EXPECT_EQ(s.synth.Phases().GetTriggerCounter(), 1u);
 }
 
 TEST(MidiArrival, ThroughTheGuiQueueAsInput99) {
@@ -26,7 +26,7 @@ TEST(MidiArrival, ThroughTheGuiQueueAsInput99) {
   c->queueMidi = true;
   c->OnMidi(CMidiMessage{0x90, 61, 100}, 0);
   EXPECT_TRUE(c->midi.empty());
-  EXPECT_EQ(s.synth.GetEventQueue()->GetGuiEventCount(), 1u);
+  EXPECT_EQ(s.synth.Phases().GetEventQueue()->GetGuiEventCount(), 1u);
   // What the queue does when the event falls due on the UI thread.
   CTimedEventMIDI event(c);
   event.m_index = 99;

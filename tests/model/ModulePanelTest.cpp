@@ -146,10 +146,10 @@ TEST(ModulePanels, ChainRecordsByVersion) {
   for (int version : {60, 61, 101, 175}) {
     SCOPED_TRACE(version);
     CSynth synth;
-    synth.SetLoading(true);
+    synth.Phases().SetLoading(true);
     auto root = wb::ReadModuleBlob(ReadFixture("module_panel_chains_v" + std::to_string(version) + ".bin"), &synth);
     synth.ResolveWirelessLinks();
-    synth.SetLoading(false);
+    synth.Phases().SetLoading(false);
     auto* inner = static_cast<CInstCustom*>(root->GetContents()->GetComponents()[0]);
     ASSERT_TRUE(root->IsFrontPanelChainOn());
     ASSERT_TRUE(root->IsPropertyPanelChainOn());

@@ -65,12 +65,12 @@ TEST(ModuleProgress, RegistersWithTheEngineWhileItLives) {
   CSynth synth;
   {
     CLoadProgress progress(&synth, 5);
-    EXPECT_EQ(synth.GetLoadProgress(), &progress);
+    EXPECT_EQ(synth.Phases().GetLoadProgress(), &progress);
     EXPECT_FALSE(progress.IsStopped());
     progress.Stop();
     EXPECT_TRUE(progress.IsStopped());
   }
-  EXPECT_EQ(synth.GetLoadProgress(), nullptr);
+  EXPECT_EQ(synth.Phases().GetLoadProgress(), nullptr);
 }
 
 }  // namespace

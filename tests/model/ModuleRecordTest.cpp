@@ -162,9 +162,9 @@ TEST(ModuleRecord, ExportLeavesAnExcludedModuleOutAsAnEmptySlot) {
   root->CreateLink(in, 0, excluded, 0);
   root->CreateLink(keep, 0, out, 0);
 
-  s.synth.SetExportExclusion(true);
+  s.synth.Phases().SetExportExclusion(true);
   const std::vector<BYTE> exported = wb::WriteModuleBlob(*root);
-  s.synth.SetExportExclusion(false);
+  s.synth.Phases().SetExportExclusion(false);
   const std::vector<BYTE> plain = wb::WriteModuleBlob(*root);
   EXPECT_LT(exported.size(), plain.size());
 

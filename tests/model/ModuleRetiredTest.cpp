@@ -179,10 +179,10 @@ TEST(ModuleRetired, LoadFromResourceRestoresTheLoadingFlagAndDropsTheSyncId) {
   source.SetLabel("grouped");
   source.SetSyncId(5);
   wb::SetBinaryResource("MODULE", 4701, wb::WriteModuleBlob(source));
-  s.synth.SetLoading(true);
+  s.synth.Phases().SetLoading(true);
   CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), &s.synth);
   module.LoadFromResource(4701);
-  EXPECT_TRUE(s.synth.IsLoading());
+  EXPECT_TRUE(s.synth.Phases().IsLoading());
   EXPECT_STREQ(module.GetLabel().GetString(), "grouped");
   EXPECT_EQ(module.GetSyncId(), 0);
   try {
@@ -191,12 +191,12 @@ TEST(ModuleRetired, LoadFromResourceRestoresTheLoadingFlagAndDropsTheSyncId) {
   } catch (const CString& text) {
     EXPECT_STREQ(text.GetString(), "The built-in module 4699 is missing");
   }
-  EXPECT_TRUE(s.synth.IsLoading());
+  EXPECT_TRUE(s.synth.Phases().IsLoading());
   std::vector<BYTE> damaged = wb::WriteModuleBlob(source);
   damaged.resize(damaged.size() - 3);
   wb::SetBinaryResource("MODULE", 4702, damaged);
   EXPECT_ANY_THROW(module.LoadFromResource(4702));
-  EXPECT_TRUE(s.synth.IsLoading());
+  EXPECT_TRUE(s.synth.Phases().IsLoading());
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(TimedEventQueue, RenderPassStopsBeforeEachDueEvent) {
   queue.PushEngineEvent(Event(log, "later", 4.5 * kDt, &queue));
   Calls calls;
   queue.RenderPass(4, [&](int first, int n) { calls.emplace_back(first, n); });
-  EXPECT_EQ(calls, (Calls{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 0}}));
+  EXPECT_EQ(calls, (Calls{{0, 2}, {2, 2}, {4, 0}}));  // the samples between events in one call
   ASSERT_EQ(log.fired.size(), 3u);
   EXPECT_EQ(log.fired[0], "early@-5");
   EXPECT_EQ(log.fired[1], FormatString("mid@%g", 2 * kDt).str());
@@ -198,7 +198,7 @@ class CEventProbe : public wbtest::CProbe {
 TEST(TimedEventQueue, EventsReachComponentsAndValuesLeaveOnTheUiThread) {
   using namespace ConnectorTypes;
   wbtest::Schematic s(false);  // the clock moves only with the render passes here
-  CTimedEventQueue& queue = *s.synth.GetEventQueue();
+  CTimedEventQueue& queue = *s.synth.Phases().GetEventQueue();
   auto* source = s.Add(new CEventProbe(s.root(), {}, {Float}));
   auto* target = s.Add(new CEventProbe(s.root(), {Float}, {}));
   s.Link(source, 0, target, 0);

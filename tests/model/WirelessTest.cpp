@@ -221,7 +221,7 @@ TEST(Wireless, DamagedPartnerPathsAreRefused) {
 TEST(Wireless, OrderValueOfAPastedInputComesAfterTheOthers) {
   for (bool loading : {true, false}) {
     Tree t;
-    t.synth.SetLoading(loading);
+    t.synth.Phases().SetLoading(loading);
     CInstWirelessIn* in = In(t.root.get(), "");
     const std::vector<BYTE> record = Bytes().u8(View).u8(1).u16(3).data;
     wb::test::ReadThrough(record, [&](CArchive& ar) { in->LoadData(ar, 175); });
@@ -245,9 +245,9 @@ TEST(Wireless, StoredPartnersAndTheFallBack) {
   std::vector<BYTE> record = Bytes().i32(Float).u8(0).i32(2).i32(2).i32(1).i32(1).i32(2).i32(0).i32(1).data;
   out->UnlinkAll();
   wb::test::ReadThrough(record, [&](CArchive& ar) { out->LoadData(ar, 175); });
-  t.synth.SetLoading(true);
+  t.synth.Phases().SetLoading(true);
   t.synth.ResolveWirelessLinks();
-  t.synth.SetLoading(false);
+  t.synth.Phases().SetLoading(false);
   EXPECT_EQ(out->GetPartners(), (Partners{near, far}));
 
   // The second path leads to module B itself.
@@ -288,10 +288,10 @@ TEST(Wireless, ModuleBlobKeepsItsWirelessLinks) {
   t.synth.RelinkAllWirelessOutputs();
   const std::vector<BYTE> blob = wb::WriteModuleBlob(*t.root);
   CSynth synth;
-  synth.SetLoading(true);
+  synth.Phases().SetLoading(true);
   std::unique_ptr<CInstCustom> copy = wb::ReadModuleBlob(blob, &synth);
   synth.ResolveWirelessLinks();
-  synth.SetLoading(false);
+  synth.Phases().SetLoading(false);
   ASSERT_EQ(synth.GetWirelessOuts().size(), 1u);
   CInstWirelessOut* out = synth.GetWirelessOuts().front();
   EXPECT_EQ(out->GetWirelessName(), "N");

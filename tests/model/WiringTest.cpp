@@ -26,7 +26,7 @@ TEST(Wiring, ANewLinkTriggersTheInputsOwnerOnce) {
   link->Attach(true);
   ASSERT_EQ(sink->triggers.size(), 1u);
   EXPECT_EQ(sink->triggers[0].index, 1);
-  EXPECT_EQ(sink->triggers[0].id, s.synth.GetTriggerCounter() - 1);  // then a pass id for the relink
+  EXPECT_EQ(sink->triggers[0].id, s.synth.Phases().GetTriggerCounter() - 1);  // then a pass id for the relink
   sink->triggers.clear();
   {
     wb::test::ScopedSetting off(wb::RelinkTriggerOn, wb::SetRelinkTrigger, false);

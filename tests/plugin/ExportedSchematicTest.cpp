@@ -162,8 +162,8 @@ TEST(ExportedSchematic, AProductCarriesTheTablesAsPythonReadsThemAndAHostLoadsIt
 
   // The engine is as it was: the whole table, no export flags, its own code target.
   EXPECT_EQ(engine.GetBitmapStore().GetCount(), 4);
-  EXPECT_FALSE(engine.GetExportFlag() || engine.IsExportExclusion() || engine.IsSerialising());
-  EXPECT_EQ(engine.GetSaveCodeTarget(), 0);
+  EXPECT_FALSE(engine.Phases().GetExportFlag() || engine.Phases().IsExportExclusion() || engine.Phases().IsSerialising());
+  EXPECT_EQ(engine.Phases().GetSaveCodeTarget(), 0);
 
   // A host loads the product: the schematic is read with its tables, the buses are there.
   wb::test::Vst3Module module(product);
@@ -248,7 +248,7 @@ TEST(ExportedSchematic, TheExportSaveStateLeavesOutExcludedModulesAndCountsPaths
   TempFolder out;
   const std::string product = out / "Excluded.so";
   ASSERT_EQ(wb::WriteVst3Product(top, Options(), true, kTemplate, product.c_str()), 0);
-  EXPECT_FALSE(held.engine.IsExportExclusion());
+  EXPECT_FALSE(held.engine.Phases().IsExportExclusion());
   // The delay compensation inside the excluded module is found first, and has no path.
   EXPECT_EQ(Python(product, "(p['paths'], hex(p['header']['panel_colour']))"),
             "({'preset_manager': [], 'delay_compensation': []}, '0xff123456')\n");
@@ -332,8 +332,8 @@ TEST(ExportedSchematic, AModuleWithoutAnEngineIsRefusedAndAFailedSaveRestoresThe
   CSynth& engine = schematic.held.engine;
   EXPECT_THROW(PluginStream(*schematic.module()), std::runtime_error);
   EXPECT_EQ(engine.GetBitmapStore().GetCount(), 4);
-  EXPECT_FALSE(engine.GetExportFlag() || engine.IsExportExclusion() || engine.IsSerialising());
-  EXPECT_EQ(engine.GetSaveCodeTarget(), 0);
+  EXPECT_FALSE(engine.Phases().GetExportFlag() || engine.Phases().IsExportExclusion() || engine.Phases().IsSerialising());
+  EXPECT_EQ(engine.Phases().GetSaveCodeTarget(), 0);
 }
 
 }  // namespace

@@ -295,10 +295,10 @@ TEST(RubyHost, ScriptOwnedTimedEventsAreFreedOnTheRubyThread) {
   CSynth engine(false);
   auto* event = new Held(host, freedOnRubyThread);
   event->m_scriptOwned = true;
-  engine.QueueTimedEvent(event);
-  engine.GetEventQueue()->Clear();
+  engine.Phases().QueueTimedEvent(event);
+  engine.Phases().GetEventQueue()->Clear();
   EXPECT_EQ(freedOnRubyThread, -1);  // kept for the hand-over, not freed on this thread
-  engine.GetEventQueue()->HandOverScriptDisposals();
+  engine.Phases().GetEventQueue()->HandOverScriptDisposals();
   EXPECT_EQ(freedOnRubyThread, 1);
 }
 

@@ -126,7 +126,7 @@ TEST(RubyPosting, ABusyThreadRefusesAndTheAbandonedEventsCollectionArrivesLater)
   wb::ScopedRunMode mode(0);
   wb::test::ScopedSetting timeout(wb::RubyTimeout, wb::SetRubyTimeout, -100);
   CSynth engine(false);
-  CTimedEventQueue& queue = *engine.GetEventQueue();
+  CTimedEventQueue& queue = *engine.Phases().GetEventQueue();
   FakeHost host;
   host.Start();
   FakeOwner slowOwner(&engine), otherOwner(&engine);
@@ -164,7 +164,7 @@ TEST(RubyPosting, ABusyThreadRefusesAndTheAbandonedEventsCollectionArrivesLater)
 
 TEST(RubyPosting, CollectedEventsReachTheEngineOnlyAfterTheEvent) {
   CSynth engine(false);
-  CTimedEventQueue& queue = *engine.GetEventQueue();
+  CTimedEventQueue& queue = *engine.Phases().GetEventQueue();
   FakeHost host;
   host.Start();
   FakeOwner owner(&engine);

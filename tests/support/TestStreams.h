@@ -37,7 +37,7 @@ class CTestOutput : public CInstStreamBase, public IAudioOutputProcessing {
     if (m_synth) m_synth->SetHostAudioOutput(this);
   }
   ~CTestOutput() override {
-    if (m_synth && !m_synth->IsClosing()) m_synth->SetHostAudioOutput(nullptr);
+    if (m_synth && !m_synth->Phases().IsClosing()) m_synth->SetHostAudioOutput(nullptr);
   }
 
   CInst* GetComponent() override { return this; }
@@ -53,6 +53,17 @@ class CTestOutput : public CInstStreamBase, public IAudioOutputProcessing {
     IAudioOutputProcessing::GenerateCode(passId);
     m_channelOffsets.clear();
     for (int c = 0; c < GetInputCount(); ++c) m_channelOffsets.push_back(GetInput(c)->GetOffset(passId));
+  }
+  bool GetRunStores(int channels, const float** sources, float** destinations) override {
+    if (!m_buffers || !m_replace || !m_mainSoundProcess || channels > static_cast<int>(m_channelOffsets.size()))
+      return false;
+    const BYTE* block = m_mainSoundProcess->GetDataBlock();
+    for (int c = 0; c < channels; ++c) {
+      if (!m_buffers[c]) return false;
+      sources[c] = reinterpret_cast<const float*>(block + m_channelOffsets[c]);
+      destinations[c] = static_cast<float*>(m_buffers[c]);
+    }
+    return true;
   }
   void StoreOutputs(int index, int channels) override {
     if (!m_buffers || !m_mainSoundProcess) return;

@@ -129,7 +129,7 @@ TEST(MidiDeviceComponents, InputMidiLeavesAsTimedEventsAndOutputMidiReachesItsDe
   in->AfterLoad();
   ASSERT_EQ(in->GetSelected(), 0);
   r.ports->Deliver(0, {0x90, 0x3C, 0x64});
-  r.s.synth.GetEventQueue()->AdvanceTo(r.s.synth.GetEventTime() + 0.01);
+  r.s.synth.Phases().GetEventQueue()->AdvanceTo(r.s.synth.Phases().GetEventTime() + 0.01);
   ASSERT_EQ(heard->midi.size(), 1u);
   EXPECT_EQ(heard->midi[0], CMidiMessage(0x90, 0x3C, 0x64));
 

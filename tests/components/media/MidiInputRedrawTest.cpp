@@ -40,7 +40,7 @@ struct Listener {
   }
 };
 
-void FireDueEvents(CSynth& synth) { synth.GetEventQueue()->AdvanceTo(synth.GetEventTime() + 0.01); }
+void FireDueEvents(CSynth& synth) { synth.Phases().GetEventQueue()->AdvanceTo(synth.Phases().GetEventTime() + 0.01); }
 
 TEST(MidiInputRedraw, HostMidiWavesDeferRedrawsToTheNextTick) {
   wb::CHeadlessMessageLoop loop;

@@ -123,7 +123,7 @@ TEST(MidiOptionSelectors, InputSelectorQueuesWhatItsDevicesPlay) {
   EXPECT_TRUE(r.ports->IsInputOpen(1));
   r.ports->Deliver(1, {0x90, 0x40, 0x20});
   r.ports->Deliver(0, {0x90, 0x41, 0x20});  // not held: nothing
-  r.s.synth.GetEventQueue()->AdvanceTo(r.s.synth.GetEventTime() + 0.01);
+  r.s.synth.Phases().GetEventQueue()->AdvanceTo(r.s.synth.Phases().GetEventTime() + 0.01);
   ASSERT_EQ(heard->midi.size(), 1u);
   EXPECT_EQ(heard->midi[0], CMidiMessage(0x90, 0x40, 0x20));
   Click(sel, 1);
