@@ -82,6 +82,7 @@ void BM_AssembleText(benchmark::State& state) {
 BENCHMARK(BM_AssembleText)->Unit(benchmark::kMillisecond);
 
 void BM_GnuAsProcess(benchmark::State& state) {
+  state.SetLabel("anchor: GNU as");
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("wb-asm-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);

@@ -242,6 +242,7 @@ void BM_DspTranslatedPerSample(benchmark::State& state) {
 }
 
 void BM_SseIntrinsics(benchmark::State& state) {
+  state.SetLabel("anchor: hand SSE");
   SseBiquad filter;
   std::vector<float> out(4 * kFrames);
   for (auto _ : state) {
@@ -254,6 +255,7 @@ void BM_SseIntrinsics(benchmark::State& state) {
 
 #ifdef WB_HAVE_FAUST
 void BM_Faust(benchmark::State& state) {
+  state.SetLabel("anchor: Faust");
   const int blockSize = static_cast<int>(state.range(0));
   FaustRunner faust;
   faust.Run(blockSize);

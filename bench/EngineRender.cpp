@@ -42,6 +42,7 @@ void BM_EngineRender(benchmark::State& state) {
 }
 
 void BM_MemcpyFloor(benchmark::State& state) {
+  state.SetLabel("anchor: memcpy");
   std::vector<float> source(kBlock, 0.5f), samples(kBlock);
   for (auto _ : state) {
     for (int done = 0; done < kSamples; done += kBlock) {
@@ -56,6 +57,7 @@ void BM_MemcpyFloor(benchmark::State& state) {
 __attribute__((noinline)) void EmptyPerSample(int, void*) { benchmark::ClobberMemory(); }
 
 void BM_EmptyFunctionLoop(benchmark::State& state) {
+  state.SetLabel("anchor: empty C++ function");
   void (*volatile perSample)(int, void*) = EmptyPerSample;
   std::vector<float> samples(kBlock);
   for (auto _ : state) {

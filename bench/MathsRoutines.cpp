@@ -64,6 +64,7 @@ void BM_EvaluatorExpression(benchmark::State& state) {
 BENCHMARK(BM_EvaluatorExpression);
 
 void BM_NativeExpression(benchmark::State& state) {
+  state.SetLabel("anchor: native C++ expression");
   double sum = 0, vx = 0.25, vy = 1.5;
   for (auto _ : state) {
     benchmark::DoNotOptimize(vx);

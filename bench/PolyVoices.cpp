@@ -7,7 +7,7 @@
 // sum reduced to one sample.
 //
 // Each reports ns per sample ("per_sample"); BM_PolyRatio times both in turn and reports both
-// figures and their ratio (engine / intrinsics).
+// figures ("ns_per_sample" and "hand_SSE_ns_per_sample") and their ratio (engine / intrinsics).
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
@@ -150,6 +150,7 @@ void BM_EnginePoly16Voices(benchmark::State& state) {
 }
 
 void BM_SseIntrinsics16Voices(benchmark::State& state) {
+  state.SetLabel("anchor: hand SSE");
   SseInstrument sse;
   std::vector<float> out(kSamples);
   for (auto _ : state) {
@@ -177,8 +178,8 @@ void BM_PolyRatio(benchmark::State& state) {
     sseNs += std::chrono::duration<double, std::nano>(c - b).count();
   }
   const double samples = static_cast<double>(state.iterations()) * kSamples;
-  state.counters["engine_ns_per_sample"] = engineNs / samples;
-  state.counters["sse_ns_per_sample"] = sseNs / samples;
+  state.counters["ns_per_sample"] = engineNs / samples;
+  state.counters["hand_SSE_ns_per_sample"] = sseNs / samples;
   state.counters["ratio"] = sseNs > 0 ? engineNs / sseNs : 0.0;
 }
 

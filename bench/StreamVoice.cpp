@@ -222,6 +222,7 @@ void BM_EngineStreamVoice(benchmark::State& state) {
 }
 
 void BM_SseIntrinsicsVoice(benchmark::State& state) {
+  state.SetLabel("anchor: hand SSE");
   SseVoice voice;
   std::vector<float> out(kSamples);
   for (auto _ : state) {
@@ -234,6 +235,7 @@ void BM_SseIntrinsicsVoice(benchmark::State& state) {
 
 #ifdef WB_HAVE_FAUST
 void BM_FaustVoice(benchmark::State& state) {
+  state.SetLabel("anchor: Faust");
   const int blockSize = static_cast<int>(state.range(0));
   FaustRunner faust;
   std::vector<float> out(kSamples);

@@ -27,6 +27,8 @@ int Fail(const std::string& text);
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& value);
 // Prints the usage of a command to standard error and returns 2.
 int Usage(const Command& c);
+// Runs the command that the arguments name (the words after "wirebench") and returns its status.
+int RunCommandLine(const std::vector<std::string>& args);
 
 }  // namespace wb::tool
 

@@ -63,14 +63,8 @@ size_t Matches(const Command& c, const std::vector<std::string>& args) {
 }
 
 }  // namespace
-}  // namespace wb::tool
 
-int main(int argc, char** argv) {
-  using namespace wb::tool;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
-    return Help(args.empty() ? stderr : stdout), args.empty() ? 2 : 0;
-
+int RunCommandLine(const std::vector<std::string>& args) {
   // The command line works as the editing environment does unless a command says otherwise.
   SetRunMode(0);
 
@@ -81,7 +75,7 @@ int main(int argc, char** argv) {
     if (words > bestWords) best = &c, bestWords = words;
   }
   if (!best) {
-    std::fprintf(stderr, "wirebench: unknown command '%s' (see wirebench --help)\n", args[0].c_str());
+    std::fprintf(stderr, "wirebench: unknown command '%s' (see wirebench --help)\n", args.empty() ? "" : args[0].c_str());
     return 2;
   }
   try {
@@ -97,4 +91,14 @@ int main(int argc, char** argv) {
   } catch (...) {
     return Fail("unexpected error");
   }
+}
+
+}  // namespace wb::tool
+
+int main(int argc, char** argv) {
+  using namespace wb::tool;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
+    return Help(args.empty() ? stderr : stdout), args.empty() ? 2 : 0;
+  return RunCommandLine(args);
 }

@@ -317,7 +317,7 @@ TEST(AudioRoad, AnEventInsideABlockLandsOnItsSampleInRunsAsSampleBySample) {
         std::memcpy(slot, one, sizeof one);
       }, [] {});
       event->m_time = at / 44100.0;
-      r.s.synth.QueueTimedEvent(event);
+      r.s.synth.Phases().QueueTimedEvent(event);
       std::vector<float> expected(64, 0.0f);
       std::fill(expected.begin() + at, expected.end(), 1.0f);
       EXPECT_EQ(r.Render(64), expected) << "event before sample " << at << (runs ? " in runs" : " sample by sample");

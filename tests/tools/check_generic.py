@@ -23,8 +23,11 @@ import math
 import os
 import re
 import struct
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from wbrun import run  # noqa: E402
 
 import numpy as np
 
@@ -192,16 +195,8 @@ def combine(groups):
     return {"type": 1, "label": "generic", "components": comps, "links": links}, outputs, steps, expected
 
 
-def run(tool, path, steps):
-    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)]
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if r.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
-    return [(line.partition(" = ")[0], json.loads(line.partition(" = ")[2])) for line in r.stdout.splitlines()]
-
-
 def dump(tool, path):
-    r = subprocess.run([tool, "module", "dump", path], capture_output=True, text=True, check=True)
+    r = wbrun.call([tool, "module", "dump", path], capture_output=True, text=True, check=True)
     return json.loads(r.stdout)
 
 
@@ -220,7 +215,7 @@ class Case:
         base = os.path.join(self.work, f"{self.name}-{self.count}")
         with open(base + ".json", "w") as f:
             json.dump(schematic, f)
-        subprocess.run([self.tool, "module", "build", base + ".json", base + ".bin"], check=True)
+        wbrun.call([self.tool, "module", "build", base + ".json", base + ".bin"], check=True)
         kinds = {c["label"]: c for c in dump(self.tool, base + ".bin")["components"]}
         for k, g in enumerate(groups):
             kind = kinds[g.label("kind")]
@@ -984,7 +979,7 @@ def case_edit_formats(tool, work):
     base = os.path.join(work, "edit-formats")
     with open(base + ".json", "w") as f:
         json.dump({"type": 1, "label": "formats", "components": comps, "links": links}, f)
-    subprocess.run([tool, "module", "build", base + ".json", base + ".bin"], check=True)
+    wbrun.call([tool, "module", "build", base + ".json", base + ".bin"], check=True)
     for path in (base + ".json", base + ".bin"):
         lines = run(tool, path, steps)
         blocks = [dict(lines[k:k + len(outs)]) for k in range(0, len(lines), len(outs))]
@@ -1009,7 +1004,7 @@ def case_edit_formats(tool, work):
     path = os.path.join(work, "edit-layout")
     with open(path + ".json", "w") as f:
         json.dump(doc, f)
-    subprocess.run([tool, "module", "build", path + ".json", path + ".bin"], check=True)
+    wbrun.call([tool, "module", "build", path + ".json", path + ".bin"], check=True)
     saved = [c.get("data") for c in dump(tool, path + ".bin")["components"] if c["type"] == 29]
     want = struct.pack("<fBBiffiiffBBBBBffffihhi", 12, 1, 1, 1, 1.5, 2, 9, 4, 9, 4, 1, 0, 1, 0, 1, 1, 2, 3, 4, 2, 7, -1,
                        -42).hex()
@@ -1255,20 +1250,5 @@ CASES = {"compare": case_compare, "compare-trigger": lambda t, w: case_compare(t
          "array-column": case_array_column, "edit": case_edit, "edit-formats": case_edit_formats}
 
 
-def main():
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failed = False
-    for name in cases:
-        problems = CASES[name](tool, work)
-        if problems:
-            failed = True
-            print(f"FAIL {name}:")
-            for p in problems[:40]:
-                print("  " + p)
-        else:
-            print(f"ok {name}")
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    wbrun.main(CASES, limit=40)

@@ -12,16 +12,16 @@ import json
 import math
 import os
 import re
-import subprocess
 import sys
 
 import numpy as np
 from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_run import TYPES, Float32, check, io, module, windows_exponent  # noqa: E402
-from check_run import main as run_cases  # noqa: E402
-from check_run import run  # noqa: E402
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from check_run import windows_exponent  # noqa: E402
+from wbrun import TYPES, Float32, check, io, module, run  # noqa: E402
+from wbrun import main as run_cases  # noqa: E402
 
 INT_MAX = 2**31 - 1
 TYPES.setdefault("Bus", 21)
@@ -927,8 +927,8 @@ def case_drawing(tool, work):
         path, blob, png = (os.path.join(work, f"draw-{name}.{ext}") for ext in ("json", "bin", "png"))
         with open(path, "w") as f:
             json.dump(module("draw", comps, links), f)
-        subprocess.run([tool, "module", "build", path, blob], check=True, capture_output=True)
-        subprocess.run([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
+        wbrun.call([tool, "module", "build", path, blob], check=True, capture_output=True)
+        wbrun.call([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
         pictures[name] = Image.open(png).convert("RGB")
     problems = []
     if ImageChops.difference(pictures["none"], pictures["outside"]).getbbox() is not None:
@@ -948,8 +948,8 @@ def case_busdrawing(tool, work):
             path, blob, png = (os.path.join(work, f"bus-{kind}-{name}.{ext}") for ext in ("json", "bin", "png"))
             with open(path, "w") as f:
                 json.dump(module("draw", comps, []), f)
-            subprocess.run([tool, "module", "build", path, blob], check=True, capture_output=True)
-            subprocess.run([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
+            wbrun.call([tool, "module", "build", path, blob], check=True, capture_output=True)
+            wbrun.call([tool, "draw", "module", blob, png, "--scale", "2"], check=True, capture_output=True)
             pictures[kind, name] = Image.open(png).convert("RGB")
     problems = []
     for kind in (134, 200):

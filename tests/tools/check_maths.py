@@ -38,24 +38,15 @@ import json
 import math
 import os
 import random
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from wbrun import run  # noqa: E402
 
 import numpy as np
 
 STRING, FLOAT, INT, TRIGGER, BOOLEAN, FLOAT_ARRAY = 1, 2, 3, 9, 15, 23
-
-
-def run(tool, path, steps):
-    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)]
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if r.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd[:3])} exited {r.returncode}: {r.stdout}{r.stderr}")
-    lines = []
-    for line in r.stdout.splitlines():
-        name, _, value = line.partition(" = ")
-        lines.append((name, json.loads(value)))
-    return lines
 
 
 def module(components, links):
@@ -534,8 +525,8 @@ def case_notenames(tool, work):
     # Created as the older id 267 (input 0 String, pinned), it is saved as 681.
     old = kind_module(267, [("s", STRING)], [("out", INT)])
     blob = os.path.join(work, "old.bin")
-    subprocess.run([tool, "module", "build", write(work, "old", old), blob], check=True, capture_output=True)
-    dump = json.loads(subprocess.run([tool, "module", "dump", blob], check=True, capture_output=True, text=True).stdout)
+    wbrun.call([tool, "module", "build", write(work, "old", old), blob], check=True, capture_output=True)
+    dump = json.loads(wbrun.call([tool, "module", "dump", blob], check=True, capture_output=True, text=True).stdout)
     kind = [c for c in dump["components"] if c["label"] == "K"][0]
     if kind["type"] != 681 or kind["inputs"][0]["type"] != STRING or kind["outputs"][0]["type"] != INT:
         bad.append(("older id 267", kind["type"], kind["inputs"], kind["outputs"]))
@@ -977,23 +968,5 @@ CASES = {"evaluator": case_evaluator, "spectral": case_spectral, "normalise": ca
          "wavetable": case_wavetable, "mipmapfft": case_mipmapfft}
 
 
-def main():
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failed = False
-    for name in cases:
-        try:
-            bad = CASES[name](tool, work)
-        except AssertionError as e:
-            bad = [str(e)]
-        if bad:
-            failed = True
-            print("FAIL %s" % name)
-            for b in bad[:20]:
-                print("  %s" % (b,))
-        else:
-            print("ok %s" % name)
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    wbrun.main(CASES, limit=20)

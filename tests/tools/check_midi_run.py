@@ -15,8 +15,8 @@ import sys
 import mido
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import check_run  # noqa: E402
-from check_run import check, io, module  # noqa: E402
+import wbrun  # noqa: E402
+from wbrun import check, io, module  # noqa: E402
 
 
 def hexof(msg):
@@ -151,4 +151,4 @@ CASES = {"split": case_split, "event": case_event, "note": case_note, "filters":
 
 
 if __name__ == "__main__":
-    check_run.main(CASES)
+    wbrun.main(CASES)

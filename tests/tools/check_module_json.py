@@ -17,17 +17,18 @@ fixtures: every module blob among the fixtures of all test folders (tests/*/fixt
 `module dump` reads; the others are no module blobs) goes through dump, build, dump: the same
 JSON. The list of those that round-trip is printed, so that a fixture that stops loading shows.
 """
-import concurrent.futures
 import glob
 import json
 import os
 import struct
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
 
 
 def run(*cmd):
-    return subprocess.run(cmd, capture_output=True, text=True)
+    return wbrun.call(cmd, capture_output=True, text=True)
 
 
 def must(*cmd):
@@ -209,8 +210,7 @@ def round_trip(tool, path, work):
 
 def check_fixtures(tool, tests, work):
     paths = sorted(glob.glob(os.path.join(tests, "*", "fixtures", "*.bin")))
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        results = list(pool.map(lambda p: round_trip(tool, p, work), paths))
+    results = [round_trip(tool, p, work) for p in paths]  # one after another, in the check's one process
     problems, names = [], []
     for path, result in zip(paths, results):
         if result is None:

@@ -12,12 +12,12 @@ or the differences, and exits 1 when any case differs.
 import json
 import os
 import struct
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_run import Float32, check, io, module  # noqa: E402
-from check_run import main as run_cases  # noqa: E402
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from wbrun import Float32, check, io, module  # noqa: E402
+from wbrun import main as run_cases  # noqa: E402
 
 INDEX_SELECTOR, XSETTINGS, MIDI_IN_SELECTOR, MIDI_OUT_SELECTOR, STRING_EDIT = 408, 167, 144, 330, 88
 
@@ -144,7 +144,7 @@ def case_xsettings(tool, work):
 
 
 def tool_run(tool, *args):
-    return subprocess.run([tool, *args], capture_output=True, text=True)
+    return wbrun.call([tool, *args], capture_output=True, text=True)
 
 
 def case_records(tool, work):

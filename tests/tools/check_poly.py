@@ -31,13 +31,13 @@ still open at the end of a track.
 """
 import json
 import os
-import subprocess
 import sys
 
 import mido
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
 from wav_files import read_wav  # noqa: E402
 
 RATE = 48000
@@ -72,7 +72,7 @@ GAIN = "streamin osc; streamin env; streamin stage; streamout out;\r\nout = osc 
 
 def run(cmd, work):
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
-    r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    r = wbrun.call(cmd, capture_output=True, text=True, env=env)
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
     return r.stdout

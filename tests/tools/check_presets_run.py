@@ -20,15 +20,14 @@ component's list in preset order and in host order).
 import json
 import os
 import struct
-import subprocess
 
-import check_run
+import wbrun  # the shared harness: one wirebench process per table
 
 STRING, FLOAT, INT, TRIGGER, BOOLEAN = 1, 2, 3, 9, 15
 MANAGER, PFLOAT, PBOOL, PSTRING = 190, 189, 462, 536
 
 
-f32 = check_run.f32
+f32 = wbrun.f32
 
 
 def io(label, type_id, x, y, side):
@@ -153,7 +152,7 @@ def run(tool, work, case, tree, steps, outputs=None, preexec=None):
     with open(path, "w") as f:
         json.dump(tree, f)
     cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)]
-    r = subprocess.run(cmd, capture_output=True, text=True, preexec_fn=preexec)
+    r = wbrun.call(cmd, capture_output=True, text=True, preexec_fn=preexec)
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
     prints, block = [], {}
@@ -399,4 +398,4 @@ CASES = {"programs": case_programs, "counts": case_counts, "tables": case_tables
 
 
 if __name__ == "__main__":
-    check_run.main(CASES)
+    wbrun.main(CASES)

@@ -12,12 +12,12 @@ frames).
 """
 import os
 import struct
-import subprocess
 import sys
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
 from wav_files import read_wav, write_wav  # noqa: E402
 
 
@@ -27,7 +27,7 @@ def noise(frames, channels, seed):
 
 
 def run(cmd):
-    r = subprocess.run(cmd, capture_output=True, text=True)
+    r = wbrun.call(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
     return r.stdout

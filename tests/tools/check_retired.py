@@ -14,8 +14,9 @@ import os
 
 import numpy as np
 import struct
-import subprocess
 import sys
+
+import wbrun  # the shared harness: one wirebench process per table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "model"))
@@ -62,7 +63,7 @@ def schematic(damaged=None):
 
 
 def tool_run(tool, *args):
-    return subprocess.run([tool, *args], capture_output=True, text=True)
+    return wbrun.call([tool, *args], capture_output=True, text=True)
 
 
 def main():

@@ -18,17 +18,17 @@ pens, brushes and bitmaps from one script to another through Font, Paint Tool an
 """
 import json
 import os
-import subprocess
 import sys
 
 import mido
 
-import check_run
 import ruby_cases
-from check_run import f32
+import wbrun
+from wbrun import f32
 
-F32 = check_run.Float32
-run = check_run.run  # prints of the script errors ("! rb = ...") read as lines too
+wbrun.alone = True  # the Ruby interpreter is process-wide: each run in a process of its own
+F32 = wbrun.Float32
+run = wbrun.run  # prints of the script errors ("! rb = ...") read as lines too
 
 
 def i32(x):
@@ -57,7 +57,7 @@ def same(expected, got):
         return expected == got
     if isinstance(expected, list):
         return isinstance(got, list) and len(got) == len(expected) and all(same(e, g) for e, g in zip(expected, got))
-    return check_run.same(expected, got)
+    return wbrun.same(expected, got)
 
 
 def pin(name, type_name):
@@ -255,7 +255,7 @@ def case_state(tool, work):
     tree = schematic([("t", "Trigger")], [("n", "Int")], code, data=data)
     path = write(work, "state", tree)
     blob = os.path.join(work, "state.bin")
-    r = subprocess.run([tool, "module", "build", path, blob], capture_output=True, text=True)
+    r = wbrun.call([tool, "module", "build", path, blob], capture_output=True, text=True)
     if r.returncode != 0:
         return [f"module build failed: {r.stderr}"]
     return compare(run(tool, blob, ["t!", "t!"]), [("n", 41), ("n", 42), ("n", 43)])
@@ -301,10 +301,10 @@ def case_bridges(tool, work):
     path = write(work, "from_ruby", tree)
     blob = os.path.join(work, "from_ruby.bin")
     wav = os.path.join(work, "from_ruby.wav")
-    r = subprocess.run([tool, "module", "build", path, blob], capture_output=True, text=True)
+    r = wbrun.call([tool, "module", "build", path, blob], capture_output=True, text=True)
     if r.returncode != 0:
         return problems + [f"module build failed: {r.stderr}"]
-    r = subprocess.run([tool, "render", blob, "--out", wav, "--frames", "2048", "--block", "64"], capture_output=True,
+    r = wbrun.call([tool, "render", blob, "--out", wav, "--frames", "2048", "--block", "64"], capture_output=True,
                        text=True)
     if r.returncode != 0:
         return problems + [f"render failed: {r.stderr}"]

@@ -18,21 +18,13 @@ import json
 import math
 import os
 import re
-import struct
-import subprocess
 import sys
 
 import numpy as np
 
-TYPES = {"String": 1, "Float": 2, "Int": 3, "Midi": 4, "Mono": 6, "Area": 8, "Trigger": 9, "Colour": 13,
-         "Boolean": 15, "FloatArray": 23, "IntArray": 24, "PointArray": 29, "StringArray": 33, "Value": 51,
-         "Point": 52}
-
-
-def f32(x):
-    """The float32 nearest to x, as a python float."""
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+from wbrun import Float32, check, f32, io, module  # noqa: E402  (the shared harness)
 
 def windows_exponent(text):
     """A printf number with its exponent widened to three digits, as the Windows C runtime writes
@@ -52,73 +44,12 @@ def float_to_int(x):
     return int(math.trunc(float(nudged)))
 
 
-def io(label, type_name, x, y, side):
-    key = "outputs" if side == "in" else "inputs"
-    return {"type": 138 if side == "in" else 139, "label": label, "x": x, "y": y,
-            key: [{"type": TYPES[type_name]}]}
-
-
-def module(label, components, links):
-    return {"type": 1, "label": label, "components": components,
-            "links": [{"from": list(a), "to": list(b)} for a, b in links]}
-
-
 def through(pairs):
     """A module whose input i (label, type) goes straight to output i (label, type)."""
     n = len(pairs)
     comps = [io(name, tin, 1, 2 + 2 * k, "in") for k, (name, tin, _) in enumerate(pairs)]
     comps += [io(name, tout, 30, 2 + 2 * k, "out") for k, (name, _, tout) in enumerate(pairs)]
     return module("through", comps, [((k, 0), (n + k, 0)) for k in range(n)])
-
-
-class Float32:
-    """An expected float output: equal when the printed number is that float32."""
-
-    def __init__(self, x):
-        self.x = f32(x)
-
-    def matches(self, got):
-        return isinstance(got, (int, float)) and not isinstance(got, bool) and f32(got) == self.x
-
-    def __repr__(self):
-        return "float32(%r)" % self.x
-
-
-def same(expected, got):
-    if isinstance(expected, Float32):
-        return expected.matches(got)
-    if isinstance(expected, list):
-        return isinstance(got, list) and len(got) == len(expected) and all(same(e, g) for e, g in zip(expected, got))
-    return type(expected) is type(got) and expected == got
-
-
-def run(tool, path, steps, extra=()):
-    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)] + list(extra)
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if r.returncode != 0:
-        raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
-    lines = []
-    for line in r.stdout.splitlines():
-        name, _, value = line.partition(" = ")
-        lines.append((name, json.loads(value)))
-    return lines
-
-
-def check(case, tool, work, schematic, outputs, steps, expected, extra=()):
-    """expected: one dict (output -> value) for the load and for each step; outputs in order."""
-    path = os.path.join(work, case + ".json")
-    with open(path, "w") as f:
-        json.dump(schematic, f)
-    lines = run(tool, path, steps, extra)
-    want = [(name, block[name]) for block in expected for name in outputs]
-    problems = []
-    if [n for n, _ in lines] != [n for n, _ in want]:
-        problems.append(f"printed names {[n for n, _ in lines]} instead of {[n for n, _ in want]}")
-    else:
-        for k, ((name, got), (_, exp)) in enumerate(zip(lines, want)):
-            if not same(exp, got):
-                problems.append(f"print {k // len(outputs)} {name}: got {got!r}, expected {exp!r}")
-    return problems
 
 
 def case_values(tool, work):
@@ -260,8 +191,8 @@ def case_code_edited(tool, work):
     with open(path, "w") as f:
         json.dump(accumulator(), f)
     blob = os.path.join(work, "edited-source.bin")
-    subprocess.run([tool, "module", "build", path, blob], check=True)
-    tree = json.loads(subprocess.run([tool, "module", "dump", blob], check=True, capture_output=True, text=True).stdout)
+    wbrun.call([tool, "module", "build", path, blob], check=True)
+    tree = json.loads(wbrun.call([tool, "module", "dump", blob], check=True, capture_output=True, text=True).stdout)
     assert "data" in tree["components"][1]
     tree["components"][1]["code"] = "streamin a; streamout out; out = a * 3;"
     steps = ["step=0.1", "samples:2"]
@@ -275,19 +206,7 @@ CASES = {"values": case_values, "conversions": case_conversions, "tickers": case
 
 def main(cases_by_name=None):
     """Runs the cases named on the command line (all of them when none is named)."""
-    cases_by_name = cases_by_name or CASES
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:] or list(cases_by_name)
-    failed = False
-    for case in cases:
-        problems = cases_by_name[case](tool, work)
-        if problems:
-            failed = True
-            print(f"FAIL {case}:")
-            for p in problems:
-                print("  " + p)
-        else:
-            print(f"ok {case}")
-    sys.exit(1 if failed else 0)
+    wbrun.main(cases_by_name or CASES)
 
 
 if __name__ == "__main__":

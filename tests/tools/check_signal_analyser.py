@@ -17,8 +17,8 @@ Cases:
 """
 import json
 import os
-import subprocess
-import sys
+
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
 
 import numpy as np
 
@@ -27,7 +27,7 @@ INT, TRIGGER, STRING, FLOAT_ARRAY, MIDI, MONO = 3, 9, 1, 23, 4, 6
 
 def run(tool, path, steps):
     cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)]
-    r = subprocess.run(cmd, capture_output=True, text=True, env=dict(os.environ, WIREBENCH_DEBUG="1"))
+    r = wbrun.call(cmd, capture_output=True, text=True, env=dict(os.environ, WIREBENCH_DEBUG="1"))
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd[:3])} exited {r.returncode}: {r.stdout[-2000:]}{r.stderr[-2000:]}")
     lines = []
@@ -168,23 +168,5 @@ def case_voices(tool, work):
 CASES = {"values": case_values, "oversize": case_oversize, "voices": case_voices}
 
 
-def main():
-    tool, work, cases = sys.argv[1], sys.argv[2], sys.argv[3:]
-    failed = False
-    for name in cases:
-        try:
-            bad = CASES[name](tool, work)
-        except AssertionError as e:
-            bad = [str(e)]
-        if bad:
-            failed = True
-            print("FAIL %s" % name)
-            for b in bad[:20]:
-                print("  %s" % (b,))
-        else:
-            print("ok %s" % name)
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    wbrun.main(CASES, limit=20)

@@ -14,12 +14,12 @@ The band-limited wave tables are read from the cache files that the render write
 """
 import json
 import os
-import subprocess
 import sys
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
 from check_render import write_midi_file  # noqa: E402
 from wav_files import read_wav, write_wav  # noqa: E402
 
@@ -87,7 +87,7 @@ def build(tool, work, name, kinds, inputs, outputs, values=()):
 
 def run(cmd, work):
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
-    r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    r = wbrun.call(cmd, capture_output=True, text=True, env=env)
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
     return r.stdout

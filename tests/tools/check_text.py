@@ -24,7 +24,8 @@ import sys
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import check_run  # noqa: E402  (the shared case runner)
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from check_run import windows_exponent  # noqa: E402
 
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Trigger": 9, "Boolean": 15, "StringArray": 33, "Rule": 30}
 
@@ -68,7 +69,7 @@ def schematic(rows):
 
 def run(tool, path, steps):
     cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)]
-    r = subprocess.run(cmd, capture_output=True, text=True)
+    r = wbrun.call(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd[:3])} exited {r.returncode}: {r.stdout[-2000:]}{r.stderr[-2000:]}")
     blocks, block, names = [], {}, []
@@ -396,7 +397,7 @@ def windows_exponent_format(spec, conv, v):
     the width counting the widened text."""
     flags, width, precision = re.fullmatch(r"([-+0 #]*)(\d*)(\.\d*)?", spec).groups()
     text = ("%" + "".join(f for f in flags if f not in "-0") + (precision or "") + conv) % v
-    text = check_run.windows_exponent(text)
+    text = windows_exponent(text)
     width = int(width or 0)
     if "-" in flags:
         return text.ljust(width)
@@ -457,8 +458,8 @@ def case_guid(tool, work):
         problems.append(f"a loaded identifier shows {blocks[0]['old']!r} instead of {saved!r}")
     # The identifier travels through a saved module: dump shows it as the record, build takes it back.
     blob = os.path.join(work, "guid.bin")
-    subprocess.run([tool, "module", "build", path, blob], check=True)
-    tree = json.loads(subprocess.run([tool, "module", "dump", blob], check=True, capture_output=True,
+    wbrun.call([tool, "module", "build", path, blob], check=True)
+    tree = json.loads(wbrun.call([tool, "module", "dump", blob], check=True, capture_output=True,
                                      text=True).stdout)
     record = bytes.fromhex(tree["components"][2]["data"])
     if record != bytes([len(saved)]) + saved.encode():
@@ -1012,8 +1013,8 @@ def case_stringformat(tool, work):
         problems.append(f"no format described as {got}")
     # The records save back as they were read.
     blob = os.path.join(work, "formats.bin")
-    subprocess.run([tool, "module", "build", path, blob], check=True)
-    tree = json.loads(subprocess.run([tool, "module", "dump", blob], check=True, capture_output=True, text=True).stdout)
+    wbrun.call([tool, "module", "build", path, blob], check=True)
+    tree = json.loads(wbrun.call([tool, "module", "dump", blob], check=True, capture_output=True, text=True).stdout)
     dumped = [c.get("data") for c in tree["components"] if c["type"] == 216][-2:]
     want = [struct.pack("<BBiii", 0, 0, 0x1003, 1, 2).hex(),
             struct.pack("<BBiffiiffBBBBBffffihhiii", 1, 1, 1, 1.5, 2, 9, 4, 9, 4, 1, 0, 1, 0, 1, 1, 2, 3, 4, 2, 7, -1,
@@ -1027,4 +1028,4 @@ CASES = {"strings": case_strings, "hex": case_hex, "arrays": case_arrays, "forma
 
 
 if __name__ == "__main__":
-    check_run.main(CASES)
+    wbrun.main(CASES)

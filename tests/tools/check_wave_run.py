@@ -22,8 +22,9 @@ import wave
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_run import Float32, check, io, module  # noqa: E402
-from check_run import main as run_cases  # noqa: E402
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from wbrun import Float32, check, io, module  # noqa: E402
+from wbrun import main as run_cases  # noqa: E402
 
 TYPES_MEM = {"WaveLoad": 340, "WaveFileArray": 364, "WaveSave": 539, "MemToFloatArray": 1179, "MemInfo": 1182,
              "MemArrayGetAt": 346}
@@ -481,12 +482,12 @@ def case_render(tool, work):
     with open(schematic, "w") as f:
         json.dump(module("waveplay", comps, links), f)
     blob = os.path.join(work, "render.bin")
-    built = subprocess.run([tool, "module", "build", schematic, blob], capture_output=True, text=True)
+    built = wbrun.call([tool, "module", "build", schematic, blob], capture_output=True, text=True)
     if built.returncode != 0:
         return ["module build: %s%s" % (built.stdout, built.stderr)]
     out = os.path.join(work, "played.wav")
     cmd = [tool, "render", blob, "--in", ramp, "--out", out, "--rate", "22050", "--set", 'path="%s"' % path]
-    r = subprocess.run(cmd, capture_output=True, text=True)
+    r = wbrun.call(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         return ["%s exited %d: %s%s" % (" ".join(cmd), r.returncode, r.stdout, r.stderr)]
     tag, channels, rate, bits, samples = read_written(out)

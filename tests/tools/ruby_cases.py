@@ -1,9 +1,10 @@
 """What the checks of Ruby components and script classes share: running `wirebench ruby eval` on a
-script and the command line of a table of cases (each case answers a list of problems)."""
+script, one process each (the Ruby interpreter is process-wide), and the command line of a table
+of cases (each case answers a list of problems)."""
 import os
 import subprocess
-import sys
-import tempfile
+
+import wbrun
 
 
 def evaluate(tool, text, env=None):
@@ -18,24 +19,5 @@ def evaluate(tool, text, env=None):
 
 def main(argv, cases, usage):
     """argv: TOOL [WORK_DIR] CASE...; a case is called with the tool and a folder of its own (the
-    work folder given, or a new temporary one) and answers its problems. Prints "ok CASE" or
-    "FAIL CASE" with the problems; answers 1 when any case failed."""
-    if len(argv) < 3:
-        print(usage, file=sys.stderr)
-        return 2
-    tool, rest = argv[1], argv[2:]
-    work = rest.pop(0) if rest and rest[0] not in cases else tempfile.mkdtemp()
-    failed = False
-    for case in rest:
-        try:
-            problems = cases[case](tool, work)
-        except AssertionError as e:
-            problems = [str(e)]
-        if problems:
-            failed = True
-            print("FAIL " + case)
-            for p in problems:
-                print("  " + p)
-        else:
-            print("ok " + case)
-    return 1 if failed else 0
+    work folder given, or a new temporary one) and answers its problems (wbrun.main)."""
+    wbrun.main(cases, argv=argv, usage=usage)

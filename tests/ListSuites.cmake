@@ -1,0 +1,29 @@
+# Run by ctest (through wb_add_test_suites in TestSuites.cmake) before the tests: lists the
+# GoogleTest suites of WB_SUITES_PROGRAM that match WB_SUITES_FILTER and writes WB_SUITES_LIST,
+# one add_test per suite (named WB_SUITES_PREFIX and the suite) with WB_SUITES_PROPERTIES and
+# its number of cases as its cost.
+execute_process(COMMAND "${WB_SUITES_PROGRAM}" --gtest_list_tests "--gtest_filter=${WB_SUITES_FILTER}"
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${WB_SUITES_PROGRAM} --gtest_list_tests failed (${status}):\n${listing}${errors}")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")  # a parameter's printed value may hold one
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites)
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
+    set(suite ${CMAKE_MATCH_1})
+    list(APPEND suites ${suite})
+    set(cases_${suite} 0)
+  elseif(suite AND line MATCHES "^  [^ ]")
+    math(EXPR cases_${suite} "${cases_${suite}} + 1")
+  endif()
+endforeach()
+set(script "")
+foreach(suite IN LISTS suites)
+  set(name ${WB_SUITES_PREFIX}${suite})
+  string(APPEND script "add_test([==[${name}]==] [==[${WB_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==] --gtest_brief=1)\n"
+                       "set_tests_properties([==[${name}]==] PROPERTIES COST ${cases_${suite}} ${WB_SUITES_PROPERTIES})\n")
+endforeach()
+file(WRITE "${WB_SUITES_LIST}" "${script}")

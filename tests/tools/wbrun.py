@@ -1,0 +1,215 @@
+"""What the python checks of tests/tools share: one `wirebench batch` process per table instead of
+one process per case, the schematic builder, the `run` printout read as values and compared, and
+the command line of a check.
+
+    import wbrun
+    r = wbrun.call([tool, "run", path, "--step", "x=1"], capture_output=True, text=True)
+
+`call` takes the arguments of subprocess.run and gives what it gives (a CompletedProcess with
+returncode, stdout and stderr, CalledProcessError under check=True). A wirebench command goes to
+a `wirebench batch` of that program and environment, started at its first command and kept for
+the rest of the check (tools/BatchCommand.cpp): each command still runs in its own engine, with
+its own output. Anything else (another program, standard input, a time limit, a preexec_fn)
+runs as its own process, as does a command that stops the batch itself (a crash is then told as
+the command's own status), and every command of a check that sets `wbrun.alone`.
+"""
+import atexit
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+_batches = {}
+
+# Set by a check whose commands must not share a process: the Ruby interpreter is process-wide,
+# so what one script defines the next would see. Its commands then run one process each.
+alone = False
+
+
+class _Batch:
+    def __init__(self, tool, env):
+        self.args = [tool, "batch"]
+        self.env = env
+        self.process = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+
+    def call(self, args):
+        """(status, out bytes, err bytes) of one command, or None when the batch ended."""
+        try:
+            self.process.stdin.write((json.dumps(args) + "\n").encode())
+            self.process.stdin.flush()
+            head = self.process.stdout.readline()
+            if not head:
+                return None
+            head = json.loads(head)
+            out = self.process.stdout.read(head["out"])
+            err = self.process.stdout.read(head["err"])
+            return head["status"], out, err
+        except (BrokenPipeError, ValueError):
+            return None
+
+    def close(self):
+        try:
+            self.process.stdin.close()
+        except BrokenPipeError:
+            pass
+        self.process.wait()
+
+
+def _is_wirebench(program):
+    return os.path.basename(str(program)) == "wirebench"
+
+
+def _env_key(env):
+    return tuple(sorted((env if env is not None else os.environ).items()))
+
+
+def call(cmd, capture_output=False, text=False, check=False, env=None, **others):
+    """subprocess.run(cmd, ...) with wirebench commands run in the check's batch."""
+    cmd = [str(a) for a in cmd]
+    others = {k: v for k, v in others.items() if v is not None}
+    if alone or others or not cmd or not _is_wirebench(cmd[0]):
+        return subprocess.run(cmd, capture_output=capture_output, text=text, check=check, env=env, **others)
+    key = (cmd[0], _env_key(env))
+    batch = _batches.get(key)
+    if batch is None:
+        batch = _batches[key] = _Batch(cmd[0], env)
+    answer = batch.call(cmd[1:])
+    if answer is None:
+        # The batch ended under this command (a crash): it runs again alone, so that its status
+        # and output are its own, and the next command starts a new batch.
+        batch.close()
+        del _batches[key]
+        return subprocess.run(cmd, capture_output=capture_output, text=text, check=check, env=env)
+    status, out, err = answer
+    if text:
+        out, err = out.decode(), err.decode()
+    if not capture_output:
+        # Uncaught output goes where the process's would have gone.
+        for stream, data in ((sys.stdout, out), (sys.stderr, err)):
+            stream.flush()
+            if text:
+                stream.write(data)
+            else:
+                stream.buffer.write(data)
+            stream.flush()
+        out = err = None
+    result = subprocess.CompletedProcess(cmd, status, out, err)
+    if check:
+        result.check_returncode()
+    return result
+
+
+def close():
+    """Ends the batches (also done at exit)."""
+    for batch in _batches.values():
+        batch.close()
+    _batches.clear()
+
+
+atexit.register(close)
+
+
+# The schematic builder: connector types by name, a module input or output component, a module.
+TYPES = {"String": 1, "Float": 2, "Int": 3, "Midi": 4, "Mono": 6, "Area": 8, "Trigger": 9, "Colour": 13,
+         "Boolean": 15, "FloatArray": 23, "IntArray": 24, "PointArray": 29, "StringArray": 33, "Value": 51,
+         "Point": 52}
+
+
+def io(label, type_name, x, y, side):
+    key = "outputs" if side == "in" else "inputs"
+    return {"type": 138 if side == "in" else 139, "label": label, "x": x, "y": y,
+            key: [{"type": TYPES[type_name]}]}
+
+
+def module(label, components, links):
+    return {"type": 1, "label": label, "components": components,
+            "links": [{"from": list(a), "to": list(b)} for a, b in links]}
+
+
+def f32(x):
+    """The float32 nearest to x, as a python float."""
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+class Float32:
+    """An expected float output: equal when the printed number is that float32."""
+
+    def __init__(self, x):
+        self.x = f32(x)
+
+    def matches(self, got):
+        return isinstance(got, (int, float)) and not isinstance(got, bool) and f32(got) == self.x
+
+    def __repr__(self):
+        return "float32(%r)" % self.x
+
+
+def same(expected, got):
+    if isinstance(expected, Float32):
+        return expected.matches(got)
+    if isinstance(expected, list):
+        return isinstance(got, list) and len(got) == len(expected) and all(same(e, g) for e, g in zip(expected, got))
+    return type(expected) is type(got) and expected == got
+
+
+def parse_run(stdout):
+    """The lines `wirebench run` prints, as (NAME, VALUE) pairs, VALUE read as JSON."""
+    return [(line.partition(" = ")[0], json.loads(line.partition(" = ")[2])) for line in stdout.splitlines()]
+
+
+def run(tool, path, steps, extra=(), **others):
+    """`wirebench run PATH --step S... EXTRA...` read as (NAME, VALUE) pairs; a failed run raises."""
+    cmd = [tool, "run", path] + [a for s in steps for a in ("--step", s)] + list(extra)
+    r = call(cmd, capture_output=True, text=True, **others)
+    if r.returncode != 0:
+        raise AssertionError(f"{' '.join(map(str, cmd))} exited {r.returncode}: {r.stdout}{r.stderr}")
+    return parse_run(r.stdout)
+
+
+def check(case, tool, work, schematic, outputs, steps, expected, extra=()):
+    """Runs the schematic (written as WORK/CASE.json) with the steps; expected: one dict (output ->
+    value) for the load and for each step, outputs in order. Returns the differences."""
+    path = os.path.join(work, case + ".json")
+    with open(path, "w") as f:
+        json.dump(schematic, f)
+    lines = run(tool, path, steps, extra)
+    want = [(name, block[name]) for block in expected for name in outputs]
+    problems = []
+    if [n for n, _ in lines] != [n for n, _ in want]:
+        problems.append(f"printed names {[n for n, _ in lines]} instead of {[n for n, _ in want]}")
+    else:
+        for k, ((name, got), (_, exp)) in enumerate(zip(lines, want)):
+            if not same(exp, got):
+                problems.append(f"print {k // len(outputs)} {name}: got {got!r}, expected {exp!r}")
+    return problems
+
+
+def main(cases, limit=None, argv=None, usage=None):
+    """The command line of a check, TOOL [WORK_DIR] [CASE...] (a new temporary folder without
+    WORK_DIR, every case when none is named): each case is cases[NAME](tool, work) and returns
+    its differences (an AssertionError counts as one); prints "ok CASE", or "FAIL CASE:" and the
+    differences (the first LIMIT), and exits 1 when any case differed."""
+    argv = sys.argv if argv is None else argv
+    if len(argv) < 2:
+        sys.exit(usage or "usage: %s TOOL [WORK_DIR] [CASE...]" % argv[0])
+    tool, rest = argv[1], argv[2:]
+    work = rest.pop(0) if rest and rest[0] not in cases else tempfile.mkdtemp()
+    names = rest or list(cases)
+    failed = False
+    for name in names:
+        try:
+            problems = cases[name](tool, work)
+        except AssertionError as e:
+            problems = [str(e)]
+        if problems:
+            failed = True
+            print(f"FAIL {name}:")
+            for p in problems[:limit]:
+                print("  %s" % (p,))
+        else:
+            print(f"ok {name}")
+        sys.stdout.flush()
+    close()
+    sys.exit(1 if failed else 0)
