@@ -67,8 +67,9 @@ void CTimedEventTrigger::Fire() {
 
 // LATER(ruby): CInstRubyEdit::RefreshEditor(false) on the target.
 void CTimedEventRefreshRubyEditor::Fire() {}
-// LATER(ruby): CInstRubyEdit::ShowMessageBox on the owner.
-void CTimedEventMessageBox::Fire() {}
+void CTimedEventMessageBox::Fire() {
+  if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_owner)) owner->ShowMessageBox(m_requestId, m_text, m_caption, m_style);
+}
 void CTimedEventShowCursor::Fire() { ::ShowCursor(m_show != 0 ? TRUE : FALSE); }
 // LATER(ruby): CInstRubyEdit::ShowDropList on the owner.
 void CTimedEventCreateDropList::Fire() {}

@@ -224,7 +224,7 @@ TEST(TimedEventQueue, EventsReachComponentsAndValuesLeaveOnTheUiThread) {
 // and frees it whether it fired or not (the leak checker finds none left).
 TEST(TimedEventQueue, CursorEventsMoveTheDisplayCountAndEditRequestsOwnTheirFont) {
   wbtest::Schematic s(false);
-  CTimedEventQueue& queue = *s.synth.GetEventQueue();
+  CTimedEventQueue& queue = *s.synth.Phases().GetEventQueue();
   const int start = ShowCursor(FALSE) + 1;  // lowered once to read it, raised again below
   ShowCursor(TRUE);
   for (int show : {0, 0, 1}) queue.PushGuiEvent(new CTimedEventShowCursor(0.0, show));
