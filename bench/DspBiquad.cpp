@@ -3,7 +3,9 @@
 //  - written in the DSP language, translated and assembled by our translator and assembler,
 //    and called once per sample on a data block as the engine calls its per-sample buffer
 //    (the prologue snippet, stage slots 2, 1 and 3, the epilogue snippet), with the input lanes
-//    written into the data block before and the output lanes read after each call;
+//    written into the data block before and the output lanes read after each call; and in one
+//    call of a run buffer linked as the engine links one (engine/AudioOutputProcessing.h), a
+//    source reading frame n of the noise ahead of the filter and the loop storing the lanes;
 //  - the same filter from Faust (bench/faust/Biquad.dsp, C++ generated at build time), called
 //    once per sample and in 64-sample blocks;
 //  - hand-written SSE intrinsics, one voice per lane.
@@ -25,6 +27,7 @@
 #include "code/CodeVar.h"
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
+#include "engine/AudioOutputProcessing.h"
 #include "engine/CodeCache.h"
 #include "engine/MonoSoundProcess.h"
 #include "platform/ExecMemory.h"
@@ -140,9 +143,28 @@ class TranslatedBiquad {
     for (int slot : {2, 1, 3}) append(*m_code, slot);
     append(*FindCachedCodeOf(wb::kSnippetEpilogue), 1);
     if (m_buffer.Allocate(bytes.size()) && m_buffer.Assign(bytes.data(), bytes.size())) m_entry = m_buffer.Entry<wb::CodeEntry>();
+
+    // The run buffer as the engine links one: the source's stages and the filter's in the loop,
+    // which stores the four lanes of "out" into four planar buffers.
+    m_source.reset(AssembleCode(kSourceText, wb::kBuildCodeTarget));
+    if (!m_source) return;
+    m_source->SetVarOffset("out0", m_code->FindVar("in")->GetOffset());
+    m_source->BindPointer("p_noise", Noise().data());
+    std::vector<BYTE> stages;
+    for (const CCompiledCode* code : {m_source.get(), m_code.get()})
+      for (int slot : {2, 1, 3})
+        stages.insert(stages.end(), code->GetStageCode(slot), code->GetStageCode(slot) + code->GetStageSize(slot));
+    const CCompiledCode& prologue = *FindCachedCodeOf(wb::kSnippetPrologue);
+    const CCompiledCode& epilogue = *FindCachedCodeOf(wb::kSnippetEpilogue);
+    const std::vector<BYTE> run = wb::LinkRunLoop(prologue.GetStageCode(1), prologue.GetStageSize(1), stages.data(),
+                                                  static_cast<int>(stages.size()), epilogue.GetStageCode(1),
+                                                  epilogue.GetStageSize(1), 4);
+    if (m_runBuffer.Allocate(run.size()) && m_runBuffer.Assign(run.data(), run.size()))
+      m_runEntry = m_runBuffer.Entry<wb::RunEntry>();
   }
 
   bool Ready() const { return m_entry != nullptr; }
+  bool RunReady() const { return m_runEntry != nullptr; }
 
   void Clear() {
     std::memset(m_block.get(), 0, m_size);
@@ -160,6 +182,20 @@ class TranslatedBiquad {
     }
   }
 
+  // The noise's frames in one call of the run buffer, the lanes into planar[0..3].
+  __attribute__((noinline)) void RunAll(float* const* planar) {
+    wb::RunFrame frame;
+    frame.counter = 0;
+    frame.index = 0;
+    frame.end = kFrames;
+    const BYTE* output = m_block.get() + m_code->FindVar("out")->GetOffset();
+    for (int v = 0; v < 4; ++v) {
+      frame.sources[v] = reinterpret_cast<const float*>(output) + v;
+      frame.destinations[v] = planar[v];
+    }
+    m_runEntry(0, m_block.get(), &frame);
+  }
+
  private:
   static const CCompiledCode* FindCachedCodeOf(int snippet) {
     const CString text = wb::GetBuiltinSnippetText(snippet);
@@ -172,6 +208,13 @@ class TranslatedBiquad {
   size_t m_size = 0;
   wb::ExecBuffer m_buffer;
   wb::CodeEntry m_entry = nullptr;
+  // The source of the run: frame n of the noise (the counter) into the filter's input.
+  static constexpr const char* kSourceText =
+      "streamout out0; __const p_noise; push rdx; mov eax,ecx; shl eax,4; mov rdx,p_noise; movaps xmm0,[rdx+rax];"
+      "pop rdx; movaps out0,xmm0;";
+  std::unique_ptr<CCompiledCode> m_source;
+  wb::ExecBuffer m_runBuffer;
+  wb::RunEntry m_runEntry = nullptr;
 };
 
 // ----- Faust --------------------------------------------------------------------------------
@@ -241,6 +284,29 @@ void BM_DspTranslatedPerSample(benchmark::State& state) {
   state.counters["max_diff"] = difference;
 }
 
+void BM_DspTranslatedRuns(benchmark::State& state) {
+  TranslatedBiquad filter;
+  if (!filter.RunReady()) return state.SkipWithError("the DSP text did not translate, assemble or link");
+  std::vector<float> planar[4], out(4 * kFrames);
+  float* lanes[4];
+  for (int v = 0; v < 4; ++v) {
+    planar[v].resize(kFrames);
+    lanes[v] = planar[v].data();
+  }
+  filter.RunAll(lanes);
+  for (int v = 0; v < 4; ++v)
+    for (int n = 0; n < kFrames; ++n) out[4 * n + v] = planar[v][n];
+  const double difference = MaxDifference(out);
+  if (difference != 0) return state.SkipWithError("output differs from the intrinsics");
+  for (auto _ : state) {
+    filter.Clear();
+    filter.RunAll(lanes);
+    benchmark::DoNotOptimize(lanes[0]);
+  }
+  state.counters["per_frame"] = PerFrame();
+  state.counters["max_diff"] = difference;
+}
+
 void BM_SseIntrinsics(benchmark::State& state) {
   state.SetLabel("anchor: hand SSE");
   SseBiquad filter;
@@ -276,4 +342,5 @@ BENCHMARK(BM_Faust)->Arg(1)->Arg(kBlock)->ArgName("block")->Unit(benchmark::kMic
 }  // namespace
 
 BENCHMARK(BM_DspTranslatedPerSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DspTranslatedRuns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SseIntrinsics)->Unit(benchmark::kMicrosecond);

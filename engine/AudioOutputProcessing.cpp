@@ -108,20 +108,16 @@ static_assert(kFrameCounter == 0 && kFrameIndex == 4 && kFrameEnd == 8);
 
 }  // namespace
 
-// The run buffer: the prologue; rbx, rsi and rdi saved (the stages keep them, as every call
-// must) with rdi holding the frame, ebx the index and esi the counter; then for each sample the
-// counter into ecx and the block into rdx, the linked stages and probe byte for byte, the stores
-// of the channels at the index, and the index and counter advanced and written back to the frame;
-// the registers restored and the epilogue. Four pushes keep the stack as a per-sample call has it.
-void IAudioOutputProcessing::LinkRunCode(int channels) {
-  m_runCode = wb::CodeBuffer();
-  m_runChannels = 0;
-  if constexpr (wb::kBuildCodeTarget != CODE_TARGET_X64) return;
-  if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
-  const CodePiece& prologue = m_samplePieces.front();
-  const CodePiece& epilogue = m_samplePieces.back();
-  const int stagesStart = prologue.start + prologue.size;
-  std::vector<BYTE> code(m_staging.begin() + prologue.start, m_staging.begin() + stagesStart);
+namespace wb {
+
+// The prologue; rbx, rsi and rdi saved (the stages keep them, as every call must) with rdi
+// holding the frame, ebx the index and esi the counter; then for each sample the counter into ecx
+// and the block into rdx, the stages byte for byte, the stores of the channels at the index, and
+// the index and counter advanced and written back to the frame; the registers restored and the
+// epilogue. Four pushes keep the stack as a per-sample call has it.
+std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
+                              const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt) {
+  std::vector<BYTE> code(prologue, prologue + prologueSize);
   Emit(code, {0x53, 0x56, 0x57, 0x57});      // push rbx; push rsi; push rdi; push rdi
   Emit(code, {0x4C, 0x89, 0xC7});            // mov rdi,r8
   Emit(code, {0x8B, 0x5F, kFrameIndex});     // mov ebx,[rdi+index]
@@ -129,16 +125,14 @@ void IAudioOutputProcessing::LinkRunCode(int channels) {
   const int loop = static_cast<int>(code.size());
   Emit(code, {0x89, 0xF1});                  // mov ecx,esi
   Emit(code, {0x48, 0x89, 0xEA});            // mov rdx,rbp
-  m_runStageStart = static_cast<int>(code.size());
-  m_runStageShift = m_runStageStart - stagesStart;
-  code.insert(code.end(), m_staging.begin() + stagesStart, m_staging.begin() + epilogue.start);
-  m_runStageEnd = static_cast<int>(code.size());
+  if (stagesAt) *stagesAt = static_cast<int>(code.size());
+  code.insert(code.end(), stages, stages + stagesSize);
   for (int c = 0; c < channels; ++c) {
     Emit(code, {0x48, 0x8B, 0x87});          // mov rax,[rdi+sources[c]]
-    EmitInt(code, static_cast<int>(offsetof(wb::RunFrame, sources) + 8 * c));
+    EmitInt(code, static_cast<int>(offsetof(RunFrame, sources) + 8 * c));
     Emit(code, {0xF3, 0x0F, 0x10, 0x00});    // movss xmm0,[rax]
     Emit(code, {0x48, 0x8B, 0x87});          // mov rax,[rdi+destinations[c]]
-    EmitInt(code, static_cast<int>(offsetof(wb::RunFrame, destinations) + 8 * c));
+    EmitInt(code, static_cast<int>(offsetof(RunFrame, destinations) + 8 * c));
     Emit(code, {0xF3, 0x0F, 0x11, 0x04, 0x98});  // movss [rax+rbx*4],xmm0
   }
   Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});      // inc ebx; inc esi
@@ -148,7 +142,28 @@ void IAudioOutputProcessing::LinkRunCode(int channels) {
   Emit(code, {0x0F, 0x8C});                  // jl loop
   EmitInt(code, loop - static_cast<int>(code.size() + 4));
   Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});      // pop rdi; pop rdi; pop rsi; pop rbx
-  code.insert(code.end(), m_staging.begin() + epilogue.start, m_staging.begin() + epilogue.start + epilogue.size);
+  code.insert(code.end(), epilogue, epilogue + epilogueSize);
+  return code;
+}
+
+}  // namespace wb
+
+// The run buffer: the per-sample buffer's prologue, its stages and probe in the loop, its
+// epilogue.
+void IAudioOutputProcessing::LinkRunCode(int channels) {
+  m_runCode = wb::CodeBuffer();
+  m_runChannels = 0;
+  if constexpr (wb::kBuildCodeTarget != CODE_TARGET_X64) return;
+  if (channels < 0 || channels > kMaxHostAudioChannels || m_samplePieces.size() < 2) return;
+  const CodePiece& prologue = m_samplePieces.front();
+  const CodePiece& epilogue = m_samplePieces.back();
+  const int stagesStart = prologue.start + prologue.size;
+  const BYTE* staging = m_staging.data();
+  const std::vector<BYTE> code =
+      wb::LinkRunLoop(staging + prologue.start, prologue.size, staging + stagesStart, epilogue.start - stagesStart,
+                      staging + epilogue.start, epilogue.size, channels, &m_runStageStart);
+  m_runStageShift = m_runStageStart - stagesStart;
+  m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
 }
 

@@ -67,6 +67,12 @@ struct RunFrame {
 };
 // The run buffer's entry: (sample counter, data block, frame); the counter is the frame's.
 using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFrame* frame);
+// The machine code of a run buffer (x64): `prologue`, then a loop over the frame's samples whose
+// body is `stages` (entered each time with the counter in ecx and the data block in rdx and rbp,
+// as a per-sample call enters them) followed by the stores of the first `channels` channels, then
+// `epilogue`. `stagesAt` (when given) receives where the stages start in it.
+std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
+                              const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr);
 }  // namespace wb
 
 class IAudioOutputProcessing {
