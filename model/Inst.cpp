@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
@@ -17,6 +18,7 @@
 #include "model/DrawingTable.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
+#include "model/StateData.h"
 #include "model/LoadProgress.h"
 #include "model/ModelSettings.h"
 #include "model/TimedEvent.h"
@@ -509,5 +511,8 @@ bool CInst::IsSynthClosing() const { return m_synth && PhasesOf(*m_synth).IsClos
 bool CInst::IsInTriggerFanOut() const { return !m_synth || PhasesOf(*m_synth).GetTriggerFanOutDepth() > 0; }
 
 void CInst::PushDataChangeUndo(CStateData* data) {
+  // The change is done as its action does it: the new data through SetData.
   // LATER(editor): the schematic window records the undoable data change and repaints.
+  const std::unique_ptr<CStateData> owned(data);
+  if (owned) SetData(owned.get());
 }

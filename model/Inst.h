@@ -58,6 +58,7 @@ class CInst {
   static void UnregisterIfPresent(CInst* component);
   bool IsSynthClosing() const;
   bool IsInTriggerFanOut() const;
+  // Applies the data (taking it over) as one undoable Change Data step of the editor.
   void PushDataChangeUndo(CStateData* data);
   void DrawFitted(Gdiplus::Graphics* g, const Gdiplus::RectF& target, int flags);
 

@@ -12,6 +12,7 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
+#include "platform/gdiplus/GdiplusFlat.h"
 #include "tools/ModuleJson.h"
 
 namespace wb::tool {
@@ -229,7 +230,8 @@ CRunProbe::CRunProbe(CInstCustom* root, CInstCustom* top) : CInst(kNoDescriptor,
 
 bool CRunProbe::Reads(int i) const {
   const CConnectorIn* input = GetInput(i);
-  return input && IsReadableValueType(input->GetType());
+  // A colour matrix is printed but never set from a step.
+  return input && (IsReadableValueType(input->GetType()) || input->GetType() == CT::ColourMatrix);
 }
 
 void CRunProbe::L2R_TriggerId(DWORD, WORD inIndex) {
@@ -290,6 +292,12 @@ std::string CRunProbe::ReadingOf(int i) {
     case CT::IntArray: return ListText(input->GetIntArray(id), [](int v) { return std::to_string(v); });
     case CT::StringArray: return ListText(input->GetStringArray(id), [](const CString& v) { return JsonString(v); });
     case CT::PointArray: return ListText(input->GetPointArray(id), Pair);
+    case CT::ColourMatrix: {
+      const Gdiplus::ColorMatrix* m = input->R2L_GetColorMatrix(id);
+      if (!m) return "null";
+      const std::vector<float> values(&m->m[0][0], &m->m[0][0] + 25);
+      return ListText(&values, [](float v) { return JsonNumber(v); });
+    }
     default: return "null";
   }
 }

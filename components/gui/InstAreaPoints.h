@@ -1,0 +1,163 @@
+// The geometric values of the front panel: areas (rectangles), points, point lists and the
+// change between grid units and pixels. All compute when an output is pulled and pass a trigger
+// arriving at any input on with the incoming id (the two list converters rebuild their kept
+// lists on the trigger instead).
+//   CInstAreaFromFloat (TypeIds::AreaFromFloat): (x, y, width, height) as pulled, not normalised.
+//   CInstAreaToFloat (TypeIds::AreaToFloat): the four members of an area.
+//   CInstAreaFromPoints (TypeIds::AreaFromPoints): the normalised area between two points.
+//   CInstAreaToPoints (TypeIds::AreaToPoints): top-left and bottom-right of the normalised area.
+//   CInstAreaCenterPoint (TypeIds::AreaCenterPoint): the middle of an area.
+//   CInstAreaAroundPoint (TypeIds::AreaAroundPoint): an area of a width and height centred on a
+//     point; one linked size input gives a square.
+//   CInstAreaAlign (TypeIds::AreaAlign): places an area in a container by one alignment text that
+//     governs both axes (its second text input is never read); computed again only after a
+//     trigger.
+//   CInstAreaUnion (TypeIds::AreaUnion): the smallest area holding two areas, points or point
+//     lists (type-adaptive).
+//   CInstPointFromFloat, CInstPointToFloat (TypeIds::PointFromFloat, PointToFloat).
+//   CInstPointInArea (TypeIds::PointInArea): all four edges inclusive.
+//   CInstPointInPolygon (TypeIds::PointInPolygon): the even-odd rule.
+//   CInstPointArrayFromFloatArray, CInstPointArrayToFloatArray: lists of points to and from
+//     lists of x and y, kept and rebuilt on each trigger and after loading.
+//   CInstGridToPixel, CInstPixelToGrid (TypeIds::GridToPixel, PixelToGrid): × 8 and × 1/8 of a
+//     number, point, area or list (8 pixels to a grid unit whatever the zoom).
+#pragma once
+
+#include "components/generic/InstAllMaths2.h"
+#include "components/text/InstOnDemand.h"
+#include "model/values/InstTypes.h"
+
+class CInstAreaFromFloat : public wb::CInstOnDemand {
+ public:
+  CInstAreaFromFloat(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  Gdiplus::RectF m_result;
+};
+
+class CInstAreaToFloat : public wb::CInstOnDemand {
+ public:
+  CInstAreaToFloat(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position, 4) {}
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+};
+
+class CInstAreaFromPoints : public wb::CInstOnDemand {
+ public:
+  CInstAreaFromPoints(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  Gdiplus::RectF m_result;
+};
+
+class CInstAreaToPoints : public wb::CInstOnDemand {
+ public:
+  CInstAreaToPoints(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position, 2) {}
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+};
+
+class CInstAreaCenterPoint : public wb::CInstOnDemand {
+ public:
+  CInstAreaCenterPoint(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+};
+
+class CInstAreaAroundPoint : public wb::CInstOnDemand {
+ public:
+  CInstAreaAroundPoint(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  Gdiplus::RectF m_result;
+};
+
+class CInstAreaAlign : public CInst {
+ public:
+  CInstAreaAlign(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInst(typeId, parent, position) {}
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  bool m_recompute = true;
+  Gdiplus::RectF m_result;
+};
+
+class CInstAreaUnion : public CInstAllBase {
+ public:
+  CInstAreaUnion(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  const wb::SignatureTable& GetSignatureTable() const override;
+  bool CanRetypeInput(int) override { return true; }
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  Gdiplus::RectF* R2L_GetArea(DWORD triggerId, WORD outIndex) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+
+ private:
+  // The rectangle that input i gives by its current type; false when it gives none.
+  bool InputRect(int i, DWORD triggerId, Gdiplus::RectF& rect);
+  Gdiplus::RectF m_result;
+};
+
+class CInstPointFromFloat : public wb::CInstOnDemand {
+ public:
+  CInstPointFromFloat(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
+  Gdiplus::PointF R2L_GetPoint(DWORD triggerId, WORD outIndex) override;
+};
+
+class CInstPointToFloat : public wb::CInstOnDemand {
+ public:
+  CInstPointToFloat(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position, 2) {}
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+};
+
+class CInstPointInArea : public wb::CInstOnDemand {
+ public:
+  CInstPointInArea(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+};
+
+class CInstPointInPolygon : public wb::CInstOnDemand {
+ public:
+  CInstPointInPolygon(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstOnDemand(typeId, parent, position) {}
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+};
+
+class CInstPointArrayFromFloatArray : public CInst {
+ public:
+  CInstPointArrayFromFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void AfterLoad() override;
+  wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  void Rebuild(DWORD triggerId);
+  wb::PointArray m_points;
+};
+
+class CInstPointArrayToFloatArray : public CInst {
+ public:
+  CInstPointArrayToFloatArray(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void AfterLoad() override;
+  wb::FloatArray* R2L_GetFloatArray(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  void Rebuild(DWORD triggerId);
+  wb::FloatArray m_x, m_y;
+};
+
+class CInstGridToPixel : public CInstAllMaths2 {
+ public:
+  CInstGridToPixel(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  const wb::SignatureTable& GetSignatureTable() const override;
+  float ComputeFloat(float x) override { return x * 8.0f; }
+  void LoadData(CArchive& ar, int fileVersion) override;
+};
+
+class CInstPixelToGrid : public CInstAllMaths2 {
+ public:
+  CInstPixelToGrid(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  const wb::SignatureTable& GetSignatureTable() const override;
+  float ComputeFloat(float x) override { return x * 0.125f; }
+  void LoadData(CArchive& ar, int fileVersion) override;
+};

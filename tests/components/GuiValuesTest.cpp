@@ -1,0 +1,246 @@
+// The values of the front panel in-process: the colour component's alpha slider (a drag changes
+// the alpha by 40 per grid unit, clamped, and the released drag applies the dragged colour as one
+// data change; GetData before it undoes it), the kinds of paint tools the brushes make, and pens
+// and fonts of older files built from their inputs, the fallback names of a font, and damaged
+// bitmap records.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "components/gui/InstBitmapFile.h"
+#include "components/gui/InstColours.h"
+#include "components/gui/InstFonts.h"
+#include "components/gui/InstPaintTools.h"
+#include "model/GuiMouseEvent.h"
+#include "platform/Archive.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+CGuiMouseEvent Mouse(int kind, float x, float y) {
+  CGuiMouseEvent e;
+  e.m_kind = kind;
+  e.m_x = x;
+  e.m_y = y;
+  return e;
+}
+
+TEST(ColourComponent, AlphaDragIsOneDataChange) {
+  wbtest::Schematic s;
+  auto* colour = s.Add(static_cast<CInstColor*>(wb::CreateComponentChecked(TypeIds::Color, s.root(), nullptr)));
+  wbtest::CProbe* source = s.Probe({}, {ConnectorTypes::Colour});
+  wbtest::CProbe* sink = s.Probe({ConnectorTypes::Colour}, {});
+  s.Link(source, 0, colour, 0);
+  s.Link(colour, 0, sink, 0);
+  source->colour = 0x80123456;
+  colour->L2R_TriggerId(s.root()->NewTriggerId(), 0);
+  ASSERT_EQ(colour->GetColour(), 0x80123456u);
+  std::unique_ptr<CStateData> before(colour->GetData());
+
+  struct Step {
+    int kind;
+    float x;
+    Gdiplus::ARGB expected;
+  };
+  const Step drag[] = {
+      {CGuiMouseEvent::LeftDown, 1.0f, 0x80123456},      // in the slider band: the drag starts
+      {CGuiMouseEvent::MoveCaptured, 2.0f, 0xA8123456},  // +1 unit: +40
+      {CGuiMouseEvent::MoveCaptured, 0.3f, 0x64123456},  // -0.7 unit: -28 (truncated)
+      {CGuiMouseEvent::MoveCaptured, 9.0f, 0xFF123456},  // clamped at 255
+      {CGuiMouseEvent::MoveCaptured, -9.0f, 0x00123456}, // and at 0
+      {CGuiMouseEvent::MoveCaptured, 1.6f, 0x98123456},  // +0.6 unit: +24
+      {CGuiMouseEvent::LeftUpCaptured, 1.6f, 0x98123456},
+      {CGuiMouseEvent::MoveCaptured, 5.0f, 0x98123456},  // the drag is over
+  };
+  const size_t triggersBefore = sink->triggers.size();
+  for (const Step& step : drag) {
+    CGuiMouseEvent e = Mouse(step.kind, step.x, 5.0f);
+    colour->OnMouse(&e);
+    EXPECT_EQ(colour->GetColour(), step.expected) << "x " << step.x;
+  }
+  // Only the released drag reaches the output, as one change.
+  EXPECT_EQ(sink->triggers.size(), triggersBefore + 1);
+  colour->SetData(before.get());
+  EXPECT_EQ(colour->GetColour(), 0x80123456u);
+
+  // Outside the band a press starts nothing.
+  CGuiMouseEvent press = Mouse(CGuiMouseEvent::LeftDown, 1.0f, 4.2f);
+  colour->OnMouse(&press);
+  CGuiMouseEvent move = Mouse(CGuiMouseEvent::MoveCaptured, 3.0f, 4.2f);
+  colour->OnMouse(&move);
+  EXPECT_EQ(colour->GetColour(), 0x80123456u);
+
+  EXPECT_NE(colour->GetItemAt(Gdiplus::PointF(1.375f, 2.0f)), nullptr);
+  EXPECT_NE(colour->GetItemAt(Gdiplus::PointF(4.6f, 5.7f)), nullptr);
+  EXPECT_EQ(colour->GetItemAt(Gdiplus::PointF(3.625f, 3.0f)), nullptr);
+  EXPECT_EQ(colour->GetItemAt(Gdiplus::PointF(0.3f, 5.0f)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+template <typename T>
+T* Make(wbtest::Schematic& s, int typeId) {
+  return s.Add(static_cast<T*>(wb::CreateComponentChecked(typeId, s.root(), nullptr)));
+}
+
+// The kind of paint tool each brush makes from what its inputs give, and what it was made of.
+TEST(Brushes, KindsFromTheirInputs) {
+  wbtest::Schematic s;
+  auto* linear = Make<CInstBrushLinearGradient>(s, TypeIds::BrushLinearGradient);
+  auto* radial = Make<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
+  auto* hatch = Make<CInstBrushHatch>(s, TypeIds::BrushHatch);
+  auto* texture = Make<CInstBrushTexture>(s, TypeIds::BrushTexture);
+  wbtest::CProbe* colour = s.Probe({}, {ConnectorTypes::Colour});
+  colour->colour = 0xFF336699;
+  s.Link(colour, 0, linear, 0);
+  s.Link(colour, 0, radial, 0);
+  const auto trigger = [&](CInst* c) { c->L2R_TriggerId(s.root()->NewTriggerId(), 0); };
+
+  // No area: a solid brush of the first colour.
+  trigger(linear);
+  trigger(radial);
+  EXPECT_EQ(linear->GetPaintTool().GetKind(), PaintToolKind::Brush);
+  EXPECT_EQ(radial->GetPaintTool().GetKind(), PaintToolKind::Brush);
+  Gdiplus::ARGB solid = 0;
+  static_cast<Gdiplus::SolidBrush*>(radial->GetPaintTool().GetBrush())->GetColor(&solid);
+  EXPECT_EQ(solid, 0xFF336699u);
+
+  // A hatch with no colours: black on transparent white.
+  trigger(hatch);
+  ASSERT_EQ(hatch->GetPaintTool().GetKind(), PaintToolKind::HatchBrush);
+  auto* h = static_cast<Gdiplus::HatchBrush*>(hatch->GetPaintTool().GetBrush());
+  Gdiplus::ARGB fore = 0, back = 0;
+  h->GetForegroundColor(&fore);
+  h->GetBackgroundColor(&back);
+  EXPECT_EQ(fore, 0xFF000000u);
+  EXPECT_EQ(back, 0x00FFFFFFu);
+
+  // No bitmap: an empty paint tool.
+  trigger(texture);
+  EXPECT_EQ(texture->GetPaintTool().GetKind(), PaintToolKind::None);
+}
+
+// The path gradient keeps its path's centre unless a centre input is linked; with only x linked
+// the centre is (x, 0).
+TEST(Brushes, RadialCentreOnlyWhenLinked) {
+  wbtest::Schematic s;
+  auto* radial = Make<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
+  struct AreaSource : wbtest::CProbe {
+    using CProbe::CProbe;
+    Gdiplus::RectF rect{1, 2, 4, 6};
+    Gdiplus::RectF* R2L_GetArea(DWORD, WORD) override { return &rect; }
+  };
+  auto* source = s.Add(new AreaSource(s.root(), {}, {ConnectorTypes::Area}));
+  s.Link(source, 0, radial, 2);
+  radial->L2R_TriggerId(s.root()->NewTriggerId(), 0);
+  ASSERT_EQ(radial->GetPaintTool().GetKind(), PaintToolKind::PathGradientBrush);
+  auto* brush = static_cast<Gdiplus::PathGradientBrush*>(radial->GetPaintTool().GetBrush());
+  // The centre of a path gradient made from the same ellipse (the area grown by 1/8 unit).
+  Gdiplus::GraphicsPath path;
+  path.AddEllipse(Gdiplus::RectF(0.875f, 1.875f, 4.25f, 6.25f));
+  path.CloseFigure();
+  const Gdiplus::PathGradientBrush own(&path);
+  Gdiplus::PointF centre, ownCentre;
+  brush->GetCenterPoint(&centre);
+  own.GetCenterPoint(&ownCentre);
+  EXPECT_EQ(centre.X, ownCentre.X);
+  EXPECT_EQ(centre.Y, ownCentre.Y);
+
+  wbtest::CProbe* x = s.Probe({}, {ConnectorTypes::Float});
+  x->number = 2.5f;
+  s.Link(x, 0, radial, 4);
+  radial->L2R_TriggerId(s.root()->NewTriggerId(), 0);
+  brush = static_cast<Gdiplus::PathGradientBrush*>(radial->GetPaintTool().GetBrush());
+  brush->GetCenterPoint(&centre);
+  EXPECT_EQ(centre.X, 2.5f);
+  EXPECT_EQ(centre.Y, 0.0f);
+}
+
+// A pen of a file before version 159 has no record and is built from its inputs after loading.
+TEST(Pens, OlderFilesBuildThePenFromItsInputs) {
+  wbtest::Schematic s;
+  auto* pen = Make<CInstPen>(s, TypeIds::Pen);
+  wbtest::CProbe* width = s.Probe({}, {ConnectorTypes::Float});
+  width->number = 1.75f;
+  s.Link(width, 0, pen, 1);
+  const std::vector<BYTE> none;
+  EXPECT_EQ(wb::test::ReadThrough(none, [&](CArchive& ar) { pen->LoadData(ar, 158); }), 0u);
+  EXPECT_EQ(pen->R2L_GetPaintTool(0, 0)->GetKind(), PaintToolKind::None);
+  pen->AfterLoad();
+  const Gdiplus::Pen* built = pen->R2L_GetPaintTool(0, 0)->GetPen();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->GetWidth(), 1.75f);
+  Gdiplus::ARGB colour = 0;
+  built->GetColor(&colour);
+  EXPECT_EQ(colour, 0xFF000000u);
+}
+
+}  // namespace
+
+
+namespace {
+
+// Fallback names: cut at commas and line breaks, trimmed; an empty piece only between two cuts
+// of the same kind.
+TEST(Fonts, FallbackNames) {
+  const struct {
+    const char* text;
+    std::vector<CString> names;
+  } cases[] = {
+      {"Arial, Verdana", {"Arial", "Verdana"}},
+      {"Arial,,Verdana", {"Arial", "", "Verdana"}},
+      {"Arial,\nVerdana", {"Arial", "Verdana"}},
+      {"Arial\r\n\r\nVerdana", {"Arial", "", "Verdana"}},
+      {"Arial\n\r\nVerdana", {"Arial", "Verdana"}},
+      {",Arial,", {"Arial"}},
+      {"Arial, ,Verdana", {"Arial", "", "Verdana"}},
+      {"  Tahoma  ", {"Tahoma"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wb::SplitFallbackNames(c.text), c.names) << c.text;
+}
+
+// A font of a file before version 159 has no record and is built from its inputs after loading;
+// an unlinked face keeps the face it had, a size not above 0 is 1.
+TEST(Fonts, OlderFilesBuildTheFontFromItsInputs) {
+  wbtest::Schematic s;
+  auto* font = Make<CInstFont>(s, TypeIds::Font);
+  wbtest::CProbe* style = s.Probe({}, {ConnectorTypes::String});
+  style->text = "italic";
+  s.Link(style, 0, font, 2);
+  const std::vector<BYTE> none;
+  EXPECT_EQ(wb::test::ReadThrough(none, [&](CArchive& ar) { font->LoadData(ar, 158); }), 0u);
+  font->AfterLoad();
+  const CFontInfo* value = font->R2L_GetFont(0, 1.0f, 0);
+  EXPECT_EQ(value->GetFamily(), CString("Arial"));
+  EXPECT_EQ(value->GetSize(), 1.0f);
+  EXPECT_EQ(value->GetStyle(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged byte count of an inline picture is refused as the end of the record before anything
+// is allocated for it; a negative table position leaves no picture.
+TEST(BitmapFile, DamagedRecordsAreRefused) {
+  wbtest::Schematic s;
+  auto* bitmap = Make<CInstBitmapFile>(s, TypeIds::BitmapFile);
+  const std::vector<BYTE> huge = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), CArchiveException);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
+  const std::vector<BYTE> negative = {0, 0, 1, 0xFE, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(wb::test::ReadThrough(negative, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), 0u);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
+  // Before version 79 the picture is inline without the flag; a count of 0 is no picture.
+  const std::vector<BYTE> older = {0, 0, 0, 0};
+  EXPECT_EQ(wb::test::ReadThrough(older, [&](CArchive& ar) { bitmap->LoadData(ar, 78); }), 0u);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
+}
+
+}  // namespace

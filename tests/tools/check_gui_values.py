@@ -1,0 +1,755 @@
+#!/usr/bin/env python3
+"""Runs the front panel's value components (areas, points, grid units, colours, colour matrices)
+with `wirebench run` and compares what they print with what python computes on its own from the
+rules of each kind: numpy float32 for the single-precision arithmetic, colorsys as a second
+opinion on the colour conversions, and the matrix text read by python's own float(). Prints
+"ok CASE" per case, or the differences, and exits 1 when any case differs.
+
+    check_gui_values.py TOOL [WORK_DIR] [CASE...]
+
+Cases: records, bitmapfile, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
+schematic of rows run in one process: row k gets a module input "kI<j>" per fed input j and a
+module output "kO<j>" per output j; the values printed after the last step are compared.
+"""
+import colorsys
+import json
+import math
+import os
+import struct
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+import check_text  # noqa: E402  (the table of rows)
+
+check_text.TYPES.update({"Area": 8, "Colour": 13, "FloatArray": 23, "PointArray": 29, "Point": 52,
+                         "ColourMatrix": 43})
+Row = check_text.Row
+F = wbrun.Float32
+f32 = np.float32
+
+
+def area(*v):
+    return [F(x) for x in v]
+
+
+def point(x, y):
+    return [F(x), F(y)]
+
+
+# The type-adaptive kinds: their connectors get the types of the row in the JSON, as a user sets
+# them; an unfed input of the union is a Point (which, unlinked, gives nothing).
+ADAPTIVE = {133, 430, 464, 422, 423, 424, 425}
+
+
+def typed(rows, tree):
+    comps = {c["label"]: c for c in tree["components"]}
+    for k, row in enumerate(rows):
+        if row.type_id in ADAPTIVE:
+            n = 2 if row.type_id == 133 else 1
+            comps[f"c{k}"]["inputs"] = [{"type": check_text.TYPES[row.inputs.get(j, ("Point",))[0]]} for j in range(n)]
+            comps[f"c{k}"]["outputs"] = [{"type": check_text.TYPES[t]} for t in row.outputs]
+    return tree
+
+
+def check_rows(case, tool, work, rows, extra_steps=()):
+    steps = []
+    for k, row in enumerate(rows):
+        for j, (_, value) in sorted(row.inputs.items()):
+            if value is not None:
+                steps.append(f"{k}I{j}={json.dumps(value)}")
+    for k, row in enumerate(rows):
+        steps += [f"{k}I{j}!" for j in row.triggers]
+    steps += list(extra_steps)
+    path = os.path.join(work, case + ".json")
+    with open(path, "w") as f:
+        json.dump(typed(rows, check_text.schematic(rows)), f)
+    last = {}
+    for name, value in wbrun.run(tool, path, steps):
+        last[name] = value
+    problems = []
+    for k, row in enumerate(rows):
+        for j, want in enumerate(row.expected):
+            got = last.get(f"{k}O{j}")
+            if want is not None and not wbrun.same(want, got):
+                ins = {i: v for i, (_, v) in row.inputs.items()}
+                problems.append(f"row {k} (type {row.type_id}, inputs {ins}) output {j}: got {got!r}, expected {want!r}")
+    return problems
+
+
+# --- areas and points ------------------------------------------------------------------------
+
+def normalised(x, y, w, h):
+    if w < 0:
+        x, w = x + w, -w
+    if h < 0:
+        y, h = y + h, -h
+    return x, y, w, h
+
+
+def alignment(text, vertical):
+    t = text.lower()
+    if t in ("center", "centre", "middle", "1"):
+        return 1
+    if t in ("far", "2") or t == ("bottom" if vertical else "right"):
+        return 2
+    return 0
+
+
+def aligned(c, r, text):
+    h, v = alignment(text, False), alignment(text, True)
+    x = [c[0], f32(c[0]) + (f32(c[2]) - f32(r[2])) * f32(0.5), f32(c[0]) + f32(c[2]) - f32(r[2])][h]
+    y = [c[1], f32(c[1]) + (f32(c[3]) - f32(r[3])) * f32(0.5), f32(c[1]) + f32(c[3]) - f32(r[3])][v]
+    return area(x, y, r[2], r[3])
+
+
+def in_polygon(p, poly):
+    """The even-odd crossing test in float32, edge by edge from the last vertex round."""
+    if len(poly) < 3:
+        return False
+    px, py = f32(p[0]), f32(p[1])
+    inside, prev = False, poly[-1]
+    for c in poly:
+        cx, cy, qx, qy = f32(c[0]), f32(c[1]), f32(prev[0]), f32(prev[1])
+        if (py < cy) != (py < qy) and px < (py - cy) * (qx - cx) / (qy - cy) + cx:
+            inside = not inside
+        prev = c
+    return inside
+
+
+def case_areas(tool, work):
+    Fl, A, P, PA, S = "Float", "Area", "Point", "PointArray", "String"
+    rows = []
+    for a in [(1, 2, 3, 4), (5, 6, -3, -4), (0.1, -0.5, 0, 2.5)]:
+        rows.append(Row(54, {i: (Fl, v) for i, v in enumerate(a)}, [A], [area(*a)]))
+        rows.append(Row(130, {0: (A, list(a))}, [Fl] * 4, [F(v) for v in a]))
+        rows.append(Row(630, {0: (A, list(a))}, [P, P],
+                        [point(*normalised(*a)[:2]),
+                         point(normalised(*a)[0] + normalised(*a)[2], normalised(*a)[1] + normalised(*a)[3])]))
+        rows.append(Row(632, {0: (A, list(a))}, [P], [point(f32(a[0]) + f32(a[2]) * f32(0.5),
+                                                            f32(a[1]) + f32(a[3]) * f32(0.5))]))
+    rows.append(Row(130, {}, ["Float"] * 4, [F(0)] * 4))
+    rows.append(Row(630, {}, [P, P], [point(0, 0), point(0, 0)]))
+    rows.append(Row(632, {}, [P], [point(0, 0)]))
+    for p, q in [((1, 2), (4, 8)), ((4, 8), (1, 2)), ((3, 1), (1, 3))]:
+        rows.append(Row(631, {0: (P, list(p)), 1: (P, list(q))}, [A],
+                        [area(*normalised(p[0], p[1], q[0] - p[0], q[1] - p[1]))]))
+    # Around a point: both sizes, the width only (a square), neither (empty at the point).
+    rows.append(Row(643, {0: (P, [10, 20]), 1: (Fl, 4), 2: (Fl, 2)}, [A], [area(8, 19, 4, 2)]))
+    rows.append(Row(643, {0: (P, [10, 20]), 1: (Fl, 3)}, [A], [area(8.5, 18.5, 3, 3)]))
+    rows.append(Row(643, {0: (P, [10, 20]), 2: (Fl, 5)}, [A], [area(7.5, 17.5, 5, 5)]))
+    rows.append(Row(643, {0: (P, [10, 20])}, [A], [area(10, 20, 0, 0)]))
+    c, r = [2, 3, 20, 10], [0, 0, 4, 2]
+    for text in ["center", "CENTRE", "Middle", "1", "right", "bottom", "far", "2", "", "left", "top", "near"]:
+        rows.append(Row(69, {0: (A, c), 1: (A, r), 2: (S, text), 3: (S, "bottom")}, [A], [aligned(c, r, text)]))
+    rows.append(Row(69, {0: (A, c), 2: (S, "center")}, [A], [area(0, 0, 0, 0)]))
+    rows.append(Row(69, {1: (A, r), 2: (S, "center")}, [A], [area(*r)]))
+    # Unions: areas, points and point lists in each position; none at all answers none.
+    a, b = [1, 2, 3, 4], [-2, 5, 1, 10]
+    pts, one = [[3, 9], [7, -1], [5, 5]], [[6, 6]]
+
+    def rect_of(kind, v):
+        if kind == A:
+            return v
+        if kind == P:
+            return [v[0], v[1], 0, 0]
+        xs, ys = [q[0] for q in v], [q[1] for q in v]
+        return [min(xs), min(ys), max(xs) - min(xs), max(ys) - min(ys)]
+
+    def union(u, v):
+        x, y = min(u[0], v[0]), min(u[1], v[1])
+        return area(x, y, max(u[0] + u[2], v[0] + v[2]) - x, max(u[1] + u[3], v[1] + v[3]) - y)
+
+    for (k0, v0), (k1, v1) in [((A, a), (A, b)), ((A, a), (P, [10, -3])), ((P, [0, 0]), (PA, pts)),
+                               ((PA, pts), (A, b)), ((PA, one), (PA, pts)), ((P, [4, 4]), (P, [1, 7]))]:
+        rows.append(Row(133, {0: (k0, v0), 1: (k1, v1)}, [A], [union(rect_of(k0, v0), rect_of(k1, v1))]))
+    rows.append(Row(133, {0: (A, a)}, [A], [area(*a)]))
+    rows.append(Row(133, {1: (PA, one)}, [A], [area(6, 6, 0, 0)]))
+    rows.append(Row(133, {0: (A, None), 1: (A, None)}, [A], [None]))
+    return check_rows("areas", tool, work, rows) + check_none_union(tool, work)
+
+
+def check_none_union(tool, work):
+    """A union whose two inputs give nothing answers none (printed as null)."""
+    rows = [Row(133, {0: ("Area", None), 1: ("PointArray", [])}, ["Area"], [None])]
+    path = os.path.join(work, "union-none.json")
+    with open(path, "w") as f:
+        json.dump(typed(rows, check_text.schematic(rows)), f)
+    got = dict(wbrun.run(tool, path, ["0I1=[]"])).get("0O0", "missing")
+    return [] if got is None else [f"union of nothing: got {got!r}, expected null"]
+
+
+def case_points(tool, work):
+    Fl, A, P, PA, FA = "Float", "Area", "Point", "PointArray", "FloatArray"
+    rows = [Row(389, {0: (Fl, 1.5), 1: (Fl, -2)}, [P], [point(1.5, -2)]),
+            Row(390, {0: (P, [3.25, -7])}, [Fl, Fl], [F(3.25), F(-7)])]
+    box = [2, 3, 4, 5]
+    for p in [(2, 3), (6, 8), (6, 3), (2, 8), (4, 5), (6.01, 5), (1.99, 5), (4, 8.01)]:
+        inside = box[0] <= p[0] <= box[0] + box[2] and box[1] <= p[1] <= box[1] + box[3]
+        rows.append(Row(633, {0: (A, box), 1: (P, list(p))}, ["Boolean"], [inside]))
+    rows.append(Row(633, {0: (A, [6, 8, -4, -5]), 1: (P, [2, 3])}, ["Boolean"], [True]))
+    rows.append(Row(633, {1: (P, [0, 0])}, ["Boolean"], [False]))
+    square = [[0, 0], [10, 0], [10, 10], [0, 10]]
+    star = [[5, 0], [6.5, 3.5], [10, 4], [7.5, 6.5], [8, 10], [5, 8], [2, 10], [2.5, 6.5], [0, 4], [3.5, 3.5]]
+    crossed = [[0, 0], [10, 10], [10, 0], [0, 10]]
+    for poly in [square, star, crossed, [[0, 0], [10, 10]]]:
+        for p in [(5, 5), (15, 5), (1, 9), (5, 1.5), (9.5, 5), (2.2, 9.5), (5, -1)]:
+            rows.append(Row(641, {0: (PA, poly), 1: (P, list(p))}, ["Boolean"], [in_polygon(p, poly)]))
+    rows.append(Row(641, {1: (P, [1, 1])}, ["Boolean"], [False]))
+    xs, ys = [1, 2, 3, 4, 5], [-1, -2, -3]
+    rows.append(Row(242, {0: (FA, xs), 1: (FA, ys)}, [PA], [[point(x, y) for x, y in zip(xs, ys)]]))
+    rows.append(Row(242, {0: (FA, xs)}, [PA], [[]]))
+    rows.append(Row(285, {0: (PA, star)}, [FA, FA], [[F(q[0]) for q in star], [F(q[1]) for q in star]]))
+    rows.append(Row(285, {}, [FA, FA], [[], []]))
+    return check_rows("points", tool, work, rows)
+
+
+def case_grid(tool, work):
+    rows = []
+    for tid, factor in [(430, 8.0), (464, 0.125)]:
+        s = lambda v: F(f32(v) * f32(factor))  # noqa: E731
+        rows += [Row(tid, {0: ("Float", 2.5)}, ["Float"], [s(2.5)]),
+                 Row(tid, {0: ("Point", [1, -3])}, ["Point"], [[s(1), s(-3)]]),
+                 Row(tid, {0: ("Area", [1, 2, 3, 4])}, ["Area"], [[s(1), s(2), s(3), s(4)]]),
+                 Row(tid, {0: ("FloatArray", [0.5, 16])}, ["FloatArray"], [[s(0.5), s(16)]]),
+                 Row(tid, {0: ("PointArray", [[8, 24]])}, ["PointArray"], [[[s(8), s(24)]]])]
+    # The older kinds of a fixed type.
+    rows += [Row(423, {0: ("Area", [1, 2, 3, 4])}, ["Area"], [area(8, 16, 24, 32)]),
+             Row(422, {0: ("Float", 3)}, ["Float"], [F(24)]),
+             Row(425, {0: ("Area", [8, 16, 24, 32])}, ["Area"], [area(1, 2, 3, 4)]),
+             Row(424, {0: ("Float", 4)}, ["Float"], [F(0.5)])]
+    return check_rows("grid", tool, work, rows)
+
+
+# --- colours ---------------------------------------------------------------------------------
+
+def ahsv_to_argb(a, hue, sat, val):
+    """In single precision, channel factors per 120-degree sector, truncated toward zero."""
+    h = f32(hue)
+    while h < 0:
+        h = f32(h + f32(360))
+    while h > 360:
+        h = f32(h - f32(360))
+    s, v = f32(sat) / f32(255), f32(val) / f32(255)
+    n = f32(1) - s
+    sixty = f32(60)
+    if h < 120:
+        fr, fg, fb = (f32(120) - h) / sixty, h / sixty, f32(0)
+    elif h < 240:
+        fr, fg, fb = f32(0), (f32(240) - h) / sixty, (h - f32(120)) / sixty
+    else:
+        fr, fg, fb = (h - f32(240)) / sixty, f32(0), (f32(360) - h) / sixty
+
+    def ch(fac):
+        return int(math.trunc(float((min(f32(1), fac) * s + n) * v * f32(255)))) & 0xFF
+
+    return ((a & 0xFF) << 24) | (ch(fr) << 16) | (ch(fg) << 8) | ch(fb)
+
+
+def round_half_away(x):
+    return int(math.floor(x + 0.5)) if x >= 0 else -int(math.floor(-x + 0.5))
+
+
+def argb_to_ahsv(c):
+    r, g, b = ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0
+    mx, mn = max(r, g, b), min(r, g, b)
+    d = mx - mn
+    sat = d / mx if mx > 0 else 0.0
+    h = 0.0
+    if d != 0:
+        if mx == r and mx != g:
+            h = (g - b) / d
+        if mx == g and mx != b:
+            h = h + (b - r) / d + 2
+        if mx == b and mx != r:
+            h = h + (r - g) / d + 4
+        h *= 60
+        while h < 0:
+            h += 360
+        while h > 360:
+            h -= 360
+    return [c >> 24, round_half_away(h), round_half_away(sat * 255), round_half_away(mx * 255)]
+
+
+def colorsys_disagreements():
+    """colorsys as a second opinion: hue, saturation and value agree with the model within rounding."""
+    out = []
+    for c in COLOURS:
+        _, h, s, v = argb_to_ahsv(c)
+        ch, cs, cv = colorsys.rgb_to_hsv(((c >> 16) & 0xFF) / 255, ((c >> 8) & 0xFF) / 255, (c & 0xFF) / 255)
+        if abs(v - cv * 255) > 0.5 or abs(s - cs * 255) > 0.5 or (cs and min(abs(h - ch * 360), 360 - abs(h - ch * 360)) > 0.5):
+            out.append(f"model and colorsys differ on {c:08X}")
+    for hue, sat, val in HSV:
+        want = colorsys.hsv_to_rgb((hue % 360) / 360, sat / 255, val / 255)
+        got = ahsv_to_argb(255, hue, sat, val)
+        for k, w in enumerate(want):
+            if abs(((got >> (16 - 8 * k)) & 0xFF) - w * 255) > 1.0:
+                out.append(f"model and colorsys differ on hsv {hue, sat, val}")
+                break
+    return out
+
+
+COLOURS = [0xFF000000, 0xFFFFFFFF, 0xFF0000FF, 0xFFFF0000, 0xFF00FF00, 0x80FFFF00, 0x00FF00FF, 0xFF00FFFF,
+           0xFF336699, 0x12C0FFEE, 0xFF7F7F80, 0xFFFF8000, 0xFF010203, 0xFFFE0101, 0xFF123456]
+HSV = [(0, 255, 255), (30, 255, 255), (60, 255, 255), (119, 200, 255), (120, 255, 128), (180, 100, 200),
+       (239, 255, 255), (240, 255, 255), (300, 255, 255), (359, 255, 255), (360, 255, 255), (-30, 255, 255),
+       (400, 128, 64), (45, 0, 200), (210, 77, 33), (-400, 255, 255), (721, 90, 250)]
+
+
+def case_colours(tool, work):
+    I, C = "Int", "Colour"
+    rows = []
+    for a, r, g, b in [(255, 300, 0, 0), (-1, 256, 1, 255), (128, 12, 34, 56), (0, -256, 511, 65535)]:
+        rows.append(Row(64, {0: (I, a), 1: (I, r), 2: (I, g), 3: (I, b)}, [C],
+                        [(a & 255) << 24 | (r & 255) << 16 | (g & 255) << 8 | (b & 255)]))
+    for c in COLOURS:
+        rows.append(Row(223, {0: (C, c)}, [I] * 4, [c >> 24, (c >> 16) & 255, (c >> 8) & 255, c & 255]))
+    rows.append(Row(223, {}, [I] * 4, [0] * 4))
+    rows.append(Row(142, {}, [I] * 4, [0] * 4))
+    # The colour component takes its input on a trigger; unlinked, a trigger makes it opaque black.
+    rows.append(Row(403, {0: (C, 0x40123456)}, [C], [0x40123456]))
+    rows.append(Row(403, {0: ("Trigger", None)}, [C], [0xFF000000], triggers=(0,), data=[{"u8": 0}, {"u8": 0}, {"u8": 0x20}, {"u8": 1}, {"u8": 2},
+                                                          {"u8": 3}]))
+    problems = check_rows("colours", tool, work, rows)
+    # A kept colour as loaded, before any trigger.
+    kept = [Row(403, {}, [C], [0x20010203], data=[{"u8": 0}, {"u8": 0}, {"u8": 0x20}, {"u8": 1}, {"u8": 2},
+                                                   {"u8": 3}])]
+    return problems + check_rows("colours-kept", tool, work, kept)
+
+
+def case_ahsv(tool, work):
+    I, C = "Int", "Colour"
+    rows = [Row(143, {0: (I, 200), 1: (I, h), 2: (I, s), 3: (I, v)}, [C], [ahsv_to_argb(200, h, s, v)])
+            for h, s, v in HSV]
+    rows += [Row(142, {0: (C, c)}, [I] * 4, argb_to_ahsv(c)) for c in COLOURS]
+    # The Part's own examples.
+    assert ahsv_to_argb(255, 0, 255, 255) == 0xFFFF0000 and ahsv_to_argb(255, 30, 255, 255) == 0xFFFF7F00
+    assert argb_to_ahsv(0xFF0000FF)[1] == 240 and argb_to_ahsv(0xFF000000) == [255, 0, 0, 0]
+    return colorsys_disagreements() + check_rows("ahsv", tool, work, rows)
+
+
+# --- colour matrices -------------------------------------------------------------------------
+
+IDENTITY = [1.0 if i % 6 == 0 else 0.0 for i in range(25)]
+NUMBER = r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?"
+
+
+def parse_matrix(text):
+    """25 numbers, each followed by a comma (optional after the last), blanks between; None when
+    the text is not one."""
+    import re
+    t = text.rstrip()
+    if t and not t.endswith(","):
+        t += ","
+    values, pos = [], 0
+    for _ in range(25):
+        m = re.compile(r"\s*(" + NUMBER + r")\s*,").match(t, pos)
+        if not m:
+            return None
+        values.append(float(m.group(1)))
+        pos = m.end()
+    return values if not t[pos:].strip() else None
+
+
+def matrix_text(values, sep=", "):
+    return sep.join(repr(v) if isinstance(v, float) else str(v) for v in values)
+
+
+def case_matrix(tool, work):
+    S, M = "String", "ColourMatrix"
+    ident = matrix_text([1 if i % 6 == 0 else 0 for i in range(25)])
+    scale = [0.5 * (i % 6 == 0) + (i == 19) * 0.25 for i in range(25)]
+    texts = [ident, ident + ",", ident + "  \t ", " " + matrix_text(scale, " ,\t"),
+             ", ".join(["1"] * 24), ", ".join(["2"] * 26), matrix_text(["-1.5", "+.5", "2E1", "3e-1", "4."] * 5),
+             ", ".join(["1"] * 24 + ["1e"]), ", ".join(["1"] * 24 + ["."]), ", ".join(["0x1"] * 25), "",
+             ", ".join(["1"] * 25 + [""]) + ",", ", ".join(["7"] * 12 + ["x"] + ["7"] * 12)]
+    rows = []
+    for text in texts:
+        parsed = parse_matrix(text)
+        # A text that fails leaves the component's matrix as it was: here the identity.
+        rows.append(Row(373, {1: (S, text)}, [M, "Boolean"], [[F(v) for v in (parsed or IDENTITY)], parsed is not None]))
+    problems = check_rows("matrix", tool, work, rows)
+    # One component after a good text then a bad one keeps the good matrix; a second component's
+    # failure leaves the first alone; setting elements passes the matrix on with one changed.
+    good = [float(i) for i in range(25)]
+    rows = [Row(373, {1: (S, matrix_text(good))}, [M, "Boolean"], [[F(v) for v in good], False]),
+            Row(373, {1: (S, "1, 2")}, [M, "Boolean"], [[F(v) for v in IDENTITY], False])]
+    for row, col in [(3, 4), (0, 0), (5, 0), (0, -1), (4, 4)]:
+        want = list(IDENTITY)
+        if 0 <= row <= 4 and 0 <= col <= 4:
+            want[row * 5 + col] = 0.75
+        rows.append(Row(374, {0: (S, ident), 1: ("Int", row), 2: ("Int", col), 3: ("Float", 0.75)}, [M],
+                        [[F(v) for v in want]]))
+    path_rows = rows
+    problems += check_set_rows(tool, work, path_rows)
+    return problems
+
+
+def check_set_rows(tool, work, rows):
+    """Rows 0 and 1 are matrix components fed twice (a good text, then `1, 2`); the set rows get a
+    matrix component of their own between their text input and input 0."""
+    comps, links = [], []
+    for k, row in enumerate(rows):
+        y = 2 + 14 * k
+        me = len(comps)
+        comps.append({"type": row.type_id, "label": f"c{k}", "x": 30, "y": y})
+        if row.type_id == 374:
+            comps.append({"type": 373, "label": f"m{k}", "x": 15, "y": y})
+            comps.append({"type": 138, "label": f"{k}I0", "x": 1, "y": y, "outputs": [{"type": 1}]})
+            links += [{"from": [me + 2, 0], "to": [me + 1, 1]}, {"from": [me + 1, 0], "to": [me, 0]}]
+            feeds = [(j, t) for j, (t, _) in row.inputs.items() if j > 0]
+        else:
+            feeds = [(j, t) for j, (t, _) in row.inputs.items()]
+        for j, t in feeds:
+            comps.append({"type": 138, "label": f"{k}I{j}", "x": 1, "y": y + 2 * j,
+                          "outputs": [{"type": check_text.TYPES[t]}]})
+            links.append({"from": [len(comps) - 1, 0], "to": [me, j]})
+        for j, t in enumerate(row.outputs):
+            comps.append({"type": 139, "label": f"{k}O{j}", "x": 45, "y": y + 2 * j,
+                          "inputs": [{"type": check_text.TYPES[t]}]})
+            links.append({"from": [me, j], "to": [len(comps) - 1, 0]})
+    path = os.path.join(work, "matrix-set.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "m", "components": comps, "links": links}, f)
+    steps = [f"{k}I{j}={json.dumps(v)}" for k, row in enumerate(rows) for j, (_, v) in sorted(row.inputs.items())]
+    steps += ["0I1=\"1, 2\""]
+    last = dict(wbrun.run(tool, path, steps))
+    problems = []
+    for k, row in enumerate(rows):
+        for j, want in enumerate(row.expected):
+            got = last.get(f"{k}O{j}")
+            if not wbrun.same(want, got):
+                problems.append(f"set row {k} (type {row.type_id}) output {j}: got {got!r}, expected {want!r}")
+    return problems
+
+
+# --- records ---------------------------------------------------------------------------------
+
+def tool_run(tool, *args):
+    return wbrun.call([tool, *args], capture_output=True, text=True)
+
+
+def case_records(tool, work):
+    """Records written by hand with struct, loaded, saved again by `module resave` and read back:
+    the colour (property record, then alpha, red, green, blue), the background colour (red, green,
+    blue; always opaque once read), the union and the grid converter (connector types and pins),
+    the pen (property record, then its paint tool), the brushes (their paint tools) and the font
+    (property record, face, size, style, then the fallback names)."""
+    def u8s(*v):
+        return [{"u8": x} for x in v]
+
+    def i32s(*v):
+        return [{"i32": x} for x in v]
+
+    types = lambda ins, outs, pins: i32s(len(ins), *ins, len(outs), *outs, len(pins), *pins, 0)  # noqa: E731
+    comps = [{"type": 403, "label": "col", "x": 2, "y": 2, "data": u8s(1, 0, 0x80, 0x11, 0x22, 0x33)},
+             {"type": 1055, "label": "bg", "x": 2, "y": 10, "data": u8s(0x44, 0x55, 0x66)},
+             {"type": 133, "label": "uni", "x": 2, "y": 16, "data": types([8, 29], [8], [1])},
+             {"type": 430, "label": "grid", "x": 2, "y": 22, "data": types([52], [52], [0])},
+             {"type": 139, "label": "out", "x": 20, "y": 2, "inputs": [{"type": 13}]},
+             {"type": 214, "label": "pen", "x": 2, "y": 28,
+              "data": u8s(0, 0) + [{"u32": 1}, {"f32": 2.5}, {"u32": 0x80FF0000}, {"u32": 3}]},
+             {"type": 351, "label": "solid", "x": 2, "y": 34, "data": [{"u32": 2}, {"u32": 0x11223344}]},
+             {"type": 354, "label": "hatch", "x": 2, "y": 40,
+              "data": [{"u32": 5}, {"u32": 0xFF0000FF}, {"u32": 0x00FFFFFF}, {"u32": 50}]},
+             {"type": 352, "label": "linear", "x": 2, "y": 46,
+              "data": [{"u32": 3}, {"u32": 0xFFFF0000}, {"u32": 0xFF0000FF}, {"f32": 0.875}, {"f32": 1.875},
+                       {"f32": 4.25}, {"f32": 2.25}, {"f32": 30.0}, {"u32": 2}]},
+             {"type": 382, "label": "attr", "x": 12, "y": 28}]
+    comps += [{"type": 139, "label": f"pen{j}", "x": 20, "y": 28 + 2 * j, "inputs": [{"type": t}]}
+              for j, t in enumerate((13, 2, 1))]
+    comps.append({"type": 215, "label": "font", "x": 2, "y": 52,
+                  "data": u8s(0, 0) + [{"str": "Courier New"}, {"f32": 1.5}, {"i32": 5}, {"i32": 2}, {"str": "Arial"},
+                                       {"str": ""}]})
+    base = os.path.join(work, "records")
+    with open(base + ".json", "w") as f:
+        json.dump({"type": 1, "label": "records", "components": comps,
+                   "links": [{"from": [0, 0], "to": [4, 0]}, {"from": [5, 0], "to": [9, 0]}] +
+                  [{"from": [9, j], "to": [10 + j, 0]} for j in range(3)]}, f)
+    for args in (["module", "build", base + ".json", base + ".bin"], ["module", "resave", base + ".bin", base + "2.bin"]):
+        r = tool_run(tool, *args)
+        if r.returncode != 0:
+            return [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
+    r = tool_run(tool, "module", "dump", base + "2.bin")
+    records = {c["label"]: bytes.fromhex(c.get("data", "").replace(" ", "")) for c in json.loads(r.stdout)["components"]}
+    want = {"col": struct.pack("<BB4B", 1, 0, 0x80, 0x11, 0x22, 0x33), "bg": struct.pack("<3B", 0x44, 0x55, 0x66),
+            "uni": struct.pack("<8i", 2, 8, 29, 1, 8, 1, 1, 0), "grid": struct.pack("<7i", 1, 52, 1, 52, 1, 0, 0),
+            "pen": struct.pack("<BBIfII", 0, 0, 1, 2.5, 0x80FF0000, 3), "solid": struct.pack("<II", 2, 0x11223344),
+            "hatch": struct.pack("<4I", 5, 0xFF0000FF, 0x00FFFFFF, 50),
+            "linear": struct.pack("<3I5fI", 3, 0xFFFF0000, 0xFF0000FF, 0.875, 1.875, 4.25, 2.25, 30.0, 2),
+            "font": struct.pack("<BBB11sfiiB5sB", 0, 0, 11, b"Courier New", 1.5, 5, 2, 5, b"Arial", 0)}
+    problems = [f"{k}: record {records.get(k, b'').hex()} instead of {v.hex()}" for k, v in want.items()
+                if records.get(k) != v]
+    flag, editor, a, red, g, b = struct.unpack("<BB4B", records.get("col", bytes(6)))
+    printed = dict(wbrun.run(tool, base + "2.bin", []))
+    if printed.get("out") != (a << 24 | red << 16 | g << 8 | b):
+        problems.append(f"the resaved colour runs as {printed.get('out')!r}")
+    # The loaded pen serves before any trigger.
+    _, _, _, width, colour, dash = struct.unpack("<BBIfII", records.get("pen", bytes(18)))
+    pen = [printed.get(f"pen{j}") for j in range(3)]
+    if not wbrun.same([colour, F(width), ["solid", "dash", "dot", "dashdot", "dashdotdot"][dash]], pen):
+        problems.append(f"the resaved pen runs as {pen!r}")
+    return problems
+
+
+def case_swatch(tool, work):
+    """The colour component's body drawn by `wirebench draw module` at scale 2 (16 pixels to a grid
+    unit): a swatch of 2.25 x 2 units in the colour (over a checkerboard of white and C8C8C8 grey
+    where it is transparent), the alpha track 2.75 units below the swatch's top, 3.5 units long from
+    0.625 units left of the swatch, and the marker's centre alpha / 255 of the way along it."""
+    from PIL import Image
+    z = 16
+    colours = [0xFF0080FF, 0x80FF0000, 0x20FF0000]
+    comps = [{"type": 403, "label": f"c{k}", "x": 2 + 12 * k, "y": 2,
+              "data": [{"u8": 0}, {"u8": 0}] + [{"u8": (c >> s) & 255} for s in (24, 16, 8, 0)]}
+             for k, c in enumerate(colours)]
+    base = os.path.join(work, "swatch")
+    with open(base + ".json", "w") as f:
+        json.dump({"type": 1, "label": "swatch", "components": comps, "links": []}, f)
+    for args in (["module", "build", base + ".json", base + ".bin"], ["draw", "module", base + ".bin", base + ".png",
+                                                                      "--scale", "2"]):
+        r = tool_run(tool, *args)
+        if r.returncode != 0:
+            return [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
+    img = np.array(Image.open(base + ".png").convert("RGB")).astype(int)
+    problems = []
+    for c in colours:
+        a, rgb = (c >> 24) / 255, np.array([(c >> 16) & 255, (c >> 8) & 255, c & 255])
+        over = [rgb * a + np.array(back) * (1 - a) for back in ((255, 255, 255), (200, 200, 200))]
+        near = np.zeros(img.shape[:2], bool)
+        for o in over:
+            near |= np.all(np.abs(img - o) <= 2, axis=2)
+        ys, xs = np.nonzero(near)
+        if len(xs) < 100:
+            problems.append(f"{c:08X}: no swatch found")
+            continue
+        left, top, width, height = xs.min(), ys.min(), xs.max() - xs.min(), ys.max() - ys.min()
+        if abs(width - 2.25 * z) > 2 or abs(height - 2 * z) > 2:
+            problems.append(f"{c:08X}: swatch {width} x {height} pixels, expected {2.25 * z} x {2 * z}")
+        dark = np.all(img < 40, axis=2)
+        track = [y for y in range(top + int(2.75 * z) - 2, top + int(2.75 * z) + 3)
+                 if dark[y, left - z // 2:left + int(2.8 * z)].sum() > 3 * z]
+        if not track:
+            problems.append(f"{c:08X}: no alpha track 2.75 units below the swatch")
+        # Measured from the swatch's middle, which the 1-pixel inset of its checkerboard keeps.
+        middle = left + width / 2
+        row = top + int(3.25 * z)
+        marker = np.nonzero(dark[row, left - z:left + 4 * z])[0]
+        want = (c >> 24) / 255 * 3.5 * z - 0.625 * z - 1.125 * z
+        got = marker.mean() + left - z - middle if len(marker) else None
+        if got is None or abs(got - want) > 1.5:
+            problems.append(f"{c:08X}: marker centre at {got} pixels from the swatch, expected {want:.1f}")
+    return problems
+
+
+# --- pens and brushes --------------------------------------------------------------------------
+
+DASH_NAMES = {"dash": "dash", "1": "dash", "dot": "dot", "2": "dot", "dashdot": "dashdot", "3": "dashdot",
+              "dashdotdot": "dashdotdot", "4": "dashdotdot"}
+
+
+def case_pens(tool, work):
+    """A pen taken apart again by the pen attributes: its colour (opaque black when none), its width
+    (0.2 unless greater than 0) and its dash style by name (lower-cased; unknown names are solid);
+    a brush gives no colour, width 0 and no name."""
+    cases = [(0x80112233, 1.5, "dash"), (0xFF00FF00, 0, "DOT"), (None, -2, "DashDot"), (0x01020304, 0.25, "4"),
+             (0xFFFFFFFF, 3, "3"), (0xFF000001, 1, "dashes"), (0xFF0000FF, 0.1, ""), (0xFFABCDEF, 7, "2")]
+    comps, links, steps, want = [], [], [], {}
+    for k, (colour, width, dash) in enumerate(cases):
+        y = 2 + 10 * k
+        n = len(comps)
+        comps += [{"type": 214, "label": f"pen{k}", "x": 20, "y": y},
+                  {"type": 382, "label": f"attr{k}", "x": 30, "y": y},
+                  {"type": 138, "label": f"{k}c", "x": 1, "y": y, "outputs": [{"type": 13}]},
+                  {"type": 138, "label": f"{k}w", "x": 1, "y": y + 2, "outputs": [{"type": 2}]},
+                  {"type": 138, "label": f"{k}d", "x": 1, "y": y + 4, "outputs": [{"type": 1}]}]
+        links += [{"from": [n + 2, 0], "to": [n, 0]}, {"from": [n + 3, 0], "to": [n, 1]},
+                  {"from": [n + 4, 0], "to": [n, 2]}, {"from": [n, 0], "to": [n + 1, 0]}]
+        for j, t in enumerate((13, 2, 1)):
+            comps.append({"type": 139, "label": f"{k}O{j}", "x": 45, "y": y + 2 * j, "inputs": [{"type": t}]})
+            links.append({"from": [n + 1, j], "to": [len(comps) - 1, 0]})
+        if colour is not None:
+            steps.append(f"{k}c={colour}")
+        steps += [f"{k}w={width}", f"{k}d={json.dumps(dash)}"]
+        want[f"{k}O0"] = 0xFF000000 if colour is None else colour
+        want[f"{k}O1"] = F(width if width > 0 else 0.2)
+        want[f"{k}O2"] = DASH_NAMES.get(dash.lower(), "solid")
+    n = len(comps)
+    comps += [{"type": 351, "label": "brush", "x": 20, "y": 100}, {"type": 382, "label": "battr", "x": 30, "y": 100},
+              {"type": 138, "label": "bc", "x": 1, "y": 100, "outputs": [{"type": 13}]}]
+    links += [{"from": [n + 2, 0], "to": [n, 0]}, {"from": [n, 0], "to": [n + 1, 0]}]
+    for j, t in enumerate((13, 2, 1)):
+        comps.append({"type": 139, "label": f"bO{j}", "x": 45, "y": 100 + 2 * j, "inputs": [{"type": t}]})
+        links.append({"from": [n + 1, j], "to": [len(comps) - 1, 0]})
+    steps.append("bc=4278190335")
+    want.update({"bO0": None, "bO1": F(0), "bO2": ""})
+    path = os.path.join(work, "pens.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "pens", "components": comps, "links": links}, f)
+    last = dict(wbrun.run(tool, path, steps))
+    return [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
+            if not wbrun.same(w, last.get(name, "missing"))]
+
+
+# --- fonts and text measuring ----------------------------------------------------------------
+
+def style_words(style):
+    if style & ~0xF:
+        return str(style)
+    return ", ".join(w for bit, w in ((1, "bold"), (2, "italic"), (4, "underline"), (8, "strike")) if style & bit)
+
+
+def style_bits(text):
+    import re
+    m = re.match(r"\s*([-+]?\d+)", text)
+    if m and int(m.group(1)):
+        return int(m.group(1))
+    t = text.lower()
+    return sum(bit for bit, w in ((1, "bold"), (2, "italic"), (4, "underline"), (8, "strike")) if w in t)
+
+
+def font_file(face, style):
+    import subprocess
+    spec = face + (":bold" if style & 1 else "") + (":italic" if style & 2 else "")
+    return subprocess.run(["fc-match", "-f", "%{file}", spec], capture_output=True, text=True).stdout
+
+
+def case_fonts(tool, work):
+    """Fonts taken apart again (face, size 1.0 unless greater than 0, style words), and text measured
+    in a layout area: the box's width and height against PIL's advance width and ascent plus
+    descent of the same font file (fontconfig's pick for the face), the box centred in the area
+    without a string format; an empty text or no area measures (0, 0, 0, 0)."""
+    from PIL import ImageFont
+    cases = [("Arial", 2, "bold, italic", "Hello World", [1, 2, 30, 10]),
+             ("Times New Roman", 1.5, "", "Wirebench", [0, 0, 12, 3]),
+             ("Courier New", 0, "2", "mono spaced", [-4, 5, 20, 4]),
+             ("Arial", -3, "BOLD", "Ag", [2, 2, 6, 6]),
+             ("Arial", 3, "underline,strike", "", [0, 0, 10, 10]),
+             ("Arial", 1, "16", "no area", None)]
+    comps, links, steps, want, measured = [], [], [], {}, {}
+    for k, (face, size, style, text, area) in enumerate(cases):
+        y, n = 2 + 20 * k, len(comps)
+        comps += [{"type": 215, "label": f"font{k}", "x": 10, "y": y}, {"type": 1015, "label": f"meas{k}", "x": 20, "y": y},
+                  {"type": 381, "label": f"attr{k}", "x": 20, "y": y + 10}]
+        ins = [("face", 1, n, 0), ("size", 2, n, 1), ("style", 1, n, 2), ("text", 1, n + 1, 0)]
+        if area is not None:
+            ins.append(("area", 8, n + 1, 1))
+        for name, t, to, pin in ins:
+            comps.append({"type": 138, "label": f"{k}{name}", "x": 1, "y": y + 2 * len(links), "outputs": [{"type": t}]})
+            links.append({"from": [len(comps) - 1, 0], "to": [to, pin]})
+        links += [{"from": [n, 0], "to": [n + 1, 2]}, {"from": [n, 0], "to": [n + 2, 0]}]
+        for name, t, frm in (("box", 8, [n + 1, 0]), ("face", 1, [n + 2, 0]), ("size", 2, [n + 2, 1]),
+                             ("style", 1, [n + 2, 2])):
+            comps.append({"type": 139, "label": f"{k}O{name}", "x": 30, "y": y + 2 * len(comps) % 18,
+                          "inputs": [{"type": t}]})
+            links.append({"from": frm, "to": [len(comps) - 1, 0]})
+        steps += [f"{k}face={json.dumps(face)}", f"{k}size={size}", f"{k}style={json.dumps(style)}",
+                  f"{k}text={json.dumps(text)}"] + ([f"{k}area={json.dumps(area)}"] if area else [])
+        bits, em = style_bits(style), size if size > 0 else 1.0
+        want.update({f"{k}Oface": face, f"{k}Osize": F(em), f"{k}Ostyle": style_words(bits)})
+        if not text or area is None:
+            want[f"{k}Obox"] = [F(0)] * 4
+        else:
+            pil = ImageFont.truetype(font_file(face, bits), int(em * 64))
+            ascent, descent = pil.getmetrics()
+            measured[k] = (pil.getlength(text) / 64, (ascent + descent) / 64, area, em)
+    path = os.path.join(work, "fonts.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "fonts", "components": comps, "links": links}, f)
+    last = dict(wbrun.run(tool, path, steps))
+    problems = [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
+                if not wbrun.same(w, last.get(name, "missing"))]
+    for k, (width, height, area, em) in measured.items():
+        box = last.get(f"{k}Obox")
+        if not isinstance(box, list) or len(box) != 4:
+            problems.append(f"case {k}: box {box!r}")
+            continue
+        x, y, w, h = box
+        if abs(w - width) > 0.05 * em + 0.02 or abs(h - height) > 0.05 * em:
+            problems.append(f"case {k}: {w} x {h} measured, PIL {width:.3f} x {height:.3f}")
+        if abs(x - (area[0] + (area[2] - w) / 2)) > 0.02 or abs(y - (area[1] + (area[3] - h) / 2)) > 0.02:
+            problems.append(f"case {k}: box {box} not centred in {area}")
+    return problems
+
+
+# --- bitmap files ------------------------------------------------------------------------------
+
+def case_bitmapfile(tool, work):
+    """The bitmap file component: JPEG files of a 6 x 4 picture with EXIF orientations 1 to 8
+    load with the size PIL's exif_transpose gives them; a path that does not exist leaves no
+    picture (width and height 0); two components holding one file share it, and clearing one
+    keeps the other's; a picture kept inline in the record (the form of a module
+    written without the schematic's bitmap table) loads with its size and is written back by
+    `module resave` as the same pixels."""
+    from PIL import Image, ImageOps
+    import io
+    rng = np.random.default_rng(45)
+    base_picture = Image.fromarray(rng.integers(0, 256, (4, 6, 3), dtype=np.uint8))
+    comps, links, steps, want = [], [], [], {}
+    paths = []
+    for orientation in range(1, 9):
+        path = os.path.join(work, f"exif{orientation}.jpg")
+        exif = Image.Exif()
+        exif[0x0112] = orientation
+        base_picture.save(path, "JPEG", exif=exif.tobytes())
+        upright = ImageOps.exif_transpose(Image.open(path))
+        paths.append((path, upright.size))
+    paths.append((os.path.join(work, "no such file.png"), (0, 0)))
+    for k, (path, (w, h)) in enumerate(paths):
+        n = len(comps)
+        comps += [{"type": 105, "label": f"bmp{k}", "x": 20, "y": 2 + 10 * k},
+                  {"type": 138, "label": f"{k}path", "x": 1, "y": 2 + 10 * k, "outputs": [{"type": 1}]},
+                  {"type": 138, "label": f"{k}load", "x": 1, "y": 4 + 10 * k, "outputs": [{"type": 9}]},
+                  {"type": 139, "label": f"{k}w", "x": 40, "y": 2 + 10 * k, "inputs": [{"type": 3}]},
+                  {"type": 139, "label": f"{k}h", "x": 40, "y": 4 + 10 * k, "inputs": [{"type": 3}]}]
+        links += [{"from": [n + 1, 0], "to": [n, 0]}, {"from": [n + 2, 0], "to": [n, 1]},
+                  {"from": [n, 1], "to": [n + 3, 0]}, {"from": [n, 2], "to": [n + 4, 0]}]
+        steps += [f"{k}path={json.dumps(path)}", f"{k}load!"]
+        want.update({f"{k}w": w, f"{k}h": h})
+    # Two components holding the same file share the picture; clearing one keeps the other's.
+    for k in (0, 1):
+        n = len(comps)
+        comps += [{"type": 105, "label": f"share{k}", "x": 20, "y": 120 + 10 * k},
+                  {"type": 139, "label": f"s{k}w", "x": 40, "y": 120 + 10 * k, "inputs": [{"type": 3}]}]
+        links += [{"from": [1, 0], "to": [n, 0]}, {"from": [2, 0], "to": [n, 1]}, {"from": [n, 1], "to": [n + 1, 0]}]
+    n = len(comps)
+    comps.append({"type": 138, "label": "clear", "x": 1, "y": 120, "outputs": [{"type": 9}]})
+    links.append({"from": [n, 0], "to": [n - 4, 3]})
+    steps += ["0load!", "clear!"]
+    want.update({"s0w": 0, "s1w": paths[0][1][0]})
+    png = io.BytesIO()
+    inline = Image.fromarray(rng.integers(0, 256, (5, 7, 4), dtype=np.uint8), "RGBA")
+    inline.save(png, "PNG")
+    record = struct.pack("<BBBI", 0, 0, 0, len(png.getvalue())) + png.getvalue()
+    n = len(comps)
+    comps += [{"type": 105, "label": "inline", "x": 20, "y": 200, "data": record.hex()},
+              {"type": 139, "label": "iw", "x": 40, "y": 200, "inputs": [{"type": 3}]},
+              {"type": 139, "label": "ih", "x": 40, "y": 202, "inputs": [{"type": 3}]}]
+    links += [{"from": [n, 1], "to": [n + 1, 0]}, {"from": [n, 2], "to": [n + 2, 0]}]
+    want.update({"iw": 7, "ih": 5})
+    path = os.path.join(work, "bitmapfile.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "bitmaps", "components": comps, "links": links}, f)
+    last = dict(wbrun.run(tool, path, steps))
+    problems = [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
+                if not wbrun.same(w, last.get(name, "missing"))]
+    for args in (["module", "build", path, path + ".bin"], ["module", "resave", path + ".bin", path + "2.bin"]):
+        r = tool_run(tool, *args)
+        if r.returncode != 0:
+            return problems + [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
+    dumped = json.loads(tool_run(tool, "module", "dump", path + "2.bin").stdout)
+    data = bytes.fromhex(next(c for c in dumped["components"] if c["label"] == "inline")["data"].replace(" ", ""))
+    flag, editor, in_table, count = struct.unpack_from("<BBBI", data)
+    back = Image.open(io.BytesIO(data[7:7 + count])).convert("RGBA")
+    if in_table != 0 or count != len(data) - 7 or not np.array_equal(np.array(back), np.array(inline)):
+        problems.append("the inline picture is not written back as the same pixels")
+    return problems
+
+
+CASES = {"records": case_records, "bitmapfile": case_bitmapfile, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
+         "ahsv": case_ahsv, "matrix": case_matrix}
+
+if __name__ == "__main__":
+    wbrun.main(CASES)
