@@ -81,8 +81,8 @@ void CSynth::SetCurrentModule(CInstCustom* module) {
 void CSynth::OnModuleViewChanged(CInstCustom* module) {
   if (!module || !m_rootModule || module->GetParent() != m_rootModule || !m_hostInterface) return;
   const float zoom = std::max(1.0f, m_rootModule->GetViewZoom());
-  m_hostInterface->RequestEditorResize(static_cast<int>(static_cast<float>(module->GetWidth()) * zoom),
-                                       static_cast<int>(static_cast<float>(module->GetHeight()) * zoom));
+  const Gdiplus::SizeF cells = module->GetEditorCells();
+  m_hostInterface->RequestEditorResize(static_cast<int>(cells.Width * zoom), static_cast<int>(cells.Height * zoom));
 }
 
 void CSynth::AddMouseCapturer(CInst* component) {

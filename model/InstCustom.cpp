@@ -604,7 +604,8 @@ void CInstCustom::AfterLoadTree() {
   if (m_synth)
     for (size_t i = 0; i < m_innerInputs.size(); ++i)
       if (m_innerInputs[i]->HasOwnStream()) L2R_ReLink2(NewTriggerId(), static_cast<WORD>(i));
-  // LATER(panels): with a property panel shown, trigger the editors of the properties inside.
+  // With the property panel shown, the editors of the properties inside show their values.
+  if (IsShowingPropertyPanel()) TriggerPropertiesTree();
 }
 
 void CInstCustom::AfterLoad() {

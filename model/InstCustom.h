@@ -251,6 +251,11 @@ class CInstCustom : public CInst {
   // module lists a panel of that kind of its own.
   void LoadPanelChains(CArchive& ar, int fileVersion);
   void SavePanelChains(CArchive& ar);
+  // The shown panel's content rectangle (grid cells, relative to the module); zeros without.
+  Gdiplus::RectF GetGuiRect() const;
+  // What a product's editor view shows of the module, in grid cells: its shown panel's size, or
+  // its body while no panel is shown.
+  Gdiplus::SizeF GetEditorCells() const;
   // The outline in grid cells: the shown panel's, else the module's own width and height.
   int GetOutlineWidth() const;
   int GetOutlineHeight() const;

@@ -8,8 +8,13 @@
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "engine/EnginePhases.h"
+#include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/GuiItems.h"
+#include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
+#include "model/Link.h"
+#include "platform/gdiplus/Gdiplus.h"
 
 CInstModuleGui::CInstModuleGui(int typeId, CInstCustom* parent, Gdiplus::PointF position, bool registering)
     : CInst(typeId, parent, position),
@@ -152,4 +157,250 @@ void CInstModuleGui::SetContentRect(const Gdiplus::RectF& rect, bool updateFlags
   if (!updateFlags) return;
   UpdateEdgeFlags();
   TellViewAreaChanged();
+}
+
+// --- the view ---
+
+namespace {
+
+constexpr float kTiny = 1.1920929e-7f;
+
+bool IsEmptyArea(const Gdiplus::RectF& r) { return r.Width <= kTiny || r.Height <= kTiny; }
+
+Gdiplus::RectF Intersection(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
+  const float left = std::max(a.X, b.X), top = std::max(a.Y, b.Y);
+  const float right = std::min(a.X + a.Width, b.X + b.Width), bottom = std::min(a.Y + a.Height, b.Y + b.Height);
+  return Gdiplus::RectF(left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top));
+}
+
+// The event's or point's position made relative to the view for one scope.
+class RelativePosition {
+ public:
+  RelativePosition(float& x, float& y, Gdiplus::PointF origin) : m_x(x), m_y(y), m_savedX(x), m_savedY(y) {
+    x -= origin.X;
+    y -= origin.Y;
+  }
+  ~RelativePosition() {
+    m_x = m_savedX;
+    m_y = m_savedY;
+  }
+  RelativePosition(const RelativePosition&) = delete;
+  RelativePosition& operator=(const RelativePosition&) = delete;
+
+ private:
+  float& m_x;
+  float& m_y;
+  float m_savedX, m_savedY;
+};
+
+}  // namespace
+
+bool CInstModuleGui::FirstOfPass(DWORD triggerId) {
+  if (triggerId == m_viewPass) return false;
+  m_viewPass = triggerId;
+  return true;
+}
+
+void CInstModuleGui::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                                       const Gdiplus::RectF* clip, int flags, WORD inIndex) {
+  if (inIndex != 0 || !m_synth || !g || !FirstOfPass(triggerId) || !IsEnabled()) return;
+  CConnectorOut* view = GetOutput(0);
+  if (!view) return;
+  const Gdiplus::RectF v = GetViewRect();
+  const Gdiplus::PointF origin(v.X * scale, v.Y * scale);
+  Gdiplus::RectF area(origin.X, origin.Y, v.Width * scale, v.Height * scale);
+  if (clip) {
+    area = Intersection(area, *clip);
+    if (IsEmptyArea(area)) return;
+  }
+  const Gdiplus::PointF at = offset ? *offset : Gdiplus::PointF();
+  Gdiplus::RectF cut(area.X - at.X, area.Y - at.Y, area.Width, area.Height);
+  if (scale == 8.0f) {
+    cut.Width += 1.0f;
+    cut.Height += 1.0f;
+  } else {
+    cut = Gdiplus::RectF(cut.X - 1.0f, cut.Y - 1.0f, cut.Width + 3.0f, cut.Height + 3.0f);
+  }
+  Gdiplus::Region saved;
+  g->GetClip(&saved);
+  g->SetClip(cut, Gdiplus::CombineModeIntersect);
+  Gdiplus::PointF below(at.X - origin.X, at.Y - origin.Y);
+  const Gdiplus::RectF belowClip(area.X - origin.X, area.Y - origin.Y, area.Width, area.Height);
+  view->L2R_TriggerIdDraw(triggerId, g, &below, scale, &belowClip, flags);
+  g->SetClip(&saved, Gdiplus::CombineModeReplace);
+}
+
+void CInstModuleGui::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) {
+  if (inIndex != 0 || !event || !FirstOfPass(triggerId) || !IsEnabled()) return;
+  const Gdiplus::RectF v = GetViewRect();
+  RelativePosition relative(event->m_x, event->m_y, Gdiplus::PointF(v.X, v.Y));
+  CConnectorOut* view = GetOutput(0);
+  switch (event->m_kind) {
+    case CGuiMouseEvent::LeftUpCaptured:
+    case CGuiMouseEvent::MoveCaptured:
+      if (m_captureLink) m_captureLink->L2R_TriggerIdMouse(triggerId, event);
+      return;
+    case CGuiMouseEvent::DragOver:
+    case CGuiMouseEvent::DragLeave:
+      break;
+    case CGuiMouseEvent::Move:
+      if (!GetInput1Flag()) return;
+      break;
+    default:
+      if (event->m_x < 0 || event->m_x >= v.Width || event->m_y < 0 || event->m_y >= v.Height) return;
+  }
+  if (view) view->L2R_TriggerIdMouse(triggerId, event);
+}
+
+CMousePositionInfo* CInstModuleGui::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) {
+  if (inIndex != 0 || !point || !FirstOfPass(triggerId) || !IsEnabled()) return nullptr;
+  const Gdiplus::RectF v = GetViewRect();
+  RelativePosition relative(point->X, point->Y, Gdiplus::PointF(v.X, v.Y));
+  if (point->X < 0 || point->X > v.Width || point->Y < 0 || point->Y > v.Height) return nullptr;
+  CConnectorOut* view = GetOutput(0);
+  return view ? view->L2R_GetMousePositionInfo(triggerId, point) : nullptr;
+}
+
+void CInstModuleGui::L2R_GetGuiItems(DWORD triggerId, wb::GuiItemLists* lists, WORD) {
+  if (!lists || !FirstOfPass(triggerId) || !IsEnabled()) return;
+  COwnerItemList& entry = lists->emplace_back();
+  entry.owner = this;
+}
+
+void CInstModuleGui::L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD) {
+  if (!FirstOfPass(triggerId)) return;
+  if (CConnectorOut* view = GetOutput(0)) view->L2R_GetWirelessOuts(triggerId, outputs);
+}
+
+bool CInstModuleGui::CollectGuiItems(wb::GuiItemLists& lists) {
+  CConnectorOut* view = GetOutput(0);
+  if (!m_synth || !view) return false;
+  view->L2R_GetGuiItems(NewTriggerId(), &lists);
+  return !lists.empty();
+}
+
+void CInstModuleGui::R2L_SetCapture(DWORD triggerId, CLink* link, WORD) {
+  m_captureLink = link;
+  if (CConnectorIn* parent = GetInput(0)) parent->R2L_SetCapture(triggerId);
+}
+
+void CInstModuleGui::R2L_ReleaseCapture(DWORD triggerId, WORD) {
+  m_captureLink = nullptr;
+  if (CConnectorIn* parent = GetInput(0)) parent->R2L_ReleaseCapture(triggerId);
+}
+
+Gdiplus::RectF* CInstModuleGui::R2L_GetViewArea(DWORD, WORD) {
+  m_viewAreaAnswer = GetViewRect();
+  return &m_viewAreaAnswer;
+}
+
+CInstModuleGui* CInstModuleGui::R2L_GetViewObject(DWORD, WORD) { return this; }
+
+void CInstModuleGui::R2L_Redraw(DWORD triggerId, WORD outIndex) {
+  Gdiplus::RectF whole(0.0f, 0.0f, m_layout.content.Width, m_layout.content.Height);
+  R2L_RedrawArea(triggerId, &whole, outIndex);
+}
+
+void CInstModuleGui::R2L_RedrawArea(DWORD triggerId, Gdiplus::RectF* area, WORD) {
+  if (!m_synth || !area || IsEmptyArea(*area)) return;
+  if (IsEnabled())
+    if (CConnectorIn* parent = GetInput(0)) {
+      Gdiplus::RectF shifted(area->X + m_layout.view.X, area->Y + m_layout.view.Y, area->Width, area->Height);
+      parent->R2L_RedrawArea(triggerId, &shifted);
+    }
+  // On the module's body in the editor: the part of the content rectangle the area covers.
+  if (!m_parent || IsInTriggerFanOut() || m_parent->GetParent() != m_synth->GetCurrentModule() ||
+      m_parent->GetShownPanel() != this)
+    return;
+  const Gdiplus::RectF& c = m_layout.content;
+  const Gdiplus::RectF onBody =
+      Intersection(Gdiplus::RectF(area->X + c.X, area->Y + c.Y, area->Width, area->Height), c);
+  if (!IsEmptyArea(onBody)) m_synth->QueueRedraw(m_parent, onBody);
+}
+
+CSchematicControlArea* CInstModuleGui::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD) {
+  if (!m_synth || !area) return nullptr;
+  CConnectorIn* parent = GetInput(0);
+  if (!parent) return nullptr;
+  Gdiplus::RectF shifted(area->X + m_layout.view.X, area->Y + m_layout.view.Y, area->Width, area->Height);
+  return parent->R2L_GetWndArea(triggerId, &shifted, zoom);
+}
+
+// --- view rectangle and anchoring ---
+
+bool CInstModuleGui::SetViewRect(bool storeAnchorReference, const Gdiplus::RectF& r) {
+  const Gdiplus::RectF old = GetViewRect();
+  if (old.X == r.X && old.Y == r.Y && old.Width == r.Width && old.Height == r.Height) return false;
+  m_layout.view = Gdiplus::PointF(r.X, r.Y);
+  m_layout.content.Width = r.Width;
+  m_layout.content.Height = r.Height;
+  const bool frame = HasFrame();
+  m_layout.outline = Gdiplus::SizeF(m_layout.content.X + r.Width + (frame ? 3.0f : 1.0f),
+                                    m_layout.content.Y + r.Height + (frame ? 1.0f : 0.0f));
+  m_layout.edgeFlags = 0;
+  if (m_parent && m_parent->GetShownPanel() == this)
+    m_parent->RelayoutPanel();
+  else
+    ApplyFrameMargins();
+  UpdateEdgeFlags();
+  if (storeAnchorReference) {
+    m_layout.anchorReference.reset();
+    if (CConnectorIn* parent = GetInput(0))
+      if (const Gdiplus::RectF* p = parent->R2L_GetViewArea(NewTriggerId()))
+        m_layout.anchorReference = Gdiplus::RectF(r.X - p->Width, r.Y - p->Height, r.Width, r.Height);
+  } else if (m_synth) {
+    m_synth->OnModuleViewChanged(m_parent);
+  }
+  return true;
+}
+
+void CInstModuleGui::L2R_ViewAreaChanged(DWORD triggerId, WORD inIndex) {
+  if (inIndex != 0 || !m_layout.anchorReference) return;
+  CConnectorIn* parent = GetInput(0);
+  const Gdiplus::RectF* p = parent ? parent->R2L_GetViewArea(triggerId) : nullptr;
+  if (!p) return;
+  const Gdiplus::RectF& ref = *m_layout.anchorReference;
+  const BYTE a = m_layout.anchorFlags;
+  Gdiplus::RectF v = GetViewRect();
+  // One axis: bits near (left or top) and far (right or bottom).
+  auto follow = [](float& pos, float& size, bool nearEdge, bool farEdge, float parentSize, float refPos, float refSize) {
+    if (nearEdge && farEdge) {
+      pos = parentSize + refPos;
+    } else if (nearEdge) {
+      const float end = pos + size;
+      pos = parentSize + refPos;
+      size = std::max(1.0f, end - pos);
+    } else if (farEdge) {
+      size = std::max(1.0f, parentSize + refPos + refSize - pos);
+    }
+  };
+  follow(v.X, v.Width, a & 1, a & 4, p->Width, ref.X, ref.Width);
+  follow(v.Y, v.Height, a & 2, a & 8, p->Height, ref.Y, ref.Height);
+  SetViewRect(false, v);
+}
+
+// --- mouse from the editor and pictures ---
+
+void CInstModuleGui::OnMouse(CGuiMouseEvent* event) {
+  if (!event || !m_parent) return;
+  if (event->m_kind == CGuiMouseEvent::Move && !GetInput1Flag()) return;
+  CConnectorOut* view = GetOutput(0);
+  if (!view) return;
+  RelativePosition relative(event->m_x, event->m_y,
+                            Gdiplus::PointF(m_parent->GetX() + m_layout.content.X, m_parent->GetY() + m_layout.content.Y));
+  view->L2R_TriggerIdMouse(NewTriggerId(), event);
+}
+
+std::unique_ptr<Gdiplus::Bitmap> CInstModuleGui::RenderPicture(int width, int height, float zoom, int flags) {
+  auto picture = std::make_unique<Gdiplus::Bitmap>(std::max(1, width), std::max(1, height), Gdiplus::PixelFormat32bppPARGB);
+  Gdiplus::Graphics g(picture.get());
+  g.Clear(0x00FFFFFF);
+  const Gdiplus::RectF dirty(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+  g.SetClip(dirty);
+  g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+  if (CConnectorOut* view = GetOutput(0)) {
+    Gdiplus::PointF offset(0.0f, 0.0f);
+    view->L2R_TriggerIdDraw(m_synth ? NewTriggerId() : 1, &g, &offset, zoom, &dirty, flags);
+  }
+  return picture;
 }

@@ -7,11 +7,16 @@
 // module, which keeps the list and chooses the panel it shows (model/ModulePanels.cpp).
 #pragma once
 
+#include <memory>
+
 #include "catalogue/TypeIds.h"
 #include "model/Inst.h"
 #include "model/PanelRecord.h"
 
 class CLink;
+namespace Gdiplus {
+class Bitmap;
+}
 
 class CInstModuleGui : public CInst {
  public:
@@ -30,6 +35,25 @@ class CInstModuleGui : public CInst {
   bool ContainsPoint(float x, float y) override;
   // Input 2 (hide the frame): a changed value moves the content edges that lie on the margins.
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  // Mouse events from the schematic editor on the module's body.
+  void OnMouse(CGuiMouseEvent* event) override;
+
+  // --- the view: the parent's messages at input 0 go on through output 0 relative to the view
+  // rectangle (clipped to it); the requests of the chain below are answered or go on up ---
+  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
+  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
+  void L2R_GetGuiItems(DWORD triggerId, wb::GuiItemLists* lists, WORD inIndex) override;
+  void L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD inIndex) override;
+  void L2R_ViewAreaChanged(DWORD triggerId, WORD inIndex) override;
+  void R2L_SetCapture(DWORD triggerId, CLink* link, WORD outIndex) override;
+  void R2L_ReleaseCapture(DWORD triggerId, WORD outIndex) override;
+  Gdiplus::RectF* R2L_GetViewArea(DWORD triggerId, WORD outIndex) override;
+  CInstModuleGui* R2L_GetViewObject(DWORD triggerId, WORD outIndex) override;
+  void R2L_Redraw(DWORD triggerId, WORD outIndex) override;
+  void R2L_RedrawArea(DWORD triggerId, Gdiplus::RectF* area, WORD outIndex) override;
+  CSchematicControlArea* R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD outIndex) override;
 
   // --- own operations ---
   virtual bool IsPropertyPanel() const { return m_propertyPanel; }
@@ -46,6 +70,14 @@ class CInstModuleGui : public CInst {
   // {view x, view y, content w, content h}; zeros without a parent module.
   Gdiplus::RectF GetViewRect() const;
   bool IsViewUnlinked() const;
+  // Takes a new view rectangle: the outline follows the panel and the module re-lays itself out;
+  // false when neither position nor size changed.
+  bool SetViewRect(bool storeAnchorReference, const Gdiplus::RectF& rect);
+  // The GUI items and wireless outputs of the view below (see the view messages).
+  bool CollectGuiItems(wb::GuiItemLists& lists);
+  // Draws the panel's view into a new picture of the given pixel size at `zoom` pixels per grid
+  // unit, over transparency, with the view origin at pixel (0, 0).
+  std::unique_ptr<Gdiplus::Bitmap> RenderPicture(int width, int height, float zoom, int flags);
 
   const wb::PanelLayout& GetLayout() const { return m_layout; }
   wb::PanelLayout& Layout() { return m_layout; }
@@ -54,6 +86,8 @@ class CInstModuleGui : public CInst {
   Gdiplus::SizeF GetOutlineSize() const { return m_layout.outline; }
   void SetOutlineSize(Gdiplus::SizeF size) { m_layout.outline = size; }
   void SetInput1Default(bool on) { m_input1Default = on; }
+  // A component below holds the mouse capture (moves and releases go to it alone).
+  bool HoldsCapture() const { return m_captureLink != nullptr; }
   // The margins of the content rectangle inside the outline: {left, top, right, bottom} limits.
   Gdiplus::RectF MarginLimits();
 
@@ -67,6 +101,10 @@ class CInstModuleGui : public CInst {
   bool m_propertyPanel;
   bool m_input1Default = false;
   wb::PanelLayout m_layout;
+  // Handled once per pass id: a repeat of the last id is dropped.
+  bool FirstOfPass(DWORD triggerId);
+
   DWORD m_viewPass = 0xFFFFFFFFu;
+  Gdiplus::RectF m_viewAreaAnswer;
   CLink* m_captureLink = nullptr;
 };

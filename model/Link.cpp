@@ -417,6 +417,18 @@ void CLink::JoinConnectors(CConnectorOut* output, CConnectorIn* input, bool keep
   m_inputOrder = static_cast<BYTE>(input->AddLink(this, keepOrder));
 }
 
+void CLink::JoinOutputAt(CConnectorOut* output, BYTE order) {
+  m_output = output;
+  m_outputOrder = order;
+  output->AddLink(this, true);
+}
+
+void CLink::JoinInputAt(CConnectorIn* input, BYTE order) {
+  m_input = input;
+  m_inputOrder = order;
+  input->AddLink(this, true);
+}
+
 // The count of path points is one byte: a link with more bend points than fit keeps the first
 // ones, so that the record stays readable.
 void CLink::Save(CArchive& ar) const {

@@ -164,6 +164,10 @@ class CLink {
   // `keepOrder` each connector's list is sorted by the orders the link already holds (which stay
   // as they are), else the link comes last and the list is renumbered.
   void JoinConnectors(CConnectorOut* output, CConnectorIn* input, bool keepOrder);
+  // Joins one end of a link that has none there yet at a stored order: the link takes the order
+  // and the connector sorts its links by their stored orders (the loading form of its AddLink).
+  void JoinOutputAt(CConnectorOut* output, BYTE order);
+  void JoinInputAt(CConnectorIn* input, BYTE order);
 
   // --- drawing ---
   Gdiplus::ARGB GetColor(float t) const;

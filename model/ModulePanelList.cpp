@@ -132,6 +132,15 @@ int CInstCustom::ChainMemberIndex(const CInst* component) const {
   return -1;
 }
 
+Gdiplus::RectF CInstCustom::GetGuiRect() const {
+  return m_shownPanel ? m_shownPanel->GetLayout().content : Gdiplus::RectF();
+}
+
+Gdiplus::SizeF CInstCustom::GetEditorCells() const {
+  if (m_shownPanel) return Gdiplus::SizeF(m_shownPanel->GetLayout().content.Width, m_shownPanel->GetLayout().content.Height);
+  return Gdiplus::SizeF(static_cast<float>(m_width), static_cast<float>(m_height));
+}
+
 int CInstCustom::GetOutlineWidth() const {
   return m_shownPanel ? Cells(m_shownPanel->GetOutlineSize().Width) : m_width;
 }

@@ -6,7 +6,9 @@
 
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
+#include "model/Connector.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
 #include "platform/MessageLoop.h"
 #include "plugin/Vst3Plugin.h"
 
@@ -68,9 +70,9 @@ unsigned KeyScan(unsigned char c) {
 void CVstEditorBase::GetEditorSize(int& width, int& height) const {
   width = height = 0;
   if (!m_topModule) return;
-  // The top module's panel in grid units (its outline while front panels are not drawn).
-  width = static_cast<int>(static_cast<float>(m_topModule->GetWidth()) * m_zoom);
-  height = static_cast<int>(static_cast<float>(m_topModule->GetHeight()) * m_zoom);
+  const Gdiplus::SizeF cells = m_topModule->GetEditorCells();
+  width = static_cast<int>(cells.Width * m_zoom);
+  height = static_cast<int>(cells.Height * m_zoom);
 }
 
 bool CVstEditorBase::ReparentInto(std::uintptr_t parent) {
@@ -106,10 +108,17 @@ void CVstEditorBase::RestoreToDesktop() {
 }
 
 void CVstEditorBase::Resize(int width, int height) {
-  // LATER(panels): the top module's front panel takes the new size (its view rectangle and a
-  // redraw through its first input) once modules draw front panels; the module's outline that
-  // stands for it now has a size of its own (its connectors set its height).
   OnUiThread([&] {
+    // The top module's front panel takes the new size and redraws.
+    if (CInstModuleGui* panel = m_topModule && m_zoom > 0 ? m_topModule->GetFrontPanel() : nullptr) {
+      const Gdiplus::RectF view = panel->GetViewRect();
+      const float w = static_cast<float>(width) / m_zoom, h = static_cast<float>(height) / m_zoom;
+      if (view.Width != w || view.Height != h) {
+        panel->SetViewRect(false, Gdiplus::RectF(view.X, view.Y, w, h));
+        if (CConnectorIn* above = panel->GetInput(0)) above->R2L_Redraw(panel->NewTriggerId());
+        if (m_wnd && m_wnd->GetSafeHwnd()) m_wnd->SetBufferStale();
+      }
+    }
     if (!m_wnd || !m_wnd->GetSafeHwnd()) return;
     // The window keeps its place and is not redrawn here (the host's resize exposes it).
     RECT place;

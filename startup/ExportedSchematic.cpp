@@ -118,9 +118,9 @@ CPluginHeader MakeExportHeader(CInstCustom& module, bool x64) {
   header.m_zoom = ExportZoom(module);
   header.m_codeBufferSize = GetCodeBufferSize();
   header.m_scriptTimeout = GetAppSettings().m_rubyTimeout;
-  // LATER(panels): the size of the module's front panel rather than its body.
-  header.m_editorWidth = static_cast<float>(module.GetWidth()) * header.m_zoom;
-  header.m_editorHeight = static_cast<float>(module.GetHeight()) * header.m_zoom;
+  const Gdiplus::SizeF cells = module.GetEditorCells();
+  header.m_editorWidth = cells.Width * header.m_zoom;
+  header.m_editorHeight = cells.Height * header.m_zoom;
   if (CInstPresetManager* presets = FindPresetManager(module)) {
     header.m_programCount = static_cast<WORD>(std::clamp(presets->GetProgramCount(), 0, 0xFFFF));
     header.m_parameterCount = static_cast<WORD>(std::clamp(presets->GetParameterCount(), 0, 0xFFFF));

@@ -10,10 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
 #include "components/stream/InstStreamCode.h"
+#include "editor/items/ItemHandle.h"
+#include "editor/items/LinkHandle.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
@@ -270,16 +273,35 @@ std::vector<BYTE> DataBytes(const Json& data, const std::string& where) {
   });
 }
 
-// The engine's loading phase while a component reads its record, as while a schematic is read.
-class ReadingRecord {
+// An engine flag set for the life of the object and then restored.
+template <bool (CEnginePhases::*Get)() const, void (CEnginePhases::*Set)(bool)>
+class ScopedEngineFlag {
  public:
-  explicit ReadingRecord(CSynth& synth) : m_synth(synth), m_saved(synth.Phases().IsLoading()) { m_synth.Phases().SetLoading(true); }
-  ~ReadingRecord() { m_synth.Phases().SetLoading(m_saved); }
-  ReadingRecord(const ReadingRecord&) = delete;
-  ReadingRecord& operator=(const ReadingRecord&) = delete;
+  explicit ScopedEngineFlag(CSynth& synth) : m_phases(synth.Phases()), m_saved((m_phases.*Get)()) { (m_phases.*Set)(true); }
+  ~ScopedEngineFlag() { (m_phases.*Set)(m_saved); }
+  ScopedEngineFlag(const ScopedEngineFlag&) = delete;
+  ScopedEngineFlag& operator=(const ScopedEngineFlag&) = delete;
 
  private:
-  CSynth& m_synth;
+  CEnginePhases& m_phases;
+  bool m_saved;
+};
+
+// The engine's loading phase while a component reads its record, as while a schematic is read.
+using ReadingRecord = ScopedEngineFlag<&CEnginePhases::IsLoading, &CEnginePhases::SetLoading>;
+// Components made meanwhile join the engine's after-load queue, as while a schematic is read.
+using CollectingAfterLoad =
+    ScopedEngineFlag<&CEnginePhases::IsCollectingAfterLoad, &CEnginePhases::SetCollectingAfterLoad>;
+
+// The process-wide switch of value propagation on link off for the life of the object.
+class NoValuePropagationOnLink {
+ public:
+  NoValuePropagationOnLink() : m_saved(wb::RelinkTriggerOn()) { wb::SetRelinkTrigger(false); }
+  ~NoValuePropagationOnLink() { wb::SetRelinkTrigger(m_saved); }
+  NoValuePropagationOnLink(const NoValuePropagationOnLink&) = delete;
+  NoValuePropagationOnLink& operator=(const NoValuePropagationOnLink&) = delete;
+
+ private:
   bool m_saved;
 };
 
@@ -378,6 +400,7 @@ CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const s
   const float origin[2] = {0.0f, 0.0f};
   if (c.contains("data")) {
     const std::vector<BYTE> data = DataBytes(c.at("data"), at);
+    const CollectingAfterLoad collecting(synth);
     CInst* component = wb::CreateComponentChecked(typeId, module, origin);
     module->GetContents()->AddComponent(component);
     if (component->IsInstCustom()) throw std::runtime_error(at + ": a module keeps no \"data\"");
@@ -399,52 +422,106 @@ CInst* BuildComponent(CInstCustom* module, const Json& c, CSynth& synth, const s
   return component;
 }
 
-void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& made, const std::string& where) {
-  if (!m.contains("links")) return;
-  std::vector<CLink*> links;
-  size_t index = 0;
+// One link of the list: its ends by component and connector index, its stored orders (its place
+// in the list at each end unless it names others) and, once joined, the link.
+struct LinkEntry {
+  const Json* json = nullptr;
+  std::string at;
+  size_t source = 0, target = 0;
+  int output = 0, input = 0;
+  BYTE outputOrder = 0, inputOrder = 0;
+  CLink* link = nullptr;
+};
+
+std::vector<LinkEntry> ReadLinks(const Json& m, size_t componentCount, const std::string& where) {
+  std::vector<LinkEntry> entries;
+  if (!m.contains("links")) return entries;
   for (const Json& l : m.at("links")) {
-    const std::string at = where + " link " + std::to_string(index++);
-    const Json& from = l.at("from");
-    const Json& to = l.at("to");
-    const size_t source = from.at(0).get<size_t>(), target = to.at(0).get<size_t>();
-    const int output = from.at(1).get<int>(), input = to.at(1).get<int>();
-    if (source >= made.size() || target >= made.size()) throw std::runtime_error(at + ": no such component");
-    CConnectorOut* out = made[source]->GetOutput(output);
-    CConnectorIn* in = made[target]->GetInput(input);
-    if (!out)
-      throw std::runtime_error(at + ": component " + std::to_string(source) + " has no output " +
-                               std::to_string(output));
-    if (!in)
-      throw std::runtime_error(at + ": component " + std::to_string(target) + " has no input " + std::to_string(input));
-    auto* link = new CLink(module);
-    links.push_back(link);
-    module->GetContents()->AddLink(link);
-    // Every link joins at a stored order, as when a module is read: its place in the list unless
-    // the link names another.
-    const size_t k = links.size() - 1;
-    BYTE outputOrder = 0, inputOrder = 0;
-    for (size_t j = 0; j < k; ++j) {
-      if (links[j]->GetOutput() == out) ++outputOrder;
-      if (links[j]->GetInput() == in) ++inputOrder;
+    LinkEntry e;
+    e.json = &l;
+    e.at = where + " link " + std::to_string(entries.size());
+    e.source = l.at("from").at(0).get<size_t>();
+    e.output = l.at("from").at(1).get<int>();
+    e.target = l.at("to").at(0).get<size_t>();
+    e.input = l.at("to").at(1).get<int>();
+    if (e.source >= componentCount || e.target >= componentCount) throw std::runtime_error(e.at + ": no such component");
+    for (const LinkEntry& earlier : entries) {
+      if (earlier.source == e.source && earlier.output == e.output) ++e.outputOrder;
+      if (earlier.target == e.target && earlier.input == e.input) ++e.inputOrder;
     }
     if (l.contains("order")) {
-      outputOrder = Ranged<BYTE>(l.at("order").at(0), at + " order");
-      inputOrder = Ranged<BYTE>(l.at("order").at(1), at + " order");
+      e.outputOrder = Ranged<BYTE>(l.at("order").at(0), e.at + " order");
+      e.inputOrder = Ranged<BYTE>(l.at("order").at(1), e.at + " order");
     }
-    link->SetOutputOrder(outputOrder);
-    link->SetInputOrder(inputOrder);
-    link->JoinConnectors(out, in, true);
-    // The record keeps the straight mark in the list of bend points, so a straight link has one.
-    if (l.contains("points") || l.value("straight", false)) {
-      CLinkPoints* points = link->MakePoints();
-      if (l.contains("points"))
-        for (const Json& p : l.at("points")) points->Add(p.at(0).get<short>(), p.at(1).get<short>());
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+// Joins the link of an entry at its stored orders, with its bend points and marks; false when a
+// connector it names does not exist (yet).
+bool JoinLink(LinkEntry& e, const std::vector<CInst*>& made) {
+  if (!made[e.source]->GetOutput(e.output) || !made[e.target]->GetInput(e.input)) return false;
+  const Json& l = *e.json;
+  e.link = CItemHandle(made[e.source])
+               .AddLink(made[e.source]->GetInputCount() + e.output, CItemHandle(made[e.target]), e.input, false,
+                        e.outputOrder, e.inputOrder);
+  // The record keeps the straight mark in the list of bend points, so a straight link has one.
+  if (l.contains("points") || l.value("straight", false)) {
+    CLinkPoints* points = e.link->MakePoints();
+    if (l.contains("points"))
+      for (const Json& p : l.at("points")) points->Add(p.at(0).get<short>(), p.at(1).get<short>());
+  }
+  e.link->SetStraight(l.value("straight", false));
+  e.link->SetBlocksTriggers(l.value("blocksTriggers", false));
+  if (l.value("pushFrozen", false)) e.link->SetLoopMark(true, false);
+  if (l.value("pullFrozen", false)) e.link->SetLoopMark(true, true);
+  return true;
+}
+
+// A component restored from its record ("data"; a module from its own fields) takes its links as
+// a module's record gives them: first, all of them, at their stored orders, nobody told, and then
+// the after-load pass of a schematic being read. Then,
+// in the order of the list, each component made anew hears of its links as when the user draws
+// them in the schematic window, so that adaptive types follow the links and a component whose
+// last free connector is linked grows another before the next link is joined; a link between
+// two components made anew meets the window's link rules before it is joined. Every link keeps
+// its place in the list at both ends.
+void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& made, const std::vector<bool>& restored,
+                CSynth& synth, const std::string& where) {
+  std::vector<LinkEntry> entries = ReadLinks(m, made.size(), where);
+  for (LinkEntry& e : entries)
+    if (restored[e.source] || restored[e.target]) JoinLink(e, made);
+  // With their links, the restored components get the after-load pass of a schematic being read.
+  synth.Phases().RunQueuedAfterLoad();
+  for (LinkEntry& e : entries) {
+    CInst* source = made[e.source];
+    CInst* target = made[e.target];
+    if (!e.link) {
+      if (!source->GetOutput(e.output))
+        throw std::runtime_error(e.at + ": component " + std::to_string(e.source) + " has no output " +
+                                 std::to_string(e.output));
+      if (!target->GetInput(e.input))
+        throw std::runtime_error(e.at + ": component " + std::to_string(e.target) + " has no input " +
+                                 std::to_string(e.input));
+      const CItemHandle sourceItem(source), targetItem(target);
+      const int outputNumber = source->GetInputCount() + e.output;
+      if (!restored[e.source] && !restored[e.target]) {
+        if (targetItem.FindInputLinkPosition(e.input, sourceItem, outputNumber) >= 0)
+          throw std::runtime_error(e.at + ": the input already has a link from that output");
+        if (!e.json->value("forced", false) && !CLinkRecord(sourceItem, outputNumber, targetItem, e.input).CanLink())
+          throw std::runtime_error(e.at + ": a " + GetConnectorTypeName(source->GetOutput(e.output)->GetType()).str() +
+                                   " output cannot be linked to a " +
+                                   GetConnectorTypeName(target->GetInput(e.input)->GetType()).str() + " input");
+      }
+      JoinLink(e, made);
     }
-    link->SetStraight(l.value("straight", false));
-    link->SetBlocksTriggers(l.value("blocksTriggers", false));
-    if (l.value("pushFrozen", false)) link->SetLoopMark(true, false);
-    if (l.value("pullFrozen", false)) link->SetLoopMark(true, true);
+    CItemHandle::NotifyNewLink(e.link, !restored[e.target], !restored[e.source]);
+  }
+  // The module lists its links in the order of the list.
+  for (const LinkEntry& e : entries) {
+    module->GetContents()->RemoveLink(e.link);
+    module->GetContents()->AddLink(e.link);
   }
 }
 
@@ -482,12 +559,15 @@ void BuildPanels(CInstCustom* module, const Json& m, CSynth& synth, const std::s
 
 void BuildModule(CInstCustom* module, const Json& m, CSynth& synth, const std::string& where) {
   std::vector<CInst*> made;
+  std::vector<bool> restored;
   if (m.contains("components")) {
     size_t index = 0;
-    for (const Json& c : m.at("components"))
+    for (const Json& c : m.at("components")) {
       made.push_back(BuildComponent(module, c, synth, where + "/" + std::to_string(index++)));
+      restored.push_back(c.contains("data") || made.back()->IsInstCustom());
+    }
   }
-  BuildLinks(module, m, made, where);
+  BuildLinks(module, m, made, restored, synth, where);
   module->AddPanel(nullptr);  // the module's own size first; the panels are chosen after it
   SetModuleFields(module, m);
   BuildPanels(module, m, synth, where);
@@ -561,6 +641,9 @@ std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
     // wireless outputs find their partners.
     CSynth synth(false);
     CInstCustom* module = synth.GetRootModule();
+    // As when the editor makes a module of items and rebuilds their links: a new link adapts
+    // types and grows connectors, but sends no value on.
+    const NoValuePropagationOnLink quiet;
     BuildModule(module, root, synth, "");
     synth.ResolveWirelessLinks();
     return wb::WriteModuleBlob(*module);

@@ -22,9 +22,19 @@
 // a module input or output is made through the older type id that presets the connector type of
 // its pin list, where one exists, and any pin the user may retype (module inputs and outputs,
 // wireless ends) takes the type its pin list gives, as the editor's choice of a type gives it;
-// a code component compiles its "code". Links are made as a module's record makes them, without
-// the notifications of a link drawn in the editor. "data" may also be written as a list of typed
-// values, which build writes in the record's layout:
+// a code component compiles its "code". The links of a module join in two rounds. First every
+// link with an end at a restored component (one with "data", or a module) joins as a module's
+// record joins it, nobody told, and the restored components get the after-load pass of a
+// schematic being read. Then, in the order of the list, a component made anew hears of each of
+// its links as when the user draws it in the schematic window (the value on the link is not
+// sent, as when the editor rebuilds the links of a group), so that type-adaptive kinds take their
+// types from their links (pins listed with a type are the user's choice and keep it) and kinds
+// that grow a connector when their last one is linked grow it before the next link joins. A link
+// between two components made anew meets the window's link rules first and fails with the
+// reason where the window refuses it, unless it is marked "forced" (drawn with Shift held, which
+// the rules let through). Every link keeps its place in the list at both ends and in the module.
+// "data" may also be written as a list of typed values, which build
+// writes in the record's layout:
 //   {"u8": n} {"i8": n} {"u16": n} {"i16": n} {"u32": n} {"i32": n} {"u64": n} {"i64": n}
 //   {"bool": b} {"f32": x} {"f64": x} {"str": "text"} {"hex": "00ff..."}
 // ("str" is an archive string: its length, then its bytes in the ANSI code page).

@@ -18,7 +18,8 @@
 // lists in brackets (points [x, y], areas [x, y, width, height], colours as their 32-bit ARGB
 // number), a trigger output {"trigger": n} with the triggers since the last print, a MIDI output
 // the list of messages since the last print as hexadecimal texts ("90 3C 64"), a Mono output the
-// last sample rendered on its host channel (null until one is rendered), null for a type with no
+// last sample rendered on its host channel (null until one is rendered), a Bitmap output the
+// size of its picture {"width": w, "height": h} (null with none), null for a type with no
 // printable value. With --samples N, N samples are rendered after the load and after every step,
 // before the print.
 //
@@ -70,6 +71,7 @@
 #include "tools/Command.h"
 #include "tools/HostedModule.h"
 #include "tools/ModuleJson.h"
+#include "tools/RunPanel.h"
 #include "tools/RunTerminals.h"
 
 namespace {
@@ -86,11 +88,12 @@ constexpr long long kMaxWaitMs = 24LL * 3600 * 1000;
 constexpr long long kMaxSleepMs = 60000;
 
 struct Step {
-  enum Kind { Value, Trigger, Wait, Samples, Sleep } kind;
+  enum Kind { Value, Trigger, Wait, Samples, Sleep, Panel } kind;
   std::string text;  // as given, for messages
   std::string name;  // Value, Trigger: the input
   std::string valueText;
   long long count = 0;  // Wait, Sleep: milliseconds; Samples: samples
+  wb::tool::PanelStep panel;  // Panel: a mouse step on the front panel
 };
 
 constexpr long long kMaxRubyTimeout = 600000;
@@ -101,6 +104,7 @@ struct Options {
   long long samples = 0;
   int rate = kDefaultRate;
   int rubyTimeout = 0;  // 0: run as a loaded plug-in runs (run mode 3), no script time-out
+  wb::tool::PanelPicture panel;
 };
 
 bool ParseStep(const std::string& text, Step& step, std::string& error) {
@@ -115,6 +119,12 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
   if (text.rfind("wait:", 0) == 0) return counted("wait:", Step::Wait, kMaxWaitMs);
   if (text.rfind("samples:", 0) == 0) return counted("samples:", Step::Samples, kMaxSamples);
   if (text.rfind("sleep:", 0) == 0) return counted("sleep:", Step::Sleep, kMaxSleepMs);
+  bool mouse = false;
+  if (wb::tool::ParsePanelStep(text, step.panel, mouse, error)) {
+    step.kind = Step::Panel;
+    return true;
+  }
+  if (mouse) return false;
   const size_t eq = text.find('=');
   if (eq != std::string::npos && eq > 0) {
     step.kind = Step::Value;
@@ -133,6 +143,10 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
+    if (wb::tool::ParsePanelOption(args, i, o.panel, error)) {
+      if (!error.empty()) return false;
+      continue;
+    }
     const std::string& a = args[i];
     if (a == "--step" || a == "--samples" || a == "--rate" || a == "--ruby-timeout") {
       if (i + 1 >= args.size()) {
@@ -266,6 +280,7 @@ class Run {
       case Step::Wait: clock.Advance(m_synth, static_cast<std::uint64_t>(step.count)); break;
       case Step::Samples: Render(step.count); break;
       case Step::Sleep: clock.Sleep(m_synth, static_cast<std::uint64_t>(step.count)); break;
+      case Step::Panel: wb::tool::ApplyPanelStep(m_top, step.panel); break;
     }
   }
 
@@ -429,6 +444,7 @@ int RunSchematic(const Options& o) {
     if (o.samples) run.Render(o.samples);
     run.Print();
   }
+  if (!o.panel.path.empty()) wb::tool::PaintPanel(top, o.panel);
   return 0;
 }
 
@@ -449,12 +465,20 @@ const char* const kHelp =
     "               time while a child process the schematic started runs)\n"
     "  sleep:MS     as wait:MS in wall time, so that threads and peers act (60000 at most)\n"
     "  samples:N    N samples of audio are rendered (silence in), also without a Mono output\n"
+    "  move:X,Y  down:X,Y  up:X,Y  click:X,Y  drag:X1,Y1,X2,Y2  wheel:X,Y,N\n"
+    "               the mouse on the top module's front panel, in pixels of its picture (below),\n"
+    "               as a product's editor view delivers it\n"
     "options:\n"
     "  --samples N  N samples rendered after the load and after every step (0)\n"
     "  --rate R     the sample rate (48000)\n"
     "  --ruby-timeout MS\n"
     "               run as the editing environment does, where each script call of a Ruby\n"
     "               component may take MS milliseconds before the component is switched off\n"
+    "  --panel OUT.png\n"
+    "               after the last step, paint the top module's front panel into a PNG: 8 pixels\n"
+    "               per grid unit, pixel (0, 0) at the panel's view origin, over transparency\n"
+    "  --panel-size WxH\n"
+    "               the picture's size in pixels (the panel's view size)\n"
     "\n"
     "A Ruby component (anywhere in the module) whose error text changed since the last print adds\n"
     "the line ! LABEL = \"TEXT\" (the empty text once the error is gone).\n";

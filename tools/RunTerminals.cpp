@@ -12,6 +12,7 @@
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
+#include "model/values/SharedBitmap.h"
 #include "platform/gdiplus/GdiplusFlat.h"
 #include "tools/ModuleJson.h"
 
@@ -230,8 +231,9 @@ CRunProbe::CRunProbe(CInstCustom* root, CInstCustom* top) : CInst(kNoDescriptor,
 
 bool CRunProbe::Reads(int i) const {
   const CConnectorIn* input = GetInput(i);
-  // A colour matrix is printed but never set from a step.
-  return input && (IsReadableValueType(input->GetType()) || input->GetType() == CT::ColourMatrix);
+  // A colour matrix and a bitmap are printed but never set from a step.
+  return input && (IsReadableValueType(input->GetType()) || input->GetType() == CT::ColourMatrix ||
+                   input->GetType() == CT::Bitmap);
 }
 
 void CRunProbe::L2R_TriggerId(DWORD, WORD inIndex) {
@@ -292,6 +294,12 @@ std::string CRunProbe::ReadingOf(int i) {
     case CT::IntArray: return ListText(input->GetIntArray(id), [](int v) { return std::to_string(v); });
     case CT::StringArray: return ListText(input->GetStringArray(id), [](const CString& v) { return JsonString(v); });
     case CT::PointArray: return ListText(input->GetPointArray(id), Pair);
+    case CT::Bitmap: {
+      const CSharedBitmap* shared = input->GetBitmap(id);
+      if (!shared || !shared->GetBitmap()) return "null";
+      return "{\"width\": " + std::to_string(shared->GetBitmap()->GetWidth()) + ", \"height\": " +
+             std::to_string(shared->GetBitmap()->GetHeight()) + "}";
+    }
     case CT::ColourMatrix: {
       const Gdiplus::ColorMatrix* m = input->R2L_GetColorMatrix(id);
       if (!m) return "null";

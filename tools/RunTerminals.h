@@ -82,10 +82,11 @@ class CRunProbe : public CInst {
   // Made in the root module, its inputs linked to the top module's outputs that it reads.
   CRunProbe(CInstCustom* root, CInstCustom* top);
 
-  // Whether the probe reads output i (value, trigger and MIDI outputs).
+  // Whether the probe reads output i (value, trigger, MIDI and bitmap outputs).
   bool Reads(int i) const;
   // The reading of output i as JSON: the pulled value; {"trigger": n} with the triggers since the
-  // last reading; the MIDI messages since the last reading as hexadecimal texts. Null for an
+  // last reading; the MIDI messages since the last reading as hexadecimal texts; a bitmap's size
+  // {"width": w, "height": h}. Null for an
   // output the probe does not read or a value the type cannot print.
   std::string ReadingOf(int i);
 

@@ -11,8 +11,6 @@ using Gdiplus::ARGB;
 using Gdiplus::RectF;
 
 namespace {
-// Pens before this file version keep no record; they are built from their inputs after loading.
-constexpr int kPenRecordVersion = 159;
 // The width of a pen whose width input is not greater than 0.
 constexpr float kDefaultPenWidth = 0.2f;
 // How far a gradient's area is grown on every side, in grid units.
@@ -120,7 +118,8 @@ void CInstBrushTexture::Rebuild(DWORD id) {
                   PaintToolKind::TextureBrush);
 }
 
-CInstPen::CInstPen(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInst(typeId, parent, position) {
+CInstPen::CInstPen(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstPropertyValue(typeId, parent, position) {
   Gdiplus::Startup();
 }
 
@@ -141,27 +140,6 @@ void CInstPen::L2R_TriggerId(DWORD triggerId, WORD) {
   // LATER(properties): while the editor module (built-in module 4006) is shown, its input 1 hears
   // of the change.
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
-}
-
-void CInstPen::AfterLoad() {
-  if (!m_rebuildAfterLoad) return;
-  m_rebuildAfterLoad = false;
-  Rebuild(NewTriggerId());
-}
-
-void CInstPen::LoadData(CArchive& ar, int fileVersion) {
-  if (fileVersion < kPenRecordVersion) {
-    m_rebuildAfterLoad = true;
-    QueueForAfterLoad();
-    return;
-  }
-  m_property.Load(ar, fileVersion);
-  m_tool.Load(ar, fileVersion);
-}
-
-void CInstPen::SaveData(CArchive& ar) {
-  m_property.Save(ar);
-  m_tool.Save(ar);
 }
 
 CInstPenAttributes::CInstPenAttributes(int typeId, CInstCustom* parent, Gdiplus::PointF position)

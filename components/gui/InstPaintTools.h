@@ -20,7 +20,7 @@
 // saves its paint tool, which serves after loading until the next trigger.
 #pragma once
 
-#include "components/text/PropertyRecord.h"
+#include "components/gui/InstPropertyValue.h"
 #include "model/Inst.h"
 #include "model/values/PaintTool.h"
 
@@ -88,19 +88,18 @@ class CInstBrushTexture : public CInstBrushBase {
   void Rebuild(DWORD triggerId) override;
 };
 
-class CInstPen : public CInst {
+class CInstPen : public CInstPropertyValue {
  public:
   CInstPen(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override { return &m_tool; }
-  void AfterLoad() override;
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
+
+ protected:
+  void Rebuild(DWORD triggerId) override;
+  void LoadValue(CArchive& ar, int fileVersion) override { m_tool.Load(ar, fileVersion); }
+  void SaveValue(CArchive& ar) override { m_tool.Save(ar); }
 
  private:
-  void Rebuild(DWORD triggerId);
-  bool m_rebuildAfterLoad = false;
-  wb::PropertyRecord m_property;
   CPaintTool m_tool;
 };
 

@@ -10,6 +10,7 @@
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstCustom.h"
+#include "model/Link.h"
 #include "model/ItemPath.h"
 #include "model/ModuleContents.h"
 #include "look/DrawingHelpers.h"
@@ -391,6 +392,42 @@ int CItemHandle::HitTestConnector(PointF window, float z) const {
 bool CItemHandle::IsInputLinked(int i) const {
   if (!IsInputIndex(i)) return false;
   return m_item->GetInput(i)->GetLinkCount() > 0;
+}
+
+int CItemHandle::FindInputLinkPosition(int i, const CItemHandle& source, int n) const {
+  if (!IsInputIndex(i) || !source.IsOutputNumber(n)) return -1;
+  const CConnectorBase* output = source.GetConnector(n);
+  const auto& links = m_item->GetInput(i)->GetLinks();
+  for (size_t k = 0; k < links.size(); ++k)
+    if (links[k]->GetOutput() == output) return static_cast<int>(k);
+  return -1;
+}
+
+CLink* CItemHandle::AddLink(int n, const CItemHandle& target, int i, bool notify, int outPos, int inPos) const {
+  if (!IsOutputNumber(n) || !target.IsInputIndex(i)) return nullptr;
+  CInstCustom* module = m_item->GetParent();
+  CConnectorOut* output = m_item->GetOutput(n - GetInputCount());
+  CConnectorIn* input = target.GetItem()->GetInput(i);
+  auto* link = new CLink(module);
+  if (outPos < 0)
+    link->SetOutput(output);
+  else
+    link->JoinOutputAt(output, static_cast<BYTE>(outPos));
+  if (inPos < 0)
+    link->SetInput(input);
+  else
+    link->JoinInputAt(input, static_cast<BYTE>(inPos));
+  if (module) module->GetContents()->AddLink(link);
+  if (notify) NotifyNewLink(link, true, true);
+  return link;
+}
+
+void CItemHandle::NotifyNewLink(CLink* link, bool input, bool output) {
+  CConnectorIn* in = input ? link->GetInput() : nullptr;
+  CConnectorOut* out = output ? link->GetOutput() : nullptr;
+  if (in) in->OnLinksChanged();
+  if (out) out->OnLinksChanged();
+  if (in) in->OnLinksChanged();
 }
 
 int IndexOfItem(const CItemHandle& item, const std::vector<CItemHandle>& list) {

@@ -204,6 +204,22 @@ class CItemHandle {
   // connector is of the invisible type.
   int HitTestConnector(Gdiplus::PointF window, float z) const;
   bool IsInputLinked(int i) const;
+  // The place of the first link of input i (in its link order) whose output is connector number
+  // n of the source; -1 when there is none.
+  int FindInputLinkPosition(int i, const CItemHandle& source, int n) const;
+
+  // --- making links ---
+  // A link from connector number n (an output) of this item to input i of the target, made for
+  // this item's module. Each end joins at the end of its connector's links (the connector's
+  // orders renumbered) when its position is below 0, else at that stored position (the
+  // connector's links sorted by their stored positions). With notify the connectors hear of the
+  // new link as when the user draws it (the input, the output, the input again): adaptive types
+  // follow the link, and components that grow a connector when their last one is linked grow.
+  // Null, and nothing changes, when an index is out of range.
+  CLink* AddLink(int n, const CItemHandle& target, int i, bool notify, int outPos = -1, int inPos = -1) const;
+  // What AddLink's notify does to a link already made, one end or both: the input hears of it,
+  // then the output, then the input again. An end left out keeps its links as a file gives them.
+  static void NotifyNewLink(CLink* link, bool input, bool output);
 
  private:
   CInst* m_item = nullptr;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
+#include "catalogue/ConnectorTypes.h"
 #include "engine/Synth.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
 #include "model/ModelSettings.h"
+#include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 using Gdiplus::PointF;
@@ -301,6 +304,54 @@ CLink* CLinkRecord::FindLink() const {
   for (CLink* link : m_to.GetItem()->GetInput(m_inputIndex)->GetLinks())
     if (link->GetOutput() == output) return link;
   return nullptr;
+}
+
+namespace {
+
+bool OneOf(int type, std::initializer_list<int> types) { return std::find(types.begin(), types.end(), type) != types.end(); }
+
+// Different concrete types that a link may join, output type d to input type e.
+bool Convertible(int d, int e) {
+  using namespace ConnectorTypes;
+  auto in = [](int type, int typeClass) { return IsConnectorTypeInClass(type, typeClass); };
+  const bool streamOrMemoryD = in(d, ClassStream) || in(d, ClassMemory);
+  const bool streamOrMemoryE = in(e, ClassStream) || in(e, ClassMemory);
+  if (OneOf(d, {String, Float, Int, Boolean}) && OneOf(e, {String, Float, Int, Boolean})) return true;
+  if (d == Trigger && !streamOrMemoryE) return true;
+  if (e == Trigger && !streamOrMemoryD) return true;
+  if (OneOf(d, {Float, Int, Boolean, Value}) && in(e, ClassStream)) return true;
+  if (in(d, ClassAdaptableStream) && (in(e, ClassPoly) || in(e, ClassMono) || in(e, ClassAdaptableStream))) return true;
+  if (in(d, ClassPoly) && (in(e, ClassPoly) || in(e, ClassAdaptableStream))) return true;
+  if (in(d, ClassMono) && (in(e, ClassMono) || in(e, ClassAdaptableStream))) return true;
+  if (OneOf(d, {Midi, Poly, Area, FloatArray, IntArray, Preset, PointArray, StringArray, Point}) && e == String) return true;
+  if (OneOf(d, {FloatArray, IntArray, StringArray}) && OneOf(e, {Boolean, Float, Int})) return true;
+  if (d == String &&
+      OneOf(e, {Area, Colour, PaintTool, Font, StringFormat, FloatArray, IntArray, PointArray, StringArray, Point}))
+    return true;
+  if (OneOf(d, {Mem, MemStereo, MemMono}) && OneOf(e, {Trigger, Mem, MemStereo, MemMono})) return true;
+  if (d == Colour && e == PaintTool) return true;
+  return OneOf(d, {Float, Int, Boolean}) && OneOf(e, {FloatArray, IntArray, PointArray, StringArray, Point});
+}
+
+// A Template end takes the other end's type when it lists no selectable types or lists that one.
+bool Selectable(const std::vector<int>& types, int type) {
+  return types.empty() || std::find(types.begin(), types.end(), type) != types.end();
+}
+
+}  // namespace
+
+// LATER(poly-ends): the link that would join poly-stream end points of two kinds is refused as
+// well, once end points report their kind.
+bool CLinkRecord::CanLink() const {
+  const int outputNumber = m_from.GetInputCount() + m_outputIndex;
+  if (!m_from.IsOutputNumber(outputNumber) || !m_to.IsInputIndex(m_inputIndex)) return false;
+  if (GetKeyState(VK_SHIFT) < 0) return true;
+  const int d = m_from.GetOutputType(outputNumber), e = m_to.GetInputType(m_inputIndex);
+  using ConnectorTypes::Template;
+  if (d == e) return true;
+  if (d == Template) return Selectable(m_from.GetConnectorTypes(outputNumber), e);
+  if (e == Template) return Selectable(m_to.GetConnectorTypes(m_inputIndex), d);
+  return Convertible(d, e);
 }
 
 CLinkRecord CLinkRecord::Retarget(const CItemHandle& source, const CItemHandle& target) const {

@@ -89,6 +89,10 @@ class CLinkRecord {
   // The first link into the to item's input whose output is the from item's connector; null when
   // there is none.
   CLink* FindLink() const;
+  // The editor's rule for a new link from the record's output to its input: equal concrete
+  // types; a Template end whose selectable types are none or hold the other end's type; or one
+  // of the pairs of concrete types that convert. Holding Shift forces any link.
+  bool CanLink() const;
   // The colour of the from item's output at blend factor t; the default link colour when the
   // record names no such output.
   Gdiplus::ARGB GetColor(float t) const;

@@ -374,9 +374,8 @@ namespace {
 std::vector<BYTE> ReadImageBytes(CArchive& ar) {
   unsigned count = 0;
   ar >> count;
-  std::vector<BYTE> bytes(count);
-  if (count) ar.ReadExact(bytes.data(), count);
-  return bytes;
+  // A damaged count is refused by what is left of the archive before anything is allocated.
+  return ar.ReadBytes(count);
 }
 }  // namespace
 

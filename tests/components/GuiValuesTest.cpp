@@ -1,16 +1,20 @@
 // The values of the front panel in-process: the colour component's alpha slider (a drag changes
 // the alpha by 40 per grid unit, clamped, and the released drag applies the dragged colour as one
 // data change; GetData before it undoes it), the kinds of paint tools the brushes make, and pens
-// of older files built from their inputs.
+// and fonts of older files built from their inputs, the fallback names of a font, and damaged
+// bitmap records.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/gui/InstBitmapFile.h"
 #include "components/gui/InstColours.h"
+#include "components/gui/InstFonts.h"
 #include "components/gui/InstPaintTools.h"
 #include "model/GuiMouseEvent.h"
+#include "platform/Archive.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
 
@@ -174,6 +178,69 @@ TEST(Pens, OlderFilesBuildThePenFromItsInputs) {
   Gdiplus::ARGB colour = 0;
   built->GetColor(&colour);
   EXPECT_EQ(colour, 0xFF000000u);
+}
+
+}  // namespace
+
+
+namespace {
+
+// Fallback names: cut at commas and line breaks, trimmed; an empty piece only between two cuts
+// of the same kind.
+TEST(Fonts, FallbackNames) {
+  const struct {
+    const char* text;
+    std::vector<CString> names;
+  } cases[] = {
+      {"Arial, Verdana", {"Arial", "Verdana"}},
+      {"Arial,,Verdana", {"Arial", "", "Verdana"}},
+      {"Arial,\nVerdana", {"Arial", "Verdana"}},
+      {"Arial\r\n\r\nVerdana", {"Arial", "", "Verdana"}},
+      {"Arial\n\r\nVerdana", {"Arial", "Verdana"}},
+      {",Arial,", {"Arial"}},
+      {"Arial, ,Verdana", {"Arial", "", "Verdana"}},
+      {"  Tahoma  ", {"Tahoma"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wb::SplitFallbackNames(c.text), c.names) << c.text;
+}
+
+// A font of a file before version 159 has no record and is built from its inputs after loading;
+// an unlinked face keeps the face it had, a size not above 0 is 1.
+TEST(Fonts, OlderFilesBuildTheFontFromItsInputs) {
+  wbtest::Schematic s;
+  auto* font = Make<CInstFont>(s, TypeIds::Font);
+  wbtest::CProbe* style = s.Probe({}, {ConnectorTypes::String});
+  style->text = "italic";
+  s.Link(style, 0, font, 2);
+  const std::vector<BYTE> none;
+  EXPECT_EQ(wb::test::ReadThrough(none, [&](CArchive& ar) { font->LoadData(ar, 158); }), 0u);
+  font->AfterLoad();
+  const CFontInfo* value = font->R2L_GetFont(0, 1.0f, 0);
+  EXPECT_EQ(value->GetFamily(), CString("Arial"));
+  EXPECT_EQ(value->GetSize(), 1.0f);
+  EXPECT_EQ(value->GetStyle(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged byte count of an inline picture is refused as the end of the record before anything
+// is allocated for it; a negative table position leaves no picture.
+TEST(BitmapFile, DamagedRecordsAreRefused) {
+  wbtest::Schematic s;
+  auto* bitmap = Make<CInstBitmapFile>(s, TypeIds::BitmapFile);
+  const std::vector<BYTE> huge = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), CArchiveException);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
+  const std::vector<BYTE> negative = {0, 0, 1, 0xFE, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(wb::test::ReadThrough(negative, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), 0u);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
+  // Before version 79 the picture is inline without the flag; a count of 0 is no picture.
+  const std::vector<BYTE> older = {0, 0, 0, 0};
+  EXPECT_EQ(wb::test::ReadThrough(older, [&](CArchive& ar) { bitmap->LoadData(ar, 78); }), 0u);
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
 }
 
 }  // namespace

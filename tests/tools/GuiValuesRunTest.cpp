@@ -40,6 +40,13 @@ TEST(GuiValuesRun, ColoursMatchTheirModels) { EXPECT_EQ(Check("colours ahsv"), "
 // is no pen.
 TEST(GuiValuesRun, PensAndTheirAttributes) { EXPECT_EQ(Check("pens"), "ok pens\n"); }
 
+// Bitmap files upright by their EXIF orientation (against PIL's exif_transpose), and a picture
+// kept inline in the record written back as the same pixels.
+TEST(GuiValuesRun, BitmapFiles) { EXPECT_EQ(Check("bitmapfile"), "ok bitmapfile\n"); }
+
+// Fonts taken apart again, and text measured against PIL's reading of the same font files.
+TEST(GuiValuesRun, FontsAndTextMeasuring) { EXPECT_EQ(Check("fonts"), "ok fonts\n"); }
+
 // The matrix text as a table of cases; a failed text keeps the component's own matrix.
 TEST(GuiValuesRun, ColourMatrixTexts) { EXPECT_EQ(Check("matrix"), "ok matrix\n"); }
 

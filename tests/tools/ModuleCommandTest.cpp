@@ -128,6 +128,17 @@ TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryKind) {
   EXPECT_EQ(r.out, "ok every-kind\n");
 }
 
+// Kinds built from JSON without pin types adapt their types and grow their connectors as the
+// links of the list join them, and a link the schematic window refuses is refused
+// (tests/tools/check_link_joins.py: one run of one schematic, one build).
+TEST(ModuleCommand, LinksJoinAsTheWindowJoinsDrawnLinks) {
+  wb::test::TempFolder work;
+  const Result r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_link_joins.py " + kTool + " " +
+                            work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok joins\n");
+}
+
 TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryFixtureModule) {
   wb::test::TempFolder work;
   const Result r = CheckModuleJson("fixtures", work.Path());

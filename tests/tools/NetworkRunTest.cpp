@@ -27,3 +27,17 @@ TEST(NetworkRun, SystemIdentityMatchesSysfsAndStatvfs) { EXPECT_EQ(Check("identi
 TEST(NetworkRun, UdpServerKeepsItsPeersInOrder) { EXPECT_EQ(Check("udpserver"), "ok udpserver\n"); }
 
 }  // namespace
+
+namespace {
+
+// The HTTP request components against a python http.server on 127.0.0.1
+// (tests/tools/check_http.py), in one `wirebench run`.
+TEST(NetworkRun, HttpRequestsMatchAPythonServer) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_http.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok http\n");
+}
+
+}  // namespace

@@ -422,12 +422,9 @@ def case_length(tool, work):
             n = len(v.encode("cp1252")) if kind == "String" else len(v)
             g.step("in", v, {"n": n, "t": {"trigger": 1}})
         groups.append(g)
-    # Nothing chosen and nothing linked that it takes: Template, length 0.
-    g = Group("x_", 1172, [("in", "Float")], [("n", "Int")])
-    g.expected.append({"n": 0})
-    g.step("in", 3, {"n": 0})
-    groups.append(g)
-    case.check(groups, pin_types=[([k], ["Int"]) for k in kinds] + [(["Template"], ["Int"])])
+    # A Float, which it does not take, cannot be linked to it: the link rules refuse that link
+    # when the JSON is built (check_link_joins.py).
+    case.check(groups, pin_types=[([k], ["Int"]) for k in kinds])
     return case.problems
 
 

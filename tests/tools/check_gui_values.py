@@ -7,7 +7,7 @@ opinion on the colour conversions, and the matrix text read by python's own floa
 
     check_gui_values.py TOOL [WORK_DIR] [CASE...]
 
-Cases: records, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
+Cases: records, bitmapfile, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
 schematic of rows run in one process: row k gets a module input "kI<j>" per fed input j and a
 module output "kO<j>" per output j; the values printed after the last step are compared.
 """
@@ -435,7 +435,8 @@ def case_records(tool, work):
     """Records written by hand with struct, loaded, saved again by `module resave` and read back:
     the colour (property record, then alpha, red, green, blue), the background colour (red, green,
     blue; always opaque once read), the union and the grid converter (connector types and pins),
-    the pen (property record, then its paint tool) and the brushes (their paint tools)."""
+    the pen (property record, then its paint tool), the brushes (their paint tools) and the font
+    (property record, face, size, style, then the fallback names)."""
     def u8s(*v):
         return [{"u8": x} for x in v]
 
@@ -459,6 +460,9 @@ def case_records(tool, work):
              {"type": 382, "label": "attr", "x": 12, "y": 28}]
     comps += [{"type": 139, "label": f"pen{j}", "x": 20, "y": 28 + 2 * j, "inputs": [{"type": t}]}
               for j, t in enumerate((13, 2, 1))]
+    comps.append({"type": 215, "label": "font", "x": 2, "y": 52,
+                  "data": u8s(0, 0) + [{"str": "Courier New"}, {"f32": 1.5}, {"i32": 5}, {"i32": 2}, {"str": "Arial"},
+                                       {"str": ""}]})
     base = os.path.join(work, "records")
     with open(base + ".json", "w") as f:
         json.dump({"type": 1, "label": "records", "components": comps,
@@ -474,7 +478,8 @@ def case_records(tool, work):
             "uni": struct.pack("<8i", 2, 8, 29, 1, 8, 1, 1, 0), "grid": struct.pack("<7i", 1, 52, 1, 52, 1, 0, 0),
             "pen": struct.pack("<BBIfII", 0, 0, 1, 2.5, 0x80FF0000, 3), "solid": struct.pack("<II", 2, 0x11223344),
             "hatch": struct.pack("<4I", 5, 0xFF0000FF, 0x00FFFFFF, 50),
-            "linear": struct.pack("<3I5fI", 3, 0xFFFF0000, 0xFF0000FF, 0.875, 1.875, 4.25, 2.25, 30.0, 2)}
+            "linear": struct.pack("<3I5fI", 3, 0xFFFF0000, 0xFF0000FF, 0.875, 1.875, 4.25, 2.25, 30.0, 2),
+            "font": struct.pack("<BBB11sfiiB5sB", 0, 0, 11, b"Courier New", 1.5, 5, 2, 5, b"Arial", 0)}
     problems = [f"{k}: record {records.get(k, b'').hex()} instead of {v.hex()}" for k, v in want.items()
                 if records.get(k) != v]
     flag, editor, a, red, g, b = struct.unpack("<BB4B", records.get("col", bytes(6)))
@@ -588,7 +593,162 @@ def case_pens(tool, work):
             if not wbrun.same(w, last.get(name, "missing"))]
 
 
-CASES = {"records": case_records, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
+# --- fonts and text measuring ----------------------------------------------------------------
+
+def style_words(style):
+    if style & ~0xF:
+        return str(style)
+    return ", ".join(w for bit, w in ((1, "bold"), (2, "italic"), (4, "underline"), (8, "strike")) if style & bit)
+
+
+def style_bits(text):
+    import re
+    m = re.match(r"\s*([-+]?\d+)", text)
+    if m and int(m.group(1)):
+        return int(m.group(1))
+    t = text.lower()
+    return sum(bit for bit, w in ((1, "bold"), (2, "italic"), (4, "underline"), (8, "strike")) if w in t)
+
+
+def font_file(face, style):
+    import subprocess
+    spec = face + (":bold" if style & 1 else "") + (":italic" if style & 2 else "")
+    return subprocess.run(["fc-match", "-f", "%{file}", spec], capture_output=True, text=True).stdout
+
+
+def case_fonts(tool, work):
+    """Fonts taken apart again (face, size 1.0 unless greater than 0, style words), and text measured
+    in a layout area: the box's width and height against PIL's advance width and ascent plus
+    descent of the same font file (fontconfig's pick for the face), the box centred in the area
+    without a string format; an empty text or no area measures (0, 0, 0, 0)."""
+    from PIL import ImageFont
+    cases = [("Arial", 2, "bold, italic", "Hello World", [1, 2, 30, 10]),
+             ("Times New Roman", 1.5, "", "Wirebench", [0, 0, 12, 3]),
+             ("Courier New", 0, "2", "mono spaced", [-4, 5, 20, 4]),
+             ("Arial", -3, "BOLD", "Ag", [2, 2, 6, 6]),
+             ("Arial", 3, "underline,strike", "", [0, 0, 10, 10]),
+             ("Arial", 1, "16", "no area", None)]
+    comps, links, steps, want, measured = [], [], [], {}, {}
+    for k, (face, size, style, text, area) in enumerate(cases):
+        y, n = 2 + 20 * k, len(comps)
+        comps += [{"type": 215, "label": f"font{k}", "x": 10, "y": y}, {"type": 1015, "label": f"meas{k}", "x": 20, "y": y},
+                  {"type": 381, "label": f"attr{k}", "x": 20, "y": y + 10}]
+        ins = [("face", 1, n, 0), ("size", 2, n, 1), ("style", 1, n, 2), ("text", 1, n + 1, 0)]
+        if area is not None:
+            ins.append(("area", 8, n + 1, 1))
+        for name, t, to, pin in ins:
+            comps.append({"type": 138, "label": f"{k}{name}", "x": 1, "y": y + 2 * len(links), "outputs": [{"type": t}]})
+            links.append({"from": [len(comps) - 1, 0], "to": [to, pin]})
+        links += [{"from": [n, 0], "to": [n + 1, 2]}, {"from": [n, 0], "to": [n + 2, 0]}]
+        for name, t, frm in (("box", 8, [n + 1, 0]), ("face", 1, [n + 2, 0]), ("size", 2, [n + 2, 1]),
+                             ("style", 1, [n + 2, 2])):
+            comps.append({"type": 139, "label": f"{k}O{name}", "x": 30, "y": y + 2 * len(comps) % 18,
+                          "inputs": [{"type": t}]})
+            links.append({"from": frm, "to": [len(comps) - 1, 0]})
+        steps += [f"{k}face={json.dumps(face)}", f"{k}size={size}", f"{k}style={json.dumps(style)}",
+                  f"{k}text={json.dumps(text)}"] + ([f"{k}area={json.dumps(area)}"] if area else [])
+        bits, em = style_bits(style), size if size > 0 else 1.0
+        want.update({f"{k}Oface": face, f"{k}Osize": F(em), f"{k}Ostyle": style_words(bits)})
+        if not text or area is None:
+            want[f"{k}Obox"] = [F(0)] * 4
+        else:
+            pil = ImageFont.truetype(font_file(face, bits), int(em * 64))
+            ascent, descent = pil.getmetrics()
+            measured[k] = (pil.getlength(text) / 64, (ascent + descent) / 64, area, em)
+    path = os.path.join(work, "fonts.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "fonts", "components": comps, "links": links}, f)
+    last = dict(wbrun.run(tool, path, steps))
+    problems = [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
+                if not wbrun.same(w, last.get(name, "missing"))]
+    for k, (width, height, area, em) in measured.items():
+        box = last.get(f"{k}Obox")
+        if not isinstance(box, list) or len(box) != 4:
+            problems.append(f"case {k}: box {box!r}")
+            continue
+        x, y, w, h = box
+        if abs(w - width) > 0.05 * em + 0.02 or abs(h - height) > 0.05 * em:
+            problems.append(f"case {k}: {w} x {h} measured, PIL {width:.3f} x {height:.3f}")
+        if abs(x - (area[0] + (area[2] - w) / 2)) > 0.02 or abs(y - (area[1] + (area[3] - h) / 2)) > 0.02:
+            problems.append(f"case {k}: box {box} not centred in {area}")
+    return problems
+
+
+# --- bitmap files ------------------------------------------------------------------------------
+
+def case_bitmapfile(tool, work):
+    """The bitmap file component: JPEG files of a 6 x 4 picture with EXIF orientations 1 to 8
+    load with the size PIL's exif_transpose gives them; a path that does not exist leaves no
+    picture (width and height 0); two components holding one file share it, and clearing one
+    keeps the other's; a picture kept inline in the record (the form of a module
+    written without the schematic's bitmap table) loads with its size and is written back by
+    `module resave` as the same pixels."""
+    from PIL import Image, ImageOps
+    import io
+    rng = np.random.default_rng(45)
+    base_picture = Image.fromarray(rng.integers(0, 256, (4, 6, 3), dtype=np.uint8))
+    comps, links, steps, want = [], [], [], {}
+    paths = []
+    for orientation in range(1, 9):
+        path = os.path.join(work, f"exif{orientation}.jpg")
+        exif = Image.Exif()
+        exif[0x0112] = orientation
+        base_picture.save(path, "JPEG", exif=exif.tobytes())
+        upright = ImageOps.exif_transpose(Image.open(path))
+        paths.append((path, upright.size))
+    paths.append((os.path.join(work, "no such file.png"), (0, 0)))
+    for k, (path, (w, h)) in enumerate(paths):
+        n = len(comps)
+        comps += [{"type": 105, "label": f"bmp{k}", "x": 20, "y": 2 + 10 * k},
+                  {"type": 138, "label": f"{k}path", "x": 1, "y": 2 + 10 * k, "outputs": [{"type": 1}]},
+                  {"type": 138, "label": f"{k}load", "x": 1, "y": 4 + 10 * k, "outputs": [{"type": 9}]},
+                  {"type": 139, "label": f"{k}w", "x": 40, "y": 2 + 10 * k, "inputs": [{"type": 3}]},
+                  {"type": 139, "label": f"{k}h", "x": 40, "y": 4 + 10 * k, "inputs": [{"type": 3}]}]
+        links += [{"from": [n + 1, 0], "to": [n, 0]}, {"from": [n + 2, 0], "to": [n, 1]},
+                  {"from": [n, 1], "to": [n + 3, 0]}, {"from": [n, 2], "to": [n + 4, 0]}]
+        steps += [f"{k}path={json.dumps(path)}", f"{k}load!"]
+        want.update({f"{k}w": w, f"{k}h": h})
+    # Two components holding the same file share the picture; clearing one keeps the other's.
+    for k in (0, 1):
+        n = len(comps)
+        comps += [{"type": 105, "label": f"share{k}", "x": 20, "y": 120 + 10 * k},
+                  {"type": 139, "label": f"s{k}w", "x": 40, "y": 120 + 10 * k, "inputs": [{"type": 3}]}]
+        links += [{"from": [1, 0], "to": [n, 0]}, {"from": [2, 0], "to": [n, 1]}, {"from": [n, 1], "to": [n + 1, 0]}]
+    n = len(comps)
+    comps.append({"type": 138, "label": "clear", "x": 1, "y": 120, "outputs": [{"type": 9}]})
+    links.append({"from": [n, 0], "to": [n - 4, 3]})
+    steps += ["0load!", "clear!"]
+    want.update({"s0w": 0, "s1w": paths[0][1][0]})
+    png = io.BytesIO()
+    inline = Image.fromarray(rng.integers(0, 256, (5, 7, 4), dtype=np.uint8), "RGBA")
+    inline.save(png, "PNG")
+    record = struct.pack("<BBBI", 0, 0, 0, len(png.getvalue())) + png.getvalue()
+    n = len(comps)
+    comps += [{"type": 105, "label": "inline", "x": 20, "y": 200, "data": record.hex()},
+              {"type": 139, "label": "iw", "x": 40, "y": 200, "inputs": [{"type": 3}]},
+              {"type": 139, "label": "ih", "x": 40, "y": 202, "inputs": [{"type": 3}]}]
+    links += [{"from": [n, 1], "to": [n + 1, 0]}, {"from": [n, 2], "to": [n + 2, 0]}]
+    want.update({"iw": 7, "ih": 5})
+    path = os.path.join(work, "bitmapfile.json")
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "bitmaps", "components": comps, "links": links}, f)
+    last = dict(wbrun.run(tool, path, steps))
+    problems = [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
+                if not wbrun.same(w, last.get(name, "missing"))]
+    for args in (["module", "build", path, path + ".bin"], ["module", "resave", path + ".bin", path + "2.bin"]):
+        r = tool_run(tool, *args)
+        if r.returncode != 0:
+            return problems + [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
+    dumped = json.loads(tool_run(tool, "module", "dump", path + "2.bin").stdout)
+    data = bytes.fromhex(next(c for c in dumped["components"] if c["label"] == "inline")["data"].replace(" ", ""))
+    flag, editor, in_table, count = struct.unpack_from("<BBBI", data)
+    back = Image.open(io.BytesIO(data[7:7 + count])).convert("RGBA")
+    if in_table != 0 or count != len(data) - 7 or not np.array_equal(np.array(back), np.array(inline)):
+        problems.append("the inline picture is not written back as the same pixels")
+    return problems
+
+
+CASES = {"records": case_records, "bitmapfile": case_bitmapfile, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
          "ahsv": case_ahsv, "matrix": case_matrix}
 
 if __name__ == "__main__":

@@ -919,9 +919,13 @@ def case_drawing(tool, work):
     routes changes the picture, one whose pairs are all out of range draws as the empty text."""
     pictures = {}
     for name, text in (("none", ""), ("routed", "0,1,1,0"), ("outside", "5,5,0,9")):
-        comps = [io("a", "Mono", 1, 2, "in"), io("b", "Mono", 1, 4, "in"),
+        # Every component restored from its record, as a file holds them: a link drawn to the
+        # matrix would relink it, and it reads its unlinked routing input again.
+        def end(kind, label, x, y):
+            return {"type": kind, "label": label, "x": x, "y": y, "data": [{"i32": 6}, {"u8": 1}, {"str": ""}]}
+        comps = [end(138, "a", 1, 2), end(138, "b", 1, 4),
                  {"type": 541, "x": 10, "y": 2, "data": [{"i32": 6}, {"i32": 2}, {"i32": 2}, {"str": text}]},
-                 io("o0", "Mono", 30, 2, "out"), io("o1", "Mono", 30, 4, "out")]
+                 end(139, "o0", 30, 2), end(139, "o1", 30, 4)]
         links = [((0, 0), (2, 1)), ((1, 0), (2, 2)), ((2, 0), (3, 0)), ((2, 1), (4, 0))]
         path, blob, png = (os.path.join(work, f"draw-{name}.{ext}") for ext in ("json", "bin", "png"))
         with open(path, "w") as f:

@@ -670,7 +670,7 @@ def case_maths(tool, work):
         (1043, [(AREA, [5, 5, 10, 10]), (POINT, [1, 2])], AREA, [4.0, 3.0, 10.0, 10.0]),
         (1043, [(POINT, [3, 4]), (F, 1)], POINT, [2.0, 3.0]),
         (1043, [(PA, [[1, 1], [2, 2]]), (FA, [1])], PA, [[0.0, 0.0], [2.0, 2.0]]),
-        (1043, [(F, 1), (F, 2)], F, 0.0, None),  # no type record: the output stays Template
+        (1043, [(F, 1), (F, 2)], F, -1.0, None),  # no type record: the types follow the links
         (548, [(FA, [1, 2]), (F, 1)], FA, [0.0, 1.0], None),  # older ids preset and pin their inputs
         # power: input 1 raised to input 0
         (675, [(F, 2), (F, 3)], F, 9.0),

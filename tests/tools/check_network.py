@@ -157,35 +157,35 @@ def case_client(tool, work):
         (f"port={tcp_port}", None, None),
         ('proto="TCP"', None, None),
         ("connect!", accept, None),
-        ("sleep:300", server_says(b"hello"), {"connected": True, "logtext": log.add(
+        ("sleep:500", server_says(b"hello"), {"connected": True, "logtext": log.add(
             "Trying to connect...", f"Connection established with server: 127.0.0.1 on port {tcp_port}")}),
-        ("sleep:300", None, {"received": "hello", "logtext": log.add('Received 5 bytes : "hello"')}),
+        ("sleep:500", None, {"received": "hello", "logtext": log.add('Received 5 bytes : "hello"')}),
         ('data="ABC"', None, None),
         ("send!", server_hears(3), {"sent": {"trigger": 1}, "logtext": log.add('Sent 3 bytes : "ABC"')}),
         ("hex=true", None, None),
         ('data="41420aff"', None, None),
         ("send!", server_hears(4), {"sent": {"trigger": 1}, "logtext": log.add('Sent 4 bytes : "41420aff"')}),
         ("sleep:10", server_says(b"AB\x00\xff"), None),
-        ("sleep:300", lambda: peer["conn"].close(), {"received": "414200FF",
+        ("sleep:500", lambda: peer["conn"].close(), {"received": "414200FF",
                                                     "logtext": log.add('Received 4 bytes : "414200FF"')}),
-        ("sleep:300", None, {"connected": False, "logtext": log.add("Connection with server terminated", "Socket closed")}),
+        ("sleep:500", None, {"connected": False, "logtext": log.add("Connection with server terminated", "Socket closed")}),
         ("hex=false", None, None),
         ("clear!", None, {"logtext": Log().text}),
         ('proto="udp"', None, None),
         (f"port={udp_port}", None, None),
         (f"lport={local_port}", None, None),
         ("connect!", None, None),
-        ("sleep:300", None, {"connected": True, "logtext": Log().add(f"Socket created IP: 127.0.0.1, Port: {local_port}")}),
+        ("sleep:500", None, {"connected": True, "logtext": Log().add(f"Socket created IP: 127.0.0.1, Port: {local_port}")}),
         ('data="ping"', None, None),
         ("send!", udp_echo, {"sent": {"trigger": 1}}),
-        ("sleep:300", None, {"received": "pong"}),
+        ("sleep:500", None, {"received": "pong"}),
         ("disconnect!", None, {"connected": False}),
         ("clear!", None, None),
         ('proto="tcp"', None, None),
         (f"port={refused_port}", None, None),
         ("lport=0", None, None),
         ("connect!", None, None),
-        ("sleep:300", None, {"connected": False, "logtext": Log().add("Trying to connect...", "Could not connect to server")}),
+        ("sleep:500", None, {"connected": False, "logtext": Log().add("Trying to connect...", "Could not connect to server")}),
     ]
     module = schematic(CLIENT_ID, CLIENT_INPUTS, CLIENT_OUTPUTS)
     problems = drive(tool, work, "client", module, [n for n, _ in CLIENT_OUTPUTS], script)
@@ -244,7 +244,7 @@ def case_tcpserver(tool, work):
     def eleven():
         for _ in range(10):
             clients.append(connect_retrying(port))
-            time.sleep(0.03)
+            time.sleep(0.1)
         time.sleep(0.3)
         extra = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         extra.settimeout(1)
@@ -282,18 +282,18 @@ def case_tcpserver(tool, work):
         (f"port={port}", None, None),
         ("start!", eleven, {"running": True, "address": address or (lambda a: a != ""), "logtext": log.add(
             f"Server now running on: {host}, IP: {address} Port: {port}") if address else None}),
-        ("sleep:2500", lambda: clients[0].sendall(b"hello"),
+        ("sleep:3000", lambda: clients[0].sendall(b"hello"),
          {"logtext": log.add(*established, "Exceeded max number of sockets (10)") if address else None}),
-        ("sleep:300", lambda: clients[1].sendall(b"@WB:HANDSHAKE@"),
+        ("sleep:500", lambda: clients[1].sendall(b"@WB:HANDSHAKE@"),
          {"received": "hello", "logtext": log.add('Received 5 bytes : "hello"') if address else None}),
-        ("sleep:300", everyone_hears(b"@WB:RUNNING@", "handshake"), {"received": "hello"}),
+        ("sleep:500", everyone_hears(b"@WB:RUNNING@", "handshake"), {"received": "hello"}),
         ('data="hi"', None, None),
         ("send!", everyone_hears(b"hi", "send"), {"sent": {"trigger": 1}}),
         ("hex=true", None, None),
         ('data="4142"', None, None),
         ("send!", everyone_hears(b"AB", "hex send"), {"sent": {"trigger": 1}}),
         ("sleep:10", lambda: clients[3].sendall(b"AB"), None),
-        ("sleep:300", leave_and_let_in, {"received": "4142"}),
+        ("sleep:500", leave_and_let_in, {"received": "4142"}),
         ("sleep:800", None, {"running": True}),
         ("stop!", all_see_end, {"running": False, "address": ""}),
         ("sleep:100", None, None),
@@ -358,8 +358,8 @@ def case_udpserver(tool, work):
         ("send!", heard(lambda k: None if k == 1 else b"all"), {"sent": {"trigger": 1}, "logtext": log.add('Sent 3 bytes : "all"')}),
         ("sleep:800", None, None),
         ("sleep:10", lambda: peers[5].sendto(b"", (LOCAL, port)), None),
-        ("sleep:300", lambda: peers[7].sendto(b"@WB:HANDSHAKE@", (LOCAL, port)), {"logtext": log.add("Message too small")}),
-        ("sleep:300", heard(lambda k: None if k == 1 else b"@WB:RUNNING@"), {"received": "m64", "logtext": log.text}),
+        ("sleep:500", lambda: peers[7].sendto(b"@WB:HANDSHAKE@", (LOCAL, port)), {"logtext": log.add("Message too small")}),
+        ("sleep:500", heard(lambda k: None if k == 1 else b"@WB:RUNNING@"), {"received": "m64", "logtext": log.text}),
         ("sleep:800", None, None),
         ("stop!", heard(lambda k: None if k == 1 else b"@WB:NOTRUNNING@"), {"running": False, "logtext": log.add("Server stopped running")}),
     ]

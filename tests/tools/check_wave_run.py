@@ -344,7 +344,10 @@ def case_array(tool, work):
     entries[:] = [None] * len(entries)
     step("clearall!", changed=1)
     get(1)
-    problems = check("array", tool, work, module("wavearray", comps, links), outs, steps, expected)
+    tree = module("wavearray", comps, links)
+    # The MemArray output to a Trigger input is a link that only a forced drawing makes (Shift held).
+    tree["links"][-1]["forced"] = True
+    problems = check("array", tool, work, tree, outs, steps, expected)
 
     # A saved list: mono, three entries (the middle one empty), rates and frame counts of their own.
     a = np.array([0.5, -0.25, 0.75], dtype="<f4")

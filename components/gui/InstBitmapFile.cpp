@@ -1,0 +1,110 @@
+// The bitmap file component.
+#include "components/gui/InstBitmapFile.h"
+
+#include <memory>
+
+#include "engine/BitmapStore.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/values/PaintTool.h"
+#include "model/values/SharedBitmap.h"
+
+namespace {
+// The first file versions whose records hold the property record, and the in-table flag.
+constexpr int kPropertyVersion = 160;
+constexpr int kInTableVersion = 79;
+}  // namespace
+
+CInstBitmapFile::CInstBitmapFile(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(typeId, parent, position) {
+  Gdiplus::Startup();  // records decode their pictures
+  AddToParentRegisterList();
+}
+
+CInstBitmapFile::~CInstBitmapFile() { Release(); }
+
+CBitmapStore& CInstBitmapFile::Store() const { return m_synth ? m_synth->GetBitmapStore() : GetGlobalBitmapStore(); }
+
+void CInstBitmapFile::Release() {
+  if (m_entry) Store().ReleaseBitmap(m_entry);
+  m_entry = nullptr;
+}
+
+void CInstBitmapFile::SendAll() {
+  const DWORD id = NewTriggerId();
+  for (int i = 0; i < 3; ++i)
+    if (CConnectorOut* out = GetOutput(i)) out->SendTrigger(id);
+}
+
+void CInstBitmapFile::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == 1) {
+    CConnectorIn* pathIn = GetInput(0);
+    const CString path = pathIn ? pathIn->GetString(triggerId) : CString();
+    Release();
+    m_entry = Store().AddFromFile(path);
+    if (m_entry) SendAll();
+  } else if (inIndex == 2) {
+    // LATER(clipboard): a bitmap on the clipboard (the window layer's image paste) becomes the
+    // picture; the window layer has no clipboard yet, so a paste changes nothing.
+  } else if (inIndex == 3) {
+    Release();
+    SendAll();
+  }
+  // LATER(properties): while the editor module (built-in module 4008) is shown, its input 1 hears
+  // of the change.
+}
+
+CSharedBitmap* CInstBitmapFile::R2L_GetBitmap(DWORD, WORD outIndex) { return outIndex == 0 ? m_entry : nullptr; }
+
+int CInstBitmapFile::R2L_GetInt(DWORD, WORD outIndex) {
+  if (!m_entry) return 0;
+  if (outIndex == 1) return static_cast<int>(m_entry->GetWidth());
+  return outIndex == 2 ? static_cast<int>(m_entry->GetHeight()) : 0;
+}
+
+void CInstBitmapFile::Unregister(CInst*) {
+  if (!m_synth || !m_entry) return;
+  m_rememberedPosition = Store().IndexOf(m_entry);
+  Release();
+}
+
+void CInstBitmapFile::Register(CInst*) {
+  if (!m_synth || m_rememberedPosition < 0) return;
+  Release();
+  m_entry = Store().GetAt(m_rememberedPosition);
+  m_rememberedPosition = -1;
+}
+
+void CInstBitmapFile::LoadData(CArchive& ar, int fileVersion) {
+  if (fileVersion >= kPropertyVersion) m_property.Load(ar, fileVersion);
+  Release();
+  if (fileVersion >= kInTableVersion) {
+    BYTE inTable = 0;
+    ar >> inTable;
+    if (inTable) {
+      int position = -1;
+      ar >> position;
+      if (position >= 0) m_entry = Store().GetAt(position);
+      return;
+    }
+  }
+  std::unique_ptr<Gdiplus::Bitmap> decoded(LoadBitmapFromArchive(ar));
+  if (!decoded) return;
+  auto* entry = new CSharedBitmap(wb::PargbCopy(decoded.get()));
+  entry->SetSavedImage(decoded.release());
+  m_entry = Store().Add(entry);
+}
+
+void CInstBitmapFile::SaveData(CArchive& ar) {
+  m_property.Save(ar);
+  if (m_synth && BitmapsByReference()) {
+    const int position = m_rememberedPosition >= 0 ? m_rememberedPosition : (m_entry ? Store().IndexOf(m_entry) : -1);
+    ar << static_cast<BYTE>(1) << position;
+    return;
+  }
+  ar << static_cast<BYTE>(0);
+  if (m_entry && m_entry->GetSavedImage())
+    SaveImageToArchive(ar, m_entry->GetSavedImage(), u"image/png");
+  else
+    ar << static_cast<unsigned>(0);
+}

@@ -1,0 +1,40 @@
+// CInstBitmapFile (TypeIds::BitmapFile): brings a picture into the schematic from an image file
+// (upright by its EXIF orientation) and hands it out with its width and height. The picture
+// lives in the bitmap store (the engine's, else the process-wide one), shared with every
+// component that holds a pixel-equal picture; the component keeps a counted reference to the
+// entry. Saved as the entry's position in the schematic's bitmap table, or as the picture in PNG
+// when the module is written without the table. While it is out of the schematic (deleted, with
+// undo to come) it keeps only the entry's position. Linking an input sends it no trigger.
+#pragma once
+
+#include "components/text/PropertyRecord.h"
+#include "model/Inst.h"
+
+class CBitmapStore;
+class CSharedBitmap;
+
+class CInstBitmapFile : public CInst {
+ public:
+  CInstBitmapFile(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstBitmapFile() override;
+
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  CSharedBitmap* R2L_GetBitmap(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  bool IsInputLinked(int) override { return false; }
+  void Register(CInst* component) override;
+  void Unregister(CInst* component) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  const CSharedBitmap* GetEntry() const { return m_entry; }
+
+ private:
+  CBitmapStore& Store() const;
+  void Release();
+  void SendAll();
+
+  CSharedBitmap* m_entry = nullptr;
+  int m_rememberedPosition = -1;
+  wb::PropertyRecord m_property;
+};

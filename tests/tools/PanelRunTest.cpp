@@ -1,0 +1,38 @@
+// The front panel through `wirebench run --panel`, checked by tests/tools/check_panel_run.py
+// against a numpy model of the view chain's placement, scale, section, clip and rotation, with a
+// mouse move in the picture's pixels reaching a component below the panel.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_panel_run.py";
+
+TEST(PanelRun, ThePictureFollowsTheChainsRulesAndTheMouseReachesIt) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok panel\n");
+}
+
+TEST(PanelRun, AModuleWithoutAFrontPanelOrABadSizeIsRefused) {
+  wb::test::TempFolder work;
+  const std::string json = work.Path() + "/plain.json";
+  ASSERT_EQ(wb::test::RunShell("printf '%s' '{\"type\": 1, \"components\": []}' > " + json).status, 0);
+  auto r = wb::test::RunShell(kTool + " run " + json + " --panel " + work.Path() + "/p.png 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("the top module has no front panel"), std::string::npos) << r.out;
+  r = wb::test::RunShell(kTool + " run " + json + " --panel-size 0x3 2>&1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("--panel-size takes WxH"), std::string::npos) << r.out;
+  r = wb::test::RunShell(kTool + " run " + json + " --step click:1 2>&1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("click: takes X,Y"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Mouse steps and the headless picture of the top module's front panel.
+#include "tools/RunPanel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+#include "look/SymbolPicture.h"
+#include "model/GuiMouseEvent.h"
+#include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+namespace wb::tool {
+
+namespace {
+
+constexpr float kPixelsPerCell = 8.0f;
+constexpr int kMaxPicture = 16384;
+
+bool ReadNumbers(const std::string& text, size_t count, std::vector<float>& numbers) {
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    char* end = nullptr;
+    const float v = std::strtof(item.c_str(), &end);
+    if (item.empty() || *end != '\0' || !std::isfinite(v)) return false;
+    numbers.push_back(v);
+  }
+  return numbers.size() == count;
+}
+
+CInstModuleGui* FrontPanel(CInstCustom* top) {
+  CInstModuleGui* panel = top ? top->GetFrontPanel() : nullptr;
+  if (!panel) throw std::runtime_error("the top module has no front panel");
+  return panel;
+}
+
+// One event into the panel as the editor view sends it: the position in grid units of the view
+// around the panel (the picture's pixel (0, 0) is the panel's view origin).
+void Send(CInstModuleGui* panel, int kind, float px, float py, float wheel = 0.0f) {
+  CGuiMouseEvent event;
+  event.m_kind = kind;
+  const Gdiplus::RectF view = panel->GetViewRect();
+  event.m_x = view.X + px / kPixelsPerCell;
+  event.m_y = view.Y + py / kPixelsPerCell;
+  event.m_zoom = kPixelsPerCell;
+  event.m_wheel = wheel;
+  panel->L2R_TriggerIdMouse(panel->NewTriggerId(), &event, 0);
+}
+
+void Move(CInstModuleGui* panel, float x, float y) {
+  Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::MoveCaptured : CGuiMouseEvent::Move, x, y);
+}
+
+void Up(CInstModuleGui* panel, float x, float y) {
+  Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::LeftUpCaptured : CGuiMouseEvent::LeftUp, x, y);
+}
+
+}  // namespace
+
+bool ParsePanelStep(const std::string& text, PanelStep& step, bool& matched, std::string& error) {
+  static const struct {
+    const char* prefix;
+    PanelStep::Kind kind;
+    size_t numbers;
+  } kinds[] = {{"move:", PanelStep::Move, 2},  {"down:", PanelStep::Down, 2}, {"up:", PanelStep::Up, 2},
+               {"click:", PanelStep::Click, 2}, {"drag:", PanelStep::Drag, 4}, {"wheel:", PanelStep::Wheel, 3}};
+  matched = false;
+  for (const auto& k : kinds) {
+    const std::string prefix = k.prefix;
+    if (text.rfind(prefix, 0) != 0) continue;
+    matched = true;
+    std::vector<float> n;
+    if (!ReadNumbers(text.substr(prefix.size()), k.numbers, n)) {
+      error = "step " + text + ": " + prefix + " takes " + (k.numbers == 2 ? "X,Y" : k.numbers == 3 ? "X,Y,N" : "X1,Y1,X2,Y2") +
+              " in pixels of the panel's picture";
+      return false;
+    }
+    step.kind = k.kind;
+    step.x = n[0];
+    step.y = n[1];
+    if (n.size() > 2) step.x2 = n[2];
+    if (n.size() > 3) step.y2 = n[3];
+    return true;
+  }
+  return false;
+}
+
+bool ParsePanelOption(const std::vector<std::string>& args, size_t& i, PanelPicture& picture, std::string& error) {
+  const std::string& a = args[i];
+  if (a != "--panel" && a != "--panel-size") return false;
+  if (i + 1 >= args.size()) {
+    error = a + " needs a value";
+    return true;
+  }
+  const std::string& v = args[++i];
+  if (a == "--panel") {
+    picture.path = v;
+    return true;
+  }
+  int w = 0, h = 0;
+  char end = 0;
+  if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > kMaxPicture || h > kMaxPicture)
+    error = "--panel-size takes WxH, each from 1 to " + std::to_string(kMaxPicture);
+  picture.width = w;
+  picture.height = h;
+  return true;
+}
+
+void ApplyPanelStep(CInstCustom* top, const PanelStep& step) {
+  CInstModuleGui* panel = FrontPanel(top);
+  switch (step.kind) {
+    case PanelStep::Move: Move(panel, step.x, step.y); break;
+    case PanelStep::Down: Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y); break;
+    case PanelStep::Up: Up(panel, step.x, step.y); break;
+    case PanelStep::Click:
+      Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y);
+      Up(panel, step.x, step.y);
+      break;
+    case PanelStep::Drag:
+      Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y);
+      Move(panel, step.x2, step.y2);
+      Up(panel, step.x2, step.y2);
+      break;
+    case PanelStep::Wheel:
+      Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::WheelCaptured : CGuiMouseEvent::Wheel, step.x, step.y, step.x2);
+      break;
+  }
+}
+
+void PaintPanel(CInstCustom* top, const PanelPicture& picture) {
+  CInstModuleGui* panel = FrontPanel(top);
+  const Gdiplus::RectF view = panel->GetViewRect();
+  const int width = picture.width ? picture.width : static_cast<int>(std::ceil(view.Width * kPixelsPerCell));
+  const int height = picture.height ? picture.height : static_cast<int>(std::ceil(view.Height * kPixelsPerCell));
+  if (width < 1 || height < 1 || width > kMaxPicture || height > kMaxPicture)
+    throw std::runtime_error("the front panel's picture would be " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels");
+  Gdiplus::Bitmap bitmap(width, height, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&bitmap);
+    g.Clear(0x00000000);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    // The panel draws through its own view rectangle, as in the editor view around it.
+    Gdiplus::PointF offset(view.X * kPixelsPerCell, view.Y * kPixelsPerCell);
+    const Gdiplus::RectF clip(offset.X, offset.Y, static_cast<float>(width), static_cast<float>(height));
+    g.SetClip(Gdiplus::RectF(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+    panel->L2R_TriggerIdDraw(panel->NewTriggerId(), &g, &offset, kPixelsPerCell, &clip, 0, 0);
+  }
+  if (!wb::SavePng(bitmap, picture.path.c_str())) throw std::runtime_error("cannot write " + picture.path);
+}
+
+}  // namespace wb::tool
