@@ -44,6 +44,10 @@ TEST(GuiValuesRun, PensAndTheirAttributes) { EXPECT_EQ(Check("pens"), "ok pens\n
 // kept inline in the record written back as the same pixels.
 TEST(GuiValuesRun, BitmapFiles) { EXPECT_EQ(Check("bitmapfile"), "ok bitmapfile\n"); }
 
+// Bitmaps measured, read and set pixel by pixel, resized, held, made, and saved in the five
+// formats as PIL reads them back; a save that cannot be written sends nothing.
+TEST(GuiValuesRun, BitmapOperations) { EXPECT_EQ(Check("bitmapops"), "ok bitmapops\n"); }
+
 // Fonts taken apart again, and text measured against PIL's reading of the same font files.
 TEST(GuiValuesRun, FontsAndTextMeasuring) { EXPECT_EQ(Check("fonts"), "ok fonts\n"); }
 

@@ -7,7 +7,7 @@ opinion on the colour conversions, and the matrix text read by python's own floa
 
     check_gui_values.py TOOL [WORK_DIR] [CASE...]
 
-Cases: records, bitmapfile, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
+Cases: records, bitmapops, bitmapfile, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
 schematic of rows run in one process: row k gets a module input "kI<j>" per fed input j and a
 module output "kO<j>" per output j; the values printed after the last step are compared.
 """
@@ -435,8 +435,9 @@ def case_records(tool, work):
     """Records written by hand with struct, loaded, saved again by `module resave` and read back:
     the colour (property record, then alpha, red, green, blue), the background colour (red, green,
     blue; always opaque once read), the union and the grid converter (connector types and pins),
-    the pen (property record, then its paint tool), the brushes (their paint tools) and the font
-    (property record, face, size, style, then the fallback names)."""
+    the pen (property record, then its paint tool), the brushes (their paint tools), the font
+    (property record, face, size, style, then the fallback names) and the held bitmap (a flag, then
+    the picture in PNG)."""
     def u8s(*v):
         return [{"u8": x} for x in v]
 
@@ -460,6 +461,13 @@ def case_records(tool, work):
              {"type": 382, "label": "attr", "x": 12, "y": 28}]
     comps += [{"type": 139, "label": f"pen{j}", "x": 20, "y": 28 + 2 * j, "inputs": [{"type": t}]}
               for j, t in enumerate((13, 2, 1))]
+    from PIL import Image
+    import io
+    held = Image.fromarray(np.arange(3 * 5 * 4, dtype=np.uint8).reshape(3, 5, 4) * 4 | 3, "RGBA").convert("RGB")
+    png = io.BytesIO()
+    held.save(png, "PNG")
+    comps.append({"type": 281, "label": "hold", "x": 2, "y": 58,
+                  "data": (struct.pack("<BI", 1, len(png.getvalue())) + png.getvalue()).hex()})
     comps.append({"type": 215, "label": "font", "x": 2, "y": 52,
                   "data": u8s(0, 0) + [{"str": "Courier New"}, {"f32": 1.5}, {"i32": 5}, {"i32": 2}, {"str": "Arial"},
                                        {"str": ""}]})
@@ -482,6 +490,11 @@ def case_records(tool, work):
             "font": struct.pack("<BBB11sfiiB5sB", 0, 0, 11, b"Courier New", 1.5, 5, 2, 5, b"Arial", 0)}
     problems = [f"{k}: record {records.get(k, b'').hex()} instead of {v.hex()}" for k, v in want.items()
                 if records.get(k) != v]
+    hold = records.get("hold", bytes(5))
+    flag, count = struct.unpack_from("<BI", hold)
+    if flag != 1 or count != len(hold) - 5 or not np.array_equal(
+            np.array(Image.open(io.BytesIO(hold[5:])).convert("RGB")), np.array(held)):
+        problems.append("the held bitmap is not written back as the same pixels")
     flag, editor, a, red, g, b = struct.unpack("<BB4B", records.get("col", bytes(6)))
     printed = dict(wbrun.run(tool, base + "2.bin", []))
     if printed.get("out") != (a << 24 | red << 16 | g << 8 | b):
@@ -748,7 +761,166 @@ def case_bitmapfile(tool, work):
     return problems
 
 
-CASES = {"records": case_records, "bitmapfile": case_bitmapfile, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
+# --- bitmap operations ----------------------------------------------------------------------
+
+class Tree:
+    """A schematic built component by component: add() answers the component's index; inputs and
+    outputs of the top module by label."""
+
+    def __init__(self):
+        self.comps, self.links = [], []
+
+    def add(self, type_id, label, **more):
+        self.comps.append({"type": type_id, "label": label, "x": 2 + 3 * (len(self.comps) % 20),
+                           "y": 2 + 2 * len(self.comps), **more})
+        return len(self.comps) - 1
+
+    def link(self, frm, out, to, pin):
+        self.links.append({"from": [frm, out], "to": [to, pin]})
+
+    def source(self, label, type_id, to, pin):
+        self.link(self.add(138, label, outputs=[{"type": type_id}]), 0, to, pin)
+
+    def sink(self, label, type_id, frm, out):
+        self.link(frm, out, self.add(139, label, inputs=[{"type": type_id}]), 0)
+
+    def write(self, path):
+        with open(path, "w") as f:
+            json.dump({"type": 1, "label": "tree", "components": self.comps, "links": self.links}, f)
+
+
+def case_bitmapops(tool, work):
+    """A 101 x 51 picture loaded by the bitmap file component, measured, read pixel by pixel (opaque
+    black outside), resized, held, written by the save component in the five formats and read back
+    by PIL (exact pixels for the lossless ones), with the format word case-sensitive ("JPEG" saves
+    PNG), into folders that do not exist yet; a save that cannot be written sends nothing. Setting
+    a pixel changes the picture the file component hands out."""
+    from PIL import Image
+    rng = np.random.default_rng(129)
+    yy, xx = np.mgrid[0:51, 0:101]
+    # A smooth picture with a little noise: JPEG keeps it close, the lossless formats exactly.
+    pixels = np.clip(np.dstack([xx * 2.5, yy * 5, (xx + yy) * 1.6]) + rng.integers(0, 8, (51, 101, 3)), 0, 255)
+    pixels = pixels.astype(np.uint8)
+    source = os.path.join(work, "ops.png")
+    Image.fromarray(pixels).save(source)
+    t = Tree()
+    f = t.add(105, "file")
+    t.source("path", 1, f, 0)
+    t.source("load", 9, f, 1)
+    want, steps = {}, [f"path={json.dumps(source)}", "load!"]
+    size = t.add(226, "size")
+    t.link(f, 0, size, 0)
+    t.sink("w", 3, size, 0)
+    t.sink("h", 3, size, 1)
+    area = t.add(399, "area")
+    t.link(f, 0, area, 0)
+    t.sink("a", 8, area, 0)
+    want.update({"w": 101, "h": 51, "a": [F(0), F(0), F(101), F(51)]})
+    argb = lambda x, y: 0xFF000000 | int(pixels[y, x, 0]) << 16 | int(pixels[y, x, 1]) << 8 | int(pixels[y, x, 2])  # noqa: E731
+    for k, (x, y) in enumerate([(0, 0), (100, 50), (37, 12), (101, 0), (5, -1), (0, 51)]):
+        g = t.add(375, f"get{k}")
+        t.link(f, 0, g, 0)
+        t.source(f"{k}x", 3, g, 1)
+        t.source(f"{k}y", 3, g, 2)
+        t.source(f"{k}go", 9, g, 3)
+        t.sink(f"px{k}", 13, g, 0)
+        steps += [f"{k}x={x}", f"{k}y={y}", f"{k}go!"]
+        want[f"px{k}"] = argb(x, y) if 0 <= x < 101 and 0 <= y < 51 else 0xFF000000
+    for k, scale in enumerate([0.5, None, 2.0]):
+        r = t.add(275, f"resize{k}")
+        t.link(f, 0, r, 0)
+        if scale is not None:
+            t.source(f"{k}scale", 2, r, 1)
+            steps.append(f"{k}scale={scale}")
+        t.source(f"{k}rgo", 9, r, 2)
+        rs = t.add(226, f"rsize{k}")
+        t.link(r, 0, rs, 0)
+        t.sink(f"rw{k}", 3, rs, 0)
+        t.sink(f"rh{k}", 3, rs, 1)
+        t.sink(f"rdone{k}", 9, r, 1)
+        steps.append(f"{k}rgo!")
+        want.update({f"rw{k}": int(101 * (scale or 0)), f"rh{k}": int(51 * (scale or 0)), f"rdone{k}": {"trigger": 1}})
+    saves = [("png", "png"), ("bmp", "bmp"), ("tiff", "tiff"), ("gif", "gif"), ("jpeg", "jpeg"), ("JPEG", "png"),
+             ("", "png")]
+    for k, (word, _) in enumerate(saves):
+        v = t.add(274, f"save{k}")
+        t.link(f, 0, v, 0)
+        t.source(f"{k}file", 1, v, 1)
+        t.source(f"{k}format", 1, v, 3)
+        t.source(f"{k}save", 9, v, 2)
+        t.sink(f"saved{k}", 9, v, 0)
+        steps += [f"{k}file={json.dumps(os.path.join(work, 'new', f'dir{k}', 'out.img'))}",
+                  f"{k}format={json.dumps(word)}", f"{k}save!"]
+        want[f"saved{k}"] = {"trigger": 1}
+    blocker = os.path.join(work, "a file")
+    with open(blocker, "w") as fh:
+        fh.write("not a folder")
+    v = t.add(274, "badsave")
+    t.link(f, 0, v, 0)
+    t.source("badfile", 1, v, 1)
+    t.source("badgo", 9, v, 2)
+    t.sink("badsaved", 9, v, 0)
+    steps += [f"badfile={json.dumps(os.path.join(blocker, 'out.png'))}", "badgo!"]
+    want["badsaved"] = {"trigger": 0}
+    # A made bitmap of 64 x 32 (a redraw before it does nothing), and a held copy.
+    c = t.add(282, "create")
+    t.source("cw", 3, c, 0)
+    t.source("ch", 3, c, 1)
+    t.source("cgo", 9, c, 3)
+    t.source("credraw", 9, c, 4)
+    t.sink("cdone", 9, c, 2)
+    ca = t.add(399, "carea")
+    t.link(c, 0, ca, 0)
+    t.sink("ca", 8, ca, 0)
+    hold = t.add(281, "hold")
+    t.link(f, 0, hold, 0)
+    t.source("hgo", 9, hold, 1)
+    hs = t.add(226, "hsize")
+    t.link(hold, 0, hs, 0)
+    t.sink("hw", 3, hs, 0)
+    steps += ["cw=64", "ch=32", "credraw!", "cgo!", "hgo!"]
+    want.update({"cdone": {"trigger": 1}, "ca": [F(0), F(0), F(64), F(32)], "hw": 101})
+    # A pixel set on the file component's picture is what a later read finds.
+    sp = t.add(376, "set")
+    t.link(f, 0, sp, 0)
+    t.source("sx", 3, sp, 1)
+    t.source("sy", 3, sp, 2)
+    t.source("sc", 13, sp, 3)
+    t.source("sgo", 9, sp, 4)
+    steps += ["sx=37", "sy=12", "sc=4279246896", "sgo!", "2go!"]
+    want["px2"] = 0xFF102030
+    path = os.path.join(work, "bitmapops.json")
+    t.write(path)
+    lines = wbrun.run(tool, path, steps)
+    last = dict(lines)
+    for name, value in lines:  # triggers counted over the whole run
+        if isinstance(value, dict) and name in last:
+            last[name] = {"trigger": sum(v["trigger"] for n, v in lines if n == name)}
+    problems = [f"{name}: got {last.get(name, 'missing')!r}, expected {w!r}" for name, w in want.items()
+                if not wbrun.same(w, last.get(name, "missing"))]
+    for k, (word, kind) in enumerate(saves):
+        out = os.path.join(work, "new", f"dir{k}", "out.img")
+        try:
+            img = Image.open(out)
+        except OSError as e:
+            problems.append(f"save {word!r}: {e}")
+            continue
+        if img.format.lower() != kind:
+            problems.append(f"save {word!r}: PIL reads {img.format}, expected {kind}")
+        got = np.array(img.convert("RGB")).astype(int)
+        if got.shape != pixels.shape:
+            problems.append(f"save {word!r}: {got.shape} pixels")
+        elif kind in ("png", "bmp", "tiff") and not np.array_equal(got, pixels):
+            problems.append(f"save {word!r}: pixels differ")
+        elif kind == "jpeg" and np.abs(got - pixels).mean() > 6:
+            problems.append(f"save {word!r}: mean difference {np.abs(got - pixels).mean():.1f}")
+    if os.path.exists(os.path.join(blocker, "out.png")) or any(n.endswith(".part") for _, _, names in os.walk(work)
+                                                               for n in names):
+        problems.append("a failed or finished save left a file behind")
+    return problems
+
+
+CASES = {"records": case_records, "bitmapops": case_bitmapops, "bitmapfile": case_bitmapfile, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
          "ahsv": case_ahsv, "matrix": case_matrix}
 
 if __name__ == "__main__":
