@@ -392,7 +392,7 @@ void CInstModuleGui::OnMouse(CGuiMouseEvent* event) {
 }
 
 std::unique_ptr<Gdiplus::Bitmap> CInstModuleGui::RenderPicture(int width, int height, float zoom, int flags) {
-  auto picture = std::make_unique<Gdiplus::Bitmap>(std::max(1, width), std::max(1, height), Gdiplus::PixelFormat32bppPARGB);
+  auto picture = std::make_unique<Gdiplus::Bitmap>(std::max(1, width), std::max(1, height), Gdiplus::PixelFormat32bppARGB);
   Gdiplus::Graphics g(picture.get());
   g.Clear(0x00FFFFFF);
   const Gdiplus::RectF dirty(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));

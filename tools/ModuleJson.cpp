@@ -17,6 +17,7 @@
 #include "components/stream/InstStreamCode.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/items/LinkHandle.h"
+#include "engine/BitmapStore.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
@@ -625,6 +626,13 @@ bool LooksLikeJson(const std::vector<BYTE>& bytes) {
 }
 
 std::string ModuleToJson(CInstCustom& module) {
+  // The records as a module blob holds them: pictures themselves, not positions in the engine's
+  // bitmap table.
+  struct PicturesInline {
+    bool saved = BitmapsByReference();
+    PicturesInline() { SetBitmapsByReference(false); }
+    ~PicturesInline() { SetBitmapsByReference(saved); }
+  } inlinePictures;
   std::string out;
   Dump(&module, "", out);
   return out;

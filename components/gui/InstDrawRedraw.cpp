@@ -1,14 +1,11 @@
 // CInstDrawRedraw: immediate and deferred redraw requests.
-//
-// LATER(views): the view messages between View input 0 and View output 0 pass through as the
-// view pass-through base does.
 #include "components/gui/InstDrawRedraw.h"
 
 #include "engine/Synth.h"
 #include "platform/RunMode.h"
 
 CInstDrawRedraw::CInstDrawRedraw(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstTicker10(typeId, parent, position) {}
+    : CViewPassThrough<CInstTicker10>(typeId, parent, position) {}
 
 void CInstDrawRedraw::RequestRedraw() {
   CSynth* engine = GetSynth();
