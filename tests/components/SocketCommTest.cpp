@@ -1,7 +1,8 @@
 // The socket layer's own edges: a server given no address listens on loopback only; an open
 // socket is not opened again; a port that another socket listens on is refused even though
 // listening sockets reuse addresses; a send to all peers with no peer reaches nobody and says
-// so; closing a socket whose watch thread waits for data ends that thread at once.
+// so; closing a socket whose watch thread waits for data ends that thread at once; a send to a
+// peer that does not read gives up after its time.
 // The suite's name ends in Threads: the socket threads meet the caller's, so ThreadSanitizer runs it.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "components/devices/SocketComm.h"
 
@@ -71,6 +73,30 @@ TEST(SocketCommThreads, AClientWithoutSinkConnectsAtOnceAndIsNotOpenedTwice) {
   EXPECT_TRUE(client.StartWatchThread());
   client.CloseSocket();  // its watch thread waits for data: it ends now
   EXPECT_EQ(client.SendData("hi", 2), 0);
+}
+
+TEST(SocketCommThreads, ASendToAPeerThatDoesNotReadWaitsABoundedTime) {
+  // A listener whose accepted connection never reads, with a small receive buffer.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof local;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+  CSocketComm client;
+  ASSERT_TRUE(client.OpenClient("127.0.0.1", PortText(local), "0", CSocketComm::Stream));
+  const int accepted = accept(listener, nullptr, nullptr);
+  const std::vector<BYTE> bytes(64u << 20, 'x');  // more than any socket buffer holds
+  const int sent = client.SendData(bytes.data(), static_cast<int>(bytes.size()), 100);
+  EXPECT_GE(sent, 0);
+  EXPECT_LT(sent, static_cast<int>(bytes.size()));  // it gave up instead of waiting on
+  client.CloseSocket();
+  close(accepted);
+  close(listener);
 }
 
 }  // namespace
