@@ -653,7 +653,7 @@ std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
     // types and grows connectors, but sends no value on.
     const NoValuePropagationOnLink quiet;
     BuildModule(module, root, synth, "");
-    synth.ResolveWirelessLinks();
+    synth.Registries().ResolveWirelessLinks();
     return wb::WriteModuleBlob(*module);
   } catch (const Json::exception& e) {
     throw std::runtime_error(e.what());

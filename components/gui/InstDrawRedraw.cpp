@@ -9,7 +9,7 @@ CInstDrawRedraw::CInstDrawRedraw(int typeId, CInstCustom* parent, Gdiplus::Point
 
 void CInstDrawRedraw::RequestRedraw() {
   CSynth* engine = GetSynth();
-  if (!engine || engine->GetRedrawSuspendCount() != 0) {
+  if (!engine || engine->Redraws().GetRedrawSuspendCount() != 0) {
     m_pending = false;
     return;
   }
@@ -23,7 +23,7 @@ void CInstDrawRedraw::RequestRedraw() {
 
 bool CInstDrawRedraw::CanRedraw() const {
   CSynth* engine = GetSynth();
-  if (!engine || engine->GetRedrawSuspendCount() != 0) return false;
+  if (!engine || engine->Redraws().GetRedrawSuspendCount() != 0) return false;
   return RunMode() == 0 || RunMode() == 1 || engine->IsEditorOpen();
 }
 

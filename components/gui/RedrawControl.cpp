@@ -15,7 +15,7 @@ bool PullBoolean(CInst* component, int input, DWORD triggerId) {
 // The engine's window lock for one scope (nothing without an engine).
 class WindowLock {
  public:
-  explicit WindowLock(CSynth* synth) : m_lock(synth ? &synth->GetPaintLock() : nullptr, synth != nullptr) {}
+  explicit WindowLock(CSynth* synth) : m_lock(synth ? &synth->Redraws().GetPaintLock() : nullptr, synth != nullptr) {}
 
  private:
   CSingleLock m_lock;
@@ -120,18 +120,18 @@ void CInstRedrawLimiter::L2R_TriggerId(DWORD, WORD) {
   } else {
     m_held = true;
   }
-  m_blocked = synth->GetRedrawSuspendCount() == 0;
+  m_blocked = synth->Redraws().GetRedrawSuspendCount() == 0;
 }
 
 void CInstRedrawLimiter::Tick() {
   if (!m_blocked) return;
   CSynth* synth = GetSynth();
-  if (synth && m_held.exchange(false) && synth->GetRedrawSuspendCount() == 0) Fire();
+  if (synth && m_held.exchange(false) && synth->Redraws().GetRedrawSuspendCount() == 0) Fire();
   m_held = false;
   m_blocked = false;
 }
 
 bool CInstRedrawsSuspended::R2L_GetBoolean(DWORD, WORD) {
   CSynth* synth = GetSynth();
-  return synth && synth->GetRedrawSuspendCount() > 0;
+  return synth && synth->Redraws().GetRedrawSuspendCount() > 0;
 }

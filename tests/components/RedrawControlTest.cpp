@@ -77,14 +77,14 @@ TEST(RedrawControl, InvalidateNowDeferredOrImmediate) {
   auto fire = [&] { sc.trigger->GetOutput(0)->SendTrigger(sc.trigger->NewTriggerId()); };
   fire();
   EXPECT_EQ(sc.host->redraws, 1);
-  sc.s.synth.SuspendRedraw();
+  sc.s.synth.Redraws().SuspendRedraw();
   fire();
   EXPECT_EQ(sc.host->redraws, 1);  // dropped
   sc.immediate->boolean = true;
   sc.immediate->GetOutput(0)->SendTrigger(sc.immediate->NewTriggerId());
   fire();
   EXPECT_EQ(sc.host->redraws, 2);  // immediate, suspended or not
-  sc.s.synth.ResumeRedraw();
+  sc.s.synth.Redraws().ResumeRedraw();
 
   // An area: a request of the host's input path redraws, at the tick, where the area was and is.
   auto* part = sc.s.Add(wbtest::MakeKind<CInstDrawInvalidateArea>(TypeIds::DrawInvalidateArea, sc.s.root()));
@@ -105,9 +105,9 @@ TEST(RedrawControl, InvalidateNowDeferredOrImmediate) {
 
   auto* suspended = sc.s.Add(wbtest::MakeKind(TypeIds::RedrawsSuspended, sc.s.root()));
   EXPECT_FALSE(suspended->R2L_GetBoolean(1, 0));
-  sc.s.synth.SuspendRedraw();
+  sc.s.synth.Redraws().SuspendRedraw();
   EXPECT_TRUE(suspended->R2L_GetBoolean(2, 0));
-  sc.s.synth.ResumeRedraw();
+  sc.s.synth.Redraws().ResumeRedraw();
   auto* loose = wbtest::MakeKind(TypeIds::RedrawsSuspended, nullptr);
   EXPECT_FALSE(loose->R2L_GetBoolean(3, 0));  // no engine
   delete loose;
