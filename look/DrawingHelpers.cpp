@@ -79,7 +79,11 @@ void COffscreenBitmap::Make() {
 }
 
 Graphics* COffscreenBitmap::GetGraphics() {
-  if (m_width != 0 && m_height != 0) Make();
+  // A fresh surface replaces the one before, which is freed.
+  if (m_width != 0 && m_height != 0) {
+    Release();
+    Make();
+  }
   return m_graphics;
 }
 

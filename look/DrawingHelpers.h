@@ -76,7 +76,7 @@ class COffscreenBitmap {
   COffscreenBitmap& operator=(const COffscreenBitmap&) = delete;
   // A new size drops the surface (it is made again on next use).
   void SetSize(int width, int height);
-  // With a size, a new surface and its graphics; without, the current graphics (maybe null).
+  // With a size, a new surface (freeing the one before) and its graphics; else the current (or null).
   Gdiplus::Graphics* GetGraphics();
   // True when nothing more is to be done; false when the surface was made only now and the
   // caller must render into it and call again.

@@ -3,9 +3,11 @@
 
 #include <atomic>
 
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
-#include "engine/EnginePhases.h"
+#include "model/values/FontInfo.h"
+#include "platform/Window.h"
 
 namespace {
 std::atomic<int> g_nextSequence{0};
@@ -65,16 +67,15 @@ void CTimedEventTrigger::Fire() {
 
 // LATER(ruby): CInstRubyEdit::RefreshEditor(false) on the target.
 void CTimedEventRefreshRubyEditor::Fire() {}
-// LATER(ruby): CInstRubyEdit::ShowMessageBox on the owner.
-void CTimedEventMessageBox::Fire() {}
-// LATER(x11): the cursor display count of the window layer.
-void CTimedEventShowCursor::Fire() {}
+void CTimedEventMessageBox::Fire() {
+  if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_owner)) owner->ShowMessageBox(m_requestId, m_text, m_caption, m_style);
+}
+void CTimedEventShowCursor::Fire() { ::ShowCursor(m_show != 0 ? TRUE : FALSE); }
 // LATER(ruby): CInstRubyEdit::ShowDropList on the owner.
 void CTimedEventCreateDropList::Fire() {}
 // LATER(ruby): CInstRubyEdit::ShowEdit on the owner.
 void CTimedEventCreateEdit::Fire() {}
-// LATER(fonts): the font value's class; the event owns it.
-CTimedEventCreateEdit::~CTimedEventCreateEdit() = default;
+CTimedEventCreateEdit::~CTimedEventCreateEdit() { delete m_font; }
 void CTimedEventScheduleMethod::Fire() {
   if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_target)) owner->ScheduledMethodDue(m_method, m_key);
 }

@@ -33,6 +33,8 @@ class IScriptValueOwner {
   // One pass of the queue fired more of the component's events than a pass may: it is switched
   // off as when a script runs out of time.
   virtual void FiredTooOften() = 0;
+  // Shows the message box a script asked for (on the UI thread) and hands the script the answer.
+  virtual void ShowMessageBox(int requestId, const CString& text, const CString& caption, UINT style) = 0;
 };
 }  // namespace wb
 

@@ -108,9 +108,18 @@ void Pad(std::string& out, std::string piece, const FormatField& field, bool zer
   out += piece;
 }
 
-// Formats one conversion whose text differs between the C runtimes: pointers, which texts such
-// as "Assembler Exception at 0x%p" print the Windows way. Floating-point exponents keep the C
-// library's two digits; a display that wants three digits widens them itself.
+// The exponent of a "%e", "%E", "%g" or "%G" text widened to the three digits at least that the
+// Windows C runtime writes ("1.5e+04" becomes "1.5e+004"); a text without an exponent (a plain
+// "%g" number, infinity, NaN) is left alone.
+void WidenExponent(std::string& piece) {
+  const size_t e = piece.find_first_of("eE");
+  if (e == std::string::npos || e + 1 >= piece.size() || (piece[e + 1] != '+' && piece[e + 1] != '-')) return;
+  const size_t digits = piece.size() - (e + 2);
+  if (digits < 3) piece.insert(e + 2, 3 - digits, '0');
+}
+
+// Formats one conversion whose text differs between the C runtimes, the Windows way: pointers
+// (texts such as "Assembler Exception at 0x%p") and the exponents of floating-point numbers.
 void AppendConversion(std::string& out, const FormatField& field, va_list* args) {
   std::string piece;
   switch (field.conversion) {
@@ -120,15 +129,38 @@ void AppendConversion(std::string& out, const FormatField& field, va_list* args)
       Pad(out, piece, field, false);
       return;
     }
+    case 'e': case 'E': case 'g': case 'G': {
+      // Formatted without its width, widened, then padded to the width: the width counts the
+      // widened text, as it does on Windows.
+      std::string fmt = "%";
+      for (char flag : field.flags)
+        if (flag != '-' && flag != '0') fmt += flag;
+      if (field.precision >= 0) fmt += "." + std::to_string(field.precision);
+      double value = 0.0;
+      if (std::string_view(field.length) == "L") {
+        const long double wide = va_arg(*args, long double);
+        fmt += 'L';
+        fmt += field.conversion;
+        AppendPrintf(piece, fmt.c_str(), wide);
+        value = static_cast<double>(wide);
+      } else {
+        value = va_arg(*args, double);
+        fmt += field.conversion;
+        AppendPrintf(piece, fmt.c_str(), value);
+      }
+      WidenExponent(piece);
+      Pad(out, piece, field, value == value && value - value == 0.0);  // zeros pad finite numbers only
+      return;
+    }
     default:
       return;
   }
 }
 
-bool NeedsOwnConversion(char c) { return c == 'p'; }
+bool NeedsOwnConversion(char c) { return c == 'p' || c == 'e' || c == 'E' || c == 'g' || c == 'G'; }
 
-// vsnprintf in the "C" locale, with the Windows text for pointers. Formats without "%p" (the
-// common case) go to vsnprintf in one call.
+// vsnprintf in the "C" locale, with the Windows text for pointers and exponents. Formats without
+// "%p", "%e" or "%g" go to vsnprintf in one call.
 void AppendFormatted(std::string& out, const char* format, va_list args) {
   if (!format) return;
   locale_t previous = uselocale(ClassicLocale());

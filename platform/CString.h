@@ -2,9 +2,9 @@
 // std::string with the members the component code uses. Positions and lengths are ints, and a
 // search that finds nothing answers -1, as the code written against it expects.
 //
-// FormatString is the one printf-style formatting entry of the system. It formats in the "C"
-// locale whatever the process locale is, so a host that sets LC_NUMERIC cannot turn "%g" into
-// "0,5".
+// FormatString is the one printf-style formatting entry of the system: "C" locale whatever the
+// process locale is ("%g" never gives "0,5"), and the Windows runtime's text where runtimes differ
+// (exponents of three digits or more, "1e-005"; "%p" as 16 upper-case hexadecimal digits).
 #pragma once
 
 #include <cstdarg>

@@ -33,6 +33,7 @@ std::uintptr_t g_nextHandle = 1;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 HCURSOR g_cursor = 0;
+int g_cursorCount = 0;
 BYTE g_keys[256] = {};
 POINT g_cursorPos;
 std::unique_ptr<wb::IWindowBackend> g_backend;
@@ -152,6 +153,12 @@ BOOL GetCursorPos(POINT* point) {
 HCURSOR GetCursor() {
   std::lock_guard lock(g_mutex);
   return g_cursor;
+}
+
+int ShowCursor(BOOL show) {
+  std::lock_guard lock(g_mutex);
+  g_cursorCount += show ? 1 : -1;
+  return g_cursorCount;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -127,6 +127,10 @@ struct HWND__;
 using HCURSOR = UINT_PTR;
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The cursor display count, kept as Windows keeps it: 0 at first, raised by ShowCursor(TRUE) and
+// lowered by ShowCursor(FALSE), which answer the new count; the cursor shows while it is 0 or
+// more. Recorded with the shape for a back end to show.
+int ShowCursor(BOOL show);
 // The keyboard and pointer as the window messages dispatched so far left them: GetKeyState has
 // bit 15 set while the key is down (VK_MENU, and VK_LMENU or VK_RMENU by the message's extended
 // bit); GetCursorPos answers the last pointer position in screen pixels.

@@ -297,23 +297,33 @@ StackItem CDspTranslator::AllocXmm(int valueType) {
     const StackItem second = AllocXmm(DSP_FLOAT);
     return StackItem::Xmm(DSP_DOUBLE, first.xmm[0], second.xmm[0]);
   }
-  for (int r = 0; r < 8; ++r) {
-    if (!m_xmm.free[r]) continue;
-    m_xmm.free[r] = false;
-    return StackItem::Xmm(valueType, r, r);
-  }
-  // No register free: spill the register operand deepest in the stack into a variable.
-  for (int position = static_cast<int>(m_stack.size()) - 1; position >= 0; --position) {
-    if (m_stack[static_cast<size_t>(position)].kind != SI_XMM) continue;
-    const StackItem victim = m_stack[static_cast<size_t>(position)];
-    const CString name = NewSpillVariable(victim.valueType);
-    const StackItem spilled = StackItem::Var(victim.valueType, name);
-    m_stack[static_cast<size_t>(position)] = spilled;  // its registers stay taken
-    EmitInstruction("movaps", spilled, victim);
-    return StackItem::Xmm(valueType, victim.xmm[0], victim.xmm[0]);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int r = 0; r < 8; ++r) {
+      if (!m_xmm.free[r]) continue;
+      m_xmm.free[r] = false;
+      return StackItem::Xmm(valueType, r, r);
+    }
+    // No register free: spill the register operand deepest in the stack into a variable of the
+    // data block. Every register it held is free again (both of a double: the second one serves
+    // the next allocation).
+    if (!SpillDeepestRegisterOperand()) break;
   }
   // Every register is held outside the stack: never hand out a register that does not exist.
   wb::ThrowDspError("No free xmm register and no register operand to spill");
+}
+
+bool CDspTranslator::SpillDeepestRegisterOperand() {
+  for (int position = static_cast<int>(m_stack.size()) - 1; position >= 0; --position) {
+    StackItem& slot = m_stack[static_cast<size_t>(position)];
+    if (slot.kind != SI_XMM) continue;
+    const StackItem victim = slot;
+    const StackItem spilled = StackItem::Var(victim.valueType, NewSpillVariable(victim.valueType));
+    EmitInstruction("movaps", spilled, victim);
+    slot = spilled;
+    victim.FreeXmm(m_xmm);
+    return true;
+  }
+  return false;
 }
 
 void CDspTranslator::MaterializeConstant(int position, int valueType) {

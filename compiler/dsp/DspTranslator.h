@@ -206,6 +206,9 @@ class CDspTranslator final : public CDspActions {
   CString GetConstantVariable(const CString& text, int valueType);
   CString GetChannelMaskVariable(bool m0, bool m1, bool m2, bool m3);
   CString NewSpillVariable(int valueType);
+  // Moves the register operand deepest in the stack into a new spill variable and frees its
+  // registers; false when no operand of the stack is in registers.
+  bool SpillDeepestRegisterOperand();
   CString GetTempVariable(const CString& text, int valueType);
 
   // ===== Output ============================================================================

@@ -1,10 +1,11 @@
 #include "components/generic/InstAllArray.h"
 
-#include <climits>
+#include <algorithm>
 
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
+#include "model/values/ArrayLength.h"
 #include "platform/Archive.h"
 
 namespace {
@@ -31,11 +32,13 @@ void CInstAllArray::L2R_TriggerId(DWORD id, WORD inIndex) {
     case 2:
     case 5: {
       const int i = index();
-      // A negative index, or the last int (whose count would be past the int range that counts
-      // and the array record hold), changes nothing.
-      if (i < 0 || i == INT_MAX) return;
-      m_array.Create(m_kind);
+      // A negative index changes nothing, nor does one that would grow the array past the
+      // largest array length.
+      if (i < 0) return;
       const int before = m_array.Count();
+      const long long grown = inIndex == 5 && i < before ? before + 1LL : std::max<long long>(before, i + 1LL);
+      if (!wb::ArrayLengthAllowed(grown, GetName().GetString())) return;
+      m_array.Create(m_kind);
       if (inIndex == 5 && i < before) {
         m_array.Insert(i, value);
       } else {

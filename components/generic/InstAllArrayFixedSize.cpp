@@ -5,6 +5,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
+#include "model/values/ArrayLength.h"
 #include "platform/Archive.h"
 
 namespace {
@@ -18,11 +19,13 @@ CInstAllArrayFixedSize::CInstAllArrayFixedSize(int typeId, CInstCustom* parent, 
 void CInstAllArrayFixedSize::L2R_TriggerId(DWORD id, WORD inIndex) {
   if (inIndex != 3) return;
   if (m_kind != ConnectorTypes::Template) {
+    const int size = GetInput(1)->GetInt(id);
+    // A size past the largest array length keeps the array built last, and nothing fires.
+    if (!wb::ArrayLengthAllowed(size, GetName().GetString())) return;
     const wb::ArrayElement fill = wb::PullElement(GetInput(2), m_kind, id);
     const wb::GenericArray source = wb::GenericArray::Pull(GetInput(0), m_kind, id);
     m_array.Create(m_kind);
     m_array.Clear();
-    const int size = GetInput(1)->GetInt(id);
     if (size >= 1) {
       m_array.Resize(size, fill);
       for (int i = 0; i < std::min(size, source.Count()); ++i) m_array.SetAt(i, source.At(i));

@@ -5,6 +5,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "model/Connector.h"
+#include "model/values/ArrayLength.h"
 
 namespace {
 constexpr int kKindRecordVersion = 168;
@@ -24,12 +25,16 @@ void CInstAllArrayHistory::L2R_TriggerId(DWORD id, WORD inIndex) {
   if (m_kind == ConnectorTypes::Template) return;
   const wb::ArrayElement value = wb::PullElement(GetInput(1), m_kind, id);
   const int length = std::max(GetInput(0)->GetInt(id), 0);
+  // A length past the largest array length keeps the history as it is (a push still goes in).
+  const bool fits = wb::ArrayLengthAllowed(length, GetName().GetString());
   if (!m_history.Exists()) {
+    if (!fits) return;
     m_history.Create(m_kind);
     m_history.Resize(length, wb::DefaultElement(m_kind));
   }
   switch (inIndex) {
     case 0: {
+      if (!fits) return;
       const int before = m_history.Count();
       m_history.Resize(length, wb::DefaultElement(m_kind));
       m_reversed.reset();

@@ -6,11 +6,10 @@
 
 #include "engine/GlobalEngineMutex.h"
 #include "model/Connector.h"
+#include "model/values/ArrayLength.h"
 #include "platform/Mutex.h"
 
 namespace {
-
-constexpr int kMaxPoints = 1 << 24;
 
 double PullFloat(CInst& owner, int index, DWORD id) {
   CConnectorIn* input = owner.GetInput(index);
@@ -31,8 +30,9 @@ wb::FloatArray* CInstBiquadResponse::R2L_GetFloatArray(DWORD triggerId, WORD) {
   const double f0 = PullFloat(*this, 6, triggerId);
   const double f1 = PullFloat(*this, 7, triggerId);
   CConnectorIn* countInput = GetInput(8);
-  // More points than kMaxPoints (a slip of some gigabytes) are not asked of the memory.
-  const int n = countInput ? std::min(countInput->GetInt(triggerId), kMaxPoints) : 0;
+  const int n = countInput ? countInput->GetInt(triggerId) : 0;
+  // More points than the largest array length keep the response computed last.
+  if (!wb::ArrayLengthAllowed(n, GetName().GetString())) return &m_result;
   const double rate = PullFloat(*this, 9, triggerId);
   CConnectorIn* logInput = GetInput(LogInput());
   const bool logarithmic = logInput && logInput->GetBoolean(triggerId);

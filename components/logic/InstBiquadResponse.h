@@ -6,7 +6,8 @@
 //                                            input 11 spaces the points logarithmically
 //   CInstBiquadPhase (TypeIds::BiquadPhase)  the phase of H in radians, atan2(Im H, Re H) in
 //                                            (-pi, pi]; input 10 spaces the points logarithmically
-// A trigger on any input goes straight on from output 0. At most 2^24 points. Nothing is saved.
+// A trigger on any input goes straight on from output 0. More points than the largest array
+// length (model/values/ArrayLength.h) keep the last response. Nothing is saved.
 #pragma once
 
 #include "model/Inst.h"

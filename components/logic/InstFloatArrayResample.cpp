@@ -4,14 +4,11 @@
 #include <algorithm>
 
 #include "model/Connector.h"
+#include "model/values/ArrayLength.h"
 
 namespace {
 
-// The most elements a result holds: a size beyond it (a slip of the user's, some gigabytes) is
-// taken as this many rather than asked of the memory.
-constexpr int kMaxSize = 1 << 24;
-
-int PulledSize(CConnectorIn* input, DWORD id) { return input ? std::clamp(input->GetInt(id), 0, kMaxSize) : 0; }
+int PulledSize(CConnectorIn* input, DWORD id) { return input ? std::max(input->GetInt(id), 0) : 0; }
 int PulledMode(CConnectorIn* input, DWORD id) { return input ? std::clamp(input->GetInt(id), 0, 2) : 0; }
 bool PulledWrap(CConnectorIn* input, DWORD id) { return input && input->GetBoolean(id); }
 
@@ -23,7 +20,10 @@ CInstFloatArrayResample::CInstFloatArrayResample(int typeId, CInstCustom* parent
 }
 
 bool CInstFloatArrayResample::Compute(DWORD id) {
-  m_size = PulledSize(GetInput(1), id);
+  // A size past the largest array length keeps the result computed last.
+  const int size = PulledSize(GetInput(1), id);
+  if (!wb::ArrayLengthAllowed(size, GetName().GetString())) return false;
+  m_size = size;
   m_mode = PulledMode(GetInput(2), id);
   m_wrap = PulledWrap(GetInput(3), id);
   m_result.clear();

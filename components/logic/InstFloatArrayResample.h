@@ -3,8 +3,9 @@
 // above) interpolation; with input 3 the array is one period of a periodic signal. Without wrap
 // the first and last results fall on the first and last source elements; with wrap the result
 // covers exactly one period. A new array recomputes; a size, mode or wrap recomputes only when
-// it changes. No array or size 0 gives an empty result and sends no trigger; sizes above 2^24
-// count as 2^24. Nothing is saved.
+// it changes. No array or size 0 gives an empty result and sends no trigger; a size above the
+// largest array length (model/values/ArrayLength.h) is refused and the last result kept. Nothing
+// is saved.
 #pragma once
 
 #include "model/Inst.h"

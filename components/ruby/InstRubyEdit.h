@@ -190,6 +190,10 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void ReleasePendingValue(int key) override;
   void ScheduledMethodDue(const CString& method, int key) override;
   void FiredTooOften() override { SetOff(true, true); }
+  // With an engine: the message box with the text and style (the message-box service shows no
+  // caption), then the script's messageBoxFinished (request id, answer) when it has one, the
+  // answer "ok", "cancel", "abort", "retry", "ignore", "yes" or "no" (empty for any other).
+  void ShowMessageBox(int requestId, const CString& text, const CString& caption, UINT style) override;
 
  private:
   // What an output answers to pulls: native copies of @outs[i] made on the Ruby thread.

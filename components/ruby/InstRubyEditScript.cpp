@@ -8,6 +8,7 @@
 #include "components/ruby/ScriptCalls.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
+#include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyEditClass.h"
@@ -462,6 +463,19 @@ void CInstRubyEdit::TakeOutputValue(int outIndex, ULONGLONG value, int key) {
 
 void CInstRubyEdit::ReleasePendingValue(int key) {
   PostWork("ClearPending", [this, key] { ClearPendingOutput(key); });
+}
+
+void CInstRubyEdit::ShowMessageBox(int requestId, const CString& text, const CString&, UINT style) {
+  if (!m_synth) return;
+  const int answer = AfxMessageBox(text.GetString(), style);
+  if (!DefinesMethod("messageBoxFinished")) return;
+  static const char* const kAnswers[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
+  std::vector<RubyEventValue> args(2);
+  args[0].kind = ConnectorTypes::Int;
+  args[0].integer = requestId;
+  args[1].kind = ConnectorTypes::String;
+  args[1].text = answer >= 1 && answer <= 7 ? kAnswers[answer] : "";
+  CallEventMethod("messageBoxFinished", std::move(args));
 }
 
 void CInstRubyEdit::ScheduledMethodDue(const CString& method, int key) {

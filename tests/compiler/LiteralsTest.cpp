@@ -1,5 +1,6 @@
 // Number literals: conversions against python3's float and struct (float32 rounding through
-// ctypes), formatting against python3's "%g", the "0x" bit forms, and the rules for "true",
+// ctypes), formatting against python3's "%g" with the exponent widened to the Windows runtime's three
+// digits, the "0x" bit forms, and the rules for "true",
 // "false" and texts that are not numbers.
 #include <gtest/gtest.h>
 
@@ -71,18 +72,18 @@ const DoubleText kDoubleTexts[] = {
 const FloatBits kFloatFormats[] = {
     {0x3F800000u, "1"},
     {0x3F000000u, "0.5"},
-    {0x219392EFu, "1e-18"},
-    {0x49742400u, "1e+06"},
+    {0x219392EFu, "1e-018"},
+    {0x49742400u, "1e+006"},
     {0x3DFCD6DEu, "0.123457"},
     {0x40490FDBu, "3.14159"},
     {0x47C35000u, "100000"},
     {0x38D1B717u, "0.0001"},
-    {0x3727C5ACu, "1e-05"},
+    {0x3727C5ACu, "1e-005"},
     {0xC0200000u, "-2.5"},
-    {0x4CEB79A3u, "1.23457e+08"},
+    {0x4CEB79A3u, "1.23457e+008"},
     {0x3DCCCCCDu, "0.1"},
-    {0x7E967699u, "1e+38"},
-    {0x00000001u, "1.4013e-45"},
+    {0x7E967699u, "1e+038"},
+    {0x00000001u, "1.4013e-045"},
     {0x80000000u, "0x80000000"},
     {0x7F800000u, "0x7f800000"},
     {0xFF800000u, "0xff800000"},
@@ -99,7 +100,7 @@ const DoubleBits kDoubleFormats[] = {
     {0x01A56E1FC2F8F359ull, "1e-300"},
     {0x3FB999999999999Aull, "0.1"},
     {0x40FE240800000000ull, "123456"},
-    {0x4132D68700000000ull, "1.23457e+06"},
+    {0x4132D68700000000ull, "1.23457e+006"},
     {0x7FF0000000000000ull, "0x7ff0000000000000"},
     {0x0000000000000001ull, "4.94066e-324"},
     {0x7FF8000000000000ull, "0x7ff8000000000000"},
@@ -165,7 +166,7 @@ TEST(Literals, ExactFormsTakeTheDigitsTheValueNeeds) {
       {1.0 / 3, "0.33333334", "0.3333333333333333"},
       {16777217.0, "16777216", "16777217"},
       {100000.0, "100000", "100000"},
-      {1e-05, "1e-05", "1e-05"},
+      {1e-05, "1e-005", "1e-005"},
       {0.30000000000000004, "0.3", "0.30000000000000004"},
       {123456.7, "123456.7", "123456.7"},
       {-0.0, "0x80000000", "0x8000000000000000"},

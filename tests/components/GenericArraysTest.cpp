@@ -8,9 +8,13 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/generic/InstAllArray.h"
+#include "components/generic/InstAllArrayFixedSize.h"
+#include "components/generic/InstAllArrayHistory.h"
 #include "components/generic/InstAllArrayBuilder.h"
 #include "components/generic/InstAllArrayLoop.h"
 #include "components/generic/InstAllArrayStack.h"
+#include "model/values/ArrayLength.h"
+#include "platform/Debug.h"
 #include "platform/Exceptions.h"
 #include "tests/support/ArchiveInMemory.h"
 #include "tests/support/TestKinds.h"
@@ -122,6 +126,57 @@ TEST(GenericArrays, DamagedCountsAreRefusedBeforeAnythingIsAllocated) {
       }
     }
   }
+}
+
+// An index or length that would need an array past the largest array length (gigabytes asked of
+// the memory) is refused with a debug text, and the array each kind held stays as it was.
+TEST(GenericArrays, HugeIndexesAndLengthsAreRefusedAndTheArrayKept) {
+  std::vector<std::string> texts;
+  wb::DebugOutputHook previous = wb::SetDebugOutputHook([&](const char* text) { texts.emplace_back(text); });
+  struct Case {
+    const char* name;
+    int typeId;
+    int kindInput;    // the element input whose type sets the kind
+    int lengthInput;  // the index, size or length
+    int trigger;      // the input that acts
+  } const cases[] = {
+      {"set at an index", TypeIds::AllArray, 0, 1, 2},
+      {"insert at an index", TypeIds::AllArray, 0, 1, 5},
+      {"fixed size", TypeIds::AllArrayFixedSize, 2, 1, 3},
+      {"history length", TypeIds::AllArrayHistory, 1, 0, 0},
+      {"float array resample", TypeIds::FloatArrayResample, -1, 1, 1},
+      {"biquad response points", TypeIds::BiquadFreq, -1, 8, -1},
+  };
+  for (const Case& c : cases) {
+    for (int huge : {wb::kMaxArrayLength + 1, 1 << 30, 0x7FFFFFFE, 0x7FFFFFFF}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(huge));
+      wbtest::Schematic s;
+      CInst* component = s.Add(CreateComponent(c.typeId, s.root(), kAt));
+      if (c.kindInput >= 0) component->SetInputType(c.kindInput, Float);
+      wbtest::CProbe* source = s.Probe({}, {Float, Int, FloatArray});
+      if (c.kindInput >= 0) s.Link(source, 0, component, c.kindInput);
+      s.Link(source, 1, component, c.lengthInput);
+      if (c.typeId == TypeIds::FloatArrayResample) s.Link(source, 2, component, 0);
+      if (c.typeId == TypeIds::BiquadFreq)  // b0 = a0 and a rate: |H|^2 is 1 at every point
+        for (int input : {0, 3, 9}) s.Link(source, 0, component, input);
+      source->number = 7;
+      source->floats = {1, 2, 3};
+      auto act = [&](int length) -> wb::FloatArray {
+        source->integer = length;
+        const DWORD id = component->NewTriggerId();
+        if (c.trigger >= 0) component->L2R_TriggerId(id, static_cast<WORD>(c.trigger));
+        const wb::FloatArray* got = component->R2L_GetFloatArray(id, 0);
+        return got ? *got : wb::FloatArray{-1};
+      };
+      const wb::FloatArray before = act(3);
+      ASSERT_FALSE(before.empty());
+      texts.clear();
+      EXPECT_EQ(act(huge), before);
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_NE(texts[0].find("refused"), std::string::npos) << texts[0];
+    }
+  }
+  wb::SetDebugOutputHook(previous);
 }
 
 // A loop whose element trigger leads straight back to its own start.

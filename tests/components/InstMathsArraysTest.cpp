@@ -175,21 +175,6 @@ TEST(BiquadResponse, ComputesOncePerTriggerWave) {
   EXPECT_EQ(in->intAsks, 2);
 }
 
-TEST(FloatArrayResample, AnAbsurdSizeIsNotAskedOfTheMemory) {
-  wbtest::Schematic s;
-  const float at[2] = {0, 0};
-  CInst* r = s.Add(CreateComponent(TypeIds::FloatArrayResample, s.root(), at));
-  wbtest::CProbe* in = s.Probe({}, {FloatArray, Int});
-  in->haveArrays = true;
-  in->floats = {1, 2};
-  in->integer = 2147483647;
-  s.Link(in, 0, r, 0);
-  s.Link(in, 1, r, 1);
-  r->L2R_TriggerId(r->NewTriggerId(), 1);
-  ASSERT_NE(r->R2L_GetFloatArray(0, 0), nullptr);
-  EXPECT_EQ(r->R2L_GetFloatArray(0, 0)->size(), size_t{1} << 24);
-}
-
 TEST(InstAllStreamToGreen, SavedStreamTypesAndOlderIds) {
   wbtest::Schematic s;
   const float at[2] = {0, 0};

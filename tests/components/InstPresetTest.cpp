@@ -391,6 +391,11 @@ TEST(PresetManager, AFloatArrayGivesAHostParameterPerElement) {
   EXPECT_EQ(b->GetFirstHostIndex(), 4);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(p.manager->GetParameterTitle(i), FormatString("Band-%d", i));
   EXPECT_EQ(p.manager->GetParameterKind(2), 1);
+  // A size past the largest array length keeps every array.
+  size->integer = 1 << 30;
+  Presets::Send(size);
+  EXPECT_EQ(c->GetLiveArray().size(), 3u);
+  EXPECT_EQ(c->GetPrograms().front().size(), 3u);
 
   // The host sets element 2; the array, the program and the outputs follow.
   p.manager->SetParameterValue(3, 0.75f);
@@ -498,6 +503,39 @@ TEST(PresetManager, ATableWrittenReadsBackAndOneProgramReadsIntoTheCurrentOne) {
                 "Parameter\tType\tX\r\nParam0\tFloat\t1\t1\t1\r\nParam9\tBool\t1\r\n";
   ASSERT_FALSE(p.manager->ReadPresetTable(bad, read, false));
   EXPECT_EQ(p.first->GetStoredValues(), (std::vector<float>{values[0][0], 0.0625f, values[0][2]}));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the external-change flag was up at each trigger that reached it.
+class FlagProbe : public CProbe {
+ public:
+  using CProbe::CProbe;
+  void L2R_TriggerId(DWORD, WORD) override { seen.push_back(MidiDispatchActive()); }
+  std::vector<bool> seen;
+};
+
+// A value set by the host is applied with the external-change flag up, so that the views its
+// triggers redraw wait for the next tick; the flag is down again afterwards.
+TEST(PresetParameters, HostChangesRaiseTheExternalChangeFlag) {
+  Presets p;
+  auto* number = p.Add<CInstPresetFloat>(TypeIds::PresetFloat);
+  auto* array = p.Add<CInstPresetFloatArray>(TypeIds::PresetFloatArray);
+  CProbe* size = p.Feed(array, 1, Int);
+  size->integer = 2;
+  Presets::Send(size);
+  auto* probe = new FlagProbe(p.s.root(), {Trigger, Trigger, Trigger, Trigger}, {});
+  p.s.Add(probe);
+  for (auto [from, output, input] : {std::tuple<CInst*, int, int>{number, 1, 0}, {number, 2, 1}, {array, 3, 2}, {array, 4, 3}})
+    p.s.Link(from, output, probe, input);
+  p.manager->BuildParameterIndex();
+  ASSERT_EQ(p.manager->GetParameterCount(), 3);
+  ASSERT_FALSE(MidiDispatchActive());
+  for (int parameter = 0; parameter < 3; ++parameter) p.manager->SetParameterValue(parameter, 0.25f);
+  EXPECT_EQ(probe->seen, (std::vector<bool>{true, true, true, true, true, true}));
+  EXPECT_FALSE(MidiDispatchActive());
 }
 
 }  // namespace

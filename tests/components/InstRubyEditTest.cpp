@@ -17,10 +17,12 @@
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
+#include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
 #include "ruby/RubySettings.h"
 #include "tests/support/ArchiveInMemory.h"
 #include "tests/support/ScopedSetting.h"
+#include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/TestStreams.h"
@@ -278,4 +280,30 @@ TEST(InstRubyEdit, EventsAScriptQueuedGoWithItsComponent) {
   // Nothing of it is due any more: the clock moves on without reaching it.
   EXPECT_EQ(s.synth.Phases().GetEventQueue()->GetEngineEventCount(), 0u);
   s.synth.Phases().GetEventQueue()->AdvanceTo(5.0);
+}
+
+// A script's message box shows on the UI thread and hands its answer to messageBoxFinished: the
+// second button of a yes/no box chosen as its default gives "no".
+TEST(InstRubyEdit, AMessageBoxHandsTheScriptItsAnswer) {
+  wb::ScopedRunMode mode(3);  // no dialog: the text is logged and the default button answers
+  wbtest::Schematic s(false);
+  Script script(s, {{String, "answer"}});
+  ASSERT_TRUE(script.ruby);
+  script.ruby->SetScript("def messageBoxFinished(id, result)\n  output 0, \"#{id} #{result}\"\nend");
+  ASSERT_EQ(script.ruby->GetErrorText(), "");
+  wb::TakeLoggedMessages();
+  auto* box = new CTimedEventMessageBox;
+  box->m_requestId = 7;
+  box->m_text = "Sure?";
+  box->m_caption = "Question";
+  box->m_style = MB_YESNO | MB_DEFBUTTON2;
+  box->m_owner = script.ruby;
+  CTimedEventQueue& queue = *s.synth.Phases().GetEventQueue();
+  queue.PushGuiEvent(box);
+  queue.RenderPass(1, [](int, int) {});  // the clock passes it
+  queue.FlushDue();
+  EXPECT_EQ(script.ruby->R2L_GetString(0, 0), "7 no");
+  const std::vector<CString> logged = wb::TakeLoggedMessages();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].Find("Sure?"), -1);
 }

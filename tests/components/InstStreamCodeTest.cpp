@@ -199,30 +199,25 @@ TEST(InstStreamCode, ErrorsMarkTheComponentAndACleanCompileClearsIt) {
   }
 }
 
-// An internal error of the translator (a thrown text or number) becomes the component's compile
-// error; nothing is thrown into the caller. A text that parses but that the translator cannot
-// finish: seven double products wait on the stack for their sums, and each spill of a double
-// whose first register a later request takes keeps its second one, until no register is free
-// and none is left to spill.
-TEST(InstStreamCode, TheTranslatorsOwnErrorsStayInTheComponent) {
+// Seven double products waiting on the stack for their sums outnumber the registers: the spills
+// free every register they held, so the text translates and the component compiles it; a text
+// that does not translate afterwards becomes the component's error, and the next good one clears
+// it.
+TEST(InstStreamCode, StatementsDeeperThanTheRegistersCompileInTheComponent) {
   const char* const text =
       "streamin a; streamdoubleout b; double d; d = a;"
       "b = d * 1 + (d * 1 + (d * 1 + (d * 1 + (d * 1 + (d * 1 + (d * 1 + d * 1))))));";
   const wb::DspTranslation t = wb::TranslateDspText(text);
-  ASSERT_FALSE(t.ok);
-  ASSERT_LT(t.errorOffset, 0) << "a syntax error, not the translator's own: " << t.error.str();
-  EXPECT_EQ(t.error.str(), "No free xmm register and no register operand to spill");
+  EXPECT_TRUE(t.ok) << t.error.str();
 
   wbtest::Schematic s;
   CInstStreamCode* code = NewCode(s, kDsp);
-  SetText(code, "streamin a; streamout b; b = a;");
-  ASSERT_FALSE(code->HasError());
   EXPECT_NO_THROW(SetText(code, text));
-  EXPECT_TRUE(code->HasError());
-  EXPECT_EQ(code->GetCompileError().str(), "translation failed: No free xmm register and no register operand to spill");
+  EXPECT_FALSE(code->HasError()) << code->GetCompileError().str();
   ASSERT_NE(code->GetCode(), nullptr);
-  EXPECT_TRUE(code->GetCode()->IsEmpty());
-  // The next text that translates clears the error.
+  EXPECT_FALSE(code->GetCode()->IsEmpty());
+  EXPECT_NO_THROW(SetText(code, "streamout b; b = ;"));
+  EXPECT_TRUE(code->HasError());
   SetText(code, "streamout b; b = 1;");
   EXPECT_FALSE(code->HasError());
   EXPECT_FALSE(code->GetCode()->IsEmpty());

@@ -167,6 +167,14 @@ TEST(DrawingHelpers, OffscreenSurfaceIsMadeOnFirstDrawAndClipped) {
   EXPECT_EQ(pixel, 0xFFFFFFFFu);
   COffscreenBitmap empty;
   EXPECT_TRUE(empty.DrawTo(&g));
+  EXPECT_EQ(empty.GetGraphics(), nullptr);
+  // Each call for graphics makes a fresh surface in place of the one before, which is freed (the
+  // leak checker finds none of them left).
+  for (int i = 0; i < 3; ++i) {
+    Graphics* fresh = surface.GetGraphics();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh, surface.GetCurrentGraphics());
+  }
 }
 
 TEST(DrawingHelpers, TextNeedsARoomAFontAndAText) {

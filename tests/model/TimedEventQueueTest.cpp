@@ -11,6 +11,8 @@
 #include "tests/support/TestKinds.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
+#include "model/values/FontInfo.h"
+#include "platform/Window.h"
 #include "platform/Time.h"
 
 namespace {
@@ -216,4 +218,25 @@ TEST(TimedEventQueue, EventsReachComponentsAndValuesLeaveOnTheUiThread) {
   queue.FlushDue();
   EXPECT_EQ(target->triggers.size(), 1u);
   EXPECT_EQ(queue.GetGuiEventCount(), 0u);
+}
+
+// Show-cursor events move the window layer's cursor display count; an edit request owns its font
+// and frees it whether it fired or not (the leak checker finds none left).
+TEST(TimedEventQueue, CursorEventsMoveTheDisplayCountAndEditRequestsOwnTheirFont) {
+  wbtest::Schematic s(false);
+  CTimedEventQueue& queue = *s.synth.Phases().GetEventQueue();
+  const int start = ShowCursor(FALSE) + 1;  // lowered once to read it, raised again below
+  ShowCursor(TRUE);
+  for (int show : {0, 0, 1}) queue.PushGuiEvent(new CTimedEventShowCursor(0.0, show));
+  queue.RenderPass(1, [](int, int) {});  // the clock passes them
+  queue.FlushDue();
+  EXPECT_EQ(ShowCursor(TRUE), start);  // down twice, up once, and up again here
+  auto* edit = new CTimedEventCreateEdit;
+  edit->m_font = new CFontInfo("Arial", 14);
+  queue.PushGuiEvent(edit);
+  queue.RenderPass(1, [](int, int) {});
+  queue.FlushDue();  // no owner: nothing shown
+  auto* unfired = new CTimedEventCreateEdit;
+  unfired->m_font = new CFontInfo("Arial", 10);
+  delete unfired;
 }

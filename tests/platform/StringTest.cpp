@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 
 #include "platform/CString.h"
 
@@ -63,10 +64,32 @@ TEST(FormatString, PointersAreWrittenTheWindowsWayAndTheRestAsC) {
       {FormatString("%p", reinterpret_cast<void*>(0x1234)), "0000000000001234"},
       {FormatString("0x%p|%20p|", reinterpret_cast<void*>(0xABCDEF), nullptr),
        "0x0000000000ABCDEF|    0000000000000000|"},
-      {FormatString("%g %e %G", 12345678.0, 12345.6, 1e-5), "1.23457e+07 1.234560e+04 1E-05"},
       {FormatString("[%d] %s %5.1f|%-4s|%*d %lld %c%% %p %s", -3, "x", 2.25, "ab", 4, 7, 1LL << 40, 'q',
                     reinterpret_cast<void*>(16), static_cast<const char*>(nullptr)),
        "[-3] x   2.2|ab  |   7 1099511627776 q% 0000000000000010 (null)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+// Exponents have at least three digits, as the Windows C runtime writes them, and a width counts
+// the widened text.
+TEST(FormatString, ExponentsHaveThreeDigitsAsOnWindows) {
+  struct Case {
+    CString got;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {FormatString("%+.3e", 12345.6), "+1.235e+004"},
+      {FormatString("%g", 1e-5), "1e-005"},
+      {FormatString("%G|%E", 1e-5, 0.0), "1E-005|0.000000E+000"},
+      {FormatString("%g %e", 12345678.0, 12345.6), "1.23457e+007 1.234560e+004"},
+      {FormatString("%g|%g|%g", 1e100, 1e-310, 123456.0), "1e+100|1e-310|123456"},
+      {FormatString("[%12.3e][%-12.2E][%012.3e]", 12345.6, -0.5, -12345.6), "[  1.235e+004][-5.00E-001  ][-01.235e+004]"},
+      {FormatString("[%*.*g][% e][%#.0e]", 10, 3, 1e6, 2.0, 3.0), "[    1e+006][ 2.000000e+000][3.e+000]"},
+      {FormatString("%Le %d %s %.2f", 1e-5L, 7, "x", 2.5), "1.000000e-005 7 x 2.50"},
+      {FormatString("[%08g][%-5G]", std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::quiet_NaN()),
+       "[     inf][-NAN ]"},
+      {FormatString("%.8g", 1.0 / 3), "0.33333333"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
 }

@@ -199,6 +199,30 @@ TEST(DspOperatorsRun, ArithmeticAndBitwiseOperators) {
   EXPECT_EQ(wb::test::CheckDspWithNumpy(cases, kPrelude), "");
 }
 
+// Statements that keep more values pending than the eight xmm registers hold (a double takes
+// two): the translator moves the oldest into variables of the data block and the values come out
+// as numpy computes the same expression, written the same way.
+TEST(DspOperatorsRun, DeepExpressionsSpillToTheDataBlock) {
+  // Nine values pending at the innermost operation, each a double (or a float) in registers.
+  const std::string deep = "(p+q)*((p-q)+((p*q)-((p+q)*((p-q)+((p*q)-((p+q)*((p-q)+((p*q)-((p+q)*(p-q))))))))))";
+  auto with = [&](const char* p, const char* q) {
+    std::string text = deep;
+    for (size_t at = 0; (at = text.find_first_of("pq", at)) != std::string::npos;) text.replace(at, 1, text[at] == 'p' ? p : q);
+    return text;
+  };
+  const std::string dsp = "streamin a, b; streamdoubleout r; streamout f; double d, e, t; d = a; e = b; t = " +
+                          with("d", "e") + "; r = t + (" + with("d", "e") + ") * (" + with("e", "d") + "); f = " +
+                          with("a", "b") + ";";
+  const std::string expected = "d, e = x['a'].astype(np.float64), x['b'].astype(np.float64)\na, b = x['a'], x['b']\nt = " +
+                               with("d", "e") + "\nwant = [t + (" + with("d", "e") + ") * (" + with("e", "d") + "), " +
+                               with("a", "b") + "]";
+  const std::vector<DspNumpyCase> cases = {
+      {"nine pending doubles and floats", dsp.c_str(), "a=1.5|-2|0.75|3,0.1|-0|7|1 b=1.25|2|-0.5|-3,10|0|3|0.5",
+       expected.c_str()},
+  };
+  EXPECT_EQ(wb::test::CheckDspWithNumpy(cases, kPrelude), "");
+}
+
 TEST(DspOperatorsRun, CastsAndAssignments) {
   const std::vector<DspNumpyCase> cases = {
       {"casts between the four types",

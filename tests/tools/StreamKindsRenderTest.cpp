@@ -28,5 +28,6 @@ TEST(StreamKindsRender, Smoothers) { Check("smoothers", "ok smoothers\n"); }
 TEST(StreamKindsRender, DelaysAndFeedback) { Check("delays", "ok delays\n"); }
 TEST(StreamKindsRender, MidiValuesAndTransport) { Check("midi-transport", "ok midi-transport\n"); }
 TEST(StreamKindsRender, ArraysPositionsAndEnvelope) { Check("arrays-positions", "ok arrays-positions\n"); }
+TEST(StreamKindsRender, StreamsToArraysAndSamplePositions) { Check("capture", "ok capture\n"); }
 
 }  // namespace

@@ -36,6 +36,9 @@ import warnings  # noqa: E402
 
 warnings.simplefilter("ignore", RuntimeWarning)
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_run import windows_exponent  # noqa: E402
+
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Area": 8, "Trigger": 9, "Colour": 13, "Boolean": 15, "StringFormat": 18,
          "FloatArray": 23,
          "IntArray": 24, "PointArray": 29, "StringArray": 33, "Point": 52, "Template": 20}
@@ -829,8 +832,9 @@ def case_array_column(tool, work):
 
 
 def g_text(x):
-    """C's %g of a float32, as a Float box shows its value."""
-    return "%g" % f32(x)
+    """%g of a float32 as the system writes it (three-digit exponents), as a Float box shows its
+    value."""
+    return windows_exponent("%g" % f32(x))
 
 
 def case_edit(tool, work):

@@ -19,6 +19,7 @@ from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from check_run import windows_exponent  # noqa: E402
 from wbrun import TYPES, Float32, check, io, module, run  # noqa: E402
 from wbrun import main as run_cases  # noqa: E402
 
@@ -395,7 +396,7 @@ def case_bus(tool, work):
             if v is None:
                 return neutral
             if isinstance(neutral, str):
-                return v if isinstance(v, str) else "%g" % np.float32(v)
+                return v if isinstance(v, str) else windows_exponent("%g" % np.float32(v))
             if isinstance(v, str):
                 return float(v) if re.match(r"^\s*-?\d", v) else 0.0
             return v

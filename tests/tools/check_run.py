@@ -17,6 +17,7 @@ wireless ends), code-edited (a dump whose "code" was edited runs the edited code
 import json
 import math
 import os
+import re
 import sys
 
 import numpy as np
@@ -25,9 +26,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 from wbrun import Float32, check, f32, io, module  # noqa: E402  (the shared harness)
 
+def windows_exponent(text):
+    """A printf number with its exponent widened to three digits, as the Windows C runtime writes
+    it (the system's formatting does): "1e-05" becomes "1e-005"."""
+    return re.sub(r"([eE][-+])(\d\d)$", r"\g<1>0\2", text)
+
+
 def g_text(x):
-    """C's %g of a float32 (what a Float output gives as text)."""
-    return "%g" % f32(x)
+    """%g of a float32 as the system writes it (what a Float output gives as text)."""
+    return windows_exponent("%g" % f32(x))
 
 
 def float_to_int(x):

@@ -26,8 +26,9 @@ Cases:
            chord across the ranges; releases fall as numpy's float32 recurrence and end in exact
            silence.
   loops    a region whose sample's "smpl" chunk (after an odd-sized chunk) gives its loop, played
-           through the loop again and again at two pitches, and a region whose loop_mode=one_shot
-           turns its sample's loop off, held past the sample's end.
+           through the loop again and again at two pitches, a region whose loop_mode=one_shot
+           turns its sample's loop off, held past the sample's end, and a loop set by loop_start
+           and loop_end (both loop ends name the loop's last frame).
   broken   the same schematic with an instrument whose second region is missing its sample name's
            ".wav" (status 2: no regions): no note sounds.
 """
@@ -332,12 +333,19 @@ def case_loops(tool, work):
     with open(sfz, "w") as f:
         # The first loop comes from its sample's "smpl" chunk; the second region turns its
         # sample's loop off and plays it once, up to its silent last frame.
-        f.write("<region> sample=looped.wav hivel=99 pitch_keycenter=60\n"
-                "<region> sample=once.wav lovel=100 pitch_keycenter=60 loop_mode=one_shot\n")
-    regions = [Region(0, 127, 0, 99, 60, looped, loop=(1000, 2000)), Region(0, 127, 100, 127, 60, once)]
-    # Held well past the loop's end: on the key centre, an octave above, and a one-shot sample
-    # held past its end beside a looped one an octave down.
-    notes = [(60, 90, 4800, 19200), (72, 90, 24000, 38400), (60, 120, 43200, 52800), (48, 50, 43200, 52800)]
+        # sample's loop off and plays it once, up to its silent last frame. The third sets its
+        # loop with opcodes, whose loop_end is the loop's last frame as the chunk's end is.
+        f.write("<region> sample=looped.wav hikey=79 hivel=99 pitch_keycenter=60\n"
+                "<region> sample=once.wav hikey=79 lovel=100 pitch_keycenter=60 loop_mode=one_shot\n"
+                "<region> sample=plain.wav lokey=80 pitch_keycenter=84 loop_mode=loop_continuous loop_start=300"
+                " loop_end=799\n")
+    plain = write_sample(os.path.join(folder, "plain.wav"), 7, frames)
+    regions = [Region(0, 79, 0, 99, 60, looped, loop=(1000, 2000)), Region(0, 79, 100, 127, 60, once),
+               Region(80, 127, 0, 127, 84, plain, loop=(300, 800))]
+    # Held well past the loop's end: on the key centre, an octave above, a one-shot sample held
+    # past its end beside a looped one an octave down, and the loop the opcodes set.
+    notes = [(60, 90, 4800, 19200), (72, 90, 24000, 38400), (60, 120, 43200, 52800), (48, 50, 43200, 52800),
+             (84, 90, 55200, 72000)]
     midi = os.path.join(work, "loops.mid")
     midi_file(midi, notes, 3.0)
     x = render(tool, work, blob, sfz, midi, 76800)

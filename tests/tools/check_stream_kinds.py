@@ -772,11 +772,6 @@ def case_arrays_positions(tool, work):
     grabs = [outs[1 + i] for i, st in enumerate(steps) if st == "Grab!"]  # the line after each grab
     if grabs[0] != "Out = [3, 4, 5, 6]" or grabs[1] != "Out = [9]" or grabs[2].count(",") != 44099:
         raise AssertionError(f"stream to float array: {grabs[0]}, {grabs[1]}, {grabs[2][:40]}")
-    # Sample position: the frame position of the engine's main process, float and double.
-    blob = build(tool, work, "samplepos", [Kind(180), Kind(1152)], [], [(0, 0), (1, 0)])
-    got = render(tool, work, blob, [], 300)
-    if not (np.array_equal(got[:, 0], got[:, 1]) and np.all(np.isfinite(got))):
-        raise AssertionError(f"sample position: float and double differ: {got[:4]}")
     # The envelope stage outside a poly section: 1 on the first sample, then 3; 5 from the
     # sample on which done is true, and it stays there; the fast-release output stays 0.
     done = np.zeros(40, dtype=np.float32)
@@ -793,6 +788,57 @@ def case_arrays_positions(tool, work):
     compare("envelope", got, np.array(want))
 
 
+def case_capture(tool, work):
+    # One run of the stream-to-array kinds of 2, 4 and 8 channels (553, 554, 555) and the sample
+    # positions (180, 1152): every kind records stream inputs 0 .. C - 1, each set to a new value
+    # before every sample, and a grab after the last sample gives the last N samples of each
+    # channel, oldest first (a grab comes from a trigger, which reaches a run at its steps, not in
+    # the middle of a render). The transport stands still, so the play position, and with it
+    # both sample positions, stays 0.
+    n, samples = 5, 12
+    x = np.random.default_rng(5).uniform(-1, 1, size=(samples, 8)).astype(np.float32)
+    comps = [{"type": 138, "label": f"In{i}", "x": 2, "y": 2 + 4 * i, "outputs": [{"type": 39, "name": ""}]}
+             for i in range(8)]
+    comps += [{"type": 138, "label": "Length", "x": 2, "y": 40, "outputs": [{"type": 3, "name": ""}]},
+              {"type": 138, "label": "Grab", "x": 2, "y": 44, "outputs": [{"type": 9, "name": ""}]}]
+    length, grab = 8, 9
+    links, outputs = [], []  # outputs: (label, component, pin, connector type)
+    for kind, channels in ((553, 2), (554, 4), (555, 8)):
+        comps.append({"type": kind, "label": f"rec{channels}", "x": 14, "y": 2 + 6 * channels})
+        k = len(comps) - 1
+        links += [{"from": [c, 0], "to": [k, c]} for c in range(channels)]
+        links += [{"from": [length, 0], "to": [k, channels]}, {"from": [grab, 0], "to": [k, channels + 1]}]
+        outputs += [(f"C{channels}_{c}", k, c, 23) for c in range(channels)]
+    for kind in (180, 1152):
+        comps.append({"type": kind, "label": f"pos{kind}", "x": 24, "y": 80 + 4 * kind % 7})
+        outputs.append((f"Pos{kind}", len(comps) - 1, 0, MONO))
+    for o, (label, c, pin, ctype) in enumerate(outputs):
+        comps.append({"type": 139, "label": label, "x": 50, "y": 2 + 4 * o, "inputs": [{"type": ctype, "name": ""}]})
+        links.append({"from": [c, pin], "to": [len(comps) - 1, 0]})
+    tree = {"type": 1, "label": "capture", "components": comps, "links": links}
+    steps = [f"Length={n}"]
+    for k in range(samples):
+        steps += [f"In{c}={g9(x[k, c])}" for c in range(8)] + ["samples:1"]
+    steps.append("Grab!")
+    lines = run_lines(tool, work, tree, steps)
+    last = {}
+    for line in lines[-len(outputs):]:  # the lines printed after the grab
+        name, _, value = line.partition(" = ")
+        last[name] = json.loads(value)
+    problems = []
+    for channels in (2, 4, 8):
+        for c in range(channels):
+            want = x[samples - n:, c]
+            got = np.asarray(last.get(f"C{channels}_{c}", []), dtype=np.float32)  # "%.9g" reads back exactly
+            if got.shape != want.shape or not np.array_equal(got, want):
+                problems.append(f"kind of {channels} channels, channel {c}: {got} instead of {want}")
+    for kind in (180, 1152):
+        if last.get(f"Pos{kind}") != 0:
+            problems.append(f"sample position {kind}: {last.get(f'Pos{kind}')} instead of 0")
+    if problems:
+        raise AssertionError("stream to float arrays and sample positions: " + "; ".join(problems))
+
+
 CASES = {
     "maths": case_maths,
     "lanes": case_lanes,
@@ -801,6 +847,7 @@ CASES = {
     "delays": case_delays,
     "midi-transport": case_midi_transport,
     "arrays-positions": case_arrays_positions,
+    "capture": case_capture,
     "oscillators": case_oscillators,
     "ramp": case_ramp,
     "biquad": case_biquad,

@@ -15,6 +15,7 @@ the steps set the inputs, and the values printed after the last step are compare
 """
 import codecs
 import json
+import math
 import os
 import re
 import struct
@@ -24,6 +25,7 @@ import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from check_run import windows_exponent  # noqa: E402
 
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Trigger": 9, "Boolean": 15, "StringArray": 33, "Rule": 30}
 
@@ -383,9 +385,26 @@ def python_format(fmt, value):
                     out += ("%" + spec + ("d" if conv == "u" else conv)) % x
             elif conv in "sSZ":
                 out += ("%" + spec + "s") % v
+            elif conv in "eEgG":
+                out += windows_exponent_format(spec, conv, v)
             else:
                 out += ("%" + spec + conv) % v
     return out
+
+
+def windows_exponent_format(spec, conv, v):
+    """%e, %E, %g or %G as the Windows C runtime writes it: an exponent of at least three digits,
+    the width counting the widened text."""
+    flags, width, precision = re.fullmatch(r"([-+0 #]*)(\d*)(\.\d*)?", spec).groups()
+    text = ("%" + "".join(f for f in flags if f not in "-0") + (precision or "") + conv) % v
+    text = windows_exponent(text)
+    width = int(width or 0)
+    if "-" in flags:
+        return text.ljust(width)
+    if "0" in flags and math.isfinite(v):
+        sign = text[0] if text[0] in "+- " else ""
+        return sign + text[len(sign):].rjust(width - len(sign), "0")
+    return text.rjust(width)
 
 
 def case_format(tool, work):
@@ -395,7 +414,7 @@ def case_format(tool, work):
              ("%*d", I, 1), ("%Lf", F, 1.5), ("%I64d", I, -1), ("%d", I, -1), ("%%d", I, 7), ("", I, 3),
              ("%-6s|", S, "ab"), ("%.1s", S, "xyz"), ("%+.3e", F, -12345.678), ("%g", F, 1e-5), ("%#x", I, 255),
              ("%hhd", I, 300), ("%hu", I, -1), ("%lu", I, -2), ("%llx", I, -1), ("%I32d", I, -5), ("%zu", I, -1),
-             ("%ls<", S, "wide"), ("%5.1lf", F, 2.25), ("% d", I, 5), ("%05.1f%%", F, 9.96), ("%E", F, 0.0),
+             ("%ls<", S, "wide"), ("%5.1lf", F, 2.25), ("% d", I, 5), ("%05.1f%%", F, 9.96), ("%E", F, 0.0), ("%012.2e|", F, -0.00025), ("%-11g|", F, 1e30),
              ("%x %%", I, 3054), ("%i", I, 2147483647), ("a%", I, 1), ("%%%%", I, 1), ("%1 d", I, 1),
              ("%.d", I, 0), ("%-3.0d|", I, 0), ("%Id", I, -2), ("%jo", I, 8), ("%G", F, 1e20), ("%-+8.3f;", F, 1 / 3),
              ("%100000d", I, 1), ("%9999.1s", S, "q"), ("%.65537f", F, 1), ("%65536d", I, 1)]

@@ -81,6 +81,7 @@ void CPcmFileReader::Close() {
   m_channels = 0;
   m_rate = 0;
   m_bytesPerSample = 0;
+  m_validBits = 0;
   m_dataOffset = 0;
   m_dataSize = 0;
   m_bytesRead = 0;
@@ -116,11 +117,13 @@ DWORD CPcmFileReader::Read(float* out, DWORD count) {
           v = static_cast<float>(d);
         }
       } else if (m_encoding == Encoding::Unsigned) {
-        v = s[0] / 128.0f - 1.0f;
+        v = s[m_bigEndian ? 0 : width - 1] / 128.0f - 1.0f;
       } else {
-        // The sample's bytes become the top of a 32-bit integer.
+        // The container's bytes become the top of a 32-bit integer, and the bits below its valid
+        // ones are left out.
         uint32_t u = 0;
         for (size_t k = 0; k < width; ++k) u |= uint32_t(m_bigEndian ? s[k] : s[width - 1 - k]) << (24 - 8 * k);
+        if (m_validBits > 0 && m_validBits < 32) u &= ~uint32_t{0} << (32 - m_validBits);
         v = static_cast<float>(static_cast<int32_t>(u) * (1.0 / 2147483648.0));
       }
     }
@@ -175,14 +178,23 @@ bool CWaveFileReader::Open(const CString& path) {
   }
   int tag = haveFmt ? Le16(fmt) : 0;
   const int bits = Le16(fmt + 14);
+  int validBits = bits;
   if (tag == 0xFFFE) {
-    // The sub-format GUID decides: PCM or IEEE float in the shared GUID form, nothing else.
+    // The sub-format GUID decides: PCM or IEEE float in the shared GUID form, nothing else. The
+    // bits per sample are then the container's, and the valid bits say how many of them count.
     const bool full = fmtSize >= 40 && Le16(fmt + 16) >= 22;
     tag = full && std::memcmp(fmt + 26, kSubFormatTail, sizeof kSubFormatTail) == 0 ? Le16(fmt + 24) : 0;
+    if (full && Le16(fmt + 18) > 0 && Le16(fmt + 18) <= bits) validBits = Le16(fmt + 18);
   }
   m_channels = Le16(fmt + 2);
   m_rate = static_cast<int>(Le32(fmt + 4));
-  m_bytesPerSample = (bits + 7) / 8;
+  // Each value fills its share of the block align: a container that may be wider than the bits
+  // (24-bit samples in 4 bytes), the samples in its most significant bytes.
+  const int blockAlign = Le16(fmt + 12);
+  const int packed = (bits + 7) / 8;
+  const bool byBlock = m_channels > 0 && blockAlign % m_channels == 0 && blockAlign / m_channels >= packed;
+  m_bytesPerSample = byBlock ? blockAlign / m_channels : packed;
+  m_validBits = tag == 3 ? 0 : validBits;
   m_encoding = tag == 3 ? Encoding::Float : bits <= 8 ? Encoding::Unsigned : Encoding::Signed;
   m_bigEndian = false;
   if (!haveData || (tag != 1 && tag != 3) || !StartData()) {

@@ -1,6 +1,7 @@
 #include "components/media/audiofiles/SfzInstrument.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -24,7 +25,7 @@ namespace {
 
 // The opcode of each int value (null: only through its own rule), and whether it is a note.
 const char* const kIntOpcodes[kIntCount] = {"hichan",    "hikey",  "hivel",           "lochan",         "lokey",
-                                            nullptr,     "loop_end", nullptr,         "loop_start",     "lovel",
+                                            nullptr,     nullptr,  nullptr,         "loop_start",     "lovel",
                                             "pitch_keycenter", "pitch_keytrack", "transpose", "tune"};
 constexpr bool kIntIsNote[kIntCount] = {false, true, false, false, true, false, false,
                                         false, false, false, true, false, false, false};
@@ -49,20 +50,22 @@ std::string Trimmed(const std::string& s) {
 }
 
 // Splits at spaces, tabs and line ends, keeping each delimiter as a token of its own (so that
-// spaces inside sample names can be put back). Tabs separate like spaces.
+// spaces inside sample names can be put back). A tab is no delimiter: opcodes separated by tabs
+// alone form one token, of which the first opcode takes effect.
 std::deque<std::string> Tokenize(const std::string& text) {
-  static const char* const kDelimiters[] = {" ", "\t", "\r\n", "\n"};
+  constexpr int kCount = 3;
+  static const char* const kDelimiters[kCount] = {" ", "\r\n", "\n"};
   std::deque<std::string> tokens;
   size_t pos = 0;
   std::string previous;
   // The next occurrence of each delimiter, searched again only once passed, so that a long text
   // without one of them is not scanned to its end for every token.
-  size_t next[4] = {0, 0, 0, 0};
-  bool searched[4] = {false, false, false, false};
+  size_t next[kCount] = {0, 0, 0};
+  bool searched[kCount] = {false, false, false};
   while (pos < text.size()) {
     size_t best = std::string::npos;
     const char* found = nullptr;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kCount; ++k) {
       if (!searched[k] || (next[k] != std::string::npos && next[k] < pos)) {
         next[k] = text.find(kDelimiters[k], pos);
         searched[k] = true;
@@ -131,6 +134,10 @@ void SetOpcode(SfzRegion& r, const std::string& name, const std::string& value, 
     if (value == "one_shot") r.ints[LoopMode] = 1;
     if (value == "loop_continuous") r.ints[LoopMode] = 2;
     if (value == "loop_sustain") r.ints[LoopMode] = 3;
+  } else if (name == "loop_end") {
+    // The loop's last frame, as the "smpl" chunk's end is: the region keeps the frame after it.
+    const int last = DecimalToInt(value.c_str());
+    r.ints[LoopEnd] = last < INT_MAX ? last + 1 : last;
   } else if (name == "count") {
     r.ints[LoopCount] = DecimalToInt(value.c_str());
     r.ints[LoopMode] = 1;

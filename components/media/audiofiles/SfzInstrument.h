@@ -2,7 +2,9 @@
 // turned into one record per region that starts from the values of the groups before it. The
 // records become per-opcode arrays (CSfzArrays) with one element per region, in file order.
 // Sample paths are taken relative to the folder of the SFZ file; loop points missing from a
-// region come from the first loop of its sample's "smpl" chunk.
+// region come from the first loop of its sample's "smpl" chunk. A region's loop end is the frame
+// after the loop's last one, whether the chunk or a loop_end opcode (both name the last frame)
+// gave it.
 #pragma once
 
 #include <functional>

@@ -4,19 +4,28 @@
 
 namespace {
 
-BYTE KindOf(const CMidiBuffer::CEntry* e) { return e->m_message ? e->m_message->GetKind() : 0; }
-
 bool IsNoteOn(const CMidiMessage& m) { return m.GetKind() == 0x90 && m.GetLength() >= 3 && m.GetByte(2) > 0; }
 
 bool IsNoteOff(const CMidiMessage& m) {
   return m.GetKind() == 0x80 || (m.GetKind() == 0x90 && (m.GetLength() < 3 || m.GetByte(2) == 0));
 }
 
+// The entry's rank among the entries of its instant, highest first: twice its message kind, and
+// one more for a note-off whose note-on lies earlier, which so ends its note before the note-ons
+// of the instant start theirs (a note struck again on the tick that releases it keeps sounding). A
+// note-off paired at its own instant (a note of no length) stays after the note-on it ends.
+int RankOf(const CMidiBuffer::CEntry* e) {
+  if (!e->m_message) return 0;
+  const int rank = 2 * e->m_message->GetKind();
+  const bool endsEarlierNote = e->m_partner && e->m_partner->m_time < e->m_time && IsNoteOff(*e->m_message);
+  return endsEarlierNote ? 2 * 0x90 + 1 : rank;
+}
+
 }  // namespace
 
 bool CMidiBuffer::EntryOrder::operator()(const CEntry* a, const CEntry* b) const {
   if (a->m_time != b->m_time) return a->m_time < b->m_time;
-  if (a->m_message && b->m_message) return KindOf(a) > KindOf(b);
+  if (a->m_message && b->m_message) return RankOf(a) > RankOf(b);
   return false;
 }
 

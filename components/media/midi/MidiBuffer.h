@@ -3,7 +3,8 @@
 // as they are added (a note-off pairs with the oldest pending note-on of its channel and note; a
 // note-off that finds none is dropped), and the buffer keeps its length and the lowest and
 // highest note it ever held. At one instant entries are ordered by message kind, highest first
-// (meta, system exclusive, pitch bend ... note-on, note-off), equal ones in the order added.
+// (meta, system exclusive, pitch bend ... note-on, note-off), equal ones in the order added; a
+// note-off whose note-on lies earlier comes just before the instant's note-ons.
 #pragma once
 
 #include <functional>

@@ -101,7 +101,9 @@ std::unique_ptr<CMidiFileData> ReadMidiFile(const CString& path) {
 std::unique_ptr<CMidiFileData> ParseStandardMidiFile(const BYTE* bytes, size_t length) {
   auto file = std::make_unique<CMidiFileData>();
   size_t pos = 0;
-  while (length - pos >= 8) {
+  // The tracks the header declares are read; whatever follows the last of them (padding, junk, a
+  // chunk whose size runs past the end) is no part of the file.
+  while (length - pos >= 8 && !(file->m_headerSeen && file->m_tracks.size() >= file->m_trackCount)) {
     const BYTE* id = bytes + pos;
     const DWORD size = BigEndian32(bytes + pos + 4);
     if (size > length - pos - 8) return nullptr;

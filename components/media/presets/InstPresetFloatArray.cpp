@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "components/gui/InstDrawRedraw.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
+#include "model/values/ArrayLength.h"
 #include "platform/Archive.h"
 #include "platform/RunMode.h"
 #include "util/StringUtils.h"
@@ -66,8 +68,12 @@ void CInstPresetFloatArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   switch (inIndex) {
     case kSize: {
       if (RunMode() != 0) return;
-      Trigger(kBeforeOut);
       const int size = std::max(GetInput(kSize) ? GetInput(kSize)->GetInt(triggerId) : 0, 0);
+      // A size whose arrays (one per program and the live one) would hold more than the largest
+      // array length keeps every program as it is.
+      const long long elements = static_cast<long long>(size) * static_cast<long long>(m_programs.size() + 1);
+      if (!wb::ArrayLengthAllowed(elements, GetName().GetString())) return;
+      Trigger(kBeforeOut);
       const float fallback = GetDefault();
       for (wb::FloatArray& program : m_programs) program.resize(static_cast<size_t>(size), fallback);
       m_live.resize(static_cast<size_t>(size), fallback);
@@ -129,6 +135,9 @@ void CInstPresetFloatArray::SetFromHost(int hostIndex, float value) {
   if (m_busy || m_editing) return;
   const int e = GetElementOfHostParameter(hostIndex);
   if (e < 0 || e >= static_cast<int>(m_live.size()) || m_live[static_cast<size_t>(e)] == value) return;
+  // The external-change flag is raised meanwhile: the views redrawn by what follows wait for the
+  // next tick instead of redrawing on the host's thread.
+  const wb::ScopedRedrawDeferral external;
   m_busy = true;
   Trigger(kBeforeOut);
   m_live[static_cast<size_t>(e)] = value;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "components/gui/InstDrawRedraw.h"
 #include "components/media/presets/PresetTrack.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -152,8 +153,9 @@ void CInstPresetValue<Traits>::SetFromHost(int, float value) {
   } else {
     const T v = Traits::FromHost(value);
     if (m_busy || m_editing || v == m_live) return;
-    // LATER(redraw): the process-wide external-change flag is set meanwhile, for the components
-    // that limit their redraws.
+    // The external-change flag is raised meanwhile: the views redrawn by what follows wait for
+    // the next tick instead of redrawing on the host's thread.
+    const wb::ScopedRedrawDeferral external;
     m_busy = true;
     Trigger(1);
     SetLive(v);

@@ -191,10 +191,12 @@ TEST(DspTranslator, SpillsTheDeepestRegister) {
 
   std::string dsum = "(a + b)";
   for (int i = 0; i < 4; ++i) dsum = "(a + b) + (" + dsum + ")";
+  // A double victim frees both its registers: the new double takes them, and nothing else spills.
   const std::string dout = Translate("double a, b, y; y = " + dsum + ";");
-  EXPECT_NE(dout.find("movaps __d_st1,xmm0;\nmovaps __d_st1[2],xmm1;\nmovaps __d_st2,xmm2;\nmovaps __d_st2[2],xmm3;\n"),
+  EXPECT_NE(dout.find("movaps __d_st1,xmm0;\nmovaps __d_st1[2],xmm1;\nmovaps xmm0,a;\nmovaps xmm1,a[2];\n"),
             std::string::npos)
       << dout;
+  EXPECT_EQ(dout.find("__d_st2"), std::string::npos) << dout;
   EXPECT_EQ(AssemblerError(TranslateDspCode(CString("double a, b, y; y = " + dsum + ";")).str()), "");
 }
 

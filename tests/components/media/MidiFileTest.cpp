@@ -1,7 +1,8 @@
 // MIDI buffers and Standard MIDI files: files that python's mido writes read back event for event
 // (long system-exclusive and meta events, running status, two tracks, the RIFF wrapper), files we
-// write read by mido as they were, ticks rounded from exact times without drift, and the
-// buffer's ordering, pairing and drawing rules.
+// write read by mido as they were, ticks rounded from exact times without drift, notes struck
+// again on the tick that ends them, junk after the declared tracks, and the buffer's ordering,
+// pairing and drawing rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +83,49 @@ TEST(MidiFile, FilesWrittenByMidoReadEventForEvent) {
   // The 300-byte text keeps all its bytes; its one-byte length says 255.
   for (const CMidiBuffer::CEntry* e : file->m_tracks[0]->GetEntries())
     if (e->m_message->GetStatus() == 0xFF && e->m_message->GetByte(1) == 0x01) EXPECT_EQ(e->m_message->GetMetaText(), CString(std::string(300, 'x').c_str()));
+}
+
+// The notes that sound when the buffers' entries play in their order, as midi_files.py notes
+// prints them: "TRACK START END KEY" in ticks, sorted as texts.
+std::string SoundingNotes(const CMidiFileData& file) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < file.m_tracks.size(); ++i) {
+    std::vector<std::pair<int, long long>> sounding;  // (channel and key, start tick)
+    for (const CMidiBuffer::CEntry* e : file.m_tracks[i]->GetEntries()) {
+      const CMidiMessage& m = *e->m_message;
+      if ((m.GetKind() != 0x80 && m.GetKind() != 0x90) || m.GetLength() < 3) continue;
+      const int key = (m.GetStatus() & 0x0F) << 8 | m.GetByte(1);
+      const long long tick = std::llround(e->m_time / file.m_beatsPerTick);
+      auto held = std::find_if(sounding.begin(), sounding.end(), [&](const auto& s) { return s.first == key; });
+      if (m.GetKind() == 0x90 && m.GetByte(2) > 0) {
+        if (held == sounding.end()) sounding.emplace_back(key, tick);
+      } else if (held != sounding.end()) {
+        lines.push_back(std::to_string(i) + " " + std::to_string(held->second) + " " + std::to_string(tick) + " " +
+                        std::to_string(m.GetByte(1)));
+        sounding.erase(held);
+      }
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
+  return out + "\n";
+}
+
+// A note struck again on the tick that releases it sounds again: the note-off that ends the
+// earlier note comes before the new note-on of the same instant. Bytes after the tracks the
+// header declares (padding, a chunk running past the end) are no part of the file.
+TEST(MidiFile, RestruckNotesSoundAndJunkAfterTheTracksIsIgnored) {
+  wb::test::TempFolder work;
+  ASSERT_EQ(RunShell(kOracle + " write " + work.Path()).status, 0);
+  const auto oracle = RunShell(kOracle + " notes " + work.Path() + "/restruck.mid");
+  ASSERT_EQ(oracle.status, 0);
+  for (const char* name : {"restruck.mid", "padded.mid", "overrun.mid"}) {
+    auto file = ReadMidiFile((work.Path() + "/" + name).c_str());
+    ASSERT_TRUE(file) << name;
+    EXPECT_EQ(file->m_tracks.size(), 2u) << name;
+    EXPECT_EQ(SoundingNotes(*file), oracle.out) << name;
+  }
 }
 
 TEST(MidiFile, FilesWeWriteReadBackByMidoAsTheyWere) {

@@ -61,7 +61,7 @@ TEST(SfzInstrument, GroupsAndRegionsBecomeArrays) {
         "<group> volume=-6\n"
         "// <region> sample=hidden.wav\n"
         "<region> sample=my piano C4.wav key=c#4 count=3 loop_mode=loop_sustain\n"
-        "<region>\tpitch_keycenter=eb3\ttune=-12 sample=\\abs.wav\n");
+        "<region> pitch_keycenter=eb3\ttune=-12 sample=\\abs.wav loop_end=1499\n");
   CSfzArrays a;
   std::vector<std::string> looked;
   ParseSfzFile((folder + "piano.sfz").c_str(), a);
@@ -72,7 +72,7 @@ TEST(SfzInstrument, GroupsAndRegionsBecomeArrays) {
   EXPECT_EQ(*a.FindInts("lovel"), (Ints{0, 64, 0, 0}));
   EXPECT_EQ(*a.FindInts("hivel"), (Ints{63, 127, 127, 127}));
   EXPECT_EQ(*a.FindInts("pitch_keycenter"), (Ints{60, 60, 61, 51}));
-  EXPECT_EQ(*a.FindInts("tune"), (Ints{0, 0, 0, -12}));
+  EXPECT_EQ(*a.FindInts("tune"), (Ints{0, 0, 0, 0}));  // a tab delimits nothing: the first opcode only
   EXPECT_EQ(*a.FindInts("hichan"), (Ints{16, 16, 16, 16}));
   EXPECT_EQ(*a.FindFloats("volume"), (Floats{0, 0, -6, -6}));
   EXPECT_EQ(*a.FindFloats("ampeg_release"), (Floats{0.5f, 0.5f, 0.5f, 0.5f}));
@@ -81,7 +81,7 @@ TEST(SfzInstrument, GroupsAndRegionsBecomeArrays) {
   // Loops from the sample's chunk unless the region set them; count makes one_shot, a later
   // loop_mode wins.
   EXPECT_EQ(*a.FindInts("loopstart"), (Ints{1000, 10, 0, 0}));
-  EXPECT_EQ(*a.FindInts("loopend"), (Ints{2000, 2000, 0, 0}));
+  EXPECT_EQ(*a.FindInts("loopend"), (Ints{2000, 2000, 0, 1500}));  // loop_end names the last frame
   EXPECT_EQ(*a.FindInts("loopmode"), (Ints{2, 2, 3, 0}));
   EXPECT_EQ(*a.FindInts("loopcount"), (Ints{0, 0, 3, 0}));
   const CString f(folder.c_str());

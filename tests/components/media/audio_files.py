@@ -92,6 +92,27 @@ def write(folder):
     with open(os.path.join(folder, "extensible24.wav"), "wb") as f:
         f.write(riff([(b"fmt ", fmt(0xFFFE, 2, 24, 1)), (b"data", pcm_bytes(ints, 24))]))
     keep("extensible24.wav", values)
+    # Samples in containers wider than their bits: 24-bit samples in 4-byte containers (block
+    # align 8) in the extensible format (32 bits, 24 valid) and in the plain one (24 bits), 20 valid
+    # bits in 3-byte containers whose low bits hold noise; the samples in the most significant bits.
+    ints, values = pcm_values(24)
+    noise = np.random.default_rng(3).integers(0, 256, size=ints.size)
+    in32 = ((ints << 8) | noise).astype("<i4").tobytes()
+    for name, tag, bits_field, valid in (("extensible24in32.wav", 0xFFFE, 32, 24), ("pcm24in32.wav", 1, 24, None)):
+        head = struct.pack("<HHIIHH", tag, 2, RATE, RATE * 8, 8, bits_field)
+        if valid:
+            head += struct.pack("<HHI", 22, valid, 3) + struct.pack("<H", 1) + SUB_TAIL
+        data = in32 if valid else ((ints << 8).astype("<i4").tobytes())
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(riff([(b"fmt ", head), (b"data", data)]))
+        keep(name, values)
+    ints, values = pcm_values(20)
+    u = ((ints << 4) | (noise & 15)) & 0xFFFFFF
+    data = np.stack([u & 0xFF, (u >> 8) & 0xFF, u >> 16], axis=1).astype(np.uint8).tobytes()
+    head = struct.pack("<HHIIHH", 0xFFFE, 2, RATE, RATE * 6, 6, 24) + struct.pack("<HHI", 22, 20, 3)
+    with open(os.path.join(folder, "extensible20in24.wav"), "wb") as f:
+        f.write(riff([(b"fmt ", head + struct.pack("<H", 1) + SUB_TAIL), (b"data", data)]))
+    keep("extensible20in24.wav", values)
     with open(os.path.join(folder, "extensible-float.wav"), "wb") as f:
         f.write(riff([(b"fmt ", fmt(0xFFFE, 3, 32, 3)), (b"data", floats.astype("<f4").tobytes())]))
     keep("extensible-float.wav", floats, 3)

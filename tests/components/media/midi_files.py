@@ -3,6 +3,7 @@
 
     midi_files.py write DIR    # writes the fixture files below into DIR
     midi_files.py dump FILE    # prints what mido reads from FILE
+    midi_files.py notes FILE   # prints the notes that sound when mido's events play in file order
 
 A dump has one line per track, "track I NAME", followed by that track's events as "TICK HEX"
 (absolute ticks; the event's bytes with the length of a system-exclusive event left out and that
@@ -48,6 +49,27 @@ def write(folder):
         data = src.read()
     with open(folder + "/wrapped.rmi", "wb") as out:
         out.write(struct.pack("<4sI8sI", b"RIFF", 12 + len(data), b"RMIDdata", len(data)) + data)
+    # Nine notes of one key struck one after the other: each note-off shares its tick with the
+    # next note-on (a note-off message on one track, a note-on of velocity 0 on the other), and a
+    # note of another key held across them.
+    f = mido.MidiFile(type=1, ticks_per_beat=96)
+    for off in ("note_off", "note_on"):
+        t = mido.MidiTrack()
+        t.append(mido.Message("note_on", note=67, velocity=80, time=0))
+        for i in range(9):
+            t.append(mido.Message("note_on", note=60, velocity=100, time=0))
+            t.append(mido.Message(off, note=60, velocity=0, time=48))
+        t.append(mido.Message("note_off", note=67, velocity=0, time=0))
+        f.tracks.append(t)
+    f.save(folder + "/restruck.mid")
+    with open(folder + "/restruck.mid", "rb") as src:
+        data = src.read()
+    # The same file with junk after its last declared track: 0x1A padding, and a chunk whose size
+    # runs past the end.
+    with open(folder + "/padded.mid", "wb") as out:
+        out.write(data + b"\x1a" * 37)
+    with open(folder + "/overrun.mid", "wb") as out:
+        out.write(data + b"MTrk" + struct.pack(">I", 1000) + b"\x00\x90\x3c")
 
 
 def as_buffer_bytes(msg):
@@ -77,8 +99,26 @@ def dump(path):
     print("\n".join(lines))
 
 
+def notes(path):
+    # Each track's events in the order the file holds them: a note-on starts its key's note, a
+    # note-off (or a note-on of velocity 0) ends the key's sounding note.
+    f = mido.MidiFile(path)
+    lines = []
+    for i, track in enumerate(f.tracks):
+        tick, sounding = 0, {}
+        for msg in track:
+            tick += msg.time
+            if msg.type == "note_on" and msg.velocity > 0:
+                sounding.setdefault((msg.channel, msg.note), tick)
+            elif msg.type in ("note_on", "note_off") and (msg.channel, msg.note) in sounding:
+                lines.append("%d %d %d %d" % (i, sounding.pop((msg.channel, msg.note)), tick, msg.note))
+    print("\n".join(sorted(lines)))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "write":
         write(sys.argv[2])
+    elif sys.argv[1] == "notes":
+        notes(sys.argv[2])
     else:
         dump(sys.argv[2])

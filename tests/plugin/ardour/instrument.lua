@@ -5,8 +5,10 @@
 -- track; the notes go in through the region's model), and exports the session's master from 0
 -- to the length in seconds given as the third argument into the folder given as the fourth, as
 -- a WAV file at the session's rate. The notes come as further arguments "NOTE:ON:OFF" (note
--- number, start and end in seconds; the session's tempo is 120 beats a minute). Findings are
--- printed as RESULT lines.
+-- number, start and end in seconds; the session's tempo is 120 beats a minute). With "-" as the
+-- export folder nothing is exported: the transport rolls through the notes and the session is
+-- closed, so that the plug-in's own teardown runs in a normal close. Findings are printed as
+-- RESULT lines.
 io.stdout:setvbuf("no")
 local folder, plugin_name, seconds, export_folder = arg[1], arg[2], tonumber(arg[3]), arg[4]
 local notes = {}
@@ -62,6 +64,20 @@ end
 route:add_processor_by_index(processor, 0, nil, true)
 print("RESULT: plugin=" .. processor:name())
 print("RESULT: instrument=" .. tostring(processor:to_plugininsert():is_instrument()))
+
+if export_folder == "-" then
+  -- Played in real time by the dummy backend, then stopped, closed and quit: the exit status is
+  -- the check.
+  Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+  sleep(math.ceil(seconds))
+  Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  sleep(1)
+  print("RESULT: played=" .. tostring(Session:transport_sample() > 0))
+  close_session()
+  print("RESULT: closed=true")
+  quit()
+  return
+end
 
 local export = Session:simple_export()
 export:set_folder(export_folder)

@@ -11,6 +11,9 @@
 #   - a chord of three notes at 1.25 to 1.75 s: about sqrt(3) times the single note's level (each
 #     voice sounds at the same amplitude), peaks at the three frequencies;
 #   - after the chord ends the level falls window by window, and the voices end in silence.
+# A second session host plays the same notes without an export and closes its session: it must
+# exit normally, so that the plug-in's teardown inside Ardour is checked by a clean close (the
+# export run may abort in Ardour's own close, see below).
 #
 #   instrument.sh PLAIN_BUILD
 #
@@ -54,6 +57,15 @@ fi
 grep -qx "RESULT: plugin=$name" <<<"$process" || fail "the session host did not insert the plug-in"
 grep -qx "RESULT: notes=4" <<<"$process" || fail "the MIDI region does not hold the four notes"
 grep -qx "RESULT: exported=true" <<<"$process" || fail "the export failed"
+
+played=$(VST3_PATH="$work/vst3" timeout -k 10 240 ardour7-lua "$here/instrument.lua" "$work/played" "$name" 3 \
+  - 69:0.5:1.0 60:1.25:1.75 64:1.25:1.75 67:1.25:1.75 2>&1)
+status=$?
+grep "^RESULT:" <<<"$played" | sed 's/^RESULT: /RESULT: no export: /'
+[ $status -eq 0 ] || fail "the session host without an export exited with $status: $(tail -1 <<<"$played")"
+grep -qx "RESULT: plugin=$name" <<<"$played" || fail "the session host without an export did not insert the plug-in"
+grep -qx "RESULT: played=true" <<<"$played" || fail "the transport did not roll"
+grep -qx "RESULT: closed=true" <<<"$played" || fail "the session without an export did not close"
 
 wav=$(ls "$work"/export/*.wav 2>/dev/null | head -1)
 if [ -n "$wav" ]; then
@@ -119,6 +131,7 @@ fi
 if [ $failed -ne 0 ]; then
   echo "--- scanner"; echo "$scan" | tail -20
   echo "--- session host"; echo "$process" | tail -30
+  echo "--- session host without an export"; echo "$played" | tail -30
   exit 1
 fi
 echo "RESULT: ardour instrument check passed"
