@@ -2,12 +2,15 @@
 // per-sample render loop inside the fault guard.
 #include "engine/AudioOutputProcessing.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 #include "code/CodeFault.h"
 #include "code/CompiledCode.h"
+#include "compiler/asm/Disassembler.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
@@ -108,15 +111,134 @@ static_assert(kFrameCounter == 0 && kFrameIndex == 4 && kFrameEnd == 8);
 
 }  // namespace
 
+namespace {
+
+// One lane-wise table read found in the stages: where it starts, the table, the first lane of
+// the index and of the destination (data-block offsets).
+struct TableRead {
+  int at;
+  uint64_t table;
+  int index;
+  int destination;
+};
+constexpr int kTableReadSize = 1 + 4 * (6 + 10 + 3 + 6) + 1;
+// Where lane k's fld stands in a table read.
+constexpr int LaneLoadOffset(int lane) { return 1 + lane * 25 + 16; }
+
+int ReadInt(const BYTE* p) {
+  int v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+bool MatchTableRead(const BYTE* p, const BYTE* end, TableRead& read) {
+  if (end - p < kTableReadSize || p[0] != 0x51 || p[kTableReadSize - 1] != 0x59) return false;
+  const BYTE* q = p + 1;
+  for (int lane = 0; lane < 4; ++lane, q += 25) {
+    // mov eax,[rbp+index]; mov rcx,table; fld dword [rcx+rax*4]; fstp dword [rbp+destination]
+    if (q[0] != 0x8B || q[1] != 0x85 || q[6] != 0x48 || q[7] != 0xB9 || q[16] != 0xD9 || q[17] != 0x04 ||
+        q[18] != 0x81 || q[19] != 0xD9 || q[20] != 0x9D)
+      return false;
+    uint64_t table;
+    std::memcpy(&table, q + 8, 8);
+    const int index = ReadInt(q + 2), destination = ReadInt(q + 21);
+    if (lane == 0) {
+      read.table = table;
+      read.index = index;
+      read.destination = destination;
+    } else if (table != read.table || index != read.index + 4 * lane || destination != read.destination + 4 * lane) {
+      return false;
+    }
+  }
+  // Every index is read before the first store: the destination must not be another lane's index.
+  return read.destination == read.index || read.destination + 16 <= read.index || read.index + 16 <= read.destination;
+}
+
+// The table reads at instruction boundaries of the stages; the search ends at an instruction the
+// disassembler does not know.
+std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
+  std::vector<TableRead> reads;
+  const BYTE* p = stages;
+  const BYTE* end = stages + size;
+  while (p < end) {
+    TableRead read;
+    if (MatchTableRead(p, end, read)) {
+      read.at = static_cast<int>(p - stages);
+      reads.push_back(read);
+      p += kTableReadSize;
+      continue;
+    }
+    const BYTE* next = p;
+    wb::DisassembleInstruction(next, end - 1);
+    if (next <= p || next > end) break;
+    p = next;
+  }
+  return reads;
+}
+
+alignas(16) const uint32_t kQuietBit[4] = {0x00400000, 0x00400000, 0x00400000, 0x00400000};
+
+void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
+  BYTE bytes[8];
+  std::memcpy(bytes, &value, 8);
+  code.insert(code.end(), bytes, bytes + 8);
+}
+
+// The SSE form of a table read at the end of `code`, jumping back to `back`; its lane loads are
+// told as the x87 form's fld (`at` is the read's place in the stages).
+void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, std::vector<wb::RunMove>* moves) {
+  const int start = static_cast<int>(code.size());
+  Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xD0});        // lea rsp,[rsp-48]
+  Emit(code, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
+  Emit(code, {0xF3, 0x0F, 0x7F, 0x54, 0x24, 0x10});  // movdqu [rsp+16],xmm2
+  Emit(code, {0xF3, 0x0F, 0x7F, 0x5C, 0x24, 0x20});  // movdqu [rsp+32],xmm3
+  Emit(code, {0x48, 0xB9});                          // mov rcx,table
+  EmitInt64(code, read.table);
+  const BYTE lanes[4] = {0x0C, 0x14, 0x14, 0x1C};    // xmm1, xmm2, xmm2, xmm3
+  for (int lane = 0; lane < 4; ++lane) {
+    Emit(code, {0x8B, 0x85});                        // mov eax,[rbp+index+4*lane]
+    EmitInt(code, read.index + 4 * lane);
+    const int load = static_cast<int>(code.size());
+    Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x81});  // movss xmmN,[rcx+rax*4]
+    if (moves) moves->push_back({load, load + 5, read.at + LaneLoadOffset(lane)});
+    if (lane == 1) Emit(code, {0x0F, 0x14, 0xCA});   // unpcklps xmm1,xmm2
+  }
+  Emit(code, {0x0F, 0x14, 0xD3});                    // unpcklps xmm2,xmm3
+  Emit(code, {0x0F, 0x16, 0xCA});                    // movlhps xmm1,xmm2
+  Emit(code, {0x0F, 0x28, 0xD1});                    // movaps xmm2,xmm1
+  Emit(code, {0x0F, 0xC2, 0xD2, 0x03});              // cmpunordps xmm2,xmm2
+  Emit(code, {0x48, 0xB9});                          // mov rcx,kQuietBit
+  EmitInt64(code, reinterpret_cast<uintptr_t>(kQuietBit));
+  Emit(code, {0x0F, 0x54, 0x11});                    // andps xmm2,[rcx]
+  Emit(code, {0x0F, 0x56, 0xCA});                    // orps xmm1,xmm2
+  Emit(code, {0x0F, 0x11, 0x8D});                    // movups [rbp+destination],xmm1
+  EmitInt(code, read.destination);
+  Emit(code, {0xF3, 0x0F, 0x6F, 0x0C, 0x24});        // movdqu xmm1,[rsp]
+  Emit(code, {0xF3, 0x0F, 0x6F, 0x54, 0x24, 0x10});  // movdqu xmm2,[rsp+16]
+  Emit(code, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
+  Emit(code, {0x48, 0x8D, 0x64, 0x24, 0x30});        // lea rsp,[rsp+48]
+  Emit(code, {0x48, 0xB9});                          // mov rcx,table
+  EmitInt64(code, read.table);
+  Emit(code, {0xE9});                                // jmp back
+  EmitInt(code, back - static_cast<int>(code.size() + 4));
+  // The rest of it is told at the read's start.
+  if (moves) moves->push_back({start, static_cast<int>(code.size()), read.at});
+}
+
+}  // namespace
+
 namespace wb {
 
 // The prologue; rbx, rsi and rdi saved (the stages keep them, as every call must) with rdi
 // holding the frame, ebx the index and esi the counter; then for each sample the counter into ecx
 // and the block into rdx, the stages byte for byte, the stores of the channels at the index, and
 // the index and counter advanced and written back to the frame; the registers restored and the
-// epilogue. Four pushes keep the stack as a per-sample call has it.
+// epilogue. Four pushes keep the stack as a per-sample call has it. Each table read of the stages
+// keeps its push rcx and pop rcx in place, with a jump to its SSE form between them.
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
-                              const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt) {
+                              const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
+                              std::vector<RunMove>* moves) {
+  if (moves) moves->clear();
   std::vector<BYTE> code(prologue, prologue + prologueSize);
   Emit(code, {0x53, 0x56, 0x57, 0x57});      // push rbx; push rsi; push rdi; push rdi
   Emit(code, {0x4C, 0x89, 0xC7});            // mov rdi,r8
@@ -125,7 +247,8 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   const int loop = static_cast<int>(code.size());
   Emit(code, {0x89, 0xF1});                  // mov ecx,esi
   Emit(code, {0x48, 0x89, 0xEA});            // mov rdx,rbp
-  if (stagesAt) *stagesAt = static_cast<int>(code.size());
+  const int stagesStart = static_cast<int>(code.size());
+  if (stagesAt) *stagesAt = stagesStart;
   code.insert(code.end(), stages, stages + stagesSize);
   for (int c = 0; c < channels; ++c) {
     Emit(code, {0x48, 0x8B, 0x87});          // mov rax,[rdi+sources[c]]
@@ -143,6 +266,16 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   EmitInt(code, loop - static_cast<int>(code.size() + 4));
   Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});      // pop rdi; pop rdi; pop rsi; pop rbx
   code.insert(code.end(), epilogue, epilogue + epilogueSize);
+  for (const TableRead& read : FindTableReads(stages, stagesSize)) {
+    // In place: push rcx, a jump to the SSE form, filler never run, pop rcx (where it returns).
+    const int at = stagesStart + read.at;
+    const int back = at + kTableReadSize - 1;
+    std::fill(code.begin() + at + 1, code.begin() + back, BYTE{0x90});
+    code[static_cast<size_t>(at) + 1] = 0xE9;
+    const int rel = static_cast<int>(code.size()) - (at + 6);
+    std::memcpy(code.data() + at + 2, &rel, 4);
+    EmitTableRead(code, read, back, moves);
+  }
   return code;
 }
 
@@ -161,7 +294,7 @@ void IAudioOutputProcessing::LinkRunCode(int channels) {
   const BYTE* staging = m_staging.data();
   const std::vector<BYTE> code =
       wb::LinkRunLoop(staging + prologue.start, prologue.size, staging + stagesStart, epilogue.start - stagesStart,
-                      staging + epilogue.start, epilogue.size, channels, &m_runStageStart);
+                      staging + epilogue.start, epilogue.size, channels, &m_runStageStart, &m_runMoves);
   m_runStageShift = m_runStageStart - stagesStart;
   m_runStageEnd = m_runStageStart + (epilogue.start - stagesStart);
   if (wb::AssignCodeBuffer(m_runCode, code.data(), static_cast<int>(code.size()))) m_runChannels = channels;
@@ -171,6 +304,15 @@ void IAudioOutputProcessing::ReportRunFault(const wb::GuardedFault& fault) {
   const BYTE* run = m_runCode.Data();
   const BYTE* at = static_cast<const BYTE*>(fault.address);
   const bool inRun = run && at >= run && at < run + m_runCode.size;
+  const int stagesStart = m_runStageStart - m_runStageShift;  // in the per-sample buffer
+  if (inRun)
+    for (const wb::RunMove& move : m_runMoves)
+      if (at >= run + move.runStart && at < run + move.runEnd) {
+        wb::GuardedFault moved = fault;
+        moved.address = m_sampleCode.Data() + stagesStart + move.stagesOffset;
+        ReportCodeException(m_sampleCode.Data(), m_sampleCode.size, moved);
+        return;
+      }
   // Outside the run buffer (code it called, a voice buffer) the fault is told as a per-sample call
   // tells it; in the loop's own instructions against the run buffer.
   if (!inRun || at < run + m_runStageStart || at >= run + m_runStageEnd) {

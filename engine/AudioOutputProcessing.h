@@ -8,8 +8,9 @@
 //
 // Beside the per-sample buffer the linker builds a run buffer from the same bytes (x64 only):
 // the prologue, then a loop over the samples of a run whose body is the stages (and the probe)
-// exactly as linked, each sample followed by a store of every channel's value into its output
-// buffer, then the epilogue. Each sample sees what the per-sample call gives it (the counter in
+// as linked, each sample followed by a store of every channel's value into its output buffer,
+// then the epilogue; only the kinds' lane-wise table reads are read there by SSE loads (see
+// LinkRunLoop). Each sample sees what the per-sample call gives it (the counter in
 // ecx, the data block in rdx and rbp), so a run computes the same bits. Process takes it for a run
 // of more than one sample when the transport is not playing and the output can say where its
 // channels go (GetRunStores); otherwise, and in the editing environment after a fault, it calls
@@ -71,8 +72,23 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // body is `stages` (entered each time with the counter in ecx and the data block in rdx and rbp,
 // as a per-sample call enters them) followed by the stores of the first `channels` channels, then
 // `epilogue`. `stagesAt` (when given) receives where the stages start in it.
+//
+// A lane-wise table read of the form the stream kinds write (push rcx; four times the lane's
+// index into eax, the table into rcx, fld and fstp of one float; pop rcx) is read in the loop by
+// SSE loads instead, out of line after the epilogue: four single stores and a wide load of them
+// cannot be forwarded and stall the next sample. The out-of-line code keeps every register but
+// eax and rcx as they were (the ones it borrows go to the stack and back, the flags are not
+// touched), leaves eax and rcx as the x87 form leaves them, and sets the quiet bit of a NaN as
+// the x87 unit does, so the floats stored are the same bits. `moves` (when given) receives where
+// each out-of-line piece stands in for the stages, for fault reports.
+struct RunMove {
+  int runStart;      // [runStart, runEnd) of the run buffer
+  int runEnd;
+  int stagesOffset;  // the instruction of the stages it stands for
+};
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
-                              const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr);
+                              const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr,
+                              std::vector<RunMove>* moves = nullptr);
 }  // namespace wb
 
 class IAudioOutputProcessing {
@@ -171,6 +187,7 @@ class IAudioOutputProcessing {
   int m_runStageShift = 0;
   int m_runStageStart = 0;
   int m_runStageEnd = 0;
+  std::vector<wb::RunMove> m_runMoves;
   std::vector<CodePiece> m_samplePieces;
   std::vector<CodePiece> m_initPieces;
 };

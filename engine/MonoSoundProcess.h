@@ -74,3 +74,7 @@ class CMonoSoundProcess : public wb::ICodeProcess {
   std::set<IRemoveListener<CMonoSoundProcess>*> m_listeners;
   std::set<CCompiledCode*> m_codeObjects;
 };
+
+// The main sound process of the engine's active audio output (CSynth::GetMainSoundProcess), for
+// code that does not see the whole engine; null without one.
+CMonoSoundProcess* MainSoundProcessOf(CSynth& engine);

@@ -15,7 +15,18 @@
 #include "platform/RunMode.h"
 #include "platform/WindowsTimer.h"
 
-CSynth::CSynth(bool eventTimer) {
+class CSynth::CQueueOwner final : public ITimedEventQueueOwner {
+ public:
+  explicit CQueueOwner(CSynth& synth) : m_synth(synth) {}
+  float GetSampleRate() const override { return m_synth.GetSampleRate(); }
+  void UpdateVoiceAllocations() override { m_synth.UpdateVoiceAllocations(); }
+  void FlushRedraws() override { m_synth.m_redraws.FlushRedraws(); }
+
+ private:
+  CSynth& m_synth;
+};
+
+CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*this)) {
   // Joining rarely reallocates.
   for (auto& list : m_synthListeners) list.Reserve(128);
   std::apply([](auto&... list) { (list.Reserve(1024), ...); }, m_listenerLists);
@@ -23,10 +34,10 @@ CSynth::CSynth(bool eventTimer) {
   m_streamEndPoints.Reserve(1024);
   m_mainSoundProcessListeners.Reserve(1024);
   InitMidiSlots();
-  m_eventQueue = new CTimedEventQueue(this, eventTimer);
+  m_eventQueue = new CTimedEventQueue(m_queueOwner.get(), eventTimer);
   m_phases.m_eventQueue = m_eventQueue;
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
-  m_currentModule = m_rootModule;
+  m_session.SetCurrentModule(m_rootModule);
   // A plug-in shows no editor until its host opens one.
   const int mode = RunMode();
   m_editorOpen = mode < 2 || mode > 3;
@@ -52,7 +63,7 @@ CSynth::~CSynth() {
   // MIDI input devices deliver to this engine no more (a delivery in progress ends first).
   DetachMidiInReceiver(this);
   // Every wireless output lets go of its partners before any of them is deleted.
-  for (CInstWirelessOut* output : std::vector<CInstWirelessOut*>(m_wirelessOuts)) output->UnlinkAll();
+  for (CInstWirelessOut* output : std::vector<CInstWirelessOut*>(m_registries.GetWirelessOuts())) output->UnlinkAll();
   // LATER(devices): the ASIO and DirectSound layers stop when they run for this engine.
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
@@ -60,7 +71,7 @@ CSynth::~CSynth() {
     ResetVoiceManagers();
     delete m_rootModule;
     m_rootModule = nullptr;
-    m_currentModule = nullptr;
+    m_session.SetCurrentModule(nullptr);
     m_hostAudioOutput = nullptr;
     m_hostAudioInput = nullptr;
     m_directSoundOutput = nullptr;

@@ -47,11 +47,12 @@
 #include "engine/ListenerList.h"
 #include "engine/CpuLoad.h"
 #include "engine/EnginePhases.h"
-#include "engine/FollowState.h"
+#include "engine/EngineRegistries.h"
+#include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
 #include "engine/MidiDevices.h"
 #include "engine/PlayStateNotifier.h"
 #include "platform/WindowsTimer.h"
-#include "engine/SchematicView.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
 #include "platform/WinTypes.h"
@@ -102,16 +103,9 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
 
   // --- schematic ---
   CInstCustom* GetRootModule() const { return m_rootModule; }
-  CInstCustom* GetCurrentModule() const { return m_currentModule; }
-  // Opens a module in the editor: the module open until now puts its outer connectors in the
-  // order of its inner inputs and outputs (moved while it was open), and a visible schematic
-  // window takes the focus. Null only forgets the open module (it may be going away).
-  void SetCurrentModule(CInstCustom* module);
   // A module's panel changed its size: for the schematic's top module (directly in the root
   // module) the host is asked to resize its editor to it.
   void OnModuleViewChanged(CInstCustom* module);
-  ISchematicView* GetSchematicWnd() const { return m_schematicWnd; }
-  void SetSchematicWnd(ISchematicView* view) { m_schematicWnd = view; }
   // The schematic's file (the plug-in's own library in a plug-in); empty while it has none.
   const CString& GetSchematicPath() const { return m_schematicPath; }
   void SetSchematicPath(const CString& path) { m_schematicPath = path; }
@@ -132,54 +126,13 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // The main sound process of the active audio output; null without one.
   CMonoSoundProcess* GetMainSoundProcess();
 
-  // --- redraws and window services (SynthRedraw.cpp) ---
-  // Held around painting and GUI-state changes.
-  CMutex& GetPaintLock() { return m_paintLock; }
-  // While above 0 redraw requests are dropped and nothing is painted. SuspendEngine and
-  // ResumeEngine raise and lower it, and so does the owner around loading and bulk changes.
-  // Host threads change it while the window's timers read it on the UI thread.
-  int GetRedrawSuspendCount() const { return m_redrawSuspendCount.load(std::memory_order_relaxed); }
-  void SuspendRedraw() { m_redrawSuspendCount.fetch_add(1, std::memory_order_relaxed); }
-  // Lowers the count; never below 0.
-  void ResumeRedraw() {
-    int count = m_redrawSuspendCount.load(std::memory_order_relaxed);
-    while (count > 0 && !m_redrawSuspendCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
-    }
-  }
-  // Records a redraw of the component from any thread: whole when the rectangle is empty, else
-  // the rectangle (schematic units relative to the component), merged into the rectangles it
-  // overlaps when asked. Ignored without a visible schematic window, while loading and for
-  // removed components. A null component stands for the whole window.
-  void QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool merge = false);
-  // Drops the pending redraw requests of the listed components.
-  void ForgetComponent(const std::vector<CInst*>& components);
-  bool HasPendingRedraw(CInst* component);
-  // The rectangles queued for a component (tests and diagnostics).
-  std::vector<Gdiplus::RectF> GetQueuedRects(CInst* component);
-  // On the UI thread: paints each queued component once, unless redraws are suspended or the
-  // window is dragging or frozen (the queues then wait for a later flush).
-  void FlushRedraws();
-  // Paints an item within a rectangle (window units of the open module's view), the whole
-  // item, or without an item the whole window, now.
-  void RedrawImmediately(CInst* item, const Gdiplus::RectF* rect, bool flag = false);
-  void RedrawComponentWithMarks(CInst* component, int extraWidth);
-  // The pending UI tasks (owned); each runs at every timer tick until it reports it is done.
-  void AddUiTask(IUiTask* task);
-  void RunPendingTasks();
-  // Mouse capture (UI thread): a component that captures the mouse becomes its owner, joins the
-  // capturers once and the schematic window takes the mouse. When a button is released in the
-  // window, ReleaseMouseCaptures sends each capturer in order a release request with a new
-  // trigger id through its first input, then no owner or capturer is left. A deleted component
-  // leaves the list (ForgetComponent).
-  void AddMouseCapturer(CInst* component);
-  CInst* GetMouseCaptureOwner() const { return m_mouseCaptureOwner; }
-  const std::vector<CInst*>& GetMouseCapturers() const { return m_mouseCapturers; }
-  void CaptureMouse();
-  void ReleaseMouseCapture();
-  void ReleaseMouseCaptures();
-
-  // The schematic editor's follow steps (UI thread); a deleted component leaves it.
-  CFollowState& GetFollowState() { return m_follow; }
+  // --- the editor's session (engine/EditorSession.h): the open module, the schematic view, the
+  // follow steps, the mouse capture ---
+  CEditorSession& Session() { return m_session; }
+  const CEditorSession& Session() const { return m_session; }
+  // --- the redraw queue (engine/RedrawQueue.h): redraw requests, the paint lock, the redraw
+  // suspension, the UI tasks ---
+  CRedrawQueue& Redraws() { return m_redraws; }
 
   // Removes the queued events of the component (its own and its outputs'), except the kinds
   // in `keep`.
@@ -204,16 +157,10 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // A device stream started (true) or stopped (false): the event queue's audio-driven flag.
   void SetDeviceStreamRunning(bool running);
 
-  // --- wireless outputs (SynthWireless.cpp) ---
-  // Appends the output; outside the reading of an embedded schematic not a second time.
-  void AddWirelessOut(CInstWirelessOut* output);
-  // Removes the first occurrence; nothing when absent.
-  void RemoveWirelessOut(CInstWirelessOut* output);
-  // After a load: every output restores its stored partners (or searches), in list order.
-  void ResolveWirelessLinks();
-  // Relinks every output, in list order, under the global engine mutex.
-  void RelinkAllWirelessOutputs();
-  const std::vector<CInstWirelessOut*>& GetWirelessOuts() const { return m_wirelessOuts; }
+  // --- registries (engine/EngineRegistries.h): group ids, teaching goals, preset managers,
+  // export options per module, wireless outputs ---
+  CEngineRegistries& Registries() { return m_registries; }
+  const CEngineRegistries& Registries() const { return m_registries; }
 
   // --- the audio road (SynthAudio.cpp) ---
   // The active audio output: the host audio output, else the DirectSound output; null when none.
@@ -278,13 +225,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void AllocateStreamEndPointOffsets(DWORD passId, int& size);
   void CompileStreamEndPoints(DWORD passId, int stage, BYTE* buffer, int& position);
   void InitStreamEndPointData(DWORD passId, CMonoSoundProcess* process);
-  // The poly engines (CInstVoicesToPoly) of the schematic: each rebuilds its voices with the
-  // audio, relinks them when the engine resumes and sweeps finished voices after every block.
-  // Changed under the global engine mutex; no duplicates.
-  void AddPolyEngine(IPolyEngine* engine);
-  void RemovePolyEngine(IPolyEngine* engine);
-  bool HasPolyEngine(IPolyEngine* engine) const;
-  const std::vector<IPolyEngine*>& GetPolyEngines() const { return m_polyEngines; }
   // Audio can be built: there is an active output.
   bool IsAudioActive() const { return GetAudioOutput() != nullptr; }
   // Set while a poly engine rebuilds or relinks its section.
@@ -418,37 +358,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CString GetHostInputChannelName(int index) const;
   CString GetHostOutputChannelName(int index) const;
 
-  // --- engine services (SynthServices.cpp) ---
-  // Group ids (1 to 0x7FFE) by which the editor keeps copies of a module in step: a fresh engine
-  // hands out 1, 2, 3 ...; after 0x7FFE it searches for ids no module of the tree carries (0 when
-  // none is free). Modules hold one reference to their id while they are in the schematic.
-  static constexpr short kMaxSyncId = 0x7FFE;
-  short NewSyncId();
-  void AddSyncIdRef(short id);
-  // True while the id is still referenced; false (and erased) at the last release, and for an id
-  // not in the table.
-  bool ReleaseSyncIdRef(short id);
-  int GetSyncIdCount(short id) const;
-  void ReleaseAllSyncIds();
-  // Teaching goals (not twice) and the progress component that counts them; the progress
-  // recounts on every change except while loading.
-  void AddTeachingGoal(ITeachingGoal* goal);
-  void RemoveTeachingGoal(ITeachingGoal* goal);
-  void UpdateGoalProgress();
-  void SetGoalProgress(IGoalProgress* progress);
-  void ForgetGoalProgress(IGoalProgress* progress);
-  int GetTeachingGoalCount() const { return static_cast<int>(m_teachingGoals.size()); }
-  int CountCompletedGoals() const;
-  void ResetGoals();
-  // One line per goal: its label (else "Goal%d", 1-based), and for a completed goal
-  // ", Completed in HH:MM:SS".
-  std::vector<CString> GetGoalReport() const;
-  // The preset managers (borrowed; no duplicate check); false for null.
-  bool AddPresetManager(CInst* manager);
-  bool RemovePresetManager(CInst* manager);
-  // With redraws held, every preset manager re-reads its program inputs, quietly
-  // (IPluginPresets::ApplyProgramInputs); ApplyChanges does it after a refresh.
-  void RefreshPresetManagers();
+  // --- the sample rate, the editor-open flag and the host forwards (SynthServices.cpp) ---
   // Stores the rate and tells the sample-rate listeners; false, telling nobody, when the rate is
   // the current one and not forced.
   bool SetSampleRate(float sampleRate, bool force = false);
@@ -468,14 +378,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void HostBeginEndEdit(int parameterIndex, bool begin);
   void HostPerformEdit(int parameterIndex, float value);
   void HostSetLatency(int samples);
-  // The export options remembered for a module: null when none; setting makes an entry (with
-  // default records) and copies the records into it; a module's entries go with it.
-  const CExeExportOptions* FindExeExportOptions(CInst* module) const;
-  void SetExeExportOptions(CInst* module, const CExeExportOptions& options);
-  void EraseExeExportOptions(CInst* module);
-  const CPluginExportOptions* FindPluginExportOptions(CInst* module) const;
-  void SetPluginExportOptions(CInst* module, const CPluginExportOptions& options);
-  void ErasePluginExportOptions(CInst* module);
 
   // --- MIDI slots: one per input or output device (MIDI-in slot 0 is the PC keyboard outside
   // run modes 2 and 3); a MIDI component claims one as its holder ---
@@ -522,37 +424,26 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void NotifyMidiInputListeners();
   // The UI thread shows a recorded MIDI send failure (from OnUiTimer).
   void ReportMidiSendFailure();
-  void PaintQueuedRedraw(CInst* component, const Gdiplus::RectF& rect);
 
   // --- the schematic and its phases ---
   CInstCustom* m_rootModule = nullptr;     // owned
-  CInstCustom* m_currentModule = nullptr;  // the module whose inside the editor shows
-  ISchematicView* m_schematicWnd = nullptr;  // borrowed
   CString m_schematicPath;
   CEnginePhases m_phases;
+  CEngineRegistries m_registries{*this};
+  CEditorSession m_session{m_phases};
+  CRedrawQueue m_redraws{m_phases, m_session};
   // The render calls inside the engine right now. Destruction sets the closing flag and waits
   // until none is left; a render that comes in and finds the engine closing leaves at once. So a
   // render in flight (one waiting for the global engine mutex included) finishes before anything
   // it walks is freed. An engine is therefore never destroyed under the global engine mutex.
   std::atomic<int> m_rendersInside{0};
 
-  // --- export options ---
-  std::map<CInst*, CExeExportOptions> m_exeExportOptions;
-  std::map<CInst*, CPluginExportOptions> m_pluginExportOptions;
-
   CTimedEventQueue* m_eventQueue = nullptr;  // owned; the phases reach it
+  // What the queue asks of the engine (Synth.cpp).
+  class CQueueOwner;
+  std::unique_ptr<CQueueOwner> m_queueOwner;
 
-  // --- redraws and the UI thread ---
-  CMutex m_paintLock;
-  std::atomic<int> m_redrawSuspendCount{0};
-  CMutex m_redrawQueueLock;  // guards the redraw queues
-  std::set<CInst*> m_wholeRedraws;
-  std::map<CInst*, std::vector<Gdiplus::RectF>> m_partialRedraws;
-  CMutex m_uiTaskLock;
-  std::vector<std::unique_ptr<IUiTask>> m_uiTasks;
-  CInst* m_mouseCaptureOwner = nullptr;
-  CFollowState m_follow;
-  std::vector<CInst*> m_mouseCapturers;
+  // --- the UI thread ---
   CWindowsTimer* m_uiTimer = nullptr;  // owned; the editing environment's 100 ms timer
   // Messages posted for the user, shown on the UI thread.
   CMutex m_userMessageLock;
@@ -580,7 +471,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // Walked by the render paths: changed and walked under the global engine mutex.
   CListenerList<IBufferedInput> m_bufferedInputs;
   CListenerList<IStreamEndPoint> m_streamEndPoints;
-  std::vector<IPolyEngine*> m_polyEngines;
   bool m_relinking = false;
   CListenerList<IMainSoundProcessListener> m_mainSoundProcessListeners;
 
@@ -592,17 +482,9 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
       m_listenerLists;
   CListenerList<ISynthListener> m_synthListeners[2];  // numbered events 0 and 1
 
-  // --- engine services ---
-  short m_nextSyncId = 1;
-  bool m_syncIdsWrapped = false;
-  std::map<short, int> m_syncIdRefs;
-  std::vector<ITeachingGoal*> m_teachingGoals;
-  IGoalProgress* m_goalProgress = nullptr;
-  std::vector<CInst*> m_presetManagers;
+  // --- the editor-open flag, the images and fonts ---
   bool m_editorOpen = true;
   std::vector<CInst*> m_editorOpenComponents;
-  // The wireless outputs of the schematic (borrowed), in the order they joined.
-  std::vector<CInstWirelessOut*> m_wirelessOuts;
   CBitmapStore m_bitmapStore;
   CFontTable m_fontTable;
 

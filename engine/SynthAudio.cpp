@@ -43,6 +43,8 @@ CMonoSoundProcess* CSynth::GetMainSoundProcess() {
   return output ? output->GetSoundProcess() : nullptr;
 }
 
+CMonoSoundProcess* MainSoundProcessOf(CSynth& engine) { return engine.GetMainSoundProcess(); }
+
 int CSynth::GetSampleCounter() {
   IAudioOutputProcessing* output = GetAudioOutput();
   return output ? output->GetSampleCounter() : 0;
@@ -61,7 +63,7 @@ void CSynth::RebuildAudio() {
     ResetVoiceManagers();
     // The voice code first: the mixers of the main code bind its entry when they compile.
     const DWORD generation = GetGeneration();
-    for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_polyEngines)) engine->RebuildVoices(generation);
+    for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_registries.GetPolyEngines())) engine->RebuildVoices(generation);
     output->Rebuild();
   }
   m_phases.NewTriggerId();
@@ -75,21 +77,7 @@ void CSynth::RecompileAll() {
 
 void CSynth::ResetVoiceManagers() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_polyEngines)) engine->ClearVoices();
-}
-
-void CSynth::AddPolyEngine(IPolyEngine* engine) {
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (engine && !HasPolyEngine(engine)) m_polyEngines.push_back(engine);
-}
-
-void CSynth::RemovePolyEngine(IPolyEngine* engine) {
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  std::erase(m_polyEngines, engine);
-}
-
-bool CSynth::HasPolyEngine(IPolyEngine* engine) const {
-  return std::find(m_polyEngines.begin(), m_polyEngines.end(), engine) != m_polyEngines.end();
+  for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_registries.GetPolyEngines())) engine->ClearVoices();
 }
 
 void CSynth::RelinkAudioOutput(DWORD passId) {
@@ -106,7 +94,7 @@ void CSynth::SuspendEngine(bool rebuild, bool stopDevices, bool resetVoices) {
   }
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    ++m_redrawSuspendCount;
+    m_redraws.SuspendRedraw();
     m_rebuildSuspended = true;
     m_applySuspended = true;
     if (resetVoices) ResetVoiceManagers();
@@ -117,7 +105,7 @@ void CSynth::SuspendEngine(bool rebuild, bool stopDevices, bool resetVoices) {
 void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool fullRecompile) {
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    --m_redrawSuspendCount;
+    m_redraws.ResumeRedraw();
     m_rebuildSuspended = false;
     m_applySuspended = false;
     if (stopDevices) m_engineOffCount.fetch_sub(1, std::memory_order_relaxed);
@@ -129,7 +117,7 @@ void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool ful
     } else {
       const DWORD passId = m_phases.NewTriggerId();
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_polyEngines)) engine->RelinkVoices(passId);
+      for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_registries.GetPolyEngines())) engine->RelinkVoices(passId);
       RelinkAudioOutput(passId);
     }
     // LATER(drawing): repaint the visible schematic window under the paint lock when `repaint`.
@@ -143,12 +131,12 @@ void CSynth::ApplyChanges(bool recompile, bool relinkWireless, bool refresh) {
   if (m_applySuspended) return;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    if (relinkWireless) RelinkAllWirelessOutputs();
+    if (relinkWireless) m_registries.RelinkAllWirelessOutputs();
     if (recompile) RecompileAll();
-    if (refresh && m_currentModule) {
-      for (CInst* component : m_currentModule->GetContents()->GetComponents())
+    if (refresh && m_session.GetCurrentModule()) {
+      for (CInst* component : m_session.GetCurrentModule()->GetContents()->GetComponents())
         if (component && !component->IsContainer()) component->RefreshRules();
-      RefreshPresetManagers();
+      m_registries.RefreshPresetManagers();
     }
   }
   NotifyAfterChangeListeners();

@@ -10,6 +10,7 @@
 #include "engine/HostComponents.h"
 #include "engine/HostTransport.h"
 #include "engine/Synth.h"
+#include "engine/VstPlugin.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
@@ -125,4 +126,12 @@ CString CSynth::GetHostOutputChannelName(int index) const {
   IHostAudioOutput* output = GetHostAudioOutputComponent();
   const CConnectorIn* channel = output ? output->GetComponent()->GetInput(index) : nullptr;
   return ChannelName(channel, "Out%d", index);
+}
+
+// The plug-in's editor shows the top module's panel: the editor is sized to its cells.
+void CSynth::OnModuleViewChanged(CInstCustom* module) {
+  if (!module || !m_rootModule || module->GetParent() != m_rootModule || !m_hostInterface) return;
+  const float zoom = std::max(1.0f, m_rootModule->GetViewZoom());
+  const Gdiplus::SizeF cells = module->GetEditorCells();
+  m_hostInterface->RequestEditorResize(static_cast<int>(cells.Width * zoom), static_cast<int>(cells.Height * zoom));
 }

@@ -1,6 +1,6 @@
-// The engine's small schematic-wide services: the group ids that keep module copies in step, the
-// teaching goals with their progress component, the preset-manager list, the sample rate, the
-// editor-open flag with its components, and the export options remembered per module.
+// The engine's small schematic-wide services: the goal lists of schematic files, the sample rate,
+// the editor-open flag with its components, the forwards to the host and the start folder of
+// relative paths.
 #include <algorithm>
 
 #include "engine/CompressedSchematicArchive.h"
@@ -17,97 +17,7 @@
 #include "util/Folders.h"
 
 // ---------------------------------------------------------------------------------------------
-// Group ids
-
-short CSynth::NewSyncId() {
-  short id = m_nextSyncId;
-  if (id >= kMaxSyncId + 1) {
-    m_nextSyncId = 1;
-    id = 1;
-  } else if (!m_syncIdsWrapped) {
-    m_nextSyncId = static_cast<short>(id + 1);
-    return id;
-  }
-  // Wrapped: the first id from here up that no module carries, else the first from 1 below here.
-  m_syncIdsWrapped = true;
-  short found = 0;
-  for (int i = id; i <= kMaxSyncId && !found; ++i)
-    if (!ModuleTreeHasSyncId(static_cast<short>(i), m_rootModule, nullptr)) found = static_cast<short>(i);
-  for (int i = 1; i < m_nextSyncId && !found; ++i)
-    if (!ModuleTreeHasSyncId(static_cast<short>(i), m_rootModule, nullptr)) found = static_cast<short>(i);
-  m_nextSyncId = static_cast<short>(found + 1);
-  return found;
-}
-
-void CSynth::AddSyncIdRef(short id) { ++m_syncIdRefs[id]; }
-
-bool CSynth::ReleaseSyncIdRef(short id) {
-  auto it = m_syncIdRefs.find(id);
-  if (it == m_syncIdRefs.end()) return false;
-  if (--it->second > 0) return true;
-  m_syncIdRefs.erase(it);
-  return false;
-}
-
-int CSynth::GetSyncIdCount(short id) const {
-  auto it = m_syncIdRefs.find(id);
-  return it == m_syncIdRefs.end() ? 0 : it->second;
-}
-
-void CSynth::ReleaseAllSyncIds() {
-  if (m_rootModule) m_rootModule->ReleaseSyncIdsTree();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Teaching goals
-
-void CSynth::AddTeachingGoal(ITeachingGoal* goal) {
-  if (!goal || std::find(m_teachingGoals.begin(), m_teachingGoals.end(), goal) != m_teachingGoals.end()) return;
-  m_teachingGoals.push_back(goal);
-  if (!m_phases.IsLoading()) UpdateGoalProgress();
-}
-
-void CSynth::RemoveTeachingGoal(ITeachingGoal* goal) {
-  auto it = std::find(m_teachingGoals.begin(), m_teachingGoals.end(), goal);
-  if (it == m_teachingGoals.end()) return;
-  m_teachingGoals.erase(it);
-  if (!m_phases.IsLoading()) UpdateGoalProgress();
-}
-
-void CSynth::UpdateGoalProgress() {
-  if (!m_phases.IsLoading() && m_goalProgress) m_goalProgress->Update();
-}
-
-void CSynth::SetGoalProgress(IGoalProgress* progress) { m_goalProgress = progress; }
-
-void CSynth::ForgetGoalProgress(IGoalProgress* progress) {
-  if (m_goalProgress == progress) m_goalProgress = nullptr;
-}
-
-int CSynth::CountCompletedGoals() const {
-  return static_cast<int>(std::count_if(m_teachingGoals.begin(), m_teachingGoals.end(),
-                                        [](const ITeachingGoal* g) { return g->IsGoalCompleted(); }));
-}
-
-void CSynth::ResetGoals() {
-  for (ITeachingGoal* goal : m_teachingGoals) goal->SetGoalCompleted(false);
-}
-
-std::vector<CString> CSynth::GetGoalReport() const {
-  std::vector<CString> lines;
-  for (size_t i = 0; i < m_teachingGoals.size(); ++i) {
-    const ITeachingGoal* goal = m_teachingGoals[i];
-    CString line = goal->GetGoalLabel();
-    if (line.IsEmpty()) line = FormatString("Goal%d", static_cast<int>(i + 1));
-    if (goal->IsGoalCompleted()) {
-      const int s = goal->GetGoalSeconds();
-      const int hours = s / 3600;
-      line += FormatString(", Completed in %02d:%02d:%02d", hours, s / 60 - hours * 60, s % 60);
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
+// Goal lists of schematic files
 
 std::vector<CString> ReadGoalList(CArchive& ar) {
   std::vector<CString> goals;
@@ -142,29 +52,6 @@ std::vector<CString> ReadGoalDataFromFile(const CString& path) {
   }
   CArchive ar(&file, CArchive::load, 4096);
   return ReadGoalList(ar);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Preset managers
-
-bool CSynth::AddPresetManager(CInst* manager) {
-  if (!manager) return false;
-  m_presetManagers.push_back(manager);
-  return true;
-}
-
-bool CSynth::RemovePresetManager(CInst* manager) {
-  if (!manager) return false;
-  auto it = std::find(m_presetManagers.begin(), m_presetManagers.end(), manager);
-  if (it != m_presetManagers.end()) m_presetManagers.erase(it);
-  return true;
-}
-
-void CSynth::RefreshPresetManagers() {
-  SuspendRedraw();
-  for (CInst* manager : std::vector<CInst*>(m_presetManagers))
-    if (auto* presets = dynamic_cast<wb::IPluginPresets*>(manager)) presets->ApplyProgramInputs(true);
-  ResumeRedraw();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,31 +110,6 @@ void CSynth::HostPerformEdit(int parameterIndex, float value) {
 void CSynth::HostSetLatency(int samples) {
   if (m_hostInterface) m_hostInterface->SetLatency(samples);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Export options per module (the export dialogs fill them in; a module's entries go with it)
-
-const CExeExportOptions* CSynth::FindExeExportOptions(CInst* module) const {
-  const auto it = m_exeExportOptions.find(module);
-  return it == m_exeExportOptions.end() ? nullptr : &it->second;
-}
-
-void CSynth::SetExeExportOptions(CInst* module, const CExeExportOptions& options) {
-  m_exeExportOptions[module] = options;
-}
-
-void CSynth::EraseExeExportOptions(CInst* module) { m_exeExportOptions.erase(module); }
-
-const CPluginExportOptions* CSynth::FindPluginExportOptions(CInst* module) const {
-  const auto it = m_pluginExportOptions.find(module);
-  return it == m_pluginExportOptions.end() ? nullptr : &it->second;
-}
-
-void CSynth::SetPluginExportOptions(CInst* module, const CPluginExportOptions& options) {
-  m_pluginExportOptions[module] = options;
-}
-
-void CSynth::ErasePluginExportOptions(CInst* module) { m_pluginExportOptions.erase(module); }
 
 // ---------------------------------------------------------------------------------------------
 // The start folder of relative paths

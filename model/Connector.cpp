@@ -10,7 +10,6 @@
 #include "code/DataBlock.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "engine/GlobalEngineMutex.h"
 #include "model/DrawingTable.h"
 #include "model/Inst.h"
@@ -211,7 +210,7 @@ bool CConnectorBase::ReadProbe(int precision, T* const lanes[4], T* first, T* se
   CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
   if (!synth) return false;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  CMonoSoundProcess* process = synth->GetMainSoundProcess();
+  CMonoSoundProcess* process = MainSoundProcessOf(*synth);
   if (!process || !IsOwnSoundProcess(process, precision)) return false;
   const int offset = GetOffset(NewTriggerId());
   if (offset < 0 || offset >= process->GetDataSize()) return false;

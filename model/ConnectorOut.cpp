@@ -7,9 +7,9 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
+#include "engine/EngineRegistries.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
@@ -412,7 +412,7 @@ void CConnectorOut::RefreshValueSlot(DWORD triggerId) {
   if (process && process->GetDataBlock()) BroadcastValueToBlock(process->GetDataBlock(), false);
   // The value also goes into every voice of the poly engine it feeds, while that engine lives.
   if (m_valueSlot->secondOffset > 0 && m_valueSlot->voiceEngine &&
-      m_owner->GetSynth()->HasPolyEngine(m_valueSlot->voiceEngine))
+      RegistriesOf(*m_owner->GetSynth()).HasPolyEngine(m_valueSlot->voiceEngine))
     m_valueSlot->voiceEngine->SetVoiceValue(m_valueSlot->secondOffset, m_valueSlot->value);
 }
 

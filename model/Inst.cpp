@@ -12,8 +12,9 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
+#include "engine/RedrawQueue.h"
+#include "engine/EditorSession.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/DrawingTable.h"
 #include "model/InstCustom.h"
@@ -81,7 +82,7 @@ CInst::~CInst() {
   DeleteConnectors();
   if (!IsSynthClosing()) {
     RemoveFromParentRegisterList();
-    if (m_synth) m_synth->ForgetComponent({this});
+    if (m_synth) RedrawsOf(*m_synth).ForgetComponent({this});
   }
 }
 
@@ -212,7 +213,7 @@ void CInst::SetLabel(const CString& label) {
 // --- questions ---
 
 bool CInst::IsInCurrentModule() {
-  return m_synth && m_synth->GetCurrentModule() && m_synth->GetCurrentModule() == m_parent;
+  return m_synth && SessionOf(*m_synth).GetCurrentModule() && SessionOf(*m_synth).GetCurrentModule() == m_parent;
 }
 
 bool CInst::IsRemoved(bool askParents) {
@@ -344,7 +345,7 @@ void CInst::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, flo
 }
 
 void CInst::Invalidate(const Gdiplus::RectF* rect) {
-  if (m_synth) m_synth->QueueRedraw(this, rect ? *rect : Gdiplus::RectF());
+  if (m_synth) RedrawsOf(*m_synth).QueueRedraw(this, rect ? *rect : Gdiplus::RectF());
 }
 
 void CInst::DrawFitted(Gdiplus::Graphics* g, const Gdiplus::RectF& target, int flags) {
@@ -486,7 +487,7 @@ void CInst::RemoveFromSchematic() {
   for (CConnectorIn* input : m_inputs) input->DetachLinks();
   for (CConnectorOut* output : m_outputs) output->DetachLinks();
   Unregister(this);
-  if (m_synth) m_synth->ForgetComponent({this});
+  if (m_synth) RedrawsOf(*m_synth).ForgetComponent({this});
 }
 
 void CInst::ReturnToSchematic() {
@@ -503,7 +504,7 @@ void CInst::RegisterIfPresent(CInst* component) {
 void CInst::UnregisterIfPresent(CInst* component) {
   if (component->m_removed) return;
   component->Unregister(component);
-  if (component->m_synth) component->m_synth->ForgetComponent({component});
+  if (component->m_synth) RedrawsOf(*component->m_synth).ForgetComponent({component});
 }
 
 bool CInst::IsSynthClosing() const { return m_synth && PhasesOf(*m_synth).IsClosing(); }

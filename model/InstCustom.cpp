@@ -9,8 +9,10 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
+#include "engine/RedrawQueue.h"
+#include "engine/EditorSession.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
+#include "engine/EngineRegistries.h"
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
@@ -88,12 +90,12 @@ CInstCustom::CInstCustom(int typeId, CInstCustom* parent, Gdiplus::PointF positi
 CInstCustom::~CInstCustom() {
   // The export options the engine remembers for the module go with it.
   if (m_synth && !IsSynthClosing()) {
-    m_synth->EraseExeExportOptions(this);
-    m_synth->ErasePluginExportOptions(this);
+    RegistriesOf(*m_synth).EraseExeExportOptions(this);
+    RegistriesOf(*m_synth).ErasePluginExportOptions(this);
   }
   ReleaseSyncIdReference();
-  if (RunMode() == 0 && !IsSynthClosing() && m_synth && m_synth->GetCurrentModule() == this)
-    m_synth->SetCurrentModule(nullptr);
+  if (RunMode() == 0 && !IsSynthClosing() && m_synth && SessionOf(*m_synth).GetCurrentModule() == this)
+    SessionOf(*m_synth).SetCurrentModule(nullptr);
   // The module inputs and outputs need not give their outer connectors back one by one: the
   // connectors go with this component.
   m_innerInputs.clear();
@@ -504,7 +506,7 @@ void CInstCustom::MarkError() {
   if (m_errorMark) return;
   m_errorMark = true;
   if (m_parent) m_parent->MarkError();
-  if (IsInCurrentModule() && m_synth) m_synth->QueueRedraw(this, Gdiplus::RectF());
+  if (IsInCurrentModule() && m_synth) RedrawsOf(*m_synth).QueueRedraw(this, Gdiplus::RectF());
 }
 
 void CInstCustom::UnmarkError(bool alsoParents) {
@@ -516,7 +518,7 @@ void CInstCustom::UnmarkError(bool alsoParents) {
   m_errorMark = false;
   if (alsoParents) {
     if (m_parent) m_parent->UnmarkError(true);
-    if (IsInCurrentModule() && m_synth) m_synth->QueueRedraw(this, Gdiplus::RectF());
+    if (IsInCurrentModule() && m_synth) RedrawsOf(*m_synth).QueueRedraw(this, Gdiplus::RectF());
   }
 }
 
@@ -532,25 +534,25 @@ void CInstCustom::SetSyncId(short id) {
 
 void CInstCustom::TakeSyncIdReference() {
   if (m_syncIdReferenced || m_syncId <= 0 || !m_synth) return;
-  m_synth->AddSyncIdRef(m_syncId);
+  RegistriesOf(*m_synth).AddSyncIdRef(m_syncId);
   m_syncIdReferenced = true;
 }
 
 void CInstCustom::ReleaseSyncIdReference() {
   if (!m_syncIdReferenced) return;
   m_syncIdReferenced = false;
-  if (m_synth && !IsSynthClosing()) m_synth->ReleaseSyncIdRef(m_syncId);
+  if (m_synth && !IsSynthClosing()) RegistriesOf(*m_synth).ReleaseSyncIdRef(m_syncId);
 }
 
 int CInstCustom::GetSyncGroupSize() const {
   if (m_syncId <= 0) return 0;
-  return m_synth ? m_synth->GetSyncIdCount(m_syncId) : 1;
+  return m_synth ? RegistriesOf(*m_synth).GetSyncIdCount(m_syncId) : 1;
 }
 
 bool CInstCustom::IsSynced(CInstCustom* other) {
   if (m_syncId <= 0) return false;
   if (other) return ModuleTreeHasSyncId(m_syncId, other, this);
-  return m_synth && m_synth->GetSyncIdCount(m_syncId) > 1;
+  return m_synth && RegistriesOf(*m_synth).GetSyncIdCount(m_syncId) > 1;
 }
 
 void CInstCustom::ReleaseSyncIdsTree() {
@@ -592,7 +594,7 @@ void CInstCustom::Register(CInst*) {
 void CInstCustom::Unregister(CInst*) {
   ReleaseSyncIdReference();
   if (RunMode() == 0 && m_synth) {
-    if (m_synth->GetCurrentModule() == this) m_synth->SetCurrentModule(nullptr);
+    if (SessionOf(*m_synth).GetCurrentModule() == this) SessionOf(*m_synth).SetCurrentModule(nullptr);
     for (CInst* member : std::vector<CInst*>(m_registerList)) CInst::UnregisterIfPresent(member);
   }
   if (m_errorMark && m_parent) m_parent->UnmarkError(true);

@@ -7,8 +7,9 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
+#include "engine/EditorSession.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
+#include "engine/RedrawQueue.h"
 #include "model/Connector.h"
 #include "model/GuiItems.h"
 #include "model/GuiMouseEvent.h"
@@ -309,13 +310,13 @@ void CInstModuleGui::R2L_RedrawArea(DWORD triggerId, Gdiplus::RectF* area, WORD)
       parent->R2L_RedrawArea(triggerId, &shifted);
     }
   // On the module's body in the editor: the part of the content rectangle the area covers.
-  if (!m_parent || IsInTriggerFanOut() || m_parent->GetParent() != m_synth->GetCurrentModule() ||
+  if (!m_parent || IsInTriggerFanOut() || m_parent->GetParent() != SessionOf(*m_synth).GetCurrentModule() ||
       m_parent->GetShownPanel() != this)
     return;
   const Gdiplus::RectF& c = m_layout.content;
   const Gdiplus::RectF onBody =
       Intersection(Gdiplus::RectF(area->X + c.X, area->Y + c.Y, area->Width, area->Height), c);
-  if (!IsEmptyArea(onBody)) m_synth->QueueRedraw(m_parent, onBody);
+  if (!IsEmptyArea(onBody)) RedrawsOf(*m_synth).QueueRedraw(m_parent, onBody);
 }
 
 CSchematicControlArea* CInstModuleGui::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD) {
@@ -349,7 +350,7 @@ bool CInstModuleGui::SetViewRect(bool storeAnchorReference, const Gdiplus::RectF
       if (const Gdiplus::RectF* p = parent->R2L_GetViewArea(NewTriggerId()))
         m_layout.anchorReference = Gdiplus::RectF(r.X - p->Width, r.Y - p->Height, r.Width, r.Height);
   } else if (m_synth) {
-    m_synth->OnModuleViewChanged(m_parent);
+    ModuleViewChanged(*m_synth, m_parent);
   }
   return true;
 }
@@ -392,7 +393,7 @@ void CInstModuleGui::OnMouse(CGuiMouseEvent* event) {
 }
 
 std::unique_ptr<Gdiplus::Bitmap> CInstModuleGui::RenderPicture(int width, int height, float zoom, int flags) {
-  auto picture = std::make_unique<Gdiplus::Bitmap>(std::max(1, width), std::max(1, height), Gdiplus::PixelFormat32bppPARGB);
+  auto picture = std::make_unique<Gdiplus::Bitmap>(std::max(1, width), std::max(1, height), Gdiplus::PixelFormat32bppARGB);
   Gdiplus::Graphics g(picture.get());
   g.Clear(0x00FFFFFF);
   const Gdiplus::RectF dirty(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));

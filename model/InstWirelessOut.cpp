@@ -5,7 +5,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
+#include "engine/EngineRegistries.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
@@ -32,13 +32,13 @@ CInstWirelessIn* AsWirelessInput(CInst* component) {
 
 CInstWirelessOut::CInstWirelessOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CWirelessIo(typeId, parent, position) {
-  if (m_synth) m_synth->AddWirelessOut(this);
+  if (m_synth) RegistriesOf(*m_synth).AddWirelessOut(this);
   AddToParentRegisterList();
 }
 
 CInstWirelessOut::~CInstWirelessOut() {
   if (!IsSynthClosing()) {
-    if (m_synth) m_synth->RemoveWirelessOut(this);
+    if (m_synth) RegistriesOf(*m_synth).RemoveWirelessOut(this);
     UnlinkAll();
   }
 }
@@ -86,12 +86,12 @@ void CInstWirelessOut::SaveData(CArchive& ar) {
 // --- life in the schematic ---
 
 void CInstWirelessOut::Unregister(CInst*) {
-  if (m_synth) m_synth->RemoveWirelessOut(this);
+  if (m_synth) RegistriesOf(*m_synth).RemoveWirelessOut(this);
   UnlinkAll();
 }
 
 void CInstWirelessOut::Register(CInst*) {
-  if (m_synth) m_synth->AddWirelessOut(this);
+  if (m_synth) RegistriesOf(*m_synth).AddWirelessOut(this);
 }
 
 void CInstWirelessOut::AfterLoad() {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "catalogue/ComponentCreators.h"
+#include "engine/BitmapStore.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/LoadProgress.h"
 #include "platform/Archive.h"

@@ -7,8 +7,8 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIds.h"
+#include "engine/RedrawQueue.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -67,7 +67,7 @@ void CModuleContents::RemoveComponent(CInst* component) {
   auto it = std::find(m_components.begin(), m_components.end(), component);
   if (it != m_components.end()) m_components.erase(it);
   component->RemoveFromSchematic();
-  if (m_owner && m_owner->GetSynth()) m_owner->GetSynth()->ForgetComponent({component});
+  if (m_owner && m_owner->GetSynth()) RedrawsOf(*m_owner->GetSynth()).ForgetComponent({component});
   Renumber();
 }
 

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/RedrawQueue.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "platform/WindowsTimer.h"
 
 template <int N>
@@ -64,7 +64,7 @@ class IWindowsTicker {
         CSynth* engine = subscriber->m_engine;
         if (engine != lockedEngine) {
           if (lock.owns_lock()) lock.unlock();  // never two engines' locks at once
-          if (engine) lock = std::unique_lock<CMutex>(engine->GetPaintLock());
+          if (engine) lock = std::unique_lock<CMutex>(RedrawsOf(*engine).GetPaintLock());
           lockedEngine = engine;
         }
         subscriber->Tick();

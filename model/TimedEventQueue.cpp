@@ -6,8 +6,6 @@
 #include <map>
 
 #include "catalogue/TypeIdNames.h"
-#include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
 #include "platform/Time.h"
@@ -25,7 +23,7 @@ std::function<void(std::function<void()>)>& Poster() {
 
 }  // namespace
 
-CTimedEventQueue::CTimedEventQueue(CSynth* owner, bool startTimer) : m_owner(owner), m_lastRenderTick(timeGetTime()) {
+CTimedEventQueue::CTimedEventQueue(ITimedEventQueueOwner* owner, bool startTimer) : m_owner(owner), m_lastRenderTick(timeGetTime()) {
   if (startTimer) m_timer.Start(10, [this] { TimerTick(); });
 }
 

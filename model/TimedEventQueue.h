@@ -22,13 +22,25 @@
 #include "platform/WinTypes.h"
 
 class CInst;
-class CSynth;
 class CTimedEventBase;
+
+// What the queue asks of the engine that owns it: the sample rate that turns rendered samples
+// into time, the poly engines' voice changes after every render pass, and the redraws that the
+// UI thread's flush paints.
+class ITimedEventQueueOwner {
+ public:
+  virtual float GetSampleRate() const = 0;
+  virtual void UpdateVoiceAllocations() = 0;
+  virtual void FlushRedraws() = 0;
+
+ protected:
+  ~ITimedEventQueueOwner() = default;
+};
 
 class CTimedEventQueue {
  public:
   // With `startTimer` false the timer advance runs only through AdvanceByTimer (tests).
-  explicit CTimedEventQueue(CSynth* owner, bool startTimer = true);
+  explicit CTimedEventQueue(ITimedEventQueueOwner* owner, bool startTimer = true);
   ~CTimedEventQueue();
   CTimedEventQueue(const CTimedEventQueue&) = delete;
   CTimedEventQueue& operator=(const CTimedEventQueue&) = delete;
@@ -107,7 +119,7 @@ class CTimedEventQueue {
   void CountFired(CTimedEventBase* event, int& fired, bool& reported, bool oncePerPass);
   void TimerTick();
 
-  CSynth* m_owner;
+  ITimedEventQueueOwner* m_owner;
   std::atomic<DWORD> m_lastRenderTick;
   std::atomic<DWORD> m_lastAdvanceTick{0};
   std::atomic<bool> m_audioDriven{false};

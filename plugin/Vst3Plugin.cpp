@@ -156,7 +156,7 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_engine->NotifyOpened();
   m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, TypeIds::Vst3AuxChannels));
   // Redraws resume before the window exists: its timers read the count on the UI thread.
-  m_engine->ResumeRedraw();
+  m_engine->Redraws().ResumeRedraw();
   CreateSchematicWnd();
   m_engine->ReopenMidiDevices();
 }
@@ -172,7 +172,7 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   m_engine->SetHostInterface(this);
   m_engine->GetRootModule()->SetViewZoom(header.m_zoom);
   m_engine->SetRebuildSuspended(true);
-  m_engine->SuspendRedraw();
+  m_engine->Redraws().SuspendRedraw();
 
   // The fonts are not kept: nothing writes this schematic again.
   wb::ReadExportedTables(ar, *m_engine, false);
@@ -212,7 +212,7 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
         wb::LogPluginMessage("Could not find delay compensation");
     }
   }
-  m_engine->ResolveWirelessLinks();
+  m_engine->Registries().ResolveWirelessLinks();
 }
 
 CVst3Plugin::~CVst3Plugin() {

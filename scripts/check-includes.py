@@ -74,13 +74,18 @@ RULES = {
     'tests': CORE + EDITORS + VST3 + ['startup', 'plugin', 'tools', 'tests'],
 }
 
-# The engine headers that are the component model's interfaces to the engine: the engine object
-# that components register with and that drives them, its load, save and trigger phases, the data
-# block of stream code, the global engine mutex and the compiled-code cache with the built-in
-# snippets.
+# The engine headers that are the component model's interfaces to the engine: the engine's
+# services (the load, save and trigger phases, the registries components join, the editor's
+# session, the redraw queue), the bitmap store's saving mode, the data block of stream code, the
+# global engine mutex and the compiled-code cache with the built-in snippets. Never the engine
+# object itself (engine/Synth.h): the model reaches a service of its engine with PhasesOf(engine)
+# and the like.
 MODEL_ENGINE_INTERFACES = [
-    'engine/Synth.h',
     'engine/EnginePhases.h',
+    'engine/EngineRegistries.h',
+    'engine/EditorSession.h',
+    'engine/RedrawQueue.h',
+    'engine/BitmapStore.h',
     'engine/MonoSoundProcess.h',
     'engine/GlobalEngineMutex.h',
     'engine/CodeCache.h',

@@ -1,16 +1,13 @@
 // wirebench batch
 //
 // Runs many wirebench commands in one process, so that a table of cases (the python checks of
-// tests/tools, through tests/tools/wbrun.py) starts one program instead of one per case. It reads
-// standard input line by line: each line is a JSON list of texts, the arguments of one command
-// as they follow "wirebench" (["run", "a.json", "--step", "x=1"], ["module", "build", "a.json",
-// "a.bin"]). Each command runs as it runs alone, in its own engine, with what it prints to
-// standard output and to standard error caught apart; then one line
-//
-//   {"status": S, "out": N, "err": M}
-//
-// is written, followed by the N bytes of its output and the M bytes of its errors. A line that
-// is not such a list answers status 2 with the reason as its errors. It ends at the end of input.
+// tests/tools, through tests/tools/wbrun.py) starts one program instead of one per case. Each
+// command on standard input is the arguments that would follow "wirebench" (run a.json --step
+// x=1, module build a.json a.bin): a line with their count, then for each argument a line with
+// its length in bytes followed by those bytes. Each command runs as it runs alone, in its own
+// engine, with what it prints to standard output and to standard error caught apart; then the
+// line "STATUS N M" is written, followed by the N bytes of its output and the M bytes of its
+// errors. It ends at the end of input, or with status 2 at input it cannot read.
 // What the commands share is what the process keeps: the compiled-code cache and the wave
 // tables (a later command finds them made), the Ruby interpreter.
 #include <unistd.h>
@@ -20,8 +17,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "code/WaveTables.h"
 #include "tools/Command.h"
@@ -66,50 +61,67 @@ class CaughtStream {
 };
 
 void Answer(int status, const std::string& out, const std::string& err) {
-  const nlohmann::json head = {{"status", status}, {"out", out.size()}, {"err", err.size()}};
-  const std::string line = head.dump() + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fprintf(stdout, "%d %zu %zu\n", status, out.size(), err.size());
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(err.data(), 1, err.size(), stdout);
   std::fflush(stdout);
 }
 
+// A whole number on a line of its own (a count or a length), false at the end of input.
+bool ReadCount(size_t& value) {
+  std::string line;
+  if (!std::getline(std::cin, line)) return false;
+  long long n = 0;
+  if (!wb::tool::ParseWholeNumber(line, 0, 1LL << 30, n)) throw std::runtime_error("not a count: " + line.substr(0, 40));
+  value = static_cast<size_t>(n);
+  return true;
+}
+
+// The arguments of the next command, false at the end of input.
+bool ReadCommand(std::vector<std::string>& command) {
+  size_t count = 0;
+  if (!ReadCount(count)) return false;
+  command.assign(count, std::string());
+  for (std::string& argument : command) {
+    size_t length = 0;
+    if (!ReadCount(length)) throw std::runtime_error("the input ends inside a command");
+    argument.resize(length);
+    if (length && !std::cin.read(argument.data(), static_cast<std::streamsize>(length)))
+      throw std::runtime_error("the input ends inside an argument");
+  }
+  return true;
+}
+
 int RunBatch(const std::vector<std::string>& args) {
   if (!args.empty()) return wb::tool::Fail("batch takes no arguments: it reads commands from standard input");
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.empty()) continue;
-    std::vector<std::string> command;
+  std::vector<std::string> command;
+  for (;;) {
     try {
-      const nlohmann::json list = nlohmann::json::parse(line);
-      if (!list.is_array() || list.empty()) throw std::runtime_error("not a list of arguments");
-      for (const auto& item : list) command.push_back(item.get<std::string>());
+      if (!ReadCommand(command)) return 0;
     } catch (const std::exception& e) {
-      Answer(2, "", std::string("wirebench batch: ") + e.what() + "\n");
-      continue;
+      return std::fprintf(stderr, "wirebench batch: %s\n", e.what()), 2;
     }
-    if (command[0] == "batch") {
-      Answer(2, "", "wirebench batch: a batch runs no batch\n");
+    if (command.empty() || command[0] == "batch") {
+      Answer(2, "", command.empty() ? "wirebench batch: a command without arguments\n" : "wirebench batch: a batch runs no batch\n");
       continue;
     }
     CaughtStream err(stderr, 2);
     CaughtStream out(stdout, 1);
     const int status = wb::tool::RunCommandLine(command);
+    std::cout.flush();
+    std::cerr.flush();
     // A band-limited wave table that an editing-mode load fills on a worker is whole, and its
     // cache file written, before the next command starts, as after the command's exit. (The
     // tables are process-wide and stay: cached code holds their addresses.)
     wb::WaitForWaveTables();
-    std::cout.flush();
-    std::cerr.flush();
     const std::string outText = out.Restore();
     const std::string errText = err.Restore();
     Answer(status, outText, errText);
   }
-  return 0;
 }
 
 }  // namespace
 
-WB_COMMAND("batch", "", "run commands read from standard input, one JSON argument list a line, in one process "
-           "(see tools/BatchCommand.cpp)",
+WB_COMMAND("batch", "", "run commands read from standard input (a count of arguments, then each as its length and "
+           "bytes) in one process, each answered by STATUS OUT_LENGTH ERR_LENGTH and the bytes",
            RunBatch);

@@ -150,7 +150,7 @@ int RunEdit(const std::vector<std::string>& args) {
   {
     CEditWindow window(loop, options);
     loop.Post([&] {
-      synth.SetCurrentModule(module.get());
+      synth.Session().SetCurrentModule(module.get());
       window.AttachSynth(&synth);
       RECT rect{0, 0, 960, 640};
       const float zoom = 8 * options.scale;
@@ -191,7 +191,7 @@ int RunEdit(const std::vector<std::string>& args) {
     window.AttachSynth(nullptr);
     window.DestroyWindow();
   }
-  synth.SetCurrentModule(nullptr);
+  synth.Session().SetCurrentModule(nullptr);
   module.reset();
   wb::SetWindowBackend(nullptr);
   return status;

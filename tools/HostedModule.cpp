@@ -60,7 +60,7 @@ CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string&
   CInstCustom* module = top.get();
   root->GetContents()->AddComponent(top.release());
   // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
-  synth.ResolveWirelessLinks();
+  synth.Registries().ResolveWirelessLinks();
   synth.Phases().RunQueuedAfterLoad();
   synth.LinkTopModuleToHost(module);
   return module;

@@ -1,5 +1,7 @@
 // wirebench module dump FILE: prints a module blob (the layout of the built-in "MODULE"
-// resources: u32 byte count, u16 file version, u16 type id, module body record) as a JSON tree.
+// resources: u32 byte count, u16 file version, u16 type id, module body record) as a JSON tree,
+// read into an engine as the editor reads a module file (a code component whose record holds no
+// code for this build compiles its text there, as build does).
 // wirebench module resave IN OUT: reads such a blob into an engine, as the editor reads a module
 // file, and writes it again at the current version.
 // wirebench module build JSON OUT: the inverse of dump: what dump prints, build takes back, and
@@ -60,7 +62,10 @@ int RunDump(const std::vector<std::string>& args) {
   }
   wb::ScopedRunMode mode(0);
   try {
-    std::unique_ptr<CInstCustom> root = LoadBlob(args[0]);
+    // In an engine, as the editor reads a module file: a code component whose record holds no
+    // code for this build compiles its text, so its pins are those the editor shows.
+    CSynth synth(false);
+    std::unique_ptr<CInstCustom> root = LoadBlob(args[0], nullptr, &synth);
     std::printf("%s\n", wb::tool::ModuleToJson(*root).c_str());
   } catch (const std::exception& e) {
     return wb::tool::Fail(e.what());

@@ -17,6 +17,7 @@
 #include "components/stream/InstStreamCode.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/items/LinkHandle.h"
+#include "engine/BitmapStore.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
@@ -625,6 +626,13 @@ bool LooksLikeJson(const std::vector<BYTE>& bytes) {
 }
 
 std::string ModuleToJson(CInstCustom& module) {
+  // The records as a module blob holds them: pictures themselves, not positions in the engine's
+  // bitmap table.
+  struct PicturesInline {
+    bool saved = BitmapsByReference();
+    PicturesInline() { SetBitmapsByReference(false); }
+    ~PicturesInline() { SetBitmapsByReference(saved); }
+  } inlinePictures;
   std::string out;
   Dump(&module, "", out);
   return out;
@@ -645,7 +653,7 @@ std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
     // types and grows connectors, but sends no value on.
     const NoValuePropagationOnLink quiet;
     BuildModule(module, root, synth, "");
-    synth.ResolveWirelessLinks();
+    synth.Registries().ResolveWirelessLinks();
     return wb::WriteModuleBlob(*module);
   } catch (const Json::exception& e) {
     throw std::runtime_error(e.what());

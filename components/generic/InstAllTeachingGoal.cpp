@@ -18,11 +18,11 @@ constexpr int kTypeRecordVersion = 152;
 CInstAllTeachingGoal::CInstAllTeachingGoal(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstAllBase(TypeIds::AllTeachingGoal, typeId, parent, position) {
   ApplyCreationPresets();
-  if (m_synth) m_synth->AddTeachingGoal(this);
+  if (m_synth) m_synth->Registries().AddTeachingGoal(this);
 }
 
 CInstAllTeachingGoal::~CInstAllTeachingGoal() {
-  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->RemoveTeachingGoal(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->Registries().RemoveTeachingGoal(this);
 }
 
 const wb::SignatureTable& CInstAllTeachingGoal::GetSignatureTable() const {
@@ -39,7 +39,7 @@ void CInstAllTeachingGoal::Reset() {
 void CInstAllTeachingGoal::OnTypesChanged(DWORD) {
   if (!m_completed) return;
   Reset();
-  if (m_synth) m_synth->UpdateGoalProgress();
+  if (m_synth) m_synth->Registries().UpdateGoalProgress();
 }
 
 void CInstAllTeachingGoal::L2R_TriggerId(DWORD, WORD) {
@@ -48,21 +48,21 @@ void CInstAllTeachingGoal::L2R_TriggerId(DWORD, WORD) {
   // Whole seconds on the engine's clock, which starts when the engine is made.
   const double seconds = m_synth ? m_synth->Phases().GetEventTime() : 0.0;
   m_seconds = std::isfinite(seconds) && std::fabs(seconds) < 2147483647.0 ? static_cast<int>(seconds) : 0;
-  if (m_synth) m_synth->UpdateGoalProgress();
+  if (m_synth) m_synth->Registries().UpdateGoalProgress();
 }
 
 void CInstAllTeachingGoal::SetLabel(const CString& label) {
   CInstAllBase::SetLabel(label);
   if (m_completed) Reset();
-  if (m_synth) m_synth->UpdateGoalProgress();
+  if (m_synth) m_synth->Registries().UpdateGoalProgress();
 }
 
 void CInstAllTeachingGoal::Register(CInst*) {
-  if (m_synth) m_synth->AddTeachingGoal(this);
+  if (m_synth) m_synth->Registries().AddTeachingGoal(this);
 }
 
 void CInstAllTeachingGoal::Unregister(CInst*) {
-  if (m_synth) m_synth->RemoveTeachingGoal(this);
+  if (m_synth) m_synth->Registries().RemoveTeachingGoal(this);
 }
 
 void CInstAllTeachingGoal::LoadData(CArchive& ar, int fileVersion) {

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "catalogue/TypeIdNames.h"
+#include "engine/Synth.h"
 #include "model/GuiMouseEvent.h"
+#include "model/values/FontInfo.h"
+#include "model/values/SharedBitmap.h"
+#include "model/values/StringFormatInfo.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace {
@@ -21,7 +26,112 @@ Gdiplus::PointF Rotated(Gdiplus::PointF p, float cx, float cy, float degrees) {
   return Gdiplus::PointF(static_cast<float>(cx + dx * c - dy * s), static_cast<float>(cy + dx * s + dy * c));
 }
 
+
+Gdiplus::RectF Placed(const Gdiplus::RectF& area, float scale, const Gdiplus::PointF* offset) {
+  const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
+  return Gdiplus::RectF(area.X * scale - o.X, area.Y * scale - o.Y, area.Width * scale, area.Height * scale);
+}
+
+// The picture's source pixels into the target, through the colour matrix when there is one.
+void DrawPicture(Gdiplus::Graphics* g, Gdiplus::Bitmap* picture, const Gdiplus::RectF& target, const Gdiplus::RectF& source,
+                 const Gdiplus::ColorMatrix* matrix) {
+  if (!matrix) {
+    g->DrawImage(picture, target, source.X, source.Y, source.Width, source.Height, Gdiplus::UnitPixel);
+    return;
+  }
+  Gdiplus::ImageAttributes attributes;
+  attributes.SetColorMatrix(matrix, Gdiplus::ColorMatrixFlagsDefault, Gdiplus::ColorAdjustTypeBitmap);
+  g->DrawImage(picture, target, source.X, source.Y, source.Width, source.Height, Gdiplus::UnitPixel, &attributes);
+}
+
 }  // namespace
+
+// --- pictures ---
+
+void CInstDrawBitmap::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                                        const Gdiplus::RectF* clip, int flags, WORD) {
+  CConnectorIn* pictureIn = GetInput(2);
+  CSharedBitmap* shared = g && pictureIn ? pictureIn->GetBitmap(triggerId) : nullptr;
+  Gdiplus::Bitmap* picture = shared ? shared->GetBitmap() : nullptr;
+  if (picture) {
+    const float w = static_cast<float>(picture->GetWidth()), h = static_cast<float>(picture->GetHeight());
+    CConnectorIn* areaIn = GetInput(1);
+    const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
+    const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
+    const Gdiplus::RectF target = area ? Placed(*area, scale, offset) : Gdiplus::RectF(-o.X, -o.Y, w * scale / 8.0f, h * scale / 8.0f);
+    const Gdiplus::RectF source(0.0f, 0.0f, w, h);
+    CConnectorIn* third = GetInput(3);
+    Gdiplus::ColorMatrix alpha{};
+    const Gdiplus::ColorMatrix* matrix = nullptr;
+    if (GetTypeId() == TypeIds::DrawBitmapRC) {
+      matrix = third ? third->R2L_GetColorMatrix(triggerId) : nullptr;
+    } else if (third && third->HasLinks()) {
+      const int v = third->GetInt(triggerId);
+      if (v != 255) {
+        for (int k = 0; k < 5; ++k) alpha.m[k][k] = 1.0f;
+        alpha.m[3][3] = static_cast<float>(v) / 255.0f;
+        matrix = &alpha;
+      }
+    }
+    DrawPicture(g, picture, target, source, matrix);
+  }
+  DrawBelow(triggerId, g, offset, scale, clip, flags);
+}
+
+void CInstDrawBitmapArea::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                                            const Gdiplus::RectF* clip, int flags, WORD) {
+  CConnectorIn* sourceIn = GetInput(2);
+  CConnectorIn* targetIn = GetInput(3);
+  const Gdiplus::RectF* source = g && sourceIn ? sourceIn->GetArea(triggerId) : nullptr;
+  const Gdiplus::RectF* target = source && targetIn ? targetIn->GetArea(triggerId) : nullptr;
+  if (target) {
+    const Gdiplus::RectF placed = Placed(*target, scale, offset);
+    const Gdiplus::RectF from = *source;
+    CConnectorIn* pictureIn = GetInput(1);
+    CSharedBitmap* shared = pictureIn ? pictureIn->GetBitmap(triggerId) : nullptr;
+    if (Gdiplus::Bitmap* picture = shared ? shared->GetBitmap() : nullptr) {
+      CConnectorIn* matrixIn = GetInput(4);
+      DrawPicture(g, picture, placed, from, matrixIn ? matrixIn->R2L_GetColorMatrix(triggerId) : nullptr);
+    }
+  }
+  DrawBelow(triggerId, g, offset, scale, clip, flags);
+}
+
+// --- text ---
+
+void CInstDrawText::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                                      const Gdiplus::RectF* clip, int flags, WORD) {
+  CConnectorIn* areaIn = GetInput(1);
+  CConnectorIn* colourIn = GetInput(2);
+  const Gdiplus::RectF* area = g && areaIn ? areaIn->GetArea(triggerId) : nullptr;
+  const Gdiplus::ARGB* colour = area && colourIn ? colourIn->GetColour(triggerId) : nullptr;
+  if (colour) {
+    const Gdiplus::RectF layout = Placed(*area, scale, offset);
+    CConnectorIn* textIn = GetInput(3);
+    const CString text = textIn ? textIn->GetString(triggerId) : CString();
+    const std::u16string wide = Gdiplus::AnsiToWide(text.GetString(), text.GetLength());
+    CConnectorIn* fontIn = GetInput(4);
+    const CFontInfo* fontValue = fontIn ? fontIn->R2L_GetFont(NewTriggerId(), 1.0f) : nullptr;
+    std::unique_ptr<CFontInfo> sized(fontValue ? fontValue->CloneWithSize(fontValue->GetSize() * scale) : nullptr);
+    std::unique_ptr<Gdiplus::Font> fallback;
+    Gdiplus::Font* font = sized ? sized->GetFont(m_synth ? &m_synth->GetFontTable() : nullptr) : nullptr;
+    if (!font) {
+      fallback = std::make_unique<Gdiplus::Font>(u"Arial Black", scale, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+      font = fallback.get();
+    }
+    CConnectorIn* formatIn = GetInput(5);
+    const Gdiplus::StringFormat* format = formatIn ? formatIn->R2L_GetStringFormat(NewTriggerId()) : nullptr;
+    Gdiplus::StringFormat centred;
+    if (!format) {
+      centred.SetAlignment(Gdiplus::StringAlignmentCenter);
+      centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+      format = &centred;
+    }
+    Gdiplus::SolidBrush brush(*colour);
+    g->DrawString(wide.data(), static_cast<INT>(wide.size()), font, layout, format, &brush);
+  }
+  DrawBelow(triggerId, g, offset, scale, clip, flags);
+}
 
 // --- clip ---
 

@@ -38,7 +38,7 @@ const ARGB* InColour(const CInst& c, DWORD id) {
 }  // namespace
 
 void CInstColor::RedrawIfCurrent() {
-  if (m_synth && m_parent && m_synth->GetCurrentModule() == m_parent) m_synth->RedrawImmediately(this, nullptr);
+  if (m_synth && m_parent && m_synth->Session().GetCurrentModule() == m_parent) m_synth->Redraws().RedrawImmediately(this, nullptr);
 }
 
 void CInstColor::L2R_TriggerId(DWORD triggerId, WORD) {
@@ -90,7 +90,7 @@ void CInstColor::OnMouse(CGuiMouseEvent* event) {
   if (m_dragging) {
     if (event->m_kind == CGuiMouseEvent::LeftUpCaptured) {
       m_dragging = false;
-      if (m_synth) m_synth->ReleaseMouseCapture();
+      if (m_synth) m_synth->Session().ReleaseMouseCapture();
       const ARGB dragged = m_colour;
       m_colour = m_dragStartColour;
       PushDataChangeUndo(new CColorEditStateData(dragged));
@@ -107,7 +107,7 @@ void CInstColor::OnMouse(CGuiMouseEvent* event) {
   // LATER(dialogs): a press on the swatch opens the system's colour dialog once the window layer
   // has one; its answer is pushed as one undoable change with the current alpha.
   if (InSlider(q)) {
-    if (m_synth) m_synth->CaptureMouse();
+    if (m_synth) m_synth->Session().CaptureMouse();
     m_dragStart = q;
     m_dragStartColour = m_colour;
     m_dragging = true;

@@ -1,18 +1,15 @@
 // CInstDrawRedraw: immediate and deferred redraw requests.
-//
-// LATER(views): the view messages between View input 0 and View output 0 pass through as the
-// view pass-through base does.
 #include "components/gui/InstDrawRedraw.h"
 
 #include "engine/Synth.h"
 #include "platform/RunMode.h"
 
 CInstDrawRedraw::CInstDrawRedraw(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstTicker10(typeId, parent, position) {}
+    : CViewPassThrough<CInstTicker10>(typeId, parent, position) {}
 
 void CInstDrawRedraw::RequestRedraw() {
   CSynth* engine = GetSynth();
-  if (!engine || engine->GetRedrawSuspendCount() != 0) {
+  if (!engine || engine->Redraws().GetRedrawSuspendCount() != 0) {
     m_pending = false;
     return;
   }
@@ -26,7 +23,7 @@ void CInstDrawRedraw::RequestRedraw() {
 
 bool CInstDrawRedraw::CanRedraw() const {
   CSynth* engine = GetSynth();
-  if (!engine || engine->GetRedrawSuspendCount() != 0) return false;
+  if (!engine || engine->Redraws().GetRedrawSuspendCount() != 0) return false;
   return RunMode() == 0 || RunMode() == 1 || engine->IsEditorOpen();
 }
 

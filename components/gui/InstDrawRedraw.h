@@ -2,15 +2,17 @@
 // request made while MIDI input or a preset change is being processed (the engine's process-wide
 // MIDI dispatch flag, raised on whichever thread delivers it) is not carried out there: it waits
 // for the next 10 ms tick on the UI thread. Nothing is redrawn while the engine suspends redraws,
-// nor, in an exported plug-in, while its editor is closed.
+// nor, in an exported plug-in, while its editor is closed. The view chain's messages pass through
+// it as through every view component.
 #pragma once
 
 #include <atomic>
 
+#include "components/gui/InstViewBase.h"
 #include "components/logic/InstTicker10.h"
 #include "engine/Synth.h"
 
-class CInstDrawRedraw : public CInstTicker10 {
+class CInstDrawRedraw : public CViewPassThrough<CInstTicker10> {
  public:
   CInstDrawRedraw(int typeId, CInstCustom* parent, Gdiplus::PointF position);
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "catalogue/TypeIdNames.h"
 #include "look/DrawingHelpers.h"
@@ -94,6 +95,112 @@ void CInstViewDrawPie::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, 
     g->DrawPie(pen, r, start, sweep);
   else
     g->FillPie(brush, r, start, sweep);
+}
+
+namespace {
+
+void Circles(Gdiplus::Graphics* g, const std::vector<Gdiplus::PointF>& at, float r, Gdiplus::Pen* pen,
+             Gdiplus::Brush* brush) {
+  if (r == 0.0f) return;
+  for (const Gdiplus::PointF& p : at) {
+    const Gdiplus::RectF square(p.X - r, p.Y - r, 2 * r, 2 * r);
+    if (pen)
+      g->DrawEllipse(pen, square);
+    else
+      g->FillEllipse(brush, square);
+  }
+}
+
+// A line outlined with the pen, or 0.2 grid units wide filled with the brush.
+void Outline(Gdiplus::Graphics* g, const Gdiplus::GraphicsPath& path, float scale, Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
+  if (pen) {
+    g->DrawPath(pen, &path);
+    return;
+  }
+  Gdiplus::Pen filled(0x00FFFFFF, 0.2f * scale, Gdiplus::UnitWorld);
+  filled.SetBrush(brush);
+  g->DrawPath(&filled, &path);
+}
+
+bool Spans(float span) { return std::isfinite(span) && span != 0.0f; }
+
+}  // namespace
+
+void CInstViewDrawPoints::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float scale, DWORD t,
+                                    Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
+  CConnectorIn* pointsIn = GetInput(3);
+  const wb::PointArray* points = pointsIn ? pointsIn->GetPointArray(t) : nullptr;
+  if (!points || points->empty()) return;
+  const float left = FloatOr(4, t, -1.0f), right = FloatOr(5, t, 1.0f), top = FloatOr(6, t, 1.0f),
+              bottom = FloatOr(7, t, -1.0f);
+  const float xSpan = right - left, ySpan = bottom - top;
+  if (!Spans(xSpan) || !Spans(ySpan)) return;
+  std::vector<Gdiplus::PointF> at;
+  at.reserve(points->size());
+  for (const Gdiplus::PointF& p : *points)
+    at.emplace_back(r.X + r.Width * (p.X - left) / xSpan, r.Y + r.Height * (p.Y - top) / ySpan);
+  const int id = GetTypeId();
+  if (id == TypeIds::ViewDrawDots) {
+    Circles(g, at, std::fabs(FloatOr(8, t, 0.25f)) * scale, pen, brush);
+    return;
+  }
+  CConnectorIn* curveIn = GetInput(8);
+  const bool curve = curveIn && curveIn->GetBoolean(t);
+  Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
+  const INT count = static_cast<INT>(at.size());
+  if (id == TypeIds::ViewDrawPointLines) {
+    curve ? path.AddCurve(at.data(), count) : path.AddLines(at.data(), count);
+    Outline(g, path, scale, pen, brush);
+    return;
+  }
+  if (curve) {
+    path.AddCurve(at.data(), count);
+    path.CloseFigure();
+  } else {
+    path.AddPolygon(at.data(), count);
+  }
+  if (pen)
+    g->DrawPath(pen, &path);
+  else
+    g->FillPath(brush, &path);
+}
+
+void CInstViewDrawGraph::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float scale, DWORD t,
+                                   Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
+  CConnectorIn* valuesIn = GetInput(3);
+  const wb::FloatArray* values = valuesIn ? valuesIn->GetFloatArray(t) : nullptr;
+  if (!values || values->empty()) return;
+  const float top = FloatOr(4, t, 1.0f), bottom = FloatOr(5, t, -1.0f), ySpan = bottom - top;
+  if (!Spans(ySpan)) return;
+  CConnectorIn* logIn = GetInput(6);
+  const bool logarithmic = logIn && logIn->GetBoolean(t);
+  const size_t n = values->size();
+  std::vector<Gdiplus::PointF> at;
+  at.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    // A single value stands at the left edge (its position would be 0 / 0).
+    float u = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+    if (logarithmic && i > 0) u = std::log2(u) * 0.1f + 1.0f;
+    at.emplace_back(r.X + r.Width * u, r.Y + r.Height * ((*values)[i] - top) / ySpan);
+  }
+  if (GetTypeId() == TypeIds::ViewDrawGraphDots) {
+    Circles(g, at, std::fabs(FloatOr(7, t, 0.25f)) * scale, pen, brush);
+    return;
+  }
+  CConnectorIn* curveIn = GetInput(7);
+  const bool curve = curveIn && curveIn->GetBoolean(t);
+  Gdiplus::GraphicsPath path(Gdiplus::FillModeAlternate);
+  const INT count = static_cast<INT>(at.size());
+  curve ? path.AddCurve(at.data(), count) : path.AddLines(at.data(), count);
+  if (pen) {
+    g->DrawPath(pen, &path);
+    return;
+  }
+  const bool zeroInside = (top > 0 && bottom < 0) || (top < 0 && bottom > 0);
+  const float baseline = zeroInside ? r.Y + r.Height * (0.0f - top) / ySpan : r.Y + r.Height;
+  path.AddLine(r.X + r.Width, baseline, r.X, baseline);
+  path.CloseFigure();
+  g->FillPath(brush, &path);
 }
 
 void CInstViewDrawLine::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float scale, DWORD, Gdiplus::Pen* pen,

@@ -78,6 +78,53 @@ class CInstViewDrawPie : public CInstViewDrawShape {
                  Gdiplus::Brush* brush) override;
 };
 
+// Type ids 388 (dots: circles of radius input 8, 0.25 while unlinked), 384 (a line through the
+// points, a cardinal spline with input 8), 642 (a polygon, a closed spline with input 8): the
+// points of input 3 mapped from the spans x left .. x right and y top .. y bottom (inputs 4 to 7;
+// -1, 1, 1, -1 while unlinked, so +1 lies at the top) onto the area.
+class CInstViewDrawPoints : public CInstViewDrawShape {
+ public:
+  using CInstViewDrawShape::CInstViewDrawShape;
+
+ protected:
+  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
+                 Gdiplus::Brush* brush) override;
+};
+class CInstViewDrawDots : public CInstViewDrawPoints {
+ public:
+  using CInstViewDrawPoints::CInstViewDrawPoints;
+};
+class CInstViewDrawPointLines : public CInstViewDrawPoints {
+ public:
+  using CInstViewDrawPoints::CInstViewDrawPoints;
+};
+class CInstViewDrawPolygon : public CInstViewDrawPoints {
+ public:
+  using CInstViewDrawPoints::CInstViewDrawPoints;
+};
+
+// Type ids 387 (graph dots: circles of radius input 7) and 385 (a line graph, a spline with input
+// 7; filled down to the value 0 where the span holds it, else to the area's bottom): the values of
+// input 3 spread across the area (value i at i / (n - 1) of the width, on a ten-octave logarithmic
+// axis with input 6; a single value at the left edge) and mapped from y top .. y bottom (inputs 4
+// and 5; 1 and -1 while unlinked).
+class CInstViewDrawGraph : public CInstViewDrawShape {
+ public:
+  using CInstViewDrawShape::CInstViewDrawShape;
+
+ protected:
+  void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId, Gdiplus::Pen* pen,
+                 Gdiplus::Brush* brush) override;
+};
+class CInstViewDrawGraphDots : public CInstViewDrawGraph {
+ public:
+  using CInstViewDrawGraph::CInstViewDrawGraph;
+};
+class CInstViewDrawLineGraph : public CInstViewDrawGraph {
+ public:
+  using CInstViewDrawGraph::CInstViewDrawGraph;
+};
+
 // Type id 62.
 class CInstViewDrawLine : public CInstViewDrawShape {
  public:

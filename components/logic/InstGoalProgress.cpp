@@ -6,19 +6,19 @@
 
 CInstGoalProgress::CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
-  if (m_synth) m_synth->SetGoalProgress(this);
+  if (m_synth) m_synth->Registries().SetGoalProgress(this);
 }
 
 CInstGoalProgress::~CInstGoalProgress() {
-  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->ForgetGoalProgress(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->Registries().ForgetGoalProgress(this);
 }
 
 void CInstGoalProgress::Register(CInst*) {
-  if (m_synth) m_synth->SetGoalProgress(this);
+  if (m_synth) m_synth->Registries().SetGoalProgress(this);
 }
 
 void CInstGoalProgress::Unregister(CInst*) {
-  if (m_synth) m_synth->ForgetGoalProgress(this);
+  if (m_synth) m_synth->Registries().ForgetGoalProgress(this);
 }
 
 void CInstGoalProgress::SendAll() {
@@ -29,8 +29,8 @@ void CInstGoalProgress::SendAll() {
 
 void CInstGoalProgress::Update() {
   if (m_synth) {
-    m_goalCount = m_synth->GetTeachingGoalCount();
-    m_completedCount = m_synth->CountCompletedGoals();
+    m_goalCount = m_synth->Registries().GetTeachingGoalCount();
+    m_completedCount = m_synth->Registries().CountCompletedGoals();
   }
   SendAll();
 }
@@ -38,8 +38,8 @@ void CInstGoalProgress::Update() {
 void CInstGoalProgress::L2R_TriggerId(DWORD, WORD) {
   m_completedCount = 0;
   if (m_synth) {
-    m_goalCount = m_synth->GetTeachingGoalCount();
-    m_synth->ResetGoals();
+    m_goalCount = m_synth->Registries().GetTeachingGoalCount();
+    m_synth->Registries().ResetGoals();
   }
   SendAll();
 }
@@ -53,7 +53,7 @@ int CInstGoalProgress::R2L_GetInt(DWORD, WORD outIndex) {
 CString CInstGoalProgress::R2L_GetString(DWORD, WORD) {
   CString report;
   if (!m_synth) return report;
-  const std::vector<CString> lines = m_synth->GetGoalReport();
+  const std::vector<CString> lines = m_synth->Registries().GetGoalReport();
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i) report += "\r\n";
     report += lines[i];

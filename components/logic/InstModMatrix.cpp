@@ -72,7 +72,7 @@ bool CInstModMatrix::ReadRouting(DWORD triggerId) {
   const bool changed = text != m_text;
   m_text = text;
   Parse();
-  if (changed && m_synth && IsInCurrentModule()) m_synth->RedrawImmediately(this, nullptr);
+  if (changed && m_synth && IsInCurrentModule()) m_synth->Redraws().RedrawImmediately(this, nullptr);
   return changed;
 }
 

@@ -206,13 +206,13 @@ bool CInstOptionSelector::IsDescendantOf(const CInstCustom* module) const {
 }
 
 void CInstOptionSelector::RedrawOptions() {
-  if (!m_synth || !m_parent || !IsInCurrentModule() || !IsDescendantOf(m_synth->GetCurrentModule())) return;
+  if (!m_synth || !m_parent || !IsInCurrentModule() || !IsDescendantOf(m_synth->Session().GetCurrentModule())) return;
   const Gdiplus::RectF area = OptionAreaRect(m_parent->GetViewZoom());
-  m_synth->RedrawImmediately(this, &area);
+  m_synth->Redraws().RedrawImmediately(this, &area);
 }
 
 void CInstOptionSelector::Relayout() {
-  if (m_synth && IsInCurrentModule()) m_synth->RedrawImmediately(nullptr, nullptr);
+  if (m_synth && IsInCurrentModule()) m_synth->Redraws().RedrawImmediately(nullptr, nullptr);
 }
 
 // --- record ---
@@ -335,7 +335,7 @@ void CInstOptionSelector::OnMouse(CGuiMouseEvent* event) {
   const int index = OptionAt(event->m_x - static_cast<float>(m_x), event->m_y - static_cast<float>(m_y));
   if (index < 0) return;
   ToggleOption(index, true);
-  if (m_synth) m_synth->RedrawImmediately(nullptr, nullptr);
+  if (m_synth) m_synth->Redraws().RedrawImmediately(nullptr, nullptr);
 }
 
 CMousePositionInfo* CInstOptionSelector::GetItemAt(Gdiplus::PointF point) {

@@ -48,7 +48,7 @@ bool CInstRouter::UpdateSelection(DWORD triggerId) {
   selected = std::max(selected, 0);
   if (selected == m_selected) return false;
   m_selected = selected;
-  if (m_synth && IsInCurrentModule()) m_synth->RedrawImmediately(this, nullptr);
+  if (m_synth && IsInCurrentModule()) m_synth->Redraws().RedrawImmediately(this, nullptr);
   return true;
 }
 

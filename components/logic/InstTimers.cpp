@@ -44,7 +44,7 @@ void CInstTimerBase::OnTimer() {
     return;
   }
   std::unique_lock<CMutex> lock;
-  if (m_synth) lock = std::unique_lock<CMutex>(m_synth->GetPaintLock());
+  if (m_synth) lock = std::unique_lock<CMutex>(m_synth->Redraws().GetPaintLock());
   Tick();
 }
 

@@ -126,7 +126,7 @@ bool CInstSignalAnalyser::CompileAndInit(DWORD passId) {
   // The analysis laid the section out for itself: the voice engines, which may play it too, lay
   // their sections out again (their voices keep playing).
   if (m_synth && m_synth->IsAudioCompiled())
-    for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_synth->GetPolyEngines())) engine->RebuildVoices(NewTriggerId());
+    for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_synth->Registries().GetPolyEngines())) engine->RebuildVoices(NewTriggerId());
   return true;
 }
 

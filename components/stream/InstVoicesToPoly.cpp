@@ -33,7 +33,7 @@ const char* RestoreCounterText() { return wb::kBuildCodeTarget == CODE_TARGET_X6
 CInstVoicesToPoly::CInstVoicesToPoly(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position), IVoiceProcessor(GetSynth()), m_manager(GetSynth()) {
   GetNoteFrequencyTable();
-  if (CSynth* synth = GetSynth()) synth->AddPolyEngine(this);
+  if (CSynth* synth = GetSynth()) synth->Registries().AddPolyEngine(this);
   IVoiceProcessor::Subscribe();
   AddToParentRegisterList();
 }
@@ -51,7 +51,7 @@ void CInstVoicesToPoly::Detach() {
   if (synth) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_manager.ClearVoices();
-    synth->RemovePolyEngine(this);
+    synth->Registries().RemovePolyEngine(this);
     if (!synth->Phases().IsClosing())
       for (IPolyStreamEndPoint* endPoint : CStreamEndPoints(m_endPoints)) endPoint->RemoveVoiceEngine(this);
   }
@@ -69,7 +69,7 @@ void CInstVoicesToPoly::Unregister(CInst*) {
 }
 
 void CInstVoicesToPoly::Register(CInst*) {
-  if (CSynth* synth = GetSynth()) synth->AddPolyEngine(this);
+  if (CSynth* synth = GetSynth()) synth->Registries().AddPolyEngine(this);
   IVoiceProcessor::Subscribe();
 }
 

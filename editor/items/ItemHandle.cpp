@@ -153,7 +153,7 @@ void CItemHandle::SetScroll(PointF scroll) const {
 bool CItemHandle::OpenModule() const {
   CInstCustom* module = AsModule();
   if (!module || !module->GetSynth()) return false;
-  module->GetSynth()->SetCurrentModule(module);
+  module->GetSynth()->Session().SetCurrentModule(module);
   return true;
 }
 

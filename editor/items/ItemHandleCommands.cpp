@@ -238,9 +238,9 @@ CItemHandle CItemHandle::Clone(const CItemHandle& target) const {
   CInstCustom* module = target.AsModule();
   if (!m_item || !module) return CItemHandle();
   CSynth* synth = module->GetSynth();
-  if (synth) synth->SuspendRedraw();
+  if (synth) synth->Redraws().SuspendRedraw();
   CInst* copy = CloneComponent(m_item, module);
-  if (synth) synth->ResumeRedraw();
+  if (synth) synth->Redraws().ResumeRedraw();
   return CItemHandle(copy);
 }
 
@@ -255,7 +255,7 @@ void CItemHandle::DeleteItem() const {
     if (std::find(listed.begin(), listed.end(), m_item) != listed.end()) parent->GetContents()->RemoveComponent(m_item);
   }
   CSynth* synth = m_item->GetSynth();
-  if (synth) synth->ForgetComponent({m_item});
+  if (synth) synth->Redraws().ForgetComponent({m_item});
   m_item->RemoveFromParentRegisterList();
   const bool closing = synth && synth->Phases().IsClosing();
   if (synth) synth->Phases().SetClosing(true);
@@ -282,9 +282,9 @@ void CItemHandle::RestoreToModule() const {
 void CItemHandle::RunAfterLoadTree() const {
   CSynth* synth = m_item ? m_item->GetSynth() : nullptr;
   if (!synth) return;
-  synth->SuspendRedraw();
+  synth->Redraws().SuspendRedraw();
   m_item->AfterLoadTree();
-  synth->ResumeRedraw();
+  synth->Redraws().ResumeRedraw();
 }
 
 void CItemHandle::OpenInPlaceEditor() const {

@@ -117,7 +117,7 @@ RectF CLinkHandle::GetBounds(float z) const {
 bool CLinkHandle::InOpenModule() const {
   if (!m_link || !m_link->GetModule()) return false;
   const CSynth* synth = m_link->GetModule()->GetSynth();
-  const CInstCustom* open = synth ? (synth->GetCurrentModule() ? synth->GetCurrentModule() : synth->GetRootModule()) : nullptr;
+  const CInstCustom* open = synth ? (synth->Session().GetCurrentModule() ? synth->Session().GetCurrentModule() : synth->GetRootModule()) : nullptr;
   return open == m_link->GetModule();
 }
 

@@ -28,7 +28,7 @@ constexpr float kDefaultZoom = 8.0f;
 
 CInstCustom* CSchematicView::GetOpenModule() const {
   if (!m_synth) return nullptr;
-  return m_synth->GetCurrentModule() ? m_synth->GetCurrentModule() : m_synth->GetRootModule();
+  return m_synth->Session().GetCurrentModule() ? m_synth->Session().GetCurrentModule() : m_synth->GetRootModule();
 }
 
 float CSchematicView::GetZoom() const {
@@ -373,7 +373,7 @@ RectF CSchematicView::GetSelectionRedrawRect(bool withLinks) const {
   b = Union(b, bar);
   // A follow mark is as large as the circle around the first selected item.
   static const CFollowState none;
-  const CFollowState& follow = m_synth ? m_synth->GetFollowState() : none;
+  const CFollowState& follow = m_synth ? m_synth->Session().GetFollowState() : none;
   const bool wirelessShown = follow.wirelessSource && follow.wirelessTarget &&
                              (!ShownInOpenModule(follow.wirelessTarget).IsEmpty() ||
                               !ShownInOpenModule(follow.wirelessSource).IsEmpty());
@@ -468,7 +468,7 @@ void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int f
   if (!m_synth) return;
   // With nothing selected, the followed wireless item of the open module shows as selected.
   if (m_selection.empty()) {
-    const CFollowState& follow = m_synth->GetFollowState();
+    const CFollowState& follow = m_synth->Session().GetFollowState();
     CInstCustom* open = GetOpenModule();
     if (follow.wirelessSource && follow.wirelessTarget) {
       if (follow.wirelessTarget->GetParent() == open)

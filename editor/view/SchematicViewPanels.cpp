@@ -48,7 +48,7 @@ void CSchematicView::DisablePanelRefresh() {
 
 bool CSchematicView::OpenModule(CInstCustom* module, bool select) {
   if (!module || !m_synth) return false;
-  m_synth->SetCurrentModule(module);
+  m_synth->Session().SetCurrentModule(module);
   m_selection.clear();
   ScrollTo(module->GetViewScroll(), false);
   ShowZoomInStatusbar();

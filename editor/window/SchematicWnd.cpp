@@ -52,7 +52,7 @@ RECT ToRECT(const RectF& r) {
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
 // The GUI lock of an engine, or nothing without one.
-CSingleLock PaintLock(CSynth* synth) { return CSingleLock(synth ? &synth->GetPaintLock() : nullptr, TRUE); }
+CSingleLock PaintLock(CSynth* synth) { return CSingleLock(synth ? &synth->Redraws().GetPaintLock() : nullptr, TRUE); }
 
 }  // namespace
 
@@ -90,12 +90,12 @@ CSchematicWnd* CSchematicWnd::GetFocusedWnd() { return g_focused.load(); }
 
 void CSchematicWnd::AttachSynth(CSynth* synth) {
   CSynth* old = m_view.GetSynth();
-  if (old && old != synth && old->GetSchematicWnd() == this) old->SetSchematicWnd(nullptr);
+  if (old && old != synth && old->Session().GetSchematicWnd() == this) old->Session().SetSchematicWnd(nullptr);
   m_view.SetSynth(synth);
   m_schematicBuffer.Release();
   if (!synth) return;
   m_view.RebuildNavigator(true, false);
-  synth->SetSchematicWnd(this);
+  synth->Session().SetSchematicWnd(this);
 }
 
 void CSchematicWnd::SetToolbox(ISchematicToolbox* toolbox) {
@@ -164,7 +164,7 @@ void CSchematicWnd::OnTimer(UINT_PTR id) {
       break;
     case kAnimTimer:
       AnimateInfoPanels();
-      if (CSynth* synth = GetSynth()) synth->RunPendingTasks();
+      if (CSynth* synth = GetSynth()) synth->Redraws().RunPendingTasks();
       break;
     case kPollTimer:
       PollCodeFault();
@@ -375,15 +375,15 @@ void CSchematicWnd::OnMouseMove(UINT flags, POINT point) {
 
 void CSchematicWnd::OnLButtonUp(UINT, POINT) {
   // A released button ends every component's mouse capture.
-  if (CSynth* synth = GetSynth()) synth->ReleaseMouseCaptures();
+  if (CSynth* synth = GetSynth()) synth->Session().ReleaseMouseCaptures();
 }
 
 void CSchematicWnd::OnMButtonUp(UINT, POINT) {
-  if (CSynth* synth = GetSynth()) synth->ReleaseMouseCaptures();
+  if (CSynth* synth = GetSynth()) synth->Session().ReleaseMouseCaptures();
 }
 
 void CSchematicWnd::OnRButtonUp(UINT, POINT) {
-  if (CSynth* synth = GetSynth()) synth->ReleaseMouseCaptures();
+  if (CSynth* synth = GetSynth()) synth->Session().ReleaseMouseCaptures();
 }
 
 void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
@@ -558,10 +558,10 @@ void CSchematicWnd::Repaint(int drawFlag) {
   if (!synth || !GetSafeHwnd()) return;
   if (!OnUiThread()) {
     // Painting belongs to the UI thread: the whole-window redraw is queued for the 10 ms timer.
-    synth->QueueRedraw(nullptr, RectF(), false);
+    synth->Redraws().QueueRedraw(nullptr, RectF(), false);
     return;
   }
-  CSingleLock lock(&synth->GetPaintLock(), TRUE);
+  CSingleLock lock(&synth->Redraws().GetPaintLock(), TRUE);
   if (m_panSnapshot) {
     const RectF client = ClientRectF();
     Graphics* back = m_backBuffer.GetCurrentGraphics();
@@ -664,7 +664,7 @@ bool CSchematicWnd::DeferItemRedraw(CInst* item, bool guarded) {
   if (!item || !GetSafeHwnd() || (guarded && (IsPaintingBlocked()))) return true;
   if (OnUiThread()) return false;
   // Painting belongs to the UI thread: the item is queued for the 10 ms timer.
-  if (CSynth* synth = GetSynth()) synth->QueueRedraw(item, RectF(), false);
+  if (CSynth* synth = GetSynth()) synth->Redraws().QueueRedraw(item, RectF(), false);
   return true;
 }
 

@@ -39,6 +39,7 @@ struct FamilyAlias {
 };
 constexpr FamilyAlias kFamilyAliases[] = {
     {u"Arial", u"Liberation Sans"},
+    {u"Arial Black", u"DejaVu Sans"},
     {u"Helvetica", u"Liberation Sans"},
     {u"Microsoft Sans Serif", u"Liberation Sans"},
     {u"Times New Roman", u"Liberation Serif"},

@@ -272,12 +272,12 @@ TEST(OptionSelector, RecordSavesSizesAndSelection) {
 TEST(OptionSelector, RedrawsItsOptionAreaOnlyInTheOpenModule) {
   wbtest::Schematic s;
   wb::test::CRecordingView view;
-  s.synth.SetSchematicWnd(&view);
+  s.synth.Session().SetSchematicWnd(&view);
   auto* sel = s.Add(new CTestSelector(s.root(), {"a", "b", "c"}, true));
-  s.synth.SetCurrentModule(nullptr);
+  s.synth.Session().SetCurrentModule(nullptr);
   sel->RedrawOptions();
   EXPECT_TRUE(view.rects.empty());
-  s.synth.SetCurrentModule(s.root());
+  s.synth.Session().SetCurrentModule(s.root());
   view.offset = {4, 8};
   sel->RedrawOptions();
   // GetRect at the module's zoom (x - 1, y, width + 2, 9), cut by 1 and 3 units, 8 high.
@@ -289,7 +289,7 @@ TEST(OptionSelector, RedrawsItsOptionAreaOnlyInTheOpenModule) {
   // A click repaints the whole window.
   Click(*sel, 1, 2.5f);
   EXPECT_EQ(view.repaints, 1);
-  s.synth.SetSchematicWnd(nullptr);
+  s.synth.Session().SetSchematicWnd(nullptr);
 }
 
 TEST(OptionSelector, DrawsRowsInTheColoursOfTheirState) {

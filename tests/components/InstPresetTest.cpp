@@ -204,7 +204,7 @@ TEST(PresetManager, TheEnginesRefreshRereadsTheProgramInputs) {
   CProbe* select = p.Feed(p.manager, 1, Int);
   count->integer = 4;
   select->integer = 2;
-  p.s.synth.RefreshPresetManagers();  // no trigger: the refresh reads them
+  p.s.synth.Registries().RefreshPresetManagers();  // no trigger: the refresh reads them
   EXPECT_EQ(p.manager->GetProgramCount(), 4);
   EXPECT_EQ(p.manager->GetCurrentProgram(), 2);
   EXPECT_EQ(gain->GetStoredValueCount(), 4);
@@ -212,11 +212,11 @@ TEST(PresetManager, TheEnginesRefreshRereadsTheProgramInputs) {
   // Out of range: the count is kept within 1 .. 9999, the selection within the count.
   count->integer = 12000;
   select->integer = 12000;
-  p.s.synth.RefreshPresetManagers();
+  p.s.synth.Registries().RefreshPresetManagers();
   EXPECT_EQ(p.manager->GetProgramCount(), 9999);
   EXPECT_EQ(p.manager->GetCurrentProgram(), 2);
   count->integer = 0;
-  p.s.synth.RefreshPresetManagers();
+  p.s.synth.Registries().RefreshPresetManagers();
   EXPECT_EQ(p.manager->GetProgramCount(), 1);
   EXPECT_EQ(p.manager->GetCurrentProgram(), 0);
   EXPECT_EQ(gain->GetCurrentProgram(), 0);

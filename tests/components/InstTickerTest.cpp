@@ -94,8 +94,8 @@ TEST(InstTicker, EachEngineTicksUnderItsOwnLockAndTickersMayGoMidTick) {
   s.Link(ticker, 0, probe, 0);
   bool checked = false;
   probe->onTrigger = [&](DWORD, WORD) {
-    EXPECT_FALSE(IsFreeForOtherThreads(s.synth.GetPaintLock()));
-    EXPECT_TRUE(IsFreeForOtherThreads(other.synth.GetPaintLock()));
+    EXPECT_FALSE(IsFreeForOtherThreads(s.synth.Redraws().GetPaintLock()));
+    EXPECT_TRUE(IsFreeForOtherThreads(other.synth.Redraws().GetPaintLock()));
     checked = true;
     delete doomed;  // under the sanitizers: not ticked after it is gone
     doomed = nullptr;
@@ -151,11 +151,11 @@ TEST(InstTicker, DrawRedrawDefersToTheNextTick) {
   EXPECT_EQ(r.redraws, 2);
   EXPECT_FALSE(r.IsPending());
   // Suspended redraws drop the request.
-  s.synth.SuspendRedraw();
+  s.synth.Redraws().SuspendRedraw();
   r.RequestRedraw();
   EXPECT_EQ(r.redraws, 2);
   EXPECT_FALSE(r.IsPending());
-  s.synth.ResumeRedraw();
+  s.synth.Redraws().ResumeRedraw();
   // An exported plug-in with its editor closed drops the deferred redraw.
   wb::ScopedRunMode plugin(3);
   s.synth.SetEditorOpen(false);

@@ -102,13 +102,13 @@ TEST(InstTriggerLogic, TriggerThreadFiresFromItsWorkerUnderTheGuiMutex) {
   const std::thread::id ui = std::this_thread::get_id();
   std::atomic<int> fired{0}, locked{0}, elsewhere{0};
   probe->onTrigger = [&](DWORD, WORD) {
-    locked += !wb::test::IsFreeForOtherThreads(s.synth.GetPaintLock());
+    locked += !wb::test::IsFreeForOtherThreads(s.synth.Redraws().GetPaintLock());
     elsewhere += std::this_thread::get_id() != ui;
     ++fired;
   };
   {
     // While the UI thread holds the mutex no worker's wave runs.
-    std::lock_guard<CMutex> gui(s.synth.GetPaintLock());
+    std::lock_guard<CMutex> gui(s.synth.Redraws().GetPaintLock());
     for (int i = 0; i < 3; ++i) thread->L2R_TriggerId(thread->NewTriggerId(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(fired.load(), 0);
@@ -127,7 +127,7 @@ TEST(InstTriggerLogic, TriggerThreadGoingAwayEndsItsWaitingWorkersWithoutFiring)
   wbtest::CProbe* probe = s.Probe({Trigger}, {});
   s.Link(thread, 0, probe, 0);
   {
-    std::lock_guard<CMutex> gui(s.synth.GetPaintLock());  // the editor deletes under the mutex
+    std::lock_guard<CMutex> gui(s.synth.Redraws().GetPaintLock());  // the editor deletes under the mutex
     for (int i = 0; i < 8; ++i) thread->L2R_TriggerId(thread->NewTriggerId(), 0);
     s.root()->GetContents()->RemoveComponent(thread);
     delete thread;  // waits for the workers, which see it gone

@@ -46,7 +46,7 @@ TEST(LogicThreads, TriggerThreadWavesMeetATimerFiringWhileTheUiThreadEdits) {
     loop.AdvanceTime(5);  // the timer fires on this thread
     {
       // An edit: the workers' route is taken away and laid again.
-      std::lock_guard<CMutex> gui(s.synth.GetPaintLock());
+      std::lock_guard<CMutex> gui(s.synth.Redraws().GetPaintLock());
       route->Detach(false);
       route->Attach(false);
     }
@@ -54,12 +54,12 @@ TEST(LogicThreads, TriggerThreadWavesMeetATimerFiringWhileTheUiThreadEdits) {
   // The workers finish; every tick and every wave reached the probe.
   for (int i = 0; i < 4000; ++i) {
     {
-      std::lock_guard<CMutex> gui(s.synth.GetPaintLock());
+      std::lock_guard<CMutex> gui(s.synth.Redraws().GetPaintLock());
       if (waves == 2 * kRounds) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  std::lock_guard<CMutex> gui(s.synth.GetPaintLock());
+  std::lock_guard<CMutex> gui(s.synth.Redraws().GetPaintLock());
   EXPECT_EQ(waves, 2 * kRounds);
   EXPECT_EQ(ticks, kRounds * 5 / 10);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,19 +44,26 @@ struct Render {
   ptrdiff_t faultOffset = -1;  // from the start of the per-sample buffer
 };
 
-Render RenderKind(int typeId, bool runs) {
+// A stream kind of the type id, or null (deleted) when the id makes none.
+using Maker = std::function<CInst*(wbtest::Schematic&)>;
+Maker KindOf(int typeId) {
+  return [typeId](wbtest::Schematic& s) -> CInst* {
+    const float at[2] = {0, 0};
+    CInst* kind = CreateComponent(typeId, s.root(), at);
+    if (dynamic_cast<CInstStreamKind*>(kind)) return s.Add(kind);
+    delete kind;
+    return nullptr;
+  };
+}
+
+Render RenderKind(const Maker& make, bool runs) {
   wb::ScopedRunMode mode(3);
   ClearCodeFault();
   wbtest::Schematic s{false};
-  const float at[2] = {0, 0};
-  CInst* kind = CreateComponent(typeId, s.root(), at);
+  CInst* kind = make(s);
   Render r;
-  if (!dynamic_cast<CInstStreamKind*>(kind)) {
-    delete kind;
-    return r;
-  }
+  if (!kind) return r;
   r.kind = true;
-  s.Add(kind);
   const int channels = std::max(1, kind->GetOutputCount());
   auto* out = s.Add(new wbtest::CTestOutput(s.root(), channels));
   for (int i = 0; i < kind->GetInputCount(); ++i) s.Link(s.Add(new wbtest::CTestStream(s.root(), Moving(i).c_str())), 0, kind, i);
@@ -78,10 +86,10 @@ Render RenderKind(int typeId, bool runs) {
   r.faulted = fault.faultAddress != nullptr;
   if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
     r.faultOffset = static_cast<const BYTE*>(fault.faultAddress) - out->GetSampleCode().Data();
-  EXPECT_TRUE(out->IsCodeReady()) << typeId;
+  EXPECT_TRUE(out->IsCodeReady());
   // Runs take a run buffer that stores every channel.
-  EXPECT_FALSE(out->GetRunCode().IsEmpty()) << typeId;
-  EXPECT_EQ(out->GetRunChannels(), channels) << typeId;
+  EXPECT_FALSE(out->GetRunCode().IsEmpty());
+  EXPECT_EQ(out->GetRunChannels(), channels);
   ClearCodeFault();
   return r;
 }
@@ -92,10 +100,10 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
   for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
     const wb::TypeIdDescription d = wb::DescribeTypeId(id);
     if (d.state != wb::TypeIdState::Built || std::string(d.className).rfind("CInstStream", 0) != 0) continue;
-    const Render single = RenderKind(id, false);
+    const Render single = RenderKind(KindOf(id), false);
     if (!single.kind) continue;
     ++kinds;
-    const Render runs = RenderKind(id, true);
+    const Render runs = RenderKind(KindOf(id), true);
     const std::string name = std::to_string(id) + " " + d.className;
     ASSERT_EQ(single.channels.size(), runs.channels.size()) << name;
     bool moves = false;
@@ -119,6 +127,31 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
     EXPECT_NE(FindCachedCode(text.key, false), nullptr) << text.key.GetString() << " was not rendered";
   EXPECT_GT(kinds, 60);
   EXPECT_GT(moving, kinds * 2 / 3) << moving << " of " << kinds;
+}
+
+}  // namespace
+
+namespace {
+
+// The table read of the kinds' form (read by SSE loads in a run) with an index far outside the
+// table: the fault of a run is told at the same fld of the per-sample buffer, and the samples
+// are the same.
+TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const char* const text =
+      "streamout out0; int i={0,1,2,-268435456}; float d=0; push rcx;"
+      "mov eax,i[0];mov rcx,sine;fld [rcx+rax*4];fstp d[0];mov eax,i[1];mov rcx,sine;fld [rcx+rax*4];fstp d[1];"
+      "mov eax,i[2];mov rcx,sine;fld [rcx+rax*4];fstp d[2];mov eax,i[3];mov rcx,sine;fld [rcx+rax*4];fstp d[3];"
+      "pop rcx; movaps xmm0,d; movaps out0,xmm0;";
+  const Maker make = [text](wbtest::Schematic& s) -> CInst* { return s.Add(new wbtest::CTestStream(s.root(), text)); };
+  const Render single = RenderKind(make, false);
+  const Render runs = RenderKind(make, true);
+  wb::SetDebugOutputHook(previous);
+  EXPECT_TRUE(single.faulted);
+  EXPECT_TRUE(runs.faulted);
+  EXPECT_GT(single.faultOffset, 0);
+  EXPECT_EQ(single.faultOffset, runs.faultOffset);
+  EXPECT_EQ(single.channels, runs.channels);
 }
 
 }  // namespace

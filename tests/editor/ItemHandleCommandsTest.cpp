@@ -311,12 +311,12 @@ TEST(ItemHandleLifetime, RemoveRestoreAndDelete) {
 
   // Deleting an item still in its module takes it out first: nothing keeps a pointer to it (the
   // address sanitizer checks the far end and the list), and a follow step on it stops.
-  s.synth.GetFollowState().wirelessSource = b;
-  s.synth.GetFollowState().wirelessTarget = b;
+  s.synth.Session().GetFollowState().wirelessSource = b;
+  s.synth.Session().GetFollowState().wirelessTarget = b;
   hb.DeleteItem();
   EXPECT_EQ(listed, (std::vector<CInst*>{a, c}));
   EXPECT_EQ(a->GetOutput(0)->GetLinkCount(), 0);
-  EXPECT_EQ(s.synth.GetFollowState().wirelessSource, nullptr);
+  EXPECT_EQ(s.synth.Session().GetFollowState().wirelessSource, nullptr);
   EXPECT_FALSE(s.synth.Phases().IsClosing());  // the closing flag is restored
   EXPECT_EQ(c->GetIndex(), 1);
 
@@ -327,7 +327,7 @@ TEST(ItemHandleLifetime, RemoveRestoreAndDelete) {
   ASSERT_FALSE(copy.IsEmpty());
   EXPECT_NE(copy.GetItem(), m);
   EXPECT_EQ(copy.GetLabel(), "M");
-  EXPECT_EQ(s.synth.GetRedrawSuspendCount(), 0);
+  EXPECT_EQ(s.synth.Redraws().GetRedrawSuspendCount(), 0);
   // Wherever the copy was put, deleting it leaves no pointer behind.
   copy.DeleteItem();
   EXPECT_EQ(std::count(listed.begin(), listed.end(), copy.GetItem()), 0);

@@ -74,9 +74,9 @@ TEST_F(Links, BoundsHitsAndRubberBands) {
 
   // Opening another module: the link is no longer under the pointer.
   auto* other = s.Add(new CInstCustom(TypeIds::Custom, s.root(), PointF(0, 0)));
-  s.synth.SetCurrentModule(other);
+  s.synth.Session().SetCurrentModule(other);
   EXPECT_FALSE(h.HitTest(PointF(middle.X, middle.Y + 20 * z), z, 4));
-  s.synth.SetCurrentModule(nullptr);
+  s.synth.Session().SetCurrentModule(nullptr);
 }
 
 TEST_F(Links, BendPointsStayOnTheGrid) {

@@ -267,10 +267,10 @@ TEST_F(View, InsertPermissions) {
   };
   for (const Case& c : cases) {
     if (c.placedInInner) place(inner, c.placedInInner);
-    s.synth.SetCurrentModule(c.insideInner ? inner : s.root());
+    s.synth.Session().SetCurrentModule(c.insideInner ? inner : s.root());
     EXPECT_EQ(view.CanInsertItem(c.typeId), c.expected) << c.what;
     EXPECT_EQ(view.IsInsertAllowed(c.typeId), c.expected != 0) << c.what;
-    s.synth.SetCurrentModule(s.root());
+    s.synth.Session().SetCurrentModule(s.root());
     if (c.placedInInner) {
       CInst* placed = inner->GetContents()->GetComponents().back();
       inner->GetContents()->RemoveComponent(placed);

@@ -721,9 +721,9 @@ TEST_F(WindowServices, EngineAsksTheHostToFitTheTopModulesPanel) {
   ASSERT_TRUE(editor.Create(RECT{0, 0, 10, 10}, nullptr, 0, false));
   editor.PostMessage(WM_NOTIFY, 0, 0);
   editor.PostMessage(WM_NOTIFY, 0, 0);
-  s.synth.SetCurrentModule(top);
+  s.synth.Session().SetCurrentModule(top);
   EXPECT_EQ(editor.notifies, 2);
-  s.synth.SetCurrentModule(nullptr);
+  s.synth.Session().SetCurrentModule(nullptr);
   wnd.AttachSynth(nullptr);
 }
 

@@ -139,11 +139,11 @@ TEST_F(SchematicWindow, AnEngineNeverKeepsADestroyedWindow) {
     auto wnd = std::make_unique<CSchematicWnd>();
     ASSERT_TRUE(wnd->Create(RECT{0, 0, 40, 40}, nullptr, 0, true));
     wnd->AttachSynth(&s.synth);
-    EXPECT_EQ(s.synth.GetSchematicWnd(), wnd.get());
+    EXPECT_EQ(s.synth.Session().GetSchematicWnd(), wnd.get());
     wnd.reset();
-    EXPECT_EQ(s.synth.GetSchematicWnd(), nullptr) << "run mode " << runMode;
+    EXPECT_EQ(s.synth.Session().GetSchematicWnd(), nullptr) << "run mode " << runMode;
     // A redraw request now finds no window and does nothing.
-    s.synth.RedrawImmediately(nullptr, nullptr, true);
+    s.synth.Redraws().RedrawImmediately(nullptr, nullptr, true);
   }
 }
 
@@ -155,13 +155,13 @@ TEST_F(SchematicWindow, RedrawsAskedForOnAnotherThreadArePaintedByTheTimer) {
   wnd.AttachSynth(&s.synth);
   wnd.Repaint(0);
   EXPECT_FALSE(wnd.IsBufferStale());
-  std::thread other([&] { s.synth.RedrawImmediately(probe, nullptr, false); });
+  std::thread other([&] { s.synth.Redraws().RedrawImmediately(probe, nullptr, false); });
   other.join();
   // Not painted on the other thread: queued, and the back buffer is still whole.
-  EXPECT_TRUE(s.synth.HasPendingRedraw(probe));
+  EXPECT_TRUE(s.synth.Redraws().HasPendingRedraw(probe));
   EXPECT_FALSE(wnd.IsBufferStale());
-  s.synth.FlushRedraws();  // what the 10 ms timer runs on the UI thread
-  EXPECT_FALSE(s.synth.HasPendingRedraw(probe));
+  s.synth.Redraws().FlushRedraws();  // what the 10 ms timer runs on the UI thread
+  EXPECT_FALSE(s.synth.Redraws().HasPendingRedraw(probe));
   EXPECT_TRUE(wnd.IsBufferStale());  // painted straight to the screen
   wnd.AttachSynth(nullptr);
 }

@@ -379,7 +379,7 @@ TEST_F(Overlay, SyncFollowMarkInSyncAndOutOfSync) {
   wb::ScopedRunMode mode(0);
   CInstCustom* source = Module("source", 4, 20, 8);
   CInstCustom* copy = Module("copy", 30, 12, 8);
-  CFollowState& follow = s.synth.GetFollowState();
+  CFollowState& follow = s.synth.Session().GetFollowState();
   follow.syncSource = source;
   follow.syncTarget = copy;
   follow.syncIndex = 1;
@@ -405,7 +405,7 @@ TEST_F(Overlay, SyncFollowMarkInSyncAndOutOfSync) {
   EXPECT_EQ(Count(*inSync, line, ink), 0);
   EXPECT_GT(Count(*broken, line, ink), 0);
   // The copy in another module: no mark.
-  s.synth.SetCurrentModule(source);
+  s.synth.Session().SetCurrentModule(source);
   view.ClearSelection();
   view.SetSelected(CItemHandle(Place(source, TypeIds::AllIn, 2, 2)), true);
   auto elsewhere = Paint();
@@ -422,7 +422,7 @@ TEST_F(Follow, WithoutSelectionTheFollowedTargetOrElseTheSourceIsShown) {
     CInst* shown;
   } cases[] = {{subs[0], ins[0]}, {s.root(), out}, {subs[1], nullptr}};
   for (const Case& c : cases) {
-    s.synth.SetCurrentModule(c.open);
+    s.synth.Session().SetCurrentModule(c.open);
     view.ClearSelection();
     Paint();
     EXPECT_EQ(view.GetSelection().empty() ? nullptr : view.GetSelection().front().GetItem(), c.shown);

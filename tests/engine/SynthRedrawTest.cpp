@@ -15,8 +15,8 @@ namespace {
 
 class SynthRedraw : public ::testing::Test {
  protected:
-  SynthRedraw() : m_component(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0)) { m_synth.SetSchematicWnd(&m_view); }
-  ~SynthRedraw() override { m_synth.SetSchematicWnd(nullptr); }
+  SynthRedraw() : m_component(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0)) { m_synth.Session().SetSchematicWnd(&m_view); }
+  ~SynthRedraw() override { m_synth.Session().SetSchematicWnd(nullptr); }
 
   CSynth m_synth;
   CInst m_component;
@@ -24,10 +24,10 @@ class SynthRedraw : public ::testing::Test {
 };
 
 TEST_F(SynthRedraw, ManyRequestsGiveOnePaint) {
-  for (int i = 0; i < 100; ++i) m_synth.QueueRedraw(&m_component, Gdiplus::RectF());
-  m_synth.FlushRedraws();
+  for (int i = 0; i < 100; ++i) m_synth.Redraws().QueueRedraw(&m_component, Gdiplus::RectF());
+  m_synth.Redraws().FlushRedraws();
   EXPECT_EQ(m_view.items, (std::vector<CInst*>{&m_component}));
-  m_synth.FlushRedraws();
+  m_synth.Redraws().FlushRedraws();
   EXPECT_EQ(m_view.items.size(), 1u);  // the queue is empty now
 }
 
@@ -42,10 +42,10 @@ TEST_F(SynthRedraw, OverlappingRectanglesMergeOnlyWhenAsked) {
       {{0, 0, 10, 10}, {10, 0, 5, 5}, true, {{0, 0, 10, 10}, {10, 0, 5, 5}}},  // touching only
   };
   for (const auto& c : cases) {
-    m_synth.QueueRedraw(&m_component, c.first, c.merge);
-    m_synth.QueueRedraw(&m_component, c.second, c.merge);
-    EXPECT_EQ(m_synth.GetQueuedRects(&m_component), c.queued);
-    m_synth.ForgetComponent({&m_component});
+    m_synth.Redraws().QueueRedraw(&m_component, c.first, c.merge);
+    m_synth.Redraws().QueueRedraw(&m_component, c.second, c.merge);
+    EXPECT_EQ(m_synth.Redraws().GetQueuedRects(&m_component), c.queued);
+    m_synth.Redraws().ForgetComponent({&m_component});
   }
 }
 
@@ -53,28 +53,28 @@ TEST_F(SynthRedraw, PartialRedrawsBecomeWindowPixels) {
   m_component.SetPosition(2, 3);
   m_view.zoom = 8;
   m_view.offset = Gdiplus::PointF(4, 4);
-  m_synth.QueueRedraw(&m_component, Gdiplus::RectF(1, 1, 2, 0.5f));
-  m_synth.FlushRedraws();
+  m_synth.Redraws().QueueRedraw(&m_component, Gdiplus::RectF(1, 1, 2, 0.5f));
+  m_synth.Redraws().FlushRedraws();
   ASSERT_EQ(m_view.rects.size(), 1u);
   EXPECT_EQ(m_view.rects[0], (CPixelRect{20, 28, 36, 32}));
 }
 
 TEST_F(SynthRedraw, RequestsWaitWhileTheWindowIsBusyAndAreDroppedWhileLoading) {
   m_view.blocked = true;  // a drag is running
-  m_synth.QueueRedraw(&m_component, Gdiplus::RectF());
-  m_synth.FlushRedraws();
+  m_synth.Redraws().QueueRedraw(&m_component, Gdiplus::RectF());
+  m_synth.Redraws().FlushRedraws();
   EXPECT_TRUE(m_view.items.empty());
   m_view.blocked = false;
-  m_synth.FlushRedraws();
+  m_synth.Redraws().FlushRedraws();
   EXPECT_EQ(m_view.items.size(), 1u);
 
   m_synth.Phases().SetLoading(true);
-  m_synth.QueueRedraw(&m_component, Gdiplus::RectF());
+  m_synth.Redraws().QueueRedraw(&m_component, Gdiplus::RectF());
   m_synth.Phases().SetLoading(false);
-  EXPECT_FALSE(m_synth.HasPendingRedraw(&m_component));
+  EXPECT_FALSE(m_synth.Redraws().HasPendingRedraw(&m_component));
 
-  m_synth.QueueRedraw(nullptr, Gdiplus::RectF());  // the whole window
-  m_synth.FlushRedraws();
+  m_synth.Redraws().QueueRedraw(nullptr, Gdiplus::RectF());  // the whole window
+  m_synth.Redraws().FlushRedraws();
   EXPECT_EQ(m_view.repaints, 1);
 }
 
@@ -85,8 +85,8 @@ TEST_F(SynthRedraw, UiTasksRunUntilTheyAreDone) {
     int* m_runs;
   };
   int runs = 0;
-  m_synth.AddUiTask(new CountDown(&runs));
-  for (int i = 0; i < 5; ++i) m_synth.RunPendingTasks();
+  m_synth.Redraws().AddUiTask(new CountDown(&runs));
+  for (int i = 0; i < 5; ++i) m_synth.Redraws().RunPendingTasks();
   EXPECT_EQ(runs, 3);
 }
 
@@ -95,25 +95,25 @@ TEST_F(SynthRedraw, UiTasksRunUntilTheyAreDone) {
 // holds the capture leaves it before anything is sent to it.
 TEST_F(SynthRedraw, MouseCapturersAreKeptOnceAndForgottenWhenDeleted) {
   auto* other = new CInst(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0));
-  m_synth.AddMouseCapturer(&m_component);
-  m_synth.AddMouseCapturer(other);
-  m_synth.AddMouseCapturer(&m_component);
-  EXPECT_EQ(m_synth.GetMouseCapturers(), (std::vector<CInst*>{&m_component, other}));
-  EXPECT_EQ(m_synth.GetMouseCaptureOwner(), &m_component);
+  m_synth.Session().AddMouseCapturer(&m_component);
+  m_synth.Session().AddMouseCapturer(other);
+  m_synth.Session().AddMouseCapturer(&m_component);
+  EXPECT_EQ(m_synth.Session().GetMouseCapturers(), (std::vector<CInst*>{&m_component, other}));
+  EXPECT_EQ(m_synth.Session().GetMouseCaptureOwner(), &m_component);
   EXPECT_TRUE(m_view.captured);
   delete other;
-  EXPECT_EQ(m_synth.GetMouseCapturers(), (std::vector<CInst*>{&m_component}));
-  m_synth.ReleaseMouseCaptures();
-  EXPECT_TRUE(m_synth.GetMouseCapturers().empty());
-  EXPECT_EQ(m_synth.GetMouseCaptureOwner(), nullptr);
-  m_synth.ReleaseMouseCapture();
+  EXPECT_EQ(m_synth.Session().GetMouseCapturers(), (std::vector<CInst*>{&m_component}));
+  m_synth.Session().ReleaseMouseCaptures();
+  EXPECT_TRUE(m_synth.Session().GetMouseCapturers().empty());
+  EXPECT_EQ(m_synth.Session().GetMouseCaptureOwner(), nullptr);
+  m_synth.Session().ReleaseMouseCapture();
   EXPECT_FALSE(m_view.captured);
   // The owner itself deleted.
   auto* owner = new CInst(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0));
-  m_synth.AddMouseCapturer(owner);
+  m_synth.Session().AddMouseCapturer(owner);
   delete owner;
-  EXPECT_EQ(m_synth.GetMouseCaptureOwner(), nullptr);
-  EXPECT_TRUE(m_synth.GetMouseCapturers().empty());
+  EXPECT_EQ(m_synth.Session().GetMouseCaptureOwner(), nullptr);
+  EXPECT_TRUE(m_synth.Session().GetMouseCapturers().empty());
 }
 
 // Leaving a module puts its outer inputs in the order of its inner inputs, moved while it was
@@ -135,20 +135,20 @@ TEST_F(SynthRedraw, OpeningAModuleRebuildsTheOneLeftAndFocusesTheWindow) {
   m->RebuildConnectors();
   ASSERT_EQ(m->GetInputCount(), 2);
   EXPECT_EQ(m->GetInput(0)->GetLabel(), "upper");
-  m_synth.SetCurrentModule(m);
+  m_synth.Session().SetCurrentModule(m);
   EXPECT_EQ(m_view.focuses, 1);
   inner[0]->SetPosition(2, 20);  // moved below the other while M is open
-  m_synth.SetCurrentModule(nullptr);
+  m_synth.Session().SetCurrentModule(nullptr);
   EXPECT_EQ(m->GetInput(0)->GetLabel(), "upper");
   EXPECT_EQ(m_view.focuses, 1);
-  m_synth.SetCurrentModule(m);
-  m_synth.SetCurrentModule(root);
+  m_synth.Session().SetCurrentModule(m);
+  m_synth.Session().SetCurrentModule(root);
   EXPECT_EQ(m->GetInput(0)->GetLabel(), "lower");
   EXPECT_EQ(m_view.focuses, 3);
   m_view.visible = false;
-  m_synth.SetCurrentModule(m);
+  m_synth.Session().SetCurrentModule(m);
   EXPECT_EQ(m_view.focuses, 3);
-  m_synth.SetCurrentModule(root);
+  m_synth.Session().SetCurrentModule(root);
 }
 
 }  // namespace

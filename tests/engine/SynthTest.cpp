@@ -16,7 +16,7 @@ TEST(Synth, AFreshEngine) {
   EXPECT_EQ(synth.Phases().GetTriggerCounter(), 0u);
   EXPECT_FLOAT_EQ(synth.GetSampleRate(), 44100.0f);
   ASSERT_NE(synth.GetRootModule(), nullptr);
-  EXPECT_EQ(synth.GetCurrentModule(), synth.GetRootModule());
+  EXPECT_EQ(synth.Session().GetCurrentModule(), synth.GetRootModule());
   EXPECT_EQ(synth.GetRootModule()->GetSynth(), &synth);
   EXPECT_EQ(synth.GetRootModule()->GetX(), 10);
   EXPECT_FALSE(synth.Phases().IsClosing());
@@ -88,14 +88,14 @@ TEST(Synth, RedrawsAreDroppedWithoutWindowAndForgotten) {
   CSynth synth;
   CInst c(11, synth.GetRootModule(), Gdiplus::PointF(0, 0));
   c.Invalidate(nullptr);
-  EXPECT_FALSE(synth.HasPendingRedraw(&c));  // no schematic window
+  EXPECT_FALSE(synth.Redraws().HasPendingRedraw(&c));  // no schematic window
   wb::test::CRecordingView view;
-  synth.SetSchematicWnd(&view);
+  synth.Session().SetSchematicWnd(&view);
   c.Invalidate(nullptr);
-  EXPECT_TRUE(synth.HasPendingRedraw(&c));
-  synth.ForgetComponent({&c});
-  EXPECT_FALSE(synth.HasPendingRedraw(&c));
-  synth.SetSchematicWnd(nullptr);
+  EXPECT_TRUE(synth.Redraws().HasPendingRedraw(&c));
+  synth.Redraws().ForgetComponent({&c});
+  EXPECT_FALSE(synth.Redraws().HasPendingRedraw(&c));
+  synth.Session().SetSchematicWnd(nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The module blob reader as `wirebench module dump` runs it (run mode 0, no engine): any input
+// The module blob reader in the editing environment (run mode 0) without an engine: any input
 // loads or is refused with a clear error; a blob that loads saves, and that save reads back and
 // saves to the same bytes.
 #include <cstddef>

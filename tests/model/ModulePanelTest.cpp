@@ -148,7 +148,7 @@ TEST(ModulePanels, ChainRecordsByVersion) {
     CSynth synth;
     synth.Phases().SetLoading(true);
     auto root = wb::ReadModuleBlob(ReadFixture("module_panel_chains_v" + std::to_string(version) + ".bin"), &synth);
-    synth.ResolveWirelessLinks();
+    synth.Registries().ResolveWirelessLinks();
     synth.Phases().SetLoading(false);
     auto* inner = static_cast<CInstCustom*>(root->GetContents()->GetComponents()[0]);
     ASSERT_TRUE(root->IsFrontPanelChainOn());

@@ -35,7 +35,7 @@ class CRecorder : public CInstSync {
 
 using Log = std::vector<std::pair<int, int>>;
 
-TEST(SyncEventQueue, TheTenMillisecondTimerDeliversPostsOfAllComponentsInOrder) {
+TEST(SyncEventThreads, TheTenMillisecondTimerDeliversPostsOfAllComponentsInOrder) {
   wb::SyncEventQueue& queue = wb::SyncEventQueue::Instance();
   queue.Clear();
   wb::CHeadlessMessageLoop loop;

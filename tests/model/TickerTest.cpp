@@ -56,10 +56,10 @@ TEST(Ticker, EachEngineTicksUnderItsOwnLock) {
   CSynth first, second;
   Subscriber<10> a, b;
   bool checked = false;
-  a.onTick = [&] { EXPECT_FALSE(IsFreeForOtherThreads(first.GetPaintLock())); };
+  a.onTick = [&] { EXPECT_FALSE(IsFreeForOtherThreads(first.Redraws().GetPaintLock())); };
   b.onTick = [&] {
-    EXPECT_FALSE(IsFreeForOtherThreads(second.GetPaintLock()));
-    EXPECT_TRUE(IsFreeForOtherThreads(first.GetPaintLock()));  // not the first subscriber's engine
+    EXPECT_FALSE(IsFreeForOtherThreads(second.Redraws().GetPaintLock()));
+    EXPECT_TRUE(IsFreeForOtherThreads(first.Redraws().GetPaintLock()));  // not the first subscriber's engine
     checked = true;
   };
   IWindowsTicker<10>::Subscribe(&a, &first);

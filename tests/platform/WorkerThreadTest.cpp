@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(WorkerThread, AWaitingBodyWakesAtTheStopAndAReadyOneSeesItsData) {
+TEST(WorkerThreads, AWaitingBodyWakesAtTheStopAndAReadyOneSeesItsData) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   auto results = std::make_shared<std::vector<wb::WaitResult>>();
@@ -45,7 +45,7 @@ TEST(WorkerThread, AWaitingBodyWakesAtTheStopAndAReadyOneSeesItsData) {
   close(fds[1]);
 }
 
-TEST(WorkerThread, ABodyThatOverrunsTheBoundIsLeftToFinishOnItsOwn) {
+TEST(WorkerThreads, ABodyThatOverrunsTheBoundIsLeftToFinishOnItsOwn) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto release = std::make_shared<std::atomic<bool>>(false);
   {

@@ -49,6 +49,7 @@ class IncludeRules(unittest.TestCase):
         cases = [
             ('model/A.cpp', 'look/StyleTable.h', 'look'),
             ('model/A.cpp', 'engine/Listener.h', 'engine'),
+            ('model/A.cpp', 'engine/Synth.h', 'engine'),  # the model reaches the engine's services only
             ('model/A.cpp', 'components/logic/X.h', 'components'),
             ('model/values/A.h', 'model/Inst.h', 'model'),
             ('model/values/A.h', 'look/StyleTable.h', 'look'),
@@ -73,8 +74,8 @@ class IncludeRules(unittest.TestCase):
 
     def test_allowed_edges(self):
         files = {
-            'model/A.cpp': includes('model/values/MidiMessage.h', 'catalogue/PrimitiveSymbol.h', 'engine/Synth.h',
-                                   'engine/MonoSoundProcess.h', 'engine/GlobalEngineMutex.h', 'engine/CodeCache.h',
+            'model/A.cpp': includes('model/values/MidiMessage.h', 'catalogue/PrimitiveSymbol.h',
+                                   'engine/EnginePhases.h', 'engine/RedrawQueue.h', 'engine/MonoSoundProcess.h', 'engine/GlobalEngineMutex.h', 'engine/CodeCache.h',
                                    'code/DataBlock.h', 'platform/CString.h', 'util/StringUtils.h',
                                    'code/ConnectorTypeIds.h'),
             'look/A.cpp': includes('model/Inst.h', 'catalogue/ConnectorTypes.h', 'model/values/PaintTool.h'),

@@ -128,6 +128,13 @@ TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryKind) {
   EXPECT_EQ(r.out, "ok every-kind\n");
 }
 
+TEST(ModuleCommand, BuildAndDumpAreInversesForCodeWrittenByAnotherTool) {
+  wb::test::TempFolder work;
+  const Result r = CheckModuleJson("foreign-code", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok foreign-code\n");
+}
+
 // Kinds built from JSON without pin types adapt their types and grow their connectors as the
 // links of the list join them, and a link the schematic window refuses is refused
 // (tests/tools/check_link_joins.py: one run of one schematic, one build).

@@ -94,6 +94,7 @@ def main():
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}"
+    os.makedirs(work, exist_ok=True)
     target = os.path.join(work, "downloads", "new", "data.bin")
     shutil.rmtree(os.path.join(work, "downloads"), ignore_errors=True)
     # The same server behind TLS with a certificate nobody vouches for: refused.

@@ -13,6 +13,10 @@ struct, independently of the code under test: the head and tail of the top modul
 the blob, and each component's "data" decoded in its kind's layout against the values the
 fixture set. Then the dump is built again: the same dump, and the same blob.
 
+foreign-code: a module blob written here with struct as another tool writes it (DSP and assembler
+code components with their texts and no compiled code between Mono module ends): dump shows the
+pins the compiled texts give, adapted to Mono, and build then dump gives the same dump.
+
 fixtures: every module blob among the fixtures of all test folders (tests/*/fixtures/*.bin that
 `module dump` reads; the others are no module blobs) goes through dump, build, dump: the same
 JSON. The list of those that round-trip is printed, so that a fixture that stops loading shows.
@@ -222,7 +226,46 @@ def check_fixtures(tool, tests, work):
     return problems
 
 
-CHECKS = {"every-kind": check_every_kind, "fixtures": check_fixtures}
+def foreign_code_blob(work):
+    """A module blob as another tool writes it, from the record layout with struct: a Mono module
+    input into a DSP code component and an assembler code component in a row, into a Mono module
+    output; the code records hold their texts and no compiled code."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+    import module_records as m
+
+    v = 175
+
+    def code(type_id, label, x, text):
+        record = struct.pack("<ffBB", 6.0, 4.0, 1, 1) + m.string(text) + struct.pack("<iB", 0, 0)
+        return struct.pack("<h", type_id) + m.common(v, x, 2, label) + record
+
+    slots = [m.module_io(v, 138, 6, 1, "", 1, 2, "in"),
+             code(154, "dsp", 10, "streamin in; streamout out;\r\nout = in * 0.5;\r\n"),
+             code(22, "asm", 20, "streamin a; streamout b; movaps xmm0,a; addps xmm0,a; movaps b,xmm0;"),
+             m.module_io(v, 139, 6, 1, "", 30, 2, "out")]
+    links = [m.link(v, 0, 0, 1, 0), m.link(v, 1, 1, 2, 0), m.link(v, 2, 1, 3, 0)]
+    path = os.path.join(work, "foreign_code.bin")
+    with open(path, "wb") as f:
+        f.write(m.blob(v, "foreign", slots, links))
+    return path
+
+
+def check_foreign_code(tool, tests, work):
+    """Both code components compile their texts as the editor reads the module: their stream
+    pins take the Mono type of the module's ends (an input, the text output, a stream output);
+    the dump builds back to the same dump."""
+    path = foreign_code_blob(work)
+    dump = json.loads(must(tool, "module", "dump", path))
+    problems = []
+    for c, name_in, name_out in zip(dump["components"][1:3], ("in", "a"), ("out", "b")):
+        pins = ([(p["type"], p["name"]) for p in c["inputs"]], [(p["type"], p["name"]) for p in c["outputs"]])
+        if pins != ([(6, name_in)], [(1, ""), (6, name_out)]):
+            problems.append(f"{c['label']}: pins {pins}")
+    problems += round_trip(tool, path, work) or []
+    return problems
+
+
+CHECKS = {"every-kind": check_every_kind, "fixtures": check_fixtures, "foreign-code": check_foreign_code}
 
 
 def main():

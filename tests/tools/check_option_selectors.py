@@ -151,9 +151,10 @@ def case_records(tool, work):
     """Records after a load and a save, read with struct: the width rounded (at least 6), the
     height kept, the single pick or the picks that could be claimed again (the MIDI input slot 0
     is the computer keyboard in the editing environment; slot 50 exists nowhere), and the index
-    selector's editor record kept as read. `module build` loads each record into a component
-    without an engine, where no device slot can be claimed: the MIDI selectors' picks are gone by
-    then (picks restored on an engine are the MIDI tests' part), the count of none stays."""
+    selector's editor record kept as read. Build, resave and dump each read the records in an
+    engine of the editing environment: the MIDI input selector keeps its pick of the keyboard
+    (slot 0) and drops slot 50; the MIDI output selector, with no output device to claim, keeps
+    none, and the count of none stays."""
     layout = struct.pack("<i", 1) + struct.pack("<ffiiff", 1.5, 2.5, 30, 40, 5.0, 6.0) + bytes([1, 0, 1, 0, 1])
     layout += struct.pack("<ffff", 0.5, 0.25, 7.0, 8.0) + struct.pack("<ihh", 2, 3, -4)
     edit = {"type": STRING_EDIT, "label": "box", "x": 1, "y": 20,
@@ -184,7 +185,7 @@ def case_records(tool, work):
         "sel": struct.pack("<ffi", 13.0, 7.5, 1) + bytes([1, 1]) + layout,
         "xs": struct.pack("<ffi", 6.0, 8.0, 4),
         "out": struct.pack("<ffi", 21.0, 6.0, 0),
-        "in": struct.pack("<ffi", 12.0, 8.0, 0),
+        "in": struct.pack("<ffii", 12.0, 8.0, 1, 0),
     }
     for label, record in want.items():
         if records.get(label) != record:

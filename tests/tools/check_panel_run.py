@@ -3,7 +3,8 @@
 of the view chain's rules, made here on its own: areas placed at x * s - offset (s = 8 pixels per
 grid unit, pixel (0, 0) at the panel's view origin), a scale multiplying s, a section moving the
 origin of the chain below it, a clip intersecting the area with the chain's clip, a rotation about
-a centre as a matrix, everything over transparency. The same run sends a mouse move in pixels of
+a centre as a matrix, graph dots spread across an area (a single value at its left edge),
+everything over transparency. The same run sends a mouse move in pixels of
 the picture and checks the position that reaches a component below the panel. One run, one
 picture. Prints "ok panel" or the differences, and exits 1 on any.
 
@@ -74,6 +75,15 @@ def schematic():
     for i, v in enumerate((4.0, 9.0, 90.0)):
         link(add(edit(v, "f32")), 0, rotate, 1 + i)
     rect((4, 9, 2, 1), "255:255:0:255", rotate)
+    # 6: graph dots of five values across (6, 8, 8, 4) and of one value (at the left edge) in
+    # (1, 9, 4, 2), radius 0.5.
+    for area, values in (((6, 8, 8, 4), "1,0,-1,0,0.5"), ((1, 9, 4, 2), "0")):
+        dots = add({"type": 387})
+        link(0, 0, dots, 0)
+        link(add(edit(",".join(map(str, area)), "str")), 0, dots, 1)
+        link(add(edit("255:0:255:255", "str")), 0, dots, 2)
+        link(add(edit(values, "str")), 0, dots, 3)
+        link(add(edit(0.5, "f32")), 0, dots, 7)
     # The mouse: moves pass (input 1 true), the last position reaches a module output.
     moves = add({"type": 406, "data": [{"f32": 10}, {"hex": "0000"}, {"u8": 1}]})
     link(moves, 0, 0, 1)
@@ -109,6 +119,15 @@ def model():
     turned = corners @ m.T + (cx, cy)
     fill(round(turned[:, 0].min()), round(turned[:, 1].min()), round(turned[:, 0].max()), round(turned[:, 1].max()),
          (255, 0, 255, 255))
+    # Graph dots: value i at u = i / (n - 1) (0 for a single value) across the area, y from
+    # 1 (top) to -1 (bottom); discs of radius 0.5 grid units.
+    ys, xs = np.mgrid[0:pic.shape[0], 0:pic.shape[1]] + 0.5
+    for (x, y, w, h), values in (((6, 8, 8, 4), [1, 0, -1, 0, 0.5]), ((1, 9, 4, 2), [0])):
+        n = len(values)
+        for i, v in enumerate(values):
+            u = i / (n - 1) if n > 1 else 0.0
+            cx, cy = (x + w * u) * S, (y + h * (v - 1) / -2) * S
+            pic[(xs - cx) ** 2 + (ys - cy) ** 2 <= (0.5 * S) ** 2] = (0, 255, 255, 255)
     return pic
 
 

@@ -36,16 +36,18 @@ class _Batch:
 
     def call(self, args):
         """(status, out bytes, err bytes) of one command, or None when the batch ended."""
+        request = [b"%d\n" % len(args)]
+        for a in args:
+            data = a.encode()
+            request += [b"%d\n" % len(data), data]
         try:
-            self.process.stdin.write((json.dumps(args) + "\n").encode())
+            self.process.stdin.write(b"".join(request))
             self.process.stdin.flush()
-            head = self.process.stdout.readline()
-            if not head:
+            head = self.process.stdout.readline().split()
+            if len(head) != 3:
                 return None
-            head = json.loads(head)
-            out = self.process.stdout.read(head["out"])
-            err = self.process.stdout.read(head["err"])
-            return head["status"], out, err
+            status, out, err = (int(x) for x in head)
+            return status, self.process.stdout.read(out), self.process.stdout.read(err)
         except (BrokenPipeError, ValueError):
             return None
 

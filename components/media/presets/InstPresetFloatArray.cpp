@@ -124,7 +124,7 @@ void CInstPresetFloatArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     }
     case kOrder:
       m_order = InputFloat(kOrder, triggerId);
-      if (m_synth) m_synth->RefreshPresetManagers();
+      if (m_synth) m_synth->Registries().RefreshPresetManagers();
       return;
     default:
       return;

@@ -26,23 +26,23 @@ CString Trimmed(CString text) {
 
 CInstPresetManager::CInstPresetManager(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstPresetStorage(typeId, parent, position) {
-  if (m_synth) m_registered = m_synth->AddPresetManager(this);
+  if (m_synth) m_registered = m_synth->Registries().AddPresetManager(this);
   AddToParentRegisterList();
   QueueForAfterLoad();
 }
 
 CInstPresetManager::~CInstPresetManager() {
-  if (m_synth && m_registered) m_synth->RemovePresetManager(this);
+  if (m_synth && m_registered) m_synth->Registries().RemovePresetManager(this);
 }
 
 void CInstPresetManager::Register(CInst* component) {
   CInstPresetStorage::Register(component);
-  if (m_synth && !m_registered) m_registered = m_synth->AddPresetManager(this);
+  if (m_synth && !m_registered) m_registered = m_synth->Registries().AddPresetManager(this);
 }
 
 void CInstPresetManager::Unregister(CInst* component) {
   CInstPresetStorage::Unregister(component);
-  if (m_synth && m_registered) m_synth->RemovePresetManager(this);
+  if (m_synth && m_registered) m_synth->Registries().RemovePresetManager(this);
   m_registered = false;
 }
 
@@ -391,7 +391,7 @@ int CInstPresetManager::SaveState(const BYTE** buffer, bool) {
 }
 
 bool CInstPresetManager::LoadState(const BYTE* bytes, DWORD length, bool) {
-  if (m_synth) m_synth->SuspendRedraw();
+  if (m_synth) m_synth->Redraws().SuspendRedraw();
   bool accepted = false;
   int selected = m_currentProgram;
   int chunkVersion = 0;
@@ -429,8 +429,8 @@ bool CInstPresetManager::LoadState(const BYTE* bytes, DWORD length, bool) {
     Trigger(kNamesOut);
     if (accepted) Trigger(kVersionOut);
     Trigger(accepted ? kLoadedOut : kRefusedOut);
-    m_synth->ResumeRedraw();
-    m_synth->RedrawImmediately(nullptr, nullptr);
+    m_synth->Redraws().ResumeRedraw();
+    m_synth->Redraws().RedrawImmediately(nullptr, nullptr);
   }
   return accepted;
 }

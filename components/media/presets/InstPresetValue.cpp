@@ -195,7 +195,7 @@ void CInstPresetValue<Traits>::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     if (IsAutomatable()) SendAutomationRecording(GetHostParameterIndex(0), m_editing);
   } else if (input == Traits::kOrderIn) {
     m_order = InputFloat(Traits::kOrderIn, triggerId);
-    if (m_synth) m_synth->RefreshPresetManagers();
+    if (m_synth) m_synth->Registries().RefreshPresetManagers();
   }
 }
 

@@ -1,0 +1,145 @@
+// The redraw queue: requests from any thread, painted on the UI thread through the session's view.
+#include "engine/RedrawQueue.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/EditorSession.h"
+#include "engine/EnginePhases.h"
+#include "engine/Synth.h"
+#include "model/Inst.h"
+
+namespace {
+constexpr float kEpsilon = 1.1920929e-7f;  // 2^-23
+
+bool IsEmptyRect(const Gdiplus::RectF& r) { return r.Width <= kEpsilon || r.Height <= kEpsilon; }
+
+bool Overlap(const Gdiplus::RectF& r, const Gdiplus::RectF& n) {
+  return r.X < n.X + n.Width && r.Y < n.Y + n.Height && n.X < r.X + r.Width && n.Y < r.Y + r.Height;
+}
+
+Gdiplus::RectF Union(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
+  const float x = std::min(a.X, b.X), y = std::min(a.Y, b.Y);
+  return {x, y, std::max(a.GetRight(), b.GetRight()) - x, std::max(a.GetBottom(), b.GetBottom()) - y};
+}
+}  // namespace
+
+void CRedrawQueue::QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool merge) {
+  if (!m_session.GetSchematicWnd() || !m_session.GetSchematicWnd()->IsViewVisible() || m_phases.IsLoading()) return;
+  if (component && component->IsLocked(false)) return;
+  CSingleLock lock(&m_redrawQueueLock, TRUE);
+  if (IsEmptyRect(rect)) {
+    m_wholeRedraws.insert(component);
+    return;
+  }
+  std::vector<Gdiplus::RectF>& rects = m_partialRedraws[component];
+  bool merged = false;
+  if (merge) {
+    for (Gdiplus::RectF& held : rects) {
+      if (Overlap(held, rect)) {
+        held = Union(held, rect);
+        merged = true;
+      }
+    }
+  }
+  if (!merged) rects.push_back(rect);
+}
+
+void CRedrawQueue::ForgetComponent(const std::vector<CInst*>& components) {
+  CSingleLock lock(&m_redrawQueueLock, TRUE);
+  for (CInst* component : components) {
+    m_wholeRedraws.erase(component);
+    m_partialRedraws.erase(component);
+    m_session.Forget(component);
+  }
+}
+
+bool CRedrawQueue::HasPendingRedraw(CInst* component) {
+  CSingleLock lock(&m_redrawQueueLock, TRUE);
+  return m_wholeRedraws.count(component) || m_partialRedraws.count(component);
+}
+
+std::vector<Gdiplus::RectF> CRedrawQueue::GetQueuedRects(CInst* component) {
+  CSingleLock lock(&m_redrawQueueLock, TRUE);
+  const auto it = m_partialRedraws.find(component);
+  return it == m_partialRedraws.end() ? std::vector<Gdiplus::RectF>() : it->second;
+}
+
+void CRedrawQueue::FlushRedraws() {
+  if (m_session.GetSchematicWnd() && (m_redrawSuspendCount > 0 || m_session.GetSchematicWnd()->IsPaintingBlocked())) return;
+  std::set<CInst*> whole;
+  std::map<CInst*, std::vector<Gdiplus::RectF>> partial;
+  {
+    CSingleLock lock(&m_redrawQueueLock, TRUE);
+    whole.swap(m_wholeRedraws);
+    partial.swap(m_partialRedraws);
+  }
+  for (CInst* component : whole) PaintQueuedRedraw(component, Gdiplus::RectF());
+  for (const auto& [component, rects] : partial)
+    for (const Gdiplus::RectF& rect : rects) PaintQueuedRedraw(component, rect);
+}
+
+void CRedrawQueue::PaintQueuedRedraw(CInst* component, const Gdiplus::RectF& rect) {
+  if (!m_session.GetSchematicWnd() || !m_session.GetSchematicWnd()->IsViewVisible() || m_redrawSuspendCount > 0) return;
+  if (!component) {
+    m_session.GetSchematicWnd()->Repaint(true);
+    return;
+  }
+  if (!component->IsInCurrentModule()) return;
+  if (IsEmptyRect(rect)) {
+    m_session.GetSchematicWnd()->RedrawItem(component);
+    return;
+  }
+  const float z = m_session.GetSchematicWnd()->GetViewZoom();
+  const Gdiplus::PointF o = m_session.GetSchematicWnd()->GetViewOffset();
+  const float cx = component->GetX(), cy = component->GetY();
+  CPixelRect pixels;
+  pixels.left = static_cast<int>((rect.X + cx) * z - o.X);
+  pixels.top = static_cast<int>((rect.Y + cy) * z - o.Y);
+  pixels.right = static_cast<int>((rect.X + rect.Width + cx) * z - o.X + 0.9999f);
+  pixels.bottom = static_cast<int>((rect.Y + rect.Height + cy) * z - o.Y + 0.9999f);
+  m_session.GetSchematicWnd()->RedrawItemRect(component, pixels);
+}
+
+void CRedrawQueue::RedrawImmediately(CInst* item, const Gdiplus::RectF* rect, bool flag) {
+  if (!m_session.GetSchematicWnd() || m_redrawSuspendCount > 0) return;
+  CSingleLock lock(&m_paintLock, TRUE);
+  if (!m_session.GetSchematicWnd()->IsViewVisible()) return;
+  if (!item) {
+    m_session.GetSchematicWnd()->Repaint(flag);
+    return;
+  }
+  if (!rect) {
+    m_session.GetSchematicWnd()->RedrawItem(item);
+    return;
+  }
+  const Gdiplus::PointF o = m_session.GetSchematicWnd()->GetViewOffset();
+  CPixelRect pixels;
+  pixels.left = static_cast<int>(std::lround(rect->X - o.X));
+  pixels.top = static_cast<int>(std::lround(rect->Y - o.Y));
+  pixels.right = pixels.left + static_cast<int>(std::lround(rect->Width));
+  pixels.bottom = pixels.top + static_cast<int>(std::lround(rect->Height));
+  m_session.GetSchematicWnd()->RedrawItemRect(item, pixels);
+}
+
+void CRedrawQueue::RedrawComponentWithMarks(CInst* component, int extraWidth) {
+  if (m_session.GetSchematicWnd()) m_session.GetSchematicWnd()->RedrawItemWithMarks(component, extraWidth);
+}
+
+void CRedrawQueue::AddUiTask(IUiTask* task) {
+  if (!task) return;
+  CSingleLock lock(&m_uiTaskLock, TRUE);
+  m_uiTasks.emplace_back(task);
+}
+
+void CRedrawQueue::RunPendingTasks() {
+  CSingleLock lock(&m_uiTaskLock, TRUE);
+  for (size_t i = 0; i < m_uiTasks.size();) {
+    if (m_uiTasks[i]->Run())
+      m_uiTasks.erase(m_uiTasks.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
+  }
+}
+
+CRedrawQueue& RedrawsOf(CSynth& engine) { return engine.Redraws(); }
