@@ -16,6 +16,7 @@
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
 #include "platform/RunMode.h"
 
@@ -177,18 +178,40 @@ void DrawModuleWirelessMark(Graphics* g, const RectF& square, float zoom, bool a
 
 namespace {
 
+// The shown panel on the module's body: its view drawn at its content rectangle.
+void DrawShownPanel(CInstModuleGui* panel, Graphics* g, PointF position, float z, int flags) {
+  const RectF& c = panel->GetLayout().content;
+  const int width = static_cast<int>(std::ceil(c.Width * z)), height = static_cast<int>(std::ceil(c.Height * z));
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) return;
+  std::unique_ptr<Bitmap> picture = panel->RenderPicture(width, height, z, flags);
+  g->DrawImage(picture.get(), RectF((position.X + c.X) * z, (position.Y + c.Y) * z, static_cast<float>(width),
+                                    static_cast<float>(height)));
+}
+
 void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const RectF* clip, int flags) {
   auto* module = dynamic_cast<CInstCustom*>(&inst);
   if (!module || zoom == 0.0f) return;
-  // Outside the editor a module shows only its front panel.
-  if (RunMode() != 0) return;
+  CInstModuleGui* panel = module->GetShownPanel();
+  // Outside the editor a module shows only its panel.
+  if (RunMode() != 0) {
+    if (panel) DrawShownPanel(panel, g, position, zoom, flags);
+    return;
+  }
   const float z = zoom;
-  const RectF body(position.X - 1, position.Y, static_cast<float>(module->GetWidth()), static_cast<float>(module->GetHeight()));
+  const RectF body(position.X - 1, position.Y, static_cast<float>(module->GetOutlineWidth()),
+                   static_cast<float>(module->GetOutlineHeight()));
   const RectF b(body.X * z, body.Y * z, body.Width * z, body.Height * z);
   if (HighlightPassOn()) inst.DrawConnectors(g, position, zoom, true);
-  SolidBrush fill(Style(StyleIds::ColorModuleNoGuiBackground));
-  FillRoundRect(g, &fill, b, z);
-  DrawModuleConnectorLabels(g, *module, body.X, body.Y, body.Width, z);
+  if (!panel) {
+    SolidBrush fill(Style(StyleIds::ColorModuleNoGuiBackground));
+    FillRoundRect(g, &fill, b, z);
+    DrawModuleConnectorLabels(g, *module, body.X, body.Y, body.Width, z);
+  } else if (panel->IsPropertyPanel() || panel->HasFrame()) {
+    SolidBrush fill(Style(panel->IsPropertyPanel() ? StyleIds::ColorModulePropertiesBackground
+                                                   : StyleIds::ColorModuleGuiBackground));
+    FillRoundRect(g, &fill, b, z);
+  }
+  if (panel) DrawShownPanel(panel, g, position, z, flags);
   // A module that shares its sync id with another copy.
   if (module->GetSyncGroupSize() > 1) DrawModuleSyncMark(g, body, z, module->HasError());
   inst.DrawLabel(g, position, zoom);
@@ -219,8 +242,8 @@ void ModuleOutline(CInst& inst, GraphicsPath* path, PointF position, float zoom)
   auto* module = dynamic_cast<CInstCustom*>(&inst);
   if (!module) return;
   AddRoundRectToPath(path,
-                     RectF((position.X - 1) * zoom, position.Y * zoom, static_cast<float>(module->GetWidth()) * zoom,
-                           static_cast<float>(module->GetHeight()) * zoom),
+                     RectF((position.X - 1) * zoom, position.Y * zoom, static_cast<float>(module->GetOutlineWidth()) * zoom,
+                           static_cast<float>(module->GetOutlineHeight()) * zoom),
                      zoom, zoom, zoom, zoom);
 }
 

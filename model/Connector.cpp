@@ -136,7 +136,7 @@ Gdiplus::ARGB CConnectorBase::GetColourAt2(float t) const { return wb::Connector
 void CConnectorBase::SendMidi(DWORD triggerId, const CMidiMessage& message) { RecordMidi(message); }
 
 void CConnectorBase::SendEvent(CTimedEventBase* event) {
-  if (event && event->GetType() == 6)
+  if (event && event->GetType() == TimedEventKinds::Midi)
     if (const auto* midi = dynamic_cast<const CTimedEventMIDI*>(event)) RecordMidi(midi->m_message);
 }
 

@@ -37,7 +37,6 @@ std::atomic<bool> g_relinkTrigger{true};
 
 // MIDI queued for the UI thread arrives at this input index.
 constexpr WORD kQueuedMidiIndex = 99;
-constexpr int kMidiEventKind = 6;
 
 bool StopFlagSet(const CSynth* synth) {
   return synth && PhasesOf(*synth).IsLoadStopped();
@@ -372,7 +371,7 @@ void CInst::OnMidi(const CMidiMessage& message, int index) {
 }
 
 void CInst::T_Event(CTimedEventBase* event, WORD inIndex) {
-  const auto* midi = event && event->GetType() == kMidiEventKind ? dynamic_cast<CTimedEventMIDI*>(event) : nullptr;
+  const auto* midi = event && event->GetType() == TimedEventKinds::Midi ? dynamic_cast<CTimedEventMIDI*>(event) : nullptr;
   if (inIndex == kQueuedMidiIndex) {
     if (midi) {
       const CMidiMessage copy = midi->m_message;

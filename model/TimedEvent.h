@@ -17,6 +17,16 @@ class CConnectorBase;
 class CConnectorOut;
 class CFontInfo;
 
+// The kinds of timed events (CTimedEventBase::GetType): what a cancel keeps and a listing shows.
+namespace TimedEventKinds {
+constexpr int None = 0;
+constexpr int Trigger = 1;  // a trigger, and the UI work that fires like one
+constexpr int Midi = 6;
+constexpr int Value = 21;  // a value, and a scheduled script method
+constexpr int RefreshEditor = 23;
+constexpr int Custom = 24;
+}  // namespace TimedEventKinds
+
 namespace wb {
 // What the timed events that carry a script's values need of the component that sent them (the
 // Ruby component): its values stay alive under a key until delivered, and an output takes its
@@ -45,7 +55,7 @@ class CTimedEventBase {
   CTimedEventBase(const CTimedEventBase&) = delete;
   CTimedEventBase& operator=(const CTimedEventBase&) = delete;
 
-  virtual int GetType() const { return 0; }
+  virtual int GetType() const { return TimedEventKinds::None; }
   virtual CString GetTypeName() const { return "None"; }
   virtual CInst* GetTarget() const { return m_target; }
   // Called by an output with no link or several: the first once, the second before each link.
@@ -73,7 +83,7 @@ class CTimedEventBase {
 class CTimedEventValue : public CTimedEventBase {
  public:
   explicit CTimedEventValue(CInst* target) : CTimedEventBase(target) {}
-  int GetType() const override { return 21; }
+  int GetType() const override { return TimedEventKinds::Value; }
   CString GetTypeName() const override { return "Value"; }
   void Fire() override;
 
@@ -90,7 +100,7 @@ class CTimedEventValue : public CTimedEventBase {
 class CTimedEventMIDI : public CTimedEventBase {
  public:
   explicit CTimedEventMIDI(CInst* target) : CTimedEventBase(target) {}
-  int GetType() const override { return 6; }
+  int GetType() const override { return TimedEventKinds::Midi; }
   CString GetTypeName() const override { return "MIDI"; }
 
   CMidiMessage m_message;
@@ -100,7 +110,7 @@ class CTimedEventMIDI : public CTimedEventBase {
 class CTimedEventTrigger : public CTimedEventBase {
  public:
   CTimedEventTrigger() = default;
-  int GetType() const override { return 1; }
+  int GetType() const override { return TimedEventKinds::Trigger; }
   CString GetTypeName() const override { return "Trigger"; }
   void Fire() override;
 
@@ -111,7 +121,7 @@ class CTimedEventTrigger : public CTimedEventBase {
 class CTimedEventRefreshRubyEditor : public CTimedEventBase {
  public:
   explicit CTimedEventRefreshRubyEditor(CInst* target) : CTimedEventBase(target) {}
-  int GetType() const override { return 23; }
+  int GetType() const override { return TimedEventKinds::RefreshEditor; }
   CString GetTypeName() const override { return "RefreshEditor"; }
   void Fire() override;
 };
@@ -119,7 +129,7 @@ class CTimedEventRefreshRubyEditor : public CTimedEventBase {
 class CTimedEventMessageBox : public CTimedEventBase {
  public:
   CTimedEventMessageBox() = default;
-  int GetType() const override { return 1; }
+  int GetType() const override { return TimedEventKinds::Trigger; }
   CString GetTypeName() const override { return "MessageBox"; }
   void Fire() override;
 
@@ -133,7 +143,7 @@ class CTimedEventMessageBox : public CTimedEventBase {
 class CTimedEventShowCursor : public CTimedEventBase {
  public:
   CTimedEventShowCursor(double time, int show) : CTimedEventBase(nullptr, time), m_show(show) {}
-  int GetType() const override { return 1; }
+  int GetType() const override { return TimedEventKinds::Trigger; }
   CString GetTypeName() const override { return "ShowCursor"; }
   void Fire() override;
 
@@ -143,7 +153,7 @@ class CTimedEventShowCursor : public CTimedEventBase {
 class CTimedEventCreateDropList : public CTimedEventBase {
  public:
   CTimedEventCreateDropList() = default;
-  int GetType() const override { return 1; }
+  int GetType() const override { return TimedEventKinds::Trigger; }
   CString GetTypeName() const override { return "CreateDropList"; }
   void Fire() override;
 
@@ -161,7 +171,7 @@ class CTimedEventCreateEdit : public CTimedEventBase {
  public:
   CTimedEventCreateEdit() = default;
   ~CTimedEventCreateEdit() override;
-  int GetType() const override { return 1; }
+  int GetType() const override { return TimedEventKinds::Trigger; }
   CString GetTypeName() const override { return "CreateEdit"; }
   void Fire() override;
 
@@ -186,7 +196,7 @@ class CTimedEventCustom : public CTimedEventBase {
   ~CTimedEventCustom() override {
     if (m_cleanUp) m_cleanUp();
   }
-  int GetType() const override { return 24; }
+  int GetType() const override { return TimedEventKinds::Custom; }
   CString GetTypeName() const override { return m_name; }
   void Fire() override {
     if (m_action) m_action();
@@ -201,7 +211,7 @@ class CTimedEventCustom : public CTimedEventBase {
 class CTimedEventScheduleMethod : public CTimedEventBase {
  public:
   explicit CTimedEventScheduleMethod(CInst* target) : CTimedEventBase(target) {}
-  int GetType() const override { return 21; }
+  int GetType() const override { return TimedEventKinds::Value; }
   CString GetTypeName() const override { return "ScheduleMethod"; }
   void Fire() override;
 
@@ -216,7 +226,7 @@ class CTimedEventSetViewSize : public CTimedEventBase {
                          float height, bool fullRect)
       : CTimedEventBase(nullptr, time), m_viewInput(viewInput), m_triggerId(triggerId), m_x(x), m_y(y),
         m_width(width), m_height(height), m_fullRect(fullRect) {}
-  int GetType() const override { return 1; }
+  int GetType() const override { return TimedEventKinds::Trigger; }
   CString GetTypeName() const override { return "SetViewSize"; }
   void Fire() override;
 
@@ -230,7 +240,7 @@ class CTimedEventSetShowInParent : public CTimedEventBase {
  public:
   CTimedEventSetShowInParent(double time, CConnectorBase* viewInput, int triggerId, bool show)
       : CTimedEventBase(nullptr, time), m_viewInput(viewInput), m_triggerId(triggerId), m_show(show) {}
-  int GetType() const override { return 1; }
+  int GetType() const override { return TimedEventKinds::Trigger; }
   CString GetTypeName() const override { return "SetShowInParent"; }
   void Fire() override;
 

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kMidiType = 4;
 constexpr int kValueType = 51;
-constexpr int kRefreshEditorEvent = 23;
-constexpr int kTriggerEvents = 1;
 
 VALUE g_rubyEditClass = Qnil;
 VALUE g_connectorClass = Qnil;
@@ -193,14 +191,14 @@ VALUE EditClearEvents(int, VALUE*, VALUE self) {
   IRubyScriptOwner* owner = Owner(self);
   CInst* component = owner ? owner->GetComponent() : nullptr;
   if (!component) return Qnil;
-  if (CSynth* engine = owner->GetScriptEngine()) engine->CancelTimedEventsOf(component, false, {kRefreshEditorEvent});
+  if (CSynth* engine = owner->GetScriptEngine()) engine->CancelTimedEventsOf(component, false, {TimedEventKinds::RefreshEditor});
   CRubyInterpreter* host = Host();
   for (CTimedEventBase* event : host->GetEngineEvents()) delete event;
   host->GetEngineEvents().clear();
   std::vector<CTimedEventBase*>& gui = host->GetGuiEvents();
   std::vector<CTimedEventBase*> kept;
   for (CTimedEventBase* event : gui) {
-    if (event->GetType() == kTriggerEvents)
+    if (event->GetType() == TimedEventKinds::Trigger)
       delete event;
     else
       kept.push_back(event);

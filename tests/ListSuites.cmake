@@ -1,7 +1,7 @@
 # Run by ctest (through wb_add_test_suites in TestSuites.cmake) before the tests: lists the
 # GoogleTest suites of WB_SUITES_PROGRAM that match WB_SUITES_FILTER and writes WB_SUITES_LIST,
 # one add_test per suite (named WB_SUITES_PREFIX and the suite) with WB_SUITES_PROPERTIES and
-# its number of cases as its cost.
+# its number of cases times WB_SUITES_CASE_COST as its cost.
 execute_process(COMMAND "${WB_SUITES_PROGRAM}" --gtest_list_tests "--gtest_filter=${WB_SUITES_FILTER}"
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
@@ -23,7 +23,8 @@ endforeach()
 set(script "")
 foreach(suite IN LISTS suites)
   set(name ${WB_SUITES_PREFIX}${suite})
+  math(EXPR cost "${cases_${suite}} * ${WB_SUITES_CASE_COST}")
   string(APPEND script "add_test([==[${name}]==] [==[${WB_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==] --gtest_brief=1)\n"
-                       "set_tests_properties([==[${name}]==] PROPERTIES COST ${cases_${suite}} ${WB_SUITES_PROPERTIES})\n")
+                       "set_tests_properties([==[${name}]==] PROPERTIES COST ${cost} ${WB_SUITES_PROPERTIES})\n")
 endforeach()
 file(WRITE "${WB_SUITES_LIST}" "${script}")

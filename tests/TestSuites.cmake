@@ -1,19 +1,24 @@
-# wb_add_test_suites(TARGET PREFIX P [FILTER PATTERN] [LABELS LABEL...] [ENVIRONMENT VAR=VALUE]):
+# wb_add_test_suites(TARGET PREFIX P [FILTER PATTERN] [LABELS LABEL...] [ENVIRONMENT VAR=VALUE]
+#                    [CASE_COST N]):
 # one CTest test per GoogleTest suite of the program, named P followed by the suite's name
 # ("tools.GenericKindsRun") and running `PROGRAM --gtest_filter=SUITE.*`, instead of one test per
 # case: a sanitized program takes most of a second to start and to end, and the suites hold over
 # a thousand cases. The suites are listed when ctest starts (as gtest_discover_tests does in its
 # PRE_TEST mode), again whenever the program changed, so a new suite needs no configure. FILTER
 # keeps the suites whose cases match a --gtest_filter pattern; LABELS and ENVIRONMENT are set on
-# every suite's test. A test's cost is its number of cases, so that a first run starts the big
-# suites first. A failing suite prints its failures alone (--gtest_brief); one case alone:
+# every suite's test. A test's cost is its number of cases times CASE_COST (1; more for programs
+# whose cases start programs of their own), so that a first run, which has no times of an earlier
+# one, starts the long suites first instead of ending on them. A failing suite prints its failures alone (--gtest_brief); one case alone:
 # `build-asan/bin/test_FOLDER --gtest_filter=Suite.Case`.
 set(WB_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
 
 function(wb_add_test_suites target)
-  cmake_parse_arguments(arg "" "PREFIX;FILTER;ENVIRONMENT" "LABELS" ${ARGN})
+  cmake_parse_arguments(arg "" "PREFIX;FILTER;ENVIRONMENT;CASE_COST" "LABELS" ${ARGN})
   if(NOT arg_FILTER)
     set(arg_FILTER "*")
+  endif()
+  if(NOT arg_CASE_COST)
+    set(arg_CASE_COST 1)
   endif()
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
   set(properties "")
@@ -31,6 +36,7 @@ if(EXISTS \"\${WB_SUITES_PROGRAM}\")
      NOT \"\${WB_SUITES_LIST}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     set(WB_SUITES_PREFIX [==[${arg_PREFIX}]==])
     set(WB_SUITES_FILTER [==[${arg_FILTER}]==])
+    set(WB_SUITES_CASE_COST ${arg_CASE_COST})
     set(WB_SUITES_PROPERTIES [==[${properties}]==])
     include([==[${WB_LIST_SUITES_SCRIPT}]==])
   endif()

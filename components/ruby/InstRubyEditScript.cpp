@@ -8,6 +8,7 @@
 #include "components/ruby/ScriptCalls.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
+#include "model/TimedEvent.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "ruby/RubyConversions.h"
@@ -385,14 +386,14 @@ bool CInstRubyEdit::GetViewPassthrough(int output) const {
 }
 
 void CInstRubyEdit::CancelPendingEvents(bool all) {
-  if (m_synth) m_synth->CancelTimedEventsOf(this, false, {23});
+  if (m_synth) m_synth->CancelTimedEventsOf(this, false, {TimedEventKinds::RefreshEditor});
   CRubyInterpreter* host = GetRubyInterpreterPointer();
   if (!host) return;
   for (CTimedEventBase* event : host->GetEngineEvents()) delete event;
   host->GetEngineEvents().clear();
   std::vector<CTimedEventBase*> kept;
   for (CTimedEventBase* event : host->GetGuiEvents()) {
-    if (all || event->GetType() == 1)
+    if (all || event->GetType() == TimedEventKinds::Trigger)
       delete event;
     else
       kept.push_back(event);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/TypeIdNames.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/FollowState.h"
@@ -177,21 +178,27 @@ int CSchematicView::CanInsertItem(int typeId) const {
   switch (typeId) {
     // Module inputs and outputs (older ids of the kinds included) and the wireless outputs to the
     // outer module.
-    case 2: case 3: case 4: case 5: case 23: case 24: case 60: case 61: case 73: case 74: case 75:
-    case 76: case 80: case 81: case 82: case 83: case 91: case 92: case 112: case 113: case 114:
-    case 115: case 122: case 123: case 135: case 136: case 138: case 139: case 419: case 702:
+    case TypeIds::AllIn_2: case TypeIds::AllIn_3: case TypeIds::AllOut_4: case TypeIds::AllOut_5:
+    case TypeIds::AllIn_23: case TypeIds::AllOut_24: case TypeIds::AllIn_60: case TypeIds::AllOut_61:
+    case TypeIds::AllIn_73: case TypeIds::AllOut_74: case TypeIds::AllIn_75: case TypeIds::AllOut_76:
+    case TypeIds::AllIn_80: case TypeIds::AllOut_81: case TypeIds::AllIn_82: case TypeIds::AllOut_83:
+    case TypeIds::AllIn_91: case TypeIds::AllOut_92: case TypeIds::AllIn_112: case TypeIds::AllOut_113:
+    case TypeIds::AllIn_114: case TypeIds::AllOut_115: case TypeIds::AllIn_122: case TypeIds::AllOut_123:
+    case TypeIds::AllIn_135: case TypeIds::AllOut_136: case TypeIds::AllIn: case TypeIds::AllOut:
+    case TypeIds::WirelessOutStaticExt: case TypeIds::WirelessOutDynamicExt:
       return topLevel ? 0 : -1;
-    case 6:
+    case TypeIds::MidiVstInput:
       return m_synth->HasHostMidiInput() ? 0 : 1;
     // One per engine: the audio devices and the goal progress.
-    case 158: case 160: case 169: case 552: case 1072:
+    case TypeIds::StreamAsioIn: case TypeIds::StreamAsioOut: case TypeIds::StreamDirectSoundOut:
+    case TypeIds::StreamDirectSoundIn: case TypeIds::GoalProgress:
       return HoldsType(m_synth->GetRootModule(), typeId, true) ? 0 : 1;
-    case 170:
+    case TypeIds::MHelp:
       return !topLevel && !open->FindHelpComponent() ? 1 : 0;
-    case 190: case 453: case 607:
+    case TypeIds::PresetManager: case TypeIds::VSTDelayCompensation: case TypeIds::VstPluginInfo:
       return !topLevel && !HoldsType(open, typeId, false) ? 1 : 0;
     // LATER(panels): the conditions on the module's panel chains; a module keeps none yet.
-    case 1191: case 1192:
+    case TypeIds::ModuleGui_1191: case TypeIds::ModuleGui_1192:
       return topLevel ? 0 : 1;
     default:
       return -1;

@@ -6,7 +6,8 @@ origin of the chain below it, a clip intersecting the area with the chain's clip
 a centre as a matrix, graph dots spread across an area (a single value at its left edge),
 everything over transparency. The same run sends a mouse move in pixels of
 the picture and checks the position that reaches a component below the panel. One run, one
-picture. Prints "ok panel" or the differences, and exits 1 on any.
+picture. A module holding that panel inside the root shows it on its body in `draw module`.
+Prints "ok panel" or the differences, and exits 1 on any.
 
     check_panel_run.py TOOL WORK_DIR
 """
@@ -131,6 +132,37 @@ def model():
     return pic
 
 
+def nested_panel(tool, work):
+    """A module whose front panel holds a red rectangle at (1, 1, 4, 2), inside the root: `draw
+    module` (16 pixels per grid unit) shows the panel on the module's body, the rectangle 4 x 2
+    grid units large and 2 units right of and below the body's top-left corner (the panel's content
+    at (1, 1), the body one unit left of the module's position)."""
+    inner = {"type": 1, "label": "inner", "x": 4, "y": 2, "panelMode": 254, "components": [], "links": []}
+    top = schematic()
+    inner["components"] = top["components"][:4]
+    inner["links"] = [l for l in top["links"] if max(l["from"][0], l["to"][0]) < 4]
+    path, blob, png = (os.path.join(work, n) for n in ("nested.json", "nested.bin", "nested.png"))
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "root", "components": [inner], "links": []}, f)
+    for args in (["module", "build", path, blob], ["draw", "module", blob, png]):
+        r = subprocess.run([tool] + args, capture_output=True, text=True)
+        if r.returncode != 0:
+            return ["%s: exit %d %s" % (" ".join(args[:2]), r.returncode, r.stderr)]
+    got = np.array(Image.open(png).convert("RGBA")).astype(int)
+    red = (got[:, :, 0] > 200) & (got[:, :, 1] < 60) & (got[:, :, 2] < 60)
+    ys, xs = np.nonzero(red)
+    if not len(xs):
+        return ["the nested module's body shows no panel"]
+    z = 16
+    size = (xs.max() - xs.min() + 1, ys.max() - ys.min() + 1)
+    if size != (4 * z, 2 * z):
+        return ["the rectangle on the module's body is %s pixels, expected %s" % (size, (4 * z, 2 * z))]
+    body = got[ys.min() - 2 * z + 2, xs.min() - 2 * z + 2]  # inside the body's frame, left of the panel
+    if body[3] != 255 or tuple(body[:3]) == (255, 0, 0):
+        return ["no module body around the panel at %s" % ((xs.min() - 2 * z + 2, ys.min() - 2 * z + 2),)]
+    return []
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     path = os.path.join(work, "panel.json")
@@ -161,6 +193,7 @@ def main():
             ys, xs = np.nonzero(differ)
             problems.append("%d pixels differ, first at (%d, %d): %s, expected %s" %
                             (len(xs), xs[0], ys[0], got[ys[0], xs[0]].tolist(), want[ys[0], xs[0]].tolist()))
+    problems += nested_panel(tool, work)
     if problems:
         print("FAIL panel\n  " + "\n  ".join(problems))
         return 1
