@@ -102,7 +102,11 @@ void CInstBrushRadialGradient::Rebuild(DWORD id) {
   brush->SetFocusScales(fx, fy);
   const CConnectorIn* xIn = GetInput(4);
   const CConnectorIn* yIn = GetInput(5);
-  if ((xIn && xIn->HasLinks()) || (yIn && yIn->HasLinks())) brush->SetCenterPoint(Gdiplus::PointF(cx, cy));
+  // Unlinked, the centre is the path's own: that of the rectangle or ellipse (libgdiplus would
+  // take the mean of the path's points, which lies off the middle of an ellipse).
+  const bool linked = (xIn && xIn->HasLinks()) || (yIn && yIn->HasLinks());
+  brush->SetCenterPoint(linked ? Gdiplus::PointF(cx, cy)
+                               : Gdiplus::PointF(rect.X + rect.Width * 0.5f, rect.Y + rect.Height * 0.5f));
   m_tool.SetBrush(brush, PaintToolKind::PathGradientBrush);
 }
 

@@ -91,6 +91,45 @@ void ScaleBrush(Brush* brush, float scale, PointF offset) {
   }
 }
 
+// The gradients are made again in pixels rather than scaled by a brush transform: libgdiplus
+// widens a gradient's rectangle by one unit of the brush's own space, which a transform then
+// stretches by the zoom (a ramp of 12.25 units drawn 13.25 units long at zoom 8). Made in pixels,
+// the widening stays one pixel. Null when the brush is not one of ours (then it is scaled).
+Brush* GradientInPixels(const Brush* brush, float zoom, PointF offset) {
+  if (const auto* linear = dynamic_cast<const CPtLinearGradientBrush*>(brush)) {
+    RectF r;
+    ARGB colours[2] = {0xFF000000, 0xFF000000};
+    if (linear->GetRectangle(&r) != Ok || linear->GetLinearColors(colours) != Ok) return nullptr;
+    auto* scaled = new CPtLinearGradientBrush(RectF(r.X * zoom - offset.X, r.Y * zoom - offset.Y, r.Width * zoom,
+                                                    r.Height * zoom),
+                                              colours[0], colours[1], linear->GetAngle());
+    scaled->SetWrapMode(linear->GetWrapMode());
+    return scaled;
+  }
+  const auto* path = dynamic_cast<const CPtPathGradientBrush*>(brush);
+  if (!path || !path->GetKeptPath()) return nullptr;
+  std::unique_ptr<GraphicsPath> placed(path->GetKeptPath()->Clone());
+  const Matrix toPixels(zoom, 0, 0, zoom, -offset.X, -offset.Y);
+  if (!placed || placed->Transform(&toPixels) != Ok) return nullptr;
+  auto* scaled = new CPtPathGradientBrush(placed.get());
+  INT count = path->GetSurroundColorCount();
+  if (count >= 1) {
+    std::vector<ARGB> colours(static_cast<size_t>(count));
+    if (path->GetSurroundColors(colours.data(), &count) == Ok && count >= 1 && count <= scaled->GetPointCount())
+      scaled->SetSurroundColors(colours.data(), &count);
+  }
+  ARGB centre = 0xFF000000;
+  PointF centrePoint;
+  float fx = 0, fy = 0;
+  path->GetCenterColor(&centre);
+  path->GetCenterPoint(&centrePoint);
+  path->GetFocusScales(&fx, &fy);
+  scaled->SetCenterColor(centre);
+  scaled->SetCenterPoint(PointF(centrePoint.X * zoom - offset.X, centrePoint.Y * zoom - offset.Y));
+  scaled->SetFocusScales(fx, fy);
+  return scaled;
+}
+
 }  // namespace
 
 Brush* CPaintTool::GetScaledBrush(PointF offset, float zoom) {
@@ -109,8 +148,11 @@ Brush* CPaintTool::GetScaledBrush(PointF offset, float zoom) {
       break;
     case PaintToolKind::LinearGradientBrush:
     case PaintToolKind::PathGradientBrush:
-      m_scaledBrush = m_brush ? m_brush->Clone() : nullptr;
-      ScaleBrush(m_scaledBrush, zoom, offset);
+      m_scaledBrush = m_brush ? GradientInPixels(m_brush, zoom, offset) : nullptr;
+      if (!m_scaledBrush && m_brush) {
+        m_scaledBrush = m_brush->Clone();
+        ScaleBrush(m_scaledBrush, zoom, offset);
+      }
       break;
     case PaintToolKind::TextureBrush:
       // A texture keeps its pixel size at a view zoom of 1 (8 pixels per unit).

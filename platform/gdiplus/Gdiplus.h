@@ -13,7 +13,9 @@
 //   - a FontFamily asked for a family that is not installed fails (libgdiplus would silently
 //     hand out DejaVu Sans); Windows family names map to metric-compatible fonts;
 //   - private font collections register their files with fontconfig (libgdiplus's own draw
-//     boxes).
+//     boxes);
+//   - the line and checkerboard hatch styles paint from an 8 x 8 pattern table of our own (as a
+//     tiled texture; libgdiplus's own cells are not all 8 pixels), the others are libgdiplus's.
 // What libgdiplus still cannot do: path gradients are circular around their centre point
 // (one surround colour; the path's shape, several surround colours and focus scales are not
 // drawn), text rendering hints have no effect (text is always grey-scale anti-aliased),
@@ -358,6 +360,8 @@ class SolidBrush : public Brush {
   explicit SolidBrush(GpBrush* native) : Brush(native) {}
 };
 
+// A style of our own 8 x 8 pattern table paints as a tiled texture of that cell (libgdiplus draws
+// its hatches with lines whose cells are not all 8 pixels); other styles are libgdiplus's own.
 class HatchBrush : public Brush {
  public:
   HatchBrush(INT style, ARGB fore, ARGB back);
@@ -369,6 +373,8 @@ class HatchBrush : public Brush {
  private:
   friend class Brush;
   explicit HatchBrush(GpBrush* native) : Brush(native) {}
+  INT m_patternStyle = -1;  // the style when painted from our pattern table, else -1
+  ARGB m_fore = 0, m_back = 0;
 };
 
 class LinearGradientBrush : public Brush {

@@ -46,18 +46,59 @@ Brush* SolidBrush::Clone() const {
 Status SolidBrush::GetColor(ARGB* colour) const { return Set(GdipGetSolidFillColor(m_native, colour)); }
 Status SolidBrush::SetColor(ARGB colour) { return Set(GdipSetSolidFillColor(m_native, colour)); }
 
-HatchBrush::HatchBrush(INT style, ARGB fore, ARGB back) { Set(GdipCreateHatchBrush(style, fore, back, &m_native)); }
+namespace {
+// The 8 x 8 cells of the hatch styles we paint ourselves: one byte per row from the top, bit 7
+// the leftmost pixel, a set bit in the fore colour.
+struct HatchCell {
+  INT style;
+  BYTE rows[8];
+};
+constexpr HatchCell kHatchCells[] = {
+    {0, {0xFF, 0, 0, 0, 0, 0, 0, 0}},                                  // horizontal
+    {1, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},             // vertical
+    {2, {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},             // forward diagonal
+    {3, {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}},             // backward diagonal
+    {4, {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},             // cross
+    {5, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}},             // diagonal cross
+    {50, {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F}},            // large checkerboard
+};
+}  // namespace
+
+HatchBrush::HatchBrush(INT style, ARGB fore, ARGB back) {
+  for (const HatchCell& cell : kHatchCells) {
+    if (cell.style != style) continue;
+    Bitmap tile(8, 8, PixelFormat32bppARGB);
+    for (INT y = 0; y < 8; ++y)
+      for (INT x = 0; x < 8; ++x) tile.SetPixel(x, y, (cell.rows[y] & (0x80 >> x)) ? fore : back);
+    m_patternStyle = style;
+    m_fore = fore;
+    m_back = back;
+    Set(GdipCreateTexture(tile.Native(), WrapModeTile, &m_native));
+    return;
+  }
+  Set(GdipCreateHatchBrush(style, fore, back, &m_native));
+}
 Brush* HatchBrush::Clone() const {
+  if (m_patternStyle >= 0) return new HatchBrush(m_patternStyle, m_fore, m_back);
   GpBrush* clone = CloneNative();
   return clone ? new HatchBrush(clone) : nullptr;
 }
 INT HatchBrush::GetHatchStyle() const {
+  if (m_patternStyle >= 0) return m_patternStyle;
   INT style = 0;
   Set(GdipGetHatchStyle(m_native, &style));
   return style;
 }
-Status HatchBrush::GetForegroundColor(ARGB* colour) const { return Set(GdipGetHatchForegroundColor(m_native, colour)); }
-Status HatchBrush::GetBackgroundColor(ARGB* colour) const { return Set(GdipGetHatchBackgroundColor(m_native, colour)); }
+Status HatchBrush::GetForegroundColor(ARGB* colour) const {
+  if (m_patternStyle < 0) return Set(GdipGetHatchForegroundColor(m_native, colour));
+  *colour = m_fore;
+  return Ok;
+}
+Status HatchBrush::GetBackgroundColor(ARGB* colour) const {
+  if (m_patternStyle < 0) return Set(GdipGetHatchBackgroundColor(m_native, colour));
+  *colour = m_back;
+  return Ok;
+}
 
 LinearGradientBrush::LinearGradientBrush(const RectF& rect, ARGB c1, ARGB c2, REAL angle, BOOL isAngleScalable) {
   Set(GdipCreateLineBrushFromRectWithAngle(&rect, c1, c2, angle, isAngleScalable, WrapModeTile, &m_native));

@@ -125,7 +125,7 @@ TEST(Brushes, KindsFromTheirInputs) {
   EXPECT_EQ(texture->GetPaintTool().GetKind(), PaintToolKind::None);
 }
 
-// The path gradient keeps its path's centre unless a centre input is linked; with only x linked
+// The path gradient is centred on its path unless a centre input is linked; with only x linked
 // the centre is (x, 0).
 TEST(Brushes, RadialCentreOnlyWhenLinked) {
   wbtest::Schematic s;
@@ -140,16 +140,11 @@ TEST(Brushes, RadialCentreOnlyWhenLinked) {
   radial->L2R_TriggerId(s.root()->NewTriggerId(), 0);
   ASSERT_EQ(radial->GetPaintTool().GetKind(), PaintToolKind::PathGradientBrush);
   auto* brush = static_cast<Gdiplus::PathGradientBrush*>(radial->GetPaintTool().GetBrush());
-  // The centre of a path gradient made from the same ellipse (the area grown by 1/8 unit).
-  Gdiplus::GraphicsPath path;
-  path.AddEllipse(Gdiplus::RectF(0.875f, 1.875f, 4.25f, 6.25f));
-  path.CloseFigure();
-  const Gdiplus::PathGradientBrush own(&path);
-  Gdiplus::PointF centre, ownCentre;
+  // The centre of the ellipse on the area grown by 1/8 unit.
+  Gdiplus::PointF centre;
   brush->GetCenterPoint(&centre);
-  own.GetCenterPoint(&ownCentre);
-  EXPECT_EQ(centre.X, ownCentre.X);
-  EXPECT_EQ(centre.Y, ownCentre.Y);
+  EXPECT_EQ(centre.X, 3.0f);
+  EXPECT_EQ(centre.Y, 5.0f);
 
   wbtest::CProbe* x = s.Probe({}, {ConnectorTypes::Float});
   x->number = 2.5f;

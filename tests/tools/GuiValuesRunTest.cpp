@@ -44,6 +44,11 @@ TEST(GuiValuesRun, PensAndTheirAttributes) { EXPECT_EQ(Check("pens"), "ok pens\n
 // kept inline in the record written back as the same pixels.
 TEST(GuiValuesRun, BitmapFiles) { EXPECT_EQ(Check("bitmapfile"), "ok bitmapfile\n"); }
 
+// Brushes and pens drawn by the rectangle component into a made bitmap, saved and compared with
+// numpy models: gradient ramps, path-gradient samples, hatch periods, texture tiling, pen widths
+// and dashes.
+TEST(GuiValuesRun, PicturesMatchTheirModels) { EXPECT_EQ(Check("pictures"), "ok pictures\n"); }
+
 // Bitmaps measured, read and set pixel by pixel, resized, held, made, and saved in the five
 // formats as PIL reads them back; a save that cannot be written sends nothing.
 TEST(GuiValuesRun, BitmapOperations) { EXPECT_EQ(Check("bitmapops"), "ok bitmapops\n"); }

@@ -7,7 +7,7 @@ opinion on the colour conversions, and the matrix text read by python's own floa
 
     check_gui_values.py TOOL [WORK_DIR] [CASE...]
 
-Cases: records, bitmapops, bitmapfile, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
+Cases: records, pictures, bitmapops, bitmapfile, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
 schematic of rows run in one process: row k gets a module input "kI<j>" per fed input j and a
 module output "kO<j>" per output j; the values printed after the last step are compared.
 """
@@ -920,7 +920,125 @@ def case_bitmapops(tool, work):
     return problems
 
 
-CASES = {"records": case_records, "bitmapops": case_bitmapops, "bitmapfile": case_bitmapfile, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
+# --- pictures ------------------------------------------------------------------------------------
+
+def case_pictures(tool, work):
+    """Each brush and pen drawn by the rectangle component into a 128 x 64 bitmap made by the
+    bitmap-create component (8 pixels to a grid unit), written as PNG by the save component and
+    compared with numpy models of the rules: linear gradients ramp over the area grown by 1/8 unit
+    (across at 0 degrees, down at 90), a path gradient over a circle runs from its centre colour
+    to the surround colour at the grown radius, a hatch repeats every 8 pixels in its direction,
+    a texture tiles its pixels as they are at 8 pixels to a unit, a pen of 0.5 units strokes 4 pixels, and a dashed
+    pen draws dashes 3 widths long with gaps of 1."""
+    from PIL import Image
+    t = Tree()
+    steps, pictures = [], {}
+    texture = np.array([[[255 * ((x + y) % 2), 60 * x, 60 * y] for x in range(4)] for y in range(4)], np.uint8)
+    texture_path = os.path.join(work, "texture.png")
+    Image.fromarray(texture).save(texture_path)
+
+    def chain(name, area, make_tool):
+        c = t.add(282, f"{name}-create")
+        t.source(f"{name}w", 3, c, 0)
+        t.source(f"{name}h", 3, c, 1)
+        t.source(f"{name}go", 9, c, 3)
+        r = t.add(218, f"{name}-rect")
+        t.link(c, 1, r, 0)
+        t.source(f"{name}area", 8, r, 1)
+        tool_index = make_tool(name)
+        t.link(tool_index, 0, r, 2)
+        v = t.add(274, f"{name}-save")
+        t.link(c, 0, v, 0)
+        t.source(f"{name}file", 1, v, 1)
+        t.source(f"{name}save", 9, v, 2)
+        out = os.path.join(work, f"picture-{name}.png")
+        steps.extend([f"{name}w=128", f"{name}h=64", f"{name}area={json.dumps(area)}"])
+        pictures[name] = out
+        return [f"{name}go!", f"{name}file={json.dumps(out)}", f"{name}save!"]
+
+    def brush(type_id, inputs):
+        def make(name):
+            b = t.add(type_id, f"{name}-brush")
+            for pin, (type_name, value) in inputs.items():
+                t.source(f"{name}b{pin}", check_text.TYPES[type_name], b, pin)
+                steps.append(f"{name}b{pin}={json.dumps(value)}")
+            return b
+        return make
+
+    def pen(width, dash):
+        def make(name):
+            p_ = t.add(214, f"{name}-pen")
+            for pin, (type_id, value) in {0: (13, 0xFF000000), 1: (2, width), 2: (1, dash)}.items():
+                t.source(f"{name}p{pin}", type_id, p_, pin)
+                steps.append(f"{name}p{pin}={json.dumps(value)}")
+            return p_
+        return make
+
+    def texture_brush(name):
+        f = t.add(105, f"{name}-file")
+        t.source(f"{name}path", 1, f, 0)
+        t.source(f"{name}load", 9, f, 1)
+        b = t.add(369, f"{name}-brush")
+        t.link(f, 0, b, 0)
+        t.source(f"{name}trigger", 9, b, 1)
+        steps.extend([f"{name}path={json.dumps(texture_path)}", f"{name}load!", f"{name}trigger!"])
+        return b
+
+    red, blue, white = 0xFFFF0000, 0xFF0000FF, 0xFFFFFFFF
+    late = []
+    late += chain("across", [2, 1, 12, 6], brush(352, {0: ("Colour", red), 1: ("Colour", blue), 2: ("Area", [2, 1, 12, 6])}))
+    late += chain("down", [2, 1, 12, 6], brush(352, {0: ("Colour", red), 1: ("Colour", blue), 2: ("Area", [2, 1, 12, 6]),
+                                                   3: ("Float", 90)}))
+    late += chain("radial", [4, 0, 8, 8], brush(353, {0: ("Colour", white), 1: ("Colour", blue), 2: ("Area", [4, 0, 8, 8])}))
+    late += chain("hatchh", [0, 0, 16, 8], brush(354, {0: ("Colour", 0xFF000000), 1: ("Colour", white),
+                                                     2: ("String", "horizontal")}))
+    late += chain("hatchv", [0, 0, 16, 8], brush(354, {0: ("Colour", 0xFF000000), 1: ("Colour", white),
+                                                     2: ("String", "vertical")}))
+    late += chain("texture", [0, 0, 16, 8], texture_brush)
+    late += chain("pen", [2, 2, 12, 4], pen(0.5, "solid"))
+    late += chain("dash", [2, 2, 12, 4], pen(0.5, "dash"))
+    path = os.path.join(work, "pictures.json")
+    t.write(path)
+    wbrun.run(tool, path, steps + late)
+    got = {name: np.array(Image.open(p).convert("RGBA")).astype(int) for name, p in pictures.items()}
+    problems = []
+
+    def near(name, where, want, tol):
+        have = got[name][where][..., :3]
+        if np.abs(have - np.array(want)).max() > tol:
+            problems.append(f"{name} at {where}: {have.tolist()} instead of {np.round(want).astype(int).tolist()}")
+
+    for x in range(18, 110, 7):  # across: t over the grown area 15 .. 113 pixels
+        f = (x + 0.5 - 15) / 98
+        near("across", (30, x), [255 * (1 - f), 0, 255 * f], 4)
+    for y in range(10, 54, 5):  # down: 7 .. 57 pixels
+        f = (y + 0.5 - 7) / 50
+        near("down", (y, 60), [255 * (1 - f), 0, 255 * f], 4)
+    for x in range(64, 95, 5):  # radial: centre (64, 32), grown radius 33 pixels
+        d = abs(x + 0.5 - 64) / 33
+        near("radial", (32, x), [255 * (1 - d), 255 * (1 - d), 255], 6)
+    for name, axis in (("hatchh", 1), ("hatchv", 0)):
+        dark = (got[name][..., :3].sum(axis=2) < 384).mean(axis=axis)  # share of dark pixels per row / column
+        lines = np.nonzero(dark > 0.5)[0]
+        if len(lines) < 4 or set(np.diff(lines)) != {8}:
+            problems.append(f"{name}: lines at {lines.tolist()}, expected one every 8 pixels")
+    for y in range(0, 64, 3):  # a texture keeps its pixel size at 8 pixels to a unit
+        for x in range(0, 128, 5):
+            near("texture", (y, x), texture[y % 4, x % 4], 2)
+    ink = {name: (pic[..., 3] >= 128) & (pic[..., :3].sum(axis=2) < 384) for name, pic in got.items()}
+    stroke = np.nonzero(ink["pen"][8:24, 64])[0]
+    if abs(len(stroke) - 4) > 1:
+        problems.append(f"pen: stroke of {len(stroke)} pixels across the top edge, expected 4")
+    row = ink["dash"][16, 20:100]
+    runs = [len(list(g_)) for k_, g_ in __import__("itertools").groupby(row)]
+    on, off = runs[1::2] if not row[0] else runs[0::2], runs[0::2] if not row[0] else runs[1::2]
+    inner_on, inner_off = on[1:-1] or on, off[1:-1] or off
+    if not inner_on or max(abs(r - 12) for r in inner_on) > 2 or max(abs(r - 4) for r in inner_off) > 2:
+        problems.append(f"dash: runs {runs}, expected dashes of 12 pixels and gaps of 4")
+    return problems
+
+
+CASES = {"records": case_records, "pictures": case_pictures, "bitmapops": case_bitmapops, "bitmapfile": case_bitmapfile, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
          "ahsv": case_ahsv, "matrix": case_matrix}
 
 if __name__ == "__main__":
