@@ -9,7 +9,7 @@
 #include "components/logic/InstVstHostInfo.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/PluginPresets.h"
-#include "engine/Synth.h"
+
 #include "platform/Archive.h"
 #include "platform/Mutex.h"
 #include "plugin/HostCall.h"

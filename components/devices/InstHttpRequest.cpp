@@ -8,7 +8,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/TimedEvent.h"
 #include "model/values/SharedBitmap.h"

@@ -5,7 +5,8 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/EngineRegistries.h"
 #include "platform/Archive.h"
 
 using namespace ConnectorTypes;
@@ -18,11 +19,11 @@ constexpr int kTypeRecordVersion = 152;
 CInstAllTeachingGoal::CInstAllTeachingGoal(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstAllBase(TypeIds::AllTeachingGoal, typeId, parent, position) {
   ApplyCreationPresets();
-  if (m_synth) m_synth->Registries().AddTeachingGoal(this);
+  if (m_synth) RegistriesOf(*m_synth).AddTeachingGoal(this);
 }
 
 CInstAllTeachingGoal::~CInstAllTeachingGoal() {
-  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->Registries().RemoveTeachingGoal(this);
+  if (m_synth && !PhasesOf(*m_synth).IsClosing()) RegistriesOf(*m_synth).RemoveTeachingGoal(this);
 }
 
 const wb::SignatureTable& CInstAllTeachingGoal::GetSignatureTable() const {
@@ -39,30 +40,30 @@ void CInstAllTeachingGoal::Reset() {
 void CInstAllTeachingGoal::OnTypesChanged(DWORD) {
   if (!m_completed) return;
   Reset();
-  if (m_synth) m_synth->Registries().UpdateGoalProgress();
+  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
 }
 
 void CInstAllTeachingGoal::L2R_TriggerId(DWORD, WORD) {
   if (m_completed) return;
   m_completed = true;
   // Whole seconds on the engine's clock, which starts when the engine is made.
-  const double seconds = m_synth ? m_synth->Phases().GetEventTime() : 0.0;
+  const double seconds = m_synth ? PhasesOf(*m_synth).GetEventTime() : 0.0;
   m_seconds = std::isfinite(seconds) && std::fabs(seconds) < 2147483647.0 ? static_cast<int>(seconds) : 0;
-  if (m_synth) m_synth->Registries().UpdateGoalProgress();
+  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
 }
 
 void CInstAllTeachingGoal::SetLabel(const CString& label) {
   CInstAllBase::SetLabel(label);
   if (m_completed) Reset();
-  if (m_synth) m_synth->Registries().UpdateGoalProgress();
+  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
 }
 
 void CInstAllTeachingGoal::Register(CInst*) {
-  if (m_synth) m_synth->Registries().AddTeachingGoal(this);
+  if (m_synth) RegistriesOf(*m_synth).AddTeachingGoal(this);
 }
 
 void CInstAllTeachingGoal::Unregister(CInst*) {
-  if (m_synth) m_synth->Registries().RemoveTeachingGoal(this);
+  if (m_synth) RegistriesOf(*m_synth).RemoveTeachingGoal(this);
 }
 
 void CInstAllTeachingGoal::LoadData(CArchive& ar, int fileVersion) {

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
 #include "look/DrawingHelpers.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
@@ -38,7 +39,7 @@ const ARGB* InColour(const CInst& c, DWORD id) {
 }  // namespace
 
 void CInstColor::RedrawIfCurrent() {
-  if (m_synth && m_parent && m_synth->Session().GetCurrentModule() == m_parent) m_synth->Redraws().RedrawImmediately(this, nullptr);
+  if (m_synth && m_parent && SessionOf(*m_synth).GetCurrentModule() == m_parent) RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
 }
 
 void CInstColor::L2R_TriggerId(DWORD triggerId, WORD) {
@@ -90,7 +91,7 @@ void CInstColor::OnMouse(CGuiMouseEvent* event) {
   if (m_dragging) {
     if (event->m_kind == CGuiMouseEvent::LeftUpCaptured) {
       m_dragging = false;
-      if (m_synth) m_synth->Session().ReleaseMouseCapture();
+      if (m_synth) SessionOf(*m_synth).ReleaseMouseCapture();
       const ARGB dragged = m_colour;
       m_colour = m_dragStartColour;
       PushDataChangeUndo(new CColorEditStateData(dragged));
@@ -107,7 +108,7 @@ void CInstColor::OnMouse(CGuiMouseEvent* event) {
   // LATER(dialogs): a press on the swatch opens the system's colour dialog once the window layer
   // has one; its answer is pushed as one undoable change with the current alpha.
   if (InSlider(q)) {
-    if (m_synth) m_synth->Session().CaptureMouse();
+    if (m_synth) SessionOf(*m_synth).CaptureMouse();
     m_dragStart = q;
     m_dragStartColour = m_colour;
     m_dragging = true;

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
@@ -107,8 +108,8 @@ void CInstViewResize::L2R_TriggerId(DWORD, WORD inIndex) {
   const Gdiplus::RectF now = panel->GetViewRect();
   panel->SetViewRect(false, Gdiplus::RectF(now.X, now.Y, width, height));
   if (CConnectorIn* above = panel->GetInput(0)) above->R2L_Redraw(u);
-  if (m_synth && panel->GetParent() && panel->GetParent()->GetParent() == m_synth->Session().GetCurrentModule())
-    m_synth->Redraws().QueueRedraw(nullptr, Gdiplus::RectF(), true);
+  if (m_synth && panel->GetParent() && panel->GetParent()->GetParent() == SessionOf(*m_synth).GetCurrentModule())
+    RedrawsOf(*m_synth).QueueRedraw(nullptr, Gdiplus::RectF(), true);
 }
 
 void CInstViewMouseMove::L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* event, WORD) {

@@ -1,24 +1,25 @@
 // The goal-progress component.
 #include "components/logic/InstGoalProgress.h"
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/EngineRegistries.h"
 #include "model/Connector.h"
 
 CInstGoalProgress::CInstGoalProgress(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
-  if (m_synth) m_synth->Registries().SetGoalProgress(this);
+  if (m_synth) RegistriesOf(*m_synth).SetGoalProgress(this);
 }
 
 CInstGoalProgress::~CInstGoalProgress() {
-  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->Registries().ForgetGoalProgress(this);
+  if (m_synth && !PhasesOf(*m_synth).IsClosing()) RegistriesOf(*m_synth).ForgetGoalProgress(this);
 }
 
 void CInstGoalProgress::Register(CInst*) {
-  if (m_synth) m_synth->Registries().SetGoalProgress(this);
+  if (m_synth) RegistriesOf(*m_synth).SetGoalProgress(this);
 }
 
 void CInstGoalProgress::Unregister(CInst*) {
-  if (m_synth) m_synth->Registries().ForgetGoalProgress(this);
+  if (m_synth) RegistriesOf(*m_synth).ForgetGoalProgress(this);
 }
 
 void CInstGoalProgress::SendAll() {
@@ -29,8 +30,8 @@ void CInstGoalProgress::SendAll() {
 
 void CInstGoalProgress::Update() {
   if (m_synth) {
-    m_goalCount = m_synth->Registries().GetTeachingGoalCount();
-    m_completedCount = m_synth->Registries().CountCompletedGoals();
+    m_goalCount = RegistriesOf(*m_synth).GetTeachingGoalCount();
+    m_completedCount = RegistriesOf(*m_synth).CountCompletedGoals();
   }
   SendAll();
 }
@@ -38,8 +39,8 @@ void CInstGoalProgress::Update() {
 void CInstGoalProgress::L2R_TriggerId(DWORD, WORD) {
   m_completedCount = 0;
   if (m_synth) {
-    m_goalCount = m_synth->Registries().GetTeachingGoalCount();
-    m_synth->Registries().ResetGoals();
+    m_goalCount = RegistriesOf(*m_synth).GetTeachingGoalCount();
+    RegistriesOf(*m_synth).ResetGoals();
   }
   SendAll();
 }
@@ -53,7 +54,7 @@ int CInstGoalProgress::R2L_GetInt(DWORD, WORD outIndex) {
 CString CInstGoalProgress::R2L_GetString(DWORD, WORD) {
   CString report;
   if (!m_synth) return report;
-  const std::vector<CString> lines = m_synth->Registries().GetGoalReport();
+  const std::vector<CString> lines = RegistriesOf(*m_synth).GetGoalReport();
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i) report += "\r\n";
     report += lines[i];

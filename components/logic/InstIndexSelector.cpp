@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/Synth.h"
+#include "engine/RedrawQueue.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 
@@ -111,8 +111,8 @@ void CInstIndexSelector::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   m_changed = false;
   if (!m_synth) return;
   if (IsInCurrentModule()) {
-    if (inIndex == kOptionsInput) m_synth->Redraws().RedrawImmediately(nullptr, nullptr);
-    else m_synth->Redraws().RedrawImmediately(this, nullptr);
+    if (inIndex == kOptionsInput) RedrawsOf(*m_synth).RedrawImmediately(nullptr, nullptr);
+    else RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
   }
   SendBoth(this, triggerId);
   // LATER(properties): while the editor is shown, its inputs 3 and 1 get the trigger.

@@ -6,7 +6,8 @@
 #include <stdexcept>
 
 #include "catalogue/PrimitiveSymbol.h"
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/GrownBody.h"
@@ -206,13 +207,13 @@ bool CInstOptionSelector::IsDescendantOf(const CInstCustom* module) const {
 }
 
 void CInstOptionSelector::RedrawOptions() {
-  if (!m_synth || !m_parent || !IsInCurrentModule() || !IsDescendantOf(m_synth->Session().GetCurrentModule())) return;
+  if (!m_synth || !m_parent || !IsInCurrentModule() || !IsDescendantOf(SessionOf(*m_synth).GetCurrentModule())) return;
   const Gdiplus::RectF area = OptionAreaRect(m_parent->GetViewZoom());
-  m_synth->Redraws().RedrawImmediately(this, &area);
+  RedrawsOf(*m_synth).RedrawImmediately(this, &area);
 }
 
 void CInstOptionSelector::Relayout() {
-  if (m_synth && IsInCurrentModule()) m_synth->Redraws().RedrawImmediately(nullptr, nullptr);
+  if (m_synth && IsInCurrentModule()) RedrawsOf(*m_synth).RedrawImmediately(nullptr, nullptr);
 }
 
 // --- record ---
@@ -335,7 +336,7 @@ void CInstOptionSelector::OnMouse(CGuiMouseEvent* event) {
   const int index = OptionAt(event->m_x - static_cast<float>(m_x), event->m_y - static_cast<float>(m_y));
   if (index < 0) return;
   ToggleOption(index, true);
-  if (m_synth) m_synth->Redraws().RedrawImmediately(nullptr, nullptr);
+  if (m_synth) RedrawsOf(*m_synth).RedrawImmediately(nullptr, nullptr);
 }
 
 CMousePositionInfo* CInstOptionSelector::GetItemAt(Gdiplus::PointF point) {

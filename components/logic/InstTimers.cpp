@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/Synth.h"
+#include "engine/RedrawQueue.h"
 #include "model/Connector.h"
 #include "platform/MessageBox.h"
 
@@ -44,7 +44,7 @@ void CInstTimerBase::OnTimer() {
     return;
   }
   std::unique_lock<CMutex> lock;
-  if (m_synth) lock = std::unique_lock<CMutex>(m_synth->Redraws().GetPaintLock());
+  if (m_synth) lock = std::unique_lock<CMutex>(RedrawsOf(*m_synth).GetPaintLock());
   Tick();
 }
 

@@ -8,7 +8,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
-#include "engine/Synth.h"
+#include "engine/RedrawQueue.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/Time.h"
@@ -20,7 +20,7 @@
 // them so that none touches the engine after it.
 CInstTriggerThread::~CInstTriggerThread() {
   std::unique_lock<CMutex> gui;
-  if (m_synth) gui = std::unique_lock<CMutex>(m_synth->Redraws().GetPaintLock());
+  if (m_synth) gui = std::unique_lock<CMutex>(RedrawsOf(*m_synth).GetPaintLock());
   std::unique_lock<std::mutex> lock(m_shared->mutex);
   m_shared->gone = true;
   m_shared->idle.wait(lock, [&] { return m_shared->running == 0; });
@@ -44,7 +44,7 @@ void CInstTriggerThread::Work(CInstTriggerThread* self, CSynth* engine, std::sha
   // for this worker.
   bool locked = false;
   while (!gone()) {
-    if (!engine || engine->Redraws().GetPaintLock().try_lock()) {
+    if (!engine || RedrawsOf(*engine).GetPaintLock().try_lock()) {
       locked = engine != nullptr;
       if (!gone()) {
         if (CConnectorOut* output = self->GetOutput(0)) output->SendTrigger(self->NewTriggerId());
@@ -53,7 +53,7 @@ void CInstTriggerThread::Work(CInstTriggerThread* self, CSynth* engine, std::sha
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (locked) engine->Redraws().GetPaintLock().unlock();
+  if (locked) RedrawsOf(*engine).GetPaintLock().unlock();
   std::lock_guard<std::mutex> lock(shared->mutex);
   if (--shared->running == 0) shared->idle.notify_all();
 }

@@ -5,16 +5,16 @@
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
 #include "components/ruby/ScriptDrawingClasses.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "platform/gdiplus/GdiplusExtras.h"
+#include "ruby/RubyApi.h"
 #include "ruby/RubyColorClass.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyEditClass.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyMidiClass.h"
 #include "ruby/RubyPlaybackClasses.h"
-#include "ruby/RubyApi.h"
 
 using namespace ConnectorTypes;
 
@@ -207,7 +207,7 @@ void CInstRubyEdit::SetupInputVariables() {
   }
 }
 
-double CInstRubyEdit::EventTime() const { return m_synth ? m_synth->Phases().GetEventTime() : 0.0; }
+double CInstRubyEdit::EventTime() const { return m_synth ? PhasesOf(*m_synth).GetEventTime() : 0.0; }
 
 void CInstRubyEdit::PostInputEvent(int index, const RubyEventValue& value, double time) {
   const CString label = index >= 0 && index < GetInputCount() ? GetInput(index)->GetLabel() : CString();

@@ -10,14 +10,14 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/CodeUsers.h"
-#include "components/stream/CodeInputBinding.h"
 #include "code/CodeVar.h"
 #include "code/CompiledCode.h"
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
-#include "look/StyleTable.h"
+#include "components/stream/CodeInputBinding.h"
+#include "engine/EnginePhases.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
+#include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
 #include "platform/Archive.h"
@@ -66,7 +66,7 @@ CInstStreamCode::~CInstStreamCode() {
   for (CConnectorOut* output : m_parkedOutputs) delete output;
 }
 
-bool CInstStreamCode::IsExportedSchematic() const { return m_synth && m_synth->Phases().GetExportFlag(); }
+bool CInstStreamCode::IsExportedSchematic() const { return m_synth && PhasesOf(*m_synth).GetExportFlag(); }
 
 // ---------------------------------------------------------------------------------------------
 // Compilation
@@ -487,7 +487,7 @@ void CInstStreamCode::UpgradeOldText(int fileVersion) {
     text.Insert(0, kCompatibilityLine);
     changed = true;
   }
-  if (changed && m_synth) m_synth->Phases().SetSchematicChanged(true);
+  if (changed && m_synth) PhasesOf(*m_synth).SetSchematicChanged(true);
 }
 
 void CInstStreamCode::LoadData(CArchive& ar, int fileVersion) {
@@ -551,7 +551,7 @@ void CInstStreamCode::SaveData(CArchive& ar) {
     ar << static_cast<int>(m_editorState.m_lineFlags.size());
     for (const auto& [line, flags] : m_editorState.m_lineFlags) ar << line << flags;
   }
-  const int target = m_synth && m_synth->Phases().GetSaveCodeTarget() != 0 ? m_synth->Phases().GetSaveCodeTarget() : wb::kBuildCodeTarget;
+  const int target = m_synth && PhasesOf(*m_synth).GetSaveCodeTarget() != 0 ? PhasesOf(*m_synth).GetSaveCodeTarget() : wb::kBuildCodeTarget;
   std::unique_ptr<CCompiledCode> other;
   const CCompiledCode* code = m_code;
   if (target != wb::kBuildCodeTarget) {

@@ -4,17 +4,17 @@
 #include <memory>
 
 #include "catalogue/ConnectorTypes.h"
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstCustom.h"
-#include "model/Link.h"
 #include "model/ItemPath.h"
+#include "model/Link.h"
 #include "model/ModuleContents.h"
-#include "look/DrawingHelpers.h"
-#include "look/EditorFonts.h"
 #include "model/ModulePanels.h"
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -153,7 +153,7 @@ void CItemHandle::SetScroll(PointF scroll) const {
 bool CItemHandle::OpenModule() const {
   CInstCustom* module = AsModule();
   if (!module || !module->GetSynth()) return false;
-  module->GetSynth()->Session().SetCurrentModule(module);
+  SessionOf(*module->GetSynth()).SetCurrentModule(module);
   return true;
 }
 

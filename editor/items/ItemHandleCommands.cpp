@@ -5,7 +5,8 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/items/ItemHandle.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/RedrawQueue.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
@@ -238,9 +239,9 @@ CItemHandle CItemHandle::Clone(const CItemHandle& target) const {
   CInstCustom* module = target.AsModule();
   if (!m_item || !module) return CItemHandle();
   CSynth* synth = module->GetSynth();
-  if (synth) synth->Redraws().SuspendRedraw();
+  if (synth) RedrawsOf(*synth).SuspendRedraw();
   CInst* copy = CloneComponent(m_item, module);
-  if (synth) synth->Redraws().ResumeRedraw();
+  if (synth) RedrawsOf(*synth).ResumeRedraw();
   return CItemHandle(copy);
 }
 
@@ -255,13 +256,13 @@ void CItemHandle::DeleteItem() const {
     if (std::find(listed.begin(), listed.end(), m_item) != listed.end()) parent->GetContents()->RemoveComponent(m_item);
   }
   CSynth* synth = m_item->GetSynth();
-  if (synth) synth->Redraws().ForgetComponent({m_item});
+  if (synth) RedrawsOf(*synth).ForgetComponent({m_item});
   m_item->RemoveFromParentRegisterList();
-  const bool closing = synth && synth->Phases().IsClosing();
-  if (synth) synth->Phases().SetClosing(true);
+  const bool closing = synth && PhasesOf(*synth).IsClosing();
+  if (synth) PhasesOf(*synth).SetClosing(true);
   // A Ruby component's own destructor hands its script object to the interpreter for release.
   delete m_item;
-  if (synth) synth->Phases().SetClosing(closing);
+  if (synth) PhasesOf(*synth).SetClosing(closing);
 }
 
 void CItemHandle::RemoveFromModule() const {
@@ -282,9 +283,9 @@ void CItemHandle::RestoreToModule() const {
 void CItemHandle::RunAfterLoadTree() const {
   CSynth* synth = m_item ? m_item->GetSynth() : nullptr;
   if (!synth) return;
-  synth->Redraws().SuspendRedraw();
+  RedrawsOf(*synth).SuspendRedraw();
   m_item->AfterLoadTree();
-  synth->Redraws().ResumeRedraw();
+  RedrawsOf(*synth).ResumeRedraw();
 }
 
 void CItemHandle::OpenInPlaceEditor() const {

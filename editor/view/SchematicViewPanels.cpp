@@ -7,7 +7,7 @@
 
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
 #include "model/InstCustom.h"
 #include "platform/RunMode.h"
 
@@ -48,7 +48,7 @@ void CSchematicView::DisablePanelRefresh() {
 
 bool CSchematicView::OpenModule(CInstCustom* module, bool select) {
   if (!module || !m_synth) return false;
-  m_synth->Session().SetCurrentModule(module);
+  SessionOf(*m_synth).SetCurrentModule(module);
   m_selection.clear();
   ScrollTo(module->GetViewScroll(), false);
   ShowZoomInStatusbar();

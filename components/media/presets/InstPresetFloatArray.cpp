@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "components/gui/InstDrawRedraw.h"
-#include "engine/Synth.h"
+#include "engine/EngineRegistries.h"
 #include "model/Connector.h"
 #include "model/values/ArrayLength.h"
 #include "platform/Archive.h"
@@ -124,7 +124,7 @@ void CInstPresetFloatArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     }
     case kOrder:
       m_order = InputFloat(kOrder, triggerId);
-      if (m_synth) m_synth->Registries().RefreshPresetManagers();
+      if (m_synth) RegistriesOf(*m_synth).RefreshPresetManagers();
       return;
     default:
       return;

@@ -5,7 +5,7 @@
 
 #include "components/gui/InstDrawRedraw.h"
 #include "components/media/presets/PresetTrack.h"
-#include "engine/Synth.h"
+#include "engine/EngineRegistries.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/RunMode.h"
@@ -195,7 +195,7 @@ void CInstPresetValue<Traits>::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     if (IsAutomatable()) SendAutomationRecording(GetHostParameterIndex(0), m_editing);
   } else if (input == Traits::kOrderIn) {
     m_order = InputFloat(Traits::kOrderIn, triggerId);
-    if (m_synth) m_synth->Registries().RefreshPresetManagers();
+    if (m_synth) RegistriesOf(*m_synth).RefreshPresetManagers();
   }
 }
 

@@ -1,12 +1,12 @@
 #include "components/media/presets/PresetTrack.h"
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "platform/Archive.h"
 
 namespace wb {
 
 void SavePresetTrack(CArchive& ar, CSynth* synth) {
-  if (synth && synth->Phases().GetExportFlag()) return;
+  if (synth && PhasesOf(*synth).GetExportFlag()) return;
   ar << -1;                                                                       // order index
   ar << static_cast<BYTE>(1) << static_cast<BYTE>(0) << static_cast<BYTE>(0) << static_cast<BYTE>(0);  // flags
   ar << 0.0f;                                                                     // value
@@ -14,7 +14,7 @@ void SavePresetTrack(CArchive& ar, CSynth* synth) {
 }
 
 void LoadPresetTrack(CArchive& ar, int fileVersion, CSynth* synth) {
-  if (synth && synth->Phases().GetExportFlag()) return;
+  if (synth && PhasesOf(*synth).GetExportFlag()) return;
   int order = -1;
   if (fileVersion > 163) ar >> order;
   if (fileVersion >= 163) {
