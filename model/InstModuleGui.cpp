@@ -97,23 +97,29 @@ Gdiplus::RectF CInstModuleGui::MarginLimits() {
   return Gdiplus::RectF(-1.0f, 0.0f, o.Width - 1.0f, o.Height);
 }
 
-// The limits as {left, top, right, bottom} in the rectangle's four fields.
+// The limits as {left, top, right, bottom} in the rectangle's four fields. A rectangle larger than
+// the margins would be pushed past the left or top limit by the right or bottom one, and the next
+// clamp would move it again, so a panel read from a file would save other numbers than it read: the
+// position stays within the left and top limits, and a second pass settles a rectangle that the
+// first left narrower than a cell, so that clamping again changes nothing.
 void CInstModuleGui::ClampContent() {
   const Gdiplus::RectF limits = MarginLimits();
   const float left = limits.X, top = limits.Y, right = limits.Width, bottom = limits.Height;
   Gdiplus::RectF& c = m_layout.content;
-  if (c.X < left) {
-    c.Width -= left - c.X;
-    c.X = left;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (c.X < left) {
+      c.Width -= left - c.X;
+      c.X = left;
+    }
+    if (c.Y < top) {
+      c.Height -= top - c.Y;
+      c.Y = top;
+    }
+    c.X = std::max(left, std::min(c.X, right - c.Width));
+    c.Width = std::max(1.0f, std::min(c.Width, right - c.X));
+    c.Y = std::max(top, std::min(c.Y, bottom - c.Height));
+    c.Height = std::max(1.0f, std::min(c.Height, bottom - c.Y));
   }
-  if (c.Y < top) {
-    c.Height -= top - c.Y;
-    c.Y = top;
-  }
-  c.X = std::min(c.X, right - c.Width);
-  c.Width = std::max(1.0f, std::min(c.Width, right - c.X));
-  c.Y = std::min(c.Y, bottom - c.Height);
-  c.Height = std::max(1.0f, std::min(c.Height, bottom - c.Y));
 }
 
 void CInstModuleGui::UpdateEdgeFlags() {
@@ -153,7 +159,6 @@ void CInstModuleGui::SetContentRect(const Gdiplus::RectF& rect, bool updateFlags
   // Whole cells, ties to even (the default rounding mode).
   m_layout.content = Gdiplus::RectF(std::nearbyint(rect.X), std::nearbyint(rect.Y), std::nearbyint(rect.Width),
                                     std::nearbyint(rect.Height));
-  ClampContent();
   ClampContent();
   if (!updateFlags) return;
   UpdateEdgeFlags();

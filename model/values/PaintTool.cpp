@@ -258,6 +258,7 @@ void CPaintTool::Load(CArchive& ar, int fileVersion) {
     int m = 0;
     ar >> m;
     if (m > 0) {
+      ar.RequireLeft(static_cast<ULONGLONG>(m) * sizeof(unsigned));  // a damaged count allocates nothing
       std::vector<ARGB> colours(static_cast<size_t>(m), 0xFF000000);
       for (int i = 0; i < m; ++i) {
         unsigned c = 0;

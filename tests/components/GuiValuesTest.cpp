@@ -229,6 +229,10 @@ TEST(BitmapFile, DamagedRecordsAreRefused) {
   const std::vector<BYTE> huge = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
   EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), CArchiveException);
   EXPECT_EQ(bitmap->GetEntry(), nullptr);
+  // A path gradient's damaged surround-colour count, likewise.
+  auto* radial = Make<CInstBrushRadialGradient>(s, TypeIds::BrushRadialGradient);
+  const std::vector<BYTE> colours = {4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  EXPECT_THROW(wb::test::ReadThrough(colours, [&](CArchive& ar) { radial->LoadData(ar, 175); }), CArchiveException);
   const std::vector<BYTE> negative = {0, 0, 1, 0xFE, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(wb::test::ReadThrough(negative, [&](CArchive& ar) { bitmap->LoadData(ar, 175); }), 0u);
   EXPECT_EQ(bitmap->GetEntry(), nullptr);

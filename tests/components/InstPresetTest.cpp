@@ -19,6 +19,7 @@
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
 #include "model/Connector.h"
+#include "tests/support/ArchiveInMemory.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -536,6 +537,30 @@ TEST(PresetParameters, HostChangesRaiseTheExternalChangeFlag) {
   for (int parameter = 0; parameter < 3; ++parameter) p.manager->SetParameterValue(parameter, 0.25f);
   EXPECT_EQ(probe->seen, (std::vector<bool>{true, true, true, true, true, true}));
   EXPECT_FALSE(MidiDispatchActive());
+}
+
+}  // namespace
+
+namespace {
+
+// Programs of an empty float array take no bytes, so only the program limit stops a damaged count
+// from asking for billions of them; a count within the limit still loads.
+TEST(PresetFloatArrayRecord, AProgramCountPastTheManagersLimitIsRefused) {
+  Presets p;
+  auto* array = p.Add<CInstPresetFloatArray>(TypeIds::PresetFloatArray);
+  for (const auto& [programs, refused] :
+       {std::pair{0x7FFFFFFF, true}, std::pair{CInstPresetManager::kMaxPrograms + 1, true},
+        std::pair{CInstPresetManager::kMaxPrograms, false}}) {
+    wb::test::Bytes b;
+    b.i32(programs).i32(0).u8(0).u32f(0);
+    bool threw = false;
+    try {
+      wb::test::ReadThrough(b.data, [&](CArchive& ar) { array->LoadData(ar, 175); });
+    } catch (const CArchiveException&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, refused) << programs;
+  }
 }
 
 }  // namespace

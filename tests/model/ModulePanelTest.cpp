@@ -16,10 +16,12 @@
 #include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
 #include "model/ItemPath.h"
+#include "model/FileVersion.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "model/PanelChains.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/ArchiveInMemory.h"
 
 namespace {
 
@@ -240,6 +242,37 @@ TEST(ModulePanels, ContentMarginsFollowTheFrame) {
   panel->SetContentRect({1, 1, 6, 4}, true);
   EXPECT_TRUE(panel->ContainsPoint(1, 1));
   EXPECT_FALSE(panel->ContainsPoint(7, 1));
+}
+
+// A panel read from a file may hold any rectangle: the frame margins clamp it once into a
+// rectangle that a second clamp leaves as it is (so the module saves what it read back), never
+// above or left of the margins.
+TEST(ModulePanels, ClampedContentIsAFixedPoint) {
+  Tree t;
+  CInstModuleGui* panel = PlacePanel(t.root.get(), TypeIds::ModuleGui_1191);
+  struct Case {
+    Gdiplus::SizeF outline;
+    Gdiplus::RectF stored, clamped;
+  } cases[] = {
+      {{12, 6}, {3.5e-15f, 1.0f, 8.0f, 4.125f}, {1, 1, 7, 4}},  // taller than the margins
+      {{10, 6}, {9, 9, -2, 0.25f}, {6, 4, 1, 1}},               // narrower than a cell
+      {{3.5f, 1.5f}, {0, 0, 5, 5}, {1, 1, 1, 1}},               // margins smaller than a cell
+  };
+  for (const Case& c : cases) {
+    // The layout record: view origin, outline, no anchor, no edge on a margin, the rectangle, on.
+    wb::test::Bytes b;
+    b.u32f(0).u32f(0).u32f(c.outline.Width).u32f(c.outline.Height).u8(0).u8(0);
+    b.u32f(c.stored.X).u32f(c.stored.Y).u32f(c.stored.Width).u32f(c.stored.Height).u8(1);
+    wb::test::ReadThrough(b.data, [&](CArchive& ar) { panel->LoadData(ar, wb::kCurrentFileVersion); });
+    panel->ApplyFrameMargins();
+    const Gdiplus::RectF once = panel->GetLayout().content;
+    EXPECT_EQ(std::vector<float>({once.X, once.Y, once.Width, once.Height}),
+              std::vector<float>({c.clamped.X, c.clamped.Y, c.clamped.Width, c.clamped.Height}));
+    panel->ApplyFrameMargins();
+    const Gdiplus::RectF twice = panel->GetLayout().content;
+    EXPECT_EQ(std::vector<float>({twice.X, twice.Y, twice.Width, twice.Height}),
+              std::vector<float>({once.X, once.Y, once.Width, once.Height}));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "components/gui/InstDrawRedraw.h"
+#include "components/media/presets/InstPresetManager.h"
 #include "engine/EngineRegistries.h"
 #include "model/Connector.h"
 #include "model/values/ArrayLength.h"
@@ -334,7 +335,10 @@ void CInstPresetFloatArray::SaveData(CArchive& ar) {
 void CInstPresetFloatArray::LoadData(CArchive& ar, int fileVersion) {
   int programs = 0, n = 0;
   ar >> programs >> n;
-  if (programs < 0 || n < 0) throw CArchiveException(CArchiveException::badIndex, CString());
+  // Programs of no elements take no bytes, so the count alone could ask for any number of them: no
+  // preset manager holds more programs than its limit.
+  if (programs < 0 || n < 0 || programs > CInstPresetManager::kMaxPrograms)
+    throw CArchiveException(CArchiveException::badIndex, CString());
   std::vector<wb::FloatArray> read;
   for (int p = 0; p < programs; ++p) {
     wb::FloatArray array;
