@@ -14,9 +14,12 @@
 
 #include <set>
 
+#include "platform/CString.h"
+#include "platform/ExecMemory.h"
 #include "platform/WinTypes.h"
 
-class CInstVoicesToPoly;
+class CVoiceManager;
+class IPolyStreamEndPoint;
 class CMonoSoundProcess;
 class CSynth;
 class CVoiceInitContext;
@@ -59,14 +62,30 @@ class IMainSoundProcessListener {
   CSynth* m_processSynth;
 };
 
+// A poly section's voice engine as its end points see it (CInstVoicesToPoly): the voice manager
+// whose block table they read, the compiled voice code and its listing, a relink, and leaving.
+class IVoiceEngine {
+ public:
+  virtual CVoiceManager& GetVoiceManager() = 0;
+  virtual wb::CodeEntry TakeVoiceCode(DWORD generation) = 0;
+  virtual wb::CodeEntry GetVoiceEntry() const = 0;
+  virtual CString GetCodeInfoText() const = 0;
+  virtual void RelinkVoices(DWORD generation) = 0;
+  // An end point that goes away leaves the engine's set.
+  virtual void ForgetEndPoint(IPolyStreamEndPoint* endPoint) = 0;
+
+ protected:
+  ~IVoiceEngine() = default;
+};
+
 class IPolyStreamEndPoint {
  public:
   virtual ~IPolyStreamEndPoint() = default;
   // True for an end point that compiles and runs the poly code itself: poly engines leave it out.
   virtual bool IsStandalone() = 0;
   // The poly engine that now serves this end point, and the one that no longer does.
-  virtual void SetVoiceEngine(CInstVoicesToPoly* /*engine*/) {}
-  virtual void RemoveVoiceEngine(CInstVoicesToPoly* /*engine*/) {}
+  virtual void SetVoiceEngine(IVoiceEngine* /*engine*/) {}
+  virtual void RemoveVoiceEngine(IVoiceEngine* /*engine*/) {}
   // Taken into a poly engine's set only while true.
   virtual bool IsActive() { return true; }
   // Places the poly section's streams in the voice block, from the running size.

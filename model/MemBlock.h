@@ -12,6 +12,14 @@
 
 class CMemBlock;
 
+// The kinds a producer gives a block, which say how to read it: its channel count, float samples
+// of two channels interleaved.
+namespace MemBlockKinds {
+constexpr int Raw = 0;  // no samples (a mipmap level's pixels)
+constexpr int Mono = 1;
+constexpr int Stereo = 2;
+}  // namespace MemBlockKinds
+
 class IMemDependent {
  public:
   virtual ~IMemDependent() = default;

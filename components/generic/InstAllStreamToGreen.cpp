@@ -240,12 +240,12 @@ void CInstAllStreamToGreen::OnRemove(CMonoSoundProcess* removed) {
   if (removed == m_process) m_process = nullptr;
 }
 
-void CInstAllStreamToGreen::SetVoiceEngine(CInstVoicesToPoly* engine) {
+void CInstAllStreamToGreen::SetVoiceEngine(IVoiceEngine* engine) {
   m_voiceOwner = engine;
   if (engine) LeaveProcess();
 }
 
-void CInstAllStreamToGreen::RemoveVoiceEngine(CInstVoicesToPoly* engine) {
+void CInstAllStreamToGreen::RemoveVoiceEngine(IVoiceEngine* engine) {
   if (engine == m_voiceOwner) m_voiceOwner = nullptr;
 }
 

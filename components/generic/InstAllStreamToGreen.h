@@ -57,8 +57,8 @@ class CInstAllStreamToGreen : public CInst,
 
   // --- IPolyStreamEndPoint: the voices ---
   bool IsStandalone() override { return false; }
-  void SetVoiceEngine(CInstVoicesToPoly* engine) override;
-  void RemoveVoiceEngine(CInstVoicesToPoly* engine) override;
+  void SetVoiceEngine(IVoiceEngine* engine) override;
+  void RemoveVoiceEngine(IVoiceEngine* engine) override;
   void AllocateOffsets(DWORD passId, int& size) override;
   void InitSound(DWORD passId, CVoiceInitContext* context) override;
   void Compile(DWORD passId, int stage, BYTE* buffer, int& position) override;
@@ -66,7 +66,7 @@ class CInstAllStreamToGreen : public CInst,
 
   int GetStreamType() const { return m_streamType; }
   int GetStreamOffset() const { return m_offset; }
-  CInstVoicesToPoly* GetVoiceOwner() const { return m_voiceOwner; }
+  IVoiceEngine* GetVoiceOwner() const { return m_voiceOwner; }
 
  private:
   // Adopts the linked type while still Template, types the connectors, sizes the values and
@@ -87,5 +87,5 @@ class CInstAllStreamToGreen : public CInst,
   bool m_poly = false;
   bool m_hasValues = false;
   CMonoSoundProcess* m_process = nullptr;
-  CInstVoicesToPoly* m_voiceOwner = nullptr;
+  IVoiceEngine* m_voiceOwner = nullptr;
 };

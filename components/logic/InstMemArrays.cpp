@@ -70,7 +70,7 @@ void CInstMemToMemArray::Rebuild(DWORD triggerId) {
   const long long size = 4LL * PullInt(this, 1, triggerId);
   if (size > 0 && source->GetData()) {
     for (long long offset = 0; offset + size <= source->GetLength(); offset += size)
-      m_current.push_back(new CMemBlock(source->GetBytes() + offset, static_cast<int>(size), 1));
+      m_current.push_back(new CMemBlock(source->GetBytes() + offset, static_cast<int>(size), MemBlockKinds::Mono));
   }
   m_source = source;
   source->AddDependent(this);
@@ -210,9 +210,9 @@ void CInstMemArraySetAt::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       const int index = PullInt(this, 3, triggerId);
       if (!block || !block->GetData() || index < 0 || index >= count) return;
       std::vector<float> samples = Floats(block);
-      if (block->GetKind() == 2 && m_channels == 1)
+      if (block->GetKind() == MemBlockKinds::Stereo && m_channels == 1)
         samples = ToMono(samples);
-      else if (block->GetKind() == 1 && m_channels == 2)
+      else if (block->GetKind() == MemBlockKinds::Mono && m_channels == 2)
         samples = ToStereo(samples);
       const size_t k = static_cast<size_t>(index);
       m_samplesPerChannel[k] = m_channels > 0 ? static_cast<int>(samples.size()) / m_channels : 0;

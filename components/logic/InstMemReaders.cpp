@@ -111,7 +111,7 @@ void CInstMemMinMax::Compute(DWORD triggerId) {
   CMemBlock* block = PullBlock(this, 0, triggerId);
   int k = PullInt(this, 1, triggerId);
   if (block && k > 0) {
-    const bool mono = block->GetKind() == 1;
+    const bool mono = block->GetKind() == MemBlockKinds::Mono;
     const int stride = mono ? 1 : 2;
     const int frames = block->GetLength() / (4 * stride);
     k = std::min(k, frames);

@@ -122,7 +122,7 @@ void CInstMemToMipmap::Build(DWORD triggerId) {
       }
     }
     for (int w = 0; w < waves; ++w)
-      m_levels.push_back(new CMemBlock(level + static_cast<size_t>(w) * static_cast<size_t>(n), n * 4, 0));
+      m_levels.push_back(new CMemBlock(level + static_cast<size_t>(w) * static_cast<size_t>(n), n * 4, MemBlockKinds::Raw));
   }
 }
 

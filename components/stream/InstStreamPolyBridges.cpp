@@ -340,12 +340,12 @@ void CInstStreamPolyToMonoBase::L2R_GetPolyStreamEndPoints(DWORD, CStreamEndPoin
   if (inIndex == 0 && collector) collector->insert(this);
 }
 
-void CInstStreamPolyToMonoBase::SetVoiceEngine(CInstVoicesToPoly* engine) {
+void CInstStreamPolyToMonoBase::SetVoiceEngine(IVoiceEngine* engine) {
   m_voiceEngine = engine;
   BindVoiceArrays();
 }
 
-void CInstStreamPolyToMonoBase::RemoveVoiceEngine(CInstVoicesToPoly* engine) {
+void CInstStreamPolyToMonoBase::RemoveVoiceEngine(IVoiceEngine* engine) {
   if (engine != m_voiceEngine) return;
   m_voiceEngine = nullptr;
   BindVoiceArrays();

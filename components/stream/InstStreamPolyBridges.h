@@ -26,7 +26,6 @@
 #include "platform/ExecMemory.h"
 
 class CCompiledCode;
-class CInstVoicesToPoly;
 
 // The code objects of one cache key: the cached object, or the text compiled and cached under
 // it, cloned (null without a synth or when the text is empty). Takes the global engine mutex.
@@ -97,7 +96,7 @@ class CInstStreamPolyToMonoBase : public CInst, public IPolyStreamEndPoint {
   static CString MixKey(Mix mix, bool packed);
 
   CCompiledCode* GetCode() const { return m_code; }
-  CInstVoicesToPoly* GetVoiceEngine() const { return m_voiceEngine; }
+  IVoiceEngine* GetVoiceEngine() const { return m_voiceEngine; }
   const CVoiceManager::BlockTable* GetTableInUse() const { return m_table; }
   wb::CodeEntry GetVoiceCodeEntry() const { return m_voiceCode; }
   int GetOutputOffset() const { return m_outputOffset; }
@@ -118,8 +117,8 @@ class CInstStreamPolyToMonoBase : public CInst, public IPolyStreamEndPoint {
 
   // --- IPolyStreamEndPoint ---
   bool IsStandalone() override { return false; }
-  void SetVoiceEngine(CInstVoicesToPoly* engine) override;
-  void RemoveVoiceEngine(CInstVoicesToPoly* engine) override;
+  void SetVoiceEngine(IVoiceEngine* engine) override;
+  void RemoveVoiceEngine(IVoiceEngine* engine) override;
   bool IsActive() override;
   void AllocateOffsets(DWORD passId, int& size) override;
   void InitSound(DWORD passId, CVoiceInitContext* context) override;
@@ -139,7 +138,7 @@ class CInstStreamPolyToMonoBase : public CInst, public IPolyStreamEndPoint {
   const CVoiceManager::BlockTable* m_table = &m_ownTable;
   // Read by the mixing code through "p_codeMem": the voice code it calls, or null.
   wb::CodeEntry m_voiceCode = nullptr;
-  CInstVoicesToPoly* m_voiceEngine = nullptr;
+  IVoiceEngine* m_voiceEngine = nullptr;
   int m_outputOffset = 0;
   DWORD m_compilePass = kNoPass;
   DWORD m_allocationPass = kNoPass;

@@ -25,7 +25,7 @@
 #include "model/Inst.h"
 #include "model/VoiceInitContext.h"
 
-class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngine {
+class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngine, public IVoiceEngine {
  public:
   CInstVoicesToPoly(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstVoicesToPoly() override;
@@ -33,19 +33,19 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
   // Under the mutex: the voices go, the engine forgets this poly engine, the end points are told.
   void Detach();
   // Under the mutex: an end point that is going (or leaves the run) is no longer served or told.
-  void ForgetEndPoint(IPolyStreamEndPoint* endPoint);
+  void ForgetEndPoint(IPolyStreamEndPoint* endPoint) override;
 
   // The voice code entry for the first caller of a generation; null for the others. The mixer
   // that gets it calls the voice code for every voice.
-  wb::CodeEntry TakeVoiceCode(DWORD generation);
+  wb::CodeEntry TakeVoiceCode(DWORD generation) override;
   // The current voice code entry (null while there is none).
-  wb::CodeEntry GetVoiceEntry() const { return m_voiceCodeEmpty ? nullptr : m_voiceCode.Entry(); }
+  wb::CodeEntry GetVoiceEntry() const override { return m_voiceCodeEmpty ? nullptr : m_voiceCode.Entry(); }
   // "Data Size=..." with the listings of both code buffers, or "No compiled yet".
-  CString GetCodeInfoText() const;
+  CString GetCodeInfoText() const override;
   // Runs the init code on the voice block; for a lane 0..3 only that lane's words change.
   void RunVoiceInitCode(BYTE* block, int size, int lane);
 
-  CVoiceManager& GetVoiceManager() { return m_manager; }
+  CVoiceManager& GetVoiceManager() override { return m_manager; }
   const CStreamEndPoints& GetEndPoints() const { return m_endPoints; }
   int GetDataSize() const { return m_dataSize; }
   const wb::CodeBuffer& GetVoiceCode() const { return m_voiceCode; }
