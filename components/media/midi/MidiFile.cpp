@@ -108,7 +108,8 @@ std::unique_ptr<CMidiFileData> ParseStandardMidiFile(const BYTE* bytes, size_t l
     const DWORD size = BigEndian32(bytes + pos + 4);
     if (size > length - pos - 8) return nullptr;
     const BYTE* body = bytes + pos + 8;
-    if (std::memcmp(id, "MThd", 4) == 0) {
+    // A second header chunk is no part of the file: the first one's division timed the tracks.
+    if (std::memcmp(id, "MThd", 4) == 0 && !file->m_headerSeen) {
       if (size < 6) return nullptr;
       file->m_format = BigEndian16(body);
       file->m_trackCount = BigEndian16(body + 2);

@@ -226,6 +226,21 @@ TEST(MidiFile, TracksReadRunningStatusDivisionsAndOpenEnds) {
   smpte[12] = 0xE7;
   smpte[13] = 0x28;
   EXPECT_DOUBLE_EQ(Parse(smpte)->m_beatsPerTick, 1.0 / 500);
+  // A second header after the tracks (junk from another file) changes neither the division that
+  // timed them nor the one written back, so the file writes the same bytes again.
+  std::vector<BYTE> twoHeaders = OneTrack({0, 0x90, 0x3C, 0x40, 48, 0x80, 0x3C, 0, 0, 0x90, 0x3C, 0x40}, 2);
+  const std::vector<BYTE> junk = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 0};
+  twoHeaders.insert(twoHeaders.end(), junk.begin(), junk.end());
+  auto read = Parse(twoHeaders);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->m_division, 96);
+  std::vector<BYTE> written, rewritten;
+  ASSERT_TRUE(BuildMidiFile(*read, written));
+  auto again = Parse(written);
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(BuildMidiFile(*again, rewritten));
+  EXPECT_EQ(written, rewritten);
+  EXPECT_EQ(Hex(*again->m_tracks[0]), (std::vector<std::string>{"903C40", "803C00", "903C40", "803C00"}));
 }
 
 TEST(MidiBuffer, OrdersPairsAndClosesNotes) {
