@@ -143,7 +143,7 @@ void CConnectorBase::SendEvent(CTimedEventBase* event) {
 void CConnectorBase::RecordMidi(const CMidiMessage& message) {
   if (RunMode() != 0) return;
   CSingleLock lock(&m_lock, TRUE);
-  ++m_eventCount;
+  CountEvent();
   m_history.push_front(message);
   if (m_history.size() > 3) m_history.pop_back();
 }

@@ -100,7 +100,7 @@ class CConnectorBase {
   virtual Gdiplus::ARGB GetColourAt2(float t) const;
   virtual void OnLinksChanged() = 0;
   virtual bool IsOwnSoundProcess(CMonoSoundProcess* process, int extra) = 0;
-  virtual void SendTrigger(DWORD triggerId) { ++m_eventCount; }
+  virtual void SendTrigger(DWORD triggerId) { CountEvent(); }
 #define WB_CONN_VALUE(Ret, Getter, Operation, Links) virtual Ret Getter(DWORD triggerId) = 0;
   WB_CONNECTOR_VALUES(WB_CONN_VALUE)
 #undef WB_CONN_VALUE
@@ -132,7 +132,7 @@ class CConnectorBase {
   CString GetValueText();
   // The last MIDI messages that passed, newest first (at most 3).
   std::deque<CMidiMessage> CopyHistory();
-  ULONGLONG GetEventCount() const { return m_eventCount; }
+  ULONGLONG GetEventCount() const { return m_eventCount.load(std::memory_order_relaxed); }
   // The last 256 samples of a stream through this connector, oldest first, lane by lane, and the
   // two 4-lane values of the probe record when asked for. False (the record re-armed for this
   // connector) the first time, and until the compiled code has written an entry.
@@ -160,7 +160,9 @@ class CConnectorBase {
   short m_dx;
   short m_dy;
   DWORD m_previousType = 0;
-  ULONGLONG m_eventCount = 0;
+  // Events arrive on the render thread and on the UI thread alike; the count is only shown.
+  void CountEvent() { m_eventCount.fetch_add(1, std::memory_order_relaxed); }
+  std::atomic<ULONGLONG> m_eventCount{0};
   std::deque<CMidiMessage> m_history;
   CMutex m_lock;
 };

@@ -24,7 +24,7 @@ void CConnectorIn::OnLinksChanged() {
   if (wb::RelinkTriggerOn() && !IsConnectorTypeInClass(type, ConnectorTypes::ClassStream) &&
       type != ConnectorTypes::Template && m_owner->IsInputLinked(m_index)) {
     const DWORD id = NewTriggerId();
-    ++m_eventCount;
+    CountEvent();
     m_owner->L2R_TriggerId(id, index);
   }
   m_owner->AdaptInputTypes(m_index);
@@ -38,7 +38,7 @@ bool CConnectorIn::IsOwnSoundProcess(CMonoSoundProcess* process, int extra) {
 // --- pushes arriving ---
 
 void CConnectorIn::SendTrigger(DWORD triggerId) {
-  ++m_eventCount;
+  CountEvent();
   if (m_owner) m_owner->L2R_TriggerId(triggerId, static_cast<WORD>(m_index));
 }
 

@@ -60,7 +60,7 @@ void CConnectorOut::OnRemove(CMonoSoundProcess* process) {
 // --- pushes ---
 
 void CConnectorOut::SendTrigger(DWORD triggerId) {
-  ++m_eventCount;
+  CountEvent();
   CSynth* synth = m_owner ? m_owner->GetSynth() : nullptr;
   const bool fanOut = m_links.size() >= 2 && synth;
   if (fanOut) PhasesOf(*synth).EnterTriggerFanOut();
