@@ -1,7 +1,8 @@
 // CFollowState: where the schematic editor's follow steps stand. Following a wireless component
 // steps through its partners, following a synchronised module steps through its copies; each
-// step opens the module of the next one. The engine keeps the state so that it survives opening
-// other modules, and forgets a component that is deleted (ForgetComponent).
+// step opens the module of the next one. The engine's editor session keeps the state so that it
+// survives opening other modules, and forgets a component that is deleted
+// (CRedrawQueue::ForgetComponent).
 #pragma once
 
 class CInst;
