@@ -55,28 +55,11 @@ def typed(rows, tree):
 
 
 def check_rows(case, tool, work, rows, extra_steps=()):
-    steps = []
-    for k, row in enumerate(rows):
-        for j, (_, value) in sorted(row.inputs.items()):
-            if value is not None:
-                steps.append(f"{k}I{j}={json.dumps(value)}")
-    for k, row in enumerate(rows):
-        steps += [f"{k}I{j}!" for j in row.triggers]
-    steps += list(extra_steps)
     path = os.path.join(work, case + ".json")
     with open(path, "w") as f:
         json.dump(typed(rows, check_text.schematic(rows)), f)
-    last = {}
-    for name, value in wbrun.run(tool, path, steps):
-        last[name] = value
-    problems = []
-    for k, row in enumerate(rows):
-        for j, want in enumerate(row.expected):
-            got = last.get(f"{k}O{j}")
-            if want is not None and not wbrun.same(want, got):
-                ins = {i: v for i, (_, v) in row.inputs.items()}
-                problems.append(f"row {k} (type {row.type_id}, inputs {ins}) output {j}: got {got!r}, expected {want!r}")
-    return problems
+    last = dict(wbrun.run(tool, path, check_text.row_steps(rows) + list(extra_steps)))
+    return check_text.row_problems(rows, last, wbrun.same)
 
 
 # --- areas and points ------------------------------------------------------------------------

@@ -89,8 +89,8 @@ def same(expected, got):
     return type(expected) is type(got) and expected == got
 
 
-def check_rows(case, tool, work, rows):
-    """Feeds every row's inputs (values first, then triggers) and compares the last print."""
+def row_steps(rows):
+    """The steps that feed every row's inputs: values first, then triggers."""
     steps = []
     for k, row in enumerate(rows):
         for j, (_, value) in sorted(row.inputs.items()):
@@ -99,10 +99,11 @@ def check_rows(case, tool, work, rows):
     for k, row in enumerate(rows):
         for j in row.triggers:
             steps.append(f"{k}I{j}!")
-    path = os.path.join(work, case + ".json")
-    with open(path, "w") as f:
-        json.dump(schematic(rows), f)
-    last = run(tool, path, steps)[-1]
+    return steps
+
+
+def row_problems(rows, last, same=same):
+    """Each row output whose value in the last print (output name -> value) differs from the row's."""
     problems = []
     for k, row in enumerate(rows):
         for j, want in enumerate(row.expected):
@@ -113,6 +114,14 @@ def check_rows(case, tool, work, rows):
                 ins = {j: v for j, (_, v) in row.inputs.items()}
                 problems.append(f"row {k} (type {row.type_id}, inputs {ins}) output {j}: got {got!r}, expected {want!r}")
     return problems
+
+
+def check_rows(case, tool, work, rows):
+    """Feeds every row's inputs (values first, then triggers) and compares the last print."""
+    path = os.path.join(work, case + ".json")
+    with open(path, "w") as f:
+        json.dump(schematic(rows), f)
+    return row_problems(rows, run(tool, path, row_steps(rows))[-1])
 
 
 # --- string components -------------------------------------------------------------------------
