@@ -22,28 +22,25 @@ CManualClock::~CManualClock() {
   if (m_drainTimer) SyncEventQueue::Instance().StopTimer();
 }
 
-void CManualClock::Advance(CSynth& synth, std::uint64_t ms) {
+void CManualClock::Advance(CSynth& synth, std::uint64_t ms) { Move(synth, ms, false); }
+
+void CManualClock::Sleep(CSynth& synth, std::uint64_t ms) { Move(synth, ms, true); }
+
+void CManualClock::Move(CSynth& synth, std::uint64_t ms, bool wallClock) {
   CTimedEventQueue* queue = synth.Phases().GetEventQueue();
   const double start = queue->GetCurrentTime();
   const auto realStart = std::chrono::steady_clock::now();
   // Window-less timers fall due on whole milliseconds, so stepping by one keeps the order of
   // everything that falls due on the way.
   for (std::uint64_t k = 1; k <= ms; ++k) {
-    // Work in flight outside the engine's time finishes in real time: the clock waits for it.
+    // On the wall clock, and while work outside the engine's time is in flight (it finishes in
+    // real time), each millisecond waits until it has passed.
     const auto due = realStart + std::chrono::milliseconds(k);
-    while (COutsideWork::InFlight() > 0 && std::chrono::steady_clock::now() < due)
+    while ((wallClock || COutsideWork::InFlight() > 0) && std::chrono::steady_clock::now() < due)
       std::this_thread::sleep_until(std::min(due, std::chrono::steady_clock::now() + std::chrono::microseconds(200)));
     queue->AdvanceTo(start + static_cast<double>(k) * 0.001);
     m_loop->AdvanceTime(1);
     queue->FlushDue();
-  }
-}
-
-void CManualClock::Sleep(CSynth& synth, std::uint64_t ms) {
-  const auto start = std::chrono::steady_clock::now();
-  for (std::uint64_t k = 1; k <= ms; ++k) {
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(k));
-    Advance(synth, 1);
   }
 }
 

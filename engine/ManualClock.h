@@ -40,6 +40,8 @@ class CManualClock {
   std::uint64_t GetElapsedMs() const;
 
  private:
+  void Move(CSynth& synth, std::uint64_t ms, bool wallClock);
+
   std::unique_ptr<CHeadlessMessageLoop> m_loop;
   bool m_drainTimer = false;
 };
