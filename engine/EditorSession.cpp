@@ -54,6 +54,7 @@ void CEditorSession::Forget(CInst* component) {
   // A capturer deleted before the button is released must not be asked to release.
   m_mouseCapturers.erase(std::remove(m_mouseCapturers.begin(), m_mouseCapturers.end(), component), m_mouseCapturers.end());
   if (m_mouseCaptureOwner == component) m_mouseCaptureOwner = nullptr;
+  if (m_mouseHost == component) m_mouseHost = nullptr;
   m_follow.Forget(component);
 }
 

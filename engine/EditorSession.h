@@ -44,7 +44,12 @@ class CEditorSession {
   void ReleaseMouseCapture();
   void ReleaseMouseCaptures();
 
-  // A deleted component leaves the capturers and stops the following that refers to it.
+  // The chain host that last sent a mouse event down its view (a front panel that had an editor
+  // mouse event, a view window): window areas asked of several links prefer its answer.
+  CInst* GetMouseHost() const { return m_mouseHost; }
+  void SetMouseHost(CInst* host) { m_mouseHost = host; }
+
+  // A deleted component leaves the capturers, the mouse host and the following that refers to it.
   void Forget(CInst* component);
 
  private:
@@ -52,6 +57,7 @@ class CEditorSession {
   CInstCustom* m_currentModule = nullptr;    // the module whose inside the editor shows
   ISchematicView* m_schematicWnd = nullptr;  // borrowed
   CInst* m_mouseCaptureOwner = nullptr;
+  CInst* m_mouseHost = nullptr;
   std::vector<CInst*> m_mouseCapturers;
   CFollowState m_follow;
 };
