@@ -14,7 +14,6 @@
 #include "catalogue/TypeIds.h"
 #include "engine/RedrawQueue.h"
 #include "engine/EditorSession.h"
-#include "engine/SchematicView.h"
 #include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/DrawingTable.h"
@@ -547,7 +546,7 @@ void CInst::PushDataChangeUndo(CStateData* data) {
   // The editor's window makes it an undoable edit; without one the change is made as that edit
   // makes it: the new data through SetData.
   if (m_synth && data)
-    if (ISchematicView* view = SessionOf(*m_synth).GetSchematicWnd(); view && view->PushChangeData(this, data)) return;
+    if (ISchematicView* view = SessionOf(*m_synth).GetSchematicView(); view && view->PushChangeData(this, data)) return;
   const std::unique_ptr<CStateData> owned(data);
   if (owned) SetData(owned.get());
 }

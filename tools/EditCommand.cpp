@@ -15,11 +15,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 
+#include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
@@ -33,6 +35,8 @@
 #include "platform/MessageLoop_posix.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
+#include "startup/AppSettings.h"
+#include "startup/Vst3App.h"
 #include "tools/Command.h"
 
 namespace {
@@ -129,8 +133,18 @@ class CEditWindow : public CSchematicWnd {
  public:
   CEditWindow(wb::CPosixMessageLoop& loop, const EditOptions& options) : m_loop(loop), m_options(options) {}
   int m_status = 0;
+  std::string m_title;
 
  protected:
+  // The history's notice of an edit (99006): "*" in the title while the module differs from its
+  // last save.
+  bool OnNotify(WPARAM wParam, LPARAM, LRESULT* result) override {
+    if (wParam != 99006) return false;
+    const CUndoHistory* history = GetUndoHistory();
+    SetWindowText(m_title + (history && history->IsModified() ? " *" : ""));
+    *result = 0;
+    return true;
+  }
   void OnClose() override { m_loop.Quit(); }
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
     if (vk == VK_ESCAPE) m_loop.Quit();
@@ -193,10 +207,23 @@ int RunEdit(const std::vector<std::string>& args) {
     wb::SetWindowBackend(std::move(backend));
   }
   int status = 0;
-  CUndoHistory history;
+  // With "Enable Auto Recovery" on, the schematic is saved to the folder "Recovery" under the
+  // user data folder, under the file's own name.
+  CAutoSaveTracker tracker({[] { return GetAppSettings().m_enableAutoRecovery; },
+                            [](bool on) { GetAppSettings().m_enableAutoRecovery = on; },
+                            [] { return GetAppSettings().m_recoverySaveFrequency; },
+                            [&] {
+                              const std::string folder = std::string(GetUserDataFolder().str()) + "/Recovery";
+                              std::error_code failed;
+                              std::filesystem::create_directories(folder, failed);
+                              return SaveBlob(*module, folder + "/" + std::filesystem::path(options.file).filename().string());
+                            }});
+  CUndoHistory history(&tracker);
   {
     CEditWindow window(loop, options);
+    window.m_title = "Wirebench - " + options.file;
     window.SetUndoHistory(&history);
+    history.SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
       window.AttachSynth(&synth);
@@ -204,7 +231,7 @@ int RunEdit(const std::vector<std::string>& args) {
       const float zoom = 8 * options.scale;
       const Gdiplus::RectF frame = wb::ModulePictureFrame(*module, zoom);
       if (options.fit && frame.Width > 0) rect = RECT{0, 0, static_cast<LONG>(frame.Width), static_cast<LONG>(frame.Height)};
-      if (!window.Create(rect, nullptr, 0, true, true, "Wirebench - " + options.file)) {
+      if (!window.Create(rect, nullptr, 0, true, true, window.m_title)) {
         std::fprintf(stderr, "wirebench: the window could not be created\n");
         status = 1;
         loop.Quit();
@@ -239,7 +266,11 @@ int RunEdit(const std::vector<std::string>& args) {
             if (!SaveBlob(*module, path)) {
               std::fprintf(stderr, "wirebench: cannot write %s\n", path.c_str());
               status = 1;
+              return;
             }
+            std::printf("saved: %s, title \"%s\"\n", path.c_str(), window.GetWindowText().c_str());
+            std::fflush(stdout);
+            history.MarkSaved();
           });
           continue;
         }
@@ -251,6 +282,7 @@ int RunEdit(const std::vector<std::string>& args) {
       if (!options.save.empty() && options.seconds <= 0) loop.Post([&] { loop.Quit(); });
     });
     loop.Run();
+    history.SetEditedHandler(nullptr);
     if (!options.save.empty()) {
       if (SaveBlob(*module, options.save)) {
         std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history.GetUndoCount());

@@ -1,5 +1,6 @@
 #include "editor/actions/UndoHistory.h"
 
+#include "editor/actions/AutoSaveTracker.h"
 #include "editor/view/SchematicView.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
@@ -27,6 +28,7 @@ void CUndoHistory::Edited() {
 
 bool CUndoHistory::Push(ActionList& list) {
   if (m_busy || list.empty()) return false;
+  if (m_tracker) m_tracker->MarkModified();
   Entry entry;
   for (CSchematicAction* action : list) entry.emplace_back(action);
   list.clear();
@@ -38,6 +40,7 @@ bool CUndoHistory::Push(ActionList& list) {
   RunEntry(m_done.back(), 0);
   m_busy = false;
   Edited();
+  if (m_tracker) m_tracker->Restart(false);
   return true;
 }
 
@@ -49,6 +52,7 @@ bool CUndoHistory::Undo() {
   RunEntry(entry, 1);
   m_redo.push_back(std::move(entry));
   m_busy = false;
+  if (m_tracker) m_tracker->MarkModified();
   Edited();
   return true;
 }
@@ -61,6 +65,7 @@ bool CUndoHistory::Redo() {
   RunEntry(entry, 2);
   m_done.push_back(std::move(entry));
   m_busy = false;
+  if (m_tracker) m_tracker->MarkModified();
   Edited();
   return true;
 }

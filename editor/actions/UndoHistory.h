@@ -12,9 +12,12 @@
 
 #include "editor/actions/Action.h"
 
+class CAutoSaveTracker;
+
 class CUndoHistory {
  public:
-  CUndoHistory() = default;
+  // The tracker (not owned; may be null) hears of every edit.
+  explicit CUndoHistory(CAutoSaveTracker* tracker = nullptr) : m_tracker(tracker) {}
   // Deletes every action it holds (their destructors free what is out of the schematic).
   ~CUndoHistory();
   CUndoHistory(const CUndoHistory&) = delete;
@@ -47,6 +50,7 @@ class CUndoHistory {
   void Edited();
   const CAction* Top() const { return m_done.empty() ? nullptr : m_done.back().front().get(); }
 
+  CAutoSaveTracker* m_tracker;
   std::vector<Entry> m_done;
   std::vector<Entry> m_redo;
   // The first action of the entry on top at the last save (null: an empty undo side); the saved

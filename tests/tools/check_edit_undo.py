@@ -15,7 +15,9 @@ third, inside one module. Step by step:
   s3  after Ctrl+Y: the very bytes of s1;
   s4  after Ctrl+Shift+Z with nothing left to redo, then Ctrl+Z twice (the second finds nothing):
       the bytes of s0 again.
-Prints "ok undo" or what differs, and exits 1 when anything differs.
+Each save: step prints the window's title before it marks the module saved: "*" follows it while
+the module differs from its last save (none before the Delete, one after it and after each undo
+and redo). Prints "ok undo" or what differs, and exits 1 when anything differs.
 """
 import json
 import os
@@ -69,6 +71,10 @@ def main():
     if r.returncode != 0:
         print("edit: " + r.stderr.strip())
         return 1
+    titles = [line.split("title ", 1)[1] for line in r.stdout.splitlines() if line.startswith("saved: ") and "title" in line]
+    marked = [t.endswith(' *"') for t in titles]
+    if marked != [False, True, True, True]:
+        problems.append("the titles at the saves were %s" % titles)
     blobs = []
     for path in saves:
         with open(path, "rb") as f:
