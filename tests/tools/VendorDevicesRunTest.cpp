@@ -17,7 +17,7 @@ std::string Check(const std::string& script) {
 }
 
 TEST(VendorDevicesRun, PhidgetsAgainstTheirStandIn) {
-  EXPECT_EQ(Check("check_phidgets.py"), "ok address\nok ifkit\nok lcd\nok spatial\nok ir\nok missing\n");
+  EXPECT_EQ(Check("check_phidgets.py"), "ok address\nok ifkit\nok lcd\nok spatial\nok ir\nok motion\nok sensors\nok missing\n");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
 IFKIT_008, IFKIT_004, IFKIT_222, LCD, SPATIAL, IR = 565, 566, 1026, 567, 579, 571
+MOTOR, SERVO, STEPPER, ANALOG, LED = 577, 574, 575, 1029, 576
+TEMP, ACCEL, BRIDGE, ENCODER, COUNTER, GPS, RFID = 569, 570, 1030, 578, 1028, 1027, 580
 TOOL = STANDINS = WORK = None
 
 
@@ -53,8 +55,8 @@ def run(case, module, steps, script="", library=True):
     path = os.path.join(WORK, case + ".json")
     with open(path, "w") as f:
         json.dump(module, f)
-    with open(os.path.join(WORK, "script.txt"), "w") as f:
-        f.write(script)
+    with open(os.path.join(WORK, "script.txt"), "wb") as f:
+        f.write(script.encode("latin-1"))
     log = os.path.join(WORK, "calls.log")
     if os.path.exists(log):
         os.remove(log)
@@ -271,6 +273,121 @@ def case_ir(_tool, _work):
     return problems
 
 
+def settings(calls, prefix):
+    """The logged calls of one kind's entries, without the kind's prefix."""
+    return [c[len(prefix) + 1:] for c in calls if c.startswith(prefix + "_set")]
+
+
+def case_motion(_tool, _work):
+    problems = []
+    # Motor controller: motor 1 chosen before the events; the velocity of motor 0 is ignored, the
+    # back EMF of any motor is taken; braking clamps to 0-100.
+    m = schematic(MOTOR, [(0, "Open", "Trigger"), (2, "Motor", "Int"), (5, "Brake", "Float")],
+                  [(0, "Attached", "Boolean"), (1, "Motors", "Int"), (2, "Velocity", "Float"), (2, "VelFired", "Trigger"),
+                   (5, "In0", "Boolean"), (9, "S0", "Int"), (11, "Encoder", "Int"), (12, "Emf", "Float")])
+    script = ("value CPhidgetMotorControl_getMotorCount 2\nvalue CPhidgetMotorControl_getVelocity.1 0.25\n"
+              "value CPhidgetMotorControl_getEncoderPosition 77\nattach 88\n"
+              "await CPhidgetMotorControl_getAccelerationMax\n"
+              "fire CPhidgetMotorControl_set_OnVelocityChange_Handler 0 9.5\n"
+              "fire CPhidgetMotorControl_set_OnBackEMFUpdate_Handler 0 2.25\n"
+              "fire CPhidgetMotorControl_set_OnInputChange_Handler 0 1\n"
+              "fire CPhidgetMotorControl_set_OnSensorUpdate_Handler 0 300\n"
+              "fire CPhidgetMotorControl_set_OnEncoderPositionChange_Handler 0 5 3\n")
+    last, calls, _ = run("motor", m, ["Motor=1", "Brake=150", "Open!", "sleep:300", "Brake=-3"], script)
+    compare(problems, "motor values", [last[k] for k in ("Attached", "Motors", "Velocity", "In0", "S0", "Encoder", "Emf")],
+            [True, 2, 0.25, True, 300, 77, 2.25])
+    compare(problems, "motor settings", settings(calls, "CPhidgetMotorControl"), ["setBraking 1 100", "setBraking 1 0"])
+    # Servo: a velocity report that finds the servo stopped fires output 2 with the new state.
+    m = schematic(SERVO, [(0, "Open", "Trigger"), (6, "Position", "Float")],
+                  [(2, "Stopped", "Boolean"), (2, "StopFired", "Trigger"), (4, "Velocity", "Float")])
+    last, calls, _ = run("servo", m, ["Open!", "sleep:200", "Position=12.5"],
+                         "value CPhidgetAdvancedServo_getStopped 1\nattach 58\n"
+                         "fire CPhidgetAdvancedServo_set_OnVelocityChange_Handler 0 0\n")
+    compare(problems, "servo", [last["Stopped"], last["Velocity"]], [True, 0])
+    compare(problems, "servo settings", settings(calls, "CPhidgetAdvancedServo"), ["setPosition 0 0", "setPosition 0 12.5"])
+    # Stepper: zeroing sets output 3 to 0 in the same wave; the 64-bit position keeps its low bits.
+    m = schematic(STEPPER, [(0, "Open", "Trigger"), (8, "Zero", "Trigger")],
+                  [(3, "Position", "Int"), (3, "PosFired", "Trigger"), (13, "In0", "Boolean")])
+    last, calls, _ = run("stepper", m, ["Open!", "sleep:200", "Zero!"],
+                         "attach 122\nfire CPhidgetStepper_set_OnPositionChange_Handler 0 4294967301\n"
+                         "fire CPhidgetStepper_set_OnInputChange_Handler 0 1\n")
+    compare(problems, "stepper", [last["Position"], last["PosFired"], last["In0"]], [0, {"trigger": 1}, True])
+    compare(problems, "stepper settings", settings(calls, "CPhidgetStepper"), ["setCurrentPosition 0 0"])
+    # Analog: voltages clamp to -10..10; LED: limits and brightness clamp.
+    m = schematic(ANALOG, [(0, "Open", "Trigger"), (3, "V0", "Float"), (9, "V3", "Float"), (2, "E0", "Boolean")],
+                  [(0, "Attached", "Boolean")])
+    _, calls, _ = run("analog", m, ["Open!", "sleep:150", "V0=12.5", "V3=-11", "E0=true"], "attach 55\n")
+    compare(problems, "analog", settings(calls, "CPhidgetAnalog"),
+            ["setEnabled 0 0", "setVoltage 0 0", "setVoltage 3 0", "setVoltage 0 10", "setVoltage 3 -10", "setEnabled 0 1"])
+    m = schematic(LED, [(0, "Open", "Trigger"), (3, "Bright", "Int"), (4, "Volt", "Int"), (5, "Limit", "Int")],
+                  [(1, "Count", "Int"), (2, "Brightness", "Int")])
+    last, calls, _ = run("led", m, ["Open!", "sleep:150", "Limit=0", "Limit=9", "Volt=2", "Bright=250"],
+                         "value CPhidgetLED_getLEDCount 64\nattach 74\n")
+    compare(problems, "led", [last["Count"], last["Brightness"]], [64, 100])
+    compare(problems, "led settings", settings(calls, "CPhidgetLED")[3:],
+            ["setCurrentLimit 1", "setCurrentLimit 4", "setVoltage 3", "setBrightness 0 100"])
+    return problems
+
+
+def case_sensors(_tool, _work):
+    problems = []
+    m = schematic(BRIDGE, [(0, "Open", "Trigger"), (2, "Rate", "Int"), (4, "Gain", "Int")],
+                  [(1, "B0", "Float"), (4, "B3", "Float")])
+    steps = ["Open!", "sleep:150"] + ["Rate=%d" % v for v in (13, 5000)] + ["Gain=%d" % v for v in (10, 12, 4, 5, 200)]
+    last, calls, _ = run("bridge", m, steps, "attach 59\nfire CPhidgetBridge_set_OnBridgeData_Handler 3 1.5\n"
+                                             "fire CPhidgetBridge_set_OnBridgeData_Handler 6 9\n")
+    compare(problems, "bridge", settings(calls, "CPhidgetBridge"),
+            ["setDataRate 8", "setGain 0 1", "setDataRate 16", "setDataRate 1000", "setGain 0 2", "setGain 0 3",
+             "setGain 0 1", "setGain 0 2", "setGain 0 6"])
+    compare(problems, "bridge values", [last["B0"], last["B3"]], [0, 1.5])
+    m = schematic(COUNTER, [(0, "Open", "Trigger"), (3, "Filter", "Int"), (5, "Reset", "Trigger")],
+                  [(1, "Freq", "Float"), (2, "Time", "Int"), (3, "Count", "Int")])
+    last, calls, _ = run("counter", m, ["Open!", "sleep:150", "Filter=1", "Filter=5", "Reset!", "sleep:100"],
+                         "value CPhidgetFrequencyCounter_getFrequency 440\n"
+                         "value CPhidgetFrequencyCounter_getTotalTime 4294967297\n"
+                         "value CPhidgetFrequencyCounter_getTotalCount 12\nattach 53\n")
+    compare(problems, "counter", settings(calls, "CPhidgetFrequencyCounter"),
+            ["setFilter 0 1", "setFilter 0 2", "setFilter 0 3"])
+    compare(problems, "counter values", [last["Freq"], last["Time"], last["Count"]], [440, 1, 12])
+    m = schematic(ENCODER, [(0, "Open", "Trigger")],
+                  [(2, "Encoder", "Int"), (3, "Position", "Int"), (4, "Change", "Int"), (5, "Time", "Int"),
+                   (6, "Index", "Int")])
+    last, _, _ = run("encoder", m, ["Open!", "sleep:150"],
+                     "value CPhidgetEncoder_getPosition.2 1234\nattach 75\n"
+                     "fire CPhidgetEncoder_set_OnPositionChange_Handler 2 700000 -5\n")
+    compare(problems, "encoder", [last[k] for k in ("Encoder", "Position", "Change", "Time", "Index")], [2, 1234, -5, 0, 0])
+    m = schematic(TEMP, [(0, "Open", "Trigger"), (2, "Type0", "String"), (6, "Trig0", "Float")],
+                  [(1, "Ambient", "Float"), (2, "T0", "Float")])
+    last, calls, _ = run("temp", m, ["Type0=\"k\"", "Open!", "sleep:150", "Type0=\"J\"", "Type0=\"j\"", "Trig0=-1",
+                                     "Trig0=0.5"],
+                         "value CPhidgetTemperatureSensor_getAmbientTemperature 21.5\nattach 50\n"
+                         "fire CPhidgetTemperatureSensor_set_OnTemperatureChange_Handler 0 80.25\n"
+                         "fire CPhidgetTemperatureSensor_set_OnTemperatureChange_Handler 4 99\n")
+    compare(problems, "temp", settings(calls, "CPhidgetTemperatureSensor"),
+            ["setThermocoupleType 0 1", "setTemperatureChangeTrigger 0 0", "setThermocoupleType 0 2",
+             "setThermocoupleType 0 1", "setTemperatureChangeTrigger 0 0.5"])
+    compare(problems, "temp values", [last["Ambient"], last["T0"]], [21.5, 80.25])
+    m = schematic(RFID, [(0, "Open", "Trigger"), (2, "Antenna", "Boolean")],
+                  [(1, "AntennaOn", "Boolean"), (2, "Tag", "Boolean"), (3, "Text", "String"), (3, "TextFired", "Trigger")])
+    last, _, _ = run("rfid", m, ["Antenna=true", "Open!", "sleep:150"],
+                     "value CPhidgetRFID_getAntennaOn 1\nattach 48\n"
+                     "fire CPhidgetRFID_set_OnTag2_Handler AB\xe9CDEF\n")
+    compare(problems, "rfid tag", [last["AntennaOn"], last["Tag"], last["Text"]], [True, True, "4142e94344"])
+    last, _, _ = run("rfid2", m, ["Open!", "sleep:150"], "attach 49\nfire CPhidgetRFID_set_OnTag2_Handler AB\n"
+                                                         "fire CPhidgetRFID_set_OnTagLost2_Handler -\n")
+    compare(problems, "rfid lost", [last["Tag"], last["Text"], last["TextFired"]], [False, "", {"trigger": 2}])
+    m = schematic(GPS, [(0, "Open", "Trigger")],
+                  [(1, "Fix", "Boolean"), (2, "Lat", "Float"), (3, "Lon", "Float"), (4, "Alt", "Float"),
+                   (5, "Speed", "Float"), (6, "Heading", "Float"), (2, "LatFired", "Trigger")])
+    last, _, _ = run("gps", m, ["Open!", "sleep:150"],
+                     "value CPhidgetGPS_getHeading 270\nvalue CPhidgetGPS_getVelocity 3.5\nattach 121\n"
+                     "fire CPhidgetGPS_set_OnPositionFixStatusChange_Handler 1\n"
+                     "fire CPhidgetGPS_set_OnPositionChange_Handler 51.5 -0.125 35\n")
+    compare(problems, "gps", [last[k] for k in ("Fix", "Lat", "Lon", "Alt", "Speed", "Heading", "LatFired")],
+            [True, 51.5, -0.125, 35, 3.5, 270, {"trigger": 1}])
+    return problems
+
+
 def case_missing(_tool, _work):
     # Without the library: the message once per process, no crash, nothing attached.
     m = schematic(IFKIT_008, [(0, "Open", "Trigger")], [(0, "Attached", "Boolean")])
@@ -284,7 +401,7 @@ def case_missing(_tool, _work):
 
 
 CASES = {"address": case_address, "ifkit": case_ifkit, "lcd": case_lcd, "spatial": case_spatial, "ir": case_ir,
-         "missing": case_missing}
+         "motion": case_motion, "sensors": case_sensors, "missing": case_missing}
 
 if __name__ == "__main__":
     if len(sys.argv) < 4:

@@ -28,7 +28,7 @@ std::atomic<bool> g_passwordWarned{false};
 }  // namespace
 
 CInstPhidgets::CInstPhidgets(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstIOComponentBase(typeId, parent, position), m_cell(this) {
+    : CInstIOComponentBase(typeId, parent, position), m_cell(this), m_kept(static_cast<size_t>(GetOutputCount())) {
   QueueForAfterLoad();
 }
 
@@ -143,7 +143,45 @@ void CInstPhidgets::L2R_TriggerId(DWORD, WORD inIndex) {
   if (m_synth && inIndex == 0) Open();
 }
 
-bool CInstPhidgets::R2L_GetBoolean(DWORD, WORD outIndex) { return outIndex == 0 && m_attached; }
+bool CInstPhidgets::R2L_GetBoolean(DWORD, WORD outIndex) { return outIndex == 0 ? m_attached : Kept(outIndex).b; }
+int CInstPhidgets::R2L_GetInt(DWORD, WORD outIndex) { return Kept(outIndex).i; }
+float CInstPhidgets::R2L_GetFloat(DWORD, WORD outIndex) { return Kept(outIndex).f; }
+CString CInstPhidgets::R2L_GetString(DWORD, WORD outIndex) { return Kept(outIndex).s; }
+
+CInstPhidgets::OutputValue& CInstPhidgets::Kept(int index) {
+  if (index >= 0 && index < static_cast<int>(m_kept.size())) return m_kept[static_cast<size_t>(index)];
+  m_spare = OutputValue();
+  return m_spare;
+}
+
+bool CInstPhidgets::StoreEvent(SyncEventBase* event) {
+  const int type = event->GetTypeCode();
+  if (type < 1 || type >= static_cast<int>(m_kept.size())) return false;
+  OutputValue& v = m_kept[static_cast<size_t>(type)];
+  if (auto* e = dynamic_cast<SyncEvent<float>*>(event)) v.f = e->GetValue();
+  else if (auto* e = dynamic_cast<SyncEvent<int>*>(event)) v.i = e->GetValue();
+  else if (auto* e = dynamic_cast<SyncEvent<bool>*>(event)) v.b = e->GetValue();
+  else if (auto* e = dynamic_cast<SyncEvent<CString>*>(event)) v.s = e->GetValue();
+  else return false;
+  return true;
+}
+
+int CInstPhidgets::InInt(int index, DWORD triggerId) {
+  CConnectorIn* in = GetInput(index);
+  return in ? in->GetInt(triggerId) : 0;
+}
+float CInstPhidgets::InFloat(int index, DWORD triggerId) {
+  CConnectorIn* in = GetInput(index);
+  return in ? in->GetFloat(triggerId) : 0.0f;
+}
+bool CInstPhidgets::InBool(int index, DWORD triggerId) {
+  CConnectorIn* in = GetInput(index);
+  return in && in->GetBoolean(triggerId);
+}
+bool CInstPhidgets::InLinked(int index) {
+  CConnectorIn* in = GetInput(index);
+  return in && in->HasLinks();
+}
 
 void CInstPhidgets::Unregister(CInst* component) {
   CInstIOComponentBase::Unregister(component);

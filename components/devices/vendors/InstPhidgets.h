@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "components/devices/InstIOComponentBase.h"
 #include "components/devices/vendors/PhidgetsLibrary.h"
@@ -35,6 +36,9 @@ class CInstPhidgets : public CInstIOComponentBase {
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;
   DWORD GetRequiredLibraries() override;
@@ -80,10 +84,28 @@ class CInstPhidgets : public CInstIOComponentBase {
   // Every input from index 2 on that has a link and is not a trigger input, each with a fresh id.
   void ReapplyLinkedInputs();
   void Open();
+  // The value of a SyncEvent<float>, <int>, <bool> or <CString> kept as the value of the output
+  // its type names (which the value pulls above answer); false for other events and types.
+  bool StoreEvent(SyncEventBase* event);
+  // Output `index`'s kept value (outputs beyond the pins are ignored).
+  struct OutputValue {
+    float f = 0;
+    int i = 0;
+    bool b = false;
+    CString s;
+  };
+  OutputValue& Kept(int index);
+  // An input's pulled value, for the kinds' inputs.
+  int InInt(int index, DWORD triggerId);
+  float InFloat(int index, DWORD triggerId);
+  bool InBool(int index, DWORD triggerId);
+  bool InLinked(int index);
 
   wb::phidgets::Handle m_handle = nullptr;
   bool m_attached = false;
 
  private:
   std::atomic<CInstPhidgets*> m_cell;
+  std::vector<OutputValue> m_kept;
+  OutputValue m_spare;
 };

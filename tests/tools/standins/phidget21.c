@@ -6,12 +6,17 @@
  *   spatial N a0 a1 a2 g0 g1 g2 m0 m1 m2      (a batch of N samples, the first one given)
  *   code HEX REPEAT
  *   learn HEX n0 .. n10 R r1 .. rR MIN MASKHEX FREQ DUTY
+ *   value NAME V             what the getter NAME answers (NAME.I for index I first, then NAME)
+ *   fire NAME ARGS...        calls the handler installed by NAME with the arguments
+ *   await NAME               waits (5 s at most) until the entry NAME has been called, so that
+ *                            later events find what the component set then
  */
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 typedef struct {
   double acceleration[3], angularRate[3], magneticField[3];
@@ -48,8 +53,31 @@ struct Device {
 };
 
 static pthread_mutex_t logLock = PTHREAD_MUTEX_INITIALIZER;
+static char seen[4096];
+
+/* Notes that an entry was called (log lines and getters). */
+static void Seen(const char* name) {
+  pthread_mutex_lock(&logLock);
+  size_t used = strlen(seen), length = strlen(name);
+  if (used + length + 2 < sizeof seen && !strstr(seen, name)) {
+    memcpy(seen + used, name, length);
+    seen[used + length] = ' ';
+    seen[used + length + 1] = 0;
+  }
+  pthread_mutex_unlock(&logLock);
+}
+
+static int WasSeen(const char* name) {
+  pthread_mutex_lock(&logLock);
+  int found = strstr(seen, name) != NULL;
+  pthread_mutex_unlock(&logLock);
+  return found;
+}
 
 static void Log(const char* format, ...) {
+  char name[96];
+  sscanf(format, "%95[A-Za-z0-9_]", name);
+  Seen(name);
   const char* path = getenv("PHIDGET_STANDIN_LOG");
   if (!path) return;
   pthread_mutex_lock(&logLock);
@@ -73,6 +101,84 @@ static int Hex(const char* text, unsigned char* out, int max) {
     out[n++] = (unsigned char)v;
   }
   return n;
+}
+
+#define MAX_ENTRIES 64
+static struct { char name[96]; double value; } values[MAX_ENTRIES];
+static int valueCount;
+static pthread_mutex_t valueLock = PTHREAD_MUTEX_INITIALIZER;
+
+static void SetValue(const char* name, double value) {
+  pthread_mutex_lock(&valueLock);
+  int i = 0;
+  while (i < valueCount && strcmp(values[i].name, name)) ++i;
+  if (i < MAX_ENTRIES) {
+    snprintf(values[i].name, sizeof values[i].name, "%s", name);
+    values[i].value = value;
+    if (i == valueCount) ++valueCount;
+  }
+  pthread_mutex_unlock(&valueLock);
+}
+
+static double Value(const char* name, int index) {
+  Seen(name);
+  char key[128];
+  snprintf(key, sizeof key, "%s.%d", name, index);
+  double v = 0;
+  pthread_mutex_lock(&valueLock);
+  int found = 0;
+  for (int pass = 0; pass < 2 && !found; ++pass)
+    for (int i = 0; i < valueCount; ++i)
+      if (!strcmp(values[i].name, pass ? name : key)) {
+        v = values[i].value;
+        found = 1;
+        break;
+      }
+  pthread_mutex_unlock(&valueLock);
+  return v;
+}
+
+/* Handlers by the entry that installed them, with their argument shapes. */
+typedef struct {
+  Device* device;
+  char name[96];
+  const char* shape;
+  void* fn;
+  void* user;
+} Handler;
+static Handler handlers[MAX_ENTRIES];
+static int handlerCount;
+
+static void Install(Device* d, const char* name, const char* shape, void* fn, void* user) {
+  pthread_mutex_lock(&valueLock);
+  int i = 0;
+  while (i < handlerCount && !(handlers[i].device == d && !strcmp(handlers[i].name, name))) ++i;
+  if (i < MAX_ENTRIES) {
+    handlers[i].device = d;
+    snprintf(handlers[i].name, sizeof handlers[i].name, "%s", name);
+    handlers[i].shape = shape;
+    handlers[i].fn = fn;
+    handlers[i].user = user;
+    if (i == handlerCount) ++handlerCount;
+  }
+  pthread_mutex_unlock(&valueLock);
+}
+
+static void Fire(Device* d, char** words, int n) {
+  Handler h = {0};
+  pthread_mutex_lock(&valueLock);
+  for (int i = 0; i < handlerCount; ++i)
+    if (handlers[i].device == d && !strcmp(handlers[i].name, words[1])) h = handlers[i];
+  pthread_mutex_unlock(&valueLock);
+  if (!h.fn) return;
+  const char* s = h.shape;
+  if (!strcmp(s, "id") && n > 3) ((int (*)(Device*, void*, int, double))h.fn)(d, h.user, atoi(words[2]), strtod(words[3], NULL));
+  else if (!strcmp(s, "ii") && n > 3) ((int (*)(Device*, void*, int, int))h.fn)(d, h.user, atoi(words[2]), atoi(words[3]));
+  else if (!strcmp(s, "il") && n > 3) ((int (*)(Device*, void*, int, long long))h.fn)(d, h.user, atoi(words[2]), atoll(words[3]));
+  else if (!strcmp(s, "iii") && n > 4) ((int (*)(Device*, void*, int, int, int))h.fn)(d, h.user, atoi(words[2]), atoi(words[3]), atoi(words[4]));
+  else if (!strcmp(s, "ddd") && n > 4) ((int (*)(Device*, void*, double, double, double))h.fn)(d, h.user, strtod(words[2], NULL), strtod(words[3], NULL), strtod(words[4], NULL));
+  else if (!strcmp(s, "i") && n > 2) ((int (*)(Device*, void*, int))h.fn)(d, h.user, atoi(words[2]));
+  else if (!strcmp(s, "si") && n > 2) ((int (*)(Device*, void*, char*, int))h.fn)(d, h.user, strcmp(words[2], "-") ? words[2] : "", 0);
 }
 
 static void Play(Device* d, char* line) {
@@ -106,6 +212,12 @@ static void Play(Device* d, char* line) {
     unsigned char bytes[64];
     int length = Hex(words[1], bytes, 64);
     if (d->code) d->code(d, d->codeUser, bytes, length, length * 8, atoi(words[2]));
+  } else if (!strcmp(words[0], "value") && n > 2) {
+    SetValue(words[1], strtod(words[2], NULL));
+  } else if (!strcmp(words[0], "await") && n > 1) {
+    for (int i = 0; i < 5000 && !WasSeen(words[1]); ++i) usleep(1000);
+  } else if (!strcmp(words[0], "fire") && n > 1) {
+    Fire(d, words, n);
   } else if (!strcmp(words[0], "learn") && n > 14) {
     unsigned char bytes[64];
     int length = Hex(words[1], bytes, 64);
@@ -221,3 +333,124 @@ int CPhidgetIR_Transmit(Device* d, unsigned char* data, CodeInfo* info) {
   Log("CPhidgetIR_Transmit %s", text);
   return 0;
 }
+
+/* The entries of the other kinds: handlers kept by name, setters logged, getters answering the
+ * script's values. */
+#define WB_HANDLER(name, shape) \
+  int name(Device* d, void* f, void* u) { Install(d, #name, shape, f, u); return 0; }
+#define WB_SET1(name) \
+  int name(Device* d, int a) { (void)d; Log(#name " %d", a); return 0; }
+#define WB_SET2(name, type, format) \
+  int name(Device* d, int a, type b) { (void)d; Log(#name " %d " format, a, b); return 0; }
+#define WB_GET0(name, type) \
+  int name(Device* d, type* v) { (void)d; *v = (type)Value(#name, -1); return 0; }
+#define WB_GET1(name, type) \
+  int name(Device* d, int a, type* v) { (void)d; *v = (type)Value(#name, a); return 0; }
+int CPhidgetMotorControl_create(Device** d) { return Create(d, "CPhidgetMotorControl"); }
+WB_HANDLER(CPhidgetMotorControl_set_OnVelocityChange_Handler, "id")
+WB_HANDLER(CPhidgetMotorControl_set_OnInputChange_Handler, "ii")
+WB_HANDLER(CPhidgetMotorControl_set_OnSensorUpdate_Handler, "ii")
+WB_HANDLER(CPhidgetMotorControl_set_OnEncoderPositionChange_Handler, "iii")
+WB_HANDLER(CPhidgetMotorControl_set_OnBackEMFUpdate_Handler, "id")
+WB_GET0(CPhidgetMotorControl_getMotorCount, int)
+WB_GET1(CPhidgetMotorControl_getVelocity, double)
+WB_GET1(CPhidgetMotorControl_getAccelerationMin, double)
+WB_GET1(CPhidgetMotorControl_getAccelerationMax, double)
+WB_SET2(CPhidgetMotorControl_setVelocity, double, "%g")
+WB_SET2(CPhidgetMotorControl_setAcceleration, double, "%g")
+WB_SET2(CPhidgetMotorControl_setBraking, double, "%g")
+WB_SET2(CPhidgetMotorControl_setEncoderPosition, int, "%d")
+WB_GET1(CPhidgetMotorControl_getEncoderPosition, int)
+WB_SET2(CPhidgetMotorControl_setBackEMFSensingState, int, "%d")
+int CPhidgetAdvancedServo_create(Device** d) { return Create(d, "CPhidgetAdvancedServo"); }
+WB_HANDLER(CPhidgetAdvancedServo_set_OnPositionChange_Handler, "id")
+WB_HANDLER(CPhidgetAdvancedServo_set_OnVelocityChange_Handler, "id")
+WB_GET0(CPhidgetAdvancedServo_getMotorCount, int)
+WB_GET1(CPhidgetAdvancedServo_getStopped, int)
+WB_SET2(CPhidgetAdvancedServo_setServoType, int, "%d")
+WB_GET1(CPhidgetAdvancedServo_getVelocityMin, double)
+WB_GET1(CPhidgetAdvancedServo_getVelocityMax, double)
+WB_GET1(CPhidgetAdvancedServo_getAccelerationMin, double)
+WB_GET1(CPhidgetAdvancedServo_getAccelerationMax, double)
+WB_GET1(CPhidgetAdvancedServo_getPositionMin, double)
+WB_GET1(CPhidgetAdvancedServo_getPositionMax, double)
+WB_SET2(CPhidgetAdvancedServo_setEngaged, int, "%d")
+WB_SET2(CPhidgetAdvancedServo_setSpeedRampingOn, int, "%d")
+WB_SET2(CPhidgetAdvancedServo_setPosition, double, "%g")
+WB_SET2(CPhidgetAdvancedServo_setVelocityLimit, double, "%g")
+WB_SET2(CPhidgetAdvancedServo_setAcceleration, double, "%g")
+WB_SET2(CPhidgetAdvancedServo_setPositionMin, double, "%g")
+WB_SET2(CPhidgetAdvancedServo_setPositionMax, double, "%g")
+int CPhidgetStepper_create(Device** d) { return Create(d, "CPhidgetStepper"); }
+WB_HANDLER(CPhidgetStepper_set_OnPositionChange_Handler, "il")
+WB_HANDLER(CPhidgetStepper_set_OnVelocityChange_Handler, "id")
+WB_HANDLER(CPhidgetStepper_set_OnInputChange_Handler, "ii")
+WB_GET0(CPhidgetStepper_getMotorCount, int)
+WB_GET1(CPhidgetStepper_getStopped, int)
+WB_GET1(CPhidgetStepper_getCurrentPosition, long long)
+WB_GET1(CPhidgetStepper_getVelocity, double)
+WB_GET1(CPhidgetStepper_getVelocityMin, double)
+WB_GET1(CPhidgetStepper_getVelocityMax, double)
+WB_GET1(CPhidgetStepper_getAccelerationMin, double)
+WB_GET1(CPhidgetStepper_getAccelerationMax, double)
+WB_GET1(CPhidgetStepper_getCurrentMin, double)
+WB_GET1(CPhidgetStepper_getCurrentMax, double)
+WB_GET1(CPhidgetStepper_getPositionMin, long long)
+WB_GET1(CPhidgetStepper_getPositionMax, long long)
+WB_SET2(CPhidgetStepper_setEngaged, int, "%d")
+WB_SET2(CPhidgetStepper_setTargetPosition, long long, "%lld")
+WB_SET2(CPhidgetStepper_setVelocityLimit, double, "%g")
+WB_SET2(CPhidgetStepper_setAcceleration, double, "%g")
+WB_SET2(CPhidgetStepper_setCurrentLimit, double, "%g")
+WB_SET2(CPhidgetStepper_setCurrentPosition, long long, "%lld")
+int CPhidgetAnalog_create(Device** d) { return Create(d, "CPhidgetAnalog"); }
+WB_SET2(CPhidgetAnalog_setEnabled, int, "%d")
+WB_SET2(CPhidgetAnalog_setVoltage, double, "%g")
+int CPhidgetLED_create(Device** d) { return Create(d, "CPhidgetLED"); }
+WB_GET0(CPhidgetLED_getLEDCount, int)
+WB_GET1(CPhidgetLED_getBrightness, double)
+WB_SET2(CPhidgetLED_setBrightness, double, "%g")
+WB_SET1(CPhidgetLED_setVoltage)
+WB_SET1(CPhidgetLED_setCurrentLimit)
+int CPhidgetTemperatureSensor_create(Device** d) { return Create(d, "CPhidgetTemperatureSensor"); }
+WB_HANDLER(CPhidgetTemperatureSensor_set_OnTemperatureChange_Handler, "id")
+WB_SET2(CPhidgetTemperatureSensor_setThermocoupleType, int, "%d")
+WB_SET2(CPhidgetTemperatureSensor_setTemperatureChangeTrigger, double, "%g")
+WB_GET0(CPhidgetTemperatureSensor_getAmbientTemperature, double)
+int CPhidgetAccelerometer_create(Device** d) { return Create(d, "CPhidgetAccelerometer"); }
+WB_HANDLER(CPhidgetAccelerometer_set_OnAccelerationChange_Handler, "id")
+WB_SET2(CPhidgetAccelerometer_setAccelerationChangeTrigger, double, "%g")
+int CPhidgetBridge_create(Device** d) { return Create(d, "CPhidgetBridge"); }
+WB_HANDLER(CPhidgetBridge_set_OnBridgeData_Handler, "id")
+WB_SET1(CPhidgetBridge_setDataRate)
+WB_SET2(CPhidgetBridge_setEnabled, int, "%d")
+WB_SET2(CPhidgetBridge_setGain, int, "%d")
+int CPhidgetEncoder_create(Device** d) { return Create(d, "CPhidgetEncoder"); }
+WB_HANDLER(CPhidgetEncoder_set_OnPositionChange_Handler, "iii")
+WB_HANDLER(CPhidgetEncoder_set_OnInputChange_Handler, "ii")
+WB_GET0(CPhidgetEncoder_getEncoderCount, int)
+WB_GET1(CPhidgetEncoder_getPosition, int)
+WB_GET1(CPhidgetEncoder_getIndexPosition, int)
+WB_SET2(CPhidgetEncoder_setEnabled, int, "%d")
+WB_SET2(CPhidgetEncoder_setPosition, int, "%d")
+int CPhidgetFrequencyCounter_create(Device** d) { return Create(d, "CPhidgetFrequencyCounter"); }
+WB_HANDLER(CPhidgetFrequencyCounter_set_OnCount_Handler, "iii")
+WB_GET1(CPhidgetFrequencyCounter_getFrequency, double)
+WB_GET1(CPhidgetFrequencyCounter_getTotalCount, long long)
+WB_GET1(CPhidgetFrequencyCounter_getTotalTime, long long)
+WB_SET2(CPhidgetFrequencyCounter_setEnabled, int, "%d")
+WB_SET2(CPhidgetFrequencyCounter_setFilter, int, "%d")
+WB_SET2(CPhidgetFrequencyCounter_setTimeout, int, "%d")
+WB_SET1(CPhidgetFrequencyCounter_reset)
+int CPhidgetGPS_create(Device** d) { return Create(d, "CPhidgetGPS"); }
+WB_HANDLER(CPhidgetGPS_set_OnPositionChange_Handler, "ddd")
+WB_HANDLER(CPhidgetGPS_set_OnPositionFixStatusChange_Handler, "i")
+WB_GET0(CPhidgetGPS_getHeading, double)
+WB_GET0(CPhidgetGPS_getVelocity, double)
+int CPhidgetRFID_create(Device** d) { return Create(d, "CPhidgetRFID"); }
+WB_HANDLER(CPhidgetRFID_set_OnTag2_Handler, "si")
+WB_HANDLER(CPhidgetRFID_set_OnTagLost2_Handler, "si")
+WB_SET1(CPhidgetRFID_setAntennaOn)
+WB_GET0(CPhidgetRFID_getAntennaOn, int)
+WB_SET1(CPhidgetRFID_setLEDOn)
+WB_SET2(CPhidgetRFID_setOutputState, int, "%d")
