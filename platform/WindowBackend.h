@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 
@@ -51,6 +52,12 @@ class IWindowBackend {
   virtual void WarpPointer(int x, int y) { (void)x, (void)y; }
   virtual bool QueryPointer(POINT& at) {
     (void)at;
+    return false;
+  }
+  // The clipboard's content as a MIME type; false where there is none (the headless back end has
+  // no clipboard).
+  virtual bool ReadClipboard(const char* mimeType, std::vector<unsigned char>& out) {
+    (void)mimeType, (void)out;
     return false;
   }
 };

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ClipboardX11.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/WindowBackend.h"
 
@@ -254,6 +255,10 @@ class CX11WindowBackend : public IWindowBackend {
     if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
     at = POINT{rootX, rootY};
     return true;
+  }
+
+  bool ReadClipboard(const char* mimeType, std::vector<unsigned char>& out) override {
+    return ReadX11Clipboard(m_display, mimeType, out);
   }
 
   void Present(std::uintptr_t id, const CWindowSurface& surface, const RECT& area) override {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -284,4 +285,70 @@ TEST_F(GdiplusTest, PathGradientOfAnEllipseFollowsItsAxes) {
     EXPECT_LE(ChannelDistance(PixelAt(bitmap, 32, 20 + d), Between(0xFF000000, 0xFFFFFFFF, grey / 255.0)), 12) << d;
   }
   EXPECT_EQ(PixelAt(bitmap, 1, 1) >> 24, 0u);
+}
+
+namespace {
+
+// A JPEG with an EXIF orientation: our JPEG encoding of a 3 x 2 picture, with an APP1 segment
+// written by hand after its start marker (one IFD entry, tag 0x0112, SHORT), in either byte order.
+std::vector<BYTE> JpegWithOrientation(int orientation, bool bigEndian) {
+  Bitmap picture(3, 2, PixelFormat32bppARGB);
+  CLSID jpeg{};
+  std::vector<BYTE> plain;
+  if (FindImageEncoder(u"image/jpeg", &jpeg) < 0 || !picture.SaveToMemory(jpeg, plain) || plain.size() < 2) return {};
+  const auto u16 = [&](std::vector<BYTE>& out, unsigned v) {
+    if (bigEndian) {
+      out.push_back(static_cast<BYTE>(v >> 8));
+      out.push_back(static_cast<BYTE>(v));
+    } else {
+      out.push_back(static_cast<BYTE>(v));
+      out.push_back(static_cast<BYTE>(v >> 8));
+    }
+  };
+  const auto u32 = [&](std::vector<BYTE>& out, unsigned v) {
+    if (bigEndian) {
+      u16(out, v >> 16);
+      u16(out, v & 0xFFFF);
+    } else {
+      u16(out, v & 0xFFFF);
+      u16(out, v >> 16);
+    }
+  };
+  std::vector<BYTE> tiff = bigEndian ? std::vector<BYTE>{'M', 'M', 0, 42} : std::vector<BYTE>{'I', 'I', 42, 0};
+  u32(tiff, 8);            // the first IFD
+  u16(tiff, 1);            // one entry
+  u16(tiff, 0x0112);       // orientation
+  u16(tiff, 3);            // SHORT
+  u32(tiff, 1);            // one value
+  u16(tiff, static_cast<unsigned>(orientation));
+  u16(tiff, 0);            // the value's field is four bytes
+  u32(tiff, 0);            // no next IFD
+  std::vector<BYTE> app1 = {'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  const size_t length = app1.size() + 2;
+  std::vector<BYTE> out = {plain[0], plain[1], 0xFF, 0xE1, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length)};
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), plain.begin() + 2, plain.end());
+  return out;
+}
+
+}  // namespace
+
+// Pictures decoded from memory keep their EXIF orientation (libgdiplus's own memory decoding has
+// no properties), in both byte orders (libgdiplus hands big-endian values out byte-swapped).
+TEST_F(GdiplusTest, ExifOrientationFromMemory) {
+  for (const bool bigEndian : {false, true}) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      const std::vector<BYTE> bytes = JpegWithOrientation(orientation, bigEndian);
+      ASSERT_FALSE(bytes.empty());
+      std::unique_ptr<Bitmap> bitmap(Bitmap::FromMemory(bytes.data(), bytes.size()));
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(bitmap->GetExifOrientation(), orientation) << (bigEndian ? "MM " : "II ") << orientation;
+      std::unique_ptr<Image> image(Image::FromMemory(bytes.data(), bytes.size()));
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->GetExifOrientation(), orientation) << (bigEndian ? "MM " : "II ") << orientation;
+    }
+  }
+  Bitmap plain(2, 2, PixelFormat32bppARGB);
+  EXPECT_EQ(plain.GetExifOrientation(), 0);
 }
