@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "code/CompiledCode.h"
@@ -104,6 +105,44 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
       EXPECT_EQ(frame.index, 1);
     }
   }
+}
+
+// The frame's afterSample runs after each sample's stores, with the index and counter already
+// advanced, and the loop goes on with its registers as they were.
+std::vector<std::pair<int, int>> g_steps;
+void WB_CODE_CALL RecordStep(wb::RunFrame* frame) { g_steps.emplace_back(frame->index, frame->counter); }
+
+TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
+  std::unique_ptr<CCompiledCode> code(AssembleCode(kRead, wb::kBuildCodeTarget));
+  ASSERT_TRUE(code);
+  const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0, 0, 0, 0};
+  code->SetVarOffset("i", kIndex);
+  code->SetVarOffset("d", kDestination);
+  code->BindPointer("p_table", table);
+  const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
+  const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
+  const std::vector<BYTE> stages = StageOf(*code), in = StageOf(prologue), out = StageOf(epilogue);
+  const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
+                                                static_cast<int>(stages.size()), out.data(),
+                                                static_cast<int>(out.size()), 1);
+  wb::ExecBuffer runBuffer;
+  ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
+  alignas(16) BYTE block[kBlockSize] = {};
+  for (int lane = 0; lane < 4; ++lane) std::memcpy(block + kIndex + 4 * lane, &lane, 4);
+  float samples[6] = {9, 9, 9, 9, 9, 9};
+  wb::RunFrame frame;
+  frame.counter = 40;
+  frame.index = 2;
+  frame.end = 5;
+  frame.sources[0] = reinterpret_cast<const float*>(block + kDestination + 4);  // lane 1: 2.0
+  frame.destinations[0] = samples;
+  frame.afterSample = RecordStep;
+  g_steps.clear();
+  runBuffer.Entry<wb::RunEntry>()(frame.counter, block, &frame);
+  EXPECT_EQ(g_steps, (std::vector<std::pair<int, int>>{{3, 41}, {4, 42}, {5, 43}}));
+  EXPECT_EQ(std::vector<float>(samples, samples + 6), (std::vector<float>{9, 9, 2, 2, 2, 9}));
+  EXPECT_EQ(frame.index, 5);
+  EXPECT_EQ(frame.counter, 43);
 }
 
 }  // namespace
