@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "engine/CodeBuffer.h"
+#include "engine/SseTableReads.h"
 #include "platform/WinTypes.h"
 
 class CInst;
@@ -73,19 +74,9 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // as a per-sample call enters them) followed by the stores of the first `channels` channels, then
 // `epilogue`. `stagesAt` (when given) receives where the stages start in it.
 //
-// A lane-wise table read of the form the stream kinds write (push rcx; four times the lane's
-// index into eax, the table into rcx, fld and fstp of one float; pop rcx) is read in the loop by
-// SSE loads instead, out of line after the epilogue: four single stores and a wide load of them
-// cannot be forwarded and stall the next sample. The out-of-line code keeps every register but
-// eax and rcx as they were (the ones it borrows go to the stack and back, the flags are not
-// touched), leaves eax and rcx as the x87 form leaves them, and sets the quiet bit of a NaN as
-// the x87 unit does, so the floats stored are the same bits. `moves` (when given) receives where
-// each out-of-line piece stands in for the stages, for fault reports.
-struct RunMove {
-  int runStart;      // [runStart, runEnd) of the run buffer
-  int runEnd;
-  int stagesOffset;  // the instruction of the stages it stands for
-};
+// The kinds' lane-wise table reads in the stages are read in the loop by SSE loads instead
+// (engine/SseTableReads.h); `moves` (when given) receives where each out-of-line piece stands in
+// for the stages, for fault reports.
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr,
                               std::vector<RunMove>* moves = nullptr);
@@ -181,6 +172,8 @@ class IAudioOutputProcessing {
   // Reports a fault of a run call as a per-sample call would: an address in the linked stages
   // is moved to the same instruction of the per-sample buffer.
   void ReportRunFault(const wb::GuardedFault& fault);
+  // Reports a fault of a per-sample call (or of code a run called outside the run buffer).
+  void ReportSampleFault(const wb::GuardedFault& fault);
 
   std::vector<BYTE> m_staging;
   // Where the stages start in the run buffer, less where they start in the per-sample buffer.

@@ -1,62 +1,27 @@
-// The editor session: the open module, the mouse capture and what a deleted component leaves.
+// The engine's side of the editor session: the session without an editor, the hold on the one in
+// force, and what leaving an open module does.
 #include "engine/EditorSession.h"
 
-#include <algorithm>
-
-#include "engine/EnginePhases.h"
 #include "engine/Synth.h"
-#include "model/Connector.h"
-#include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "platform/RunMode.h"
-#include "platform/Window.h"
 
-void CEditorSession::SetCurrentModule(CInstCustom* module) {
-  CInstCustom* previous = m_currentModule;
+void IEditorSession::LeaveModule(CInstCustom* previous, CInstCustom* next) {
   // Only the editor moves inner inputs and outputs (and only there does a deleted module clear
   // itself as the open one).
-  if (module && previous && previous != module && RunMode() == 0) previous->RebuildConnectors();
-  if (module && m_schematicWnd && m_schematicWnd->IsViewVisible()) {
-    m_schematicWnd->SetFocusToView();
-    // What the component editors of the module just left reported is taken in before it closes.
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, WM_NOTIFY, WM_NOTIFY, PM_REMOVE)) DispatchMessage(&msg);
-  }
-  m_currentModule = module;
+  if (next && previous && previous != next && RunMode() == 0) previous->RebuildConnectors();
 }
 
-void CEditorSession::AddMouseCapturer(CInst* component) {
-  if (!component) return;
-  m_mouseCaptureOwner = component;
-  if (std::find(m_mouseCapturers.begin(), m_mouseCapturers.end(), component) == m_mouseCapturers.end())
-    m_mouseCapturers.push_back(component);
-  CaptureMouse();
+IEditorSession& CEditorSessionHolder::Install(std::unique_ptr<IEditorSession> session) {
+  if (m_installed || !session) return Get();
+  session->SetCurrentModule(m_noEditor.GetCurrentModule());
+  m_installed = std::move(session);
+  m_current.store(m_installed.get(), std::memory_order_release);
+  return *m_installed;
 }
 
-void CEditorSession::CaptureMouse() {
-  if (m_schematicWnd) m_schematicWnd->SetViewCapture(true);
-}
+IEditorSession& SessionOf(CSynth& engine) { return engine.Session(); }
 
-void CEditorSession::ReleaseMouseCapture() {
-  if (m_schematicWnd) m_schematicWnd->SetViewCapture(false);
-}
-
-void CEditorSession::ReleaseMouseCaptures() {
-  // A release may make a component capture again: that capture belongs to the next press.
-  const std::vector<CInst*> capturers = std::move(m_mouseCapturers);
-  m_mouseCapturers.clear();
-  m_mouseCaptureOwner = nullptr;
-  for (CInst* component : capturers)
-    if (component->GetInputCount() > 0) component->GetInput(0)->R2L_ReleaseCapture(m_phases.NewTriggerId());
-}
-
-void CEditorSession::Forget(CInst* component) {
-  // A capturer deleted before the button is released must not be asked to release.
-  m_mouseCapturers.erase(std::remove(m_mouseCapturers.begin(), m_mouseCapturers.end(), component), m_mouseCapturers.end());
-  if (m_mouseCaptureOwner == component) m_mouseCaptureOwner = nullptr;
-  m_follow.Forget(component);
-}
-
-CEditorSession& SessionOf(CSynth& engine) { return engine.Session(); }
+CEditorSessionHolder& SessionHolderOf(CSynth& engine) { return engine.SessionHolder(); }
 
 void ModuleViewChanged(CSynth& engine, CInstCustom* module) { engine.OnModuleViewChanged(module); }

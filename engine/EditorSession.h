@@ -1,63 +1,93 @@
-// CEditorSession: what the schematic editor keeps of its session with one engine: the module
-// whose inside it shows, the schematic view (borrowed; the editor's window implements
-// ISchematicView), where its follow steps stand, and the components that captured the mouse.
-// The engine owns one (CSynth::Session()) so that the session survives the window; outside the
-// editor nothing but the open module (the root module at first) is ever set. The component model
-// reaches it with SessionOf(engine).
+// IEditorSession: what the engine, the component model and the components ask of the editor's
+// session with one engine: the module whose inside it shows, the schematic view it paints into,
+// the mouse capture, and what a deleted component leaves. The schematic editor keeps its session
+// in editor/session/EditorSession.h (the view, the follow steps, the capturers); an engine that no
+// editor has met keeps the session without an editor, which holds only the open module (the root
+// module at first). The engine holds either in its CEditorSessionHolder; the component model
+// reaches the one in force with SessionOf(engine).
 #pragma once
 
-#include <vector>
+#include <atomic>
+#include <memory>
 
-#include "engine/FollowState.h"
 #include "engine/SchematicView.h"
 
-class CEnginePhases;
 class CInst;
 class CInstCustom;
 class CSynth;
 
-class CEditorSession {
+class IEditorSession {
  public:
-  explicit CEditorSession(CEnginePhases& phases) : m_phases(phases) {}
-  CEditorSession(const CEditorSession&) = delete;
-  CEditorSession& operator=(const CEditorSession&) = delete;
+  virtual ~IEditorSession() = default;
 
-  CInstCustom* GetCurrentModule() const { return m_currentModule; }
+  virtual CInstCustom* GetCurrentModule() const = 0;
   // Opens a module in the editor: the module open until now puts its outer connectors in the
-  // order of its inner inputs and outputs (moved while it was open), and a visible schematic
-  // window takes the focus. Null only forgets the open module (it may be going away).
-  void SetCurrentModule(CInstCustom* module);
-  ISchematicView* GetSchematicWnd() const { return m_schematicWnd; }
-  void SetSchematicWnd(ISchematicView* view) { m_schematicWnd = view; }
+  // order of its inner inputs and outputs (moved while it was open). Null only forgets the open
+  // module (it may be going away).
+  virtual void SetCurrentModule(CInstCustom* module) = 0;
+  // The schematic view painted into; null while no schematic window shows this engine.
+  virtual ISchematicView* GetSchematicView() const = 0;
 
-  // The schematic editor's follow steps (UI thread); a deleted component leaves it.
-  CFollowState& GetFollowState() { return m_follow; }
-
-  // Mouse capture (UI thread): a component that captures the mouse becomes its owner, joins the
-  // capturers once and the schematic window takes the mouse. When a button is released in the
-  // window, ReleaseMouseCaptures sends each capturer in order a release request with a new
-  // trigger id through its first input, then no owner or capturer is left.
-  void AddMouseCapturer(CInst* component);
-  CInst* GetMouseCaptureOwner() const { return m_mouseCaptureOwner; }
-  const std::vector<CInst*>& GetMouseCapturers() const { return m_mouseCapturers; }
-  void CaptureMouse();
-  void ReleaseMouseCapture();
-  void ReleaseMouseCaptures();
+  // Mouse capture (UI thread): a component that captures the mouse becomes its owner and the
+  // schematic window takes the mouse; the window gives it back when a button is released.
+  virtual void AddMouseCapturer(CInst* component) = 0;
+  virtual void CaptureMouse() = 0;
+  virtual void ReleaseMouseCapture() = 0;
 
   // A deleted component leaves the capturers and stops the following that refers to it.
-  void Forget(CInst* component);
+  virtual void Forget(CInst* component) = 0;
 
- private:
-  CEnginePhases& m_phases;                   // the trigger ids of the release requests
-  CInstCustom* m_currentModule = nullptr;    // the module whose inside the editor shows
-  ISchematicView* m_schematicWnd = nullptr;  // borrowed
-  CInst* m_mouseCaptureOwner = nullptr;
-  std::vector<CInst*> m_mouseCapturers;
-  CFollowState m_follow;
+ protected:
+  // What opening `next` does to the module open until now (`previous`): in the editor, it puts
+  // its outer connectors in the order of its inner inputs and outputs.
+  static void LeaveModule(CInstCustom* previous, CInstCustom* next);
 };
 
-// The editor session of an engine, for code that does not see the whole engine.
-CEditorSession& SessionOf(CSynth& engine);
+// The session of an engine that no editor has met: the open module, and nothing to paint into or
+// capture with.
+class CNoEditorSession final : public IEditorSession {
+ public:
+  CInstCustom* GetCurrentModule() const override { return m_currentModule; }
+  void SetCurrentModule(CInstCustom* module) override {
+    LeaveModule(m_currentModule, module);
+    m_currentModule = module;
+  }
+  ISchematicView* GetSchematicView() const override { return nullptr; }
+  void AddMouseCapturer(CInst*) override {}
+  void CaptureMouse() override {}
+  void ReleaseMouseCapture() override {}
+  void Forget(CInst*) override {}
+
+ private:
+  CInstCustom* m_currentModule = nullptr;
+};
+
+// The engine's hold on its session: the session without an editor until the editor installs its
+// own (once, on the UI thread), which takes over the open module. The first session stays alive
+// beside the installed one, so a thread that read it just before the change never finds it freed.
+class CEditorSessionHolder {
+ public:
+  CEditorSessionHolder() = default;
+  CEditorSessionHolder(const CEditorSessionHolder&) = delete;
+  CEditorSessionHolder& operator=(const CEditorSessionHolder&) = delete;
+
+  IEditorSession& Get() const { return *m_current.load(std::memory_order_acquire); }
+  // The session the editor installed, or null.
+  IEditorSession* GetInstalled() const { return m_installed.get(); }
+  // Installs the editor's session, which opens the module open until now; the engine owns it.
+  // A second install keeps the first.
+  IEditorSession& Install(std::unique_ptr<IEditorSession> session);
+
+ private:
+  CNoEditorSession m_noEditor;
+  std::unique_ptr<IEditorSession> m_installed;
+  std::atomic<IEditorSession*> m_current{&m_noEditor};
+};
+
+// The editor session of an engine, and the engine's hold on it, for code that does not see the
+// whole engine.
+IEditorSession& SessionOf(CSynth& engine);
+CEditorSessionHolder& SessionHolderOf(CSynth& engine);
 // A module's panel changed its size (CSynth::OnModuleViewChanged: the plug-in's editor follows
 // the top module's), for code that does not see the whole engine.
 void ModuleViewChanged(CSynth& engine, CInstCustom* module);

@@ -24,8 +24,11 @@ Gdiplus::RectF Union(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
 }
 }  // namespace
 
+ISchematicView* CRedrawQueue::View() const { return m_session.Get().GetSchematicView(); }
+
 void CRedrawQueue::QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool merge) {
-  if (!m_session.GetSchematicWnd() || !m_session.GetSchematicWnd()->IsViewVisible() || m_phases.IsLoading()) return;
+  ISchematicView* view = View();
+  if (!view || !view->IsViewVisible() || m_phases.IsLoading()) return;
   if (component && component->IsLocked(false)) return;
   CSingleLock lock(&m_redrawQueueLock, TRUE);
   if (IsEmptyRect(rect)) {
@@ -50,7 +53,7 @@ void CRedrawQueue::ForgetComponent(const std::vector<CInst*>& components) {
   for (CInst* component : components) {
     m_wholeRedraws.erase(component);
     m_partialRedraws.erase(component);
-    m_session.Forget(component);
+    m_session.Get().Forget(component);
   }
 }
 
@@ -66,7 +69,8 @@ std::vector<Gdiplus::RectF> CRedrawQueue::GetQueuedRects(CInst* component) {
 }
 
 void CRedrawQueue::FlushRedraws() {
-  if (m_session.GetSchematicWnd() && (m_redrawSuspendCount > 0 || m_session.GetSchematicWnd()->IsPaintingBlocked())) return;
+  ISchematicView* view = View();
+  if (view && (m_redrawSuspendCount > 0 || view->IsPaintingBlocked())) return;
   std::set<CInst*> whole;
   std::map<CInst*, std::vector<Gdiplus::RectF>> partial;
   {
@@ -80,50 +84,52 @@ void CRedrawQueue::FlushRedraws() {
 }
 
 void CRedrawQueue::PaintQueuedRedraw(CInst* component, const Gdiplus::RectF& rect) {
-  if (!m_session.GetSchematicWnd() || !m_session.GetSchematicWnd()->IsViewVisible() || m_redrawSuspendCount > 0) return;
+  ISchematicView* view = View();
+  if (!view || !view->IsViewVisible() || m_redrawSuspendCount > 0) return;
   if (!component) {
-    m_session.GetSchematicWnd()->Repaint(true);
+    view->Repaint(true);
     return;
   }
   if (!component->IsInCurrentModule()) return;
   if (IsEmptyRect(rect)) {
-    m_session.GetSchematicWnd()->RedrawItem(component);
+    view->RedrawItem(component);
     return;
   }
-  const float z = m_session.GetSchematicWnd()->GetViewZoom();
-  const Gdiplus::PointF o = m_session.GetSchematicWnd()->GetViewOffset();
+  const float z = view->GetViewZoom();
+  const Gdiplus::PointF o = view->GetViewOffset();
   const float cx = component->GetX(), cy = component->GetY();
   CPixelRect pixels;
   pixels.left = static_cast<int>((rect.X + cx) * z - o.X);
   pixels.top = static_cast<int>((rect.Y + cy) * z - o.Y);
   pixels.right = static_cast<int>((rect.X + rect.Width + cx) * z - o.X + 0.9999f);
   pixels.bottom = static_cast<int>((rect.Y + rect.Height + cy) * z - o.Y + 0.9999f);
-  m_session.GetSchematicWnd()->RedrawItemRect(component, pixels);
+  view->RedrawItemRect(component, pixels);
 }
 
 void CRedrawQueue::RedrawImmediately(CInst* item, const Gdiplus::RectF* rect, bool flag) {
-  if (!m_session.GetSchematicWnd() || m_redrawSuspendCount > 0) return;
+  ISchematicView* view = View();
+  if (!view || m_redrawSuspendCount > 0) return;
   CSingleLock lock(&m_paintLock, TRUE);
-  if (!m_session.GetSchematicWnd()->IsViewVisible()) return;
+  if (!view->IsViewVisible()) return;
   if (!item) {
-    m_session.GetSchematicWnd()->Repaint(flag);
+    view->Repaint(flag);
     return;
   }
   if (!rect) {
-    m_session.GetSchematicWnd()->RedrawItem(item);
+    view->RedrawItem(item);
     return;
   }
-  const Gdiplus::PointF o = m_session.GetSchematicWnd()->GetViewOffset();
+  const Gdiplus::PointF o = view->GetViewOffset();
   CPixelRect pixels;
   pixels.left = static_cast<int>(std::lround(rect->X - o.X));
   pixels.top = static_cast<int>(std::lround(rect->Y - o.Y));
   pixels.right = pixels.left + static_cast<int>(std::lround(rect->Width));
   pixels.bottom = pixels.top + static_cast<int>(std::lround(rect->Height));
-  m_session.GetSchematicWnd()->RedrawItemRect(item, pixels);
+  view->RedrawItemRect(item, pixels);
 }
 
 void CRedrawQueue::RedrawComponentWithMarks(CInst* component, int extraWidth) {
-  if (m_session.GetSchematicWnd()) m_session.GetSchematicWnd()->RedrawItemWithMarks(component, extraWidth);
+  if (ISchematicView* view = View()) view->RedrawItemWithMarks(component, extraWidth);
 }
 
 void CRedrawQueue::AddUiTask(IUiTask* task) {

@@ -18,14 +18,14 @@
 #include "platform/Mutex.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
-class CEditorSession;
+class CEditorSessionHolder;
 class CEnginePhases;
 class CInst;
 class CSynth;
 
 class CRedrawQueue {
  public:
-  CRedrawQueue(CEnginePhases& phases, CEditorSession& session) : m_phases(phases), m_session(session) {}
+  CRedrawQueue(CEnginePhases& phases, const CEditorSessionHolder& session) : m_phases(phases), m_session(session) {}
   CRedrawQueue(const CRedrawQueue&) = delete;
   CRedrawQueue& operator=(const CRedrawQueue&) = delete;
 
@@ -48,7 +48,7 @@ class CRedrawQueue {
   // removed components. A null component stands for the whole window.
   void QueueRedraw(CInst* component, const Gdiplus::RectF& rect, bool merge = false);
   // Drops the pending redraw requests of the listed components; the editor session forgets them
-  // too (CEditorSession::Forget).
+  // too (IEditorSession::Forget).
   void ForgetComponent(const std::vector<CInst*>& components);
   bool HasPendingRedraw(CInst* component);
   // The rectangles queued for a component (tests and diagnostics).
@@ -66,9 +66,11 @@ class CRedrawQueue {
 
  private:
   void PaintQueuedRedraw(CInst* component, const Gdiplus::RectF& rect);
+  // The schematic view of the editor's session in force; null without a window.
+  ISchematicView* View() const;
 
   CEnginePhases& m_phases;    // redraws are dropped while loading
-  CEditorSession& m_session;  // the schematic view painted into
+  const CEditorSessionHolder& m_session;  // the schematic view painted into
   CMutex m_paintLock;
   std::atomic<int> m_redrawSuspendCount{0};
   CMutex m_redrawQueueLock;  // guards the redraw queues

@@ -1,6 +1,6 @@
 // What the engine asks of the schematic window: whether it shows, whether it may paint now,
 // and painting a component or the whole view. The editor's schematic window implements it; the
-// engine only holds a borrowed pointer (in its editor session, engine/EditorSession.h).
+// engine reaches it only through the editor session in force (engine/EditorSession.h).
 #pragma once
 
 #include "platform/gdiplus/GdiplusTypes.h"

@@ -37,7 +37,7 @@ CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*th
   m_eventQueue = new CTimedEventQueue(m_queueOwner.get(), eventTimer);
   m_phases.m_eventQueue = m_eventQueue;
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
-  m_session.SetCurrentModule(m_rootModule);
+  m_session.Get().SetCurrentModule(m_rootModule);
   // A plug-in shows no editor until its host opens one.
   const int mode = RunMode();
   m_editorOpen = mode < 2 || mode > 3;
@@ -71,7 +71,7 @@ CSynth::~CSynth() {
     ResetVoiceManagers();
     delete m_rootModule;
     m_rootModule = nullptr;
-    m_session.SetCurrentModule(nullptr);
+    m_session.Get().SetCurrentModule(nullptr);
     m_hostAudioOutput = nullptr;
     m_hostAudioInput = nullptr;
     m_directSoundOutput = nullptr;

@@ -127,9 +127,10 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CMonoSoundProcess* GetMainSoundProcess();
 
   // --- the editor's session (engine/EditorSession.h): the open module, the schematic view, the
-  // follow steps, the mouse capture ---
-  CEditorSession& Session() { return m_session; }
-  const CEditorSession& Session() const { return m_session; }
+  // mouse capture; the editor installs its own in the holder ---
+  IEditorSession& Session() { return m_session.Get(); }
+  const IEditorSession& Session() const { return m_session.Get(); }
+  CEditorSessionHolder& SessionHolder() { return m_session; }
   // --- the redraw queue (engine/RedrawQueue.h): redraw requests, the paint lock, the redraw
   // suspension, the UI tasks ---
   CRedrawQueue& Redraws() { return m_redraws; }
@@ -430,7 +431,7 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CString m_schematicPath;
   CEnginePhases m_phases;
   CEngineRegistries m_registries{*this};
-  CEditorSession m_session{m_phases};
+  CEditorSessionHolder m_session;
   CRedrawQueue m_redraws{m_phases, m_session};
   // The render calls inside the engine right now. Destruction sets the closing flag and waits
   // until none is left; a render that comes in and finds the engine closing leaves at once. So a

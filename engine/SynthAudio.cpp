@@ -133,8 +133,8 @@ void CSynth::ApplyChanges(bool recompile, bool relinkWireless, bool refresh) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     if (relinkWireless) m_registries.RelinkAllWirelessOutputs();
     if (recompile) RecompileAll();
-    if (refresh && m_session.GetCurrentModule()) {
-      for (CInst* component : m_session.GetCurrentModule()->GetContents()->GetComponents())
+    if (refresh && m_session.Get().GetCurrentModule()) {
+      for (CInst* component : m_session.Get().GetCurrentModule()->GetContents()->GetComponents())
         if (component && !component->IsContainer()) component->RefreshRules();
       m_registries.RefreshPresetManagers();
     }

@@ -110,7 +110,7 @@ VALUE GlobalMessageBox(int argc, VALUE* argv, VALUE self) {
   if (argc == 0) return Qnil;
   IRubyScriptOwner* owner = CurrentOwner(self);
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
-  if (!engine || !engine->Session().GetSchematicWnd()) return Qnil;
+  if (!engine || !engine->Session().GetSchematicView()) return Qnil;
   auto* event = new CTimedEventMessageBox;
   event->m_time = engine->Phases().GetEventTime();
   if (argc == 1) {

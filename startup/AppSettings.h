@@ -15,11 +15,12 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 #include "util/ExportOptions.h"
+#include "util/RegistryAccess.h"
 
 class CRegistry;
 
 // The key of the settings below the current user.
-inline constexpr const char* kSettingsKey = "Software\\Halvercraft\\Wirebench";
+inline constexpr const char* kSettingsKey = wb::kAppSettingsKey;
 
 // The main window's placement, byte for byte the 44-byte record the settings store.
 struct CWindowPlacement {

@@ -19,7 +19,8 @@
 // number), a trigger output {"trigger": n} with the triggers since the last print, a MIDI output
 // the list of messages since the last print as hexadecimal texts ("90 3C 64"), a Mono output the
 // last sample rendered on its host channel (null until one is rendered), a Bitmap output the
-// size of its picture {"width": w, "height": h} (null with none), null for a type with no
+// size of its picture {"width": w, "height": h} (null with none), a BitmapArray output the list of
+// its pictures' sizes (null for an empty entry), null for a type with no
 // printable value. With --samples N, N samples are rendered after the load and after every step,
 // before the print.
 //

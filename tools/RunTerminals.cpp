@@ -231,9 +231,9 @@ CRunProbe::CRunProbe(CInstCustom* root, CInstCustom* top) : CInst(kNoDescriptor,
 
 bool CRunProbe::Reads(int i) const {
   const CConnectorIn* input = GetInput(i);
-  // A colour matrix and a bitmap are printed but never set from a step.
+  // A colour matrix, a bitmap and a list of bitmaps are printed but never set from a step.
   return input && (IsReadableValueType(input->GetType()) || input->GetType() == CT::ColourMatrix ||
-                   input->GetType() == CT::Bitmap);
+                   input->GetType() == CT::Bitmap || input->GetType() == CT::BitmapArray);
 }
 
 void CRunProbe::L2R_TriggerId(DWORD, WORD inIndex) {
@@ -254,6 +254,12 @@ std::string ListText(const std::vector<T>* list, Text text) {
   if (list)
     for (size_t k = 0; k < list->size(); ++k) out += (k ? ", " : "") + text((*list)[k]);
   return out + "]";
+}
+
+std::string BitmapSize(const CSharedBitmap* shared) {
+  if (!shared || !shared->GetBitmap()) return "null";
+  return "{\"width\": " + std::to_string(shared->GetBitmap()->GetWidth()) + ", \"height\": " +
+         std::to_string(shared->GetBitmap()->GetHeight()) + "}";
 }
 
 }  // namespace
@@ -294,11 +300,10 @@ std::string CRunProbe::ReadingOf(int i) {
     case CT::IntArray: return ListText(input->GetIntArray(id), [](int v) { return std::to_string(v); });
     case CT::StringArray: return ListText(input->GetStringArray(id), [](const CString& v) { return JsonString(v); });
     case CT::PointArray: return ListText(input->GetPointArray(id), Pair);
-    case CT::Bitmap: {
-      const CSharedBitmap* shared = input->GetBitmap(id);
-      if (!shared || !shared->GetBitmap()) return "null";
-      return "{\"width\": " + std::to_string(shared->GetBitmap()->GetWidth()) + ", \"height\": " +
-             std::to_string(shared->GetBitmap()->GetHeight()) + "}";
+    case CT::Bitmap: return BitmapSize(input->GetBitmap(id));
+    case CT::BitmapArray: {
+      const wb::BitmapArray* list = input->R2L_GetBitmapArray(id);
+      return list ? ListText(list, BitmapSize) : "null";
     }
     case CT::ColourMatrix: {
       const Gdiplus::ColorMatrix* m = input->R2L_GetColorMatrix(id);

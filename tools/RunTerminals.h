@@ -86,7 +86,7 @@ class CRunProbe : public CInst {
   bool Reads(int i) const;
   // The reading of output i as JSON: the pulled value; {"trigger": n} with the triggers since the
   // last reading; the MIDI messages since the last reading as hexadecimal texts; a bitmap's size
-  // {"width": w, "height": h}. Null for an
+  // {"width": w, "height": h}, a list of bitmaps as the list of their sizes. Null for an
   // output the probe does not read or a value the type cannot print.
   std::string ReadingOf(int i);
 

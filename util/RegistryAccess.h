@@ -8,6 +8,11 @@
 #include "platform/CString.h"
 #include "platform/Registry.h"
 
+namespace wb {
+// The key under HKEY_CURRENT_USER that holds the application's settings.
+inline constexpr const char* kAppSettingsKey = "Software\\Halvercraft\\Wirebench";
+}  // namespace wb
+
 class CRegistry {
  public:
   CRegistry();

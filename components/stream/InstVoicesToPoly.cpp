@@ -42,6 +42,7 @@ CInstVoicesToPoly::~CInstVoicesToPoly() {
   Detach();
   IVoiceProcessor::Unsubscribe();
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_voiceCopy.Clear();
   m_voiceCode = wb::CodeBuffer();
   m_initCode = wb::CodeBuffer();
 }
@@ -165,7 +166,7 @@ void CInstVoicesToPoly::CollectEndPoints(DWORD generation) {
 }
 
 bool CInstVoicesToPoly::LinkBuffer(const int* stages, int stageCount, bool voicePosition, wb::CodeBuffer& buffer,
-                                   bool& empty) {
+                                   bool& empty, int* stagesStart, int* stagesEnd) {
   const int capacity = GetCodeBufferSize();
   std::vector<BYTE> staging(static_cast<size_t>(std::max(capacity, 1)), 0);
   int position = 0;
@@ -177,6 +178,8 @@ bool CInstVoicesToPoly::LinkBuffer(const int* stages, int stageCount, bool voice
     for (int s = 0; s < stageCount; ++s)
       for (IPolyStreamEndPoint* endPoint : m_endPoints) endPoint->Compile(m_generation, stages[s], staging.data(), position);
     empty = position == before;
+    if (stagesStart) *stagesStart = before;
+    if (stagesEnd) *stagesEnd = position;
     if (voicePosition) CopyCachedSnippetStage(RestoreCounterText(), staging.data(), position);
     CopyBuiltinSnippetStage(wb::kSnippetEpilogue, staging.data(), position);
   }
@@ -195,9 +198,12 @@ void CInstVoicesToPoly::GenerateCode(DWORD generation) {
   static const int kInitStages[] = {0};
   m_generation = generation;
   // Code that does not fit is not run: the section stays silent until the next rebuild.
-  if (!LinkBuffer(kVoiceStages, 3, true, m_voiceCode, m_voiceCodeEmpty) && synth)
+  int stagesStart = 0, stagesEnd = 0;
+  if (!LinkBuffer(kVoiceStages, 3, true, m_voiceCode, m_voiceCodeEmpty, &stagesStart, &stagesEnd) && synth)
     synth->PostUserMessage(kVoiceCodeTooLarge);
   m_voiceCodeBuilt = true;
+  m_voiceCopy.Clear();
+  if (!m_voiceCodeEmpty && m_voiceCopyEnabled) m_voiceCopy.Make(m_voiceCode, stagesStart, stagesEnd);
   if (!LinkBuffer(kInitStages, 1, false, m_initCode, m_initCodeEmpty) && synth)
     synth->PostUserMessage(kVoiceInitCodeTooLarge);
   m_initCodeBuilt = true;

@@ -11,7 +11,9 @@
 // position snippet and the epilogue into the voice code (and stage 0 into the init code), runs
 // the two init-sound passes that register the section's variables, envelopes and scalar inputs,
 // and gives the manager a template and four fresh voices. The first mixer to compile in a
-// generation calls the voice code for every active voice block; the others only collect.
+// generation calls the voice code for every active voice block; the others only collect. What it
+// calls is a copy of the voice code whose stream-kind table reads are SSE loads
+// (engine/SseTableReads.h): the same bits, a fault told at the listed buffer's instruction.
 //
 // Every entry (voice events, rebuild, relink, detach, rerouting) takes the global engine mutex.
 #pragma once
@@ -20,6 +22,7 @@
 
 #include "engine/CodeBuffer.h"
 #include "engine/Listener.h"
+#include "engine/SseTableReads.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/VoiceManager.h"
 #include "model/Inst.h"
@@ -38,8 +41,15 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
   // The voice code entry for the first caller of a generation; null for the others. The mixer
   // that gets it calls the voice code for every voice.
   wb::CodeEntry TakeVoiceCode(DWORD generation) override;
-  // The current voice code entry (null while there is none).
-  wb::CodeEntry GetVoiceEntry() const override { return m_voiceCodeEmpty ? nullptr : m_voiceCode.Entry(); }
+  // The current voice code entry (null while there is none): its copy with the table reads by SSE
+  // loads where one was made, which computes the same bits.
+  wb::CodeEntry GetVoiceEntry() const override {
+    if (m_voiceCodeEmpty) return nullptr;
+    return m_voiceCopy.IsEmpty() ? m_voiceCode.Entry() : m_voiceCopy.Entry();
+  }
+  // Whether the next link makes that copy (tests turn it off to compare both).
+  void SetVoiceCopyEnabled(bool enabled) { m_voiceCopyEnabled = enabled; }
+  const wb::CodeCopy& GetVoiceCopy() const { return m_voiceCopy; }
   // "Data Size=..." with the listings of both code buffers, or "No compiled yet".
   CString GetCodeInfoText() const override;
   // Runs the init code on the voice block; for a lane 0..3 only that lane's words change.
@@ -73,7 +83,10 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
   void CollectEndPoints(DWORD generation);
   void GenerateCode(DWORD generation);
   void RunInitPasses();
-  bool LinkBuffer(const int* stages, int stageCount, bool voicePosition, wb::CodeBuffer& buffer, bool& empty);
+  // Links the stages of every end point into `buffer`; where they start and end in it go to
+  // stagesStart and stagesEnd (when given).
+  bool LinkBuffer(const int* stages, int stageCount, bool voicePosition, wb::CodeBuffer& buffer, bool& empty,
+                  int* stagesStart = nullptr, int* stagesEnd = nullptr);
 
   CVoiceInitContext m_context;
   CStreamEndPoints m_endPoints;
@@ -85,6 +98,9 @@ class CInstVoicesToPoly : public CInst, public IVoiceProcessor, public IPolyEngi
   wb::CodeBuffer m_voiceCode;
   bool m_voiceCodeEmpty = true;
   bool m_voiceCodeBuilt = false;
+  // The voice code with the stream kinds' table reads by SSE loads: what the mixers call.
+  wb::CodeCopy m_voiceCopy;
+  bool m_voiceCopyEnabled = true;
   DWORD m_generation = 0xFFFFFFFFu;
   DWORD m_handedOutGeneration = 0xFFFFFFFFu;
 };

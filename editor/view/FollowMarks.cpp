@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "editor/view/SchematicView.h"
-#include "engine/EditorSession.h"
-#include "engine/FollowState.h"
+#include "editor/session/EditorSession.h"
+#include "editor/session/FollowState.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
@@ -36,7 +36,7 @@ CItemHandle CSchematicView::ShownInOpenModule(CInst* item) const {
 
 void CSchematicView::FollowWireless(const CItemHandle& item, bool reverse) {
   if (!m_synth) return;
-  CFollowState& follow = SessionOf(*m_synth).GetFollowState();
+  CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
   if (item.GetItem() && (item.GetItem()->GetWirelessKind() & wb::kWireless))
     follow.wirelessSource = follow.wirelessTarget = item.GetItem();
   if (!follow.wirelessSource || !follow.wirelessTarget) return;
@@ -53,12 +53,12 @@ void CSchematicView::FollowWireless(const CItemHandle& item, bool reverse) {
 }
 
 void CSchematicView::StopFollowWireless() {
-  if (m_synth) SessionOf(*m_synth).GetFollowState().StopWireless();
+  if (m_synth) EditorSessionOf(*m_synth).GetFollowState().StopWireless();
 }
 
 bool CSchematicView::IsFollowingWireless() const {
   if (!m_synth) return false;
-  const CFollowState& follow = SessionOf(*m_synth).GetFollowState();
+  const CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
   return follow.wirelessSource && follow.wirelessTarget;
 }
 
@@ -66,17 +66,17 @@ int CSchematicView::GetFollowWirelessIndex(int* count, bool* side) const {
   if (count) *count = 0;
   if (side) *side = false;
   if (!IsFollowingWireless()) return -1;
-  const CFollowState& follow = SessionOf(*m_synth).GetFollowState();
+  const CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
   return CItemHandle(follow.wirelessSource).GetWirelessPartnerPosition(CItemHandle(follow.wirelessTarget), count, side);
 }
 
 void CSchematicView::StopFollowSync() {
-  if (m_synth) SessionOf(*m_synth).GetFollowState().StopSync();
+  if (m_synth) EditorSessionOf(*m_synth).GetFollowState().StopSync();
 }
 
 bool CSchematicView::SelectFollowedItem() {
   if (!m_synth) return false;
-  const CFollowState& follow = SessionOf(*m_synth).GetFollowState();
+  const CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
   if (follow.wirelessSource && follow.wirelessTarget) {
     for (CInst* item : {follow.wirelessSource, follow.wirelessTarget}) {
       const CItemHandle shown = ShownInOpenModule(item);
@@ -126,7 +126,7 @@ void CSchematicView::PaintFollowMark(Graphics* g, const CItemHandle& item, const
 
 void CSchematicView::PaintWirelessFollowMark(Graphics* g) {
   if (!m_synth) return;
-  const CFollowState& follow = SessionOf(*m_synth).GetFollowState();
+  const CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
   if (!follow.wirelessTarget) return;
   // The target carries the caption; the source, shown when the target is not, goes without.
   CItemHandle marked = ShownInOpenModule(follow.wirelessTarget);
@@ -147,7 +147,7 @@ void CSchematicView::PaintWirelessFollowMark(Graphics* g) {
 
 void CSchematicView::PaintSyncFollowMark(Graphics* g) {
   if (!m_synth) return;
-  const CFollowState& follow = SessionOf(*m_synth).GetFollowState();
+  const CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
   if (!follow.syncTarget || follow.syncTarget->GetParent() != GetOpenModule()) return;
   static const FollowMarkStyle inSync{
       StyleIds::ColorFollowSyncBackground,        StyleIds::ColorFollowSyncBorder,

@@ -7,8 +7,9 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "editor/items/LinkHandle.h"
+#include "editor/session/EditorSession.h"
+#include "editor/session/FollowState.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/FollowState.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "look/DrawingHelpers.h"
@@ -380,7 +381,7 @@ RectF CSchematicView::GetSelectionRedrawRect(bool withLinks) const {
   b = Union(b, bar);
   // A follow mark is as large as the circle around the first selected item.
   static const CFollowState none;
-  const CFollowState& follow = m_synth ? m_synth->Session().GetFollowState() : none;
+  const CFollowState& follow = m_synth ? EditorSessionOf(*m_synth).GetFollowState() : none;
   const bool wirelessShown = follow.wirelessSource && follow.wirelessTarget &&
                              (!ShownInOpenModule(follow.wirelessTarget).IsEmpty() ||
                               !ShownInOpenModule(follow.wirelessSource).IsEmpty());
@@ -475,7 +476,7 @@ void CSchematicView::PaintSelectionOverlay(Graphics* g, const RectF& rect, int f
   if (!m_synth) return;
   // With nothing selected, the followed wireless item of the open module shows as selected.
   if (m_selection.empty()) {
-    const CFollowState& follow = m_synth->Session().GetFollowState();
+    const CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
     CInstCustom* open = GetOpenModule();
     if (follow.wirelessSource && follow.wirelessTarget) {
       if (follow.wirelessTarget->GetParent() == open)

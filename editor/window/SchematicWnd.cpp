@@ -7,6 +7,7 @@
 
 #include "code/CodeFault.h"
 #include "editor/items/LinkHandle.h"
+#include "editor/session/EditorSession.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "look/StyleTable.h"
@@ -90,12 +91,12 @@ CSchematicWnd* CSchematicWnd::GetFocusedWnd() { return g_focused.load(); }
 
 void CSchematicWnd::AttachSynth(CSynth* synth) {
   CSynth* old = m_view.GetSynth();
-  if (old && old != synth && old->Session().GetSchematicWnd() == this) old->Session().SetSchematicWnd(nullptr);
+  if (old && old != synth && old->Session().GetSchematicView() == this) EditorSessionOf(*old).SetSchematicView(nullptr);
   m_view.SetSynth(synth);
   m_schematicBuffer.Release();
   if (!synth) return;
   m_view.RebuildNavigator(true, false);
-  synth->Session().SetSchematicWnd(this);
+  EditorSessionOf(*synth).SetSchematicView(this);
 }
 
 void CSchematicWnd::SetToolbox(ISchematicToolbox* toolbox) {
@@ -375,15 +376,15 @@ void CSchematicWnd::OnMouseMove(UINT flags, POINT point) {
 
 void CSchematicWnd::OnLButtonUp(UINT, POINT) {
   // A released button ends every component's mouse capture.
-  if (CSynth* synth = GetSynth()) synth->Session().ReleaseMouseCaptures();
+  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
 }
 
 void CSchematicWnd::OnMButtonUp(UINT, POINT) {
-  if (CSynth* synth = GetSynth()) synth->Session().ReleaseMouseCaptures();
+  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
 }
 
 void CSchematicWnd::OnRButtonUp(UINT, POINT) {
-  if (CSynth* synth = GetSynth()) synth->Session().ReleaseMouseCaptures();
+  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
 }
 
 void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {

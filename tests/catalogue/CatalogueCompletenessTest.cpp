@@ -3,7 +3,6 @@
 // without them fails here, by its type id.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 #include "catalogue/PrimitiveSymbol.h"
@@ -16,11 +15,6 @@ bool IsBuiltKind(const wb::TypeIdRow& row) {
   return row.creator && row.savedAs == row.id && row.rule != wb::TypeIdRule::Retired;
 }
 
-// LATER(panel-texts): the view, draw and panel kinds still without a name and a description.
-const std::set<int> kWithoutTextsYet = {12,  62,  84,  96,  98,  106, 107, 109, 131, 132, 150, 153,
-                                        162, 172, 219, 221, 224, 372, 384, 385, 386, 387, 388, 395,
-                                        420, 421, 428, 477, 478, 609, 613, 642, 1109, 1191, 1192};
-
 TEST(CatalogueCompleteness, EveryBuiltKindHasANameADescriptionAndADescriptor) {
   std::vector<int> noName, noDescription, noDescriptor;
   int kinds = 0;
@@ -28,9 +22,8 @@ TEST(CatalogueCompleteness, EveryBuiltKindHasANameADescriptionAndADescriptor) {
     const wb::TypeIdRow* row = wb::FindTypeIdRow(id);
     if (!IsBuiltKind(*row)) continue;
     ++kinds;
-    const bool textsDue = !kWithoutTextsYet.count(id);
-    if (textsDue && wb::TypeIdNameText(id).IsEmpty()) noName.push_back(id);
-    if (textsDue && wb::TypeIdDescriptionText(id).IsEmpty()) noDescription.push_back(id);
+    if (wb::TypeIdNameText(id).IsEmpty()) noName.push_back(id);
+    if (wb::TypeIdDescriptionText(id).IsEmpty()) noDescription.push_back(id);
     const bool ownDescriptor = row->presets.flags &
                                (wb::TypeIdPresets::kNoDescriptor | wb::TypeIdPresets::kOwnDescriptor);
     if (!ownDescriptor && !GetPrimitiveSymbol(id)) noDescriptor.push_back(id);

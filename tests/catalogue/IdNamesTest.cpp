@@ -194,7 +194,8 @@ TEST(KindTexts, EveryCreatorsComponentReportsItsRowsTexts) {
   EXPECT_EQ(name(TypeIds::VSTDelayCompensation), "Delay Compensation");
   EXPECT_EQ(name(TypeIds::AllEdit_11), "Float");
   EXPECT_EQ(name(TypeIds::AllEdit_117), "String");  // an older id of the String box
-  EXPECT_EQ(name(TypeIds::Phidgets0_16_16), "(none)");  // not built yet
+  EXPECT_EQ(name(TypeIds::Phidgets0_16_16), "Phidgets01616");
+  EXPECT_EQ(name(TypeIds::Wiimote), "(none)");  // not built yet
   // The engine makes its root module without a type id; it is a module all the same.
   CSynth engine(false);
   EXPECT_EQ(engine.GetRootModule()->GetName(), "Module");

@@ -2,18 +2,21 @@
 // the alpha by 40 per grid unit, clamped, and the released drag applies the dragged colour as one
 // data change; GetData before it undoes it), the kinds of paint tools the brushes make, and pens
 // and fonts of older files built from their inputs, the fallback names of a font, and damaged
-// bitmap records.
+// bitmap records; lists of bitmaps.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/gui/InstBitmapArrays.h"
 #include "components/gui/InstBitmapFile.h"
 #include "components/gui/InstColours.h"
 #include "components/gui/InstFonts.h"
 #include "components/gui/InstPaintTools.h"
 #include "model/GuiMouseEvent.h"
+#include "model/values/ArrayLength.h"
+#include "model/values/SharedBitmap.h"
 #include "platform/Archive.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TestKinds.h"
@@ -240,6 +243,153 @@ TEST(BitmapFile, DamagedRecordsAreRefused) {
   const std::vector<BYTE> older = {0, 0, 0, 0};
   EXPECT_EQ(wb::test::ReadThrough(older, [&](CArchive& ar) { bitmap->LoadData(ar, 78); }), 0u);
   EXPECT_EQ(bitmap->GetEntry(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A source of one picture of a given size, filled with one colour.
+struct PictureSource : wbtest::CProbe {
+  PictureSource(CInstCustom* parent) : CProbe(parent, {}, {ConnectorTypes::Bitmap}) { Gdiplus::Startup(); }
+  std::unique_ptr<CSharedBitmap> picture;
+  void Show(int w, int h, Gdiplus::ARGB colour) {
+    auto* image = new Gdiplus::Bitmap(w, h, Gdiplus::PixelFormat32bppARGB);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) image->SetPixel(x, y, colour);
+    picture = std::make_unique<CSharedBitmap>(image);
+  }
+  CSharedBitmap* R2L_GetBitmap(DWORD, WORD) override { return picture.get(); }
+};
+
+// The sizes of a list's pictures, 0 x 0 for an empty entry.
+std::vector<std::pair<UINT, UINT>> Sizes(const wb::BitmapArray& list) {
+  std::vector<std::pair<UINT, UINT>> sizes;
+  for (const CSharedBitmap* entry : list)
+    sizes.emplace_back(entry ? entry->GetWidth() : 0, entry ? entry->GetHeight() : 0);
+  return sizes;
+}
+
+using SizeList = std::vector<std::pair<UINT, UINT>>;
+
+// Setting entries by index: the list grows with empty entries up to the index, an entry set again
+// is replaced, no picture leaves the entry empty; an index below 0 or past the array limit changes
+// nothing and sends nothing; a clear empties the list and sends nothing. The picked copy follows
+// the index, and an index outside the list or an empty entry picks none.
+TEST(BitmapLists, SetByIndexAndPick) {
+  wbtest::Schematic s;
+  auto* list = Make<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
+  auto* pick = Make<CInstBitmapArrayGetAt>(s, TypeIds::BitmapArrayGetAt);
+  auto* source = s.Add(new PictureSource(s.root()));
+  wbtest::CProbe* index = s.Probe({}, {ConnectorTypes::Int});
+  wbtest::CProbe* pickIndex = s.Probe({}, {ConnectorTypes::Int});
+  wbtest::CProbe* sent = s.Probe({ConnectorTypes::Trigger, ConnectorTypes::Trigger}, {});
+  s.Link(source, 0, list, 0);
+  s.Link(index, 0, list, 1);
+  s.Link(list, 0, sent, 0);
+  s.Link(list, 1, sent, 1);
+  s.Link(list, 0, pick, 0);
+  s.Link(pickIndex, 0, pick, 1);
+  const auto set = [&](int at) {
+    index->integer = at;
+    list->L2R_TriggerId(s.root()->NewTriggerId(), 2);
+  };
+  const auto picked = [&](int at) -> std::pair<UINT, UINT> {
+    pickIndex->integer = at;
+    pick->L2R_TriggerId(s.root()->NewTriggerId(), 2);
+    const CSharedBitmap* p = pick->R2L_GetBitmap(0, 0);
+    return p && p->GetBitmap() ? std::make_pair(p->GetBitmap()->GetWidth(), p->GetBitmap()->GetHeight())
+                               : std::make_pair(0u, 0u);
+  };
+
+  source->Show(5, 3, 0xFF102030);
+  set(3);
+  EXPECT_EQ(Sizes(list->GetList()), (SizeList{{0, 0}, {0, 0}, {0, 0}, {5, 3}}));
+  ASSERT_EQ(sent->triggers.size(), 2u);  // output 0, then output 1, each with its own id
+  EXPECT_NE(sent->triggers[0].id, sent->triggers[1].id);
+
+  source->Show(7, 2, 0xFF405060);
+  set(1);
+  source->Show(9, 9, 0xFF000000);
+  set(3);
+  EXPECT_EQ(Sizes(list->GetList()), (SizeList{{0, 0}, {7, 2}, {0, 0}, {9, 9}}));
+  source->picture.reset();
+  set(3);
+  EXPECT_EQ(Sizes(list->GetList()), (SizeList{{0, 0}, {7, 2}, {0, 0}, {0, 0}}));
+
+  const size_t sentBefore = sent->triggers.size();
+  for (int at : {-1, -100, wb::kMaxArrayLength, 0x7FFFFFFF}) set(at);
+  EXPECT_EQ(Sizes(list->GetList()), (SizeList{{0, 0}, {7, 2}, {0, 0}, {0, 0}}));
+  EXPECT_EQ(sent->triggers.size(), sentBefore);
+
+  EXPECT_EQ(picked(1), std::make_pair(7u, 2u));
+  for (int at : {-1, 0, 3, 4, 1000}) EXPECT_EQ(picked(at), std::make_pair(0u, 0u)) << at;
+  // The copy is the picture's own: a later change of the entry leaves it.
+  EXPECT_EQ(picked(1), std::make_pair(7u, 2u));
+  source->Show(1, 1, 0xFF000000);
+  set(1);
+  ASSERT_NE(pick->R2L_GetBitmap(0, 0), nullptr);
+  EXPECT_EQ(pick->R2L_GetBitmap(0, 0)->GetBitmap()->GetWidth(), 7u);
+
+  list->L2R_TriggerId(s.root()->NewTriggerId(), 4);
+  EXPECT_TRUE(list->GetList().empty());
+  EXPECT_EQ(sent->triggers.size(), sentBefore + 2);
+  EXPECT_EQ(picked(0), std::make_pair(0u, 0u));
+}
+
+// The list record: an empty entry is kept as an empty entry (the pictures after it keep their
+// indexes), "none" keeps every entry empty, a format word not exactly one of the five saves PNG;
+// a damaged count or byte count ends at the end of the record, and a picture that does not decode
+// loads as an empty entry.
+TEST(BitmapLists, RecordsKeepEmptyEntries) {
+  wbtest::Schematic s;
+  auto* list = Make<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
+  auto* source = s.Add(new PictureSource(s.root()));
+  wbtest::CProbe* index = s.Probe({}, {ConnectorTypes::Int});
+  wbtest::CProbe* format = s.Probe({}, {ConnectorTypes::String});
+  s.Link(source, 0, list, 0);
+  s.Link(index, 0, list, 1);
+  s.Link(format, 0, list, 3);
+  source->Show(4, 2, 0xFF112233);
+  list->L2R_TriggerId(s.root()->NewTriggerId(), 2);
+  source->Show(3, 6, 0x80445566);
+  index->integer = 2;
+  list->L2R_TriggerId(s.root()->NewTriggerId(), 2);
+
+  auto* back = Make<CInstBitmapArrayFromBitmap>(s, TypeIds::BitmapArrayFromBitmap);
+  const auto reload = [&](const std::vector<BYTE>& bytes) {
+    EXPECT_EQ(wb::test::ReadThrough(bytes, [&](CArchive& ar) { back->LoadData(ar, 175); }), 0u);
+    return Sizes(back->GetList());
+  };
+  const auto saved = [&](const char* word) {
+    format->text = word;
+    return wb::test::StoreBytes([&](CArchive& ar) { list->SaveData(ar); });
+  };
+  for (const char* word : {"png", "JPEG", "", "bmp", "tiff"}) {
+    const std::vector<BYTE> bytes = saved(word);
+    EXPECT_EQ(reload(bytes), (SizeList{{4, 2}, {0, 0}, {3, 6}})) << word;
+    // Entry 0's bytes start after the count, the present flag and the byte count.
+    const bool png = bytes.size() > 13 && bytes[9] == 0x89 && bytes[10] == 'P';
+    EXPECT_EQ(png, CString(word) != "bmp" && CString(word) != "tiff") << word;
+  }
+  // Pixels come back as they were (PNG is lossless; the half-transparent one too).
+  Gdiplus::ARGB pixel = 0;
+  reload(saved("png"));
+  back->GetList()[2]->GetBitmap()->GetPixel(1, 1, &pixel);
+  EXPECT_EQ(pixel, 0x80445566u);
+
+  EXPECT_EQ(saved("none"), (wb::test::Bytes().i32(3).u8(0).u8(0).u8(0).data));
+  EXPECT_EQ(reload(saved("none")), (SizeList{{0, 0}, {0, 0}, {0, 0}}));
+  // A present entry whose count is 0, or whose bytes are no picture, is an empty entry.
+  EXPECT_EQ(reload(wb::test::Bytes().i32(3).u8(1).i32(0).u8(1).i32(2).u8(7).u8(7).u8(0).data),
+            (SizeList{{0, 0}, {0, 0}, {0, 0}}));
+
+  // A count of 2^31 - 1 entries, and a byte count past what is left, end at the end of the record
+  // before anything is allocated for them.
+  const std::vector<BYTE> huge = wb::test::Bytes().i32(0x7FFFFFFF).u8(0).u8(0).data;
+  EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { back->LoadData(ar, 175); }), CArchiveException);
+  const std::vector<BYTE> bytes = wb::test::Bytes().i32(1).u8(1).i32(0x7FFFFFF0).u8(1).u8(2).data;
+  EXPECT_THROW(wb::test::ReadThrough(bytes, [&](CArchive& ar) { back->LoadData(ar, 175); }), CArchiveException);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "components/logic/InstIndexSelector.h"
 #include "components/logic/InstOptionSelector.h"
 #include "components/logic/InstXSettings.h"
+#include "editor/session/EditorSession.h"
 #include "look/DrawingHelpers.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
@@ -272,7 +273,7 @@ TEST(OptionSelector, RecordSavesSizesAndSelection) {
 TEST(OptionSelector, RedrawsItsOptionAreaOnlyInTheOpenModule) {
   wbtest::Schematic s;
   wb::test::CRecordingView view;
-  s.synth.Session().SetSchematicWnd(&view);
+  EditorSessionOf(s.synth).SetSchematicView(&view);
   auto* sel = s.Add(new CTestSelector(s.root(), {"a", "b", "c"}, true));
   s.synth.Session().SetCurrentModule(nullptr);
   sel->RedrawOptions();
@@ -289,7 +290,7 @@ TEST(OptionSelector, RedrawsItsOptionAreaOnlyInTheOpenModule) {
   // A click repaints the whole window.
   Click(*sel, 1, 2.5f);
   EXPECT_EQ(view.repaints, 1);
-  s.synth.Session().SetSchematicWnd(nullptr);
+  EditorSessionOf(s.synth).SetSchematicView(nullptr);
 }
 
 TEST(OptionSelector, DrawsRowsInTheColoursOfTheirState) {

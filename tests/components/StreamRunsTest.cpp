@@ -2,7 +2,8 @@
 // class is one), its inputs fed by moving streams and its outputs stored by a test output,
 // rendered in blocks of several sizes by two engines, one calling the per-sample code once per
 // sample and one taking runs, gives the same output samples, the same data block and the same
-// fault record, bit for bit.
+// fault record, bit for bit. The same kinds in a poly section, rendered with the voice code as
+// linked and with its copy whose table reads are SSE loads, give the same bits in every voice.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,13 +13,17 @@
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "code/CodeFault.h"
 #include "components/stream/InstStreamKind.h"
+#include "components/stream/InstVoicesToPoly.h"
 #include "components/stream/StreamKindTexts.h"
 #include "engine/CodeCache.h"
 #include "engine/MonoSoundProcess.h"
 #include "model/Connector.h"
+#include "model/values/VoiceEvent.h"
 #include "platform/Debug.h"
 #include "platform/RunMode.h"
 #include "tests/support/TestStreams.h"
@@ -35,6 +40,24 @@ std::string Moving(int input) {
 }
 
 constexpr int kBlocks[] = {64, 37, 1, 2, 100, 64};
+
+// The blocks of kBlocks rendered one after another into `channels` channels (9 where nothing was
+// stored); `between` runs after each block.
+std::vector<std::vector<float>> RenderBlocks(wbtest::Schematic& s, int channels,
+                                             const std::function<void()>& between = {}) {
+  int total = 0;
+  for (int n : kBlocks) total += n;
+  std::vector<std::vector<float>> out(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(total), 9.0f));
+  std::vector<void*> buffers;
+  for (auto& c : out) buffers.push_back(c.data());
+  int first = 0;
+  for (int n : kBlocks) {
+    s.synth.ProcessBlock(nullptr, buffers.data(), first, n);
+    first += n;
+    if (between) between();
+  }
+  return out;
+}
 
 struct Render {
   bool kind = false;  // the id made a stream kind
@@ -70,16 +93,7 @@ Render RenderKind(const Maker& make, bool runs) {
   for (int o = 0; o < kind->GetOutputCount(); ++o) s.Link(kind, o, out, o);
   s.synth.RebuildAudio();
   out->SetRunsEnabled(runs);
-  int total = 0;
-  for (int n : kBlocks) total += n;
-  r.channels.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(total), 9.0f));
-  std::vector<void*> buffers;
-  for (auto& c : r.channels) buffers.push_back(c.data());
-  int first = 0;
-  for (int n : kBlocks) {
-    s.synth.ProcessBlock(nullptr, buffers.data(), first, n);
-    first += n;
-  }
+  r.channels = RenderBlocks(s, channels);
   if (CMonoSoundProcess* process = out->GetSoundProcess())
     r.block.assign(process->GetDataBlock(), process->GetDataBlock() + process->GetDataSize());
   const CodeFaultRecord fault = GetCodeFaultRecord();
@@ -152,6 +166,160 @@ TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample)
   EXPECT_GT(single.faultOffset, 0);
   EXPECT_EQ(single.faultOffset, runs.faultOffset);
   EXPECT_EQ(single.channels, runs.channels);
+}
+
+}  // namespace
+
+namespace {
+
+// A kind inside a poly section: its inputs fed by moving poly streams that add the note number
+// (so the lanes differ), its first output through a packed poly-to-mono mixer (the four lanes
+// kept) to the output. Notes start before the first block and between blocks, filling two
+// voices. Compared: the samples, the main data block, every voice block and the fault's place
+// in the listed voice buffer. The reference calls the per-sample buffer and the voice code as
+// linked; the other takes runs and the voice code's copy.
+struct VoiceRender {
+  bool kind = false;
+  bool copied = false;  // the voice code had table reads to copy
+  std::vector<std::vector<float>> channels;
+  std::vector<BYTE> block;
+  std::vector<std::vector<BYTE>> voices;
+  ptrdiff_t faultOffset = -1;  // from the start of the listed voice buffer
+};
+
+std::string MovingPoly(int input) {
+  const std::string text = Moving(input);
+  return "streamin in0; " + text.substr(0, text.size() - std::string("movaps x,xmm0;").size()) +
+         "movaps x,xmm0; addps xmm0,in0; movaps out0,xmm0;";
+}
+
+VoiceRender RenderVoiceKind(const Maker& make, bool fast) {
+  wb::ScopedRunMode mode(3);
+  ClearCodeFault();
+  wbtest::Schematic s{false};
+  s.synth.SetSampleRate(48000.0f, true);
+  const float at[2] = {0, 0};
+  auto* v2p = static_cast<CInstVoicesToPoly*>(s.Add(CreateComponent(TypeIds::VoicesToPoly, s.root(), at)));
+  v2p->SetVoiceCopyEnabled(fast);
+  CInst* kind = make(s);
+  VoiceRender r;
+  if (!kind) return r;
+  r.kind = true;
+  const int channels = 1;
+  auto* out = s.Add(new wbtest::CTestOutput(s.root(), channels));
+  std::vector<std::string> texts;
+  for (int i = 0; i < kind->GetInputCount(); ++i) texts.push_back(MovingPoly(i));
+  // Only the pins that take float poly streams join the section (a double pin reads 32 bytes).
+  auto poly = [](const CConnectorBase* pin) {
+    const int type = pin->GetType();
+    return (IsConnectorTypeInClass(type, ConnectorTypes::ClassPoly) ||
+            IsConnectorTypeInClass(type, ConnectorTypes::ClassAdaptableStream)) &&
+           !IsConnectorTypeInClass(type, ConnectorTypes::ClassDoubleStream);
+  };
+  for (int i = 0; i < kind->GetInputCount(); ++i) {
+    if (!poly(kind->GetInput(i))) continue;
+    auto* feed = s.Add(new wbtest::CTestStream(s.root(), texts[static_cast<size_t>(i)].c_str(),
+                                               {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
+    s.Link(v2p, 1, feed, 0);
+    s.Link(feed, 0, kind, i);
+  }
+  // One mixer, so that the voice block is laid out alike in both engines (a poly engine lays out
+  // its end points in address order); the kind's code computes every output into the block.
+  for (int o = 0; o < kind->GetOutputCount(); ++o) {
+    if (!poly(kind->GetOutput(o))) continue;
+    CInst* mixer = s.Add(CreateComponent(TypeIds::StreamPolyToMonoPacked, s.root(), at));
+    s.Link(kind, o, mixer, 0);
+    s.Link(mixer, 0, out, 0);
+    break;
+  }
+  s.synth.RebuildAudio();
+  out->SetRunsEnabled(fast);
+  int note = 40, id = 1;
+  auto start = [&](int count) {
+    for (int k = 0; k < count; ++k) {
+      CVoiceEvent e;
+      e.note = static_cast<BYTE>(note++);
+      e.velocity = 100;
+      e.voiceId = id++;
+      v2p->L2R_Voices(v2p->NewTriggerId(), &e, wb::voice::kStart, 0);
+    }
+  };
+  start(3);
+  r.channels = RenderBlocks(s, channels, [&] { start(1); });
+  r.copied = !v2p->GetVoiceCopy().IsEmpty();
+  if (CMonoSoundProcess* process = out->GetSoundProcess())
+    r.block.assign(process->GetDataBlock(), process->GetDataBlock() + process->GetDataSize());
+  // The note serial numbers count on across engines: they are left out.
+  for (const CVoice* voice : v2p->GetVoiceManager().GetActiveVoices()) {
+    r.voices.emplace_back(voice->GetBlock(), voice->GetBlock() + voice->GetBlockSize());
+    std::fill_n(r.voices.back().begin() + CMonoSoundProcess::kNoteIdOffset, 16, BYTE{0});
+  }
+  const CodeFaultRecord fault = GetCodeFaultRecord();
+  const wb::CodeBuffer& code = v2p->GetVoiceCode();
+  const BYTE* at0 = static_cast<const BYTE*>(fault.faultAddress);
+  if (at0 && !code.IsEmpty() && at0 >= code.Data() && at0 < code.Data() + code.size) r.faultOffset = at0 - code.Data();
+  ClearCodeFault();
+  return r;
+}
+
+// `blocks`: the data blocks are compared too (not after a faulting table read: the x87 form has
+// stored the lanes before the faulting one, the SSE form stores the four at once).
+void ExpectSameVoices(const VoiceRender& plain, const VoiceRender& fast, const std::string& name, bool blocks = true) {
+  ASSERT_EQ(plain.channels.size(), fast.channels.size()) << name;
+  for (size_t c = 0; c < plain.channels.size(); ++c)
+    EXPECT_EQ(std::memcmp(plain.channels[c].data(), fast.channels[c].data(), plain.channels[c].size() * sizeof(float)),
+              0)
+        << name << " channel " << c;
+  EXPECT_EQ(plain.voices.size(), fast.voices.size()) << name;
+  if (blocks) {
+    EXPECT_EQ(plain.block, fast.block) << name << ": the main data blocks differ";
+    EXPECT_EQ(plain.voices, fast.voices) << name << ": the voice blocks differ";
+  }
+  EXPECT_EQ(plain.faultOffset, fast.faultOffset) << name;
+}
+
+TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  int kinds = 0, copied = 0, played = 0;
+  for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
+    const wb::TypeIdDescription d = wb::DescribeTypeId(id);
+    if (d.state != wb::TypeIdState::Built || std::string(d.className).rfind("CInstStream", 0) != 0) continue;
+    const VoiceRender plain = RenderVoiceKind(KindOf(id), false);
+    if (!plain.kind) continue;
+    ++kinds;
+    EXPECT_FALSE(plain.copied);
+    const VoiceRender fast = RenderVoiceKind(KindOf(id), true);
+    copied += fast.copied;
+    ExpectSameVoices(plain, fast, std::to_string(id) + " " + d.className);
+    played += !plain.voices.empty();
+  }
+  wb::SetDebugOutputHook(previous);
+  EXPECT_GT(kinds, 60);
+  // The kinds without a float poly pin (MIDI readers, end points of the main code, the double
+  // kinds) play no voice.
+  EXPECT_GT(played, 50) << played << " of " << kinds;
+  // The oscillators, shapers and table readers read tables lane by lane.
+  EXPECT_GE(copied, 8);
+}
+
+// The faulting table read of the test above inside a poly section: told at its fld in the listed
+// voice buffer either way.
+TEST(StreamRuns, AFaultingTableReadInAVoiceIsToldAtTheListedVoiceBuffersInstruction) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const char* const text =
+      "streamin in0; streamout out0; int i={0,1,2,-268435456}; float d=0; push rcx;"
+      "mov eax,i[0];mov rcx,sine;fld [rcx+rax*4];fstp d[0];mov eax,i[1];mov rcx,sine;fld [rcx+rax*4];fstp d[1];"
+      "mov eax,i[2];mov rcx,sine;fld [rcx+rax*4];fstp d[2];mov eax,i[3];mov rcx,sine;fld [rcx+rax*4];fstp d[3];"
+      "pop rcx; movaps xmm0,d; addps xmm0,in0; movaps out0,xmm0;";
+  const Maker make = [text](wbtest::Schematic& s) -> CInst* {
+    return s.Add(new wbtest::CTestStream(s.root(), text, {ConnectorTypes::Poly}, {ConnectorTypes::Poly}));
+  };
+  const VoiceRender plain = RenderVoiceKind(make, false);
+  const VoiceRender fast = RenderVoiceKind(make, true);
+  wb::SetDebugOutputHook(previous);
+  EXPECT_TRUE(fast.copied);
+  EXPECT_GT(plain.faultOffset, 0);
+  ExpectSameVoices(plain, fast, "the faulting read", false);
 }
 
 }  // namespace

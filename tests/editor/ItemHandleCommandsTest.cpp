@@ -13,6 +13,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/items/LinkHandle.h"
+#include "editor/session/EditorSession.h"
 #include "engine/Synth.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
@@ -311,12 +312,12 @@ TEST(ItemHandleLifetime, RemoveRestoreAndDelete) {
 
   // Deleting an item still in its module takes it out first: nothing keeps a pointer to it (the
   // address sanitizer checks the far end and the list), and a follow step on it stops.
-  s.synth.Session().GetFollowState().wirelessSource = b;
-  s.synth.Session().GetFollowState().wirelessTarget = b;
+  EditorSessionOf(s.synth).GetFollowState().wirelessSource = b;
+  EditorSessionOf(s.synth).GetFollowState().wirelessTarget = b;
   hb.DeleteItem();
   EXPECT_EQ(listed, (std::vector<CInst*>{a, c}));
   EXPECT_EQ(a->GetOutput(0)->GetLinkCount(), 0);
-  EXPECT_EQ(s.synth.Session().GetFollowState().wirelessSource, nullptr);
+  EXPECT_EQ(EditorSessionOf(s.synth).GetFollowState().wirelessSource, nullptr);
   EXPECT_FALSE(s.synth.Phases().IsClosing());  // the closing flag is restored
   EXPECT_EQ(c->GetIndex(), 1);
 

@@ -139,9 +139,9 @@ TEST_F(SchematicWindow, AnEngineNeverKeepsADestroyedWindow) {
     auto wnd = std::make_unique<CSchematicWnd>();
     ASSERT_TRUE(wnd->Create(RECT{0, 0, 40, 40}, nullptr, 0, true));
     wnd->AttachSynth(&s.synth);
-    EXPECT_EQ(s.synth.Session().GetSchematicWnd(), wnd.get());
+    EXPECT_EQ(s.synth.Session().GetSchematicView(), wnd.get());
     wnd.reset();
-    EXPECT_EQ(s.synth.Session().GetSchematicWnd(), nullptr) << "run mode " << runMode;
+    EXPECT_EQ(s.synth.Session().GetSchematicView(), nullptr) << "run mode " << runMode;
     // A redraw request now finds no window and does nothing.
     s.synth.Redraws().RedrawImmediately(nullptr, nullptr, true);
   }

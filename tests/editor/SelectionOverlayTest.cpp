@@ -13,8 +13,9 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "editor/session/EditorSession.h"
 #include "editor/view/SchematicView.h"
-#include "engine/FollowState.h"
+#include "editor/session/FollowState.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "look/SchematicDrawing.h"
@@ -379,7 +380,7 @@ TEST_F(Overlay, SyncFollowMarkInSyncAndOutOfSync) {
   wb::ScopedRunMode mode(0);
   CInstCustom* source = Module("source", 4, 20, 8);
   CInstCustom* copy = Module("copy", 30, 12, 8);
-  CFollowState& follow = s.synth.Session().GetFollowState();
+  CFollowState& follow = EditorSessionOf(s.synth).GetFollowState();
   follow.syncSource = source;
   follow.syncTarget = copy;
   follow.syncIndex = 1;

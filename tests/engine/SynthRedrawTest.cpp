@@ -2,11 +2,12 @@
 // asked, touching ones stay apart, and requests wait while the window is busy.
 #include <gtest/gtest.h>
 
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "editor/session/EditorSession.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
-#include "catalogue/ComponentCreators.h"
-#include "catalogue/TypeIdNames.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
 #include "tests/support/RecordingView.h"
@@ -15,8 +16,8 @@ namespace {
 
 class SynthRedraw : public ::testing::Test {
  protected:
-  SynthRedraw() : m_component(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0)) { m_synth.Session().SetSchematicWnd(&m_view); }
-  ~SynthRedraw() override { m_synth.Session().SetSchematicWnd(nullptr); }
+  SynthRedraw() : m_component(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0)) { EditorSessionOf(m_synth).SetSchematicView(&m_view); }
+  ~SynthRedraw() override { EditorSessionOf(m_synth).SetSchematicView(nullptr); }
 
   CSynth m_synth;
   CInst m_component;
@@ -95,25 +96,25 @@ TEST_F(SynthRedraw, UiTasksRunUntilTheyAreDone) {
 // holds the capture leaves it before anything is sent to it.
 TEST_F(SynthRedraw, MouseCapturersAreKeptOnceAndForgottenWhenDeleted) {
   auto* other = new CInst(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0));
-  m_synth.Session().AddMouseCapturer(&m_component);
-  m_synth.Session().AddMouseCapturer(other);
-  m_synth.Session().AddMouseCapturer(&m_component);
-  EXPECT_EQ(m_synth.Session().GetMouseCapturers(), (std::vector<CInst*>{&m_component, other}));
-  EXPECT_EQ(m_synth.Session().GetMouseCaptureOwner(), &m_component);
+  EditorSessionOf(m_synth).AddMouseCapturer(&m_component);
+  EditorSessionOf(m_synth).AddMouseCapturer(other);
+  EditorSessionOf(m_synth).AddMouseCapturer(&m_component);
+  EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCapturers(), (std::vector<CInst*>{&m_component, other}));
+  EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCaptureOwner(), &m_component);
   EXPECT_TRUE(m_view.captured);
   delete other;
-  EXPECT_EQ(m_synth.Session().GetMouseCapturers(), (std::vector<CInst*>{&m_component}));
-  m_synth.Session().ReleaseMouseCaptures();
-  EXPECT_TRUE(m_synth.Session().GetMouseCapturers().empty());
-  EXPECT_EQ(m_synth.Session().GetMouseCaptureOwner(), nullptr);
+  EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCapturers(), (std::vector<CInst*>{&m_component}));
+  EditorSessionOf(m_synth).ReleaseMouseCaptures();
+  EXPECT_TRUE(EditorSessionOf(m_synth).GetMouseCapturers().empty());
+  EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCaptureOwner(), nullptr);
   m_synth.Session().ReleaseMouseCapture();
   EXPECT_FALSE(m_view.captured);
   // The owner itself deleted.
   auto* owner = new CInst(11, m_synth.GetRootModule(), Gdiplus::PointF(0, 0));
-  m_synth.Session().AddMouseCapturer(owner);
+  EditorSessionOf(m_synth).AddMouseCapturer(owner);
   delete owner;
-  EXPECT_EQ(m_synth.Session().GetMouseCaptureOwner(), nullptr);
-  EXPECT_TRUE(m_synth.Session().GetMouseCapturers().empty());
+  EXPECT_EQ(EditorSessionOf(m_synth).GetMouseCaptureOwner(), nullptr);
+  EXPECT_TRUE(EditorSessionOf(m_synth).GetMouseCapturers().empty());
 }
 
 // Leaving a module puts its outer inputs in the order of its inner inputs, moved while it was

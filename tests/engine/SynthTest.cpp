@@ -2,7 +2,9 @@
 // closing order in which components skip unregistering.
 #include <gtest/gtest.h>
 
+#include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "editor/session/EditorSession.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -90,12 +92,30 @@ TEST(Synth, RedrawsAreDroppedWithoutWindowAndForgotten) {
   c.Invalidate(nullptr);
   EXPECT_FALSE(synth.Redraws().HasPendingRedraw(&c));  // no schematic window
   wb::test::CRecordingView view;
-  synth.Session().SetSchematicWnd(&view);
+  EditorSessionOf(synth).SetSchematicView(&view);
   c.Invalidate(nullptr);
   EXPECT_TRUE(synth.Redraws().HasPendingRedraw(&c));
   synth.Redraws().ForgetComponent({&c});
   EXPECT_FALSE(synth.Redraws().HasPendingRedraw(&c));
-  synth.Session().SetSchematicWnd(nullptr);
+  EditorSessionOf(synth).SetSchematicView(nullptr);
+}
+
+// An engine no editor has met keeps only its open module; the editor's session, installed the
+// first time the editor asks, opens that module and stays the engine's from then on.
+TEST(Synth, TheEditorsSessionTakesOverTheOpenModule) {
+  CSynth synth;
+  CInstCustom* root = synth.GetRootModule();
+  auto* inner = static_cast<CInstCustom*>(wb::CreateComponentChecked(TypeIds::Custom, root, nullptr));
+  root->GetContents()->AddComponent(inner);
+  synth.Session().SetCurrentModule(inner);
+  EXPECT_EQ(synth.Session().GetSchematicView(), nullptr);
+  EXPECT_EQ(synth.SessionHolder().GetInstalled(), nullptr);
+  CEditorSession& editor = EditorSessionOf(synth);
+  EXPECT_EQ(&synth.Session(), static_cast<IEditorSession*>(&editor));
+  EXPECT_EQ(editor.GetCurrentModule(), inner);
+  EXPECT_EQ(&EditorSessionOf(synth), &editor);
+  synth.Session().SetCurrentModule(synth.GetRootModule());
+  EXPECT_EQ(editor.GetCurrentModule(), synth.GetRootModule());
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ TEST(GuiValuesRun, PensAndTheirAttributes) { EXPECT_EQ(Check("pens"), "ok pens\n
 // kept inline in the record written back as the same pixels.
 TEST(GuiValuesRun, BitmapFiles) { EXPECT_EQ(Check("bitmapfile"), "ok bitmapfile\n"); }
 
+// Lists of bitmaps filled from files and bitmaps at indexes, picked from, cleared, and a saved list
+// with an empty entry loaded and written back with the entry kept.
+TEST(GuiValuesRun, BitmapLists) { EXPECT_EQ(Check("bitmaplists"), "ok bitmaplists\n"); }
+
 // Brushes and pens drawn by the rectangle component into a made bitmap, saved and compared with
 // numpy models: gradient ramps, path-gradient samples, hatch periods, texture tiling, pen widths
 // and dashes.

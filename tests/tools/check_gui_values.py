@@ -7,7 +7,7 @@ opinion on the colour conversions, and the matrix text read by python's own floa
 
     check_gui_values.py TOOL [WORK_DIR] [CASE...]
 
-Cases: records, pictures, bitmapops, bitmapfile, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
+Cases: records, pictures, bitmapops, bitmapfile, bitmaplists, fonts, pens, swatch, areas, points, grid, colours, ahsv, matrix (see CASES at the end). Each case is one
 schematic of rows run in one process: row k gets a module input "kI<j>" per fed input j and a
 module output "kO<j>" per output j; the values printed after the last step are compared.
 """
@@ -903,6 +903,146 @@ def case_bitmapops(tool, work):
     return problems
 
 
+# --- lists of bitmaps ----------------------------------------------------------------------------
+
+def list_record(entries):
+    """The list record: i32 count, then per entry u8 present and, when present, u32 byte count and
+    the picture's bytes (None: an empty entry)."""
+    out = struct.pack("<i", len(entries))
+    for e in entries:
+        out += struct.pack("<B", 0) if e is None else struct.pack("<BI", 1, len(e)) + e
+    return out
+
+
+def read_list_record(data):
+    (count,), at, entries = struct.unpack_from("<i", data), 4, []
+    for _ in range(count):
+        present = data[at]
+        at += 1
+        if not present:
+            entries.append(None)
+            continue
+        (n,) = struct.unpack_from("<I", data, at)
+        entries.append(data[at + 4:at + 4 + n])
+        at += 4 + n
+    return entries, at
+
+
+def case_bitmaplists(tool, work):
+    """Lists of bitmaps: PNG files loaded at indexes (the list grown with empty entries, an entry
+    loaded again replaced, a missing file changing nothing but still sending, an index below 0
+    sending nothing), a bitmap copied in at an index, one picked out by its index and written by
+    the save component with the same pixels as PIL's reading of its file (none outside the list or
+    at an empty entry), and a clear. A list record written with struct as [picture, empty,
+    picture] loads with the empty entry kept at its index, and `module resave` writes it back as
+    the same pictures and the empty entry."""
+    from PIL import Image
+    import io
+    rng = np.random.default_rng(128)
+    pictures = [Image.fromarray(rng.integers(0, 256, (h, w, 4), dtype=np.uint8), "RGBA")
+                for w, h in [(6, 4), (3, 9), (11, 2)]]
+    # The picked picture is saved again from premultiplied pixels, which keep the colours of
+    # half-transparent pixels only to 8-bit rounding: that one is opaque.
+    pictures[0] = Image.fromarray(np.array(pictures[0])[:, :, :3], "RGB")
+    files = []
+    for k, p in enumerate(pictures):
+        files.append(os.path.join(work, f"list{k}.png"))
+        p.save(files[-1])
+    size = lambda p: {"width": p.size[0], "height": p.size[1]}  # noqa: E731
+    t = Tree()
+    lf = t.add(269, "fromfile")
+    t.source("path", 1, lf, 0)
+    t.source("index", 3, lf, 1)
+    t.source("load", 9, lf, 2)
+    t.source("clear", 9, lf, 4)
+    t.sink("files", 32, lf, 0)
+    t.sink("loaded", 9, lf, 1)
+    g = t.add(270, "getat")
+    t.link(lf, 0, g, 0)
+    t.source("pick", 3, g, 1)
+    t.source("get", 9, g, 2)
+    t.sink("picked", 16, g, 0)
+    t.sink("got", 9, g, 1)
+    v = t.add(274, "save")
+    t.link(g, 0, v, 0)
+    t.source("out", 1, v, 1)
+    t.source("write", 9, v, 2)
+    bf = t.add(105, "file")
+    t.source("bpath", 1, bf, 0)
+    t.source("bload", 9, bf, 1)
+    lb = t.add(280, "frombitmap")
+    t.link(bf, 0, lb, 0)
+    t.source("bindex", 3, lb, 1)
+    t.source("set", 9, lb, 2)
+    t.sink("bitmaps", 32, lb, 0)
+    kept = t.add(269, "kept", data=list_record([_png(pictures[1]), None, _png(pictures[2])]).hex())
+    t.sink("keptlist", 32, kept, 0)
+    q = json.dumps
+    # (steps, {output: value after them}; a number for a trigger output: the triggers they sent).
+    table = [
+        ([], {"keptlist": [size(pictures[1]), None, size(pictures[2])], "files": []}),
+        ([f"path={q(files[1])}", "index=2", "load!"], {"files": [None, None, size(pictures[1])], "loaded": 1}),
+        ([f"path={q(files[0])}", "index=0", "load!"],
+         {"files": [size(pictures[0]), None, size(pictures[1])], "loaded": 1}),
+        ([f"path={q(files[2])}", "index=2", "load!"],
+         {"files": [size(pictures[0]), None, size(pictures[2])], "loaded": 1}),
+        ([f"path={q(os.path.join(work, 'no such.png'))}", "index=1", "load!"],
+         {"files": [size(pictures[0]), None, size(pictures[2])], "loaded": 1}),
+        (["index=-1", f"path={q(files[1])}", "load!"],
+         {"files": [size(pictures[0]), None, size(pictures[2])], "loaded": 0}),
+        (["pick=0", "get!", f"out={q(os.path.join(work, 'picked.png'))}", "write!"],
+         {"picked": size(pictures[0]), "got": 1}),
+        (["pick=1", "get!"], {"picked": None, "got": 1}),
+        (["pick=3", "get!"], {"picked": None, "got": 1}),
+        (["pick=-1", "get!"], {"picked": None, "got": 1}),
+        ([f"bpath={q(files[2])}", "bload!", "bindex=2", "set!"], {"bitmaps": [None, None, size(pictures[2])]}),
+        (["clear!"], {"files": [], "loaded": 0, "picked": None}),
+    ]
+    path = os.path.join(work, "bitmaplists.json")
+    t.write(path)
+    lines = wbrun.run(tool, path, [s for steps, _ in table for s in steps])
+    outputs = len({name for name, _ in lines})
+    prints = [dict(lines[k:k + outputs]) for k in range(0, len(lines), outputs)]
+    problems, at = [], 0
+    for steps, expected in table:
+        # The print after the load, or those after each of the row's steps.
+        mine = prints[at + 1:at + 1 + len(steps)] if steps else [prints[at]]
+        at += len(steps)
+        for name, value in expected.items():
+            if isinstance(value, int):
+                got = sum(p[name]["trigger"] for p in mine)
+            else:
+                got = mine[-1].get(name, "missing")
+            if got != value:
+                problems.append(f"after {steps}: {name} = {got!r}, expected {value!r}")
+    picked = np.array(Image.open(os.path.join(work, "picked.png")).convert("RGB"))
+    if not np.array_equal(picked, np.array(pictures[0])):
+        problems.append("the picked picture is not written with the loaded file's pixels")
+    bin_path = path + ".bin"
+    for args in (["module", "build", path, bin_path], ["module", "resave", bin_path, bin_path + "2"]):
+        r = tool_run(tool, *args)
+        if r.returncode != 0:
+            return problems + [f"{' '.join(args)}: {r.stdout}{r.stderr}"]
+    dumped = json.loads(tool_run(tool, "module", "dump", bin_path + "2").stdout)
+    data = bytes.fromhex(next(c for c in dumped["components"] if c["label"] == "kept")["data"].replace(" ", ""))
+    entries, end = read_list_record(data)
+    if end != len(data) or len(entries) != 3 or entries[1] is not None:
+        problems.append(f"resaved list record: {len(entries)} entries, {len(data) - end} bytes after them")
+    else:
+        for k, p in ((0, pictures[1]), (2, pictures[2])):
+            back = np.array(Image.open(io.BytesIO(entries[k])).convert("RGBA"))
+            if not np.array_equal(back, np.array(p.convert("RGBA"))):
+                problems.append(f"resaved entry {k} is not the same picture")
+    return problems
+
+
+def _png(picture):
+    import io
+    out = io.BytesIO()
+    picture.save(out, "PNG")
+    return out.getvalue()
+
+
 # --- pictures ------------------------------------------------------------------------------------
 
 def case_pictures(tool, work):
@@ -1021,7 +1161,7 @@ def case_pictures(tool, work):
     return problems
 
 
-CASES = {"records": case_records, "pictures": case_pictures, "bitmapops": case_bitmapops, "bitmapfile": case_bitmapfile, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
+CASES = {"records": case_records, "pictures": case_pictures, "bitmapops": case_bitmapops, "bitmapfile": case_bitmapfile, "bitmaplists": case_bitmaplists, "fonts": case_fonts, "pens": case_pens, "swatch": case_swatch, "areas": case_areas, "points": case_points, "grid": case_grid, "colours": case_colours,
          "ahsv": case_ahsv, "matrix": case_matrix}
 
 if __name__ == "__main__":

@@ -1,0 +1,51 @@
+// The device and vision libraries of other makers that some component families use, loaded at
+// run time by their Linux file names: one row per family with its needs-library bit (the bits
+// components answer from GetRequiredLibraries), its files in loading order (each file by the first
+// of its names that opens) and the message that names what is missing.
+//
+// A family's files are opened once per process and stay loaded. Its check reports a missing file
+// (or a missing entry point, which the family's own code finds while resolving its entries) by the
+// family's message, shown through the message-box service (logged where nothing shows it), at most
+// once per process when asked so; each family keeps its own shown flag.
+#pragma once
+
+#include <span>
+
+#include "platform/WinTypes.h"
+
+namespace wb {
+
+enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl };
+
+// Needs-library bits.
+constexpr DWORD kNeedsOpenCv = 0x1, kNeedsPhidgets = 0x2, kNeedsLabJack = 0x10, kNeedsXimea = 0x20,
+                kNeedsOwl = 0x80;
+
+struct DeviceLibraryFile {
+  std::span<const char* const> names;  // tried in order; empty: a file with no Linux build
+};
+
+struct DeviceLibraryFamilyInfo {
+  DWORD bit;
+  UINT messageId;  // string resource of the message
+  std::span<const DeviceLibraryFile> files;
+  bool global;  // symbols visible to libraries opened later (a companion library links to them)
+};
+
+const DeviceLibraryFamilyInfo& GetDeviceLibraryFamily(DeviceLibraryFamily family);
+
+// The family's files, opened once per process: the handle of its first file, or null when any
+// file failed to open (those opened before it stay loaded).
+void* OpenDeviceLibraries(DeviceLibraryFamily family);
+
+// Shows the family's message when `show`, and with `once` only when it was not shown before in
+// this process (the flag is set when it shows).
+void ReportMissingDeviceLibrary(DeviceLibraryFamily family, bool show, bool once);
+
+// The presence check: true when every file of the family opened; otherwise the report above.
+bool CheckDeviceLibrary(DeviceLibraryFamily family, bool show = true, bool once = true);
+
+// Resolves `names` from `library` into `slots` (same order); false when any is missing.
+bool ResolveEntries(void* library, std::span<const char* const> names, void** slots);
+
+}  // namespace wb

@@ -1,0 +1,111 @@
+// CInstPhidgets: the base of the components that stand for one board of the Phidgets family,
+// driven through the maker's library (components/devices/vendors/PhidgetsLibrary.h).
+//
+// Input 0 opens (or re-opens) the device by the address text of input 1: empty for any board of
+// the kind, "serial" for a local board, "serial,server id" or "serial,address,port" for a board
+// behind a network server. A server's password is read from the settings store (key "Phidgets
+// Passwords" below the application's settings, a value named by the server id or the address); a
+// password still written as the address text's third or fourth part is used too, with a warning
+// once per process that it is saved with the schematic and sent in the clear. Output 0 tells
+// whether a board of the kind is attached.
+//
+// The library reports attachment, detachment and the kinds' values through callbacks on its own
+// threads; each becomes a sync event (model/InstSync.h) that the UI thread hands to OnSyncEvent,
+// where values are stored and outputs fire. Kind callbacks receive the address of the callback
+// cell, which holds the component while it lives and is cleared first by its destructor, so a
+// late callback finds it empty. On attach the board's id is checked (a refused board is closed)
+// and every linked value input from index 2 on is applied again, so the board takes the
+// schematic's current values. No library function is called before the library is found; when it
+// is missing its message shows once per process and the component stays closed.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "components/devices/InstIOComponentBase.h"
+#include "components/devices/vendors/PhidgetsLibrary.h"
+
+namespace wb::phidgets {
+enum EventType : int { kAttachEvent = 0, kDetachEvent = -1 };
+}
+
+class CInstPhidgets : public CInstIOComponentBase {
+ public:
+  CInstPhidgets(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstPhidgets() override;
+
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  void Unregister(CInst* component) override;
+  void AfterLoad() override;
+  DWORD GetRequiredLibraries() override;
+  bool IsInputLinked(int i) override;
+  void OnSyncEvent(SyncEventBase* event) override;
+
+  bool IsAttached() const { return m_attached; }
+
+  // The parts of an address text and the call they make (for the tests).
+  struct OpenRequest {
+    enum Kind { kAny, kLocal, kRemote, kRemoteIP } kind = kAny;
+    int serial = -1;
+    CString server;    // server id or address
+    int port = 0;
+    CString password;  // from the text (empty when it holds none)
+    bool passwordInText = false;
+  };
+  static OpenRequest ParseAddress(const CString& text);
+  // The password kept in the settings store for a server id or address (empty when none).
+  static CString StoredPassword(const CString& server);
+
+ protected:
+  virtual void CreateDevice();
+  virtual void CreateHandle() {}
+  virtual void SetHandlers();
+  virtual void OnDetach();
+  virtual void OnAttach();
+  virtual bool IsDeviceId(int) { return false; }
+
+  // The library's entries (null when missing: the message shows once per process).
+  static const wb::phidgets::Api* Library() { return wb::phidgets::GetApi(true); }
+  // The component behind a kind callback's user pointer (the cell), null once it went.
+  template <class T>
+  static T* FromCell(void* user) {
+    auto* cell = static_cast<std::atomic<CInstPhidgets*>*>(user);
+    return cell ? static_cast<T*>(cell->load()) : nullptr;
+  }
+  void* Cell() { return &m_cell; }
+  // Output `index` fires with a fresh trigger id.
+  void Fire(int index);
+  // Attach: attached := the device check; output 0 fires (the caller re-applies the inputs).
+  void TakeAttach();
+  // Every input from index 2 on that has a link and is not a trigger input, each with a fresh id.
+  void ReapplyLinkedInputs();
+  void Open();
+  // The value of a SyncEvent<float>, <int>, <bool> or <CString> kept as the value of the output
+  // its type names (which the value pulls above answer); false for other events and types.
+  bool StoreEvent(SyncEventBase* event);
+  // Output `index`'s kept value (outputs beyond the pins are ignored).
+  struct OutputValue {
+    float f = 0;
+    int i = 0;
+    bool b = false;
+    CString s;
+  };
+  OutputValue& Kept(int index);
+  // An input's pulled value, for the kinds' inputs.
+  int InInt(int index, DWORD triggerId);
+  float InFloat(int index, DWORD triggerId);
+  bool InBool(int index, DWORD triggerId);
+  bool InLinked(int index);
+
+  wb::phidgets::Handle m_handle = nullptr;
+  bool m_attached = false;
+
+ private:
+  std::atomic<CInstPhidgets*> m_cell;
+  std::vector<OutputValue> m_kept;
+  OutputValue m_spare;
+};

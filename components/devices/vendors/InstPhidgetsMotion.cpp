@@ -1,0 +1,421 @@
+#include "components/devices/vendors/InstPhidgetsMotion.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "model/Connector.h"
+
+using wb::phidgets::Api;
+using wb::phidgets::Handle;
+
+namespace {
+
+bool IsAttachOrDetach(int type) { return type == wb::phidgets::kAttachEvent || type == wb::phidgets::kDetachEvent; }
+
+}  // namespace
+
+// --- motor controller ---
+
+void CInstPhidgetsMotorControl::CreateHandle() {
+  if (const Api* api = Library()) api->CPhidgetMotorControl_create(&m_handle);
+}
+
+void CInstPhidgetsMotorControl::SetHandlers() {
+  if (const Api* api = Library(); api && m_handle) {
+    api->CPhidgetMotorControl_set_OnVelocityChange_Handler(
+        m_handle,
+        [](Handle, void* user, int motor, double velocity) {
+          auto* self = FromCell<CInstPhidgetsMotorControl>(user);
+          if (self && motor == self->m_motor) self->PostSyncEvent(new SyncEvent<float>(2, static_cast<float>(velocity)));
+          return 0;
+        },
+        Cell());
+    api->CPhidgetMotorControl_set_OnInputChange_Handler(
+        m_handle,
+        [](Handle, void* user, int input, int state) {
+          auto* self = FromCell<CInstPhidgetsMotorControl>(user);
+          if (self && input >= 0 && input < 4) self->PostSyncEvent(new SyncEvent<bool>(input + 5, state == 1));
+          return 0;
+        },
+        Cell());
+    api->CPhidgetMotorControl_set_OnSensorUpdate_Handler(
+        m_handle,
+        [](Handle, void* user, int sensor, int value) {
+          auto* self = FromCell<CInstPhidgetsMotorControl>(user);
+          if (self && sensor >= 0 && sensor < 2) self->PostSyncEvent(new SyncEvent<int>(sensor + 9, value));
+          return 0;
+        },
+        Cell());
+    api->CPhidgetMotorControl_set_OnEncoderPositionChange_Handler(
+        m_handle,
+        [](Handle handle, void* user, int encoder, int, int) {
+          auto* self = FromCell<CInstPhidgetsMotorControl>(user);
+          const Api* lib = wb::phidgets::GetApi(false);
+          if (!self || !lib) return 0;
+          int position = 0;
+          lib->CPhidgetMotorControl_getEncoderPosition(handle, 0, &position);
+          self->PostSyncEvent(new SyncEvent<int>(encoder + 11, position));
+          return 0;
+        },
+        Cell());
+    api->CPhidgetMotorControl_set_OnBackEMFUpdate_Handler(
+        m_handle,
+        [](Handle, void* user, int, double voltage) {
+          if (auto* self = FromCell<CInstPhidgetsMotorControl>(user))
+            self->PostSyncEvent(new SyncEvent<float>(12, static_cast<float>(voltage)));
+          return 0;
+        },
+        Cell());
+  }
+  CInstPhidgets::SetHandlers();
+}
+
+void CInstPhidgetsMotorControl::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (!m_synth) return;
+  if (inIndex < 2) {
+    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
+    return;
+  }
+  const Api* api = m_attached ? Library() : nullptr;
+  if (!api) return;
+  const int motor = m_motor;
+  switch (inIndex) {
+    case 2: {
+      m_motor = InInt(2, triggerId);
+      double v = Kept(2).f, lo = Kept(3).f, hi = Kept(4).f;
+      api->CPhidgetMotorControl_getVelocity(m_handle, m_motor, &v);
+      api->CPhidgetMotorControl_getAccelerationMin(m_handle, m_motor, &lo);
+      api->CPhidgetMotorControl_getAccelerationMax(m_handle, m_motor, &hi);
+      Kept(2).f = static_cast<float>(v);
+      Kept(3).f = static_cast<float>(lo);
+      Kept(4).f = static_cast<float>(hi);
+      for (int out : {2, 3, 4}) Fire(out);
+      break;
+    }
+    case 3:
+      Kept(2).f = InFloat(3, triggerId);
+      api->CPhidgetMotorControl_setVelocity(m_handle, motor, Kept(2).f);
+      GetOutput(2)->SendTrigger(triggerId);
+      break;
+    case 4:
+      api->CPhidgetMotorControl_setAcceleration(m_handle, motor, InFloat(4, triggerId));
+      break;
+    case 5:
+      api->CPhidgetMotorControl_setBraking(m_handle, motor, std::clamp(InFloat(5, triggerId), 0.0f, 100.0f));
+      break;
+    case 6:
+      Kept(11).i = InInt(6, triggerId);
+      api->CPhidgetMotorControl_setEncoderPosition(m_handle, 0, Kept(11).i);
+      GetOutput(11)->SendTrigger(triggerId);
+      break;
+    case 7:
+      api->CPhidgetMotorControl_setBackEMFSensingState(m_handle, motor, InBool(7, triggerId) ? 1 : 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CInstPhidgetsMotorControl::OnSyncEvent(SyncEventBase* event) {
+  const int type = event->GetTypeCode();
+  if (IsAttachOrDetach(type)) {
+    CInstPhidgets::OnSyncEvent(event);
+    if (const Api* api = Library(); api && m_handle) api->CPhidgetMotorControl_getMotorCount(m_handle, &Kept(1).i);
+    Fire(1);
+  } else if ((type == 2 || (type >= 5 && type <= 12)) && StoreEvent(event)) {
+    Fire(type);
+  } else {
+    CInstPhidgets::OnSyncEvent(event);
+  }
+}
+
+// --- advanced servo ---
+
+void CInstPhidgetsAdvServo::CreateHandle() {
+  if (const Api* api = Library()) api->CPhidgetAdvancedServo_create(&m_handle);
+}
+
+void CInstPhidgetsAdvServo::SetHandlers() {
+  if (const Api* api = Library(); api && m_handle) {
+    api->CPhidgetAdvancedServo_set_OnPositionChange_Handler(
+        m_handle,
+        [](Handle, void* user, int servo, double position) {
+          auto* self = FromCell<CInstPhidgetsAdvServo>(user);
+          if (self && servo == self->m_servo) self->PostSyncEvent(new SyncEvent<float>(3, static_cast<float>(position)));
+          return 0;
+        },
+        Cell());
+    api->CPhidgetAdvancedServo_set_OnVelocityChange_Handler(
+        m_handle,
+        [](Handle, void* user, int servo, double velocity) {
+          auto* self = FromCell<CInstPhidgetsAdvServo>(user);
+          if (self && servo == self->m_servo) self->PostSyncEvent(new SyncEvent<float>(4, static_cast<float>(velocity)));
+          return 0;
+        },
+        Cell());
+  }
+  CInstPhidgets::SetHandlers();
+}
+
+void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (!m_synth) return;
+  if (inIndex < 2) {
+    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
+    return;
+  }
+  // These act attached or not (the library refuses them while no board is there).
+  const Api* api = Library();
+  if (!api || !m_handle) return;
+  const int servo = m_servo;
+  switch (inIndex) {
+    case 2:
+      m_servo = InInt(2, triggerId);
+      break;
+    case 3: {
+      api->CPhidgetAdvancedServo_setServoType(m_handle, servo, InLinked(3) ? InInt(3, triggerId) : 1);
+      int (*const getters[])(Handle, int, double*) = {
+          api->CPhidgetAdvancedServo_getVelocityMin,     api->CPhidgetAdvancedServo_getVelocityMax,
+          api->CPhidgetAdvancedServo_getAccelerationMin, api->CPhidgetAdvancedServo_getAccelerationMax,
+          api->CPhidgetAdvancedServo_getPositionMin,     api->CPhidgetAdvancedServo_getPositionMax};
+      for (int k = 0; k < 6; ++k) {
+        double v = Kept(5 + k).f;
+        getters[k](m_handle, servo, &v);
+        Kept(5 + k).f = static_cast<float>(v);
+      }
+      for (int out = 5; out <= 10; ++out) Fire(out);
+      break;
+    }
+    case 4:
+      api->CPhidgetAdvancedServo_setEngaged(m_handle, servo, InBool(4, triggerId) ? 1 : 0);
+      break;
+    case 5:
+      api->CPhidgetAdvancedServo_setSpeedRampingOn(m_handle, servo, InBool(5, triggerId) ? 1 : 0);
+      break;
+    case 6:
+      api->CPhidgetAdvancedServo_setPosition(m_handle, servo, InFloat(6, triggerId));
+      break;
+    case 7:
+      api->CPhidgetAdvancedServo_setVelocityLimit(m_handle, servo, InFloat(7, triggerId));
+      break;
+    case 8:
+      api->CPhidgetAdvancedServo_setAcceleration(m_handle, servo, InFloat(8, triggerId));
+      break;
+    case 9:
+      api->CPhidgetAdvancedServo_setPositionMin(m_handle, servo, InFloat(9, triggerId));
+      break;
+    case 10:
+      api->CPhidgetAdvancedServo_setPositionMax(m_handle, servo, InFloat(10, triggerId));
+      break;
+    default:
+      break;
+  }
+}
+
+void CInstPhidgetsAdvServo::OnSyncEvent(SyncEventBase* event) {
+  const int type = event->GetTypeCode();
+  const Api* api = Library();
+  if (IsAttachOrDetach(type)) {
+    CInstPhidgets::OnSyncEvent(event);
+    if (api && m_handle) api->CPhidgetAdvancedServo_getMotorCount(m_handle, &Kept(1).i);
+    Fire(1);
+  } else if ((type == 3 || type == 4) && StoreEvent(event)) {
+    Fire(type);
+    if (type == 4 && api && m_handle) {
+      int answer = Kept(2).b ? 1 : 0;
+      api->CPhidgetAdvancedServo_getStopped(m_handle, m_servo, &answer);
+      if ((answer == 1) != Kept(2).b) {
+        Kept(2).b = answer == 1;
+        Fire(2);
+      }
+    }
+  } else {
+    CInstPhidgets::OnSyncEvent(event);
+  }
+}
+
+// --- stepper ---
+
+void CInstPhidgetsStepper::CreateHandle() {
+  if (const Api* api = Library()) api->CPhidgetStepper_create(&m_handle);
+}
+
+void CInstPhidgetsStepper::SetHandlers() {
+  if (const Api* api = Library(); api && m_handle) {
+    api->CPhidgetStepper_set_OnPositionChange_Handler(
+        m_handle,
+        [](Handle, void* user, int motor, long long position) {
+          auto* self = FromCell<CInstPhidgetsStepper>(user);
+          if (self && motor == self->m_motor)
+            self->PostSyncEvent(new SyncEvent<int>(3, static_cast<int>(static_cast<unsigned long long>(position) & 0xFFFFFFFFu)));
+          return 0;
+        },
+        Cell());
+    api->CPhidgetStepper_set_OnVelocityChange_Handler(
+        m_handle,
+        [](Handle, void* user, int motor, double velocity) {
+          auto* self = FromCell<CInstPhidgetsStepper>(user);
+          if (self && motor == self->m_motor) self->PostSyncEvent(new SyncEvent<float>(4, static_cast<float>(velocity)));
+          return 0;
+        },
+        Cell());
+    api->CPhidgetStepper_set_OnInputChange_Handler(
+        m_handle,
+        [](Handle, void* user, int input, int state) {
+          auto* self = FromCell<CInstPhidgetsStepper>(user);
+          if (self && input >= 0 && input < 4) self->PostSyncEvent(new SyncEvent<bool>(input + 13, state == 1));
+          return 0;
+        },
+        Cell());
+  }
+  CInstPhidgets::SetHandlers();
+}
+
+void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (!m_synth) return;
+  if (inIndex < 2) {
+    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
+    return;
+  }
+  const Api* api = m_attached ? Library() : nullptr;
+  if (!api) return;
+  const int motor = m_motor;
+  switch (inIndex) {
+    case 2: {
+      m_motor = InInt(2, triggerId);
+      int stopped = Kept(2).b ? 1 : 0;
+      api->CPhidgetStepper_getStopped(m_handle, m_motor, &stopped);
+      Kept(2).b = stopped == 1;
+      long long position = Kept(3).i;
+      api->CPhidgetStepper_getCurrentPosition(m_handle, m_motor, &position);
+      Kept(3).i = static_cast<int>(static_cast<unsigned long long>(position) & 0xFFFFFFFFu);
+      int (*const getters[])(Handle, int, double*) = {
+          api->CPhidgetStepper_getVelocity,        api->CPhidgetStepper_getVelocityMin,
+          api->CPhidgetStepper_getVelocityMax,     api->CPhidgetStepper_getAccelerationMin,
+          api->CPhidgetStepper_getAccelerationMax, api->CPhidgetStepper_getCurrentMin,
+          api->CPhidgetStepper_getCurrentMax};
+      for (int k = 0; k < 7; ++k) {
+        double v = Kept(4 + k).f;
+        getters[k](m_handle, m_motor, &v);
+        Kept(4 + k).f = static_cast<float>(v);
+      }
+      long long lo = Kept(11).i, hi = Kept(12).i;
+      api->CPhidgetStepper_getPositionMin(m_handle, m_motor, &lo);
+      api->CPhidgetStepper_getPositionMax(m_handle, m_motor, &hi);
+      Kept(11).i = static_cast<int>(std::clamp<long long>(lo, INT_MIN, INT_MAX));
+      Kept(12).i = static_cast<int>(std::clamp<long long>(hi, INT_MIN, INT_MAX));
+      for (int out = 2; out <= 12; ++out) Fire(out);
+      break;
+    }
+    case 3:
+      api->CPhidgetStepper_setEngaged(m_handle, motor, InBool(3, triggerId) ? 1 : 0);
+      break;
+    case 4:
+      api->CPhidgetStepper_setTargetPosition(m_handle, motor, static_cast<long long>(InInt(4, triggerId)));
+      break;
+    case 5:
+      api->CPhidgetStepper_setVelocityLimit(m_handle, motor, InFloat(5, triggerId));
+      break;
+    case 6:
+      api->CPhidgetStepper_setAcceleration(m_handle, motor, InFloat(6, triggerId));
+      break;
+    case 7:
+      api->CPhidgetStepper_setCurrentLimit(m_handle, motor, InFloat(7, triggerId));
+      break;
+    case 8:
+      Kept(3).i = 0;
+      api->CPhidgetStepper_setCurrentPosition(m_handle, motor, 0);
+      GetOutput(3)->SendTrigger(triggerId);
+      break;
+    default:
+      break;
+  }
+}
+
+void CInstPhidgetsStepper::OnSyncEvent(SyncEventBase* event) {
+  const int type = event->GetTypeCode();
+  const Api* api = Library();
+  if (IsAttachOrDetach(type)) {
+    CInstPhidgets::OnSyncEvent(event);
+    if (api && m_handle) api->CPhidgetStepper_getMotorCount(m_handle, &Kept(1).i);
+    Fire(1);
+  } else if ((type == 3 || type == 4 || (type >= 13 && type <= 16)) && StoreEvent(event)) {
+    Fire(type);
+    if (type == 4 && api && m_handle) {
+      int answer = Kept(2).b ? 1 : 0;
+      api->CPhidgetStepper_getStopped(m_handle, m_motor, &answer);
+      if ((answer == 1) != Kept(2).b) {
+        Kept(2).b = answer == 1;
+        Fire(2);
+      }
+    }
+  } else {
+    CInstPhidgets::OnSyncEvent(event);
+  }
+}
+
+// --- analog outputs ---
+
+void CInstPhidgetsAnalog::CreateHandle() {
+  if (const Api* api = Library()) api->CPhidgetAnalog_create(&m_handle);
+}
+
+void CInstPhidgetsAnalog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (!m_synth) return;
+  if (inIndex < 2) {
+    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
+    return;
+  }
+  const Api* api = m_attached ? Library() : nullptr;
+  if (!api || inIndex > 9) return;
+  if (inIndex % 2 == 0) api->CPhidgetAnalog_setEnabled(m_handle, inIndex / 2 - 1, InBool(inIndex, triggerId) ? 1 : 0);
+  else api->CPhidgetAnalog_setVoltage(m_handle, (inIndex - 1) / 2 - 1, std::clamp(InFloat(inIndex, triggerId), -10.0f, 10.0f));
+}
+
+// --- LED controller ---
+
+void CInstPhidgetsLED::CreateHandle() {
+  if (const Api* api = Library()) api->CPhidgetLED_create(&m_handle);
+}
+
+void CInstPhidgetsLED::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (!m_synth) return;
+  if (inIndex < 2) {
+    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
+    return;
+  }
+  const Api* api = m_attached ? Library() : nullptr;
+  if (!api) return;
+  switch (inIndex) {
+    case 2:
+      m_led = InInt(2, triggerId);
+      api->CPhidgetLED_getBrightness(m_handle, m_led, &m_brightness);
+      GetOutput(2)->SendTrigger(triggerId);
+      break;
+    case 3:
+      m_brightness = std::clamp(InInt(3, triggerId), 0, 100);
+      api->CPhidgetLED_setBrightness(m_handle, m_led, m_brightness);
+      GetOutput(2)->SendTrigger(triggerId);
+      break;
+    case 4:
+      api->CPhidgetLED_setVoltage(m_handle, std::clamp(InInt(4, triggerId) + 1, 1, 4));
+      break;
+    case 5:
+      api->CPhidgetLED_setCurrentLimit(m_handle, std::clamp(InInt(5, triggerId) + 1, 1, 4));
+      break;
+    default:
+      break;
+  }
+}
+
+int CInstPhidgetsLED::R2L_GetInt(DWORD triggerId, WORD outIndex) {
+  if (outIndex == 2) return static_cast<int>(m_brightness);
+  return CInstPhidgets::R2L_GetInt(triggerId, outIndex);
+}
+
+void CInstPhidgetsLED::OnSyncEvent(SyncEventBase* event) {
+  CInstPhidgets::OnSyncEvent(event);
+  if (event->GetTypeCode() == wb::phidgets::kAttachEvent) {
+    if (const Api* api = Library(); api && m_handle) api->CPhidgetLED_getLEDCount(m_handle, &Kept(1).i);
+    Fire(1);
+  }
+}

@@ -1,0 +1,213 @@
+// The lane-wise table reads by SSE loads and the registered copies of linked code.
+#include "engine/SseTableReads.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "code/CompiledCode.h"
+#include "compiler/asm/Disassembler.h"
+
+namespace wb {
+
+void Emit(std::vector<BYTE>& code, std::initializer_list<BYTE> bytes) { code.insert(code.end(), bytes); }
+void EmitInt(std::vector<BYTE>& code, int value) {
+  BYTE bytes[4];
+  std::memcpy(bytes, &value, 4);
+  code.insert(code.end(), bytes, bytes + 4);
+}
+
+}  // namespace wb
+
+namespace {
+
+using wb::Emit;
+using wb::EmitInt;
+
+// One lane-wise table read found in the stages: where it starts, the table, the first lane of
+// the index and of the destination (data-block offsets).
+struct TableRead {
+  int at;
+  uint64_t table;
+  int index;
+  int destination;
+};
+constexpr int kTableReadSize = 1 + 4 * (6 + 10 + 3 + 6) + 1;
+// Where lane k's fld stands in a table read.
+constexpr int LaneLoadOffset(int lane) { return 1 + lane * 25 + 16; }
+
+int ReadInt(const BYTE* p) {
+  int v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+bool MatchTableRead(const BYTE* p, const BYTE* end, TableRead& read) {
+  if (end - p < kTableReadSize || p[0] != 0x51 || p[kTableReadSize - 1] != 0x59) return false;
+  const BYTE* q = p + 1;
+  for (int lane = 0; lane < 4; ++lane, q += 25) {
+    // mov eax,[rbp+index]; mov rcx,table; fld dword [rcx+rax*4]; fstp dword [rbp+destination]
+    if (q[0] != 0x8B || q[1] != 0x85 || q[6] != 0x48 || q[7] != 0xB9 || q[16] != 0xD9 || q[17] != 0x04 ||
+        q[18] != 0x81 || q[19] != 0xD9 || q[20] != 0x9D)
+      return false;
+    uint64_t table;
+    std::memcpy(&table, q + 8, 8);
+    const int index = ReadInt(q + 2), destination = ReadInt(q + 21);
+    if (lane == 0) {
+      read.table = table;
+      read.index = index;
+      read.destination = destination;
+    } else if (table != read.table || index != read.index + 4 * lane || destination != read.destination + 4 * lane) {
+      return false;
+    }
+  }
+  // Every index is read before the first store: the destination must not be another lane's index.
+  return read.destination == read.index || read.destination + 16 <= read.index || read.index + 16 <= read.destination;
+}
+
+// The table reads at instruction boundaries of the stages; the search ends at an instruction the
+// disassembler does not know.
+std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
+  std::vector<TableRead> reads;
+  const BYTE* p = stages;
+  const BYTE* end = stages + size;
+  while (p < end) {
+    TableRead read;
+    if (MatchTableRead(p, end, read)) {
+      read.at = static_cast<int>(p - stages);
+      reads.push_back(read);
+      p += kTableReadSize;
+      continue;
+    }
+    const BYTE* next = p;
+    wb::DisassembleInstruction(next, end - 1);
+    if (next <= p || next > end) break;
+    p = next;
+  }
+  return reads;
+}
+
+alignas(16) const uint32_t kQuietBit[4] = {0x00400000, 0x00400000, 0x00400000, 0x00400000};
+
+void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
+  BYTE bytes[8];
+  std::memcpy(bytes, &value, 8);
+  code.insert(code.end(), bytes, bytes + 8);
+}
+
+// The SSE form of a table read at the end of `code`, jumping back to `back`; its lane loads are
+// told as the x87 form's fld (`at` is the read's place in the stages).
+void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, std::vector<wb::RunMove>* moves) {
+  const int start = static_cast<int>(code.size());
+  Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xD0});        // lea rsp,[rsp-48]
+  Emit(code, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
+  Emit(code, {0xF3, 0x0F, 0x7F, 0x54, 0x24, 0x10});  // movdqu [rsp+16],xmm2
+  Emit(code, {0xF3, 0x0F, 0x7F, 0x5C, 0x24, 0x20});  // movdqu [rsp+32],xmm3
+  Emit(code, {0x48, 0xB9});                          // mov rcx,table
+  EmitInt64(code, read.table);
+  const BYTE lanes[4] = {0x0C, 0x14, 0x14, 0x1C};    // xmm1, xmm2, xmm2, xmm3
+  for (int lane = 0; lane < 4; ++lane) {
+    Emit(code, {0x8B, 0x85});                        // mov eax,[rbp+index+4*lane]
+    EmitInt(code, read.index + 4 * lane);
+    const int load = static_cast<int>(code.size());
+    Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x81});  // movss xmmN,[rcx+rax*4]
+    if (moves) moves->push_back({load, load + 5, read.at + LaneLoadOffset(lane)});
+    if (lane == 1) Emit(code, {0x0F, 0x14, 0xCA});   // unpcklps xmm1,xmm2
+  }
+  Emit(code, {0x0F, 0x14, 0xD3});                    // unpcklps xmm2,xmm3
+  Emit(code, {0x0F, 0x16, 0xCA});                    // movlhps xmm1,xmm2
+  Emit(code, {0x0F, 0x28, 0xD1});                    // movaps xmm2,xmm1
+  Emit(code, {0x0F, 0xC2, 0xD2, 0x03});              // cmpunordps xmm2,xmm2
+  Emit(code, {0x48, 0xB9});                          // mov rcx,kQuietBit
+  EmitInt64(code, reinterpret_cast<uintptr_t>(kQuietBit));
+  Emit(code, {0x0F, 0x54, 0x11});                    // andps xmm2,[rcx]
+  Emit(code, {0x0F, 0x56, 0xCA});                    // orps xmm1,xmm2
+  Emit(code, {0x0F, 0x11, 0x8D});                    // movups [rbp+destination],xmm1
+  EmitInt(code, read.destination);
+  Emit(code, {0xF3, 0x0F, 0x6F, 0x0C, 0x24});        // movdqu xmm1,[rsp]
+  Emit(code, {0xF3, 0x0F, 0x6F, 0x54, 0x24, 0x10});  // movdqu xmm2,[rsp+16]
+  Emit(code, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
+  Emit(code, {0x48, 0x8D, 0x64, 0x24, 0x30});        // lea rsp,[rsp+48]
+  Emit(code, {0x48, 0xB9});                          // mov rcx,table
+  EmitInt64(code, read.table);
+  Emit(code, {0xE9});                                // jmp back
+  EmitInt(code, back - static_cast<int>(code.size() + 4));
+  // The rest of it is told at the read's start.
+  if (moves) moves->push_back({start, static_cast<int>(code.size()), read.at});
+}
+
+}  // namespace
+
+namespace wb {
+
+void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves) {
+  if (moves) moves->clear();
+  const std::vector<TableRead> reads = FindTableReads(code.data() + stretchStart, stretchSize);
+  for (const TableRead& read : reads) {
+    // In place: push rcx, a jump to the SSE form, filler never run, pop rcx (where it returns).
+    const int at = stretchStart + read.at;
+    const int back = at + kTableReadSize - 1;
+    std::fill(code.begin() + at + 1, code.begin() + back, BYTE{0x90});
+    code[static_cast<size_t>(at) + 1] = 0xE9;
+    const int rel = static_cast<int>(code.size()) - (at + 6);
+    std::memcpy(code.data() + at + 2, &rel, 4);
+    EmitTableRead(code, read, back, moves);
+  }
+}
+
+namespace {
+// The registered copies (under the global engine mutex).
+std::vector<const CodeCopy*>& Copies() {
+  static std::vector<const CodeCopy*> copies;
+  return copies;
+}
+}  // namespace
+
+CodeCopy::~CodeCopy() { Clear(); }
+
+void CodeCopy::Clear() {
+  if (m_plain) {
+    auto& copies = Copies();
+    copies.erase(std::remove(copies.begin(), copies.end(), this), copies.end());
+  }
+  m_code = CodeBuffer();
+  m_plain = nullptr;
+  m_plainSize = 0;
+  m_moves.clear();
+}
+
+bool CodeCopy::Make(const CodeBuffer& plain, int stretchStart, int stretchEnd) {
+  Clear();
+  if constexpr (kBuildCodeTarget != CODE_TARGET_X64) return false;
+  if (plain.IsEmpty() || stretchStart < 0 || stretchEnd > plain.size || stretchStart >= stretchEnd) return false;
+  std::vector<BYTE> code(plain.Data(), plain.Data() + plain.size);
+  ReadTablesBySse(code, stretchStart, stretchEnd - stretchStart, &m_moves);
+  if (m_moves.empty() || !AssignCodeBuffer(m_code, code.data(), static_cast<int>(code.size()))) {
+    m_code = CodeBuffer();
+    m_moves.clear();
+    return false;
+  }
+  m_plain = plain.Data();
+  m_plainSize = plain.size;
+  m_stretchStart = stretchStart;
+  Copies().push_back(this);
+  return true;
+}
+
+const void* PlainCodeAddress(const void* address) {
+  const BYTE* at = static_cast<const BYTE*>(address);
+  for (const CodeCopy* copy : Copies()) {
+    const BYTE* base = copy->m_code.Data();
+    if (!base || at < base || at >= base + copy->m_code.size) continue;
+    // Before the appended forms the copy is the plain buffer byte for byte.
+    if (at < base + copy->m_plainSize) return copy->m_plain + (at - base);
+    for (const RunMove& move : copy->m_moves)
+      if (at >= base + move.runStart && at < base + move.runEnd)
+        return copy->m_plain + copy->m_stretchStart + move.stagesOffset;
+    return address;
+  }
+  return address;
+}
+
+}  // namespace wb

@@ -1,0 +1,75 @@
+// The stream kinds' lane-wise table reads by SSE loads, for the copies of linked code that the
+// engine runs instead of the buffers it lists (x64 only).
+//
+// A stream kind reads a table lane by lane in one fixed form: push rcx; four times the lane's
+// index into eax, the table into rcx, fld and fstp of one float; pop rcx. Four single stores and
+// the wide load of them that the next piece of code makes cannot be forwarded, and stall every
+// sample. ReadTablesBySse rewrites each such read of a stretch of linked code into a jump to an
+// SSE form appended after the code: four movss loads, put together and stored at once. It keeps
+// every register but eax and rcx as it was (the ones it borrows go to the stack and back, the
+// flags are not touched), leaves eax and rcx as the x87 form leaves them, and sets the quiet bit
+// of a NaN as the x87 unit does, so the floats stored are the same bits.
+//
+// A fault in the appended code is told at the x87 form's instruction: each RunMove says which
+// instruction of the rewritten stretch a piece of appended code stands for.
+//
+// A code copy (CodeCopy) is a linked buffer copied with its table reads rewritten; while it is
+// registered, PlainCodeAddress turns an address in it into the same instruction of the buffer it
+// was copied from, so that a fault in the copy is recorded as the listed buffer would have it.
+// Registration and lookups run under the global engine mutex.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "engine/CodeBuffer.h"
+#include "platform/WinTypes.h"
+
+namespace wb {
+
+// Machine code appended to a vector: bytes, and a 32-bit value little-endian.
+void Emit(std::vector<BYTE>& code, std::initializer_list<BYTE> bytes);
+void EmitInt(std::vector<BYTE>& code, int value);
+
+struct RunMove {
+  int runStart;      // [runStart, runEnd) of the rewritten code
+  int runEnd;
+  int stagesOffset;  // the instruction it stands for, from the start of the stretch
+};
+
+// Rewrites the table reads of code[stretchStart, stretchStart + stretchSize) (their push rcx and
+// pop rcx stay in place, a jump to the SSE form between them) and appends the SSE forms to
+// `code`. `moves` (when given) receives where each appended piece stands in for the stretch.
+void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves);
+
+// A linked buffer's copy with its table reads by SSE loads.
+class CodeCopy {
+ public:
+  CodeCopy() = default;
+  ~CodeCopy();
+  CodeCopy(const CodeCopy&) = delete;
+  CodeCopy& operator=(const CodeCopy&) = delete;
+
+  // Copies `plain` (which must outlive the copy or be followed by Clear or another Make) with the
+  // table reads of [stretchStart, stretchEnd) rewritten, and registers the copy. Without a table
+  // read, or off x64, or when the pages cannot be had, no copy is made (false).
+  bool Make(const CodeBuffer& plain, int stretchStart, int stretchEnd);
+  void Clear();
+  bool IsEmpty() const { return m_code.IsEmpty(); }
+  CodeEntry Entry() const { return m_code.Entry(); }
+  const CodeBuffer& Code() const { return m_code; }
+
+ private:
+  friend const void* PlainCodeAddress(const void* address);
+  CodeBuffer m_code;
+  const BYTE* m_plain = nullptr;
+  int m_plainSize = 0;
+  int m_stretchStart = 0;
+  std::vector<RunMove> m_moves;
+};
+
+// The address of the same instruction in the buffer a registered copy was made from; the address
+// itself when it lies in no copy.
+const void* PlainCodeAddress(const void* address);
+
+}  // namespace wb

@@ -1,0 +1,30 @@
+// The serial, HID, board, telemetry and controller components against stand-ins that the python
+// checks of tests/tools make (pseudo-terminals, FIFOs, UDP on 127.0.0.1, stand-in libraries):
+// one `wirebench run` per case, with the device settings pointing at the stand-ins.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+std::string Check(const std::string& script, const std::string& cases) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/" + script + " " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() + " " + cases);
+  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+}
+
+TEST(DevicesRun, ComPortTalksToAPseudoTerminal) { EXPECT_EQ(Check("check_devices.py", "comport"), "ok comport\n"); }
+
+}  // namespace
+
+namespace {
+TEST(DevicesRun, HidExchangesReportsWithAStandIn) { EXPECT_EQ(Check("check_devices.py", "hid"), "ok hid\n"); }
+}  // namespace
+
+namespace {
+TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_EQ(Check("check_devices.py", "racing"), "ok racing\n"); }
+}  // namespace

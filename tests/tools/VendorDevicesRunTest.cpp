@@ -1,0 +1,23 @@
+// The vendor device components through `wirebench run` against stand-in libraries that the tests
+// build from C (tests/tools/standins), one check script per family with its cases in one batch.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+std::string Check(const std::string& script) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/" + script + " " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + WB_STANDIN_DIR + " " + work.Path());
+  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+}
+
+TEST(VendorDevicesRun, PhidgetsAgainstTheirStandIn) {
+  EXPECT_EQ(Check("check_phidgets.py"), "ok address\nok ifkit\nok lcd\nok spatial\nok ir\nok motion\nok sensors\nok missing\n");
+}
+
+}  // namespace
