@@ -15,6 +15,7 @@ void IEditorSession::LeaveModule(CInstCustom* previous, CInstCustom* next) {
 IEditorSession& CEditorSessionHolder::Install(std::unique_ptr<IEditorSession> session) {
   if (m_installed || !session) return Get();
   session->SetCurrentModule(m_noEditor.GetCurrentModule());
+  session->SetMouseHost(m_noEditor.GetMouseHost());
   m_installed = std::move(session);
   m_current.store(m_installed.get(), std::memory_order_release);
   return *m_installed;

@@ -34,10 +34,21 @@ class IEditorSession {
   virtual void CaptureMouse() = 0;
   virtual void ReleaseMouseCapture() = 0;
 
-  // A deleted component leaves the capturers and stops the following that refers to it.
+  // The chain host that last sent a mouse event down its view (a front panel that had an editor
+  // mouse event, a view window): window areas asked of several links prefer its answer. Every
+  // session keeps it, since view windows send the mouse without an editor as well.
+  CInst* GetMouseHost() const { return m_mouseHost; }
+  void SetMouseHost(CInst* host) { m_mouseHost = host; }
+
+  // A deleted component leaves the capturers, the mouse host and the following that refers to it.
   virtual void Forget(CInst* component) = 0;
 
  protected:
+  void ForgetMouseHost(CInst* component) {
+    if (m_mouseHost == component) m_mouseHost = nullptr;
+  }
+  CInst* m_mouseHost = nullptr;
+
   // What opening `next` does to the module open until now (`previous`): in the editor, it puts
   // its outer connectors in the order of its inner inputs and outputs.
   static void LeaveModule(CInstCustom* previous, CInstCustom* next);
@@ -56,7 +67,7 @@ class CNoEditorSession final : public IEditorSession {
   void AddMouseCapturer(CInst*) override {}
   void CaptureMouse() override {}
   void ReleaseMouseCapture() override {}
-  void Forget(CInst*) override {}
+  void Forget(CInst* component) override { ForgetMouseHost(component); }
 
  private:
   CInstCustom* m_currentModule = nullptr;

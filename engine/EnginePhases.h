@@ -54,11 +54,12 @@ class CEnginePhases {
   // A program switch is in progress (the preset manager sets it around one).
   bool IsProgramSwitch() const { return m_programSwitch; }
   void SetProgramSwitch(bool switching) { m_programSwitch = switching; }
-  // Set once the engine's destruction starts (components then skip unregistering); read by
-  // render calls that wait for the mutex. The editor raises it around deleting one component
-  // quietly, and tests raise and lower it to see what a closing engine's components skip.
-  bool IsClosing() const { return m_closing.load(std::memory_order_relaxed); }
-  void SetClosing(bool closing) { m_closing.store(closing); }
+  // True once the engine's destruction starts (components then skip unregistering), and while a
+  // CQuietDeletion lives; read by render calls that wait for the mutex. Only the engine sets
+  // its closing.
+  bool IsClosing() const {
+    return m_closing.load(std::memory_order_relaxed) || m_quietDeletions.load(std::memory_order_relaxed) > 0;
+  }
   // The progress object of the load or save under way (borrowed; it registers and leaves
   // itself); null when none. True when there is one and the user stopped it.
   CLoadProgress* GetLoadProgress() const { return m_loadProgress; }
@@ -117,7 +118,8 @@ class CEnginePhases {
   void QueueUiEvent(CTimedEventBase* event);
 
  private:
-  friend class CSynth;  // sets the event queue it owns
+  friend class CSynth;           // sets the event queue it owns, and its closing
+  friend class CQuietDeletion;  // counts itself
 
   bool m_loading = false;              // a whole schematic is being read
   bool m_collectingAfterLoad = false;  // components created now join the after-load queue
@@ -127,6 +129,7 @@ class CEnginePhases {
   bool m_programSwitch = false;
   CLoadProgress* m_loadProgress = nullptr;
   std::atomic<bool> m_closing{false};  // read by render calls that wait for the mutex
+  std::atomic<int> m_quietDeletions{0};
 
   bool m_exportExclusion = false;
   bool m_exportFlag = false;
@@ -140,6 +143,20 @@ class CEnginePhases {
   bool m_polyCompile = false;
   CMutex m_arrayCombineLock;
   CTimedEventQueue* m_eventQueue = nullptr;  // borrowed from the engine
+};
+
+// While one lives, components deleted skip unregistering from their engine, as they do while the
+// engine closes: the editor deletes this way a component that an undo action took out of the
+// schematic and unregistered before. The engine's own closing is not touched.
+class CQuietDeletion {
+ public:
+  explicit CQuietDeletion(CEnginePhases& phases) : m_phases(phases) { m_phases.m_quietDeletions.fetch_add(1); }
+  ~CQuietDeletion() { m_phases.m_quietDeletions.fetch_sub(1); }
+  CQuietDeletion(const CQuietDeletion&) = delete;
+  CQuietDeletion& operator=(const CQuietDeletion&) = delete;
+
+ private:
+  CEnginePhases& m_phases;
 };
 
 // Sets one of the phases' flags for a scope and puts the former value back at its end.

@@ -8,6 +8,7 @@
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/Link.h"
+#include "model/SchematicControlArea.h"
 #include "model/StreamMerge.h"
 #include "model/ValueCombine.h"
 
@@ -110,10 +111,10 @@ CPaintTool* CConnectorIn::R2L_GetPaintTool(DWORD triggerId) {
 }
 
 CSchematicControlArea* CConnectorIn::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom) {
-  // LATER(view): prefer the answer that belongs to the engine's current view object.
+  wb::CWndAreaChoice choice(m_owner ? m_owner->GetSynth() : nullptr);
   for (size_t i = 0; i < m_links.size(); ++i)
-    if (CSchematicControlArea* answer = m_links[i]->R2L_GetWndArea(triggerId, area, zoom)) return answer;
-  return nullptr;
+    if (choice.Offer(m_links[i]->R2L_GetWndArea(triggerId, area, zoom))) break;
+  return choice.Result();
 }
 
 void CConnectorIn::R2L_SetCapture(DWORD triggerId) {

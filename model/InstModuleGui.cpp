@@ -392,6 +392,7 @@ void CInstModuleGui::OnMouse(CGuiMouseEvent* event) {
   if (event->m_kind == CGuiMouseEvent::Move && !GetInput1Flag()) return;
   CConnectorOut* view = GetOutput(0);
   if (!view) return;
+  if (m_synth) SessionOf(*m_synth).SetMouseHost(this);
   RelativePosition relative(event->m_x, event->m_y,
                             Gdiplus::PointF(m_parent->GetX() + m_layout.content.X, m_parent->GetY() + m_layout.content.Y));
   view->L2R_TriggerIdMouse(NewTriggerId(), event);

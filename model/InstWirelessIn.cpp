@@ -10,6 +10,7 @@
 #include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleIoTypes.h"
+#include "model/SchematicControlArea.h"
 #include "model/StreamMerge.h"
 #include "model/ValueCombine.h"
 #include "platform/Archive.h"
@@ -175,10 +176,10 @@ void CInstWirelessIn::R2L_SetCapture(DWORD triggerId, CLink*, WORD) {
 }
 
 CSchematicControlArea* CInstWirelessIn::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD) {
-  // LATER(view): prefer the answer of the front panel that last had an editor mouse event.
+  wb::CWndAreaChoice choice(m_synth);
   for (CConnectorIn* in : PartnerConnectors())
-    if (CSchematicControlArea* answer = in->R2L_GetWndArea(triggerId, area, zoom)) return answer;
-  return nullptr;
+    if (choice.Offer(in->R2L_GetWndArea(triggerId, area, zoom))) break;
+  return choice.Result();
 }
 
 // --- stream passes ---

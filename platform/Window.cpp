@@ -25,6 +25,9 @@ struct WindowRecord {
   bool paintPosted = false;
   std::set<UINT_PTR> timers;
   int scroll[2] = {0, 0};
+  CFrameStyle style;
+  bool styled = false;  // a top-level window whose frame was set: a fixed frame holds its size
+  std::string title;
 };
 
 std::mutex g_mutex;
@@ -37,6 +40,8 @@ int g_cursorCount = 0;
 BYTE g_keys[256] = {};
 POINT g_cursorPos;
 std::unique_ptr<wb::IWindowBackend> g_backend;
+// The desktop of a back end without screens.
+constexpr LONG kHeadlessScreenWidth = 1280, kHeadlessScreenHeight = 1024;
 
 WindowRecord* Find(HWND hwnd) {
   const auto it = g_windows.find(hwnd);
@@ -145,8 +150,22 @@ SHORT GetKeyState(int vk) {
 
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
+  POINT real;
+  if (wb::GetWindowBackend().QueryPointer(real)) {
+    std::lock_guard lock(g_mutex);
+    g_cursorPos = real;
+  }
   std::lock_guard lock(g_mutex);
   *point = g_cursorPos;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  {
+    std::lock_guard lock(g_mutex);
+    g_cursorPos = POINT{x, y};
+  }
+  wb::GetWindowBackend().WarpPointer(x, y);
   return TRUE;
 }
 
@@ -156,9 +175,15 @@ HCURSOR GetCursor() {
 }
 
 int ShowCursor(BOOL show) {
-  std::lock_guard lock(g_mutex);
-  g_cursorCount += show ? 1 : -1;
-  return g_cursorCount;
+  int count = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    g_cursorCount += show ? 1 : -1;
+    count = g_cursorCount;
+  }
+  // The pointer changes only where the count crosses from shown to hidden or back.
+  if (count == (show ? 0 : -1)) wb::GetWindowBackend().ShowPointer(count >= 0);
+  return count;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -203,6 +228,7 @@ bool CWnd::Create(const RECT& rect, CWnd* parent, std::uintptr_t nativeParent, b
     r.parent = parent ? parent->m_hwnd : nullptr;
     r.rect = rect;
     r.visible = visible;
+    r.title = title;
     ResizeSurface(r);
   }
   loop->SetWindowDispatcher(DispatchWindowMessage);
@@ -275,9 +301,60 @@ bool CWnd::ShowWindow(bool show) {
     r->visible = show;
     id = r->nativeId;
   }
-  if (was != show) wb::GetWindowBackend().ShowNative(id, show);
+  if (was != show) {
+    wb::GetWindowBackend().ShowNative(id, show);
+    WindowProc(WM_SHOWWINDOW, show ? 1 : 0, 0);
+  }
   if (show && !was) Invalidate();
   return was;
+}
+
+void CWnd::SetFrameStyle(const CFrameStyle& style) {
+  std::uintptr_t id = 0;
+  int width = 0, height = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return;
+    r->style = style;
+    r->styled = true;
+    id = r->nativeId;
+    width = r->rect.right - r->rect.left;
+    height = r->rect.bottom - r->rect.top;
+  }
+  wb::GetWindowBackend().StyleNative(id, style, width, height);
+}
+
+CFrameStyle CWnd::GetFrameStyle() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r ? r->style : CFrameStyle();
+}
+
+void CWnd::SetWindowText(const std::string& title) {
+  std::uintptr_t id = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return;
+    r->title = title;
+    id = r->nativeId;
+  }
+  wb::GetWindowBackend().TitleNative(id, title);
+}
+
+std::string CWnd::GetWindowText() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r ? r->title : std::string();
+}
+
+bool CWnd::GetUpdateRect(RECT* rect) const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  const RECT invalid = r ? r->invalid : RECT{};
+  if (rect) *rect = invalid;
+  return !CRect(invalid).IsRectEmpty();
 }
 
 bool CWnd::SetParent(CWnd* parent, std::uintptr_t nativeParent) {
@@ -312,7 +389,8 @@ std::uintptr_t CWnd::GetNativeId() const {
 
 bool CWnd::MoveWindow(int x, int y, int width, int height, bool repaint) {
   std::uintptr_t id = 0;
-  bool resized = false;
+  bool resized = false, restyle = false;
+  CFrameStyle style;
   const RECT rect{x, y, x + std::max(0, width), y + std::max(0, height)};
   {
     std::lock_guard lock(g_mutex);
@@ -322,7 +400,10 @@ bool CWnd::MoveWindow(int x, int y, int width, int height, bool repaint) {
     r->rect = rect;
     if (resized) ResizeSurface(*r);
     id = r->nativeId;
+    restyle = resized && r->styled;
+    style = r->style;
   }
+  if (restyle) wb::GetWindowBackend().StyleNative(id, style, rect.right - rect.left, rect.bottom - rect.top);
   wb::GetWindowBackend().MoveNative(id, rect);
   if (resized) WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
   if (repaint) Invalidate();
@@ -630,6 +711,17 @@ void OnNativeResized(HWND hwnd, int width, int height) {
   }
   wnd->WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   wnd->Invalidate();
+}
+
+RECT GetWorkArea(HWND hwnd) {
+  std::uintptr_t id = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    if (const WindowRecord* r = Find(hwnd)) id = r->nativeId;
+  }
+  RECT area{0, 0, kHeadlessScreenWidth, kHeadlessScreenHeight};
+  GetWindowBackend().WorkArea(id, area);
+  return area;
 }
 
 int CountWindows() {

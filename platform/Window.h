@@ -37,7 +37,7 @@ constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
-constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_SHOWWINDOW = 0x0018;  // wParam: shown (sent when ShowWindow changes it)
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -131,9 +131,12 @@ HCURSOR GetCursor();
 // lowered by ShowCursor(FALSE), which answer the new count; the cursor shows while it is 0 or
 // more. Recorded with the shape for a back end to show.
 int ShowCursor(BOOL show);
+// Puts the pointer at a screen point (the back end moves the real one); answered as TRUE.
+BOOL SetCursorPos(int x, int y);
 // The keyboard and pointer as the window messages dispatched so far left them: GetKeyState has
 // bit 15 set while the key is down (VK_MENU, and VK_LMENU or VK_RMENU by the message's extended
-// bit); GetCursorPos answers the last pointer position in screen pixels.
+// bit); GetCursorPos answers the pointer position in screen pixels: the back end's where it
+// knows the real pointer (X11), else the last one a message or SetCursorPos left.
 SHORT GetKeyState(int vk);
 BOOL GetCursorPos(POINT* point);
 
@@ -142,6 +145,15 @@ BOOL GetCursorPos(POINT* point);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND hwnd);
 CWnd* FromHandle(HWND hwnd);
+
+// The frame of a top-level window: fixed or resizable, with or without the minimise and
+// maximise boxes, with or without a button on the task bar.
+struct CFrameStyle {
+  bool resizable = true;
+  bool boxes = true;
+  bool taskbar = true;
+  friend bool operator==(const CFrameStyle&, const CFrameStyle&) = default;
+};
 
 class CWnd {
  public:
@@ -180,6 +192,13 @@ class CWnd {
   // keeps the positions; whether bars are drawn is the back end's (none draws them yet).
   int SetScrollPos(int bar, int position, bool redraw = true);
   int GetScrollPos(int bar) const;
+  // A top-level window's frame and title (the client size stays as it is).
+  void SetFrameStyle(const CFrameStyle& style);
+  CFrameStyle GetFrameStyle() const;
+  void SetWindowText(const std::string& title);
+  std::string GetWindowText() const;
+  // The area waiting for WM_PAINT (empty when none); false when nothing is invalid.
+  bool GetUpdateRect(RECT* rect) const;
   // Marks an area (all when null) for the next WM_PAINT, which is posted once.
   void InvalidateRect(const RECT* rect, bool erase = false);
   void Invalidate(bool erase = false) { InvalidateRect(nullptr, erase); }
@@ -269,5 +288,8 @@ IWindowBackend& GetWindowBackend();
 Gdiplus::Bitmap* CaptureWindow(HWND hwnd);
 // Number of live windows (for tests of lifetime).
 int CountWindows();
+// The work area (screen pixels, without panels and task bars) of the screen that shows the
+// window, or of the whole desktop for a null or unknown window.
+RECT GetWorkArea(HWND hwnd);
 
 }  // namespace wb

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 
@@ -36,6 +37,29 @@ class IWindowBackend {
   virtual bool ReadBack(std::uintptr_t nativeId, CWindowSurface& surface) = 0;
   // Gives the keyboard focus to the native window.
   virtual void FocusNative(std::uintptr_t nativeId) { (void)nativeId; }
+  // A top-level window's frame (for a client area of width x height) and title.
+  virtual void StyleNative(std::uintptr_t nativeId, const CFrameStyle& style, int width, int height) {
+    (void)nativeId, (void)style, (void)width, (void)height;
+  }
+  virtual void TitleNative(std::uintptr_t nativeId, const std::string& title) { (void)nativeId, (void)title; }
+  // The work area of the screen that shows the window (0: the desktop's); false when unknown.
+  virtual bool WorkArea(std::uintptr_t nativeId, RECT& area) {
+    (void)nativeId, (void)area;
+    return false;
+  }
+  // The pointer: shown or hidden over our windows, moved, read; false where the back end has none.
+  virtual void ShowPointer(bool show) { (void)show; }
+  virtual void WarpPointer(int x, int y) { (void)x, (void)y; }
+  virtual bool QueryPointer(POINT& at) {
+    (void)at;
+    return false;
+  }
+  // The clipboard's content as a MIME type; false where there is none (the headless back end has
+  // no clipboard).
+  virtual bool ReadClipboard(const char* mimeType, std::vector<unsigned char>& out) {
+    (void)mimeType, (void)out;
+    return false;
+  }
 };
 
 // A back end reports a size the desktop gave a window (a top-level window resized by the user):

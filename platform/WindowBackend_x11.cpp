@@ -10,11 +10,13 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ClipboardX11.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/WindowBackend.h"
 
 // After our headers: Xlib defines macros such as None, Status and Bool.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -85,6 +87,12 @@ class CX11WindowBackend : public IWindowBackend {
   CX11WindowBackend(Display* display, CMessageLoop* loop) : m_display(display), m_loop(loop) {
     m_deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
+    m_motifHintsAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    m_stateAtom = XInternAtom(display, "_NET_WM_STATE", False);
+    m_skipTaskbarAtom = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    m_nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    m_utf8Atom = XInternAtom(display, "UTF8_STRING", False);
+    m_workAreaAtom = XInternAtom(display, "_NET_WORKAREA", False);
     XVisualInfo want{};
     want.screen = DefaultScreen(display);
     want.depth = 24;
@@ -100,6 +108,7 @@ class CX11WindowBackend : public IWindowBackend {
   ~CX11WindowBackend() override {
     if (auto* posix = dynamic_cast<CPosixMessageLoop*>(m_loop)) posix->UnwatchFileDescriptor(ConnectionNumber(m_display));
     if (m_gc) XFreeGC(m_display, m_gc);
+    if (m_blankCursor) XFreeCursor(m_display, m_blankCursor);
     XCloseDisplay(m_display);
   }
 
@@ -124,6 +133,7 @@ class CX11WindowBackend : public IWindowBackend {
         XStoreName(m_display, window, title.c_str());
         XSetWMProtocols(m_display, window, &m_deleteAtom, 1);
       }
+      if (m_pointerHidden) XDefineCursor(m_display, window, BlankCursor());
       if (visible) XMapWindow(m_display, window);
     });
     if (!ok) {
@@ -162,6 +172,93 @@ class CX11WindowBackend : public IWindowBackend {
                         static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left)),
                         static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)));
     });
+  }
+
+  void StyleNative(std::uintptr_t id, const CFrameStyle& style, int width, int height) override {
+    const Window window = static_cast<Window>(id);
+    Trapped(m_display, [&] {
+      XSizeHints* hints = XAllocSizeHints();
+      if (!style.resizable) {
+        hints->flags = PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = std::max(1, width);
+        hints->min_height = hints->max_height = std::max(1, height);
+      }
+      XSetWMNormalHints(m_display, window, hints);
+      XFree(hints);
+      // The window manager's functions (the Motif hints' layout: flags, functions, decorations,
+      // input mode, status): moving and closing always, resizing and the boxes by the style.
+      constexpr unsigned long kFunctions = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+      const unsigned long motif[5] = {kFunctions,
+                                      kMove | kClose | (style.resizable ? kResize : 0) | (style.boxes ? kMinimize | kMaximize : 0),
+                                      0, 0, 0};
+      XChangeProperty(m_display, window, m_motifHintsAtom, m_motifHintsAtom, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(motif), 5);
+      if (style.taskbar) {
+        XDeleteProperty(m_display, window, m_stateAtom);
+      } else {
+        const unsigned long skip = m_skipTaskbarAtom;
+        XChangeProperty(m_display, window, m_stateAtom, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&skip), 1);
+      }
+    });
+  }
+
+  void TitleNative(std::uintptr_t id, const std::string& title) override {
+    Trapped(m_display, [&] {
+      XStoreName(m_display, static_cast<Window>(id), title.c_str());
+      XChangeProperty(m_display, static_cast<Window>(id), m_nameAtom, m_utf8Atom, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    });
+  }
+
+  // The desktop's work area as the window manager publishes it, else the whole screen.
+  bool WorkArea(std::uintptr_t, RECT& area) override {
+    const Window root = DefaultRootWindow(m_display);
+    const int screen = DefaultScreen(m_display);
+    area = RECT{0, 0, DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, root, m_workAreaAtom, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success && data) {
+      if (type == XA_CARDINAL && format == 32 && count >= 4) {
+        const long* v = reinterpret_cast<const long*>(data);
+        area = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]), static_cast<LONG>(v[1] + v[3])};
+      }
+      XFree(data);
+    }
+    return true;
+  }
+
+  // A hidden pointer is a blank cursor over each of our windows.
+  void ShowPointer(bool show) override {
+    m_pointerHidden = !show;
+    Trapped(m_display, [&] {
+      for (const auto& [window, hwnd] : m_windows) {
+        if (show)
+          XUndefineCursor(m_display, window);
+        else
+          XDefineCursor(m_display, window, BlankCursor());
+      }
+    });
+  }
+
+  void WarpPointer(int x, int y) override {
+    Trapped(m_display, [&] { XWarpPointer(m_display, 0, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y); });
+  }
+
+  bool QueryPointer(POINT& at) override {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+    at = POINT{rootX, rootY};
+    return true;
+  }
+
+  bool ReadClipboard(const char* mimeType, std::vector<unsigned char>& out) override {
+    return ReadX11Clipboard(m_display, mimeType, out);
   }
 
   void Present(std::uintptr_t id, const CWindowSurface& surface, const RECT& area) override {
@@ -207,6 +304,17 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
  private:
+  Cursor BlankCursor() {
+    if (!m_blankCursor) {
+      static const char kEmpty[1] = {0};
+      const Pixmap pixmap = XCreateBitmapFromData(m_display, DefaultRootWindow(m_display), kEmpty, 1, 1);
+      XColor black{};
+      m_blankCursor = XCreatePixmapCursor(m_display, pixmap, pixmap, &black, &black, 0, 0);
+      XFreePixmap(m_display, pixmap);
+    }
+    return m_blankCursor;
+  }
+
   HWND Find(Window window) const {
     const auto it = m_windows.find(window);
     return it == m_windows.end() ? nullptr : it->second;
@@ -303,7 +411,10 @@ class CX11WindowBackend : public IWindowBackend {
   CMessageLoop* m_loop;
   Visual* m_visual = nullptr;
   GC m_gc = nullptr;
-  Atom m_deleteAtom = 0, m_protocolsAtom = 0;
+  Atom m_deleteAtom = 0, m_protocolsAtom = 0, m_motifHintsAtom = 0, m_stateAtom = 0, m_skipTaskbarAtom = 0, m_nameAtom = 0,
+       m_utf8Atom = 0, m_workAreaAtom = 0;
+  Cursor m_blankCursor = 0;
+  bool m_pointerHidden = false;
   std::map<Window, HWND> m_windows;
   bool m_pumpPosted = false;
   unsigned m_lastButton = 0;

@@ -2,12 +2,14 @@
 #include "components/gui/InstBitmapFile.h"
 
 #include <memory>
+#include <vector>
 
 #include "engine/BitmapStore.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/values/PaintTool.h"
 #include "model/values/SharedBitmap.h"
+#include "platform/Clipboard.h"
 
 namespace {
 // The first file versions whose records hold the property record, and the in-table flag.
@@ -44,14 +46,27 @@ void CInstBitmapFile::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     m_entry = Store().AddFromFile(path);
     if (m_entry) SendAll();
   } else if (inIndex == 2) {
-    // LATER(clipboard): a bitmap on the clipboard (the window layer's image paste) becomes the
-    // picture; the window layer has no clipboard yet, so a paste changes nothing.
+    Paste();
   } else if (inIndex == 3) {
     Release();
     SendAll();
   }
   // LATER(properties): while the editor module (built-in module 4008) is shown, its input 1 hears
   // of the change.
+}
+
+void CInstBitmapFile::Paste() {
+  // A picture on the clipboard (as PNG) becomes the picture; without an engine, or with nothing
+  // on the clipboard that decodes, nothing changes.
+  std::vector<BYTE> png;
+  if (!m_synth || !wb::ReadClipboard("image/png", png)) return;
+  std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(png.data(), png.size()));
+  if (!image) return;
+  Release();
+  auto* entry = new CSharedBitmap(image.release());
+  entry->SetSavedImage(wb::PargbCopy(entry->GetBitmap()));
+  m_entry = Store().Add(entry);
+  if (m_entry) SendAll();
 }
 
 CSharedBitmap* CInstBitmapFile::R2L_GetBitmap(DWORD, WORD outIndex) { return outIndex == 0 ? m_entry : nullptr; }

@@ -1,5 +1,6 @@
 // CInstBitmapFile (TypeIds::BitmapFile): brings a picture into the schematic from an image file
-// (upright by its EXIF orientation) and hands it out with its width and height. The picture
+// (upright by its EXIF orientation) or pasted from the clipboard (a PNG picture there; headless
+// there is none) and hands it out with its width and height. The picture
 // lives in the bitmap store (the engine's, else the process-wide one), shared with every
 // component that holds a pixel-equal picture; the component keeps a counted reference to the
 // entry. Saved as the entry's position in the schematic's bitmap table, or as the picture in PNG
@@ -33,6 +34,7 @@ class CInstBitmapFile : public CInst {
   CBitmapStore& Store() const;
   void Release();
   void SendAll();
+  void Paste();
 
   CSharedBitmap* m_entry = nullptr;
   int m_rememberedPosition = -1;

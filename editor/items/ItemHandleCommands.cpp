@@ -258,11 +258,13 @@ void CItemHandle::DeleteItem() const {
   CSynth* synth = m_item->GetSynth();
   if (synth) RedrawsOf(*synth).ForgetComponent({m_item});
   m_item->RemoveFromParentRegisterList();
-  const bool closing = synth && PhasesOf(*synth).IsClosing();
-  if (synth) PhasesOf(*synth).SetClosing(true);
   // A Ruby component's own destructor hands its script object to the interpreter for release.
+  if (!synth) {
+    delete m_item;
+    return;
+  }
+  const CQuietDeletion quiet(PhasesOf(*synth));
   delete m_item;
-  if (synth) PhasesOf(*synth).SetClosing(closing);
 }
 
 void CItemHandle::RemoveFromModule() const {

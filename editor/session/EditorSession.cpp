@@ -49,6 +49,7 @@ void CEditorSession::Forget(CInst* component) {
   // A capturer deleted before the button is released must not be asked to release.
   m_mouseCapturers.erase(std::remove(m_mouseCapturers.begin(), m_mouseCapturers.end(), component), m_mouseCapturers.end());
   if (m_mouseCaptureOwner == component) m_mouseCaptureOwner = nullptr;
+  ForgetMouseHost(component);
   m_follow.Forget(component);
 }
 

@@ -28,6 +28,7 @@ Brush* CPtPathGradientBrush::Clone() const {
   GpBrush* native = CloneNative();
   if (!native) return nullptr;
   auto* clone = new CPtPathGradientBrush(native);
+  clone->CopyShapeFrom(*this);
   clone->m_path = m_path ? m_path->Clone() : nullptr;
   clone->m_points = m_points;
   return clone;

@@ -15,10 +15,10 @@
 //   - private font collections register their files with fontconfig (libgdiplus's own draw
 //     boxes);
 //   - the line and checkerboard hatch styles paint from an 8 x 8 pattern table of our own (as a
-//     tiled texture; libgdiplus's own cells are not all 8 pixels), the others are libgdiplus's.
-// What libgdiplus still cannot do: path gradients are circular around their centre point
-// (one surround colour; the path's shape, several surround colours and focus scales are not
-// drawn), text rendering hints have no effect (text is always grey-scale anti-aliased),
+//     tiled texture; libgdiplus's own cells are not all 8 pixels), the others are libgdiplus's;
+//   - path gradients paint themselves in the path's shape, with several surround colours and
+//     focus scales (libgdiplus paints a circle around the centre point).
+// What libgdiplus still cannot do: text rendering hints have no effect (text is always grey-scale anti-aliased),
 // pen insets and compound pens draw centred and solid, and MeasureString answers whole pixels.
 #pragma once
 
@@ -123,6 +123,7 @@ constexpr PROPID PropertyTagOrientation = 0x0112;
 class Brush;
 class Font;
 class FontCollection;
+class Graphics;
 class GraphicsPath;
 class Image;
 class Matrix;
@@ -336,6 +337,9 @@ class Brush {
   BrushType GetType() const;
   Status GetLastStatus() const { return m_last; }
   GpBrush* Native() const { return m_native; }
+  // The native brush that paints for this one on a graphics (null: no transform known):
+  // libgdiplus's own, unless the class paints itself.
+  virtual GpBrush* PaintNative(const Graphics* g) const { return m_native; }
   // Wraps a native brush in the class of its type (takes ownership).
   static Brush* Wrap(GpBrush* native);
 
@@ -394,11 +398,21 @@ class LinearGradientBrush : public Brush {
   explicit LinearGradientBrush(GpBrush* native) : Brush(native) {}
 };
 
+// A path gradient made from points or a path paints itself (libgdiplus paints a circle around
+// the centre point whatever the path, with one surround colour, no focus scales, and the surround
+// colour outside the path too): each edge of the flattened path and the same edge scaled about
+// the centre point by the focus scales bound a band whose colour runs from the centre colour at
+// the inner edge to the edge's surround colours (one per point, the last repeated; one colour for
+// all) at the outer edge; inside the inner path the centre colour; outside the path nothing. It
+// is painted, at the resolution of the graphics, into a picture that a texture brush lays over
+// the path, and painted again only when the brush or the graphics' scale changes.
 class PathGradientBrush : public Brush {
  public:
   PathGradientBrush(const PointF* points, INT count, WrapMode wrap = WrapModeClamp);
   explicit PathGradientBrush(const GraphicsPath* path);
+  ~PathGradientBrush() override;
   Brush* Clone() const override;
+  GpBrush* PaintNative(const Graphics* g) const override;
   Status SetCenterColor(ARGB colour);
   Status GetCenterColor(ARGB* colour) const;
   Status SetCenterPoint(const PointF& point);
@@ -416,7 +430,19 @@ class PathGradientBrush : public Brush {
 
  protected:
   friend class Brush;
+  // Around a native brush: painted by libgdiplus unless a shape is copied in.
   explicit PathGradientBrush(GpBrush* native) : Brush(native) {}
+  // Takes the shape and colours that this class paints from another's (for clones).
+  void CopyShapeFrom(const PathGradientBrush& other);
+
+ private:
+  Status Changed(Status s);
+  void DropPainted() const;
+
+  std::vector<PointF> m_boundary;  // the flattened path, in the brush's own space
+  std::vector<ARGB> m_surround;    // as taken by SetSurroundColors
+  mutable GpBrush* m_painted = nullptr;
+  mutable REAL m_paintedScale = 0;  // pixels per unit of the painted picture
 };
 
 class TextureBrush : public Brush {

@@ -5,7 +5,6 @@ namespace Gdiplus {
 
 namespace {
 GpPen* N(const Pen* pen) { return pen ? pen->Native() : nullptr; }
-GpBrush* N(const Brush* brush) { return brush ? brush->Native() : nullptr; }
 Status S(GpStatus s) { return static_cast<Status>(s); }
 }  // namespace
 
@@ -45,7 +44,7 @@ Status DrawBeziers(Graphics& g, const Pen* pen, const PointF* points, INT count)
   return S(GdipDrawBeziers(g.Native(), N(pen), points, count));
 }
 Status FillClosedCurve(Graphics& g, const Brush* brush, const PointF* points, INT count, REAL tension, FillMode mode) {
-  return S(GdipFillClosedCurve2(g.Native(), N(brush), points, count, tension, mode));
+  return S(GdipFillClosedCurve2(g.Native(), brush ? brush->PaintNative(&g) : nullptr, points, count, tension, mode));
 }
 INT GetInterpolationMode(const Graphics& g) {
   INT mode = 0;

@@ -257,6 +257,7 @@ GpStatus GdipGetTextureWrapMode(GpBrush* brush, INT* wrap);
 GpStatus GdipScaleTextureTransform(GpBrush* brush, REAL sx, REAL sy, INT order);
 GpStatus GdipTranslateTextureTransform(GpBrush* brush, REAL dx, REAL dy, INT order);
 GpStatus GdipGetTextureTransform(GpBrush* brush, GpMatrix* matrix);
+GpStatus GdipSetTextureTransform(GpBrush* brush, const GpMatrix* matrix);
 
 // --- matrices ---
 GpStatus GdipCreateMatrix(GpMatrix** matrix);

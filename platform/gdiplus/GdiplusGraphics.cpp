@@ -148,13 +148,13 @@ Status Graphics::DrawRectangle(const Pen* pen, const RectF& r) {
   return Set(GdipDrawRectangle(m_native, pen ? pen->Native() : nullptr, r.X, r.Y, r.Width, r.Height));
 }
 Status Graphics::FillRectangle(const Brush* brush, const RectF& r) {
-  return Set(GdipFillRectangle(m_native, brush ? brush->Native() : nullptr, r.X, r.Y, r.Width, r.Height));
+  return Set(GdipFillRectangle(m_native, brush ? brush->PaintNative(this) : nullptr, r.X, r.Y, r.Width, r.Height));
 }
 Status Graphics::DrawEllipse(const Pen* pen, const RectF& r) {
   return Set(GdipDrawEllipse(m_native, pen ? pen->Native() : nullptr, r.X, r.Y, r.Width, r.Height));
 }
 Status Graphics::FillEllipse(const Brush* brush, const RectF& r) {
-  return Set(GdipFillEllipse(m_native, brush ? brush->Native() : nullptr, r.X, r.Y, r.Width, r.Height));
+  return Set(GdipFillEllipse(m_native, brush ? brush->PaintNative(this) : nullptr, r.X, r.Y, r.Width, r.Height));
 }
 Status Graphics::DrawArc(const Pen* pen, const RectF& r, REAL start, REAL sweep) {
   return Set(GdipDrawArc(m_native, pen ? pen->Native() : nullptr, r.X, r.Y, r.Width, r.Height, start, sweep));
@@ -163,7 +163,7 @@ Status Graphics::DrawPie(const Pen* pen, const RectF& r, REAL start, REAL sweep)
   return Set(GdipDrawPie(m_native, pen ? pen->Native() : nullptr, r.X, r.Y, r.Width, r.Height, start, sweep));
 }
 Status Graphics::FillPie(const Brush* brush, const RectF& r, REAL start, REAL sweep) {
-  return Set(GdipFillPie(m_native, brush ? brush->Native() : nullptr, r.X, r.Y, r.Width, r.Height, start, sweep));
+  return Set(GdipFillPie(m_native, brush ? brush->PaintNative(this) : nullptr, r.X, r.Y, r.Width, r.Height, start, sweep));
 }
 Status Graphics::DrawBezier(const Pen* pen, const PointF& a, const PointF& b, const PointF& c, const PointF& d) {
   return Set(GdipDrawBezier(m_native, pen ? pen->Native() : nullptr, a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y));
@@ -172,7 +172,7 @@ Status Graphics::DrawPolygon(const Pen* pen, const PointF* points, INT count) {
   return Set(GdipDrawPolygon(m_native, pen ? pen->Native() : nullptr, points, count));
 }
 Status Graphics::FillPolygon(const Brush* brush, const PointF* points, INT count, FillMode mode) {
-  return Set(GdipFillPolygon(m_native, brush ? brush->Native() : nullptr, points, count, mode));
+  return Set(GdipFillPolygon(m_native, brush ? brush->PaintNative(this) : nullptr, points, count, mode));
 }
 Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count, REAL tension) {
   return Set(GdipDrawCurve2(m_native, pen ? pen->Native() : nullptr, points, count, tension));
@@ -181,16 +181,16 @@ Status Graphics::DrawClosedCurve(const Pen* pen, const PointF* points, INT count
   return Set(GdipDrawClosedCurve2(m_native, pen ? pen->Native() : nullptr, points, count, tension));
 }
 Status Graphics::FillClosedCurve(const Brush* brush, const PointF* points, INT count) {
-  return Set(GdipFillClosedCurve(m_native, brush ? brush->Native() : nullptr, points, count));
+  return Set(GdipFillClosedCurve(m_native, brush ? brush->PaintNative(this) : nullptr, points, count));
 }
 Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
   return Set(GdipDrawPath(m_native, pen ? pen->Native() : nullptr, path ? path->Native() : nullptr));
 }
 Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
-  return Set(GdipFillPath(m_native, brush ? brush->Native() : nullptr, path ? path->Native() : nullptr));
+  return Set(GdipFillPath(m_native, brush ? brush->PaintNative(this) : nullptr, path ? path->Native() : nullptr));
 }
 Status Graphics::FillRegion(const Brush* brush, const Region* region) {
-  return Set(GdipFillRegion(m_native, brush ? brush->Native() : nullptr, region ? region->Native() : nullptr));
+  return Set(GdipFillRegion(m_native, brush ? brush->PaintNative(this) : nullptr, region ? region->Native() : nullptr));
 }
 
 // --- images ---
@@ -214,7 +214,7 @@ Status Graphics::DrawString(const char16_t* text, INT length, const Font* font, 
                             const StringFormat* format, const Brush* brush) {
   if (!font || !font->IsAvailable()) return Set(font ? font->GetLastStatus() : InvalidParameter);
   return Set(GdipDrawString(m_native, text, length, font->Native(), &layout, format ? format->Native() : nullptr,
-                            brush ? brush->Native() : nullptr));
+                            brush ? brush->PaintNative(this) : nullptr));
 }
 Status Graphics::DrawString(const char16_t* text, INT length, const Font* font, const PointF& origin,
                             const StringFormat* format, const Brush* brush) {

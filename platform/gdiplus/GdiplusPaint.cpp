@@ -125,53 +125,6 @@ Status LinearGradientBrush::GetTransform(Matrix* matrix) const {
   return Set(GdipGetLineTransform(m_native, matrix ? matrix->Native() : nullptr));
 }
 
-PathGradientBrush::PathGradientBrush(const PointF* points, INT count, WrapMode wrap) {
-  Set(GdipCreatePathGradient(points, count, wrap, &m_native));
-}
-PathGradientBrush::PathGradientBrush(const GraphicsPath* path) {
-  Set(GdipCreatePathGradientFromPath(path ? path->Native() : nullptr, &m_native));
-}
-Brush* PathGradientBrush::Clone() const {
-  GpBrush* clone = CloneNative();
-  return clone ? new PathGradientBrush(clone) : nullptr;
-}
-Status PathGradientBrush::SetCenterColor(ARGB colour) { return Set(GdipSetPathGradientCenterColor(m_native, colour)); }
-Status PathGradientBrush::GetCenterColor(ARGB* colour) const { return Set(GdipGetPathGradientCenterColor(m_native, colour)); }
-Status PathGradientBrush::SetCenterPoint(const PointF& point) { return Set(GdipSetPathGradientCenterPoint(m_native, &point)); }
-Status PathGradientBrush::GetCenterPoint(PointF* point) const { return Set(GdipGetPathGradientCenterPoint(m_native, point)); }
-// More colours than the brush has points, or none, are refused before they reach the library,
-// and the refusal is the brush's last status.
-Status PathGradientBrush::SetSurroundColors(const ARGB* colours, INT* count) {
-  if (!colours || !count || *count < 1 || *count > GetPointCount()) return Set(InvalidParameter);
-  return Set(GdipSetPathGradientSurroundColorsWithCount(m_native, colours, count));
-}
-Status PathGradientBrush::GetSurroundColors(ARGB* colours, INT* count) const {
-  return Set(GdipGetPathGradientSurroundColorsWithCount(m_native, colours, count));
-}
-INT PathGradientBrush::GetSurroundColorCount() const {
-  INT count = 0;
-  Set(GdipGetPathGradientSurroundColorCount(m_native, &count));
-  return count;
-}
-INT PathGradientBrush::GetPointCount() const {
-  INT count = 0;
-  Set(GdipGetPathGradientPointCount(m_native, &count));
-  return count;
-}
-Status PathGradientBrush::SetFocusScales(REAL sx, REAL sy) { return Set(GdipSetPathGradientFocusScales(m_native, sx, sy)); }
-Status PathGradientBrush::GetFocusScales(REAL* sx, REAL* sy) const {
-  return Set(GdipGetPathGradientFocusScales(m_native, sx, sy));
-}
-Status PathGradientBrush::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
-  return Set(GdipScalePathGradientTransform(m_native, sx, sy, order));
-}
-Status PathGradientBrush::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) {
-  return Set(GdipTranslatePathGradientTransform(m_native, dx, dy, order));
-}
-Status PathGradientBrush::GetTransform(Matrix* matrix) const {
-  return Set(GdipGetPathGradientTransform(m_native, matrix ? matrix->Native() : nullptr));
-}
-
 TextureBrush::TextureBrush(const Image* image, WrapMode wrap) {
   Set(GdipCreateTexture(image ? image->Native() : nullptr, wrap, &m_native));
 }

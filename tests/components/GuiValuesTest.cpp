@@ -2,10 +2,13 @@
 // the alpha by 40 per grid unit, clamped, and the released drag applies the dragged colour as one
 // data change; GetData before it undoes it), the kinds of paint tools the brushes make, and pens
 // and fonts of older files built from their inputs, the fallback names of a font, and damaged
-// bitmap records; lists of bitmaps.
+// bitmap records; lists of bitmaps; the clipboard paste.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
@@ -18,8 +21,13 @@
 #include "model/values/ArrayLength.h"
 #include "model/values/SharedBitmap.h"
 #include "platform/Archive.h"
+#include "platform/Clipboard.h"
+#include "platform/WindowBackend.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -390,6 +398,92 @@ TEST(BitmapLists, RecordsKeepEmptyEntries) {
   EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { back->LoadData(ar, 175); }), CArchiveException);
   const std::vector<BYTE> bytes = wb::test::Bytes().i32(1).u8(1).i32(0x7FFFFFF0).u8(1).u8(2).data;
   EXPECT_THROW(wb::test::ReadThrough(bytes, [&](CArchive& ar) { back->LoadData(ar, 175); }), CArchiveException);
+}
+
+}  // namespace
+
+namespace {
+
+// Waits (two seconds at most) until the clipboard answers the MIME type.
+bool ClipboardAnswers(const char* mimeType, std::vector<BYTE>& out) {
+  for (int i = 0; i < 100; ++i) {
+    if (wb::ReadClipboard(mimeType, out)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The clipboard through the window layer: headless it holds nothing; on X11 a PNG that xclip
+// offers as image/png comes back byte for byte (a large one in INCR parts too), a type the owner
+// does not offer is no content, and a paste into the bitmap file component makes the picture.
+TEST(BitmapPaste, ClipboardPngThroughTheWindowLayer) {
+  wbtest::Schematic s;
+  auto* bitmap = Make<CInstBitmapFile>(s, TypeIds::BitmapFile);
+  wbtest::CProbe* sent = s.Probe({ConnectorTypes::Trigger}, {});
+  s.Link(bitmap, 0, sent, 0);
+  const auto paste = [&] { bitmap->L2R_TriggerId(s.root()->NewTriggerId(), 2); };
+
+  wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  std::vector<BYTE> bytes;
+  EXPECT_FALSE(wb::ReadClipboard("image/png", bytes));
+  paste();
+  EXPECT_EQ(bitmap->GetEntry(), nullptr);
+  EXPECT_TRUE(sent->triggers.empty());
+
+  wb::test::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  std::string error;
+  auto backend = wb::MakeX11WindowBackend(nullptr, xvfb.Display().c_str(), error);
+  ASSERT_TRUE(backend) << error;
+  wb::SetWindowBackend(std::move(backend));
+  EXPECT_FALSE(wb::ReadClipboard("image/png", bytes));  // no owner yet
+
+  wb::test::TempFolder folder;
+  Gdiplus::Startup();
+  Gdiplus::Bitmap picture(5, 3, Gdiplus::PixelFormat32bppARGB);
+  picture.SetPixel(4, 2, 0xFF336699);
+  CLSID png{};
+  std::vector<BYTE> pictureBytes;
+  ASSERT_GE(Gdiplus::FindImageEncoder(u"image/png", &png), 0);
+  ASSERT_TRUE(picture.SaveToMemory(png, pictureBytes));
+  const auto offer = [&](const std::string& name, const std::string& content) {
+    const std::string path = folder.Write(name, content);
+    // xclip keeps the selection from the background until another owner takes it or the
+    // server ends.
+    wb::test::RunShell("DISPLAY=" + xvfb.Display() + " xclip -selection clipboard -t image/png -i '" + path +
+                       "' </dev/null >/dev/null 2>&1 &");
+  };
+  offer("picture.png", std::string(pictureBytes.begin(), pictureBytes.end()));
+  ASSERT_TRUE(ClipboardAnswers("image/png", bytes));
+  EXPECT_EQ(bytes, pictureBytes);
+  EXPECT_FALSE(wb::ReadClipboard("image/bmp", bytes));
+  EXPECT_TRUE(bytes.empty());
+
+  paste();
+  ASSERT_NE(bitmap->GetEntry(), nullptr);
+  EXPECT_EQ(bitmap->GetEntry()->GetWidth(), 5u);
+  EXPECT_EQ(bitmap->GetEntry()->GetHeight(), 3u);
+  Gdiplus::ARGB pixel = 0;
+  bitmap->GetEntry()->GetBitmap()->GetPixel(4, 2, &pixel);
+  EXPECT_EQ(pixel, 0xFF336699u);
+  EXPECT_EQ(sent->triggers.size(), 1u);
+
+  // Three megabytes: more than one request carries, so the owner hands it over in parts.
+  std::string large(3 << 20, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 2654435761u) >> 13);
+  offer("large.png", large);
+  std::vector<BYTE> got;
+  for (int i = 0; i < 100 && (got.size() != large.size()); ++i) {
+    wb::ReadClipboard("image/png", got);
+    if (got.size() != large.size()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(got == std::vector<BYTE>(large.begin(), large.end())) << got.size() << " bytes";
+  // What does not decode as a picture changes nothing.
+  paste();
+  EXPECT_EQ(bitmap->GetEntry()->GetWidth(), 5u);
+  EXPECT_EQ(sent->triggers.size(), 1u);
+
+  wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
 }
 
 }  // namespace

@@ -74,11 +74,14 @@ TEST(SoundProcess, WhileTheEngineClosesListenersAreNotToldButCodeIsDetached) {
   auto* process = new CMonoSoundProcess(synth, CMonoSoundProcess::kStreamDataOffset);
   process->AddListener(&probe);
   code.AddSoundProcess(process);
-  synth->Phases().SetClosing(true);
-  delete process;
+  {
+    const CQuietDeletion quiet(synth->Phases());
+    EXPECT_TRUE(synth->Phases().IsClosing());
+    delete process;
+  }
+  EXPECT_FALSE(synth->Phases().IsClosing());
   EXPECT_EQ(probe.removals, 0);
   EXPECT_TRUE(code.GetSoundProcesses().empty());
-  synth->Phases().SetClosing(false);
   delete synth;
 }
 

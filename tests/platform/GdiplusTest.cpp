@@ -1,8 +1,12 @@
 // The GDI+ layer on libgdiplus, where it fills gaps of its own: path outlines and widening,
-// anchor caps, images in memory, failed locks and missing font families.
+// anchor caps, images in memory, failed locks and missing font families, path gradients in the
+// shape of their path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -170,4 +174,181 @@ TEST_F(GdiplusTest, SurroundColoursBeyondThePointsAreRefusedAsInvalidParameter) 
   }
   count = 3;
   EXPECT_EQ(brush.SetSurroundColors(nullptr, &count), InvalidParameter);
+}
+
+namespace {
+
+// The largest difference of one channel between two colours.
+int ChannelDistance(ARGB a, ARGB b) {
+  int most = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  return most;
+}
+
+// The colour t of the way from a to b, channel by channel.
+ARGB Between(ARGB a, ARGB b, double t) {
+  ARGB out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+    out |= static_cast<ARGB>(std::lround(ca + (cb - ca) * t)) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A triangle with a surround colour per corner: from the centre colour at the centre point to
+// the colour of the edge at the path, along each edge from one corner's colour to the next; the
+// focus scales keep the centre colour over the path scaled about the centre by them; nothing is
+// painted outside the triangle (libgdiplus paints a circle of the first colour, also outside).
+TEST_F(GdiplusTest, PathGradientsPaintTheirPathWithEverySurroundColour) {
+  const PointF corners[3] = {PointF(4, 4), PointF(60, 4), PointF(32, 60)};
+  const ARGB colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  const PointF centre(32, 24);
+  const ARGB centreColour = 0xFFFFFFFF;
+  // A point t of the way from the centre to the point u of the way along edge i.
+  const auto at = [&](int i, double u, double t) {
+    const PointF& a = corners[i];
+    const PointF& b = corners[(i + 1) % 3];
+    const double ex = a.X + (b.X - a.X) * u, ey = a.Y + (b.Y - a.Y) * u;
+    return std::make_pair(static_cast<int>(centre.X + (ex - centre.X) * t),
+                          static_cast<int>(centre.Y + (ey - centre.Y) * t));
+  };
+  for (const float focus : {0.0f, 0.5f}) {
+    PathGradientBrush brush(corners, 3);
+    INT count = 3;
+    ASSERT_EQ(brush.SetSurroundColors(colours, &count), Ok);
+    brush.SetCenterColor(centreColour);
+    brush.SetCenterPoint(centre);
+    brush.SetFocusScales(focus, focus);
+    Bitmap bitmap(64, 64, PixelFormat32bppARGB);
+    {
+      Graphics g(&bitmap);
+      ASSERT_EQ(g.FillRectangle(&brush, RectF(0, 0, 64, 64)), Ok);
+    }
+    // Pixel centres lie half a pixel from the sampled points: a few steps of the ramps.
+    constexpr int kTolerance = 12;
+    for (int i = 0; i < 3; ++i) {
+      for (const double u : {0.1, 0.5, 0.9}) {
+        for (const double t : {0.2, 0.6, 0.95}) {
+          // The pixel's own position decides its colour; measured from the pixel's centre.
+          const auto [x, y] = at(i, u, t);
+          const double px = x + 0.5, py = y + 0.5;
+          // Where along the band the pixel centre lies: the ray from the centre through it meets
+          // the edge at some u' and lies t' of the way.
+          const PointF& a = corners[i];
+          const PointF& b = corners[(i + 1) % 3];
+          const double dx = px - centre.X, dy = py - centre.Y, ex = b.X - a.X, ey = b.Y - a.Y;
+          const double den = dx * ey - dy * ex;
+          const double s = ((a.X - centre.X) * ey - (a.Y - centre.Y) * ex) / den;  // edge = centre + s * d
+          const double uu = ((a.X - centre.X) * dy - (a.Y - centre.Y) * dx) / den;
+          const double tt = 1.0 / s;
+          const double ramp = std::clamp((tt - focus) / (1 - focus), 0.0, 1.0);
+          const ARGB expected = Between(centreColour, Between(colours[i], colours[(i + 1) % 3], uu), ramp);
+          EXPECT_LE(ChannelDistance(PixelAt(bitmap, x, y), expected), kTolerance)
+              << "focus " << focus << " edge " << i << " u " << u << " t " << t << ": " << std::hex
+              << PixelAt(bitmap, x, y) << " vs " << expected;
+        }
+      }
+    }
+    EXPECT_LE(ChannelDistance(PixelAt(bitmap, 32, 24), centreColour), kTolerance);
+    // Outside the triangle: nothing.
+    for (const auto& [x, y] : {std::make_pair(2, 2), std::make_pair(8, 40), std::make_pair(60, 40), std::make_pair(32, 62)})
+      EXPECT_EQ(PixelAt(bitmap, x, y) >> 24, 0u) << x << ", " << y;
+  }
+}
+
+// An ellipse's gradient follows the ellipse, not a circle: along both axes it reaches the surround
+// colour at the ellipse, with the centre colour at the middle, under a scaled world transform too.
+TEST_F(GdiplusTest, PathGradientOfAnEllipseFollowsItsAxes) {
+  GraphicsPath path;
+  path.AddEllipse(RectF(2, 4, 28, 12));  // in units of 2 pixels: 56 x 24 pixels around (32, 20)
+  PathGradientBrush brush(&path);
+  INT one = 1;
+  const ARGB surround = 0xFF000000;
+  brush.SetSurroundColors(&surround, &one);
+  brush.SetCenterColor(0xFFFFFFFF);
+  brush.SetCenterPoint(PointF(16, 10));
+  Bitmap bitmap(64, 40, PixelFormat32bppARGB);
+  {
+    Graphics g(&bitmap);
+    g.ScaleTransform(2, 2);
+    ASSERT_EQ(g.FillRectangle(&brush, RectF(0, 0, 32, 20)), Ok);
+  }
+  for (const int d : {4, 12, 20, 26}) {
+    const int grey = static_cast<int>(std::lround(255 * (1 - (d + 0.5) / 28.0)));
+    EXPECT_LE(ChannelDistance(PixelAt(bitmap, 32 + d, 20), Between(0xFF000000, 0xFFFFFFFF, grey / 255.0)), 8) << d;
+  }
+  for (const int d : {3, 7, 10}) {
+    const int grey = static_cast<int>(std::lround(255 * (1 - (d + 0.5) / 12.0)));
+    EXPECT_LE(ChannelDistance(PixelAt(bitmap, 32, 20 + d), Between(0xFF000000, 0xFFFFFFFF, grey / 255.0)), 12) << d;
+  }
+  EXPECT_EQ(PixelAt(bitmap, 1, 1) >> 24, 0u);
+}
+
+namespace {
+
+// A JPEG with an EXIF orientation: our JPEG encoding of a 3 x 2 picture, with an APP1 segment
+// written by hand after its start marker (one IFD entry, tag 0x0112, SHORT), in either byte order.
+std::vector<BYTE> JpegWithOrientation(int orientation, bool bigEndian) {
+  Bitmap picture(3, 2, PixelFormat32bppARGB);
+  CLSID jpeg{};
+  std::vector<BYTE> plain;
+  if (FindImageEncoder(u"image/jpeg", &jpeg) < 0 || !picture.SaveToMemory(jpeg, plain) || plain.size() < 2) return {};
+  const auto u16 = [&](std::vector<BYTE>& out, unsigned v) {
+    if (bigEndian) {
+      out.push_back(static_cast<BYTE>(v >> 8));
+      out.push_back(static_cast<BYTE>(v));
+    } else {
+      out.push_back(static_cast<BYTE>(v));
+      out.push_back(static_cast<BYTE>(v >> 8));
+    }
+  };
+  const auto u32 = [&](std::vector<BYTE>& out, unsigned v) {
+    if (bigEndian) {
+      u16(out, v >> 16);
+      u16(out, v & 0xFFFF);
+    } else {
+      u16(out, v & 0xFFFF);
+      u16(out, v >> 16);
+    }
+  };
+  std::vector<BYTE> tiff = bigEndian ? std::vector<BYTE>{'M', 'M', 0, 42} : std::vector<BYTE>{'I', 'I', 42, 0};
+  u32(tiff, 8);            // the first IFD
+  u16(tiff, 1);            // one entry
+  u16(tiff, 0x0112);       // orientation
+  u16(tiff, 3);            // SHORT
+  u32(tiff, 1);            // one value
+  u16(tiff, static_cast<unsigned>(orientation));
+  u16(tiff, 0);            // the value's field is four bytes
+  u32(tiff, 0);            // no next IFD
+  std::vector<BYTE> app1 = {'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  const size_t length = app1.size() + 2;
+  std::vector<BYTE> out = {plain[0], plain[1], 0xFF, 0xE1, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length)};
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), plain.begin() + 2, plain.end());
+  return out;
+}
+
+}  // namespace
+
+// Pictures decoded from memory keep their EXIF orientation (libgdiplus's own memory decoding has
+// no properties), in both byte orders (libgdiplus hands big-endian values out byte-swapped).
+TEST_F(GdiplusTest, ExifOrientationFromMemory) {
+  for (const bool bigEndian : {false, true}) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      const std::vector<BYTE> bytes = JpegWithOrientation(orientation, bigEndian);
+      ASSERT_FALSE(bytes.empty());
+      std::unique_ptr<Bitmap> bitmap(Bitmap::FromMemory(bytes.data(), bytes.size()));
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(bitmap->GetExifOrientation(), orientation) << (bigEndian ? "MM " : "II ") << orientation;
+      std::unique_ptr<Image> image(Image::FromMemory(bytes.data(), bytes.size()));
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->GetExifOrientation(), orientation) << (bigEndian ? "MM " : "II ") << orientation;
+    }
+  }
+  Bitmap plain(2, 2, PixelFormat32bppARGB);
+  EXPECT_EQ(plain.GetExifOrientation(), 0);
 }

@@ -28,3 +28,7 @@ TEST(DevicesRun, HidExchangesReportsWithAStandIn) { EXPECT_EQ(Check("check_devic
 namespace {
 TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_EQ(Check("check_devices.py", "racing"), "ok racing\n"); }
 }  // namespace
+
+namespace {
+TEST(DevicesRun, EmacsysBoardAndModemAgainstAStandIn) { EXPECT_EQ(Check("check_devices.py", "emacsys"), "ok emacsys\n"); }
+}  // namespace

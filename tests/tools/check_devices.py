@@ -14,15 +14,21 @@ Cases:
   close while an open runs, the port lists;
 - hid: the lists from the settings, a report split over two writes, the send held until a
   reply, a long, odd and empty text, a position whose device changed, unplugging;
+- emacsys: a stand-in Emacsys board and its modem on a pseudo-terminal (the IO bytes of inputs
+  set before and after the open, input and analog replies, a message sent in parts, one read in
+  parts, an error reply to a read, a number too long to queue, a send that times out in the
+  request slot, the board unplugged);
 - racing: telemetry datagrams on 127.0.0.1 (the row text against one formatted here, the empty
   text first, malformed datagrams dropped, status 0 ends it, no datagram in the first second).
 """
 import os
 import pty
+import select
 import socket
 import struct
 import sys
 import termios
+import threading
 import time
 
 from check_network import Log, drive
@@ -31,10 +37,11 @@ TYPES = {"String": 1, "Int": 3, "Trigger": 9, "Boolean": 15, "IntArray": 24, "St
 COM_PORT_ID, COM_PORT_LIST_ID = 586, 689
 
 
-def module_of(parts):
+def module_of(parts, joins=()):
     """parts: [(type id, inputs, outputs)], inputs and outputs [(label, connector type) or None]
-    by pin; a module input feeds each named input, a module output shows each named output."""
-    comps, links = [], []
+    by pin; a module input feeds each named input, a module output shows each named output;
+    joins: [(part, output, part, input)] links between the parts."""
+    comps, links = [], [{"from": [a, o], "to": [b, i]} for a, o, b, i in joins]
     for type_id, _, _ in parts:
         comps.append({"type": type_id, "label": f"c{len(comps)}", "x": 30, "y": 2 + 40 * len(comps)})
     for index, (_, inputs, outputs) in enumerate(parts):
@@ -332,7 +339,173 @@ def case_racing(tool, work):
     return problems
 
 
-CASES = {"comport": case_comport, "hid": case_hid, "racing": case_racing}
+EMACSYS_ID, GSM_ID = 604, 1005
+
+
+class EmacsysStandIn(threading.Thread):
+    """An Emacsys board on a pseudo-terminal: reads 65-byte reports (id 0, the command), answers
+    64-byte reports (the reply from report byte 1 on), records every command."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.master, self.slave = pty.openpty()
+        self.commands = []
+        self.inputs = (0x00, 0x80)  # inputs 9..16, inputs 1..8
+        self.analog = [0x0102, 0, 0, 0, 0, 0, 0, 0xFFFF]
+        self.registered, self.code, self.signal = True, 0, 23
+        self.inbox = []  # (text, number) waiting on the modem
+        self.fail_next_read = False
+        self.silent = set()  # commands left unanswered
+        self.sent = []
+        self.number = None
+        self.running = True
+
+    def reply(self, data):
+        os.write(self.master, data.ljust(64, b"\0"))
+
+    def answer(self, cmd):
+        name = cmd[:2]
+        if name in self.silent:
+            return
+        if name == b"BB":
+            self.reply(b"RBB" + bytes(self.inputs) + b"\0\0" + b"".join(struct.pack(">H", a) for a in self.analog))
+        elif name == b"KA":
+            self.reply(b"RKA%03d" % self.signal)
+        elif name == b"KB":
+            waiting = b"1" if self.inbox else b"0"
+            self.reply(b"RKB" + (b"1" if self.registered else b"0") + b",,,,,%d," % self.code + waiting)
+        elif name == b"KN":
+            if self.fail_next_read:
+                self.fail_next_read = False
+                self.reply(b"EKN")
+                return
+            offset = int(cmd[2:].split(b",")[0])
+            self.reply(b"RKN" + b"%d,40," % offset + self.inbox[0][0][offset:offset + 40].encode())
+        elif name == b"KP":
+            self.reply(b"RKP" + self.inbox[0][1].encode())
+        elif name == b"KC":
+            self.inbox.pop(0)
+            self.reply(b"RKC")
+        elif name == b"KD":
+            self.reply(b"RKD")
+        elif name == b"KT":
+            self.number = cmd[2:].split(b"\0")[0].decode()
+            self.reply(b"RKT")
+        elif name == b"KM":
+            self.reply(b"RKM")
+        elif name == b"KS":
+            self.code = 3
+            self.reply(b"RKS")
+
+    def run(self):
+        buffer = b""
+        while self.running:
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if not ready:
+                continue
+            try:
+                buffer += os.read(self.master, 65 - len(buffer))
+            except OSError:
+                return
+            if len(buffer) == 65:
+                body = buffer[1:]
+                if body[:2] == b"BB":
+                    cmd = body[:4]
+                elif body[:2] == b"KM":  # the length field counts the characters and a closing zero
+                    head = body.split(b",")
+                    cut = len(head[0]) + len(head[1]) + 2
+                    cmd = body[:cut + int(head[1])]
+                elif body[:2] == b"KT":
+                    cmd = body[:body.index(b"\0") + 1]
+                else:
+                    cmd = body.rstrip(b"\0")
+                self.commands.append(cmd)
+                self.answer(cmd)
+                buffer = b""
+
+
+def case_emacsys(tool, work):
+    board = EmacsysStandIn()
+    write_settings(work, {}, {"HID\\board": {"Path": os.ttyname(board.slave),
+                                             "HardwareId": "HID\\VID_04D8&PID_FD37&REV_1000",
+                                             "Product": "Emacsys", "Manufacturer": "Stand-in"}})
+    board.start()
+    text = "".join(chr(ord("a") + k % 26) for k in range(120))
+    incoming = ("".join(chr(ord("A") + k % 26) for k in range(92)), "+15550100")
+
+    def deliver(*messages):
+        return lambda: board.inbox.extend(messages)
+
+    def fail_read():
+        board.fail_next_read = True
+        board.inbox.append(("short", "+15550199"))
+
+    def stall(*names):
+        return lambda: board.silent.update(names)
+
+    def unplug():
+        board.running = False
+        board.join()
+        os.close(board.master)
+
+    steps = [
+        ("d3=true", None, None),
+        ("open!", None, {"open?": True, "number": 1}),
+        ("sleep:300", None, {"in8": True, "in1": False, "an1": 258, "an8": 65535, "state": 2}),
+        ("d1=true", None, None),
+        ("d9=true", None, None),
+        ('text="' + text + '"', None, None),
+        ('phone="' + "9" * 62 + '"', None, None),
+        ("queue!", None, {"queued": 0}),
+        ('phone="+4412345"', None, None),
+        ("queue!", None, {"queued": 1}),
+        ("sleep:100", None, {"sendstate": 1, "queued": 1}),
+        ("sleep:1500", None, {"sendstate": 3, "queued": 0}),
+        ("sleep:10", deliver(incoming), None),
+        ("sleep:800", None, {"texts": [incoming[0]], "numbers": [incoming[1]]}),
+        ("sleep:10", fail_read, None),
+        ("sleep:800", None, {"texts": [incoming[0], "ERROR:", "short"], "numbers": [incoming[1], "ERROR:", "+15550199"]}),
+        ("removeone!", None, {"texts": ["ERROR:", "short"]}),
+        ("removeall!", None, {"texts": [], "numbers": []}),
+        ("sleep:10", stall(b"KS"), None),
+        ("queue!", None, {"queued": 1}),
+        ("sleep:2500", unplug, {"sendstate": 2, "queued": 0, "signal": 23}),
+        ("sleep:200", None, {"open?": False, "state": 0, "number": 1}),
+    ]
+    emacsys_inputs = [("open", "Trigger"), ("d1", "Boolean"), None, ("d3", "Boolean")] + [None] * 5 + [("d9", "Boolean")]
+    emacsys_outputs = [("open?", "Boolean"), ("in1", "Boolean")] + [None] * 6 + [("in8", "Boolean")] + [None] * 8 + \
+        [("an1", "Int")] + [None] * 6 + [("an8", "Int"), ("number", "Int")]
+    gsm_inputs = [None, ("text", "String"), ("phone", "String"), ("queue", "Trigger"), ("removeone", "Trigger"),
+                  ("removeall", "Trigger")]
+    gsm_outputs = [("state", "Int"), ("signal", "Int"), ("sendstate", "Int"), ("queued", "Int"),
+                   ("texts", "StringArray"), ("numbers", "StringArray")]
+    module = module_of([(EMACSYS_ID, emacsys_inputs, emacsys_outputs), (GSM_ID, gsm_inputs, gsm_outputs)],
+                       joins=[(0, 25, 1, 0)])
+    names = [o[0] for o in emacsys_outputs if o] + [o[0] for o in gsm_outputs]
+    problems = drive(tool, work, "emacsys", module, names, steps)
+    board.running = False
+    board.join()
+    commands = board.commands
+    io = [c for c in commands if c[:2] == b"BB"]
+    chunks = [c for c in commands if c[:2] == b"KM"]
+    want_chunks = [b"KM0,50," + text[:50].encode(), b"KM50,50," + text[50:100].encode(),
+                   b"KM100,21," + text[100:].encode() + b"\0"] * 2
+    if not problems:
+        if commands[:1] != [b"S"] or io[0] != b"BB\x04\x00" or b"BB\x05\x01" not in io or \
+                any(c not in (b"BB\x04\x00", b"BB\x05\x01") for c in io):
+            problems.append(f"the board heard {commands[:3]!r} and IO commands {sorted(set(io))!r}")
+        if chunks != want_chunks or board.number != "+4412345":
+            problems.append(f"the modem heard the number {board.number!r} and the parts {chunks!r}")
+        reads = [c for c in commands if c[:2] == b"KN"]
+        if reads[:3] != [b"KN0,40,", b"KN40,40,", b"KN80,40,"]:
+            problems.append(f"the modem was read with {reads!r}")
+    if board.running:
+        os.close(board.master)
+    os.close(board.slave)
+    return problems
+
+
+CASES = {"comport": case_comport, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys}
 
 
 def main():

@@ -1050,7 +1050,8 @@ def case_pictures(tool, work):
     bitmap-create component (8 pixels to a grid unit), written as PNG by the save component and
     compared with numpy models of the rules: linear gradients ramp over the area grown by 1/8 unit
     (across at 0 degrees, down at 90), a path gradient over a circle runs from its centre colour
-    to the surround colour at the grown radius, a hatch repeats every 8 pixels in its direction,
+    to the surround colour at the grown radius and paints nothing outside it, one over a rectangle
+    keeps its centre colour over the rectangle scaled by the focus scales and ramps from there, a hatch repeats every 8 pixels in its direction,
     a texture tiles its pixels as they are at 8 pixels to a unit, a pen of 0.5 units strokes 4 pixels, and a dashed
     pen draws dashes 3 widths long with gaps of 1."""
     from PIL import Image
@@ -1113,6 +1114,8 @@ def case_pictures(tool, work):
     late += chain("down", [2, 1, 12, 6], brush(352, {0: ("Colour", red), 1: ("Colour", blue), 2: ("Area", [2, 1, 12, 6]),
                                                    3: ("Float", 90)}))
     late += chain("radial", [4, 0, 8, 8], brush(353, {0: ("Colour", white), 1: ("Colour", blue), 2: ("Area", [4, 0, 8, 8])}))
+    late += chain("focus", [2, 1, 12, 6], brush(353, {0: ("Colour", white), 1: ("Colour", blue), 2: ("Area", [2, 1, 12, 6]),
+                                                    3: ("String", "Rectangle"), 6: ("Float", 0.5), 7: ("Float", 0.25)}))
     late += chain("hatchh", [0, 0, 16, 8], brush(354, {0: ("Colour", 0xFF000000), 1: ("Colour", white),
                                                      2: ("String", "horizontal")}))
     late += chain("hatchv", [0, 0, 16, 8], brush(354, {0: ("Colour", 0xFF000000), 1: ("Colour", white),
@@ -1140,6 +1143,17 @@ def case_pictures(tool, work):
     for x in range(64, 95, 5):  # radial: centre (64, 32), grown radius 33 pixels
         d = abs(x + 0.5 - 64) / 33
         near("radial", (32, x), [255 * (1 - d), 255 * (1 - d), 255], 6)
+    if got["radial"][1, 33, 3] != 0 or got["radial"][62, 94, 3] != 0:
+        problems.append("radial: the gradient paints outside its circle")
+    # focus: a rectangle of 98 x 50 pixels around (64, 32); the centre colour over the middle half
+    # across and quarter down, then a ramp to the surround colour at the rectangle's edge.
+    for x in range(66, 113, 4):
+        v = min(max((x + 0.5 - 64 - 0.5 * 49) / (0.5 * 49), 0), 1)
+        near("focus", (32, x), [255 * (1 - v), 255 * (1 - v), 255], 4)
+        near("focus", (32, 127 - x), [255 * (1 - v), 255 * (1 - v), 255], 4)
+    for y in range(33, 57, 3):
+        v = min(max((y + 0.5 - 32 - 0.25 * 25) / (0.75 * 25), 0), 1)
+        near("focus", (y, 64), [255 * (1 - v), 255 * (1 - v), 255], 4)
     for name, axis in (("hatchh", 1), ("hatchv", 0)):
         dark = (got[name][..., :3].sum(axis=2) < 384).mean(axis=axis)  # share of dark pixels per row / column
         lines = np.nonzero(dark > 0.5)[0]

@@ -91,6 +91,31 @@ CString CutHardwareId(const CString& id) {
   return at < 0 ? lower : lower.Mid(at);
 }
 
+bool IsHidrawNode(const std::string& path) { return path.rfind("/dev/hidraw", 0) == 0; }
+
+ReportRead ReadReport(int fd, bool hidraw, std::vector<unsigned char>& gathered, std::vector<unsigned char>& report) {
+  unsigned char buffer[1 + kReportDataBytes];
+  const size_t want = hidraw ? sizeof buffer : kReportDataBytes - gathered.size();
+  const ssize_t n = ::read(fd, buffer, want);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return ReportRead::None;
+  if (n <= 0) return ReportRead::Failed;
+  if (hidraw) {
+    report.assign(buffer, buffer + n);
+    return ReportRead::Report;
+  }
+  gathered.insert(gathered.end(), buffer, buffer + n);
+  if (gathered.size() < kReportDataBytes) return ReportRead::None;
+  report.swap(gathered);
+  gathered.clear();
+  return ReportRead::Report;
+}
+
+bool WriteReport(int fd, const unsigned char* data, size_t count) {
+  unsigned char report[1 + kReportDataBytes] = {};
+  std::copy(data, data + std::min(count, kReportDataBytes), report + 1);
+  return ::write(fd, report, sizeof report) == static_cast<ssize_t>(sizeof report);
+}
+
 std::vector<HidListEntry> EnumerateHidDevices() {
   std::vector<HidListEntry> found;
   AddSystemDevices(found);
@@ -125,13 +150,13 @@ struct CHidDevice::Link {
   bool Write(const CString& text) {
     if (!open || replyOutstanding) return false;
     replyOutstanding = true;
-    unsigned char report[1 + kReportBytes] = {};
+    unsigned char data[kReportBytes] = {};
     const CString digits = text.Left(2 * kReportBytes);
     for (int i = 0; i + 1 < digits.GetLength(); i += 2) {
       const char pair[3] = {digits[i], digits[i + 1], 0};
-      report[1 + i / 2] = static_cast<unsigned char>(std::strtoul(pair, nullptr, 16));
+      data[i / 2] = static_cast<unsigned char>(std::strtoul(pair, nullptr, 16));
     }
-    return ::write(fd.Get(), report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    return wb::devices::WriteReport(fd.Get(), data, sizeof data);
   }
 
   void Store(const unsigned char* bytes, size_t count) {
@@ -146,22 +171,11 @@ struct CHidDevice::Link {
 
   // Reads what is there; a report completes the read.
   void Read() {
-    unsigned char buffer[1 + kReportBytes];
-    const size_t want = hidraw ? sizeof buffer : kReportBytes - gathered.size();
-    const ssize_t n = ::read(fd.Get(), buffer, want);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n <= 0) {
-      readError = true;
-      return;
-    }
-    if (hidraw) {
-      Store(buffer, static_cast<size_t>(n));
-      return;
-    }
-    gathered.insert(gathered.end(), buffer, buffer + n);
-    if (gathered.size() == kReportBytes) {
-      Store(gathered.data(), gathered.size());
-      gathered.clear();
+    std::vector<unsigned char> report;
+    switch (wb::devices::ReadReport(fd.Get(), hidraw, gathered, report)) {
+      case wb::devices::ReportRead::Report: Store(report.data(), report.size()); break;
+      case wb::devices::ReportRead::Failed: readError = true; break;
+      case wb::devices::ReportRead::None: break;
     }
   }
 };
@@ -194,7 +208,7 @@ bool CHidDevice::Open(int position) {
   Close();
   const int fd = wb::devices::OpenDeviceNode(wanted.path);
   if (fd < 0) return true;
-  m_link = std::make_shared<Link>(fd, wanted.path.rfind("/dev/hidraw", 0) == 0);
+  m_link = std::make_shared<Link>(fd, wb::devices::IsHidrawNode(wanted.path));
   return true;
 }
 

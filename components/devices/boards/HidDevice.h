@@ -33,6 +33,16 @@ std::vector<HidListEntry> EnumerateHidDevices();
 // The listed form of a hardware id.
 CString CutHardwareId(const CString& id);
 
+// Reports on a node: a hidraw node gives one report per read; any other node (a stand-in) plain
+// bytes that `gathered` collects into 64-byte reports.
+inline constexpr size_t kReportDataBytes = 64;
+bool IsHidrawNode(const std::string& path);
+enum class ReportRead { None, Report, Failed };
+// One read of what is there; Report puts the report's bytes in `report`.
+ReportRead ReadReport(int fd, bool hidraw, std::vector<unsigned char>& gathered, std::vector<unsigned char>& report);
+// Writes report id 0 and `count` bytes (at most 64), zero-filled to 64.
+bool WriteReport(int fd, const unsigned char* data, size_t count);
+
 }  // namespace wb::devices
 
 class CHidDevice {
