@@ -310,7 +310,6 @@ void RenderSamples(void* context) {
 void IAudioOutputProcessing::Process(int start, int count, int channels) {
   CSynth* synth = GetEngine();
   if (!synth) return;
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
   const bool playing = synth->IsTransportPlaying();
   if (!m_codeReady || !m_mainSoundProcess || !m_mainSoundProcess->GetDataBlock()) return;
   RenderRun run;  // the frame's channel arrays are filled only for a run

@@ -33,8 +33,8 @@
 // call, is recorded, and StoreOutputs still follows for that sample. In the editing environment
 // compiled code is then skipped until the record is cleared; elsewhere every sample runs it again.
 //
-// Everything here runs under the global engine mutex: Process takes it for the whole call,
-// Rebuild runs inside the engine's rebuild, which holds it, and the components' relink handlers
+// Everything here runs under the global engine mutex: the engine's render calls hold it around
+// Process, Rebuild runs inside the engine's rebuild, which holds it, and the components' relink handlers
 // take it around GenerateCode and RunInitCode. So a render never sees half-built code.
 #pragma once
 
@@ -109,7 +109,8 @@ class IAudioOutputProcessing {
   // Calls the init code once with (sample counter, data block).
   virtual void RunInitCode();
   // Renders `count` samples; `start` is the index of the first sample in the component's
-  // destinations and `channels` goes to StoreOutputs unchanged.
+  // destinations and `channels` goes to StoreOutputs unchanged. The caller holds the global
+  // engine mutex.
   virtual void Process(int start, int count, int channels);
   // Takes the values the per-sample code has just left in the data block for its channels and
   // stores them at `index` of its destination.

@@ -33,7 +33,6 @@ CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*th
   m_bufferedInputs.Reserve(1024);
   m_streamEndPoints.Reserve(1024);
   m_mainSoundProcessListeners.Reserve(1024);
-  InitMidiSlots();
   m_eventQueue = new CTimedEventQueue(m_queueOwner.get(), eventTimer);
   m_phases.m_eventQueue = m_eventQueue;
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
@@ -61,7 +60,7 @@ CSynth::~CSynth() {
   // A render already inside (rendering, or waiting for the mutex) leaves before anything goes.
   while (m_rendersInside.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   // MIDI input devices deliver to this engine no more (a delivery in progress ends first).
-  DetachMidiInReceiver(this);
+  DetachMidiInReceiver(&m_midi);
   // Every wireless output lets go of its partners before any of them is deleted.
   for (CInstWirelessOut* output : std::vector<CInstWirelessOut*>(m_registries.GetWirelessOuts())) output->UnlinkAll();
   // LATER(devices): the ASIO and DirectSound layers stop when they run for this engine.

@@ -14,11 +14,11 @@
 // ResumeEngine pair around edits. A fault inside compiled code is recorded by the render thread
 // and reported on the UI thread (OnUiTimer, ReportCodeCrash).
 //
-// MIDI (SynthMidi.cpp): the engine is the receiver of the MIDI input devices it opens and keeps
-// the numbered MIDI-in and MIDI-out slots that MIDI components claim; it routes what a device
-// sends to the holder of its slot and host MIDI to the host MIDI input component, turns the PC
-// keyboard into notes in the editing environment, and links the root module's MIDI pins to the
-// host MIDI components. Controller 120 from any source resets all sound once per arming.
+// MIDI: the engine keeps the numbered MIDI-in and MIDI-out slots that MIDI components claim
+// (Midi(), engine/MidiSlots.h: the receiver of the input devices it opens, routing a device's
+// messages to the holder of its slot, the PC keyboard's notes); it routes host MIDI to the host
+// MIDI input component and links the root module's MIDI pins to the host MIDI components
+// (SynthMidi.cpp). Controller 120 from any source resets all sound once per arming.
 //
 // The plug-in's side (SynthHost.cpp, engine/HostTransport.h): after reading its schematic the
 // plug-in calls LinkTopModuleToHost once (before RebuildAudio) and offers its host the channels
@@ -50,7 +50,7 @@
 #include "engine/EngineRegistries.h"
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
-#include "engine/MidiDevices.h"
+#include "engine/MidiSlots.h"
 #include "engine/PlayStateNotifier.h"
 #include "platform/WindowsTimer.h"
 #include "platform/CString.h"
@@ -92,7 +92,7 @@ class IVoiceOwner;
 class IVoiceProcessor;
 class IVstPlugin;
 
-class CSynth : public IWindowsTimer, public IMIDIInReceiver {
+class CSynth : public IWindowsTimer {
  public:
   // Tests that drive the event clock themselves make the engine with `eventTimer` false: the
   // queue's real-time timer never starts, so no tick moves the clock before they begin.
@@ -274,44 +274,14 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void NotifyAfterChangeListeners();
   void NotifySynthListeners(int eventId);
 
-  // --- MIDI: device slots, routing and the host MIDI components (SynthMidi.cpp) ---
-  // A message from input device `deviceIndex` (on the MIDI back end's thread): to the holder of
-  // the device's slot (slot = device index, plus one outside run modes 2 and 3), after the All
-  // Sound Off test; dropped for a device without a slot.
-  void OnMidiData(DWORD deviceIndex, const CMidiMessage& message) override;
+  // --- MIDI: the device slots (engine/MidiSlots.h), host MIDI and the host MIDI components
+  // (SynthMidi.cpp) ---
+  CMidiSlots& Midi() { return m_midi; }
   // A host MIDI message (the host's audio thread): the All Sound Off test, then the host MIDI
   // input component, when there is one.
   void OnHostMidiIn(const CMidiMessage& message);
-  // Claiming and releasing MIDI-in slots (UI thread). Opening a slot held by the listener itself
-  // answers true without reopening; one held by another listener, not present or out of range,
-  // false. Closing leaves the device open. Every change tells the MIDI-input listeners.
-  bool OpenMidiInDevice(int slot, IMidiInputListener* listener);
-  bool CloseMidiInDevice(int slot, IMidiInputListener* listener);
-  bool ReleaseMidiInDevices(IMidiInputListener* listener);
-  bool IsMidiInDeviceAvailable(int slot);
-  // One name per slot, "<not available>" for a slot without a device.
-  void GetMidiInDeviceNames(std::vector<CString>& names);
-  bool OpenMidiOutDevice(int slot, IMidiOutputListener* listener);
-  bool CloseMidiOutDevice(int slot, IMidiOutputListener* listener);
-  bool ReleaseMidiOutDevices(IMidiOutputListener* listener);
-  bool IsMidiOutDeviceAvailable(int slot);
-  void GetMidiOutDeviceNames(std::vector<CString>& names);
-  // The slots in use of each table (MIDI-in slot 0 is the PC keyboard outside run modes 2 and 3).
-  int GetMidiInSlotCount() const { return m_midiIn.count; }
-  int GetMidiOutSlotCount() const { return m_midiOut.count; }
-  // To output device `slot`; false for a slot out of range. From any thread, the audio thread
-  // included: a device failure is recorded and shown later on the UI thread (OnUiTimer).
-  bool SendMidiOut(int slot, const CMidiMessage& message);
   // To the host's event output, through the host interface; nothing without one.
   void SendMidiToHost(const CMidiMessage& message);
-  // Opens the device of every held slot again (slot i is device i); a holder whose device fails
-  // is told to give the slot up. The plug-in calls it last when it builds its schematic.
-  void ReopenMidiDevices();
-  // The PC keyboard as MIDI keyboard (MIDI-in slot 0 outside run modes 2 and 3).
-  bool IsPcKeyboardMidiActive();
-  // A key down or up from the schematic window: a note-on or note-off (channel 1, velocity 127)
-  // for the holder of slot 0 when the key is one of the note map's and its state changes.
-  bool PcKeyboardToMidi(UINT virtualKey, bool down);
   // The host MIDI components in the root module, made on first use, linked to `connector` (an
   // input of a root-module component for the host input, an output for the host output) and
   // named after it.
@@ -380,22 +350,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   void HostPerformEdit(int parameterIndex, float value);
   void HostSetLatency(int samples);
 
-  // --- MIDI slots: one per input or output device (MIDI-in slot 0 is the PC keyboard outside
-  // run modes 2 and 3); a MIDI component claims one as its holder ---
-  template <class Listener>
-  struct CMidiSlot {
-    CString name;
-    Listener* holder = nullptr;  // borrowed; null while free
-    bool present = false;        // the slot has a device (or is the PC keyboard)
-  };
-  static constexpr int kMidiSlotCount = 101;
-  template <class Listener>
-  struct CMidiSlotTable {
-    CMidiSlot<Listener> slots[kMidiSlotCount];
-    int count = 0;  // the slots in use, from 0
-  };
-  static constexpr int kPcKeyCount = 25;
-
  private:
   // Counts a render call in while it runs inside the engine (see m_rendersInside).
   class CRenderEntry {
@@ -420,11 +374,6 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   // Before and after every rendered block: the buffered inputs and the stream end points.
   void NotifyBufferedInputs(int count);
   void EndStreamBlock(int count);
-  // The constructor fills the slots from the device lists.
-  void InitMidiSlots();
-  void NotifyMidiInputListeners();
-  // The UI thread shows a recorded MIDI send failure (from OnUiTimer).
-  void ReportMidiSendFailure();
 
   // --- the schematic and its phases ---
   CInstCustom* m_rootModule = nullptr;     // owned
@@ -490,23 +439,9 @@ class CSynth : public IWindowsTimer, public IMIDIInReceiver {
   CFontTable m_fontTable;
 
   // --- MIDI ---
-  CMidiSlotTable<IMidiInputListener> m_midiIn;
-  CMidiSlotTable<IMidiOutputListener> m_midiOut;
-  // Held while a device's message goes to the holder of its slot and while slots change hands,
-  // so that a holder that gives its slot up receives nothing afterwards.
-  std::recursive_mutex m_midiSlotLock;
-  BYTE m_pcKeyStates[kPcKeyCount] = {};  // 0 up, 1 down, by position in the note map
   IHostMidiInput* m_hostMidiInput = nullptr;  // borrowed; TypeIds::MidiVstInput
   CInst* m_hostMidiOutput = nullptr;          // borrowed; TypeIds::MidiVstOutput
   IVstPlugin* m_hostInterface = nullptr;      // borrowed; null outside the plug-in
-  // The text of a MIDI send failure not yet shown, and whether the last send failed.
-  std::mutex m_midiFailureLock;
-  CString m_midiSendFailure;
-  bool m_midiSendFailed = false;
+  // After the listener lists, which it tells of its changes.
+  CMidiSlots m_midi{*this};
 };
-
-// True while an engine delivers a MIDI message to components (and while preset and controller
-// components send their own); redraw components consult it. Raised and lowered in pairs, from
-// any thread.
-bool MidiDispatchActive();
-void SetMidiDispatchActive(bool active);

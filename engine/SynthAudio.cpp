@@ -251,7 +251,7 @@ void CSynth::OnUiTimer() {
     messages.swap(m_userMessages);
   }
   for (UINT id : messages) AfxMessageBox(id, MB_OK);
-  ReportMidiSendFailure();
+  m_midi.ReportMidiSendFailure();
   if (wb::HasCodeFault()) ReportCodeCrash();
 }
 

@@ -165,7 +165,6 @@ void CSynth::RenderHostOutput(void* const* outputs, int first, int count, bool r
 
 // Runs inside the render path, which holds the global engine mutex.
 void CSynth::UpdateVoiceAllocations() {
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
   for (IPolyEngine* engine : m_registries.GetPolyEngines()) engine->SweepFinishedVoices();
 }
 

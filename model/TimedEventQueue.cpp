@@ -48,6 +48,11 @@ void CTimedEventQueue::Push(Heap& heap, CTimedEventBase* event) {
   CSingleLock lock(&m_lock, TRUE);
   heap.push_back(event);
   std::push_heap(heap.begin(), heap.end(), Later);
+  if (&heap == &m_engineHeap) NoteNextEngineTime();
+}
+
+void CTimedEventQueue::NoteNextEngineTime() {
+  m_nextEngineTime.store(m_engineHeap.empty() ? HUGE_VAL : m_engineHeap.front()->m_time, std::memory_order_relaxed);
 }
 
 void CTimedEventQueue::PushEngineEvent(CTimedEventBase* event) { Push(m_engineHeap, event); }
@@ -60,6 +65,7 @@ CTimedEventBase* CTimedEventQueue::PopIf(Heap& heap, Due due) {
   std::pop_heap(heap.begin(), heap.end(), Later);
   CTimedEventBase* event = heap.back();
   heap.pop_back();
+  if (&heap == &m_engineHeap) NoteNextEngineTime();
   return event;
 }
 
@@ -88,7 +94,9 @@ void CTimedEventQueue::CountFired(CTimedEventBase* event, int& fired, bool& repo
 void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context) {
   if (IsPaused()) return;
   count = std::max(count, 0);
-  m_lastRenderTick.store(timeGetTime(), std::memory_order_relaxed);
+  // The kernel's last tick: at most a few milliseconds behind the precise clock, so the timer may
+  // take over that much sooner after the last render, within timeGetTime's own precision.
+  m_lastRenderTick.store(wb::CoarseMilliseconds(), std::memory_order_relaxed);
   const double sampleRate = m_owner ? static_cast<double>(m_owner->GetSampleRate()) : 44100.0;
   const double dt = 1.0 / sampleRate;
   const double start = GetCurrentTime();
@@ -97,7 +105,11 @@ void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context)
   int i = 0;
   int fired = 0;
   bool reported = false;
-  while (CTimedEventBase* event = PopIf(m_engineHeap, [end](const CTimedEventBase* e) { return end >= e->m_time; })) {
+  // The heap is looked at under its lock only when its earliest event falls in the block.
+  while (CTimedEventBase* event =
+             end >= m_nextEngineTime.load(std::memory_order_relaxed)
+                 ? PopIf(m_engineHeap, [end](const CTimedEventBase* e) { return end >= e->m_time; })
+                 : nullptr) {
     // The samples before the event, in one call.
     const int first = i;
     for (; i < count && event->m_time > t; ++i, t += dt) {
@@ -179,6 +191,7 @@ void CTimedEventQueue::RemoveEventsFor(CInst* component, bool immediately, const
     std::make_heap(kept.begin(), kept.end(), Later);
     heap->swap(kept);
   }
+  NoteNextEngineTime();
 }
 
 void CTimedEventQueue::Pause() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <type_traits>
@@ -117,6 +118,8 @@ class CTimedEventQueue {
   CTimedEventBase* PopIf(Heap& heap, Due due);
   // Counts an event fired in a pass and reports the pass limit (per pass, or once per flush).
   void CountFired(CTimedEventBase* event, int& fired, bool& reported, bool oncePerPass);
+  // Under m_lock, after the engine heap changed.
+  void NoteNextEngineTime();
   void TimerTick();
 
   ITimedEventQueueOwner* m_owner;
@@ -125,6 +128,9 @@ class CTimedEventQueue {
   std::atomic<bool> m_audioDriven{false};
   std::atomic<bool> m_paused{false};
   std::atomic<double> m_currentTime{0.0};
+  // The time of the engine heap's earliest event (HUGE_VAL without one): written under m_lock
+  // wherever the heap changes, read without it by the render pass.
+  std::atomic<double> m_nextEngineTime{HUGE_VAL};
   Heap m_engineHeap;
   Heap m_guiHeap;
   CMutex m_lock;

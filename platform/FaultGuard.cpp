@@ -103,6 +103,9 @@ class AltStack {
 };
 
 thread_local AltStack t_altStack;
+// Whether this thread has made sure of the handlers and its alternate stack (a plain flag, so
+// that the guarded calls after the first take no look at either).
+thread_local bool t_ready = false;
 
 // The floating-point control state that generated code may leave changed when it faults.
 struct FpuState {
@@ -129,8 +132,11 @@ struct FpuState {
 namespace wb {
 
 bool RunGuarded(void (*fn)(void*), void* context, GuardedFault* fault) {
-  std::call_once(g_installed, InstallHandlers);
-  t_altStack.Ensure();
+  if (!t_ready) {
+    std::call_once(g_installed, InstallHandlers);
+    t_altStack.Ensure();
+    t_ready = true;
+  }
 
   Guard guard;
   Guard* outer = t_guard;

@@ -1,4 +1,4 @@
-// Millisecond clocks on CLOCK_MONOTONIC.
+// Millisecond clocks on CLOCK_MONOTONIC (and its coarse form).
 #include "platform/Time.h"
 
 #include <ctime>
@@ -12,6 +12,12 @@ std::uint64_t MonotonicNanoseconds() {
 }
 
 std::uint64_t MonotonicMilliseconds() { return MonotonicNanoseconds() / 1000000u; }
+
+DWORD CoarseMilliseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<DWORD>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+}
 
 }  // namespace wb
 

@@ -158,7 +158,7 @@ void CVst3Plugin::Build(CFile* schematic) {
   // Redraws resume before the window exists: its timers read the count on the UI thread.
   m_engine->Redraws().ResumeRedraw();
   CreateSchematicWnd();
-  m_engine->ReopenMidiDevices();
+  m_engine->Midi().ReopenMidiDevices();
 }
 
 void CVst3Plugin::LoadSchematic(CArchive& ar) {

@@ -20,6 +20,8 @@ enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl };
 // Needs-library bits.
 constexpr DWORD kNeedsOpenCv = 0x1, kNeedsPhidgets = 0x2, kNeedsLabJack = 0x10, kNeedsXimea = 0x20,
                 kNeedsOwl = 0x80;
+// The joystick and gamepad components: on Linux they read evdev nodes and need no library.
+constexpr DWORD kNeedsGameControllers = 0x4;
 
 struct DeviceLibraryFile {
   std::span<const char* const> names;  // tried in order; empty: a file with no Linux build

@@ -2,6 +2,7 @@
 #include "components/gui/InstColours.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
@@ -9,6 +10,7 @@
 #include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
+#include "platform/ColourDialog.h"
 #include "platform/Resources.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -105,9 +107,13 @@ void CInstColor::OnMouse(CGuiMouseEvent* event) {
     return;
   }
   if (event->m_kind != CGuiMouseEvent::LeftDown) return;
-  // LATER(dialogs): a press on the swatch opens the system's colour dialog once the window layer
-  // has one; its answer is pushed as one undoable change with the current alpha.
-  if (InSlider(q)) {
+  if (InSwatch(q)) {
+    // The colour dialog's red, green and blue with the current alpha, as one undoable change.
+    if (const std::optional<ARGB> chosen = wb::ChooseColour(m_colour)) {
+      PushDataChangeUndo(new CColorEditStateData((m_colour & 0xFF000000u) | *chosen));
+      RedrawIfCurrent();
+    }
+  } else if (InSlider(q)) {
     if (m_synth) SessionOf(*m_synth).CaptureMouse();
     m_dragStart = q;
     m_dragStartColour = m_colour;

@@ -2,7 +2,9 @@
 //   CInstColor (TypeIds::Color): holds one colour, taken from input 0 on a trigger (opaque black
 //     when it gives none) and sent on with a fresh trigger id. Its body shows a swatch over a
 //     checkerboard and an alpha slider: one grid unit of horizontal drag changes the alpha by 40,
-//     the released drag is one undoable data change. Saved as the property record, then alpha,
+//     the released drag is one undoable data change; a press on the swatch asks the colour dialog
+//     (platform/ColourDialog.h) for red, green and blue, kept with the alpha as one such change.
+//     Saved as the property record, then alpha,
 //     red, green, blue.
 //   CInstColorFromARGB (TypeIds::ColorFromARGB): the low 8 bits of each of four integers.
 //   CInstColorFromAHSV (TypeIds::ColorFromAHSV): alpha, hue in degrees, saturation and value

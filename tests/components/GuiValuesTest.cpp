@@ -22,6 +22,7 @@
 #include "model/values/SharedBitmap.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
+#include "platform/ColourDialog.h"
 #include "platform/WindowBackend.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/RunShell.h"
@@ -39,15 +40,27 @@ CGuiMouseEvent Mouse(int kind, float x, float y) {
   return e;
 }
 
-TEST(ColourComponent, AlphaDragIsOneDataChange) {
+// A colour component holding 0x80123456 from a source, sending on to a sink.
+struct ColourRig {
+  ColourRig() {
+    colour = s.Add(static_cast<CInstColor*>(wb::CreateComponentChecked(TypeIds::Color, s.root(), nullptr)));
+    source = s.Probe({}, {ConnectorTypes::Colour});
+    sink = s.Probe({ConnectorTypes::Colour}, {});
+    s.Link(source, 0, colour, 0);
+    s.Link(colour, 0, sink, 0);
+    source->colour = 0x80123456;
+    colour->L2R_TriggerId(s.root()->NewTriggerId(), 0);
+  }
   wbtest::Schematic s;
-  auto* colour = s.Add(static_cast<CInstColor*>(wb::CreateComponentChecked(TypeIds::Color, s.root(), nullptr)));
-  wbtest::CProbe* source = s.Probe({}, {ConnectorTypes::Colour});
-  wbtest::CProbe* sink = s.Probe({ConnectorTypes::Colour}, {});
-  s.Link(source, 0, colour, 0);
-  s.Link(colour, 0, sink, 0);
-  source->colour = 0x80123456;
-  colour->L2R_TriggerId(s.root()->NewTriggerId(), 0);
+  CInstColor* colour = nullptr;
+  wbtest::CProbe* source = nullptr;
+  wbtest::CProbe* sink = nullptr;
+};
+
+TEST(ColourComponent, AlphaDragIsOneDataChange) {
+  ColourRig rig;
+  CInstColor* colour = rig.colour;
+  wbtest::CProbe* sink = rig.sink;
   ASSERT_EQ(colour->GetColour(), 0x80123456u);
   std::unique_ptr<CStateData> before(colour->GetData());
 
@@ -484,6 +497,48 @@ TEST(BitmapPaste, ClipboardPngThroughTheWindowLayer) {
   EXPECT_EQ(sent->triggers.size(), 1u);
 
   wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+}
+
+}  // namespace
+
+namespace {
+
+// A press on the swatch asks the colour dialog: its red, green and blue with the colour's own
+// alpha become the colour as one data change (sent on); a cancelled dialog changes nothing, and
+// without a handler or a queued answer the dialog is cancelled. A press beside the swatch asks
+// nothing.
+TEST(ColourComponent, SwatchAsksTheColourDialog) {
+  ColourRig rig;
+  CInstColor* colour = rig.colour;
+  wbtest::CProbe* sink = rig.sink;
+  const size_t before = sink->triggers.size();
+  const auto press = [&](float x, float y) {
+    CGuiMouseEvent e = Mouse(CGuiMouseEvent::LeftDown, x, y);
+    colour->OnMouse(&e);
+  };
+  wb::QueueColourDialogAnswer(0xFFABCDEFu);  // the dialog's alpha is not the colour's
+  press(2.0f, 3.0f);
+  EXPECT_EQ(colour->GetColour(), 0x80ABCDEFu);
+  EXPECT_EQ(sink->triggers.size(), before + 1);
+  wb::QueueColourDialogAnswer(std::nullopt);
+  press(3.5f, 2.1f);
+  press(2.0f, 3.0f);  // nothing queued: cancelled
+  EXPECT_EQ(colour->GetColour(), 0x80ABCDEFu);
+  wb::QueueColourDialogAnswer(0x00102030u);
+  press(3.7f, 3.0f);  // beside the swatch: the answer stays queued
+  EXPECT_EQ(colour->GetColour(), 0x80ABCDEFu);
+  Gdiplus::ARGB shown = 0;
+  wb::SetColourDialogHandler([&](Gdiplus::ARGB initial) -> std::optional<Gdiplus::ARGB> {
+    shown = initial;
+    return 0x00445566u;
+  });
+  press(1.4f, 2.0f);
+  wb::SetColourDialogHandler(nullptr);
+  EXPECT_EQ(shown, 0x00ABCDEFu);
+  EXPECT_EQ(colour->GetColour(), 0x80445566u);
+  press(2.0f, 3.0f);  // the answer queued before
+  EXPECT_EQ(colour->GetColour(), 0x80102030u);
+  EXPECT_EQ(sink->triggers.size(), before + 3);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct Rig {
       : mode(runMode), ports(std::move(inputs), std::move(outputs)), s(/*eventTimer=*/false) {}
   std::vector<CString> InNames() {
     std::vector<CString> names;
-    s.synth.GetMidiInDeviceNames(names);
+    s.synth.Midi().GetMidiInDeviceNames(names);
     return names;
   }
 };
@@ -92,25 +92,25 @@ TEST(SynthMidi, SlotsByRunMode) {
   ASSERT_EQ(names.size(), 101u);
   EXPECT_EQ(names[100], "in 99");
   std::vector<CString> outs;
-  many.s.synth.GetMidiOutDeviceNames(outs);
+  many.s.synth.Midi().GetMidiOutDeviceNames(outs);
   EXPECT_EQ(outs.size(), 101u);
-  EXPECT_FALSE(many.s.synth.OpenMidiInDevice(101, nullptr));
+  EXPECT_FALSE(many.s.synth.Midi().OpenMidiInDevice(101, nullptr));
 }
 
 TEST(SynthMidi, ADeviceMessageReachesTheHolderOfItsSlot) {
   Rig r(0, {"Keys", "Pads"});
   CSynth& synth = r.s.synth;
   InListener a(&synth), b(&synth);
-  EXPECT_TRUE(synth.IsMidiInDeviceAvailable(2));
-  ASSERT_TRUE(synth.OpenMidiInDevice(2, &a));
+  EXPECT_TRUE(synth.Midi().IsMidiInDeviceAvailable(2));
+  ASSERT_TRUE(synth.Midi().OpenMidiInDevice(2, &a));
   EXPECT_TRUE(r.ports->IsInputOpen(1));
   EXPECT_EQ(a.changes, 1);
   EXPECT_EQ(b.changes, 1);
-  EXPECT_FALSE(synth.IsMidiInDeviceAvailable(2));
+  EXPECT_FALSE(synth.Midi().IsMidiInDeviceAvailable(2));
   // The holder itself: true without reopening; another listener: false.
-  EXPECT_TRUE(synth.OpenMidiInDevice(2, &a));
+  EXPECT_TRUE(synth.Midi().OpenMidiInDevice(2, &a));
   EXPECT_EQ(r.ports->m_inputOpenCount, 1);
-  EXPECT_FALSE(synth.OpenMidiInDevice(2, &b));
+  EXPECT_FALSE(synth.Midi().OpenMidiInDevice(2, &b));
   r.ports->Deliver(1, {0x90, 0x3C, 0x64});
   r.ports->Deliver(0, {0x90, 0x3D, 0x64});  // device 0 is slot 1: nobody holds it
   ASSERT_EQ(a.received, (std::vector<Bytes>{{0x90, 0x3C, 0x64}}));
@@ -118,21 +118,21 @@ TEST(SynthMidi, ADeviceMessageReachesTheHolderOfItsSlot) {
   EXPECT_FALSE(MidiDispatchActive());
   EXPECT_TRUE(b.received.empty());
   // A device index beyond the slots is dropped.
-  synth.OnMidiData(7, CMidiMessage(0x90, 1, 1));
-  synth.OnMidiData(0xFFFFFFFFu, CMidiMessage(0x90, 1, 1));
+  synth.Midi().OnMidiData(7, CMidiMessage(0x90, 1, 1));
+  synth.Midi().OnMidiData(0xFFFFFFFFu, CMidiMessage(0x90, 1, 1));
   // Closing leaves the device open but delivers nothing more.
-  EXPECT_FALSE(synth.CloseMidiInDevice(2, &b));
-  EXPECT_TRUE(synth.CloseMidiInDevice(2, &a));
+  EXPECT_FALSE(synth.Midi().CloseMidiInDevice(2, &b));
+  EXPECT_TRUE(synth.Midi().CloseMidiInDevice(2, &a));
   EXPECT_TRUE(r.ports->IsInputOpen(1));
   r.ports->Deliver(1, {0x80, 0x3C, 0x00});
   EXPECT_EQ(a.received.size(), 1u);
   // Releasing tells the listeners once, and only when something was held.
-  ASSERT_TRUE(synth.OpenMidiInDevice(1, &b));
-  ASSERT_TRUE(synth.OpenMidiInDevice(2, &b));
+  ASSERT_TRUE(synth.Midi().OpenMidiInDevice(1, &b));
+  ASSERT_TRUE(synth.Midi().OpenMidiInDevice(2, &b));
   const int before = a.changes;
-  EXPECT_TRUE(synth.ReleaseMidiInDevices(&b));
+  EXPECT_TRUE(synth.Midi().ReleaseMidiInDevices(&b));
   EXPECT_EQ(a.changes, before + 1);
-  EXPECT_FALSE(synth.ReleaseMidiInDevices(&b));
+  EXPECT_FALSE(synth.Midi().ReleaseMidiInDevices(&b));
   EXPECT_EQ(a.changes, before + 1);
 }
 
@@ -141,36 +141,36 @@ TEST(SynthMidi, PluginsMapDeviceToSlotAndReopenTheirDevices) {
   CSynth& synth = r.s.synth;
   InListener in(&synth);
   OutListener out(&synth);
-  ASSERT_TRUE(synth.OpenMidiInDevice(1, &in));
-  ASSERT_TRUE(synth.OpenMidiOutDevice(0, &out));
+  ASSERT_TRUE(synth.Midi().OpenMidiInDevice(1, &in));
+  ASSERT_TRUE(synth.Midi().OpenMidiOutDevice(0, &out));
   EXPECT_EQ(out.changes, 1);
   r.ports->Deliver(1, {0xC0, 0x05});
   EXPECT_EQ(in.received, (std::vector<Bytes>{{0xC0, 0x05}}));
   // Reopening: a device that fails is given up by its holder, which keeps the slot meanwhile.
   r.ports->m_openInputResult = -19;
-  synth.ReopenMidiDevices();
+  synth.Midi().ReopenMidiDevices();
   EXPECT_EQ(in.deselected, std::vector<int>{1});
   EXPECT_TRUE(out.deselected.empty());
-  EXPECT_FALSE(synth.IsPcKeyboardMidiActive());
-  EXPECT_FALSE(synth.PcKeyboardToMidi('Z', true));
+  EXPECT_FALSE(synth.Midi().IsPcKeyboardMidiActive());
+  EXPECT_FALSE(synth.Midi().PcKeyboardToMidi('Z', true));
 }
 
 TEST(SynthMidi, ThePcKeyboardPlaysNotesOnSlot0) {
   Rig r(0, {});
   CSynth& synth = r.s.synth;
   InListener keys(&synth);
-  EXPECT_FALSE(synth.PcKeyboardToMidi('Z', true));  // nobody holds the keyboard
-  ASSERT_TRUE(synth.OpenMidiInDevice(0, &keys));
-  EXPECT_TRUE(synth.IsPcKeyboardMidiActive());
-  EXPECT_TRUE(synth.PcKeyboardToMidi('Z', true));
-  EXPECT_FALSE(synth.PcKeyboardToMidi('Z', true));  // key repeat
-  EXPECT_TRUE(synth.PcKeyboardToMidi('Z', false));
-  EXPECT_FALSE(synth.PcKeyboardToMidi('Z', false));
-  EXPECT_FALSE(synth.PcKeyboardToMidi('P', true));  // not in the note map
-  EXPECT_FALSE(synth.PcKeyboardToMidi('I', false));  // up without down
-  EXPECT_TRUE(synth.PcKeyboardToMidi('I', true));
-  EXPECT_TRUE(synth.PcKeyboardToMidi('2', true));
-  EXPECT_TRUE(synth.PcKeyboardToMidi('M', true));
+  EXPECT_FALSE(synth.Midi().PcKeyboardToMidi('Z', true));  // nobody holds the keyboard
+  ASSERT_TRUE(synth.Midi().OpenMidiInDevice(0, &keys));
+  EXPECT_TRUE(synth.Midi().IsPcKeyboardMidiActive());
+  EXPECT_TRUE(synth.Midi().PcKeyboardToMidi('Z', true));
+  EXPECT_FALSE(synth.Midi().PcKeyboardToMidi('Z', true));  // key repeat
+  EXPECT_TRUE(synth.Midi().PcKeyboardToMidi('Z', false));
+  EXPECT_FALSE(synth.Midi().PcKeyboardToMidi('Z', false));
+  EXPECT_FALSE(synth.Midi().PcKeyboardToMidi('P', true));  // not in the note map
+  EXPECT_FALSE(synth.Midi().PcKeyboardToMidi('I', false));  // up without down
+  EXPECT_TRUE(synth.Midi().PcKeyboardToMidi('I', true));
+  EXPECT_TRUE(synth.Midi().PcKeyboardToMidi('2', true));
+  EXPECT_TRUE(synth.Midi().PcKeyboardToMidi('M', true));
   const std::vector<Bytes> expected = {{0x90, 48, 127}, {0x80, 48, 127}, {0x90, 72, 127}, {0x90, 61, 127}, {0x90, 59, 127}};
   EXPECT_EQ(keys.received, expected);
 }
@@ -196,7 +196,7 @@ struct Road : Rig {
 TEST(SynthMidi, AllSoundOffResetsOncePerArmingAndIsDeliveredAllTheSame) {
   Road r;
   InListener in(&r.s.synth);
-  ASSERT_TRUE(r.s.synth.OpenMidiInDevice(0, &in));
+  ASSERT_TRUE(r.s.synth.Midi().OpenMidiInDevice(0, &in));
   EXPECT_EQ(r.Render(3), (std::vector<float>{0, 1, 2}));
   r.ports->Deliver(0, {0xB5, 120, 0});
   EXPECT_EQ(r.Render(2), (std::vector<float>{0, 1}));
@@ -274,12 +274,12 @@ TEST(SynthMidi, SendFailuresOnTheAudioThreadAreShownOnTheUiThreadOnce) {
   Rig r(3, {}, {"Synth"});
   CSynth& synth = r.s.synth;
   OutListener out(&synth);
-  EXPECT_FALSE(synth.SendMidiOut(1, CMidiMessage(0x90, 1, 1)));
-  ASSERT_TRUE(synth.OpenMidiOutDevice(0, &out));
+  EXPECT_FALSE(synth.Midi().SendMidiOut(1, CMidiMessage(0x90, 1, 1)));
+  ASSERT_TRUE(synth.Midi().OpenMidiOutDevice(0, &out));
   wb::TakeLoggedMessages();
   r.ports->m_sendResult = -5;
   std::thread audio([&] {
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(synth.SendMidiOut(0, CMidiMessage(0x90, 1, 1)));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(synth.Midi().SendMidiOut(0, CMidiMessage(0x90, 1, 1)));
     EXPECT_TRUE(wb::TakeLoggedMessages().empty());
   });
   audio.join();
@@ -287,13 +287,13 @@ TEST(SynthMidi, SendFailuresOnTheAudioThreadAreShownOnTheUiThreadOnce) {
   synth.OnUiTimer();
   EXPECT_EQ(wb::TakeLoggedMessages(), std::vector<CString>{wb::MidiPortErrorText(-5)});
   // It fails on: no further box until a send has succeeded again.
-  synth.SendMidiOut(0, CMidiMessage(0x90, 1, 1));
+  synth.Midi().SendMidiOut(0, CMidiMessage(0x90, 1, 1));
   synth.OnUiTimer();
   EXPECT_TRUE(wb::TakeLoggedMessages().empty());
   r.ports->m_sendResult = 0;
-  synth.SendMidiOut(0, CMidiMessage(0x90, 1, 1));
+  synth.Midi().SendMidiOut(0, CMidiMessage(0x90, 1, 1));
   r.ports->m_sendResult = -5;
-  synth.SendMidiOut(0, CMidiMessage(0x90, 1, 1));
+  synth.Midi().SendMidiOut(0, CMidiMessage(0x90, 1, 1));
   synth.OnUiTimer();
   EXPECT_EQ(wb::TakeLoggedMessages().size(), 1u);
 }

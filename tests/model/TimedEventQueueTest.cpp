@@ -102,7 +102,9 @@ TEST(TimedEventQueue, TimerTakesOverASecondAfterTheLastRender) {
   Log log;
   CTimedEventQueue queue(nullptr, false);
   queue.SetAudioDriven(true);
-  const DWORD rendered = timeGetTime();  // at most the last render tick
+  // At most the last render tick, which is read from the same coarse clock (a few milliseconds
+  // steps), and as much later only when a step fell between.
+  const DWORD rendered = wb::CoarseMilliseconds();
   queue.RenderPass(0, [](int, int) {});  // the last render tick: now
   queue.PushEngineEvent(Event(log, "a", 1.1, &queue));
   queue.PushEngineEvent(Event(log, "b", 1.3, &queue));
@@ -112,7 +114,7 @@ TEST(TimedEventQueue, TimerTakesOverASecondAfterTheLastRender) {
   // Real time counted from the last render moment: 1.2 s on.
   queue.AdvanceByTimer(rendered + 1200);
   EXPECT_EQ(log.fired, (std::vector<std::string>{"a@1.1"}));
-  EXPECT_NEAR(queue.GetCurrentTime(), 1.2, 0.002);
+  EXPECT_NEAR(queue.GetCurrentTime(), 1.2, 0.005);
   queue.AdvanceByTimer(rendered + 1310);
   EXPECT_EQ(log.fired.size(), 2u);
 }

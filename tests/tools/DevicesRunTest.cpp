@@ -32,3 +32,9 @@ TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_EQ(Check("check_devices
 namespace {
 TEST(DevicesRun, EmacsysBoardAndModemAgainstAStandIn) { EXPECT_EQ(Check("check_devices.py", "emacsys"), "ok emacsys\n"); }
 }  // namespace
+
+namespace {
+TEST(DevicesRun, JoysticksAndGamepadsReadEvdevRecords) {
+  EXPECT_EQ(Check("check_devices.py", "controllers"), "ok controllers\n");
+}
+}  // namespace

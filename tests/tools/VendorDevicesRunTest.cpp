@@ -21,3 +21,9 @@ TEST(VendorDevicesRun, PhidgetsAgainstTheirStandIn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VendorDevicesRun, LabJackAgainstItsStandIn) { EXPECT_EQ(Check("check_labjack.py"), "ok labjack\n"); }
+
+}  // namespace

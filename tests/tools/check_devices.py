@@ -18,9 +18,13 @@ Cases:
   set before and after the open, input and analog replies, a message sent in parts, one read in
   parts, an error reply to a read, a number too long to queue, a send that times out in the
   request slot, the board unplugged);
+- controllers: a joystick and a gamepad fed input_event records through FIFOs (the list and its
+  GUIDs, open by GUID, the axes' and hats' edge values, buttons, records split over writes,
+  a GUID that does not parse, the gamepad's buttons, pad, sticks with Y upwards and triggers);
 - racing: telemetry datagrams on 127.0.0.1 (the row text against one formatted here, the empty
   text first, malformed datagrams dropped, status 0 ends it, no datagram in the first second).
 """
+import fcntl
 import os
 import pty
 import select
@@ -33,7 +37,7 @@ import time
 
 from check_network import Log, drive
 
-TYPES = {"String": 1, "Int": 3, "Trigger": 9, "Boolean": 15, "IntArray": 24, "StringArray": 33}
+TYPES = {"String": 1, "Float": 2, "Int": 3, "Trigger": 9, "Boolean": 15, "IntArray": 24, "StringArray": 33}
 COM_PORT_ID, COM_PORT_LIST_ID = 586, 689
 
 
@@ -505,7 +509,109 @@ def case_emacsys(tool, work):
     return problems
 
 
-CASES = {"comport": case_comport, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys}
+JOYSTICK_LIST_ID, JOYSTICK_ID, GAMEPAD_ID = 1092, 1091, 1093
+EV_KEY, EV_ABS = 1, 3
+
+
+def system_controllers():
+    """The event nodes listed before the stand-ins: (joysticks and gamepads, gamepads)."""
+    folder = "/dev/input"
+    both = pads = 0
+    for name in sorted(os.listdir(folder), key=lambda n: int(n[5:]) if n[5:].isdigit() else -1) \
+            if os.path.isdir(folder) else []:
+        if not name.startswith("event"):
+            continue
+        keys = bytearray(96)
+        try:
+            fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NONBLOCK)
+        except OSError:
+            continue
+        try:
+            fcntl.ioctl(fd, (2 << 30) | (len(keys) << 16) | (ord("E") << 8) | (0x20 + EV_KEY), keys)
+        except OSError:
+            continue
+        finally:
+            os.close(fd)
+        bit = lambda n: keys[n // 8] >> (n % 8) & 1  # noqa: E731
+        pads += bit(0x130)
+        both += bit(0x130) or bit(0x120)
+    return both, pads
+
+
+def controller_guid(path):
+    """The instance GUID of a node that answers no evdev request: zeros and the path's FNV-1a."""
+    h = 0xcbf29ce484222325
+    for c in path.encode():
+        h = ((h ^ c) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    d = h.to_bytes(8, "big").hex().upper()
+    return "{00000000-0000-0000-" + d[:4] + "-" + d[4:] + "}"
+
+
+def case_controllers(tool, work):
+    stick_path, pad_path = os.path.join(work, "stick"), os.path.join(work, "pad")
+    for path in (stick_path, pad_path):
+        if not os.path.exists(path):
+            os.mkfifo(path)
+    stick = os.open(stick_path, os.O_RDWR | os.O_NONBLOCK)
+    pad = os.open(pad_path, os.O_RDWR | os.O_NONBLOCK)
+    write_settings(work, {}, {"Joystick\\s": {"Path": stick_path, "Name": "Stick"},
+                             "Gamepad\\p": {"Path": pad_path, "Name": "Pad"}})
+    both, pads = system_controllers()
+    guids = [controller_guid(stick_path), controller_guid(pad_path)]
+
+    def events(fd, *records):
+        data = b"".join(struct.pack("<qqHHi", 0, 0, t, c, v) for t, c, v in records)
+        return lambda: (os.write(fd, data[:30]), time.sleep(0.03), os.write(fd, data[30:]))
+
+    def tail(want):
+        return lambda have: have is not None and have[both:] == want
+
+    pressed = [1, 1] + [0] * 30
+    steps = [
+        ("refresh!", None, {"names": tail(["Stick", "Pad"]), "guids": tail(guids)}),
+        ('guid="' + guids[0].lower() + '"', None, None),
+        ("open=true", events(stick, (EV_ABS, 0, -32768), (EV_ABS, 1, -1), (EV_ABS, 5, 32767), (EV_ABS, 0x10, 1),
+                             (EV_KEY, 0x120, 1), (EV_KEY, 0x121, 1)), {"open?": True}),
+        ("sleep:100", None, {"x": -1.0, "y": 0.0, "rz": 1.0, "hat0": 90.0, "buttons": pressed}),
+        ("sleep:10", events(stick, (EV_KEY, 0x121, 0), (EV_ABS, 0x11, 1)), None),
+        ("sleep:100", None, {"hat0": 135.0, "buttons": [1] + [0] * 31}),
+        ("sleep:10", events(stick, (EV_ABS, 0x10, 0), (EV_ABS, 0x11, 0)), None),
+        ("sleep:100", None, {"hat0": -1.0}),
+        ("open=false", None, {"open?": False, "x": 0.0, "hat0": 0.0}),
+        ('guid="nonsense"', None, None),
+        ("open=true", None, {"open?": False}),
+        ("open=false", None, None),
+        ('guid=""', None, None),
+        ("open=true", None, {"open?": both == 0 or None}),
+        (f"user={pads}", None, None),
+        ("connect=true", events(pad, (EV_KEY, 0x130, 1), (EV_KEY, 0x134, 1), (EV_ABS, 0x11, -1), (EV_ABS, 0, -32768),
+                                (EV_ABS, 1, -32768), (EV_ABS, 2, 255), (EV_ABS, 4, 16384)), {"connected": True}),
+        ("sleep:100", None, {"A": True, "B": False, "Y": True, "up": True, "lx": -1.0, "ly": 1.0, "lt": 1.0,
+                             "ry": lambda have: abs(have + 16384 / 32767) < 1e-6}),
+        ("sleep:10", events(pad, (EV_KEY, 0x130, 0), (EV_ABS, 0x11, 0)), None),
+        ("sleep:100", None, {"A": False, "up": False, "Y": True}),
+        ("connect=false", None, {"connected": False, "Y": False, "lx": 0.0}),
+    ]
+    if both:  # an empty GUID opens the first controller, which is not a stand-in here
+        steps[13] = (steps[13][0], None, None)
+    parts = [(JOYSTICK_LIST_ID, [("refresh", "Trigger")], [("names", "StringArray"), ("guids", "StringArray")]),
+             (JOYSTICK_ID, [("guid", "String"), ("open", "Boolean")],
+              [("open?", "Boolean"), ("buttons", "IntArray"), ("x", "Float"), ("y", "Float"), None, None, None,
+               ("rz", "Float"), None, None, ("hat0", "Float")]),
+             (GAMEPAD_ID, [("user", "Int"), ("connect", "Boolean"), ("left", "Float"), ("right", "Float")],
+              [("connected", "Boolean"), ("A", "Boolean"), ("B", "Boolean"), None, ("Y", "Boolean"), ("up", "Boolean"),
+               None, None, None, None, None, None, None, None, None, ("lx", "Float"), ("ly", "Float"), None,
+               ("ry", "Float"), ("lt", "Float")])]
+    module = module_of(parts)
+    names = [o[0] for _, _, outs in parts for o in outs if o]
+    problems = drive(tool, work, "controllers", module, names, steps)
+    os.close(stick)
+    os.close(pad)
+    return problems
+
+
+CASES = {"comport": case_comport, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys,
+         "controllers": case_controllers}
 
 
 def main():

@@ -1,7 +1,7 @@
 #include "components/media/midi/InstMidiOptionSelector.h"
 
 #include "components/media/QueueMidi.h"
-#include "engine/Synth.h"
+#include "engine/MidiSlots.h"
 #include "look/SchematicStyleIds.h"
 
 CInstMidiInputSelector::CInstMidiInputSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position)
@@ -25,7 +25,7 @@ CInstMidiOutputSelector::CInstMidiOutputSelector(int typeId, CInstCustom* parent
 
 void CInstMidiOutputSelector::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) {
   if (!m_synth) return;
-  const int slots = m_synth->GetMidiOutSlotCount();
+  const int slots = MidiSlotsOf(*m_synth).GetMidiOutSlotCount();
   for (int slot = 0; slot < slots && slot < kMaxSlots; ++slot)
-    if (Holds(slot)) m_synth->SendMidiOut(slot, message);
+    if (Holds(slot)) MidiSlotsOf(*m_synth).SendMidiOut(slot, message);
 }

@@ -7,32 +7,32 @@
 #include <vector>
 
 #include "engine/Listener.h"
-#include "engine/Synth.h"
+#include "engine/MidiSlots.h"
 #include "platform/CString.h"
 
 namespace wb::midi {
 
 struct InSide {
   using Listener = IMidiInputListener;
-  static int Count(CSynth* s) { return s ? s->GetMidiInSlotCount() : 0; }
-  static bool Available(CSynth* s, int slot) { return s && s->IsMidiInDeviceAvailable(slot); }
-  static void Names(CSynth* s, std::vector<CString>& names) { s->GetMidiInDeviceNames(names); }
-  static bool Open(CSynth* s, int slot, Listener* l) { return s && s->OpenMidiInDevice(slot, l); }
-  static bool Close(CSynth* s, int slot, Listener* l) { return s && s->CloseMidiInDevice(slot, l); }
+  static int Count(CSynth* s) { return s ? MidiSlotsOf(*s).GetMidiInSlotCount() : 0; }
+  static bool Available(CSynth* s, int slot) { return s && MidiSlotsOf(*s).IsMidiInDeviceAvailable(slot); }
+  static void Names(CSynth* s, std::vector<CString>& names) { MidiSlotsOf(*s).GetMidiInDeviceNames(names); }
+  static bool Open(CSynth* s, int slot, Listener* l) { return s && MidiSlotsOf(*s).OpenMidiInDevice(slot, l); }
+  static bool Close(CSynth* s, int slot, Listener* l) { return s && MidiSlotsOf(*s).CloseMidiInDevice(slot, l); }
   static void Release(CSynth* s, Listener* l) {
-    if (s) s->ReleaseMidiInDevices(l);
+    if (s) MidiSlotsOf(*s).ReleaseMidiInDevices(l);
   }
 };
 
 struct OutSide {
   using Listener = IMidiOutputListener;
-  static int Count(CSynth* s) { return s ? s->GetMidiOutSlotCount() : 0; }
-  static bool Available(CSynth* s, int slot) { return s && s->IsMidiOutDeviceAvailable(slot); }
-  static void Names(CSynth* s, std::vector<CString>& names) { s->GetMidiOutDeviceNames(names); }
-  static bool Open(CSynth* s, int slot, Listener* l) { return s && s->OpenMidiOutDevice(slot, l); }
-  static bool Close(CSynth* s, int slot, Listener* l) { return s && s->CloseMidiOutDevice(slot, l); }
+  static int Count(CSynth* s) { return s ? MidiSlotsOf(*s).GetMidiOutSlotCount() : 0; }
+  static bool Available(CSynth* s, int slot) { return s && MidiSlotsOf(*s).IsMidiOutDeviceAvailable(slot); }
+  static void Names(CSynth* s, std::vector<CString>& names) { MidiSlotsOf(*s).GetMidiOutDeviceNames(names); }
+  static bool Open(CSynth* s, int slot, Listener* l) { return s && MidiSlotsOf(*s).OpenMidiOutDevice(slot, l); }
+  static bool Close(CSynth* s, int slot, Listener* l) { return s && MidiSlotsOf(*s).CloseMidiOutDevice(slot, l); }
   static void Release(CSynth* s, Listener* l) {
-    if (s) s->ReleaseMidiOutDevices(l);
+    if (s) MidiSlotsOf(*s).ReleaseMidiOutDevices(l);
   }
 };
 

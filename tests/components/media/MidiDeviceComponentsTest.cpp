@@ -110,9 +110,9 @@ TEST(MidiDeviceComponents, SelectorsClaimReleaseAndReportFailure) {
   EXPECT_EQ(second->GetSelected(), 0);
   // Unregistering gives the slot up; registering claims it again.
   first->Unregister(first);
-  EXPECT_TRUE(r.s.synth.IsMidiInDeviceAvailable(1));
+  EXPECT_TRUE(r.s.synth.Midi().IsMidiInDeviceAvailable(1));
   first->Register(first);
-  EXPECT_FALSE(r.s.synth.IsMidiInDeviceAvailable(1));
+  EXPECT_FALSE(r.s.synth.Midi().IsMidiInDeviceAvailable(1));
   EXPECT_EQ(first->GetSelected(), 1);
   // A device that fails to open.
   r.ports->m_openInputResult = 5;

@@ -70,27 +70,27 @@ TEST(MidiOptionSelectors, OutputSelectorClaimsSlotsByClicksAndSendsToEach) {
   // A click on a held slot releases it, for others to claim.
   Click(sel, 0);
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{2}));
-  EXPECT_TRUE(r.s.synth.IsMidiOutDeviceAvailable(0));
+  EXPECT_TRUE(r.s.synth.Midi().IsMidiOutDeviceAvailable(0));
   source->GetOutput(0)->SendMidi(2, CMidiMessage(0xB0, 7, 1));
   EXPECT_EQ(r.ports->Sent(0).size(), 1u);
   EXPECT_EQ(r.ports->Sent(2).size(), 2u);
   // Unregistering releases every slot; registering claims the selection again.
   sel->Unregister(sel);
-  EXPECT_TRUE(r.s.synth.IsMidiOutDeviceAvailable(2));
+  EXPECT_TRUE(r.s.synth.Midi().IsMidiOutDeviceAvailable(2));
   sel->Register(sel);
-  EXPECT_FALSE(r.s.synth.IsMidiOutDeviceAvailable(2));
+  EXPECT_FALSE(r.s.synth.Midi().IsMidiOutDeviceAvailable(2));
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{2}));
   // Registering twice keeps the selection (its own slots are not taken for held elsewhere).
   sel->Register(sel);
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{2}));
-  EXPECT_FALSE(r.s.synth.IsMidiOutDeviceAvailable(2));
+  EXPECT_FALSE(r.s.synth.Midi().IsMidiOutDeviceAvailable(2));
   // The listener side: the engine hands a slot over or takes it back.
   sel->SelectDevice(0);
   sel->SelectDevice(1);  // held by the other: refused
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{0, 2}));
   sel->DeselectDevice(0);
   EXPECT_EQ(sel->GetSelectedIndexes(), (std::vector<int>{2}));
-  EXPECT_TRUE(r.s.synth.IsMidiOutDeviceAvailable(0));
+  EXPECT_TRUE(r.s.synth.Midi().IsMidiOutDeviceAvailable(0));
 }
 
 TEST(MidiOptionSelectors, SavedSelectionIsClaimedAgainWhereItCanBe) {
@@ -108,7 +108,7 @@ TEST(MidiOptionSelectors, SavedSelectionIsClaimedAgainWhereItCanBe) {
   wb::test::ArchiveOver over(record);
   back->LoadData(over.ar, 200);
   EXPECT_EQ(back->GetSelectedIndexes(), (std::vector<int>{0}));
-  EXPECT_FALSE(r.s.synth.IsMidiOutDeviceAvailable(0));
+  EXPECT_FALSE(r.s.synth.Midi().IsMidiOutDeviceAvailable(0));
 }
 
 TEST(MidiOptionSelectors, InputSelectorQueuesWhatItsDevicesPlay) {
@@ -128,7 +128,7 @@ TEST(MidiOptionSelectors, InputSelectorQueuesWhatItsDevicesPlay) {
   EXPECT_EQ(heard->midi[0], CMidiMessage(0x90, 0x40, 0x20));
   Click(sel, 1);
   EXPECT_TRUE(sel->GetSelectedIndexes().empty());
-  EXPECT_TRUE(r.s.synth.IsMidiInDeviceAvailable(1));
+  EXPECT_TRUE(r.s.synth.Midi().IsMidiInDeviceAvailable(1));
 }
 
 TEST(MidiOptionSelectors, WithoutDevicesTheListIsEmpty) {

@@ -1,0 +1,125 @@
+// The texts and tables of the vendor device components that need no device: the LabJack channel
+// and timer texts, the Phidgets address texts and display lines, and the missing-library state.
+#include <gtest/gtest.h>
+
+#include "components/devices/DeviceLibraries.h"
+#include "components/devices/vendors/InstLabJack.h"
+#include "components/devices/vendors/InstPhidgets.h"
+#include "components/devices/vendors/InstPhidgetsIR.h"
+#include "components/devices/vendors/InstPhidgetsIfKit.h"
+#include "components/devices/vendors/InstPhidgetsSensors.h"
+#include "components/devices/vendors/LabJackLibrary.h"
+#include "platform/MessageBox.h"
+#include "util/StringUtils.h"
+
+namespace {
+
+using namespace wb::labjack;
+
+TEST(VendorDevices, LabJackChannelTexts) {
+  const ChannelConfig start;
+  struct Case {
+    const char* text;
+    uint32_t analog, input;
+    int channel;
+    int negative;
+  } cases[] = {
+      {"AI0-SE,DI4,DO5", 15, 0xFFFFF & ~(1u << 5), 0, 31},
+      {"AI20-SE", 15 | (1u << 15), 0xFFFFF, 15, 31},  // the channel stops at 15
+      {"AI20", 15, 0xFFFFF, 0, 31},                    // configures nothing
+      {"AI2-3, AI6-SP , DI1", 15 & ~2u | (1u << 6), 0xFFFFF, 2, 3},
+      {"AI6-VR", 15 | (1u << 6), 0xFFFFF, 6, 30},
+      {"DO0,DO19", 14, 0xFFFFF & ~1u & ~(1u << 19), 0, 31},
+  };
+  for (const Case& c : cases) {
+    const ChannelConfig r = ParseChannelText(c.text, start, true);
+    EXPECT_EQ(r.analogMask, c.analog) << c.text;
+    EXPECT_EQ(r.inputMask, c.input) << c.text;
+    EXPECT_EQ(r.negative[c.channel], c.negative) << c.text;
+  }
+  ChannelConfig changed = ParseChannelText("DO1", start, false);
+  EXPECT_EQ(ParseChannelText("", changed, false).analogMask, 0u);  // an empty text: all inputs, none analog
+  EXPECT_EQ(ParseChannelText("", changed, false).inputMask, 0xFFFFFu);
+  EXPECT_EQ(ParseChannelText("", changed, true).analogMask, 15u);
+}
+
+TEST(VendorDevices, LabJackTimerTexts) {
+  TimerConfig t = ParseTimerText("2,48/10,PWM16,32768,DUTYCYCLE,0", 4, 2);
+  EXPECT_EQ(t.timers, 2);
+  EXPECT_EQ(t.clockBase, 26);
+  EXPECT_EQ(t.divisor, 10);
+  EXPECT_EQ(t.modes[0], 0);
+  EXPECT_EQ(t.modes[1], 4);
+  EXPECT_EQ(t.values[0], 32768);
+  EXPECT_EQ(t.counters, 1);
+  EXPECT_TRUE(t.counter1Only);
+  EXPECT_EQ(TimerCounterLabel(4, t), "TIM0");
+  EXPECT_EQ(TimerCounterLabel(5, t), "TIM1");
+  EXPECT_EQ(TimerCounterLabel(6, t), "CTR1");
+  EXPECT_EQ(TimerCounterLabel(7, t), "");
+  EXPECT_EQ(ParseTimerText("2,4,QUAD,0", 4, 0).timers, 1);  // four tokens: one timer
+  EXPECT_EQ(ParseTimerText("2,4,QUAD", 4, 0).timers, 0);
+  struct Clock {
+    const char* text;
+    int base, divisor;
+  } clocks[] = {{"1,48,PWM8,1", 22, 0}, {"1,4,PWM8,1", 20, 0}, {"1,4/3,PWM8,1", 24, 3}, {"1,12,PWM8,1", 21, 0},
+                {"1,12/999,PWM8,1", 25, 255}, {"1,1/2,PWM8,1", 23, 2}, {"1,x,PWM8,1", 20, 0}, {"1,48/,PWM8,1", 22, 0}};
+  for (const Clock& c : clocks) {
+    t = ParseTimerText(c.text, 9, 5);
+    EXPECT_EQ(t.clockBase, c.base) << c.text;
+    EXPECT_EQ(t.divisor, c.divisor) << c.text;
+    EXPECT_EQ(t.pinOffset, 8) << c.text;
+    EXPECT_EQ(t.modes[0], 1) << c.text;
+  }
+  EXPECT_EQ(ParseTimerText("1,4,FIRMCOUNTERDEBOUNCE,0", 4, 0).modes[0], 6);  // the longest name wins
+  EXPECT_EQ(ParseTimerText("1,4,NOSUCH,0", 4, 0).modes[0], 0);
+  EXPECT_EQ(ParseTimerText("1,4,PWM8,0", 4, -3).counters, 0);
+}
+
+TEST(VendorDevices, PhidgetsAddressesAndDisplay) {
+  using R = CInstPhidgets::OpenRequest;
+  EXPECT_EQ(CInstPhidgets::ParseAddress("").kind, R::kAny);
+  EXPECT_EQ(CInstPhidgets::ParseAddress("12345,a.b").kind, R::kRemote);
+  EXPECT_EQ(CInstPhidgets::ParseAddress("1,a.b.c,80").kind, R::kRemote);  // dots too early: a server id
+  EXPECT_EQ(CInstPhidgets::ParseAddress("1,10.0.0.2,80").kind, R::kRemoteIP);
+  EXPECT_EQ(wb::phidgets::ScreenSizeCode(" 2X16 "), 5);
+  EXPECT_EQ(wb::phidgets::ScreenSizeCode("12x4"), 0);
+  EXPECT_EQ(wb::phidgets::ScreenRows(99), 2);
+  EXPECT_EQ(wb::phidgets::ScreenColumns(99), 20);
+  const std::vector<CString> four = wb::phidgets::ScreenLines(CString('a', 45) + "b", 4, 20);
+  EXPECT_EQ(four[2], CString('a', 5) + "b");
+  EXPECT_EQ(wb::phidgets::BridgeGainCode(10), 2);
+  EXPECT_EQ(wb::phidgets::BridgeGainCode(12), 3);
+  EXPECT_EQ(wb::phidgets::BridgeGainCode(96), 6);
+  EXPECT_EQ(wb::phidgets::BridgeGainCode(1000), 6);
+  EXPECT_EQ(wb::phidgets::TagText("\xe9\x80"), "e980");
+  // A learned line with a mask holding a zero byte survives the round trip.
+  wb::phidgets::IRCodeInfo info{};
+  info.bitCount = 12;
+  info.repeat[0] = 5;
+  info.toggleMask[1] = 0xFE;
+  info.toggleMask[15] = 1;
+  const auto parsed = wb::phidgets::ParseCodeLine(wb::phidgets::LearnedLine("abc", info));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->info.toggleMask[1], 0xFE);
+  EXPECT_EQ(parsed->info.toggleMask[15], 1);
+  EXPECT_EQ(parsed->bytes.size(), 1u);  // an odd last digit is not used
+}
+
+TEST(VendorDevices, MissingLibrariesAreAClearStateWithOneMessage) {
+  wb::TakeLoggedMessages();
+  // The test program's loader path holds no driver and the monitor's bridge has no Linux build.
+  EXPECT_EQ(wb::labjack::GetApi(true), nullptr);
+  EXPECT_EQ(wb::labjack::GetApi(true), nullptr);
+  EXPECT_FALSE(wb::CheckDeviceLibrary(wb::DeviceLibraryFamily::Owl));
+  EXPECT_FALSE(wb::CheckDeviceLibrary(wb::DeviceLibraryFamily::Owl, true, false));  // not once: shown again
+  EXPECT_FALSE(wb::CheckDeviceLibrary(wb::DeviceLibraryFamily::Ximea, false, true));  // not shown
+  const std::vector<CString> logged = wb::TakeLoggedMessages();
+  ASSERT_EQ(logged.size(), 3u);
+  EXPECT_EQ(logged[0], "To interface to a Labjack board you need liblabjackud.so installed on your system. "
+                       "Download and install the Labjack drivers to resolve this");
+  EXPECT_EQ(logged[1], logged[2]);
+  EXPECT_TRUE(StartsWith(logged[1], "To interface to an OWL energy monitor you need theowl.dll"));
+}
+
+}  // namespace
