@@ -21,6 +21,9 @@ Cases:
 - controllers: a joystick and a gamepad fed input_event records through FIFOs (the list and its
   GUIDs, open by GUID, the axes' and hats' edge values, buttons, records split over writes,
   a GUID that does not parse, the gamepad's buttons, pad, sticks with Y upwards and triggers);
+- dmx: the DMX output against the stand-in libftdi1 the tests build (WB_STANDIN_DIR): the
+  set-up calls, a second's pause, packets of break, start code and 512 channels that never mix
+  two settings, a reconnect, a device whose set-up fails, one not found, and no library at all;
 - racing: telemetry datagrams on 127.0.0.1 (the row text against one formatted here, the empty
   text first, malformed datagrams dropped, status 0 ends it, no datagram in the first second).
 """
@@ -610,7 +613,89 @@ def case_controllers(tool, work):
     return problems
 
 
-CASES = {"comport": case_comport, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys,
+DMX_ID = 1064
+DMX_INPUTS = [("index", "Int"), ("connect", "Trigger"), ("disconnect", "Trigger"), ("data", "String"), ("send", "Trigger")]
+
+
+def ftdi_calls(log):
+    """The stand-in's log as (ms, name, args)."""
+    calls = []
+    if os.path.exists(log):
+        with open(log) as f:
+            for line in f:
+                ms, name, *args = line.split()
+                calls.append((int(ms), name, args))
+    return calls
+
+
+def case_dmx(tool, work):
+    log = os.path.join(work, "ftdi.log")
+    if os.path.exists(log):
+        os.remove(log)
+    os.environ.update(LD_LIBRARY_PATH=os.environ["WB_STANDIN_DIR"], FTDI_STANDIN_LOG=log, FTDI_STANDIN_DEVICES="2",
+                      FTDI_STANDIN_BAD_INDEX="1")
+    first = bytes([0xFF]) + bytes(511)
+    long_text = "".join("%02x" % (k % 256) for k in range(600))  # 1200 characters: 512 channels
+    second = bytes(k % 256 for k in range(512))
+    steps = [
+        ("data=\"FF00\"", None, None),
+        ("send!", None, {"status": "Not Connected"}),
+        ("connect!", None, {"status": "Connected"}),
+        ("sleep:1400", None, None),
+        (f'data="{long_text}"', None, None),
+        ("send!", None, None),
+        ("sleep:300", None, None),
+        ("connect!", None, {"status": "Connected"}),
+        ("sleep:1200", None, None),
+        ("disconnect!", None, {"status": "Not Connected"}),
+        ("index=1", None, None),
+        ("connect!", None, {"status": "Not found or In Use"}),
+        ("index=2", None, None),
+        ("connect!", None, {"status": "Not found or In Use"}),
+    ]
+    module = module_of([(DMX_ID, DMX_INPUTS, [("status", "String")])])
+    problems = drive(tool, work, "dmx", module, ["status"], steps)
+    for name in ("LD_LIBRARY_PATH", "FTDI_STANDIN_LOG", "FTDI_STANDIN_DEVICES", "FTDI_STANDIN_BAD_INDEX"):
+        os.environ.pop(name)
+    if problems:
+        return problems
+    calls = ftdi_calls(log)
+    names = [c[1] for c in calls]
+    setup = ["new", "find_all", "open_dev", "reset", "baud", "line", "flow", "rts", "purge"]
+    opens = [k for k, n in enumerate(names) if n == "new"]
+    for k in opens[:2]:
+        if names[k:k + 9] != setup or calls[k + 4][2] != ["250000"] or calls[k + 5][2] != ["8", "2", "0"] or \
+                calls[k + 6][2] != ["0"] or calls[k + 7][2] != ["0"] or calls[k + 2][2] != ["0"]:
+            problems.append(f"the set-up went {calls[k:k + 9]!r}")
+        first_break = next((c for c in calls[k:] if c[1] == "line2"), None)
+        if not first_break or first_break[0] - calls[k + 8][0] < 950:
+            problems.append("the first packet did not wait a second after the set-up")
+    # Packets: break on, break off, the start code, 512 channels; each a frame that was set.
+    packets, k = [], 0
+    while k < len(calls):
+        if calls[k][1] == "line2":
+            group = calls[k:k + 4]
+            if [c[1] for c in group] != ["line2", "line2", "write", "write"] or group[0][2][-1] != "1" or \
+                    group[1][2][-1] != "0" or group[2][2] != ["1", "00"] or group[3][2][0] != "512":
+                problems.append(f"a packet went {group!r}")
+                break
+            packets.append(bytes.fromhex(group[3][2][1]))
+            k += 4
+        else:
+            k += 1
+    if not packets or packets[0] != first or packets[-1] != second or any(p not in (first, second) for p in packets):
+        problems.append(f"{len(packets)} packets, first {packets[:1]!r}")
+    closes = names.count("close")
+    if len(opens) != 4 or closes != 3 or names.count("free") != 4 or \
+            ("open_dev", ["1"]) not in [c[1:] for c in calls] or names[-3:] != ["new", "find_all", "free"]:
+        problems.append(f"opens, closes and frees: {names!r}"[:400])
+    # Without the library: a clear state, nothing else.
+    steps = [("connect!", None, {"status": "Not Connected"}), ("send!", None, {"status": "Not Connected"})]
+    problems += drive(tool, work, "dmx-missing", module, ["status"], steps)
+    return problems
+
+
+CASES = {"comport": case_comport, "dmx": case_dmx, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys,
          "controllers": case_controllers}
 
 
