@@ -42,3 +42,9 @@ TEST(DevicesRun, JoysticksAndGamepadsReadEvdevRecords) {
 namespace {
 TEST(DevicesRun, DmxPacketsThroughAStandInFtdiLibrary) { EXPECT_EQ(Check("check_devices.py", "dmx"), "ok dmx\n"); }
 }  // namespace
+
+namespace {
+TEST(DevicesRun, KestrixBoardAndSprockletsOverUsbAndBluetooth) {
+  EXPECT_EQ(Check("check_devices.py", "kestrix kestrixbt"), "ok kestrix\nok kestrixbt\n");
+}
+}  // namespace

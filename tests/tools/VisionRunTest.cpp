@@ -15,7 +15,7 @@ TEST(VisionRun, ComponentsMatchOpenCvInPython) {
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_vision.py " +
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok blur\nok edges\nok colour\nok motion\nok tracker\nok feature\nok delay\nok save\nok capture\n");
+  EXPECT_EQ(r.out, "ok blur\nok edges\nok colour\nok motion\nok tracker\nok feature\nok delay\nok save\nok capture\nok missing\n");
 }
 
 TEST(VisionRun, OnlyTheCompanionNeedsOpenCv) {

@@ -24,6 +24,11 @@ Cases:
 - dmx: the DMX output against the stand-in libftdi1 the tests build (WB_STANDIN_DIR): the
   set-up calls, a second's pause, packets of break, start code and 512 channels that never mix
   two settings, a reconnect, a device whose set-up fails, one not found, and no library at all;
+- kestrix: a stand-in Kestrix board behind a HID node with an accelerometer, a gyroscope, a
+  proximity sensor, a capacitive sensor refused beside it and a buzzer (the board's records both
+  ways, socket ids, decoded edge values, one S group per wave, the watchdog when reports stop);
+- kestrixbt: the same board over a Bluetooth serial port (a pseudo-terminal named as COM9): the
+  first messages, a message parsed only once its "#E" has come;
 - racing: telemetry datagrams on 127.0.0.1 (the row text against one formatted here, the empty
   text first, malformed datagrams dropped, status 0 ends it, no datagram in the first second).
 """
@@ -37,6 +42,7 @@ import sys
 import termios
 import threading
 import time
+import tty
 
 from check_network import Log, drive
 
@@ -695,7 +701,156 @@ def case_dmx(tool, work):
     return problems
 
 
-CASES = {"comport": case_comport, "dmx": case_dmx, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys,
+KESTRIX_ID, ACCEL_ID, GYRO_ID, PROXIMITY_ID, CAPSENSE_ID, BUZZER_ID = 1074, 1083, 1086, 1082, 1077, 1080
+
+
+def kestrix_records(data):
+    """The records of a message the board got: (letter, bytes after it), by the records' sizes."""
+    sizes = {"V": 0, "R": 0, "H": 0, "L": 1, "P": 2, "S": 3, "X": 2, "E": 0}
+    records, k = [], 0
+    while k + 1 < len(data) and data[k] == 0x23:
+        letter = chr(data[k + 1])
+        if letter == "C":  # socket, kind and the command: two bytes for the buzzer (the only one sent here)
+            end = k + 4 + (2 if data[k + 3] == 1 else 0)
+        else:
+            end = k + 2 + sizes.get(letter, 0)
+        records.append((letter, bytes(data[k + 2:end])))
+        k = end
+    return records
+
+
+class KestrixStandIn(threading.Thread):
+    """A Kestrix board behind a HID report node: sends its state every 20 ms while `alive`,
+    answers "#V" and "#H", records every record it gets."""
+
+    def __init__(self, report):
+        super().__init__(daemon=True)
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)  # no echo of the reports sent before the node is opened
+        self.report = report  # the state records, as bytes
+        self.pending = b""
+        self.heard = []
+        self.alive = self.running = True
+
+    def run(self):
+        buffer, last = b"", 0.0
+        while self.running:
+            ready, _, _ = select.select([self.master], [], [], 0.005)
+            if ready:
+                try:
+                    buffer += os.read(self.master, 65 - len(buffer))
+                except OSError:
+                    return
+                if len(buffer) == 65:
+                    for letter, body in kestrix_records(buffer[1:]):
+                        self.heard.append((letter, body))
+                        if letter == "V":
+                            self.pending += b"#V\x01\x02\x05\x00\x00"
+                        elif letter == "H":
+                            self.pending += b"#H\x01"
+                    buffer = b""
+            if self.alive and time.monotonic() - last > 0.02:
+                last = time.monotonic()
+                os.write(self.master, (self.report + self.pending).ljust(64, b"\0"))
+                self.pending = b""
+
+
+def case_kestrix(tool, work):
+    state = (b"#B\x05" + b"#A" + struct.pack(">5H", 1, 2, 3, 4, 500) + b"#C\x01\x07\x00\x80\xff" +
+             b"#C\x02\x0a\x80\x00\x80\x01\x00\x00" + b"#C\x03\x04\x00\x09\x00\x00" + b"#C\x04\x02\x03\x07")
+    board = KestrixStandIn(state)
+    write_settings(work, {}, {"HID\\k": {"Path": os.ttyname(board.slave), "HardwareId": "HID\\VID_04D8&PID_F00D",
+                                         "Product": "Kestrix Board1", "Manufacturer": "Halvercraft"}})
+    board.start()
+
+    def stop_reports():
+        board.alive = False
+
+    steps = [
+        ("L0=true", None, None),
+        ("S1=1500", None, None),
+        ("connect!", None, {"connected": True, "socket1": 1 * 16777216 + 1, "socket4": 4 * 16777216 + 1}),
+        ("sleep:600", None, {"B0": True, "B1": False, "A1": 1, "status": "Board1, version 1.2 rev 1, 5 sprocklets "
+                             "supported, extid 83886081", "ax": -1.0, "ay": 0.0, "az": 1.0, "gx": 0, "gy": 1,
+                             "gz": -32767, "near": lambda v: abs(v - 0.2) < 1e-6, "pad": False, "level": 0,
+                             "buzz": False}),
+        ("tone=60", None, {"buzz": True}),
+        ("sleep:100", None, None),
+        ("S0=7", None, None),
+        ("sleep:100", stop_reports, None),
+        ("sleep:900", None, {"connected": False, "status": "", "ax": 0.0, "gz": 0}),
+    ]
+    kestrix_in = [("connect", "Trigger"), ("selector", "String"), ("L0", "Boolean"), None, None, None, ("S0", "Int"),
+                  ("S1", "Int")]
+    kestrix_out = [("connected", "Boolean"), ("status", "String"), ("B0", "Boolean"), ("B1", "Boolean"), None, None,
+                   ("A1", "Int")] + [None] * 8 + [("socket1", "Int"), None, None, ("socket4", "Int")]
+    parts = [(KESTRIX_ID, kestrix_in, kestrix_out),
+             (ACCEL_ID, [], [None, ("ax", "Float"), ("ay", "Float"), ("az", "Float")]),
+             (GYRO_ID, [], [None, ("gx", "Int"), ("gy", "Int"), ("gz", "Int")]),
+             (PROXIMITY_ID, [], [None, ("near", "Float")]),
+             (CAPSENSE_ID, [], [None, ("pad", "Boolean"), None, ("level", "Int")]),
+             (BUZZER_ID, [None, ("tone", "Int")], [("buzz", "Boolean")])]
+    joins = [(0, 15, 1, 0), (0, 16, 2, 0), (0, 17, 3, 0), (0, 18, 4, 0), (0, 18, 5, 0)]
+    module = module_of(parts, joins)
+    names = [o[0] for _, _, outs in parts for o in outs if o]
+    problems = drive(tool, work, "kestrix", module, names, steps)
+    board.running = False
+    board.join()
+    heard = board.heard
+    letters = [h[0] for h in heard]
+    announced = [h[1] for h in heard if h[0] == "X"]
+    groups = [k for k, h in enumerate(heard) if h[0] == "P"]
+    if not problems:
+        if letters[:2] != ["V", "R"] or "H" not in letters:
+            problems.append(f"the board heard {letters[:12]!r}")
+        if sorted(announced) != [b"\x01\x07", b"\x02\x0a", b"\x03\x04", b"\x04\x01"]:
+            problems.append(f"the announcements were {announced!r}")
+        s_groups = [heard[k:k + 9] for k in groups if k + 1 < len(heard) and heard[k + 1][0] == "S"]
+        want_first = [("P", b"\x00\x63")] + [("S", bytes([c]) + struct.pack(">H", 999 if c == 1 else 0)) for c in range(8)]
+        if not s_groups or s_groups[0] != want_first or s_groups[-1][1] != ("S", b"\x00\x00\x07"):
+            problems.append(f"the S groups were {s_groups!r}"[:300])
+        if ("L", b"\x01") not in heard or ("C", b"\x04\x01\x00\x3c") not in heard:
+            problems.append(f"no L record or buzzer command: {heard!r}"[:300])
+    os.close(board.master)
+    os.close(board.slave)
+    return problems
+
+
+def case_kestrixbt(tool, work):
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    write_settings(work, {"COM9": os.ttyname(slave)})
+    heard = []
+
+    def say(data):
+        return lambda: os.write(master, data)
+
+    def hear():
+        heard.append(read_exactly(master, 8, 3.0))
+
+    steps = [
+        ('selector="com9"', None, None),
+        ("connect!", None, {"connected": False, "status": "Bluetooth connecting..."}),
+        ("sleep:300", hear, {"connected": True, "status": "Bluetooth Acquired (no other version info available when "
+                                                          "using Bluetooth)", "socket1": 16777216 + 1}),
+        ("sleep:10", say(b"#C\x01\x07\x00\x80"), None),
+        ("sleep:200", say(b"\xff#E"), {"ax": 0.0}),
+        ("sleep:200", None, {"ax": -1.0, "ay": 0.0, "az": 1.0}),
+    ]
+    parts = [(KESTRIX_ID, [("connect", "Trigger"), ("selector", "String")],
+              [("connected", "Boolean"), ("status", "String")] + [None] * 13 + [("socket1", "Int")]),
+             (ACCEL_ID, [], [None, ("ax", "Float"), ("ay", "Float"), ("az", "Float")])]
+    module = module_of(parts, [(0, 15, 1, 0)])
+    names = [o[0] for _, _, outs in parts for o in outs if o]
+    problems = drive(tool, work, "kestrixbt", module, names, steps)
+    if not problems and heard != [b"#V#E#R#E"]:
+        problems.append(f"the board heard {heard!r} first")
+    os.close(master)
+    os.close(slave)
+    return problems
+
+
+CASES = {"comport": case_comport, "dmx": case_dmx, "kestrix": case_kestrix, "kestrixbt": case_kestrixbt, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys,
          "controllers": case_controllers}
 
 

@@ -299,9 +299,35 @@ def case_capture():
     return [] if blocks == want else ["capture: %r" % blocks]
 
 
+def case_missing():
+    # The command line started from a folder without the bundle finds no companion library: the
+    # first use shows the message once, and every vision component stays inert.
+    folder = os.path.join(WORK, "alone", "bin")
+    os.makedirs(folder, exist_ok=True)
+    alone = os.path.join(folder, "wirebench")
+    if not os.path.lexists(alone):
+        os.symlink(os.path.abspath(TOOL), alone)
+    m = module([BLUR, EDGE], [(0, 0, "Img", "Bitmap")], [(0, 0, "Blurred", "Bitmap"), (1, 0, "Edges", "Bitmap"),
+                                                       (1, 0, "Fired", "Trigger")])
+    path = os.path.join(WORK, "missing.json")
+    with open(path, "w") as f:
+        json.dump(m, f)
+    img = image("noise", noise(1))
+    r = wbrun.call([alone, "run", path, "--step", "Img=" + img, "--step", "Img=" + img], capture_output=True, text=True,
+                   env=dict(os.environ, WIREBENCH_DEBUG="1"))
+    text = "To use the Image Processing functions you need libopencv_calib3d.so.406;"
+    blocks = wbrun.parse_run(r.stdout)
+    problems = []
+    if r.returncode != 0 or r.stderr.count(text) != 1:
+        problems.append("missing companion: exit %d, the message %d times" % (r.returncode, r.stderr.count(text)))
+    if any(v not in (None, {"trigger": 0}) for _, v in blocks):
+        problems.append("missing companion: %r" % blocks)
+    return problems
+
+
 CASES = {"blur": case_blur, "edges": case_edges, "colour": case_colour, "motion": case_motion,
          "tracker": case_tracker, "feature": case_feature, "delay": case_delay, "save": case_save,
-         "capture": case_capture}
+         "capture": case_capture, "missing": case_missing}
 
 if __name__ == "__main__":
     TOOL, WORK = sys.argv[1], sys.argv[2]
