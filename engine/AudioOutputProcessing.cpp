@@ -110,7 +110,8 @@ namespace wb {
 // holding the frame, ebx the index and esi the counter; then for each sample the counter into ecx
 // and the block into rdx, the stages byte for byte, the stores of the channels at the index, and
 // the index and counter advanced and written back to the frame; the registers restored and the
-// epilogue. Four pushes keep the stack as a per-sample call has it. Each table read of the stages
+// epilogue. Four pushes keep the stack as a per-sample call has it (and aligned for the call of
+// afterSample, which keeps rbx, rsi, rdi and rbp as every call of this convention does). Each table read of the stages
 // keeps its push rcx and pop rcx in place, with a jump to its SSE form between them.
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
@@ -137,6 +138,14 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});      // inc ebx; inc esi
   Emit(code, {0x89, 0x5F, kFrameIndex});     // mov [rdi+index],ebx
   Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
+  Emit(code, {0x48, 0x8B, 0x87});            // mov rax,[rdi+afterSample]
+  EmitInt(code, static_cast<int>(offsetof(RunFrame, afterSample)));
+  Emit(code, {0x48, 0x85, 0xC0});            // test rax,rax
+  Emit(code, {0x74, 0x0D});                  // jz past the call
+  Emit(code, {0x48, 0x89, 0xF9});            // mov rcx,rdi
+  Emit(code, {0x48, 0x83, 0xEC, 0x20});      // sub rsp,32 (the callee's home space)
+  Emit(code, {0xFF, 0xD0});                  // call rax
+  Emit(code, {0x48, 0x83, 0xC4, 0x20});      // add rsp,32
   Emit(code, {0x3B, 0x5F, kFrameEnd});       // cmp ebx,[rdi+end]
   Emit(code, {0x0F, 0x8C});                  // jl loop
   EmitInt(code, loop - static_cast<int>(code.size() + 4));
@@ -271,10 +280,19 @@ struct RenderRun {
   int position;      // the play position in samples
   bool inCode;       // a fault now lies in the compiled code
 };
+static_assert(offsetof(RenderRun, frame) == 0);
 
 void WriteFramePosition(BYTE* block, int position) {
   const float value = static_cast<float>(position);
   std::memcpy(block + CMonoSoundProcess::kFramePosOffset, &value, 4);
+}
+
+// After each sample while the host plays: the play position and the transport move on.
+void WB_CODE_CALL TransportStep(wb::RunFrame* frame) {
+  RenderRun& r = *reinterpret_cast<RenderRun*>(frame);  // the frame is its first member
+  ++r.position;
+  r.synth->AdvanceTransport();
+  WriteFramePosition(r.block, r.position);
 }
 
 // The samples of the run in one call of the run buffer, or one after another; a fault jumps out
@@ -297,11 +315,7 @@ void RenderSamples(void* context) {
     r.output->StoreOutputs(f.index, r.channels);
     ++f.index;
     ++f.counter;
-    if (r.playing) {
-      ++r.position;
-      r.synth->AdvanceTransport();
-      WriteFramePosition(r.block, r.position);
-    }
+    if (r.playing) TransportStep(&f);
   }
 }
 
@@ -328,10 +342,10 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   WriteFramePosition(run.block, run.position);
   const bool editor = RunMode() == 0;
   if (wb::CodeMayRun()) run.entry = m_sampleCode.Entry();
-  // The transport moves after every sample, which the run buffer does not do.
-  if (run.entry && count > 1 && !playing && m_runsEnabled && !m_runCode.IsEmpty() && channels == m_runChannels &&
+  if (run.entry && count > 1 && m_runsEnabled && !m_runCode.IsEmpty() && channels == m_runChannels &&
       GetRunStores(channels, run.frame.sources, run.frame.destinations))
     run.runEntry = m_runCode.pages.Entry<wb::RunEntry>();
+  run.frame.afterSample = playing ? TransportStep : nullptr;
   wb::GuardedFault fault;
   while (!wb::RunGuarded(RenderSamples, &run, &fault)) {
     if (run.runEntry && run.inCode)
@@ -350,11 +364,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
     }
     ++run.frame.index;
     ++run.frame.counter;
-    if (run.playing) {
-      ++run.position;
-      synth->AdvanceTransport();
-      WriteFramePosition(run.block, run.position);
-    }
+    if (run.playing) TransportStep(&run.frame);
   }
   const int counter = run.frame.counter;
   m_sampleCounter = counter > kCounterWrap ? counter - kCounterWrap : counter;

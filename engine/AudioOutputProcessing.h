@@ -12,9 +12,9 @@
 // then the epilogue; only the kinds' lane-wise table reads are read there by SSE loads (see
 // LinkRunLoop). Each sample sees what the per-sample call gives it (the counter in
 // ecx, the data block in rdx and rbp), so a run computes the same bits. Process takes it for a run
-// of more than one sample when the transport is not playing and the output can say where its
-// channels go (GetRunStores); otherwise, and in the editing environment after a fault, it calls
-// the per-sample buffer. The event queue already cuts a block at every event, so a run never
+// of more than one sample when the output can say where its channels go (GetRunStores), the
+// transport moving after each sample as it does between per-sample calls while the host plays;
+// otherwise, and in the editing environment after a fault, it calls the per-sample buffer. The event queue already cuts a block at every event, so a run never
 // has an event inside it.
 //
 // After a structural change the engine calls Rebuild: a new pass id (the engine's generation),
@@ -57,8 +57,10 @@ namespace wb {
 struct GuardedFault;
 // What the run buffer loops over: it runs samples [index, end) with the counter, advancing both
 // in memory after each sample (so a fault leaves them at the faulting sample), and stores
-// *sources[c] into destinations[c][index] for each linked channel. The buffer addresses the
-// fields by these offsets. The channel arrays are filled only as far as the channels go.
+// *sources[c] into destinations[c][index] for each linked channel; then, when afterSample is
+// set, calls it with the frame (the engine moves the transport there while the host plays). The
+// buffer addresses the fields by these offsets. The channel arrays are filled only as far as the
+// channels go.
 struct RunFrame {
   int counter;
   int index;
@@ -66,13 +68,14 @@ struct RunFrame {
   int unused;
   const float* sources[kMaxHostAudioChannels];
   float* destinations[kMaxHostAudioChannels];
+  void(WB_CODE_CALL* afterSample)(RunFrame* frame) = nullptr;
 };
 // The run buffer's entry: (sample counter, data block, frame); the counter is the frame's.
 using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFrame* frame);
 // The machine code of a run buffer (x64): `prologue`, then a loop over the frame's samples whose
 // body is `stages` (entered each time with the counter in ecx and the data block in rdx and rbp,
-// as a per-sample call enters them) followed by the stores of the first `channels` channels, then
-// `epilogue`. `stagesAt` (when given) receives where the stages start in it.
+// as a per-sample call enters them) followed by the stores of the first `channels` channels and
+// the frame's afterSample, then `epilogue`. `stagesAt` (when given) receives where the stages start in it.
 //
 // The kinds' lane-wise table reads in the stages are read in the loop by SSE loads instead
 // (engine/SseTableReads.h); `moves` (when given) receives where each out-of-line piece stands in

@@ -25,17 +25,27 @@ namespace {
 using wb::Emit;
 using wb::EmitInt;
 
-// One lane-wise table read found in the stages: where it starts, the table, the first lane of
-// the index and of the destination (data-block offsets).
+// One lane-wise table read found in the stages: where it starts and its size, then the tables it
+// reads with one index (one or more: the biquad coefficients read sine and cosine), the first
+// lane of the index and of each table's destination (data-block offsets).
+constexpr int kMaxTables = 4;
 struct TableRead {
   int at;
-  uint64_t table;
+  int size;
+  int tables;
+  uint64_t table[kMaxTables];
   int index;
-  int destination;
+  int destination[kMaxTables];
 };
-constexpr int kTableReadSize = 1 + 4 * (6 + 10 + 3 + 6) + 1;
-// Where lane k's fld stands in a table read.
-constexpr int LaneLoadOffset(int lane) { return 1 + lane * 25 + 16; }
+// The x87 form: push rcx; for each lane its index into eax, then for each table the table into
+// rcx, fld and fstp of one float; pop rcx.
+constexpr int kIndexLoadSize = 6;
+constexpr int kTableLoadSize = 10 + 3 + 6;
+constexpr int LaneSize(int tables) { return kIndexLoadSize + tables * kTableLoadSize; }
+// Where lane k's fld of table t stands in a table read.
+constexpr int LaneLoadOffset(int tables, int lane, int table) {
+  return 1 + lane * LaneSize(tables) + kIndexLoadSize + table * kTableLoadSize + 10;
+}
 
 int ReadInt(const BYTE* p) {
   int v;
@@ -43,27 +53,53 @@ int ReadInt(const BYTE* p) {
   return v;
 }
 
+bool Disjoint(int a, int b) { return a + 16 <= b || b + 16 <= a; }
+
+// mov rcx,table; fld dword [rcx+rax*4]; fstp dword [rbp+destination]
+bool MatchTableLoad(const BYTE* q, uint64_t& table, int& destination) {
+  if (q[0] != 0x48 || q[1] != 0xB9 || q[10] != 0xD9 || q[11] != 0x04 || q[12] != 0x81 || q[13] != 0xD9 ||
+      q[14] != 0x9D)
+    return false;
+  std::memcpy(&table, q + 2, 8);
+  destination = ReadInt(q + 15);
+  return true;
+}
+
 bool MatchTableRead(const BYTE* p, const BYTE* end, TableRead& read) {
-  if (end - p < kTableReadSize || p[0] != 0x51 || p[kTableReadSize - 1] != 0x59) return false;
+  if (end - p < 2 + 4 * LaneSize(1) || p[0] != 0x51) return false;
+  // The tables of lane 0 (mov eax,[rbp+index] first).
   const BYTE* q = p + 1;
-  for (int lane = 0; lane < 4; ++lane, q += 25) {
-    // mov eax,[rbp+index]; mov rcx,table; fld dword [rcx+rax*4]; fstp dword [rbp+destination]
-    if (q[0] != 0x8B || q[1] != 0x85 || q[6] != 0x48 || q[7] != 0xB9 || q[16] != 0xD9 || q[17] != 0x04 ||
-        q[18] != 0x81 || q[19] != 0xD9 || q[20] != 0x9D)
-      return false;
-    uint64_t table;
-    std::memcpy(&table, q + 8, 8);
-    const int index = ReadInt(q + 2), destination = ReadInt(q + 21);
-    if (lane == 0) {
-      read.table = table;
-      read.index = index;
-      read.destination = destination;
-    } else if (table != read.table || index != read.index + 4 * lane || destination != read.destination + 4 * lane) {
-      return false;
+  if (q[0] != 0x8B || q[1] != 0x85) return false;
+  read.index = ReadInt(q + 2);
+  read.tables = 0;
+  for (const BYTE* t = q + kIndexLoadSize; read.tables < kMaxTables && end - t >= kTableLoadSize; t += kTableLoadSize) {
+    if (!MatchTableLoad(t, read.table[read.tables], read.destination[read.tables])) break;
+    ++read.tables;
+  }
+  if (read.tables == 0) return false;
+  read.size = 2 + 4 * LaneSize(read.tables);
+  if (end - p < read.size || p[read.size - 1] != 0x59) return false;
+  for (int lane = 1; lane < 4; ++lane) {
+    q = p + 1 + lane * LaneSize(read.tables);
+    if (q[0] != 0x8B || q[1] != 0x85 || ReadInt(q + 2) != read.index + 4 * lane) return false;
+    for (int t = 0; t < read.tables; ++t) {
+      uint64_t table;
+      int destination;
+      if (!MatchTableLoad(q + kIndexLoadSize + t * kTableLoadSize, table, destination) || table != read.table[t] ||
+          destination != read.destination[t] + 4 * lane)
+        return false;
     }
   }
-  // Every index is read before the first store: the destination must not be another lane's index.
-  return read.destination == read.index || read.destination + 16 <= read.index || read.index + 16 <= read.destination;
+  // Every index is read before the first store: no destination may be another lane's index (one
+  // table may store over its own index, as each lane's index is read before its store), and the
+  // destinations of several tables are stored one table after another, so they must not meet.
+  for (int t = 0; t < read.tables; ++t) {
+    const bool own = read.tables == 1 && read.destination[t] == read.index;
+    if (!own && !Disjoint(read.destination[t], read.index)) return false;
+    for (int u = 0; u < t; ++u)
+      if (!Disjoint(read.destination[t], read.destination[u])) return false;
+  }
+  return true;
 }
 
 // The table reads at instruction boundaries of the stages; the search ends at an instruction the
@@ -77,7 +113,7 @@ std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
     if (MatchTableRead(p, end, read)) {
       read.at = static_cast<int>(p - stages);
       reads.push_back(read);
-      p += kTableReadSize;
+      p += read.size;
       continue;
     }
     const BYTE* next = p;
@@ -96,41 +132,44 @@ void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
   code.insert(code.end(), bytes, bytes + 8);
 }
 
-// The SSE form of a table read at the end of `code`, jumping back to `back`; its lane loads are
-// told as the x87 form's fld (`at` is the read's place in the stages).
+// The SSE form of a table read at the end of `code`, jumping back to `back`: table after table,
+// the four lanes loaded, put together, quieted and stored at once. Its lane loads are told as the
+// x87 form's fld (`at` is the read's place in the stages).
 void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, std::vector<wb::RunMove>* moves) {
   const int start = static_cast<int>(code.size());
   Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xD0});        // lea rsp,[rsp-48]
   Emit(code, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
   Emit(code, {0xF3, 0x0F, 0x7F, 0x54, 0x24, 0x10});  // movdqu [rsp+16],xmm2
   Emit(code, {0xF3, 0x0F, 0x7F, 0x5C, 0x24, 0x20});  // movdqu [rsp+32],xmm3
-  Emit(code, {0x48, 0xB9});                          // mov rcx,table
-  EmitInt64(code, read.table);
-  const BYTE lanes[4] = {0x0C, 0x14, 0x14, 0x1C};    // xmm1, xmm2, xmm2, xmm3
-  for (int lane = 0; lane < 4; ++lane) {
-    Emit(code, {0x8B, 0x85});                        // mov eax,[rbp+index+4*lane]
-    EmitInt(code, read.index + 4 * lane);
-    const int load = static_cast<int>(code.size());
-    Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x81});  // movss xmmN,[rcx+rax*4]
-    if (moves) moves->push_back({load, load + 5, read.at + LaneLoadOffset(lane)});
-    if (lane == 1) Emit(code, {0x0F, 0x14, 0xCA});   // unpcklps xmm1,xmm2
+  for (int t = 0; t < read.tables; ++t) {
+    Emit(code, {0x48, 0xB9});                        // mov rcx,table
+    EmitInt64(code, read.table[t]);
+    const BYTE lanes[4] = {0x0C, 0x14, 0x14, 0x1C};  // xmm1, xmm2, xmm2, xmm3
+    for (int lane = 0; lane < 4; ++lane) {
+      Emit(code, {0x8B, 0x85});                      // mov eax,[rbp+index+4*lane]
+      EmitInt(code, read.index + 4 * lane);
+      const int load = static_cast<int>(code.size());
+      Emit(code, {0xF3, 0x0F, 0x10, lanes[lane], 0x81});  // movss xmmN,[rcx+rax*4]
+      if (moves) moves->push_back({load, load + 5, read.at + LaneLoadOffset(read.tables, lane, t)});
+      if (lane == 1) Emit(code, {0x0F, 0x14, 0xCA}); // unpcklps xmm1,xmm2
+    }
+    Emit(code, {0x0F, 0x14, 0xD3});                  // unpcklps xmm2,xmm3
+    Emit(code, {0x0F, 0x16, 0xCA});                  // movlhps xmm1,xmm2
+    Emit(code, {0x0F, 0x28, 0xD1});                  // movaps xmm2,xmm1
+    Emit(code, {0x0F, 0xC2, 0xD2, 0x03});            // cmpunordps xmm2,xmm2
+    Emit(code, {0x48, 0xB9});                        // mov rcx,kQuietBit
+    EmitInt64(code, reinterpret_cast<uintptr_t>(kQuietBit));
+    Emit(code, {0x0F, 0x54, 0x11});                  // andps xmm2,[rcx]
+    Emit(code, {0x0F, 0x56, 0xCA});                  // orps xmm1,xmm2
+    Emit(code, {0x0F, 0x11, 0x8D});                  // movups [rbp+destination],xmm1
+    EmitInt(code, read.destination[t]);
   }
-  Emit(code, {0x0F, 0x14, 0xD3});                    // unpcklps xmm2,xmm3
-  Emit(code, {0x0F, 0x16, 0xCA});                    // movlhps xmm1,xmm2
-  Emit(code, {0x0F, 0x28, 0xD1});                    // movaps xmm2,xmm1
-  Emit(code, {0x0F, 0xC2, 0xD2, 0x03});              // cmpunordps xmm2,xmm2
-  Emit(code, {0x48, 0xB9});                          // mov rcx,kQuietBit
-  EmitInt64(code, reinterpret_cast<uintptr_t>(kQuietBit));
-  Emit(code, {0x0F, 0x54, 0x11});                    // andps xmm2,[rcx]
-  Emit(code, {0x0F, 0x56, 0xCA});                    // orps xmm1,xmm2
-  Emit(code, {0x0F, 0x11, 0x8D});                    // movups [rbp+destination],xmm1
-  EmitInt(code, read.destination);
   Emit(code, {0xF3, 0x0F, 0x6F, 0x0C, 0x24});        // movdqu xmm1,[rsp]
   Emit(code, {0xF3, 0x0F, 0x6F, 0x54, 0x24, 0x10});  // movdqu xmm2,[rsp+16]
   Emit(code, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
   Emit(code, {0x48, 0x8D, 0x64, 0x24, 0x30});        // lea rsp,[rsp+48]
-  Emit(code, {0x48, 0xB9});                          // mov rcx,table
-  EmitInt64(code, read.table);
+  Emit(code, {0x48, 0xB9});                          // mov rcx,the last table
+  EmitInt64(code, read.table[read.tables - 1]);
   Emit(code, {0xE9});                                // jmp back
   EmitInt(code, back - static_cast<int>(code.size() + 4));
   // The rest of it is told at the read's start.
@@ -147,7 +186,7 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
   for (const TableRead& read : reads) {
     // In place: push rcx, a jump to the SSE form, filler never run, pop rcx (where it returns).
     const int at = stretchStart + read.at;
-    const int back = at + kTableReadSize - 1;
+    const int back = at + read.size - 1;
     std::fill(code.begin() + at + 1, code.begin() + back, BYTE{0x90});
     code[static_cast<size_t>(at) + 1] = 0xE9;
     const int rel = static_cast<int>(code.size()) - (at + 6);

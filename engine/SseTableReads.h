@@ -2,13 +2,14 @@
 // engine runs instead of the buffers it lists (x64 only).
 //
 // A stream kind reads a table lane by lane in one fixed form: push rcx; four times the lane's
-// index into eax, the table into rcx, fld and fstp of one float; pop rcx. Four single stores and
-// the wide load of them that the next piece of code makes cannot be forwarded, and stall every
-// sample. ReadTablesBySse rewrites each such read of a stretch of linked code into a jump to an
-// SSE form appended after the code: four movss loads, put together and stored at once. It keeps
-// every register but eax and rcx as it was (the ones it borrows go to the stack and back, the
-// flags are not touched), leaves eax and rcx as the x87 form leaves them, and sets the quiet bit
-// of a NaN as the x87 unit does, so the floats stored are the same bits.
+// index into eax, then for each table read with it (one, or sine and cosine) the table into rcx,
+// fld and fstp of one float; pop rcx. Four single stores and the wide load of them that the next
+// piece of code makes cannot be forwarded, and stall every sample. ReadTablesBySse rewrites each
+// such read of a stretch of linked code into a jump to an SSE form appended after the code: for
+// each table four movss loads, put together and stored at once. It keeps every register but eax
+// and rcx as it was (the ones it borrows go to the stack and back, the flags are not touched),
+// leaves eax and rcx as the x87 form leaves them, and sets the quiet bit of a NaN as the x87 unit
+// does, so the floats stored are the same bits.
 //
 // A fault in the appended code is told at the x87 form's instruction: each RunMove says which
 // instruction of the rewritten stretch a piece of appended code stands for.

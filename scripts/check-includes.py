@@ -118,6 +118,8 @@ LIBRARIES = {
 # Files that a library other than their folder's compiles.
 FILE_LIBRARIES = {
     'plugin/PluginEntry.cpp': 'wbplugin64',  # the bundle's exported entry points
+    # the vision components' companion library, the only one that links OpenCV
+    'components/devices/vision/companion/VisionLibrary.cpp': 'wbvision',
 }
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc', '.def')

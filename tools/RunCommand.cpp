@@ -1,4 +1,4 @@
-// wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS]
+// wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--bitmap-dir DIR]
 //
 // Runs a schematic as the plug-in runs it and prints what its top module puts out, step by step.
 // FILE is a module blob or a JSON tree (the form `module build` takes, built the same way first).
@@ -19,7 +19,8 @@
 // number), a trigger output {"trigger": n} with the triggers since the last print, a MIDI output
 // the list of messages since the last print as hexadecimal texts ("90 3C 64"), a Mono output the
 // last sample rendered on its host channel (null until one is rendered), a Bitmap output the
-// size of its picture {"width": w, "height": h} (null with none), a BitmapArray output the list of
+// size of its picture {"width": w, "height": h} (null with none; with --bitmap-dir DIR the picture
+// is also written as DIR/NAME-K.png, K the print: 0 after the load, k after step k), a BitmapArray output the list of
 // its pictures' sizes (null for an empty entry), null for a type with no
 // printable value. With --samples N, N samples are rendered after the load and after every step,
 // before the print.
@@ -28,7 +29,8 @@
 //   NAME=VALUE   the value into the input labelled NAME ("In<n>" when it has no label): VALUE is
 //                JSON (a number, true or false, a text in double quotes, a list); the input's
 //                type takes it as from a component of that type linked there (a whole number for
-//                Int, [x, y] for Point, "90 3C 64" for Midi ...), and a trigger (a MIDI input:
+//                Int, [x, y] for Point, "90 3C 64" for Midi, an image file's path for Bitmap
+//                ...), and a trigger (a MIDI input:
 //                the message) carries it in
 //   NAME!        a trigger into the input, its value unchanged
 //   wait:MS      the engine's event clock and the UI loop move MS milliseconds on: the timers
@@ -106,6 +108,7 @@ struct Options {
   int rate = kDefaultRate;
   int rubyTimeout = 0;  // 0: run as a loaded plug-in runs (run mode 3), no script time-out
   wb::tool::PanelPicture panel;
+  std::string bitmapDir;  // where printed bitmaps are written as PNG files (none when empty)
 };
 
 bool ParseStep(const std::string& text, Step& step, std::string& error) {
@@ -149,6 +152,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       continue;
     }
     const std::string& a = args[i];
+    if (a == "--bitmap-dir") {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      o.bitmapDir = args[++i];
+      continue;
+    }
     if (a == "--step" || a == "--samples" || a == "--rate" || a == "--ruby-timeout") {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
@@ -302,21 +313,35 @@ class Run {
     }
   }
 
-  void Print() {
-    PrintOutputs();
+  // `block`: the print's number (0 after the load, k after step k), for the bitmap files.
+  void Print(size_t block, const std::string& bitmapDir) {
+    PrintOutputs(block, bitmapDir);
     PrintScriptErrors();
   }
 
  private:
-  void PrintOutputs() {
+  void PrintOutputs(size_t block, const std::string& bitmapDir) {
     for (int i = 0; i < m_top->GetOutputCount(); ++i) {
       const CConnectorOut* output = m_top->GetOutput(i);
       std::string value = m_probe->ReadingOf(i);
+      if (!bitmapDir.empty() && output->GetType() == Bitmap) WriteBitmap(i, block, bitmapDir);
       if (const auto channel = m_monoChannels.find(i); channel != m_monoChannels.end())
         value = channel->second < m_lastSamples.size() ? m_lastSamples[channel->second] : "null";
       std::printf("%s = %s\n", ConnectorName(output, "Out%d", i).GetString(), value.c_str());
     }
     std::fflush(stdout);
+  }
+
+  // Output i's bitmap as DIR/NAME-K.png; a failed write fails the run.
+  void WriteBitmap(int i, size_t block, const std::string& dir) {
+    const CSharedBitmap* shared = m_probe->BitmapOf(i);
+    if (!shared || !shared->GetBitmap()) return;
+    const std::vector<BYTE> png = wb::EncodePng(shared->GetBitmap());
+    const std::string path =
+        dir + "/" + ConnectorName(m_top->GetOutput(i), "Out%d", i).GetString() + "-" + std::to_string(block) + ".png";
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (png.empty() || !out) throw std::runtime_error("cannot write " + path);
   }
 
   // The Ruby components of the top module and below, in tree order.
@@ -443,7 +468,7 @@ int RunSchematic(const Options& o) {
       return failed(k - 1, e);
     }
     if (o.samples) run.Render(o.samples);
-    run.Print();
+    run.Print(k, o.bitmapDir);
   }
   if (!o.panel.path.empty()) wb::tool::PaintPanel(top, o.panel);
   return 0;
@@ -460,7 +485,8 @@ const char* const kHelp =
     "as NaN, Infinity and -Infinity, the forms python's json module reads.\n"
     "\n"
     "steps:\n"
-    "  NAME=VALUE   a JSON value into the input labelled NAME (texts in double quotes)\n"
+    "  NAME=VALUE   a JSON value into the input labelled NAME (texts in double quotes; a Bitmap\n"
+    "               input takes the path of an image file)\n"
     "  NAME!        a trigger into the input\n"
     "  wait:MS      the event clock and the timers move MS milliseconds on (no faster than real\n"
     "               time while a child process the schematic started runs)\n"
@@ -480,6 +506,9 @@ const char* const kHelp =
     "               per grid unit, pixel (0, 0) at the panel's view origin, over transparency\n"
     "  --panel-size WxH\n"
     "               the picture's size in pixels (the panel's view size)\n"
+    "  --bitmap-dir DIR\n"
+    "               also write each printed bitmap as DIR/NAME-K.png (K: 0 after the load, k\n"
+    "               after step k)\n"
     "\n"
     "A Ruby component (anywhere in the module) whose error text changed since the last print adds\n"
     "the line ! LABEL = \"TEXT\" (the empty text once the error is gone).\n";

@@ -117,7 +117,7 @@ bool IsReadableValueType(int type) {
   switch (type) {
     case CT::String: case CT::Float: case CT::Int: case CT::Boolean: case CT::Point: case CT::Area: case CT::Colour:
     case CT::FloatArray: case CT::IntArray: case CT::StringArray: case CT::PointArray: case CT::Value: case CT::Trigger:
-    case CT::Midi:
+    case CT::Midi: case CT::Bitmap:
       return true;
     default:
       return false;
@@ -178,6 +178,10 @@ HeldValue ValueFromJson(const Json& value, int inputType) {
           List<Gdiplus::PointF>(value, type, "a list of [x, y]", [type](const Json& v) { return PointOf(v, type); });
       break;
     case CT::Midi: held.midi = MidiFromText(value); break;
+    case CT::Bitmap:
+      if (!value.is_string()) Refuse(type, "the path of an image file in quotes", value);
+      held.text = AnsiFromUtf8(value.get<std::string>());
+      break;
     case CT::Trigger: throw std::runtime_error("a Trigger input takes no value (NAME! sends a trigger)");
     default: throw std::runtime_error(AnInput(type) + " takes no value from the command line");
   }
@@ -193,9 +197,16 @@ CRunSource::CRunSource(CInstCustom* root, int type) : CInst(kNoDescriptor, root,
   m_value.type = type;
 }
 
+CRunSource::~CRunSource() = default;
+
 void CRunSource::Send(const HeldValue& value) {
   m_value = value;
   m_holds = true;
+  if (value.type == CT::Bitmap) {
+    // The image file decoded by the GDI+ layer; a path that names no file gives no bitmap.
+    m_bitmap.reset(wb::FileExistsAt(value.text) ? new CSharedBitmap(value.text) : nullptr);
+    if (m_bitmap && !m_bitmap->GetBitmap()) m_bitmap.reset();
+  }
   CConnectorOut* output = GetOutput(0);
   if (value.type == CT::Midi)
     output->SendMidi(NewTriggerId(), value.midi);
@@ -263,6 +274,11 @@ std::string BitmapSize(const CSharedBitmap* shared) {
 }
 
 }  // namespace
+
+CSharedBitmap* CRunProbe::BitmapOf(int i) {
+  CConnectorIn* input = GetInput(i);
+  return input && input->GetType() == CT::Bitmap ? input->GetBitmap(NewTriggerId()) : nullptr;
+}
 
 std::string CRunProbe::ReadingOf(int i) {
   if (!Reads(i)) return "null";

@@ -13,9 +13,10 @@
 // linked them.
 //
 // The values themselves travel as JSON (ValueFromJson, ReadingOf): numbers, texts, true and
-// false, and lists for arrays, points and areas.
+// false, and lists for arrays, points and areas; a Bitmap input takes the path of an image file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "model/Inst.h"
 #include "model/values/InstTypes.h"
 #include "model/values/MidiMessage.h"
+#include "model/values/SharedBitmap.h"
 
 namespace wb::tool {
 
@@ -53,6 +55,7 @@ HeldValue ValueFromJson(const nlohmann::json& value, int inputType);
 class CRunSource : public CInst {
  public:
   CRunSource(CInstCustom* root, int type);
+  ~CRunSource() override;
 
   // Holds the value (of the source's type) and sends a trigger from the output; a MIDI value is
   // sent as its message.
@@ -71,9 +74,11 @@ class CRunSource : public CInst {
   wb::IntArray* R2L_GetIntArray(DWORD triggerId, WORD outIndex) override;
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
   wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
+  CSharedBitmap* R2L_GetBitmap(DWORD, WORD) override { return m_bitmap.get(); }
 
  private:
   HeldValue m_value;
+  std::unique_ptr<CSharedBitmap> m_bitmap;  // a Bitmap source's image, from the path it holds
   bool m_holds = false;  // until the first value, pulls answer as an unlinked input's do
 };
 
@@ -89,6 +94,8 @@ class CRunProbe : public CInst {
   // {"width": w, "height": h}, a list of bitmaps as the list of their sizes. Null for an
   // output the probe does not read or a value the type cannot print.
   std::string ReadingOf(int i);
+  // The bitmap at output i (null when it is no Bitmap output or has none).
+  CSharedBitmap* BitmapOf(int i);
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kPhidgets[] = {"libphidget21.so.0", "libphidget21.so"};
 constexpr const char* kLabJack[] = {"liblabjackud.so"};
 constexpr const char* kXimea[] = {"libm3api.so.2", "libm3api.so"};
+constexpr const char* kFtdi[] = {"libftdi1.so.2", "libftdi1.so"};
 constexpr const char* kCalib3d[] = {"libopencv_calib3d.so.406"};
 constexpr const char* kCore[] = {"libopencv_core.so.406"};
 constexpr const char* kDnn[] = {"libopencv_dnn.so.406"};
@@ -29,6 +30,7 @@ constexpr const char* kXimgproc[] = {"libopencv_ximgproc.so.406"};
 constexpr DeviceLibraryFile kPhidgetsFiles[] = {{kPhidgets}};
 constexpr DeviceLibraryFile kLabJackFiles[] = {{kLabJack}};
 constexpr DeviceLibraryFile kXimeaFiles[] = {{kXimea}};
+constexpr DeviceLibraryFile kFtdiFiles[] = {{kFtdi}};
 // The monitor's libraries are reached through a .NET bridge, which has no Linux build.
 constexpr DeviceLibraryFile kOwlFiles[] = {{}};
 constexpr DeviceLibraryFile kOpenCvFiles[] = {{kCalib3d},    {kCore},      {kDnn},      {kFeatures2d},
@@ -38,7 +40,7 @@ constexpr DeviceLibraryFile kOpenCvFiles[] = {{kCalib3d},    {kCore},      {kDnn
 constexpr DeviceLibraryFamilyInfo kFamilies[] = {
     {kNeedsOpenCv, 11213, kOpenCvFiles, true},  {kNeedsPhidgets, 11215, kPhidgetsFiles, false},
     {kNeedsLabJack, 11211, kLabJackFiles, false}, {kNeedsXimea, 11219, kXimeaFiles, false},
-    {kNeedsOwl, 11214, kOwlFiles, false},
+    {kNeedsOwl, 11214, kOwlFiles, false},        {kNeedsFtdi, 11210, kFtdiFiles, false},
 };
 constexpr size_t kFamilyCount = std::size(kFamilies);
 

@@ -15,11 +15,15 @@
 
 namespace wb {
 
-enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl };
+enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl, Ftdi };
 
 // Needs-library bits.
 constexpr DWORD kNeedsOpenCv = 0x1, kNeedsPhidgets = 0x2, kNeedsLabJack = 0x10, kNeedsXimea = 0x20,
                 kNeedsOwl = 0x80;
+// The joystick and gamepad components: on Linux they read evdev nodes and need no library.
+constexpr DWORD kNeedsGameControllers = 0x4;
+// The DMX output, through libftdi1.
+constexpr DWORD kNeedsFtdi = 0x100;
 
 struct DeviceLibraryFile {
   std::span<const char* const> names;  // tried in order; empty: a file with no Linux build

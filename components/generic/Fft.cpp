@@ -1,22 +1,38 @@
-// The radix-2 FFT: bit-reversal reordering, then butterflies whose twiddle factor advances by a
-// half-angle recurrence, so that no tables are needed.
+// The radix-2 FFT: bit-reversal reordering, then butterflies stage by stage. For a power of two
+// from 4 to 65536 the twiddle factors come from a table of that length's exact factors (and its
+// bit-reversal pairs), made once and kept, laid out stage after stage so that two butterflies at
+// a time take theirs with one SSE2 load, two stages to a pass over the values; other lengths keep
+// the half-angle recurrence, which needs no table (a table of a longer length would hold more
+// than a megabyte for the process's life).
 #include "components/generic/Fft.h"
 
+#include <emmintrin.h>
+
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace wb {
 
-void FFT(int16_t direction, int32_t n, double* re, double* im) {
-  if (n < 1) return;
-  int m = 0;
-  for (int64_t p = 1; p * 2 <= n; p *= 2) ++m;
+namespace {
 
+constexpr int kLongestTable = 16;  // 2^16 values
+
+// The twiddle factors of one length n: for each stage's half size h = 1, 2, 4 .. n/2, the h
+// factors e^(-2 pi i j / 2h), j < h, starting at index h - 1 (n - 1 in all), real and imaginary
+// parts apart.
+struct Twiddles {
+  std::vector<double> re, im;
+  std::vector<int32_t> swaps;  // the bit-reversal's pairs (i, j), i < j, one after the other
+};
+
+// The bit-reversal reordering of n values: the pairs it swaps, in order.
+template <typename Swap>
+void ForEachReversal(int32_t n, Swap swap) {
   for (int32_t i = 0, j = 0; i < n - 1; ++i) {
-    if (i < j) {
-      std::swap(re[i], re[j]);
-      std::swap(im[i], im[j]);
-    }
+    if (i < j) swap(i, j);
     int32_t k = n / 2;
     while (k <= j && k > 0) {
       j -= k;
@@ -24,7 +40,117 @@ void FFT(int16_t direction, int32_t n, double* re, double* im) {
     }
     j += k;
   }
+}
 
+const Twiddles& TwiddlesOf(int log2n) {
+  static std::atomic<const Twiddles*> made[kLongestTable + 1];
+  static std::mutex making;
+  if (const Twiddles* t = made[log2n].load(std::memory_order_acquire)) return *t;
+  std::lock_guard lock(making);
+  if (const Twiddles* t = made[log2n].load(std::memory_order_relaxed)) return *t;
+  auto* t = new Twiddles;  // kept for the process: a length once transformed is likely again
+  const int64_t n = int64_t{1} << log2n;
+  t->re.resize(static_cast<size_t>(n));
+  t->im.resize(static_cast<size_t>(n));
+  for (int64_t h = 1; h < n; h *= 2)
+    for (int64_t j = 0; j < h; ++j) {
+      const double angle = -M_PI * static_cast<double>(j) / static_cast<double>(h);
+      t->re[static_cast<size_t>(h - 1 + j)] = std::cos(angle);
+      t->im[static_cast<size_t>(h - 1 + j)] = std::sin(angle);
+    }
+  ForEachReversal(static_cast<int32_t>(n), [&](int32_t i, int32_t j) {
+    t->swaps.push_back(i);
+    t->swaps.push_back(j);
+  });
+  made[log2n].store(t, std::memory_order_release);
+  return *t;
+}
+
+void BitReverse(int32_t n, double* re, double* im) {
+  ForEachReversal(n, [&](int32_t i, int32_t j) {
+    std::swap(re[i], re[j]);
+    std::swap(im[i], im[j]);
+  });
+}
+
+// Complex values of two neighbouring butterflies, real and imaginary parts apart.
+struct Pair {
+  __m128d r, i;
+};
+inline Pair Load(const double* r, const double* i) { return {_mm_loadu_pd(r), _mm_loadu_pd(i)}; }
+inline void Store(double* r, double* i, Pair v) {
+  _mm_storeu_pd(r, v.r);
+  _mm_storeu_pd(i, v.i);
+}
+// y, z = y + c z, y - c z.
+inline void Butterfly(Pair& y, Pair& z, Pair c) {
+  const __m128d tr = _mm_sub_pd(_mm_mul_pd(c.r, z.r), _mm_mul_pd(c.i, z.i));
+  const __m128d ti = _mm_add_pd(_mm_mul_pd(c.r, z.i), _mm_mul_pd(c.i, z.r));
+  z = {_mm_sub_pd(y.r, tr), _mm_sub_pd(y.i, ti)};
+  y = {_mm_add_pd(y.r, tr), _mm_add_pd(y.i, ti)};
+}
+
+// The butterflies of a power of two n >= 4 from its table; the inverse takes the conjugate
+// factors. Two stages at a time where two remain (half sizes h and 2h in one pass over each block
+// of 4h: the same operations on the same values as the two stages one after the other).
+void TableButterflies(int16_t direction, int32_t n, const Twiddles& t, double* re, double* im) {
+  // Half sizes 1 and 2 in one pass: the factors are 1 and -i (i for the inverse).
+  const double turn = direction == 1 ? 1.0 : -1.0;
+  for (int32_t k = 0; k < n; k += 4) {
+    double* r = re + k;
+    double* i = im + k;
+    const double ar = r[0] + r[1], ai = i[0] + i[1], br = r[0] - r[1], bi = i[0] - i[1];
+    const double cr = r[2] + r[3], ci = i[2] + i[3], dr = r[2] - r[3], di = i[2] - i[3];
+    const double tr = turn * di, ti = -turn * dr;  // -i d
+    r[0] = ar + cr;
+    i[0] = ai + ci;
+    r[2] = ar - cr;
+    i[2] = ai - ci;
+    r[1] = br + tr;
+    i[1] = bi + ti;
+    r[3] = br - tr;
+    i[3] = bi - ti;
+  }
+  const __m128d flip = direction == 1 ? _mm_setzero_pd() : _mm_set1_pd(-0.0);
+  auto factor = [&](int32_t at) {
+    return Pair{_mm_loadu_pd(t.re.data() + at), _mm_xor_pd(_mm_loadu_pd(t.im.data() + at), flip)};
+  };
+  int32_t h = 4;
+  for (; 4 * h <= n; h *= 4) {
+    const int32_t first = h - 1, second = 2 * h - 1;  // the two stages' factors
+    for (int32_t block = 0; block < n; block += 4 * h) {
+      double* r = re + block;
+      double* i = im + block;
+      for (int32_t j = 0; j < h; j += 2) {
+        Pair a = Load(r + j, i + j), b = Load(r + h + j, i + h + j);
+        Pair c = Load(r + 2 * h + j, i + 2 * h + j), d = Load(r + 3 * h + j, i + 3 * h + j);
+        const Pair f = factor(first + j);
+        Butterfly(a, b, f);
+        Butterfly(c, d, f);
+        Butterfly(a, c, factor(second + j));
+        Butterfly(b, d, factor(second + h + j));
+        Store(r + j, i + j, a);
+        Store(r + h + j, i + h + j, b);
+        Store(r + 2 * h + j, i + 2 * h + j, c);
+        Store(r + 3 * h + j, i + 3 * h + j, d);
+      }
+    }
+  }
+  if (h < n) {
+    for (int32_t block = 0; block < n; block += 2 * h)
+      for (int32_t j = 0; j < h; j += 2) {
+        double* r = re + block + j;
+        double* i = im + block + j;
+        Pair a = Load(r, i), b = Load(r + h, i + h);
+        Butterfly(a, b, factor(h - 1 + j));
+        Store(r, i, a);
+        Store(r + h, i + h, b);
+      }
+  }
+}
+
+// The butterflies of any n with the factor advanced by a half-angle recurrence.
+void RecurrenceButterflies(int16_t direction, int32_t n, int m, double* re, double* im) {
   double c1 = -1.0, c2 = 0.0;
   int32_t l2 = 1;
   for (int stage = 0; stage < m; ++stage) {
@@ -49,11 +175,32 @@ void FFT(int16_t direction, int32_t n, double* re, double* im) {
     if (direction == 1) c2 = -c2;
     c1 = std::sqrt((1.0 + c1) / 2.0);
   }
+}
 
+}  // namespace
+
+void FFT(int16_t direction, int32_t n, double* re, double* im) {
+  if (n < 1) return;
+  int m = 0;
+  for (int64_t p = 1; p * 2 <= n; p *= 2) ++m;
+  if ((n & (n - 1)) == 0 && m >= 2 && m <= kLongestTable) {
+    const Twiddles& t = TwiddlesOf(m);
+    for (size_t k = 0; k < t.swaps.size(); k += 2) {
+      std::swap(re[t.swaps[k]], re[t.swaps[k + 1]]);
+      std::swap(im[t.swaps[k]], im[t.swaps[k + 1]]);
+    }
+    TableButterflies(direction, n, t, re, im);
+  } else {
+    BitReverse(n, re, im);
+    RecurrenceButterflies(direction, n, m, re, im);
+  }
   if (direction == 1) {
+    // 1/n of a power of two is exact, so the product is the quotient.
+    const bool exact = (n & (n - 1)) == 0;
+    const double scale = 1.0 / n;
     for (int32_t k = 0; k < n; ++k) {
-      re[k] /= n;
-      im[k] /= n;
+      re[k] = exact ? re[k] * scale : re[k] / n;
+      im[k] = exact ? im[k] * scale : im[k] / n;
     }
   }
 }

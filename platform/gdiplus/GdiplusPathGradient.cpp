@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
 
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -97,6 +99,54 @@ void ElementsOf(GpStatus status, const Matrix& m, REAL* six) {
   if (status != Ok || m.GetElements(six) != Ok) {
     const REAL identity[6] = {1, 0, 0, 1, 0, 0};
     std::memcpy(six, identity, sizeof identity);
+  }
+}
+
+// What a painted picture is painted from, and the picture: panels paint the same gradient again
+// and again through brushes made anew for each paint, so the last pictures are kept.
+struct PaintedKey {
+  std::vector<PointF> boundary;
+  std::vector<ARGB> surround;
+  ARGB centre;
+  PointF centrePoint;
+  REAL fx, fy;
+  double k;
+  bool operator==(const PaintedKey& o) const {
+    const auto samePoints = [](const std::vector<PointF>& a, const std::vector<PointF>& b) {
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const PointF& p, const PointF& q) {
+               return p.X == q.X && p.Y == q.Y;
+             });
+    };
+    return centre == o.centre && centrePoint.X == o.centrePoint.X && centrePoint.Y == o.centrePoint.Y && fx == o.fx &&
+           fy == o.fy && k == o.k && surround == o.surround && samePoints(boundary, o.boundary);
+  }
+};
+struct Painted {
+  PaintedKey key;
+  std::shared_ptr<const std::vector<ARGB>> pixels;
+};
+// At most this many pixels are kept (16 MB), the most recently used pictures first.
+constexpr size_t kKeptPixels = size_t{4} << 20;
+std::mutex g_paintedMutex;
+std::list<Painted> g_painted;
+
+std::shared_ptr<const std::vector<ARGB>> FindPainted(const PaintedKey& key) {
+  std::lock_guard lock(g_paintedMutex);
+  for (auto it = g_painted.begin(); it != g_painted.end(); ++it) {
+    if (!(it->key == key)) continue;
+    g_painted.splice(g_painted.begin(), g_painted, it);
+    return g_painted.front().pixels;
+  }
+  return nullptr;
+}
+
+void KeepPainted(PaintedKey key, std::shared_ptr<const std::vector<ARGB>> pixels) {
+  std::lock_guard lock(g_paintedMutex);
+  g_painted.push_front(Painted{std::move(key), std::move(pixels)});
+  size_t total = 0;
+  for (auto it = g_painted.begin(); it != g_painted.end();) {
+    total += it->pixels->size();
+    it = total > kKeptPixels && it != g_painted.begin() ? g_painted.erase(it) : std::next(it);
   }
 }
 
@@ -240,36 +290,43 @@ GpBrush* PathGradientBrush::PaintNative(const Graphics* g) const {
         {inner(p), inner(q), Vec{q.X, q.Y}, Vec{p.X, p.Y}, Channels(surroundAt(i)), Channels(surroundAt((i + 1) % n))});
   }
 
-  const Channels centreChannels(centre);
-  const ARGB centrePremultiplied = Shade(centreChannels, centreChannels, centreChannels, 0, 0);
-  std::vector<ARGB> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  std::vector<double> xs;
-  size_t last = 0;
-  for (int y = 0; y < h; ++y) {
-    Crossings(m_boundary, (oy + y + 0.5) / k, xs);
-    size_t span = 0;
-    for (int x = 0; x < w; ++x) {
-      const Vec p{(ox + x + 0.5) / k, (oy + y + 0.5) / k};
-      while (span < xs.size() && xs[span] <= p.x) ++span;
-      if (span % 2 == 0) continue;  // outside the path
-      double u = 0, v = 0;
-      // Neighbouring pixels lie in the same band or the next one round: those are tried first.
-      const size_t nb = bands.size();
-      bool found = false;
-      for (size_t step = 0; !found && step < nb; ++step) {
-        // 0, +1, -1, +2, -2 ... round the path from the last band.
-        const size_t offset = (step + 1) / 2;
-        const size_t i = step % 2 ? (last + offset) % nb : (last + nb - offset % nb) % nb;
-        if (InBand(bands[i], p, &u, &v)) {
-          found = true;
-          last = i;
+  PaintedKey key{m_boundary, surround, centre, c, fx, fy, k};
+  std::shared_ptr<const std::vector<ARGB>> kept = FindPainted(key);
+  if (!kept) {
+    const Channels centreChannels(centre);
+    const ARGB centrePremultiplied = Shade(centreChannels, centreChannels, centreChannels, 0, 0);
+    std::vector<ARGB> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    std::vector<double> xs;
+    size_t last = 0;
+    for (int y = 0; y < h; ++y) {
+      Crossings(m_boundary, (oy + y + 0.5) / k, xs);
+      size_t span = 0;
+      for (int x = 0; x < w; ++x) {
+        const Vec p{(ox + x + 0.5) / k, (oy + y + 0.5) / k};
+        while (span < xs.size() && xs[span] <= p.x) ++span;
+        if (span % 2 == 0) continue;  // outside the path
+        double u = 0, v = 0;
+        // Neighbouring pixels lie in the same band or the next one round: those are tried first.
+        const size_t nb = bands.size();
+        bool found = false;
+        for (size_t step = 0; !found && step < nb; ++step) {
+          // 0, +1, -1, +2, -2 ... round the path from the last band.
+          const size_t offset = (step + 1) / 2;
+          const size_t i = step % 2 ? (last + offset) % nb : (last + nb - offset % nb) % nb;
+          if (InBand(bands[i], p, &u, &v)) {
+            found = true;
+            last = i;
+          }
         }
+        // Inside the inner path (or where no band claims the pixel): the centre colour.
+        pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+            found ? Shade(centreChannels, bands[last].from, bands[last].to, u, v) : centrePremultiplied;
       }
-      // Inside the inner path (or where no band claims the pixel): the centre colour.
-      pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-          found ? Shade(centreChannels, bands[last].from, bands[last].to, u, v) : centrePremultiplied;
     }
+    kept = std::make_shared<const std::vector<ARGB>>(std::move(pixels));
+    KeepPainted(std::move(key), kept);
   }
+  const std::vector<ARGB>& pixels = *kept;
 
   Bitmap picture(w, h, PixelFormat32bppPARGB);
   BitmapData data;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,50 @@ TEST(Fft, TheRoutinesOwnCases) {
   EXPECT_NEAR(im[7], 0.5, 1e-15);
   for (auto [n, p] : std::vector<std::pair<unsigned, unsigned>>{{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 4}, {1000, 512}, {1048576, 1048576}})
     EXPECT_EQ(wb::FloorPowerOfTwo(n), p) << n;
+}
+
+// The transform against the sums that define it, taken in long double with exact factors, for
+// every kind of length the routine meets (1, 2, the lengths whose first passes differ, long
+// ones), both directions: within 1e-15 of the largest value (exact factors keep it near 5e-16;
+// factors advanced by a recurrence drift to 4e-13 at 1024).
+TEST(Fft, MatchesTheDefiningSumsInBothDirections) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> normal;
+  for (const int n : {1, 2, 4, 8, 16, 32, 64, 512, 1024}) {
+    std::vector<long double> cosine(static_cast<size_t>(n)), sine(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const long double angle = 2.0L * 3.141592653589793238462643383279502884L * k / n;
+      cosine[static_cast<size_t>(k)] = std::cos(angle);
+      sine[static_cast<size_t>(k)] = std::sin(angle);
+    }
+    std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      x[static_cast<size_t>(k)] = normal(random);
+      y[static_cast<size_t>(k)] = normal(random);
+    }
+    for (const int direction : {1, -1}) {
+      std::vector<double> re = x, im = y;
+      wb::FFT(static_cast<int16_t>(direction), n, re.data(), im.data());
+      double worst = 0, largest = 0;
+      for (int k = 0; k < n; ++k) {
+        long double sr = 0, si = 0;
+        for (int j = 0; j < n; ++j) {
+          const size_t at = static_cast<size_t>(static_cast<int64_t>(j) * k % n);
+          const long double c = cosine[at], s = direction == 1 ? -sine[at] : sine[at];
+          sr += x[static_cast<size_t>(j)] * c - y[static_cast<size_t>(j)] * s;
+          si += x[static_cast<size_t>(j)] * s + y[static_cast<size_t>(j)] * c;
+        }
+        if (direction == 1) {
+          sr /= n;
+          si /= n;
+        }
+        worst = std::max({worst, static_cast<double>(std::fabs(sr - re[static_cast<size_t>(k)])),
+                          static_cast<double>(std::fabs(si - im[static_cast<size_t>(k)]))});
+        largest = std::max({largest, static_cast<double>(std::fabs(sr)), static_cast<double>(std::fabs(si))});
+      }
+      EXPECT_LE(worst, 1e-15 * largest) << "n " << n << " direction " << direction;
+    }
+  }
 }
 
 TEST(BiquadResponse, ComputesOncePerTriggerWave) {

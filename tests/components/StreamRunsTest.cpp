@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
@@ -21,6 +22,7 @@
 #include "components/stream/InstVoicesToPoly.h"
 #include "components/stream/StreamKindTexts.h"
 #include "engine/CodeCache.h"
+#include "engine/HostTransport.h"
 #include "engine/MonoSoundProcess.h"
 #include "model/Connector.h"
 #include "model/values/VoiceEvent.h"
@@ -79,10 +81,14 @@ Maker KindOf(int typeId) {
   };
 }
 
-Render RenderKind(const Maker& make, bool runs) {
+// `playing`: the host plays (the transport moves after every sample), from the same place.
+Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   wb::ScopedRunMode mode(3);
   ClearCodeFault();
   wbtest::Schematic s{false};
+  wb::ResetHostTransport();
+  s.synth.SetBeatsPerSample(0.0123);
+  s.synth.GetPlayStateNotifier().SetPlaying(playing);
   CInst* kind = make(s);
   Render r;
   if (!kind) return r;
@@ -105,20 +111,26 @@ Render RenderKind(const Maker& make, bool runs) {
   EXPECT_FALSE(out->GetRunCode().IsEmpty());
   EXPECT_EQ(out->GetRunChannels(), channels);
   ClearCodeFault();
+  wb::ResetHostTransport();
   return r;
 }
 
+// Each kind while the host stands and while it plays.
 TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});  // fault lines
-  int kinds = 0, moving = 0;
+  std::vector<std::pair<int, bool>> cases;
   for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
     const wb::TypeIdDescription d = wb::DescribeTypeId(id);
-    if (d.state != wb::TypeIdState::Built || std::string(d.className).rfind("CInstStream", 0) != 0) continue;
-    const Render single = RenderKind(KindOf(id), false);
+    if (d.state == wb::TypeIdState::Built && std::string(d.className).rfind("CInstStream", 0) == 0)
+      for (const bool playing : {false, true}) cases.emplace_back(id, playing);
+  }
+  int kinds = 0, moving[2] = {0, 0};
+  for (const auto& [id, playing] : cases) {
+    const Render single = RenderKind(KindOf(id), false, playing);
     if (!single.kind) continue;
-    ++kinds;
-    const Render runs = RenderKind(KindOf(id), true);
-    const std::string name = std::to_string(id) + " " + d.className;
+    kinds += !playing;
+    const Render runs = RenderKind(KindOf(id), true, playing);
+    const std::string name = std::to_string(id) + " " + wb::DescribeTypeId(id).className + (playing ? " playing" : "");
     ASSERT_EQ(single.channels.size(), runs.channels.size()) << name;
     bool moves = false;
     for (size_t c = 0; c < single.channels.size(); ++c) {
@@ -127,7 +139,7 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
       EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << name << " channel " << c;
       for (float v : a) moves = moves || std::memcmp(&v, &a.front(), sizeof v) != 0;
     }
-    moving += moves;
+    moving[playing] += moves;
     EXPECT_EQ(single.block, runs.block) << name << ": the data blocks differ";
     // A fault is recorded against the same instruction of the per-sample buffer.
     EXPECT_EQ(single.faulted, runs.faulted) << name;
@@ -140,7 +152,9 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
   for (const wb::StreamKindText& text : wb::StreamKindTexts())
     EXPECT_NE(FindCachedCode(text.key, false), nullptr) << text.key.GetString() << " was not rendered";
   EXPECT_GT(kinds, 60);
-  EXPECT_GT(moving, kinds * 2 / 3) << moving << " of " << kinds;
+  EXPECT_GT(moving[0], kinds * 2 / 3) << moving[0] << " of " << kinds;
+  // The transport and sample position readers move while the host plays.
+  EXPECT_GT(moving[1], moving[0]);
 }
 
 }  // namespace

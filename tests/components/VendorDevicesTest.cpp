@@ -4,6 +4,7 @@
 
 #include "components/devices/DeviceLibraries.h"
 #include "components/devices/vendors/InstLabJack.h"
+#include "components/devices/vendors/InstOWL.h"
 #include "components/devices/vendors/InstPhidgets.h"
 #include "components/devices/vendors/InstPhidgetsIR.h"
 #include "components/devices/vendors/InstPhidgetsIfKit.h"
@@ -27,7 +28,7 @@ TEST(VendorDevices, LabJackChannelTexts) {
       {"AI0-SE,DI4,DO5", 15, 0xFFFFF & ~(1u << 5), 0, 31},
       {"AI20-SE", 15 | (1u << 15), 0xFFFFF, 15, 31},  // the channel stops at 15
       {"AI20", 15, 0xFFFFF, 0, 31},                    // configures nothing
-      {"AI2-3, AI6-SP , DI1", 15 & ~2u | (1u << 6), 0xFFFFF, 2, 3},
+      {"AI2-3, AI6-SP , DI1", (15 & ~2u) | (1u << 6), 0xFFFFF, 2, 3},
       {"AI6-VR", 15 | (1u << 6), 0xFFFFF, 6, 30},
       {"DO0,DO19", 14, 0xFFFFF & ~1u & ~(1u << 19), 0, 31},
   };
@@ -120,6 +121,33 @@ TEST(VendorDevices, MissingLibrariesAreAClearStateWithOneMessage) {
                        "Download and install the Labjack drivers to resolve this");
   EXPECT_EQ(logged[1], logged[2]);
   EXPECT_TRUE(StartsWith(logged[1], "To interface to an OWL energy monitor you need theowl.dll"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VendorDevices, OwlDataText) {
+  struct Case {
+    const char* text;
+    int selected;
+    std::vector<int> ids;
+    std::vector<float> values;
+    float current;
+  } cases[] = {
+      {"3,1,2.5,2,0.75,3,1.25", 2, {1, 2, 3}, {2.5f, 0.75f, 1.25f}, 0.75f},
+      {"3,1,2.5,2,0.75,3,1.25", 0, {1, 2, 3}, {2.5f, 0.75f, 1.25f}, 2.5f},
+      {"3,1,2.5,2,0.75,3,1.25", 9, {1, 2, 3}, {2.5f, 0.75f, 1.25f}, 0.0f},
+      {"3,1,2.5,2", 2, {1}, {2.5f}, 0.0f},        // the second pair has no value
+      {"0", 0, {}, {}, 0.0f},
+      {"2,4,x,4,3", 4, {4, 4}, {0.0f, 3.0f}, 3.0f},  // not numbers read as 0; the last pair of an id wins
+  };
+  for (const Case& c : cases) {
+    const wb::owl::Reading r = wb::owl::ParseOwlData(c.text, c.selected);
+    EXPECT_EQ(r.ids, c.ids) << c.text;
+    EXPECT_EQ(r.values, c.values) << c.text;
+    EXPECT_EQ(r.current, c.current) << c.text << " " << c.selected;
+  }
 }
 
 }  // namespace

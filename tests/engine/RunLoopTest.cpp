@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "code/CompiledCode.h"
@@ -19,12 +20,22 @@ namespace {
 
 constexpr int kIndex = CMonoSoundProcess::kStreamDataOffset;
 constexpr int kDestination = kIndex + 16;
-constexpr int kBlockSize = kDestination + 16;
+constexpr int kSecondDestination = kDestination + 16;
+constexpr int kBlockSize = kSecondDestination + 16;
 
+// One table, and two tables read with each lane's index (as the biquad coefficients read sine and
+// cosine): the second table's entries are the first's, eight further on.
 const char* const kRead =
     "int i=0; float d=0; __const p_table; push rcx;"
     "mov eax,i[0];mov rcx,p_table;fld [rcx+rax*4];fstp d[0];mov eax,i[1];mov rcx,p_table;fld [rcx+rax*4];fstp d[1];"
     "mov eax,i[2];mov rcx,p_table;fld [rcx+rax*4];fstp d[2];mov eax,i[3];mov rcx,p_table;fld [rcx+rax*4];fstp d[3];"
+    "pop rcx;";
+const char* const kReadTwo =
+    "int i=0; float d=0; float e=0; __const p_table; __const p_second; push rcx;"
+    "mov eax,i[0];mov rcx,p_table;fld [rcx+rax*4];fstp d[0];mov rcx,p_second;fld [rcx+rax*4];fstp e[0];"
+    "mov eax,i[1];mov rcx,p_table;fld [rcx+rax*4];fstp d[1];mov rcx,p_second;fld [rcx+rax*4];fstp e[1];"
+    "mov eax,i[2];mov rcx,p_table;fld [rcx+rax*4];fstp d[2];mov rcx,p_second;fld [rcx+rax*4];fstp e[2];"
+    "mov eax,i[3];mov rcx,p_table;fld [rcx+rax*4];fstp d[3];mov rcx,p_second;fld [rcx+rax*4];fstp e[3];"
     "pop rcx;";
 
 std::vector<BYTE> StageOf(const CCompiledCode& code) {
@@ -34,53 +45,104 @@ std::vector<BYTE> StageOf(const CCompiledCode& code) {
 TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
   // Signalling NaNs of both signs, quiet NaNs with payloads, a denormal, infinities, zeros, a
   // number.
-  const uint32_t table[8] = {0x7F800001u, 0xFFA00000u, 0x7FC00123u, 0x00000001u,
-                             0xFF800000u, 0x80000000u, 0x3FC00000u, 0xFFFFFFFFu};
+  const uint32_t table[16] = {0x7F800001u, 0xFFA00000u, 0x7FC00123u, 0x00000001u, 0xFF800000u, 0x80000000u,
+                              0x3FC00000u, 0xFFFFFFFFu, 0x3F800000u, 0x7F800002u, 0x80000001u, 0xFFC00000u,
+                              0x7F800000u, 0xFF800003u, 0x00000000u, 0xC0000000u};
+  struct Case {
+    const char* text;
+    int tables;
+  };
+  for (const Case& c : {Case{kRead, 1}, Case{kReadTwo, 2}}) {
+    SCOPED_TRACE(c.tables);
+    std::unique_ptr<CCompiledCode> code(AssembleCode(c.text, wb::kBuildCodeTarget));
+    ASSERT_TRUE(code);
+    code->SetVarOffset("i", kIndex);
+    code->SetVarOffset("d", kDestination);
+    if (c.tables == 2) code->SetVarOffset("e", kSecondDestination);
+    code->BindPointer("p_table", table);
+    if (c.tables == 2) code->BindPointer("p_second", table + 8);
+    const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
+    const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
+    const std::vector<BYTE> stages = StageOf(*code), in = StageOf(prologue), out = StageOf(epilogue);
+
+    std::vector<BYTE> perSample = in;
+    perSample.insert(perSample.end(), stages.begin(), stages.end());
+    perSample.insert(perSample.end(), out.begin(), out.end());
+    std::vector<wb::RunMove> moves;
+    const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
+                                                  static_cast<int>(stages.size()), out.data(),
+                                                  static_cast<int>(out.size()), 0, nullptr, &moves);
+    // Four lane loads per table and the rest: the SSE form is in the run.
+    ASSERT_EQ(moves.size(), static_cast<size_t>(4 * c.tables + 1));
+    wb::ExecBuffer sampleBuffer, runBuffer;
+    ASSERT_TRUE(sampleBuffer.Allocate(perSample.size()) && sampleBuffer.Assign(perSample.data(), perSample.size()));
+    ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
+
+    for (const int32_t first : {0, 4}) {
+      alignas(16) BYTE a[kBlockSize] = {}, b[kBlockSize] = {};
+      for (BYTE* block : {a, b})
+        for (int lane = 0; lane < 4; ++lane) {
+          const int32_t index = first + lane;
+          std::memcpy(block + kIndex + 4 * lane, &index, 4);
+        }
+      sampleBuffer.Entry<wb::CodeEntry>()(0, a);
+      wb::RunFrame frame;
+      frame.counter = 0;
+      frame.index = 0;
+      frame.end = 1;
+      runBuffer.Entry<wb::RunEntry>()(0, b, &frame);
+      for (int t = 0; t < c.tables; ++t)
+        for (int lane = 0; lane < 4; ++lane) {
+          const int at = (t == 0 ? kDestination : kSecondDestination) + 4 * lane;
+          const uint32_t value = table[8 * t + first + lane];
+          const bool nan = (value & 0x7F800000u) == 0x7F800000u && (value & 0x007FFFFFu) != 0;
+          uint32_t x87, sse;
+          std::memcpy(&x87, a + at, 4);
+          std::memcpy(&sse, b + at, 4);
+          EXPECT_EQ(x87, nan ? value | 0x00400000u : value) << "table " << t << " entry " << first + lane;
+          EXPECT_EQ(sse, x87) << "table " << t << " entry " << first + lane;
+        }
+      EXPECT_EQ(frame.index, 1);
+    }
+  }
+}
+
+// The frame's afterSample runs after each sample's stores, with the index and counter already
+// advanced, and the loop goes on with its registers as they were.
+std::vector<std::pair<int, int>> g_steps;
+void WB_CODE_CALL RecordStep(wb::RunFrame* frame) { g_steps.emplace_back(frame->index, frame->counter); }
+
+TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
   std::unique_ptr<CCompiledCode> code(AssembleCode(kRead, wb::kBuildCodeTarget));
   ASSERT_TRUE(code);
+  const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0, 0, 0, 0};
   code->SetVarOffset("i", kIndex);
   code->SetVarOffset("d", kDestination);
   code->BindPointer("p_table", table);
   const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
   const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
   const std::vector<BYTE> stages = StageOf(*code), in = StageOf(prologue), out = StageOf(epilogue);
-
-  std::vector<BYTE> perSample = in;
-  perSample.insert(perSample.end(), stages.begin(), stages.end());
-  perSample.insert(perSample.end(), out.begin(), out.end());
-  std::vector<wb::RunMove> moves;
   const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
                                                 static_cast<int>(stages.size()), out.data(),
-                                                static_cast<int>(out.size()), 0, nullptr, &moves);
-  ASSERT_EQ(moves.size(), 5u);  // the four lane loads and the rest: the SSE form is in the run
-  wb::ExecBuffer sampleBuffer, runBuffer;
-  ASSERT_TRUE(sampleBuffer.Allocate(perSample.size()) && sampleBuffer.Assign(perSample.data(), perSample.size()));
+                                                static_cast<int>(out.size()), 1);
+  wb::ExecBuffer runBuffer;
   ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
-
-  for (const int32_t first : {0, 4}) {
-    alignas(16) BYTE a[kBlockSize] = {}, b[kBlockSize] = {};
-    for (BYTE* block : {a, b})
-      for (int lane = 0; lane < 4; ++lane) {
-        const int32_t index = first + lane;
-        std::memcpy(block + kIndex + 4 * lane, &index, 4);
-      }
-    sampleBuffer.Entry<wb::CodeEntry>()(0, a);
-    wb::RunFrame frame;
-    frame.counter = 0;
-    frame.index = 0;
-    frame.end = 1;
-    runBuffer.Entry<wb::RunEntry>()(0, b, &frame);
-    for (int lane = 0; lane < 4; ++lane) {
-      const uint32_t value = table[first + lane];
-      const bool nan = (value & 0x7F800000u) == 0x7F800000u && (value & 0x007FFFFFu) != 0;
-      uint32_t x87, sse;
-      std::memcpy(&x87, a + kDestination + 4 * lane, 4);
-      std::memcpy(&sse, b + kDestination + 4 * lane, 4);
-      EXPECT_EQ(x87, nan ? value | 0x00400000u : value) << "entry " << first + lane;
-      EXPECT_EQ(sse, x87) << "entry " << first + lane;
-    }
-    EXPECT_EQ(frame.index, 1);
-  }
+  alignas(16) BYTE block[kBlockSize] = {};
+  for (int lane = 0; lane < 4; ++lane) std::memcpy(block + kIndex + 4 * lane, &lane, 4);
+  float samples[6] = {9, 9, 9, 9, 9, 9};
+  wb::RunFrame frame;
+  frame.counter = 40;
+  frame.index = 2;
+  frame.end = 5;
+  frame.sources[0] = reinterpret_cast<const float*>(block + kDestination + 4);  // lane 1: 2.0
+  frame.destinations[0] = samples;
+  frame.afterSample = RecordStep;
+  g_steps.clear();
+  runBuffer.Entry<wb::RunEntry>()(frame.counter, block, &frame);
+  EXPECT_EQ(g_steps, (std::vector<std::pair<int, int>>{{3, 41}, {4, 42}, {5, 43}}));
+  EXPECT_EQ(std::vector<float>(samples, samples + 6), (std::vector<float>{9, 9, 2, 2, 2, 9}));
+  EXPECT_EQ(frame.index, 5);
+  EXPECT_EQ(frame.counter, 43);
 }
 
 }  // namespace

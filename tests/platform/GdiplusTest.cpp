@@ -260,7 +260,8 @@ TEST_F(GdiplusTest, PathGradientsPaintTheirPathWithEverySurroundColour) {
 }
 
 // An ellipse's gradient follows the ellipse, not a circle: along both axes it reaches the surround
-// colour at the ellipse, with the centre colour at the middle, under a scaled world transform too.
+// colour at the ellipse, with the centre colour at the middle, under a scaled world transform too;
+// a changed brush and a copy paint their own colours.
 TEST_F(GdiplusTest, PathGradientOfAnEllipseFollowsItsAxes) {
   GraphicsPath path;
   path.AddEllipse(RectF(2, 4, 28, 12));  // in units of 2 pixels: 56 x 24 pixels around (32, 20)
@@ -285,6 +286,16 @@ TEST_F(GdiplusTest, PathGradientOfAnEllipseFollowsItsAxes) {
     EXPECT_LE(ChannelDistance(PixelAt(bitmap, 32, 20 + d), Between(0xFF000000, 0xFFFFFFFF, grey / 255.0)), 12) << d;
   }
   EXPECT_EQ(PixelAt(bitmap, 1, 1) >> 24, 0u);
+  // Painted again after a change, and by a copy: the picture follows the brush.
+  brush.SetCenterColor(0xFFFF0000);
+  std::unique_ptr<Brush> copy(brush.Clone());
+  for (const Brush* b : {static_cast<const Brush*>(&brush), static_cast<const Brush*>(copy.get())}) {
+    Bitmap again(64, 40, PixelFormat32bppARGB);
+    Graphics g(&again);
+    g.ScaleTransform(2, 2);
+    ASSERT_EQ(g.FillRectangle(b, RectF(0, 0, 32, 20)), Ok);
+    EXPECT_LE(ChannelDistance(PixelAt(again, 32, 20), 0xFFFF0000), 12);
+  }
 }
 
 namespace {

@@ -893,7 +893,7 @@ TEST(Vst3Plugin, ASchematicThatCannotBeLoadedLeavesASilentPlugIn) {
     const char* reason;
   };
   const Case cases[] = {
-      {"unknown component type", HandMadeStream({}, ModuleRecord("vst3_unknown_type.bin")), "Type (564) not found"},
+      {"unknown component type", HandMadeStream({}, ModuleRecord("vst3_unknown_type.bin")), "Type (31999) not found"},
       // Tables whose lengths run past the end: refused before anything is allocated for them.
       {"font file of 2 GB", HandMadeStream(wb::test::Bytes().i32(1).i32(0x7FFFFFFF).i32(0).data, {}), "end of archive"},
       {"picture of 4 GB", HandMadeStream(wb::test::Bytes().i32(0).i32(1).i32(-16).data, {}), "end of archive"},

@@ -9,8 +9,8 @@ layout, independently of the archive code under test. Run it from anywhere:
 - vst3_stereo_midi.bin: two Mono inputs (the first with an empty label, the second "Side"), a
   Stream output "Main", a Midi input and a Midi output "Notes", a Float input, none linked; their
   types are fixed (flag 1), so that they keep them without links.
-- vst3_unknown_type.bin: a module holding a component of type id 564, which this build does not
-  create: the plug-in cannot load it.
+- vst3_unknown_type.bin: a module holding a component of type id 31999, which no catalogue holds
+  (a wrong type id): the plug-in cannot load it.
 """
 import os
 import struct
@@ -45,7 +45,7 @@ def stereo_midi():
 
 
 def unknown_type():
-    stranger = struct.pack("<h", 564) + m.common(V, 3, 3, "stranger")
+    stranger = struct.pack("<h", 31999) + m.common(V, 3, 3, "stranger")
     return m.blob(V, "Broken", [stranger], [], height=4)
 
 

@@ -12,7 +12,7 @@ namespace {
 
 std::string Check(const std::string& script, const std::string& cases) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/" + script + " " +
+  const auto r = wb::test::RunShell("WB_STANDIN_DIR=" + std::string(WB_STANDIN_DIR) + " /usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/" + script + " " +
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() + " " + cases);
   return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
 }
@@ -31,4 +31,20 @@ TEST(DevicesRun, RacingTelemetryArrivesOverUdp) { EXPECT_EQ(Check("check_devices
 
 namespace {
 TEST(DevicesRun, EmacsysBoardAndModemAgainstAStandIn) { EXPECT_EQ(Check("check_devices.py", "emacsys"), "ok emacsys\n"); }
+}  // namespace
+
+namespace {
+TEST(DevicesRun, JoysticksAndGamepadsReadEvdevRecords) {
+  EXPECT_EQ(Check("check_devices.py", "controllers"), "ok controllers\n");
+}
+}  // namespace
+
+namespace {
+TEST(DevicesRun, DmxPacketsThroughAStandInFtdiLibrary) { EXPECT_EQ(Check("check_devices.py", "dmx"), "ok dmx\n"); }
+}  // namespace
+
+namespace {
+TEST(DevicesRun, KestrixBoardAndSprockletsOverUsbAndBluetooth) {
+  EXPECT_EQ(Check("check_devices.py", "kestrix kestrixbt"), "ok kestrix\nok kestrixbt\n");
+}
 }  // namespace

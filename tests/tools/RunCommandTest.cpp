@@ -85,7 +85,7 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
     std::ofstream(cut, std::ios::binary) << bytes;
   }
   const std::string unknownKind = work.Path() + "/unknown.json";
-  std::ofstream(unknownKind) << R"({"type": 1, "components": [{"type": 564}]})";
+  std::ofstream(unknownKind) << R"({"type": 1, "components": [{"type": 31999}]})";
   // A module input of no type yet, to an output of none: its source takes the type of what the
   // first step feeds it.
   const std::string adaptable = work.Path() + "/adaptable.json";
@@ -125,7 +125,7 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {adaptable + " --step 'x={}'", 1, "wirebench: step 1 (x={}): no connector type takes {}\n"},
       {work.Path() + "/missing.bin", 1, "wirebench: cannot read " + work.Path() + "/missing.bin\n"},
       {cut, 1, "wirebench: " + cut + ": unexpected end of archive\n"},
-      {unknownKind, 1, "wirebench: " + unknownKind + ": Schematic Load: Type (564) not found: CInstPhidgets0_16_16 is not built yet\n"},
+      {unknownKind, 1, "wirebench: " + unknownKind + ": Schematic Load: Type (31999) not found\n"},
       {broken, 1, "wirebench: " + broken + ": [json.exception.parse_error..."},
       {"", 2, "wirebench run: no file\n..."},
       {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS or samples:N\n..."},

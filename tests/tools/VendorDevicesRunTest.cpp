@@ -27,3 +27,9 @@ namespace {
 TEST(VendorDevicesRun, LabJackAgainstItsStandIn) { EXPECT_EQ(Check("check_labjack.py"), "ok labjack\n"); }
 
 }  // namespace
+
+namespace {
+
+TEST(VendorDevicesRun, XimeaAgainstItsStandIn) { EXPECT_EQ(Check("check_ximea.py"), "ok ximea\n"); }
+
+}  // namespace

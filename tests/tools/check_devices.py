@@ -18,9 +18,21 @@ Cases:
   set before and after the open, input and analog replies, a message sent in parts, one read in
   parts, an error reply to a read, a number too long to queue, a send that times out in the
   request slot, the board unplugged);
+- controllers: a joystick and a gamepad fed input_event records through FIFOs (the list and its
+  GUIDs, open by GUID, the axes' and hats' edge values, buttons, records split over writes,
+  a GUID that does not parse, the gamepad's buttons, pad, sticks with Y upwards and triggers);
+- dmx: the DMX output against the stand-in libftdi1 the tests build (WB_STANDIN_DIR): the
+  set-up calls, a second's pause, packets of break, start code and 512 channels that never mix
+  two settings, a reconnect, a device whose set-up fails, one not found, and no library at all;
+- kestrix: a stand-in Kestrix board behind a HID node with an accelerometer, a gyroscope, a
+  proximity sensor, a capacitive sensor refused beside it and a buzzer (the board's records both
+  ways, socket ids, decoded edge values, one S group per wave, the watchdog when reports stop);
+- kestrixbt: the same board over a Bluetooth serial port (a pseudo-terminal named as COM9): the
+  first messages, a message parsed only once its "#E" has come;
 - racing: telemetry datagrams on 127.0.0.1 (the row text against one formatted here, the empty
   text first, malformed datagrams dropped, status 0 ends it, no datagram in the first second).
 """
+import fcntl
 import os
 import pty
 import select
@@ -30,10 +42,11 @@ import sys
 import termios
 import threading
 import time
+import tty
 
 from check_network import Log, drive
 
-TYPES = {"String": 1, "Int": 3, "Trigger": 9, "Boolean": 15, "IntArray": 24, "StringArray": 33}
+TYPES = {"String": 1, "Float": 2, "Int": 3, "Trigger": 9, "Boolean": 15, "IntArray": 24, "StringArray": 33}
 COM_PORT_ID, COM_PORT_LIST_ID = 586, 689
 
 
@@ -505,7 +518,340 @@ def case_emacsys(tool, work):
     return problems
 
 
-CASES = {"comport": case_comport, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys}
+JOYSTICK_LIST_ID, JOYSTICK_ID, GAMEPAD_ID = 1092, 1091, 1093
+EV_KEY, EV_ABS = 1, 3
+
+
+def system_controllers():
+    """The event nodes listed before the stand-ins: (joysticks and gamepads, gamepads)."""
+    folder = "/dev/input"
+    both = pads = 0
+    for name in sorted(os.listdir(folder), key=lambda n: int(n[5:]) if n[5:].isdigit() else -1) \
+            if os.path.isdir(folder) else []:
+        if not name.startswith("event"):
+            continue
+        keys = bytearray(96)
+        try:
+            fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NONBLOCK)
+        except OSError:
+            continue
+        try:
+            fcntl.ioctl(fd, (2 << 30) | (len(keys) << 16) | (ord("E") << 8) | (0x20 + EV_KEY), keys)
+        except OSError:
+            continue
+        finally:
+            os.close(fd)
+        bit = lambda n: keys[n // 8] >> (n % 8) & 1  # noqa: E731
+        pads += bit(0x130)
+        both += bit(0x130) or bit(0x120)
+    return both, pads
+
+
+def controller_guid(path):
+    """The instance GUID of a node that answers no evdev request: zeros and the path's FNV-1a."""
+    h = 0xcbf29ce484222325
+    for c in path.encode():
+        h = ((h ^ c) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    d = h.to_bytes(8, "big").hex().upper()
+    return "{00000000-0000-0000-" + d[:4] + "-" + d[4:] + "}"
+
+
+def case_controllers(tool, work):
+    stick_path, pad_path = os.path.join(work, "stick"), os.path.join(work, "pad")
+    for path in (stick_path, pad_path):
+        if not os.path.exists(path):
+            os.mkfifo(path)
+    stick = os.open(stick_path, os.O_RDWR | os.O_NONBLOCK)
+    pad = os.open(pad_path, os.O_RDWR | os.O_NONBLOCK)
+    write_settings(work, {}, {"Joystick\\s": {"Path": stick_path, "Name": "Stick"},
+                             "Gamepad\\p": {"Path": pad_path, "Name": "Pad"}})
+    both, pads = system_controllers()
+    guids = [controller_guid(stick_path), controller_guid(pad_path)]
+
+    def events(fd, *records):
+        data = b"".join(struct.pack("<qqHHi", 0, 0, t, c, v) for t, c, v in records)
+        return lambda: (os.write(fd, data[:30]), time.sleep(0.03), os.write(fd, data[30:]))
+
+    def tail(want):
+        return lambda have: have is not None and have[both:] == want
+
+    pressed = [1, 1] + [0] * 30
+    steps = [
+        ("refresh!", None, {"names": tail(["Stick", "Pad"]), "guids": tail(guids)}),
+        ('guid="' + guids[0].lower() + '"', None, None),
+        ("open=true", events(stick, (EV_ABS, 0, -32768), (EV_ABS, 1, -1), (EV_ABS, 5, 32767), (EV_ABS, 0x10, 1),
+                             (EV_KEY, 0x120, 1), (EV_KEY, 0x121, 1)), {"open?": True}),
+        ("sleep:100", None, {"x": -1.0, "y": 0.0, "rz": 1.0, "hat0": 90.0, "buttons": pressed}),
+        ("sleep:10", events(stick, (EV_KEY, 0x121, 0), (EV_ABS, 0x11, 1)), None),
+        ("sleep:100", None, {"hat0": 135.0, "buttons": [1] + [0] * 31}),
+        ("sleep:10", events(stick, (EV_ABS, 0x10, 0), (EV_ABS, 0x11, 0)), None),
+        ("sleep:100", None, {"hat0": -1.0}),
+        ("open=false", None, {"open?": False, "x": 0.0, "hat0": 0.0}),
+        ('guid="nonsense"', None, None),
+        ("open=true", None, {"open?": False}),
+        ("open=false", None, None),
+        ('guid=""', None, None),
+        ("open=true", None, {"open?": both == 0 or None}),
+        (f"user={pads}", None, None),
+        ("connect=true", events(pad, (EV_KEY, 0x130, 1), (EV_KEY, 0x134, 1), (EV_ABS, 0x11, -1), (EV_ABS, 0, -32768),
+                                (EV_ABS, 1, -32768), (EV_ABS, 2, 255), (EV_ABS, 4, 16384)), {"connected": True}),
+        ("sleep:100", None, {"A": True, "B": False, "Y": True, "up": True, "lx": -1.0, "ly": 1.0, "lt": 1.0,
+                             "ry": lambda have: abs(have + 16384 / 32767) < 1e-6}),
+        ("sleep:10", events(pad, (EV_KEY, 0x130, 0), (EV_ABS, 0x11, 0)), None),
+        ("sleep:100", None, {"A": False, "up": False, "Y": True}),
+        ("connect=false", None, {"connected": False, "Y": False, "lx": 0.0}),
+    ]
+    if both:  # an empty GUID opens the first controller, which is not a stand-in here
+        steps[13] = (steps[13][0], None, None)
+    parts = [(JOYSTICK_LIST_ID, [("refresh", "Trigger")], [("names", "StringArray"), ("guids", "StringArray")]),
+             (JOYSTICK_ID, [("guid", "String"), ("open", "Boolean")],
+              [("open?", "Boolean"), ("buttons", "IntArray"), ("x", "Float"), ("y", "Float"), None, None, None,
+               ("rz", "Float"), None, None, ("hat0", "Float")]),
+             (GAMEPAD_ID, [("user", "Int"), ("connect", "Boolean"), ("left", "Float"), ("right", "Float")],
+              [("connected", "Boolean"), ("A", "Boolean"), ("B", "Boolean"), None, ("Y", "Boolean"), ("up", "Boolean"),
+               None, None, None, None, None, None, None, None, None, ("lx", "Float"), ("ly", "Float"), None,
+               ("ry", "Float"), ("lt", "Float")])]
+    module = module_of(parts)
+    names = [o[0] for _, _, outs in parts for o in outs if o]
+    problems = drive(tool, work, "controllers", module, names, steps)
+    os.close(stick)
+    os.close(pad)
+    return problems
+
+
+DMX_ID = 1064
+DMX_INPUTS = [("index", "Int"), ("connect", "Trigger"), ("disconnect", "Trigger"), ("data", "String"), ("send", "Trigger")]
+
+
+def ftdi_calls(log):
+    """The stand-in's log as (ms, name, args)."""
+    calls = []
+    if os.path.exists(log):
+        with open(log) as f:
+            for line in f:
+                ms, name, *args = line.split()
+                calls.append((int(ms), name, args))
+    return calls
+
+
+def case_dmx(tool, work):
+    log = os.path.join(work, "ftdi.log")
+    if os.path.exists(log):
+        os.remove(log)
+    os.environ.update(LD_LIBRARY_PATH=os.environ["WB_STANDIN_DIR"], FTDI_STANDIN_LOG=log, FTDI_STANDIN_DEVICES="2",
+                      FTDI_STANDIN_BAD_INDEX="1")
+    first = bytes([0xFF]) + bytes(511)
+    long_text = "".join("%02x" % (k % 256) for k in range(600))  # 1200 characters: 512 channels
+    second = bytes(k % 256 for k in range(512))
+    steps = [
+        ("data=\"FF00\"", None, None),
+        ("send!", None, {"status": "Not Connected"}),
+        ("connect!", None, {"status": "Connected"}),
+        ("sleep:1400", None, None),
+        (f'data="{long_text}"', None, None),
+        ("send!", None, None),
+        ("sleep:300", None, None),
+        ("connect!", None, {"status": "Connected"}),
+        ("sleep:1200", None, None),
+        ("disconnect!", None, {"status": "Not Connected"}),
+        ("index=1", None, None),
+        ("connect!", None, {"status": "Not found or In Use"}),
+        ("index=2", None, None),
+        ("connect!", None, {"status": "Not found or In Use"}),
+    ]
+    module = module_of([(DMX_ID, DMX_INPUTS, [("status", "String")])])
+    problems = drive(tool, work, "dmx", module, ["status"], steps)
+    for name in ("LD_LIBRARY_PATH", "FTDI_STANDIN_LOG", "FTDI_STANDIN_DEVICES", "FTDI_STANDIN_BAD_INDEX"):
+        os.environ.pop(name)
+    if problems:
+        return problems
+    calls = ftdi_calls(log)
+    names = [c[1] for c in calls]
+    setup = ["new", "find_all", "open_dev", "reset", "baud", "line", "flow", "rts", "purge"]
+    opens = [k for k, n in enumerate(names) if n == "new"]
+    for k in opens[:2]:
+        if names[k:k + 9] != setup or calls[k + 4][2] != ["250000"] or calls[k + 5][2] != ["8", "2", "0"] or \
+                calls[k + 6][2] != ["0"] or calls[k + 7][2] != ["0"] or calls[k + 2][2] != ["0"]:
+            problems.append(f"the set-up went {calls[k:k + 9]!r}")
+        first_break = next((c for c in calls[k:] if c[1] == "line2"), None)
+        if not first_break or first_break[0] - calls[k + 8][0] < 950:
+            problems.append("the first packet did not wait a second after the set-up")
+    # Packets: break on, break off, the start code, 512 channels; each a frame that was set.
+    packets, k = [], 0
+    while k < len(calls):
+        if calls[k][1] == "line2":
+            group = calls[k:k + 4]
+            if [c[1] for c in group] != ["line2", "line2", "write", "write"] or group[0][2][-1] != "1" or \
+                    group[1][2][-1] != "0" or group[2][2] != ["1", "00"] or group[3][2][0] != "512":
+                problems.append(f"a packet went {group!r}")
+                break
+            packets.append(bytes.fromhex(group[3][2][1]))
+            k += 4
+        else:
+            k += 1
+    if not packets or packets[0] != first or packets[-1] != second or any(p not in (first, second) for p in packets):
+        problems.append(f"{len(packets)} packets, first {packets[:1]!r}")
+    closes = names.count("close")
+    if len(opens) != 4 or closes != 3 or names.count("free") != 4 or \
+            ("open_dev", ["1"]) not in [c[1:] for c in calls] or names[-3:] != ["new", "find_all", "free"]:
+        problems.append(f"opens, closes and frees: {names!r}"[:400])
+    # Without the library: a clear state, nothing else.
+    steps = [("connect!", None, {"status": "Not Connected"}), ("send!", None, {"status": "Not Connected"})]
+    problems += drive(tool, work, "dmx-missing", module, ["status"], steps)
+    return problems
+
+
+KESTRIX_ID, ACCEL_ID, GYRO_ID, PROXIMITY_ID, CAPSENSE_ID, BUZZER_ID = 1074, 1083, 1086, 1082, 1077, 1080
+
+
+def kestrix_records(data):
+    """The records of a message the board got: (letter, bytes after it), by the records' sizes."""
+    sizes = {"V": 0, "R": 0, "H": 0, "L": 1, "P": 2, "S": 3, "X": 2, "E": 0}
+    records, k = [], 0
+    while k + 1 < len(data) and data[k] == 0x23:
+        letter = chr(data[k + 1])
+        if letter == "C":  # socket, kind and the command: two bytes for the buzzer (the only one sent here)
+            end = k + 4 + (2 if data[k + 3] == 1 else 0)
+        else:
+            end = k + 2 + sizes.get(letter, 0)
+        records.append((letter, bytes(data[k + 2:end])))
+        k = end
+    return records
+
+
+class KestrixStandIn(threading.Thread):
+    """A Kestrix board behind a HID report node: sends its state every 20 ms while `alive`,
+    answers "#V" and "#H", records every record it gets."""
+
+    def __init__(self, report):
+        super().__init__(daemon=True)
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)  # no echo of the reports sent before the node is opened
+        self.report = report  # the state records, as bytes
+        self.pending = b""
+        self.heard = []
+        self.alive = self.running = True
+
+    def run(self):
+        buffer, last = b"", 0.0
+        while self.running:
+            ready, _, _ = select.select([self.master], [], [], 0.005)
+            if ready:
+                try:
+                    buffer += os.read(self.master, 65 - len(buffer))
+                except OSError:
+                    return
+                if len(buffer) == 65:
+                    for letter, body in kestrix_records(buffer[1:]):
+                        self.heard.append((letter, body))
+                        if letter == "V":
+                            self.pending += b"#V\x01\x02\x05\x00\x00"
+                        elif letter == "H":
+                            self.pending += b"#H\x01"
+                    buffer = b""
+            if self.alive and time.monotonic() - last > 0.02:
+                last = time.monotonic()
+                os.write(self.master, (self.report + self.pending).ljust(64, b"\0"))
+                self.pending = b""
+
+
+def case_kestrix(tool, work):
+    state = (b"#B\x05" + b"#A" + struct.pack(">5H", 1, 2, 3, 4, 500) + b"#C\x01\x07\x00\x80\xff" +
+             b"#C\x02\x0a\x80\x00\x80\x01\x00\x00" + b"#C\x03\x04\x00\x09\x00\x00" + b"#C\x04\x02\x03\x07")
+    board = KestrixStandIn(state)
+    write_settings(work, {}, {"HID\\k": {"Path": os.ttyname(board.slave), "HardwareId": "HID\\VID_04D8&PID_F00D",
+                                         "Product": "Kestrix Board1", "Manufacturer": "Halvercraft"}})
+    board.start()
+
+    def stop_reports():
+        board.alive = False
+
+    steps = [
+        ("L0=true", None, None),
+        ("S1=1500", None, None),
+        ("connect!", None, {"connected": True, "socket1": 1 * 16777216 + 1, "socket4": 4 * 16777216 + 1}),
+        ("sleep:600", None, {"B0": True, "B1": False, "A1": 1, "status": "Board1, version 1.2 rev 1, 5 sprocklets "
+                             "supported, extid 83886081", "ax": -1.0, "ay": 0.0, "az": 1.0, "gx": 0, "gy": 1,
+                             "gz": -32767, "near": lambda v: abs(v - 0.2) < 1e-6, "pad": False, "level": 0,
+                             "buzz": False}),
+        ("tone=60", None, {"buzz": True}),
+        ("sleep:100", None, None),
+        ("S0=7", None, None),
+        ("sleep:100", stop_reports, None),
+        ("sleep:900", None, {"connected": False, "status": "", "ax": 0.0, "gz": 0}),
+    ]
+    kestrix_in = [("connect", "Trigger"), ("selector", "String"), ("L0", "Boolean"), None, None, None, ("S0", "Int"),
+                  ("S1", "Int")]
+    kestrix_out = [("connected", "Boolean"), ("status", "String"), ("B0", "Boolean"), ("B1", "Boolean"), None, None,
+                   ("A1", "Int")] + [None] * 8 + [("socket1", "Int"), None, None, ("socket4", "Int")]
+    parts = [(KESTRIX_ID, kestrix_in, kestrix_out),
+             (ACCEL_ID, [], [None, ("ax", "Float"), ("ay", "Float"), ("az", "Float")]),
+             (GYRO_ID, [], [None, ("gx", "Int"), ("gy", "Int"), ("gz", "Int")]),
+             (PROXIMITY_ID, [], [None, ("near", "Float")]),
+             (CAPSENSE_ID, [], [None, ("pad", "Boolean"), None, ("level", "Int")]),
+             (BUZZER_ID, [None, ("tone", "Int")], [("buzz", "Boolean")])]
+    joins = [(0, 15, 1, 0), (0, 16, 2, 0), (0, 17, 3, 0), (0, 18, 4, 0), (0, 18, 5, 0)]
+    module = module_of(parts, joins)
+    names = [o[0] for _, _, outs in parts for o in outs if o]
+    problems = drive(tool, work, "kestrix", module, names, steps)
+    board.running = False
+    board.join()
+    heard = board.heard
+    letters = [h[0] for h in heard]
+    announced = [h[1] for h in heard if h[0] == "X"]
+    groups = [k for k, h in enumerate(heard) if h[0] == "P"]
+    if not problems:
+        if letters[:2] != ["V", "R"] or "H" not in letters:
+            problems.append(f"the board heard {letters[:12]!r}")
+        if sorted(announced) != [b"\x01\x07", b"\x02\x0a", b"\x03\x04", b"\x04\x01"]:
+            problems.append(f"the announcements were {announced!r}")
+        s_groups = [heard[k:k + 9] for k in groups if k + 1 < len(heard) and heard[k + 1][0] == "S"]
+        want_first = [("P", b"\x00\x63")] + [("S", bytes([c]) + struct.pack(">H", 999 if c == 1 else 0)) for c in range(8)]
+        if not s_groups or s_groups[0] != want_first or s_groups[-1][1] != ("S", b"\x00\x00\x07"):
+            problems.append(f"the S groups were {s_groups!r}"[:300])
+        if ("L", b"\x01") not in heard or ("C", b"\x04\x01\x00\x3c") not in heard:
+            problems.append(f"no L record or buzzer command: {heard!r}"[:300])
+    os.close(board.master)
+    os.close(board.slave)
+    return problems
+
+
+def case_kestrixbt(tool, work):
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    write_settings(work, {"COM9": os.ttyname(slave)})
+    heard = []
+
+    def say(data):
+        return lambda: os.write(master, data)
+
+    def hear():
+        heard.append(read_exactly(master, 8, 3.0))
+
+    steps = [
+        ('selector="com9"', None, None),
+        ("connect!", None, {"connected": False, "status": "Bluetooth connecting..."}),
+        ("sleep:300", hear, {"connected": True, "status": "Bluetooth Acquired (no other version info available when "
+                                                          "using Bluetooth)", "socket1": 16777216 + 1}),
+        ("sleep:10", say(b"#C\x01\x07\x00\x80"), None),
+        ("sleep:200", say(b"\xff#E"), {"ax": 0.0}),
+        ("sleep:200", None, {"ax": -1.0, "ay": 0.0, "az": 1.0}),
+    ]
+    parts = [(KESTRIX_ID, [("connect", "Trigger"), ("selector", "String")],
+              [("connected", "Boolean"), ("status", "String")] + [None] * 13 + [("socket1", "Int")]),
+             (ACCEL_ID, [], [None, ("ax", "Float"), ("ay", "Float"), ("az", "Float")])]
+    module = module_of(parts, [(0, 15, 1, 0)])
+    names = [o[0] for _, _, outs in parts for o in outs if o]
+    problems = drive(tool, work, "kestrixbt", module, names, steps)
+    if not problems and heard != [b"#V#E#R#E"]:
+        problems.append(f"the board heard {heard!r} first")
+    os.close(master)
+    os.close(slave)
+    return problems
+
+
+CASES = {"comport": case_comport, "dmx": case_dmx, "kestrix": case_kestrix, "kestrixbt": case_kestrixbt, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys,
+         "controllers": case_controllers}
 
 
 def main():

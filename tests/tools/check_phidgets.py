@@ -43,6 +43,7 @@ def env(library=True):
     e["PHIDGET_STANDIN_LOG"] = os.path.join(WORK, "calls.log")
     e["PHIDGET_STANDIN_SCRIPT"] = os.path.join(WORK, "script.txt")
     e["WIREBENCH_DEBUG"] = "1"
+    e["XDG_CONFIG_HOME"] = os.path.join(WORK, "config")  # the settings store of the passwords
     if library:
         e["LD_LIBRARY_PATH"] = STANDINS
     else:
@@ -78,12 +79,20 @@ def compare(problems, what, got, want):
 
 
 def case_address(_tool, _work):
-    # The address text decides the open call; every open closes first.
+    # The address text decides the open call; every open closes first. Passwords come from the
+    # settings store by server id or address, or (warned about once) from the text.
+    store = os.path.join(WORK, "config", "wirebench")
+    os.makedirs(store, exist_ok=True)
+    with open(os.path.join(store, "HKEY_CURRENT_USER.reg"), "w") as f:
+        f.write('[Software\\Halvercraft\\Wirebench\\Phidgets Passwords]\n'
+                '"kept"="from the store"\n"10.0.0.9"="by address"\n')
     m = schematic(IFKIT_008, [(0, "Open", "Trigger"), (1, "Address", "String")], [(0, "Attached", "Boolean")])
     table = [
         ("", "CPhidget_open -1"),
         ("12345", "CPhidget_open 12345"),
         ("12345,myserver", "CPhidget_openRemote 12345 myserver []"),
+        ("12345,kept", "CPhidget_openRemote 12345 kept [from the store]"),
+        ("12345,10.0.0.9,5001", "CPhidget_openRemoteIP 12345 10.0.0.9 5001 [by address]"),
         ("12345,10.0.0.2,5001", "CPhidget_openRemoteIP 12345 10.0.0.2 5001 []"),
         ("12345,myserver,secret", "CPhidget_openRemote 12345 myserver [secret]"),
         ("12345,host,5001,pw", "CPhidget_openRemoteIP 12345 host 5001 [pw]"),

@@ -169,14 +169,16 @@ struct CHidDevice::Link {
     replyOutstanding = false;
   }
 
-  // Reads what is there; a report completes the read.
+  // Reads what is there; a report (or a failure) completes a read and counts.
   void Read() {
     std::vector<unsigned char> report;
     switch (wb::devices::ReadReport(fd.Get(), hidraw, gathered, report)) {
       case wb::devices::ReportRead::Report: Store(report.data(), report.size()); break;
       case wb::devices::ReportRead::Failed: readError = true; break;
-      case wb::devices::ReportRead::None: break;
+      case wb::devices::ReportRead::None: return;
     }
+    std::lock_guard lock(countLock);
+    ++readCount;
   }
 };
 
@@ -220,8 +222,10 @@ bool CHidDevice::StartReading(int position) {
     while (!stop.Requested()) {
       CString next;
       {
+        // A queued text waits for the reply to the last report written (the read that follows a
+        // write on a device that answers every report).
         std::lock_guard lock(link->queueLock);
-        if (!link->queue.empty()) {
+        if (!link->queue.empty() && !link->replyOutstanding) {
           next = link->queue.front();
           link->queue.erase(link->queue.begin());
         }
@@ -236,8 +240,6 @@ bool CHidDevice::StartReading(int position) {
       } else {
         wb::WaitReady(-1, POLLIN, stop, 10);
       }
-      std::lock_guard lock(link->countLock);
-      ++link->readCount;
     }
   });
   return true;
@@ -278,6 +280,10 @@ int CHidDevice::GetReadCount() const {
   if (!m_link) return 0;
   std::lock_guard lock(m_link->countLock);
   return m_link->readCount;
+}
+
+void CHidDevice::MarkReadError() {
+  if (m_link) m_link->readError = true;
 }
 
 bool CHidDevice::WriteNow(const CString& text) {

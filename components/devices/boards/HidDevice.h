@@ -64,7 +64,10 @@ class CHidDevice {
   CString GetReceived() const;
   void Enqueue(const CString& text);
   void RemoveQueued(const CString& text);
+  // Reports read (or reads failed) since the link opened.
   int GetReadCount() const;
+  // Makes the link fail as a failed read does (a watchdog's verdict).
+  void MarkReadError();
   bool WriteNow(const CString& text);
 
   struct Link;

@@ -1,0 +1,471 @@
+#include "components/devices/boards/InstKestrix.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "catalogue/TypeIdNames.h"
+#include "model/Connector.h"
+
+namespace wb::kestrix {
+
+CString ToHex2(int value) { return FormatString("%02X", value & 0xFF); }
+CString ToHex4(int value) { return FormatString("%04X", static_cast<unsigned>(value)); }
+
+CString TextToHex(const CString& text) {
+  CString hex;
+  for (int i = 0; i < text.GetLength(); ++i) hex += ToHex2(static_cast<unsigned char>(text[i]));
+  return hex;
+}
+
+int PayloadLength(int kind) {
+  static constexpr int kLengths[] = {0, 0, 2, 0, 4, 4, 0, 3, 1, 2, 6, 4, 2, 0};
+  return kind >= 0 && kind < 14 ? kLengths[kind] : 0;
+}
+
+}  // namespace wb::kestrix
+
+using namespace wb::kestrix;
+
+namespace {
+
+enum In { kConnectIn, kSelectorIn, kFirstLIn = 2, kFirstSIn = 6, kPIn = 14, kInputs = 15 };
+enum Out { kConnectedOut, kStatusOut, kFirstBOut = 2, kFirstAOut = 6, kFirstDOut = 10, kFirstSocketOut = 15 };
+constexpr int kUsbIdleLimit = 50, kBluetoothIdleLimit = 200, kLResendPolls = 350;
+
+// The connected boards by number (UI thread only).
+std::map<int, CInstKestrix*>& Boards() {
+  static std::map<int, CInstKestrix*> boards;
+  return boards;
+}
+
+int HexByte(const CString& hex, int at) {
+  if (at + 2 > hex.GetLength()) return -1;
+  return static_cast<int>(std::strtol(hex.Mid(at, 2).GetString(), nullptr, 16));
+}
+
+}  // namespace
+
+CInstKestrix::CInstKestrix(int, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstHID(TypeIds::Kestrix, parent, position) {
+  m_serial = std::make_unique<CInstComPort>(TypeIds::ComPort, nullptr, Gdiplus::PointF{0, 0});
+  m_serial->SetDefaultBaudRate(115200);
+  m_serial->SetHex(true);
+  m_serial->SetSendWithoutZero(true);
+  m_serial->SetReceiver(this);
+  m_serial->ReadLoggingFlag();
+}
+
+CInstKestrix::~CInstKestrix() {
+  Leave();
+  m_serial->SetReceiver(nullptr);
+}
+
+CInstKestrix* CInstKestrix::Find(int number) {
+  const auto it = Boards().find(number);
+  return it == Boards().end() ? nullptr : it->second;
+}
+
+void CInstKestrix::Join() {
+  if (m_number) return;
+  int n = 1;
+  while (Boards().count(n)) ++n;
+  Boards()[n] = this;
+  m_number = n;
+}
+
+void CInstKestrix::Leave() {
+  if (m_number) Boards().erase(m_number);
+  m_number = 0;
+}
+
+void CInstKestrix::Unregister(CInst* component) {
+  CInstHID::Unregister(component);
+  m_serial->Close(false);
+  Leave();
+}
+
+bool CInstKestrix::IsInputLinked(int i) {
+  CConnectorIn* in = GetInput(i);
+  return i >= kFirstLIn && in && in->HasLinks();
+}
+
+bool CInstKestrix::IsDeviceOpen() { return m_mode == 0 ? m_device.IsOpen() : m_serial->IsOpen(); }
+
+bool CInstKestrix::R2L_GetBoolean(DWORD, WORD outIndex) {
+  if (outIndex == kConnectedOut) return m_connected;
+  if (outIndex >= kFirstBOut && outIndex < kFirstBOut + 4) return m_b[outIndex - kFirstBOut];
+  if (outIndex >= kFirstDOut && outIndex < kFirstDOut + 4) return m_d[outIndex - kFirstDOut];
+  return false;
+}
+
+int CInstKestrix::R2L_GetInt(DWORD, WORD outIndex) {
+  if (outIndex == kStatusOut) return m_number ? SocketId(5, m_number) : 0;
+  if (outIndex >= kFirstAOut && outIndex < kFirstAOut + 5) return m_a[outIndex - kFirstAOut];
+  if (outIndex >= kFirstSocketOut && outIndex < kFirstSocketOut + 4) {
+    return m_number ? SocketId(outIndex - kFirstSocketOut + 1, m_number) : 0;
+  }
+  return 0;
+}
+
+CString CInstKestrix::R2L_GetString(DWORD, WORD outIndex) {
+  if (outIndex != kStatusOut) return CString();
+  if (m_connected) {
+    if (m_mode == 1) return "Bluetooth Acquired (no other version info available when using Bluetooth)";
+    return m_name + FormatString(", version %d.%d rev %d, %d sprocklets supported, extid %d", m_major, m_minor,
+                                 m_revision, m_supported, m_number ? SocketId(5, m_number) : 0);
+  }
+  return m_mode == 1 && m_serial->IsOpening() ? "Bluetooth connecting..." : "";
+}
+
+bool CInstKestrix::QueueMessage(const CString& text) {
+  if (m_mode == 0) return CInstHID::QueueMessage(text);
+  m_btQueue.push_back(text + "2345");
+  return true;
+}
+
+void CInstKestrix::RemoveQueuedMessages(const CString& text) {
+  if (m_mode == 0) {
+    CInstHID::RemoveQueuedMessages(text);
+    return;
+  }
+  m_btQueue.erase(std::remove_if(m_btQueue.begin(), m_btQueue.end(),
+                                 [&](const CString& q) { return q.Find(text.GetString()) >= 0; }),
+                  m_btQueue.end());
+}
+
+CString CInstKestrix::GetReceivedData() {
+  if (m_mode == 0) return CInstHID::GetReceivedData();
+  const int n = m_btBuffer.GetLength();
+  if (n < 4 || m_btBuffer.Mid(n - 4) != "2345") return CString();
+  const CString message = m_btBuffer.Left(n - 4);
+  m_btBuffer.Empty();
+  return message;
+}
+
+void CInstKestrix::OnComPortText(const CString& text) {
+  m_btBuffer += text;
+  ++m_btChunks;
+}
+
+void CInstKestrix::AddModuleAnnouncement(const CString& text) {
+  if (m_setup.Find(text.GetString()) < 0) m_setup += text;
+}
+
+bool CInstKestrix::ClaimI2cSocket(int socket, int group) {
+  if (socket < 1 || socket > 4) return false;
+  const int other = (socket == 1 || socket == 3 ? socket + 1 : socket - 1) - 1;
+  if (m_i2c[other] && (m_i2cGroup[other] == 0 || group == 0)) return false;
+  m_i2c[socket - 1] = true;
+  m_i2cGroup[socket - 1] = group;
+  return true;
+}
+
+void CInstKestrix::ReleaseI2cSocket(int socket) {
+  if (socket >= 1 && socket <= 4) m_i2c[socket - 1] = false;
+}
+
+bool CInstKestrix::ClaimBuzzerSocket(int socket) {
+  if (m_buzzer != -1 && m_buzzer != socket) return false;
+  m_buzzer = socket;
+  return true;
+}
+
+void CInstKestrix::ReleaseBuzzerSocket(int socket) {
+  if (m_buzzer == socket) m_buzzer = -1;
+}
+
+void CInstKestrix::QueueL() { QueueMessage("234C" + ToHex2(m_lMask)); }
+
+int CInstKestrix::PValue(DWORD triggerId) {
+  CConnectorIn* in = GetInput(kPIn);
+  return in && in->HasLinks() ? std::clamp(in->GetInt(triggerId), 0, 100) : 99;
+}
+
+void CInstKestrix::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == kConnectIn) {
+    DisconnectBoard();
+    m_idle = 0;
+    m_lArmed = false;
+    ConnectBoard();
+  } else if (inIndex >= kFirstLIn && inIndex < kFirstSIn) {
+    CConnectorIn* in = GetInput(inIndex);
+    const int bit = 1 << (inIndex - kFirstLIn);
+    if (in && in->GetBoolean(triggerId)) m_lMask |= bit;
+    else m_lMask &= ~bit;
+    RemoveQueuedMessages("234C");
+    QueueL();
+  } else if (inIndex >= kFirstSIn && inIndex < kPIn) {
+    if (triggerId != m_lastS) {
+      CString group = "2350" + ToHex4(PValue(triggerId));
+      for (int c = 0; c < 8; ++c) {
+        CConnectorIn* in = GetInput(kFirstSIn + c);
+        group += "2353" + ToHex2(c) + ToHex4(std::clamp(in ? in->GetInt(triggerId) : 0, 0, 999));
+      }
+      RemoveQueuedMessages("2353");
+      QueueMessage(group);
+    }
+    m_lastS = triggerId;
+  } else if (inIndex == kPIn) {
+    QueueMessage("2350" + ToHex4(PValue(triggerId)));
+  }
+}
+
+void CInstKestrix::ConnectBoard() {
+  CConnectorIn* in = GetInput(kSelectorIn);
+  CString selector = in ? in->GetString(NewTriggerId()) : CString();
+  CString prefix = selector.Left(3);
+  prefix.MakeUpper();
+  m_mode = prefix == "COM" ? 1 : 0;
+  m_comPort = -1;
+  if (m_mode == 1) {
+    m_comPort = std::atoi(selector.Mid(3).GetString());
+    m_serial->Connect(m_comPort);
+    Trigger(kStatusOut, NewTriggerId());
+    return;
+  }
+  m_device.Enumerate(m_products, m_manufacturers, m_ids);
+  int chosen = -1, count = 0;
+  for (size_t k = 0; k < m_products.size() && chosen < 0; ++k) {
+    if (m_products[k].Left(7) != "Kestrix" || m_manufacturers[k] != "Halvercraft") continue;
+    const CString name = m_products[k].Mid(8).Left(24);
+    const int digit = selector.GetLength() == 1 && selector[0] >= '0' && selector[0] <= '9' ? selector[0] - '0' : 0;
+    if ((selector.IsEmpty() && count == 0) || (selector.GetLength() == 1 && digit == count) || name == selector) {
+      chosen = static_cast<int>(k);
+      selector = name;
+    }
+    ++count;
+  }
+  if (chosen < 0) return;
+  m_lArmed = true;
+  m_lCountdown = 0;
+  m_lastSeen = m_idle = 0;
+  const DWORD t = NewTriggerId();
+  Disconnect();
+  m_device.StartReading(chosen);
+  if (m_device.IsOpen()) {
+    m_connected = true;
+    Trigger(kConnectedOut, t);
+  }
+  if (m_connected) {
+    m_name = selector;
+    OnBoardConnected();
+  }
+}
+
+void CInstKestrix::DisconnectBoard() {
+  m_revision = -1;
+  if (m_mode == 1) {
+    if (m_serial->IsOpen()) {
+      m_serial->Close(false);
+      m_serial->ClearSendQueue();
+      ResetBoardState();
+    }
+    m_connected = false;
+    Trigger(kConnectedOut, NewTriggerId());
+  } else if (m_device.IsOpen()) {
+    CInstHID::Disconnect();
+    ResetBoardState();
+  }
+}
+
+void CInstKestrix::Disconnect() {
+  if (!IsDeviceOpen()) return;
+  CInstHID::Disconnect();
+  ResetBoardState();
+}
+
+void CInstKestrix::OnBoardConnected() {
+  if (!m_connected) return;
+  m_notResponding = false;
+  QueueMessage(TextToHex("#V"));
+  QueueMessage(TextToHex("#R"));
+  Join();
+  for (int s = 0; s < 4; ++s) Trigger(kFirstSocketOut + s, NewTriggerId());
+  const DWORD t = NewTriggerId();
+  for (int i = kFirstLIn; i < kInputs; ++i) L2R_TriggerId(t, static_cast<WORD>(i));
+}
+
+void CInstKestrix::ResetBoardState() {
+  Leave();
+  m_major = m_minor = m_supported = 0;
+  m_revision = -1;
+  m_name.Empty();
+  m_connectedOnce = m_setupArmed = false;
+  for (int s = 0; s < 4; ++s) {
+    m_i2c[s] = false;
+    m_i2cGroup[s] = 0;
+    m_kind[s] = -1;
+  }
+  m_buzzer = -1;
+  const DWORD t = NewTriggerId();
+  Trigger(kStatusOut, t);
+  for (int s = 0; s < 4; ++s) Trigger(kFirstSocketOut + s, t);
+}
+
+void CInstKestrix::ParseBoardData(const CString& hex) {
+  const DWORD t = NewTriggerId();
+  bool changed[kSockets] = {};
+  std::fill(std::begin(m_kind), std::end(m_kind), -1);
+  const int length = hex.GetLength();
+  int at = 0;
+  while (at + 2 <= length) {
+    if (HexByte(hex, at) != '#') {
+      at += 2;
+      continue;
+    }
+    const int letter = HexByte(hex, at + 2);
+    at += 4;
+    switch (letter) {
+      case 'B': {
+        const int bits = HexByte(hex, at);
+        if (bits < 0) break;
+        for (int b = 0; b < 4; ++b) {
+          if (((bits >> b) & 1) == m_b[b]) continue;
+          m_b[b] = (bits >> b) & 1;
+          Trigger(kFirstBOut + b, t);
+        }
+        at += 2;
+        break;
+      }
+      case 'D': {
+        const int bits = HexByte(hex, at);
+        if (bits < 0) break;
+        for (int b = 0; b < 5; ++b) {
+          if (((bits >> b) & 1) == m_d[b]) continue;
+          m_d[b] = (bits >> b) & 1;
+          Trigger(kFirstDOut + b, t);
+        }
+        at += 2;
+        break;
+      }
+      case 'A':
+        if (at + 20 > length) {
+          at = length;
+          break;
+        }
+        for (int k = 0; k < 5; ++k, at += 4) {
+          const int value = static_cast<int>(std::strtol(hex.Mid(at, 4).GetString(), nullptr, 16));
+          if (value == m_a[k]) continue;
+          m_a[k] = value;
+          Trigger(kFirstAOut + k, t);
+        }
+        break;
+      case 'C': {
+        const int s = HexByte(hex, at), kind = HexByte(hex, at + 2);
+        if (s < 0 || kind < 0) {
+          at = length;
+          break;
+        }
+        const int bytes = PayloadLength(kind);
+        at += 4;
+        if (s >= 1 && s <= kSockets && bytes > 0 && at + 2 * bytes <= length) {
+          m_kind[s - 1] = kind;
+          const CString payload = hex.Mid(at, 2 * bytes);
+          changed[s - 1] = payload != m_payload[s - 1] || kind == 9;
+          m_payload[s - 1] = payload;
+        }
+        at += 2 * bytes;
+        break;
+      }
+      case 'Z':
+        if (m_buzzer >= 1 && m_buzzer <= 4 && at + 4 <= length) {
+          const CString payload = hex.Mid(at + 2, 2);
+          changed[m_buzzer - 1] = payload != m_payload[m_buzzer - 1];
+          m_payload[m_buzzer - 1] = payload;
+        }
+        at += 4;
+        break;
+      case 'V':
+        if (at + 10 > length) {
+          at = length;
+          break;
+        }
+        m_major = HexByte(hex, at);
+        m_minor = HexByte(hex, at + 2);
+        m_supported = HexByte(hex, at + 4);
+        QueueMessage(TextToHex("#H"));
+        at += 10;
+        break;
+      case 'H': {
+        const int revision = HexByte(hex, at);
+        if (revision < 0) break;
+        if (revision != m_revision) {
+          m_revision = revision;
+          Trigger(kStatusOut, t);
+        }
+        at += 2;
+        break;
+      }
+      default: break;
+    }
+  }
+  for (int s = 0; s < 4; ++s) {
+    if (changed[s]) Trigger(kFirstSocketOut + s, t);
+  }
+  if (m_kind[4] != -1) Trigger(kStatusOut, t);
+}
+
+void CInstKestrix::Tick() {
+  CInstHID::Tick();
+  if (m_mode == 1 && ++m_tickA > 3) {
+    m_tickA = 0;
+    if (m_comPort >= 0 && !m_serial->IsOpen() && !m_serial->IsOpening()) {
+      m_serial->Connect(m_comPort);
+    } else if (m_serial->IsOpen() && !m_btQueue.empty()) {
+      m_serial->QueueText(m_btQueue.front());
+      m_btQueue.erase(m_btQueue.begin());
+    }
+  }
+  if (m_setupArmed && ++m_tickB > 50) {
+    if (!m_setup.IsEmpty()) QueueMessage(m_setup);
+    m_setup.Empty();
+  }
+  if (m_connected != IsDeviceOpen()) {
+    if (!m_connected) {
+      m_connected = true;
+      if (!m_connectedOnce) {
+        OnBoardConnected();
+        m_connectedOnce = m_setupArmed = true;
+        m_tickA = m_tickB = 0;
+      }
+    }
+    Trigger(kConnectedOut, NewTriggerId());
+    Trigger(kStatusOut, NewTriggerId());
+  }
+}
+
+void CInstKestrix::OnPoll() {
+  if (m_mode == 0) {
+    if (!m_setup.IsEmpty()) QueueMessage(m_setup);
+    m_setup.Empty();
+    const int seen = m_device.GetReadCount();
+    if (seen != m_lastSeen) {
+      m_lastSeen = seen;
+      m_idle = 0;
+    } else if (++m_idle > kUsbIdleLimit) {
+      m_device.MarkReadError();
+      m_notResponding = true;
+      m_idle = 0;
+    }
+  } else if (m_connected) {
+    if (m_btChunks != m_lastSeen) {
+      m_lastSeen = m_btChunks;
+      m_idle = 0;
+    } else if (++m_idle > kBluetoothIdleLimit && m_serial->IsOpen() && !m_serial->IsOpening()) {
+      DisconnectBoard();
+      m_idle = 0;
+      m_lArmed = false;
+      ConnectBoard();
+    }
+  }
+  if (m_lArmed) {
+    if (m_lCountdown == -1) {
+      m_lArmed = false;
+      QueueL();
+    } else if (++m_lCountdown >= kLResendPolls) {
+      m_lCountdown = -1;
+      QueueL();
+    }
+  }
+}

@@ -1,0 +1,31 @@
+// The vision components through `wirebench run` against python3-opencv on images drawn by the
+// check (tests/tools/check_vision.py), all in one batch; and the plug-in's independence from
+// OpenCV: the bundle's library names no OpenCV library, its companion does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+TEST(VisionRun, ComponentsMatchOpenCvInPython) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_vision.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok blur\nok edges\nok colour\nok motion\nok tracker\nok feature\nok delay\nok save\nok capture\nok missing\n");
+}
+
+TEST(VisionRun, OnlyTheCompanionNeedsOpenCv) {
+  const std::string bundle = std::string(WB_BINARY_DIR) + "/Wirebench.vst3/Contents/x86_64-linux/";
+  const auto plugin = wb::test::RunShell("readelf -d " + bundle + "Wirebench.so " + std::string(WB_BINARY_DIR) +
+                                         "/bin/wirebench | grep NEEDED");
+  EXPECT_EQ(plugin.status, 0);
+  EXPECT_EQ(plugin.out.find("opencv"), std::string::npos) << plugin.out;
+  const auto companion = wb::test::RunShell("readelf -d " + bundle + "libwbvision.so | grep NEEDED");
+  EXPECT_NE(companion.out.find("libopencv_imgproc.so.406"), std::string::npos) << companion.out;
+}
+
+}  // namespace
