@@ -421,3 +421,66 @@ TEST(PanelReferences, RectanglesCrossTheTransformsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The script keeps its inputs' values in @ins; each connector edit tells it where the input went.
+TEST(ConnectorEdits, TheScriptHearsOfInsertedRemovedAndMovedInputs) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s;
+  auto* ruby = static_cast<CInstRubyEdit*>(Place(s.root(), TypeIds::RubyEdit, 10, 10));
+  ruby->SetConnectors({{Float, "a"}, {Float, "b"}}, {{String, "y"}});
+  wbtest::CProbe* a = s.Probe({}, {Float});
+  wbtest::CProbe* b = s.Probe({}, {Float});
+  Join(a, 0, ruby, 0);
+  Join(b, 0, ruby, 1);
+  ruby->SetScript("output 0, @ins.inspect");
+  a->number = 1;
+  b->number = 2;
+  a->GetOutput(0)->SendTrigger(a->NewTriggerId());
+  b->GetOutput(0)->SendTrigger(b->NewTriggerId());
+  auto seen = [&] {
+    // Input a sends its value again, wherever it stands now: the script runs again.
+    a->GetOutput(0)->SendTrigger(a->NewTriggerId());
+    return CString(ruby->R2L_GetString(0, 0));
+  };
+  ASSERT_EQ(seen(), "[1.0, 2.0]");
+  const CItemHandle h(ruby);
+  h.MoveConnector(1, true);
+  EXPECT_EQ(seen(), "[2.0, 1.0]");
+  // The new first input is a String input without links: its value is the empty text.
+  h.InsertInput(-1);
+  EXPECT_EQ(seen(), "[\"\", 2.0, 1.0]");
+  delete h.RemoveInput(1);
+  EXPECT_EQ(seen(), "[\"\", 1.0]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CreateItem, PointsBecomeGridUnitsInsideTheExtentAtEveryZoom) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s{false};
+  CSchematicView view(nullptr);
+  view.SetSynth(&s.synth);
+  s.root()->SetViewZoom(8);
+  const CItemHandle corner = view.CreateItem(PointF(3, -20), TypeIds::AllEdit_11);
+  ASSERT_FALSE(corner.IsEmpty());
+  const RectF r = corner.GetRect(1);
+  const RectF far = view.CreateItem(PointF(1e6f, 1e6f), TypeIds::AllEdit_11).GetRect(1);
+  // The extent is 1024 grid units whatever the zoom: the new item's right and bottom edges stay
+  // inside it at zoom 8 as at zoom 1.
+  EXPECT_LE(far.X + far.Width, 1024);
+  EXPECT_LE(far.Y + far.Height, 1024);
+  s.root()->SetViewZoom(1);
+  const RectF near = view.CreateItem(PointF(1e6f, 1e6f), TypeIds::AllEdit_11).GetRect(1);
+  EXPECT_EQ(near.X, far.X);
+  EXPECT_EQ(near.Y, far.Y);
+  // The component's own position is grid (1, 0); its rectangle starts where its body does.
+  const RectF at10 = CItemHandle(Place(s.root(), TypeIds::AllEdit_11, 1, 0)).GetRect(1);
+  EXPECT_EQ(r.X, at10.X);
+  EXPECT_EQ(r.Y, at10.Y);
+}
+
+}  // namespace
