@@ -484,3 +484,54 @@ TEST(CreateItem, PointsBecomeGridUnitsInsideTheExtentAtEveryZoom) {
 }
 
 }  // namespace
+
+namespace {
+
+PointF HotCentre(const CItemHandle& item, int n, float z) {
+  const RectF r = item.GetConnectorHotRect(n, z);
+  return PointF(r.X + r.Width / 2, r.Y + r.Height / 2);
+}
+
+TEST(LinkProposals, PointsSelectionAndSplice) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s{false};
+  CSchematicView view(nullptr);
+  view.SetSynth(&s.synth);
+  const float z = view.GetZoom();
+  // The connectors under two points: a second link from the same output into the same input
+  // only when duplicates are allowed; nothing under a point, no link. (Which types may be joined
+  // is the table of LinkRule above.)
+  CInst* left = Place(s.root(), TypeIds::AllEdit_11, 2, 2);
+  CInst* right = Place(s.root(), TypeIds::AllEdit_11, 30, 2);
+  const CItemHandle l(left), r(right);
+  const PointF out = HotCentre(l, l.GetInputCount(), z), in = HotCentre(r, 0, z);
+  EXPECT_TRUE(view.CanLinkPoints(out, in, false));
+  EXPECT_FALSE(view.CanLinkPoints(in, out, false));  // an input as the source
+  Join(left, 0, right, 0);
+  EXPECT_FALSE(view.CanLinkPoints(out, in, false));
+  EXPECT_TRUE(view.CanLinkPoints(out, in, true));
+  EXPECT_FALSE(view.CanLinkPoints(PointF(-50, -50), in, true));
+
+  // "Link Selected" on three fields in a row: the first to the second, the second to the third.
+  CInst* a = Place(s.root(), TypeIds::AllEdit_11, 2, 30);
+  CInst* b = Place(s.root(), TypeIds::AllEdit_11, 30, 30);
+  CInst* c = Place(s.root(), TypeIds::AllEdit_11, 60, 30);
+  for (CInst* item : {c, a, b}) view.SetSelected(CItemHandle(item), true);
+  const std::vector<CLinkRecord> proposed = view.ProposeLinksForSelection();
+  ASSERT_EQ(proposed.size(), 2u);
+  EXPECT_EQ(proposed[0], CLinkRecord(CItemHandle(a), 1, CItemHandle(b), 0));
+  EXPECT_EQ(proposed[1], CLinkRecord(CItemHandle(b), 1, CItemHandle(c), 0));
+
+  // A field dropped onto the Float link between two fields: in at its input, out of its output.
+  CInst* from = Place(s.root(), TypeIds::AllEdit_11, 2, 60);
+  CInst* to = Place(s.root(), TypeIds::AllEdit_11, 60, 60);
+  CLink* link = Join(from, 0, to, 0);
+  CInst* dropped = Place(s.root(), TypeIds::AllEdit_11, 30, 59);
+  const CSchematicView::CSpliceProposal splice = view.ProposeSpliceIntoLink(CItemHandle(dropped));
+  EXPECT_EQ(splice.link, link);
+  EXPECT_EQ(splice.into, CLinkRecord(CItemHandle(from), 1, CItemHandle(dropped), 0));
+  EXPECT_EQ(splice.from, CLinkRecord(CItemHandle(dropped), 1, CItemHandle(to), 0));
+  EXPECT_EQ(view.ProposeSpliceIntoLink(CItemHandle(left)).link, nullptr);
+}
+
+}  // namespace
