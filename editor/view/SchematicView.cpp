@@ -198,9 +198,12 @@ int CSchematicView::CanInsertItem(int typeId) const {
       return !topLevel && !open->FindHelpComponent() ? 1 : 0;
     case TypeIds::PresetManager: case TypeIds::VSTDelayCompensation: case TypeIds::VstPluginInfo:
       return !topLevel && !HoldsType(open, typeId, false) ? 1 : 0;
-    // LATER(panels): the conditions on the module's panel chains; a module keeps none yet.
-    case TypeIds::ModuleGui_1191: case TypeIds::ModuleGui_1192:
-      return topLevel ? 0 : 1;
+    // A panel of each kind inside a module: while the module lists none of that kind, or its
+    // built-in chain of that kind is on.
+    case TypeIds::ModuleGui_1191:
+      return !topLevel && (open->CountFrontPanels() == 0 || open->IsFrontPanelChainOn()) ? 1 : 0;
+    case TypeIds::ModuleGui_1192:
+      return !topLevel && (!open->HasPropertyPanelEntry() || open->IsPropertyPanelChainOn()) ? 1 : 0;
     default:
       return -1;
   }
