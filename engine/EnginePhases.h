@@ -32,6 +32,10 @@ class CEnginePhases {
   // Set by the owner while a whole schematic is read.
   bool IsLoading() const { return m_loading; }
   void SetLoading(bool loading) { m_loading = loading; }
+  // Module panels tell the views below that their area changed only while set: on by default,
+  // off while the plug-in builds its schematic.
+  bool ArePanelsActive() const { return m_panelsActive; }
+  void SetPanelsActive(bool active) { m_panelsActive = active; }
   // While set, components queue themselves for the after-load pass when they are made
   // (QueueAfterLoad; a module read from a built-in resource clears it for its reading).
   bool IsCollectingAfterLoad() const { return m_collectingAfterLoad; }
@@ -122,6 +126,7 @@ class CEnginePhases {
   friend class CQuietDeletion;  // counts itself
 
   bool m_loading = false;              // a whole schematic is being read
+  bool m_panelsActive = true;          // panels send view-area changes
   bool m_collectingAfterLoad = false;  // components created now join the after-load queue
   std::vector<CInst*> m_afterLoadQueue;
   bool m_readingEmbeddedSchematic = false;  // set while the plug-in reads its own schematic

@@ -131,7 +131,7 @@ void CInstModuleGui::UpdateEdgeFlags() {
 }
 
 void CInstModuleGui::TellViewAreaChanged() {
-  if (!m_synth || PhasesOf(*m_synth).IsLoading()) return;
+  if (!m_synth || PhasesOf(*m_synth).IsLoading() || !PhasesOf(*m_synth).ArePanelsActive()) return;
   if (CConnectorOut* view = GetOutput(0)) view->L2R_ViewAreaChanged(NewTriggerId());
 }
 

@@ -147,7 +147,7 @@ void CVst3Plugin::Build(CFile* schematic) {
   m_engine->Phases().RunQueuedAfterLoad();
   m_engine->Phases().ClearAfterLoadQueue();
   m_engine->Phases().SetCollectingAfterLoad(false);
-  // LATER(panels): the engine's panels-active flag is set here.
+  m_engine->Phases().SetPanelsActive(true);
   // The pictures that no component took go.
   m_engine->GetBitmapStore().RemoveUnused(true);
   if (m_presets) m_presets->BuildParameterIndex();
@@ -173,6 +173,7 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   m_engine->GetRootModule()->SetViewZoom(header.m_zoom);
   m_engine->SetRebuildSuspended(true);
   m_engine->Redraws().SuspendRedraw();
+  m_engine->Phases().SetPanelsActive(false);
 
   // The fonts are not kept: nothing writes this schematic again.
   wb::ReadExportedTables(ar, *m_engine, false);
@@ -249,16 +250,19 @@ void CVst3Plugin::CreateSchematicWnd() {
     auto* wnd = new CSchematicWnd();
     wnd->GetView().SetProductColour(header.m_panelColour);
     const float zoom = std::max(1.0f, header.m_zoom);
-    const RECT rect{0, 0, static_cast<LONG>(static_cast<float>(top->GetWidth()) * zoom),
-                    static_cast<LONG>(static_cast<float>(top->GetHeight()) * zoom)};
+    // The size of the top module's front panel (its body without one).
+    const Gdiplus::SizeF cells = top->GetEditorCells();
+    const RECT rect{0, 0, static_cast<LONG>(cells.Width * zoom), static_cast<LONG>(cells.Height * zoom)};
     if (!wnd->Create(rect, nullptr, 0, false)) {
       delete wnd;
       wb::LogPluginMessage("the schematic window could not be created; the plug-in has no editor");
       return;
     }
     wnd->AttachSynth(engine);
-    // The view shows the top module: scrolled to its corner in the root module.
-    wnd->GetView().ScrollTo(Gdiplus::PointF(top->GetX() * zoom, top->GetY() * zoom), false);
+    // The view shows the top module's front panel (or body): scrolled so that the panel's
+    // rectangle on the body starts at the window's top-left corner.
+    const Gdiplus::RectF panel = top->GetGuiRect();
+    wnd->GetView().ScrollTo(Gdiplus::PointF((top->GetX() + panel.X) * zoom, (top->GetY() + panel.Y) * zoom), false);
     m_schematicWnd = wnd;
   };
   if (loop->IsLoopThread())

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "components/devices/sdk/InstSdk.h"
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/CompressedSchematicArchive.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "platform/File.h"
 #include "startup/ExportedSchematic.h"
 #include "util/Folders.h"
@@ -22,14 +26,60 @@ CString Vst3BundleLibraryPath(const CString& folder, const CString& name, bool x
   return AddTrailingSeparator(folder) + file + ".vst3/Contents/" + (x64 ? "x86_64-linux/" : "i386-linux/") + file + ".so";
 }
 
+namespace {
+
+// The modules bound to SDK components, and the names of those that no module is bound to.
+void CollectSdkModules(CInstCustom& module, std::vector<CSdkModule*>& found, std::vector<CString>& unbound) {
+  CModuleContents* contents = module.GetContents();
+  if (!contents) return;
+  for (CInst* component : contents->GetComponents()) {
+    if (auto* sdk = dynamic_cast<CInstSdk*>(component)) {
+      CSdkModule* bound = sdk->GetModule();
+      if (bound && std::find(found.begin(), found.end(), bound) == found.end()) found.push_back(bound);
+      if (!bound && std::find(unbound.begin(), unbound.end(), sdk->GetModuleName()) == unbound.end())
+        unbound.push_back(sdk->GetModuleName());
+    } else if (auto* inner = dynamic_cast<CInstCustom*>(component)) {
+      CollectSdkModules(*inner, found, unbound);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<CString> EmbedModuleLibraries(CInstCustom& module, CArchiveWriter& writer, bool x64) {
+  std::vector<CSdkModule*> modules;
+  std::vector<CString> missing;
+  CollectSdkModules(module, modules, missing);
+  const CString extension = x64 ? ".wb64" : ".wb32";
+  for (CString& name : missing) name += extension;  // components whose module was not found
+  for (CSdkModule* sdk : modules) {
+    const CString entry = sdk->GetName() + extension;
+    const uint32_t mode = sdk->GetInfo().embedMode;
+    CString path = sdk->GetLibrary() ? sdk->GetLibrary()->GetLocation().GetPath() : CString();
+    if (mode == WB_SDK_EMBED_NEVER || path.IsEmpty()) {
+      missing.push_back(entry);
+      continue;
+    }
+    SplitOffExtension(path);
+    path += extension;
+    const bool inMemory = mode == WB_SDK_EMBED_IN_MEMORY;
+    if (!FileExists(path) || !writer.AddFile(entry, inMemory ? kArchiveEntryModuleMemory : kArchiveEntryModuleFile,
+                                             inMemory ? kStoreInMemory : kStoreAsFile, path))
+      missing.push_back(entry);
+  }
+  return missing;
+}
+
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
-                     const CString& targetPath) {
+                     const CString& targetPath, std::vector<CString>* missing) {
   CMemFile stream(100000);
   WriteVst3SchematicEntry(module, options, x64, stream);
   const CString folder = GetFolderOfPath(targetPath);
   CreateFolderPath(folder);
   CArchiveWriter writer(templatePath, folder);
   writer.AddData("mod.wbsc", kArchiveEntrySchematic, kStoreInMemory, &stream);
+  std::vector<CString> left = EmbedModuleLibraries(module, writer, x64);
+  if (missing) *missing = std::move(left);
   return writer.Finish(targetPath);
 }
 

@@ -23,10 +23,18 @@ void WriteVst3SchematicEntry(CInstCustom& module, const CVst3ExportOptions& opti
 // (i386-linux for x86), NAME cleaned of the characters a file name may not hold.
 CString Vst3BundleLibraryPath(const CString& folder, const CString& name, bool x64);
 
+// Adds to the archive the library of every SDK module bound inside the module (sub-modules
+// included), each once, named NAME.wb64 (NAME.wb32 for x86: the file of that extension beside the
+// loaded one), as the module's embedding mode says: 0 kept in memory at start-up (type 1), 1
+// written to the product's temporary folder (type 2), 2 not carried. Answers the names of the
+// libraries left out: embedding mode 2, no such file, or a component whose module was not found.
+std::vector<CString> EmbedModuleLibraries(CInstCustom& module, CArchiveWriter& writer, bool x64);
+
 // Writes `targetPath` (its folders made) as a copy of the template library with an archive
-// holding the module's schematic entry. Answers the archive writer's result code (0 done).
+// holding the module's schematic entry and its SDK module libraries (the names of those left out
+// go to `missing` when given). Answers the archive writer's result code (0 done).
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
-                     const CString& targetPath);
+                     const CString& targetPath, std::vector<CString>* missing = nullptr);
 
 // What a product's archive holds: the directory in file order and, when it has a schematic (the
 // one start-up would take: the first in the file), whether it is zipped and its plug-in header.

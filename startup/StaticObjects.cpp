@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "code/CodeNames.h"
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/logic/InstVstHostInfo.h"
 #include "editor/items/ModuleFileLocation.h"
 #include "engine/BitmapStore.h"
@@ -52,6 +53,8 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
          GetUiStyleNames();
          wb::SetStyleSources([] { return GetAppSettings().m_styleName; }, [] { return GetUserDataFolder(); });
          wb::SetModulesUserDataFolder([] { return GetUserDataFolder(); });
+         // SDK module libraries lie in the same user and installed module folders.
+         CSdkModuleRegistry::SetModuleFolders([](int kind) { return GetModulesFolder(kind); });
        }},
       {"tooltip window class name", nullptr},  // LATER(tooltip)
       {"schematic drawing tables", [] { RegisterSchematicDrawing(); }},  // model/DrawingTable.h

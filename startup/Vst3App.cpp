@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "code/WaveTables.h"
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/BitmapStore.h"
 #include "engine/MidiDevices.h"
 #include "platform/CString.h"
@@ -82,7 +83,8 @@ void InitPluginModule(CVst3App& app) {
   CString reason;
   if (!ReadAppendedArchive(contents, GetModulePath(), tempFolder, &reason))
     throw std::runtime_error(CString(kFileCorrupted) + " (" + reason + ")");
-  // LATER(sdk): the module registry's base folder becomes the temporary folder.
+  // The libraries that the product carries as files were written there.
+  CSdkModuleRegistry::GetInstance().SetBaseFolder(tempFolder);
 
   bool haveSchematic = false;
   for (CArchiveMemoryEntry& entry : contents.m_memoryEntries) {
@@ -90,8 +92,10 @@ void InitPluginModule(CVst3App& app) {
       app.SetSchematic(std::move(entry.m_data));  // the last one handled wins
       haveSchematic = true;
     }
-    // LATER(sdk): type 1 goes to CSdkModuleRegistry::AddEmbeddedModule; until then, as every
-    // other type, its bytes are dropped.
+    if (entry.m_type == kArchiveEntryModuleMemory &&
+        !CSdkModuleRegistry::GetInstance().AddEmbeddedModule(entry.m_name, std::move(entry.m_data)))
+      OutputDebugString(CString("Wirebench start-up: module library entry refused: ") + entry.m_name);
+    // Other types kept in memory are dropped.
   }
   for (const CArchiveLibraryEntry& entry : contents.m_libraryEntries)
     if (entry.m_handle) app.m_libraries.push_back(entry.m_handle);
@@ -158,7 +162,7 @@ bool ShutDownPlugin() {
     FreeMidiOutDevices();
     // The descriptor and connector-type tables are built once per process and cannot be built
     // again, so they stay until the process ends (the library is never unloaded).
-    // LATER(sdk): unload every SDK module.
+    CSdkModuleRegistry::GetInstance().UnloadAll();
     // GDI+ stays up: its library is shared with every other library of the process (another
     // product, the host), and shutting it down while any of their fonts lives ends the process.
     FreeWaveTables();

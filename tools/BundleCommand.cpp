@@ -1,8 +1,10 @@
-// wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32]:
+// wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]:
 // turns a module blob into a Linux VST 3 product, OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so:
 // a copy of the built plug-in library with an archive appended that holds the module as the
 // exported plug-in stream in the ZIP container, as the VST 3 export writes it. The other header
-// values are the settings' VST 3 export options of the 64-bit record.
+// values are the settings' VST 3 export options of the 64-bit record. With --modules DIR the SDK
+// components find their module libraries there, and the product carries each bound library as its
+// module's embedding mode says; the libraries left out are named in a warning.
 //
 // Without --class-id the class id is made from the vendor and the plug-in name: the name-based
 // UUID (RFC 4122 version 5, SHA-1) of the vendor's bytes, one zero byte and the name's bytes in
@@ -16,9 +18,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
+#include "platform/Resources.h"
 #include "platform/RunMode.h"
 #include "startup/AppSettings.h"
 #include "startup/ProductFile.h"
@@ -28,7 +32,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32]";
+constexpr const char* kUsage =
+    "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]";
+constexpr UINT kMissingModuleLibraries = 11205;
 
 // 73ba6aaf-e200-461b-a879-0491e81e8c7b
 constexpr wb::Uuid kClassIdNamespace = {0x73, 0xba, 0x6a, 0xaf, 0xe2, 0x00, 0x46, 0x1b,
@@ -67,10 +73,13 @@ int RunBundle(const std::vector<std::string>& args) {
   wb::ScopedRunMode mode(0);
   CVst3ExportOptions options = GetAppSettings().m_vst3[1];
   bool classIdGiven = false;
+  std::string modules;
   for (size_t i = 2; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return wb::tool::Fail("option " + args[i] + " needs a value");
     const std::string& value = args[i + 1];
-    if (args[i] == "--name") {
+    if (args[i] == "--modules") {
+      modules = value;
+    } else if (args[i] == "--name") {
       options.m_name = value.c_str();
     } else if (args[i] == "--vendor") {
       options.m_vendor = value.c_str();
@@ -93,13 +102,20 @@ int RunBundle(const std::vector<std::string>& args) {
   if (!in) return wb::tool::Fail("cannot read " + args[0]);
   const std::vector<BYTE> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
+    wb::ScopedSdkBaseFolder base(modules.c_str());
     CSynth engine(false);  // exported from an engine, as the editor exports (tables, export-save state)
     std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob, &engine, nullptr, engine.GetRootModule());
     const CString templatePath = GetVst3TemplatePath(true);
     if (!FileExists(templatePath)) return wb::tool::Fail("no plug-in library at " + templatePath.str());
     const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, true);
-    const int result = wb::WriteVst3Product(*module, options, true, templatePath, target);
+    std::vector<CString> missing;
+    const int result = wb::WriteVst3Product(*module, options, true, templatePath, target, &missing);
     if (result != 0) return wb::tool::Fail(FormatString("cannot write %s (code %d)", target.GetString(), result).str());
+    if (!missing.empty()) {
+      CString text = wb::LoadStringResource(kMissingModuleLibraries);
+      for (const CString& name : missing) text += "\n" + name;
+      std::fprintf(stderr, "wirebench: warning: %s\n", text.GetString());
+    }
     std::printf("%s\n", target.GetString());
   } catch (const std::exception& e) {
     return wb::tool::Fail(args[0] + ": " + e.what());

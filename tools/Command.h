@@ -25,6 +25,10 @@ struct Registration {
 int Fail(const std::string& text);
 // A whole number written in decimal digits only, within [low, high]; false otherwise.
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& value);
+// `--modules DIR` at args[i]: the folder in which the SDK module registry looks for module
+// libraries, as a product's start-up sets it (its temporary folder). False when args[i] is another
+// argument; true with the folder (i moved past it), or with `error` set when the value is missing.
+bool ParseModulesOption(const std::vector<std::string>& args, size_t& i, std::string& folder, std::string& error);
 // Prints the usage of a command to standard error and returns 2.
 int Usage(const Command& c);
 // Runs the command that the arguments name (the words after "wirebench") and returns its status.

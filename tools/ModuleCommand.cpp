@@ -3,7 +3,8 @@
 // read into an engine as the editor reads a module file (a code component whose record holds no
 // code for this build compiles its text there, as build does).
 // wirebench module resave IN OUT: reads such a blob into an engine, as the editor reads a module
-// file, and writes it again at the current version.
+// file, and writes it again at the current version; with --modules DIR its SDK components find
+// their module libraries there, so each module saves its current state.
 // wirebench module build JSON OUT: the inverse of dump: what dump prints, build takes back, and
 // build then dump gives the same JSON. The JSON form and how build reads it are described in
 // tools/ModuleJson.h: labels, positions, pins, code texts and links in readable form, each
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "catalogue/TypeIdNames.h"
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -73,12 +75,17 @@ int RunDump(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunResave(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: wirebench module resave IN OUT\n");
+int RunResave(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args;
+  std::string modules, error;
+  for (size_t i = 0; i < arguments.size(); ++i)
+    if (!wb::tool::ParseModulesOption(arguments, i, modules, error)) args.push_back(arguments[i]);
+  if (args.size() != 2 || !error.empty()) {
+    std::fprintf(stderr, "usage: wirebench module resave IN OUT [--modules DIR]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
+  wb::ScopedSdkBaseFolder base(modules.c_str());
   try {
     // In an engine, as the editor holds a module: what a record writes can depend on it (a
     // module notes whether it needs its after-load pass only when it has an engine).
@@ -132,7 +139,7 @@ int RunBuild(const std::vector<std::string>& args) {
 }  // namespace
 
 WB_COMMAND("module dump", "FILE", "print a module blob (\"MODULE\" resource layout) as JSON", RunDump);
-WB_COMMAND("module resave", "IN OUT", "read a module blob and write it at the current file version", RunResave);
+WB_COMMAND("module resave", "IN OUT [--modules DIR]", "read a module blob and write it at the current file version", RunResave);
 WB_COMMAND("module build", "JSON OUT",
            "make a module blob from the JSON that module dump prints (its inverse: build then dump gives the same JSON)",
            RunBuild);

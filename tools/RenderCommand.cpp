@@ -1,5 +1,5 @@
 // wirebench render FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate R] [--block N]
-//                       [--frames N] [--set NAME=VALUE]...
+//                       [--frames N] [--set NAME=VALUE]... [--modules DIR]
 // Loads a module file into an engine in run mode 3 as the plug-in holds its schematic (the
 // module is the top module; its Mono inputs and outputs are linked to the host audio components),
 // feeds IN.wav (or silence) through host blocks of the given size and writes the host outputs to
@@ -29,6 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/media/audiofiles/AudioFile.h"
 #include "components/media/midi/MidiFile.h"
 #include "engine/HostComponents.h"
@@ -55,6 +56,7 @@ struct Options {
   int block = 64;
   long long frames = -1;
   std::vector<std::pair<std::string, std::string>> sets;  // input label, JSON value
+  std::string modules;  // the SDK module libraries' folder
 };
 
 constexpr int kDefaultRate = 48000;
@@ -75,7 +77,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     };
     std::string text;
     long long n = 0;
-    if (a == "--in") {
+    if (wb::tool::ParseModulesOption(args, i, o.modules, error)) {
+      if (!error.empty()) return false;
+    } else if (a == "--in") {
       if (!value(o.in)) return false;
     } else if (a == "--out") {
       if (!value(o.out)) return false;
@@ -218,6 +222,7 @@ int Render(const Options& o) {
   const std::vector<MidiEvent> midi = o.midi.empty() ? std::vector<MidiEvent>() : ReadMidiFile(o.midi, rate);
 
   wb::ScopedRunMode mode(3);
+  wb::ScopedSdkBaseFolder modules(o.modules.c_str());
   RenderHost host;  // outlives the engine
   CSynth synth;
   synth.Phases().GetEventQueue()->StopTimer();
@@ -281,7 +286,7 @@ int RunRender(const std::vector<std::string>& args) {
     std::fprintf(stderr, "wirebench render: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: wirebench render FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] "
-                 "[--block 64] [--frames N] [--set NAME=VALUE]...\n");
+                 "[--block 64] [--frames N] [--set NAME=VALUE]... [--modules DIR]\n");
     return 2;
   }
   try {
@@ -293,6 +298,6 @@ int RunRender(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("render", "FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] [--block 64] [--frames N] [--set NAME=VALUE]...",
+WB_COMMAND("render", "FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] [--block 64] [--frames N] [--set NAME=VALUE]... [--modules DIR]",
            "render a module as the plug-in would: IN.wav through its Mono pins into OUT.wav (32-bit float)",
            RunRender);

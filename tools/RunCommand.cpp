@@ -1,4 +1,4 @@
-// wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--bitmap-dir DIR]
+// wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--bitmap-dir DIR] [--modules DIR]
 //
 // Runs a schematic as the plug-in runs it and prints what its top module puts out, step by step.
 // FILE is a module blob or a JSON tree (the form `module build` takes, built the same way first).
@@ -60,6 +60,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/ruby/InstRubyEdit.h"
 #include "engine/HostComponents.h"
 #include "engine/ManualClock.h"
@@ -108,6 +109,7 @@ struct Options {
   int rate = kDefaultRate;
   int rubyTimeout = 0;  // 0: run as a loaded plug-in runs (run mode 3), no script time-out
   wb::tool::PanelPicture panel;
+  std::string modules;  // the SDK module libraries' folder
   std::string bitmapDir;  // where printed bitmaps are written as PNG files (none when empty)
 };
 
@@ -147,7 +149,7 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (wb::tool::ParsePanelOption(args, i, o.panel, error)) {
+    if (wb::tool::ParsePanelOption(args, i, o.panel, error) || wb::tool::ParseModulesOption(args, i, o.modules, error)) {
       if (!error.empty()) return false;
       continue;
     }
@@ -438,6 +440,7 @@ class Run {
 };
 
 int RunSchematic(const Options& o) {
+  wb::ScopedSdkBaseFolder modules(o.modules.c_str());  // a JSON tree's SDK components load theirs too
   const std::vector<BYTE> blob = ReadModule(o.file);
   // With a script time-out the schematic runs as the editing environment runs it, where the
   // setting "Ruby timeout" limits each script call.
@@ -475,7 +478,7 @@ int RunSchematic(const Options& o) {
 }
 
 const char* const kHelp =
-    "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS]\n"
+    "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR]\n"
     "\n"
     "Loads a module blob or a JSON tree (as `module build` takes it) as the plug-in holds its\n"
     "schematic and prints, after the load and after each step, one line per output of the top\n"
@@ -506,6 +509,9 @@ const char* const kHelp =
     "               per grid unit, pixel (0, 0) at the panel's view origin, over transparency\n"
     "  --panel-size WxH\n"
     "               the picture's size in pixels (the panel's view size)\n"
+    "  --modules DIR\n"
+    "               where SDK components find their module libraries (NAME.wb64), as a product\n"
+    "               finds the libraries it carries\n"
     "  --bitmap-dir DIR\n"
     "               also write each printed bitmap as DIR/NAME-K.png (K: 0 after the load, k\n"
     "               after step k)\n"
@@ -522,7 +528,7 @@ int RunRun(const std::vector<std::string>& args) {
   std::string error;
   if (!ParseOptions(args, o, error)) {
     std::fprintf(stderr, "wirebench run: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] (--help: more)\n");
+    std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR] (--help: more)\n");
     return 2;
   }
   try {
@@ -534,7 +540,7 @@ int RunRun(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS]",
+WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR]",
            "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N) and print its outputs "
            "(run --help)",
            RunRun);

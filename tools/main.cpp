@@ -21,6 +21,16 @@ int Fail(const std::string& text) {
   return 1;
 }
 
+bool ParseModulesOption(const std::vector<std::string>& args, size_t& i, std::string& folder, std::string& error) {
+  if (args[i] != "--modules") return false;
+  if (i + 1 >= args.size() || args[i + 1].empty()) {
+    error = "--modules needs a folder";
+    return true;
+  }
+  folder = args[++i];
+  return true;
+}
+
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   value = std::stoll(text);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,24 @@ int Children(Display* display, Window parent, unsigned& width, unsigned& height)
   return static_cast<int>(count);
 }
 
+// Saves what the parent window shows of its top-left width x height pixels as a PNG.
+bool Screenshot(Display* display, Window parent, int width, int height, const char* path) {
+  if (width <= 0 || height <= 0) return true;
+  XImage* image = XGetImage(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return true;
+  std::vector<unsigned long> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = XGetPixel(image, x, y);
+  XDestroyImage(image);
+  if (!WritePng(path, width, height, pixels)) {
+    std::fprintf(stderr, "wbvst3host: cannot write %s\n", path);
+    return false;
+  }
+  std::printf("screenshot: %s\n", path);
+  return true;
+}
+
 }  // namespace
 
 int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot) {
@@ -150,21 +169,7 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   const int children = Children(display, parent, cw, ch);
   std::printf("child windows: %d, %u x %u\n", children, cw, ch);
   int status = 0;
-  if (screenshot && width > 0 && height > 0) {
-    XImage* image = XGetImage(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image) {
-      std::vector<unsigned long> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = XGetPixel(image, x, y);
-      XDestroyImage(image);
-      if (WritePng(screenshot, width, height, pixels)) {
-        std::printf("screenshot: %s\n", screenshot);
-      } else {
-        std::fprintf(stderr, "wbvst3host: cannot write %s\n", screenshot);
-        status = 1;
-      }
-    }
-  }
+  if (screenshot && !Screenshot(display, parent, width, height, screenshot)) status = 1;
 
   // The host resizes its window (the view says whether it may); the product's window follows.
   vst3::ViewRect bigger{0, 0, width + 40, height + 30};
@@ -175,6 +180,14 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   Children(display, parent, cw, ch);
   view->getSize(&size);
   std::printf("resized: view %d x %d, window %u x %u\n", size.right - size.left, size.bottom - size.top, cw, ch);
+  // What the window shows at its new size, beside the first screenshot ("-resized" before the
+  // extension).
+  if (screenshot) {
+    std::string after(screenshot);
+    const size_t dot = after.rfind('.');
+    after.insert(dot == std::string::npos ? after.size() : dot, "-resized");
+    if (!Screenshot(display, parent, bigger.right - bigger.left, bigger.bottom - bigger.top, after.c_str())) status = 1;
+  }
 
   const vst3::tresult removed = view->removed();
   Pump(display, 0.05);

@@ -9,20 +9,80 @@ panel colour, with at most the module's connector marks on the edges), a host re
 resizes the product's window, removal leaves no window behind, a window id that does not exist
 takes nothing down; the host exits 0.
 
+A module whose top module shows a front panel (tests/vst3host/front_panel.json) is checked against
+a numpy model of its view chain instead, made here from the module's own numbers: the editor is
+the panel's content size times 8 pixels, and each rectangle below the panel covers its area times
+8 (the area of a view-area component being the whole panel, at its size after the resize too) in
+its colour, painted in the order of the panel's links; both the first screenshot and the one
+after the host's resize (SCREENSHOT-resized.png) must be the model, pixel for pixel.
+
     check_editor.py BUILD MODULE_JSON [SCREENSHOT.png]
 """
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
 
+import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
 PANEL = (0x20, 0x60, 0xA0)
+SCALE = 8  # pixels per grid unit of the product's editor
+
+
+def front_panel(module):
+    """The front panel's content size (grid units) and its rectangles in painting order, each as
+    (area or None for the whole view, (r, g, b)); None without a shown front panel."""
+    comps, links = module["components"], module["links"]
+    panels = [i for i, c in enumerate(comps) if c["type"] == 1191]
+    if module.get("panelMode") != 254 or not panels:
+        return None
+    panel = panels[0]
+    size = (comps[panel]["data"][8]["f32"], comps[panel]["data"][9]["f32"])
+
+    def source(target, pin):
+        return next(l["from"][0] for l in links if l["to"] == [target, pin])
+
+    def text(box):
+        return comps[box]["data"][2]["str"]
+
+    rects = []
+    for l in links:
+        r = l["to"][0]
+        if l["from"] == [panel, 0] and comps[r]["type"] == 219:
+            a = source(r, 1)
+            area = None if comps[a]["type"] == 420 else tuple(float(v) for v in text(a).split(","))
+            argb = [int(v) for v in text(source(r, 2)).split(":")]
+            rects.append((area, tuple(argb[1:])))
+    return size, rects
+
+
+def model(width, height, rects):
+    picture = np.zeros((height, width, 3), np.uint8)
+    picture[:] = PANEL
+    for area, colour in rects:
+        x, y, w, h = area if area else (0, 0, width / SCALE, height / SCALE)
+        picture[int(y * SCALE):int((y + h) * SCALE), int(x * SCALE):int((x + w) * SCALE)] = colour
+    return picture
+
+
+def against_model(path, width, height, rects):
+    if not os.path.exists(path):
+        return ["no screenshot " + path]
+    shot = np.asarray(Image.open(path).convert("RGB"))
+    if shot.shape[:2] != (height, width):
+        return ["%s is %d x %d, not %d x %d" % (path, shot.shape[1], shot.shape[0], width, height)]
+    wrong = np.argwhere((shot != model(width, height, rects)).any(axis=2))
+    if len(wrong):
+        y, x = wrong[0]
+        return ["%s: %d pixels differ from the model, the first at %d, %d: %s" % (path, len(wrong), x, y,
+                                                                                  tuple(shot[y, x]))]
+    return []
 
 
 def main():
@@ -55,7 +115,15 @@ def main():
         for line in expected:
             if line not in out.splitlines():
                 problems.append("missing line: " + line)
-        if not os.path.exists(shot):
+        panel = front_panel(json.load(open(module)))
+        if panel:
+            (cw, ch), rects = panel
+            if (w, h) != (cw * SCALE, ch * SCALE):
+                problems.append("editor %d x %d, the front panel %g x %g cells" % (w, h, cw, ch))
+            problems += against_model(shot, w, h, rects)
+            root, ext = os.path.splitext(shot)
+            problems += against_model(root + "-resized" + ext, w + 40, h + 30, rects)
+        elif not os.path.exists(shot):
             problems.append("no screenshot")
         else:
             picture = Image.open(shot).convert("RGB")

@@ -18,7 +18,8 @@
 //              [--editor SECONDS [--screenshot OUT.png]]
 //
 // With --editor it then opens the product's editor view in an X11 window of its own for that
-// long, saves what the window shows (--screenshot), resizes it and closes it (EditorHost.cpp).
+// long, saves what the window shows (--screenshot), resizes it, saves it again (OUT-resized.png) and
+// closes it (EditorHost.cpp).
 #include <unistd.h>
 
 #include <atomic>

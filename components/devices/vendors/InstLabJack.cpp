@@ -1,11 +1,18 @@
 #include "components/devices/vendors/InstLabJack.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "look/StyleTable.h"
 #include "components/devices/DeviceLibraries.h"
 #include "components/devices/vendors/LabJackLibrary.h"
 #include "model/Connector.h"
@@ -288,6 +295,24 @@ void CInstLabJack::Retype(int firstChannel, int lastChannel) {
   }
 }
 
+void CInstLabJack::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, float zoom) {
+  const CPrimitiveSymbol* symbol = GetSymbol();
+  if (!g || !symbol) return;
+  const Gdiplus::RectF& body = symbol->GetBody();
+  std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(11, 1.1f * zoom));
+  const Gdiplus::ARGB colour = GetSchematicStyle(StyleIds::ColorPrimitiveConnectorCenterText).GetColour();
+  const auto& pins = symbol->GetOutputs();
+  for (int c = 0; c < kChannels && 2 + c < static_cast<int>(pins.size()); ++c) {
+    const Gdiplus::RectF box(p.X + body.X, p.Y + pins[static_cast<size_t>(2 + c)]->m_y - 1, body.Width - 2, 2);
+    DrawTextInRect(g, ScaleRectF(box, zoom, true), FormatString("%d", c), font.get(), colour, 1, 1, false);
+  }
+}
+
+void CInstLabJack::Redraw() {
+  if (m_synth && m_parent && SessionOf(*m_synth).GetCurrentModule() == m_parent)
+    RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
+}
+
 void CInstLabJack::ApplyChannelText(DWORD triggerId) {
   const ChannelConfig& now = m_device.Channels();
   const ChannelConfig next = ParseChannelText(GetInput(2)->GetString(triggerId), now, m_fixedAnalog);
@@ -296,6 +321,7 @@ void CInstLabJack::ApplyChannelText(DWORD triggerId) {
     return;
   m_device.SetAnalogConfig(next);
   Retype(0, kChannels - 1);
+  Redraw();
 }
 
 void CInstLabJack::ApplyTimerText(DWORD triggerId) {
@@ -304,6 +330,7 @@ void CInstLabJack::ApplyTimerText(DWORD triggerId) {
   m_device.ConfigureTimersCounters(t);
   if (m_fixedAnalog) Retype(4, 11);
   else Retype(0, kChannels - 1);
+  Redraw();
 }
 
 void CInstLabJack::L2R_TriggerId(DWORD triggerId, WORD inIndex) {

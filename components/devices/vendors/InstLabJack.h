@@ -14,7 +14,8 @@
 // Outputs: 0 connected, 1 the internal temperature in degrees C (kelvin - 273), then one per
 // channel: its analog value, digital state or timer/counter value. A configuration retypes the
 // channel pins by direction: an input channel's input pin and an output channel's output pin take
-// the disabled Float or Boolean type (49, 50), timers and counters carry Int.
+// the disabled Float or Boolean type (49, 50), timers and counters carry Int; the component is
+// drawn again when its module is on show.
 #pragma once
 
 #include <cstdint>
@@ -102,6 +103,8 @@ class CInstLabJack : public CInstIOComponentTickerBase {
   DWORD GetRequiredLibraries() override;
   bool IsInputLinked(int i) override;
   void Tick() override;
+  // The channel numbers beside the channel rows.
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
 
   const wb::labjack::CLabJackDevice& Device() const { return m_device; }
 
@@ -114,6 +117,7 @@ class CInstLabJack : public CInstIOComponentTickerBase {
   void ApplyChannelText(DWORD triggerId);
   void ApplyTimerText(DWORD triggerId);
   void Retype(int firstChannel, int lastChannel);
+  void Redraw();
 
   bool m_fixedAnalog;
   wb::labjack::CLabJackDevice m_device;
