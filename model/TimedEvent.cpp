@@ -4,8 +4,10 @@
 #include <atomic>
 
 #include "engine/EnginePhases.h"
+#include "engine/RedrawQueue.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
+#include "model/InstModuleGui.h"
 #include "model/values/FontInfo.h"
 #include "platform/Window.h"
 
@@ -79,6 +81,38 @@ CTimedEventCreateEdit::~CTimedEventCreateEdit() { delete m_font; }
 void CTimedEventScheduleMethod::Fire() {
   if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_target)) owner->ScheduledMethodDue(m_method, m_key);
 }
-// LATER(gui): the front panel (CInstModuleGui) found through the view input.
-void CTimedEventSetViewSize::Fire() {}
-void CTimedEventSetShowInParent::Fire() {}
+namespace {
+
+// The front panel behind a view input (its view object), or null.
+CInstModuleGui* PanelBehind(CConnectorBase* viewInput, int triggerId) {
+  auto* input = dynamic_cast<CConnectorIn*>(viewInput);
+  return input ? input->R2L_GetViewObject(static_cast<DWORD>(triggerId)) : nullptr;
+}
+
+// After a change of the panel: the view above redraws, and so does the whole schematic view.
+void RedrawAround(CInstModuleGui* panel, int triggerId) {
+  if (CConnectorIn* above = panel->GetInput(0)) above->R2L_Redraw(static_cast<DWORD>(triggerId));
+  if (panel->GetParent() && panel->GetSynth()) RedrawsOf(*panel->GetSynth()).QueueRedraw(nullptr, Gdiplus::RectF());
+}
+
+}  // namespace
+
+void CTimedEventSetViewSize::Fire() {
+  CInstModuleGui* panel = PanelBehind(m_viewInput, m_triggerId);
+  if (!panel) return;
+  Gdiplus::RectF rect(m_x, m_y, m_width, m_height);
+  if (!m_fullRect) {
+    const Gdiplus::RectF now = panel->GetViewRect();
+    rect.X = now.X;
+    rect.Y = now.Y;
+  }
+  panel->SetViewRect(false, rect);
+  RedrawAround(panel, m_triggerId);
+}
+
+void CTimedEventSetShowInParent::Fire() {
+  CInstModuleGui* panel = PanelBehind(m_viewInput, m_triggerId);
+  if (!panel) return;
+  panel->SetEnabled(m_show);
+  RedrawAround(panel, m_triggerId);
+}

@@ -9,8 +9,11 @@
 #include "components/logic/InstVstHostInfo.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/PluginPresets.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
 
 #include "platform/Archive.h"
+#include "platform/MessageLoop.h"
 #include "platform/Mutex.h"
 #include "plugin/HostCall.h"
 #include "plugin/Vst3Editor.h"
@@ -213,12 +216,14 @@ vst3::tresult CVst3Plugin::setParamNormalized(vst3::ParamID id, vst3::ParamValue
       const int program = static_cast<int>(m_programChange->ToPlain(m_programChange->GetNormalized()));
       if (program != m_presets->GetCurrentProgram()) {
         // The switch excludes the audio thread's parameter changes and the state's reads.
-        CSingleLock lock(&GlobalEngineMutex(), TRUE);
-        m_presets->SetCurrentProgram(program, true, false);
-        for (int i = 0; i < m_presets->GetParameterCount(); ++i)
-          if (wb::CVst3Parameter* parameter = FindParameter(kPresetParameterBit | static_cast<vst3::ParamID>(i)))
-            parameter->SetNormalized(m_presets->GetParameterValue(i));
-        // LATER(editor): a redraw of the whole top module, at once.
+        {
+          CSingleLock lock(&GlobalEngineMutex(), TRUE);
+          m_presets->SetCurrentProgram(program, true, false);
+          for (int i = 0; i < m_presets->GetParameterCount(); ++i)
+            if (wb::CVst3Parameter* parameter = FindParameter(kPresetParameterBit | static_cast<vst3::ParamID>(i)))
+              parameter->SetNormalized(m_presets->GetParameterValue(i));
+        }
+        RedrawTopModule();
         // The host hears of it once this call has returned (it may hold its locks around it).
         m_restart.Post(vst3::kParamValuesChanged);
       }
@@ -242,7 +247,8 @@ vst3::tresult CVst3Plugin::setComponentHandler(vst3::IComponentHandler* handler)
   });
 }
 
-// LATER(editor): the editor view of the front panel.
+// The editor view: the schematic window that shows the top module's front panel, moved into the
+// host's window while the editor is open.
 vst3::IPlugView* CVst3Plugin::createView(vst3::FIDString name) {
   if (!name || std::strcmp(name, "editor") != 0) return nullptr;
   try {
@@ -372,6 +378,15 @@ void CVst3Plugin::OnProgramChanged() {
   wb::EditClaim claim(m_inEdit);
   if (!claim.Claimed()) return;
   RefreshParameterValues();
-  // LATER(editor): a redraw of the whole top module, at once.
+  RedrawTopModule();
   m_restart.Post(vst3::kParamValuesChanged);
+}
+
+// The whole top module (its front panel in the editor) is queued for a redraw from any thread,
+// and painted at once on the UI thread; elsewhere the window's timer paints it moments later.
+void CVst3Plugin::RedrawTopModule() {
+  if (!m_engine || !m_topModule) return;
+  m_engine->Redraws().QueueRedraw(m_topModule, Gdiplus::RectF());
+  wb::CMessageLoop* loop = wb::UiMessageLoop();
+  if (loop && loop->IsLoopThread()) m_engine->Redraws().RedrawImmediately(m_topModule, nullptr);
 }

@@ -161,6 +161,7 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   // --- IVstPlugin (the engine's calls) ---
   int GetVersion() override;
   void OnProgramChanged() override;
+  void RedrawTopModule();
   void RequestEditorResize(int width, int height) override;
   void BeginEndEdit(int index, bool begin) override;
   void PerformEdit(int index, double value) override;

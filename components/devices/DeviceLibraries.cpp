@@ -14,6 +14,7 @@ constexpr const char* kPhidgets[] = {"libphidget21.so.0", "libphidget21.so"};
 constexpr const char* kLabJack[] = {"liblabjackud.so"};
 constexpr const char* kXimea[] = {"libm3api.so.2", "libm3api.so"};
 constexpr const char* kFtdi[] = {"libftdi1.so.2", "libftdi1.so"};
+constexpr const char* kXwiimote[] = {"libxwiimote.so.2", "libxwiimote.so"};
 constexpr const char* kCalib3d[] = {"libopencv_calib3d.so.406"};
 constexpr const char* kCore[] = {"libopencv_core.so.406"};
 constexpr const char* kDnn[] = {"libopencv_dnn.so.406"};
@@ -31,6 +32,7 @@ constexpr DeviceLibraryFile kPhidgetsFiles[] = {{kPhidgets}};
 constexpr DeviceLibraryFile kLabJackFiles[] = {{kLabJack}};
 constexpr DeviceLibraryFile kXimeaFiles[] = {{kXimea}};
 constexpr DeviceLibraryFile kFtdiFiles[] = {{kFtdi}};
+constexpr DeviceLibraryFile kXwiimoteFiles[] = {{kXwiimote}};
 // The monitor's libraries are reached through a .NET bridge, which has no Linux build.
 constexpr DeviceLibraryFile kOwlFiles[] = {{}};
 constexpr DeviceLibraryFile kOpenCvFiles[] = {{kCalib3d},    {kCore},      {kDnn},      {kFeatures2d},
@@ -41,6 +43,7 @@ constexpr DeviceLibraryFamilyInfo kFamilies[] = {
     {kNeedsOpenCv, 11213, kOpenCvFiles, true},  {kNeedsPhidgets, 11215, kPhidgetsFiles, false},
     {kNeedsLabJack, 11211, kLabJackFiles, false}, {kNeedsXimea, 11219, kXimeaFiles, false},
     {kNeedsOwl, 11214, kOwlFiles, false},        {kNeedsFtdi, 11210, kFtdiFiles, false},
+    {0, 32200, kXwiimoteFiles, false},  // the Wii remotes need no check after loading
 };
 constexpr size_t kFamilyCount = std::size(kFamilies);
 

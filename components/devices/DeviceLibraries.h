@@ -15,7 +15,7 @@
 
 namespace wb {
 
-enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl, Ftdi };
+enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl, Ftdi, Wiimote };
 
 // Needs-library bits.
 constexpr DWORD kNeedsOpenCv = 0x1, kNeedsPhidgets = 0x2, kNeedsLabJack = 0x10, kNeedsXimea = 0x20,

@@ -189,7 +189,7 @@ int CSchematicView::CanInsertItem(int typeId) const {
     case TypeIds::WirelessOutStaticExt: case TypeIds::WirelessOutDynamicExt:
       return topLevel ? 0 : -1;
     case TypeIds::MidiVstInput:
-      return m_synth->HasHostMidiInput() ? 0 : 1;
+      return m_synth->Host().HasHostMidiInput() ? 0 : 1;
     // One per engine: the audio devices and the goal progress.
     case TypeIds::StreamAsioIn: case TypeIds::StreamAsioOut: case TypeIds::StreamDirectSoundOut:
     case TypeIds::StreamDirectSoundIn: case TypeIds::GoalProgress:
@@ -198,9 +198,12 @@ int CSchematicView::CanInsertItem(int typeId) const {
       return !topLevel && !open->FindHelpComponent() ? 1 : 0;
     case TypeIds::PresetManager: case TypeIds::VSTDelayCompensation: case TypeIds::VstPluginInfo:
       return !topLevel && !HoldsType(open, typeId, false) ? 1 : 0;
-    // LATER(panels): the conditions on the module's panel chains; a module keeps none yet.
-    case TypeIds::ModuleGui_1191: case TypeIds::ModuleGui_1192:
-      return topLevel ? 0 : 1;
+    // A panel of each kind inside a module: while the module lists none of that kind, or its
+    // built-in chain of that kind is on.
+    case TypeIds::ModuleGui_1191:
+      return !topLevel && (open->CountFrontPanels() == 0 || open->IsFrontPanelChainOn()) ? 1 : 0;
+    case TypeIds::ModuleGui_1192:
+      return !topLevel && (!open->HasPropertyPanelEntry() || open->IsPropertyPanelChainOn()) ? 1 : 0;
     default:
       return -1;
   }

@@ -20,6 +20,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "platform/Resources.h"
+#include "tests/support/UnbuiltTypeId.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST(KindTexts, EveryCreatorsComponentReportsItsRowsTexts) {
   EXPECT_EQ(name(TypeIds::AllEdit_11), "Float");
   EXPECT_EQ(name(TypeIds::AllEdit_117), "String");  // an older id of the String box
   EXPECT_EQ(name(TypeIds::Phidgets0_16_16), "Phidgets01616");
-  EXPECT_EQ(name(TypeIds::Wiimote), "(none)");  // not built yet
+  if (const int unbuilt = wb::test::FirstUnbuiltTypeId(); unbuilt > 0) EXPECT_EQ(name(unbuilt), "(none)");
   // The engine makes its root module without a type id; it is a module all the same.
   CSynth engine(false);
   EXPECT_EQ(engine.GetRootModule()->GetName(), "Module");

@@ -17,6 +17,7 @@
 #include "model/ModelSettings.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
+#include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -277,6 +278,18 @@ TEST_F(View, InsertPermissions) {
       delete placed;
     }
   }
+  // Panels: one of each kind inside a module, none at the top.
+  s.synth.Session().SetCurrentModule(inner);
+  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1191), 1);
+  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1192), 1);
+  inner->GetContents()->AddComponent(wbtest::MakeKind(TypeIds::ModuleGui_1191, inner));
+  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1191), 0);
+  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1192), 1);
+  inner->GetContents()->AddComponent(wbtest::MakeKind(TypeIds::ModuleGui_1192, inner));
+  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1192), 0);
+  s.synth.Session().SetCurrentModule(s.root());
+  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1191), 0);
+  EXPECT_EQ(view.CanInsertItem(TypeIds::ModuleGui_1192), 0);
   CSchematicView detached{nullptr};
   EXPECT_EQ(detached.CanInsertItem(TypeIds::Custom), 0);
 }

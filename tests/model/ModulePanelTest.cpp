@@ -19,6 +19,7 @@
 #include "model/FileVersion.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
+#include "model/TimedEvent.h"
 #include "model/PanelChains.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/ArchiveInMemory.h"
@@ -273,6 +274,35 @@ TEST(ModulePanels, ClampedContentIsAFixedPoint) {
     EXPECT_EQ(std::vector<float>({twice.X, twice.Y, twice.Width, twice.Height}),
               std::vector<float>({once.X, once.Y, once.Width, once.Height}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The GUI events of scripts that size a front panel and show it in its parent, reaching the
+// panel behind a view input.
+TEST(ModulePanels, TimedEventsSizeAndShowThePanelBehindAView) {
+  Tree t;
+  CInstModuleGui* panel = PlacePanel(t.root.get(), TypeIds::ModuleGui_1191);
+  CInst* below = Place(t.root.get(), TypeIds::ViewArea);
+  ASSERT_TRUE(t.root->CreateLink(panel, 0, below, 0));
+  panel->SetViewRect(false, Gdiplus::RectF(2, 3, 10, 6));
+  CConnectorBase* view = below->GetInput(0);
+  // Width and height only: the panel stays where it is.
+  CTimedEventSetViewSize(0, view, 7, 40, 50, 12, 8, false).Fire();
+  EXPECT_EQ(panel->GetViewRect(), Gdiplus::RectF(2, 3, 12, 8));
+  CTimedEventSetViewSize(0, view, 8, 1, 1, 5, 4, true).Fire();
+  EXPECT_EQ(panel->GetViewRect(), Gdiplus::RectF(1, 1, 5, 4));
+  CTimedEventSetShowInParent(0, view, 9, false).Fire();
+  EXPECT_FALSE(panel->IsEnabled());
+  CTimedEventSetShowInParent(0, view, 10, true).Fire();
+  EXPECT_TRUE(panel->IsEnabled());
+  // Without a view input, or with one that reaches no panel, nothing happens.
+  CTimedEventSetViewSize(0, nullptr, 11, 0, 0, 3, 3, true).Fire();
+  CTimedEventSetShowInParent(0, panel->GetInput(0), 12, false).Fire();
+  EXPECT_EQ(panel->GetViewRect(), Gdiplus::RectF(1, 1, 5, 4));
+  EXPECT_TRUE(panel->IsEnabled());
 }
 
 }  // namespace

@@ -48,3 +48,7 @@ TEST(DevicesRun, KestrixBoardAndSprockletsOverUsbAndBluetooth) {
   EXPECT_EQ(Check("check_devices.py", "kestrix kestrixbt"), "ok kestrix\nok kestrixbt\n");
 }
 }  // namespace
+
+namespace {
+TEST(DevicesRun, WiiRemotesThroughAStandInLibrary) { EXPECT_EQ(Check("check_devices.py", "wiimote"), "ok wiimote\n"); }
+}  // namespace

@@ -29,6 +29,9 @@ Cases:
   ways, socket ids, decoded edge values, one S group per wave, the watchdog when reports stop);
 - kestrixbt: the same board over a Bluetooth serial port (a pseudo-terminal named as COM9): the
   first messages, a message parsed only once its "#E" has come;
+- wiimote: Wii remotes through the stand-in libxwiimote (buttons, pitch and roll from the
+  accelerometer, the infrared dots and the Nunchuk component by remote number, LEDs and rumble,
+  a second remote numbered 2, a remote that goes, and no library at all);
 - racing: telemetry datagrams on 127.0.0.1 (the row text against one formatted here, the empty
   text first, malformed datagrams dropped, status 0 ends it, no datagram in the first second).
 """
@@ -850,7 +853,73 @@ def case_kestrixbt(tool, work):
     return problems
 
 
-CASES = {"comport": case_comport, "dmx": case_dmx, "kestrix": case_kestrix, "kestrixbt": case_kestrixbt, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys,
+WIIMOTE_ID, WIIMOTE_IR_ID, NUNCHUK_ID = 583, 584, 585
+
+
+def case_wiimote(tool, work):
+    events_path, log = os.path.join(work, "wii-events"), os.path.join(work, "wii.log")
+    if not os.path.exists(events_path):
+        os.mkfifo(events_path)
+    if os.path.exists(log):
+        os.remove(log)
+    events = os.open(events_path, os.O_RDWR | os.O_NONBLOCK)
+    os.environ.update(LD_LIBRARY_PATH=os.environ["WB_STANDIN_DIR"], WIIMOTE_STANDIN_LOG=log,
+                      WIIMOTE_STANDIN_EVENTS=events_path, WIIMOTE_STANDIN_REMOTES="2")
+
+    def feed(*lines):
+        return lambda: os.write(events, "".join(line + "\n" for line in lines).encode())
+
+    def near(want):
+        return lambda have: abs(have - want) < 1e-4
+
+    steps = [
+        ("L1=true", None, None),
+        ("L3=true", None, None),
+        ("connect!", None, {"connected": True, "number": 1, "found0": False}),
+        ("sleep:10", feed("key 4 1", "accel 0 0 100", "ir 512 384 1023 1023 0 0 1023 1023"), None),
+        ("sleep:200", None, {"A": True, "B": False, "pitch": 0.0, "roll": 0.0, "az": 1.0, "found": True,
+                             "dot1": True, "x1": near(512 / 1023), "y1": near(384 / 767), "dot2": False, "dot3": True,
+                             "x3": 0.0, "nfound": True}),
+        ("sleep:10", feed("key 4 0", "key 10 1", "accel 100 0 0"), None),
+        ("sleep:200", None, {"A": False, "two": True, "roll": 90.0, "pitch": 0.0, "ax": 1.0}),
+        ("sleep:10", feed("accel 0 -100 0"), None),
+        ("sleep:200", None, {"pitch": -90.0}),
+        ("rumble=true", None, None),
+        ("connect2!", None, {"connected2": True, "number2": 2}),
+        ("sleep:10", feed("gone"), None),
+        ("sleep:200", None, {"connected": False, "connected2": True}),
+    ]
+    wii_in = [("connect", "Trigger"), ("L1", "Boolean"), ("L2", "Boolean"), ("L3", "Boolean"), ("L4", "Boolean"),
+              ("rumble", "Boolean")]
+    wii_out = [("connected", "Boolean"), ("A", "Boolean"), ("B", "Boolean")] + [None] * 8 + [("two", "Boolean"),
+               ("pitch", "Float"), ("roll", "Float"), ("ax", "Float"), None, ("az", "Float"), ("number", "Int")]
+    parts = [(WIIMOTE_ID, wii_in, wii_out),
+             (WIIMOTE_IR_ID, [], [("found", "Boolean"), ("dot1", "Boolean"), ("x1", "Float"), ("y1", "Float"),
+                                  ("dot2", "Boolean"), None, None, ("dot3", "Boolean"), ("x3", "Float")]),
+             (NUNCHUK_ID, [], [("nfound", "Boolean")]),
+             (WIIMOTE_ID, [("connect2", "Trigger")], [("connected2", "Boolean")] + [None] * 16 + [("number2", "Int")]),
+             (WIIMOTE_IR_ID, [], [("found0", "Boolean")])]
+    module = module_of(parts, [(0, 17, 1, 0), (0, 17, 2, 0)])
+    names = [o[0] for _, _, outs in parts for o in outs if o]
+    problems = drive(tool, work, "wiimote", module, names, steps)
+    for name in ("LD_LIBRARY_PATH", "WIIMOTE_STANDIN_LOG", "WIIMOTE_STANDIN_EVENTS", "WIIMOTE_STANDIN_REMOTES"):
+        os.environ.pop(name)
+    os.close(events)
+    if not problems:
+        with open(log) as f:
+            calls = f.read().split("\n")
+        want = ["open 1 0x10007", "led 1 1 1", "led 1 2 1", "led 1 3 1", "led 1 4 1",
+                "led 1 1 1", "led 1 2 0", "led 1 3 1", "led 1 4 0"]
+        if calls[:9] != want or "rumble 1 1" not in calls or "open 2 0x10007" not in calls:
+            problems.append(f"the library was called {calls!r}"[:400])
+    # Without the library: a clear state.
+    steps = [("connect!", None, {"connected": False, "number": 0})]
+    module = module_of([(WIIMOTE_ID, wii_in, wii_out)])
+    problems += drive(tool, work, "wiimote-missing", module, [o[0] for o in wii_out if o], steps)
+    return problems
+
+
+CASES = {"comport": case_comport, "dmx": case_dmx, "wiimote": case_wiimote, "kestrix": case_kestrix, "kestrixbt": case_kestrixbt, "hid": case_hid, "racing": case_racing, "emacsys": case_emacsys,
          "controllers": case_controllers}
 
 

@@ -10,11 +10,13 @@ when any case differs.
 Cases:
   layout   the header's static assertions hold when compiled for x86-64 and for x86 (-m64, -m32,
            freestanding: only the compiler's own headers)
-  events   one `wirebench run` process (the JSON tree built in it first): input values, one pointer for two reads of an input in a
-           wave, outputs triggered at once, timer events by wait:, state from the saved record;
-           opcodes 0, 2 and 3 once per process, 1 only at exit and only after 0; a module whose
-           opcode 0 says no never gets 1; names with a folder part ("../x", an absolute path)
-           never load a library, even where one lies
+  events   one `wirebench run` process (the JSON tree built in it first): input values, one
+           pointer for two reads of an input in a wave, outputs triggered at once, timer events by
+           wait:, state from the saved record; opcodes 0, 2 and 3 once per process, 1 only at exit
+           and only after 0; a module whose opcode 0 says no never gets 1; an input without a
+           value for modules (MIDI) gives no pointer, its failure kept on the host's side of the
+           callback; names with a folder part ("../x", an absolute path) never load a library,
+           even where one lies
   state    `module build` of a record with state keeps it without the module; `run` with the
            module resumes from it; `module resave --modules` saves the module's own state; an
            absent module stays a placeholder that keeps its links and resaves identical bytes
@@ -32,10 +34,11 @@ import numpy as np
 
 import wbrun
 
-FLOAT, STRING, INT, MONO, BOOLEAN = 2, 1, 3, 6, 15
+FLOAT, STRING, INT, MIDI, MONO, BOOLEAN = 2, 1, 3, 4, 6, 15
 SDK = 700
-PROBE_INPUTS = [("x", "Float"), ("s", "String")]
-PROBE_OUTPUTS = [("y", "Float"), ("echo", "String"), ("same", "Boolean"), ("count", "Int"), ("ticks", "Int")]
+PROBE_INPUTS = [("x", "Float"), ("s", "String"), ("m", "Midi")]
+PROBE_OUTPUTS = [("y", "Float"), ("echo", "String"), ("same", "Boolean"), ("count", "Int"), ("ticks", "Int"),
+                 ("none", "Boolean")]
 
 
 def cstring(text):
@@ -132,11 +135,13 @@ def case_events(tool, work, modules, log):
     r = subprocess.run(cmd, capture_output=True, text=True, env=env, timeout=120)
     if r.returncode != 0:
         return [f"events: exit {r.returncode}: {r.stderr}"]
-    start = {"y": 0, "echo": "", "same": False, "count": 0, "ticks": 0}
-    after_x = {"y": 3, "echo": "hi!", "same": True, "count": 41, "ticks": 0}
+    start = {"y": 0, "echo": "", "same": False, "count": 0, "ticks": 0, "none": False}
+    # Reading the MIDI input, of a type without a value for modules, fails inside the callback:
+    # the module gets no pointer, and the failure never unwinds through the module's frames.
+    after_x = {"y": 3, "echo": "hi!", "same": True, "count": 41, "ticks": 0, "none": True}
     problems = compare("events", wbrun.parse_run(r.stdout), [
         start, start, after_x, after_x | {"ticks": 10}, after_x | {"ticks": 10},
-        {"y": -4, "echo": "ho!", "same": True, "count": 42, "ticks": 10}])
+        {"y": -4, "echo": "ho!", "same": True, "count": 42, "ticks": 10, "none": True}])
 
     lines = read_log(log)
     mine = [op for name, op in lines if name == "probe"]
@@ -181,7 +186,8 @@ def case_state(tool, work, modules, log):
     resaved = os.path.join(work, "state-resaved.blob")
     wbrun.call([tool, "module", "resave", built, resaved, "--modules", modules], check=True, env=env)
     data = bytes.fromhex(dump(tool, resaved)["components"][0]["data"])
-    record = sdk_record("probe", [FLOAT, STRING], [FLOAT, STRING, BOOLEAN, INT, INT], struct.pack("<II", 40, 8))
+    record = sdk_record("probe", [FLOAT, STRING, MIDI], [FLOAT, STRING, BOOLEAN, INT, INT, BOOLEAN],
+                        struct.pack("<II", 40, 8))
     if not data.startswith(record[:-4]):
         problems.append(f"state: resaved record {data.hex()}, expected it to start {record[:-4].hex()}")
 
@@ -192,7 +198,7 @@ def case_state(tool, work, modules, log):
               "data": sdk_record("absent", [FLOAT, STRING], [FLOAT, STRING, INT], b"\x01\x02\x03", values).hex()}
     source = os.path.join(work, "absent.json")
     with open(source, "w") as f:
-        json.dump(schematic([absent], PROBE_INPUTS, PROBE_OUTPUTS[:3]), f)
+        json.dump(schematic([absent], PROBE_INPUTS[:2], PROBE_OUTPUTS[:3]), f)
     built = os.path.join(work, "absent.blob")
     wbrun.call([tool, "module", "build", source, built], check=True, env=env)
     resaved = os.path.join(work, "absent-resaved.blob")

@@ -1,7 +1,7 @@
-/* SDK modules for the checks, one source: -DMODULE_PROBE, -DMODULE_REFUSE or -DMODULE_DOUBLER
- * (with -DEMBED_MODE=n; -DLOG_NAME=\"x\" logs under another name). Every call of WbSdkMain is appended to the file that $WBSDK_TEST_LOG
- * names, one line "NAME OPCODE[:EVENT]", so a check reads which opcodes reached the library and
- * in what order. */
+/* SDK modules for the checks, one source: -DMODULE_PROBE, -DMODULE_REFUSE, -DMODULE_EMPTY (no
+ * pins) or -DMODULE_DOUBLER (with -DEMBED_MODE=n); -DLOG_NAME=\"x\" logs under another name.
+ * Every call of WbSdkMain is appended to the file that $WBSDK_TEST_LOG names, one line
+ * "NAME OPCODE[:EVENT]", so a check reads which opcodes reached the library and in what order. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +18,8 @@
 #define NAME "probe"
 #elif defined(MODULE_REFUSE)
 #define NAME "refuse"
+#elif defined(MODULE_EMPTY)
+#define NAME "empty"
 #else
 #define NAME "doubler"
 #endif
@@ -54,9 +56,12 @@ static bool Describe(WbSdkModuleInfo* info) {
   strcpy(info->description, "a module of the checks");
   strcpy(info->caption, NAME);
 #if defined(MODULE_PROBE)
-  info->inputCount = 2;
-  info->outputCount = 5;
+  info->inputCount = 3;
+  info->outputCount = 6;
   info->timerPeriodMs = 100;
+#elif defined(MODULE_EMPTY)
+  info->inputCount = 0;
+  info->outputCount = 0;
 #else
   info->inputCount = 1;
   info->outputCount = 1;
@@ -68,11 +73,15 @@ static bool Pins(WbSdkPinArrays* pins) {
 #if defined(MODULE_PROBE)
   Pin(&pins->inputs[0], 2, "x", "a number");
   Pin(&pins->inputs[1], 1, "s", "a text");
+  Pin(&pins->inputs[2], 4, "m", "MIDI, which has no value for a module");
   Pin(&pins->outputs[0], 2, "y", "twice x");
   Pin(&pins->outputs[1], 1, "echo", "s with !");
   Pin(&pins->outputs[2], 15, "same", "two reads of s gave one pointer");
   Pin(&pins->outputs[3], 3, "count", "triggers at x and the saved count");
   Pin(&pins->outputs[4], 3, "ticks", "timer events");
+  Pin(&pins->outputs[5], 15, "none", "reading m gave no pointer");
+#elif defined(MODULE_EMPTY)
+  if (pins->inputs || pins->outputs) return false;
 #else
   Pin(&pins->inputs[0], 6, "in", "a stream");
   Pin(&pins->outputs[0], 6, "out", "twice the stream");
@@ -92,10 +101,12 @@ static void Event(WbSdkInstanceInfo* info) {
     snprintf(echo, sizeof echo, "%s!", s1 ? s1 : "(none)");
     uint8_t same = s1 && s1 == s2;
     int32_t count = (int32_t)++self->count;
+    uint8_t none = info->input(info->context, 2) == NULL;
     info->output(info->context, 0, &y);
     info->output(info->context, 1, echo);
     info->output(info->context, 2, &same);
     info->output(info->context, 3, &count);
+    info->output(info->context, 5, &none);
   } else if (info->event == WB_SDK_EVENT_TIMER) {
     ++self->ticks;
     info->output(info->context, 4, &self->ticks);

@@ -1,0 +1,81 @@
+// Wii remotes on the kernel's hid-wiimote driver, through libxwiimote loaded at run time (a
+// missing library shows its message once at a connect and leaves the remote unconnected).
+//
+// CInstWiimote (TypeIds::Wiimote): input 0 connects the first remote the library's monitor lists
+// that no other component holds; inputs 1..4 the LEDs, 5 rumble. Polled on the 10 ms ticker:
+// outputs 1..11 the buttons A, B, up, down, left, right, minus, plus, home, one, two (each fired
+// when it changes); 12 pitch and 13 roll in degrees, 14..16 acceleration X, Y, Z in g; 17 the
+// remote's number, fired on every poll that brought a change (the infrared and Nunchuk components
+// link to it). The driver gives acceleration in units of about 1/100 g without a per-remote
+// calibration, so g = raw / 100; pitch = atan2(Y, hypot(X, Z)) and roll = atan2(X, Z), in
+// degrees (a remote lying flat, buttons up, reads 0 and 0).
+//
+// A connected remote takes the smallest number no other remote holds and keeps it until its
+// component disconnects it; the infrared and Nunchuk components look remotes up by number.
+//
+// CInstWiimoteIR (TypeIds::WiimoteIR): for the remote whose number reaches input 0, output 0
+// whether it exists, then per dot 1..4 visible, X and Y (0..1 of the camera's 1024 x 768).
+// CInstWiiNunchuck (TypeIds::WiiNunchuck): output 0 whether the remote exists, then C, Z, the
+// stick X and Y, pitch, roll and acceleration X, Y, Z of its Nunchuk. The library this system
+// binds (libxwiimote 2) reports no Nunchuk events, so these stay 0 and false.
+#pragma once
+
+#include <memory>
+
+#include "components/logic/InstTickerBase.h"
+
+class CWiiRemote;
+
+class CInstWiimote : public CInstTickerBase<10> {
+ public:
+  static constexpr int kButtons = 11;
+
+  CInstWiimote(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstWiimote() override;
+  void AfterLoad() override;
+  void Unregister(CInst* component) override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  void Tick() override;
+
+ private:
+  void Trigger(int output, DWORD triggerId);
+  void Connect();
+  void ApplyLeds(DWORD triggerId);
+  void ApplyRumble(DWORD triggerId);
+  void Drop();
+
+  std::unique_ptr<CWiiRemote> m_remote;
+  int m_number = 0;
+  bool m_connected = false;
+  bool m_buttons[kButtons] = {};
+  float m_values[5] = {};  // pitch, roll, acceleration X, Y, Z
+};
+
+class CInstWiimoteIR : public CInst {
+ public:
+  CInstWiimoteIR(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  void AfterLoad() override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  bool m_found = false;
+  bool m_visible[4] = {};
+  float m_x[4] = {}, m_y[4] = {};
+};
+
+class CInstWiiNunchuck : public CInst {
+ public:
+  CInstWiiNunchuck(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  void AfterLoad() override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  bool R2L_GetBoolean(DWORD, WORD outIndex) override { return outIndex == 0 && m_found; }
+  float R2L_GetFloat(DWORD, WORD) override { return 0.0f; }
+
+ private:
+  bool m_found = false;
+};
