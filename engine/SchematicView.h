@@ -6,6 +6,7 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CInst;
+class CStateData;
 
 // A rectangle in window pixels.
 struct CPixelRect {
@@ -29,6 +30,12 @@ class ISchematicView {
   virtual void SetFocusToView() {}
   // Takes (or gives back) the mouse for the components that capture it.
   virtual void SetViewCapture(bool capture) { (void)capture; }
+  // A component's data change made an undoable edit (the view then owns the data and applies
+  // it); false when the view keeps no edits (the component applies the data itself).
+  virtual bool PushChangeData(CInst* component, CStateData* data) {
+    (void)component, (void)data;
+    return false;
+  }
 };
 
 // A piece of UI work that the schematic window's timer runs until it reports itself finished.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/items/ItemHandle.h"
+#include "editor/items/LinkHandle.h"
 #include "editor/view/ViewPanels.h"
 #include "look/SchematicPainter.h"
 #include "platform/Window.h"
@@ -51,6 +52,7 @@ int GetActionBarButtonHintId(int kind);
 class CSchematicView {
  public:
   explicit CSchematicView(CSchematicWnd* owner) : m_owner(owner) {}
+  CSchematicWnd* GetWindow() const { return m_owner; }
   // Unlinks the status bar; the panels are forgotten.
   ~CSchematicView();
   CSchematicView(const CSchematicView&) = delete;
@@ -128,6 +130,44 @@ class CSchematicView {
   // What newly made static wireless components get: a label and the type of connector 0.
   CString m_wirelessTemplateLabel;
   int m_wirelessTemplateType = 20;
+
+  // --- item editing steps (SchematicViewEdits.cpp); the actions record what they did ---
+  // A component of the type at a point (view pixels of the target, limited to the extent) in the
+  // module (the open one when null): grid x = round(max(x, z) / z), at least 1, y = round(max(y,
+  // 0) / z). A static wireless component takes the view's template label and type. Kept inside
+  // the 1024-unit extent. Empty when nothing was made.
+  CItemHandle CreateItem(Gdiplus::PointF view, int typeId, CInstCustom* module = nullptr);
+  // Takes the items out of their modules (modules among them forgotten by the navigator and the
+  // bookmarks) and empties the selection.
+  void RemoveItems(const std::vector<CItemHandle>& items);
+  // Puts the items back, last first, each at the index it left.
+  void RestoreItems(std::vector<CItemHandle> items);
+  // Moves the items by an offset in view pixels, with the bend points of the links among them;
+  // the insert point goes right of them. False when nothing moved.
+  bool MoveItems(const std::vector<CItemHandle>& items, Gdiplus::PointF offset);
+  bool MoveSelection(Gdiplus::PointF offset, bool refreshPanels);
+  // The first selected item resized by a delta in view pixels.
+  bool ResizeSelectedItem(Gdiplus::PointF delta);
+  // A new module in the items' module holding copies of them with the links among them; links
+  // that crossed the group's edge reach the copies through new module inputs and outputs (at
+  // least 4 grid units apart) and keep their places in the outside connectors' orders. The items
+  // themselves are left as they are. Empty without items.
+  CItemHandle MakeModuleFromItems(std::vector<CItemHandle> items);
+  // The link rule for the connectors under two view points (the first as an output, the second
+  // as an input); without allowDuplicate also false when that input already hears that output.
+  bool CanLinkPoints(Gdiplus::PointF from, Gdiplus::PointF to, bool allowDuplicate) const;
+  // "Link Selected": for each selected item (left to right), the items of the next column right
+  // of it, each paired through the first free output and input (not yet proposed when the item
+  // has several). Types are not checked here.
+  std::vector<CLinkRecord> ProposeLinksForSelection() const;
+  // Dropping an item onto a link of the open module: the first link its rectangle touches whose
+  // output may feed one of the item's free inputs while one of its free outputs may feed the
+  // link's input; null and empty records when none fits.
+  struct CSpliceProposal {
+    CLink* link = nullptr;
+    CLinkRecord into, from;
+  };
+  CSpliceProposal ProposeSpliceIntoLink(const CItemHandle& item) const;
 
   // --- selection (each item once, in selection order) ---
   bool IsSelected(const CItemHandle& item) const;
