@@ -29,6 +29,11 @@ class ISchematicView {
   virtual void SetFocusToView() {}
   // Takes (or gives back) the mouse for the components that capture it.
   virtual void SetViewCapture(bool capture) { (void)capture; }
+  // The window's handle (HWND) and control id, which name it in the notifications it sends to
+  // the application's main window; and whether it shows full screen.
+  virtual void* GetWindowHandle() const { return nullptr; }
+  virtual int GetControlId() const { return 0; }
+  virtual bool IsFullScreen() const { return false; }
 };
 
 // A piece of UI work that the schematic window's timer runs until it reports itself finished.
