@@ -25,4 +25,4 @@ IEditorSession& SessionOf(CSynth& engine) { return engine.Session(); }
 
 CEditorSessionHolder& SessionHolderOf(CSynth& engine) { return engine.SessionHolder(); }
 
-void ModuleViewChanged(CSynth& engine, CInstCustom* module) { engine.OnModuleViewChanged(module); }
+void ModuleViewChanged(CSynth& engine, CInstCustom* module) { engine.Host().OnModuleViewChanged(module); }

@@ -6,6 +6,7 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CInst;
+class CStateData;
 
 // A rectangle in window pixels.
 struct CPixelRect {
@@ -34,6 +35,12 @@ class ISchematicView {
   virtual void* GetWindowHandle() const { return nullptr; }
   virtual int GetControlId() const { return 0; }
   virtual bool IsFullScreen() const { return false; }
+  // A component's data change made an undoable edit (the view then owns the data and applies
+  // it); false when the view keeps no edits (the component applies the data itself).
+  virtual bool PushChangeData(CInst* component, CStateData* data) {
+    (void)component, (void)data;
+    return false;
+  }
 };
 
 // A piece of UI work that the schematic window's timer runs until it reports itself finished.

@@ -16,19 +16,16 @@
 //
 // MIDI: the engine keeps the numbered MIDI-in and MIDI-out slots that MIDI components claim
 // (Midi(), engine/MidiSlots.h: the receiver of the input devices it opens, routing a device's
-// messages to the holder of its slot, the PC keyboard's notes); it routes host MIDI to the host
-// MIDI input component and links the root module's MIDI pins to the host MIDI components
-// (SynthMidi.cpp). Controller 120 from any source resets all sound once per arming.
+// messages to the holder of its slot, the PC keyboard's notes); host MIDI goes through the host
+// link. Controller 120 from any source resets all sound once per arming.
 //
-// The plug-in's side (SynthHost.cpp, engine/HostTransport.h): after reading its schematic the
-// plug-in calls LinkTopModuleToHost once (before RebuildAudio) and offers its host the channels
-// GetHostInputChannelCount / GetHostInputChannelName (and the output and MIDI ones) report; it
-// hands the host's talk-back to SetHostInterface (IVstPlugin: MIDI out, edits, latency, program
-// changed). Per process call: the transport setters of engine/HostTransport.h (SetHostPlaying,
-// SetHostTempo ...) with GetPlayStateNotifier().SetPlaying, SetBeatsPerSample and one
-// NotifyHostTimeListeners; OnHostMidiIn for each event; ProcessBlock for each piece between
-// events, with the host's channel arrays (the host audio input reads them in place, the host
-// audio output writes them).
+// The plug-in's side (Host(), engine/HostLink.h, and engine/HostTransport.h): after reading its
+// schematic the plug-in links its top module to the host through the host link and hands it the
+// host's talk-back (IVstPlugin). Per process call: the transport setters of engine/HostTransport.h
+// (SetHostPlaying, SetHostTempo ...) with GetPlayStateNotifier().SetPlaying, SetBeatsPerSample
+// and one NotifyHostTimeListeners; Host().OnHostMidiIn for each event; ProcessBlock for each piece
+// between events, with the host's channel arrays (the host audio input reads them in place, the
+// host audio output writes them).
 //
 // LATER(engine): the rest of the engine (devices, sequencer, voices) is grown here by the engine
 // work.
@@ -50,6 +47,7 @@
 #include "engine/EngineRegistries.h"
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
+#include "engine/HostLink.h"
 #include "engine/MidiSlots.h"
 #include "engine/PlayStateNotifier.h"
 #include "platform/WindowsTimer.h"
@@ -103,9 +101,6 @@ class CSynth : public IWindowsTimer {
 
   // --- schematic ---
   CInstCustom* GetRootModule() const { return m_rootModule; }
-  // A module's panel changed its size: for the schematic's top module (directly in the root
-  // module) the host is asked to resize its editor to it.
-  void OnModuleViewChanged(CInstCustom* module);
   // The schematic's file (the plug-in's own library in a plug-in); empty while it has none.
   const CString& GetSchematicPath() const { return m_schematicPath; }
   void SetSchematicPath(const CString& path) { m_schematicPath = path; }
@@ -274,31 +269,11 @@ class CSynth : public IWindowsTimer {
   void NotifyAfterChangeListeners();
   void NotifySynthListeners(int eventId);
 
-  // --- MIDI: the device slots (engine/MidiSlots.h), host MIDI and the host MIDI components
-  // (SynthMidi.cpp) ---
+  // --- MIDI: the device slots (engine/MidiSlots.h) ---
   CMidiSlots& Midi() { return m_midi; }
-  // A host MIDI message (the host's audio thread): the All Sound Off test, then the host MIDI
-  // input component, when there is one.
-  void OnHostMidiIn(const CMidiMessage& message);
-  // To the host's event output, through the host interface; nothing without one.
-  void SendMidiToHost(const CMidiMessage& message);
-  // The host MIDI components in the root module, made on first use, linked to `connector` (an
-  // input of a root-module component for the host input, an output for the host output) and
-  // named after it.
-  void LinkHostMidiInput(CConnectorBase* connector, const CString& name);
-  void LinkHostMidiOutput(CConnectorBase* connector, const CString& name);
-  bool HasHostMidiInput() const { return m_hostMidiInput != nullptr; }
-  bool HasHostMidiOutput() const { return m_hostMidiOutput != nullptr; }
-  IHostMidiInput* GetHostMidiInput() const { return m_hostMidiInput; }
-  CInst* GetHostMidiOutput() const { return m_hostMidiOutput; }
-  // The trimmed labels of the host MIDI components; "MidiIn" and "MidiOut" when none or empty.
-  CString GetHostMidiInName() const;
-  CString GetHostMidiOutName() const;
-  // The host MIDI components leave (their destructors): the pointer is cleared when it is theirs.
-  void ForgetHostMidiInput(IHostMidiInput* component);
-  void ForgetHostMidiOutput(CInst* component);
-  IVstPlugin* GetHostInterface() const { return m_hostInterface; }
-  void SetHostInterface(IVstPlugin* host) { m_hostInterface = host; }
+  // --- the host link (engine/HostLink.h): the host interface, host MIDI and the host MIDI
+  // components, the top module's channels, the forwards to the host ---
+  CHostLink& Host() { return m_host; }
 
   // --- host audio components (SynthHost.cpp) ---
   // The host audio input and output register under the global engine mutex; Forget clears the
@@ -309,27 +284,8 @@ class CSynth : public IWindowsTimer {
   IHostAudioInput* GetHostAudioInput() const { return m_hostAudioInput; }
   // The host audio output component; null when none (or another kind of output registered).
   IHostAudioOutput* GetHostAudioOutputComponent() const;
-  // Links a connector of a component in the root module to a new channel of the host audio input
-  // (made at (1, 10) in the root module when there is none) or output (made at (200, 10)); the
-  // channel is labelled with the name. False when the component cannot be made or linked.
-  bool LinkHostAudioInput(CConnectorIn* connector, const CString& name);
-  bool LinkHostAudioOutput(CConnectorOut* connector, const CString& name);
-  // The plug-in's linking of its top module (`top`, held by the root module) to the host, inputs
-  // first, each side in connector order: a Stream connector is retyped to Mono first; a Mono input
-  // goes to LinkHostAudioInput and a Midi input to LinkHostMidiInput, outputs likewise to
-  // LinkHostAudioOutput and LinkHostMidiOutput, each named with the connector's label; other types
-  // stay unlinked. Afterwards the channel counts and names below are what the host is offered.
-  // Called once, after the schematic is read and before RebuildAudio.
-  void LinkTopModuleToHost(CInstCustom* top);
-  // Channel counts (0 without the component; 64 at most, as the host components serve no more)
-  // and names: the trimmed label of the channel's connector, else "In%d" / "Out%d" with the
-  // 1-based index.
-  int GetHostInputChannelCount() const;
-  int GetHostOutputChannelCount() const;
-  CString GetHostInputChannelName(int index) const;
-  CString GetHostOutputChannelName(int index) const;
 
-  // --- the sample rate, the editor-open flag and the host forwards (SynthServices.cpp) ---
+  // --- the sample rate and the editor-open flag (SynthServices.cpp) ---
   // Stores the rate and tells the sample-rate listeners; false, telling nobody, when the rate is
   // the current one and not forced.
   bool SetSampleRate(float sampleRate, bool force = false);
@@ -342,13 +298,6 @@ class CSynth : public IWindowsTimer {
   void SetEditorOpen(bool open);
   void AddEditorOpenComponent(CInst* component);
   void RemoveEditorOpenComponent(CInst* component);
-  // Forwards to the host interface (IVstPlugin); nothing happens without one. A parameter edit
-  // gesture begins or ends, a parameter's new value (the index of the host parameter as the
-  // preset manager numbers them), and the latency the schematic asks the host for (the plug-in
-  // stores it and asks the host to restart the component).
-  void HostBeginEndEdit(int parameterIndex, bool begin);
-  void HostPerformEdit(int parameterIndex, float value);
-  void HostSetLatency(int samples);
 
  private:
   // Counts a render call in while it runs inside the engine (see m_rendersInside).
@@ -365,9 +314,6 @@ class CSynth : public IWindowsTimer {
     CSynth& m_synth;
   };
 
-  // Makes a component of the kind at (x, y) in the root module and adds it there; null when it
-  // cannot be made (host components use it).
-  CInst* CreateRootComponent(int typeId, float x, float y);
   // The device renders inside their render calls, with the global engine mutex held.
   void RenderDeviceOutput(float* const* channels, int count, int channelCount);
   void RenderInterleavedOutput(short* frames, int count);
@@ -438,10 +384,8 @@ class CSynth : public IWindowsTimer {
   CBitmapStore m_bitmapStore;
   CFontTable m_fontTable;
 
-  // --- MIDI ---
-  IHostMidiInput* m_hostMidiInput = nullptr;  // borrowed; TypeIds::MidiVstInput
-  CInst* m_hostMidiOutput = nullptr;          // borrowed; TypeIds::MidiVstOutput
-  IVstPlugin* m_hostInterface = nullptr;      // borrowed; null outside the plug-in
+  // --- MIDI and the host ---
   // After the listener lists, which it tells of its changes.
   CMidiSlots m_midi{*this};
+  CHostLink m_host{*this};
 };

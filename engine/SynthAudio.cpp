@@ -122,7 +122,7 @@ void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool ful
     }
     // LATER(drawing): repaint the visible schematic window under the paint lock when `repaint`.
     (void)repaint;
-    if (m_hostInterface) m_hostInterface->OnProgramChanged();
+    if (IVstPlugin* host = m_host.GetHostInterface()) host->OnProgramChanged();
   }
   // LATER(devices): resume the DirectSound and ASIO layers when `stopDevices`.
 }

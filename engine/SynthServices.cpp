@@ -96,20 +96,8 @@ void CSynth::RemoveEditorOpenComponent(CInst* component) {
   std::erase(m_editorOpenComponents, component);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Forwards to the host interface
 
-void CSynth::HostBeginEndEdit(int parameterIndex, bool begin) {
-  if (m_hostInterface) m_hostInterface->BeginEndEdit(parameterIndex, begin);
-}
 
-void CSynth::HostPerformEdit(int parameterIndex, float value) {
-  if (m_hostInterface) m_hostInterface->PerformEdit(parameterIndex, value);
-}
-
-void CSynth::HostSetLatency(int samples) {
-  if (m_hostInterface) m_hostInterface->SetLatency(samples);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The start folder of relative paths

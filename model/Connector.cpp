@@ -80,6 +80,17 @@ bool CConnectorBase::EraseLink(CLink* link) {
   return true;
 }
 
+void CConnectorBase::ReorderLink(int from, int to) {
+  if (from < 0 || from >= static_cast<int>(m_links.size())) return;
+  CLink* moved = m_links[static_cast<size_t>(from)];
+  m_links.erase(m_links.begin() + from);
+  if (to < 0 || to >= static_cast<int>(m_links.size()))
+    m_links.push_back(moved);
+  else
+    m_links.insert(m_links.begin() + to, moved);
+  RenumberLinks();
+}
+
 void CConnectorBase::ReinsertLink(CLink* link) {
   if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) {
     const size_t p = LinkOrder(link, IsInput());
@@ -94,7 +105,7 @@ void CConnectorBase::DetachLinks() {
 }
 
 void CConnectorBase::ReattachLinks() {
-  const std::vector<CLink*> links = m_links;
+  const std::vector<CLink*> links(m_links.rbegin(), m_links.rend());  // the reverse of DetachLinks
   for (CLink* link : links) IsInput() ? link->ReattachAtOutput(true) : link->ReattachAtInput(true);
 }
 

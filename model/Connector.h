@@ -78,6 +78,8 @@ class CConnectorBase {
   virtual Gdiplus::RectF GetHotRect() const;
   // Moves the connector relative to its owner (a module places its outer connectors).
   void SetOffset(int dx, int dy) { m_dx = static_cast<short>(dx); m_dy = static_cast<short>(dy); }
+  int GetOffsetX() const { return m_dx; }
+  int GetOffsetY() const { return m_dy; }
   virtual bool IsOwnedBy(const CInst* component) const { return m_owner == component; }
   virtual WORD GetOwnerIndex() const;
   virtual CInst* GetOwner() const { return m_owner; }
@@ -112,6 +114,8 @@ class CConnectorBase {
   // --- links, in link order: each link keeps its position in the list (its input order at an
   // input, its output order at an output) ---
   const std::vector<CLink*>& GetLinks() const { return m_links; }
+  // Moves the link at `from` to `to` (appended at or beyond the end) and renumbers the orders.
+  void ReorderLink(int from, int to);
   int GetLinkCount() const { return static_cast<int>(m_links.size()); }
   bool HasLinks() const { return !m_links.empty(); }
   // Appends the link and orders the list (renumbered, or sorted by the stored positions when

@@ -92,6 +92,37 @@ void CInst::DeleteConnectors() {
   m_outputs.clear();
 }
 
+namespace {
+template <typename C>
+void InsertAt(std::vector<C*>& list, int position, C* connector) {
+  if (position >= 0 && position < static_cast<int>(list.size()))
+    list.insert(list.begin() + position, connector);
+  else
+    list.push_back(connector);
+}
+template <typename C>
+C* TakeAt(std::vector<C*>& list, int position) {
+  if (position < 0 || position >= static_cast<int>(list.size())) return nullptr;
+  C* taken = list[static_cast<size_t>(position)];
+  list.erase(list.begin() + position);
+  return taken;
+}
+}  // namespace
+
+void CInst::InsertInputAt(int position, CConnectorIn* connector) { InsertAt(m_inputs, position, connector); }
+void CInst::InsertOutputAt(int position, CConnectorOut* connector) { InsertAt(m_outputs, position, connector); }
+CConnectorIn* CInst::TakeInputAt(int position) { return TakeAt(m_inputs, position); }
+CConnectorOut* CInst::TakeOutputAt(int position) { return TakeAt(m_outputs, position); }
+
+void CInst::SwapConnectors(bool inputs, int a, int b) {
+  const int n = inputs ? GetInputCount() : GetOutputCount();
+  if (a < 0 || b < 0 || a >= n || b >= n) return;
+  if (inputs)
+    std::swap(m_inputs[static_cast<size_t>(a)], m_inputs[static_cast<size_t>(b)]);
+  else
+    std::swap(m_outputs[static_cast<size_t>(a)], m_outputs[static_cast<size_t>(b)]);
+}
+
 CConnectorIn* CInst::AddInput(int type, int dx, int dy) {
   auto* input = new CConnectorIn(this, GetInputCount(), dx, dy);
   input->SetType(type);
@@ -491,8 +522,9 @@ void CInst::RemoveFromSchematic() {
 
 void CInst::ReturnToSchematic() {
   m_removed = false;
-  for (CConnectorIn* input : m_inputs) input->ReattachLinks();
-  for (CConnectorOut* output : m_outputs) output->ReattachLinks();
+  // The reverse of RemoveFromSchematic, so that each link returns to its place in the module.
+  for (auto it = m_outputs.rbegin(); it != m_outputs.rend(); ++it) (*it)->ReattachLinks();
+  for (auto it = m_inputs.rbegin(); it != m_inputs.rend(); ++it) (*it)->ReattachLinks();
   Register(this);
 }
 
@@ -511,8 +543,10 @@ bool CInst::IsSynthClosing() const { return m_synth && PhasesOf(*m_synth).IsClos
 bool CInst::IsInTriggerFanOut() const { return !m_synth || PhasesOf(*m_synth).GetTriggerFanOutDepth() > 0; }
 
 void CInst::PushDataChangeUndo(CStateData* data) {
-  // The change is done as its action does it: the new data through SetData.
-  // LATER(editor): the schematic window records the undoable data change and repaints.
+  // The editor's window makes it an undoable edit; without one the change is made as that edit
+  // makes it: the new data through SetData.
+  if (m_synth && data)
+    if (ISchematicView* view = SessionOf(*m_synth).GetSchematicView(); view && view->PushChangeData(this, data)) return;
   const std::unique_ptr<CStateData> owned(data);
   if (owned) SetData(owned.get());
 }

@@ -47,6 +47,14 @@ class CInst {
   void QueueForAfterLoad();
   void AddToParentRegisterList();
   void RemoveFromParentRegisterList();
+  // The editor's connector edits: a connector put in at a position of its side (appended beyond
+  // it), taken out (the caller owns it then; null outside the side), or two swapped. Nothing is
+  // renumbered and no notice is given.
+  void InsertInputAt(int position, CConnectorIn* connector);
+  void InsertOutputAt(int position, CConnectorOut* connector);
+  CConnectorIn* TakeInputAt(int position);
+  CConnectorOut* TakeOutputAt(int position);
+  void SwapConnectors(bool inputs, int a, int b);
   // Undoable deletion: out of the schematic with the links detached at their far ends, and back.
   void RemoveFromSchematic();
   void ReturnToSchematic();

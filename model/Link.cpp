@@ -109,12 +109,12 @@ bool CLink::IsExcludedFromExport() const {
 // --- attaching and detaching ---
 
 namespace {
-void AddToContents(CInstCustom* module, CLink* link) {
-  if (module && !module->GetContents()->HasLink(link)) module->GetContents()->AddLink(link);
+// A link that comes back returns to the place it left in its module's link list (the order a save
+// writes); links detached together come back in the reverse order, each to its own place.
+void AddToContents(CInstCustom* module, CLink* link, int index) {
+  if (module && !module->GetContents()->HasLink(link)) module->GetContents()->InsertLink(link, index);
 }
-void RemoveFromContents(CInstCustom* module, CLink* link) {
-  if (module) module->GetContents()->RemoveLink(link);
-}
+int RemoveFromContents(CInstCustom* module, CLink* link) { return module ? module->GetContents()->RemoveLink(link) : -1; }
 }  // namespace
 
 void CLink::NotifyAttached() {
@@ -126,7 +126,7 @@ void CLink::NotifyAttached() {
 void CLink::Attach(bool notify) {
   if (m_output) m_output->ReinsertLink(this);
   if (m_input) m_input->ReinsertLink(this);
-  AddToContents(m_module, this);
+  AddToContents(m_module, this, m_contentsIndex);
   m_detachedAtInput = m_detachedAtOutput = false;
   if (notify) NotifyAttached();
 }
@@ -136,7 +136,7 @@ void CLink::ReattachAtOutput(bool notify) { ReattachAt(m_output, notify); }
 
 void CLink::ReattachAt(CConnectorBase* end, bool notify) {
   if (end) end->ReinsertLink(this);
-  if (m_detachedAtInput || m_detachedAtOutput) AddToContents(m_module, this);
+  if (m_detachedAtInput || m_detachedAtOutput) AddToContents(m_module, this, m_contentsIndex);
   m_detachedAtInput = m_detachedAtOutput = false;
   if (notify) NotifyAttached();
 }
@@ -148,7 +148,7 @@ void CLink::DetachAtOutput(bool notify) { DetachAt(false, true, notify); }
 void CLink::DetachAt(bool input, bool output, bool notify) {
   if (output && m_output) m_output->RemoveLink(this);
   if (input && m_input) m_input->RemoveLink(this);
-  RemoveFromContents(m_module, this);
+  if (const int at = RemoveFromContents(m_module, this); at >= 0) m_contentsIndex = at;
   if (input) m_detachedAtInput = true;
   if (output) m_detachedAtOutput = true;
   if (notify) NotifyDetached();

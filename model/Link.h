@@ -209,5 +209,7 @@ class CLink {
   CConnectorIn* m_input = nullptr;
   BYTE m_inputOrder = 0;
   short m_pushDepth = 0;
+  // The link's place in its module's link list when it was last detached.
+  int m_contentsIndex = -1;
 };
 

@@ -49,9 +49,19 @@ void CModuleContents::AddComponent(CInst* component) {
 
 void CModuleContents::AddLink(CLink* link) { m_links.push_back(link); }
 
-void CModuleContents::RemoveLink(CLink* link) {
+void CModuleContents::InsertLink(CLink* link, int index) {
+  if (index >= 0 && index < static_cast<int>(m_links.size()))
+    m_links.insert(m_links.begin() + index, link);
+  else
+    m_links.push_back(link);
+}
+
+int CModuleContents::RemoveLink(CLink* link) {
   auto it = std::find(m_links.begin(), m_links.end(), link);
-  if (it != m_links.end()) m_links.erase(it);
+  if (it == m_links.end()) return -1;
+  const int at = static_cast<int>(it - m_links.begin());
+  m_links.erase(it);
+  return at;
 }
 
 bool CModuleContents::HasLink(const CLink* link) const {

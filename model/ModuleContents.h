@@ -27,8 +27,11 @@ class CModuleContents {
   // Sets the component's index to the number of components and appends it.
   void AddComponent(CInst* component);
   void AddLink(CLink* link);
-  // Removes the first occurrence, keeping the order of the rest.
-  void RemoveLink(CLink* link);
+  // At the index (appended when it is out of range).
+  void InsertLink(CLink* link, int index);
+  // Removes the first occurrence, keeping the order of the rest; answers where it was (-1: not
+  // listed).
+  int RemoveLink(CLink* link);
   // Undoable removal: out of the list and the schematic (links leave their far ends), forgotten
   // by the engine; the rest renumbered. The caller keeps the component.
   void RemoveComponent(CInst* component);

@@ -6,15 +6,15 @@
 namespace wb {
 
 CHostLinks LinkHostConnectors(CSynth& engine, CInstCustom& top) {
-  engine.LinkTopModuleToHost(&top);
+  engine.Host().LinkTopModuleToHost(&top);
   CHostLinks links;
-  for (int i = 0; i < engine.GetHostInputChannelCount(); ++i) links.inputNames.push_back(engine.GetHostInputChannelName(i));
-  for (int i = 0; i < engine.GetHostOutputChannelCount(); ++i)
-    links.outputNames.push_back(engine.GetHostOutputChannelName(i));
-  links.midiIn = engine.HasHostMidiInput();
-  links.midiOut = engine.HasHostMidiOutput();
-  if (links.midiIn) links.midiInName = engine.GetHostMidiInName();
-  if (links.midiOut) links.midiOutName = engine.GetHostMidiOutName();
+  for (int i = 0; i < engine.Host().GetHostInputChannelCount(); ++i) links.inputNames.push_back(engine.Host().GetHostInputChannelName(i));
+  for (int i = 0; i < engine.Host().GetHostOutputChannelCount(); ++i)
+    links.outputNames.push_back(engine.Host().GetHostOutputChannelName(i));
+  links.midiIn = engine.Host().HasHostMidiInput();
+  links.midiOut = engine.Host().HasHostMidiOutput();
+  if (links.midiIn) links.midiInName = engine.Host().GetHostMidiInName();
+  if (links.midiOut) links.midiOutName = engine.Host().GetHostMidiOutName();
   return links;
 }
 

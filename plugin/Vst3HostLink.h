@@ -27,7 +27,7 @@ struct CHostLinks {
   int OutputChannelCount() const { return static_cast<int>(outputNames.size()); }
 };
 
-// Links the outer connectors of the top module (CSynth::LinkTopModuleToHost: inputs first, each
+// Links the outer connectors of the top module (CHostLink::LinkTopModuleToHost: inputs first, each
 // side in connector order; Stream is retyped to Mono, Mono goes to a host audio channel and Midi
 // to the host MIDI component, other types stay unlinked) and reads back the channels and names
 // the engine now offers ("In%d", "Out%d", "MidiIn", "MidiOut" for empty labels).

@@ -169,7 +169,7 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   ApplyHeaderSettings(header);
 
   m_engine = new CSynth();
-  m_engine->SetHostInterface(this);
+  m_engine->Host().SetHostInterface(this);
   m_engine->GetRootModule()->SetViewZoom(header.m_zoom);
   m_engine->SetRebuildSuspended(true);
   m_engine->Redraws().SuspendRedraw();

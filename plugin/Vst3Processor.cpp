@@ -353,7 +353,7 @@ void CVst3Plugin::ApplyParameterChanges(vst3::IParameterChanges& changes) {
 }
 
 void CVst3Plugin::DeliverMidi(const CMidiMessage& message) {
-  if (m_engine && message.GetLength() > 0) m_engine->OnHostMidiIn(message);
+  if (m_engine && message.GetLength() > 0) m_engine->Host().OnHostMidiIn(message);
 }
 
 void CVst3Plugin::ZeroOutputs(vst3::ProcessData& data, int offset, int count) {

@@ -7,13 +7,22 @@
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
 // selects the module's component N (from 0, in the order of its contents); --hscroll N moves the
 // view N grid units right through the horizontal scroll bar and prints where it went.
+// --step key:KEYS presses keys in the window, in order (KEYS: modifiers Ctrl and Shift and one
+// key, a letter, a digit or Delete, joined by "+", e.g. key:Ctrl+Z); the window keeps an undo
+// history, so Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redoes; --step save:PATH writes the module
+// as a blob at that point of the steps. --save OUT writes it after the last step (or when the
+// window is closed) and ends the command.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 
+#include "editor/actions/AutoSaveTracker.h"
+#include "editor/actions/UndoHistory.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
@@ -26,6 +35,8 @@
 #include "platform/MessageLoop_posix.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
+#include "startup/AppSettings.h"
+#include "startup/Vst3App.h"
 #include "tools/Command.h"
 
 namespace {
@@ -33,7 +44,8 @@ namespace {
 constexpr UINT_PTR kEndTimer = 900;
 
 struct EditOptions {
-  std::string file, screenshot;
+  std::string file, screenshot, save;
+  std::vector<std::string> steps;
   double seconds = 0;
   float scale = 2;
   bool fit = false, headless = false;
@@ -41,10 +53,44 @@ struct EditOptions {
   int hscroll = 0;
 };
 
+// The keys of a key: step, modifiers first; empty for a text it does not know.
+std::vector<UINT> ParseKeys(const std::string& step) {
+  if (step.rfind("key:", 0) != 0) return {};
+  std::vector<UINT> keys;
+  std::string rest = step.substr(4);
+  while (!rest.empty()) {
+    const size_t plus = rest.find('+');
+    const std::string name = rest.substr(0, plus);
+    rest = plus == std::string::npos ? "" : rest.substr(plus + 1);
+    if (name == "Ctrl") {
+      keys.push_back(VK_CONTROL);
+    } else if (name == "Shift") {
+      keys.push_back(VK_SHIFT);
+    } else if (name == "Delete") {
+      keys.push_back(VK_DELETE);
+    } else if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+      keys.push_back(static_cast<UINT>(std::toupper(static_cast<unsigned char>(name[0]))));
+    } else {
+      return {};
+    }
+  }
+  return keys;
+}
+
+bool SaveBlob(CInstCustom& module, const std::string& path) {
+  const std::vector<BYTE> bytes = wb::WriteModuleBlob(module);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
   if (args.empty()) return false;
   o.file = args[0];
   for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--step" && i + 1 < args.size() && ParseKeys(args[i + 1]).empty() &&
+        args[i + 1].rfind("save:", 0) != 0)
+      return false;
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--fit") {
@@ -67,6 +113,10 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       char* end = nullptr;
       o.hscroll = static_cast<int>(std::strtol(args[++i].c_str(), &end, 10));
       if (!end || *end || o.hscroll < 0 || o.hscroll > 1024) return false;
+    } else if (a == "--step" && hasValue) {
+      o.steps.push_back(args[++i]);
+    } else if (a == "--save" && hasValue) {
+      o.save = args[++i];
     } else if (a == "--screenshot" && hasValue) {
       o.screenshot = args[++i];
     } else {
@@ -83,8 +133,18 @@ class CEditWindow : public CSchematicWnd {
  public:
   CEditWindow(wb::CPosixMessageLoop& loop, const EditOptions& options) : m_loop(loop), m_options(options) {}
   int m_status = 0;
+  std::string m_title;
 
  protected:
+  // The history's notice of an edit (99006): "*" in the title while the module differs from its
+  // last save.
+  bool OnNotify(WPARAM wParam, LPARAM, LRESULT* result) override {
+    if (wParam != 99006) return false;
+    const CUndoHistory* history = GetUndoHistory();
+    SetWindowText(m_title + (history && history->IsModified() ? " *" : ""));
+    *result = 0;
+    return true;
+  }
   void OnClose() override { m_loop.Quit(); }
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
     if (vk == VK_ESCAPE) m_loop.Quit();
@@ -114,7 +174,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step key:KEYS|save:PATH]... [--save OUT]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -147,8 +207,23 @@ int RunEdit(const std::vector<std::string>& args) {
     wb::SetWindowBackend(std::move(backend));
   }
   int status = 0;
+  // With "Enable Auto Recovery" on, the schematic is saved to the folder "Recovery" under the
+  // user data folder, under the file's own name.
+  CAutoSaveTracker tracker({[] { return GetAppSettings().m_enableAutoRecovery; },
+                            [](bool on) { GetAppSettings().m_enableAutoRecovery = on; },
+                            [] { return GetAppSettings().m_recoverySaveFrequency; },
+                            [&] {
+                              const std::string folder = std::string(GetUserDataFolder().str()) + "/Recovery";
+                              std::error_code failed;
+                              std::filesystem::create_directories(folder, failed);
+                              return SaveBlob(*module, folder + "/" + std::filesystem::path(options.file).filename().string());
+                            }});
+  CUndoHistory history(&tracker);
   {
     CEditWindow window(loop, options);
+    window.m_title = "Wirebench - " + options.file;
+    window.SetUndoHistory(&history);
+    history.SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
       window.AttachSynth(&synth);
@@ -156,7 +231,7 @@ int RunEdit(const std::vector<std::string>& args) {
       const float zoom = 8 * options.scale;
       const Gdiplus::RectF frame = wb::ModulePictureFrame(*module, zoom);
       if (options.fit && frame.Width > 0) rect = RECT{0, 0, static_cast<LONG>(frame.Width), static_cast<LONG>(frame.Height)};
-      if (!window.Create(rect, nullptr, 0, true, true, "Wirebench - " + options.file)) {
+      if (!window.Create(rect, nullptr, 0, true, true, window.m_title)) {
         std::fprintf(stderr, "wirebench: the window could not be created\n");
         status = 1;
         loop.Quit();
@@ -184,9 +259,38 @@ int RunEdit(const std::vector<std::string>& args) {
       }
       window.SetFocus();
       window.Repaint(0);
+      // Each key down then up, in the order of the steps, through the window's message queue.
+      for (const std::string& step : options.steps) {
+        if (step.rfind("save:", 0) == 0) {
+          loop.Post([&, path = step.substr(5)] {
+            if (!SaveBlob(*module, path)) {
+              std::fprintf(stderr, "wirebench: cannot write %s\n", path.c_str());
+              status = 1;
+              return;
+            }
+            std::printf("saved: %s, title \"%s\"\n", path.c_str(), window.GetWindowText().c_str());
+            std::fflush(stdout);
+            history.MarkSaved();
+          });
+          continue;
+        }
+        const std::vector<UINT> keys = ParseKeys(step);
+        for (UINT key : keys) window.PostMessage(WM_KEYDOWN, key, 1);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it) window.PostMessage(WM_KEYUP, *it, 0xC0000001);
+      }
       if (options.seconds > 0) window.SetTimer(kEndTimer, static_cast<UINT>(options.seconds * 1000));
+      if (!options.save.empty() && options.seconds <= 0) loop.Post([&] { loop.Quit(); });
     });
     loop.Run();
+    history.SetEditedHandler(nullptr);
+    if (!options.save.empty()) {
+      if (SaveBlob(*module, options.save)) {
+        std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history.GetUndoCount());
+      } else {
+        std::fprintf(stderr, "wirebench: cannot write %s\n", options.save.c_str());
+        status = 1;
+      }
+    }
     status = status ? status : window.m_status;
     window.AttachSynth(nullptr);
     window.DestroyWindow();
@@ -199,5 +303,5 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step key:KEYS|save:PATH]... [--save OUT]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

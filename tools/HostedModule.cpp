@@ -62,7 +62,7 @@ CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string&
   // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
   synth.Registries().ResolveWirelessLinks();
   synth.Phases().RunQueuedAfterLoad();
-  synth.LinkTopModuleToHost(module);
+  synth.Host().LinkTopModuleToHost(module);
   return module;
 }
 

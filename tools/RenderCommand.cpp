@@ -226,15 +226,15 @@ int Render(const Options& o) {
   RenderHost host;  // outlives the engine
   CSynth synth;
   synth.Phases().GetEventQueue()->StopTimer();
-  synth.SetHostInterface(&host);
+  synth.Host().SetHostInterface(&host);
   CInstCustom* top = wb::tool::LoadHostedModule(o.module, synth);
   for (const auto& [name, valueText] : o.sets) SetInput(synth, top, name, valueText);
   synth.SetSampleRate(static_cast<float>(rate), false);
   synth.RebuildAudio();
   synth.NotifyOpened();
 
-  const int inCount = synth.GetHostInputChannelCount();
-  const int outCount = synth.GetHostOutputChannelCount();
+  const int inCount = synth.Host().GetHostInputChannelCount();
+  const int outCount = synth.Host().GetHostOutputChannelCount();
   if (outCount == 0) throw std::runtime_error(o.module + ": the module has no Mono output to render");
   // The host's buffers for one block, as a host hands them over.
   const size_t block = static_cast<size_t>(o.block);
@@ -259,7 +259,7 @@ int Render(const Options& o) {
     // The block in pieces split at the MIDI events, each event handed over before its piece.
     for (int p = 0; p < n;) {
       const long long at = position + p;
-      while (nextEvent < midi.size() && midi[nextEvent].frame <= at) synth.OnHostMidiIn(midi[nextEvent++].message);
+      while (nextEvent < midi.size() && midi[nextEvent].frame <= at) synth.Host().OnHostMidiIn(midi[nextEvent++].message);
       int piece = n - p;
       if (nextEvent < midi.size() && midi[nextEvent].frame < position + n)
         piece = static_cast<int>(midi[nextEvent].frame - at);

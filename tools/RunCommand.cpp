@@ -300,8 +300,8 @@ class Run {
 
   // N samples of silence through the host's buffers, in blocks.
   void Render(long long samples) {
-    const size_t inCount = static_cast<size_t>(std::max(1, m_synth.GetHostInputChannelCount()));
-    const size_t outCount = static_cast<size_t>(std::max(1, m_synth.GetHostOutputChannelCount()));
+    const size_t inCount = static_cast<size_t>(std::max(1, m_synth.Host().GetHostInputChannelCount()));
+    const size_t outCount = static_cast<size_t>(std::max(1, m_synth.Host().GetHostOutputChannelCount()));
     std::vector<std::vector<float>> in(inCount, std::vector<float>(kBlock)), out(outCount, std::vector<float>(kBlock));
     std::vector<const void*> inPointers;
     std::vector<void*> outPointers;
@@ -450,7 +450,7 @@ int RunSchematic(const Options& o) {
   wb::CManualClock clock;
   IVstPlugin host;  // outlives the engine
   CSynth synth(false);
-  synth.SetHostInterface(&host);
+  synth.Host().SetHostInterface(&host);
   CInstCustom* top = wb::tool::LoadHostedModule(blob, o.file, synth);
   Run run(synth, top, o.rate);
   auto failed = [&o](size_t k, const std::exception& e) {

@@ -470,10 +470,8 @@ void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
   const float x = event->m_x - m_x, y = event->m_y - m_y;
   if (m_valueType == Boolean) {
     if (event->m_kind != CGuiMouseEvent::LeftDown) return;
-    m_boolean = !m_boolean;
-    m_text = m_boolean ? "True" : "False";
-    SendOwnTrigger();
-    // LATER(schematic-window): the undo notification of the change.
+    // One undoable data change in the editor: the flipped value goes in through SetData.
+    PushDataChangeUndo(new CEditStateData(m_boolean ? "False" : "True"));
     return;
   }
   if (m_valueType != Float && m_valueType != Int) return;

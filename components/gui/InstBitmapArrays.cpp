@@ -8,6 +8,7 @@
 #include "model/values/ArrayLength.h"
 #include "model/values/PaintTool.h"
 #include "model/values/SharedBitmap.h"
+#include "platform/Exceptions.h"
 
 using Gdiplus::Bitmap;
 
@@ -79,8 +80,10 @@ void CInstBitmapArrayBuilder::LoadData(CArchive& ar, int) {
   Clear();
   int count = 0;
   ar >> count;
-  // Each entry takes at least one byte, so a damaged count ends at the end of the record; the
-  // list grows entry by entry and never ahead of what was read.
+  // A list no step could have made is a damaged record. Each entry takes at least one byte, so a
+  // damaged count below the limit ends at the end of the record; the list grows entry by entry
+  // and never ahead of what was read.
+  if (count > wb::kMaxArrayLength) throw CArchiveException(CArchiveException::badIndex);
   for (int i = 0; i < count; ++i) {
     BYTE present = 0;
     ar >> present;

@@ -12,7 +12,7 @@
 // ("bmp", "jpeg", "gif", "tiff" or "png" exactly as written, anything else PNG; "none" saves the
 // entries empty). An empty entry is saved and loaded as an empty entry, so later pictures keep
 // their indexes. An index below 0 or at the array limit or beyond (wb::kMaxArrayLength) leaves the
-// list as it is and sends nothing.
+// list as it is and sends nothing; a saved list longer than that limit is a damaged record.
 #pragma once
 
 #include "model/Inst.h"

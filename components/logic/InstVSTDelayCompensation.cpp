@@ -1,7 +1,7 @@
 // The delay-compensation component.
 #include "components/logic/InstVSTDelayCompensation.h"
 
-#include "engine/Synth.h"
+#include "engine/HostLink.h"
 #include "model/Connector.h"
 #include "platform/RunMode.h"
 
@@ -20,5 +20,5 @@ void CInstVSTDelayCompensation::L2R_TriggerId(DWORD triggerId, WORD) {
   m_latency = input ? input->GetInt(triggerId) : 0;
   m_received = true;
   const int mode = RunMode();
-  if (mode >= 1 && mode <= 3 && m_synth) m_synth->HostSetLatency(m_latency);
+  if (mode >= 1 && mode <= 3 && m_synth) HostLinkOf(*m_synth).HostSetLatency(m_latency);
 }

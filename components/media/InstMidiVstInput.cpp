@@ -2,10 +2,10 @@
 #include "components/media/InstMidiVstInput.h"
 
 #include "components/media/QueueMidi.h"
-#include "engine/Synth.h"
+#include "engine/HostLink.h"
 
 CInstMidiVstInput::~CInstMidiVstInput() {
-  if (m_synth) m_synth->ForgetHostMidiInput(this);
+  if (m_synth) HostLinkOf(*m_synth).ForgetHostMidiInput(this);
 }
 
 void CInstMidiVstInput::ReceiveHostMidi(const CMidiMessage& message) {

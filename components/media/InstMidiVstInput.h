@@ -1,5 +1,5 @@
 // CInstMidiVstInput: the source of the MIDI that the plug-in host delivers. The engine makes one
-// in the root module when it links a MIDI input of the top module (CSynth::LinkHostMidiInput) and
+// in the root module when it links a MIDI input of the top module (CHostLink::LinkHostMidiInput) and
 // hands it every host message, which leaves output 0 as a timed event at the engine's current
 // event time, so that it arrives sample-accurately while audio renders.
 #pragma once

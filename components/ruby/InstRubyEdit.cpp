@@ -142,14 +142,15 @@ void CInstRubyEdit::PostConnectorEdit(const char* name, const CString& rubyText,
 
 void CInstRubyEdit::OnInsertInput(int i) { PostConnectorEdit("InsertInput", FormatString("@ins.insert(%d,nil)", i), false); }
 void CInstRubyEdit::OnRemoveInput(int i) { PostConnectorEdit("RemoveInput", FormatString("@ins.delete_at(%d)", i), false); }
-void CInstRubyEdit::OnMoveInput(int i, bool down) {
-  const int j = i + (down ? 1 : -1);
+// The element and its neighbour towards the first (up) or the last swap.
+void CInstRubyEdit::OnMoveInput(int i, bool up) {
+  const int j = i + (up ? -1 : 1);
   PostConnectorEdit("MoveInput", FormatString("@ins[%d],@ins[%d] = @ins[%d],@ins[%d]", i, j, j, i), false);
 }
 void CInstRubyEdit::OnInsertOutput(int i) { PostConnectorEdit("InsertOutput", FormatString("@outs.insert(%d,nil)", i), true); }
 void CInstRubyEdit::OnRemoveOutput(int i) { PostConnectorEdit("RemoveOutput", FormatString("@outs.delete_at(%d)", i), true); }
-void CInstRubyEdit::OnMoveOutput(int i, bool down) {
-  const int j = i + (down ? 1 : -1);
+void CInstRubyEdit::OnMoveOutput(int i, bool up) {
+  const int j = i + (up ? -1 : 1);
   PostConnectorEdit("MoveOutput", FormatString("@outs[%d],@outs[%d] = @outs[%d],@outs[%d]", i, j, j, i), true);
 }
 

@@ -89,10 +89,10 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   wb::ConnectorTypeList GetOutputTypes(int i) override;
   void OnRemoveInput(int i) override;
   void OnInsertInput(int i) override;
-  void OnMoveInput(int i, bool down) override;
+  void OnMoveInput(int i, bool up) override;
   void OnRemoveOutput(int i) override;
   void OnInsertOutput(int i) override;
-  void OnMoveOutput(int i, bool down) override;
+  void OnMoveOutput(int i, bool up) override;
   void SetData(CStateData* data) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;

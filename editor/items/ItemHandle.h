@@ -15,6 +15,8 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CConnectorBase;
+class CConnectorIn;
+class CConnectorOut;
 class CInst;
 class CInstCustom;
 class CLink;
@@ -221,9 +223,75 @@ class CItemHandle {
   // then the output, then the input again. An end left out keeps its links as a file gives them.
   static void NotifyNewLink(CLink* link, bool input, bool output);
 
+  // --- connector and link edits (ItemEdits.cpp); each is undone by its counterpart ---
+  // Connector edits renumber the side they change: index = position, relative y = base + 2 x
+  // position (base 1 for a Ruby component, else 3). A new input stands at x 0, a new output at
+  // the item's width - 2. The item hears of each edit before its connector list changes.
+  // A new input after input `after` (-1: first) of that input's type (String for the first).
+  CConnectorIn* InsertInput(int after) const;
+  // A new output after connector number `after` (-2: first output).
+  CConnectorOut* InsertOutput(int after) const;
+  // Takes a connector out with its links detached from their far ends but kept on it; the caller
+  // owns it until a restore. RemoveOutput takes connector number n (-1: the first output).
+  CConnectorIn* RemoveInput(int i) const;
+  CConnectorOut* RemoveOutput(int n) const;
+  // Puts a removed connector back at its index (appended when beyond the side) and reattaches
+  // its links.
+  void RestoreInput(CConnectorIn* connector) const;
+  void RestoreOutput(CConnectorOut* connector) const;
+  // Swaps connector i with its neighbour on its side (up: towards the first).
+  void MoveConnector(int i, bool up) const;
+  // The type through the item's own retyping, then carried on through the connector's links.
+  void SetConnectorType(int i, int type) const;
+  // On a module the inner module input's or output's label; else the connector's own label.
+  void SetConnectorLabel(int i, const CString& text) const;
+  // The parent module rebuilds its connectors and re-derives their types.
+  void RefreshParentConnectors() const;
+  // Moves input i's link at `from` (-1: the last) to `to` (-1: the end); false for bad indexes.
+  bool ReorderInputLink(int i, int from, int to) const;
+  // Moves the last link of input i to the end of the target's input j; false when nothing moved.
+  // The link keeps its place in the output's order and, within one module, in the module's list.
+  bool MoveInputLink(int i, const CItemHandle& target, int j) const;
+  CLink* FindInputLink(int i, const CItemHandle& source, int n) const;
+  // Every link of the inputs (input order, link order), then of the outputs; with both, a link
+  // from the item to itself once.
+  std::vector<CLink*> CollectLinks(bool inputs, bool outputs) const;
+
+  // --- module synchronisation (ItemSync.cpp); 0, false or empty for a non-module ---
+  short GetSyncId() const;
+  void SetSyncId(short id) const;
+  // A module without a group gets a fresh group id.
+  void EnsureSyncId() const;
+  // A group id above 0 shared by more than one module of the engine.
+  bool IsSynced() const;
+  bool IsSyncedWith(const CItemHandle& other) const;
+  // The item or its nearest ancestor that is a synchronised module.
+  CItemHandle GetSyncedModule() const;
+  // The two modules' contents are alike: the same components at the same places with the same
+  // labels, pin counts, kinds (code and script texts too) and the same links in the same order.
+  bool CanSyncWith(const CItemHandle& other) const;
+
  private:
   CInst* m_item = nullptr;
 };
+
+// Link sets over a group of items (membership by item): every link touching an item, once, in
+// the order the items' CollectLinks give them; those inside; those entering (source outside);
+// those leaving (target outside); those crossing the group's edge either way.
+std::vector<CLink*> CollectItemLinks(const std::vector<CItemHandle>& items);
+std::vector<CLink*> CollectInternalLinks(const std::vector<CItemHandle>& items);
+std::vector<CLink*> CollectIncomingLinks(const std::vector<CItemHandle>& items);
+std::vector<CLink*> CollectOutgoingLinks(const std::vector<CItemHandle>& items);
+std::vector<CLink*> CollectBoundaryLinks(const std::vector<CItemHandle>& items);
+// Copies of the items inside the target module with the links among them, in the items' order;
+// each copied link takes its original's places in both connectors' orders, bend points and
+// straightness.
+std::vector<CItemHandle> CloneItems(const std::vector<CItemHandle>& items, const CItemHandle& target);
+void CloneItemLinks(const std::vector<CItemHandle>& items, const std::vector<CItemHandle>& clones);
+// Group ids of freshly inserted items: a lone inserted module leaves its former group, modules
+// inside the inserted ones that were synchronised with each other stay so under a fresh id, and
+// nothing inserted joins a group that exists already.
+void RenewSyncIds(const std::vector<CItemHandle>& items);
 
 // The position of the first handle naming the same item, or -1.
 int IndexOfItem(const CItemHandle& item, const std::vector<CItemHandle>& list);

@@ -267,19 +267,28 @@ void CItemHandle::DeleteItem() const {
   delete m_item;
 }
 
+namespace {
+// The module's outline follows its connectors again.
+void RefitModule(CInstCustom* module) {
+  module->RebuildConnectors();
+  module->Resize(Gdiplus::SizeF(static_cast<float>(module->GetWidth()) + 2.0f, static_cast<float>(module->GetHeight())));
+}
+}  // namespace
+
 void CItemHandle::RemoveFromModule() const {
   CInstCustom* parent = m_item ? m_item->GetParent() : nullptr;
   if (!parent || !parent->GetContents()) return;
   parent->GetContents()->RemoveComponent(m_item);
-  parent->RebuildConnectors();
-  parent->Resize(Gdiplus::SizeF(static_cast<float>(parent->GetWidth()) + 2.0f, static_cast<float>(parent->GetHeight())));
+  RefitModule(parent);
 }
 
 void CItemHandle::RestoreToModule() const {
   CInstCustom* parent = m_item ? m_item->GetParent() : nullptr;
   if (!parent || !parent->GetContents()) return;
   parent->GetContents()->InsertComponent(m_item);
-  parent->RebuildConnectors();
+  // Refitted as on removal, so that a module input or output coming back gives the module the
+  // height it had.
+  RefitModule(parent);
 }
 
 void CItemHandle::RunAfterLoadTree() const {

@@ -189,7 +189,7 @@ int CSchematicView::CanInsertItem(int typeId) const {
     case TypeIds::WirelessOutStaticExt: case TypeIds::WirelessOutDynamicExt:
       return topLevel ? 0 : -1;
     case TypeIds::MidiVstInput:
-      return m_synth->HasHostMidiInput() ? 0 : 1;
+      return m_synth->Host().HasHostMidiInput() ? 0 : 1;
     // One per engine: the audio devices and the goal progress.
     case TypeIds::StreamAsioIn: case TypeIds::StreamAsioOut: case TypeIds::StreamDirectSoundOut:
     case TypeIds::StreamDirectSoundIn: case TypeIds::GoalProgress:

@@ -51,6 +51,7 @@ int GetActionBarButtonHintId(int kind);
 class CSchematicView {
  public:
   explicit CSchematicView(CSchematicWnd* owner) : m_owner(owner) {}
+  CSchematicWnd* GetWindow() const { return m_owner; }
   // Unlinks the status bar; the panels are forgotten.
   ~CSchematicView();
   CSchematicView(const CSchematicView&) = delete;
@@ -128,6 +129,29 @@ class CSchematicView {
   // What newly made static wireless components get: a label and the type of connector 0.
   CString m_wirelessTemplateLabel;
   int m_wirelessTemplateType = 20;
+
+  // --- item editing steps (SchematicViewEdits.cpp); the actions record what they did ---
+  // A component of the type at a point (view pixels of the target, limited to the extent) in the
+  // module (the open one when null): grid x = round(max(x, z) / z), at least 1, y = round(max(y,
+  // 0) / z). A static wireless component takes the view's template label and type. Kept inside
+  // the 1024-unit extent. Empty when nothing was made.
+  CItemHandle CreateItem(Gdiplus::PointF view, int typeId, CInstCustom* module = nullptr);
+  // Takes the items out of their modules (modules among them forgotten by the navigator and the
+  // bookmarks) and empties the selection.
+  void RemoveItems(const std::vector<CItemHandle>& items);
+  // Puts the items back, last first, each at the index it left.
+  void RestoreItems(std::vector<CItemHandle> items);
+  // Moves the items by an offset in view pixels, with the bend points of the links among them;
+  // the insert point goes right of them. False when nothing moved.
+  bool MoveItems(const std::vector<CItemHandle>& items, Gdiplus::PointF offset);
+  bool MoveSelection(Gdiplus::PointF offset, bool refreshPanels);
+  // The first selected item resized by a delta in view pixels.
+  bool ResizeSelectedItem(Gdiplus::PointF delta);
+  // A new module in the items' module holding copies of them with the links among them; links
+  // that crossed the group's edge reach the copies through new module inputs and outputs (at
+  // least 4 grid units apart) and keep their places in the outside connectors' orders. The items
+  // themselves are left as they are. Empty without items.
+  CItemHandle MakeModuleFromItems(std::vector<CItemHandle> items);
 
   // --- selection (each item once, in selection order) ---
   bool IsSelected(const CItemHandle& item) const;

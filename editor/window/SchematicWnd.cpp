@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "code/CodeFault.h"
+#include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
 #include "engine/GlobalEngineMutex.h"
@@ -389,6 +390,7 @@ void CSchematicWnd::OnRButtonUp(UINT, POINT) {
 
 void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   m_noOwnKeys = false;
+  if (HandleUndoKey(vk)) return;
   if (CSynth* synth = GetSynth(); synth && RunMode() != 0) synth->OnKeyDown(vk, repeat, flags);
 }
 
@@ -841,13 +843,8 @@ void CSchematicWnd::OnEditFinished(const CString&, const CString& finalText, boo
   const CItemHandle edited = m_editItem;
   const int connector = m_editConnectorIndex;
   if (edited.IsEmpty()) return;
-  // LATER(actions): the rename becomes an undoable action repeated in synchronised copies; until
-  // actions exist the label changes in place.
   if (connector == -1) {
-    if (finalText != edited.GetLabel()) {
-      edited.SetLabel(finalText);
-      if (CSynth* synth = GetSynth()) synth->ApplyChanges(false, true, true);
-    }
+    if (finalText != edited.GetLabel()) ExecuteAction(new CSchematicActionRenameItem(&m_view, edited, finalText));
     m_editItem = CItemHandle();
     if (!tabbed) {
       m_showEditMark = false;
@@ -858,7 +855,9 @@ void CSchematicWnd::OnEditFinished(const CString&, const CString& finalText, boo
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     m_editItem = shift ? m_view.GetPreviousItem(edited) : m_view.GetNextItem(edited);
   } else {
-    // Connector labels wait for the connector actions; the edit only moves on.
+    if (finalText != edited.GetConnectorLabel(connector))
+      ExecuteAction(new CSchematicActionRenameConnector(&m_view, edited, connector, finalText));
+    m_editItem = edited;
     m_guiCapture = CItemHandle();
     if (!tabbed) {
       m_editConnectorIndex = -1;

@@ -35,7 +35,10 @@
 #include "platform/Window.h"
 
 class CLink;
+class CSchematicAction;
+class CStateData;
 class CSynth;
+class CUndoHistory;
 
 // What the window's child controls and pop-ups ask of it.
 class ISchematicControlParent {
@@ -168,6 +171,26 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void OnEditChanged(const CString& text) override;
   void OnEditFinished(const CString& initialText, const CString& finalText, bool tabbed, bool clicked) override;
 
+  // --- edits ---
+  // Takes the action: it and its clones for the synchronised copies of its module run as one
+  // edit, through the undo history when one is attached, else at once (and are deleted then).
+  // A null action only clears the hover and edit items.
+  void ExecuteAction(CSchematicAction* action);
+  // The editing environment's history (not owned; null: edits run once and are gone). While one
+  // is attached, Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redoes before the window's own keys.
+  void SetUndoHistory(CUndoHistory* history) { m_undoHistory = history; }
+  CUndoHistory* GetUndoHistory() const { return m_undoHistory; }
+  bool Undo();
+  bool Redo();
+  // A component's data change as a "Change Data" edit (the data taken over), then a repaint; only
+  // in the editor (run mode 0).
+  bool PushChangeData(CInst* item, CStateData* data) override;
+  // Delete (the selection as one edit), and Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z while a history is
+  // attached; true when the key was one of them. Only in the editor.
+  bool HandleUndoKey(UINT vk);
+  // The module whose front panel is edited in the schematic (none here yet).
+  virtual CItemHandle GetPanelEditFocus() const { return CItemHandle(); }
+
   // --- other services ---
   int TrackContextMenu(POINT client, const CMenu& menu) override;
   CWnd* GetWnd() override { return this; }
@@ -297,6 +320,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   std::vector<CAutoLinkLine> m_autoLinks;
   bool m_noOwnKeys = true;  // cleared once the window handled a key itself
   CPixelRect m_lastItemRect;
+  CUndoHistory* m_undoHistory = nullptr;
 };
 
 // Only in the editor (run mode 0), while the left Alt key is down.

@@ -405,10 +405,12 @@ TEST(BitmapLists, RecordsKeepEmptyEntries) {
   EXPECT_EQ(reload(wb::test::Bytes().i32(3).u8(1).i32(0).u8(1).i32(2).u8(7).u8(7).u8(0).data),
             (SizeList{{0, 0}, {0, 0}, {0, 0}}));
 
-  // A count of 2^31 - 1 entries, and a byte count past what is left, end at the end of the record
-  // before anything is allocated for them.
-  const std::vector<BYTE> huge = wb::test::Bytes().i32(0x7FFFFFFF).u8(0).u8(0).data;
-  EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { back->LoadData(ar, 175); }), CArchiveException);
+  // A count past the array limit is refused at once; one below it, and a byte count past what is
+  // left, end at the end of the record before anything is allocated for them.
+  for (const int count : {0x7FFFFFFF, wb::kMaxArrayLength}) {
+    const std::vector<BYTE> huge = wb::test::Bytes().i32(count).u8(0).u8(0).data;
+    EXPECT_THROW(wb::test::ReadThrough(huge, [&](CArchive& ar) { back->LoadData(ar, 175); }), CArchiveException);
+  }
   const std::vector<BYTE> bytes = wb::test::Bytes().i32(1).u8(1).i32(0x7FFFFFF0).u8(1).u8(2).data;
   EXPECT_THROW(wb::test::ReadThrough(bytes, [&](CArchive& ar) { back->LoadData(ar, 175); }), CArchiveException);
 }

@@ -149,8 +149,8 @@ TEST(HostAudioStream, ChannelsAreCappedAt64WithALogLine) {
   EXPECT_NE(logged[0].find("input"), std::string::npos) << logged[0];
   EXPECT_NE(logged[1].find("output"), std::string::npos) << logged[1];
   for (const std::string& line : logged) EXPECT_NE(line.find("64"), std::string::npos) << line;
-  EXPECT_EQ(h.synth.GetHostInputChannelCount(), 64);
-  EXPECT_EQ(h.synth.GetHostOutputChannelCount(), 64);
+  EXPECT_EQ(h.synth.Host().GetHostInputChannelCount(), 64);
+  EXPECT_EQ(h.synth.Host().GetHostOutputChannelCount(), 64);
   Buffers in(64, 2, true), out(64, 2, false);
   h.synth.ProcessBlock(in.In(), out.Out(), 0, 2);
   EXPECT_EQ(h.in->GetChannelCount(), 64);
@@ -190,17 +190,17 @@ TEST(HostAudioStream, LinkingTheTopModuleNamesTheChannels) {
   wb::ScopedRunMode mode(3);
   CSynth synth;
   synth.Phases().GetEventQueue()->StopTimer();
-  EXPECT_EQ(synth.GetHostInputChannelCount(), 0);
-  EXPECT_EQ(synth.GetHostInputChannelName(0), "In1");
+  EXPECT_EQ(synth.Host().GetHostInputChannelCount(), 0);
+  EXPECT_EQ(synth.Host().GetHostInputChannelName(0), "In1");
   CInstCustom* top = LoadTopModule(synth, "two_in_four_out.bin");
   CInstCustom* root = synth.GetRootModule();
-  synth.LinkTopModuleToHost(top);
-  ASSERT_EQ(synth.GetHostInputChannelCount(), 2);
-  ASSERT_EQ(synth.GetHostOutputChannelCount(), 4);
-  EXPECT_EQ(synth.GetHostInputChannelName(0), "In1");
-  EXPECT_EQ(synth.GetHostInputChannelName(1), "Side");
-  EXPECT_EQ(synth.GetHostOutputChannelName(2), "C");
-  EXPECT_EQ(synth.GetHostOutputChannelName(4), "Out5");
+  synth.Host().LinkTopModuleToHost(top);
+  ASSERT_EQ(synth.Host().GetHostInputChannelCount(), 2);
+  ASSERT_EQ(synth.Host().GetHostOutputChannelCount(), 4);
+  EXPECT_EQ(synth.Host().GetHostInputChannelName(0), "In1");
+  EXPECT_EQ(synth.Host().GetHostInputChannelName(1), "Side");
+  EXPECT_EQ(synth.Host().GetHostOutputChannelName(2), "C");
+  EXPECT_EQ(synth.Host().GetHostOutputChannelName(4), "Out5");
   // The host components sit in the root module beside the top module, linked to its pins.
   EXPECT_EQ(root->GetContents()->GetComponents().size(), 3u);
   EXPECT_EQ(synth.GetHostAudioInput()->GetComponent()->GetOutput(1)->GetLinks().size(), 1u);
@@ -214,20 +214,20 @@ TEST(HostAudioStream, LinkingTheTopModuleLinksMidiAndRetypesStreams) {
   RecordingHost host;
   CSynth synth;
   synth.Phases().GetEventQueue()->StopTimer();
-  synth.SetHostInterface(&host);
+  synth.Host().SetHostInterface(&host);
   CInstCustom* top = LoadTopModule(synth, "midi_through.bin");
   ASSERT_EQ(top->GetInput(0)->GetType(), ConnectorTypes::Stream);
-  synth.LinkTopModuleToHost(top);
+  synth.Host().LinkTopModuleToHost(top);
   EXPECT_EQ(top->GetInput(0)->GetType(), ConnectorTypes::Mono);
   EXPECT_EQ(top->GetOutput(0)->GetType(), ConnectorTypes::Mono);
-  ASSERT_EQ(synth.GetHostInputChannelCount(), 1);
-  ASSERT_EQ(synth.GetHostOutputChannelCount(), 1);
-  EXPECT_EQ(synth.GetHostInputChannelName(0), "Audio");
-  EXPECT_EQ(synth.GetHostOutputChannelName(0), "Out1");
-  ASSERT_TRUE(synth.HasHostMidiInput());
-  ASSERT_TRUE(synth.HasHostMidiOutput());
-  EXPECT_EQ(synth.GetHostMidiInName(), "Notes");
-  EXPECT_EQ(synth.GetHostMidiOutName(), "MidiOut");
+  ASSERT_EQ(synth.Host().GetHostInputChannelCount(), 1);
+  ASSERT_EQ(synth.Host().GetHostOutputChannelCount(), 1);
+  EXPECT_EQ(synth.Host().GetHostInputChannelName(0), "Audio");
+  EXPECT_EQ(synth.Host().GetHostOutputChannelName(0), "Out1");
+  ASSERT_TRUE(synth.Host().HasHostMidiInput());
+  ASSERT_TRUE(synth.Host().HasHostMidiOutput());
+  EXPECT_EQ(synth.Host().GetHostMidiInName(), "Notes");
+  EXPECT_EQ(synth.Host().GetHostMidiOutName(), "MidiOut");
   EXPECT_EQ(top->GetInput(1)->GetLinks().size(), 1u);
   EXPECT_EQ(top->GetOutput(1)->GetLinks().size(), 1u);
   // Host audio in, host MIDI input, host audio out and host MIDI output beside the top module.
@@ -235,7 +235,7 @@ TEST(HostAudioStream, LinkingTheTopModuleLinksMidiAndRetypesStreams) {
 
   synth.RebuildAudio();
   const CMidiMessage note(0x91, 60, 100);
-  synth.OnHostMidiIn(note);
+  synth.Host().OnHostMidiIn(note);
   std::vector<float> input = {0.25f, -0.5f}, output(2, 9.0f);
   const void* ins[] = {input.data()};
   void* outs[] = {output.data()};
@@ -243,7 +243,7 @@ TEST(HostAudioStream, LinkingTheTopModuleLinksMidiAndRetypesStreams) {
   EXPECT_EQ(output, input);
   ASSERT_EQ(host.sent.size(), 1u);
   EXPECT_EQ(host.sent[0], note);
-  synth.SetHostInterface(nullptr);
+  synth.Host().SetHostInterface(nullptr);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(HostInfoComponents, DelayCompensationTellsTheHostInAPlugin) {
     void SetLatency(int samples) override { latencies.push_back(samples); }
   } host;
   Bench b;
-  b.s.synth.SetHostInterface(&host);
+  b.s.synth.Host().SetHostInterface(&host);
   auto* delay = b.Make<CInstVSTDelayCompensation>(TypeIds::VSTDelayCompensation);
   wbtest::CProbe* p = b.Around(delay, {Int}, {});
   p->integer = 64;
@@ -136,7 +136,7 @@ TEST(HostInfoComponents, DelayCompensationTellsTheHostInAPlugin) {
   }
   EXPECT_EQ(host.latencies, std::vector<int>{96});
   EXPECT_EQ(delay->GetLatency(), 96);
-  b.s.synth.SetHostInterface(nullptr);
+  b.s.synth.Host().SetHostInterface(nullptr);
   delay->L2R_TriggerId(5, 0);  // no host interface: nothing happens
   EXPECT_EQ(host.latencies, std::vector<int>{96});
 }

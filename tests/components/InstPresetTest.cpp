@@ -163,7 +163,7 @@ TEST(PresetManager, ProgramsKeepTheirValuesAndTheCountAndIndexStayInRange) {
 TEST(PresetManager, HostChangesAndUserEditsTakeTheirOwnWays) {
   Presets p;
   RecordingHost host;
-  p.s.synth.SetHostInterface(&host);
+  p.s.synth.Host().SetHostInterface(&host);
   auto* gain = p.Add<CInstPresetFloat>(TypeIds::PresetFloat);
   CProbe* value = p.Feed(gain, 1, Float);
   CProbe* watch = p.s.Probe({Float, Trigger, Trigger}, {});
@@ -195,7 +195,7 @@ TEST(PresetManager, HostChangesAndUserEditsTakeTheirOwnWays) {
   editing->boolean = false;
   Presets::Send(editing);
   EXPECT_EQ(host.log, (std::vector<std::string>{"perform 0 0.500000", "begin 0", "end 0"}));
-  p.s.synth.SetHostInterface(nullptr);
+  p.s.synth.Host().SetHostInterface(nullptr);
 }
 
 TEST(PresetManager, TheEnginesRefreshRereadsTheProgramInputs) {

@@ -704,15 +704,15 @@ TEST_F(WindowServices, EngineAsksTheHostToFitTheTopModulesPanel) {
   CInstCustom* inner = AddModule(top, 2, 2, "Inner");
   s.root()->SetViewZoom(3);
   CFakeHost host;
-  s.synth.OnModuleViewChanged(top);  // no host: nothing
-  s.synth.SetHostInterface(&host);
-  s.synth.OnModuleViewChanged(inner);  // not the top module
-  s.synth.OnModuleViewChanged(nullptr);
+  s.synth.Host().OnModuleViewChanged(top);  // no host: nothing
+  s.synth.Host().SetHostInterface(&host);
+  s.synth.Host().OnModuleViewChanged(inner);  // not the top module
+  s.synth.Host().OnModuleViewChanged(nullptr);
   EXPECT_TRUE(host.sizes.empty());
-  s.synth.OnModuleViewChanged(top);
+  s.synth.Host().OnModuleViewChanged(top);
   ASSERT_EQ(host.sizes.size(), 1u);
   EXPECT_EQ(host.sizes[0], std::make_pair(top->GetWidth() * 3, top->GetHeight() * 3));
-  s.synth.SetHostInterface(nullptr);
+  s.synth.Host().SetHostInterface(nullptr);
 
   CSchematicWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 40, 40}, nullptr, 0, true));

@@ -201,10 +201,10 @@ TEST(SynthMidi, AllSoundOffResetsOncePerArmingAndIsDeliveredAllTheSame) {
   r.ports->Deliver(0, {0xB5, 120, 0});
   EXPECT_EQ(r.Render(2), (std::vector<float>{0, 1}));
   r.ports->Deliver(0, {0xB0, 120, 0});  // not re-armed: nothing is reset
-  r.s.synth.OnHostMidiIn(CMidiMessage(0xBF, 120, 0));
+  r.s.synth.Host().OnHostMidiIn(CMidiMessage(0xBF, 120, 0));
   EXPECT_EQ(r.Render(1), (std::vector<float>{2}));
   r.s.synth.AllowSoundReset();
-  r.s.synth.OnHostMidiIn(CMidiMessage(0xBF, 120, 0));
+  r.s.synth.Host().OnHostMidiIn(CMidiMessage(0xBF, 120, 0));
   EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
   // Other controllers and other kinds with 120 reset nothing.
   r.s.synth.AllowSoundReset();
@@ -218,21 +218,21 @@ TEST(SynthMidi, AllSoundOffResetsOncePerArmingAndIsDeliveredAllTheSame) {
 TEST(SynthMidi, HostMidiInputDeliversTimedEventsInOrder) {
   Road r;
   CSynth& synth = r.s.synth;
-  synth.OnHostMidiIn(CMidiMessage(0x90, 1, 1));  // no host MIDI input yet: dropped
-  EXPECT_FALSE(synth.HasHostMidiInput());
-  EXPECT_EQ(synth.GetHostMidiInName(), "MidiIn");
+  synth.Host().OnHostMidiIn(CMidiMessage(0x90, 1, 1));  // no host MIDI input yet: dropped
+  EXPECT_FALSE(synth.Host().HasHostMidiInput());
+  EXPECT_EQ(synth.Host().GetHostMidiInName(), "MidiIn");
   CProbe* a = r.s.Probe({Midi}, {});
   CProbe* b = r.s.Probe({Int, Midi}, {});
-  synth.LinkHostMidiInput(a->GetInput(0), " Keys ");
-  synth.LinkHostMidiInput(b->GetInput(1), "ignored");
-  ASSERT_TRUE(synth.HasHostMidiInput());
-  EXPECT_EQ(synth.GetHostMidiInName(), "Keys");
-  CInst* host = synth.GetHostMidiInput()->GetComponent();
+  synth.Host().LinkHostMidiInput(a->GetInput(0), " Keys ");
+  synth.Host().LinkHostMidiInput(b->GetInput(1), "ignored");
+  ASSERT_TRUE(synth.Host().HasHostMidiInput());
+  EXPECT_EQ(synth.Host().GetHostMidiInName(), "Keys");
+  CInst* host = synth.Host().GetHostMidiInput()->GetComponent();
   EXPECT_EQ(host->GetParent(), synth.GetRootModule());
   EXPECT_EQ(host->GetTypeId(), TypeIds::MidiVstInput);
   EXPECT_EQ(host->GetOutput(0)->GetType(), Midi);
-  synth.OnHostMidiIn(CMidiMessage(0x90, 60, 100));
-  synth.OnHostMidiIn(CMidiMessage(0x80, 60, 0));
+  synth.Host().OnHostMidiIn(CMidiMessage(0x90, 60, 100));
+  synth.Host().OnHostMidiIn(CMidiMessage(0x80, 60, 0));
   EXPECT_TRUE(a->midi.empty());  // not before the render
   r.Render(4);
   ASSERT_EQ(a->midi.size(), 2u);
@@ -250,23 +250,23 @@ struct HostPlugin : IVstPlugin {
 TEST(SynthMidi, HostMidiOutputSendsThroughTheHostInterface) {
   Rig r(3, {});
   CSynth& synth = r.s.synth;
-  EXPECT_EQ(synth.GetHostMidiOutName(), "MidiOut");
+  EXPECT_EQ(synth.Host().GetHostMidiOutName(), "MidiOut");
   CProbe* source = r.s.Probe({}, {Midi});
-  synth.LinkHostMidiOutput(source->GetOutput(0), "  ");
-  ASSERT_TRUE(synth.HasHostMidiOutput());
-  EXPECT_EQ(synth.GetHostMidiOutName(), "MidiOut");
-  EXPECT_EQ(synth.GetHostMidiOutput()->GetTypeId(), TypeIds::MidiVstOutput);
+  synth.Host().LinkHostMidiOutput(source->GetOutput(0), "  ");
+  ASSERT_TRUE(synth.Host().HasHostMidiOutput());
+  EXPECT_EQ(synth.Host().GetHostMidiOutName(), "MidiOut");
+  EXPECT_EQ(synth.Host().GetHostMidiOutput()->GetTypeId(), TypeIds::MidiVstOutput);
   source->GetOutput(0)->SendMidi(1, CMidiMessage(0x90, 1, 2));  // no host interface: nothing
   HostPlugin plugin;
-  synth.SetHostInterface(&plugin);
+  synth.Host().SetHostInterface(&plugin);
   source->GetOutput(0)->SendMidi(2, CMidiMessage(0xB0, 7, 100));
   EXPECT_EQ(plugin.sent, (std::vector<Bytes>{{0xB0, 7, 100}}));
   // Another component's leaving does not clear the pointer; its own does.
-  synth.ForgetHostMidiOutput(source);
-  EXPECT_TRUE(synth.HasHostMidiOutput());
-  synth.ForgetHostMidiOutput(synth.GetHostMidiOutput());
-  EXPECT_FALSE(synth.HasHostMidiOutput());
-  synth.SetHostInterface(nullptr);
+  synth.Host().ForgetHostMidiOutput(source);
+  EXPECT_TRUE(synth.Host().HasHostMidiOutput());
+  synth.Host().ForgetHostMidiOutput(synth.Host().GetHostMidiOutput());
+  EXPECT_FALSE(synth.Host().HasHostMidiOutput());
+  synth.Host().SetHostInterface(nullptr);
 }
 
 TEST(SynthMidi, SendFailuresOnTheAudioThreadAreShownOnTheUiThreadOnce) {

@@ -176,19 +176,19 @@ TEST(SynthServices, ForwardsReachTheHostInterface) {
     void SetLatency(int samples) override { calls.push_back("latency " + std::to_string(samples)); }
   } host;
   Engine e;
-  e.synth.HostBeginEndEdit(3, true);
-  e.synth.HostSetLatency(7);
-  e.synth.SetHostInterface(&host);
-  e.synth.HostBeginEndEdit(3, true);
-  e.synth.HostPerformEdit(3, 0.25f);
-  e.synth.HostBeginEndEdit(3, false);
-  e.synth.HostSetLatency(128);
+  e.synth.Host().HostBeginEndEdit(3, true);
+  e.synth.Host().HostSetLatency(7);
+  e.synth.Host().SetHostInterface(&host);
+  e.synth.Host().HostBeginEndEdit(3, true);
+  e.synth.Host().HostPerformEdit(3, 0.25f);
+  e.synth.Host().HostBeginEndEdit(3, false);
+  e.synth.Host().HostSetLatency(128);
   // Resuming after an edit that rebuilt: the program may have changed; a quiet resume says nothing.
   e.synth.SuspendEngine(true, false, false);
   e.synth.ResumeEngine(true, false, false, false);
   e.synth.SuspendEngine(false, false, false);
   e.synth.ResumeEngine(false, false, false, false);
-  e.synth.SetHostInterface(nullptr);
+  e.synth.Host().SetHostInterface(nullptr);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 3", "edit 3 0.250000", "end 3", "latency 128", "program"}));
 }
 

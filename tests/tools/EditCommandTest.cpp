@@ -22,6 +22,16 @@ TEST(EditCommand, WindowPaintsWhatDrawModuleDraws) {
   EXPECT_EQ(r.out, "ok same-pixels\nok grid\nok selection\nok scrolled\nok stays-open\n");
 }
 
+// Delete, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in the headless window, checked on the module blobs saved
+// between the steps (tests/tools/check_edit_undo.py: one build, one edit, one batch of dumps).
+TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_undo.py " + kTool +
+                                    " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok undo\n");
+}
+
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   auto r = wb::test::RunShell(kTool + " edit " + work.Path() + "/missing.bin --headless --seconds 0.01");
@@ -31,6 +41,8 @@ TEST(EditCommand, RefusesWhatItCannotOpen) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("cannot open the X display"), std::string::npos) << r.out;
   r = wb::test::RunShell(kTool + " edit " + kFixtures + "/small_module.bin --seconds -1");
+  EXPECT_EQ(r.status, 2) << r.out;
+  r = wb::test::RunShell(kTool + " edit " + kFixtures + "/small_module.bin --headless --step key:Ctrl+Alt");
   EXPECT_EQ(r.status, 2) << r.out;
 }
 

@@ -113,12 +113,12 @@ CString CInstPresetManager::R2L_GetString(DWORD, WORD outIndex) {
 
 void CInstPresetManager::R2L_PresetFloatAutomation(DWORD hostIndex, float value, WORD) {
   const int index = static_cast<int>(hostIndex);
-  if (m_synth && index >= 0 && index < m_hostParameterCount) m_synth->HostPerformEdit(index, value);
+  if (m_synth && index >= 0 && index < m_hostParameterCount) m_synth->Host().HostPerformEdit(index, value);
 }
 
 void CInstPresetManager::R2L_PresetFloatAutomationRecording(DWORD hostIndex, bool editing, WORD) {
   const int index = static_cast<int>(hostIndex);
-  if (m_synth && index >= 0 && index < m_hostParameterCount) m_synth->HostBeginEndEdit(index, editing);
+  if (m_synth && index >= 0 && index < m_hostParameterCount) m_synth->Host().HostBeginEndEdit(index, editing);
 }
 
 // --- programs ---
@@ -368,7 +368,7 @@ void CInstPresetManager::SetParameterValue(int i, float value) {
 
 int CInstPresetManager::GetOwnStateVersion() {
   const int mode = RunMode();
-  IVstPlugin* host = m_synth ? m_synth->GetHostInterface() : nullptr;
+  IVstPlugin* host = m_synth ? m_synth->Host().GetHostInterface() : nullptr;
   if ((mode != 2 && mode != 3) || !host) return 0;
   return std::max(host->GetVersion(), 0);
 }

@@ -47,11 +47,11 @@ TEST(MidiInputRedraw, HostMidiWavesDeferRedrawsToTheNextTick) {
   wbtest::Schematic s(false);
   Redraw view(TypeIds::Ticker10, s.root(), Gdiplus::PointF(0, 0));
   Listener heard(s, view);
-  s.synth.LinkHostMidiInput(heard.probe->GetInput(0), "Keys");
-  ASSERT_TRUE(s.synth.HasHostMidiInput());
+  s.synth.Host().LinkHostMidiInput(heard.probe->GetInput(0), "Keys");
+  ASSERT_TRUE(s.synth.Host().HasHostMidiInput());
 
-  s.synth.OnHostMidiIn(CMidiMessage(0x90, 60, 100));
-  s.synth.OnHostMidiIn(CMidiMessage(0x80, 60, 0));
+  s.synth.Host().OnHostMidiIn(CMidiMessage(0x90, 60, 100));
+  s.synth.Host().OnHostMidiIn(CMidiMessage(0x80, 60, 0));
   EXPECT_FALSE(CInstDrawRedraw::IsDeferred());  // queued only: no wave has run yet
   FireDueEvents(s.synth);
   EXPECT_EQ(heard.deferred, (std::vector<bool>{true, true}));

@@ -1,0 +1,98 @@
+// The editor's actions: every change the schematic window makes to a schematic is one action
+// object that can do, undo and redo its edit, knows what must hear of it afterwards, and can make
+// a copy of itself for every synchronised copy of the module it was made in.
+//
+// An action runs in five phases, each for every action of one edit before the next phase starts:
+// 0 the structural change, 1 wireless and type notices, 2 re-initialisation, 3 nothing, 4 the
+// window and engine refresh (only the first action of an edit refreshes, so the engine is updated
+// once). Directions: 0 do, 1 undo, 2 redo.
+#pragma once
+
+#include <vector>
+
+#include "editor/actions/ActionTable.h"
+#include "editor/items/ItemHandle.h"
+#include "platform/CString.h"
+
+class CSchematicView;
+
+class CAction {
+ public:
+  CAction() = default;
+  virtual ~CAction() = default;
+  CAction(const CAction&) = delete;
+  CAction& operator=(const CAction&) = delete;
+
+  virtual int GetFamily() const { return 0; }
+  virtual CString GetName() const = 0;
+  void SetSuppressRefresh(bool on) { m_refreshSuppressed = on; }
+  bool IsRefreshSuppressed() const { return m_refreshSuppressed; }
+  // Whether phase 4 is skipped.
+  virtual bool SkipRefresh() const { return m_refreshSuppressed; }
+  virtual void Run(int direction, int phase) = 0;
+  // The edit is in the schematic now (after a do or redo, not after an undo).
+  bool IsApplied() const { return m_applied; }
+
+ protected:
+  bool m_applied = false;
+  bool m_refreshSuppressed = false;
+};
+
+class CSchematicAction : public CAction {
+ public:
+  // The module open in the view (none without a view) is the action's module.
+  explicit CSchematicAction(CSchematicView* view);
+
+  // The row of the table of actions that describes this class.
+  virtual wb::ActionKind GetKind() const = 0;
+  int GetFamily() const override { return 1; }
+  CString GetName() const override;
+  bool SkipRefresh() const override { return m_refreshSuppressed || m_syncCopy; }
+  void Run(int direction, int phase) override;
+
+  // The same edit inside `target`, a module of the source's sync group; null when none can be
+  // made.
+  virtual CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const;
+  void SetSyncCopy(bool on) { m_syncCopy = on; }
+  bool IsSyncCopy() const { return m_syncCopy; }
+  virtual bool PropagatesToSyncCopies() const { return true; }
+  // With one item selected, that item is the module whose copies receive clones.
+  virtual bool UsesSelectedModule() const { return false; }
+  virtual bool SkipWindowRefresh() const { return false; }
+  // Phase 4 asks the engine to recompile.
+  virtual bool NeedsRelink() const { return false; }
+  virtual void Do(int direction, int phase) = 0;
+  virtual void Undo(int direction, int phase) = 0;
+  virtual void Redo(int direction, int phase) = 0;
+  virtual void Phase1(int direction, int phase) { (void)direction, (void)phase; }
+  virtual void Phase2(int direction, int phase) { (void)direction, (void)phase; }
+
+  CSchematicView* GetView() const { return m_view; }
+  const CItemHandle& GetModule() const { return m_module; }
+
+ protected:
+  bool m_syncCopy = false;
+  CSchematicView* m_view;
+  CItemHandle m_module;
+};
+
+// The actions on front-panel items (family 2): their sync source is found from the module whose
+// panel is being edited. Panels keep no cached editor objects here, so nothing is rebuilt after
+// phase 4.
+class CSchematicGuiAction : public CSchematicAction {
+ public:
+  explicit CSchematicGuiAction(CSchematicView* view) : CSchematicAction(view) {}
+  int GetFamily() const override { return 2; }
+};
+
+using ActionList = std::vector<CSchematicAction*>;
+
+// Appends a clone of the action for every module below root (depth first, in contents order)
+// synchronised with source; the source's own sub-modules are not searched.
+void AddSyncCopies(ActionList& list, const CSchematicAction& action, const CItemHandle& source, const CItemHandle& root);
+// Phases 0 to 4, each over the whole list in order.
+void RunActionPhases(const ActionList& list, int direction);
+// The module whose synchronised copies receive clones of the action (empty when none): the
+// selected item for an action that uses it, else the nearest synchronised module at or above the
+// open module (for front-panel item actions, at or above the module whose panel is edited).
+CItemHandle ChooseSyncSource(const CSchematicAction& action, const CSchematicView& view, const CItemHandle& panelFocus);

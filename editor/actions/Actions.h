@@ -1,0 +1,475 @@
+// The 26 actions of the schematic editor (their table: ActionTable.h). Each takes the window's
+// view first; made without a view an action does nothing. Items that an action has taken out of
+// the schematic (items, links, connectors, a module made by Make Module after an undo) belong to
+// it while they are out, and its destructor deletes them.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "editor/actions/Action.h"
+#include "editor/items/LinkHandle.h"
+#include "model/GuiItems.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+
+class CConnectorIn;
+class CConnectorOut;
+class CLink;
+class CStateData;
+
+#define WB_ACTION_KIND(Kind) \
+  wb::ActionKind GetKind() const override { return wb::ActionKind::Kind; }
+
+// --- items ---
+
+class CSchematicActionDeleteItems : public CSchematicAction {
+ public:
+  CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items);
+  ~CSchematicActionDeleteItems() override;
+  WB_ACTION_KIND(DeleteItems)
+  bool NeedsRelink() const override { return true; }
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  void Phase1(int direction, int) override;
+  void Phase2(int direction, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  const std::vector<CItemHandle>& GetItems() const { return m_items; }
+
+ protected:
+  std::vector<CItemHandle> m_items;
+};
+
+// The items were just inserted by the caller; the constructor takes them out again so that Do
+// puts them in.
+class CSchematicActionAddItems : public CSchematicAction {
+ public:
+  CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items);
+  ~CSchematicActionAddItems() override;
+  WB_ACTION_KIND(AddItems)
+  bool NeedsRelink() const override;
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int, int) override;
+  void Phase1(int direction, int) override;
+  void Phase2(int direction, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  std::vector<CItemHandle> m_items;
+};
+
+class CSchematicActionMakeModule : public CSchematicAction {
+ public:
+  // The items are the view's selection.
+  explicit CSchematicActionMakeModule(CSchematicView* view);
+  ~CSchematicActionMakeModule() override;
+  WB_ACTION_KIND(MakeModule)
+  bool NeedsRelink() const override { return true; }
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int, int) override;
+  void Phase1(int direction, int) override;
+  void Phase2(int direction, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+  const std::vector<CItemHandle>& GetNewModules() const { return m_newModules; }
+
+ private:
+  std::vector<CItemHandle> m_items;
+  std::vector<CItemHandle> m_newModules;
+};
+
+class CSchematicActionMoveItems : public CSchematicAction {
+ public:
+  // The offset in view pixels of the open module.
+  CSchematicActionMoveItems(CSchematicView* view, std::vector<CItemHandle>& items, Gdiplus::PointF offset);
+  WB_ACTION_KIND(MoveItems)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  std::vector<CItemHandle> m_items;
+  Gdiplus::PointF m_offset;
+};
+
+class CSchematicActionResizeItem : public CSchematicAction {
+ public:
+  CSchematicActionResizeItem(CSchematicView* view, const CItemHandle& item, Gdiplus::SizeF oldSize,
+                             Gdiplus::SizeF newSize);
+  WB_ACTION_KIND(ResizeItem)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  Gdiplus::SizeF m_oldSize, m_newSize;
+};
+
+class CSchematicActionRenameItem : public CSchematicAction {
+ public:
+  CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item, const CString& label);
+  WB_ACTION_KIND(RenameItem)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  void Phase1(int direction, int) override;
+  void Phase2(int direction, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  CString m_newLabel, m_oldLabel;
+  CString m_viewWirelessLabel;
+  int m_viewWirelessType = 20;
+};
+
+class CSchematicActionMakeProperty : public CSchematicAction {
+ public:
+  CSchematicActionMakeProperty(CSchematicView* view, const CItemHandle& item);
+  WB_ACTION_KIND(MakeProperty)
+  void Do(int, int) override { m_item.ToggleProperty(); }
+  void Undo(int, int) override { m_item.ToggleProperty(); }
+  void Redo(int, int) override { m_item.ToggleProperty(); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+};
+
+// --- links ---
+
+class CSchematicActionAddLink : public CSchematicAction {
+ public:
+  // Quiet for the links an accepted auto-link proposal makes (no refresh of their own).
+  CSchematicActionAddLink(CSchematicView* view, const CLinkRecord& record, bool quiet);
+  ~CSchematicActionAddLink() override;
+  WB_ACTION_KIND(AddLink)
+  bool SkipRefresh() const override { return CSchematicAction::SkipRefresh() || m_quiet; }
+  bool NeedsRelink() const override;
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int, int) override;
+  void Phase1(int direction, int) override;
+  void Phase2(int direction, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CLinkRecord m_record;
+  bool m_quiet;
+  int m_inputTypeBefore = 0, m_inputTypeAfter = 0, m_outputTypeBefore = 0, m_outputTypeAfter = 0;
+  CLink* m_keptLink = nullptr;
+  std::unique_ptr<CStateData> m_savedData;
+};
+
+class CSchematicActionDeleteLink : public CSchematicAction {
+ public:
+  CSchematicActionDeleteLink(CSchematicView* view, const CLinkRecord& record);
+  ~CSchematicActionDeleteLink() override;
+  WB_ACTION_KIND(DeleteLink)
+  bool NeedsRelink() const override;
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  void Phase1(int direction, int) override;
+  void Phase2(int direction, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CLinkRecord m_record;
+  CLink* m_keptLink = nullptr;
+  int m_inputTypeBefore = 0, m_outputTypeBefore = 0, m_inputTypeAfter = 0, m_outputTypeAfter = 0;
+};
+
+// Moves the most recent link of input a of item A to input b of item B; on one input, the last
+// link becomes the first.
+class CSchematicActionMoveLink : public CSchematicAction {
+ public:
+  CSchematicActionMoveLink(CSchematicView* view, const CItemHandle& a, int inputA, const CItemHandle& b, int inputB);
+  WB_ACTION_KIND(MoveLink)
+  bool NeedsRelink() const override;
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  void Phase1(int direction, int) override;
+  void Phase2(int direction, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_a, m_b;
+  int m_inputA, m_inputB;
+};
+
+// The link found again in a synchronised copy: the same ends translated.
+CLink* RetargetLink(CLink* link, const CItemHandle& source, const CItemHandle& target);
+
+class CSchematicActionChangeLinkPoints : public CSchematicAction {
+ public:
+  // Points in view pixels of the open module's zoom.
+  CSchematicActionChangeLinkPoints(CSchematicView* view, const CLinkHandle& link,
+                                   const std::vector<Gdiplus::PointF>& oldPoints,
+                                   const std::vector<Gdiplus::PointF>& newPoints);
+  WB_ACTION_KIND(ChangeLinkPoints)
+  void Do(int, int) override { m_link.SetBendPoints(m_newPoints, m_zoom); }
+  void Undo(int, int) override { m_link.SetBendPoints(m_oldPoints, m_zoom); }
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CLinkHandle m_link;
+  std::vector<Gdiplus::PointF> m_oldPoints, m_newPoints;
+  float m_zoom;
+};
+
+class CSchematicActionChangeLinkForcedStraight : public CSchematicAction {
+ public:
+  CSchematicActionChangeLinkForcedStraight(CSchematicView* view, const CLinkHandle& link, bool state);
+  WB_ACTION_KIND(ChangeLinkForcedStraight)
+  void Do(int, int) override { m_link.SetForcedStraight(m_state); }
+  void Undo(int, int) override { m_link.SetForcedStraight(!m_state); }
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CLinkHandle m_link;
+  bool m_state;
+};
+
+class CSchematicActionChangeLinkBlockingTriggers : public CSchematicAction {
+ public:
+  CSchematicActionChangeLinkBlockingTriggers(CSchematicView* view, const CLinkHandle& link, bool state);
+  WB_ACTION_KIND(ChangeLinkBlockingTriggers)
+  void Do(int, int) override { m_link.SetBlockingTriggers(m_state); }
+  void Undo(int, int) override { m_link.SetBlockingTriggers(!m_state); }
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CLinkHandle m_link;
+  bool m_state;
+};
+
+// --- connectors (numbers count the inputs first) ---
+
+class CSchematicActionAddConnector : public CSchematicAction {
+ public:
+  // The new connector comes after `number` (-1: a new first input, -2: a new first output).
+  CSchematicActionAddConnector(CSchematicView* view, const CItemHandle& item, int number);
+  ~CSchematicActionAddConnector() override;
+  WB_ACTION_KIND(AddConnector)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  void DeleteTaken();
+  CItemHandle m_item;
+  int m_number;
+  CConnectorIn* m_takenInput = nullptr;
+  CConnectorOut* m_takenOutput = nullptr;
+};
+
+class CSchematicActionDeleteConnector : public CSchematicAction {
+ public:
+  CSchematicActionDeleteConnector(CSchematicView* view, const CItemHandle& item, int number);
+  ~CSchematicActionDeleteConnector() override;
+  WB_ACTION_KIND(DeleteConnector)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  int m_number;
+  CConnectorIn* m_takenInput = nullptr;
+  CConnectorOut* m_takenOutput = nullptr;
+};
+
+class CSchematicActionMoveConnector : public CSchematicAction {
+ public:
+  CSchematicActionMoveConnector(CSchematicView* view, const CItemHandle& item, int number, bool up);
+  WB_ACTION_KIND(MoveConnector)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  int m_number;
+  bool m_up;
+};
+
+class CSchematicActionRenameConnector : public CSchematicAction {
+ public:
+  CSchematicActionRenameConnector(CSchematicView* view, const CItemHandle& item, int number, const CString& label);
+  WB_ACTION_KIND(RenameConnector)
+  void Do(int, int) override { m_item.SetConnectorLabel(m_number, m_newLabel); }
+  void Undo(int, int) override { m_item.SetConnectorLabel(m_number, m_oldLabel); }
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  int m_number;
+  CString m_newLabel, m_oldLabel;
+};
+
+class CSchematicActionChangeConnectorType : public CSchematicAction {
+ public:
+  CSchematicActionChangeConnectorType(CSchematicView* view, const CItemHandle& item, int number, int type);
+  WB_ACTION_KIND(ChangeConnectorType)
+  bool NeedsRelink() const override;
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  void Phase1(int direction, int) override;
+  void Phase2(int direction, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  int m_number;
+  int m_oldType, m_newType;
+  CString m_viewWirelessLabel;
+  int m_viewWirelessType = 20;
+};
+
+// --- module state and front panels ---
+
+class CSchematicActionChangeSync : public CSchematicAction {
+ public:
+  CSchematicActionChangeSync(CSchematicView* view, const std::vector<CItemHandle>& modules, short id,
+                             bool skipWindowRefresh);
+  WB_ACTION_KIND(ChangeSync)
+  bool PropagatesToSyncCopies() const override { return false; }
+  bool SkipWindowRefresh() const override { return m_skipWindowRefresh; }
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+
+ private:
+  std::vector<CItemHandle> m_modules;
+  short m_newId;
+  bool m_skipWindowRefresh;
+  std::vector<int> m_oldIds;
+};
+
+class CSchematicActionChangeData : public CSchematicAction {
+ public:
+  // Takes both data objects.
+  CSchematicActionChangeData(CSchematicView* view, const CItemHandle& item, CStateData* oldData, CStateData* newData,
+                             bool needsRelink);
+  ~CSchematicActionChangeData() override;
+  WB_ACTION_KIND(ChangeData)
+  bool NeedsRelink() const override { return m_needsRelink; }
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  std::unique_ptr<CStateData> m_oldData, m_newData;
+  bool m_needsRelink;
+};
+
+class CSchematicActionChangeFrontPanelState : public CSchematicAction {
+ public:
+  CSchematicActionChangeFrontPanelState(CSchematicView* view, const CItemHandle& module, int oldState, int newState);
+  WB_ACTION_KIND(ChangeFrontPanelState)
+  bool UsesSelectedModule() const override { return true; }
+  void Do(int, int) override { m_item.TogglePropertyPanel(); }
+  void Undo(int, int) override { m_item.TogglePropertyPanel(); }
+  void Redo(int d, int p) override { Do(d, p); }
+  void Phase1(int, int) override;
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  int m_oldState, m_newState;
+};
+
+class CSchematicActionChangePropertyPanelState : public CSchematicAction {
+ public:
+  CSchematicActionChangePropertyPanelState(CSchematicView* view, const CItemHandle& module, int oldState, int newState);
+  WB_ACTION_KIND(ChangePropertyPanelState)
+  bool UsesSelectedModule() const override { return true; }
+  void Do(int, int) override;
+  void Undo(int, int) override { m_item.ToggleOldPropertyPanel(); }
+  void Redo(int d, int p) override { Do(d, p); }
+  void Phase1(int, int) override { m_item.RelinkAllWireless(); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  int m_oldState, m_newState;
+};
+
+class CSchematicActionResizeFrontPanel : public CSchematicAction {
+ public:
+  // Rectangles in view pixels of the open module's zoom.
+  CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module, const Gdiplus::RectF& oldRect,
+                                   const Gdiplus::RectF& newRect);
+  WB_ACTION_KIND(ResizeFrontPanel)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  CItemHandle m_item;
+  Gdiplus::RectF m_oldRect, m_newRect;
+};
+
+class CSchematicGuiActionMoveItems : public CSchematicGuiAction {
+ public:
+  // The offset in view pixels of the open module.
+  CSchematicGuiActionMoveItems(CSchematicView* view, std::vector<COwnerItemList>& items, Gdiplus::PointF offset);
+  WB_ACTION_KIND(GuiMoveItems)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  std::vector<COwnerItemList> m_items;
+  Gdiplus::PointF m_offset;
+};
+
+class CSchematicGuiActionResizeItem : public CSchematicGuiAction {
+ public:
+  CSchematicGuiActionResizeItem(CSchematicView* view, const COwnerItemList& item, const Gdiplus::RectF& newRect);
+  WB_ACTION_KIND(GuiResizeItem)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  COwnerItemList m_item;
+  Gdiplus::RectF m_newRect, m_oldRect;
+};
+
+class CSchematicGuiActionChangeItemAlignment : public CSchematicGuiAction {
+ public:
+  // The flag is one of the panel's edge bits 1, 2, 4 and 8.
+  CSchematicGuiActionChangeItemAlignment(CSchematicView* view, const COwnerItemList& item, int flag, bool value);
+  WB_ACTION_KIND(GuiChangeItemAlignment)
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
+
+ private:
+  COwnerItemList m_item;
+  int m_flag;
+  bool m_newValue, m_oldValue;
+};
+
+#undef WB_ACTION_KIND

@@ -1,0 +1,171 @@
+// The actions on one connector of an item: add, delete, move, rename, retype.
+#include "catalogue/ConnectorTypes.h"
+#include "editor/actions/Actions.h"
+#include "editor/view/SchematicView.h"
+#include "model/Connector.h"
+#include "model/Inst.h"
+
+namespace {
+
+bool IsWireless(const CItemHandle& item) { return !item.IsEmpty() && (item.GetItem()->GetWirelessKind() & 0x10); }
+
+bool NeedsCompile(int type) {
+  return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream) || type == ConnectorTypes::Bus;
+}
+
+}  // namespace
+
+// --- Add Connector ---
+
+CSchematicActionAddConnector::CSchematicActionAddConnector(CSchematicView* view, const CItemHandle& item, int number)
+    : CSchematicAction(view), m_item(item), m_number(number) {}
+
+CSchematicActionAddConnector::~CSchematicActionAddConnector() {
+  if (!m_applied) DeleteTaken();
+}
+
+void CSchematicActionAddConnector::DeleteTaken() {
+  delete m_takenInput;
+  delete m_takenOutput;
+  m_takenInput = nullptr;
+  m_takenOutput = nullptr;
+}
+
+void CSchematicActionAddConnector::Do(int, int) {
+  // A redo makes a new connector; the one an undo took out is no longer needed.
+  DeleteTaken();
+  if (m_number == -1 || m_item.IsInputIndex(m_number))
+    m_item.InsertInput(m_number);
+  else
+    m_item.InsertOutput(m_number);
+}
+
+void CSchematicActionAddConnector::Undo(int, int) {
+  const int added = m_number + 1;
+  if (m_number == -1 || m_item.IsInputIndex(added))
+    m_takenInput = m_item.RemoveInput(added);
+  else
+    m_takenOutput = m_item.RemoveOutput(m_number == -2 ? -1 : added);
+}
+
+CSchematicAction* CSchematicActionAddConnector::CloneForSyncCopy(const CItemHandle& source,
+                                                                 const CItemHandle& target) const {
+  auto* clone = new CSchematicActionAddConnector(m_view, RetargetItemHandle(m_item, source, target), m_number);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Delete Connector ---
+
+CSchematicActionDeleteConnector::CSchematicActionDeleteConnector(CSchematicView* view, const CItemHandle& item,
+                                                                 int number)
+    : CSchematicAction(view), m_item(item), m_number(number) {}
+
+CSchematicActionDeleteConnector::~CSchematicActionDeleteConnector() {
+  if (!m_applied) return;
+  delete m_takenInput;
+  delete m_takenOutput;
+}
+
+void CSchematicActionDeleteConnector::Do(int, int) {
+  if (m_item.IsInputIndex(m_number))
+    m_takenInput = m_item.RemoveInput(m_number);
+  else
+    m_takenOutput = m_item.RemoveOutput(m_number);
+}
+
+void CSchematicActionDeleteConnector::Undo(int, int) {
+  if (m_takenInput)
+    m_item.RestoreInput(m_takenInput);
+  else if (m_takenOutput)
+    m_item.RestoreOutput(m_takenOutput);
+  m_takenInput = nullptr;
+  m_takenOutput = nullptr;
+}
+
+CSchematicAction* CSchematicActionDeleteConnector::CloneForSyncCopy(const CItemHandle& source,
+                                                                    const CItemHandle& target) const {
+  auto* clone = new CSchematicActionDeleteConnector(m_view, RetargetItemHandle(m_item, source, target), m_number);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Move Connector ---
+
+CSchematicActionMoveConnector::CSchematicActionMoveConnector(CSchematicView* view, const CItemHandle& item, int number,
+                                                             bool up)
+    : CSchematicAction(view), m_item(item), m_number(number), m_up(up) {}
+
+void CSchematicActionMoveConnector::Do(int, int) {
+  if (!m_item.CanMoveConnector(m_number, m_up)) return;
+  m_item.MoveConnector(m_number, m_up);
+  m_number += m_up ? -1 : 1;
+}
+
+void CSchematicActionMoveConnector::Undo(int, int) {
+  if (!m_item.CanMoveConnector(m_number, !m_up)) return;
+  m_item.MoveConnector(m_number, !m_up);
+  m_number += m_up ? 1 : -1;
+}
+
+CSchematicAction* CSchematicActionMoveConnector::CloneForSyncCopy(const CItemHandle& source,
+                                                                  const CItemHandle& target) const {
+  auto* clone = new CSchematicActionMoveConnector(m_view, RetargetItemHandle(m_item, source, target), m_number, m_up);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Rename Connector ---
+
+CSchematicActionRenameConnector::CSchematicActionRenameConnector(CSchematicView* view, const CItemHandle& item,
+                                                                 int number, const CString& label)
+    : CSchematicAction(view), m_item(item), m_number(number), m_newLabel(label), m_oldLabel(item.GetConnectorLabel(number)) {}
+
+CSchematicAction* CSchematicActionRenameConnector::CloneForSyncCopy(const CItemHandle& source,
+                                                                    const CItemHandle& target) const {
+  auto* clone = new CSchematicActionRenameConnector(m_view, RetargetItemHandle(m_item, source, target), m_number, m_newLabel);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Change Connector Type ---
+
+CSchematicActionChangeConnectorType::CSchematicActionChangeConnectorType(CSchematicView* view, const CItemHandle& item,
+                                                                         int number, int type)
+    : CSchematicAction(view), m_item(item), m_number(number), m_oldType(item.GetConnectorType(number)), m_newType(type) {
+  if (m_view && IsWireless(m_item)) {
+    m_viewWirelessLabel = m_view->m_wirelessTemplateLabel;
+    m_viewWirelessType = m_view->m_wirelessTemplateType;
+  }
+}
+
+bool CSchematicActionChangeConnectorType::NeedsRelink() const { return NeedsCompile(m_oldType) || NeedsCompile(m_newType); }
+
+void CSchematicActionChangeConnectorType::Do(int, int) {
+  m_item.SetConnectorType(m_number, m_newType);
+  if (m_view && IsWireless(m_item)) m_view->m_wirelessTemplateType = m_newType;
+}
+
+void CSchematicActionChangeConnectorType::Undo(int, int) {
+  m_item.SetConnectorType(m_number, m_oldType);
+  if (m_view && IsWireless(m_item)) {
+    m_view->m_wirelessTemplateLabel = m_viewWirelessLabel;
+    m_view->m_wirelessTemplateType = m_viewWirelessType;
+  }
+}
+
+void CSchematicActionChangeConnectorType::Phase1(int direction, int) {
+  if (IsWireless(m_item)) m_item.RelinkWirelessGroupTyped(direction == 1 ? m_newType : m_oldType);
+}
+
+void CSchematicActionChangeConnectorType::Phase2(int, int) {
+  if (IsWireless(m_item)) m_item.RunAfterLoadTree();
+}
+
+CSchematicAction* CSchematicActionChangeConnectorType::CloneForSyncCopy(const CItemHandle& source,
+                                                                        const CItemHandle& target) const {
+  auto* clone = new CSchematicActionChangeConnectorType(m_view, RetargetItemHandle(m_item, source, target), m_number,
+                                                        m_newType);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}

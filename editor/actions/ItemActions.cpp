@@ -1,0 +1,340 @@
+// The actions on items: add, delete, make module, move, resize, rename, make property.
+#include "catalogue/TypeIdNames.h"
+#include "catalogue/TypeIds.h"
+#include "editor/actions/Actions.h"
+#include "editor/view/SchematicView.h"
+#include "engine/RedrawQueue.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/InstWireless.h"
+#include "model/Link.h"
+#include "model/ModuleContents.h"
+
+namespace {
+
+DWORD KindOf(const CItemHandle& item) { return item.IsEmpty() ? 0 : item.GetItem()->GetWirelessKind(); }
+bool IsWireless(const CItemHandle& item) { return (KindOf(item) & 0x10) != 0; }
+
+std::vector<CItemHandle> Retarget(const std::vector<CItemHandle>& items, const CItemHandle& source,
+                                  const CItemHandle& target) {
+  std::vector<CItemHandle> moved;
+  for (const CItemHandle& item : items) moved.push_back(RetargetItemHandle(item, source, target));
+  return moved;
+}
+
+std::vector<CItemHandle> Present(const std::vector<CItemHandle>& items) {
+  std::vector<CItemHandle> present;
+  for (const CItemHandle& item : items)
+    if (!item.IsEmpty()) present.push_back(item);
+  return present;
+}
+
+// The wireless inputs that outputs among the items fed send their first output again.
+void ResendFedInputs(const CItemHandle& module, const std::vector<CItemHandle>& items) {
+  if (!module.IsModule()) return;
+  std::vector<CItemHandle> inputs;
+  CollectFedWirelessInputs(module, items, inputs);
+  const DWORD id = module.GetItem()->NewTriggerId();
+  for (const CItemHandle& input : inputs)
+    if (input.GetOutputCount() > 0) input.GetItem()->GetOutput(0)->SendTrigger(id);
+}
+
+// Each end of a link crossing the group's edge that is a wireless component relinks the group
+// it belonged to.
+void RelinkBoundaryWireless(const std::vector<CItemHandle>& items) {
+  for (CLink* link : CollectBoundaryLinks(items)) {
+    for (CConnectorBase* end : {static_cast<CConnectorBase*>(link->GetOutput()), static_cast<CConnectorBase*>(link->GetInput())}) {
+      const CItemHandle owner(end ? end->GetOwner() : nullptr);
+      if (IsWireless(owner)) owner.RelinkOldWirelessGroup();
+    }
+  }
+}
+
+void DeleteAll(const std::vector<CItemHandle>& items) {
+  for (const CItemHandle& item : items) item.DeleteItem();
+}
+
+}  // namespace
+
+// --- Delete Items ---
+
+CSchematicActionDeleteItems::CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items)
+    : CSchematicAction(view), m_items(std::move(items)) {
+  items.clear();
+}
+
+CSchematicActionDeleteItems::~CSchematicActionDeleteItems() {
+  if (m_applied) DeleteAll(Present(m_items));
+}
+
+void CSchematicActionDeleteItems::Do(int, int) {
+  if (m_view) m_view->RemoveItems(Present(m_items));
+}
+
+void CSchematicActionDeleteItems::Undo(int, int) {
+  if (m_view) m_view->RestoreItems(Present(m_items));
+}
+
+void CSchematicActionDeleteItems::Phase1(int direction, int) {
+  const std::vector<CItemHandle> items = Present(m_items);
+  if (direction == 1) {
+    for (const CItemHandle& item : items) {
+      if (item.IsModule()) item.RelinkAllWireless();
+      if (KindOf(item) & 0x02) item.RelinkOldWirelessGroup();
+    }
+  } else {
+    ResendFedInputs(m_module, items);
+  }
+  RelinkBoundaryWireless(items);
+}
+
+void CSchematicActionDeleteItems::Phase2(int direction, int) {
+  if (direction == 1)
+    for (const CItemHandle& item : Present(m_items)) item.RunAfterLoadTree();
+}
+
+CSchematicAction* CSchematicActionDeleteItems::CloneForSyncCopy(const CItemHandle& source,
+                                                                const CItemHandle& target) const {
+  std::vector<CItemHandle> items = Retarget(m_items, source, target);
+  auto* clone = new CSchematicActionDeleteItems(m_view, items);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Add Items ---
+
+CSchematicActionAddItems::CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items)
+    : CSchematicAction(view), m_items(std::move(items)) {
+  items.clear();
+  if (m_view) m_view->RemoveItems(Present(m_items));
+}
+
+CSchematicActionAddItems::~CSchematicActionAddItems() {
+  if (!m_applied) DeleteAll(Present(m_items));
+}
+
+bool CSchematicActionAddItems::NeedsRelink() const {
+  for (const CItemHandle& item : m_items)
+    if (item.IsModule()) return true;
+  return false;
+}
+
+void CSchematicActionAddItems::Do(int, int) {
+  const std::vector<CItemHandle> items = Present(m_items);
+  if (!m_view || items.empty()) return;
+  m_view->RestoreItems(items);
+  bool mark = false;
+  for (const CItemHandle& item : items) {
+    if (item.IsContainer() && item.HasSupersededGui())
+      item.ApplyProperties();
+    else if (item.IsProperty() || (item.IsModule() && !item.ListHasSupersededGui()))
+      mark = true;
+  }
+  if (mark) items.front().GetParent().ApplyProperties();
+}
+
+void CSchematicActionAddItems::Undo(int, int) {
+  if (m_view) m_view->RemoveItems(Present(m_items));
+}
+
+void CSchematicActionAddItems::Redo(int d, int p) { Do(d, p); }
+
+void CSchematicActionAddItems::Phase1(int direction, int) {
+  const std::vector<CItemHandle> items = Present(m_items);
+  if (direction == 1) {
+    ResendFedInputs(m_module, items);
+    return;
+  }
+  for (const CItemHandle& item : items) {
+    item.RelinkAllWireless();
+    item.RelinkOldWirelessGroup();
+  }
+}
+
+void CSchematicActionAddItems::Phase2(int direction, int) {
+  if (direction != 1)
+    for (const CItemHandle& item : Present(m_items)) item.RunAfterLoadTree();
+}
+
+CSchematicAction* CSchematicActionAddItems::CloneForSyncCopy(const CItemHandle& source,
+                                                             const CItemHandle& target) const {
+  const CItemHandle module = RetargetItemHandle(m_module, source, target);
+  if (!module.IsModule()) return nullptr;
+  std::vector<CItemHandle> copies;
+  for (const CItemHandle& item : Present(m_items)) {
+    const CItemHandle copy = item.Clone(module);
+    if (!copy.IsEmpty()) copies.push_back(copy);
+  }
+  // The copies joined the module; the new action's constructor takes them out again, as it does
+  // the caller's items.
+  auto* clone = new CSchematicActionAddItems(m_view, copies);
+  clone->m_module = module;
+  return clone;
+}
+
+// --- Make Module ---
+
+CSchematicActionMakeModule::CSchematicActionMakeModule(CSchematicView* view) : CSchematicAction(view) {
+  if (view) m_items = view->GetSelection();
+}
+
+CSchematicActionMakeModule::~CSchematicActionMakeModule() {
+  DeleteAll(Present(m_applied ? m_items : m_newModules));
+}
+
+void CSchematicActionMakeModule::Do(int, int) {
+  if (!m_view) return;
+  m_newModules.push_back(m_view->MakeModuleFromItems(Present(m_items)));
+  m_view->RemoveItems(Present(m_items));
+}
+
+void CSchematicActionMakeModule::Undo(int, int) {
+  if (!m_view) return;
+  m_view->RestoreItems(Present(m_items));
+  m_view->RemoveItems(Present(m_newModules));
+}
+
+void CSchematicActionMakeModule::Redo(int, int) {
+  if (!m_view) return;
+  m_view->RestoreItems(Present(m_newModules));
+  m_view->RemoveItems(Present(m_items));
+}
+
+void CSchematicActionMakeModule::Phase1(int direction, int) {
+  const std::vector<CItemHandle> items = Present(m_items);
+  if (direction == 1) {
+    for (const CItemHandle& item : items) {
+      item.RelinkAllWireless();
+      item.RelinkOldWirelessGroup();
+    }
+    return;
+  }
+  const std::vector<CItemHandle> made = Present(m_newModules);
+  if (!made.empty()) {
+    made.front().RelinkAllWireless();
+    made.front().RelinkOldWirelessGroup();
+  }
+  ResendFedInputs(m_module, items);
+}
+
+void CSchematicActionMakeModule::Phase2(int direction, int) {
+  for (const CItemHandle& item : Present(direction == 1 ? m_items : m_newModules)) item.RunAfterLoadTree();
+}
+
+CSchematicAction* CSchematicActionMakeModule::CloneForSyncCopy(const CItemHandle& source,
+                                                               const CItemHandle& target) const {
+  auto* clone = new CSchematicActionMakeModule(nullptr);
+  clone->m_view = m_view;
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  clone->m_items = Retarget(m_items, source, target);
+  return clone;
+}
+
+// --- Move Items ---
+
+CSchematicActionMoveItems::CSchematicActionMoveItems(CSchematicView* view, std::vector<CItemHandle>& items,
+                                                     Gdiplus::PointF offset)
+    : CSchematicAction(view), m_items(std::move(items)), m_offset(offset) {
+  items.clear();
+}
+
+void CSchematicActionMoveItems::Do(int, int) {
+  if (m_view) m_view->MoveItems(Present(m_items), m_offset);
+}
+
+void CSchematicActionMoveItems::Undo(int, int) {
+  if (m_view) m_view->MoveItems(Present(m_items), Gdiplus::PointF(-m_offset.X, -m_offset.Y));
+}
+
+CSchematicAction* CSchematicActionMoveItems::CloneForSyncCopy(const CItemHandle& source,
+                                                              const CItemHandle& target) const {
+  std::vector<CItemHandle> items = Retarget(m_items, source, target);
+  auto* clone = new CSchematicActionMoveItems(m_view, items, m_offset);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Resize Item ---
+
+CSchematicActionResizeItem::CSchematicActionResizeItem(CSchematicView* view, const CItemHandle& item,
+                                                       Gdiplus::SizeF oldSize, Gdiplus::SizeF newSize)
+    : CSchematicAction(view), m_item(item), m_oldSize(oldSize), m_newSize(newSize) {}
+
+void CSchematicActionResizeItem::Do(int, int) {
+  if (m_view) m_item.Resize(m_newSize);
+}
+
+void CSchematicActionResizeItem::Undo(int, int) {
+  if (m_view) m_item.Resize(m_oldSize);
+}
+
+CSchematicAction* CSchematicActionResizeItem::CloneForSyncCopy(const CItemHandle& source,
+                                                               const CItemHandle& target) const {
+  auto* clone = new CSchematicActionResizeItem(m_view, RetargetItemHandle(m_item, source, target), m_oldSize, m_newSize);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Rename Item ---
+
+CSchematicActionRenameItem::CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item,
+                                                       const CString& label)
+    : CSchematicAction(view), m_item(item), m_newLabel(label), m_oldLabel(item.GetLabel()) {
+  if (m_view && IsWireless(m_item)) {
+    m_viewWirelessLabel = m_view->m_wirelessTemplateLabel;
+    m_viewWirelessType = m_view->m_wirelessTemplateType;
+  }
+}
+
+void CSchematicActionRenameItem::Do(int, int) {
+  m_item.SetLabel(m_newLabel);
+  if (m_view && IsWireless(m_item)) m_view->m_wirelessTemplateLabel = m_newLabel;
+}
+
+void CSchematicActionRenameItem::Undo(int, int) {
+  m_item.SetLabel(m_oldLabel);
+  if (m_view && IsWireless(m_item)) {
+    m_view->m_wirelessTemplateLabel = m_viewWirelessLabel;
+    m_view->m_wirelessTemplateType = m_viewWirelessType;
+  }
+}
+
+void CSchematicActionRenameItem::Phase1(int direction, int) {
+  if (!IsWireless(m_item)) return;
+  const CString& removed = direction == 1 ? m_newLabel : m_oldLabel;
+  m_item.RelinkWirelessGroupNamed(removed);
+  if ((KindOf(m_item) & 0x16) != 0x16 || !m_module.IsModule()) return;
+  // An internal wireless output: the inputs that took the removed name hear again.
+  std::vector<CItemHandle> inputs;
+  CollectFedWirelessInputs(m_module, {m_item}, inputs);
+  const DWORD id = m_module.GetItem()->NewTriggerId();
+  for (const CItemHandle& input : inputs)
+    if (input.GetOutputCount() > 0) input.GetItem()->GetOutput(0)->SendTrigger(id);
+}
+
+void CSchematicActionRenameItem::Phase2(int, int) {
+  if (IsWireless(m_item)) m_item.RunAfterLoadTree();
+}
+
+CSchematicAction* CSchematicActionRenameItem::CloneForSyncCopy(const CItemHandle& source,
+                                                               const CItemHandle& target) const {
+  auto* clone = new CSchematicActionRenameItem(nullptr, RetargetItemHandle(m_item, source, target), m_newLabel);
+  clone->m_view = m_view;
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  clone->m_viewWirelessLabel = m_viewWirelessLabel;
+  clone->m_viewWirelessType = m_viewWirelessType;
+  return clone;
+}
+
+// --- Make Property ---
+
+CSchematicActionMakeProperty::CSchematicActionMakeProperty(CSchematicView* view, const CItemHandle& item)
+    : CSchematicAction(view), m_item(item) {}
+
+CSchematicAction* CSchematicActionMakeProperty::CloneForSyncCopy(const CItemHandle& source,
+                                                                 const CItemHandle& target) const {
+  auto* clone = new CSchematicActionMakeProperty(m_view, RetargetItemHandle(m_item, source, target));
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}

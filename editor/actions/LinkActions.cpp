@@ -1,0 +1,234 @@
+// The actions on links: add, delete, move, bend points, straight drawing, trigger blocking.
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
+#include "catalogue/TypeIds.h"
+#include "editor/actions/Actions.h"
+#include "editor/view/SchematicView.h"
+#include "model/Connector.h"
+#include "model/Inst.h"
+#include "model/Link.h"
+#include "model/StateData.h"
+
+namespace {
+
+// Stream types and the bus ask the engine to recompile.
+bool NeedsCompile(int type) {
+  return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream) || type == ConnectorTypes::Bus;
+}
+
+DWORD KindOf(const CItemHandle& item) { return item.IsEmpty() ? 0 : item.GetItem()->GetWirelessKind(); }
+
+int OutputNumber(const CLinkRecord& r) { return r.m_from.GetInputCount() + r.m_outputIndex; }
+
+// The wireless name groups the ends left relink with the types they had.
+void RelinkEnds(const CLinkRecord& r, int inputType, int outputType) {
+  if (KindOf(r.m_to) & 0x10) r.m_to.RelinkWirelessGroupTyped(inputType);
+  if (KindOf(r.m_from) & 0x10) r.m_from.RelinkWirelessGroupTyped(outputType);
+}
+
+// A wireless input whose output is linked sends again; an internal wireless output whose input is
+// linked is triggered again.
+void RetriggerEnds(const CLinkRecord& r) {
+  if ((KindOf(r.m_from) & 0x11) == 0x11) r.m_from.ResendWirelessInput();
+  if ((KindOf(r.m_to) & 0x16) == 0x16) r.m_to.RetriggerWirelessOutput();
+}
+
+// The value components that show a typed value until they are linked.
+bool KeepsTypedValue(int typeId) {
+  return typeId == TypeIds::AllEdit_11 || typeId == TypeIds::AllEdit_29 || typeId == TypeIds::AllEdit_88 ||
+         typeId == TypeIds::AllEdit_406 || typeId == TypeIds::MultiLineEdit;
+}
+
+}  // namespace
+
+CLink* RetargetLink(CLink* link, const CItemHandle& source, const CItemHandle& target) {
+  if (!link) return nullptr;
+  const CLinkHandle h(link);
+  const CItemHandle to = RetargetItemHandle(h.GetInputItem(), source, target);
+  const CItemHandle from = RetargetItemHandle(h.GetOutputItem(), source, target);
+  return to.FindInputLink(h.GetInputIndex(), from, h.GetOutputNumber());
+}
+
+// --- Add Link ---
+
+CSchematicActionAddLink::CSchematicActionAddLink(CSchematicView* view, const CLinkRecord& record, bool quiet)
+    : CSchematicAction(view), m_record(record), m_quiet(quiet) {
+  m_inputTypeBefore = m_record.m_to.GetInputType(m_record.m_inputIndex);
+  m_outputTypeBefore = m_record.m_from.GetOutputType(OutputNumber(m_record));
+  if (!m_record.m_to.IsEmpty() && KeepsTypedValue(m_record.m_to.GetTypeId()))
+    m_savedData.reset(m_record.m_to.GetItem()->GetData());
+}
+
+CSchematicActionAddLink::~CSchematicActionAddLink() {
+  if (!m_applied && m_keptLink) m_keptLink->Delete();
+}
+
+bool CSchematicActionAddLink::NeedsRelink() const {
+  const int n = OutputNumber(m_record);
+  if (!m_record.m_to.IsInputIndex(m_record.m_inputIndex) || !m_record.m_from.IsOutputNumber(n)) return true;
+  return NeedsCompile(m_record.m_from.GetOutputType(n)) || NeedsCompile(m_record.m_to.GetInputType(m_record.m_inputIndex));
+}
+
+void CSchematicActionAddLink::Do(int, int) {
+  m_record.m_from.AddLink(OutputNumber(m_record), m_record.m_to, m_record.m_inputIndex, true);
+  m_inputTypeAfter = m_record.m_to.GetInputType(m_record.m_inputIndex);
+  m_outputTypeAfter = m_record.m_from.GetOutputType(OutputNumber(m_record));
+}
+
+void CSchematicActionAddLink::Undo(int, int) {
+  m_keptLink = m_record.FindLink();
+  if (!m_keptLink) return;
+  m_keptLink->Detach(true);
+  if (m_savedData) m_record.m_to.GetItem()->SetData(m_savedData.get());
+}
+
+void CSchematicActionAddLink::Redo(int, int) {
+  if (m_keptLink) m_keptLink->Attach(true);
+}
+
+void CSchematicActionAddLink::Phase1(int direction, int) {
+  if (direction == 1)
+    RelinkEnds(m_record, m_inputTypeAfter, m_outputTypeAfter);
+  else
+    RelinkEnds(m_record, m_inputTypeBefore, m_outputTypeBefore);
+}
+
+void CSchematicActionAddLink::Phase2(int, int) { RetriggerEnds(m_record); }
+
+CSchematicAction* CSchematicActionAddLink::CloneForSyncCopy(const CItemHandle& source,
+                                                            const CItemHandle& target) const {
+  auto* clone = new CSchematicActionAddLink(m_view, m_record.Retarget(source, target), m_quiet);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Delete Link ---
+
+CSchematicActionDeleteLink::CSchematicActionDeleteLink(CSchematicView* view, const CLinkRecord& record)
+    : CSchematicAction(view), m_record(record) {
+  m_inputTypeBefore = m_record.m_to.GetInputType(m_record.m_inputIndex);
+  m_outputTypeBefore = m_record.m_from.GetOutputType(OutputNumber(m_record));
+}
+
+CSchematicActionDeleteLink::~CSchematicActionDeleteLink() {
+  if (m_applied && m_keptLink) m_keptLink->Delete();
+}
+
+bool CSchematicActionDeleteLink::NeedsRelink() const {
+  if (!m_record.m_to.IsInputIndex(m_record.m_inputIndex)) return true;
+  return NeedsCompile(m_record.m_to.GetInputType(m_record.m_inputIndex));
+}
+
+void CSchematicActionDeleteLink::Do(int, int) {
+  m_keptLink = m_record.FindLink();
+  if (m_keptLink) m_keptLink->Detach(true);
+  m_inputTypeAfter = m_record.m_to.GetInputType(m_record.m_inputIndex);
+  m_outputTypeAfter = m_record.m_from.GetOutputType(OutputNumber(m_record));
+}
+
+void CSchematicActionDeleteLink::Undo(int, int) {
+  if (m_keptLink) m_keptLink->Attach(true);
+}
+
+void CSchematicActionDeleteLink::Phase1(int direction, int) {
+  if (direction == 1)
+    RelinkEnds(m_record, m_inputTypeAfter, m_outputTypeAfter);
+  else
+    RelinkEnds(m_record, m_inputTypeBefore, m_outputTypeBefore);
+}
+
+void CSchematicActionDeleteLink::Phase2(int, int) { RetriggerEnds(m_record); }
+
+CSchematicAction* CSchematicActionDeleteLink::CloneForSyncCopy(const CItemHandle& source,
+                                                               const CItemHandle& target) const {
+  auto* clone = new CSchematicActionDeleteLink(m_view, m_record.Retarget(source, target));
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Move Link ---
+
+CSchematicActionMoveLink::CSchematicActionMoveLink(CSchematicView* view, const CItemHandle& a, int inputA,
+                                                   const CItemHandle& b, int inputB)
+    : CSchematicAction(view), m_a(a), m_b(b), m_inputA(inputA), m_inputB(inputB) {}
+
+bool CSchematicActionMoveLink::NeedsRelink() const {
+  return NeedsCompile(m_a.GetConnectorType(m_inputA)) || NeedsCompile(m_b.GetConnectorType(m_inputB));
+}
+
+void CSchematicActionMoveLink::Do(int, int) {
+  if (m_a == m_b && m_inputA == m_inputB)
+    m_a.ReorderInputLink(m_inputA, -1, 0);
+  else
+    m_a.MoveInputLink(m_inputA, m_b, m_inputB);
+}
+
+void CSchematicActionMoveLink::Undo(int, int) {
+  // On one input the first link goes back to the end, where Do took it from.
+  if (m_a == m_b && m_inputA == m_inputB)
+    m_a.ReorderInputLink(m_inputA, 0, -1);
+  else
+    m_b.MoveInputLink(m_inputB, m_a, m_inputA);
+}
+
+void CSchematicActionMoveLink::Phase1(int, int) {
+  for (const CItemHandle& item : {m_a, m_b})
+    if (KindOf(item) & 0x10) item.RelinkOldWirelessGroup();
+}
+
+void CSchematicActionMoveLink::Phase2(int, int) {
+  for (const CItemHandle& item : {m_a, m_b}) item.RetriggerWirelessOutput();
+}
+
+CSchematicAction* CSchematicActionMoveLink::CloneForSyncCopy(const CItemHandle& source,
+                                                             const CItemHandle& target) const {
+  auto* clone = new CSchematicActionMoveLink(m_view, RetargetItemHandle(m_a, source, target), m_inputA,
+                                             RetargetItemHandle(m_b, source, target), m_inputB);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- bend points and flags ---
+
+CSchematicActionChangeLinkPoints::CSchematicActionChangeLinkPoints(CSchematicView* view, const CLinkHandle& link,
+                                                                   const std::vector<Gdiplus::PointF>& oldPoints,
+                                                                   const std::vector<Gdiplus::PointF>& newPoints)
+    : CSchematicAction(view),
+      m_link(link),
+      m_oldPoints(oldPoints),
+      m_newPoints(newPoints),
+      m_zoom(view ? view->GetZoom() : 8.0f) {}
+
+CSchematicAction* CSchematicActionChangeLinkPoints::CloneForSyncCopy(const CItemHandle& source,
+                                                                     const CItemHandle& target) const {
+  auto* clone = new CSchematicActionChangeLinkPoints(m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)),
+                                                     m_oldPoints, m_newPoints);
+  clone->m_zoom = m_zoom;
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+CSchematicActionChangeLinkForcedStraight::CSchematicActionChangeLinkForcedStraight(CSchematicView* view,
+                                                                                   const CLinkHandle& link, bool state)
+    : CSchematicAction(view), m_link(link), m_state(state) {}
+
+CSchematicAction* CSchematicActionChangeLinkForcedStraight::CloneForSyncCopy(const CItemHandle& source,
+                                                                             const CItemHandle& target) const {
+  auto* clone = new CSchematicActionChangeLinkForcedStraight(
+      m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)), m_state);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+CSchematicActionChangeLinkBlockingTriggers::CSchematicActionChangeLinkBlockingTriggers(CSchematicView* view,
+                                                                                       const CLinkHandle& link,
+                                                                                       bool state)
+    : CSchematicAction(view), m_link(link), m_state(state) {}
+
+CSchematicAction* CSchematicActionChangeLinkBlockingTriggers::CloneForSyncCopy(const CItemHandle& source,
+                                                                               const CItemHandle& target) const {
+  auto* clone = new CSchematicActionChangeLinkBlockingTriggers(
+      m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)), m_state);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}

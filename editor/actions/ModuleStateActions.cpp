@@ -1,0 +1,201 @@
+// The actions on a module's state and on front-panel items: sync group, component data, the
+// panel toggles, the front-panel rectangle, and the position, size and alignment of panels shown
+// inside an edited front panel.
+#include "editor/actions/Actions.h"
+#include "editor/items/PanelReferences.h"
+#include "editor/view/SchematicView.h"
+#include "model/Inst.h"
+#include "model/InstModuleGui.h"
+#include "model/StateData.h"
+
+namespace {
+
+// The same panel inside the target; a record without owner when it has no counterpart there.
+COwnerItemList RetargetPanel(const COwnerItemList& item, const CItemHandle& source, const CItemHandle& target) {
+  COwnerItemList moved;
+  moved.owner = RetargetItemHandle(CItemHandle(item.owner), source, target).GetItem();
+  moved.transforms = item.transforms;
+  return moved;
+}
+
+}  // namespace
+
+// --- Change Sync ---
+
+CSchematicActionChangeSync::CSchematicActionChangeSync(CSchematicView* view, const std::vector<CItemHandle>& modules,
+                                                       short id, bool skipWindowRefresh)
+    : CSchematicAction(view), m_modules(modules), m_newId(id), m_skipWindowRefresh(skipWindowRefresh) {
+  for (const CItemHandle& module : m_modules) m_oldIds.push_back(module.GetSyncId());
+}
+
+void CSchematicActionChangeSync::Do(int, int) {
+  for (const CItemHandle& module : m_modules) module.SetSyncId(m_newId);
+}
+
+void CSchematicActionChangeSync::Undo(int, int) {
+  for (size_t i = 0; i < m_modules.size(); ++i) m_modules[i].SetSyncId(static_cast<short>(m_oldIds[i]));
+}
+
+// --- Change Data ---
+
+CSchematicActionChangeData::CSchematicActionChangeData(CSchematicView* view, const CItemHandle& item,
+                                                       CStateData* oldData, CStateData* newData, bool needsRelink)
+    : CSchematicAction(view), m_item(item), m_oldData(oldData), m_newData(newData), m_needsRelink(needsRelink) {}
+
+CSchematicActionChangeData::~CSchematicActionChangeData() = default;
+
+void CSchematicActionChangeData::Do(int, int) {
+  if (!m_item.IsEmpty() && m_newData) m_item.GetItem()->SetData(m_newData.get());
+}
+
+void CSchematicActionChangeData::Undo(int, int) {
+  if (!m_item.IsEmpty() && m_oldData) m_item.GetItem()->SetData(m_oldData.get());
+}
+
+CSchematicAction* CSchematicActionChangeData::CloneForSyncCopy(const CItemHandle& source,
+                                                               const CItemHandle& target) const {
+  const CItemHandle item = RetargetItemHandle(m_item, source, target);
+  // Only a component of the same kind takes the data.
+  if (item.IsEmpty() || m_item.IsEmpty() || item.GetTypeId() != m_item.GetTypeId()) return nullptr;
+  auto* clone = new CSchematicActionChangeData(m_view, item, m_oldData ? m_oldData->Clone() : nullptr,
+                                               m_newData ? m_newData->Clone() : nullptr, m_needsRelink);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- the panel toggles ---
+
+CSchematicActionChangeFrontPanelState::CSchematicActionChangeFrontPanelState(CSchematicView* view,
+                                                                             const CItemHandle& module, int oldState,
+                                                                             int newState)
+    : CSchematicAction(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
+
+void CSchematicActionChangeFrontPanelState::Phase1(int, int) {
+  m_item.RelinkAllWireless();
+  m_item.RelinkOldWirelessGroup();
+}
+
+CSchematicAction* CSchematicActionChangeFrontPanelState::CloneForSyncCopy(const CItemHandle& source,
+                                                                          const CItemHandle& target) const {
+  auto* clone = new CSchematicActionChangeFrontPanelState(m_view, RetargetItemHandle(m_item, source, target),
+                                                          m_oldState, m_newState);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+CSchematicActionChangePropertyPanelState::CSchematicActionChangePropertyPanelState(CSchematicView* view,
+                                                                                   const CItemHandle& module,
+                                                                                   int oldState, int newState)
+    : CSchematicAction(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
+
+void CSchematicActionChangePropertyPanelState::Do(int, int) {
+  m_item.UnlinkPropertyWireless();
+  m_item.ToggleOldPropertyPanel();
+  if (m_item.ListHasSupersededGui()) m_item.ShowSupersededPanel();
+}
+
+CSchematicAction* CSchematicActionChangePropertyPanelState::CloneForSyncCopy(const CItemHandle& source,
+                                                                             const CItemHandle& target) const {
+  auto* clone = new CSchematicActionChangePropertyPanelState(m_view, RetargetItemHandle(m_item, source, target),
+                                                             m_oldState, m_newState);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- Resize Front Panel ---
+
+CSchematicActionResizeFrontPanel::CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module,
+                                                                   const Gdiplus::RectF& oldRect,
+                                                                   const Gdiplus::RectF& newRect)
+    : CSchematicAction(view), m_item(module), m_oldRect(oldRect), m_newRect(newRect) {}
+
+void CSchematicActionResizeFrontPanel::Do(int, int) {
+  if (m_view) m_item.SetPanelRect(m_newRect, m_view->GetZoom());
+}
+
+void CSchematicActionResizeFrontPanel::Undo(int, int) {
+  if (m_view) m_item.SetPanelRect(m_oldRect, m_view->GetZoom());
+}
+
+CSchematicAction* CSchematicActionResizeFrontPanel::CloneForSyncCopy(const CItemHandle& source,
+                                                                     const CItemHandle& target) const {
+  auto* clone = new CSchematicActionResizeFrontPanel(m_view, RetargetItemHandle(m_item, source, target), m_oldRect,
+                                                     m_newRect);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+// --- front-panel items ---
+
+CSchematicGuiActionMoveItems::CSchematicGuiActionMoveItems(CSchematicView* view, std::vector<COwnerItemList>& items,
+                                                           Gdiplus::PointF offset)
+    : CSchematicGuiAction(view), m_items(std::move(items)), m_offset(offset) {
+  items.clear();
+}
+
+void CSchematicGuiActionMoveItems::Do(int, int) {
+  if (!m_view) return;
+  const float z = m_view->GetZoom();
+  wb::MovePanels(m_items, Gdiplus::PointF(m_offset.X / z, m_offset.Y / z));
+}
+
+void CSchematicGuiActionMoveItems::Undo(int, int) {
+  if (!m_view) return;
+  const float z = m_view->GetZoom();
+  wb::MovePanels(m_items, Gdiplus::PointF(-m_offset.X / z, -m_offset.Y / z));
+}
+
+CSchematicAction* CSchematicGuiActionMoveItems::CloneForSyncCopy(const CItemHandle& source,
+                                                                 const CItemHandle& target) const {
+  std::vector<COwnerItemList> items;
+  for (const COwnerItemList& item : m_items) {
+    COwnerItemList moved = RetargetPanel(item, source, target);
+    if (moved.owner) items.push_back(moved);
+  }
+  auto* clone = new CSchematicGuiActionMoveItems(m_view, items, m_offset);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+CSchematicGuiActionResizeItem::CSchematicGuiActionResizeItem(CSchematicView* view, const COwnerItemList& item,
+                                                             const Gdiplus::RectF& newRect)
+    : CSchematicGuiAction(view), m_item(item), m_newRect(newRect), m_oldRect(wb::GetPanelRect(item)) {}
+
+void CSchematicGuiActionResizeItem::Do(int, int) {
+  if (m_view) wb::SetPanelRect(m_item, m_newRect);
+}
+
+void CSchematicGuiActionResizeItem::Undo(int, int) {
+  if (m_view) wb::SetPanelRect(m_item, m_oldRect);
+}
+
+CSchematicAction* CSchematicGuiActionResizeItem::CloneForSyncCopy(const CItemHandle& source,
+                                                                  const CItemHandle& target) const {
+  const COwnerItemList moved = RetargetPanel(m_item, source, target);
+  if (!moved.owner) return nullptr;
+  auto* clone = new CSchematicGuiActionResizeItem(m_view, moved, m_newRect);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}
+
+CSchematicGuiActionChangeItemAlignment::CSchematicGuiActionChangeItemAlignment(CSchematicView* view,
+                                                                               const COwnerItemList& item, int flag,
+                                                                               bool value)
+    : CSchematicGuiAction(view), m_item(item), m_flag(flag), m_newValue(value), m_oldValue(wb::HasPanelFlag(item, flag)) {}
+
+void CSchematicGuiActionChangeItemAlignment::Do(int, int) {
+  if (m_view) wb::SetPanelFlag(m_item, m_flag, m_newValue);
+}
+
+void CSchematicGuiActionChangeItemAlignment::Undo(int, int) {
+  if (m_view) wb::SetPanelFlag(m_item, m_flag, m_oldValue);
+}
+
+CSchematicAction* CSchematicGuiActionChangeItemAlignment::CloneForSyncCopy(const CItemHandle& source,
+                                                                           const CItemHandle& target) const {
+  const COwnerItemList moved = RetargetPanel(m_item, source, target);
+  if (!moved.owner) return nullptr;
+  auto* clone = new CSchematicGuiActionChangeItemAlignment(m_view, moved, m_flag, m_newValue);
+  clone->m_module = RetargetItemHandle(m_module, source, target);
+  return clone;
+}

@@ -1,0 +1,102 @@
+#include "editor/actions/UndoHistory.h"
+
+#include "editor/actions/AutoSaveTracker.h"
+#include "editor/view/SchematicView.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+
+
+CUndoHistory::~CUndoHistory() {
+  // Newest first, so that an action that holds items of an older one is gone before them.
+  while (!m_redo.empty()) m_redo.pop_back();
+  while (!m_done.empty()) {
+    Entry& entry = m_done.back();
+    while (!entry.empty()) entry.pop_back();
+    m_done.pop_back();
+  }
+}
+
+void CUndoHistory::RunEntry(Entry& entry, int direction) {
+  ActionList list;
+  for (auto& action : entry) list.push_back(action.get());
+  RunActionPhases(list, direction);
+}
+
+void CUndoHistory::Edited() {
+  if (m_onEdited) m_onEdited();
+}
+
+bool CUndoHistory::Push(ActionList& list) {
+  if (m_busy || list.empty()) return false;
+  if (m_tracker) m_tracker->MarkModified();
+  Entry entry;
+  for (CSchematicAction* action : list) entry.emplace_back(action);
+  list.clear();
+  for (const Entry& dropped : m_redo)
+    if (dropped.front().get() == m_marker) m_markerLost = true;
+  while (!m_redo.empty()) m_redo.pop_back();
+  m_busy = true;
+  m_done.push_back(std::move(entry));
+  RunEntry(m_done.back(), 0);
+  m_busy = false;
+  Edited();
+  if (m_tracker) m_tracker->Restart(false);
+  return true;
+}
+
+bool CUndoHistory::Undo() {
+  if (m_busy || m_done.empty()) return false;
+  m_busy = true;
+  Entry entry = std::move(m_done.back());
+  m_done.pop_back();
+  RunEntry(entry, 1);
+  m_redo.push_back(std::move(entry));
+  m_busy = false;
+  if (m_tracker) m_tracker->MarkModified();
+  Edited();
+  return true;
+}
+
+bool CUndoHistory::Redo() {
+  if (m_busy || m_redo.empty()) return false;
+  m_busy = true;
+  Entry entry = std::move(m_redo.back());
+  m_redo.pop_back();
+  RunEntry(entry, 2);
+  m_done.push_back(std::move(entry));
+  m_busy = false;
+  if (m_tracker) m_tracker->MarkModified();
+  Edited();
+  return true;
+}
+
+CString CUndoHistory::GetUndoName() const { return m_done.empty() ? CString() : m_done.back().front()->GetName(); }
+CString CUndoHistory::GetRedoName() const { return m_redo.empty() ? CString() : m_redo.back().front()->GetName(); }
+
+void CUndoHistory::MarkSaved() {
+  m_marker = Top();
+  m_markerLost = false;
+  Edited();
+}
+
+bool CUndoHistory::IsModified() const { return m_markerLost || Top() != m_marker; }
+
+void ExecuteEdit(CSchematicView& view, CUndoHistory* history, CSchematicAction* action, const CItemHandle& panelFocus) {
+  if (!action) return;
+  ActionList list{action};
+  view.DisablePanelRefresh();
+  CSynth* synth = view.GetSynth();
+  if (action->PropagatesToSyncCopies() && synth) {
+    const CItemHandle source = ChooseSyncSource(*action, view, panelFocus);
+    if (!source.IsEmpty()) AddSyncCopies(list, *action, source, CItemHandle(synth->GetRootModule()));
+  }
+  if (history) {
+    // A refused edit is dropped unrun.
+    if (!history->Push(list))
+      for (CSchematicAction* refused : list) delete refused;
+  } else {
+    RunActionPhases(list, 0);
+    for (CSchematicAction* done : list) delete done;
+  }
+  view.EnablePanelRefresh();
+}

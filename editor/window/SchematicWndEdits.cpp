@@ -1,0 +1,52 @@
+// The window's road for edits: every change becomes an action, repeated in the synchronised
+// copies of its module, run through the attached undo history or at once.
+#include "editor/actions/Actions.h"
+#include "editor/actions/UndoHistory.h"
+#include "editor/window/SchematicWnd.h"
+#include "model/Inst.h"
+#include "model/InstCustom.h"
+#include "model/StateData.h"
+#include "platform/RunMode.h"
+
+void CSchematicWnd::ExecuteAction(CSchematicAction* action) {
+  m_hoverItem = CItemHandle();
+  m_editItem = CItemHandle();
+  if (!action) return;
+  ExecuteEdit(m_view, m_undoHistory, action, GetPanelEditFocus());
+}
+
+bool CSchematicWnd::Undo() {
+  if (!m_undoHistory || !m_undoHistory->Undo()) return false;
+  Repaint(0);
+  return true;
+}
+
+bool CSchematicWnd::Redo() {
+  if (!m_undoHistory || !m_undoHistory->Redo()) return false;
+  Repaint(0);
+  return true;
+}
+
+bool CSchematicWnd::HandleUndoKey(UINT vk) {
+  if (RunMode() != 0) return false;
+  // Delete takes the selection out as one edit.
+  if (vk == VK_DELETE && !(GetKeyState(VK_CONTROL) & 0x8000) && !m_view.GetSelection().empty()) {
+    std::vector<CItemHandle> items = m_view.GetSelection();
+    ExecuteAction(new CSchematicActionDeleteItems(&m_view, items));
+    Repaint(0);
+    return true;
+  }
+  if (!m_undoHistory || !(GetKeyState(VK_CONTROL) & 0x8000)) return false;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  if (vk == 'Z' && !shift) return Undo(), true;
+  if (vk == 'Y' || (vk == 'Z' && shift)) return Redo(), true;
+  return false;
+}
+
+bool CSchematicWnd::PushChangeData(CInst* item, CStateData* data) {
+  if (!item || !data || RunMode() != 0) return false;
+  ExecuteAction(new CSchematicActionChangeData(&m_view, CItemHandle(item), item->GetData(), data, false));
+  Repaint(0);
+  m_view.RefreshPanels(0, false);
+  return true;
+}

@@ -1,0 +1,261 @@
+// The editor's actions through the undo history, as one table: every action is made inside a
+// module that has a synchronised copy; doing it changes both copies alike, undoing it saves the
+// bytes saved before, and redoing it saves the bytes the first do saved. The history's entry
+// order, refused pushes, the link places that undo gives back, and what the destructors free.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "components/generic/InstAllEdit.h"
+#include "components/ruby/InstRubyEdit.h"
+#include "editor/actions/Actions.h"
+#include "editor/actions/UndoHistory.h"
+#include "editor/view/SchematicView.h"
+#include "engine/EditorSession.h"
+#include "engine/EngineRegistries.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
+#include "model/Link.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+#include "platform/RunMode.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+using Gdiplus::PointF;
+using Gdiplus::RectF;
+using namespace ConnectorTypes;
+
+CInst* Place(CInstCustom* module, int typeId, float x, float y) {
+  const float position[2] = {x, y};
+  CInst* component = wb::CreateComponentChecked(typeId, module, position);
+  module->GetContents()->AddComponent(component);
+  return component;
+}
+
+// A root holding module A and its synchronised copy B; A holds a module input, an adder, a
+// float edit, a module output, a Ruby component and a sub-module S with a front panel. A is open.
+struct Bench {
+  wb::ScopedRunMode mode{0};
+  wbtest::Schematic s{false};
+  CSchematicView view{nullptr};
+  CUndoHistory history;
+  CInstCustom* a = nullptr;
+  CInstCustom* b = nullptr;
+  CInst *in = nullptr, *add = nullptr, *edit = nullptr, *out = nullptr;
+  CInstRubyEdit* ruby = nullptr;
+  CInstCustom* sub = nullptr;
+  CInstCustom* plain = nullptr;  // a module without panels
+  CInstModuleGui* panel = nullptr;
+  CInst* button = nullptr;
+
+  Bench() {
+    view.SetSynth(&s.synth);
+    a = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 10));
+    a->SetLabel("A");
+    in = Place(a, TypeIds::AllIn, 2, 4);
+    add = Place(a, TypeIds::AllAdd, 12, 4);
+    edit = Place(a, TypeIds::AllEdit_11, 4, 12);
+    out = Place(a, TypeIds::AllOut, 24, 4);
+    ruby = static_cast<CInstRubyEdit*>(Place(a, TypeIds::RubyEdit, 12, 20));
+    ruby->SetConnectors({{Float, "x"}, {Int, "n"}}, {{Float, "y"}});
+    // Switched off: the script's own record of its connectors follows on its thread, which the
+    // byte comparisons cannot wait for; the connectors themselves are what the table checks.
+    ruby->SetOff(true, false);
+    sub = static_cast<CInstCustom*>(Place(a, TypeIds::Custom, 30, 20));
+    panel = static_cast<CInstModuleGui*>(Place(sub, TypeIds::ModuleGui_1191, 2, 2));
+    plain = static_cast<CInstCustom*>(Place(a, TypeIds::Custom, 40, 4));
+    button = Place(a, TypeIds::ButtonTrigger, 30, 30);
+    // Made a property once and back: the property editor it then made stays with it (it is saved),
+    // so that a later toggle and its undo save the same bytes.
+    button->ToggleMakeProperty();
+    button->ToggleMakeProperty();
+    a->RebuildConnectors();
+    const CItemHandle h(add);
+    CItemHandle(in).AddLink(0, h, 0, true);
+    CLink* bent = CItemHandle(edit).AddLink(CItemHandle(edit).GetInputCount(), h, 1, true);
+    CLinkHandle(bent).SetBendPoints({PointF(8, 10)}, 1);
+    h.AddLink(h.GetInputCount(), CItemHandle(out), 0, true);
+    a->SetSyncId(RegistriesOf(s.synth).NewSyncId());
+    b = static_cast<CInstCustom*>(CItemHandle(a).Clone(CItemHandle(s.root())).GetItem());
+    b->SetLabel("B");
+    b->Move(0, 40);
+    SessionOf(s.synth).SetCurrentModule(a);
+    // Settled as after a load: the module connectors' types derived from their links.
+    for (CInstCustom* m : {a, b}) CItemHandle(m->GetContents()->GetComponents().front()).RefreshParentConnectors();
+    s.synth.ApplyChanges(false, false, true);
+  }
+  ~Bench() { SessionOf(s.synth).SetCurrentModule(nullptr); }
+
+  std::vector<BYTE> Bytes() { return wb::WriteModuleBlob(*s.root()); }
+  void Edit(CSchematicAction* action) { ExecuteEdit(view, &history, action, CItemHandle(a)); }
+  CLink* LinkInto(CInst* item, int input) { return item->GetInput(input)->GetLinks().front(); }
+};
+
+// Equal saved bytes, or where they first differ.
+testing::AssertionResult Same(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
+  if (a == b) return testing::AssertionSuccess();
+  size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  auto near = [k](const std::vector<BYTE>& v) {
+    std::string text;
+    for (size_t i = k; i < v.size() && i < k + 8; ++i) text += " " + std::to_string(v[i]);
+    return text;
+  };
+  return testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at byte " << k
+                                     << ":" << near(a) << " /" << near(b);
+}
+
+struct Case {
+  const char* name;
+  std::function<CSchematicAction*(Bench&)> make;
+  bool copied = true;  // the copy B receives the edit
+  // The edit shows in the saved bytes. The panel toggles and the panel rectangle of a module go
+  // through the module panel answers, which this program does not install.
+  bool changes = true;
+};
+
+std::vector<Case> Cases() {
+  return {
+      {"Add Items",
+       [](Bench& t) {
+         std::vector<CItemHandle> items{t.view.CreateItem(PointF(160, 320), TypeIds::AllMultiply)};
+         return new CSchematicActionAddItems(&t.view, items);
+       }},
+      {"Delete Items",
+       [](Bench& t) {
+         std::vector<CItemHandle> items{CItemHandle(t.add), CItemHandle(t.out)};
+         return new CSchematicActionDeleteItems(&t.view, items);
+       }},
+      {"Make Module",
+       [](Bench& t) {
+         t.view.SetSelected(CItemHandle(t.add), true);
+         t.view.SetSelected(CItemHandle(t.edit), true);
+         return new CSchematicActionMakeModule(&t.view);
+       }},
+      {"Move Items",
+       [](Bench& t) {
+         std::vector<CItemHandle> items{CItemHandle(t.add), CItemHandle(t.edit)};
+         return new CSchematicActionMoveItems(&t.view, items, PointF(16, -8));
+       }},
+      {"Resize Item",
+       [](Bench& t) {
+         const RectF r = CItemHandle(t.sub).GetRect(1);
+         return new CSchematicActionResizeItem(&t.view, CItemHandle(t.sub), Gdiplus::SizeF(r.Width, r.Height),
+                                               Gdiplus::SizeF(r.Width + 6, r.Height + 4));
+       }},
+      {"Rename Item", [](Bench& t) { return new CSchematicActionRenameItem(&t.view, CItemHandle(t.add), "sum"); }},
+      {"Make Property", [](Bench& t) { return new CSchematicActionMakeProperty(&t.view, CItemHandle(t.button)); }},
+      {"Add Link",
+       [](Bench& t) {
+         const CItemHandle e(t.edit);
+         return new CSchematicActionAddLink(&t.view, CLinkRecord(e, e.GetInputCount(), CItemHandle(t.add), 0), false);
+       }},
+      {"Delete Link",
+       [](Bench& t) {
+         return new CSchematicActionDeleteLink(&t.view, CLinkRecord(CItemHandle(t.in), 0, CItemHandle(t.add), 0));
+       }},
+      {"Move Link",
+       [](Bench& t) {
+         return new CSchematicActionMoveLink(&t.view, CItemHandle(t.add), 0, CItemHandle(t.ruby), 0);
+       }},
+      {"Change Link Points",
+       [](Bench& t) {
+         return new CSchematicActionChangeLinkPoints(&t.view, CLinkHandle(t.LinkInto(t.add, 0)), {},
+                                                     {PointF(40, 40), PointF(48, 56)});
+       }},
+      {"Change Link Curved state",
+       [](Bench& t) {
+         return new CSchematicActionChangeLinkForcedStraight(&t.view, CLinkHandle(t.LinkInto(t.add, 1)), true);
+       }},
+      {"Change Link Trigger Blocking",
+       [](Bench& t) {
+         return new CSchematicActionChangeLinkBlockingTriggers(&t.view, CLinkHandle(t.LinkInto(t.add, 1)), true);
+       }},
+      {"Add Connector", [](Bench& t) { return new CSchematicActionAddConnector(&t.view, CItemHandle(t.ruby), 0); }},
+      {"Delete Connector",
+       [](Bench& t) { return new CSchematicActionDeleteConnector(&t.view, CItemHandle(t.ruby), 0); }},
+      {"Move Connector",
+       [](Bench& t) { return new CSchematicActionMoveConnector(&t.view, CItemHandle(t.ruby), 1, true); }},
+      {"Rename Connector",
+       [](Bench& t) { return new CSchematicActionRenameConnector(&t.view, CItemHandle(t.ruby), 0, "gain"); }},
+      {"Change Connector Type",
+       [](Bench& t) { return new CSchematicActionChangeConnectorType(&t.view, CItemHandle(t.ruby), 1, Float); }},
+      {"Change Sync",
+       [](Bench& t) {
+         return new CSchematicActionChangeSync(&t.view, {CItemHandle(t.sub)}, 7, false);
+       },
+       false},
+      {"Change Data",
+       [](Bench& t) {
+         return new CSchematicActionChangeData(&t.view, CItemHandle(t.edit), t.edit->GetData(),
+                                               new CEditStateData("2.5"), false);
+       }},
+      {"Change Front-Panel State",
+       [](Bench& t) { return new CSchematicActionChangeFrontPanelState(&t.view, CItemHandle(t.plain), 0, 1); }, true,
+       false},
+      {"Change Property-Panel State",
+       [](Bench& t) { return new CSchematicActionChangePropertyPanelState(&t.view, CItemHandle(t.plain), 0, 1); },
+       true, false},
+      {"Resize Front Panel",
+       [](Bench& t) {
+         const float z = t.view.GetZoom();
+         return new CSchematicActionResizeFrontPanel(&t.view, CItemHandle(t.sub), RectF(),
+                                                     RectF(2 * z, 2 * z, 10 * z, 6 * z));
+       },
+       true, false},
+      {"Move GUI Items",
+       [](Bench& t) {
+         std::vector<COwnerItemList> items{COwnerItemList{t.panel, {}}};
+         return new CSchematicGuiActionMoveItems(&t.view, items, PointF(16, 8));
+       }},
+      {"Resize GUI-Item",
+       [](Bench& t) {
+         return new CSchematicGuiActionResizeItem(&t.view, COwnerItemList{t.panel, {}}, RectF(1, 1, 8, 5));
+       }},
+      {"Change GUI-Item Alignment",
+       [](Bench& t) {
+         return new CSchematicGuiActionChangeItemAlignment(&t.view, COwnerItemList{t.panel, {}}, 1, true);
+       }},
+  };
+}
+
+TEST(UndoActions, EveryActionUndoesToTheSavedBytesAndRedoesToTheBytesOfItsDo) {
+  const std::vector<Case> cases = Cases();
+  ASSERT_EQ(cases.size(), wb::kActionTable.size());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    Bench t;
+    ASSERT_TRUE(CItemHandle(t.a).IsSynced());
+    ASSERT_TRUE(CItemHandle(t.a).CanSyncWith(CItemHandle(t.b)));
+    const std::vector<BYTE> before = t.Bytes();
+    CSchematicAction* action = c.make(t);
+    EXPECT_EQ(action->GetName(), wb::kActionTable[k].name);
+    EXPECT_EQ(action->GetFamily(), wb::kActionTable[k].family);
+    EXPECT_EQ(action->PropagatesToSyncCopies(), wb::kActionTable[k].propagates);
+    EXPECT_EQ(action->UsesSelectedModule(), wb::kActionTable[k].usesSelectedModule);
+    const std::vector<BYTE> setUp = t.Bytes();  // Add Items made its item, and took it out again
+    EXPECT_TRUE(Same(setUp, before));
+    t.Edit(action);
+    const std::vector<BYTE> done = t.Bytes();
+    EXPECT_EQ(!Same(done, before), c.changes);
+    EXPECT_EQ(t.history.GetUndoName(), c.name);
+    // The copy took the same edit: the two modules stay alike.
+    if (c.copied) EXPECT_TRUE(CItemHandle(t.a).CanSyncWith(CItemHandle(t.b)));
+    ASSERT_TRUE(t.history.Undo());
+    EXPECT_TRUE(Same(t.Bytes(), before));
+    ASSERT_TRUE(t.history.Redo());
+    EXPECT_TRUE(Same(t.Bytes(), done));
+    ASSERT_TRUE(t.history.Undo());
+    EXPECT_TRUE(Same(t.Bytes(), before));
+  }
+}
+
+}  // namespace
