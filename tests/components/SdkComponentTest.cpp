@@ -3,11 +3,14 @@
 // state and rejoining makes the instance again from it, and names that are not plain are refused.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/sdk/InstSdk.h"
@@ -102,6 +105,22 @@ TEST(SdkComponent, ParksItsModulesStateWhileOutOfTheSchematic) {
     EXPECT_EQ(ReadText(log), "probe 6\nprobe 7\nprobe 5\nprobe 4\n");
     EXPECT_EQ(SavedState(*sdk), (wb::test::Bytes().i32(0).i32(2).data));
   }
+  // An input whose pin asks for it gets a trigger when its links change; others do not.
+  Compile(folder, "linked", "MODULE_PROBE -DTRIGGER_ON_LINK -DLOG_NAME=\\\"linked\\\"");
+  CSdkModule* linked = registry.FindOrLoad({1, (folder.Path() + "/linked.wb64").c_str()});
+  ASSERT_NE(linked, nullptr);
+  for (CSdkModule* module : {probe, linked}) {
+    wbtest::Schematic s(false);
+    auto* sdk = s.Add(new CInstSdk(TypeIds::Sdk, s.root(), {0, 0}));
+    sdk->SetModule(module);
+    ASSERT_TRUE(sdk->CreateModuleInstance(nullptr, 0));
+    EXPECT_EQ(sdk->IsInputLinked(0), module == linked);
+    auto* source = s.Probe({}, {ConnectorTypes::Float});
+    const int before = sdk->R2L_GetInt(0, 3);
+    s.Link(source, 0, sdk, 0);
+    sdk->GetInput(0)->OnLinksChanged();  // as a new link tells its ends
+    EXPECT_EQ(sdk->R2L_GetInt(0, 3), before + (module == linked ? 1 : 0)) << module->GetName().GetString();
+  }
   // Names with a folder part are never looked up, wherever the file lies.
   registry.SetBaseFolder((folder.Path() + "/base").c_str());
   for (const char* name : {"../probe", "/probe", "..", "a\\b", ""}) EXPECT_EQ(registry.LoadByName(name), nullptr) << name;
@@ -120,6 +139,40 @@ TEST(SdkComponent, ParksItsModulesStateWhileOutOfTheSchematic) {
   EXPECT_NE(ReadText(log).find("probe 1\n"), std::string::npos);
   EXPECT_NE(ReadText(log).find("empty 1\n"), std::string::npos);
   unsetenv("WBSDK_TEST_LOG");
+}
+
+}  // namespace
+
+namespace {
+
+// Events on one thread, the rendered blocks' process calls on another and output reads on a third
+// meet one at a time: the component's lock keeps the module's calls and its values apart.
+TEST(SdkComponentThreads, EventsBlocksAndReadsMeetOneAtATime) {
+  wb::test::TempFolder folder;
+  unsetenv("WBSDK_TEST_LOG");
+  CSdkModule* probe =
+      CSdkModuleRegistry::GetInstance().FindOrLoad({1, Compile(folder, "probe", "MODULE_PROBE").c_str()});
+  ASSERT_NE(probe, nullptr);
+  {
+    wbtest::Schematic s(false);
+    auto* sdk = s.Add(new CInstSdk(TypeIds::Sdk, s.root(), {0, 0}));
+    sdk->SetModule(probe);
+    ASSERT_TRUE(sdk->CreateModuleInstance(nullptr, 0));
+    std::atomic<bool> done{false};
+    std::thread blocks([&] {
+      while (!done) sdk->OnBlockDone(64);
+    });
+    std::thread reads([&] {
+      while (!done) sdk->R2L_GetInt(0, 3);
+    });
+    for (int i = 0; i < 500; ++i) sdk->L2R_TriggerId(sdk->NewTriggerId(), 0);
+    done = true;
+    blocks.join();
+    reads.join();
+    EXPECT_EQ(sdk->R2L_GetInt(0, 3), 500);  // the module counted every trigger at its input 0
+    CInst::UnregisterIfPresent(sdk);
+  }
+  CSdkModuleRegistry::GetInstance().UnloadAll();
 }
 
 }  // namespace
