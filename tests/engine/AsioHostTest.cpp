@@ -1,6 +1,7 @@
 // The ASIO host on JACK: the sample conversions, the driver messages, and a real JACK server
 // (jackd with its dummy backend, started here under a name of its own and stopped at the end).
 #include "engine/AsioHost.h"
+#include "engine/AsioStream.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/AudioOutputProcessing.h"
+#include "engine/Synth.h"
 #include "platform/JackLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
@@ -228,6 +231,64 @@ TEST(AsioHost, PlaysThroughAJackServer) {
   SetAsioResetHandler(nullptr);
   SetAsioRenderer(nullptr);
   CloseAsioDriver();
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// An output whose channels hold 0.5 and -0.25 for every sample it renders.
+struct ConstantOutput : IAudioOutputProcessing {
+  std::vector<float> buffers[2] = {std::vector<float>(kAsioMaxBlockFrames), std::vector<float>(kAsioMaxBlockFrames)};
+  std::atomic<int> samples{0};
+  void Process(int first, int count, int) override {
+    for (int i = first; i < first + count; ++i) {
+      buffers[0][i] = 0.5f;
+      buffers[1][i] = -0.25f;
+    }
+    samples += count;
+  }
+  CInst* GetComponent() override { return nullptr; }
+  bool IsCodeReady() override { return true; }
+  void StoreOutputs(int, int) override {}
+  int GetChannelCount() const override { return 2; }
+  const float* GetRenderBuffer(int c) const override { return c < 2 ? buffers[c].data() : nullptr; }
+};
+
+TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
+  if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
+  CHeadlessMessageLoop loop;
+  const std::string name = "wbstream" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+  DummyJackServer server(name);
+  if (!server.Running()) GTEST_SKIP() << "no jackd";
+
+  ConstantOutput output;  // outlives the engines that render it
+  CSynth synth{false};
+  ASSERT_TRUE(WaitFor([&] {
+    TakeLoggedMessages();
+    return StartAsioStream(synth, &output, 0, nullptr);
+  }));
+  EXPECT_EQ(GetAsioStreamEngine(), &synth);
+  EXPECT_EQ(synth.GetAudioOutput(), &output);
+  // The server's thread renders the engine's output block after block.
+  EXPECT_TRUE(WaitFor([&] { return output.samples.load() >= 1024; }));
+
+  // Stopping waits for the buffer switch; the output is forgotten only after it.
+  StopAsioStream(&synth);
+  EXPECT_EQ(GetAsioStreamEngine(), nullptr);
+  EXPECT_EQ(g_runningAsioOutput.load(), nullptr);
+  EXPECT_EQ(GetAsioDriverIndex(), -1);
+  EXPECT_EQ(synth.GetAudioOutput(), nullptr);
+  const int rendered = output.samples.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(output.samples.load(), rendered);
+
+  // An engine deleted while it plays stops the stream first.
+  auto* other = new CSynth(false);
+  ASSERT_TRUE(StartAsioStream(*other, &output, 0, nullptr));
+  EXPECT_TRUE(WaitFor([&] { return output.samples.load() > rendered; }));
+  delete other;
+  EXPECT_EQ(GetAsioStreamEngine(), nullptr);
+  EXPECT_EQ(GetAsioDriverIndex(), -1);
+  EXPECT_TRUE(TakeLoggedMessages().empty());
   unsetenv("JACK_DEFAULT_SERVER");
 }
 
