@@ -221,8 +221,25 @@ TEST(AsioHost, PlaysThroughAJackServer) {
   ResumeAsio();
   EXPECT_TRUE(WaitFor([&] { return renderer.blocks.load() >= held + 3; }));
 
-  // The server goes away: the opening thread closes the driver and hears of it.
   SetAsioResetHandler([](bool reopened) { g_resets = reopened ? 1 : 0; });
+  // The server's block size changes: the opening thread reopens the driver at the new size and
+  // the stream plays on.
+  const char* bufsize[] = {"jack_bufsize", "512", nullptr};
+  pid_t changer = 0;
+  if (access("/usr/bin/jack_bufsize", X_OK) == 0 &&
+      posix_spawn(&changer, "/usr/bin/jack_bufsize", nullptr, nullptr, const_cast<char**>(bufsize), environ) == 0) {
+    int status = 0;
+    waitpid(changer, &status, 0);
+    EXPECT_TRUE(WaitFor([&] {
+      loop.PumpMessages();
+      return g_resets.load() == 1;
+    }));
+    EXPECT_EQ(GetAsioBufferSizes().preferred, 512);
+    EXPECT_EQ(GetAsioOutputCount(), 2);
+    EXPECT_TRUE(WaitFor([&] { return renderer.lastFrames.load() == 512; }));
+  }
+
+  // The server goes away: the opening thread closes the driver and hears of it.
   server.Stop();
   EXPECT_TRUE(WaitFor([&] {
     loop.PumpMessages();
