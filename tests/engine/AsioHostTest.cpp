@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -219,8 +221,25 @@ TEST(AsioHost, PlaysThroughAJackServer) {
   ResumeAsio();
   EXPECT_TRUE(WaitFor([&] { return renderer.blocks.load() >= held + 3; }));
 
-  // The server goes away: the opening thread closes the driver and hears of it.
   SetAsioResetHandler([](bool reopened) { g_resets = reopened ? 1 : 0; });
+  // The server's block size changes: the opening thread reopens the driver at the new size and
+  // the stream plays on.
+  const char* bufsize[] = {"jack_bufsize", "512", nullptr};
+  pid_t changer = 0;
+  if (access("/usr/bin/jack_bufsize", X_OK) == 0 &&
+      posix_spawn(&changer, "/usr/bin/jack_bufsize", nullptr, nullptr, const_cast<char**>(bufsize), environ) == 0) {
+    int status = 0;
+    waitpid(changer, &status, 0);
+    EXPECT_TRUE(WaitFor([&] {
+      loop.PumpMessages();
+      return g_resets.load() == 1;
+    }));
+    EXPECT_EQ(GetAsioBufferSizes().preferred, 512);
+    EXPECT_EQ(GetAsioOutputCount(), 2);
+    EXPECT_TRUE(WaitFor([&] { return renderer.lastFrames.load() == 512; }));
+  }
+
+  // The server goes away: the opening thread closes the driver and hears of it.
   server.Stop();
   EXPECT_TRUE(WaitFor([&] {
     loop.PumpMessages();
@@ -268,8 +287,33 @@ TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
   }));
   EXPECT_EQ(GetAsioStreamEngine(), &synth);
   EXPECT_EQ(synth.GetAudioOutput(), &output);
-  // The server's thread renders the engine's output block after block.
+  // The server's thread renders the engine's output block after block, and another client of
+  // the server (jack_rec, 16-bit) records what our second channel carried: -0.25 throughout.
   EXPECT_TRUE(WaitFor([&] { return output.samples.load() >= 1024; }));
+  const std::string wav = "/tmp/wbjackrec" + std::to_string(getpid()) + ".wav";
+  const std::string port = std::string(program_invocation_short_name) + ":system_playback_2";
+  const char* rec[] = {"jack_rec", "-f", wav.c_str(), "-d", "1", port.c_str(), nullptr};
+  pid_t recorder = 0;
+  if (access("/usr/bin/jack_rec", X_OK) == 0 &&
+      posix_spawn(&recorder, "/usr/bin/jack_rec", nullptr, nullptr, const_cast<char**>(rec), environ) == 0) {
+    int status = 0;
+    bool ended = false;
+    EXPECT_TRUE(WaitFor([&] { return ended = ended || waitpid(recorder, &status, WNOHANG) == recorder; }, 400));
+    if (!ended) {
+      kill(recorder, SIGKILL);
+      waitpid(recorder, &status, 0);
+    }
+    std::ifstream file(wav, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(wav.c_str());
+    ASSERT_GT(bytes.size(), 44u + 2 * 4096);
+    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, 2 * samples.size());
+    std::size_t first = 0;
+    while (first < samples.size() && samples[first] == 0) ++first;
+    ASSERT_LT(first + 4096, samples.size());
+    for (std::size_t i = first; i < first + 4096; ++i) ASSERT_EQ(samples[i], -8192) << i;
+  }
 
   // Stopping waits for the buffer switch; the output is forgotten only after it.
   StopAsioStream(&synth);
