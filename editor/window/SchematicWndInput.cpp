@@ -1,6 +1,6 @@
 // The schematic window's pointer input: the wheel (offered to the component under the pointer,
 // else zoom about the pointer or scroll), the middle button and panning, and the left press's
-// start of panning with the left Alt key.
+// start of panning with the left Alt key and the selection it makes.
 #include <algorithm>
 #include <cmath>
 
@@ -104,7 +104,7 @@ void CSchematicWnd::OnMButtonDown(UINT, POINT point) {
   }
 }
 
-void CSchematicWnd::OnLButtonDown(UINT, POINT point) {
+void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   m_ignoreNextUp = false;
   m_menuOpen = false;
   m_pressPoint = point;
@@ -117,6 +117,23 @@ void CSchematicWnd::OnLButtonDown(UINT, POINT point) {
     BeginPointerPan();
     return;
   }
+  if (RunMode() != 0) return;
+  // The selection follows the press: with Shift the component under it leaves or joins the
+  // selection; without, a component not yet selected becomes the only one, and empty space
+  // clears the selection.
+  const bool shift = (flags & MK_SHIFT) != 0;
+  CItemHandle item;
+  if (m_view.HitTestItem(m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), item)) {
+    if (shift) {
+      m_view.SetSelected(item, !m_view.IsSelected(item));
+    } else if (!m_view.IsSelected(item)) {
+      m_view.ClearSelection();
+      m_view.SetSelected(item, true);
+    }
+  } else if (!shift) {
+    m_view.ClearSelection();
+  }
+  Repaint(0);
 }
 
 void CSchematicWnd::BeginPointerPan() {

@@ -33,8 +33,8 @@ TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
 }
 
 // Wheel zoom about the pointer and its limits, Ctrl+wheel scrolling, middle and Alt panning in the
-// headless window, checked on the saved zoom and scroll and on the grid of the last picture
-// (tests/tools/check_edit_pointer.py: one edit run for the whole table).
+// headless window, checked on the saved zoom and scroll and on the grid of the last picture, and
+// the selection a left press makes (tests/tools/check_edit_pointer.py: one edit run per table).
 TEST(EditCommand, WheelZoomsScrollsAndButtonsPan) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_pointer.py " + kTool +

@@ -16,6 +16,9 @@ The window is 960 x 640 pixels on an empty module. Python follows the rules on i
     clamped to 0 .. 1019 x zoom;
   - the middle button, and the left button with the left Alt key held, pan: the scroll is the
     scroll at the press plus (press - pointer), clamped likewise.
+A second edit run, on three Float edit fields, checks the selection a left press makes through
+what Delete then removes: a press on empty space clears the selection, a press on a component
+selects it alone, Shift+press adds a component to the selection or takes it out again.
 Prints "ok pointer" or what differs, and exits 1 when anything differs.
 """
 import json
@@ -68,6 +71,45 @@ def expected_background(vx, vy, zoom):
     if vx % zoom == 0:
         return GRID_MAJOR if (vx // zoom) % 5 == 0 else GRID_MINOR
     return GRID_BACKGROUND
+
+
+def check_selection(tool, work):
+    source = os.path.join(work, "three.json")
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "three", "links": [],
+                   "components": [{"type": 11, "label": "f%d" % k, "x": 4 + 12 * k, "y": 4 + 2 * k} for k in range(3)]}, f)
+    built = os.path.join(work, "three.bin")
+    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        return ["build: " + r.stderr.strip()]
+    # The first component's rectangle comes from --select 0; the others lie 12 and 24 grid units
+    # right and 2 and 4 below it (zoom 8, no scroll).
+    table = [("empty-clears", ["click:900,600"], ["f0", "f1", "f2"]),
+             ("one", ["click:F1"], ["f0", "f2"]),
+             ("shift-adds", ["click:F0", "keydown:Shift", "click:F2", "keyup:Shift"], ["f1"]),
+             ("shift-toggles-out", ["click:F0", "keydown:Shift", "click:F2", "click:F0", "keyup:Shift"], ["f0", "f1"])]
+    probe = wbrun.call([tool, "edit", built, "--headless", "--select", "0", "--seconds", "0.01"], capture_output=True, text=True)
+    line = next((l for l in probe.stdout.splitlines() if l.startswith("selected: ")), None)
+    if probe.returncode != 0 or not line:
+        return ["edit --select: " + probe.stdout + probe.stderr]
+    x, y, w, h = (float(v) for v in line.split()[1:])
+    centres = {"F%d" % k: "%d,%d" % (x + w / 2 + 96 * k, y + h / 2 + 16 * k) for k in range(3)}
+    args = [tool, "edit", built, "--headless", "--select", "0"]
+    for name, steps, _ in table:
+        for step in steps + ["key:Delete", "save:" + os.path.join(work, name + ".bin"), "key:Ctrl+Z"]:
+            for key, centre in centres.items():
+                step = step.replace(key, centre)
+            args += ["--step", step]
+    r = wbrun.call(args, capture_output=True, text=True)
+    if r.returncode != 0:
+        return ["edit: " + (r.stdout + r.stderr).strip()]
+    problems = []
+    for name, _, left in table:
+        d = wbrun.call([tool, "module", "dump", os.path.join(work, name + ".bin")], capture_output=True, text=True)
+        labels = [c.get("label") for c in json.loads(d.stdout)["components"]] if d.returncode == 0 else None
+        if labels != left:
+            problems.append("%s: Delete left %s, not %s" % (name, labels, left))
+    return problems
 
 
 def main():
@@ -175,6 +217,7 @@ def main():
              and picture.getpixel((x, y)) != expected_background(x + model.sx, y + model.sy, z)]
     if wrong:
         problems.append("%d grid pixels differ at zoom %d, first %s" % (len(wrong), z, wrong[:3]))
+    problems += check_selection(tool, work)
     if problems:
         print("\n".join(problems))
         return 1
