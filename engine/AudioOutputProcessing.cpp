@@ -109,7 +109,8 @@ namespace wb {
 // The prologue; rbx, rsi and rdi saved (the stages keep them, as every call must) with rdi
 // holding the frame, ebx the index and esi the counter; then for each sample the counter into ecx
 // and the block into rdx, the stages byte for byte, the stores of the channels at the index, and
-// the index and counter advanced and written back to the frame; the registers restored and the
+// the index and counter advanced, the index written back to the frame (the counter once the loop
+// ends: it is the starting counter plus the samples done); the registers restored and the
 // epilogue. Four pushes keep the stack as a per-sample call has it (and aligned for the call of
 // afterSample, which keeps rbx, rsi, rdi and rbp as every call of this convention does). Each table read of the stages
 // keeps its push rcx and pop rcx in place, with a jump to its SSE form between them.
@@ -137,7 +138,6 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   }
   Emit(code, {0xFF, 0xC3, 0xFF, 0xC6});      // inc ebx; inc esi
   Emit(code, {0x89, 0x5F, kFrameIndex});     // mov [rdi+index],ebx
-  Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
   Emit(code, {0x48, 0x8B, 0x87});            // mov rax,[rdi+afterSample]
   EmitInt(code, static_cast<int>(offsetof(RunFrame, afterSample)));
   Emit(code, {0x48, 0x85, 0xC0});            // test rax,rax
@@ -149,6 +149,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   Emit(code, {0x3B, 0x5F, kFrameEnd});       // cmp ebx,[rdi+end]
   Emit(code, {0x0F, 0x8C});                  // jl loop
   EmitInt(code, loop - static_cast<int>(code.size() + 4));
+  Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
   Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});      // pop rdi; pop rdi; pop rsi; pop rbx
   code.insert(code.end(), epilogue, epilogue + epilogueSize);
   ReadTablesBySse(code, stagesStart, stagesSize, moves);
@@ -279,6 +280,8 @@ struct RenderRun {
   bool playing;
   int position;      // the play position in samples
   bool inCode;       // a fault now lies in the compiled code
+  int runIndex;      // the index and counter where the last run call started
+  int runCounter;
 };
 static_assert(offsetof(RenderRun, frame) == 0);
 
@@ -301,6 +304,8 @@ void RenderSamples(void* context) {
   RenderRun& r = *static_cast<RenderRun*>(context);
   wb::RunFrame& f = r.frame;
   if (r.runEntry && f.end - f.index > 1) {
+    r.runIndex = f.index;
+    r.runCounter = f.counter;
     r.inCode = true;
     r.runEntry(f.counter, r.block, &f);
     r.inCode = false;
@@ -348,9 +353,11 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   run.frame.afterSample = playing ? TransportStep : nullptr;
   wb::GuardedFault fault;
   while (!wb::RunGuarded(RenderSamples, &run, &fault)) {
-    if (run.runEntry && run.inCode)
+    if (run.runEntry && run.inCode) {
+      // The run left the index at the faulting sample; the counter moved with it.
+      run.frame.counter = run.runCounter + (run.frame.index - run.runIndex);
       ReportRunFault(fault);
-    else
+    } else
       ReportSampleFault(fault);
     // The faulting call counts as done: its sample is still stored, and the loop goes on with
     // the next one. In the editing environment compiled code is skipped from now on.

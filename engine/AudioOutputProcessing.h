@@ -55,8 +55,9 @@ constexpr int kMaxHostAudioChannels = 64;
 
 namespace wb {
 struct GuardedFault;
-// What the run buffer loops over: it runs samples [index, end) with the counter, advancing both
-// in memory after each sample (so a fault leaves them at the faulting sample), and stores
+// What the run buffer loops over: it runs samples [index, end) with the counter, advancing the
+// index in memory after each sample (so a fault leaves it at the faulting sample) and the counter
+// when the run ends, and stores
 // *sources[c] into destinations[c][index] for each linked channel; then, when afterSample is
 // set, calls it with the frame (the engine moves the transport there while the host plays). The
 // buffer addresses the fields by these offsets. The channel arrays are filled only as far as the

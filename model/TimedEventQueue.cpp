@@ -98,7 +98,12 @@ void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context)
   // take over that much sooner after the last render, within timeGetTime's own precision.
   m_lastRenderTick.store(wb::CoarseMilliseconds(), std::memory_order_relaxed);
   const double sampleRate = m_owner ? static_cast<double>(m_owner->GetSampleRate()) : 44100.0;
-  const double dt = 1.0 / sampleRate;
+  // The sample period of the last rate seen, divided again only when the rate changes.
+  if (sampleRate != m_periodRate) {
+    m_periodRate = sampleRate;
+    m_period = 1.0 / sampleRate;
+  }
+  const double dt = m_period;
   const double start = GetCurrentTime();
   const double end = count * dt + start;
   double t = start;

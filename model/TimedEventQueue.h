@@ -131,6 +131,9 @@ class CTimedEventQueue {
   // The time of the engine heap's earliest event (HUGE_VAL without one): written under m_lock
   // wherever the heap changes, read without it by the render pass.
   std::atomic<double> m_nextEngineTime{HUGE_VAL};
+  // The render pass's sample rate and 1 / rate (render threads only, under the engine mutex).
+  double m_periodRate = 0.0;
+  double m_period = 0.0;
   Heap m_engineHeap;
   Heap m_guiHeap;
   CMutex m_lock;

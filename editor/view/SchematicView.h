@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/items/ItemHandle.h"
+#include "editor/items/LinkHandle.h"
 #include "editor/view/ViewPanels.h"
 #include "look/SchematicPainter.h"
 #include "platform/Window.h"
@@ -152,6 +153,21 @@ class CSchematicView {
   // least 4 grid units apart) and keep their places in the outside connectors' orders. The items
   // themselves are left as they are. Empty without items.
   CItemHandle MakeModuleFromItems(std::vector<CItemHandle> items);
+  // The link rule for the connectors under two view points (the first as an output, the second
+  // as an input); without allowDuplicate also false when that input already hears that output.
+  bool CanLinkPoints(Gdiplus::PointF from, Gdiplus::PointF to, bool allowDuplicate) const;
+  // "Link Selected": for each selected item (left to right), the items of the next column right
+  // of it, each paired through the first free output and input (not yet proposed when the item
+  // has several). Types are not checked here.
+  std::vector<CLinkRecord> ProposeLinksForSelection() const;
+  // Dropping an item onto a link of the open module: the first link its rectangle touches whose
+  // output may feed one of the item's free inputs while one of its free outputs may feed the
+  // link's input; null and empty records when none fits.
+  struct CSpliceProposal {
+    CLink* link = nullptr;
+    CLinkRecord into, from;
+  };
+  CSpliceProposal ProposeSpliceIntoLink(const CItemHandle& item) const;
 
   // --- selection (each item once, in selection order) ---
   bool IsSelected(const CItemHandle& item) const;

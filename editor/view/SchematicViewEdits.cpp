@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "editor/items/LinkHandle.h"
@@ -206,4 +207,96 @@ CItemHandle CSchematicView::MakeModuleFromItems(std::vector<CItemHandle> items) 
   m->RebuildConnectors();
   m->Resize(Gdiplus::SizeF(static_cast<float>(m->GetWidth()) + 2.0f, 0.0f));
   return made;
+}
+
+// --- link proposals ---
+
+bool CSchematicView::CanLinkPoints(PointF from, PointF to, bool allowDuplicate) const {
+  CItemHandle a, b;
+  int ca = -1, cb = -1;
+  if (!HitTestConnector(from, a, ca) || !HitTestConnector(to, b, cb)) return false;
+  if (!allowDuplicate && b.FindInputLinkPosition(cb, a, ca) != -1) return false;
+  return CLinkRecord(a, ca, b, cb).CanLink();
+}
+
+namespace {
+
+bool IsInvisible(const CItemHandle& item, int n) { return item.GetConnectorType(n) == ConnectorTypes::Invisible; }
+
+bool Used(const std::vector<CLinkRecord>& records, const CItemHandle& item, int index, bool output) {
+  for (const CLinkRecord& r : records)
+    if (output ? (r.m_from == item && r.m_outputIndex == index) : (r.m_to == item && r.m_inputIndex == index)) return true;
+  return false;
+}
+
+// The first free output of a and the first free input of b, appended as one record.
+void FindFreeLinkPair(const CItemHandle& a, const CItemHandle& b, std::vector<CLinkRecord>& records) {
+  const int outputs = a.GetOutputCount(), inputs = b.GetInputCount();
+  if (outputs == 0 || inputs == 0) return;
+  int out = -1, in = -1;
+  for (int j = 0; j < outputs && out < 0; ++j) {
+    const int n = a.GetInputCount() + j;
+    if (IsInvisible(a, n) || a.GetItem()->GetOutput(j)->HasLinks()) continue;
+    if (outputs > 1 && Used(records, a, j, true)) continue;
+    out = j;
+  }
+  for (int i = 0; i < inputs && in < 0; ++i) {
+    if (IsInvisible(b, i) || b.GetItem()->GetInput(i)->HasLinks()) continue;
+    if (inputs > 1 && Used(records, b, i, false)) continue;
+    in = i;
+  }
+  if (out < 0 || in < 0) return;
+  records.push_back(CLinkRecord(a, a.GetInputCount() + out, b, in));
+}
+
+}  // namespace
+
+std::vector<CLinkRecord> CSchematicView::ProposeLinksForSelection() const {
+  std::vector<CItemHandle> items = m_selection;
+  std::stable_sort(items.begin(), items.end(), LessByPosition);
+  std::vector<CLinkRecord> records;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const RectF a = items[i].GetRect(1);
+    const RectF* neighbour = nullptr;
+    RectF next;
+    if (i + 1 < items.size()) {
+      next = items[i + 1].GetRect(1);
+      // The next item overlaps this one horizontally: nothing right of it joins this column.
+      if (next.X < a.X + a.Width && a.X < next.X + next.Width) neighbour = &next;
+    }
+    bool haveColumn = false;
+    float column = 0;
+    for (size_t k = i + 1; k < items.size(); ++k) {
+      const RectF b = items[k].GetRect(1);
+      if (!haveColumn) {
+        if (b.X <= a.X + a.Width) continue;
+        haveColumn = true;
+        column = b.X;
+      } else if (b.X != column || (neighbour && b.X > neighbour->X + neighbour->Width)) {
+        break;
+      }
+      FindFreeLinkPair(items[i], items[k], records);
+    }
+  }
+  return records;
+}
+
+CSchematicView::CSpliceProposal CSchematicView::ProposeSpliceIntoLink(const CItemHandle& item) const {
+  if (item.GetInputCount() == 0 || item.GetOutputCount() == 0) return {};
+  for (CLink* link : FindLinksInRect(item.GetRect(GetZoom()), -1)) {
+    const CLinkHandle h(link);
+    if (h.GetInputItem() == item || h.GetOutputItem() == item) continue;
+    for (int i = 0; i < item.GetInputCount(); ++i) {
+      if (item.IsInputLinked(i)) continue;
+      const CLinkRecord into(h.GetOutputItem(), h.GetOutputNumber(), item, i);
+      if (!into.CanLink()) continue;
+      for (int j = 0; j < item.GetOutputCount(); ++j) {
+        const int n = item.GetInputCount() + j;
+        if (item.GetItem()->GetOutput(j)->HasLinks()) continue;
+        const CLinkRecord from(item, n, h.GetInputItem(), h.GetInputIndex());
+        if (from.CanLink()) return {link, into, from};
+      }
+    }
+  }
+  return {};
 }

@@ -3,10 +3,12 @@
 // state and rejoining makes the instance again from it, and names that are not plain are refused.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
@@ -120,6 +122,40 @@ TEST(SdkComponent, ParksItsModulesStateWhileOutOfTheSchematic) {
   EXPECT_NE(ReadText(log).find("probe 1\n"), std::string::npos);
   EXPECT_NE(ReadText(log).find("empty 1\n"), std::string::npos);
   unsetenv("WBSDK_TEST_LOG");
+}
+
+}  // namespace
+
+namespace {
+
+// Events on one thread, the rendered blocks' process calls on another and output reads on a third
+// meet one at a time: the component's lock keeps the module's calls and its values apart.
+TEST(SdkComponentThreads, EventsBlocksAndReadsMeetOneAtATime) {
+  wb::test::TempFolder folder;
+  unsetenv("WBSDK_TEST_LOG");
+  CSdkModule* probe =
+      CSdkModuleRegistry::GetInstance().FindOrLoad({1, Compile(folder, "probe", "MODULE_PROBE").c_str()});
+  ASSERT_NE(probe, nullptr);
+  {
+    wbtest::Schematic s(false);
+    auto* sdk = s.Add(new CInstSdk(TypeIds::Sdk, s.root(), {0, 0}));
+    sdk->SetModule(probe);
+    ASSERT_TRUE(sdk->CreateModuleInstance(nullptr, 0));
+    std::atomic<bool> done{false};
+    std::thread blocks([&] {
+      while (!done) sdk->OnBlockDone(64);
+    });
+    std::thread reads([&] {
+      while (!done) sdk->R2L_GetInt(0, 3);
+    });
+    for (int i = 0; i < 500; ++i) sdk->L2R_TriggerId(sdk->NewTriggerId(), 0);
+    done = true;
+    blocks.join();
+    reads.join();
+    EXPECT_EQ(sdk->R2L_GetInt(0, 3), 500);  // the module counted every trigger at its input 0
+    CInst::UnregisterIfPresent(sdk);
+  }
+  CSdkModuleRegistry::GetInstance().UnloadAll();
 }
 
 }  // namespace

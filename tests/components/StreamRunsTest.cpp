@@ -67,6 +67,7 @@ struct Render {
   std::vector<BYTE> block;
   bool faulted = false;
   ptrdiff_t faultOffset = -1;  // from the start of the per-sample buffer
+  int counter = -1;            // the sample counter after the blocks
 };
 
 // A stream kind of the type id, or null (deleted) when the id makes none.
@@ -102,6 +103,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   r.channels = RenderBlocks(s, channels);
   if (CMonoSoundProcess* process = out->GetSoundProcess())
     r.block.assign(process->GetDataBlock(), process->GetDataBlock() + process->GetDataSize());
+  r.counter = out->GetSampleCounter();
   const CodeFaultRecord fault = GetCodeFaultRecord();
   r.faulted = fault.faultAddress != nullptr;
   if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
@@ -144,6 +146,7 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
     // A fault is recorded against the same instruction of the per-sample buffer.
     EXPECT_EQ(single.faulted, runs.faulted) << name;
     EXPECT_EQ(single.faultOffset, runs.faultOffset) << name;
+    EXPECT_EQ(single.counter, runs.counter) << name;
   }
   wb::SetDebugOutputHook(previous);
   // Every built-in kind's text was linked by one of the components (the code cache holds them
@@ -180,6 +183,29 @@ TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample)
   EXPECT_GT(single.faultOffset, 0);
   EXPECT_EQ(single.faultOffset, runs.faultOffset);
   EXPECT_EQ(single.channels, runs.channels);
+  // Every sample counted, the faulting ones too.
+  EXPECT_EQ(runs.counter, 64 + 37 + 1 + 2 + 100 + 64);
+  EXPECT_EQ(single.counter, runs.counter);
+}
+
+// A stream that faults at one sample inside a run (its counter 80, the 16th of the second block)
+// and counts the samples it completes: the run goes on from the next sample with the counter
+// where the per-sample calls have it.
+TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const char* const text =
+      "streamout out0; float n=0; float one=1; float d=0; cmp ecx,80; jne fine; push rcx; mov eax,0; mov rcx,0;"
+      "fld [rcx+rax*4]; fstp d; pop rcx; fine:"
+      "movaps xmm0,n; addps xmm0,one; movaps n,xmm0; cvtsi2ss xmm1,ecx; addps xmm0,xmm1; movaps out0,xmm0;";
+  const Maker make = [text](wbtest::Schematic& s) -> CInst* { return s.Add(new wbtest::CTestStream(s.root(), text)); };
+  const Render single = RenderKind(make, false);
+  const Render runs = RenderKind(make, true);
+  wb::SetDebugOutputHook(previous);
+  EXPECT_TRUE(runs.faulted);
+  EXPECT_EQ(single.faultOffset, runs.faultOffset);
+  EXPECT_EQ(single.channels, runs.channels);
+  EXPECT_EQ(single.block, runs.block);
+  EXPECT_EQ(runs.counter, 64 + 37 + 1 + 2 + 100 + 64);
 }
 
 }  // namespace

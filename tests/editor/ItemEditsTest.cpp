@@ -421,3 +421,117 @@ TEST(PanelReferences, RectanglesCrossTheTransformsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The script keeps its inputs' values in @ins; each connector edit tells it where the input went.
+TEST(ConnectorEdits, TheScriptHearsOfInsertedRemovedAndMovedInputs) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s;
+  auto* ruby = static_cast<CInstRubyEdit*>(Place(s.root(), TypeIds::RubyEdit, 10, 10));
+  ruby->SetConnectors({{Float, "a"}, {Float, "b"}}, {{String, "y"}});
+  wbtest::CProbe* a = s.Probe({}, {Float});
+  wbtest::CProbe* b = s.Probe({}, {Float});
+  Join(a, 0, ruby, 0);
+  Join(b, 0, ruby, 1);
+  ruby->SetScript("output 0, @ins.inspect");
+  a->number = 1;
+  b->number = 2;
+  a->GetOutput(0)->SendTrigger(a->NewTriggerId());
+  b->GetOutput(0)->SendTrigger(b->NewTriggerId());
+  auto seen = [&] {
+    // Input a sends its value again, wherever it stands now: the script runs again.
+    a->GetOutput(0)->SendTrigger(a->NewTriggerId());
+    return CString(ruby->R2L_GetString(0, 0));
+  };
+  ASSERT_EQ(seen(), "[1.0, 2.0]");
+  const CItemHandle h(ruby);
+  h.MoveConnector(1, true);
+  EXPECT_EQ(seen(), "[2.0, 1.0]");
+  // The new first input is a String input without links: its value is the empty text.
+  h.InsertInput(-1);
+  EXPECT_EQ(seen(), "[\"\", 2.0, 1.0]");
+  delete h.RemoveInput(1);
+  EXPECT_EQ(seen(), "[\"\", 1.0]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CreateItem, PointsBecomeGridUnitsInsideTheExtentAtEveryZoom) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s{false};
+  CSchematicView view(nullptr);
+  view.SetSynth(&s.synth);
+  s.root()->SetViewZoom(8);
+  const CItemHandle corner = view.CreateItem(PointF(3, -20), TypeIds::AllEdit_11);
+  ASSERT_FALSE(corner.IsEmpty());
+  const RectF r = corner.GetRect(1);
+  const RectF far = view.CreateItem(PointF(1e6f, 1e6f), TypeIds::AllEdit_11).GetRect(1);
+  // The extent is 1024 grid units whatever the zoom: the new item's right and bottom edges stay
+  // inside it at zoom 8 as at zoom 1.
+  EXPECT_LE(far.X + far.Width, 1024);
+  EXPECT_LE(far.Y + far.Height, 1024);
+  s.root()->SetViewZoom(1);
+  const RectF near = view.CreateItem(PointF(1e6f, 1e6f), TypeIds::AllEdit_11).GetRect(1);
+  EXPECT_EQ(near.X, far.X);
+  EXPECT_EQ(near.Y, far.Y);
+  // The component's own position is grid (1, 0); its rectangle starts where its body does.
+  const RectF at10 = CItemHandle(Place(s.root(), TypeIds::AllEdit_11, 1, 0)).GetRect(1);
+  EXPECT_EQ(r.X, at10.X);
+  EXPECT_EQ(r.Y, at10.Y);
+}
+
+}  // namespace
+
+namespace {
+
+PointF HotCentre(const CItemHandle& item, int n, float z) {
+  const RectF r = item.GetConnectorHotRect(n, z);
+  return PointF(r.X + r.Width / 2, r.Y + r.Height / 2);
+}
+
+TEST(LinkProposals, PointsSelectionAndSplice) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s{false};
+  CSchematicView view(nullptr);
+  view.SetSynth(&s.synth);
+  const float z = view.GetZoom();
+  // The connectors under two points: a second link from the same output into the same input
+  // only when duplicates are allowed; nothing under a point, no link. (Which types may be joined
+  // is the table of LinkRule above.)
+  CInst* left = Place(s.root(), TypeIds::AllEdit_11, 2, 2);
+  CInst* right = Place(s.root(), TypeIds::AllEdit_11, 30, 2);
+  const CItemHandle l(left), r(right);
+  const PointF out = HotCentre(l, l.GetInputCount(), z), in = HotCentre(r, 0, z);
+  EXPECT_TRUE(view.CanLinkPoints(out, in, false));
+  EXPECT_FALSE(view.CanLinkPoints(in, out, false));  // an input as the source
+  Join(left, 0, right, 0);
+  EXPECT_FALSE(view.CanLinkPoints(out, in, false));
+  EXPECT_TRUE(view.CanLinkPoints(out, in, true));
+  EXPECT_FALSE(view.CanLinkPoints(PointF(-50, -50), in, true));
+
+  // "Link Selected" on three fields in a row: the first to the second, the second to the third.
+  CInst* a = Place(s.root(), TypeIds::AllEdit_11, 2, 30);
+  CInst* b = Place(s.root(), TypeIds::AllEdit_11, 30, 30);
+  CInst* c = Place(s.root(), TypeIds::AllEdit_11, 60, 30);
+  for (CInst* item : {c, a, b}) view.SetSelected(CItemHandle(item), true);
+  const std::vector<CLinkRecord> proposed = view.ProposeLinksForSelection();
+  ASSERT_EQ(proposed.size(), 2u);
+  EXPECT_EQ(proposed[0], CLinkRecord(CItemHandle(a), 1, CItemHandle(b), 0));
+  EXPECT_EQ(proposed[1], CLinkRecord(CItemHandle(b), 1, CItemHandle(c), 0));
+
+  // A field dropped onto the Float link between two fields: in at its input, out of its output.
+  CInst* from = Place(s.root(), TypeIds::AllEdit_11, 2, 60);
+  CInst* to = Place(s.root(), TypeIds::AllEdit_11, 60, 60);
+  CLink* link = Join(from, 0, to, 0);
+  CInst* dropped = Place(s.root(), TypeIds::AllEdit_11, 30, 59);
+  const CSchematicView::CSpliceProposal splice = view.ProposeSpliceIntoLink(CItemHandle(dropped));
+  EXPECT_EQ(splice.link, link);
+  EXPECT_EQ(splice.into, CLinkRecord(CItemHandle(from), 1, CItemHandle(dropped), 0));
+  EXPECT_EQ(splice.from, CLinkRecord(CItemHandle(dropped), 1, CItemHandle(to), 0));
+  EXPECT_EQ(view.ProposeSpliceIntoLink(CItemHandle(left)).link, nullptr);
+}
+
+}  // namespace

@@ -107,10 +107,11 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
   }
 }
 
-// The frame's afterSample runs after each sample's stores, with the index and counter already
-// advanced, and the loop goes on with its registers as they were.
-std::vector<std::pair<int, int>> g_steps;
-void WB_CODE_CALL RecordStep(wb::RunFrame* frame) { g_steps.emplace_back(frame->index, frame->counter); }
+// The frame's afterSample runs after each sample's stores, with the index already advanced, and
+// the loop goes on with its registers as they were; the counter is written when the run ends.
+std::vector<std::pair<int, float>> g_steps;
+float* g_samples = nullptr;
+void WB_CODE_CALL RecordStep(wb::RunFrame* frame) { g_steps.emplace_back(frame->index, g_samples[frame->index - 1]); }
 
 TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
   std::unique_ptr<CCompiledCode> code(AssembleCode(kRead, wb::kBuildCodeTarget));
@@ -138,8 +139,9 @@ TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
   frame.destinations[0] = samples;
   frame.afterSample = RecordStep;
   g_steps.clear();
+  g_samples = samples;
   runBuffer.Entry<wb::RunEntry>()(frame.counter, block, &frame);
-  EXPECT_EQ(g_steps, (std::vector<std::pair<int, int>>{{3, 41}, {4, 42}, {5, 43}}));
+  EXPECT_EQ(g_steps, (std::vector<std::pair<int, float>>{{3, 2.0f}, {4, 2.0f}, {5, 2.0f}}));
   EXPECT_EQ(std::vector<float>(samples, samples + 6), (std::vector<float>{9, 9, 2, 2, 2, 9}));
   EXPECT_EQ(frame.index, 5);
   EXPECT_EQ(frame.counter, 43);

@@ -131,6 +131,9 @@ void CInstSdk::BuildPlaceholderSymbol() {
 // --- the instance ---
 
 bool CInstSdk::CreateModuleInstance(const BYTE* state, size_t size) {
+  // The per-sample code comes from the engine's cache under the global engine mutex, which is
+  // taken before (never inside) the component's own lock.
+  if (m_module && !m_code && !UseCachedCode(kCodeKey)) CompileCode(kCodeKey, CodeText(wb::kBuildCodeTarget));
   std::lock_guard lock(m_eventLock);
   if (m_instanceExists) return true;
   if (!m_module) return false;
@@ -199,7 +202,6 @@ void CInstSdk::BuildStreamCode() {
   }
   m_processInfo.inputs = m_inBuffers.empty() ? nullptr : m_inBuffers.data();
   m_processInfo.outputs = m_outBuffers.empty() ? nullptr : m_outBuffers.data();
-  if (!m_code && !UseCachedCode(kCodeKey)) CompileCode(kCodeKey, CodeText(wb::kBuildCodeTarget));
   if (!m_code) return;
   m_code->BindPointer("p_counter", &m_processInfo.counter);
   m_code->BindPointer("p_inOffsets", m_streamInOffsets.data());
