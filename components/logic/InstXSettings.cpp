@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/AsioHost.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 
@@ -34,7 +35,11 @@ float CInstXSettings::Value(WORD outIndex) const {
   switch (GetFirstSelected()) {
     case kZoom: return kDefaultZoom;
     case kSampleRate: return m_synth ? std::trunc(m_synth->GetSampleRate()) : 0.0f;
-    // The ASIO driver's buffer sizes: no ASIO layer runs on this system.
+    // The open ASIO driver's buffer sizes, 0 without one.
+    case kAsioPreferred: return static_cast<float>(wb::GetAsioBufferSizes().preferred);
+    case kAsioMin: return static_cast<float>(wb::GetAsioBufferSizes().minimum);
+    case kAsioMax: return static_cast<float>(wb::GetAsioBufferSizes().maximum);
+    case kAsioGranularity: return static_cast<float>(wb::GetAsioBufferSizes().granularity);
     default: return 0.0f;
   }
 }

@@ -158,8 +158,11 @@ void CInstRubyEdit::OnMoveOutput(int i, bool up) {
 // The saved record
 
 void CInstRubyEdit::LoadData(CArchive& ar, int v) {
-  ar >> m_script;
-  ++m_codeVersion;
+  {
+    std::lock_guard<std::mutex> lock(m_scriptLock);
+    ar >> m_script;
+    ++m_codeVersion;
+  }
   m_defaultCodePending = false;
   float width = 0, height = 0;
   ar >> width >> height;

@@ -263,6 +263,9 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   float m_height = 25.0f;
   float m_paneHeight = 6.0f;
   float m_restoreHeight = 0.5f;
+  // The text and its version are written on the UI thread and read by the Ruby thread's
+  // compilation, which takes a copy of both under this lock.
+  std::mutex m_scriptLock;
   CString m_script;
   std::map<int, int> m_lineFlags;
   int m_codeVersion = 0;

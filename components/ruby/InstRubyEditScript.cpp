@@ -113,8 +113,11 @@ bool CInstRubyEdit::Recompile(bool init) {
 }
 
 void CInstRubyEdit::SetScript(const CString& text) {
-  m_script = text;
-  ++m_codeVersion;
+  {
+    std::lock_guard<std::mutex> lock(m_scriptLock);
+    m_script = text;
+    ++m_codeVersion;
+  }
   {
     std::lock_guard<std::mutex> lock(m_messageLock);
     m_watches.clear();
@@ -150,13 +153,20 @@ void CInstRubyEdit::Compile(bool init, bool system) {
                                          &state);
     if (state) wb::ClearRubyError();
   }
-  if (m_script.IsEmpty()) return;
+  CString script;
+  int version = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_scriptLock);
+    script = m_script;
+    version = m_codeVersion;
+  }
+  if (script.IsEmpty()) return;
   bool failed = false;
-  if (m_codeVersion != m_compiledVersion) {
+  if (version != m_compiledVersion) {
     CancelPendingEvents(true);
     int state = 0;
-    VALUE proc = CRubyInterpreter::EvalString("Proc.new do \n" + m_script + "\n end", &state);
-    m_compiledVersion = m_codeVersion;
+    VALUE proc = CRubyInterpreter::EvalString("Proc.new do \n" + script + "\n end", &state);
+    m_compiledVersion = version;
     if (state) {
       failed = true;
       int line = -1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/sdk/InstSdk.h"
@@ -103,6 +104,22 @@ TEST(SdkComponent, ParksItsModulesStateWhileOutOfTheSchematic) {
     ASSERT_TRUE(sdk->HasInstance());
     EXPECT_EQ(ReadText(log), "probe 6\nprobe 7\nprobe 5\nprobe 4\n");
     EXPECT_EQ(SavedState(*sdk), (wb::test::Bytes().i32(0).i32(2).data));
+  }
+  // An input whose pin asks for it gets a trigger when its links change; others do not.
+  Compile(folder, "linked", "MODULE_PROBE -DTRIGGER_ON_LINK -DLOG_NAME=\\\"linked\\\"");
+  CSdkModule* linked = registry.FindOrLoad({1, (folder.Path() + "/linked.wb64").c_str()});
+  ASSERT_NE(linked, nullptr);
+  for (CSdkModule* module : {probe, linked}) {
+    wbtest::Schematic s(false);
+    auto* sdk = s.Add(new CInstSdk(TypeIds::Sdk, s.root(), {0, 0}));
+    sdk->SetModule(module);
+    ASSERT_TRUE(sdk->CreateModuleInstance(nullptr, 0));
+    EXPECT_EQ(sdk->IsInputLinked(0), module == linked);
+    auto* source = s.Probe({}, {ConnectorTypes::Float});
+    const int before = sdk->R2L_GetInt(0, 3);
+    s.Link(source, 0, sdk, 0);
+    sdk->GetInput(0)->OnLinksChanged();  // as a new link tells its ends
+    EXPECT_EQ(sdk->R2L_GetInt(0, 3), before + (module == linked ? 1 : 0)) << module->GetName().GetString();
   }
   // Names with a folder part are never looked up, wherever the file lies.
   registry.SetBaseFolder((folder.Path() + "/base").c_str());

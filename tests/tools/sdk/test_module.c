@@ -1,5 +1,6 @@
 /* SDK modules for the checks, one source: -DMODULE_PROBE, -DMODULE_REFUSE, -DMODULE_EMPTY (no
- * pins) or -DMODULE_DOUBLER (with -DEMBED_MODE=n); -DLOG_NAME=\"x\" logs under another name.
+ * pins) or -DMODULE_DOUBLER (with -DEMBED_MODE=n); -DLOG_NAME=\"x\" logs under another name;
+ * -DTRIGGER_ON_LINK asks for a trigger at the probe's input 0 when its links change.
  * Every call of WbSdkMain is appended to the file that $WBSDK_TEST_LOG names, one line
  * "NAME OPCODE[:EVENT]", so a check reads which opcodes reached the library and in what order. */
 #include <stdio.h>
@@ -74,6 +75,9 @@ static bool Pins(WbSdkPinArrays* pins) {
   Pin(&pins->inputs[0], 2, "x", "a number");
   Pin(&pins->inputs[1], 1, "s", "a text");
   Pin(&pins->inputs[2], 4, "m", "MIDI, which has no value for a module");
+#ifdef TRIGGER_ON_LINK
+  pins->inputs[0].triggerOnLink = 1;
+#endif
   Pin(&pins->outputs[0], 2, "y", "twice x");
   Pin(&pins->outputs[1], 1, "echo", "s with !");
   Pin(&pins->outputs[2], 15, "same", "two reads of s gave one pointer");

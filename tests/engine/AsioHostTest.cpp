@@ -1,0 +1,235 @@
+// The ASIO host on JACK: the sample conversions, the driver messages, and a real JACK server
+// (jackd with its dummy backend, started here under a name of its own and stopped at the end).
+#include "engine/AsioHost.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/JackLibrary.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageLoop_headless.h"
+
+extern char** environ;
+
+namespace wb {
+namespace {
+
+TEST(AsioHost, InputConversions) {
+  const std::uint8_t int16[] = {0x00, 0x80, 0xff, 0x7f, 0x00, 0x40};
+  const std::uint8_t int24[] = {0x00, 0x00, 0x80, 0xff, 0xff, 0x7f, 0x00, 0x00, 0x40};
+  const std::uint8_t int32[] = {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0xc0};
+  const float float32[] = {0.5f, -2.0f, 3.25f};
+  const std::uint8_t be[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  struct Case {
+    int type;
+    const void* source;
+    float expected[3];
+  } cases[] = {
+      {kAsioInt16LSB, int16, {-1.0f, 32767.0f / 32768.0f, 0.5f}},
+      {kAsioInt24LSB, int24, {-1.0f, 8388607.0f / 8388608.0f, 0.5f}},
+      {kAsioInt32LSB, int32, {-1.0f, 0.5f, -0.5f}},
+      {kAsioFloat32LSB, float32, {0.5f, -2.0f, 3.25f}},
+      {kAsioInt16MSB, be, {0.0f, 0.0f, 0.0f}},
+      {kAsioFloat64LSB, be, {0.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    float out[3] = {9, 9, 9};
+    ConvertAsioInput(c.source, out, 3, c.type);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], c.expected[i]) << "type " << c.type << " sample " << i;
+  }
+}
+
+TEST(AsioHost, OutputConversions) {
+  const float in[] = {1.0f, -1.0f, 0.5f, 2.0f};
+  std::int16_t s16[4];
+  ConvertAsioOutput(in, s16, 4, kAsioInt16LSB);
+  EXPECT_EQ(s16[0], 32767);
+  EXPECT_EQ(s16[1], -32767);
+  EXPECT_EQ(s16[2], 16383);  // 16383.749995 truncated
+  EXPECT_EQ(s16[3], -2);     // not clipped: 65534 in 16 bits
+  std::uint8_t s24[12];
+  ConvertAsioOutput(in, s24, 4, kAsioInt24LSB);
+  EXPECT_EQ((std::vector<int>(s24, s24 + 6)), (std::vector<int>{0xff, 0xff, 0x7f, 0x01, 0x00, 0x80}));
+  EXPECT_EQ((std::vector<int>(s24 + 6, s24 + 9)), (std::vector<int>{0xff, 0xff, 0x3f}));  // 4194303
+  std::int32_t s32[4];
+  ConvertAsioOutput(in, s32, 4, kAsioInt32LSB);
+  EXPECT_EQ(s32[0], 2147483647);
+  EXPECT_EQ(s32[1], -2147483647);
+  EXPECT_EQ(s32[2], 1073741823);
+  EXPECT_EQ(s32[3], 2147483647);  // beyond the 32-bit range: saturated
+  // Big-endian and 64-bit types are written as silence of their width; unknown types not at all.
+  struct Silent {
+    int type, bytes;
+  } silent[] = {{kAsioInt16MSB, 2}, {kAsioInt24MSB, 3}, {kAsioInt32MSB, 4}, {kAsioFloat32MSB, 4}, {9, 4},
+                {27, 4}, {kAsioFloat64MSB, 8}, {kAsioFloat64LSB, 8}, {21, 0}, {5, 0}};
+  for (const Silent& s : silent) {
+    std::uint8_t bytes[40];
+    std::fill(std::begin(bytes), std::end(bytes), 0xaa);
+    ConvertAsioOutput(in, bytes, 4, s.type);
+    int zeros = 0;
+    while (zeros < 40 && bytes[zeros] == 0) ++zeros;
+    EXPECT_EQ(zeros, 4 * s.bytes) << "type " << s.type;
+    EXPECT_EQ(bytes[4 * s.bytes], 0xaa) << "type " << s.type;
+  }
+}
+
+TEST(AsioHost, DriverMessages) {
+  struct Case {
+    long selector, value, answer;
+  } cases[] = {{1, 2, 1}, {1, 3, 1}, {1, 4, 0}, {1, 5, 1}, {1, 6, 1}, {1, 7, 0}, {2, 0, 2},
+               {5, 0, 1}, {6, 0, 1}, {4, 0, 0}, {7, 0, 0}, {0, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(AsioMessage(c.selector, c.value), c.answer) << c.selector << "/" << c.value;
+}
+
+// A JACK server of the dummy backend under a name of this test; stopped on destruction.
+class DummyJackServer {
+ public:
+  explicit DummyJackServer(const std::string& name) {
+    std::string path = "/usr/bin/jackd";
+    if (access(path.c_str(), X_OK) != 0) return;
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    const char* argv[] = {"jackd", "-r", "-n", name.c_str(), "-d", "dummy", "-r", "44100", "-p", "256",
+                          "-C", "2", "-P", "2", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~DummyJackServer() { Stop(); }
+  bool Running() const { return m_pid > 0; }
+  void Stop() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(m_pid, &status, WNOHANG) == 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, &status, 0);
+    }
+    m_pid = 0;
+  }
+
+ private:
+  pid_t m_pid = 0;
+};
+
+class CountingRenderer : public IAsioRenderer {
+ public:
+  void RenderAsioBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount,
+                       int frames) override {
+    lastFrames = frames;
+    lastInputs = inputCount;
+    lastOutputs = outputCount;
+    inputsPresent = inputs[0] && inputs[1] && !inputs[2];
+    for (int c = 0; c < outputCount; ++c)
+      for (int i = 0; i < frames; ++i) outputs[c][i] = 0.25f;
+    blocks.fetch_add(1);
+  }
+  std::atomic<int> blocks{0};
+  std::atomic<int> lastFrames{0}, lastInputs{0}, lastOutputs{0};
+  std::atomic<bool> inputsPresent{false};
+};
+
+bool WaitFor(const std::function<bool()>& done, int tries = 200) {
+  for (int i = 0; i < tries && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return done();
+}
+
+std::atomic<int> g_resets{-1};
+
+TEST(AsioHost, PlaysThroughAJackServer) {
+  if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
+  CHeadlessMessageLoop loop;
+  const std::string name = "wbtest" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+  HWND window = reinterpret_cast<HWND>(0x10);
+
+  // No server under that name: a clean failure, nothing open, no server started by us.
+  TakeLoggedMessages();
+  EXPECT_FALSE(OpenAsioDriver(0, window));
+  EXPECT_EQ(GetAsioDriverIndex(), -1);
+  EXPECT_EQ(GetAsioOutputCount(), 0);
+  EXPECT_EQ(GetAsioBufferSizes().preferred, 0);
+  auto logged = TakeLoggedMessages();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_STREQ(logged[0].GetString(), "ASIO Error: Couldn't open driver");
+  EXPECT_FALSE(StartAsioDriver());
+
+  DummyJackServer server(name);
+  if (!server.Running()) GTEST_SKIP() << "no jackd";
+  std::vector<CString> drivers;
+  ListAsioDrivers(drivers);
+  ASSERT_EQ(drivers.size(), 1u);
+  EXPECT_STREQ(drivers[0].GetString(), ("JACK (" + name + ")").c_str());
+  ASSERT_TRUE(WaitFor([&] { return OpenAsioDriver(0, window); }));
+  TakeLoggedMessages();
+  EXPECT_EQ(GetAsioDriverIndex(), 0);
+  EXPECT_EQ(GetAsioInputCount(), 2);
+  EXPECT_EQ(GetAsioOutputCount(), 2);
+  EXPECT_STREQ(GetAsioInputName(1).GetString(), "system:capture_2");
+  EXPECT_STREQ(GetAsioOutputName(0).GetString(), "system:playback_1");
+  EXPECT_STREQ(GetAsioOutputName(2).GetString(), "");
+  const AsioBufferSizes sizes = GetAsioBufferSizes();
+  EXPECT_EQ(sizes.minimum, 256);
+  EXPECT_EQ(sizes.maximum, 256);
+  EXPECT_EQ(sizes.preferred, 256);
+  EXPECT_EQ(sizes.granularity, 0);
+  EXPECT_EQ(GetAsioSampleRate(), 44100.0f);
+  EXPECT_FALSE(SetAsioSampleRate(48000));
+  EXPECT_EQ(GetAsioSampleRate(), 44100.0f);
+  EXPECT_TRUE(SetAsioSampleRate(44100));
+  // The open driver again with the same window stays open.
+  EXPECT_TRUE(OpenAsioDriver(0, window));
+
+  CountingRenderer renderer;
+  SetAsioRenderer(&renderer);
+  ASSERT_TRUE(StartAsioDriver());
+  EXPECT_TRUE(WaitFor([&] { return renderer.blocks.load() >= 3; }));
+  EXPECT_EQ(renderer.lastFrames.load(), 256);
+  EXPECT_EQ(renderer.lastInputs.load(), 2);
+  EXPECT_EQ(renderer.lastOutputs.load(), 2);
+  EXPECT_TRUE(renderer.inputsPresent.load());
+
+  // Suspended, no block is rendered; resumed (once more than suspended), it plays again.
+  SuspendAsio();
+  SuspendAsio();
+  ResumeAsio();
+  const int held = renderer.blocks.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(renderer.blocks.load(), held);
+  ResumeAsio();
+  ResumeAsio();
+  EXPECT_TRUE(WaitFor([&] { return renderer.blocks.load() >= held + 3; }));
+
+  // The server goes away: the opening thread closes the driver and hears of it.
+  SetAsioResetHandler([](bool reopened) { g_resets = reopened ? 1 : 0; });
+  server.Stop();
+  EXPECT_TRUE(WaitFor([&] {
+    loop.PumpMessages();
+    return g_resets.load() == 0;
+  }));
+  EXPECT_EQ(GetAsioDriverIndex(), -1);
+  EXPECT_EQ(GetAsioInputCount(), 0);
+  SetAsioResetHandler(nullptr);
+  SetAsioRenderer(nullptr);
+  CloseAsioDriver();
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+}  // namespace
+}  // namespace wb
