@@ -216,6 +216,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void Repaint(bool render) override { Repaint(render ? 1 : 0); }
   void SetFocusToView() override { SetFocus(); }
   void SetViewCapture(bool capture) override;
+  void* GetWindowHandle() const override { return GetSafeHwnd(); }
 
   bool PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
