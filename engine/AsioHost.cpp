@@ -319,6 +319,7 @@ void CloseAsioDriver() {
   host.api->client_close(host.client);
   host.client = nullptr;
   host.index = -1;
+  host.loop = nullptr;  // no callback can ask for a reset any more
   host.inputs.clear();
   host.outputs.clear();
   host.inputPointers.fill(nullptr);

@@ -9,20 +9,6 @@
 #include "engine/Synth.h"
 #include "model/Inst.h"
 
-namespace {
-constexpr float kEpsilon = 1.1920929e-7f;  // 2^-23
-
-bool IsEmptyRect(const Gdiplus::RectF& r) { return r.Width <= kEpsilon || r.Height <= kEpsilon; }
-
-bool Overlap(const Gdiplus::RectF& r, const Gdiplus::RectF& n) {
-  return r.X < n.X + n.Width && r.Y < n.Y + n.Height && n.X < r.X + r.Width && n.Y < r.Y + r.Height;
-}
-
-Gdiplus::RectF Union(const Gdiplus::RectF& a, const Gdiplus::RectF& b) {
-  const float x = std::min(a.X, b.X), y = std::min(a.Y, b.Y);
-  return {x, y, std::max(a.GetRight(), b.GetRight()) - x, std::max(a.GetBottom(), b.GetBottom()) - y};
-}
-}  // namespace
 
 ISchematicView* CRedrawQueue::View() const { return m_session.Get().GetSchematicView(); }
 
@@ -31,7 +17,7 @@ void CRedrawQueue::QueueRedraw(CInst* component, const Gdiplus::RectF& rect, boo
   if (!view || !view->IsViewVisible() || m_phases.IsLoading()) return;
   if (component && component->IsLocked(false)) return;
   CSingleLock lock(&m_redrawQueueLock, TRUE);
-  if (IsEmptyRect(rect)) {
+  if (rect.IsEmptyArea()) {
     m_wholeRedraws.insert(component);
     return;
   }
@@ -39,8 +25,8 @@ void CRedrawQueue::QueueRedraw(CInst* component, const Gdiplus::RectF& rect, boo
   bool merged = false;
   if (merge) {
     for (Gdiplus::RectF& held : rects) {
-      if (Overlap(held, rect)) {
-        held = Union(held, rect);
+      if (held.IntersectsWith(rect)) {
+        Gdiplus::RectF::Union(held, held, rect);
         merged = true;
       }
     }
@@ -91,7 +77,7 @@ void CRedrawQueue::PaintQueuedRedraw(CInst* component, const Gdiplus::RectF& rec
     return;
   }
   if (!component->IsInCurrentModule()) return;
-  if (IsEmptyRect(rect)) {
+  if (rect.IsEmptyArea()) {
     view->RedrawItem(component);
     return;
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/AsioStream.h"
 #include "engine/GlobalEngineMutex.h"
 
 #include "model/Inst.h"
@@ -63,7 +64,9 @@ CSynth::~CSynth() {
   DetachMidiInReceiver(&m_midi);
   // Every wireless output lets go of its partners before any of them is deleted.
   for (CInstWirelessOut* output : std::vector<CInstWirelessOut*>(m_registries.GetWirelessOuts())) output->UnlinkAll();
-  // LATER(devices): the ASIO and DirectSound layers stop when they run for this engine.
+  // The ASIO stream stops when it plays this engine (its driver closed before anything goes).
+  // LATER(devices): the DirectSound layer as well.
+  wb::StopAsioStream(this);
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_engineOffCount.fetch_add(1, std::memory_order_relaxed);

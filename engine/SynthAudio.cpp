@@ -5,6 +5,7 @@
 
 #include "code/CodeFault.h"
 #include "compiler/asm/Disassembler.h"
+#include "engine/AsioStream.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Listener.h"
@@ -23,8 +24,10 @@
 // The active output
 
 IAudioOutputProcessing* CSynth::GetAudioOutput() const {
-  // LATER(devices): the ASIO output while the device layer runs ASIO with a device selected.
   if (m_hostAudioOutput) return m_hostAudioOutput;
+  // The ASIO output while the ASIO stream plays this engine.
+  if (IAudioOutputProcessing* asio = wb::g_runningAsioOutput.load(); asio && wb::GetAsioStreamEngine() == this)
+    return asio;
   return m_directSoundOutput;
 }
 

@@ -386,10 +386,12 @@ CIntRect UnionRect(const CIntRect& a, const CIntRect& b) {
 }
 
 RectF UnionRectF(const RectF& a, const RectF& b) {
+  // Only a rectangle of no size at all gives way: a line's bounds (no width or no height) count.
   if (a.Width == 0 && a.Height == 0) return b;
   if (b.Width == 0 && b.Height == 0) return a;
-  const float x = std::min(a.X, b.X), y = std::min(a.Y, b.Y);
-  return {x, y, std::max(a.GetRight(), b.GetRight()) - x, std::max(a.GetBottom(), b.GetBottom()) - y};
+  RectF c;
+  RectF::Union(c, a, b);
+  return c;
 }
 
 RectF UnionRectPoint(const RectF& r, const PointF& p) {

@@ -23,7 +23,6 @@ using Gdiplus::PointF;
 using Gdiplus::RectF;
 
 namespace {
-bool Inside(const RectF& r, PointF p) { return p.X >= r.X && p.Y >= r.Y && p.X < r.X + r.Width && p.Y < r.Y + r.Height; }
 
 // The long label when there is one, else the label; an explicitly empty long label (the marker
 // "<0>") counts as none, so that the marker itself never shows as a connector's name.
@@ -135,7 +134,7 @@ RectF CItemHandle::GetLabelEditRect(float z) const {
 }
 
 bool CItemHandle::IsOnLabel(float z, PointF window) const {
-  return RunMode() == 0 && m_item && Inside(GetLabelEditRect(z), window);
+  return RunMode() == 0 && m_item && GetLabelEditRect(z).Contains(window);
 }
 
 float CItemHandle::GetZoom() const { return IsModule() ? AsModule()->GetViewZoom() : 8.0f; }
@@ -188,7 +187,7 @@ RectF CItemHandle::GetGuiRect(float z) const {
 bool CItemHandle::IsOnPanelSwitch(PointF window, float z) const {
   if (RunMode() != 0 || !ListHasSupersededGui()) return false;
   const RectF r = GetRect(z);
-  return Inside(RectF(r.X + r.Width - 3 * z, r.Y + r.Height - 2 * z, 2 * z, 2 * z), window);
+  return RectF(r.X + r.Width - 3 * z, r.Y + r.Height - 2 * z, 2 * z, 2 * z).Contains(window);
 }
 
 namespace {
@@ -383,7 +382,7 @@ int CItemHandle::HitTestConnector(PointF window, float z) const {
   const PointF grid(window.X / z, window.Y / z);
   for (int i = 0; i < GetConnectorCount(); ++i) {
     const CConnectorBase* c = GetConnector(i);
-    if (!Inside(c->GetHotRect(), grid)) continue;
+    if (!c->GetHotRect().Contains(grid)) continue;
     return c->GetType() == ConnectorTypes::Invisible ? -1 : i;
   }
   return -1;

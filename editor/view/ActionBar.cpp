@@ -28,7 +28,6 @@ constexpr int kButtonKinds = static_cast<int>(sizeof(kButtons) / sizeof(kButtons
 
 ARGB Colour(int id) { return GetSchematicStyle(id).GetColour(); }
 
-bool Contains(const RectF& r, PointF p) { return p.X >= r.X && p.Y >= r.Y && p.X < r.X + r.Width && p.Y < r.Y + r.Height; }
 
 }  // namespace
 
@@ -84,7 +83,7 @@ int CSchematicView::HitTestActionBar(PointF view) const {
   if (a.Width <= 1.1920929e-7f || a.Height <= 1.1920929e-7f) return -1;
   const int n = GetActionBarButtonCount();
   for (int i = 0; i < n; ++i)
-    if (Contains(GetActionBarButtonRect(i, &a), view)) return i;
+    if (GetActionBarButtonRect(i, &a).Contains(view)) return i;
   return -1;
 }
 

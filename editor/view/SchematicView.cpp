@@ -229,14 +229,6 @@ CItemHandle CSchematicView::Neighbour(const CItemHandle& item, int step) const {
 }
 
 namespace {
-bool Inside(const RectF& r, PointF p) { return p.X >= r.X && p.Y >= r.Y && p.X < r.X + r.Width && p.Y < r.Y + r.Height; }
-
-RectF Union(const RectF& a, const RectF& b) {
-  if (a.Width <= 0 || a.Height <= 0) return b;
-  if (b.Width <= 0 || b.Height <= 0) return a;
-  const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
-  return RectF(l, t, std::max(a.GetRight(), b.GetRight()) - l, std::max(a.GetBottom(), b.GetBottom()) - t);
-}
 
 RectF Normalised(RectF r) {
   if (r.Width < 0) r = RectF(r.X + r.Width, r.Y, -r.Width, r.Height);
@@ -254,7 +246,7 @@ bool CSchematicView::HitTestItem(PointF view, CItemHandle& item, bool ctrl) cons
   if (!m_synth) return false;
   const float z = GetZoom();
   auto hit = [&](const CItemHandle& h) {
-    if (Inside(h.GetRect(z), view) && (RunMode() == 0 || h.IsModule())) return true;
+    if (h.GetRect(z).Contains(view) && (RunMode() == 0 || h.IsModule())) return true;
     return (!h.GetLabel().IsEmpty() || ctrl) && h.IsOnLabel(z, view);
   };
   for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
@@ -279,7 +271,7 @@ bool CSchematicView::HitTestConnector(PointF view, CItemHandle& item, int& conne
   const std::vector<CInst*> components = ComponentsOf(GetOpenModule());
   for (auto it = components.rbegin(); it != components.rend(); ++it) order.emplace_back(*it);
   for (const CItemHandle& h : order) {
-    if (!Inside(h.GetRect(z), view)) continue;
+    if (!h.GetRect(z).Contains(view)) continue;
     const int i = h.HitTestConnector(view, z);
     if (i >= 0) {
       item = h;
@@ -296,7 +288,7 @@ std::vector<CItemHandle> CSchematicView::FindItemsInRect(RectF rect, bool contai
   const float z = GetZoom();
   for (CInst* c : ComponentsOf(GetOpenModule())) {
     const RectF r = CItemHandle(c).GetRect(z);
-    const bool in = contained ? r.X >= rect.X && r.Y >= rect.Y && r.GetRight() <= rect.GetRight() && r.GetBottom() <= rect.GetBottom()
+    const bool in = contained ? rect.Contains(r)
                               : r.X < rect.GetRight() && rect.X < r.GetRight() && r.Y < rect.GetBottom() && rect.Y < r.GetBottom();
     if (in) found.emplace_back(c);
   }
@@ -351,7 +343,7 @@ RectF CSchematicView::LongLabelsRect(const CItemHandle& item, bool inputs) const
   const int first = inputs ? 0 : item.GetInputCount();
   const int end = inputs ? item.GetInputCount() : item.GetConnectorCount();
   for (int i = first; i < end; ++i)
-    if (!item.GetConnectorLabel(i).IsEmpty()) bounds = Union(bounds, GetLongLabelRect(item, i));
+    if (!item.GetConnectorLabel(i).IsEmpty()) bounds = UnionOfAreas(bounds, GetLongLabelRect(item, i));
   return bounds;
 }
 
@@ -361,15 +353,15 @@ RectF CSchematicView::GetItemsBounds(const std::vector<CItemHandle>& items, bool
   const float z = GetZoom();
   RectF bounds;
   for (const CItemHandle& h : items) {
-    bounds = Union(bounds, h.GetRect(z));
-    if (labels && !h.GetLabel().IsEmpty()) bounds = Union(bounds, h.GetLabelEditRect(z));
+    bounds = UnionOfAreas(bounds, h.GetRect(z));
+    if (labels && !h.GetLabel().IsEmpty()) bounds = UnionOfAreas(bounds, h.GetLabelEditRect(z));
   }
   auto among = [&](const CConnectorBase* c) { return c && IndexOfItem(CItemHandle(c->GetOwner()), items) >= 0; };
   if (selectionLinks) {
-    for (CLink* link : GetSelectionLinks()) bounds = Union(bounds, GetLinkBounds(link));
+    for (CLink* link : GetSelectionLinks()) bounds = UnionOfAreas(bounds, GetLinkBounds(link));
   } else if (innerLinks) {
     for (CLink* link : GetLinks())
-      if (among(link->GetOutput()) && among(link->GetInput())) bounds = Union(bounds, GetLinkBounds(link));
+      if (among(link->GetOutput()) && among(link->GetInput())) bounds = UnionOfAreas(bounds, GetLinkBounds(link));
   }
   return bounds;
 }
@@ -381,7 +373,7 @@ RectF CSchematicView::GetSelectionRedrawRect(bool withLinks) const {
   // The action bar hangs under the selection area, one pixel more.
   RectF bar = GetActionBarRect();
   bar.Height += 1;
-  b = Union(b, bar);
+  b = UnionOfAreas(b, bar);
   // A follow mark is as large as the circle around the first selected item.
   static const CFollowState none;
   const CFollowState& follow = m_synth ? EditorSessionOf(*m_synth).GetFollowState() : none;
@@ -392,13 +384,13 @@ RectF CSchematicView::GetSelectionRedrawRect(bool withLinks) const {
   if (wirelessShown || syncShown) {
     const RectF r = m_selection.front().GetRect(z);
     const float m = 5 * z + std::max(r.Width, r.Height) / 2;
-    b = Union(b, RectF(r.X + r.Width / 2 - m, r.Y + r.Height / 2 - m, 2 * m, 2 * m + z));
+    b = UnionOfAreas(b, RectF(r.X + r.Width / 2 - m, r.Y + r.Height / 2 - m, 2 * m, 2 * m + z));
   }
   if (withLinks)
-    for (CLink* link : GetSelectionLinks()) b = Union(b, GetLinkBounds(link));
+    for (CLink* link : GetSelectionLinks()) b = UnionOfAreas(b, GetLinkBounds(link));
   if (m_selection.size() == 1) {
-    b = Union(b, GetInputLongLabelsRect(m_selection.front()));
-    b = Union(b, GetOutputLongLabelsRect(m_selection.front()));
+    b = UnionOfAreas(b, GetInputLongLabelsRect(m_selection.front()));
+    b = UnionOfAreas(b, GetOutputLongLabelsRect(m_selection.front()));
   }
   return RectF(b.X - z / 4, b.Y - z / 4, b.Width + z, b.Height + 0.75f * z);
 }

@@ -23,29 +23,15 @@ using namespace Gdiplus;
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
-
 std::atomic<CSchematicWnd*> g_focused{nullptr};
 
 CIntRect ToIntRect(const RectF& r) {
   return {static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.Width), static_cast<int>(r.Height)};
 }
 
-RectF Intersect(const RectF& a, const RectF& b) {
-  const float l = std::max(a.X, b.X), t = std::max(a.Y, b.Y);
-  const float r = std::min(a.GetRight(), b.GetRight()), bottom = std::min(a.GetBottom(), b.GetBottom());
-  return r > l && bottom > t ? RectF(l, t, r - l, bottom - t) : RectF();
-}
 
-bool HasArea(const RectF& r) { return r.Width > kEpsilon && r.Height > kEpsilon; }
+bool HasArea(const RectF& r) { return !r.IsEmptyArea(); }
 
-// The smallest rectangle holding both; an empty one counts for nothing.
-RectF Union(const RectF& a, const RectF& b) {
-  if (!HasArea(a)) return b;
-  if (!HasArea(b)) return a;
-  const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
-  return RectF(l, t, std::max(a.GetRight(), b.GetRight()) - l, std::max(a.GetBottom(), b.GetBottom()) - t);
-}
 
 RECT ToRECT(const RectF& r) {
   return RECT{static_cast<LONG>(r.X), static_cast<LONG>(r.Y), static_cast<LONG>(r.GetRight()), static_cast<LONG>(r.GetBottom())};
@@ -192,7 +178,7 @@ void CSchematicWnd::AnimateInfoPanels() {
   }
   if (m_showConnectorInfo) {
     advance(m_connectorInfoPhase);
-    area = Union(area, GetConnectorInfoRect());
+    area = UnionOfAreas(area, GetConnectorInfoRect());
   }
   if (!HasArea(area) || !GetSafeHwnd()) return;
   CSingleLock lock = PaintLock(GetSynth());
@@ -550,9 +536,9 @@ void CSchematicWnd::DrawPanSnapshot(Graphics* g, const RectF& client) {
   const PointF s = m_view.GetScroll();
   const float w = static_cast<float>(m_panSnapshot->GetWidth()), h = static_cast<float>(m_panSnapshot->GetHeight());
   const float sx = std::max(0.0f, s.X), width = std::min(s.X + client.Width, w) - sx;
-  if (width <= kEpsilon) return;
+  if (width <= REAL_EPSILON) return;
   const float sy = std::max(0.0f, s.Y), height = std::min(s.Y + client.Height, h) - sy;
-  if (height <= kEpsilon) return;
+  if (height <= REAL_EPSILON) return;
   g->DrawImage(m_panSnapshot.get(), RectF(sx - s.X, sy - s.Y, width, height), sx, sy, width, height, UnitPixel);
 }
 
@@ -624,7 +610,7 @@ void CSchematicWnd::RedrawRect(int x, int y, int width, int height, int drawFlag
 
 void CSchematicWnd::RedrawSelectionArea(int drawFlag) {
   const RectF selection = RoundRectF(m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true)));
-  const RectF r = Union(selection, RoundRectF(GetAutoLinkRect()));
+  const RectF r = UnionOfAreas(selection, RoundRectF(GetAutoLinkRect()));
   RedrawRect(static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.Width), static_cast<int>(r.Height), drawFlag, false);
 }
 
@@ -692,7 +678,7 @@ void CSchematicWnd::RedrawItemRect(CInst* item, const CPixelRect& rect) {
   const RectF grown(static_cast<float>(m_lastItemRect.left), static_cast<float>(m_lastItemRect.top),
                     static_cast<float>(m_lastItemRect.right - m_lastItemRect.left),
                     static_cast<float>(m_lastItemRect.bottom - m_lastItemRect.top));
-  const RectF area = Intersect(grown, m_view.ViewToClientRect(CItemHandle(item).GetRect(z)));
+  const RectF area = IntersectionOf(grown, m_view.ViewToClientRect(CItemHandle(item).GetRect(z)));
   if (area.Width <= 0 || area.Height <= 0) return;
   PaintItemArea(item, area, &area);
   m_bufferStale = true;
@@ -708,8 +694,8 @@ void CSchematicWnd::RedrawItemWithMarks(CInst* item, int extraWidth) {
   RectF right(r.GetRight() - 2 * z - d, r.Y - d, 2 * z + 2 * d + z * 0.5f, r.Height + 2 * d);
   // A single selected item's long labels stand beside it.
   if (m_view.GetSelection().size() == 1 && m_view.GetSelection().front() == handle) {
-    left = Union(left, m_view.GetInputLongLabelsRect(handle));
-    right = Union(right, m_view.GetOutputLongLabelsRect(handle));
+    left = UnionOfAreas(left, m_view.GetInputLongLabelsRect(handle));
+    right = UnionOfAreas(right, m_view.GetOutputLongLabelsRect(handle));
   }
   left = m_view.ViewToClientRect(left);
   right = m_view.ViewToClientRect(right);

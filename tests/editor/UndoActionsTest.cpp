@@ -259,3 +259,43 @@ TEST(UndoActions, EveryActionUndoesToTheSavedBytesAndRedoesToTheBytesOfItsDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Offsets and points in view pixels become grid units at the open module's zoom; relinks follow
+// the connector types.
+TEST(UndoActions, PixelsAtZoomTwoAndTheRecompileAnswers) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s{false};
+  s.root()->SetViewZoom(2);
+  CSchematicView view(nullptr);
+  view.SetSynth(&s.synth);
+  CUndoHistory history;
+  CInst* a = Place(s.root(), TypeIds::AllEdit_11, 20, 20);
+  CInst* b = Place(s.root(), TypeIds::AllEdit_11, 40, 20);
+  CLink* link = CItemHandle(a).AddLink(CItemHandle(a).GetInputCount(), CItemHandle(b), 0, false);
+  const RectF before = CItemHandle(a).GetRect(1);
+  std::vector<CItemHandle> moved{CItemHandle(a)};
+  ExecuteEdit(view, &history, new CSchematicActionMoveItems(&view, moved, PointF(10, -6)), CItemHandle());
+  EXPECT_EQ(CItemHandle(a).GetRect(1).X, before.X + 5);
+  EXPECT_EQ(CItemHandle(a).GetRect(1).Y, before.Y - 3);
+  EXPECT_TRUE(history.Undo());
+  EXPECT_EQ(CItemHandle(a).GetRect(1).X, before.X);
+  ExecuteEdit(view, &history, new CSchematicActionChangeLinkPoints(&view, CLinkHandle(link), {}, {PointF(10, 21)}),
+              CItemHandle());
+  ASSERT_NE(link->GetPoints(), nullptr);
+  EXPECT_EQ(link->GetPoints()->GetX(0), 5);
+  EXPECT_EQ(link->GetPoints()->GetY(0), 11);  // 10.5 rounds away from zero
+
+  wbtest::CProbe* mono = s.Probe({Mono, Float}, {Mono});
+  wbtest::CProbe* number = s.Probe({Float}, {Float});
+  const CItemHandle m(mono), n(number);
+  EXPECT_TRUE(CSchematicActionAddLink(&view, CLinkRecord(m, 2, m, 0), false).NeedsRelink());
+  EXPECT_FALSE(CSchematicActionAddLink(&view, CLinkRecord(n, 1, m, 1), false).NeedsRelink());
+  EXPECT_TRUE(CSchematicActionChangeConnectorType(&view, n, 0, Mono).NeedsRelink());
+  EXPECT_FALSE(CSchematicActionChangeConnectorType(&view, n, 0, Int).NeedsRelink());
+  EXPECT_TRUE(CSchematicActionDeleteLink(&view, CLinkRecord(m, 2, m, 0)).NeedsRelink());
+  EXPECT_FALSE(CSchematicActionDeleteLink(&view, CLinkRecord(n, 1, n, 0)).NeedsRelink());
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The ASIO host on JACK: the sample conversions, the driver messages, and a real JACK server
 // (jackd with its dummy backend, started here under a name of its own and stopped at the end).
 #include "engine/AsioHost.h"
+#include "engine/AsioStream.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -14,9 +15,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "engine/AudioOutputProcessing.h"
+#include "engine/Synth.h"
 #include "platform/JackLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
@@ -216,8 +221,25 @@ TEST(AsioHost, PlaysThroughAJackServer) {
   ResumeAsio();
   EXPECT_TRUE(WaitFor([&] { return renderer.blocks.load() >= held + 3; }));
 
-  // The server goes away: the opening thread closes the driver and hears of it.
   SetAsioResetHandler([](bool reopened) { g_resets = reopened ? 1 : 0; });
+  // The server's block size changes: the opening thread reopens the driver at the new size and
+  // the stream plays on.
+  const char* bufsize[] = {"jack_bufsize", "512", nullptr};
+  pid_t changer = 0;
+  if (access("/usr/bin/jack_bufsize", X_OK) == 0 &&
+      posix_spawn(&changer, "/usr/bin/jack_bufsize", nullptr, nullptr, const_cast<char**>(bufsize), environ) == 0) {
+    int status = 0;
+    waitpid(changer, &status, 0);
+    EXPECT_TRUE(WaitFor([&] {
+      loop.PumpMessages();
+      return g_resets.load() == 1;
+    }));
+    EXPECT_EQ(GetAsioBufferSizes().preferred, 512);
+    EXPECT_EQ(GetAsioOutputCount(), 2);
+    EXPECT_TRUE(WaitFor([&] { return renderer.lastFrames.load() == 512; }));
+  }
+
+  // The server goes away: the opening thread closes the driver and hears of it.
   server.Stop();
   EXPECT_TRUE(WaitFor([&] {
     loop.PumpMessages();
@@ -228,6 +250,89 @@ TEST(AsioHost, PlaysThroughAJackServer) {
   SetAsioResetHandler(nullptr);
   SetAsioRenderer(nullptr);
   CloseAsioDriver();
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// An output whose channels hold 0.5 and -0.25 for every sample it renders.
+struct ConstantOutput : IAudioOutputProcessing {
+  std::vector<float> buffers[2] = {std::vector<float>(kAsioMaxBlockFrames), std::vector<float>(kAsioMaxBlockFrames)};
+  std::atomic<int> samples{0};
+  void Process(int first, int count, int) override {
+    for (int i = first; i < first + count; ++i) {
+      buffers[0][i] = 0.5f;
+      buffers[1][i] = -0.25f;
+    }
+    samples += count;
+  }
+  CInst* GetComponent() override { return nullptr; }
+  bool IsCodeReady() override { return true; }
+  void StoreOutputs(int, int) override {}
+  int GetChannelCount() const override { return 2; }
+  const float* GetRenderBuffer(int c) const override { return c < 2 ? buffers[c].data() : nullptr; }
+};
+
+TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
+  if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
+  CHeadlessMessageLoop loop;
+  const std::string name = "wbstream" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+  DummyJackServer server(name);
+  if (!server.Running()) GTEST_SKIP() << "no jackd";
+
+  ConstantOutput output;  // outlives the engines that render it
+  CSynth synth{false};
+  ASSERT_TRUE(WaitFor([&] {
+    TakeLoggedMessages();
+    return StartAsioStream(synth, &output, 0, nullptr);
+  }));
+  EXPECT_EQ(GetAsioStreamEngine(), &synth);
+  EXPECT_EQ(synth.GetAudioOutput(), &output);
+  // The server's thread renders the engine's output block after block, and another client of
+  // the server (jack_rec, 16-bit) records what our second channel carried: -0.25 throughout.
+  EXPECT_TRUE(WaitFor([&] { return output.samples.load() >= 1024; }));
+  const std::string wav = "/tmp/wbjackrec" + std::to_string(getpid()) + ".wav";
+  const std::string port = std::string(program_invocation_short_name) + ":system_playback_2";
+  const char* rec[] = {"jack_rec", "-f", wav.c_str(), "-d", "1", port.c_str(), nullptr};
+  pid_t recorder = 0;
+  if (access("/usr/bin/jack_rec", X_OK) == 0 &&
+      posix_spawn(&recorder, "/usr/bin/jack_rec", nullptr, nullptr, const_cast<char**>(rec), environ) == 0) {
+    int status = 0;
+    bool ended = false;
+    EXPECT_TRUE(WaitFor([&] { return ended = ended || waitpid(recorder, &status, WNOHANG) == recorder; }, 400));
+    if (!ended) {
+      kill(recorder, SIGKILL);
+      waitpid(recorder, &status, 0);
+    }
+    std::ifstream file(wav, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(wav.c_str());
+    ASSERT_GT(bytes.size(), 44u + 2 * 4096);
+    std::vector<std::int16_t> samples((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, 2 * samples.size());
+    std::size_t first = 0;
+    while (first < samples.size() && samples[first] == 0) ++first;
+    ASSERT_LT(first + 4096, samples.size());
+    for (std::size_t i = first; i < first + 4096; ++i) ASSERT_EQ(samples[i], -8192) << i;
+  }
+
+  // Stopping waits for the buffer switch; the output is forgotten only after it.
+  StopAsioStream(&synth);
+  EXPECT_EQ(GetAsioStreamEngine(), nullptr);
+  EXPECT_EQ(g_runningAsioOutput.load(), nullptr);
+  EXPECT_EQ(GetAsioDriverIndex(), -1);
+  EXPECT_EQ(synth.GetAudioOutput(), nullptr);
+  const int rendered = output.samples.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(output.samples.load(), rendered);
+
+  // An engine deleted while it plays stops the stream first.
+  auto* other = new CSynth(false);
+  ASSERT_TRUE(StartAsioStream(*other, &output, 0, nullptr));
+  EXPECT_TRUE(WaitFor([&] { return output.samples.load() > rendered; }));
+  delete other;
+  EXPECT_EQ(GetAsioStreamEngine(), nullptr);
+  EXPECT_EQ(GetAsioDriverIndex(), -1);
+  EXPECT_TRUE(TakeLoggedMessages().empty());
   unsetenv("JACK_DEFAULT_SERVER");
 }
 

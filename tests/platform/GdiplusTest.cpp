@@ -363,3 +363,34 @@ TEST_F(GdiplusTest, ExifOrientationFromMemory) {
   Bitmap plain(2, 2, PixelFormat32bppARGB);
   EXPECT_EQ(plain.GetExifOrientation(), 0);
 }
+
+// The rectangle operations: the right and bottom edges lie outside, touching rectangles do not
+// intersect, and a rectangle at most REAL_EPSILON wide or high has no area.
+TEST(GdiplusRect, ContainmentIntersectionAndUnion) {
+  const RectF r(1, 2, 4, 3);  // x 1..5, y 2..5
+  struct PointCase {
+    float x, y;
+    bool inside;
+  };
+  for (const PointCase& c : {PointCase{1, 2, true}, PointCase{4.99f, 4.99f, true}, PointCase{5, 3, false},
+                             PointCase{3, 5, false}, PointCase{0.99f, 3, false}})
+    EXPECT_EQ(r.Contains(PointF(c.x, c.y)), c.inside) << c.x << ", " << c.y;
+  EXPECT_TRUE(r.Contains(RectF(1, 2, 4, 3)));
+  EXPECT_FALSE(r.Contains(RectF(1, 2, 4.5f, 3)));
+  EXPECT_FALSE(r.IntersectsWith(RectF(5, 2, 1, 1)));  // touches the right edge
+  EXPECT_TRUE(r.IntersectsWith(RectF(4.5f, 4.5f, 1, 1)));
+  EXPECT_TRUE(RectF(0, 0, 1, 1e-7f).IsEmptyArea());
+  EXPECT_FALSE(RectF(0, 0, 1, 1e-6f).IsEmptyArea());
+
+  RectF c;
+  EXPECT_TRUE(RectF::Intersect(c, r, RectF(4, 0, 10, 3)));
+  EXPECT_EQ(c, RectF(4, 2, 1, 1));
+  EXPECT_FALSE(RectF::Intersect(c, r, RectF(6, 2, 1, 1)));
+  EXPECT_EQ(IntersectionOf(r, RectF(6, 2, 1, 1)), RectF());
+  // A plain union takes an empty rectangle's corner in; the union of areas lets it go.
+  EXPECT_TRUE(RectF::Union(c, r, RectF(10, 10, 0, 0)));
+  EXPECT_EQ(c, RectF(1, 2, 9, 8));
+  EXPECT_EQ(UnionOfAreas(r, RectF(10, 10, 0, 0)), r);
+  EXPECT_EQ(UnionOfAreas(RectF(10, 10, 5, 0), r), r);
+  EXPECT_EQ(UnionOfAreas(r, RectF(0, 0, 2, 2)), RectF(0, 0, 5, 5));
+}

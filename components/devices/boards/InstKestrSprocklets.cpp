@@ -7,6 +7,8 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/boards/InstKestrix.h"
 #include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
+#include "platform/MessageBox.h"
 
 using namespace wb::kestrix;
 
@@ -21,6 +23,17 @@ void CInstKestrBase::TriggerAll() {
 }
 
 void CInstKestrBase::AfterLoad() { TriggerAll(); }
+
+void CInstKestrBase::OnMouse(CGuiMouseEvent* event) {
+  if (event && event->m_kind == CGuiMouseEvent::LeftDown && m_socketError) ShowSocketError();
+}
+
+void CInstKestrBase::ShowSocketError() {
+  // The I2C modules: capacitive sensor, proximity sensor, thermometer, accelerometer, gyroscope.
+  const int kind = GetModuleKind();
+  const bool i2c = kind == 2 || kind == 4 || kind == 5 || kind == 7 || kind == 10;
+  AfxMessageBox(i2c ? 11208 : 11237, MB_OK);
+}
 
 bool CInstKestrBase::IsInputLinked(int i) {
   CConnectorIn* in = GetInput(i);
@@ -341,6 +354,8 @@ void CInstKestrBuzzer::OnLeaveBoard(int oldBoard, int oldSocketIndex) {
     board->QueueMessage("2343" + ToHex2(oldSocketIndex + 1) + ToHex2(1) + ToHex4(0));
   }
 }
+void CInstKestrBuzzer::ShowSocketError() { AfxMessageBox(m_refusedByCount ? 11238 : 11239, MB_OK); }
+
 bool CInstKestrBuzzer::CanAttach(CInstKestrix& board, int socket) {
   m_refusedByCount = false;
   if (!board.ClaimBuzzerSocket(socket)) {

@@ -48,6 +48,9 @@ class CInstKestrBase : public CInst {
   virtual void ResetValues();
   virtual void OnLeaveBoard(int oldBoard, int oldSocketIndex) {}
   virtual bool CanAttach(CInstKestrix& board, int socket) { return true; }
+  // Says why the socket was refused (a click on a refused sprocklet).
+  virtual void ShowSocketError();
+  void OnMouse(CGuiMouseEvent* event) override;
   // A module's own input, while attached.
   virtual void OnInput(DWORD triggerId, int inIndex) {}
 
@@ -157,6 +160,7 @@ class CInstKestrBuzzer : public CInstKestrBase {
   bool CanAttach(CInstKestrix& board, int socket) override;
   bool R2L_GetBoolean(DWORD, WORD outIndex) override { return outIndex == 0 && m_on; }
   bool RefusedByCount() const { return m_refusedByCount; }
+  void ShowSocketError() override;
 
  private:
   void SetOn(bool on, DWORD triggerId);

@@ -6,6 +6,8 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
+#include "platform/MessageBox.h"
 
 namespace wb::kestrix {
 
@@ -64,6 +66,10 @@ CInstKestrix::~CInstKestrix() {
 CInstKestrix* CInstKestrix::Find(int number) {
   const auto it = Boards().find(number);
   return it == Boards().end() ? nullptr : it->second;
+}
+
+void CInstKestrix::OnMouse(CGuiMouseEvent* event) {
+  if (event && event->m_kind == CGuiMouseEvent::LeftDown && m_notResponding) AfxMessageBox(11225, MB_OK);
 }
 
 void CInstKestrix::Join() {

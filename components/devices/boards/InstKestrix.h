@@ -42,6 +42,8 @@ class CInstKestrix : public CInstHID, public IComPortReceiver {
 
   void Unregister(CInst* component) override;
   bool HasError() override { return m_notResponding; }
+  // A click on a board that stopped responding says what may have happened.
+  void OnMouse(CGuiMouseEvent* event) override;
   bool IsInputLinked(int i) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
