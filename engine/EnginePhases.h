@@ -52,7 +52,7 @@ class CEnginePhases {
   bool IsReadingEmbeddedSchematic() const { return m_readingEmbeddedSchematic; }
   void SetReadingEmbeddedSchematic(bool reading) { m_readingEmbeddedSchematic = reading; }
   // Set by the owner while it reads or writes the whole schematic: sequencer tracks skip their
-  // own saving meanwhile. LATER(sequencer): the tracks read it.
+  // own saving meanwhile.
   bool IsSerialising() const { return m_serialising; }
   void SetSerialising(bool serialising) { m_serialising = serialising; }
   // A program switch is in progress (the preset manager sets it around one).

@@ -195,3 +195,38 @@ bool CEngineRegistries::HasPolyEngine(IPolyEngine* engine) const {
 }
 
 CEngineRegistries& RegistriesOf(CSynth& engine) { return engine.Registries(); }
+
+// --- the window that shows the schematic ---
+
+namespace {
+
+template <typename T>
+void AddOnce(std::vector<T*>& list, T* item) {
+  if (item && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+}  // namespace
+
+void CEngineRegistries::AddZoomListener(IZoomListener* listener) { AddOnce(m_zoomListeners, listener); }
+
+void CEngineRegistries::RemoveZoomListener(IZoomListener* listener) { std::erase(m_zoomListeners, listener); }
+
+// A copy is told, so that a listener may leave while it hears.
+void CEngineRegistries::NotifyZoomChanged() {
+  const std::vector<IZoomListener*> listeners = m_zoomListeners;
+  for (IZoomListener* l : listeners)
+    if (std::find(m_zoomListeners.begin(), m_zoomListeners.end(), l) != m_zoomListeners.end()) l->OnZoomChanged();
+}
+
+void CEngineRegistries::AddFullScreenListener(IFullScreenListener* listener) { AddOnce(m_fullScreenListeners, listener); }
+
+void CEngineRegistries::RemoveFullScreenListener(IFullScreenListener* listener) {
+  std::erase(m_fullScreenListeners, listener);
+}
+
+void CEngineRegistries::NotifyFullScreenChanged() {
+  const std::vector<IFullScreenListener*> listeners = m_fullScreenListeners;
+  for (IFullScreenListener* l : listeners)
+    if (std::find(m_fullScreenListeners.begin(), m_fullScreenListeners.end(), l) != m_fullScreenListeners.end())
+      l->OnFullScreenChanged();
+}

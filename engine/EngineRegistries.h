@@ -1,7 +1,8 @@
 // CEngineRegistries: the schematic-wide lists and tables of one engine that components join and
 // leave: the group ids by which the editor keeps copies of a module in step, the teaching goals
 // with the progress component that counts them, the preset managers, the export options
-// remembered per module, the wireless outputs and the poly engines of the schematic.
+// remembered per module, the wireless outputs and the poly engines of the schematic, and the
+// listeners of the window that shows it with the exported program's frame.
 //
 // The engine owns one (CSynth::Registries()); the component model reaches it with
 // RegistriesOf(engine).
@@ -10,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/ProgramHost.h"
 #include "platform/CString.h"
 #include "util/ExportOptions.h"
 
@@ -92,6 +94,18 @@ class CEngineRegistries {
   bool HasPolyEngine(IPolyEngine* engine) const;
   const std::vector<IPolyEngine*>& GetPolyEngines() const { return m_polyEngines; }
 
+  // --- the window that shows the schematic ---
+  // Listeners of its zoom and full-screen state (no duplicates), told in the order they joined.
+  void AddZoomListener(IZoomListener* listener);
+  void RemoveZoomListener(IZoomListener* listener);
+  void NotifyZoomChanged();
+  void AddFullScreenListener(IFullScreenListener* listener);
+  void RemoveFullScreenListener(IFullScreenListener* listener);
+  void NotifyFullScreenChanged();
+  // The exported program's frame (borrowed; null in the plug-in and the editor).
+  IProgramHost* GetProgramHost() const { return m_programHost; }
+  void SetProgramHost(IProgramHost* host) { m_programHost = host; }
+
  private:
   CSynth& m_engine;  // the owner: its root module, phases and redraw hold
   short m_nextSyncId = 1;
@@ -105,6 +119,9 @@ class CEngineRegistries {
   // The wireless outputs of the schematic (borrowed), in the order they joined.
   std::vector<CInstWirelessOut*> m_wirelessOuts;
   std::vector<IPolyEngine*> m_polyEngines;
+  std::vector<IZoomListener*> m_zoomListeners;
+  std::vector<IFullScreenListener*> m_fullScreenListeners;
+  IProgramHost* m_programHost = nullptr;
 };
 
 // The registries of an engine, for code that does not see the whole engine.

@@ -89,14 +89,14 @@ void CMIDIInDevice::OnMidiPortBytes(const BYTE* bytes, size_t count) {
   // Input that arrives while the device does not record (during closing) is dropped.
   if (!m_receiver || m_state.load() != kRecording) return;
   try {
-    const bool sysExPiece = bytes[0] == 0xF0 || bytes[0] < 0x80;
+    const bool sysExPiece = bytes[0] == MidiStatus::SysEx || bytes[0] < 0x80;
     if (!sysExPiece) {
       const CMidiMessage message(bytes, static_cast<DWORD>(count));
       if (!message.IsEmpty()) m_receiver->OnMidiData(m_index, message);
       return;
     }
     // A new message ends one that never got its end byte.
-    if (bytes[0] == 0xF0) DeliverSysExBuffer();
+    if (bytes[0] == MidiStatus::SysEx) DeliverSysExBuffer();
     for (size_t i = 0; i < count && m_sysEx; ++i) {
       m_sysEx[m_sysExCount++] = bytes[i];
       if (bytes[i] == 0xF7 || m_sysExCount == kSysExBufferSize) DeliverSysExBuffer();
@@ -128,9 +128,9 @@ void CMIDIOutDevice::Open(DWORD index) {
 void CMIDIOutDevice::Send(const CMidiMessage& message) {
   if (m_state.load() != kOpen) return;
   const BYTE status = message.GetStatus();
-  if (status == 0xFF && message.GetLength() >= 2) return;  // a meta event
+  if (status == MidiStatus::Meta && message.GetLength() >= 2) return;  // a meta event
   int result = 0;
-  if (status == 0xF0 || status == 0xF7) {
+  if (status == MidiStatus::SysEx || status == MidiStatus::SysExEnd) {
     result = wb::GetMidiPorts().Send(static_cast<int>(m_index), message.GetData(), static_cast<size_t>(message.GetLength()));
   } else {
     // A short message: the first (up to) three bytes of the packed word.

@@ -38,7 +38,7 @@ UINT VirtualKeyToScanCode(UINT virtualKey) {
 }  // namespace
 
 bool IsAllSoundOff(const CMidiMessage& message) {
-  return message.GetLength() >= 2 && message.GetKind() == 0xB0 && message.GetByte(1) == 120;
+  return message.GetLength() >= 2 && message.GetKind() == MidiStatus::ControlChange && message.GetByte(1) == 120;
 }
 
 CMidiSlots& MidiSlotsOf(CSynth& engine) { return engine.Midi(); }
@@ -234,7 +234,7 @@ bool CMidiSlots::PcKeyboardToMidi(UINT virtualKey, bool down) {
   if (key == std::end(kNoteKeyScanCodes)) return false;
   const int offset = static_cast<int>(key - std::begin(kNoteKeyScanCodes));
   if (m_pcKeyStates[offset] == (down ? 1 : 0)) return false;
-  const CMidiMessage message(down ? 0x90 : 0x80, static_cast<BYTE>(kPcKeyboardBaseNote + offset), 127);
+  const CMidiMessage message(down ? MidiStatus::NoteOn : MidiStatus::NoteOff, static_cast<BYTE>(kPcKeyboardBaseNote + offset), 127);
   {
     std::lock_guard<std::recursive_mutex> lock(m_midiSlotLock);
     if (IMidiInputListener* holder = m_midiIn.slots[0].holder) holder->OnMidiIn(message);

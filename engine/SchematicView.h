@@ -30,6 +30,11 @@ class ISchematicView {
   virtual void SetFocusToView() {}
   // Takes (or gives back) the mouse for the components that capture it.
   virtual void SetViewCapture(bool capture) { (void)capture; }
+  // The window's handle (HWND) and control id, which name it in the notifications it sends to
+  // the application's main window; and whether it shows full screen.
+  virtual void* GetWindowHandle() const { return nullptr; }
+  virtual int GetControlId() const { return 0; }
+  virtual bool IsFullScreen() const { return false; }
   // A component's data change made an undoable edit (the view then owns the data and applies
   // it); false when the view keeps no edits (the component applies the data itself).
   virtual bool PushChangeData(CInst* component, CStateData* data) {

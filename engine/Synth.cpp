@@ -7,6 +7,7 @@
 
 #include "engine/AsioStream.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/Sequencer.h"
 
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -34,6 +35,7 @@ CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*th
   m_bufferedInputs.Reserve(1024);
   m_streamEndPoints.Reserve(1024);
   m_mainSoundProcessListeners.Reserve(1024);
+  m_sequencer = new CSequencer(this);
   m_eventQueue = new CTimedEventQueue(m_queueOwner.get(), eventTimer);
   m_phases.m_eventQueue = m_eventQueue;
   m_rootModule = new CInstCustom(0, nullptr, Gdiplus::PointF(10.0f, 10.0f), this);
@@ -77,7 +79,8 @@ CSynth::~CSynth() {
     m_hostAudioOutput = nullptr;
     m_hostAudioInput = nullptr;
     m_directSoundOutput = nullptr;
-    // LATER(sequencer): the sequencer is detached and deleted here.
+    delete m_sequencer;
+    m_sequencer = nullptr;
   }
   delete m_eventQueue;
   m_eventQueue = nullptr;

@@ -90,6 +90,8 @@ class IVoiceOwner;
 class IVoiceProcessor;
 class IVstPlugin;
 
+class CSequencer;
+
 class CSynth : public IWindowsTimer {
  public:
   // Tests that drive the event clock themselves make the engine with `eventTimer` false: the
@@ -111,6 +113,9 @@ class CSynth : public IWindowsTimer {
   // The images the schematic's components share and the fonts the schematic carries.
   CBitmapStore& GetBitmapStore() { return m_bitmapStore; }
   CFontTable& GetFontTable() { return m_fontTable; }
+
+  // The sequencer (engine/Sequencer.h): null only while the engine is being destroyed.
+  CSequencer* GetSequencer() const { return m_sequencer; }
 
   // --- phases (engine/EnginePhases.h): load, save and trigger phases and the event clock ---
   CEnginePhases& Phases() { return m_phases; }
@@ -327,6 +332,7 @@ class CSynth : public IWindowsTimer {
   CEnginePhases m_phases;
   CEngineRegistries m_registries{*this};
   CEditorSessionHolder m_session;
+  CSequencer* m_sequencer = nullptr;  // owned; deleted under the global engine mutex
   CRedrawQueue m_redraws{m_phases, m_session};
   // The render calls inside the engine right now. Destruction sets the closing flag and waits
   // until none is left; a render that comes in and finds the engine closing leaves at once. So a

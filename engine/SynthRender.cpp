@@ -7,6 +7,8 @@
 #include "engine/AudioOutputProcessing.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostComponents.h"
+#include "engine/HostTransport.h"
+#include "engine/Sequencer.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "model/VoiceInitContext.h"
@@ -26,6 +28,23 @@ void ZeroHostBuffers(void* const* outputs, int channels, int first, int count, b
     else
       std::fill_n(static_cast<float*>(outputs[c]) + first, count, 0.0f);
   }
+}
+constexpr int kSequencerPiece = 16384;
+
+// A plug-in's sequencer follows its host: play state, position, tempo and signature; a position
+// that does not continue is a jump, and nothing is published back.
+void FollowHostTransport(CSequencer& seq) {
+  seq.SetFollowsHost(true);
+  seq.SetTempo(wb::GetHostValue(HOST_TEMPO));
+  seq.SetTimeSignature(static_cast<int>(wb::GetHostValue(HOST_TIME_SIG_NUMERATOR)),
+                       static_cast<int>(wb::GetHostValue(HOST_TIME_SIG_DENOMINATOR)));
+  const double beats = wb::GetHostValue(HOST_POSITION);
+  const double samples = std::max(0.0, beats) * seq.GetSamplesPerBeat();
+  const uint64_t position = static_cast<uint64_t>(std::llround(samples));
+  const uint64_t current = seq.GetPosition();
+  // Rounding of the host's beats may differ from our count by a sample: that still continues.
+  if (position + 1 < current || position > current + 1) seq.SetPosition(position);
+  seq.SetPlaying(wb::IsHostFlagSet(HOST_PLAYING));
 }
 }  // namespace
 
@@ -57,16 +76,25 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
   // The output may have gone while the mutex was free.
   if (m_hostAudioOutput && !m_phases.IsClosing()) {
     m_eventQueue->SetAudioDriven(true);
-    m_eventQueue->RenderPass(count, [&](int first, int n, bool rest) {
-      if (rest) {
-        if (n > 0) RenderHostOutput(outputs, offset + first, n, replace, doublePrecision);
-      } else if (m_engineOffCount.load(std::memory_order_relaxed) == 0) {
-        RenderHostOutput(outputs, offset + first, n, replace, doublePrecision);
-      } else if (replace && m_hostAudioOutput) {
-        // Samples skipped while the engine is off are silence, not what the buffer held.
-        ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), offset + first, n, doublePrecision);
-      }
-    });
+    FollowHostTransport(*m_sequencer);
+    // The sequencer plays and records around pieces of at most 16384 frames.
+    for (int done = 0; done < count && m_hostAudioOutput;) {
+      const int piece = std::min(count - done, kSequencerPiece);
+      const int at = offset + done;
+      m_sequencer->PrepareBlock(piece);
+      m_eventQueue->RenderPass(piece, [&](int first, int n, bool rest) {
+        if (rest) {
+          if (n > 0) RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
+        } else if (m_engineOffCount.load(std::memory_order_relaxed) == 0) {
+          RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
+        } else if (replace && m_hostAudioOutput) {
+          // Samples skipped while the engine is off are silence, not what the buffer held.
+          ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), at + first, n, doublePrecision);
+        }
+      });
+      m_sequencer->ProcessBlock();
+      done += piece;
+    }
   }
   if (!m_streamEndPoints.Empty()) {
     lock.Unlock();
@@ -82,7 +110,9 @@ void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount
     return;
   }
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_sequencer->PrepareBlock(count);
   RenderDeviceOutput(channels, count, channelCount);
+  m_sequencer->ProcessBlock();
   if (m_engineOffCount.load(std::memory_order_relaxed) > 0)
     for (int c = 0; c < channelCount; ++c)
       if (channels[c]) std::fill_n(channels[c], count, 0.0f);
@@ -95,7 +125,9 @@ void CSynth::RenderDirectSoundBlock(short* frames, int count) {
     return;
   }
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  m_sequencer->PrepareBlock(count);
   RenderInterleavedOutput(frames, count);
+  m_sequencer->ProcessBlock();
 }
 
 // The running ASIO output's block, copied into the driver's channel buffers (at most 32); the

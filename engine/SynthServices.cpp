@@ -6,6 +6,7 @@
 #include "engine/CompressedSchematicArchive.h"
 #include "engine/Listener.h"
 #include "engine/PluginPresets.h"
+#include "engine/Sequencer.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
 #include "engine/VstPlugin.h"
@@ -62,7 +63,7 @@ bool CSynth::SetSampleRate(float sampleRate, bool force) {
   m_sampleRate = sampleRate;
   // LATER(devices): a running ASIO stream switches its rate (stopped and restarted with the old
   // rate when the driver refuses), a running DirectSound stream restarts.
-  // LATER(sequencer): the sequencer takes the rate.
+  if (m_sequencer) m_sequencer->SetSampleRate(sampleRate);
   Listeners<ISampleRateListener>().ForEach([](ISampleRateListener* l) { l->OnSampleRate(); });
   return true;
 }
@@ -73,6 +74,7 @@ void CSynth::SyncSampleRateFromDevice(bool force) {
   if (rate == 0.0f) rate = 44100.0f;
   if (!force && rate == m_sampleRate) return;
   m_sampleRate = rate;
+  if (m_sequencer) m_sequencer->SetSampleRate(rate);
   Listeners<ISampleRateListener>().ForEach([](ISampleRateListener* l) { l->OnSampleRate(); });
 }
 

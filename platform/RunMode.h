@@ -5,6 +5,10 @@
 
 int RunMode();
 void SetRunMode(int mode);
+// The focus mode of the editing environment (the editor shows one module's panel alone); nothing
+// in this system switches it on, so it reads false unless a test sets it.
+bool FocusMode();
+void SetFocusMode(bool on);
 
 namespace wb {
 // Sets the run mode for one scope and restores the former one (tests).

@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -722,6 +723,25 @@ RECT GetWorkArea(HWND hwnd) {
   RECT area{0, 0, kHeadlessScreenWidth, kHeadlessScreenHeight};
   GetWindowBackend().WorkArea(id, area);
   return area;
+}
+
+namespace {
+std::atomic<HWND> g_mainWindow{nullptr};
+}
+
+void SetMainWindow(HWND hwnd) { g_mainWindow.store(hwnd); }
+
+HWND GetMainWindow() {
+  const HWND hwnd = g_mainWindow.load();
+  return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+RECT GetMonitorWorkArea(HWND hwnd) {
+  if (!hwnd) hwnd = GetMainWindow();
+  if (hwnd) return GetWorkArea(hwnd);
+  RECT desktop{0, 0, kHeadlessScreenWidth, kHeadlessScreenHeight};
+  GetWindowBackend().ScreenRect(desktop);
+  return desktop;
 }
 
 int CountWindows() {

@@ -291,5 +291,11 @@ int CountWindows();
 // The work area (screen pixels, without panels and task bars) of the screen that shows the
 // window, or of the whole desktop for a null or unknown window.
 RECT GetWorkArea(HWND hwnd);
+// The application's main window, where the schematic window's notifications go (zoom, full
+// screen); none in a plug-in. A window that was destroyed counts as none.
+void SetMainWindow(HWND hwnd);
+HWND GetMainWindow();
+// The work area of the monitor that shows the window, or the main window's without one.
+RECT GetMonitorWorkArea(HWND hwnd);
 
 }  // namespace wb

@@ -47,6 +47,11 @@ class IWindowBackend {
     (void)nativeId, (void)area;
     return false;
   }
+  // The whole screen (the desktop window's rectangle); false when unknown.
+  virtual bool ScreenRect(RECT& area) {
+    (void)area;
+    return false;
+  }
   // The pointer: shown or hidden over our windows, moved, read; false where the back end has none.
   virtual void ShowPointer(bool show) { (void)show; }
   virtual void WarpPointer(int x, int y) { (void)x, (void)y; }

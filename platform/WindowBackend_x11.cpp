@@ -214,8 +214,7 @@ class CX11WindowBackend : public IWindowBackend {
   // The desktop's work area as the window manager publishes it, else the whole screen.
   bool WorkArea(std::uintptr_t, RECT& area) override {
     const Window root = DefaultRootWindow(m_display);
-    const int screen = DefaultScreen(m_display);
-    area = RECT{0, 0, DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)};
+    ScreenRect(area);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -228,6 +227,12 @@ class CX11WindowBackend : public IWindowBackend {
       }
       XFree(data);
     }
+    return true;
+  }
+
+  bool ScreenRect(RECT& area) override {
+    const int screen = DefaultScreen(m_display);
+    area = RECT{0, 0, DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)};
     return true;
   }
 

@@ -5,6 +5,7 @@
 #include "code/CodeNames.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/logic/InstVstHostInfo.h"
+#include "components/media/sequencer/SeqTrack.h"
 #include "editor/items/ModuleFileLocation.h"
 #include "engine/BitmapStore.h"
 #include "engine/GlobalEngineMutex.h"
@@ -42,6 +43,7 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
       {"window-timer map", nullptr},                // made on its first use, kept until exit
       {"host transport listener lists", [] { ConstructHostTimeListenerLists(); }},
       {"host transport values", [] { ConstructHostTransportValues(); }},
+      {"sequencer media kinds", [] { InstallSeqMedia(); }},
       {"100 ms central ticker", CentralTicker<100>},
       {"25 ms central ticker", CentralTicker<25>},
       {"40 ms central ticker", CentralTicker<40>},

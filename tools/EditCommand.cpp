@@ -7,12 +7,14 @@
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
 // selects the module's component N (from 0, in the order of its contents); --hscroll N moves the
 // view N grid units right through the horizontal scroll bar and prints where it went.
-// --step key:KEYS presses keys in the window, in order (KEYS: modifiers Ctrl and Shift and one
-// key, a letter, a digit or Delete, joined by "+", e.g. key:Ctrl+Z); the window keeps an undo
-// history, so Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redoes; --step save:PATH writes the module
-// as a blob at that point of the steps. --save OUT writes it after the last step (or when the
-// window is closed) and ends the command.
-#include <cctype>
+// --step STEP feeds the window input in order, as real input is queued (tools/EditSteps.h: pointer
+// steps in client pixels, keys held across steps, wait:MS; headless the clock is virtual and
+// moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
+// Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
+// --save OUT writes it after the last step (or when the window is closed) and ends the command.
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,50 +34,30 @@
 #include "model/ModuleContents.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
+#include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
 #include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
 #include "tools/Command.h"
+#include "tools/EditSteps.h"
 
 namespace {
 
 constexpr UINT_PTR kEndTimer = 900;
+constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
 
 struct EditOptions {
   std::string file, screenshot, save;
   std::vector<std::string> steps;
+  std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
   float scale = 2;
   bool fit = false, headless = false;
   int select = -1;
   int hscroll = 0;
 };
-
-// The keys of a key: step, modifiers first; empty for a text it does not know.
-std::vector<UINT> ParseKeys(const std::string& step) {
-  if (step.rfind("key:", 0) != 0) return {};
-  std::vector<UINT> keys;
-  std::string rest = step.substr(4);
-  while (!rest.empty()) {
-    const size_t plus = rest.find('+');
-    const std::string name = rest.substr(0, plus);
-    rest = plus == std::string::npos ? "" : rest.substr(plus + 1);
-    if (name == "Ctrl") {
-      keys.push_back(VK_CONTROL);
-    } else if (name == "Shift") {
-      keys.push_back(VK_SHIFT);
-    } else if (name == "Delete") {
-      keys.push_back(VK_DELETE);
-    } else if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
-      keys.push_back(static_cast<UINT>(std::toupper(static_cast<unsigned char>(name[0]))));
-    } else {
-      return {};
-    }
-  }
-  return keys;
-}
 
 bool SaveBlob(CInstCustom& module, const std::string& path) {
   const std::vector<BYTE> bytes = wb::WriteModuleBlob(module);
@@ -88,9 +70,6 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
   if (args.empty()) return false;
   o.file = args[0];
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--step" && i + 1 < args.size() && ParseKeys(args[i + 1]).empty() &&
-        args[i + 1].rfind("save:", 0) != 0)
-      return false;
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--fit") {
@@ -123,6 +102,11 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       return false;
     }
   }
+  std::string error;
+  if (!wb::tool::ReadEditSteps(o.steps, o.parsed, error)) {
+    std::fprintf(stderr, "wirebench: %s\n", error.c_str());
+    return false;
+  }
   // A screenshot needs a moment to be taken in.
   return o.screenshot.empty() || o.seconds > 0 || (o.seconds = 0.05, true);
 }
@@ -131,9 +115,10 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
 // screenshot and ends it too.
 class CEditWindow : public CSchematicWnd {
  public:
-  CEditWindow(wb::CPosixMessageLoop& loop, const EditOptions& options) : m_loop(loop), m_options(options) {}
+  CEditWindow(std::function<void()> quit, const EditOptions& options) : m_quit(std::move(quit)), m_options(options) {}
   int m_status = 0;
   std::string m_title;
+  std::function<void()> m_feedSteps;  // posts the steps up to the next wait
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -145,12 +130,17 @@ class CEditWindow : public CSchematicWnd {
     *result = 0;
     return true;
   }
-  void OnClose() override { m_loop.Quit(); }
+  void OnClose() override { m_quit(); }
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
-    if (vk == VK_ESCAPE) m_loop.Quit();
+    if (vk == VK_ESCAPE) m_quit();
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
   }
   void OnTimer(UINT_PTR id) override {
+    if (id == kStepTimer) {
+      KillTimer(kStepTimer);
+      if (m_feedSteps) m_feedSteps();
+      return;
+    }
     if (id != kEndTimer) return CSchematicWnd::OnTimer(id);
     KillTimer(kEndTimer);
     if (!m_options.screenshot.empty()) {
@@ -162,11 +152,11 @@ class CEditWindow : public CSchematicWnd {
         std::printf("%s: %u x %u pixels\n", m_options.screenshot.c_str(), shot->GetWidth(), shot->GetHeight());
       }
     }
-    m_loop.Quit();
+    m_quit();
   }
 
  private:
-  wb::CPosixMessageLoop& m_loop;
+  std::function<void()> m_quit;
   const EditOptions& m_options;
 };
 
@@ -174,7 +164,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step key:KEYS|save:PATH]... [--save OUT]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step STEP]... [--save OUT]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -197,12 +187,24 @@ int RunEdit(const std::vector<std::string>& args) {
     return wb::tool::Fail(options.file + ": " + text.str());
   }
 
-  wb::CPosixMessageLoop loop;
+  // Headless the loop runs on a virtual clock that only the steps' waits (and --seconds) move.
+  std::optional<wb::CPosixMessageLoop> realLoop;
+  std::optional<wb::CHeadlessMessageLoop> virtualLoop;
+  if (options.headless)
+    virtualLoop.emplace(true);
+  else
+    realLoop.emplace();
+  wb::CMessageLoop& loop = options.headless ? static_cast<wb::CMessageLoop&>(*virtualLoop) : *realLoop;
+  bool quit = false;
+  const auto endLoop = [&] {
+    quit = true;
+    if (realLoop) realLoop->Quit();
+  };
   if (options.headless) {
     wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
   } else {
     std::string error;
-    auto backend = wb::MakeX11WindowBackend(&loop, nullptr, error);
+    auto backend = wb::MakeX11WindowBackend(&*realLoop, nullptr, error);
     if (!backend) return wb::tool::Fail(error);
     wb::SetWindowBackend(std::move(backend));
   }
@@ -220,9 +222,10 @@ int RunEdit(const std::vector<std::string>& args) {
                             }});
   CUndoHistory history(&tracker);
   {
-    CEditWindow window(loop, options);
+    CEditWindow window(endLoop, options);
     window.m_title = "Wirebench - " + options.file;
     window.SetUndoHistory(&history);
+    window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
     history.SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
@@ -234,7 +237,7 @@ int RunEdit(const std::vector<std::string>& args) {
       if (!window.Create(rect, nullptr, 0, true, true, window.m_title)) {
         std::fprintf(stderr, "wirebench: the window could not be created\n");
         status = 1;
-        loop.Quit();
+        endLoop();
         return;
       }
       if (options.fit && frame.Width > 0) window.ShowFrame(frame, zoom);
@@ -259,29 +262,53 @@ int RunEdit(const std::vector<std::string>& args) {
       }
       window.SetFocus();
       window.Repaint(0);
-      // Each key down then up, in the order of the steps, through the window's message queue.
-      for (const std::string& step : options.steps) {
-        if (step.rfind("save:", 0) == 0) {
-          loop.Post([&, path = step.substr(5)] {
-            if (!SaveBlob(*module, path)) {
-              std::fprintf(stderr, "wirebench: cannot write %s\n", path.c_str());
-              status = 1;
-              return;
+      // The steps enter the window's queue as real input does, up to each wait, whose timer
+      // feeds the rest.
+      window.m_feedSteps = [&, next = size_t{0}]() mutable {
+        for (; next < options.parsed.size(); ++next) {
+          const wb::tool::EditStep& step = options.parsed[next];
+          if (step.kind == wb::tool::EditStep::Wait) {
+            ++next;
+            window.SetTimer(kStepTimer, std::max(1u, step.waitMs));
+            return;
+          }
+          if (step.kind == wb::tool::EditStep::Save) {
+            loop.Post([&, path = step.path] {
+              if (!SaveBlob(*module, path)) {
+                std::fprintf(stderr, "wirebench: cannot write %s\n", path.c_str());
+                status = 1;
+                return;
+              }
+              std::printf("saved: %s, title \"%s\"\n", path.c_str(), window.GetWindowText().c_str());
+              std::fflush(stdout);
+              history.MarkSaved();
+            });
+            continue;
+          }
+          for (const wb::tool::EditInput& input : step.inputs) {
+            LPARAM lParam = input.lParam;
+            if (input.screenPoint) {
+              POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+              window.ClientToScreen(&at);
+              lParam = MAKELPARAM(at.x, at.y);
             }
-            std::printf("saved: %s, title \"%s\"\n", path.c_str(), window.GetWindowText().c_str());
-            std::fflush(stdout);
-            history.MarkSaved();
-          });
-          continue;
+            window.PostMessage(input.message, input.wParam, lParam);
+          }
         }
-        const std::vector<UINT> keys = ParseKeys(step);
-        for (UINT key : keys) window.PostMessage(WM_KEYDOWN, key, 1);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it) window.PostMessage(WM_KEYUP, *it, 0xC0000001);
-      }
-      if (options.seconds > 0) window.SetTimer(kEndTimer, static_cast<UINT>(options.seconds * 1000));
-      if (!options.save.empty() && options.seconds <= 0) loop.Post([&] { loop.Quit(); });
+        if (options.seconds > 0) window.SetTimer(kEndTimer, static_cast<UINT>(options.seconds * 1000));
+        if (!options.save.empty() && options.seconds <= 0) loop.Post([&] { endLoop(); });
+      };
+      window.m_feedSteps();
     });
-    loop.Run();
+    if (realLoop) {
+      realLoop->Run();
+    } else {
+      // Time moves a millisecond at a time so that nothing runs after the window ended the
+      // command; without an end of its own it stops a second after the waits and --seconds.
+      std::uint64_t limit = static_cast<std::uint64_t>(options.seconds * 1000) + 1000;
+      for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
+      for (std::uint64_t t = 0; !quit && t <= limit; ++t) virtualLoop->AdvanceTime(t ? 1 : 0);
+    }
     history.SetEditedHandler(nullptr);
     if (!options.save.empty()) {
       if (SaveBlob(*module, options.save)) {
@@ -303,5 +330,5 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step key:KEYS|save:PATH]... [--save OUT]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step STEP]... [--save OUT]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

@@ -67,7 +67,7 @@ void CInstStreamMidiCC::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 
 void CInstStreamMidiCC::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) {
   int kind = 0, data1 = 0, data2 = 0;
-  if (!Decode(message, kind, data1, data2) || kind != 0xB0 || data1 != m_controller) return;
+  if (!Decode(message, kind, data1, data2) || kind != MidiStatus::ControlChange || data1 != m_controller) return;
   m_nothingReceived = false;
   m_last = static_cast<float>(data2);
   WriteValue();
@@ -80,7 +80,7 @@ CInstStreamMidiAftertouch::CInstStreamMidiAftertouch(int typeId, CInstCustom* pa
 
 void CInstStreamMidiAftertouch::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) {
   int kind = 0, data1 = 0, data2 = 0;
-  if (Decode(message, kind, data1, data2) && kind == 0xD0) m_value.Set(static_cast<float>(data1) / 127.0f);
+  if (Decode(message, kind, data1, data2) && kind == MidiStatus::ChannelPressure) m_value.Set(static_cast<float>(data1) / 127.0f);
 }
 
 CInstStreamMidiPitchBend::CInstStreamMidiPitchBend(int typeId, CInstCustom* parent, Gdiplus::PointF position)
@@ -88,6 +88,6 @@ CInstStreamMidiPitchBend::CInstStreamMidiPitchBend(int typeId, CInstCustom* pare
 
 void CInstStreamMidiPitchBend::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) {
   int kind = 0, data1 = 0, data2 = 0;
-  if (Decode(message, kind, data1, data2) && kind == 0xE0)
+  if (Decode(message, kind, data1, data2) && kind == MidiStatus::PitchBend)
     m_value.Set(static_cast<float>(data2 * 128 + data1) / 8192.0f - 1.0f);
 }

@@ -126,6 +126,17 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // Starts panning from drag mode `modeBefore`; EndPan returns to it and drops the snapshot.
   void BeginPan(int modeBefore);
   void EndPan();
+  // Panning from the pointer (middle press, Alt + left press): at zoom 4 or less the whole module
+  // is drawn once into the snapshot that panning shows; then BeginPan from the running mode.
+  void BeginPointerPan();
+  // The settings "Mouse-Wheel Scroll" (the plain wheel scrolls, Ctrl + wheel zooms) and
+  // "Middle-click ResetView" (the middle button resets the view instead of panning).
+  void SetPointerSettings(bool wheelScrolls, bool middleResetsView) {
+    m_wheelScrolls = wheelScrolls;
+    m_middleResetsView = middleResetsView;
+  }
+  // Drops every wheel message queued for the window.
+  void FlushMouseWheelMessages();
 
   // --- info panels, hover and the edit mark ---
   void ShowLinkInfo(CLink* link);
@@ -216,6 +227,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void Repaint(bool render) override { Repaint(render ? 1 : 0); }
   void SetFocusToView() override { SetFocus(); }
   void SetViewCapture(bool capture) override;
+  void* GetWindowHandle() const override { return GetSafeHwnd(); }
 
   bool PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -239,11 +251,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // Input, each message to its handler; points are client pixels, flags the MK_* keys.
   virtual void OnMouseMove(UINT flags, POINT point);
   virtual void OnMouseLeave() {}
-  virtual void OnMouseWheel(UINT flags, short delta, POINT screen) { (void)flags, (void)delta, (void)screen; }
-  virtual void OnLButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnMouseWheel(UINT flags, short delta, POINT screen);
+  virtual void OnLButtonDown(UINT flags, POINT point);
   virtual void OnLButtonUp(UINT flags, POINT point);
   virtual void OnLButtonDblClk(UINT flags, POINT point) { (void)flags, (void)point; }
-  virtual void OnMButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnMButtonDown(UINT flags, POINT point);
   virtual void OnMButtonUp(UINT flags, POINT point);
   virtual void OnRButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
   virtual void OnRButtonUp(UINT flags, POINT point);
@@ -251,7 +263,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags);
   virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags);
   // The pointer logic of a move (hover, gestures); ResendMouseMove runs it too.
-  virtual void DispatchMouseMove(POINT point, UINT flags) { (void)point, (void)flags; }
+  virtual void DispatchMouseMove(POINT point, UINT flags);
   // The link commands.
   virtual void OnLinkCommand(UINT id) { (void)id; }
   // What component editors report (WM_NOTIFY); true when handled, with the message's result.
@@ -294,6 +306,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool m_editable;
   Gdiplus::PointF m_panStartScroll;
   int m_modeBeforePan = kIdle;
+  bool m_wheelScrolls = false, m_middleResetsView = false;
+  // Ends panning at a button release: the mode before it returns and the view is shown anew.
+  void EndPanByRelease();
+  // The scroll of a panning move; true when the view moved.
+  bool PanTo(POINT point);
   std::unique_ptr<Gdiplus::Bitmap> m_panSnapshot;
   CEditAutoClose m_renameEdit;
   bool m_freezeItemRedraw = false;

@@ -11,16 +11,16 @@ DWORD MidiMessageLength(const BYTE* bytes, DWORD count) {
   if (status < 0x80) return 0;
   if (status < 0xF0) {
     switch (status & 0xF0) {
-      case 0xC0:
-      case 0xD0:
+      case MidiStatus::ProgramChange:
+      case MidiStatus::ChannelPressure:
         return 2;
       default:
         return 3;
     }
   }
   switch (status) {
-    case 0xF0:
-    case 0xF7:
+    case MidiStatus::SysEx:
+    case MidiStatus::SysExEnd:
       for (DWORD i = 1; i < count; ++i)
         if (bytes[i] == 0xF7) return i + 1;
       return count;
@@ -36,7 +36,7 @@ DWORD MidiMessageLength(const BYTE* bytes, DWORD count) {
     case 0xFC:
     case 0xFE:
       return 1;
-    case 0xFF:
+    case MidiStatus::Meta:
       return count > 2 ? 3u + bytes[2] : 1u;
     default:  // 0xF4, 0xF5, 0xF9, 0xFD: undefined
       return 0;
@@ -147,7 +147,7 @@ BYTE CMidiMessage::GetKind() const {
 }
 
 CString CMidiMessage::GetMetaText() const {
-  if (GetStatus() != 0xFF || m_length <= 3) return CString();
+  if (GetStatus() != MidiStatus::Meta || m_length <= 3) return CString();
   return CString(reinterpret_cast<const char*>(m_bytes + 3), static_cast<int>(m_length - 3));
 }
 
@@ -167,22 +167,22 @@ CString CMidiMessage::ToText() const {
   const int data1 = GetData1();
   const int data2 = GetData2();
   switch (GetKind()) {
-    case 0x80:
+    case MidiStatus::NoteOff:
       return FormatString("NoteOff(%s) Ch=%d,Note=%d,Vel=%d", MidiNoteName(data1).GetString(), channel, data1, data2);
-    case 0x90:
+    case MidiStatus::NoteOn:
       return FormatString("NoteOn(%s) Ch=%d,Note=%d,Vel=%d", MidiNoteName(data1).GetString(), channel, data1, data2);
-    case 0xA0:
+    case MidiStatus::PolyPressure:
       return FormatString("ATouch(%s) Ch=%d,Note=%d,Prs=%d", MidiNoteName(data1).GetString(), channel, data1, data2);
-    case 0xB0:
+    case MidiStatus::ControlChange:
       return FormatString("CC Ch=%d, Ctrl=%d,Val=%d", channel, data1, data2);
-    case 0xC0:
+    case MidiStatus::ProgramChange:
       return FormatString("ProgChg Ch=%d,Prg=%d", channel, data1);
-    case 0xD0:
+    case MidiStatus::ChannelPressure:
       return FormatString("CPress Ch=%d,Prs=%d", channel, data1);
-    case 0xE0:
+    case MidiStatus::PitchBend:
       return FormatString("PBend Ch=%d,Bend=%d", channel, data2 * 128 + data1);
-    case 0xF0:
-    case 0xF7:
+    case MidiStatus::SysEx:
+    case MidiStatus::SysExEnd:
       return "SysEx";
     case 0xF1:
       return "TimeCode";
@@ -202,7 +202,7 @@ CString CMidiMessage::ToText() const {
       return "Stop";
     case 0xFE:
       return "ASense";
-    case 0xFF:
+    case MidiStatus::Meta:
       return "SysReset";
     default:
       return CString();

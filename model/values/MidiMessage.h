@@ -10,6 +10,21 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
+// The status bytes by name: the kinds of channel message (with channel nibble 0) and the system
+// messages that the code tells apart.
+namespace MidiStatus {
+constexpr BYTE NoteOff = 0x80;
+constexpr BYTE NoteOn = 0x90;
+constexpr BYTE PolyPressure = 0xA0;
+constexpr BYTE ControlChange = 0xB0;
+constexpr BYTE ProgramChange = 0xC0;
+constexpr BYTE ChannelPressure = 0xD0;
+constexpr BYTE PitchBend = 0xE0;
+constexpr BYTE SysEx = 0xF0;     // system exclusive
+constexpr BYTE SysExEnd = 0xF7;  // the end of (or a continuation of) a system-exclusive message
+constexpr BYTE Meta = 0xFF;      // a meta event in a MIDI file, the system reset on the wire
+}  // namespace MidiStatus
+
 class CMidiMessage {
  public:
   CMidiMessage() = default;

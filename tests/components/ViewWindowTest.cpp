@@ -14,6 +14,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/gui/ViewWindow.h"
+#include "components/gui/WindowSteering.h"
 #include "model/GuiMouseEvent.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
@@ -388,6 +389,56 @@ TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {
   EXPECT_FALSE(OnLoop(loop, [&] { return rig->window->R2L_GetBoolean(1, 1); }));
   const auto state = wb::test::RunShell(x + "xwininfo -id " + w);
   EXPECT_NE(state.out.find("IsUnMapped"), std::string::npos) << state.out;
+
+  loop.Send([&] { rig.reset(); });
+  loop.Send([] { wb::SetWindowBackend(nullptr); });
+  loop.Stop();
+}
+
+// The cursor and the monitor's work area come from the X server: a cursor hidden with restore
+// comes back where the pointer was, and the work area is what the window manager publishes.
+TEST(ViewWindowX11, CursorAndWorkAreaFromTheDisplay) {
+  wb::test::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  const std::string x = "DISPLAY=" + xvfb.Display() + " ";
+  wb::CPosixMessageLoop loop;
+  ASSERT_TRUE(loop.Start(true));
+  std::string error;
+  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
+  ASSERT_TRUE(backend) << error;
+  wb::SetWindowBackend(std::move(backend));
+  std::unique_ptr<Rig> rig;
+  CInstShowCursor* cursor = nullptr;
+  CProbe *show = nullptr, *restore = nullptr;
+  loop.Send([&] {
+    rig = std::make_unique<Rig>();
+    cursor = rig->s.Add(wbtest::MakeKind<CInstShowCursor>(TypeIds::ShowCursor, rig->s.root()));
+    show = rig->s.Probe({}, {Boolean});
+    restore = rig->s.Probe({}, {Boolean});
+    rig->s.Link(show, 0, cursor, 0);
+    rig->s.Link(restore, 0, cursor, 1);
+    rig->Set(true, 100, 80, 1, "Cursor");
+    rig->Trigger(0);
+  });
+  // Without a window the desktop; with one, the work area once the window manager sets it.
+  EXPECT_EQ(OnLoop(loop, [] { return wb::GetMonitorWorkArea(nullptr); }), (RECT{0, 0, 1280, 1024}));
+  const auto set = wb::test::RunShell(x + "xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 24, 1280, 1000'");
+  ASSERT_EQ(set.status, 0) << set.out;
+  EXPECT_EQ(OnLoop(loop, [&] { return wb::GetMonitorWorkArea(rig->Wnd()->GetSafeHwnd()); }), (RECT{0, 24, 1280, 1024}));
+
+  ASSERT_EQ(wb::test::RunShell(x + "xdotool mousemove 200 150").status, 0);
+  loop.Send([&] {
+    show->boolean = false;
+    restore->boolean = true;
+    cursor->L2R_TriggerId(cursor->NewTriggerId(), 0);
+  });
+  ASSERT_EQ(wb::test::RunShell(x + "xdotool mousemove 600 500").status, 0);
+  loop.Send([&] {
+    show->boolean = true;
+    cursor->L2R_TriggerId(cursor->NewTriggerId(), 0);
+  });
+  const auto where = wb::test::RunShell(x + "xdotool getmouselocation");
+  EXPECT_EQ(where.out.rfind("x:200 y:150 ", 0), 0u) << where.out;
 
   loop.Send([&] { rig.reset(); });
   loop.Send([] { wb::SetWindowBackend(nullptr); });

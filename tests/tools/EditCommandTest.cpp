@@ -32,6 +32,17 @@ TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
   EXPECT_EQ(r.out, "ok undo\n");
 }
 
+// Wheel zoom about the pointer and its limits, Ctrl+wheel scrolling, middle and Alt panning in the
+// headless window, checked on the saved zoom and scroll and on the grid of the last picture
+// (tests/tools/check_edit_pointer.py: one edit run for the whole table).
+TEST(EditCommand, WheelZoomsScrollsAndButtonsPan) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_pointer.py " + kTool +
+                                    " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok pointer\n");
+}
+
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   auto r = wb::test::RunShell(kTool + " edit " + work.Path() + "/missing.bin --headless --seconds 0.01");
@@ -42,8 +53,10 @@ TEST(EditCommand, RefusesWhatItCannotOpen) {
   EXPECT_NE(r.out.find("cannot open the X display"), std::string::npos) << r.out;
   r = wb::test::RunShell(kTool + " edit " + kFixtures + "/small_module.bin --seconds -1");
   EXPECT_EQ(r.status, 2) << r.out;
-  r = wb::test::RunShell(kTool + " edit " + kFixtures + "/small_module.bin --headless --step key:Ctrl+Alt");
-  EXPECT_EQ(r.status, 2) << r.out;
+  for (const char* step : {"key:Ctrl+Hyper", "wait:-1", "dblclick:3"}) {
+    r = wb::test::RunShell(kTool + " edit " + kFixtures + "/small_module.bin --headless --step " + step);
+    EXPECT_EQ(r.status, 2) << step << ": " << r.out;
+  }
 }
 
 }  // namespace

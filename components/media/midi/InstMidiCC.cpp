@@ -15,7 +15,7 @@ void CInstMidiCC::AfterLoad() {
 }
 
 bool CInstMidiCC::Accepts(const CMidiMessage& message) const {
-  return message.GetKind() == 0xB0 && message.GetData1() == m_controller;
+  return message.GetKind() == MidiStatus::ControlChange && message.GetData1() == m_controller;
 }
 
 bool CInstMidiCC::QueuesMidi(const CMidiMessage& message, int) { return Accepts(message); }

@@ -8,15 +8,15 @@
 #include "model/values/MidiMessage.h"
 
 bool CInstMidiNote::QueuesMidi(const CMidiMessage& message, int) {
-  return message.GetKind() == 0x80 || message.GetKind() == 0x90;
+  return message.GetKind() == MidiStatus::NoteOff || message.GetKind() == MidiStatus::NoteOn;
 }
 
 void CInstMidiNote::L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD) {
   const BYTE kind = message.GetKind();
-  if (kind != 0x80 && kind != 0x90) return;
+  if (kind != MidiStatus::NoteOff && kind != MidiStatus::NoteOn) return;
   const int note = message.GetData1();
   const auto held = std::find(m_held.begin(), m_held.end(), note);
-  if (kind == 0x80 || message.GetData2() == 0) {
+  if (kind == MidiStatus::NoteOff || message.GetData2() == 0) {
     if (held == m_held.end()) return;
     m_held.erase(held);
     if (!m_held.empty()) m_note = m_held.back();

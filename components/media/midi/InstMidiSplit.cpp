@@ -5,7 +5,7 @@
 
 namespace {
 bool Ignored(const CMidiMessage& m) {
-  return m.GetKind() == 0xF0 || m.GetKind() == 0xF7 || (m.GetStatus() == 0xFF && m.GetLength() > 1);
+  return m.GetKind() == MidiStatus::SysEx || m.GetKind() == MidiStatus::SysExEnd || (m.GetStatus() == MidiStatus::Meta && m.GetLength() > 1);
 }
 }  // namespace
 

@@ -8,6 +8,6 @@ void CInstMidiStringToSysex::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CConnectorIn* in = GetInput(0);
   CMidiMessage message;
   message.FromHexText(in ? in->GetString(triggerId) : CString());
-  if (message.GetKind() != 0xF0 && message.GetKind() != 0xF7) return;
+  if (message.GetKind() != MidiStatus::SysEx && message.GetKind() != MidiStatus::SysExEnd) return;
   if (CConnectorOut* out = GetOutput(0)) out->SendMidi(NewTriggerId(), message);
 }

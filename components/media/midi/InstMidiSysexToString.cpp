@@ -4,11 +4,11 @@
 #include "model/values/MidiMessage.h"
 
 bool CInstMidiSysexToString::QueuesMidi(const CMidiMessage& message, int) {
-  return message.GetKind() == 0xF0 || message.GetKind() == 0xF7;
+  return message.GetKind() == MidiStatus::SysEx || message.GetKind() == MidiStatus::SysExEnd;
 }
 
 void CInstMidiSysexToString::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) {
-  if (message.GetKind() != 0xF0 && message.GetKind() != 0xF7) return;
+  if (message.GetKind() != MidiStatus::SysEx && message.GetKind() != MidiStatus::SysExEnd) return;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_text = message.ToHexText();

@@ -91,14 +91,14 @@ void CInstMidiToVoice::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WOR
   const int data1 = message.GetData1();
   const int data2 = message.GetData2();
   switch (message.GetKind()) {
-    case 0x80: NoteOff(channel, data1); break;
-    case 0x90:
+    case MidiStatus::NoteOff: NoteOff(channel, data1); break;
+    case MidiStatus::NoteOn:
       if (data2 == 0)
         NoteOff(channel, data1);
       else
         NoteOn(channel, data1, data2);
       break;
-    case 0xB0:
+    case MidiStatus::ControlChange:
       if (data1 == 64) {
         if (data2 >= 64) {
           m_sustain = true;

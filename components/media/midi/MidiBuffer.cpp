@@ -4,10 +4,10 @@
 
 namespace {
 
-bool IsNoteOn(const CMidiMessage& m) { return m.GetKind() == 0x90 && m.GetLength() >= 3 && m.GetByte(2) > 0; }
+bool IsNoteOn(const CMidiMessage& m) { return m.GetKind() == MidiStatus::NoteOn && m.GetLength() >= 3 && m.GetByte(2) > 0; }
 
 bool IsNoteOff(const CMidiMessage& m) {
-  return m.GetKind() == 0x80 || (m.GetKind() == 0x90 && (m.GetLength() < 3 || m.GetByte(2) == 0));
+  return m.GetKind() == MidiStatus::NoteOff || (m.GetKind() == MidiStatus::NoteOn && (m.GetLength() < 3 || m.GetByte(2) == 0));
 }
 
 // The entry's rank among the entries of its instant, highest first: twice its message kind, and
@@ -18,7 +18,7 @@ int RankOf(const CMidiBuffer::CEntry* e) {
   if (!e->m_message) return 0;
   const int rank = 2 * e->m_message->GetKind();
   const bool endsEarlierNote = e->m_partner && e->m_partner->m_time < e->m_time && IsNoteOff(*e->m_message);
-  return endsEarlierNote ? 2 * 0x90 + 1 : rank;
+  return endsEarlierNote ? 2 * MidiStatus::NoteOn + 1 : rank;
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ bool CMidiBuffer::AddEntry(CEntry* entry) {
 
 void CMidiBuffer::CloseOpenNotes(double time) {
   for (CEntry* on : m_pending) {
-    auto* off = new CEntry(time, new CMidiMessage(static_cast<BYTE>(0x80 | (on->m_message->GetStatus() & 0x0F)),
+    auto* off = new CEntry(time, new CMidiMessage(static_cast<BYTE>(MidiStatus::NoteOff | (on->m_message->GetStatus() & 0x0F)),
                                                   on->m_message->GetByte(1), 0));
     off->m_partner = on;
     on->m_partner = off;

@@ -63,13 +63,13 @@ bool EncodeEvent(const CMidiMessage& m, std::vector<BYTE>& out) {
   const BYTE* d = m.GetData();
   const DWORD n = static_cast<DWORD>(m.GetLength());
   const BYTE status = m.GetStatus();
-  if (status == 0xFF) {
+  if (status == MidiStatus::Meta) {
     if (n < 3) return false;  // a one-byte system reset has no place in a file
     out.push_back(0xFF);
     out.push_back(d[1]);
     WriteQuantity(out, std::min<DWORD>(n - 3, kLargestQuantity));
     out.insert(out.end(), d + 3, d + n);
-  } else if (status == 0xF0 || status == 0xF7) {
+  } else if (status == MidiStatus::SysEx || status == MidiStatus::SysExEnd) {
     out.push_back(status);
     WriteQuantity(out, std::min<DWORD>(n - 1, kLargestQuantity));
     out.insert(out.end(), d + 1, d + n);
@@ -156,16 +156,16 @@ bool ParseMidiTrack(CMidiFileData& file, const BYTE* bytes, size_t length) {
       ++pos;
     }
     event.assign(1, status);
-    if (status == 0xFF || status == 0xF0 || status == 0xF7) {
+    if (status == MidiStatus::Meta || status == MidiStatus::SysEx || status == MidiStatus::SysExEnd) {
       BYTE type = 0;
-      if (status == 0xFF) {
+      if (status == MidiStatus::Meta) {
         if (pos >= length) return false;
         type = bytes[pos++];
       }
       DWORD size = 0;
       if (!ReadQuantity(bytes, length, pos, size)) return false;
       const size_t take = std::min<size_t>(size, length - pos);
-      if (status == 0xFF) {
+      if (status == MidiStatus::Meta) {
         event.push_back(type);
         event.push_back(static_cast<BYTE>(std::min<size_t>(take, 255)));
       }
@@ -181,7 +181,7 @@ bool ParseMidiTrack(CMidiFileData& file, const BYTE* bytes, size_t length) {
       if (status < 0xF0) runningStatus = status;
     }
     CMidiMessage* message = TakeBytes(event);
-    if (status == 0xFF && event[1] == 0x03) name = message->GetMetaText();
+    if (status == MidiStatus::Meta && event[1] == 0x03) name = message->GetMetaText();
     track.AddEntry(new CMidiBuffer::CEntry(static_cast<double>(ticks) * file.m_beatsPerTick, message));
   }
   track.CloseOpenNotes(track.GetLength());

@@ -1,0 +1,72 @@
+// The components through which a schematic steers the window that shows it: its zoom, its full
+// screen, closing the program in focus mode, and the mouse cursor. In the editing environment
+// (run mode 0) they notify the application's main window; in an exported program (run mode 1)
+// they call the program's frame (IProgramHost); in the plug-in most of them do nothing.
+#pragma once
+
+#include "engine/ProgramHost.h"
+#include "model/Inst.h"
+#include "platform/Window.h"
+
+namespace wb {
+
+// The notifications the schematic window sends its application's main window (WM_NOTIFY, the
+// code in wParam, the record in lParam): the header names the schematic window.
+struct NotifyHeader {
+  HWND from = nullptr;
+  UINT_PTR id = 0;
+  UINT code = 0;
+};
+struct ZoomNotify {
+  NotifyHeader header;
+  float zoom = 0.0f;
+  int reserved = 0;
+};
+constexpr WPARAM kNotifyZoom = 99004, kNotifyFullScreen = 99005;
+
+}  // namespace wb
+
+// Type id 688: input 0 the zoom, input 1 sets it; output 0 the zoom, fired when it changed.
+class CInstZoom : public CInst, public IZoomListener {
+ public:
+  CInstZoom(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstZoom() override;
+  void Register(CInst* component) override;
+  void Unregister(CInst* component) override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
+  void OnZoomChanged() override;
+};
+
+// Type id 485: input 0 toggles full screen; output 0 the full-screen state, fired when it changed.
+class CInstFullScreen : public CInst, public IFullScreenListener {
+ public:
+  CInstFullScreen(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstFullScreen() override;
+  void Register(CInst* component) override;
+  void Unregister(CInst* component) override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  void OnFullScreenChanged() override;
+};
+
+// Type id 1067: input 0 closes the main window while the program runs in focus mode.
+class CInstFocusMode : public CInst {
+ public:
+  using CInst::CInst;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+};
+
+// Type id 329: input 0 shows (true) or hides (false) the mouse cursor on a trigger; input 1, read
+// when hiding, puts the cursor back where it was hidden when it shows again. The shown state is
+// shared by every such component (a new one takes the cursor as shown).
+class CInstShowCursor : public CInst {
+ public:
+  CInstShowCursor(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  static bool IsCursorShown();
+
+ private:
+  POINT m_hiddenAt;
+  bool m_restore = false;
+};

@@ -1,0 +1,310 @@
+#include "engine/Sequencer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/EnginePhases.h"
+#include "engine/HostTransport.h"
+#include "engine/Synth.h"
+#include "platform/Archive.h"
+#include "platform/RunMode.h"
+
+namespace {
+constexpr size_t kWorkBytes = 1048576;
+std::atomic<SeqMediaFactory> g_mediaFactory{nullptr};
+}  // namespace
+
+void SetSeqMediaFactory(SeqMediaFactory factory) { g_mediaFactory.store(factory); }
+
+// ---------------------------------------------------------------------------------------------
+// COwnerItemList
+
+void* COwnerItemList::GetItem(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return m_items[static_cast<size_t>(index)];
+}
+
+int COwnerItemList::IndexOf(const void* item) const {
+  const auto it = std::find(m_items.begin(), m_items.end(), item);
+  return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+}
+
+void COwnerItemList::AddItem(void* item) {
+  if (IndexOf(item) < 0) m_items.push_back(item);
+}
+
+void COwnerItemList::RemoveItem(void* item) {
+  const auto it = std::find(m_items.begin(), m_items.end(), item);
+  if (it != m_items.end()) m_items.erase(it);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ISeqIO
+
+ISeqIO::~ISeqIO() { delete m_track; }
+
+CSequencer* ISeqIO::GetSequencer() const { return m_synth ? m_synth->GetSequencer() : nullptr; }
+
+void ISeqIO::AddToSequencer() {
+  if (CSequencer* seq = GetSequencer()) seq->AddTrack(this);
+}
+
+void ISeqIO::RemoveFromSequencer() {
+  if (CSequencer* seq = GetSequencer()) seq->RemoveTrack(this);
+}
+
+void ISeqIO::RefreshSequencerWindow() {
+  if (CSequencer* seq = GetSequencer()) seq->RefreshTrackWindows(this);
+}
+
+void ISeqIO::SaveTrack(CArchive& ar, CSynth* synth) {
+  if (synth && synth->Phases().GetExportFlag()) return;
+  ar << static_cast<int32_t>(m_orderIndex);
+  m_track->Write(ar);
+}
+
+void ISeqIO::LoadTrack(CArchive& ar, int version, CSynth* synth) {
+  // The pair of SaveTrack: a schematic written for an exported product carries no track.
+  if (synth && synth->Phases().GetExportFlag()) return;
+  m_orderIndex = -1;
+  if (version > 163) {
+    int32_t order = 0;
+    ar >> order;
+    m_orderIndex = order;
+  }
+  m_track->Read(ar, version);
+  CSequencer* seq = GetSequencer();
+  if (m_orderIndex < 0 || !seq) return;
+  for (ISeqIO* other : seq->GetTracks()) {
+    if (other != this && other->m_orderIndex > m_orderIndex) {
+      seq->MoveTrack(this, other, true);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSequencer
+
+CSequencer::CSequencer(CSynth* synth) : m_synth(synth) {
+  m_info.workBuffer = static_cast<float*>(std::aligned_alloc(16, kWorkBytes));
+  std::memset(m_info.workBuffer, 0, kWorkBytes);
+  m_tracks.reserve(64);
+}
+
+CSequencer::~CSequencer() { std::free(m_info.workBuffer); }
+
+void CSequencer::PrepareBlock(int frames) {
+  CSingleLock lock(&m_lock, TRUE);
+  m_info.sampleRate = m_sampleRate;
+  m_info.playing = m_playing;
+  m_info.samplesPerBeat = 60.0 / m_tempo * m_sampleRate;
+  m_info.blockLength = frames;
+  m_info.loopActive = m_loopEnabled && m_loopEnd > m_loopStart && m_startMark < m_loopEnd;
+  m_segmentCount = 0;
+  int offset = 0;
+  int64_t remaining = frames;
+  while (remaining > 0 && m_segmentCount < kMaxSegments) {
+    uint64_t start = m_segmentCount == 0 ? m_position : m_segments[m_segmentCount - 1].end;
+    if (m_info.loopActive && start >= m_loopEnd) start = m_loopStart;
+    SeqSegment& s = m_segments[m_segmentCount];
+    s.jump = start != m_info.lastSegmentEnd;
+    uint64_t end = start + static_cast<uint64_t>(remaining);
+    if (m_info.loopActive && end > m_loopEnd) end = m_loopEnd;
+    s.start = start;
+    s.end = end;
+    s.offset = offset;
+    s.length = static_cast<int>(end - start);
+    s.startBeats = static_cast<double>(start) / m_info.samplesPerBeat;
+    s.endBeats = static_cast<double>(end) / m_info.samplesPerBeat;
+    remaining -= s.length;
+    offset += s.length;
+    ++m_segmentCount;
+    m_info.lastSegmentEnd = end;
+  }
+  for (ISeqIO* io : m_tracks) {
+    io->BeginBlock(m_info);
+    if (m_info.playing && io->GetTrack())
+      for (int i = 0; i < m_segmentCount; ++i) io->GetTrack()->PrepareSegment(m_info, m_segments[i]);
+  }
+}
+
+void CSequencer::ProcessBlock() {
+  CSingleLock lock(&m_lock, TRUE);
+  for (ISeqIO* io : m_tracks) {
+    if (m_info.playing && io->GetTrack())
+      for (int i = 0; i < m_segmentCount; ++i) io->GetTrack()->ProcessSegment(m_info, m_segments[i]);
+    io->EndBlock(m_info);
+  }
+  if (m_playing && m_segmentCount > 0) {
+    m_position = m_segments[m_segmentCount - 1].end;
+    if (m_info.loopActive && m_position >= m_loopEnd) m_position = m_loopStart;
+    if (!m_followsHost) {
+      SetHostPositionAndBar(GetPositionInBeats());
+      NotifyHostTimeListeners();
+    }
+  }
+}
+
+bool CSequencer::SetSampleRate(double rate) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (!(rate > 0.0) || rate == m_sampleRate) return false;
+  const double factor = rate / m_sampleRate;
+  m_position = static_cast<uint64_t>(static_cast<double>(m_position) * factor);
+  m_loopStart = static_cast<uint64_t>(static_cast<double>(m_loopStart) * factor);
+  m_loopEnd = static_cast<uint64_t>(static_cast<double>(m_loopEnd) * factor);
+  m_sampleRate = rate;
+  if (!m_followsHost) {
+    SetHostPositionAndBar(GetPositionInBeats());
+    NotifyHostTimeListeners();
+  }
+  return true;
+}
+
+double CSequencer::GetPositionInBeats() {
+  CSingleLock lock(&m_lock, TRUE);
+  return static_cast<double>(m_position) / GetSamplesPerBeat();
+}
+
+double CSequencer::GetSamplesPerBeat() {
+  CSingleLock lock(&m_lock, TRUE);
+  return 60.0 / m_tempo * m_sampleRate;
+}
+
+double CSequencer::GetSecondsPerBeat() {
+  CSingleLock lock(&m_lock, TRUE);
+  return 60.0 / m_tempo;
+}
+
+double CSequencer::GetSampleRate() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_sampleRate;
+}
+
+bool CSequencer::IsPlaying() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_playing;
+}
+
+double CSequencer::GetTempo() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_tempo;
+}
+
+uint64_t CSequencer::GetPosition() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_position;
+}
+
+void CSequencer::SetPlaying(bool playing) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (playing == m_playing) return;
+  m_playing = playing;
+  if (!playing)
+    for (ISeqIO* io : m_tracks)
+      if (io->GetTrack()) io->GetTrack()->OnPlayStateChanged(false);
+}
+
+void CSequencer::SetPosition(uint64_t samples) {
+  CSingleLock lock(&m_lock, TRUE);
+  m_position = samples;
+}
+
+void CSequencer::SetTempo(double bpm) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (bpm > 0.0) m_tempo = bpm;
+}
+
+void CSequencer::SetTimeSignature(int numerator, int denominator) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (numerator > 0 && denominator > 0) {
+    m_sigNumerator = numerator;
+    m_sigDenominator = denominator;
+  }
+}
+
+void CSequencer::SetLoop(bool enabled, uint64_t start, uint64_t end) {
+  CSingleLock lock(&m_lock, TRUE);
+  m_loopEnabled = enabled;
+  m_loopStart = start;
+  m_loopEnd = end;
+}
+
+void CSequencer::SetFollowsHost(bool follows) {
+  CSingleLock lock(&m_lock, TRUE);
+  m_followsHost = follows;
+}
+
+void CSequencer::AddTrack(ISeqIO* io) {
+  if (!io) return;
+  int number = 0;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    const auto it = std::find(m_tracks.begin(), m_tracks.end(), io);
+    if (it != m_tracks.end()) {
+      number = static_cast<int>(it - m_tracks.begin());
+    } else if (io->m_orderIndex >= 0 && io->m_orderIndex < static_cast<int>(m_tracks.size())) {
+      m_tracks.insert(m_tracks.begin() + io->m_orderIndex, io);
+      number = io->m_orderIndex;
+    } else {
+      m_tracks.push_back(io);
+      number = static_cast<int>(m_tracks.size()) - 1;
+    }
+    UpdateSoloState();
+  }
+  if (io->GetName().IsEmpty() && io->IsNameEditable()) io->SetName(FormatString("Track %d", number + 1));
+  RefreshTrackWindows(io);
+}
+
+void CSequencer::RemoveTrack(ISeqIO* io) {
+  if (!io) return;
+  CSingleLock lock(&m_lock, TRUE);
+  const auto it = std::find(m_tracks.begin(), m_tracks.end(), io);
+  if (it != m_tracks.end()) {
+    io->m_orderIndex = static_cast<int>(it - m_tracks.begin());
+    m_tracks.erase(it);
+  }
+  UpdateSoloState();
+}
+
+bool CSequencer::MoveTrack(ISeqIO* io, ISeqIO* before, bool refresh) {
+  if (!io || io == before) return false;
+  {
+    CSingleLock lock(&m_lock, TRUE);
+    const auto it = std::find(m_tracks.begin(), m_tracks.end(), io);
+    if (it != m_tracks.end()) m_tracks.erase(it);
+    const auto at = std::find(m_tracks.begin(), m_tracks.end(), before);
+    m_tracks.insert(at, io);
+  }
+  if (refresh) RefreshTrackWindows(io);
+  return true;
+}
+
+void CSequencer::UpdateSoloState() {
+  CSingleLock lock(&m_lock, TRUE);
+  bool any = false;
+  for (ISeqIO* io : m_tracks)
+    if (io->GetTrack() && io->GetTrack()->IsSoloed()) any = true;
+  m_info.anySoloed = any;
+}
+
+bool CSequencer::AnyTrackSoloed() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_info.anySoloed;
+}
+
+// No sequencer window is attached in this system: there is nothing to relayout.
+void CSequencer::RefreshTrackWindows(ISeqIO*) {}
+
+std::vector<ISeqIO*> CSequencer::GetTracks() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_tracks;
+}
+
+CSeqSharedMedia* CSequencer::CreateSharedMedia(int kind) {
+  if (kind < 0 || kind > 2) return nullptr;
+  const SeqMediaFactory factory = g_mediaFactory.load();
+  return factory ? factory(kind, &m_media) : nullptr;
+}

@@ -1,0 +1,193 @@
+// The sequencer: a musical time line (tempo, signature, play position, loop), the tracks of the
+// sequenceable components in track order, and the table of media their clips share.
+//
+// Once per audio block the engine asks it to prepare the block (PrepareBlock, before the block
+// renders) and to process it (ProcessBlock, after). Preparing cuts the block into segments at the
+// loop end and lets every track play its clips for each segment; processing lets every track
+// record for each segment, closes the block for every component and, while playing, advances the
+// position and publishes it to the host transport values.
+//
+// The track list and the time line are guarded by one re-entrant lock; the block operations
+// allocate nothing (the segments and the 1 MiB work buffer live here).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/Mutex.h"
+
+class CArchive;
+class CSequencer;
+class CSynth;
+class CSeqSharedMedia;
+class ISeqIO;
+class CMidiMessage;
+
+// A list of items that owns neither its owner nor its items.
+class COwnerItemList {
+ public:
+  explicit COwnerItemList(void* owner) : m_owner(owner) {}
+  void* GetOwner() const { return m_owner; }
+  int GetCount() const { return static_cast<int>(m_items.size()); }
+  void* GetItem(int index) const;
+  int IndexOf(const void* item) const;
+  void AddItem(void* item);  // appended when not yet present
+  void RemoveItem(void* item);  // the first occurrence; the rest keep their order
+
+ private:
+  void* m_owner;
+  std::vector<void*> m_items;
+};
+
+struct SeqBlockInfo {
+  double sampleRate = 44100.0;
+  bool playing = false;
+  bool loopActive = false;
+  double samplesPerBeat = 22050.0;
+  int blockLength = 0;
+  float* workBuffer = nullptr;  // 65536 frames of four f32 lanes
+  uint64_t lastSegmentEnd = ~uint64_t{0};
+  bool anySoloed = false;
+};
+
+struct SeqSegment {
+  int length = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;  // exclusive
+  int offset = 0;    // of the segment's first frame within the block
+  double startBeats = 0.0;
+  double endBeats = 0.0;
+  bool jump = false;  // does not continue where the previous segment ended
+};
+
+// A track: the sequencer's view of one sequenceable component (its clips and flags). The kinds
+// live with the sequenceable components.
+class CSeqTrack {
+ public:
+  virtual ~CSeqTrack() = default;
+  virtual void Write(CArchive& ar) = 0;
+  virtual void Read(CArchive& ar, int version) = 0;
+  virtual int GetKind() const = 0;
+  virtual bool IsSoloed() const = 0;
+  virtual void OnPlayStateChanged(bool playing) = 0;
+  virtual void PrepareSegment(const SeqBlockInfo& info, const SeqSegment& segment) = 0;
+  virtual void ProcessSegment(const SeqBlockInfo& info, const SeqSegment& segment) = 0;
+};
+
+// The part of a sequenceable component that the sequencer talks to; it owns the track.
+class ISeqIO {
+ public:
+  ISeqIO(CSynth* synth, CSeqTrack* track) : m_synth(synth), m_track(track) {}
+  virtual ~ISeqIO();
+  ISeqIO(const ISeqIO&) = delete;
+  ISeqIO& operator=(const ISeqIO&) = delete;
+
+  virtual bool IsNameEditable() const = 0;
+  virtual CString GetName() const = 0;
+  virtual void SetName(const CString& name) = 0;
+  virtual void BeginBlock(const SeqBlockInfo&) {}
+  virtual void EndBlock(const SeqBlockInfo&) {}
+  virtual void MixIntoPlayback(const SeqBlockInfo&, int /*frameOffset*/, int /*frames*/, int /*lanes*/,
+                               const float* /*source*/) {}
+  virtual void AllNotesOff() {}
+  virtual void PlayEvents(const SeqBlockInfo&, const std::vector<const CMidiMessage*>&) {}
+  virtual const float* GetRecordBuffer(int* count) {
+    if (count) *count = 0;
+    return nullptr;
+  }
+  virtual float GetDisplayValue() { return 0.0f; }
+  virtual bool SetAutomationValue(float) { return false; }
+
+  CSequencer* GetSequencer() const;
+  CSeqTrack* GetTrack() const { return m_track; }
+  void AddToSequencer();
+  void RemoveFromSequencer();
+  void RefreshSequencerWindow();
+  // The track record inside the component's own data: nothing while the engine writes or reads
+  // an exported schematic.
+  void SaveTrack(CArchive& ar, CSynth* synth);
+  void LoadTrack(CArchive& ar, int version, CSynth* synth);
+
+  int m_orderIndex = -1;
+  CSynth* m_synth;
+
+ protected:
+  CSeqTrack* m_track;  // owned
+};
+
+// Makes the media of the three kinds (0 audio, 1 MIDI, 2 automation); the sequenceable
+// components install it, so the engine stays free of their media.
+using SeqMediaFactory = CSeqSharedMedia* (*)(int kind, COwnerItemList* table);
+void SetSeqMediaFactory(SeqMediaFactory factory);
+
+class CSequencer {
+ public:
+  static constexpr int kMaxSegments = 64;
+  static constexpr int kWorkFrames = 65536;
+
+  explicit CSequencer(CSynth* synth);
+  ~CSequencer();
+  CSequencer(const CSequencer&) = delete;
+  CSequencer& operator=(const CSequencer&) = delete;
+
+  void PrepareBlock(int frames);
+  void ProcessBlock();
+  bool SetSampleRate(double rate);
+
+  double GetPositionInBeats();
+  double GetSamplesPerBeat();
+  double GetSecondsPerBeat();
+  double GetSampleRate();
+  bool IsPlaying();
+  double GetTempo();
+  uint64_t GetPosition();
+
+  // The transport: the host's (or a stand-in's) play state, position, tempo, signature and loop.
+  // A stop tells every track (recordings finish).
+  void SetPlaying(bool playing);
+  void SetPosition(uint64_t samples);
+  void SetTempo(double bpm);
+  void SetTimeSignature(int numerator, int denominator);
+  void SetLoop(bool enabled, uint64_t start, uint64_t end);
+  // While it follows a plug-in's host nothing is published back to the host transport values.
+  void SetFollowsHost(bool follows);
+
+  void AddTrack(ISeqIO* io);
+  void RemoveTrack(ISeqIO* io);
+  bool MoveTrack(ISeqIO* io, ISeqIO* before, bool refresh);
+  void UpdateSoloState();
+  void RefreshTrackWindows(ISeqIO* io);
+  std::vector<ISeqIO*> GetTracks();
+  bool AnyTrackSoloed();
+
+  CSeqSharedMedia* CreateSharedMedia(int kind);
+  COwnerItemList& GetMediaTable() { return m_media; }
+  CSynth* GetSynth() const { return m_synth; }
+  CMutex& GetLock() { return m_lock; }
+
+  // The current block's segments (valid between PrepareBlock and the next one).
+  int GetSegmentCount() const { return m_segmentCount; }
+  const SeqSegment& GetSegment(int index) const { return m_segments[index]; }
+  const SeqBlockInfo& GetBlockInfo() const { return m_info; }
+
+ private:
+  CSynth* m_synth;
+  std::vector<ISeqIO*> m_tracks;
+  COwnerItemList m_media{this};
+  CMutex m_lock;
+  int m_sigNumerator = 4;
+  int m_sigDenominator = 4;
+  double m_tempo = 120.0;
+  double m_sampleRate = 44100.0;
+  uint64_t m_position = 0;
+  uint64_t m_startMark = 0;
+  uint64_t m_loopStart = 0;
+  uint64_t m_loopEnd = 0;
+  bool m_loopEnabled = true;
+  bool m_playing = false;
+  bool m_followsHost = false;
+  SeqSegment m_segments[kMaxSegments];
+  int m_segmentCount = 0;
+  SeqBlockInfo m_info;
+};

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Wheel zoom, Ctrl+wheel scrolling and panning in `wirebench edit --headless`, checked on the
+zoom and scroll of the module blobs saved between the steps and on the grid of the last picture
+(drawn at the last zoom and scroll):
+one `module build`, one `edit` run for the whole table, then one dump per saved blob.
+
+    check_edit_pointer.py TOOL WORK_DIR
+
+The window is 960 x 640 pixels on an empty module. Python follows the rules on its own:
+  - a wheel message zooms one step whatever its notches: up to ceil(z x 1.2), down to
+    floor(z / 1.2), kept within 1 .. 200 (a step beyond leaves everything as it was); the scroll
+    becomes round((p + s) x new / z) - c per axis, at least 0 (p the pointer, c the window's
+    centre), so the point under the pointer comes to the centre;
+  - queued wheel messages are answered once: two wheel steps without a wait between zoom once;
+  - Ctrl + wheel scrolls 2 grid units per notch down (up for a turn away), Shift sideways,
+    clamped to 0 .. 1019 x zoom;
+  - the middle button, and the left button with the left Alt key held, pan: the scroll is the
+    scroll at the press plus (press - pointer), clamped likewise.
+Prints "ok pointer" or what differs, and exits 1 when anything differs.
+"""
+import json
+import math
+import os
+import sys
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
+WIDTH, HEIGHT = 960, 640
+CX, CY = WIDTH // 2, HEIGHT // 2
+GRID_BACKGROUND, GRID_MAJOR, GRID_MINOR, OUTSIDE = (0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3, (0xA8,) * 3
+
+
+class Model:
+    def __init__(self, zoom, sx, sy):
+        self.zoom, self.sx, self.sy = zoom, sx, sy
+
+    def wheel(self, x, y, notches):
+        z = self.zoom
+        new = math.ceil(z * 1.2) if notches > 0 else math.floor(z / 1.2)
+        new = max(1, min(200, new))
+        if new == z:
+            return
+        self.sx = max(0, round((x + self.sx) * new / z) - CX)
+        self.sy = max(0, round((y + self.sy) * new / z) - CY)
+        self.zoom = new
+
+    def clamp(self, v):
+        return max(0, min(1019 * self.zoom, v))
+
+    def scroll(self, dx_units, dy_units):
+        self.sx = self.clamp(self.sx + dx_units * self.zoom)
+        self.sy = self.clamp(self.sy + dy_units * self.zoom)
+
+    def pan(self, press, to):
+        self.sx = self.clamp(self.sx + press[0] - to[0])
+        self.sy = self.clamp(self.sy + press[1] - to[1])
+
+
+def expected_background(vx, vy, zoom):
+    """A 1-pixel line every zoom pixels, every fifth one major."""
+    if vx < 0 or vy < 0:
+        return OUTSIDE
+    if vy % zoom == 0:
+        return GRID_MAJOR if (vy // zoom) % 5 == 0 else GRID_MINOR
+    if vx % zoom == 0:
+        return GRID_MAJOR if (vx // zoom) % 5 == 0 else GRID_MINOR
+    return GRID_BACKGROUND
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    source = os.path.join(work, "empty.json")
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "empty", "components": [], "links": []}, f)
+    built = os.path.join(work, "empty.bin")
+    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        print("build: " + r.stderr.strip())
+        return 1
+    # The view the window opens on comes from its first printed line; the steps are made first
+    # and the model follows them afterwards, from that view.
+    steps, actions = [], []  # actions: what the model does, in the order of the steps
+
+    def save(name):
+        path = os.path.join(work, name + ".bin")
+        steps.append("save:" + path)
+        actions.append(("save", path, name))
+
+    def wheel(x, y, n, scroll=None):
+        # Each wheel step after a wait, so that it is not dropped with the one before; `scroll`:
+        # the grid units it scrolls by (Ctrl held) instead of a zoom step.
+        steps.extend(["wait:1", "wheel:%d,%d,%d" % (x, y, n)])
+        actions.append(("scroll",) + scroll if scroll else ("wheel", x, y, n))
+
+    for name, (x, y, n) in (("in-centre", (CX, CY, 1)), ("in-centre-2", (CX, CY, 1)), ("in-corner", (100, 50, 1)),
+                            ("out-elsewhere", (700, 500, -1)), ("out-2", (CX, CY, -1)), ("out-3", (CX, CY, -1))):
+        wheel(x, y, n)
+        save(name)
+    # A burst: the second wheel message is dropped with the first one's handling.
+    steps.extend(["wait:1", "wheel:300,200,1", "wheel:300,200,1"])
+    actions.append(("wheel", 300, 200, 1))
+    save("burst")
+    for _ in range(9):
+        wheel(CX, CY, -1)
+    save("limit-1")
+    for _ in range(30):
+        wheel(CX, CY, 1)
+    save("limit-200")
+    for _ in range(14):
+        wheel(CX, CY, -1)
+    save("back-down")
+    steps.append("keydown:Ctrl")
+    wheel(CX, CY, -1, (0, 2))
+    save("ctrl-down")
+    wheel(CX, CY, 3, (0, -6))
+    save("ctrl-up-clamped")
+    steps.append("keydown:Shift")
+    wheel(CX, CY, -2, (4, 0))
+    steps.extend(["keyup:Shift", "keyup:Ctrl"])
+    save("shift-sideways")
+    steps.extend(["mdown:500,300", "move:430,250", "mup:430,250"])
+    actions.append(("pan", (500, 300), (430, 250)))
+    save("middle-pan")
+    steps.extend(["mdown:100,100", "move:900,600", "mup:900,600"])
+    actions.append(("pan", (100, 100), (900, 600)))
+    save("middle-pan-clamped")
+    steps.extend(["mdown:200,200", "move:150,180", "mup:150,180"])
+    actions.append(("pan", (200, 200), (150, 180)))
+    steps.extend(["keydown:Alt", "drag:500,300,463,291", "keyup:Alt"])
+    actions.append(("pan", (500, 300), (463, 291)))
+    save("alt-pan")
+    shot = os.path.join(work, "last.png")
+    args = [tool, "edit", built, "--headless"]
+    for step in steps:
+        args += ["--step", step]
+    args += ["--seconds", "0.05", "--screenshot", shot]
+    r = wbrun.call(args, capture_output=True, text=True)
+    if r.returncode != 0:
+        print("edit: " + (r.stdout + r.stderr).strip())
+        return 1
+    view = next(line for line in r.stdout.splitlines() if line.startswith("view: "))
+    parts = view.replace(",", "").split()
+    model = Model(int(float(parts[2])), int(float(parts[4])), int(float(parts[5])))
+    if (parts[6], parts[8]) != (str(WIDTH), str(HEIGHT)):
+        print("the window is not %d x %d: %s" % (WIDTH, HEIGHT, view))
+        return 1
+    problems = []
+    for action in actions:
+        kind = action[0]
+        if kind == "wheel":
+            model.wheel(*action[1:])
+        elif kind == "scroll":
+            model.scroll(*action[1:])
+        elif kind == "pan":
+            model.pan(*action[1:])
+        else:
+            path, name = action[1], action[2]
+            d = wbrun.call([tool, "module", "dump", path], capture_output=True, text=True)
+            if d.returncode != 0:
+                problems.append("dump %s: %s" % (name, d.stderr.strip()))
+                continue
+            dumped = json.loads(d.stdout)
+            got = (dumped.get("zoom"), dumped.get("scroll"))
+            want = (model.zoom, [model.sx, model.sy])
+            if got[0] != want[0] or [round(v, 3) for v in got[1]] != want[1]:
+                problems.append("%s: zoom %s scroll %s, not zoom %s scroll %s" % (name, got[0], got[1], want[0], want[1]))
+    picture = Image.open(shot).convert("RGB")
+    z = model.zoom
+    # Where two lines cross the one drawn last shows; those pixels are left out.
+    wrong = [(x, y) for y in range(100, 400, 3) for x in range(100, 700, 3)
+             if ((x + model.sx) % z or (y + model.sy) % z)
+             and picture.getpixel((x, y)) != expected_background(x + model.sx, y + model.sy, z)]
+    if wrong:
+        problems.append("%d grid pixels differ at zoom %d, first %s" % (len(wrong), z, wrong[:3]))
+    if problems:
+        print("\n".join(problems))
+        return 1
+    print("ok pointer")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
