@@ -147,7 +147,7 @@ bool CConnectorIn::TakesStreamPasses() const {
 }
 
 bool CConnectorIn::UsesOwnSlot() const {
-  if (m_links.size() != 1) return true;
+  if (m_links.size() != 1 || m_links.front()->JoinsPolyAndMono()) return true;
   const CConnectorOut* source = m_links.front()->GetOutput();
   return !source || GetStreamTypeVariant(source->GetType()) != GetStreamTypeVariant(GetType());
 }
@@ -191,8 +191,9 @@ void CConnectorIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& posit
   // the value. The conversions' code lies in stage slot 1, so the other stages add nothing.
   std::vector<wb::StreamSumSource> sources;
   for (size_t i = 0; i < m_links.size(); ++i)
-    if (CConnectorOut* source = m_links[i]->GetOutput())
+    if (CConnectorOut* source = m_links[i]->GetOutput(); source && !m_links[i]->JoinsPolyAndMono())
       sources.push_back({GetStreamTypeVariant(source->GetType()), source->GetOffset(passId)});
+  if (sources.empty()) return;  // the slot keeps the block's zero
   wb::AppendStreamSum(sources, GetStreamTypeVariant(GetType()), m_ownSlot + 32, m_ownSlot, stage, buffer, position);
 }
 

@@ -303,8 +303,24 @@ void CLink::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event) {
 
 // --- stream passes ---
 
+bool CLink::JoinsPolyAndMono() const {
+  using namespace ConnectorTypes;
+  if (!m_output || !m_input) return false;
+  const int from = m_output->GetType(), to = m_input->GetType();
+  return (IsConnectorTypeInClass(from, ClassPoly) && IsConnectorTypeInClass(to, ClassMono)) ||
+         (IsConnectorTypeInClass(from, ClassMono) && IsConnectorTypeInClass(to, ClassPoly));
+}
+
 void CLink::R2L_AllocateOffsets(DWORD passId, int& nextOffset) {
-  if (m_output) m_output->R2L_AllocateOffsets(passId, nextOffset);
+  if (!m_output) return;
+  if (JoinsPolyAndMono()) {
+    OutputDebugString(FormatString("a link from a %s output into a %s input carries no stream\n",
+                                   GetConnectorTypeName(m_output->GetType()).GetString(),
+                                   GetConnectorTypeName(m_input->GetType()).GetString())
+                          .GetString());
+    return;
+  }
+  m_output->R2L_AllocateOffsets(passId, nextOffset);
 }
 
 void CLink::R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset) {
@@ -316,29 +332,29 @@ void CLink::R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CSt
 }
 
 void CLink::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position) {
-  if (m_output) m_output->R2L_Compile(passId, stage, buffer, position);
+  if (m_output && !JoinsPolyAndMono()) m_output->R2L_Compile(passId, stage, buffer, position);
 }
 
-int CLink::R2L_GetOffset(DWORD passId) { return m_output ? m_output->GetOffset(passId) : 0; }
+int CLink::R2L_GetOffset(DWORD passId) { return m_output && !JoinsPolyAndMono() ? m_output->GetOffset(passId) : 0; }
 
 void CLink::R2L_InitData(DWORD passId, CMonoSoundProcess* process) {
-  if (m_output) m_output->R2L_InitData(passId, process);
+  if (m_output && !JoinsPolyAndMono()) m_output->R2L_InitData(passId, process);
 }
 
 void CLink::R2L_InitSound(DWORD passId, CSoundObject* sound) {
-  if (m_output) m_output->R2L_InitSound(passId, sound);
+  if (m_output && !JoinsPolyAndMono()) m_output->R2L_InitSound(passId, sound);
 }
 
 void CLink::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
   if (passId == m_lastPassId) return;
   m_lastPassId = passId;
-  if (m_output) m_output->VisitPolyStream(passId, collector);
+  if (m_output && !JoinsPolyAndMono()) m_output->VisitPolyStream(passId, collector);
 }
 
 void CLink::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector) {
   if (passId == m_lastPassId) return;
   m_lastPassId = passId;
-  if (m_input) m_input->VisitPolyStream(passId, collector);
+  if (m_input && !JoinsPolyAndMono()) m_input->VisitPolyStream(passId, collector);
 }
 
 // --- forwarders of the operation list ---

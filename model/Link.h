@@ -131,7 +131,10 @@ class CLink {
   // Mouse events pass by the capture filter.
   void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event);
   // Stream passes go to the output connector, which answers for scalar outputs and passes each
-  // pass to its owner once.
+  // pass to its owner once. They do not cross a link that joins a poly stream and a mono one
+  // (only a forced drawing makes one): a voice's data block and the main process's block never
+  // meet, so its input reads nothing through it.
+  bool JoinsPolyAndMono() const;
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset);
   void R2L_AllocateOffsets2(void* callerData, DWORD passId, int& nextOffset);
   void R2L_BusGetPolyStreamEndPoints(const CString& name, DWORD passId, CStreamEndPoints* collector);

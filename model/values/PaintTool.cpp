@@ -251,7 +251,9 @@ void CPaintTool::Load(CArchive& ar, int fileVersion) {
         m_kind = PaintToolKind::None;
         return;
       }
+      ar.RequireLeft(static_cast<ULONGLONG>(n) * 2 * sizeof(float));  // a damaged count allocates nothing
       std::vector<PointF> points;
+      points.reserve(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i) points.push_back(LoadPointFromArchive(ar));
       brush = new CPtPathGradientBrush(points.data(), n, WrapModeClamp);
     }
@@ -399,6 +401,9 @@ GraphicsPath* LoadPathFromArchive(CArchive& ar) {
   ar >> fillMode >> count;
   const FillMode mode = fillMode == FillModeWinding ? FillModeWinding : FillModeAlternate;
   if (count <= 0) return new GraphicsPath(mode);
+  // Each point is two floats and a type byte: a damaged count is refused before anything is
+  // allocated for it.
+  ar.RequireLeft(static_cast<ULONGLONG>(count) * (2 * sizeof(float) + 1));
   std::vector<PointF> points(static_cast<size_t>(count));
   std::vector<BYTE> types(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {

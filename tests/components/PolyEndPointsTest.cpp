@@ -4,6 +4,7 @@
 // play, voice after voice). Voice events are sent to the poly engine directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/generic/InstAllStreamToGreen.h"
 #include "components/stream/InstSignalAnalyser.h"
+#include "components/stream/InstStreamArray.h"
 #include "components/stream/InstStreamPolyBridges.h"
 #include "components/stream/InstVoicesToPoly.h"
 #include "model/values/VoiceEvent.h"
@@ -256,6 +258,45 @@ TEST(PolyEndPoints, TheSamplerReadsTheSectionsValuesInEachVoice) {
   counted.sampler->RemoveVoiceEngine(p.v2p);
   EXPECT_EQ(Sample(counted), (std::vector<float>{0, 0}));
   EXPECT_EQ(counted.watcher->triggers.size(), sent);
+}
+
+// --- links that join poly and mono streams ------------------------------------------------
+
+// Only a forced drawing links a poly output to a mono input (a stream recorder of the main
+// process here): the main process does not reach into the voices' section through it, so the
+// section keeps its place in the voice blocks, and the recorder hears silence.
+TEST(PolyEndPoints, AForcedLinkFromAPolyOutputIntoAMonoEndPointCarriesNothing) {
+  Rig p;
+  CTestStream* poly = p.Section(1, Counter(1), 0);
+  auto* recorder = p.Make<CInstStreamToFloatArray>(TypeIds::StreamToFloatArray_233);
+  ASSERT_EQ(recorder->GetInput(0)->GetType(), Mono);
+  ASSERT_NE(p.s.Link(poly, 0, recorder, 0), nullptr);
+  p.s.synth.RebuildAudio();
+  ASSERT_EQ(p.Start(60), 1);
+  EXPECT_EQ(p.Render(3)[0], (std::vector<float>{1, 2, 3}));
+  ASSERT_EQ(p.Start(61), 1);  // a lane of the same voice block
+  EXPECT_EQ(p.Render(2)[0], (std::vector<float>{4 + 1, 5 + 2}));
+  recorder->L2R_TriggerId(recorder->NewTriggerId(), 2);
+  const wb::FloatArray* recorded = recorder->R2L_GetFloatArray(0, 0);
+  ASSERT_NE(recorded, nullptr);
+  ASSERT_FALSE(recorded->empty());
+  EXPECT_TRUE(std::all_of(recorded->begin(), recorded->end(), [](float v) { return v == 0; }));
+}
+
+// The other way, a mono stream forced into a poly input that the note number feeds too: the
+// section's voices do not take the mono part into their blocks and add nothing from it, and the
+// main process keeps it.
+TEST(PolyEndPoints, AForcedLinkFromAMonoOutputIntoAPolyInputCarriesNothing) {
+  Rig p(2);
+  CTestStream* poly = p.Section(1, "streamin in0; streamout out0; movaps xmm0,in0; movaps out0,xmm0;", 0);
+  CTestStream* mono = p.Code(Counter(1), {Mono}, {Mono});
+  p.s.Link(mono, 0, p.out, 1);
+  ASSERT_NE(p.s.Link(mono, 0, poly, 0), nullptr);
+  p.s.synth.RebuildAudio();
+  ASSERT_EQ(p.Start(60), 1);
+  const auto rendered = p.Render(3);
+  EXPECT_EQ(rendered[0], (std::vector<float>{60, 60, 60}));
+  EXPECT_EQ(rendered[1], (std::vector<float>{1, 2, 3}));
 }
 
 }  // namespace

@@ -10,9 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Listener.h"
@@ -253,6 +260,19 @@ TEST(EngineThreads, TeardownWithRegisteredComponentsRunningTimersAndARenderInFli
   EXPECT_EQ(samples, std::vector<float>(64, 0.25f));
 }
 
+// Whether a thread of this process sleeps in the kernel on a mutex, as a thread does while
+// another holds it: /proc/self/task/TID/syscall names the futex call with the address of its
+// word, which lies in the mutex.
+bool WaitsForMutex(pid_t thread, const CMutex& mutex) {
+  std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  std::string word;
+  if (!(file >> number >> word) || number != SYS_futex) return false;
+  const std::uintptr_t address = std::strtoull(word.c_str(), nullptr, 16);
+  const auto first = reinterpret_cast<std::uintptr_t>(&mutex);
+  return address >= first && address < first + sizeof mutex;
+}
+
 // A render that came in while another thread held the global engine mutex is still waiting for it
 // when teardown starts: the engine waits for it to leave, and it leaves without rendering.
 TEST(EngineThreads, TeardownWhileARenderWaitsForTheMutex) {
@@ -260,13 +280,19 @@ TEST(EngineThreads, TeardownWhileARenderWaitsForTheMutex) {
   wbtest::Schematic* s = CompiledChain(kQuarter);
   std::vector<float> samples(64, 9.0f);
   CSingleLock held(&GlobalEngineMutex(), TRUE);
+  std::atomic<pid_t> audioThread{0};
   std::thread audio([&] {
     void* outputs[] = {samples.data()};
+    audioThread.store(static_cast<pid_t>(syscall(SYS_gettid)));
     s->synth.ProcessBlock(nullptr, outputs, 0, 64);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the render waits for the mutex
+  // The render has come in and sleeps on the mutex.
+  while (audioThread.load() == 0 || !WaitsForMutex(audioThread.load(), GlobalEngineMutex()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::thread teardown([&] { delete s; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // teardown waits for the render
+  // Teardown has begun and waits for the render to leave: it cannot go further while the render
+  // waits for the mutex.
+  while (!s->synth.Phases().IsClosing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   held.Unlock();
   audio.join();
   teardown.join();

@@ -159,6 +159,18 @@ TEST_F(PaintToolTest, ShortRecordRaisesTheArchiveError) {
   bytes.erase(bytes.end() - 3, bytes.end());
   CPaintTool tool;
   EXPECT_THROW(wb::test::ReadThrough(bytes, [&](CArchive& ar) { tool.Load(ar, 175); }), CArchiveException);
+  // Path gradients whose point count is far beyond the bytes left (one point follows): the count
+  // is refused before anything is allocated for it.
+  const Bytes damaged[] = {
+      // kind 4, a path: fill mode 0, 0x01000000 points
+      {4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      // kind 4, no path: 0x01000000 points
+      {4, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Bytes& record : damaged) {
+    CPaintTool path;
+    EXPECT_THROW(wb::test::ReadThrough(record, [&](CArchive& ar) { path.Load(ar, 175); }), CArchiveException);
+  }
 }
 
 TEST_F(PaintToolTest, ScaledPensAndBrushes) {

@@ -78,7 +78,7 @@ TEST(StreamPasses, PassThroughMergeAreaOrOwnSlot) {
   };
   const std::vector<Case> cases = {
       {"one link, same variant", Poly, {Poly}, 0, 0, {}},
-      {"two links", Poly, {Poly, Mono}, 64, -1,
+      {"two links", Poly, {Poly, Poly}, 64, -1,
        {"movaps xmm0,XMMWORD PTR " + At(2000), "addps xmm0,XMMWORD PTR " + At(3000),
         "movaps XMMWORD PTR " + At(1000) + ",xmm0"}},
       {"a float stream into a double input", StreamDouble, {Stream}, 64, -1,
