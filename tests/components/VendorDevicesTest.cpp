@@ -149,6 +149,34 @@ TEST(VendorDevices, LabJackPinLabelsShowTheConfiguration) {
     EXPECT_GT(CountColour(bitmap, out->GetRect(), pos, z, c.outputAlternate ? alternate : normal), 10) << c.channel;
     EXPECT_LE(CountColour(bitmap, out->GetRect(), pos, z, c.outputAlternate ? normal : alternate), 2) << c.channel;
   }
+  // The timer's output label reads "TIM0": its tab is nearer a label made with that text than one
+  // made with "TIM1" or with the label's own text.
+  const CGOStdPrimitiveLabel* timer = labelAt(outs, symbol->GetOutputs()[6]->m_y);
+  ASSERT_NE(timer, nullptr);
+  auto differences = [&](const char* text) {
+    CGOStdPrimitiveOutputLabel made(timer->GetRow(), text, timer->GetMiddleGap());
+    made.SetRect(timer->GetRect());
+    Gdiplus::Bitmap reference(bitmap.GetWidth(), bitmap.GetHeight(), Gdiplus::PixelFormat32bppARGB);
+    {
+      Gdiplus::Graphics g(&reference);
+      g.Clear(0);
+      made.Draw(&g, z, pos);
+    }
+    const Gdiplus::RectF& r = timer->GetRect();
+    int count = 0;
+    for (int y = static_cast<int>((r.Y + pos.Y) * z) + 1; y < static_cast<int>((r.GetBottom() + pos.Y) * z) - 1; ++y)
+      for (int x = static_cast<int>((r.X + pos.X) * z) + 1; x < static_cast<int>((r.GetRight() + pos.X) * z) - 1; ++x) {
+        Gdiplus::ARGB drawn = 0, expected = 0;
+        bitmap.GetPixel(x, y, &drawn);
+        reference.GetPixel(x, y, &expected);
+        count += drawn != expected;
+      }
+    return count;
+  };
+  // The pin's symbol lies over part of the tab in the component's drawing: compare the texts.
+  const int asTimer = differences("TIM0");
+  EXPECT_LT(asTimer, differences("TIM1"));
+  EXPECT_LT(asTimer, differences(timer->GetText().GetString()));
   // Channels 0-3 keep the kind's colours; the shared labels are back to their own look.
   const CGOStdPrimitiveLabel* first = labelAt(outs, symbol->GetOutputs()[2]->m_y);
   ASSERT_NE(first, nullptr);
