@@ -302,6 +302,11 @@ class PathBuilder {
     float delta = angle((x1p - cxp) / rx, (y1p - cyp) / ry, (-x1p - cxp) / rx, (-y1p - cyp) / ry);
     if (!sweep && delta > 0) delta -= 2 * kPi;
     if (sweep && delta < 0) delta += 2 * kPi;
+    // Radii or points beyond the float range leave no arc to follow: the straight line stands in.
+    if (!std::isfinite(delta) || !std::isfinite(theta) || !std::isfinite(cx) || !std::isfinite(cy)) {
+      LineTo(x, y);
+      return;
+    }
     const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2) - 1e-4f)));
     const float step = delta / static_cast<float>(segments);
     const float k = 4.0f / 3.0f * std::tan(step / 4.0f);

@@ -278,3 +278,15 @@ TEST(SvgPicture, TheCorpusMatchesRsvgConvert) {
       EXPECT_LE(worstOfCell, 24) << "cell " << cx << "," << cy;
     }
 }
+
+// A view box wider than floats reach makes radii of no finite size: the shapes still parse, and an
+// arc that cannot be followed is its straight line rather than a count of segments taken from NaN
+// (which the sanitizer tree stops on).
+TEST(SvgPicture, RadiiBeyondTheFloatRangeStillParse) {
+  const std::string text =
+      R"(<svg width="4cm" height="30mm" viewBox="2 0 1999999999999999999999999960 120">)"
+      R"(<circle cx="50" cy="20" r="10%"/><ellipse cx="80" cy="20" rx="1e39" ry="4"/>)"
+      R"(<path d="M 0 0 A 1e38 1e38 0 1 1 3e38 5"/></svg>)";
+  wb::svg::Image image;
+  ASSERT_TRUE(wb::svg::Parse(text.data(), text.size(), image));
+}
