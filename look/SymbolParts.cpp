@@ -468,11 +468,19 @@ void CGOStdPrimitiveLabel::DrawLabel(Graphics* g, float z, PointF origin, bool i
                          : (m_disabled ? ColorPrimitiveOutputLabelDisabledText : ColorPrimitiveOutputLabelEnabledText);
   {
     CSmoothingOnScope smoothing(g, true);
-    SolidBrush brush(StyleColour(background));
+    SolidBrush brush(StyleColour(m_alternate ? ColorPrimitiveInputLabelDisabledBackground : background));
     g->FillPath(&brush, &tab);
   }
-  m_text.SetColour(StyleColour(text));
-  if (m_text.IsVisible()) m_text.Draw(g, z, origin);
+  m_text.SetColour(StyleColour(m_alternate ? ColorPrimitiveInputLabelDisabledText : text));
+  if (!m_text.IsVisible()) return;
+  if (m_overrideText.IsEmpty()) {
+    m_text.Draw(g, z, origin);
+    return;
+  }
+  const CString own = m_text.GetText();
+  m_text.SetText(m_overrideText);
+  m_text.Draw(g, z, origin);
+  m_text.SetText(own);
 }
 
 CGOStdPrimitiveInputLabel::CGOStdPrimitiveInputLabel(int row, const CString& text, float middleGap)

@@ -224,6 +224,7 @@ class CGOSingleLineText : public CGraphicsObj {
   Gdiplus::SizeF GetSize(Gdiplus::Graphics* measuring) const override;
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   const CString& GetText() const { return m_text; }
+  void SetText(const CString& text) { m_text = text; }
   int GetFontRole() const { return m_fontRole; }
   float GetFontSize() const { return m_fontSize; }
   void SetAlignment(int horizontal, int vertical) {
@@ -277,6 +278,15 @@ class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
   bool IsDisabled() const { return m_disabled; }
   void SetDisabled(bool disabled) { m_disabled = disabled; }
   const CGOSingleLineText& GetTextPart() const { return m_text; }
+  // One component's look of the label, for a kind whose pins change meaning per component: the
+  // alternate colours (those of a disabled input label) and a text in place of the label's own
+  // (empty keeps it). The symbol is shared by its kind, so the kind sets this just before drawing
+  // its body and clears it right after, on the drawing thread.
+  void SetDrawOverride(bool alternate, const CString& text) {
+    m_alternate = alternate;
+    m_overrideText = text;
+  }
+  void ClearDrawOverride() { SetDrawOverride(false, CString()); }
 
  protected:
   // The tab (square on the pin side, round on the other) and the text in their colours.
@@ -286,6 +296,8 @@ class CGOStdPrimitiveLabel : public CGOPrimitiveElement {
   float m_middleGap;
   CGOSingleLineText m_text;
   bool m_disabled = false;
+  bool m_alternate = false;
+  CString m_overrideText;
 };
 
 // Label of input pin row + 1, over the pin: (0, 2 * row + 2.2, 0, 1.6).

@@ -2,6 +2,8 @@
 // and timer texts, the Phidgets address texts and display lines, and the missing-library state.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "components/devices/DeviceLibraries.h"
 #include "components/devices/vendors/InstLabJack.h"
 #include "components/devices/vendors/InstOWL.h"
@@ -10,7 +12,15 @@
 #include "components/devices/vendors/InstPhidgetsIfKit.h"
 #include "components/devices/vendors/InstPhidgetsSensors.h"
 #include "components/devices/vendors/LabJackLibrary.h"
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "catalogue/TypeIdNames.h"
+#include "look/DrawingHelpers.h"
+#include "look/SchematicDrawing.h"
+#include "look/SymbolParts.h"
 #include "platform/MessageBox.h"
+#include "tests/support/TestKinds.h"
 #include "util/StringUtils.h"
 
 namespace {
@@ -75,6 +85,110 @@ TEST(VendorDevices, LabJackTimerTexts) {
   EXPECT_EQ(ParseTimerText("1,4,FIRMCOUNTERDEBOUNCE,0", 4, 0).modes[0], 6);  // the longest name wins
   EXPECT_EQ(ParseTimerText("1,4,NOSUCH,0", 4, 0).modes[0], 0);
   EXPECT_EQ(ParseTimerText("1,4,PWM8,0", 4, -3).counters, 0);
+}
+
+// Counts the pixels of a colour in a label's tab (grid units at a zoom, drawn at a position); a
+// smoothed text edge may meet the other tab colour in a pixel or two.
+int CountColour(Gdiplus::Bitmap& bitmap, const Gdiplus::RectF& r, Gdiplus::PointF at, float z, Gdiplus::ARGB colour) {
+  int count = 0;
+  for (int y = static_cast<int>((r.Y + at.Y) * z) + 1; y < static_cast<int>((r.GetBottom() + at.Y) * z) - 1; ++y)
+    for (int x = static_cast<int>((r.X + at.X) * z) + 1; x < static_cast<int>((r.GetRight() + at.X) * z) - 1; ++x) {
+      Gdiplus::ARGB pixel = 0;
+      bitmap.GetPixel(x, y, &pixel);
+      count += pixel == colour;
+    }
+  return count;
+}
+
+// The channel pin labels follow the configuration: the side a channel does not use is drawn in
+// the alternate colours, and the shared labels of the kind are left as they were.
+TEST(VendorDevices, LabJackPinLabelsShowTheConfiguration) {
+  StartupGdiplus();
+  wb::RegisterSchematicDrawing();
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  auto* lj = s.Add(dynamic_cast<CInstLabJack*>(CreateComponent(TypeIds::LabJack, s.root(), at)));
+  ASSERT_NE(lj, nullptr);
+  // Without a device the texts cannot be applied through the pins: configure the component's
+  // device state as the applied texts would.
+  auto& device = const_cast<CLabJackDevice&>(lj->Device());
+  device.SetAnalogConfig(ParseChannelText("DO5,DO9", device.Channels(), true));
+  device.ConfigureTimersCounters(ParseTimerText("1,48,PWM8,1", 4, 1));  // timer 0 on channel 4, a counter on 5
+  ASSERT_EQ(TimerCounterLabel(4, lj->Device().Timers()), "TIM0");
+
+  const CPrimitiveSymbol* symbol = lj->GetSymbol();
+  ASSERT_NE(symbol, nullptr);
+  const float z = 8;
+  const Gdiplus::PointF pos(2, 1);
+  lj->SetPosition(pos.X, pos.Y);
+  Gdiplus::Bitmap bitmap(static_cast<int>((symbol->GetBody().GetRight() + 4) * z),
+                         static_cast<int>((symbol->GetBody().GetBottom() + 4) * z), Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&bitmap);
+    g.Clear(0);
+    lj->Draw(&g, z, nullptr, 0);
+  }
+  // The label tab backgrounds of the style table: enabled labels and the alternate colours.
+  const Gdiplus::ARGB normal = 0xFF767676, alternate = 0xFF686868;
+  auto labelAt = [](const std::vector<CGOStdPrimitiveLabel*>& labels, float pinY) -> const CGOStdPrimitiveLabel* {
+    for (const CGOStdPrimitiveLabel* l : labels)
+      if (std::abs(2.0f * static_cast<float>(l->GetRow()) + 3.0f - pinY) < 0.5f) return l;
+    return nullptr;
+  };
+  const auto ins = symbol->GetPinLabelItems(true), outs = symbol->GetPinLabelItems(false);
+  struct Case {
+    int channel;
+    bool inputAlternate, outputAlternate;
+  } cases[] = {{4, true, false}, {5, true, false}, {7, true, false}, {9, false, true}, {19, true, false}};
+  for (const Case& c : cases) {
+    const CGOStdPrimitiveLabel* in = labelAt(ins, symbol->GetInputs()[static_cast<size_t>(11 + c.channel - 4)]->m_y);
+    const CGOStdPrimitiveLabel* out = labelAt(outs, symbol->GetOutputs()[static_cast<size_t>(2 + c.channel)]->m_y);
+    ASSERT_TRUE(in && out) << c.channel;
+    EXPECT_GT(CountColour(bitmap, in->GetRect(), pos, z, c.inputAlternate ? alternate : normal), 10) << c.channel;
+    EXPECT_LE(CountColour(bitmap, in->GetRect(), pos, z, c.inputAlternate ? normal : alternate), 2) << c.channel;
+    EXPECT_GT(CountColour(bitmap, out->GetRect(), pos, z, c.outputAlternate ? alternate : normal), 10) << c.channel;
+    EXPECT_LE(CountColour(bitmap, out->GetRect(), pos, z, c.outputAlternate ? normal : alternate), 2) << c.channel;
+  }
+  // The timer's output label reads "TIM0": its tab is nearer a label made with that text than one
+  // made with "TIM1" or with the label's own text.
+  const CGOStdPrimitiveLabel* timer = labelAt(outs, symbol->GetOutputs()[6]->m_y);
+  ASSERT_NE(timer, nullptr);
+  auto differences = [&](const char* text) {
+    CGOStdPrimitiveOutputLabel made(timer->GetRow(), text, timer->GetMiddleGap());
+    made.SetRect(timer->GetRect());
+    Gdiplus::Bitmap reference(bitmap.GetWidth(), bitmap.GetHeight(), Gdiplus::PixelFormat32bppARGB);
+    {
+      Gdiplus::Graphics g(&reference);
+      g.Clear(0);
+      made.Draw(&g, z, pos);
+    }
+    const Gdiplus::RectF& r = timer->GetRect();
+    int count = 0;
+    for (int y = static_cast<int>((r.Y + pos.Y) * z) + 1; y < static_cast<int>((r.GetBottom() + pos.Y) * z) - 1; ++y)
+      for (int x = static_cast<int>((r.X + pos.X) * z) + 1; x < static_cast<int>((r.GetRight() + pos.X) * z) - 1; ++x) {
+        Gdiplus::ARGB drawn = 0, expected = 0;
+        bitmap.GetPixel(x, y, &drawn);
+        reference.GetPixel(x, y, &expected);
+        count += drawn != expected;
+      }
+    return count;
+  };
+  // The pin's symbol lies over part of the tab in the component's drawing: compare the texts.
+  const int asTimer = differences("TIM0");
+  EXPECT_LT(asTimer, differences("TIM1"));
+  EXPECT_LT(asTimer, differences(timer->GetText().GetString()));
+  // Channels 0-3 keep the kind's colours; the shared labels are back to their own look.
+  const CGOStdPrimitiveLabel* first = labelAt(outs, symbol->GetOutputs()[2]->m_y);
+  ASSERT_NE(first, nullptr);
+  EXPECT_LE(CountColour(bitmap, first->GetRect(), pos, z, alternate), 2);
+  Gdiplus::Bitmap again(bitmap.GetWidth(), bitmap.GetHeight(), Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&again);
+    g.Clear(0);
+    symbol->DrawItems(&g, z, pos, false);
+  }
+  const CGOStdPrimitiveLabel* nine = labelAt(outs, symbol->GetOutputs()[11]->m_y);
+  EXPECT_LE(CountColour(again, nine->GetRect(), pos, z, alternate), 2);
 }
 
 TEST(VendorDevices, PhidgetsAddressesAndDisplay) {

@@ -1,6 +1,7 @@
 #include "components/devices/vendors/InstLabJack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
+#include "look/SymbolParts.h"
 #include "components/devices/DeviceLibraries.h"
 #include "components/devices/vendors/LabJackLibrary.h"
 #include "model/Connector.h"
@@ -293,6 +295,46 @@ void CInstLabJack::Retype(int firstChannel, int lastChannel) {
       out->SetType(ConnectorTypes::BooleanDisabled);
     }
   }
+}
+
+namespace {
+
+// The label of a pin row: labels sit centred on their pin, 2 * row + 3 grid units down.
+CGOStdPrimitiveLabel* LabelOfPin(const std::vector<CGOStdPrimitiveLabel*>& labels, float pinY) {
+  for (CGOStdPrimitiveLabel* label : labels)
+    if (std::abs(2.0f * static_cast<float>(label->GetRow()) + 3.0f - pinY) < 0.5f) return label;
+  return nullptr;
+}
+
+}  // namespace
+
+void CInstLabJack::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                            int flags) {
+  const CPrimitiveSymbol* symbol = GetSymbol();
+  if (!symbol) return CInstIOComponentTickerBase::DrawBody(g, position, zoom, clip, flags);
+  const auto inputLabels = symbol->GetPinLabelItems(true);
+  const auto outputLabels = symbol->GetPinLabelItems(false);
+  const auto& inputs = symbol->GetInputs();
+  const auto& outputs = symbol->GetOutputs();
+  const TimerConfig& t = m_device.Timers();
+  std::vector<CGOStdPrimitiveLabel*> changed;
+  for (int c = FirstChannelPin(); c < kChannels; ++c) {
+    const size_t in = static_cast<size_t>(DigitalInputPin(c)), out = static_cast<size_t>(2 + c);
+    CGOStdPrimitiveLabel* inLabel = in < inputs.size() ? LabelOfPin(inputLabels, inputs[in]->m_y) : nullptr;
+    CGOStdPrimitiveLabel* outLabel = out < outputs.size() ? LabelOfPin(outputLabels, outputs[out]->m_y) : nullptr;
+    const CString counted = TimerCounterLabel(c, t);
+    const bool plainOutput = !m_device.IsInput(c) && counted.IsEmpty();
+    if (outLabel) {
+      outLabel->SetDrawOverride(plainOutput, counted);
+      changed.push_back(outLabel);
+    }
+    if (inLabel && !plainOutput) {
+      inLabel->SetDrawOverride(true, CString());
+      changed.push_back(inLabel);
+    }
+  }
+  CInstIOComponentTickerBase::DrawBody(g, position, zoom, clip, flags);
+  for (CGOStdPrimitiveLabel* label : changed) label->ClearDrawOverride();
 }
 
 void CInstLabJack::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, float zoom) {

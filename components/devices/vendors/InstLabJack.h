@@ -103,6 +103,10 @@ class CInstLabJack : public CInstIOComponentTickerBase {
   DWORD GetRequiredLibraries() override;
   bool IsInputLinked(int i) override;
   void Tick() override;
+  // The channel pin labels of this component's configuration: the side a channel does not use in
+  // the alternate colours, a timer's or counter's output as "TIM%d" / "CTR%d".
+  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                int flags) override;
   // The channel numbers beside the channel rows.
   void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
 
