@@ -198,9 +198,11 @@ PointF ItemRelative(CInst* item, PointF window, float z) {
 }  // namespace
 
 CInst* CItemHandle::HitTestGuiElement(PointF window, float z) const {
-  CInstCustom* module = AsModule();
-  if (!module || z <= 0) return nullptr;
-  return wb::ModulePanels().HitTestGuiElement(*module, ItemRelative(m_item, window, z));
+  if (!m_item || z <= 0) return nullptr;
+  const PointF at = ItemRelative(m_item, window, z);
+  // A module answers the element of its front panel; an interactive component answers itself.
+  if (CInstCustom* module = AsModule()) return wb::ModulePanels().HitTestGuiElement(*module, at);
+  return m_item->GetItemAt(at) ? m_item : nullptr;
 }
 
 bool CItemHandle::IsInPanelView(PointF window, float z) const {

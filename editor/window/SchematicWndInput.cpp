@@ -1,6 +1,7 @@
 // The schematic window's pointer input: the wheel (offered to the component under the pointer,
 // else zoom about the pointer or scroll), the middle button and panning, and the left press's
-// start of panning with the left Alt key and the selection it makes.
+// start of panning with the left Alt key, the press an interactive element takes and the
+// selection a press elsewhere makes.
 #include <algorithm>
 #include <cmath>
 
@@ -122,8 +123,17 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   // selection; without, a component not yet selected becomes the only one, and empty space
   // clears the selection.
   const bool shift = (flags & MK_SHIFT) != 0;
+  const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
   CItemHandle item;
-  if (m_view.HitTestItem(m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), item)) {
+  if (m_view.HitTestItem(view, item)) {
+    // A press on a component's interactive element goes to the component, which then receives
+    // every move until the capture ends; the selection stays as it was.
+    const float z = m_view.GetZoom();
+    if (item.HitTestGuiElement(view, z)) {
+      if (m_guiCapture.IsEmpty()) m_guiCapture = item;
+      item.SendLButtonDown(view, z);
+      return;
+    }
     if (shift) {
       m_view.SetSelected(item, !m_view.IsSelected(item));
     } else if (!m_view.IsSelected(item)) {
@@ -181,5 +191,10 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
   if (point.x == g_lastDispatched.x && point.y == g_lastDispatched.y && m_dragMode != kPanning) return;
   g_lastDispatched = point;
   if (m_renameEdit.IsOpen()) return;
+  if (!m_guiCapture.IsEmpty()) {
+    const float z = m_view.GetZoom();
+    m_guiCapture.SendCapturedMouseMove(m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), z);
+    return;
+  }
   if (m_dragMode == kPanning) PanTo(point);
 }

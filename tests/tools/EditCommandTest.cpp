@@ -32,6 +32,16 @@ TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
   EXPECT_EQ(r.out, "ok undo\n");
 }
 
+// A drag on the colour component's alpha slider is one undo step: the saved colour record after
+// the drag, after Ctrl+Z and after Ctrl+Y (tests/tools/check_edit_alpha_undo.py: one batch).
+TEST(EditCommand, AlphaDragIsOneUndoStep) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_alpha_undo.py " +
+                                    kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok alpha undo\n");
+}
+
 // Wheel zoom about the pointer and its limits, Ctrl+wheel scrolling, middle and Alt panning in the
 // headless window, checked on the saved zoom and scroll and on the grid of the last picture, and
 // the selection a left press makes (tests/tools/check_edit_pointer.py: one edit run per table).

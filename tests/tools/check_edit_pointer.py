@@ -93,7 +93,9 @@ def check_selection(tool, work):
     if probe.returncode != 0 or not line:
         return ["edit --select: " + probe.stdout + probe.stderr]
     x, y, w, h = (float(v) for v in line.split()[1:])
-    centres = {"F%d" % k: "%d,%d" % (x + w / 2 + 96 * k, y + h / 2 + 16 * k) for k in range(3)}
+    # The presses land below each field's edit box: a press on the box goes to the field itself
+    # and leaves the selection alone.
+    centres = {"F%d" % k: "%d,%d" % (x + w / 2 + 96 * k, y + h - 6 + 16 * k) for k in range(3)}
     args = [tool, "edit", built, "--headless", "--select", "0"]
     for name, steps, _ in table:
         for step in steps + ["key:Delete", "save:" + os.path.join(work, name + ".bin"), "key:Ctrl+Z"]:
