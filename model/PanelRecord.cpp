@@ -1,6 +1,7 @@
 // The front panel's stored layout.
 #include "model/PanelRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -17,8 +18,13 @@ float ReadFinite(CArchive& ar) {
   return v;
 }
 
+// A panel spans at most a million cells, as a module's size does: a damaged record's larger
+// numbers are kept to that, so the margins move its rectangles by exact steps and a panel read
+// again saves what it saved.
+float ReadCells(CArchive& ar) { return std::clamp(ReadFinite(ar), -1.0e6f, 1.0e6f); }
+
 Gdiplus::RectF ReadRect(CArchive& ar) {
-  const float x = ReadFinite(ar), y = ReadFinite(ar), w = ReadFinite(ar), h = ReadFinite(ar);
+  const float x = ReadCells(ar), y = ReadCells(ar), w = ReadCells(ar), h = ReadCells(ar);
   return Gdiplus::RectF(x, y, w, h);
 }
 

@@ -254,15 +254,18 @@ TEST(ModulePanels, ClampedContentIsAFixedPoint) {
   struct Case {
     Gdiplus::SizeF outline;
     Gdiplus::RectF stored, clamped;
+    BYTE edges = 0;
   } cases[] = {
       {{12, 6}, {3.5e-15f, 1.0f, 8.0f, 4.125f}, {1, 1, 7, 4}},  // taller than the margins
       {{10, 6}, {9, 9, -2, 0.25f}, {6, 4, 1, 1}},               // narrower than a cell
       {{3.5f, 1.5f}, {0, 0, 5, 5}, {1, 1, 1, 1}},               // margins smaller than a cell
+      // A damaged record's rectangle far beyond any panel, on the left and bottom margins.
+      {{131210, 1e6f}, {-9.11299e34f, -8.50706e37f, 1.33806e-40f, 0}, {1, 1, 1, 999998}, 9},
   };
   for (const Case& c : cases) {
-    // The layout record: view origin, outline, no anchor, no edge on a margin, the rectangle, on.
+    // The layout record: view origin, outline, no anchor, the edges on a margin, the rectangle, on.
     wb::test::Bytes b;
-    b.u32f(0).u32f(0).u32f(c.outline.Width).u32f(c.outline.Height).u8(0).u8(0);
+    b.u32f(0).u32f(0).u32f(c.outline.Width).u32f(c.outline.Height).u8(0).u8(c.edges);
     b.u32f(c.stored.X).u32f(c.stored.Y).u32f(c.stored.Width).u32f(c.stored.Height).u8(1);
     wb::test::ReadThrough(b.data, [&](CArchive& ar) { panel->LoadData(ar, wb::kCurrentFileVersion); });
     panel->ApplyFrameMargins();
