@@ -5,7 +5,8 @@
 // then. --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S,
 // default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
-// selects the module's component N (from 0, in the order of its contents); --hscroll N moves the
+// selects the module's component N (from 0, in the order of its contents) and prints its client
+// rectangle and the client points of its connectors, inputs first; --hscroll N moves the
 // view N grid units right through the horizontal scroll bar and prints where it went.
 // --step STEP feeds the window input in order, as real input is queued (tools/EditSteps.h: pointer
 // steps in client pixels, keys held across steps, wait:MS; headless the clock is virtual and
@@ -252,6 +253,13 @@ int RunEdit(const std::vector<std::string>& args) {
         view.SetSelected(selected, true);
         const Gdiplus::RectF r = view.ViewToClientRect(selected.GetRect(view.GetZoom()));
         std::printf("selected: %g %g %g %g\n", r.X, r.Y, r.Width, r.Height);
+        // Where its connectors lie (inputs first), for steps that press on them.
+        std::printf("connectors:");
+        for (int i = 0; i < selected.GetConnectorCount(); ++i) {
+          const Gdiplus::PointF c = view.ViewToClient(selected.GetConnectorPosition(i, view.GetZoom()));
+          std::printf(" %g,%g", c.X, c.Y);
+        }
+        std::printf("\n");
         std::fflush(stdout);
       }
       for (int i = 0; i < options.hscroll; ++i) window.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);

@@ -361,18 +361,6 @@ void CSchematicWnd::OnMouseMove(UINT flags, POINT point) {
   if (!m_renameEdit.IsOpen()) DispatchMouseMove(point, flags);
 }
 
-void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
-  // A released button ends every component's mouse capture.
-  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
-  if (HasCapture()) ReleaseCapture();
-  m_prevPointerPoint = m_pointerPoint;
-  m_pointerPoint = point;
-  EndPanByRelease();
-  m_captured = false;
-  m_movedItems.clear();
-  DispatchMouseMove(point, flags);
-}
-
 void CSchematicWnd::OnMButtonUp(UINT flags, POINT point) {
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   if (HasCapture()) ReleaseCapture();
