@@ -112,7 +112,7 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
   return o.screenshot.empty() || o.seconds > 0 || (o.seconds = 0.05, true);
 }
 
-// The window of the command: Escape and closing end the loop; the end timer takes the
+// The window of the command: an unused Escape and closing end the loop; the end timer takes the
 // screenshot and ends it too.
 class CEditWindow : public CSchematicWnd {
  public:
@@ -132,9 +132,10 @@ class CEditWindow : public CSchematicWnd {
     return true;
   }
   void OnClose() override { m_quit(); }
+  // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
-    if (vk == VK_ESCAPE) m_quit();
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
+    if (vk == VK_ESCAPE && !WasLastKeyUsed()) m_quit();
   }
   void OnTimer(UINT_PTR id) override {
     if (id == kStepTimer) {
@@ -221,13 +222,16 @@ int RunEdit(const std::vector<std::string>& args) {
                               std::filesystem::create_directories(folder, failed);
                               return SaveBlob(*module, folder + "/" + std::filesystem::path(options.file).filename().string());
                             }});
-  CUndoHistory history(&tracker);
+  // The history goes before the module: the items its actions hold out of the module still name
+  // their modules when they are deleted.
+  std::optional<CUndoHistory> history;
+  history.emplace(&tracker);
   {
     CEditWindow window(endLoop, options);
     window.m_title = "Wirebench - " + options.file;
-    window.SetUndoHistory(&history);
+    window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
-    history.SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
+    history->SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
       window.AttachSynth(&synth);
@@ -289,7 +293,7 @@ int RunEdit(const std::vector<std::string>& args) {
               }
               std::printf("saved: %s, title \"%s\"\n", path.c_str(), window.GetWindowText().c_str());
               std::fflush(stdout);
-              history.MarkSaved();
+              history->MarkSaved();
             });
             continue;
           }
@@ -317,10 +321,10 @@ int RunEdit(const std::vector<std::string>& args) {
       for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
       for (std::uint64_t t = 0; !quit && t <= limit; ++t) virtualLoop->AdvanceTime(t ? 1 : 0);
     }
-    history.SetEditedHandler(nullptr);
+    history->SetEditedHandler(nullptr);
     if (!options.save.empty()) {
       if (SaveBlob(*module, options.save)) {
-        std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history.GetUndoCount());
+        std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history->GetUndoCount());
       } else {
         std::fprintf(stderr, "wirebench: cannot write %s\n", options.save.c_str());
         status = 1;
@@ -330,6 +334,7 @@ int RunEdit(const std::vector<std::string>& args) {
     window.AttachSynth(nullptr);
     window.DestroyWindow();
   }
+  history.reset();
   synth.Session().SetCurrentModule(nullptr);
   module.reset();
   wb::SetWindowBackend(nullptr);
