@@ -41,8 +41,11 @@
 #include "platform/WindowBackend.h"
 #include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
+#include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxLibrary.h"
 #include "tools/Command.h"
 #include "tools/EditSteps.h"
+#include "tools/ToolboxSettings.h"
 
 namespace {
 
@@ -112,7 +115,7 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
   return o.screenshot.empty() || o.seconds > 0 || (o.seconds = 0.05, true);
 }
 
-// The window of the command: Escape and closing end the loop; the end timer takes the
+// The window of the command: an unused Escape and closing end the loop; the end timer takes the
 // screenshot and ends it too.
 class CEditWindow : public CSchematicWnd {
  public:
@@ -120,6 +123,7 @@ class CEditWindow : public CSchematicWnd {
   int m_status = 0;
   std::string m_title;
   std::function<void()> m_feedSteps;  // posts the steps up to the next wait
+  CToolbox* m_toolbox = nullptr;
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -132,9 +136,14 @@ class CEditWindow : public CSchematicWnd {
     return true;
   }
   void OnClose() override { m_quit(); }
+  // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
-    if (vk == VK_ESCAPE) m_quit();
+    // The toolbox's search takes its keys first (Space starts it, Escape ends it).
+    if (m_toolbox && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
+        m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+      return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
+    if (vk == VK_ESCAPE && !WasLastKeyUsed()) m_quit();
   }
   void OnTimer(UINT_PTR id) override {
     if (id == kStepTimer) {
@@ -221,16 +230,24 @@ int RunEdit(const std::vector<std::string>& args) {
                               std::filesystem::create_directories(folder, failed);
                               return SaveBlob(*module, folder + "/" + std::filesystem::path(options.file).filename().string());
                             }});
-  CUndoHistory history(&tracker);
+  // The history goes before the module: the items its actions hold out of the module still name
+  // their modules when they are deleted.
+  std::optional<CUndoHistory> history;
+  history.emplace(&tracker);
+  // The editor's toolbox, filled from the user's folders, so that its keys work headless too.
+  CToolbox toolbox;
+  FillToolboxFromUserFolders(toolbox);
   {
     CEditWindow window(endLoop, options);
+    window.m_toolbox = &toolbox;
     window.m_title = "Wirebench - " + options.file;
-    window.SetUndoHistory(&history);
+    window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
-    history.SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
+    history->SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
       window.AttachSynth(&synth);
+      toolbox.AttachSchematicWnd(&window);
       RECT rect{0, 0, 960, 640};
       const float zoom = 8 * options.scale;
       const Gdiplus::RectF frame = wb::ModulePictureFrame(*module, zoom);
@@ -289,7 +306,7 @@ int RunEdit(const std::vector<std::string>& args) {
               }
               std::printf("saved: %s, title \"%s\"\n", path.c_str(), window.GetWindowText().c_str());
               std::fflush(stdout);
-              history.MarkSaved();
+              history->MarkSaved();
             });
             continue;
           }
@@ -317,19 +334,22 @@ int RunEdit(const std::vector<std::string>& args) {
       for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
       for (std::uint64_t t = 0; !quit && t <= limit; ++t) virtualLoop->AdvanceTime(t ? 1 : 0);
     }
-    history.SetEditedHandler(nullptr);
+    history->SetEditedHandler(nullptr);
     if (!options.save.empty()) {
       if (SaveBlob(*module, options.save)) {
-        std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history.GetUndoCount());
+        std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history->GetUndoCount());
       } else {
         std::fprintf(stderr, "wirebench: cannot write %s\n", options.save.c_str());
         status = 1;
       }
     }
     status = status ? status : window.m_status;
+    toolbox.AttachSchematicWnd(nullptr);
+    SaveToolboxUsage(toolbox);
     window.AttachSynth(nullptr);
     window.DestroyWindow();
   }
+  history.reset();
   synth.Session().SetCurrentModule(nullptr);
   module.reset();
   wb::SetWindowBackend(nullptr);

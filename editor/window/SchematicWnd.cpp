@@ -379,17 +379,6 @@ void CSchematicWnd::OnRButtonUp(UINT, POINT) {
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
 }
 
-void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
-  m_noOwnKeys = false;
-  if (HandleUndoKey(vk)) return;
-  if (CSynth* synth = GetSynth(); synth && RunMode() != 0) synth->OnKeyDown(vk, repeat, flags);
-}
-
-void CSchematicWnd::OnKeyUp(UINT vk, UINT repeat, UINT flags) {
-  m_noOwnKeys = false;
-  if (CSynth* synth = GetSynth(); synth && RunMode() != 0) synth->OnKeyUp(vk, repeat, flags);
-}
-
 bool CSchematicWnd::PreTranslateMessage(MSG* msg) {
   // F10 is a system key: it reaches the key handlers as itself and never opens a menu.
   if ((msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSKEYUP) && msg->wParam == VK_F10) {

@@ -30,6 +30,7 @@
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicDropTarget.h"
 #include "editor/window/SchematicToolbox.h"
+#include "toolbox/ToolboxItemKey.h"
 #include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
 #include "platform/Window.h"
@@ -77,6 +78,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // Attaches the toolbox (null: forgets it without telling it).
   void SetToolbox(ISchematicToolbox* toolbox);
   ISchematicToolbox* GetToolbox() const { return m_toolbox; }
+  // Inserts the toolbox item of the key (a component kind, or type id -1 and a module file) into
+  // the open module at the view's insert point as one undoable edit, selects it and tells the
+  // toolbox which kind was used; false when nothing was inserted.
+  bool InsertToolboxItem(const CToolboxItemKey& key);
   void StartTimer();
   void StopTimer();
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
@@ -196,9 +201,23 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // A component's data change as a "Change Data" edit (the data taken over), then a repaint; only
   // in the editor (run mode 0).
   bool PushChangeData(CInst* item, CStateData* data) override;
-  // Delete (the selection as one edit), and Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z while a history is
-  // attached; true when the key was one of them. Only in the editor.
+  // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z while a history is attached; true when the key was one of
+  // them. Only in the editor.
   bool HandleUndoKey(UINT vk);
+  // The selection taken out as one edit (an empty one too), the hover forgotten.
+  void DeleteSelection();
+
+  // --- keys (SchematicWndKeys.cpp) ---
+  // Who hears the keys: 0 the editor, 1 the PC keyboard as MIDI input (then the editor), 2 the
+  // components of a product.
+  int GetKeyboardTarget() const;
+  // The editor's own keys; true when the key was used. Only in the editor.
+  bool HandleEditorKey(UINT vk, UINT repeat, UINT flags);
+  // The arrow keys move the selection one grid unit, scrolling towards a selection outside the
+  // window; an axis that would leave the schematic does not move.
+  void NudgeSelection(UINT vk);
+  // Whether the last key-down was used by the window.
+  bool WasLastKeyUsed() const { return m_lastKeyUsed; }
   // The module whose front panel is edited in the schematic (none here yet).
   virtual CItemHandle GetPanelEditFocus() const { return CItemHandle(); }
 
@@ -394,6 +413,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   int m_autoLinkCount = 0;
   std::vector<CAutoLinkLine> m_autoLinks;
   bool m_noOwnKeys = true;  // cleared once the window handled a key itself
+  bool m_lastKeyUsed = false;
+  // Hides the tooltip and paints what that uncovered (only paints, nothing else is dispatched).
+  void HideToolTipAndPaint();
+  // After a navigation: repaint, hover at the cursor, the toolbox list.
+  void RefreshAfterNavigation();
   CPixelRect m_lastItemRect;
   CUndoHistory* m_undoHistory = nullptr;
 };

@@ -410,9 +410,7 @@ bool CSchematicWnd::OpenSelectedModule() {
   else if (selection.empty())
     target = m_view.GetNavigatorModule(1, true);
   if (!target.IsModule() || !m_view.OpenModule(target.AsModule(), true)) return false;
-  Repaint(1);
-  ResendMouseMove();
-  if (m_toolbox) m_toolbox->RedrawItems();
+  RefreshAfterNavigation();
   return true;
 }
 
@@ -420,9 +418,7 @@ bool CSchematicWnd::OpenParentModule() {
   if (RunMode() != 0) return false;
   CInstCustom* open = m_view.GetOpenModule();
   if (!open || !m_view.OpenParentOf(CItemHandle(open), true)) return false;
-  Repaint(1);
-  ResendMouseMove();
-  if (m_toolbox) m_toolbox->RedrawItems();
+  RefreshAfterNavigation();
   return true;
 }
 

@@ -21,7 +21,13 @@ follows the rules on its own:
   - Ctrl+click on a link deletes it; a drag on a link bends it at the release point (one bend
     point in grid units), and Shift+click takes the bend points away again;
   - a double-click on a selected module opens it (a Delete there removes its inner component) and
-    a double-click on empty space opens the parent again.
+    a double-click on empty space opens the parent again; Shift+F3 sets bookmark 2 for the open
+    module and F3 goes there; key 2 opens the module of the navigator's second row;
+  - Ctrl+Shift+click toggles the blocking of triggers on a link of values, and bends a stream
+    link where it was pressed; Shift or Ctrl pressed during a bend-point drag flips the link's
+    straightness (twice: back);
+  - the arrow keys move the selection one unit, not past the schematic's left edge; Escape
+    clears the selection (Delete then removes nothing, and the command goes on).
 Prints "ok gestures" or what differs, and exits 1 when anything differs.
 """
 import json
@@ -31,7 +37,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
-ADD, MODULE = 15, 1
+ADD, MODULE, FLOAT_EDIT = 15, 1, 11
 Z = 8
 
 
@@ -40,12 +46,18 @@ def schematic():
     return {"type": 1, "label": "gestures",
             "components": [{"type": ADD, "label": "a", "x": 4, "y": 4}, {"type": ADD, "label": "b", "x": 20, "y": 4},
                            {"type": ADD, "label": "c", "x": 20, "y": 14},
-                           {"type": MODULE, "label": "m", "x": 40, "y": 20, "components": [inner], "links": []}],
-            "links": [{"from": [0, 0], "to": [2, 0]}]}
+                           {"type": MODULE, "label": "m", "x": 40, "y": 20, "components": [inner], "links": []},
+                           {"type": FLOAT_EDIT, "label": "f", "x": 4, "y": 40}, {"type": FLOAT_EDIT, "label": "g", "x": 24, "y": 44}],
+            "links": [{"from": [0, 0], "to": [2, 0]}, {"from": [4, 0], "to": [5, 0]}]}
 
 
 def snap(v):
     return round(v / Z) * Z
+
+
+def unit(v):
+    """A bend point's grid unit: the pixel divided by the zoom, halves rounded up."""
+    return int(v / Z + 0.5)
 
 
 def probe(tool, built, index):
@@ -79,16 +91,20 @@ def main():
     if r.returncode != 0:
         print("build: " + r.stderr.strip())
         return 1
-    places = [probe(tool, built, k) for k in range(4)]
+    places = [probe(tool, built, k) for k in range(6)]
     if any(p[0] is None or p[1] is None for p in places):
         print("probe: no places printed")
         return 1
-    (ra, ca), (rb, cb), (rc, cc), (rm, _) = places
+    (ra, ca), (rb, cb), (rc, cc), (rm, _), (_, cf), (_, cg) = places
     body = lambda r: (int(r[0] + r[2] / 2), int(r[1] + r[3] / 2))  # noqa: E731
     A, B, M = body(ra), body(rb), body(rm)
     a_out, b_in0, b_in1, c_in0 = ca[2], cb[0], cb[1], cc[0]
     link_mid = ((a_out[0] + c_in0[0]) // 2, (a_out[1] + c_in0[1]) // 2)
+    value_mid = ((cf[-1][0] + cg[0][0]) // 2, (cf[-1][1] + cg[0][1]) // 2)
+    bent = (link_mid[0], link_mid[1] + 60)
     empty = (600, 500)
+    FG = ("f", 0, "g", 0)
+    INNER = (10 * Z + 16, 10 * Z + 16)  # the body of the Add inside m
 
     # Each case: steps, edits to undo, and what the saved blob must show.
     def moved(dx, dy, clamp_left=False):
@@ -103,33 +119,51 @@ def main():
         ("move-right-edge", ["drag:%s,%d,%d" % (pt(A), 2000, A[1])], 1, ("a_at", moved(2000 - A[0], 0))),
         ("move-left-edge", ["drag:%s,%d,%d" % (pt(A), -300, A[1])], 1, ("a_at", moved(0, 0, True))),
         ("band-right", ["drag:%d,%d,%d,%d" % (ra[0] - 4, ra[1] - 20, ra[0] + ra[2] + 4, ra[1] + ra[3] + 4), "key:Delete"], 1,
-         ("left", ["b", "c", "m"])),
-        ("band-right-partial", ["drag:%d,%d,%d,%d" % (ra[0] - 4, ra[1] - 20, ra[0] + ra[2] - 8, ra[1] + ra[3] + 4), "key:Delete"], 0,
-         ("left", ["a", "b", "c", "m"])),
+         ("left", ["b", "c", "m", "f", "g"])),
+        ("band-right-partial", ["drag:%d,%d,%d,%d" % (ra[0] - 4, ra[1] - 20, ra[0] + ra[2] - 8, ra[1] + ra[3] + 4), "key:Delete"], 1,
+         ("left", ["a", "b", "c", "m", "f", "g"])),
         ("band-left", ["drag:%d,%d,%d,%d" % (rb[0] + rb[2] + 6, rb[1] + rb[3] + 6, ra[0] + ra[2] - 4, rb[1] + 8), "key:Delete"], 1,
-         ("left", ["c", "m"])),
+         ("left", ["c", "m", "f", "g"])),
         ("band-shift", ["click:%s" % pt(A), "keydown:Shift",
                         "drag:%d,%d,%d,%d" % (ra[0] - 4, ra[1] - 20, rb[0] + rb[2] + 4, rb[1] + rb[3] + 4), "keyup:Shift", "key:Delete"], 1,
-         ("left", ["a", "c", "m"])),
-        ("new-link", ["drag:%s,%s" % (pt(a_out), pt(b_in0))], 1, ("links", [("a", 0, "c", 0), ("a", 0, "b", 0)])),
-        ("new-link-on-output", ["drag:%s,%s" % (pt(a_out), pt(cb[2]))], 0, ("links", [("a", 0, "c", 0)])),
-        ("lift-drop", ["drag:%s,%s" % (pt(c_in0), pt(empty))], 1, ("links", [])),
-        ("lift-move", ["drag:%s,%s" % (pt(c_in0), pt(b_in1))], 1, ("links", [("a", 0, "b", 1)])),
-        ("lift-back", ["drag:%s,%s" % (pt(c_in0), pt(c_in0))], 0, ("links", [("a", 0, "c", 0)])),
-        ("ctrl-click-link", ["keydown:Ctrl", "click:%s" % pt(link_mid), "keyup:Ctrl"], 1, ("links", [])),
-        ("bend", ["drag:%s,%d,%d" % (pt(link_mid), link_mid[0], link_mid[1] + 60)], 1,
-         ("points", [[snap(link_mid[0]) // Z, (link_mid[1] + 60) // Z]])),
-        ("bend-then-clear", ["drag:%s,%d,%d" % (pt(link_mid), link_mid[0], link_mid[1] + 60), "keydown:Shift",
-                             "click:%d,%d" % (link_mid[0], link_mid[1] + 60), "keyup:Shift"], 2, ("points", None)),
-        ("into-module", ["dblclick:%s" % pt(M), "click:%d,%d" % (10 * Z + 16, 10 * Z + 16), "key:Delete",
-                         "dblclick:%s" % pt(empty)], 1, ("inner", [])),
+         ("left", ["a", "c", "m", "f", "g"])),
+        ("new-link", ["drag:%s,%s" % (pt(a_out), pt(b_in0))], 1, ("links", [("a", 0, "c", 0), FG, ("a", 0, "b", 0)])),
+        ("new-link-on-output", ["drag:%s,%s" % (pt(a_out), pt(cb[2]))], 0, ("links", [("a", 0, "c", 0), FG])),
+        ("lift-drop", ["drag:%s,%s" % (pt(c_in0), pt(empty))], 1, ("links", [FG])),
+        ("lift-move", ["drag:%s,%s" % (pt(c_in0), pt(b_in1))], 1, ("links", [("a", 0, "b", 1), FG])),
+        ("lift-back", ["drag:%s,%s" % (pt(c_in0), pt(c_in0))], 0, ("links", [("a", 0, "c", 0), FG])),
+        ("ctrl-click-link", ["keydown:Ctrl", "click:%s" % pt(link_mid), "keyup:Ctrl"], 1, ("links", [FG])),
+        ("bend", ["drag:%s,%s" % (pt(link_mid), pt(bent))], 1,
+         ("points", [[unit(bent[0]), unit(bent[1])]])),
+        ("bend-then-clear", ["drag:%s,%s" % (pt(link_mid), pt(bent)), "keydown:Shift", "click:%s" % pt(bent), "keyup:Shift"], 2,
+         ("points", None)),
+        ("ctrl-shift-value-link", ["keydown:Ctrl", "keydown:Shift", "click:%s" % pt(value_mid), "keyup:Shift", "keyup:Ctrl"], 1,
+         ("blocks", [False, True])),
+        ("ctrl-shift-stream-link", ["keydown:Ctrl", "keydown:Shift", "click:%s" % pt(link_mid), "keyup:Shift", "keyup:Ctrl"], 1,
+         ("points", [[unit(link_mid[0]), unit(link_mid[1])]])),
+        ("bend-shift-straight", ["down:%s" % pt(link_mid), "move:%s" % pt(bent), "keydown:Shift", "up:%s" % pt(bent), "keyup:Shift"], 2,
+         ("straight", [True, False])),
+        ("bend-shift-twice", ["down:%s" % pt(link_mid), "keydown:Shift", "keyup:Shift", "keydown:Ctrl", "keyup:Ctrl",
+                              "up:%s" % pt(bent)], 1, ("straight", [False, False])),
+        ("nudge", ["click:%s" % pt(A), "key:Right", "key:Right", "key:Down"], 3, ("a_at", (6, 5))),
+        ("nudge-left-limit", ["click:%s" % pt(A)] + ["key:Left"] * 5, 3, ("a_at", (4 - int(ra[0] // Z), 4))),
+        ("escape-clears", ["click:%s" % pt(A), "key:Escape", "key:Delete"], 1, ("left", ["a", "b", "c", "m", "f", "g"])),
+        ("into-module", ["dblclick:%s" % pt(M), "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
+        ("bookmark", ["dblclick:%s" % pt(M), "key:Shift+F3", "dblclick:%s" % pt(empty), "key:F3", "click:%s" % pt(INNER),
+                      "key:Delete"], 1, ("inner", [])),
+        ("number-key", ["key:2", "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
     ]
     args = [tool, "edit", built, "--headless"]
     for name, steps, undo, _ in cases:
         args += sum((["--step", s] for s in steps), [])
         args += ["--step", "save:" + os.path.join(work, name + ".bin")]
         args += sum((["--step", "key:Ctrl+Z"] for _ in range(undo)), [])
-        args += ["--step", "click:%s" % pt(empty), "--step", "save:" + os.path.join(work, name + "-undone.bin")]
+        # An undo shows the module it changed; a double-click on empty space goes back up from
+        # there, and at the top only clears the selection.
+        args += ["--step", "dblclick:%s" % pt(empty), "--step", "save:" + os.path.join(work, name + "-undone.bin")]
+    # Items deleted inside a module and never restored are still held by the history when the
+    # command ends.
+    args += ["--step", "dblclick:%s" % pt(M), "--step", "click:%s" % pt(INNER), "--step", "key:Delete"]
     r = wbrun.call(args, capture_output=True, text=True)
     if r.returncode != 0:
         print("edit: " + (r.stdout + r.stderr).strip())
@@ -151,6 +185,9 @@ def main():
             got = [(labels[l["from"][0]], l["from"][1], labels[l["to"][0]], l["to"][1]) for l in d["links"]]
         elif kind == "points":
             got = d["links"][0].get("points") if d["links"] else "no link"
+        elif kind in ("straight", "blocks"):
+            key = {"straight": "straight", "blocks": "blocksTriggers"}[kind]
+            got = [l.get(key, False) for l in d["links"]]
         elif kind == "inner":
             got = [c.get("label") for c in d["components"][3]["components"]]
         if got != want:
