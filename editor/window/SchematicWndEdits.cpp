@@ -29,18 +29,27 @@ bool CSchematicWnd::Redo() {
 
 bool CSchematicWnd::HandleUndoKey(UINT vk) {
   if (RunMode() != 0) return false;
-  // Delete takes the selection out as one edit.
-  if (vk == VK_DELETE && !(GetKeyState(VK_CONTROL) & 0x8000) && !m_view.GetSelection().empty()) {
-    std::vector<CItemHandle> items = m_view.GetSelection();
-    ExecuteAction(new CSchematicActionDeleteItems(&m_view, items));
-    Repaint(0);
-    return true;
-  }
   if (!m_undoHistory || !(GetKeyState(VK_CONTROL) & 0x8000)) return false;
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   if (vk == 'Z' && !shift) return Undo(), true;
   if (vk == 'Y' || (vk == 'Z' && shift)) return Redo(), true;
   return false;
+}
+
+void CSchematicWnd::DeleteSelection() {
+  if (RunMode() != 0) return;
+  std::vector<CItemHandle> items = m_view.GetSelection();
+  ExecuteAction(new CSchematicActionDeleteItems(&m_view, items));
+  m_linkInfoPhase = 0;
+  m_showLinkInfo = false;
+  m_hoverLink = nullptr;
+  m_hoverConnectorItem = CItemHandle();
+  m_hoverConnector = -1;
+  m_showConnectorInfo = false;
+  m_connectorInfoPhase = 0;
+  Repaint(0);
+  m_view.RefreshPanels(1, true);
+  if (m_toolbox) m_toolbox->RedrawItems();
 }
 
 bool CSchematicWnd::PushChangeData(CInst* item, CStateData* data) {
