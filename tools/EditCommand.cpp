@@ -42,8 +42,11 @@
 #include "platform/WindowBackend.h"
 #include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
+#include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxLibrary.h"
 #include "tools/Command.h"
 #include "tools/EditSteps.h"
+#include "tools/ToolboxSettings.h"
 
 namespace {
 
@@ -121,6 +124,7 @@ class CEditWindow : public CSchematicWnd {
   int m_status = 0;
   std::string m_title;
   std::function<void()> m_feedSteps;  // posts the steps up to the next wait
+  CToolbox* m_toolbox = nullptr;
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -167,6 +171,10 @@ class CEditWindow : public CSchematicWnd {
   }
   // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
+    // The toolbox's search takes its keys first (Space starts it, Escape ends it).
+    if (m_toolbox && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
+        m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+      return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
     if (vk == VK_ESCAPE && !WasLastKeyUsed()) m_quit();
   }
@@ -266,8 +274,12 @@ int RunEdit(const std::vector<std::string>& args) {
   // their modules when they are deleted.
   std::optional<CUndoHistory> history;
   history.emplace(&tracker);
+  // The editor's toolbox, filled from the user's folders, so that its keys work headless too.
+  CToolbox toolbox;
+  FillToolboxFromUserFolders(toolbox);
   {
     CEditWindow window(endLoop, options);
+    window.m_toolbox = &toolbox;
     window.m_title = "Wirebench - " + options.file;
     window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
@@ -275,6 +287,7 @@ int RunEdit(const std::vector<std::string>& args) {
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
       window.AttachSynth(&synth);
+      toolbox.AttachSchematicWnd(&window);
       RECT rect{0, 0, 960, 640};
       const float zoom = 8 * options.scale;
       const Gdiplus::RectF frame = wb::ModulePictureFrame(*module, zoom);
@@ -370,6 +383,8 @@ int RunEdit(const std::vector<std::string>& args) {
       }
     }
     status = status ? status : window.m_status;
+    toolbox.AttachSchematicWnd(nullptr);
+    SaveToolboxUsage(toolbox);
     window.AttachSynth(nullptr);
     window.DestroyWindow();
   }

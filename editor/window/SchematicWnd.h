@@ -30,6 +30,7 @@
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicDropTarget.h"
 #include "editor/window/SchematicToolbox.h"
+#include "toolbox/ToolboxItemKey.h"
 #include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
 #include "platform/Window.h"
@@ -77,6 +78,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // Attaches the toolbox (null: forgets it without telling it).
   void SetToolbox(ISchematicToolbox* toolbox);
   ISchematicToolbox* GetToolbox() const { return m_toolbox; }
+  // Inserts the toolbox item of the key (a component kind, or type id -1 and a module file) into
+  // the open module at the view's insert point as one undoable edit, selects it and tells the
+  // toolbox which kind was used; false when nothing was inserted.
+  bool InsertToolboxItem(const CToolboxItemKey& key);
   void StartTimer();
   void StopTimer();
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
