@@ -30,6 +30,7 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
@@ -149,6 +150,38 @@ class CEditWindow : public CSchematicWnd {
     return true;
   }
   void OnClose() override { m_quit(); }
+  // The context menus of the editing environment; their commands act on the window.
+  bool LoadContextMenu(int resourceId, CMenu& menu) override {
+    switch (resourceId) {
+      case 103:
+        menu.AppendItem(kCmdUndo, "Undo");
+        menu.AppendItem(kCmdRedo, "Redo");
+        return true;
+      case 104:
+        menu.AppendItem(kCmdDelete, "Delete");
+        menu.AppendItem(kCmdUndo, "Undo");
+        menu.AppendItem(kCmdRedo, "Redo");
+        menu.AppendItem(10041, "Create Standalone");
+        return true;
+      case 105:
+        menu.AppendItem(kCmdAddLinkPoint, "Add Bend Point");
+        menu.AppendItem(kCmdRemoveLinkPoint, "Remove Bend Point");
+        menu.AppendItem(kCmdClearLinkPoints, "Remove All Bend Points");
+        menu.AppendItem(kCmdToggleLinkStraight, "Curved");
+        menu.AppendItem(kCmdToggleLinkTriggers, "Block Triggers");
+        menu.AppendItem(kCmdDeleteLink, "Delete Link");
+        return true;
+      case 106:
+        menu.AppendItem(kCmdDelete, "Delete");
+        return true;
+      default: return false;
+    }
+  }
+  void OnContextMenuCommand(UINT id) override {
+    if (id == kCmdDelete) DeleteSelection();
+    if (id == kCmdUndo) Undo();
+    if (id == kCmdRedo) Redo();
+  }
   // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
     // The toolbox's search takes its keys first (Space starts it, Escape ends it).
@@ -179,6 +212,7 @@ class CEditWindow : public CSchematicWnd {
   }
 
  private:
+  static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;
   const EditOptions& m_options;
 };
@@ -220,6 +254,12 @@ int RunEdit(const std::vector<std::string>& args) {
     realLoop.emplace();
   wb::CMessageLoop& loop = options.headless ? static_cast<wb::CMessageLoop&>(*virtualLoop) : *realLoop;
   bool quit = false;
+  // Headless without an end of its own the command stops a second after the waits and --seconds.
+  std::uint64_t limit = static_cast<std::uint64_t>(options.seconds * 1000) + 1000;
+  for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
+  // A context menu takes the steps after the one that opened it; it closes without a choice
+  // when the command ends.
+  UsePopupMenus([&] { return quit || (virtualLoop && virtualLoop->Now() > limit); });
   const auto endLoop = [&] {
     quit = true;
     if (realLoop) realLoop->Quit();
@@ -360,9 +400,8 @@ int RunEdit(const std::vector<std::string>& args) {
     } else {
       // Time moves a millisecond at a time so that nothing runs after the window ended the
       // command; without an end of its own it stops a second after the waits and --seconds.
-      std::uint64_t limit = static_cast<std::uint64_t>(options.seconds * 1000) + 1000;
-      for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
-      for (std::uint64_t t = 0; !quit && t <= limit; ++t) virtualLoop->AdvanceTime(t ? 1 : 0);
+      virtualLoop->AdvanceTime(0);
+      while (!quit && virtualLoop->Now() < limit) virtualLoop->AdvanceTime(1);
     }
     history->SetEditedHandler(nullptr);
     if (!options.save.empty()) {
@@ -384,6 +423,7 @@ int RunEdit(const std::vector<std::string>& args) {
   history.reset();
   synth.Session().SetCurrentModule(nullptr);
   module.reset();
+  CMenu::SetTracker({});
   wb::SetWindowBackend(nullptr);
   return status;
 }

@@ -375,9 +375,6 @@ void CSchematicWnd::OnMButtonUp(UINT flags, POINT point) {
   DispatchMouseMove(point, flags);
 }
 
-void CSchematicWnd::OnRButtonUp(UINT, POINT) {
-  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
-}
 
 bool CSchematicWnd::PreTranslateMessage(MSG* msg) {
   // F10 is a system key: it reaches the key handlers as itself and never opens a menu.
