@@ -231,6 +231,8 @@ void CSchematicWnd::StopAutoLink() {
   m_autoLinkOn = false;
   m_autoLinkCount = 0;
   m_autoLinks.clear();
+  m_autoLinkProposals.clear();
+  m_autoLinkReplaced = nullptr;
   // The proposal's lines leave the screen.
   if (had) RedrawRect(static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.Width), static_cast<int>(r.Height), 0, false);
 }
