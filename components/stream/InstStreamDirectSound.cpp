@@ -7,8 +7,8 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/stream/DeviceStreamCommon.h"
 #include "code/CompiledCode.h"
-#include "compiler/asm/Disassembler.h"
 #include "engine/DirectSound.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
@@ -31,16 +31,6 @@ const char* const kCodeX86 =
     "__const p_counter;__const p_bufferSize;__const p_buffer;mov eax,[p_counter];"
     "fld [rax*4+p_buffer]; fst out0[0]; fst out0[1]; fst out0[2]; fstp out0[3];"
     "fld [rax*4+p_buffer+4]; fst out1[0]; fst out1[1]; fst out1[2]; fstp out1[3];add eax,2;";
-
-// A sample as the stream takes it: at most 1.0 (not-a-number included), at least -1.0.
-float Limit(float value) {
-  if (!(value < 1.0f)) value = 1.0f;
-  return std::max(value, -1.0f);
-}
-
-bool AllowsStartDuringLoad(CSynth* engine) {
-  return !engine || !engine->Phases().IsCollectingAfterLoad() || wb::AllowStartAudio();
-}
 
 // The names and table indexes of one direction's devices.
 template <class List>
@@ -221,7 +211,7 @@ void CInstStreamDirectSoundOut::FireStatus(DWORD triggerId) {
 }
 
 void CInstStreamDirectSoundOut::SelectOption(int index, bool notify) {
-  if (!AllowsStartDuringLoad(m_synth)) return;
+  if (!wb::DeviceSelectionAllowed(m_synth)) return;
   if (index >= 0 && index < GetOptionCount()) {
     CInstOptionSelector::SelectOption(index, notify);
     if (m_synth && !m_synth->Phases().IsLoading()) {
@@ -275,8 +265,8 @@ void CInstStreamDirectSoundOut::Rebuild() {
 
 void CInstStreamDirectSoundOut::StoreOutputs(int index, int) {
   if (index < 0 || index >= kBufferFrames) return;
-  m_samples[static_cast<size_t>(index)] = m_left ? Limit(*m_left) : 0.0f;
-  m_samples[static_cast<size_t>(kBufferFrames + index)] = m_right ? Limit(*m_right) : 0.0f;
+  m_samples[static_cast<size_t>(index)] = m_left ? wb::LimitDeviceSample(*m_left) : 0.0f;
+  m_samples[static_cast<size_t>(kBufferFrames + index)] = m_right ? wb::LimitDeviceSample(*m_right) : 0.0f;
 }
 
 const float* CInstStreamDirectSoundOut::GetRenderBuffer(int channel) const {
@@ -325,9 +315,7 @@ void CInstStreamDirectSoundOut::Unregister(CInst* component) {
 }
 
 void CInstStreamDirectSoundOut::AfterLoad() {
-  if (!m_synth) return;
-  const DWORD triggerId = NewTriggerId();
-  for (int i = 0; i < GetInputCount(); ++i) GetInput(i)->R2L_SetInOutType(triggerId, ConnectorTypes::Mono);
+  if (m_synth) wb::SettleInputsOnMono(*this);
 }
 
 void CInstStreamDirectSoundOut::L2R_ReLink(DWORD passId, WORD) {
@@ -344,23 +332,12 @@ void CInstStreamDirectSoundOut::L2R_ReLink(DWORD passId, WORD) {
 void CInstStreamDirectSoundOut::L2R_ReLink2(DWORD passId, WORD) {
   if (passId == m_lastRelink2Pass) return;
   m_lastRelink2Pass = passId;
-  const DWORD triggerId = NewTriggerId();
-  for (int i = 0; i < GetInputCount(); ++i) GetInput(i)->R2L_SetInOutType(triggerId, ConnectorTypes::Mono);
+  wb::SettleInputsOnMono(*this);
 }
 
 bool CInstStreamDirectSoundOut::L2R_StreamIsActive(DWORD, WORD) { return GetFirstSelected() >= 0; }
 
 CString CInstStreamDirectSoundOut::R2L_GetString(DWORD, WORD outIndex) {
   if (outIndex != 0) return CString();
-  if (m_synth && !m_synth->GetCrashText().IsEmpty()) return m_synth->GetCrashText();
-  if (GetFirstSelected() < 0) return "No audio code compiled";
-  CString text;
-  const DWORD pass = m_synth ? m_synth->GetGeneration() : 0;
-  for (int i = 0; i < GetInputCount(); ++i) text.AppendFormat("in%d=%d\r\n", i, GetInput(i)->GetOffset(pass));
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  text += "\r\n***** Init ***** \r\n";
-  text += wb::DisassembleToText(m_initCode.Data(), m_initCode.size, 0, 400);
-  text += "\r\n***** Sample Rate ***** \r\n";
-  text += wb::DisassembleToText(m_sampleCode.Data(), m_sampleCode.size, 0, 400);
-  return text;
+  return wb::DeviceOutputStatus(m_synth, GetFirstSelected() >= 0, *this, *this);
 }
