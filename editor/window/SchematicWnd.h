@@ -82,6 +82,14 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // the open module at the view's insert point as one undoable edit, selects it and tells the
   // toolbox which kind was used; false when nothing was inserted.
   bool InsertToolboxItem(const CToolboxItemKey& key);
+  // The same at a view point (rounded to the grid by the view).
+  bool InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at);
+  // A quick-shortcut insert: at the pointer, or, when the last insert was one and the pointer
+  // has not moved since, one unit below the single selected component and one unit right of its
+  // left edge (two for a module).
+  bool InsertQuickItem(const CToolboxItemKey& key);
+  // The quick-shortcut key in the editor: one bound item is inserted; true when the key was used.
+  bool HandleQuickShortcutKey(UINT vk);
   void StartTimer();
   void StopTimer();
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
@@ -448,6 +456,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void SetAutoLinkLines();
   bool m_noOwnKeys = true;  // cleared once the window handled a key itself
   bool m_lastKeyUsed = false;
+  bool m_insertedOnce = false;  // the last insert was a quick one and the pointer stayed
   // Hides the tooltip and paints what that uncovered (only paints, nothing else is dispatched).
   void HideToolTipAndPaint();
   // After a navigation: repaint, hover at the cursor, the toolbox list.

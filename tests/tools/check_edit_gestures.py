@@ -89,6 +89,35 @@ def pt(p):
     return "%d,%d" % p
 
 
+def check_quick(tool, work, built):
+    """Quick-shortcut inserts from the user's quick.setting: A binds the Add, Shift+F the Float
+    edit field. Three A presses without a pointer move stack three Adds: the first at the pointer
+    (grid units rounded), each next one a unit right of the last one's left edge (its rectangle
+    starts one unit left of its x) and a unit below its bottom (an Add is 4 units high); after a
+    move the next insert lands at the pointer again. A key bound to a type id of 1200 inserts
+    nothing. Undone, the module is the built one again."""
+    data = os.path.join(work, "data")
+    os.makedirs(os.path.join(data, "Wirebench", "Settings"), exist_ok=True)
+    with open(os.path.join(data, "Wirebench", "Settings", "quick.setting"), "w") as f:
+        f.write("%d = A\r\n%d=shift+f\n1200 = B\n" % (ADD, FLOAT_EDIT))
+    env = dict(os.environ, XDG_DATA_HOME=data)
+    out, undone = os.path.join(work, "quick.bin"), os.path.join(work, "quick-undone.bin")
+    steps = ["move:400,300", "key:A", "key:A", "key:A", "move:603,99", "key:Shift+F", "key:B", "save:" + out]
+    steps += ["key:Ctrl+Z"] * 4 + ["save:" + undone]
+    r = wbrun.call([tool, "edit", built, "--headless"] + sum((["--step", s] for s in steps), []),
+                   capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        return ["quick: " + (r.stdout + r.stderr).strip()]
+    d = dump(tool, out)
+    x, y = int(400 / Z + 0.5), int(300 / Z + 0.5)
+    want = [(ADD, x, y), (ADD, x, y + 5), (ADD, x, y + 10), (FLOAT_EDIT, int(603 / Z + 0.5), int(99 / Z + 0.5))]
+    got = [(c["type"], c["x"], c["y"]) for c in d["components"][6:]] if d else None
+    problems = [] if got == want else ["quick: inserted %s, not %s" % (got, want)]
+    if open(undone, "rb").read() != open(built, "rb").read():
+        problems.append("quick: undone, the module differs from the built one")
+    return problems
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source = os.path.join(work, "gestures.json")
@@ -222,6 +251,7 @@ def main():
             problems.append("%s: %s is %s, not %s" % (name, kind, got, want))
         if open(os.path.join(work, name + "-undone.bin"), "rb").read() != original:
             problems.append("%s: undone, the module differs from the built one" % name)
+    problems += check_quick(tool, work, built)
     print("\n".join(problems) if problems else "ok gestures")
     return 1 if problems else 0
 
