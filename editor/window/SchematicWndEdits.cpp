@@ -88,14 +88,16 @@ bool CSchematicWnd::InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::Poi
   CInstCustom* open = m_view.GetOpenModule();
   if (!open) return false;
   const int typeId = key.IsModuleFile() ? TypeIds::Custom : key.typeId;
+  // Items made from a file: module files and SDK module libraries.
+  const bool fromFile = key.IsModuleFile() || key.location.GetKind() != CModuleFileLocation::kNone;
   if (m_view.CanInsertItem(typeId) == 0) return false;
   const float z = m_view.GetZoom();
   CItemHandle made;
-  if (key.IsModuleFile()) {
+  if (fromFile) {
     if (!m_toolbox) return false;
-    CInst* module = m_toolbox->InstantiateModuleFile(key.location, open, at.X, at.Y, z);
-    if (!module) return false;
-    made = CItemHandle(module);
+    CInst* component = m_toolbox->InstantiateItem(key, open, at.X, at.Y, z);
+    if (!component) return false;
+    made = CItemHandle(component);
     open->RebuildConnectors();
   } else {
     made = m_view.CreateItem(at, key.typeId);
