@@ -111,9 +111,12 @@ bool CSchematicWnd::HandleQuickShortcutKey(UINT vk) {
   stroke.alt = IsKeyDown(VK_MENU);
   const std::vector<CToolboxItemKey> found = FindQuickShortcuts(stroke);
   if (found.size() == 1) return InsertQuickItem(found.front());
-  // LATER(quick-selector): several bound items open the toolbox's quick selector at the pointer
-  // once the toolbox offers it.
-  return false;
+  // Several: the toolbox's quick selector offers those the open module takes, 10 pixels up and
+  // left of the pointer.
+  if (found.empty() || !m_toolbox) return false;
+  POINT at{m_pointerPoint.x - 10, m_pointerPoint.y - 10};
+  ClientToScreen(&at);
+  return m_toolbox->OfferQuickItems(found, stroke.key, stroke.shift, stroke.ctrl, stroke.alt, at);
 }
 
 bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {

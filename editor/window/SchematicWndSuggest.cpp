@@ -76,8 +76,8 @@ void CSchematicWnd::UpdateSuggestion() {
     CItemHandle trial;
     const int allowed = m_view.CanInsertItem(key.IsModuleFile() ? TypeIds::Custom : key.typeId);
     if (allowed == -1 || allowed > 0) {
-      if (key.IsModuleFile())
-        trial = CItemHandle(m_toolbox ? m_toolbox->InstantiateModuleFile(key.location, &scratch, 0, 0, z) : nullptr);
+      if (key.IsModuleFile() || key.location.GetKind() != CModuleFileLocation::kNone)
+        trial = CItemHandle(m_toolbox ? m_toolbox->InstantiateItem(key, &scratch, 0, 0, z) : nullptr);
       else
         trial = m_view.CreateItem(PointF(0, 0), key.typeId, &scratch);
     }
