@@ -69,10 +69,6 @@ void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
         RedrawClientArea(m_view.ViewToClientRect(area));
       }
       break;
-    case kNewLink:
-      // Keys name the components suggested at the link end.
-      if (RunMode() == 0) SuggestionKey(vk);
-      break;
     case kIdle:
       switch (GetKeyboardTarget()) {
         case 0: used = HandleUndoKey(vk) || HandleQuickShortcutKey(vk) || HandleEditorKey(vk, repeat, flags); break;
@@ -111,12 +107,12 @@ bool CSchematicWnd::HandleQuickShortcutKey(UINT vk) {
   stroke.alt = IsKeyDown(VK_MENU);
   const std::vector<CToolboxItemKey> found = FindQuickShortcuts(stroke);
   if (found.size() == 1) return InsertQuickItem(found.front());
-  // Several: the toolbox's quick selector offers those the open module takes, 10 pixels up and
-  // left of the pointer.
+  // Several bound items: the toolbox's quick selector offers them a little above and left of the
+  // pointer.
   if (found.empty() || !m_toolbox) return false;
-  POINT at{m_pointerPoint.x - 10, m_pointerPoint.y - 10};
+  POINT at = m_pointerPoint;
   ClientToScreen(&at);
-  return m_toolbox->OfferQuickItems(found, stroke.key, stroke.shift, stroke.ctrl, stroke.alt, at);
+  return m_toolbox->OfferQuickItems(found, stroke, POINT{at.x - 10, at.y - 10});
 }
 
 bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
