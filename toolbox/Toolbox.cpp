@@ -290,8 +290,7 @@ void CToolbox::ToggleFavorite(CGOToolboxItem& item) {
   if (m_sortMode == kSortFavourites) ApplyFilter(false);
 }
 
-bool CToolbox::OfferQuickItems(const std::vector<CToolboxItemKey>& keys, int vk, bool shift, bool ctrl, bool alt,
-                               POINT screen) {
+bool CToolbox::OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) {
   if (!m_wnd) return false;
   std::vector<CGOToolboxItem*> candidates;
   for (const CToolboxItemKey& key : keys)
@@ -308,7 +307,7 @@ bool CToolbox::OfferQuickItems(const std::vector<CToolboxItemKey>& keys, int vk,
   auto shown = std::make_shared<CQuickSelectorWnd*>(nullptr);
   std::weak_ptr<CToolbox*> self = m_self;
   m_quickSelector = std::make_unique<CQuickSelectorWnd>(
-      candidates, CQuickStroke{vk, shift, ctrl, alt}, m_wnd, [self, loop, shown] {
+      candidates, stroke, m_wnd, [self, loop, shown] {
         if (!loop) return;
         loop->Post([self, shown] {
           const std::shared_ptr<CToolbox*> alive = self.lock();

@@ -40,8 +40,7 @@ class CToolbox : public ISchematicToolbox {
   bool IsOverItems(POINT screen) const override;
   CInst* InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) override;
   void NoteItemUsed(int typeId) override;
-  bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, int vk, bool shift, bool ctrl, bool alt,
-                       POINT screen) override;
+  bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) override;
   // The quick selector while it is shown; null otherwise.
   CQuickSelectorWnd* GetQuickSelector() const { return m_quickSelector.get(); }
   // A change of the list the window shows (null: none).
