@@ -264,6 +264,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool IsPaintingBlocked() const override { return (m_dragMode >= 1 && m_dragMode <= 6) || m_freezeItemRedraw; }
   float GetViewZoom() const override { return m_view.GetZoom(); }
   Gdiplus::PointF GetViewOffset() const override { return m_view.GetScroll(); }
+  Gdiplus::SizeF GetClientSize() const override;
   void Repaint(bool render) override { Repaint(render ? 1 : 0); }
   void SetFocusToView() override { SetFocus(); }
   void SetViewCapture(bool capture) override;
