@@ -55,6 +55,9 @@ class IWindowBackend {
   // The pointer: shown or hidden over our windows, moved, read; false where the back end has none.
   virtual void ShowPointer(bool show) { (void)show; }
   virtual void WarpPointer(int x, int y) { (void)x, (void)y; }
+  // The pointer's events go to the native window wherever the pointer is (a window's mouse
+  // capture), or back to the windows under it.
+  virtual void GrabPointer(std::uintptr_t nativeId, bool grab) { (void)nativeId, (void)grab; }
   virtual bool QueryPointer(POINT& at) {
     (void)at;
     return false;

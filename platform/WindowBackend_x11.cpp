@@ -258,6 +258,14 @@ class CX11WindowBackend : public IWindowBackend {
     });
   }
 
+  void GrabPointer(std::uintptr_t nativeId, bool grab) override {
+    if (grab)
+      XGrabPointer(m_display, static_cast<Window>(nativeId), False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    else
+      XUngrabPointer(m_display, CurrentTime);
+    XFlush(m_display);
+  }
   void WarpPointer(int x, int y) override {
     Trapped(m_display, [&] { XWarpPointer(m_display, 0, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y); });
   }
