@@ -103,6 +103,16 @@ TEST(ModuleDrawing, WirelessMarkShowsAnExternalSender) {
   EXPECT_NE(PixelAt(*draw(), cx, cy), idle);
   module->GetContents()->AddComponent(new CInstWirelessOutStaticExt(TypeIds::WirelessOutStaticExt, module, Gdiplus::PointF(0, 0)));
   EXPECT_EQ(PixelAt(*draw(), cx, cy), idle);
+  // A module with a property panel keeps the bottom right for the panel-state mark: the wireless
+  // mark moves to the top right (px + W - 3, py); while the property panel shows, none.
+  const float at[2] = {1, 1};
+  module->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::ModuleGui_1192, module, at));
+  const float top = (2 + 1) * z;
+  EXPECT_EQ(PixelAt(*draw(), cx, top), idle);
+  EXPECT_NE(PixelAt(*draw(), cx, cy), idle);
+  module->ChoosePanels(1);
+  const float wide = (3 + module->GetOutlineWidth() - 2) * z;
+  EXPECT_NE(PixelAt(*draw(), wide, top), idle);
 }
 
 TEST(ModuleDrawing, SyncMarkMovesClearOfTheErrorTab) {
