@@ -566,6 +566,12 @@ void CWnd::ReleaseCapture() {
   WindowProc(WM_CAPTURECHANGED, 0, 0);
 }
 
+bool CWnd::SendKeyToTopLevel(UINT message, WPARAM vk, LPARAM lParam) {
+  const std::uintptr_t id = GetNativeId();
+  if (!id || (message != WM_KEYDOWN && message != WM_KEYUP)) return false;
+  return wb::GetWindowBackend().SendKeyToTopLevel(id, message == WM_KEYDOWN, static_cast<UINT>(vk), lParam);
+}
+
 bool CWnd::HasCapture() const {
   std::lock_guard lock(g_mutex);
   return m_hwnd && g_capture == m_hwnd;
