@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "components/devices/boards/InstKestrix.h"
 #include "engine/CodeBuffer.h"
 #include "model/ModelSettings.h"
 #include "platform/RunMode.h"
@@ -101,6 +102,7 @@ void CAppSettings::BindLowerParts() {
   wb::BindRubySettings(&m_rubyInterpreterOn, &m_rubyTimeout);
   wb::BindRubyComponentSettings(&m_forceOnAllRuby, &m_forceOffAllRuby, &m_allowSaveIoWhenRubyOff);
   wb::BindLastMaxCodeSizeSetting(&m_lastMaxCodeSize);
+  wb::kestrix::BindLastBoardSetting(&m_kestrix);
 }
 
 CAppSettings& GetAppSettings() {
