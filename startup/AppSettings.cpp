@@ -4,6 +4,7 @@
 
 #include "components/devices/boards/InstKestrix.h"
 #include "engine/CodeBuffer.h"
+#include "engine/DeviceStreams.h"
 #include "model/ModelSettings.h"
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
@@ -102,6 +103,7 @@ void CAppSettings::BindLowerParts() {
   wb::BindRubySettings(&m_rubyInterpreterOn, &m_rubyTimeout);
   wb::BindRubyComponentSettings(&m_forceOnAllRuby, &m_forceOffAllRuby, &m_allowSaveIoWhenRubyOff);
   wb::BindLastMaxCodeSizeSetting(&m_lastMaxCodeSize);
+  wb::BindAllowStartAudioSetting(&m_allowStartAudio);
   wb::kestrix::BindLastBoardSetting(&m_kestrix);
 }
 

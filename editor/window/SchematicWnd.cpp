@@ -9,6 +9,7 @@
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
+#include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "look/StyleTable.h"
@@ -230,6 +231,8 @@ void CSchematicWnd::StopAutoLink() {
   m_autoLinkOn = false;
   m_autoLinkCount = 0;
   m_autoLinks.clear();
+  m_autoLinkProposals.clear();
+  m_autoLinkReplaced = nullptr;
   // The proposal's lines leave the screen.
   if (had) RedrawRect(static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.Width), static_cast<int>(r.Height), 0, false);
 }
@@ -281,7 +284,11 @@ void CSchematicWnd::OnSetFocus() {
     if (RunMode() == 0 && !m_pollTimer) m_pollTimer = SetTimer(kPollTimer, kPollPeriod);
     StartTimer();
     if (m_toolbox) m_toolbox->RedrawItems();
-    // LATER(devices): the engine that takes the focus takes the audio devices as well.
+    // The engine that takes the focus takes the audio devices as well.
+    if (RunMode() <= 1) {
+      wb::SelectDirectSoundSynth(GetSynth());
+      wb::SelectAsioSynth(GetSynth());
+    }
   }
 }
 
@@ -361,18 +368,6 @@ void CSchematicWnd::OnMouseMove(UINT flags, POINT point) {
   if (!m_renameEdit.IsOpen()) DispatchMouseMove(point, flags);
 }
 
-void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
-  // A released button ends every component's mouse capture.
-  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
-  if (HasCapture()) ReleaseCapture();
-  m_prevPointerPoint = m_pointerPoint;
-  m_pointerPoint = point;
-  EndPanByRelease();
-  m_captured = false;
-  m_movedItems.clear();
-  DispatchMouseMove(point, flags);
-}
-
 void CSchematicWnd::OnMButtonUp(UINT flags, POINT point) {
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   if (HasCapture()) ReleaseCapture();
@@ -382,20 +377,6 @@ void CSchematicWnd::OnMButtonUp(UINT flags, POINT point) {
   DispatchMouseMove(point, flags);
 }
 
-void CSchematicWnd::OnRButtonUp(UINT, POINT) {
-  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
-}
-
-void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
-  m_noOwnKeys = false;
-  if (HandleUndoKey(vk)) return;
-  if (CSynth* synth = GetSynth(); synth && RunMode() != 0) synth->OnKeyDown(vk, repeat, flags);
-}
-
-void CSchematicWnd::OnKeyUp(UINT vk, UINT repeat, UINT flags) {
-  m_noOwnKeys = false;
-  if (CSynth* synth = GetSynth(); synth && RunMode() != 0) synth->OnKeyUp(vk, repeat, flags);
-}
 
 bool CSchematicWnd::PreTranslateMessage(MSG* msg) {
   // F10 is a system key: it reaches the key handlers as itself and never opens a menu.

@@ -8,6 +8,7 @@
 
 #include "components/media/audiofiles/AudioFile.h"
 #include "components/media/midi/MidiBuffer.h"
+#include "components/media/sequencer/DlgSeqExportWave.h"
 #include "components/media/midi/MidiFile.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "model/FileVersion.h"
@@ -54,7 +55,7 @@ bool SeqLength::SetFromSamples(double v, double spb) {
 // ---------------------------------------------------------------------------------------------
 // CSeqSharedMedia
 
-CSeqSharedMedia::CSeqSharedMedia(COwnerItemList* table) : m_table(table) {
+CSeqSharedMedia::CSeqSharedMedia(CSeqOwnerItemList* table) : m_table(table) {
   if (m_table) m_table->AddItem(this);
 }
 
@@ -87,7 +88,7 @@ CSequencer* CSeqSharedMedia::GetTableOwner() const {
   return m_table ? static_cast<CSequencer*>(m_table->GetOwner()) : nullptr;
 }
 
-CSeqSharedMedia* CreateSeqMedia(int kind, COwnerItemList* table) {
+CSeqSharedMedia* CreateSeqMedia(int kind, CSeqOwnerItemList* table) {
   switch (kind) {
     case 0: return new CSeqSharedWave(table);
     case 1: return new CSeqSharedMidi(table);
@@ -103,7 +104,7 @@ CSeqMediaNumbering* CSeqMediaNumbering::Current() { return t_numbering; }
 // ---------------------------------------------------------------------------------------------
 // Audio
 
-CSeqSharedWave::CSeqSharedWave(COwnerItemList* table)
+CSeqSharedWave::CSeqSharedWave(CSeqOwnerItemList* table)
     : CSeqSharedMedia(table), m_blocks(new std::atomic<float*>[kMaxBlocks]) {
   for (uint32_t i = 0; i < kMaxBlocks; ++i) m_blocks[i].store(nullptr, std::memory_order_relaxed);
 }
@@ -216,10 +217,10 @@ bool CSeqSharedWave::Import(const CString& path) {
 }
 
 bool CSeqSharedWave::Export(const CString& path, double startBeats, double lengthBeats) {
-  // Headless: every channel, 16-bit.
-  std::vector<int> all;
-  for (uint32_t c = 0; c < (m_channels & 0xFFFF); ++c) all.push_back(static_cast<int>(c));
-  return ExportChannels(path, startBeats, lengthBeats, all, 1);
+  if (!GetTableOwner()) return false;
+  CDlgSeqExportWave dialog(static_cast<int>(m_channels & 0xFFFF));
+  if (dialog.DoModal() != CDlgSeqExportWave::kOk) return false;
+  return ExportChannels(path, startBeats, lengthBeats, dialog.GetSelectedChannels(), dialog.GetSampleFormat());
 }
 
 bool CSeqSharedWave::ExportChannels(const CString& path, double startBeats, double lengthBeats,
@@ -248,7 +249,7 @@ bool CSeqSharedWave::ExportChannels(const CString& path, double startBeats, doub
 // ---------------------------------------------------------------------------------------------
 // MIDI
 
-CSeqSharedMidi::CSeqSharedMidi(COwnerItemList* table) : CSeqSharedMedia(table) {}
+CSeqSharedMidi::CSeqSharedMidi(CSeqOwnerItemList* table) : CSeqSharedMedia(table) {}
 CSeqSharedMidi::~CSeqSharedMidi() { delete m_buffer; }
 
 SeqLength CSeqSharedMidi::GetLength() const {
