@@ -13,10 +13,14 @@
 // moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// The window is the application's main window for the schematic's zoom component: a zoom it
+// sets prints "zoom: Z" (the view's new zoom).
+// --modules DIR: the SDK module libraries of that folder join the toolbox (and the module's own).
 // --panels shows the main window instead: the toolbox on the left, the navigator and bookmarks
 // above and the status bar below the view (tools/EditPanels.h); step points and the screenshot
 // are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <cstdio>
@@ -31,6 +35,8 @@
 #include "editor/actions/UndoHistory.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
+#include "components/gui/WindowSteering.h"
+#include "engine/EngineRegistries.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "look/SchematicDrawing.h"
@@ -38,6 +44,7 @@
 #include "look/SymbolPicture.h"
 #include "model/ModuleContents.h"
 #include "model/InstCustom.h"
+#include "model/ModelSettings.h"
 #include "model/ModuleBlob.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
@@ -58,7 +65,7 @@ constexpr UINT_PTR kEndTimer = 900;
 constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
 
 struct EditOptions {
-  std::string file, screenshot, save;
+  std::string file, screenshot, save, modules;
   std::vector<std::string> steps;
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
@@ -79,6 +86,11 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
   if (args.empty()) return false;
   o.file = args[0];
   for (size_t i = 1; i < args.size(); ++i) {
+    std::string modulesError;
+    if (wb::tool::ParseModulesOption(args, i, o.modules, modulesError)) {
+      if (!modulesError.empty()) return false;
+      continue;
+    }
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--fit") {
@@ -135,8 +147,25 @@ class CEditWindow : public CSchematicWnd {
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
-  // last save.
-  bool OnNotify(WPARAM wParam, LPARAM, LRESULT* result) override {
+  // last save. As the application's main window, the schematic's zoom component's notice
+  // (99004): a zoom above 0 times "Default Zoom" becomes the view's zoom (the scroll scaled with
+  // it), printed, and the engine's zoom listeners hear of it.
+  bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (wParam == wb::kNotifyZoom && lParam) {
+      const float asked = reinterpret_cast<const wb::ZoomNotify*>(lParam)->zoom * wb::DefaultZoom();
+      CSchematicView& view = GetView();
+      const float old = view.GetZoom();
+      if (asked > 0 && std::isfinite(asked) && old > 0) {
+        const Gdiplus::PointF scroll = view.GetScroll();
+        view.SetZoomAt(Gdiplus::PointF(scroll.X * asked / old, scroll.Y * asked / old), std::min(asked, 200.0f));
+        std::printf("zoom: %g\n", view.GetZoom());
+        std::fflush(stdout);
+        Repaint(1);
+        if (CSynth* synth = GetSynth()) RegistriesOf(*synth).NotifyZoomChanged();
+      }
+      *result = 0;
+      return true;
+    }
     if (wParam != 99006) return false;
     const CUndoHistory* history = GetUndoHistory();
     SetWindowText(m_title + (history && history->IsModified() ? " *" : ""));
@@ -215,10 +244,11 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--modules DIR]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
+  wb::ScopedSdkBaseFolder sdkFolder(options.modules.c_str());
   std::ifstream in(options.file, std::ios::binary);
   if (!in) return wb::tool::Fail("cannot read " + options.file);
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -319,6 +349,8 @@ int RunEdit(const std::vector<std::string>& args) {
         return;
       }
       if (options.fit && frame.Width > 0) window.ShowFrame(frame, zoom);
+      // The notifications of the schematic's window components come to this window.
+      wb::SetMainWindow(window.GetSafeHwnd());
       const Gdiplus::PointF scroll = window.GetView().GetScroll();
       std::printf("view: zoom %g, scroll %g %g, %ld x %ld pixels\n", window.GetView().GetZoom(), scroll.X, scroll.Y,
                   static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
@@ -412,6 +444,7 @@ int RunEdit(const std::vector<std::string>& args) {
     SaveToolboxUsage(toolbox);
     if (panels) panels->Detach();
     window.AttachSynth(nullptr);
+    wb::SetMainWindow(nullptr);
     window.DestroyWindow();
     panels.reset();
   }
@@ -425,5 +458,5 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--modules DIR]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

@@ -121,6 +121,11 @@ RectF CSchematicWnd::ClientRectF() const {
                static_cast<float>(client.bottom - client.top));
 }
 
+Gdiplus::SizeF CSchematicWnd::GetClientSize() const {
+  const RectF client = ClientRectF();
+  return Gdiplus::SizeF(client.Width, client.Height);
+}
+
 // --- window handlers ---
 
 int CSchematicWnd::OnCreate() {
@@ -362,6 +367,7 @@ void CSchematicWnd::SetViewCapture(bool capture) {
 // --- input: the window's side of each handler ---
 
 void CSchematicWnd::OnMouseMove(UINT flags, POINT point) {
+  if (point.x != m_pointerPoint.x || point.y != m_pointerPoint.y) m_insertedOnce = false;
   m_prevPointerPoint = m_pointerPoint;
   m_pointerPoint = point;
   // While the rename edit is open the pointer logic waits.

@@ -30,6 +30,7 @@
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicDropTarget.h"
 #include "editor/window/SchematicToolbox.h"
+#include "toolbox/QuickShortcuts.h"
 #include "toolbox/ToolboxItemKey.h"
 #include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
@@ -82,6 +83,14 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // the open module at the view's insert point as one undoable edit, selects it and tells the
   // toolbox which kind was used; false when nothing was inserted.
   bool InsertToolboxItem(const CToolboxItemKey& key);
+  // The same at a view point (rounded to the grid by the view).
+  bool InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at);
+  // A quick-shortcut insert: at the pointer, or, when the last insert was one and the pointer
+  // has not moved since, one unit below the single selected component and one unit right of its
+  // left edge (two for a module).
+  bool InsertQuickItem(const CToolboxItemKey& key);
+  // The quick-shortcut key in the editor: one bound item is inserted; true when the key was used.
+  bool HandleQuickShortcutKey(UINT vk);
   void StartTimer();
   void StopTimer();
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
@@ -255,6 +264,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool IsPaintingBlocked() const override { return (m_dragMode >= 1 && m_dragMode <= 6) || m_freezeItemRedraw; }
   float GetViewZoom() const override { return m_view.GetZoom(); }
   Gdiplus::PointF GetViewOffset() const override { return m_view.GetScroll(); }
+  Gdiplus::SizeF GetClientSize() const override;
   void Repaint(bool render) override { Repaint(render ? 1 : 0); }
   void SetFocusToView() override { SetFocus(); }
   void SetViewCapture(bool capture) override;
@@ -383,6 +393,25 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   Gdiplus::RectF m_resizeStartRect;
   Gdiplus::PointF m_linkStart, m_linkPressPoint, m_linkEnd;  // client pixels
   bool m_linkTargetValid = false;
+  // The suggestion of a new-link drag: the components the last key stroke names (its quick
+  // shortcuts), the one shown, and which of its inputs that can take the link hangs on the link
+  // end, drawn into an image (bounds and anchor at the zoom, as placed at the origin).
+  // A key (not Tab or Space) during the drag names the suggestions; the same key again shows the
+  // next one; Tab or Space the next usable input; a release on empty space makes it and links it.
+  void SuggestionKey(UINT vk);
+  void UpdateSuggestion();
+  void ResetSuggestion();
+  Gdiplus::RectF GetSuggestionRect() const;
+  // The shown suggestion made at a client point of the release; its usable input at
+  // m_suggestionConnector, or -1 when nothing was made.
+  int MakeSuggestion(POINT release, CItemHandle& made);
+  // The inputs of a trial component that can take a link from the drag's start output.
+  std::vector<int> UsableInputs(const CItemHandle& item) const;
+  CShortcutKey m_suggestionKey;
+  std::vector<CToolboxItemKey> m_suggestions;
+  size_t m_suggestionIndex = 0, m_suggestionConnector = 0;
+  std::unique_ptr<Gdiplus::Bitmap> m_suggestionImage;
+  Gdiplus::PointF m_suggestionBounds, m_suggestionAnchor;
   bool m_overToolbox = false;
   bool m_captured = false;
   bool m_actionPressArmed = true, m_ignoreNextDblClk = false, m_ignoreNextUp = false, m_menuOpen = false;
@@ -447,6 +476,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void SetAutoLinkLines();
   bool m_noOwnKeys = true;  // cleared once the window handled a key itself
   bool m_lastKeyUsed = false;
+  bool m_insertedOnce = false;  // the last insert was a quick one and the pointer stayed
   // Hides the tooltip and paints what that uncovered (only paints, nothing else is dispatched).
   void HideToolTipAndPaint();
   // After a navigation: repaint, hover at the cursor, the toolbox list.
