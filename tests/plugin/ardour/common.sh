@@ -3,8 +3,9 @@
 # there), `fail`, and the product bundled from a module and scanned.
 #
 #   source common.sh PLAIN_BUILD
-#   bundle_and_scan NAME CLASS_ID MODULE BUILD [CATEGORY]   # sets $scan (the scanner's output); the
-#                                                         # bundle is $work/vst3; CATEGORY 5 by default
+#   bundle_and_scan NAME CLASS_ID MODULE BUILD [CATEGORY [BUNDLE_OPTION...]]
+#                                          # sets $scan (the scanner's output); the bundle is
+#                                          # $work/vst3; CATEGORY 5 by default
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
   echo "SKIP: Ardour 7 is not installed"
@@ -27,11 +28,12 @@ fail() {
 
 bundle_and_scan() {
   local name=$1 class_id=$2 module=$3 build=$4 category=${5:-5}
+  local extra=("${@:6}")
   if [[ "$module" == *.json ]]; then
     "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
     module=$work/module.bin
   fi
-  "$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category "$category" --class-id "$class_id" >/dev/null ||
+  "$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category "$category" --class-id "$class_id" "${extra[@]}" >/dev/null ||
     { echo "FAILED: bundle"; exit 1; }
   # Ardour keeps the scan only while its cache file is not older than the library, and the
   # scanner stamps the cache with whole seconds: a library written within the current second
