@@ -30,7 +30,8 @@ json.dump(module, open(sys.argv[2], "w"))
 PY
 
 name=WirebenchSequencer
-bundle_and_scan "$name" 57425643484B000000000000000000AD "$work/module.json" "$build" 5 --sequencer
+# The tracks travel in the bundle's own entry: always bundled.
+WB_PRODUCT_BY_EXPORT=0 bundle_and_scan "$name" 57425643484B000000000000000000AD "$work/module.json" "$build" 5 --sequencer
 echo "$scan" | grep -E "Found Plugin|ERROR" | sed 's/^[[:space:]]*/SCAN: /'
 grep -q "Found Plugin: $name" <<<"$scan" || fail "the scanner did not find the plug-in"
 
