@@ -28,6 +28,7 @@ a file whose version 77 is refused and a truncated one; the module record inside
   panels    `edit --headless --panels` prints each panel's place in the main window, and its
             screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
             strip in the built-in style's colours.
+  drag      the first row of a search dragged from the list onto the view goes in at the release;
   xvfb      the same run on an Xvfb of its own draws the toolbox panel as headless does.
 Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
 """
@@ -348,6 +349,23 @@ def main():
                 problems.append("panels: %s at %s is %s, expected %s" % (name, at, picture.getpixel(at), colour))
     if len(problems) == count:
         print("ok panels")
+
+    # drag: the first row of a search dragged from the list onto the view goes in where it is
+    # released: view pixels (200, 160) at zoom 8 are grid units (25, 20).
+    count = len(problems)
+    dragged = os.path.join(work, "dragged.bin")
+    if rects == want:
+        lx, ly, vx, vy = rects["list"][0], rects["list"][1], rects["view"][0], rects["view"][1]
+        args = ["edit", empty, "--headless", "--panels"]
+        for key in ["Space"] + list("MULTIPLY"):
+            args += ["--step", "key:" + key]
+        args += ["--step", "drag:%d,%d,%d,%d" % (lx + 100, ly + 10, vx + 200, vy + 160), "--save", dragged]
+        run(*args)
+        placed = [(c["type"], c["x"], c["y"]) for c in json.loads(run("module", "dump", dragged).stdout or "{}").get("components", [])]
+        if placed != [(ranked[0]["type"], 25, 20)]:
+            problems.append("drag: placed %s, expected %s at 25, 20" % (placed, ranked[0]["type"]))
+    if len(problems) == count:
+        print("ok drag")
 
     # xvfb: the same main window on an X display of our own.
     count = len(problems)
