@@ -65,6 +65,8 @@ class IWindowBackend {
     (void)mimeType, (void)out;
     return false;
   }
+  // Takes the clipboard with a UTF-8 text (a back end without a clipboard keeps nothing).
+  virtual void WriteClipboardText(const std::string& utf8) { (void)utf8; }
 };
 
 // A back end reports a size the desktop gave a window (a top-level window resized by the user):

@@ -176,6 +176,15 @@ class CX11WindowBackend : public IWindowBackend {
 
   void StyleNative(std::uintptr_t id, const CFrameStyle& style, int width, int height) override {
     const Window window = static_cast<Window>(id);
+    if (style.popup) {
+      // Override-redirect: no frame, no task-bar entry, exactly at its place on the root.
+      Trapped(m_display, [&] {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(m_display, window, CWOverrideRedirect, &attributes);
+      });
+      return;
+    }
     Trapped(m_display, [&] {
       XSizeHints* hints = XAllocSizeHints();
       if (!style.resizable) {

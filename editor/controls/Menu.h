@@ -12,8 +12,13 @@
 
 class CMenu {
  public:
+  // Id 0 with an empty text is a separator.
   void AppendItem(UINT id, const CString& text) { m_items.emplace_back(id, text); }
+  void AppendSeparator() { m_items.emplace_back(0, CString()); }
   const std::vector<std::pair<UINT, CString>>& GetItems() const { return m_items; }
+  // Greyed items cannot be chosen; every item is enabled until it is greyed.
+  void EnableItem(UINT id, bool enabled);
+  bool IsItemEnabled(UINT id) const;
   // Shows the menu at a screen point for `owner` and answers the chosen command id.
   UINT Track(POINT screen, CWnd* owner) const;
 
@@ -23,4 +28,5 @@ class CMenu {
 
  private:
   std::vector<std::pair<UINT, CString>> m_items;
+  std::vector<UINT> m_greyed;
 };

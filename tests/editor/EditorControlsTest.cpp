@@ -1,0 +1,312 @@
+// The editor's controls in their windows on the headless loop: the tooltip's delays on the
+// virtual clock, and the in-place edit's closing rules and owner reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/controls/EditAutoClose.h"
+#include "editor/controls/ToolTip.h"
+#include "look/StyleTable.h"
+#include "platform/Clipboard.h"
+#include "platform/MessageLoop_headless.h"
+#include "platform/WindowBackend.h"
+
+namespace {
+
+class ControlsFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  }
+  wb::CHeadlessMessageLoop loop{true};
+};
+
+// A window that shows its messages to its tooltip, as the owners do.
+class CTipOwner : public CWnd {
+ public:
+  CTipOwner() : tip(this) {}
+  bool PreTranslateMessage(MSG* msg) override {
+    tip.RelayEvent(*msg);
+    return false;
+  }
+  CToolTip tip;
+};
+
+class Tooltip : public ControlsFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(owner.Create(RECT{100, 100, 400, 300}, nullptr, 0, true, true));
+    ASSERT_TRUE(owner.tip.Create());
+  }
+  void TearDown() override {
+    owner.tip.DestroyWindow();
+    owner.DestroyWindow();
+  }
+  void Move(int x, int y) {
+    owner.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    loop.PumpMessages();
+  }
+  RECT TipRect() {
+    RECT r;
+    owner.tip.GetWindowRect(&r);
+    return r;
+  }
+  CTipOwner owner;
+};
+
+TEST_F(Tooltip, ShowsAfterTheDelayFromTheLastMoveBelowRightOfThePointer) {
+  owner.tip.SetTip("Add connector", RECT{0, 0, 100, 100});
+  Move(10, 10);
+  loop.AdvanceTime(600);
+  Move(20, 30);  // a move inside restarts the delay
+  loop.AdvanceTime(999);
+  EXPECT_FALSE(owner.tip.IsShown());
+  loop.AdvanceTime(1);
+  ASSERT_TRUE(owner.tip.IsShown());
+  EXPECT_TRUE(owner.tip.IsWindowVisible());
+  const RECT r = TipRect();
+  EXPECT_EQ(r.left, 100 + 20 + 8);
+  EXPECT_EQ(r.top, 100 + 30 + 24);
+  const SIZE size = owner.tip.MeasureTip();
+  EXPECT_EQ(r.right - r.left, size.cx);
+  EXPECT_EQ(r.bottom - r.top, size.cy);
+  // A move to the same place keeps it; any other hides it and disarms it.
+  Move(20, 30);
+  EXPECT_TRUE(owner.tip.IsShown());
+  Move(21, 30);
+  EXPECT_FALSE(owner.tip.IsShown());
+  EXPECT_FALSE(owner.tip.IsActive());
+  EXPECT_FALSE(owner.tip.IsWindowVisible());
+}
+
+TEST_F(Tooltip, OutsideTheToolNothingIsArmed) {
+  Move(60, 10);
+  owner.tip.SetTip("tip", RECT{0, 0, 50, 50});
+  Move(61, 10);
+  loop.AdvanceTime(5000);
+  EXPECT_FALSE(owner.tip.IsShown());
+  EXPECT_TRUE(owner.tip.IsActive());
+}
+
+TEST_F(Tooltip, PressAndWheelHide) {
+  for (UINT message : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_MOUSEWHEEL}) {
+    owner.tip.SetTip("tip", RECT{0, 0, 100, 100});
+    Move(10, 10);
+    loop.AdvanceTime(1000);
+    ASSERT_TRUE(owner.tip.IsShown()) << message;
+    owner.PostMessage(message, 0, MAKELPARAM(10, 10));
+    loop.PumpMessages();
+    EXPECT_FALSE(owner.tip.IsShown()) << message;
+    EXPECT_FALSE(owner.tip.IsActive()) << message;
+  }
+}
+
+TEST_F(Tooltip, DisplayTimeEndsTheTipAndClearsTheTool) {
+  owner.tip.SetTip("tip", RECT{0, 0, 100, 100});
+  Move(10, 10);
+  loop.AdvanceTime(1000);
+  ASSERT_TRUE(owner.tip.IsShown());
+  loop.AdvanceTime(59999);
+  EXPECT_TRUE(owner.tip.IsShown());
+  loop.AdvanceTime(1);
+  EXPECT_FALSE(owner.tip.IsShown());
+  EXPECT_TRUE(owner.tip.GetToolRect() == RECT{});
+  // It does not come back until a new tool is set.
+  owner.tip.Activate();
+  Move(11, 10);
+  loop.AdvanceTime(2000);
+  EXPECT_FALSE(owner.tip.IsShown());
+}
+
+TEST_F(Tooltip, PointerOverAnotherWindowWhenTheDelayEndsShowsNothing) {
+  CWnd other;
+  ASSERT_TRUE(other.Create(RECT{500, 500, 600, 600}, nullptr, 0, true, true));
+  owner.tip.SetTip("tip", RECT{0, 0, 100, 100});
+  Move(10, 10);
+  other.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));  // the pointer went over the other window
+  loop.PumpMessages();
+  loop.AdvanceTime(1000);
+  EXPECT_FALSE(owner.tip.IsShown());
+  EXPECT_TRUE(owner.tip.IsActive());
+  other.DestroyWindow();
+}
+
+TEST_F(Tooltip, LinesTitleAndWrapping) {
+  owner.tip.SetTip("a\n\nb", RECT{0, 0, 100, 100});
+  ASSERT_EQ(owner.tip.GetLines().size(), 2u);
+  EXPECT_EQ(owner.tip.GetLines()[0], CString("a"));
+  EXPECT_EQ(owner.tip.GetLines()[1], CString("b"));
+  // One long line is laid out in 1000 pixels; as a body line under a title it wraps at 200.
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word ";
+  owner.tip.SetText(words.c_str());
+  const SIZE single = owner.tip.MeasureTip();
+  owner.tip.SetText(("T\n" + words).c_str());
+  const SIZE titled = owner.tip.MeasureTip();
+  EXPECT_GT(single.cx, 214);
+  EXPECT_LE(titled.cx, 214);
+  EXPECT_GT(titled.cy, single.cy);
+  owner.tip.SetText("");
+  EXPECT_EQ(owner.tip.MeasureTip(), (SIZE{14, 10}));
+}
+
+TEST_F(Tooltip, NearTheRightEdgeTheTipEndsAtTheScreenEdge) {
+  const RECT screen = wb::GetVirtualScreen();
+  owner.MoveWindow(screen.right - 50, 100, 50, 50);
+  owner.tip.SetTip("a tip wider than the room left", RECT{0, 0, 50, 50});
+  Move(45, 10);
+  loop.AdvanceTime(1000);
+  ASSERT_TRUE(owner.tip.IsShown());
+  EXPECT_EQ(TipRect().right, screen.right);
+}
+
+// --- the in-place edit ---
+
+struct CRecordingOwner : IEditorOwner {
+  void OnEditChanged(const CString& text) override { changes.push_back(text.str()); }
+  void OnEditFinished(const CString& initial, const CString& final, bool tabbed, bool clicked) override {
+    finished.push_back(initial.str() + ">" + final.str() + (tabbed ? " tab" : "") + (clicked ? " click" : ""));
+  }
+  std::vector<std::string> changes, finished;
+};
+
+class InPlaceEdit : public ControlsFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(parent.Create(RECT{0, 0, 300, 200}, nullptr, 0, true, true)); }
+  void TearDown() override { parent.DestroyWindow(); }
+  // Keys go through the loop, so that the key state follows them.
+  void Key(CWnd& wnd, UINT vk) {
+    KeyDown(wnd, vk);
+    KeyUp(wnd, vk);
+  }
+  void KeyDown(CWnd& wnd, UINT vk) {
+    wnd.PostMessage(WM_KEYDOWN, vk, 1);
+    loop.PumpMessages();
+  }
+  void KeyUp(CWnd& wnd, UINT vk) {
+    wnd.PostMessage(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    loop.PumpMessages();
+  }
+  void Type(CWnd& wnd, const std::string& text) {
+    for (char c : text) wnd.SendMessage(WM_CHAR, static_cast<unsigned char>(c), 1);
+  }
+  CWnd parent;
+  CRecordingOwner owner;
+};
+
+TEST_F(InPlaceEdit, KeysThatCloseAndWhatTheOwnerHears) {
+  const struct {
+    UINT vk;
+    const char* report;
+  } cases[] = {{VK_RETURN, "Name>Namex"}, {VK_TAB, "Name>Namex tab"}, {VK_ESCAPE, "Name>Name"}};
+  for (const auto& c : cases) {
+    CRecordingOwner o;
+    CEditAutoClose edit(&o);
+    ASSERT_TRUE(edit.Open(&parent, RECT{10, 10, 110, 26}, "Name", 0xFFFFFFFF, 0xFF000000));
+    Key(edit, VK_END);
+    Type(edit, "x");
+    Key(edit, c.vk);
+    EXPECT_FALSE(edit.IsOpen());
+    ASSERT_EQ(o.finished.size(), 1u);
+    EXPECT_EQ(o.finished[0], c.report);
+    EXPECT_EQ(o.changes, std::vector<std::string>{"Namex"});
+    EXPECT_EQ(CEditAutoClose::GetActive(), nullptr);
+  }
+}
+
+TEST_F(InPlaceEdit, MultiLineTakesReturnAndTabAsText) {
+  CEditAutoClose edit(&owner, true);
+  ASSERT_TRUE(edit.Open(&parent, RECT{10, 10, 110, 60}, "", 0xFFFFFFFF, 0xFF000000));
+  Type(edit, "a");
+  Key(edit, VK_RETURN);
+  Key(edit, VK_TAB);
+  EXPECT_TRUE(edit.IsOpen());
+  EXPECT_EQ(edit.GetText(), CString("a\n\t"));
+  edit.Finish(false, false);
+  EXPECT_EQ(owner.finished, std::vector<std::string>{">a\n\t"});
+}
+
+TEST_F(InPlaceEdit, APressElsewhereClosesOnceAPressInsideDoesNot) {
+  CWnd other;
+  ASSERT_TRUE(other.Create(RECT{200, 100, 250, 150}, &parent, 0, true));
+  CEditAutoClose edit(&owner);
+  ASSERT_TRUE(edit.Open(&parent, RECT{10, 10, 110, 26}, "Name", 0xFFFFFFFF, 0xFF000000));
+  edit.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  edit.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  loop.PumpMessages();
+  EXPECT_TRUE(edit.IsOpen());
+  // While a window holds the mouse, presses elsewhere do not close it.
+  other.SetCapture();
+  other.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  loop.PumpMessages();
+  EXPECT_TRUE(edit.IsOpen());
+  other.ReleaseCapture();
+  other.PostMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 3));
+  loop.PumpMessages();
+  EXPECT_FALSE(edit.IsOpen());
+  EXPECT_EQ(owner.finished, std::vector<std::string>{"Name>Name"});
+  EXPECT_TRUE(parent.HasFocus());  // the focus went back to the window that had it
+  other.DestroyWindow();
+}
+
+TEST_F(InPlaceEdit, ASecondEditTakingTheFocusClosesTheFirst) {
+  CRecordingOwner second;
+  CEditAutoClose a(&owner), b(&second);
+  ASSERT_TRUE(a.Open(&parent, RECT{10, 10, 110, 26}, "A", 0xFFFFFFFF, 0xFF000000));
+  ASSERT_TRUE(b.Open(&parent, RECT{10, 40, 110, 56}, "B", 0xFFFFFFFF, 0xFF000000));
+  EXPECT_FALSE(a.IsOpen());
+  EXPECT_EQ(owner.finished, std::vector<std::string>{"A>A"});
+  EXPECT_EQ(CEditAutoClose::GetActive(), &b);
+  b.Finish(false, true);
+  EXPECT_EQ(second.finished, std::vector<std::string>{"B>B"});
+}
+
+TEST_F(InPlaceEdit, CtrlBackspaceDeletesTheWordAndTheCharacterItTypesIsDropped) {
+  CEditAutoClose edit(&owner);
+  ASSERT_TRUE(edit.Open(&parent, RECT{10, 10, 210, 26}, "word  second  ", 0xFFFFFFFF, 0xFF000000));
+  Key(edit, VK_END);
+  KeyDown(edit, VK_CONTROL);
+  Key(edit, VK_BACK);
+  edit.SendMessage(WM_CHAR, 127, 1);
+  KeyUp(edit, VK_CONTROL);
+  EXPECT_EQ(edit.GetText(), CString("word"));
+  edit.Finish(false, false);
+}
+
+TEST_F(InPlaceEdit, EditMenuFromTheKeyboardOpensAtTheCentreWithItsEnableRules) {
+  wb::SetClipboardText("clip");
+  CEditAutoClose edit(&owner);
+  ASSERT_TRUE(edit.Open(&parent, RECT{10, 10, 110, 30}, "abc", 0xFFFFFFFF, 0xFF000000));
+  POINT shownAt{};
+  std::vector<UINT> greyed;
+  const auto old = CMenu::SetTracker([&](const CMenu& menu, POINT at, CWnd*) {
+    shownAt = at;
+    for (const auto& [id, text] : menu.GetItems())
+      if (id && !menu.IsItemEnabled(id)) greyed.push_back(id);
+    return ID_EDIT_CUT;
+  });
+  KeyDown(edit, VK_SHIFT);
+  Key(edit, VK_F10);
+  KeyUp(edit, VK_SHIFT);
+  CMenu::SetTracker(old);
+  EXPECT_EQ(shownAt.x, 60);
+  EXPECT_EQ(shownAt.y, 20);
+  // All selected: Select All is greyed; nothing typed: Undo is greyed.
+  EXPECT_EQ(greyed, (std::vector<UINT>{ID_EDIT_UNDO, ID_EDIT_SELECT_ALL}));
+  EXPECT_EQ(edit.GetText(), CString(""));  // Cut ran
+  edit.Finish(false, true);
+  EXPECT_EQ(owner.finished, std::vector<std::string>{"abc>abc"});
+}
+
+TEST_F(InPlaceEdit, AWindowGoneBeforeClosingReportsTheInitialText) {
+  CEditAutoClose edit(&owner);
+  ASSERT_TRUE(edit.Open(&parent, RECT{10, 10, 110, 26}, "Name", 0xFFFFFFFF, 0xFF000000));
+  Type(edit, "x");
+  static_cast<CWnd&>(edit).DestroyWindow();  // the window goes before the edit closes
+  edit.ReleaseFocus();
+  ASSERT_EQ(owner.finished.size(), 1u);
+  EXPECT_EQ(owner.finished[0], "Name>Name");
+}
+
+}  // namespace
