@@ -81,7 +81,7 @@ constexpr LPARAM HTCLIENT = 1;
 constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
                VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
                VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
-               VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F10 = 0x79, VK_F12 = 0x7B, VK_LMENU = 0xA4, VK_RMENU = 0xA5;
+               VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70, VK_F10 = 0x79, VK_F12 = 0x7B, VK_F24 = 0x87, VK_LMENU = 0xA4, VK_RMENU = 0xA5;
 // Bit 24 of a key message's lParam: the right-hand Alt or Ctrl key.
 constexpr LPARAM KF_EXTENDED_BIT = LPARAM{1} << 24;
 

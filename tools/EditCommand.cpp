@@ -5,7 +5,8 @@
 // then. --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S,
 // default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
-// selects the module's component N (from 0, in the order of its contents); --hscroll N moves the
+// selects the module's component N (from 0, in the order of its contents) and prints its client
+// rectangle and the client points of its connectors, inputs first; --hscroll N moves the
 // view N grid units right through the horizontal scroll bar and prints where it went.
 // --step STEP feeds the window input in order, as real input is queued (tools/EditSteps.h: pointer
 // steps in client pixels, keys held across steps, wait:MS; headless the clock is virtual and
@@ -40,8 +41,11 @@
 #include "platform/WindowBackend.h"
 #include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
+#include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxLibrary.h"
 #include "tools/Command.h"
 #include "tools/EditSteps.h"
+#include "tools/ToolboxSettings.h"
 
 namespace {
 
@@ -111,7 +115,7 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
   return o.screenshot.empty() || o.seconds > 0 || (o.seconds = 0.05, true);
 }
 
-// The window of the command: Escape and closing end the loop; the end timer takes the
+// The window of the command: an unused Escape and closing end the loop; the end timer takes the
 // screenshot and ends it too.
 class CEditWindow : public CSchematicWnd {
  public:
@@ -119,6 +123,7 @@ class CEditWindow : public CSchematicWnd {
   int m_status = 0;
   std::string m_title;
   std::function<void()> m_feedSteps;  // posts the steps up to the next wait
+  CToolbox* m_toolbox = nullptr;
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -131,9 +136,14 @@ class CEditWindow : public CSchematicWnd {
     return true;
   }
   void OnClose() override { m_quit(); }
+  // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
-    if (vk == VK_ESCAPE) m_quit();
+    // The toolbox's search takes its keys first (Space starts it, Escape ends it).
+    if (m_toolbox && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
+        m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+      return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
+    if (vk == VK_ESCAPE && !WasLastKeyUsed()) m_quit();
   }
   void OnTimer(UINT_PTR id) override {
     if (id == kStepTimer) {
@@ -220,16 +230,24 @@ int RunEdit(const std::vector<std::string>& args) {
                               std::filesystem::create_directories(folder, failed);
                               return SaveBlob(*module, folder + "/" + std::filesystem::path(options.file).filename().string());
                             }});
-  CUndoHistory history(&tracker);
+  // The history goes before the module: the items its actions hold out of the module still name
+  // their modules when they are deleted.
+  std::optional<CUndoHistory> history;
+  history.emplace(&tracker);
+  // The editor's toolbox, filled from the user's folders, so that its keys work headless too.
+  CToolbox toolbox;
+  FillToolboxFromUserFolders(toolbox);
   {
     CEditWindow window(endLoop, options);
+    window.m_toolbox = &toolbox;
     window.m_title = "Wirebench - " + options.file;
-    window.SetUndoHistory(&history);
+    window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
-    history.SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
+    history->SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
       window.AttachSynth(&synth);
+      toolbox.AttachSchematicWnd(&window);
       RECT rect{0, 0, 960, 640};
       const float zoom = 8 * options.scale;
       const Gdiplus::RectF frame = wb::ModulePictureFrame(*module, zoom);
@@ -252,6 +270,13 @@ int RunEdit(const std::vector<std::string>& args) {
         view.SetSelected(selected, true);
         const Gdiplus::RectF r = view.ViewToClientRect(selected.GetRect(view.GetZoom()));
         std::printf("selected: %g %g %g %g\n", r.X, r.Y, r.Width, r.Height);
+        // Where its connectors lie (inputs first), for steps that press on them.
+        std::printf("connectors:");
+        for (int i = 0; i < selected.GetConnectorCount(); ++i) {
+          const Gdiplus::PointF c = view.ViewToClient(selected.GetConnectorPosition(i, view.GetZoom()));
+          std::printf(" %g,%g", c.X, c.Y);
+        }
+        std::printf("\n");
         std::fflush(stdout);
       }
       for (int i = 0; i < options.hscroll; ++i) window.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
@@ -281,7 +306,7 @@ int RunEdit(const std::vector<std::string>& args) {
               }
               std::printf("saved: %s, title \"%s\"\n", path.c_str(), window.GetWindowText().c_str());
               std::fflush(stdout);
-              history.MarkSaved();
+              history->MarkSaved();
             });
             continue;
           }
@@ -309,19 +334,22 @@ int RunEdit(const std::vector<std::string>& args) {
       for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
       for (std::uint64_t t = 0; !quit && t <= limit; ++t) virtualLoop->AdvanceTime(t ? 1 : 0);
     }
-    history.SetEditedHandler(nullptr);
+    history->SetEditedHandler(nullptr);
     if (!options.save.empty()) {
       if (SaveBlob(*module, options.save)) {
-        std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history.GetUndoCount());
+        std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history->GetUndoCount());
       } else {
         std::fprintf(stderr, "wirebench: cannot write %s\n", options.save.c_str());
         status = 1;
       }
     }
     status = status ? status : window.m_status;
+    toolbox.AttachSchematicWnd(nullptr);
+    SaveToolboxUsage(toolbox);
     window.AttachSynth(nullptr);
     window.DestroyWindow();
   }
+  history.reset();
   synth.Session().SetCurrentModule(nullptr);
   module.reset();
   wb::SetWindowBackend(nullptr);

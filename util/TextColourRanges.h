@@ -6,6 +6,7 @@
 
 #include <vector>
 
+
 struct CTextColourRange {
   int start = -1;
   int end = -1;  // included
@@ -26,6 +27,35 @@ class CTextColourRanges {
   void FillGaps(int length);
   void Normalize(int length) { FillGaps(length); }
 
+  // Flags of Merge: take the other list's kinds, its backgrounds, or both.
+  static constexpr int kMergeKinds = 1;
+  static constexpr int kMergeBackgrounds = 2;
+  // Lays the ranges of other that fall within its positions from..to over this list, whose
+  // position 0 stands for other's position from; a later range of other overrides an earlier
+  // one. The list then covers its cells without gaps, one range per run of equal kind and
+  // background. Ranges of other whose start lies after their end are skipped.
+  void Merge(const CTextColourRanges& other, int from, int to, int flags);
+  // Merge over all of other (0 up to its largest end).
+  void MergeAll(const CTextColourRanges& other, int flags);
+  // The list of one line, in line-relative positions, from ranges of a whole text: the line's
+  // characters are first..last of the text.
+  static CTextColourRanges OfLine(const CTextColourRanges& whole, int first, int last);
+
  private:
   std::vector<CTextColourRange> m_ranges;
+};
+
+// The token spans that a colouring formatter records as its grammar matches, as offsets into the
+// text it parses. A span of the same kind that starts inside the last one (a comment passed over
+// again when the parse backtracks, ">" then ">>" at one place) extends that one instead of being
+// added; the last one never shrinks, so a record never ends before it starts.
+class CTokenSpanRecorder {
+ public:
+  explicit CTokenSpanRecorder(const char* textStart) : m_start(textStart) {}
+  void Add(const char* first, const char* last, int kind);
+  const std::vector<CTextColourRange>& Spans() const { return m_spans; }
+
+ private:
+  const char* m_start;
+  std::vector<CTextColourRange> m_spans;
 };

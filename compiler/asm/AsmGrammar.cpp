@@ -121,6 +121,55 @@ auto RealToken() { return Token(&wb::grammar::RealNumberLength); }
 // Actions
 // ===========================================================================================
 
+// The token classes that a colouring parse records, by the editor's kinds.
+enum AsmToken {
+  kLineComment = 0,
+  kBlockComment = 1,
+  kCompatibilityDirective = 2,
+  kArchDirective = 3,
+  kInactiveStatement = 4,
+  kMnemonic = 5,
+  kDeclaredMemory = 6,
+  kUndeclaredMemory = 7,
+  kBaseRegister = 8,
+  kIndexRegister = 9,
+  kScale = 10,
+  kByteKeyword = 11,
+  kDisplacement = 12,
+  kAddressConstant = 13,
+  kLabelDefinition = 14,
+  kStageDirective = 15,
+  kStreamKeyword = 16,
+  kLocalType = 17,
+  kDeclaredName = 18,
+  kRandomInit = 19,
+  kInitialValue = 20,
+  kLaneValue0 = 21,  // to 24, the four braced values
+  kArraySize = 25,
+  kRandomLow = 26,
+  kRandomHigh = 27,
+  kConstantName = 28,
+  kLabelTarget = 29,
+  kIntegerImmediate = 30,
+  kConstantImmediate = 31,
+  kFirstRegister = 32,
+  kSecondRegister = 33,
+  kFpuRegister = 34,
+};
+
+void RecordToken(Iter b, Iter e, int kind) {
+  wb::AsmState& s = Asm();
+  if (s.spans && s.recordOn) s.spans->Add(b, e, kind);
+}
+
+// An action that records the matched text as a token of a colouring parse.
+struct MarkAction {
+  int kind;
+  void operator()(Iter b, Iter e) const { RecordToken(b, e, kind); }
+  void operator()(char) const = delete;
+};
+MarkAction Mark(int kind) { return MarkAction{kind}; }
+
 // An effect of a statement (a stage change, a label): it ignores what it is given and does not
 // run while the statement belongs to another target's architecture block.
 template <typename F>
@@ -144,6 +193,20 @@ struct TextAction {
 template <typename F>
 TextAction<F> Text(F f) {
   return TextAction<F>{f};
+}
+// An action on the matched text that records it as a token of a colouring parse first.
+template <typename F>
+struct MarkedTextAction {
+  int kind;
+  F f;
+  void operator()(Iter b, Iter e) const {
+    RecordToken(b, e, kind);
+    f(CString(b, static_cast<int>(e - b)));
+  }
+};
+template <typename F>
+MarkedTextAction<F> OnText(int kind, F f) {
+  return MarkedTextAction<F>{kind, f};
 }
 
 // The immediate of a number text: "0x" as unsigned hexadecimal, else signed decimal; "true" is
@@ -169,7 +232,6 @@ using wb::grammar::Policies;
 using wb::grammar::Rule;
 using wb::grammar::Scanner;
 using wb::grammar::SkipFn;
-using wb::grammar::SkipLength;
 
 constexpr int kKindCount = static_cast<int>(wb::AsmOperandKind::ST0) + 1;
 
@@ -180,10 +242,6 @@ const AsmGrammer& Grammar();
 struct InstructionFn {
   using result_t = sp::nil_t;
   std::ptrdiff_t operator()(Scanner const& scan, result_t&) const;
-};
-
-struct AsmCommentGrammer {
-  sp::functor_parser<SkipFn> skip;
 };
 
 // An action for declarations: declarations take effect in every architecture block.
@@ -235,23 +293,24 @@ struct AsmGrammer {
 
     // --- programs -------------------------------------------------------------------------
     auto setMask = [](int mask) { return DoAlways([mask] { Asm().archMask = mask; }); };
-    archDirective = (kw("x86_64") >> ';')[setMask(2)] | (kw("x86_32") >> ';')[setMask(1)] |
-                    ((kw("x86") | kw("x86_64_32") | kw("x86_32_64")) >> ';')[setMask(3)];
+    archDirective = ((kw("x86_64") >> ';')[setMask(2)] | (kw("x86_32") >> ';')[setMask(1)] |
+                     ((kw("x86") | kw("x86_64_32") | kw("x86_32_64")) >> ';')[setMask(3)])[Mark(kArchDirective)];
 
     // Declarations. A new name is a free name not yet declared; it enters the declared-name
     // table as its item begins.
     const auto newName = NameToken([](std::string_view n, Iter after, Iter end) {
       return !IsReserved(n, after, end) && !IsDeclared(n);
     });
-    const auto beginName = Text([](const CString& name) {
+    const auto beginName = Mark(kDeclaredName);
+    const auto enterName = Text([](const CString& name) {
       Asm().declaredNames.insert(name.str());
       AsmDeclarationBeginName(name);
     });
     const auto setKind = Text([](const CString& kind) { Asm().declaration.kind = kind; });
     auto create = [](bool isArray) { return CreateVariable{isArray}; };
-    const auto setCount = Text([](const CString& t) { Asm().declaration.count = t; });
+    const auto setCount = OnText(kArraySize, [](const CString& t) { Asm().declaration.count = t; });
     auto laneText = [](int lane) {
-      return Text([lane](const CString& t) {
+      return OnText(lane < 0 ? kInitialValue : kLaneValue0 + lane, [lane](const CString& t) {
         AsmDeclaration& d = Asm().declaration;
         if (lane < 0)
           for (CString& v : d.values) v = t;
@@ -260,8 +319,8 @@ struct AsmGrammer {
         d.mode = 1;
       });
     };
-    const auto lowText = Text([](const CString& t) { Asm().declaration.randomLow = t; });
-    const auto highText = Text([](const CString& t) { Asm().declaration.randomHigh = t; });
+    const auto lowText = OnText(kRandomLow, [](const CString& t) { Asm().declaration.randomLow = t; });
+    const auto highText = OnText(kRandomHigh, [](const CString& t) { Asm().declaration.randomHigh = t; });
     const auto randMode = DoAlways([] { Asm().declaration.mode = 2; });
 
     floatInit = floatValue[laneText(-1)] | (ch_p('{') >> floatValue[laneText(0)] >> ',' >> floatValue[laneText(1)] >> ',' >>
@@ -272,33 +331,35 @@ struct AsmGrammer {
     intInit = intValue[laneText(-1)] | (ch_p('{') >> intValue[laneText(0)] >> ',' >> intValue[laneText(1)] >> ',' >>
                                         intValue[laneText(2)] >> ',' >> intValue[laneText(3)] >> '}');
     // "rand", "(", an optional low bound and an optional high bound after it, ")".
-    floatRand = (kw("rand") >> '(' >> !(floatValue[lowText] >> !(',' >> floatValue[highText])) >> ')')[randMode];
-    doubleRand = (kw("rand") >> '(' >> !(doubleValue[lowText] >> !(',' >> doubleValue[highText])) >> ')')[randMode];
-    intRand = (kw("rand") >> '(' >> !(intValue[lowText] >> !(',' >> intValue[highText])) >> ')')[randMode];
+    const auto randKeyword = kw("rand")[Mark(kRandomInit)];
+    floatRand = (randKeyword >> '(' >> !(floatValue[lowText] >> !(',' >> floatValue[highText])) >> ')')[randMode];
+    doubleRand = (randKeyword >> '(' >> !(doubleValue[lowText] >> !(',' >> doubleValue[highText])) >> ')')[randMode];
+    intRand = (randKeyword >> '(' >> !(intValue[lowText] >> !(',' >> intValue[highText])) >> ')')[randMode];
 
-    const auto scalarItem = (newName[beginName] >> ~eps_p(ch_p('[')))[create(false)];
-    const auto arrayItem = (newName[beginName] >> '[' >> count[setCount] >> ']')[create(true)];
+    const auto scalarItem = (newName[beginName][enterName] >> ~eps_p(ch_p('[')))[create(false)];
+    const auto arrayItem = (newName[beginName][enterName] >> '[' >> count[setCount] >> ']')[create(true)];
     const auto streamKeyword =
-        NameToken([](std::string_view n, Iter, Iter) { return wb::IsStreamDeclarationKeyword(n); })[setKind];
-    const auto arrayInKeyword = (kw("floatarrayin") | kw("intarrayin") | kw("memin"))[setKind];
-    const auto refKeyword = (kw("memrefin") | kw("memarrayrefin"))[setKind];
+        NameToken([](std::string_view n, Iter, Iter) { return wb::IsStreamDeclarationKeyword(n); })[setKind][Mark(kStreamKeyword)];
+    const auto arrayInKeyword = (kw("floatarrayin") | kw("intarrayin") | kw("memin"))[setKind][Mark(kStreamKeyword)];
+    const auto refKeyword = (kw("memrefin") | kw("memarrayrefin"))[setKind][Mark(kStreamKeyword)];
     auto typedItem = [&](Rule& init, Rule& rand) {
-      return newName[beginName] >>
+      return newName[beginName][enterName] >>
              (('[' >> count[setCount] >> ']' >> !('=' >> (init | rand)))[create(true)] |
               (!('=' >> init))[create(false)]);
     };
     const auto constName = NameToken([](std::string_view n, Iter, Iter) {
       return !IsRegisterName(n) && !IsKnown(n) && !IsDeclared(n);
-    })[Text([](const CString& n) { Asm().knownNames.insert(n.str()); })];
-    const auto boolItem = newName[beginName] >> (('[' >> count[setCount] >> ']' >> !('=' >> intInit))[create(true)] |
+    })[OnText(kConstantName, [](const CString& n) { Asm().knownNames.insert(n.str()); })];
+    const auto boolItem = newName[beginName][enterName] >> (('[' >> count[setCount] >> ']' >> !('=' >> intInit))[create(true)] |
                                                  (!('=' >> intInit))[create(false)]);
 
     declaration = (streamKeyword >> (scalarItem % ',') >> ';') | (arrayInKeyword >> (arrayItem % ',') >> ';') |
                   (refKeyword >> (scalarItem % ',') >> ';') |
-                  (kw("float")[setKind] >> (typedItem(floatInit, floatRand) % ',') >> ';') |
-                  (kw("double")[setKind] >> (typedItem(doubleInit, doubleRand) % ',') >> ';') |
-                  (kw("int")[setKind] >> (typedItem(intInit, intRand) % ',') >> ';') |
-                  (kw("bool")[setKind] >> (boolItem % ',') >> ';') | (kw("__const") >> (constName % ',') >> ';');
+                  (kw("float")[setKind][Mark(kLocalType)] >> (typedItem(floatInit, floatRand) % ',') >> ';') |
+                  (kw("double")[setKind][Mark(kLocalType)] >> (typedItem(doubleInit, doubleRand) % ',') >> ';') |
+                  (kw("int")[setKind][Mark(kLocalType)] >> (typedItem(intInit, intRand) % ',') >> ';') |
+                  (kw("bool")[setKind][Mark(kLocalType)] >> (boolItem % ',') >> ';') |
+                  (kw("__const")[Mark(kLocalType)] >> (constName % ',') >> ';');
 
     // Statements.
     stageDirective = (str_p("stage") >> range_p('0', '3')[([](char c) {
@@ -306,7 +367,7 @@ struct AsmGrammer {
                         const int n = c - '0';
                         Asm().sourceStage = n == 1 ? 2 : n == 2 ? 1 : n;
                       })] >>
-                      ';')[Do([] { Asm().code->SetStage(Asm().sourceStage); })];
+                      ';')[Do([] { Asm().code->SetStage(Asm().sourceStage); })][Mark(kStageDirective)];
     const auto labelName = NameToken([](std::string_view n, Iter, Iter) {
       return !IsRegisterName(n) && !IsKnown(n) && !IsDeclared(n);
     });
@@ -320,13 +381,19 @@ struct AsmGrammer {
       label->stage = stage;
       label->offset = s.code->GetStageSize(stage);
       s.labels.push_back(std::move(label));
+    })][Mark(kLabelDefinition)];
+    // A statement of a non-matching architecture block is recorded as one token.
+    statement = (eps_p[([](Iter, Iter) { Asm().recordOn = Asm().actionsOn = AsmTargetMatches(); })] >>
+                 (functor_parser<InstructionFn>() | stageDirective | labelDefinition))[([](Iter b, Iter e) {
+      Asm().actionsOn = true;
+      if (!Asm().recordOn) {
+        Asm().recordOn = true;
+        RecordToken(b, e, kInactiveStatement);
+      }
     })];
-    statement = eps_p[([](Iter, Iter) { Asm().actionsOn = AsmTargetMatches(); })] >>
-                (functor_parser<InstructionFn>() | stageDirective | labelDefinition) >>
-                eps_p[([](Iter, Iter) { Asm().actionsOn = true; })];
 
-    item = archDirective | declaration | statement;
-    program = *((ch_p('#') >> kw("COMPATIBILITY_3_0_8"))[([](Iter, Iter) { Asm().compatibilityMode = 1; })]) >>
+    item = eps_p[([](Iter, Iter) { Asm().recordOn = Asm().actionsOn = true; })] >> (archDirective | declaration | statement);
+    program = *((ch_p('#') >> kw("COMPATIBILITY_3_0_8"))[([](Iter, Iter) { Asm().compatibilityMode = 1; })][Mark(kCompatibilityDirective)]) >>
               eps_p[([](Iter, Iter) {
                 if (Asm().compatibilityMode == 1) return;
                 for (const BuiltinCodeName& n : BuiltinCodeNames()) Asm().declaredNames.insert(n.name);
@@ -336,10 +403,13 @@ struct AsmGrammer {
     // --- operands -------------------------------------------------------------------------
     const auto x64Syntax = Token([](Iter, Iter) -> std::ptrdiff_t { return AsmIsX64Encoding() ? 0 : -1; });
     const auto x86Syntax = Token([](Iter, Iter) -> std::ptrdiff_t { return AsmIsX64Encoding() ? -1 : 0; });
-    const auto setImmediate = Text([](const CString& t) { Asm().operands.immediate = ImmediateValue(t); });
-    const auto negateImmediate = Text([](const CString& t) { Asm().operands.immediate = -ImmediateValue(t); });
+    const auto setImmediate =
+        OnText(kIntegerImmediate, [](const CString& t) { Asm().operands.immediate = ImmediateValue(t); });
+    const auto negateImmediate =
+        OnText(kIntegerImmediate, [](const CString& t) { Asm().operands.immediate = -ImmediateValue(t); });
     const auto knownName = NameToken([](std::string_view n, Iter, Iter) { return IsKnown(n); });
-    const auto setImmediateName = Text([](const CString& n) { Asm().operands.immediateName = n; });
+    const auto setImmediateName =
+        OnText(kConstantImmediate, [](const CString& n) { Asm().operands.immediateName = n; });
 
     intImmediate = HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true) | trueFalse;
     int64Immediate = HexToken(16) | DecimalToken(INT64_MIN, INT64_MAX, true) | trueFalse;
@@ -350,13 +420,13 @@ struct AsmGrammer {
     immediate64 = (intImmediate[setImmediate] >> !('+' >> knownName[setImmediateName])) | int64Immediate[setImmediate] |
                   (knownName[setImmediateName] >> !(('+' >> intImmediate[setImmediate]) | ('-' >> intImmediate[negateImmediate])));
     byteImmediate = (HexToken(2) | DecimalToken(0, 255, false))[setImmediate];
-    predicate =
-        DigitToken("01234567")[Text([](const CString& t) { Asm().operands.immediate = t[t.GetLength() - 1] - '0'; })];
+    predicate = DigitToken("01234567")[OnText(
+        kIntegerImmediate, [](const CString& t) { Asm().operands.immediate = t[t.GetLength() - 1] - '0'; })];
 
     // Addresses. Each order starts from a cleared address; the first order that reaches "]"
     // is taken.
-    const auto regCode = [](auto setter) {
-      return Text([setter](const CString& t) { setter(static_cast<uint8_t>(GetAsmRegisterCode(t))); });
+    const auto regCode = [](int kind, auto setter) {
+      return OnText(kind, [setter](const CString& t) { setter(static_cast<uint8_t>(GetAsmRegisterCode(t))); });
     };
     const auto baseReg = NameToken([](std::string_view n, Iter after, Iter end) {
       if (!(IsReg32(n) || IsReg64(n)) || n == "rsp") return false;
@@ -369,23 +439,24 @@ struct AsmGrammer {
     // An index part records its register and scale only once it has matched as a whole, so that
     // "8" read as a scale in "[esp+8]" leaves nothing behind.
     const auto scaleDigit =
-        DigitToken("1248")[Text([](const CString& t) { Asm().pendingScale = t[t.GetLength() - 1]; })];
-    const auto setBase = regCode([](uint8_t c) { Asm().operands.mem.m_base = c; });
-    const auto setIndex = regCode([](uint8_t c) { Asm().pendingIndex = c; });
+        DigitToken("1248")[OnText(kScale, [](const CString& t) { Asm().pendingScale = t[t.GetLength() - 1]; })];
+    const auto setBase = regCode(kBaseRegister, [](uint8_t c) { Asm().operands.mem.m_base = c; });
+    const auto setIndex = regCode(kIndexRegister, [](uint8_t c) { Asm().pendingIndex = c; });
     const auto commitIndex = Text([](const CString&) {
       Asm().operands.mem.m_index = Asm().pendingIndex;
       Asm().operands.mem.m_scale = Asm().pendingScale;
     });
     const auto bareIndex = Text([](const CString&) { Asm().pendingScale = '1'; });
     const auto setDisp = Text([](const CString& t) { Asm().operands.mem.m_disp = static_cast<int32_t>(ImmediateValue(t)); });
-    const auto byteKeyword = kw("byte")[([](Iter, Iter) { Asm().operands.byteFlag = 1; })];
+    const auto byteKeyword = kw("byte")[([](Iter, Iter) { Asm().operands.byteFlag = 1; })][Mark(kByteKeyword)];
     base = baseReg[setBase];
     sindex = ((indexReg[setIndex] >> '*' >> scaleDigit) | (scaleDigit >> '*' >> indexReg[setIndex]))[commitIndex];
     index = sindex | (indexReg[setIndex] >> eps_p[bareIndex])[commitIndex];
-    openDisp = ((HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true)) >> ~eps_p(ch_p('*')))[setDisp] >>
-               !byteKeyword;
-    optDisp = !((DecimalToken(-2147483648LL, 2147483647LL, true, true) >> ~eps_p(ch_p('*')))[setDisp] >> !byteKeyword);
-    symbol = knownName[Text([](const CString& n) { Asm().operands.mem.m_symbol = n; })];
+    openDisp = (((HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true)) >> ~eps_p(ch_p('*')))[setDisp] >>
+                !byteKeyword)[Mark(kDisplacement)];
+    optDisp = !(((DecimalToken(-2147483648LL, 2147483647LL, true, true) >> ~eps_p(ch_p('*')))[setDisp] >>
+                 !byteKeyword)[Mark(kDisplacement)]);
+    symbol = knownName[OnText(kAddressConstant, [](const CString& n) { Asm().operands.mem.m_symbol = n; })];
     const auto clearAddress = eps_p[([](Iter, Iter) { Asm().operands.mem.ClearAddress(); })];
     const auto plus = [](Rule& r) { return !(ch_p('+') >> r); };
     // clang-format off
@@ -428,8 +499,9 @@ struct AsmGrammer {
     // A variable, with an optional element part whose displacement counts elements of the
     // variable (4 bytes when it does not exist yet) unless "byte" follows it.
     const auto varName = NameToken([](std::string_view n, Iter after, Iter end) { return !IsReserved(n, after, end); });
-    const auto elementDisp = ((HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true)) >> ~eps_p(ch_p('*')))[setDisp] >>
-                             !byteKeyword;
+    const auto elementDisp =
+        (((HexToken(8) | DecimalToken(-2147483648LL, 2147483647LL, true)) >> ~eps_p(ch_p('*')))[setDisp] >>
+         !byteKeyword)[Mark(kDisplacement)];
     const auto endElement = ch_p(']')[([](char) {
       wb::AsmState& s = Asm();
       CAsmMemOperand& m = s.operands.mem;
@@ -443,13 +515,19 @@ struct AsmGrammer {
               ((index >> optDisp) |
                (elementDisp >> plus(index))) >>
               endElement;
-    varOperand = varName[Text([](const CString& n) { Asm().operands.mem.m_varName = n; })] >> !element;
+    varOperand = varName[([](Iter b, Iter e) {
+                   RecordToken(b, e, IsDeclared(std::string_view(b, static_cast<size_t>(e - b))) ? kDeclaredMemory
+                                                                                                 : kUndeclaredMemory);
+                   Asm().operands.mem.m_varName = CString(b, static_cast<int>(e - b));
+                 })] >>
+                 !element;
     memory = varOperand | address;
 
     // The operand rules of the form kinds, for the first and the second position.
     for (int pos = 0; pos < 2; ++pos) {
-      auto reg = [pos](auto test) {
-        return NameToken([test](std::string_view n, Iter, Iter) { return test(n); })[Text([pos](const CString& t) {
+      const int regKind = pos == 0 ? kFirstRegister : kSecondRegister;
+      auto reg = [pos, regKind](auto test) {
+        return NameToken([test](std::string_view n, Iter, Iter) { return test(n); })[OnText(regKind, [pos](const CString& t) {
           SetRegister(pos, static_cast<uint8_t>(GetAsmRegisterCode(t)));
         })];
       };
@@ -462,7 +540,7 @@ struct AsmGrammer {
       at(AsmOperandKind::Q) = r64;
       at(AsmOperandKind::A) = rAny;
       at(AsmOperandKind::X) = xmm;
-      at(AsmOperandKind::CL) = kw("cl")[([pos](Iter, Iter) { SetRegister(pos, 1); })];
+      at(AsmOperandKind::CL) = kw("cl")[([pos](Iter, Iter) { SetRegister(pos, 1); })][Mark(regKind)];
       at(AsmOperandKind::M) = memory;
       at(AsmOperandKind::RM) = r32 | memory;
       at(AsmOperandKind::QM) = r64 | memory;
@@ -472,10 +550,11 @@ struct AsmGrammer {
       at(AsmOperandKind::I64) = immediate64;
       at(AsmOperandKind::I8) = byteImmediate;
       at(AsmOperandKind::P) = predicate;
-      at(AsmOperandKind::L) = labelName[Text([](const CString& n) { Asm().operands.jumpTarget = n; })];
+      at(AsmOperandKind::L) = labelName[OnText(kLabelTarget, [](const CString& n) { Asm().operands.jumpTarget = n; })];
       at(AsmOperandKind::ST) =
-          kw("st") >> '(' >> range_p('0', '7')[([](char c) { Asm().operands.stIndex = static_cast<uint8_t>(c - '0'); })] >> ')';
-      at(AsmOperandKind::ST0) = kw("st") >> '(' >> '0' >> ')';
+          (kw("st") >> '(' >> range_p('0', '7')[([](char c) { Asm().operands.stIndex = static_cast<uint8_t>(c - '0'); })] >>
+           ')')[Mark(kFpuRegister)];
+      at(AsmOperandKind::ST0) = (kw("st") >> '(' >> '0' >> ')')[Mark(kFpuRegister)];
     }
   }
 
@@ -490,6 +569,7 @@ std::ptrdiff_t InstructionFn::operator()(Scanner const& scan, result_t&) const {
   const auto found = g.mnemonics.find(name);
   if (found == g.mnemonics.end()) return -1;
   const Iter afterMnemonic = start + name.size();
+  RecordToken(start, afterMnemonic, kMnemonic);
   const bool x64 = AsmIsX64Encoding();
   for (const wb::AsmForm& form : wb::AsmFormsOf(*found->second)) {
     if ((form.target == wb::AsmTarget::X64 && !x64) || (form.target == wb::AsmTarget::X86 && x64)) continue;
@@ -509,11 +589,6 @@ std::ptrdiff_t InstructionFn::operator()(Scanner const& scan, result_t&) const {
   return -1;
 }
 
-const AsmCommentGrammer& CommentGrammar() {
-  static const AsmCommentGrammer grammar;
-  return grammar;
-}
-
 const AsmGrammer& Grammar() {
   static const AsmGrammer grammar;
   return grammar;
@@ -523,18 +598,23 @@ const AsmGrammer& Grammar() {
 
 bool ParseAsmCode(const CString& text) {
   // Function-local statics: their first construction is safe against concurrent calls.
-  const AsmCommentGrammer& comments = CommentGrammar();
   const AsmGrammer& grammar = Grammar();
   ResetAsmParse();
   wb::AsmState& s = Asm();
   s.actionsOn = true;
   Iter first = text.GetString();
   const Iter last = first + text.GetLength();
-  IterPolicy iterPolicy(comments.skip);
+  // A colouring parse records the comments passed over.
+  SkipFn skipFn;
+  if (s.spans) skipFn.onComment = [](void*, const char* b, const char* e, int c) {
+    RecordToken(b, e, c == 1 ? kLineComment : kBlockComment);
+  };
+  const sp::functor_parser<SkipFn> skip(skipFn);
+  IterPolicy iterPolicy(skip);
   Policies policies(iterPolicy);
   Scanner scan(first, last, policies);
   const bool matched = grammar.program.parse(scan);
-  for (std::ptrdiff_t n; (n = SkipLength(first, last)) > 0;) first += n;
+  scan.at_end();  // the skip after the program
   const bool ok = matched && first == last;
   s.actionsOn = true;
   if (ok) {

@@ -12,6 +12,7 @@
 #include "code/CompiledCode.h"
 #include "compiler/asm/AsmInstructions.h"
 #include "compiler/asm/AsmOperands.h"
+#include "util/TextColourRanges.h"
 
 struct AsmLabel {
   CString name;
@@ -63,6 +64,10 @@ struct AsmState {
   std::unordered_set<std::string> knownNames;     // wave tables and "__const" names
   std::unordered_set<std::string> declaredNames;  // variables, inputs, outputs, built-ins
   bool actionsOn = true;  // false while a statement of a non-matching architecture block parses
+  // A colouring parse's spans (null when assembling), and whether tokens are recorded now: not
+  // inside a statement of a non-matching architecture block, which is recorded as a whole.
+  CTokenSpanRecorder* spans = nullptr;
+  bool recordOn = true;
   int errorOffset = -1;
   // An index part of an address, kept until the part has matched as a whole.
   uint8_t pendingIndex = kAsmNoRegister;

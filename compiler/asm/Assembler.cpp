@@ -241,3 +241,27 @@ CCompiledCode* AssembleCode(const CString& text, int target) {
   // The caller owns the object from here on; nothing of the assembler points at it any more.
   return code.release();
 }
+
+namespace wb {
+
+int FormatAsmCode(const CString& text, int target, std::vector<CTextColourRange>& spans) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  AsmState state;
+  struct Running {
+    explicit Running(AsmState* s) { g_running = s; }
+    ~Running() { g_running = nullptr; }
+  } running(&state);
+  // The statements' code goes into an object of its own, which is thrown away.
+  CCompiledCode code;
+  code.SetTarget(target);
+  state.code = &code;
+  const CString upToNul(text.GetString());
+  CTokenSpanRecorder recorder(upToNul.GetString());
+  state.spans = &recorder;
+  ResetAsmOperands();
+  const bool ok = ParseAsmCode(upToNul);
+  spans.insert(spans.end(), recorder.Spans().begin(), recorder.Spans().end());
+  return ok ? -1 : state.errorOffset;
+}
+
+}  // namespace wb

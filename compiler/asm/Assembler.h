@@ -9,8 +9,11 @@
 // assembly has a working state of its own (AsmState.h), and one assembly runs at a time.
 #pragma once
 
+#include <vector>
+
 #include "code/CompiledCode.h"
 #include "platform/CString.h"
+#include "util/TextColourRanges.h"
 
 // A new object (owned by the caller, never null) for target CODE_TARGET_X86 or CODE_TARGET_X64.
 CCompiledCode* AssembleCode(const CString& text, int target);
@@ -23,4 +26,11 @@ int LastAsmErrorOffset();
 // failure is also said on the debug output, but not everything said there is a failure (the
 // large-array warning is a message, and the code assembles).
 bool LastAsmSucceeded();
+
+// Colours assembler code for the code editor: parses the text up to its first NUL as
+// AssembleCode would for the target and appends the spans of its tokens (offsets into the text,
+// the editor's token kinds 0..34) in the order the grammar matched them. Returns -1 when the
+// text parses, else the offset of the first directive, declaration or statement that does not.
+// Labels are not resolved: a jump to a missing label is coloured as any other.
+int FormatAsmCode(const CString& text, int target, std::vector<CTextColourRange>& spans);
 }  // namespace wb

@@ -31,12 +31,34 @@ inline std::ptrdiff_t SkipLength(const char* p, const char* end) {
   return -1;
 }
 
+// Whether a skippable piece is a comment: 1 a "//" comment, 2 a "/*" comment, 0 white space.
+inline int CommentClass(const char* p, std::ptrdiff_t length) {
+  if (length < 2 || p[0] != '/') return 0;
+  return p[1] == '/' ? 1 : 2;
+}
+
+// The skip between tokens. A colouring parse gives it a comment callback, told of every comment
+// it passes over (again when the parse backtracks over it, and inside look-aheads):
+// (context, first, last, class).
 struct SkipFn {
   using result_t = BOOST_SPIRIT_CLASSIC_NS::nil_t;
+  using CommentFn = void (*)(void*, const char*, const char*, int);
+  CommentFn onComment = nullptr;
+  void* context = nullptr;
   template <typename ScannerT>
   std::ptrdiff_t operator()(ScannerT const& scan, result_t&) const {
     const std::ptrdiff_t n = SkipLength(scan.first, scan.last);
-    if (n > 0) scan.first += n;
+    if (n > 0) {
+      if (onComment) {
+        // A "//" comment is told with its line break.
+        if (const int c = CommentClass(scan.first, n)) {
+          const char* e = scan.first + n;
+          if (c == 1 && e != scan.last && *e == '\n') ++e;
+          onComment(context, scan.first, e, c);
+        }
+      }
+      scan.first += n;
+    }
     return n;
   }
 };

@@ -141,7 +141,6 @@ struct CDspBase<Actions>::DspCommentGrammer {
 
 template <class Actions>
 struct CDspBase<Actions>::DspGrammer {
-  DspCommentGrammer comments;
   Rule program, compatibility, declaration, statement, stageBlock, hopBlock, loopBlock, blockBody;
   Rule scalarName, arrayName, size, randomInit;
   Rule floatLiteral, doubleLiteral, intLiteral, boolLiteral;
@@ -157,22 +156,30 @@ struct CDspBase<Actions>::DspGrammer {
     CDspBase* base = &g;
     const auto reached = [base](Iter p) { base->Reached(p); };
     auto token = [reached](auto f) { return TokenParser<decltype(f), decltype(reached)>(f, reached); };
+    // The action that reports a token class over the matched text.
+    auto tok = [&a](DspToken kind) { return OnSpan([&a, kind](Iter b, Iter e) { a.OnToken(kind, b, e); }); };
     // A token read only by a look-ahead: it does not move the high-water mark.
     const auto unseen = [](Iter) {};
     auto peekToken = [unseen](auto f) { return TokenParser<decltype(f), decltype(unseen)>(f, unseen); };
     auto peek = [&](char c) {
       return peekToken([c](Iter q, Iter end) -> std::ptrdiff_t { return q != end && *q == c ? 1 : -1; });
     };
+    // The look-ahead for the "[" of an array name reports the symbol it sees (look-aheads run
+    // no actions: the token itself reports it when it matches).
+    const auto bracketSeen = [&a](Iter e) { a.OnToken(DspToken::Symbol, e - 1, e); };
+    const auto bracket = [](Iter q, Iter end) -> std::ptrdiff_t { return q != end && *q == '[' ? 1 : -1; };
+    const auto peekBracket = TokenParser<decltype(bracket), decltype(bracketSeen)>(bracket, bracketSeen);
 
     // --- tokens ---------------------------------------------------------------------------
+    // Punctuation and operators: each is a symbol token.
     auto p = [&](char c) {
-      return token([c](Iter q, Iter end) -> std::ptrdiff_t { return q != end && *q == c ? 1 : -1; });
+      return token([c](Iter q, Iter end) -> std::ptrdiff_t { return q != end && *q == c ? 1 : -1; })[tok(DspToken::Symbol)];
     };
     auto s = [&](const char* text) {
       const size_t n = std::strlen(text);
       return token([text, n](Iter q, Iter end) -> std::ptrdiff_t {
         return static_cast<size_t>(end - q) >= n && std::memcmp(q, text, n) == 0 ? static_cast<std::ptrdiff_t>(n) : -1;
-      });
+      })[tok(DspToken::Symbol)];
     };
     auto kw = [&](const char* word) {
       const size_t n = std::strlen(word);
@@ -248,8 +255,11 @@ struct CDspBase<Actions>::DspGrammer {
     const auto hopSize = kwList(kHopSizes);
 
     // --- program --------------------------------------------------------------------------
-    compatibility = (p('#') >> kw("COMPATIBILITY_3_0_8"))[OnSpan([&a, base](Iter b, Iter e) {
+    // The directive's "#" is no symbol: the directive is one token.
+    const auto hash = token([](Iter q, Iter end) -> std::ptrdiff_t { return q != end && *q == '#' ? 1 : -1; });
+    compatibility = (hash >> kw("COMPATIBILITY_3_0_8"))[OnSpan([&a, base](Iter b, Iter e) {
       base->m_compatibilityMode = 1;
+      a.OnToken(DspToken::Directive, b, e);
       a.OnCompatibilityDirective(b, e);
     })];
     const auto start = eps_p[OnSpan([&a](Iter b, Iter e) { a.OnProgramStart(b, e); })];
@@ -258,15 +268,18 @@ struct CDspBase<Actions>::DspGrammer {
     const auto declType = OnSpan([&a](Iter b, Iter e) { a.OnDeclType(b, e); });
     const auto declEnd = OnSpan([&a](Iter b, Iter e) { a.OnDeclEnd(b, e); });
     const auto initialiser = OnSpan([&a](Iter b, Iter e) { a.OnDeclInitialiser(b, e); });
-    scalarName = (identifier >> ~eps_p(peek('[')))[OnSpan([&a, base](Iter b, Iter e) {
+    scalarName = (identifier >> ~eps_p(peekBracket))[OnSpan([&a, base](Iter b, Iter e) {
       base->m_scalarNames.emplace(b, e);
+      a.OnToken(DspToken::DeclaredName, b, e);
       a.OnDeclName(b, e);
     })];
-    arrayName = (identifier >> eps_p(peek('[')))[OnSpan([&a, base](Iter b, Iter e) {
+    arrayName = (identifier >> eps_p(peekBracket))[OnSpan([&a, base](Iter b, Iter e) {
       base->m_arrayNames.emplace(b, e);
+      a.OnToken(DspToken::DeclaredName, b, e);
       a.OnDeclName(b, e);
     })];
-    size = p('[') >> arraySize[OnSpan([&a](Iter b, Iter e) { a.OnDeclArraySize(b, e); })] >> p(']');
+    size = p('[') >> arraySize[tok(DspToken::ArraySize)][OnSpan([&a](Iter b, Iter e) { a.OnDeclArraySize(b, e); })] >>
+           p(']');
 
     floatLiteral = hexFloat | real;
     doubleLiteral = hexDouble | real;
@@ -274,9 +287,12 @@ struct CDspBase<Actions>::DspGrammer {
     boolLiteral = kw("false") | kw("true");
 
     auto init = [&](Rule& literal) {
-      return literal | (p('{') >> literal >> p(',') >> literal >> p(',') >> literal >> p(',') >> literal >> p('}'));
+      return (literal | (p('{') >> literal >> p(',') >> literal >> p(',') >> literal >> p(',') >> literal >> p('}')))
+          [tok(DspToken::InitialValue)];
     };
-    auto random = [&](Rule& literal) { return kw("rand") >> p('(') >> !(literal >> !(p(',') >> literal)) >> p(')'); };
+    auto random = [&](Rule& literal) {
+      return kw("rand")[tok(DspToken::RandomInit)] >> p('(') >> !(literal >> !(p(',') >> literal)) >> p(')');
+    };
     floatDeclarator = (arrayName >> size >> !((p('=') >> (random(floatLiteral) | init(floatLiteral)))[initialiser]))[declEnd] |
                       (scalarName >> !((p('=') >> init(floatLiteral))[initialiser]))[declEnd];
     doubleDeclarator =
@@ -287,19 +303,31 @@ struct CDspBase<Actions>::DspGrammer {
     boolDeclarator = (arrayName >> size >> !((p('=') >> init(boolLiteral))[initialiser]))[declEnd] |
                      (scalarName >> !((p('=') >> init(boolLiteral))[initialiser]))[declEnd];
 
-    declaration = (kwList(kStreamOutKeywords)[declType] >> (scalarName[declEnd] % p(',')) >> p(';')) |
-                  (kwList(kStreamInKeywords)[declType] >> (scalarName[declEnd] % p(',')) >> p(';')) |
-                  ((kw("floatarrayin") | kw("memin"))[declType] >> ((arrayName >> size)[declEnd] % p(',')) >> p(';')) |
-                  (kw("float")[declType] >> (floatDeclarator % p(',')) >> p(';')) |
-                  (kw("double")[declType] >> (doubleDeclarator % p(',')) >> p(';')) |
-                  (kw("int")[declType] >> (intDeclarator % p(',')) >> p(';')) |
-                  (kw("bool")[declType] >> (boolDeclarator % p(',')) >> p(';'));
+    const auto streamType = tok(DspToken::StreamKeyword);
+    const auto localType = tok(DspToken::LocalType);
+    declaration =
+        (kwList(kStreamOutKeywords)[streamType][declType] >> (scalarName[declEnd] % p(',')) >> p(';')) |
+        (kwList(kStreamInKeywords)[streamType][declType] >> (scalarName[declEnd] % p(',')) >> p(';')) |
+        ((kw("floatarrayin") | kw("memin"))[streamType][declType] >> ((arrayName >> size)[declEnd] % p(',')) >> p(';')) |
+        (kw("float")[localType][declType] >> (floatDeclarator % p(',')) >> p(';')) |
+        (kw("double")[localType][declType] >> (doubleDeclarator % p(',')) >> p(';')) |
+        (kw("int")[localType][declType] >> (intDeclarator % p(',')) >> p(';')) |
+        (kw("bool")[localType][declType] >> (boolDeclarator % p(',')) >> p(';'));
 
     // --- statements -----------------------------------------------------------------------
-    const auto target = OnSpan([&a](Iter b, Iter e) { a.OnAssignmentTarget(b, e); });
-    targetChannels =
-        (p('{') >> (channelDigit[OnSpan([&a](Iter b, Iter) { a.OnTargetChannel(*b); })] % p(',')) >> p('}')) |
-        (p('(') >> channelDigit[OnSpan([&a](Iter b, Iter) { a.OnTargetLane(*b); })] >> p(')'));
+    const auto target = OnSpan([&a](Iter b, Iter e) {
+      a.OnToken(DspToken::Target, b, e);
+      a.OnAssignmentTarget(b, e);
+    });
+    targetChannels = (p('{') >> (channelDigit[OnSpan([&a](Iter b, Iter e) {
+                                   a.OnToken(DspToken::TargetChannel, b, e);
+                                   a.OnTargetChannel(*b);
+                                 })] % p(',')) >>
+                      p('}')) |
+                     (p('(') >> channelDigit[OnSpan([&a](Iter b, Iter e) {
+                        a.OnToken(DspToken::TargetBroadcast, b, e);
+                        a.OnTargetLane(*b);
+                      })] >> p(')'));
     assignmentOperator = (p('=') | (p('+') >> p('=')) | (p('-') >> p('=')) | (p('*') >> p('=')) | (p('/') >> p('=')) |
                           (p('&') >> p('=')) | (p('|') >> p('=')) | (p('~') >> p('=')) | (p('%') >> p('=')) |
                           (p('^') >> p('=')))[OnSpan([&a](Iter b, Iter e) { a.OnAssignmentOperator(b, e); })];
@@ -317,17 +345,20 @@ struct CDspBase<Actions>::DspGrammer {
       return NestingParser<std::decay_t<decltype(subject)>, decltype(tooDeep)>(subject, &depth, tooDeep);
     };
     blockBody = *(statement | nested(hopBlock) | nested(loopBlock));
-    hopBlock = kw("hop")[OnSpan([&a](Iter b, Iter e) { a.SwitchToRequestedStage(b, e); })] >> p('(') >>
-               hopSize[OnSpan([&a](Iter b, Iter e) { a.BeginHopBlock(b, e); })] >> p(')') >> p('{') >> blockBody >>
+    hopBlock = kw("hop")[tok(DspToken::HopKeyword)][OnSpan([&a](Iter b, Iter e) { a.SwitchToRequestedStage(b, e); })] >>
+               p('(') >> hopSize[tok(DspToken::HopSize)][OnSpan([&a](Iter b, Iter e) { a.BeginHopBlock(b, e); })] >>
+               p(')') >> p('{') >> blockBody >>
                p('}')[OnSpan([&a](Iter b, Iter e) { a.EndHopBlock(b, e); })];
-    loopBlock = kw("loop")[OnSpan([&a](Iter b, Iter e) { a.SwitchToRequestedStage(b, e); })] >> p('(') >>
-                ((loopCount[OnSpan([&a](Iter b, Iter e) { a.SetLoopCountText(b, e); })] >> p(')')) |
+    loopBlock = kw("loop")[tok(DspToken::LoopKeyword)][OnSpan([&a](Iter b, Iter e) { a.SwitchToRequestedStage(b, e); })] >>
+                p('(') >>
+                ((loopCount[tok(DspToken::LoopCount)][OnSpan([&a](Iter b, Iter e) { a.SetLoopCountText(b, e); })] >> p(')')) |
                  (expression[OnSpan([&a](Iter b, Iter e) { a.ClearLoopCountText(b, e); })] >> p(')'))) >>
                 p('{')[OnSpan([&a](Iter b, Iter e) { a.BeginLoopBlock(b, e); })] >> blockBody >>
                 p('}')[OnSpan([&a](Iter b, Iter e) { a.EndLoopBlock(b, e); })];
     // The stage number takes effect once the block has opened, so that a statement that only
     // looks like the start of a stage block changes no stage.
-    stageBlock = (kw("stage") >> p('(') >> stageNumber[OnSpan([this](Iter, Iter e) { stageDigit = e - 1; })] >> p(')') >>
+    stageBlock = (kw("stage")[tok(DspToken::StageKeyword)] >> p('(') >>
+                  stageNumber[tok(DspToken::StageNumber)][OnSpan([this](Iter, Iter e) { stageDigit = e - 1; })] >> p(')') >>
                   p('{'))[OnSpan([&a, this](Iter, Iter) { a.OnStageNumber(stageDigit, stageDigit + 1); })] >>
                  blockBody >> p('}')[OnSpan([&a](Iter b, Iter e) { a.OnDefaultStage(b, e); })];
 
@@ -359,10 +390,11 @@ struct CDspBase<Actions>::DspGrammer {
                    primary);
 
     auto call1 = [&](const char* name, auto action) {
-      return (kw(name) >> p('(') >> expression >> p(')'))[OnSpan([action](Iter, Iter) { action(); })];
+      return (kw(name)[tok(DspToken::Function)] >> p('(') >> expression >> p(')'))[OnSpan([action](Iter, Iter) { action(); })];
     };
     auto call2 = [&](const char* name, auto action) {
-      return (kw(name) >> p('(') >> expression >> p(',') >> expression >> p(')'))[OnSpan([action](Iter, Iter) { action(); })];
+      return (kw(name)[tok(DspToken::Function)] >> p('(') >> expression >> p(',') >> expression >>
+              p(')'))[OnSpan([action](Iter, Iter) { action(); })];
     };
     Actions* pa = &a;
     functionCall = call1("denorm", [pa] { pa->EmitDenorm(); }) | call2("min", [pa] { pa->EmitMin(); }) |
@@ -378,15 +410,23 @@ struct CDspBase<Actions>::DspGrammer {
                    call1("abs", [pa] { pa->EmitAbs(); }) | call1("sign", [pa] { pa->EmitSign(); }) |
                    call2("pow", [pa] { pa->EmitPow(); });
 
-    operandChannels =
-        (p('{') >> (channelDigit[OnSpan([&a](Iter b, Iter) { a.OnOperandChannel(*b); })] % p(',')) >> p('}')) |
-        (p('(') >> channelDigit[OnSpan([&a](Iter b, Iter) { a.OnOperandLane(*b); })] >> p(')'));
+    operandChannels = (p('{') >> (channelDigit[OnSpan([&a](Iter b, Iter e) {
+                                    a.OnToken(DspToken::OperandChannel, b, e);
+                                    a.OnOperandChannel(*b);
+                                  })] % p(',')) >>
+                       p('}')) |
+                      (p('(') >> channelDigit[OnSpan([&a](Iter b, Iter e) {
+                         a.OnToken(DspToken::OperandBroadcast, b, e);
+                         a.OnOperandLane(*b);
+                       })] >> p(')'));
     primary = functionCall |
-              (floatLiteral >> ~eps_p(digitAhead))[OnSpan([&a](Iter b, Iter e) { a.OnFloatLiteral(b, e); })] |
-              doubleLiteral[OnSpan([&a](Iter b, Iter e) { a.OnDoubleLiteral(b, e); })] |
-              (scalarRef[OnSpan([&a](Iter b, Iter e) { a.OnOperandName(b, e); })] >>
+              (floatLiteral[tok(DspToken::FloatOperand)] >>
+               ~eps_p(digitAhead))[OnSpan([&a](Iter b, Iter e) { a.OnFloatLiteral(b, e); })] |
+              doubleLiteral[tok(DspToken::DoubleOperand)][OnSpan([&a](Iter b, Iter e) { a.OnDoubleLiteral(b, e); })] |
+              (scalarRef[tok(DspToken::ScalarOperand)][OnSpan([&a](Iter b, Iter e) { a.OnOperandName(b, e); })] >>
                !operandChannels)[OnSpan([&a](Iter b, Iter e) { a.OnOperandRead(b, e); })] |
-              (arrayRef[OnSpan([&a](Iter b, Iter e) { a.OnArrayName(b, e); })] >> p('[') >> expression >> p(']') >>
+              (arrayRef[tok(DspToken::ArrayOperand)][OnSpan([&a](Iter b, Iter e) { a.OnArrayName(b, e); })] >> p('[') >>
+               expression >> p(']') >>
                !operandChannels)[OnSpan([&a](Iter b, Iter e) { a.OnArrayElementRead(b, e); })] |
               (p('(') >> expression >> p(')'));
   }
@@ -415,13 +455,23 @@ bool CDspBase<Actions>::Parse(const char* first, const char* last) {
   m_errorOffset = -1;
   m_errorReason.Empty();
 
-  IterPolicy iterPolicy(m_grammar->comments.skip);
+  m_stopOffset = -1;
+
+  // The comments passed over are tokens as well.
+  SkipFn skipFn;
+  skipFn.context = &m_actions;
+  skipFn.onComment = [](void* actions, const char* b, const char* e, int c) {
+    static_cast<Actions*>(actions)->OnToken(c == 1 ? DspToken::LineComment : DspToken::BlockComment, b, e);
+  };
+  const sp::functor_parser<SkipFn> skip(skipFn);
+  IterPolicy iterPolicy(skip);
   Policies policies(iterPolicy);
   Iter position = first;
   Scanner scan(position, last, policies);
   const bool matched = m_grammar->program.parse(scan);
-  for (std::ptrdiff_t n; (n = SkipLength(position, last)) > 0;) position += n;
+  scan.at_end();  // the skip after the program
   if (matched && position == last) return true;
+  m_stopOffset = static_cast<int>(position - first);
 
   // Reading stopped at the first token after the furthest one that matched.
   Iter at = m_furthest;
@@ -433,3 +483,4 @@ bool CDspBase<Actions>::Parse(const char* first, const char* last) {
 
 template class CDspBase<CDspTranslator>;
 template class CDspBase<CDspSyntaxCheck>;
+template class CDspBase<CDspFormatter>;

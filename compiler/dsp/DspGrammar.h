@@ -38,6 +38,10 @@ class CDspBase {
   // name was refused there ("reserved name 'eax'", "name 'x' declared twice"); else empty.
   int ErrorOffset() const { return m_errorOffset; }
   const CString& ErrorReason() const { return m_errorReason; }
+  // After a failed parse: the offset of the first top-level item (directive, declaration,
+  // statement or block) that did not match completely, after the white space and comments in
+  // front of it; -1 after a complete parse.
+  int StopOffset() const { return m_stopOffset; }
 
   struct DspGrammer;        // the rules
   struct DspCommentGrammer; // the skip rule
@@ -67,6 +71,7 @@ class CDspBase {
   const char* m_refusedAt = nullptr;
   CString m_refusedReason;
   int m_errorOffset = -1;
+  int m_stopOffset = -1;
   CString m_errorReason;
 };
 

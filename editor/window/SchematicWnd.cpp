@@ -361,18 +361,6 @@ void CSchematicWnd::OnMouseMove(UINT flags, POINT point) {
   if (!m_renameEdit.IsOpen()) DispatchMouseMove(point, flags);
 }
 
-void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
-  // A released button ends every component's mouse capture.
-  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
-  if (HasCapture()) ReleaseCapture();
-  m_prevPointerPoint = m_pointerPoint;
-  m_pointerPoint = point;
-  EndPanByRelease();
-  m_captured = false;
-  m_movedItems.clear();
-  DispatchMouseMove(point, flags);
-}
-
 void CSchematicWnd::OnMButtonUp(UINT flags, POINT point) {
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   if (HasCapture()) ReleaseCapture();
@@ -384,17 +372,6 @@ void CSchematicWnd::OnMButtonUp(UINT flags, POINT point) {
 
 void CSchematicWnd::OnRButtonUp(UINT, POINT) {
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
-}
-
-void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
-  m_noOwnKeys = false;
-  if (HandleUndoKey(vk)) return;
-  if (CSynth* synth = GetSynth(); synth && RunMode() != 0) synth->OnKeyDown(vk, repeat, flags);
-}
-
-void CSchematicWnd::OnKeyUp(UINT vk, UINT repeat, UINT flags) {
-  m_noOwnKeys = false;
-  if (CSynth* synth = GetSynth(); synth && RunMode() != 0) synth->OnKeyUp(vk, repeat, flags);
 }
 
 bool CSchematicWnd::PreTranslateMessage(MSG* msg) {

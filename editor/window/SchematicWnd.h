@@ -30,6 +30,7 @@
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicDropTarget.h"
 #include "editor/window/SchematicToolbox.h"
+#include "toolbox/ToolboxItemKey.h"
 #include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
 #include "platform/Window.h"
@@ -77,6 +78,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // Attaches the toolbox (null: forgets it without telling it).
   void SetToolbox(ISchematicToolbox* toolbox);
   ISchematicToolbox* GetToolbox() const { return m_toolbox; }
+  // Inserts the toolbox item of the key (a component kind, or type id -1 and a module file) into
+  // the open module at the view's insert point as one undoable edit, selects it and tells the
+  // toolbox which kind was used; false when nothing was inserted.
+  bool InsertToolboxItem(const CToolboxItemKey& key);
   void StartTimer();
   void StopTimer();
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
@@ -196,9 +201,23 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // A component's data change as a "Change Data" edit (the data taken over), then a repaint; only
   // in the editor (run mode 0).
   bool PushChangeData(CInst* item, CStateData* data) override;
-  // Delete (the selection as one edit), and Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z while a history is
-  // attached; true when the key was one of them. Only in the editor.
+  // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z while a history is attached; true when the key was one of
+  // them. Only in the editor.
   bool HandleUndoKey(UINT vk);
+  // The selection taken out as one edit (an empty one too), the hover forgotten.
+  void DeleteSelection();
+
+  // --- keys (SchematicWndKeys.cpp) ---
+  // Who hears the keys: 0 the editor, 1 the PC keyboard as MIDI input (then the editor), 2 the
+  // components of a product.
+  int GetKeyboardTarget() const;
+  // The editor's own keys; true when the key was used. Only in the editor.
+  bool HandleEditorKey(UINT vk, UINT repeat, UINT flags);
+  // The arrow keys move the selection one grid unit, scrolling towards a selection outside the
+  // window; an axis that would leave the schematic does not move.
+  void NudgeSelection(UINT vk);
+  // Whether the last key-down was used by the window.
+  bool WasLastKeyUsed() const { return m_lastKeyUsed; }
   // The module whose front panel is edited in the schematic (none here yet).
   virtual CItemHandle GetPanelEditFocus() const { return CItemHandle(); }
 
@@ -254,7 +273,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void OnMouseWheel(UINT flags, short delta, POINT screen);
   virtual void OnLButtonDown(UINT flags, POINT point);
   virtual void OnLButtonUp(UINT flags, POINT point);
-  virtual void OnLButtonDblClk(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnLButtonDblClk(UINT flags, POINT point);
   virtual void OnMButtonDown(UINT flags, POINT point);
   virtual void OnMButtonUp(UINT flags, POINT point);
   virtual void OnRButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
@@ -272,13 +291,72 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
     return false;
   }
   // Draws one overlay picture; the pictures themselves are the gestures' and panels'.
-  virtual void DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) { (void)g, (void)overlay; }
+  // (the rubber band, the new link and the dragged bend points are drawn here).
+  virtual void DrawOverlay(Gdiplus::Graphics* g, Overlay overlay);
   // Commits the proposed auto links (the proposal is over).
   virtual void CommitAutoLinks() { StopAutoLink(); }
+
+  // --- gestures (SchematicWndGestures.cpp); points are client pixels ---
+  // The pointer made legal: on the grid when `snap`, within the schematic and the client area.
+  Gdiplus::PointF SnapDragPoint(POINT client, bool snap) const;
+  // Moving the selection (drag mode 2): the anchor is the grid point the selection's corner
+  // follows, kept so that the selection stays inside the schematic.
+  void BeginMoveItems(POINT press);
+  Gdiplus::PointF GetMoveAnchor(POINT point) const;
+  void DragMoveItems(POINT previous, POINT point);
+  // The release of a move: the live move becomes one action (none for a move of nothing).
+  void EndMoveByRelease(POINT release);
+  void EndMoveItems(Gdiplus::PointF offset);
+  // A bend point of a link (drag mode 4); the release commits the new points and straightness.
+  void BeginLinkPointDrag(CLink* link, POINT press);
+  void DragLinkPoint(POINT point);
+  void CommitLinkPointDrag();
+  // The rubber band (drag mode 5): right-drawn bands select what lies inside, left-drawn ones
+  // what they touch; with Shift against the selection the band started with.
+  void BeginRubberBand(bool shift);
+  void DragRubberBand(POINT point);
+  void EndRubberBand();
+  // Resizing the single selected component by its square (drag mode 6).
+  void BeginResizeItem();
+  void DragResizeItem(POINT previous, POINT point);
+  void EndResizeItem();
+  // A new link from an output or a lifted link from an input (drag mode 3).
+  void BeginNewLink(Gdiplus::PointF start, POINT press);
+  void DragNewLink(POINT previous, POINT point);
+  void EndNewLink(POINT press, POINT release);
+  // The link under a view point (the hovered one first), or null.
+  CLink* HitTestLink(Gdiplus::PointF view) const;
+  // The link clicks: Ctrl+Shift toggles the blocking of triggers on a link of triggered values,
+  // Ctrl deletes it, Shift removes its bend points; each one action.
+  bool LinkCanBlockTriggers(CLink* link) const;
+  void ToggleLinkTriggers(CLink* link);
+  void DeleteLink(CLink* link);
+  void ClearLinkPoints(CLink* link);
+  // The press on a link: the clicks above by the modifiers, else a bend-point drag.
+  void PressLink(CLink* link, UINT flags, POINT point);
+  // Module navigation: into the selected module, out to the parent; true when the view changed.
+  bool OpenSelectedModule();
+  bool OpenParentModule();
+  void ClearSelection();
+  // Renders and shows a client rectangle, rounded outwards to whole pixels.
+  void RedrawClientArea(const Gdiplus::RectF& area);
 
   // Gesture state the input handlers keep.
   POINT m_pressPoint{}, m_pointerPoint{}, m_prevPointerPoint{};
   std::vector<CItemHandle> m_movedItems;
+  Gdiplus::PointF m_moveGrabOffset;
+  std::vector<CSchematicAction*> m_pendingActions;  // run during a move, replayed after it
+  bool m_movedItemsInserted = false;
+  CLink* m_dragLink = nullptr;
+  std::vector<Gdiplus::PointF> m_dragLinkPoints;
+  bool m_dragLinkStraight = false;
+  int m_dragPointIndex = -1;
+  std::vector<CItemHandle> m_bandBaseSelection;
+  Gdiplus::RectF m_bandRect;  // view pixels from the press, signed width and height
+  bool m_bandShift = false;
+  Gdiplus::RectF m_resizeStartRect;
+  Gdiplus::PointF m_linkStart, m_linkPressPoint, m_linkEnd;  // client pixels
+  bool m_linkTargetValid = false;
   bool m_overToolbox = false;
   bool m_captured = false;
   bool m_actionPressArmed = true, m_ignoreNextDblClk = false, m_ignoreNextUp = false, m_menuOpen = false;
@@ -335,6 +413,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   int m_autoLinkCount = 0;
   std::vector<CAutoLinkLine> m_autoLinks;
   bool m_noOwnKeys = true;  // cleared once the window handled a key itself
+  bool m_lastKeyUsed = false;
+  // Hides the tooltip and paints what that uncovered (only paints, nothing else is dispatched).
+  void HideToolTipAndPaint();
+  // After a navigation: repaint, hover at the cursor, the toolbox list.
+  void RefreshAfterNavigation();
   CPixelRect m_lastItemRect;
   CUndoHistory* m_undoHistory = nullptr;
 };

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/items/LinkHandle.h"
+#include "editor/session/EditorSession.h"
 #include "editor/window/SchematicWnd.h"
+#include "engine/Synth.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
 #include "platform/MessageLoop.h"
 #include "platform/RunMode.h"
 
 using Gdiplus::PointF;
+using Gdiplus::RectF;
 
 namespace {
 
@@ -23,6 +27,7 @@ constexpr int kSnapshotMaxZoom = 4;
 POINT g_lastDispatched{-32768, -32768};
 
 bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
 
 }  // namespace
 
@@ -106,44 +111,196 @@ void CSchematicWnd::OnMButtonDown(UINT, POINT point) {
 }
 
 void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
+  m_ignoreNextDblClk = false;
   m_ignoreNextUp = false;
-  m_menuOpen = false;
+  if (m_menuOpen) {
+    m_menuOpen = false;
+    Repaint(0);
+  }
+  SetFocus();
+  SetCapture();
   m_pressPoint = point;
   m_prevPointerPoint = m_pointerPoint;
   m_pointerPoint = point;
-  SetCapture();
   m_captured = true;
+  const bool editing = RunMode() == 0;
   // The left Alt key makes a left press pan until its release.
-  if (RunMode() == 0 && IsKeyDown(VK_LMENU)) {
+  if (editing && IsKeyDown(VK_LMENU)) {
     BeginPointerPan();
     return;
   }
-  if (RunMode() != 0) return;
-  // The selection follows the press: with Shift the component under it leaves or joins the
-  // selection; without, a component not yet selected becomes the only one, and empty space
-  // clears the selection.
-  const bool shift = (flags & MK_SHIFT) != 0;
+  if (m_hoverActionButton != -1) {
+    m_actionPressArmed = true;
+    return;
+  }
+  if (m_dragMode != kIdle && m_dragMode != kSyncPick) return;
+  const bool shift = (flags & MK_SHIFT) != 0, ctrl = (flags & MK_CONTROL) != 0;
   const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
+  const float z = m_view.GetZoom();
   CItemHandle item;
-  if (m_view.HitTestItem(view, item)) {
-    // A press on a component's interactive element goes to the component, which then receives
-    // every move until the capture ends; the selection stays as it was.
-    const float z = m_view.GetZoom();
-    if (item.HitTestGuiElement(view, z)) {
-      if (m_guiCapture.IsEmpty()) m_guiCapture = item;
-      item.SendLButtonDown(view, z);
+  if (!m_view.HitTestItem(view, item, ctrl)) {
+    // Empty space: a link there takes the press, else the rubber band starts.
+    if (m_dragMode == kIdle && editing) {
+      if (CLink* link = HitTestLink(view)) {
+        PressLink(link, flags, point);
+        return;
+      }
+    }
+    BeginRubberBand(shift);
+    return;
+  }
+  if (m_dragMode == kIdle && editing) {
+    // A press on an output draws a new link; on a linked input it lifts the input's last link,
+    // which stays attached to its output while it is dragged.
+    const int connector = item.HitTestConnector(view, z);
+    if (connector >= 0 && !item.IsInputIndex(connector)) {
+      BeginNewLink(m_view.ViewToClient(item.GetConnectorPosition(connector, z)), point);
       return;
     }
+    if (connector >= 0 && item.IsInputLinked(connector)) {
+      if (CLink* lifted = item.GetLastInputLink(connector)) {
+        const PointF out = CLinkHandle(lifted).GetOutputPoint();
+        BeginNewLink(m_view.ViewToClient(PointF(out.X * z, out.Y * z)), point);
+        return;
+      }
+    }
+    // A link over a component that is not selected takes the press.
+    if (!m_view.IsSelected(item)) {
+      if (CLink* link = HitTestLink(view)) {
+        PressLink(link, flags, point);
+        return;
+      }
+    }
+  }
+  // The component click: an interactive element takes the press; a label may be renamed; else
+  // the selection follows the press.
+  CInst* element = item.HitTestGuiElement(view, z);
+  const bool onLabel = editing && item.IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl);
+  if (editing && !element && !onLabel) {
+    const RectF before = m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true));
     if (shift) {
       m_view.SetSelected(item, !m_view.IsSelected(item));
+      Repaint(0);
     } else if (!m_view.IsSelected(item)) {
       m_view.ClearSelection();
       m_view.SetSelected(item, true);
+      RedrawClientArea(UnionOfAreas(before, m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true))));
     }
-  } else if (!shift) {
-    m_view.ClearSelection();
   }
-  Repaint(0);
+  if (element && (item.IsModule() || editing)) {
+    // The component then receives every move until the capture ends; the selection stays.
+    if (m_guiCapture.IsEmpty()) m_guiCapture = item;
+    item.SendLButtonDown(view, z);
+    return;
+  }
+  if (!editing || m_dragMode != kIdle) return;
+  if (m_view.GetSelection().size() == 1 && m_view.IsSelected(item) && item.IsOnResizeHandle(view, z)) {
+    BeginResizeItem();
+  } else if (onLabel) {
+    m_editItem = item;
+    m_editConnectorIndex = -1;
+    BeginRename();
+  } else {
+    m_movedItems = m_view.GetSelection();
+    BeginMoveItems(point);
+  }
+}
+
+void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
+  if (m_ignoreNextUp) {
+    m_ignoreNextUp = false;
+    return;
+  }
+  // A released button ends every component's mouse capture.
+  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
+  if (HasCapture()) ReleaseCapture();
+  m_prevPointerPoint = m_pointerPoint;
+  m_pointerPoint = point;
+  bool repaint = false;
+  if (!m_guiCapture.IsEmpty()) {
+    const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
+    const CItemHandle captured = m_guiCapture;
+    captured.SendCaptureLost(view, m_view.GetZoom());
+    if (m_guiCapture == captured) captured.SendLButtonUp(view, m_view.GetZoom());
+    m_guiCapture = CItemHandle();
+  } else {
+    switch (m_dragMode) {
+      case kMovingItems:
+        EndMoveByRelease(point);
+        repaint = true;
+        break;
+      case kRubberBand:
+        EndRubberBand();
+        repaint = true;
+        break;
+      case kNewLink:
+        if (m_linkTargetValid) EndNewLink(m_pressPoint, point);
+        m_dragMode = kIdle;
+        m_linkTargetValid = false;
+        m_hoverConnectorItem = CItemHandle();
+        m_hoverConnector = -1;
+        m_showConnectorInfo = false;
+        repaint = true;
+        break;
+      case kResizingItem:
+        EndResizeItem();
+        repaint = true;
+        break;
+      case kMovingLinkPoint:
+        CommitLinkPointDrag();
+        repaint = true;
+        break;
+      default: {
+        const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
+        CItemHandle item;
+        if (m_view.HitTestItem(view, item) && item.HitTestGuiElement(view, m_view.GetZoom()))
+          item.SendLButtonUp(view, m_view.GetZoom());
+        break;
+      }
+    }
+  }
+  EndPanByRelease();
+  if (m_hoverActionButton == -1) StopAutoLink();
+  if (repaint && RunMode() == 0) {
+    m_bufferStale = true;
+    Repaint(0);
+    m_view.RefreshPanels(1, true);
+  }
+  m_captured = false;
+  m_movedItems.clear();
+  DispatchMouseMove(point, flags);
+}
+
+void CSchematicWnd::OnLButtonDblClk(UINT flags, POINT point) {
+  m_ignoreNextUp = true;
+  if (m_ignoreNextDblClk) {
+    m_ignoreNextDblClk = false;
+    return;
+  }
+  if (m_hoverActionButton != -1 || m_showLinkInfo) return;
+  const bool editing = RunMode() == 0;
+  const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
+  const float z = m_view.GetZoom();
+  CItemHandle item;
+  if (m_view.HitTestItem(view, item, (flags & MK_CONTROL) != 0)) {
+    if (m_dragMode == kIdle && item.HitTestGuiElement(view, z)) {
+      if (m_guiCapture.IsEmpty()) m_guiCapture = item;
+      if (item.SendLButtonDblClk(view, z)) {
+        m_guiCapture = CItemHandle();
+        return;
+      }
+      OnLButtonDown(flags, point);
+      return;
+    }
+    const int connector = item.HitTestConnector(view, z);
+    const bool onLinkedInput = connector >= 0 && item.IsInputIndex(connector) && item.IsInputLinked(connector);
+    if (editing && (m_dragMode == kIdle || (m_dragMode == kSyncPick && (flags & MK_CONTROL))) && item.IsModule() &&
+        m_view.IsSelected(item) && !onLinkedInput && OpenSelectedModule())
+      return;
+  } else if (editing && OpenParentModule()) {
+    return;
+  }
+  OnLButtonDown(flags, point);
 }
 
 void CSchematicWnd::BeginPointerPan() {
@@ -196,5 +353,13 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
     m_guiCapture.SendCapturedMouseMove(m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), z);
     return;
   }
-  if (m_dragMode == kPanning) PanTo(point);
+  switch (m_dragMode) {
+    case kPanning: PanTo(point); break;
+    case kMovingItems: DragMoveItems(m_prevPointerPoint, point); break;
+    case kNewLink: DragNewLink(m_prevPointerPoint, point); break;
+    case kMovingLinkPoint: DragLinkPoint(point); break;
+    case kRubberBand: DragRubberBand(point); break;
+    case kResizingItem: DragResizeItem(m_prevPointerPoint, point); break;
+    default: break;
+  }
 }

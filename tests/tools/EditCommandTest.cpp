@@ -53,6 +53,18 @@ TEST(EditCommand, WheelZoomsScrollsAndButtonsPan) {
   EXPECT_EQ(r.out, "ok pointer\n");
 }
 
+// Moving the selection (in whole units, stopped at the window and the schematic's edge), rubber
+// bands both ways and with Shift, new, lifted, dropped and moved links, link clicks and bend
+// points, and a double-click into a module and out, each undone to the very bytes it started from
+// (tests/tools/check_edit_gestures.py: one edit run for the table).
+TEST(EditCommand, LeftButtonGesturesEditAndUndo) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_gestures.py " + kTool +
+                                    " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok gestures\n");
+}
+
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   auto r = wb::test::RunShell(kTool + " edit " + work.Path() + "/missing.bin --headless --seconds 0.01");

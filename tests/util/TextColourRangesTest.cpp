@@ -56,3 +56,45 @@ TEST(TextColourRanges, GetRangeOutsideIsAllMinusOne) {
     EXPECT_EQ(r.background, -1);
   }
 }
+
+TEST(TextColourRanges, MergeLaysOneListOverAnother) {
+  struct Case {
+    const char* name;
+    Ranges base, other;
+    int from, to, flags;  // flags -1: MergeAll with kinds
+    Ranges want;
+  };
+  const Ranges text = {{100, 102, 7, -1}, {104, 104, 2, -1}, {108, 108, 4, -1}};
+  const Ranges parsed = {{0, 2, 7, -1}, {4, 4, 2, -1}, {8, 8, 4, -1}};
+  const Case cases[] = {
+      {"a line of a whole text", {}, text, 100, 109, 3,
+       {{0, 2, 7, -1}, {3, 3, -1, -1}, {4, 4, 2, -1}, {5, 7, -1, -1}, {8, 8, 4, -1}, {9, 9, -1, -1}}},
+      {"kinds over a view's backgrounds", {{0, 3, -1, -1}, {4, 4, -1, 3}, {5, 9, -1, -1}}, parsed, 0, 0, -1,
+       {{0, 2, 7, -1}, {3, 3, -1, -1}, {4, 4, 2, 3}, {5, 7, -1, -1}, {8, 8, 4, -1}, {9, 9, -1, -1}}},
+      {"to before from", {{0, 1, 5, -1}}, parsed, 5, 4, 3, {{0, 1, 5, -1}}},
+      {"flags 0 only re-cut", {{0, 1, 5, -1}, {2, 3, 5, -1}}, parsed, 0, 3, 0, {{0, 3, 5, -1}}},
+      {"two empty lists", {}, {}, 0, 0, -1, {{0, 0, -1, -1}}},
+      // A record whose start lies after its end colours nothing.
+      {"backward record skipped", {}, {{0, 3, 1, -1}, {3, 1, 2, -1}}, 0, 3, 3, {{0, 3, 1, -1}}},
+  };
+  for (const Case& c : cases) {
+    CTextColourRanges base, other;
+    for (const CTextColourRange& r : c.base) base.Add(r);
+    for (const CTextColourRange& r : c.other) other.Add(r);
+    if (c.flags < 0)
+      base.MergeAll(other, CTextColourRanges::kMergeKinds);
+    else
+      base.Merge(other, c.from, c.to, c.flags);
+    EXPECT_TRUE(Same(base.GetRanges(), c.want)) << c.name;
+  }
+}
+
+TEST(TextColourRanges, RecordedSpansOfOneKindGrowOnly) {
+  const char text[] = "abcdefgh";
+  CTokenSpanRecorder spans(text);
+  spans.Add(text + 4, text + 7, 1);  // 4..6
+  spans.Add(text + 2, text + 3, 1);  // starts inside: extends, never shrinks
+  spans.Add(text + 5, text + 8, 1);  // 5..7 extends to 7
+  spans.Add(text + 7, text + 8, 2);  // another kind: a record of its own
+  EXPECT_TRUE(Same(spans.Spans(), {{4, 7, 1, -1}, {7, 7, 2, -1}}));
+}

@@ -1,0 +1,232 @@
+// The DirectSound layer on ALSA PCM, against a private ALSA configuration this test writes: its
+// "default" is a file PCM over the null PCM (the frames played land in a raw file), "silence" a
+// null PCM in both directions, "broken" a hardware PCM of a card that does not exist, "recorded"
+// a file PCM whose capture side reads a raw file the test writes.
+#include "engine/DirectSound.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+namespace wb {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DirectSoundAlsa : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("wb-directsound-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    std::ofstream config(dir_ / "asound.conf");
+    config << "pcm.default { type file slave.pcm \"nullsink\" file \"" << (dir_ / "out.raw").string()
+           << "\" format \"raw\" hint { show on description \"Test output\" } }\n"
+              "pcm.nullsink { type null }\n"
+              "pcm.silence { type null hint { show on description \"Silence\" } }\n"
+              "pcm.broken { type hw card 99 hint { show on description \"Missing card\" } }\n"
+              "pcm.recorded { type file slave.pcm \"nullsink\" file \""
+           << (dir_ / "recorded-out.raw").string() << "\" infile \"" << (dir_ / "in.raw").string()
+           << "\" format \"raw\" hint { show on description \"Recorded input\" } }\n";
+    // The recorded input: frame i holds (i, -i).
+    std::ofstream input(dir_ / "in.raw", std::ios::binary);
+    for (int i = 0; i < 48000; ++i) {
+      const short frame[2] = {static_cast<short>(i % 30000), static_cast<short>(-(i % 30000))};
+      input.write(reinterpret_cast<const char*>(frame), sizeof frame);
+    }
+    config.close();
+    const char* old = std::getenv("ALSA_CONFIG_PATH");
+    oldConfig_ = old ? old : "";
+    hadConfig_ = old != nullptr;
+    setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
+    ForgetDirectSoundDevices();
+  }
+  static void TearDownTestSuite() {
+    CloseDirectSoundStream();
+    if (hadConfig_)
+      setenv("ALSA_CONFIG_PATH", oldConfig_.c_str(), 1);
+    else
+      unsetenv("ALSA_CONFIG_PATH");
+    ForgetDirectSoundDevices();
+    fs::remove_all(dir_);
+  }
+  void SetUp() override { TakeLoggedMessages(); }
+  void TearDown() override {
+    CloseDirectSoundStream();
+    SetDirectSoundRenderer(nullptr);
+  }
+
+  static std::vector<short> PlayedSamples() {
+    std::ifstream file(dir_ / "out.raw", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<short> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+  // Waits (at most 10 s) until the renderer has made `blocks` blocks.
+  template <class Renderer>
+  static bool WaitForBlocks(const Renderer& renderer, int blocks) {
+    for (int i = 0; i < 1000 && renderer.blocks < blocks; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return renderer.blocks >= blocks;
+  }
+
+  static fs::path dir_;
+  static std::string oldConfig_;
+  static bool hadConfig_;
+};
+
+fs::path DirectSoundAlsa::dir_;
+std::string DirectSoundAlsa::oldConfig_;
+bool DirectSoundAlsa::hadConfig_ = false;
+
+// Left: a running count of frames from 1; right: its negation; inputs are counted.
+struct RampRenderer final : IDirectSoundRenderer {
+  // Counts the input frames that do not continue the recorded (i, -i) sequence.
+  void ReadDirectSoundInput(const short* input, int frames) override {
+    if (inputs == 0) inputFrame = input[0];
+    for (int i = 0; i < frames; ++i, ++inputFrame)
+      inputMismatches += input[2 * i] != inputFrame % 30000 || input[2 * i + 1] != -(inputFrame % 30000);
+    ++inputs;
+  }
+  void RenderDirectSoundBlock(short* output, int frames) override {
+    for (int i = 0; i < frames; ++i) {
+      ++next;
+      output[2 * i] = static_cast<short>(next % 30000);
+      output[2 * i + 1] = static_cast<short>(-(next % 30000));
+    }
+    ++blocks;
+  }
+  int next = 0;
+  std::atomic<int> blocks{0}, inputs{0};
+  int inputFrame = 0, inputMismatches = 0;
+};
+
+TEST(DirectSound, BlocksAndTimerPeriod) {
+  struct Case {
+    double rate;
+    int blocks, period;
+  } cases[] = {{44100, 21, 29}, {48000, 23, 26}, {8000, 4, 32}, {1000, 2, 100}, {200000, 94, 29}, {96000, 46, 29}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DirectSoundBlockCount(c.rate), c.blocks) << c.rate;
+    EXPECT_EQ(DirectSoundTimerPeriod(c.rate), c.period) << c.rate;
+  }
+}
+
+TEST_F(DirectSoundAlsa, DeviceTableFromTheConfiguration) {
+  const std::vector<DirectSoundDevice> table = GetDirectSoundDevices();
+  std::vector<std::string> pcms;
+  for (const DirectSoundDevice& d : table) pcms.push_back(d.pcm.GetString());
+  // Outputs first (the default, then the hints in order), then the capture devices.
+  EXPECT_EQ(pcms, (std::vector<std::string>{"default", "silence", "broken", "recorded", "default", "silence", "broken", "recorded"}));
+  std::vector<CString> names;
+  std::vector<int> indexes;
+  ListDirectSoundOutDevices(names, indexes);
+  EXPECT_EQ(indexes, (std::vector<int>{0, 1, 3}));  // the missing card has no channels
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_STREQ(names[0], "Test output");
+  EXPECT_STREQ(names[1], "Silence");
+  names.clear();
+  indexes.clear();
+  ListDirectSoundInDevices(names, indexes);
+  EXPECT_EQ(indexes, (std::vector<int>{4, 5, 7}));
+  EXPECT_EQ(table[0].maxOutputChannels, 2);
+  EXPECT_EQ(table[0].maxInputChannels, 0);
+  EXPECT_GE(table[7].maxInputChannels, 2);
+  EXPECT_EQ(table[2].maxOutputChannels, 0);
+}
+
+TEST_F(DirectSoundAlsa, RefusedOpens) {
+  const int size = static_cast<int>(GetDirectSoundDevices().size());
+  struct Case {
+    int input, output, rate;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {-1, 0, 999, {"DirectSound Error: The specified sample rate is not supported"}},
+      {-1, 0, 200001, {"DirectSound Error: The specified sample rate is not supported"}},
+      {-1, size, 44100, {"CDirectSound::OpenStream> invalid device id", "DirectSound Error: Direct Sound could not be started"}},
+      {size, -1, 44100, {"CDirectSound::OpenStream> invalid device id", "DirectSound Error: Direct Sound could not be started"}},
+      {-1, -1, 44100, {"DirectSound Error: Direct Sound could not be started"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(OpenDirectSoundStream(c.input, c.output, c.rate)) << c.input << " " << c.output << " " << c.rate;
+    EXPECT_FALSE(IsDirectSoundRunning());
+    std::vector<std::string> messages;
+    for (const CString& m : TakeLoggedMessages()) messages.push_back(m.GetString());
+    EXPECT_EQ(messages, c.messages) << c.input << " " << c.output << " " << c.rate;
+  }
+  // The extreme rates themselves open.
+  for (int rate : {1000, 200000}) {
+    EXPECT_TRUE(OpenDirectSoundStream(-1, 1, rate)) << rate;
+    EXPECT_EQ(GetDirectSoundSampleRate(), rate);
+    CloseDirectSoundStream();
+    EXPECT_EQ(GetDirectSoundSampleRate(), 0.0);
+  }
+}
+
+// The frames played reach the file PCM in order: silence before the renderer was first called
+// (the stream fills its output ahead before it runs), then every rendered frame once.
+TEST_F(DirectSoundAlsa, PlaysTheRenderedFramesInOrder) {
+  RampRenderer renderer;
+  SetDirectSoundRenderer(&renderer);
+  ASSERT_TRUE(OpenDirectSoundStream(-1, 0, 44100));
+  EXPECT_TRUE(IsDirectSoundRunning());
+  EXPECT_TRUE(OpenDirectSoundStream(-1, 0, 48000));  // already running: true at once
+  EXPECT_EQ(GetDirectSoundSampleRate(), 44100.0);
+  ASSERT_TRUE(WaitForBlocks(renderer, 40));
+  CloseDirectSoundStream();
+  const int rendered = renderer.next;
+  const std::vector<short> samples = PlayedSamples();
+  std::size_t frame = 0;
+  while (frame < samples.size() / 2 && samples[2 * frame] == 0) ++frame;
+  EXPECT_EQ(frame % 256, 0u);
+  EXPECT_GE(frame, 256u * 10);  // one tick's worth: half of the 21 blocks
+  int expected = 1;
+  for (; frame < samples.size() / 2 && expected <= rendered; ++frame, ++expected) {
+    ASSERT_EQ(samples[2 * frame], expected % 30000) << "frame " << frame;
+    ASSERT_EQ(samples[2 * frame + 1], -(expected % 30000)) << "frame " << frame;
+  }
+  EXPECT_EQ(expected, rendered + 1);
+  for (; frame < samples.size() / 2; ++frame) ASSERT_EQ(samples[2 * frame], 0) << "after the end, frame " << frame;
+  EXPECT_TRUE(TakeLoggedMessages().empty());
+}
+
+TEST_F(DirectSoundAlsa, SuspendedPlaysSilenceAndCaptureFeedsTheRenderer) {
+  RampRenderer renderer;
+  SetDirectSoundRenderer(&renderer);
+  SuspendDirectSound();
+  ASSERT_TRUE(OpenDirectSoundStream(7, 0, 48000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(renderer.blocks, 0);
+  ResumeDirectSound();
+  ASSERT_TRUE(WaitForBlocks(renderer, 10));
+  CloseDirectSoundStream();
+  EXPECT_EQ(renderer.inputs, renderer.blocks);
+  // What the renderer read continues the recorded frames (the blocks of the suspension and of
+  // the fill before the start were read and not rendered).
+  EXPECT_EQ(renderer.inputMismatches, 0);
+  EXPECT_EQ(renderer.inputFrame % 256, 0);
+}
+
+// An output that does not open is replaced by the first device with two output channels.
+TEST_F(DirectSoundAlsa, BrokenOutputFallsBackToTheFirstStereoDevice) {
+  RampRenderer renderer;
+  SetDirectSoundRenderer(&renderer);
+  std::error_code ignored;
+  fs::remove(dir_ / "out.raw", ignored);
+  ASSERT_TRUE(OpenDirectSoundStream(-1, 2, 44100));
+  ASSERT_TRUE(WaitForBlocks(renderer, 5));
+  CloseDirectSoundStream();
+  EXPECT_GT(PlayedSamples().size(), 5u * 512);
+}
+
+}  // namespace
+}  // namespace wb

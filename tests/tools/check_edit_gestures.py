@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""The left-button gestures of the schematic window in `wirebench edit --headless`, checked on the
+module blobs saved between the steps: one `module build`, one probe of the components' places
+(`--select N` prints a component's client rectangle and its connectors' points), one `edit` run
+for the whole table, and one dump per saved blob.
+
+    check_edit_gestures.py TOOL WORK_DIR
+
+The module holds three Add components a (4,4), b (20,4) and c (20,14), a link from a to c's first
+input, and a module m (40,20) holding one Add. The window shows it at zoom 8 without scroll, so a
+grid unit is 8 pixels. Each case runs its steps, saves, and then undoes with Ctrl+Z as many times
+as it made edits and saves again: that second blob must be the built blob byte for byte. Python
+follows the rules on its own:
+  - a moved selection follows the pointer snapped to the grid (nearest multiple of the zoom):
+    it moves by snap(release) - snap(press) in whole units; the pointer is clamped to the client
+    area and the selection's corner (its rectangle with inner links) to the schematic;
+  - a band drawn rightwards selects the components wholly inside it, leftwards those it touches;
+    with Shift it toggles them against the selection (checked through what Delete removes);
+  - a press on an output and a release on an input adds a link; a press on a linked input lifts
+    its last link: dropped on empty space it is deleted, on another input it moves there;
+  - Ctrl+click on a link deletes it; a drag on a link bends it at the release point (one bend
+    point in grid units), and Shift+click takes the bend points away again;
+  - a double-click on a selected module opens it (a Delete there removes its inner component) and
+    a double-click on empty space opens the parent again; Shift+F3 sets bookmark 2 for the open
+    module and F3 goes there; key 2 opens the module of the navigator's second row;
+  - Ctrl+Shift+click toggles the blocking of triggers on a link of values, and bends a stream
+    link where it was pressed; Shift or Ctrl pressed during a bend-point drag flips the link's
+    straightness (twice: back);
+  - the arrow keys move the selection one unit, not past the schematic's left edge; Escape
+    clears the selection (Delete then removes nothing, and the command goes on).
+Prints "ok gestures" or what differs, and exits 1 when anything differs.
+"""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
+ADD, MODULE, FLOAT_EDIT = 15, 1, 11
+Z = 8
+
+
+def schematic():
+    inner = {"type": ADD, "label": "inner", "x": 10, "y": 10}
+    return {"type": 1, "label": "gestures",
+            "components": [{"type": ADD, "label": "a", "x": 4, "y": 4}, {"type": ADD, "label": "b", "x": 20, "y": 4},
+                           {"type": ADD, "label": "c", "x": 20, "y": 14},
+                           {"type": MODULE, "label": "m", "x": 40, "y": 20, "components": [inner], "links": []},
+                           {"type": FLOAT_EDIT, "label": "f", "x": 4, "y": 40}, {"type": FLOAT_EDIT, "label": "g", "x": 24, "y": 44}],
+            "links": [{"from": [0, 0], "to": [2, 0]}, {"from": [4, 0], "to": [5, 0]}]}
+
+
+def snap(v):
+    return round(v / Z) * Z
+
+
+def unit(v):
+    """A bend point's grid unit: the pixel divided by the zoom, halves rounded up."""
+    return int(v / Z + 0.5)
+
+
+def probe(tool, built, index):
+    r = wbrun.call([tool, "edit", built, "--headless", "--select", str(index), "--seconds", "0.01"],
+                   capture_output=True, text=True)
+    rect = conns = None
+    for line in r.stdout.splitlines():
+        if line.startswith("selected: "):
+            rect = [float(v) for v in line.split()[1:]]
+        if line.startswith("connectors:"):
+            conns = [tuple(int(float(v)) for v in p.split(",")) for p in line.split()[1:]]
+    return rect, conns
+
+
+def dump(tool, path):
+    r = wbrun.call([tool, "module", "dump", path], capture_output=True, text=True)
+    return json.loads(r.stdout) if r.returncode == 0 else None
+
+
+def pt(p):
+    return "%d,%d" % p
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    source = os.path.join(work, "gestures.json")
+    with open(source, "w") as f:
+        json.dump(schematic(), f)
+    built = os.path.join(work, "gestures.bin")
+    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        print("build: " + r.stderr.strip())
+        return 1
+    places = [probe(tool, built, k) for k in range(6)]
+    if any(p[0] is None or p[1] is None for p in places):
+        print("probe: no places printed")
+        return 1
+    (ra, ca), (rb, cb), (rc, cc), (rm, _), (_, cf), (_, cg) = places
+    body = lambda r: (int(r[0] + r[2] / 2), int(r[1] + r[3] / 2))  # noqa: E731
+    A, B, M = body(ra), body(rb), body(rm)
+    a_out, b_in0, b_in1, c_in0 = ca[2], cb[0], cb[1], cc[0]
+    link_mid = ((a_out[0] + c_in0[0]) // 2, (a_out[1] + c_in0[1]) // 2)
+    value_mid = ((cf[-1][0] + cg[0][0]) // 2, (cf[-1][1] + cg[0][1]) // 2)
+    bent = (link_mid[0], link_mid[1] + 60)
+    empty = (600, 500)
+    FG = ("f", 0, "g", 0)
+    INNER = (10 * Z + 16, 10 * Z + 16)  # the body of the Add inside m
+
+    # Each case: steps, edits to undo, and what the saved blob must show.
+    def moved(dx, dy, clamp_left=False):
+        if clamp_left:  # the corner of a's rectangle stops at the schematic's left edge
+            return 4 - int(ra[0] // Z), 4 + (snap(A[1] + dy) - snap(A[1])) // Z
+        x = min(max(A[0] + dx, 0), 960)
+        return 4 + (snap(x) - snap(A[0])) // Z, 4 + (snap(A[1] + dy) - snap(A[1])) // Z
+
+    cases = [
+        ("move", ["drag:%s,%d,%d" % (pt(A), A[0] + 37, A[1] + 21)], 1, ("a_at", moved(37, 21))),
+        ("move-tiny", ["drag:%s,%d,%d" % (pt(A), A[0] + 3, A[1] + 3)], 0, ("a_at", (4, 4))),
+        ("move-right-edge", ["drag:%s,%d,%d" % (pt(A), 2000, A[1])], 1, ("a_at", moved(2000 - A[0], 0))),
+        ("move-left-edge", ["drag:%s,%d,%d" % (pt(A), -300, A[1])], 1, ("a_at", moved(0, 0, True))),
+        ("band-right", ["drag:%d,%d,%d,%d" % (ra[0] - 4, ra[1] - 20, ra[0] + ra[2] + 4, ra[1] + ra[3] + 4), "key:Delete"], 1,
+         ("left", ["b", "c", "m", "f", "g"])),
+        ("band-right-partial", ["drag:%d,%d,%d,%d" % (ra[0] - 4, ra[1] - 20, ra[0] + ra[2] - 8, ra[1] + ra[3] + 4), "key:Delete"], 1,
+         ("left", ["a", "b", "c", "m", "f", "g"])),
+        ("band-left", ["drag:%d,%d,%d,%d" % (rb[0] + rb[2] + 6, rb[1] + rb[3] + 6, ra[0] + ra[2] - 4, rb[1] + 8), "key:Delete"], 1,
+         ("left", ["c", "m", "f", "g"])),
+        ("band-shift", ["click:%s" % pt(A), "keydown:Shift",
+                        "drag:%d,%d,%d,%d" % (ra[0] - 4, ra[1] - 20, rb[0] + rb[2] + 4, rb[1] + rb[3] + 4), "keyup:Shift", "key:Delete"], 1,
+         ("left", ["a", "c", "m", "f", "g"])),
+        ("new-link", ["drag:%s,%s" % (pt(a_out), pt(b_in0))], 1, ("links", [("a", 0, "c", 0), FG, ("a", 0, "b", 0)])),
+        ("new-link-on-output", ["drag:%s,%s" % (pt(a_out), pt(cb[2]))], 0, ("links", [("a", 0, "c", 0), FG])),
+        ("lift-drop", ["drag:%s,%s" % (pt(c_in0), pt(empty))], 1, ("links", [FG])),
+        ("lift-move", ["drag:%s,%s" % (pt(c_in0), pt(b_in1))], 1, ("links", [("a", 0, "b", 1), FG])),
+        ("lift-back", ["drag:%s,%s" % (pt(c_in0), pt(c_in0))], 0, ("links", [("a", 0, "c", 0), FG])),
+        ("ctrl-click-link", ["keydown:Ctrl", "click:%s" % pt(link_mid), "keyup:Ctrl"], 1, ("links", [FG])),
+        ("bend", ["drag:%s,%s" % (pt(link_mid), pt(bent))], 1,
+         ("points", [[unit(bent[0]), unit(bent[1])]])),
+        ("bend-then-clear", ["drag:%s,%s" % (pt(link_mid), pt(bent)), "keydown:Shift", "click:%s" % pt(bent), "keyup:Shift"], 2,
+         ("points", None)),
+        ("ctrl-shift-value-link", ["keydown:Ctrl", "keydown:Shift", "click:%s" % pt(value_mid), "keyup:Shift", "keyup:Ctrl"], 1,
+         ("blocks", [False, True])),
+        ("ctrl-shift-stream-link", ["keydown:Ctrl", "keydown:Shift", "click:%s" % pt(link_mid), "keyup:Shift", "keyup:Ctrl"], 1,
+         ("points", [[unit(link_mid[0]), unit(link_mid[1])]])),
+        ("bend-shift-straight", ["down:%s" % pt(link_mid), "move:%s" % pt(bent), "keydown:Shift", "up:%s" % pt(bent), "keyup:Shift"], 2,
+         ("straight", [True, False])),
+        ("bend-shift-twice", ["down:%s" % pt(link_mid), "keydown:Shift", "keyup:Shift", "keydown:Ctrl", "keyup:Ctrl",
+                              "up:%s" % pt(bent)], 1, ("straight", [False, False])),
+        ("nudge", ["click:%s" % pt(A), "key:Right", "key:Right", "key:Down"], 3, ("a_at", (6, 5))),
+        ("nudge-left-limit", ["click:%s" % pt(A)] + ["key:Left"] * 5, 3, ("a_at", (4 - int(ra[0] // Z), 4))),
+        ("escape-clears", ["click:%s" % pt(A), "key:Escape", "key:Delete"], 1, ("left", ["a", "b", "c", "m", "f", "g"])),
+        ("into-module", ["dblclick:%s" % pt(M), "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
+        ("bookmark", ["dblclick:%s" % pt(M), "key:Shift+F3", "dblclick:%s" % pt(empty), "key:F3", "click:%s" % pt(INNER),
+                      "key:Delete"], 1, ("inner", [])),
+        ("number-key", ["key:2", "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
+    ]
+    args = [tool, "edit", built, "--headless"]
+    for name, steps, undo, _ in cases:
+        args += sum((["--step", s] for s in steps), [])
+        args += ["--step", "save:" + os.path.join(work, name + ".bin")]
+        args += sum((["--step", "key:Ctrl+Z"] for _ in range(undo)), [])
+        # An undo shows the module it changed; a double-click on empty space goes back up from
+        # there, and at the top only clears the selection.
+        args += ["--step", "dblclick:%s" % pt(empty), "--step", "save:" + os.path.join(work, name + "-undone.bin")]
+    # Items deleted inside a module and never restored are still held by the history when the
+    # command ends.
+    args += ["--step", "dblclick:%s" % pt(M), "--step", "click:%s" % pt(INNER), "--step", "key:Delete"]
+    r = wbrun.call(args, capture_output=True, text=True)
+    if r.returncode != 0:
+        print("edit: " + (r.stdout + r.stderr).strip())
+        return 1
+    original = open(built, "rb").read()
+    problems = []
+    for name, _, _, (kind, want) in cases:
+        d = dump(tool, os.path.join(work, name + ".bin"))
+        if d is None:
+            problems.append(name + ": no dump")
+            continue
+        labels = [c.get("label") for c in d["components"]]
+        if kind == "a_at":
+            a = d["components"][0]
+            got = (a["x"], a["y"])
+        elif kind == "left":
+            got = labels
+        elif kind == "links":
+            got = [(labels[l["from"][0]], l["from"][1], labels[l["to"][0]], l["to"][1]) for l in d["links"]]
+        elif kind == "points":
+            got = d["links"][0].get("points") if d["links"] else "no link"
+        elif kind in ("straight", "blocks"):
+            key = {"straight": "straight", "blocks": "blocksTriggers"}[kind]
+            got = [l.get(key, False) for l in d["links"]]
+        elif kind == "inner":
+            got = [c.get("label") for c in d["components"][3]["components"]]
+        if got != want:
+            problems.append("%s: %s is %s, not %s" % (name, kind, got, want))
+        if open(os.path.join(work, name + "-undone.bin"), "rb").read() != original:
+            problems.append("%s: undone, the module differs from the built one" % name)
+    print("\n".join(problems) if problems else "ok gestures")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
