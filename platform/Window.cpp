@@ -769,6 +769,65 @@ IWindowBackend& GetWindowBackend() {
   return *g_backend;
 }
 
+Gdiplus::Bitmap* CaptureScreenArea(HWND hwnd) {
+  Gdiplus::Bitmap* shot = CaptureWindow(hwnd);
+  if (!shot) return nullptr;
+  struct Layer {
+    RECT place;  // screen pixels
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+  };
+  std::vector<Layer> layers;
+  POINT origin{};
+  {
+    std::lock_guard lock(g_mutex);
+    const WindowRecord* own = Find(hwnd);
+    if (!own || own->nativeId) return shot;  // read from the screen already
+    // The screen place of a window shown with all its parents, and whether it lies in hwnd.
+    const auto place = [](HWND h, RECT& rect, bool& inside, HWND& top, HWND of) {
+      const WindowRecord* r = Find(h);
+      if (!r || !r->visible) return false;
+      rect = r->rect;
+      inside = h == of;
+      top = h;
+      for (const WindowRecord* p = Find(r->parent); p; p = Find(p->parent)) {
+        if (!p->visible) return false;
+        rect.left += p->rect.left, rect.right += p->rect.left;
+        rect.top += p->rect.top, rect.bottom += p->rect.top;
+      }
+      for (HWND up = h; Find(up); up = Find(up)->parent) {
+        inside = inside || up == of;
+        top = up;
+        if (!Find(up)->parent) break;
+      }
+      return true;
+    };
+    RECT own_rect;
+    bool inside = false;
+    HWND ownTop = nullptr;
+    if (!place(hwnd, own_rect, inside, ownTop, hwnd)) return shot;
+    origin = POINT{own_rect.left, own_rect.top};
+    for (auto& [h, r] : g_windows) {
+      RECT rect;
+      HWND top = nullptr;
+      if (h == hwnd || r.nativeId || !place(h, rect, inside, top, hwnd)) continue;
+      // Children of the window, and top-level windows (with theirs) made after its own.
+      if (!inside && (top == ownTop || top < ownTop)) continue;
+      const CWindowSurface surface = SurfaceOf(r);
+      if (surface.width <= 0 || surface.height <= 0) continue;
+      layers.push_back(Layer{rect, surface.width, surface.height, r.pixels});
+    }
+  }
+  for (const Layer& layer : layers)
+    for (int y = 0; y < layer.height; ++y)
+      for (int x = 0; x < layer.width; ++x) {
+        const int sx = layer.place.left - origin.x + x, sy = layer.place.top - origin.y + y;
+        if (sx < 0 || sy < 0 || sx >= static_cast<int>(shot->GetWidth()) || sy >= static_cast<int>(shot->GetHeight())) continue;
+        shot->SetPixel(sx, sy, layer.pixels[static_cast<size_t>(y) * static_cast<size_t>(layer.width) + static_cast<size_t>(x)] | 0xFF000000u);
+      }
+  return shot;
+}
+
 Gdiplus::Bitmap* CaptureWindow(HWND hwnd) {
   std::vector<std::uint32_t> copy;
   CWindowSurface surface;

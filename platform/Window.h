@@ -305,6 +305,11 @@ IWindowBackend& GetWindowBackend();
 // A copy of the window's pixels as its screen shows them (the back end reads them back: the
 // surface for the headless one, the X window for X11); null for a window without pixels.
 Gdiplus::Bitmap* CaptureWindow(HWND hwnd);
+// What the screen shows over the window's client area: the window with its shown child windows
+// and, above them, the shown top-level windows made after it (pop-ups, tooltips, the drag
+// image). A window on a display reads this from the screen as CaptureWindow does; headless it
+// is put together from the surfaces. Null as CaptureWindow.
+Gdiplus::Bitmap* CaptureScreenArea(HWND hwnd);
 // Number of live windows (for tests of lifetime).
 int CountWindows();
 // The work area (screen pixels, without panels and task bars) of the screen that shows the

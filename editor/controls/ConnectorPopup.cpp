@@ -8,6 +8,7 @@
 #include "editor/controls/PopupStyle.h"
 #include "editor/window/SchematicWnd.h"
 #include "look/UiStyleIds.h"
+#include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 using Gdiplus::PointF;
@@ -74,6 +75,19 @@ void ExecuteConnectorCommand(CSchematicWnd* wnd, const CItemHandle& item, int co
 void ChangeConnectorType(CSchematicWnd* wnd, const CItemHandle& item, int connector, int type) {
   if (!wnd) return;
   wnd->ExecuteAction(new CSchematicActionChangeConnectorType(&wnd->GetView(), item, connector, type));
+}
+
+bool CSchematicWnd::OpenConnectorPopupAt(POINT client) {
+  if (RunMode() != 0 || m_dragMode != kIdle || !GetSafeHwnd()) return false;
+  const PointF view = m_view.ClientToView(PointF(static_cast<float>(client.x), static_cast<float>(client.y)));
+  CItemHandle item;
+  if (!m_view.HitTestItem(view, item)) return false;
+  const int connector = item.HitTestConnector(view, m_view.GetZoom());
+  if (connector < 0 || !item.CanRetypeConnector(connector)) return false;
+  SetCursor(IDC_ARROW);
+  POINT screen = client;
+  ClientToScreen(&screen);
+  return CIOModifierWnd::Open(this, screen, item, connector) != nullptr;
 }
 
 // ============================================================================================

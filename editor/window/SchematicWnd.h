@@ -222,6 +222,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual CItemHandle GetPanelEditFocus() const { return CItemHandle(); }
 
   // --- other services ---
+  // Opens the connector pop-up (editor/controls/ConnectorPopup.h) on the connector under a client
+  // point when it may change its type, in the editor and with no gesture under way; true when
+  // it opened.
+  bool OpenConnectorPopupAt(POINT client);
   int TrackContextMenu(POINT client, const CMenu& menu) override;
   CWnd* GetWnd() override { return this; }
   // Leaves the sync pick (drag mode 13) and forgets its source.
@@ -276,7 +280,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void OnLButtonDblClk(UINT flags, POINT point);
   virtual void OnMButtonDown(UINT flags, POINT point);
   virtual void OnMButtonUp(UINT flags, POINT point);
-  virtual void OnRButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
+  // A right press on a connector that may change its type opens the connector pop-up there.
+  virtual void OnRButtonDown(UINT flags, POINT point) {
+    (void)flags;
+    OpenConnectorPopupAt(point);
+  }
   virtual void OnRButtonUp(UINT flags, POINT point);
   virtual void OnRButtonDblClk(UINT flags, POINT point) { (void)flags, (void)point; }
   virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags);
