@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "editor/controls/EditAutoClose.h"
+#include "editor/controls/StaticLink.h"
 #include "editor/controls/ToolTip.h"
 #include "look/StyleTable.h"
 #include "platform/Clipboard.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/WindowBackend.h"
 
@@ -307,6 +309,67 @@ TEST_F(InPlaceEdit, AWindowGoneBeforeClosingReportsTheInitialText) {
   edit.ReleaseFocus();
   ASSERT_EQ(owner.finished.size(), 1u);
   EXPECT_EQ(owner.finished[0], "Name>Name");
+}
+
+// --- the hyperlink ---
+
+TEST(StaticLink, OpensOnlySafeTargetsFromOutsideAndRetriesOnlyItsOwn) {
+  struct Case {
+    const char* caption;
+    const char* target;  // null: none set
+    bool own;
+    bool firstStarts;  // the opener's answer to the first attempt
+    std::vector<std::string> launched;  // "target|folder" of each attempt
+    bool visited;
+  };
+  const Case cases[] = {
+      {"https://example.org/a", nullptr, false, true, {"https://example.org/a|"}, true},
+      {"/home/user/notes.txt", nullptr, false, true, {}, false},  // a caption is no file to open
+      {"x", "mailto:someone@example.org", false, true, {"mailto:someone@example.org|"}, true},
+      {"x", "file:///etc/passwd", false, true, {}, false},
+      {"x", "javascript:alert(1)", false, true, {}, false},
+      {"x", "https://exa mple.org", false, true, {}, false},
+      {"x", "/docs/manual.pdf", true, true, {"/docs/manual.pdf|"}, true},
+      {"x", "/docs/manual.pdf", true, false, {"/docs/manual.pdf|", "/docs/manual.pdf|/docs"}, false},
+      {"x", "https://example.org", false, false, {"https://example.org|"}, false},  // no retry from outside
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> launched;
+    const auto old = CStaticLink::SetLauncher([&](const CString& target, const CString& folder) {
+      launched.push_back(target.str() + "|" + folder.str());
+      return launched.size() == 1 ? c.firstStarts : true;
+    });
+    CStaticLink link;
+    link.SetText(c.caption);
+    if (c.target) link.SetTarget(c.target, c.own);
+    link.OnClicked();
+    CStaticLink::SetLauncher(old);
+    EXPECT_EQ(launched, c.launched) << c.caption << " " << (c.target ? c.target : "");
+    EXPECT_EQ(link.IsVisited(), c.visited) << c.caption << " " << (c.target ? c.target : "");
+  }
+}
+
+TEST_F(InPlaceEdit, LinkInMessageModeShowsItsTargetAndSetsTheHand) {
+  std::vector<std::string> shown;
+  const auto oldBox = wb::SetMessageBoxHandler([&](const CString& text, UINT) {
+    shown.push_back(text.str());
+    return IDOK;
+  });
+  int launches = 0;
+  const auto old = CStaticLink::SetLauncher([&](const CString&, const CString&) { return ++launches, true; });
+  CStaticLink link;
+  ASSERT_TRUE(link.Create(RECT{5, 5, 105, 21}, &parent, 0, true));
+  link.SetText("https://example.org");
+  link.SetMessageMode(true);
+  link.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  link.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  link.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  loop.PumpMessages();
+  EXPECT_EQ(GetCursor(), kHandCursor);
+  EXPECT_EQ(shown, std::vector<std::string>{"https://example.org"});
+  EXPECT_EQ(launches, 0);
+  CStaticLink::SetLauncher(old);
+  wb::SetMessageBoxHandler(oldBox);
 }
 
 }  // namespace
