@@ -823,7 +823,9 @@ Gdiplus::Bitmap* CaptureScreenArea(HWND hwnd) {
       for (int x = 0; x < layer.width; ++x) {
         const int sx = layer.place.left - origin.x + x, sy = layer.place.top - origin.y + y;
         if (sx < 0 || sy < 0 || sx >= static_cast<int>(shot->GetWidth()) || sy >= static_cast<int>(shot->GetHeight())) continue;
-        shot->SetPixel(sx, sy, layer.pixels[static_cast<size_t>(y) * static_cast<size_t>(layer.width) + static_cast<size_t>(x)] | 0xFF000000u);
+        // What a window leaves transparent shows what lies below it.
+        const std::uint32_t p = layer.pixels[static_cast<size_t>(y) * static_cast<size_t>(layer.width) + static_cast<size_t>(x)];
+        if (p >> 24) shot->SetPixel(sx, sy, p | 0xFF000000u);
       }
   return shot;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/controls/DragImage.h"
 #include "editor/controls/EditAutoClose.h"
 #include "editor/controls/StaticLink.h"
 #include "editor/controls/ToolTip.h"
@@ -13,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/WindowBackend.h"
+#include "platform/gdiplus/Gdiplus.h"
 
 namespace {
 
@@ -370,6 +372,45 @@ TEST_F(InPlaceEdit, LinkInMessageModeShowsItsTargetAndSetsTheHand) {
   EXPECT_EQ(launches, 0);
   CStaticLink::SetLauncher(old);
   wb::SetMessageBoxHandler(oldBox);
+}
+
+// --- the drag image ---
+
+TEST_F(InPlaceEdit, DragImageFollowsThePointerAndLeavesItsMaskColourOut) {
+  // A 4 x 2 picture: red, the mask grey, transparent, blue on top; green below.
+  Gdiplus::Bitmap picture(4, 2, Gdiplus::PixelFormat32bppARGB);
+  const Gdiplus::ARGB top[4] = {0xFFFF0000, 0xFFC8C8C8, 0x00000000, 0xFF0000FF};
+  for (int x = 0; x < 4; ++x) {
+    picture.SetPixel(x, 0, top[x]);
+    picture.SetPixel(x, 1, 0xFF00FF00);
+  }
+  CDragImage image(&picture);
+  image.DragMove(POINT{1, 1});  // before a drag: nothing
+  image.EndDrag();
+  EXPECT_FALSE(image.GetSafeHwnd());
+  ASSERT_TRUE(image.BeginDrag(&parent, POINT{1, 1}, POINT{50, 40}));
+  image.DragMove(POINT{60, 70});
+  RECT r;
+  image.GetWindowRect(&r);
+  EXPECT_EQ(r.left, 59);
+  EXPECT_EQ(r.top, 69);
+  // The parent is white; over it the picture shows all but its grey and transparent pixels.
+  {
+    CClientDC dc(&parent);
+    dc.GetGraphics()->Clear(0xFFFFFFFF);
+  }
+  image.UpdateWindow();
+  std::unique_ptr<Gdiplus::Bitmap> shot(wb::CaptureScreenArea(parent.GetSafeHwnd()));
+  ASSERT_TRUE(shot);
+  const Gdiplus::ARGB expected[4] = {0xFFFF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF0000FF};
+  for (int x = 0; x < 4; ++x) {
+    Gdiplus::ARGB p = 0;
+    shot->GetPixel(59 + x, 69, &p);
+    EXPECT_EQ(p, expected[x]) << x;
+  }
+  image.EndDrag();
+  EXPECT_FALSE(image.IsDragging());
+  EXPECT_FALSE(image.IsWindowVisible());
 }
 
 }  // namespace
