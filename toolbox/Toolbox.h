@@ -61,6 +61,7 @@ class CToolbox : public ISchematicToolbox {
   const std::vector<CString>& GetSelectedTags() const { return m_selectedTags; }
   void SetSelectedConnectorTypes(const std::vector<int>& types) { m_connectorTypes = types; }
   void SetKindMask(unsigned mask) { m_kindMask = mask; }
+  unsigned GetKindMask() const { return m_kindMask; }
   void SetSortMode(int mode) { m_sortMode = mode; }
   int GetSortMode() const { return m_sortMode; }
   void SetDeviceSwitches(const CGOToolboxItem::DeviceSwitches& switches) { m_switches = switches; }

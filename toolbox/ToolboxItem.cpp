@@ -19,7 +19,6 @@ CGOToolboxItem::~CGOToolboxItem() {
   delete m_prototype;
 }
 
-void CGOToolboxItem::Draw(Gdiplus::Graphics*, float, Gdiplus::PointF) {}
 
 const CPrimitiveSymbol* CGOToolboxItem::GetSymbol() const { return m_prototype ? m_prototype->GetSymbol() : nullptr; }
 

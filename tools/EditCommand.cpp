@@ -1,4 +1,4 @@
-// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N]:
+// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N]:
 // opens the schematic window on a module file as a top-level window on the X display (run mode
 // 0), so that a person can look at a schematic. Escape or closing the window ends it; with
 // --seconds it ends by itself after that time, and --screenshot saves what the window shows
@@ -13,6 +13,9 @@
 // moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// --panels shows the main window instead: the toolbox on the left, the navigator and bookmarks
+// above and the status bar below the view (tools/EditPanels.h); step points and the screenshot
+// are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -45,6 +48,7 @@
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxLibrary.h"
 #include "tools/Command.h"
+#include "tools/EditPanels.h"
 #include "tools/EditSteps.h"
 #include "tools/ToolboxSettings.h"
 
@@ -59,7 +63,7 @@ struct EditOptions {
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
   float scale = 2;
-  bool fit = false, headless = false;
+  bool fit = false, headless = false, panels = false;
   int select = -1;
   int hscroll = 0;
 };
@@ -81,6 +85,8 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       o.fit = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--panels") {
+      o.panels = true;
     } else if (a == "--seconds" && hasValue) {
       char* end = nullptr;
       o.seconds = std::strtod(args[++i].c_str(), &end);
@@ -125,6 +131,7 @@ class CEditWindow : public CSchematicWnd {
   std::string m_title;
   std::function<void()> m_feedSteps;  // posts the steps up to the next wait
   CToolbox* m_toolbox = nullptr;
+  CEditPanels* m_panels = nullptr;  // with --panels: the screenshot is theirs
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -155,7 +162,7 @@ class CEditWindow : public CSchematicWnd {
     if (id != kEndTimer) return CSchematicWnd::OnTimer(id);
     KillTimer(kEndTimer);
     if (!m_options.screenshot.empty()) {
-      std::unique_ptr<Gdiplus::Bitmap> shot(wb::CaptureScreenArea(GetSafeHwnd()));
+      std::unique_ptr<Gdiplus::Bitmap> shot(m_panels ? m_panels->Capture(*this) : wb::CaptureScreenArea(GetSafeHwnd()));
       if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str())) {
         std::fprintf(stderr, "wirebench: cannot save the window's picture to %s\n", m_options.screenshot.c_str());
         m_status = 1;
@@ -175,7 +182,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step STEP]... [--save OUT]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -249,6 +256,11 @@ int RunEdit(const std::vector<std::string>& args) {
     bool delivering = false, endWhenDelivered = false;
     std::function<void()> deliver;
     window.m_toolbox = &toolbox;
+    std::optional<CEditPanels> panels;
+    if (options.panels) {
+      panels.emplace(toolbox, endLoop);
+      window.m_panels = &*panels;
+    }
     window.m_title = "Wirebench - " + options.file;
     window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
@@ -261,7 +273,13 @@ int RunEdit(const std::vector<std::string>& args) {
       const float zoom = 8 * options.scale;
       const Gdiplus::RectF frame = wb::ModulePictureFrame(*module, zoom);
       if (options.fit && frame.Width > 0) rect = RECT{0, 0, static_cast<LONG>(frame.Width), static_cast<LONG>(frame.Height)};
-      if (!window.Create(rect, nullptr, 0, true, true, window.m_title)) {
+      if (panels) {
+        if (!panels->Create(rect.right - rect.left, rect.bottom - rect.top, window.m_title)) rect = RECT{};
+        const RECT view = panels->GetViewRect();
+        if (rect.right > rect.left) rect = view;
+      }
+      if (rect.right <= rect.left || !(panels ? window.Create(rect, panels->GetMain(), 0, true)
+                                              : window.Create(rect, nullptr, 0, true, true, window.m_title))) {
         std::fprintf(stderr, "wirebench: the window could not be created\n");
         status = 1;
         endLoop();
@@ -294,6 +312,7 @@ int RunEdit(const std::vector<std::string>& args) {
         std::printf("scrolled: %g %g\n", moved.X, moved.Y);
         std::fflush(stdout);
       }
+      if (panels) panels->Attach(window);
       window.SetFocus();
       window.Repaint(0);
       // The steps enter the queue as real input does, up to each wait, whose timer feeds the rest.
@@ -367,6 +386,12 @@ int RunEdit(const std::vector<std::string>& args) {
           }
           for (const wb::tool::EditInput& input : step.inputs) {
             const bool endsBatch = input.message != WM_MOUSEMOVE && input.message != WM_MOUSEWHEEL;
+            if (panels) {
+              pending.push_back(CPendingInput{false, endsBatch, [&, input] {
+                panels->Post(window, input.message, input.wParam, input.lParam, input.screenPoint);
+              }});
+              continue;
+            }
             pending.push_back(CPendingInput{false, endsBatch, [route, input] { route(input); }});
           }
         }
@@ -397,8 +422,10 @@ int RunEdit(const std::vector<std::string>& args) {
     status = status ? status : window.m_status;
     toolbox.AttachSchematicWnd(nullptr);
     SaveToolboxUsage(toolbox);
+    if (panels) panels->Detach();
     window.AttachSynth(nullptr);
     window.DestroyWindow();
+    panels.reset();
   }
   history.reset();
   synth.Session().SetCurrentModule(nullptr);
@@ -409,5 +436,5 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step STEP]... [--save OUT]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

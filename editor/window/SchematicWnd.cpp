@@ -9,6 +9,7 @@
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
+#include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "look/StyleTable.h"
@@ -281,7 +282,11 @@ void CSchematicWnd::OnSetFocus() {
     if (RunMode() == 0 && !m_pollTimer) m_pollTimer = SetTimer(kPollTimer, kPollPeriod);
     StartTimer();
     if (m_toolbox) m_toolbox->RedrawItems();
-    // LATER(devices): the engine that takes the focus takes the audio devices as well.
+    // The engine that takes the focus takes the audio devices as well.
+    if (RunMode() <= 1) {
+      wb::SelectDirectSoundSynth(GetSynth());
+      wb::SelectAsioSynth(GetSynth());
+    }
   }
 }
 

@@ -20,6 +20,9 @@ a file whose version 77 is refused and a truncated one; the module record inside
   keys      in `edit --headless`, Space, the letters of "multiply", Down and Return insert the
             second row of `--search multiply`; Escape ends the search and Ctrl+Z gives back the
             module's bytes; the settings then count one use of that kind (`--sort mostused`).
+  panels    `edit --headless --panels` prints each panel's place in the main window, and its
+            screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
+            strip in the built-in style's colours.
 Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
 """
 import json
@@ -249,6 +252,39 @@ def main():
         problems.append("keys: the insert was not counted: %s" % (used[:1],))
     if len(problems) == count:
         print("ok keys")
+
+    # panels
+    count = len(problems)
+    shot = os.path.join(work, "panels.png")
+    r = run("edit", empty, "--headless", "--panels", "--step", "key:Space", "--step", "key:A", "--step", "key:D",
+            "--step", "key:D", "--screenshot", shot)
+    rects = {}
+    for line in r.stdout.splitlines():
+        words = line.split()
+        if len(words) == 6 and words[0] == "panel":
+            rects[words[1]] = tuple(int(w) for w in words[2:])
+    want = {"toolbox": (0, 0, 240, 798), "search": (4, 4, 232, 24), "list": (0, 60, 240, 738),
+            "navigator": (240, 0, 960, 64), "bookmarks": (240, 64, 960, 64), "view": (240, 128, 960, 640),
+            "statusbar": (240, 768, 960, 30)}
+    if rects != want:
+        problems.append("panels: %s" % rects)
+    else:
+        from PIL import Image
+        picture = Image.open(shot).convert("RGB")
+        if picture.size != (1200, 798):
+            problems.append("panels: the picture is %s" % (picture.size,))
+        # The built-in style's colours: the selected first row of the list, a plain row below it,
+        # the status bar and the strips' backgrounds.
+        lx, ly = rects["list"][0], rects["list"][1]
+        spots = [("selected row", (lx + 120, ly + 12), (0xD2, 0xE3, 0xFC)),
+                 ("second row", (lx + 120, ly + 21 + 12), (0xFF, 0xFF, 0xFF)),
+                 ("status bar", (rects["statusbar"][0] + 3, rects["statusbar"][1] + 15), (0xE9, 0xEC, 0xEF)),
+                 ("bookmarks", (rects["bookmarks"][0] + 500, rects["bookmarks"][1] + 30), (0xE9, 0xEC, 0xEF))]
+        for name, at, colour in spots:
+            if picture.getpixel(at) != colour:
+                problems.append("panels: %s at %s is %s, expected %s" % (name, at, picture.getpixel(at), colour))
+    if len(problems) == count:
+        print("ok panels")
 
     for p in problems:
         print(p)
