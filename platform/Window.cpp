@@ -769,8 +769,11 @@ IWindowBackend& GetWindowBackend() {
   return *g_backend;
 }
 
+// The window's pixels, or with `screen` what the screen shows over it.
+Gdiplus::Bitmap* CaptureWindow(HWND hwnd, bool screen);
+
 Gdiplus::Bitmap* CaptureScreenArea(HWND hwnd) {
-  Gdiplus::Bitmap* shot = CaptureWindow(hwnd);
+  Gdiplus::Bitmap* shot = CaptureWindow(hwnd, true);
   if (!shot) return nullptr;
   struct Layer {
     RECT place;  // screen pixels
@@ -830,7 +833,9 @@ Gdiplus::Bitmap* CaptureScreenArea(HWND hwnd) {
   return shot;
 }
 
-Gdiplus::Bitmap* CaptureWindow(HWND hwnd) {
+Gdiplus::Bitmap* CaptureWindow(HWND hwnd) { return CaptureWindow(hwnd, false); }
+
+Gdiplus::Bitmap* CaptureWindow(HWND hwnd, bool screen) {
   std::vector<std::uint32_t> copy;
   CWindowSurface surface;
   std::uintptr_t id = 0;
@@ -844,7 +849,7 @@ Gdiplus::Bitmap* CaptureWindow(HWND hwnd) {
   }
   if (surface.width <= 0 || surface.height <= 0) return nullptr;
   surface.pixels = copy.data();
-  if (!GetWindowBackend().ReadBack(id, surface)) return nullptr;
+  if (!(screen ? GetWindowBackend().ReadBackScreen(id, surface) : GetWindowBackend().ReadBack(id, surface))) return nullptr;
   auto* bitmap = new Gdiplus::Bitmap(surface.width, surface.height, Gdiplus::PixelFormat32bppARGB);
   for (int y = 0; y < surface.height; ++y)
     for (int x = 0; x < surface.width; ++x)
