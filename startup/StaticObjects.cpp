@@ -58,7 +58,7 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
          // SDK module libraries lie in the same user and installed module folders.
          CSdkModuleRegistry::SetModuleFolders([](int kind) { return GetModulesFolder(kind); });
        }},
-      {"tooltip window class name", nullptr},  // LATER(tooltip)
+      {"tooltip window class name", nullptr},  // the tooltip is a window of ours: no class to register
       {"schematic drawing tables", [] { RegisterSchematicDrawing(); }},  // model/DrawingTable.h
       {"audio driver list", nullptr},               // LATER(audio-devices)
       {"waveform and built-in symbol names", [] { BuiltinCodeNames(); }},

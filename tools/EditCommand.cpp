@@ -13,6 +13,7 @@
 // moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// --modules DIR: the SDK module libraries of that folder join the toolbox (and the module's own).
 // --panels shows the main window instead: the toolbox on the left, the navigator and bookmarks
 // above and the status bar below the view (tools/EditPanels.h); step points and the screenshot
 // are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
@@ -30,6 +31,7 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
@@ -58,7 +60,7 @@ constexpr UINT_PTR kEndTimer = 900;
 constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
 
 struct EditOptions {
-  std::string file, screenshot, save;
+  std::string file, screenshot, save, modules;
   std::vector<std::string> steps;
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
@@ -79,6 +81,11 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
   if (args.empty()) return false;
   o.file = args[0];
   for (size_t i = 1; i < args.size(); ++i) {
+    std::string modulesError;
+    if (wb::tool::ParseModulesOption(args, i, o.modules, modulesError)) {
+      if (!modulesError.empty()) return false;
+      continue;
+    }
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--fit") {
@@ -144,6 +151,38 @@ class CEditWindow : public CSchematicWnd {
     return true;
   }
   void OnClose() override { m_quit(); }
+  // The context menus of the editing environment; their commands act on the window.
+  bool LoadContextMenu(int resourceId, CMenu& menu) override {
+    switch (resourceId) {
+      case 103:
+        menu.AppendItem(kCmdUndo, "Undo");
+        menu.AppendItem(kCmdRedo, "Redo");
+        return true;
+      case 104:
+        menu.AppendItem(kCmdDelete, "Delete");
+        menu.AppendItem(kCmdUndo, "Undo");
+        menu.AppendItem(kCmdRedo, "Redo");
+        menu.AppendItem(10041, "Create Standalone");
+        return true;
+      case 105:
+        menu.AppendItem(kCmdAddLinkPoint, "Add Bend Point");
+        menu.AppendItem(kCmdRemoveLinkPoint, "Remove Bend Point");
+        menu.AppendItem(kCmdClearLinkPoints, "Remove All Bend Points");
+        menu.AppendItem(kCmdToggleLinkStraight, "Curved");
+        menu.AppendItem(kCmdToggleLinkTriggers, "Block Triggers");
+        menu.AppendItem(kCmdDeleteLink, "Delete Link");
+        return true;
+      case 106:
+        menu.AppendItem(kCmdDelete, "Delete");
+        return true;
+      default: return false;
+    }
+  }
+  void OnContextMenuCommand(UINT id) override {
+    if (id == kCmdDelete) DeleteSelection();
+    if (id == kCmdUndo) Undo();
+    if (id == kCmdRedo) Redo();
+  }
   // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
     // The toolbox's search takes its keys first (Space starts it, Escape ends it).
@@ -174,6 +213,7 @@ class CEditWindow : public CSchematicWnd {
   }
 
  private:
+  static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;
   const EditOptions& m_options;
 };
@@ -182,10 +222,11 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--modules DIR]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
+  wb::ScopedSdkBaseFolder sdkFolder(options.modules.c_str());
   std::ifstream in(options.file, std::ios::binary);
   if (!in) return wb::tool::Fail("cannot read " + options.file);
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -214,6 +255,12 @@ int RunEdit(const std::vector<std::string>& args) {
     realLoop.emplace();
   wb::CMessageLoop& loop = options.headless ? static_cast<wb::CMessageLoop&>(*virtualLoop) : *realLoop;
   bool quit = false;
+  // Headless without an end of its own the command stops a second after the waits and --seconds.
+  std::uint64_t limit = static_cast<std::uint64_t>(options.seconds * 1000) + 1000;
+  for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
+  // A context menu takes the steps after the one that opened it; it closes without a choice
+  // when the command ends.
+  UsePopupMenus([&] { return quit || (virtualLoop && virtualLoop->Now() > limit); });
   const auto endLoop = [&] {
     quit = true;
     if (realLoop) realLoop->Quit();
@@ -264,6 +311,8 @@ int RunEdit(const std::vector<std::string>& args) {
     window.m_title = "Wirebench - " + options.file;
     window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
+    window.SetAutoLinkSettings(GetAppSettings().m_enableAutoLink, GetAppSettings().m_autoLinkProximity,
+                               GetAppSettings().m_autoComplete, GetAppSettings().m_completeDelay);
     history->SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
@@ -406,9 +455,8 @@ int RunEdit(const std::vector<std::string>& args) {
     } else {
       // Time moves a millisecond at a time so that nothing runs after the window ended the
       // command; without an end of its own it stops a second after the waits and --seconds.
-      std::uint64_t limit = static_cast<std::uint64_t>(options.seconds * 1000) + 1000;
-      for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
-      for (std::uint64_t t = 0; !quit && t <= limit; ++t) virtualLoop->AdvanceTime(t ? 1 : 0);
+      virtualLoop->AdvanceTime(0);
+      while (!quit && virtualLoop->Now() < limit) virtualLoop->AdvanceTime(1);
     }
     history->SetEditedHandler(nullptr);
     if (!options.save.empty()) {
@@ -430,11 +478,12 @@ int RunEdit(const std::vector<std::string>& args) {
   history.reset();
   synth.Session().SetCurrentModule(nullptr);
   module.reset();
+  CMenu::SetTracker({});
   wb::SetWindowBackend(nullptr);
   return status;
 }
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--modules DIR]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

@@ -21,10 +21,7 @@ CMenu::Tracker CMenu::SetTracker(Tracker tracker) {
   return old;
 }
 
-void CMenu::EnableItem(UINT id, bool enabled) {
-  const auto at = std::find(m_greyed.begin(), m_greyed.end(), id);
-  if (enabled && at != m_greyed.end()) m_greyed.erase(at);
-  if (!enabled && at == m_greyed.end()) m_greyed.push_back(id);
+void CMenu::RemoveItem(UINT id) {
+  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [id](const auto& item) { return item.first == id; }),
+                m_items.end());
 }
-
-bool CMenu::IsItemEnabled(UINT id) const { return std::find(m_greyed.begin(), m_greyed.end(), id) == m_greyed.end(); }

@@ -20,6 +20,8 @@ a file whose version 77 is refused and a truncated one; the module record inside
   keys      in `edit --headless`, Space, the letters of "multiply", Down and Return insert the
             second row of `--search multiply`; Escape ends the search and Ctrl+Z gives back the
             module's bytes; the settings then count one use of that kind (`--sort mostused`).
+  sdk       an SDK module library compiled here lists with `--modules DIR` as type 700 with its
+            path, and the search keys of `edit --modules DIR` insert it as an SDK component;
   panels    `edit --headless --panels` prints each panel's place in the main window, and its
             screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
             strip in the built-in style's colours.
@@ -28,6 +30,7 @@ Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
 import json
 import os
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -252,6 +255,28 @@ def main():
         problems.append("keys: the insert was not counted: %s" % (used[:1],))
     if len(problems) == count:
         print("ok keys")
+
+    # sdk
+    count = len(problems)
+    root = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    sdk = os.path.join(work, "sdk")
+    os.makedirs(sdk, exist_ok=True)
+    library = os.path.join(sdk, "doubler.wb64")
+    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-I", root, "-DMODULE_DOUBLER",
+                    os.path.join(root, "tests", "tools", "sdk", "test_module.c"), "-o", library], check=True)
+    found, _ = rows("--modules", sdk, "--search", "doubler")
+    if [(r["type"], r["file"], r["name"]) for r in found] != [(700, library, "doubler")]:
+        problems.append("sdk: %s" % [(r["type"], r["file"], r["name"]) for r in found])
+    placed = os.path.join(work, "sdk.bin")
+    args = ["edit", empty, "--headless", "--modules", sdk]
+    for key in ["Space"] + list("DOUBLER") + ["Return"]:
+        args += ["--step", "key:" + key]
+    run(*(args + ["--save", placed]))
+    dumped = json.loads(run("module", "dump", placed).stdout or "{}")
+    if [(c["type"], c["class"]) for c in dumped.get("components", [])] != [(700, "CInstSdk")]:
+        problems.append("sdk: inserted %s" % dumped.get("components"))
+    if len(problems) == count:
+        print("ok sdk")
 
     # panels
     count = len(problems)
