@@ -1,4 +1,5 @@
 #include "startup/AppSettings.h"
+#include "startup/ProductFile.h"
 
 #include <cstring>
 
@@ -98,7 +99,8 @@ void CAppSettings::Save() const {
 }
 
 void CAppSettings::BindLowerParts() {
-  wb::BindModelSettings({&m_savePositionsAsBytes, &m_displayExactFloats, &m_linkCurvature, &m_defaultZoom, &m_linksOnTop});
+  wb::BindModelSettings({&m_savePositionsAsBytes, &m_displayExactFloats, &m_linkCurvature, &m_defaultZoom, &m_linksOnTop,
+                         &m_animateModules, &m_moduleAnimationSpeed, &m_autoCloseProperties});
   wb::BindRubySettings(&m_rubyInterpreterOn, &m_rubyTimeout);
   wb::BindRubyComponentSettings(&m_forceOnAllRuby, &m_forceOffAllRuby, &m_allowSaveIoWhenRubyOff);
   wb::BindLastMaxCodeSizeSetting(&m_lastMaxCodeSize);
@@ -139,4 +141,14 @@ CString GetVst2TargetPath(const CVst2ExportOptions& options, const CString& suff
 
 CString GetVst3TargetPath(const CVst3ExportOptions& options, const CString& suffix) {
   return TargetPath(options.m_folder, options.m_name, suffix, ".wbplugin");
+}
+
+CString GetProgramTargetPath(const CExeExportOptions& options, const CString& suffix) {
+  return TargetPath(options.m_folder, options.m_name, suffix, "");
+}
+
+CString GetVst3BundleTargetPath(const CVst3ExportOptions& options, const CString& suffix, bool x64) {
+  CString name = wb::CleanExportName(options.m_name);
+  if (name.IsEmpty()) name = "noname";
+  return wb::Vst3BundleLibraryPath(options.m_folder, name + suffix, x64);
 }

@@ -22,7 +22,7 @@ Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 }  // namespace
 
-CQuickSelectorWnd::CQuickSelectorWnd(const std::vector<CGOToolboxItem*>& candidates, CQuickStroke stroke,
+CQuickSelectorWnd::CQuickSelectorWnd(const std::vector<CGOToolboxItem*>& candidates, const CShortcutKey& stroke,
                                      CSchematicWnd* owner, std::function<void()> closed)
     : m_stroke(stroke), m_owner(owner), m_closed(std::move(closed)) {
   Gdiplus::Bitmap measuringBitmap(1, 1);
@@ -150,7 +150,7 @@ LRESULT CQuickSelectorWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       if (lParam & (LPARAM{1} << 30)) return 0;  // held keys repeat nothing
-      const CQuickStroke stroke{static_cast<int>(wParam), (GetKeyState(VK_SHIFT) & 0x8000) != 0,
+      const CShortcutKey stroke{static_cast<int>(wParam), (GetKeyState(VK_SHIFT) & 0x8000) != 0,
                                 (GetKeyState(VK_CONTROL) & 0x8000) != 0, (GetKeyState(VK_MENU) & 0x8000) != 0};
       if (stroke == m_stroke) {
         SelectNext(true, true);

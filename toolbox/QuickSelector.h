@@ -13,22 +13,16 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "toolbox/QuickShortcuts.h"
 
 class CGOToolboxItem;
 class CSchematicWnd;
-
-// A key stroke: a virtual key (-1 none) and the three modifiers; equal when all four are.
-struct CQuickStroke {
-  int vk = -1;
-  bool shift = false, ctrl = false, alt = false;
-  friend bool operator==(const CQuickStroke&, const CQuickStroke&) = default;
-};
 
 class CQuickSelectorWnd : public CWnd {
  public:
   // Copies of the candidates, laid out 150 pixels wide one under the other with pictures at
   // scale 8; the first is checked. `closed` is called once the window is gone.
-  CQuickSelectorWnd(const std::vector<CGOToolboxItem*>& candidates, CQuickStroke stroke, CSchematicWnd* owner,
+  CQuickSelectorWnd(const std::vector<CGOToolboxItem*>& candidates, const CShortcutKey& stroke, CSchematicWnd* owner,
                     std::function<void()> closed);
   ~CQuickSelectorWnd() override;
 
@@ -61,7 +55,7 @@ class CQuickSelectorWnd : public CWnd {
   void Draw(Gdiplus::Graphics* g);
 
   std::vector<std::unique_ptr<CGOToolboxItem>> m_copies;
-  CQuickStroke m_stroke;
+  CShortcutKey m_stroke;
   CSchematicWnd* m_owner;
   std::function<void()> m_closed;
   float m_scroll = 0;

@@ -72,6 +72,14 @@ CGOToolboxItem* CToolbox::AddItem(std::unique_ptr<CGOToolboxItem> item) {
   return m_items.back().get();
 }
 
+void CToolbox::RemoveItem(CGOToolboxItem* item) {
+  if (!item) return;
+  if (m_selected == item) m_selected = nullptr;
+  m_shown.erase(std::remove(m_shown.begin(), m_shown.end(), item), m_shown.end());
+  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [item](const auto& owned) { return owned.get() == item; }),
+                m_items.end());
+}
+
 int CToolbox::FindItemIndex(const CToolboxItemKey& key) const {
   for (size_t i = 0; i < m_items.size(); ++i)
     if (m_items[i]->GetKey() == key) return static_cast<int>(i);
@@ -290,8 +298,7 @@ void CToolbox::ToggleFavorite(CGOToolboxItem& item) {
   if (m_sortMode == kSortFavourites) ApplyFilter(false);
 }
 
-bool CToolbox::OfferQuickItems(const std::vector<CToolboxItemKey>& keys, int vk, bool shift, bool ctrl, bool alt,
-                               POINT screen) {
+bool CToolbox::OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) {
   if (!m_wnd) return false;
   std::vector<CGOToolboxItem*> candidates;
   for (const CToolboxItemKey& key : keys)
@@ -308,7 +315,7 @@ bool CToolbox::OfferQuickItems(const std::vector<CToolboxItemKey>& keys, int vk,
   auto shown = std::make_shared<CQuickSelectorWnd*>(nullptr);
   std::weak_ptr<CToolbox*> self = m_self;
   m_quickSelector = std::make_unique<CQuickSelectorWnd>(
-      candidates, CQuickStroke{vk, shift, ctrl, alt}, m_wnd, [self, loop, shown] {
+      candidates, stroke, m_wnd, [self, loop, shown] {
         if (!loop) return;
         loop->Post([self, shown] {
           const std::shared_ptr<CToolbox*> alive = self.lock();

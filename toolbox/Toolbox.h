@@ -40,8 +40,7 @@ class CToolbox : public ISchematicToolbox {
   bool IsOverItems(POINT screen) const override;
   CInst* InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) override;
   void NoteItemUsed(int typeId) override;
-  bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, int vk, bool shift, bool ctrl, bool alt,
-                       POINT screen) override;
+  bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) override;
   // The quick selector while it is shown; null otherwise.
   CQuickSelectorWnd* GetQuickSelector() const { return m_quickSelector.get(); }
   // A change of the list the window shows (null: none).
@@ -50,6 +49,8 @@ class CToolbox : public ISchematicToolbox {
   // --- the items ---
   // Takes the item (appended in item order).
   CGOToolboxItem* AddItem(std::unique_ptr<CGOToolboxItem> item);
+  // Deletes the item (shown no more; the selection drops it).
+  void RemoveItem(CGOToolboxItem* item);
   const std::vector<std::unique_ptr<CGOToolboxItem>>& GetItems() const { return m_items; }
   CGOToolboxItem* FindItem(const CToolboxItemKey& key) const;
   int FindItemIndex(const CToolboxItemKey& key) const;
@@ -64,6 +65,7 @@ class CToolbox : public ISchematicToolbox {
   void SetSelectedTags(const std::vector<CString>& tags) { m_selectedTags = tags; }
   const std::vector<CString>& GetSelectedTags() const { return m_selectedTags; }
   void SetSelectedConnectorTypes(const std::vector<int>& types) { m_connectorTypes = types; }
+  const std::vector<int>& GetSelectedConnectorTypes() const { return m_connectorTypes; }
   void SetKindMask(unsigned mask) { m_kindMask = mask; }
   unsigned GetKindMask() const { return m_kindMask; }
   void SetSortMode(int mode) { m_sortMode = mode; }

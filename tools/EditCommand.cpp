@@ -13,11 +13,14 @@
 // moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// The window is the application's main window for the schematic's zoom component: a zoom it
+// sets prints "zoom: Z" (the view's new zoom).
 // --modules DIR: the SDK module libraries of that folder join the toolbox (and the module's own).
 // --panels shows the main window instead: the toolbox on the left, the navigator and bookmarks
 // above and the status bar below the view (tools/EditPanels.h); step points and the screenshot
 // are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -31,8 +34,11 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/controls/GraphicsControlWnd.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
+#include "components/gui/WindowSteering.h"
+#include "engine/EngineRegistries.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "look/SchematicDrawing.h"
@@ -40,6 +46,7 @@
 #include "look/SymbolPicture.h"
 #include "model/ModuleContents.h"
 #include "model/InstCustom.h"
+#include "model/ModelSettings.h"
 #include "model/ModuleBlob.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
@@ -142,8 +149,32 @@ class CEditWindow : public CSchematicWnd {
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
-  // last save.
-  bool OnNotify(WPARAM wParam, LPARAM, LRESULT* result) override {
+  // last save. As the application's main window, the schematic's zoom component's notice
+  // (99004): a zoom above 0 times "Default Zoom" becomes the view's zoom (the scroll scaled with
+  // it), printed, and the engine's zoom listeners hear of it.
+  bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    // The hint and status texts of the pop-ups: there is no status bar to show them in.
+    if (wParam == kHintNotify) {
+      CHintNotify hint;
+      TakeHintNotify(lParam, hint);
+      *result = 0;
+      return true;
+    }
+    if (wParam == wb::kNotifyZoom && lParam) {
+      const float asked = reinterpret_cast<const wb::ZoomNotify*>(lParam)->zoom * wb::DefaultZoom();
+      CSchematicView& view = GetView();
+      const float old = view.GetZoom();
+      if (asked > 0 && std::isfinite(asked) && old > 0) {
+        const Gdiplus::PointF scroll = view.GetScroll();
+        view.SetZoomAt(Gdiplus::PointF(scroll.X * asked / old, scroll.Y * asked / old), std::min(asked, 200.0f));
+        std::printf("zoom: %g\n", view.GetZoom());
+        std::fflush(stdout);
+        Repaint(1);
+        if (CSynth* synth = GetSynth()) RegistriesOf(*synth).NotifyZoomChanged();
+      }
+      *result = 0;
+      return true;
+    }
     if (wParam != 99006) return false;
     const CUndoHistory* history = GetUndoHistory();
     SetWindowText(m_title + (history && history->IsModified() ? " *" : ""));
@@ -335,6 +366,8 @@ int RunEdit(const std::vector<std::string>& args) {
         return;
       }
       if (options.fit && frame.Width > 0) window.ShowFrame(frame, zoom);
+      // The notifications of the schematic's window components come to this window.
+      wb::SetMainWindow(window.GetSafeHwnd());
       const Gdiplus::PointF scroll = window.GetView().GetScroll();
       std::printf("view: zoom %g, scroll %g %g, %ld x %ld pixels\n", window.GetView().GetZoom(), scroll.X, scroll.Y,
                   static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
@@ -472,6 +505,7 @@ int RunEdit(const std::vector<std::string>& args) {
     SaveToolboxUsage(toolbox);
     if (panels) panels->Detach();
     window.AttachSynth(nullptr);
+    wb::SetMainWindow(nullptr);
     window.DestroyWindow();
     panels.reset();
   }

@@ -51,10 +51,11 @@ void PrintItem(const CGOToolboxItem& item) {
       connectors += (i ? ", " : "") + std::to_string(entry->GetConnectorTypes()[i]);
   connectors += "]";
   std::printf("{\"type\": %d, \"kind\": \"%s\", \"file\": %s, \"name\": %s, \"score\": %d, \"tags\": %s, "
-              "\"connectors\": %s, \"shortcut\": \"\", \"count\": %llu, \"lastUse\": %lld, \"favourite\": %s}\n",
+              "\"connectors\": %s, \"shortcut\": %s, \"count\": %llu, \"lastUse\": %lld, \"favourite\": %s}\n",
               key.typeId, kind, wb::tool::JsonString(key.location.GetPath()).c_str(),
               wb::tool::JsonString(item.GetName()).c_str(), item.GetScore(), Strings(item.GetTags()).c_str(),
-              connectors.c_str(), static_cast<unsigned long long>(item.GetInsertCount()),
+              connectors.c_str(), wb::tool::JsonString(item.GetShortcutText()).c_str(),
+              static_cast<unsigned long long>(item.GetInsertCount()),
               static_cast<long long>(item.GetLastUse()), item.IsFavorite() ? "true" : "false");
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <utility>
 
 #include "editor/controls/Buttons.h"
 #include "look/GraphicsObj.h"
@@ -15,6 +17,17 @@ namespace {
 
 CPaddedWnd* g_openPopup = nullptr;
 
+// The posted hint records waiting for the main window, by number.
+std::deque<std::pair<LPARAM, CHintNotify>> g_hints;
+LPARAM g_nextHint = 1;
+constexpr size_t kWaitingHints = 64;
+
+LPARAM KeepHintNotify(CHintNotify record) {
+  if (g_hints.size() >= kWaitingHints) g_hints.pop_front();
+  g_hints.emplace_back(g_nextHint, std::move(record));
+  return g_nextHint++;
+}
+
 bool IsEmpty(const CIntRect& r) { return r.width <= 0 || r.height <= 0; }
 
 bool IsMouseMessage(UINT message) {
@@ -22,6 +35,16 @@ bool IsMouseMessage(UINT message) {
 }
 
 }  // namespace
+
+bool TakeHintNotify(LPARAM number, CHintNotify& record) {
+  for (auto it = g_hints.begin(); it != g_hints.end(); ++it) {
+    if (it->first != number) continue;
+    record = std::move(it->second);
+    g_hints.erase(it);
+    return true;
+  }
+  return false;
+}
 
 // ============================================================================================
 // CPaddedWnd
@@ -342,8 +365,8 @@ void CGraphicsControlWnd::NotifyMainWindow(const CString& status, const CString&
     ::SendMessage(main, WM_NOTIFY, kHintNotify, reinterpret_cast<LPARAM>(&record));
     return;
   }
-  auto* record = new CHintNotify{GetSafeHwnd(), 0, 0, tip, status, true};
-  if (!FromHandle(main)->PostMessage(WM_NOTIFY, kHintNotify, reinterpret_cast<LPARAM>(record))) delete record;
+  const LPARAM number = KeepHintNotify(CHintNotify{GetSafeHwnd(), 0, 0, tip, status, true});
+  FromHandle(main)->PostMessage(WM_NOTIFY, kHintNotify, number);
 }
 
 bool CGraphicsControlWnd::ClearHotItems(CGraphicsObj*& hotItem, CGOButton*& hoveredButton) {

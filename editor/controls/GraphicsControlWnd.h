@@ -32,7 +32,9 @@ class CGOButton;
 constexpr WPARAM kHintNotify = 99002;
 constexpr HCURSOR IDC_ARROW = 32512;
 
-// The hint texts a window posts to the main window.
+// The hint texts a window gives the main window. Sent, lParam points at the record; posted,
+// lParam is the number under which the record waits until the main window takes it
+// (TakeHintNotify): a record nobody takes is dropped when 64 newer ones wait, or at exit.
 struct CHintNotify {
   HWND sender = nullptr;
   UINT senderId = 0;
@@ -41,6 +43,7 @@ struct CHintNotify {
   CString status;
   bool posted = false;
 };
+bool TakeHintNotify(LPARAM number, CHintNotify& record);
 
 class CPaddedWnd : public CWnd {
  public:
@@ -106,8 +109,8 @@ class CGraphicsControlWnd : public CPaddedWnd {
   void ResendMouseMove();
   void ShowHint(HCURSOR cursor, const CGraphicsObj* item, const CString& tip, const CString& status);
   void ShowHintRect(HCURSOR cursor, const RECT& rect, const CString& tip, const CString& status);
-  // Delivers the texts to the main window: sent (a record on the stack) or posted (a heap copy
-  // the receiver deletes).
+  // Delivers the texts to the main window: sent (a record on the stack) or posted (a copy that
+  // waits for it).
   void NotifyMainWindow(const CString& status, const CString& tip, bool send);
   // Clears a toolbox window's hover pair; true when either state changed.
   static bool ClearHotItems(CGraphicsObj*& hotItem, CGOButton*& hoveredButton);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "toolbox/QuickShortcuts.h"
 #include "toolbox/ToolboxItemKey.h"
 
 class CInst;
@@ -29,12 +30,11 @@ class ISchematicToolbox {
   }
   // One component of the type was inserted (the toolbox counts it and notes the time).
   virtual void NoteItemUsed(int typeId) { (void)typeId; }
-  // The rows of the keys a quick shortcut stroke (vk and modifiers) is bound to: those the open
-  // module takes; one is inserted at once, several are offered in the quick selector at the
-  // screen point. False when there is none.
-  virtual bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, int vk, bool shift, bool ctrl, bool alt,
-                               POINT screen) {
-    (void)keys, (void)vk, (void)shift, (void)ctrl, (void)alt, (void)screen;
+  // The rows of the keys a quick shortcut stroke is bound to: those the open module takes; one is
+  // inserted at once, several are offered in the quick selector at the screen point. False when
+  // there is none.
+  virtual bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) {
+    (void)keys, (void)stroke, (void)screen;
     return false;
   }
 };

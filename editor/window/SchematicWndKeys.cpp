@@ -69,6 +69,10 @@ void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
         RedrawClientArea(m_view.ViewToClientRect(area));
       }
       break;
+    case kNewLink:
+      // Keys name the components suggested at the link end.
+      if (RunMode() == 0) SuggestionKey(vk);
+      break;
     case kIdle:
       switch (GetKeyboardTarget()) {
         case 0: used = HandleUndoKey(vk) || HandleQuickShortcutKey(vk) || HandleEditorKey(vk, repeat, flags); break;
@@ -107,9 +111,12 @@ bool CSchematicWnd::HandleQuickShortcutKey(UINT vk) {
   stroke.alt = IsKeyDown(VK_MENU);
   const std::vector<CToolboxItemKey> found = FindQuickShortcuts(stroke);
   if (found.size() == 1) return InsertQuickItem(found.front());
-  // LATER(quick-selector): several bound items open the toolbox's quick selector at the pointer
-  // once the toolbox offers it.
-  return false;
+  // Several bound items: the toolbox's quick selector offers them a little above and left of the
+  // pointer.
+  if (found.empty() || !m_toolbox) return false;
+  POINT at = m_pointerPoint;
+  ClientToScreen(&at);
+  return m_toolbox->OfferQuickItems(found, stroke, POINT{at.x - 10, at.y - 10});
 }
 
 bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {

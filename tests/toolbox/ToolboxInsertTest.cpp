@@ -141,11 +141,11 @@ TEST_F(Insert, QuickSelectorOffersSeveralRows) {
                         sub = CToolboxItemKey::ForKind(TypeIds::AllSubtract);
   const POINT at{50, 50};
   // One row: inserted at once.
-  ASSERT_TRUE(toolbox.OfferQuickItems({mul}, 'Q', false, false, false, at));
+  ASSERT_TRUE(toolbox.OfferQuickItems({mul}, CShortcutKey{'Q'}, at));
   EXPECT_EQ(toolbox.GetQuickSelector(), nullptr);
   EXPECT_EQ(Count(), 1u);
 
-  ASSERT_TRUE(toolbox.OfferQuickItems({add, mul, sub, CToolboxItemKey::ForKind(-5)}, 'Q', false, false, false, at));
+  ASSERT_TRUE(toolbox.OfferQuickItems({add, mul, sub, CToolboxItemKey::ForKind(-5)}, CShortcutKey{'Q'}, at));
   CQuickSelectorWnd* selector = toolbox.GetQuickSelector();
   ASSERT_NE(selector, nullptr);
   ASSERT_EQ(selector->GetCopies().size(), 3u);  // the unknown key offers nothing
@@ -179,7 +179,7 @@ TEST_F(Insert, QuickSelectorOffersSeveralRows) {
   EXPECT_EQ(toolbox.GetQuickSelector(), nullptr);
 
   // Escape closes it without inserting anything.
-  ASSERT_TRUE(toolbox.OfferQuickItems({add, sub}, 'Q', false, false, false, at));
+  ASSERT_TRUE(toolbox.OfferQuickItems({add, sub}, CShortcutKey{'Q'}, at));
   toolbox.GetQuickSelector()->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
   loop.AdvanceTime(3000);
   EXPECT_EQ(Count(), 2u);
