@@ -97,9 +97,10 @@ def case_paste(tool, work, display, built, label, _):
 
 
 def case_copy(tool, work, display, built, label, _):
-    p = start(tool, display, [built, "--seconds", "4", "--step", "click:%d,%d" % label, "--step", "type:copied",
+    p = start(tool, display, [built, "--seconds", "6", "--step", "click:%d,%d" % label, "--step", "type:copied",
                               "--step", "key:Ctrl+A", "--step", "key:Ctrl+C"])
-    time.sleep(2)
+    window_of(display, "controls\\.bin$")
+    time.sleep(1.5)
     r = run(["xclip", "-selection", "clipboard", "-o"], display, timeout=10)
     p.wait(timeout=30)
     if r.stdout != "copied":
@@ -122,15 +123,15 @@ def border_corner(im, x, y, reach=3):
 
 def case_popup(tool, work, display, built, _, connector):
     picture = os.path.join(work, "popup.png")
-    p = start(tool, display, [built, "--seconds", "5", "--screenshot", picture])
+    p = start(tool, display, [built, "--seconds", "7", "--screenshot", picture])
     wid = window_of(display, "controls\\.bin$")
     if not wid:
         p.kill()
         return ["no window"]
-    time.sleep(0.5)
+    time.sleep(1)
     cx, cy = connector
     run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    time.sleep(0.5)
+    time.sleep(1)
     ix, iy = int_button(connector)
     run(["xdotool", "mousemove", "--window", wid, str(ix), str(iy)], display)
     out, err = p.communicate(timeout=30)
@@ -152,15 +153,15 @@ def int_button(connector):
 
 def case_int(tool, work, display, built, _, connector):
     saved = os.path.join(work, "int.bin")
-    p = start(tool, display, [built, "--seconds", "4", "--save", saved])
+    p = start(tool, display, [built, "--seconds", "6", "--save", saved])
     wid = window_of(display, "controls\\.bin$")
     if not wid:
         p.kill()
         return ["no window"]
-    time.sleep(0.5)
+    time.sleep(1)
     cx, cy = connector
     run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    time.sleep(0.5)
+    time.sleep(1)
     ix, iy = int_button(connector)
     run(["xdotool", "mousemove", "--window", wid, str(ix), str(iy), "click", "1"], display)
     out, err = p.communicate(timeout=30)
@@ -175,15 +176,15 @@ def case_escape(tool, work, display, built, _, connector):
     r = run([tool, "edit", built, "--seconds", "1", "--screenshot", before], display)
     if r.returncode != 0:
         return ["edit: " + r.stderr.strip()]
-    p = start(tool, display, [built, "--seconds", "4", "--screenshot", picture, "--save", saved])
+    p = start(tool, display, [built, "--seconds", "6", "--screenshot", picture, "--save", saved])
     wid = window_of(display, "controls\\.bin$")
     if not wid:
         p.kill()
         return ["no window"]
-    time.sleep(0.5)
+    time.sleep(1)
     cx, cy = connector
     run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    time.sleep(0.5)
+    time.sleep(1)
     # The key goes to the window with the keyboard focus (a chained command would send it to wid).
     run(["xdotool", "mousemove", "--window", wid, "600", "400"], display)
     run(["xdotool", "key", "Escape"], display)
