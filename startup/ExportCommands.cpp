@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "components/devices/DeviceLibraries.h"
 #include "engine/Synth.h"
+#include "model/ModuleContents.h"
 #include "model/InstCustom.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -87,7 +89,48 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
   return true;
 }
 
+// The families of the export warning that have libraries on Linux, by their needs-library bit.
+constexpr DeviceLibraryFamily kWarnedFamilies[] = {DeviceLibraryFamily::OpenCv, DeviceLibraryFamily::Phidgets,
+                                                   DeviceLibraryFamily::LabJack, DeviceLibraryFamily::Ximea,
+                                                   DeviceLibraryFamily::Owl, DeviceLibraryFamily::Ftdi};
+constexpr DWORD kAllFamilies = 0x1FF;
+
+void WarnDeviceLibrariesInModule(CInstCustom& module, DWORD& warned, DWORD& suppressed, bool turnOff) {
+  for (CInst* component : module.GetContents()->GetComponents()) {
+    if ((warned & kAllFamilies) == kAllFamilies) return;
+    if (!component) continue;
+    if (auto* inner = dynamic_cast<CInstCustom*>(component)) {
+      WarnDeviceLibrariesInModule(*inner, warned, suppressed, turnOff);
+      continue;
+    }
+    const DWORD bits = component->GetRequiredLibraries() & ~warned;
+    for (DWORD bit = 1; bit <= 0x100; bit <<= 1) {
+      if (!(bits & bit)) continue;
+      for (DeviceLibraryFamily family : kWarnedFamilies) {
+        const DeviceLibraryFamilyInfo& info = GetDeviceLibraryFamily(family);
+        if (info.bit != bit) continue;
+        AfxMessageBox(LoadStringResource(info.messageId), MB_OK | MB_ICONWARNING);
+        if (turnOff) suppressed |= bit;
+      }
+      warned |= bit;
+    }
+  }
+}
+
 }  // namespace
+
+void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers) {
+  bool turnOff = false;
+  for (const DialogAnswer& answer : answers)
+    if (answer.id == 7509 && !answer.press) turnOff = answer.value == "1";
+  CAppSettings& settings = GetAppSettings();
+  DWORD warned = static_cast<DWORD>(settings.m_hideDllWarning), suppressed = warned;
+  WarnDeviceLibrariesInModule(module, warned, suppressed, turnOff);
+  if (suppressed != static_cast<DWORD>(settings.m_hideDllWarning)) {
+    settings.m_hideDllWarning = static_cast<int>(suppressed);
+    settings.Save();
+  }
+}
 
 bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers) {
   if (!FileExists(path)) return true;
@@ -101,6 +144,7 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers)
   if (!FileExists(GetExeTemplatePath(true)) && !FileExists(GetExeTemplatePath(false))) return result;
   CExportExecutableDlg dialog(module);
   if (dialog.RunHeadless(answers) != kDialogOk) return result;
+  CheckDeviceLibraries(module, answers);
   const CExeExportOptions records[2] = {GetAppSettings().m_exe[0], GetAppSettings().m_exe[1]};
   const CString targets[2] = {GetProgramTargetPath(records[0], ""), GetProgramTargetPath(records[1], " (64)")};
   for (int b = 0; b < 2; ++b)
@@ -123,6 +167,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers) {
   CExportVst dialog(module);
   if (dialog.RunHeadless(answers) != kDialogOk) return result;
   const int kind = dialog.GetKind();
+  CheckDeviceLibraries(module, answers);
   CAppSettings& settings = GetAppSettings();
   CString targets[2];
   bool chosen[2];

@@ -28,6 +28,14 @@ struct ExportResult {
 ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers);
 ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers);
 
+// The warning about the device libraries a product will use: for each family whose components
+// the module holds (sub-modules included; each family once, in the order the walk meets them,
+// lower bits first within a component) and whose warning is not turned off ("Hide DLL Warning"),
+// a warning that names the family's library files; answering 7509=1 turns the warnings shown off
+// for good (the settings are saved at once). Families without a library on Linux (the game
+// controllers read evdev) are not warned about.
+void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers);
+
 // Whether a target may be written: it does not exist, or it is not locked by another program and
 // the overwrite question allows it; a locked one shows `lockedMessage` with the path.
 bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers);

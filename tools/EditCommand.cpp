@@ -181,7 +181,7 @@ class CEditWindow : public CSchematicWnd {
     *result = 0;
     return true;
   }
-  void OnClose() override { m_quit(); }
+  void OnClose() override { End(); }
   // The context menus of the editing environment; their commands act on the window.
   bool LoadContextMenu(int resourceId, CMenu& menu) override {
     switch (resourceId) {
@@ -221,7 +221,7 @@ class CEditWindow : public CSchematicWnd {
         m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
       return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
-    if (vk == VK_ESCAPE && !WasLastKeyUsed()) m_quit();
+    if (vk == VK_ESCAPE && !WasLastKeyUsed()) End();
   }
   void OnTimer(UINT_PTR id) override {
     if (id == kStepTimer) {
@@ -231,6 +231,15 @@ class CEditWindow : public CSchematicWnd {
     }
     if (id != kEndTimer) return CSchematicWnd::OnTimer(id);
     KillTimer(kEndTimer);
+    End();
+  }
+
+ private:
+  // The command ends (the end timer, an unused Escape, the window closed): the screenshot shows
+  // the window as it is then.
+  void End() {
+    if (m_ended) return;
+    m_ended = true;
     if (!m_options.screenshot.empty()) {
       std::unique_ptr<Gdiplus::Bitmap> shot(m_panels ? m_panels->Capture(*this) : wb::CaptureScreenArea(GetSafeHwnd()));
       if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str())) {
@@ -243,7 +252,7 @@ class CEditWindow : public CSchematicWnd {
     m_quit();
   }
 
- private:
+  bool m_ended = false;
   static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;
   const EditOptions& m_options;

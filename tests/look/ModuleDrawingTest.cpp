@@ -103,6 +103,16 @@ TEST(ModuleDrawing, WirelessMarkShowsAnExternalSender) {
   EXPECT_NE(PixelAt(*draw(), cx, cy), idle);
   module->GetContents()->AddComponent(new CInstWirelessOutStaticExt(TypeIds::WirelessOutStaticExt, module, Gdiplus::PointF(0, 0)));
   EXPECT_EQ(PixelAt(*draw(), cx, cy), idle);
+  // A module with a property panel keeps the bottom right for the panel-state mark: the wireless
+  // mark moves to the top right (px + W - 3, py); while the property panel shows, none.
+  const float at[2] = {1, 1};
+  module->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::ModuleGui_1192, module, at));
+  const float top = (2 + 1) * z;
+  EXPECT_EQ(PixelAt(*draw(), cx, top), idle);
+  EXPECT_NE(PixelAt(*draw(), cx, cy), idle);
+  module->ChoosePanels(1);
+  const float wide = (3 + module->GetOutlineWidth() - 2) * z;
+  EXPECT_NE(PixelAt(*draw(), wide, top), idle);
 }
 
 TEST(ModuleDrawing, SyncMarkMovesClearOfTheErrorTab) {
@@ -147,6 +157,11 @@ TEST(ModuleDrawing, PanelStateMarkFollowsThePropertyPanel) {
       {1, false, false, StyleIds::ColorModulePropertySymbolPinBackground},
   };
   const float z = 16;
+  // The built-in style gives these entries no colour: each state gets its own here.
+  CStyleTable& style = GetSchematicStyleTable();
+  const int entries[] = {StyleIds::ColorModulePropertySymbolBackground, StyleIds::ColorModulePropertySymbolPinBackground,
+                         StyleIds::ColorModulePropertySymbolCloseBackground};
+  for (int k = 0; k < 3; ++k) style.SetEntry(entries[k], CStyleEntry::Colour(0xFF102030u + 0x300000u * k));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " pinned " << c.pinned << " auto close " << c.autoClose);
     wbtest::Schematic s;
@@ -171,6 +186,7 @@ TEST(ModuleDrawing, PanelStateMarkFollowsThePropertyPanel) {
     const float cx = (3 + w - 2.7f + 0.7f) * z, cy = (2 + h - 1.7f + 0.7f) * z;
     EXPECT_EQ(PixelAt(bitmap, cx - 0.45f * z, cy), GetSchematicStyle(c.background).GetColour());
   }
+  for (int id : entries) style.SetEntry(id, CStyleEntry());
 }
 
 // A framed front panel: its frame colour fills the body around the content, not under it; a

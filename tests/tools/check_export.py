@@ -5,7 +5,11 @@ are read with the independent reader of tests/plugin/product_tool.py (struct, zi
 program plays through ALSA into a file PCM of a private configuration, whose 16-bit frames numpy
 reads.
 
-  check_export.py WIREBENCH PRODUCT_TOOL MODULE_JSON
+A second module sends the same levels to an ASIO output (two channel pins saved, no driver
+chosen): its program, starting the default audio, opens the default JACK server (jackd with its
+dummy backend, started here under a name of this check) and jack_rec records its second port.
+
+  check_export.py WIREBENCH PRODUCT_TOOL MODULE_JSON ASIO_MODULE_JSON
 """
 import fcntl
 import json
@@ -13,6 +17,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import numpy as np
 
@@ -22,7 +27,44 @@ def run(argv, env=None):
     return done.returncode, done.stdout.splitlines(), done.stderr
 
 
-def main(wirebench, product_tool_path, module_json):
+def play_into_jack(wirebench, blob, out, env, expect):
+    """Exports the ASIO module's program and records what it plays into a JACK server."""
+    if not (os.path.exists('/usr/bin/jackd') and os.path.exists('/usr/bin/jack_rec')):
+        print('no jackd: the JACK part is skipped')
+        return
+    answers = ['8707=0', '8708=1', '8716=' + out, '8719=JackTone', '8724=0', '8729=1']
+    code, lines, err = run([wirebench, 'export', 'exe', blob] + [a for x in answers for a in ('--answer', x)], env)
+    program = os.path.join(out, 'JackTone (64)')
+    expect(code == 0 and lines == [program], f'JACK program: {code} {lines} {err}')
+    server = 'wbexport%d' % os.getpid()
+    jack_env = dict(env, JACK_DEFAULT_SERVER=server, JACK_NO_AUDIO_RESERVATION='1')
+    jackd = subprocess.Popen(['/usr/bin/jackd', '-r', '-n', server, '-d', 'dummy', '-r', '44100', '-p', '256',
+                              '-C', '2', '-P', '2'], env=jack_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    player = None
+    try:
+        wav = os.path.join(out, 'recorded.wav')
+        # The server takes a moment to start; the program then finds it on its first try.
+        waited = subprocess.run(['/usr/bin/jack_wait', '-w', '-t', '10'], env=jack_env, capture_output=True)
+        expect(waited.returncode == 0, 'the JACK server started')
+        player = subprocess.Popen([program, '--seconds', '4'], env=jack_env, stderr=subprocess.PIPE)
+        time.sleep(0.5)
+        recorded = subprocess.run(['/usr/bin/jack_rec', '-f', wav, '-d', '1', 'JackTone (64):system_playback_2'],
+                                  env=jack_env, capture_output=True, timeout=20)
+        expect(recorded.returncode == 0, 'jack_rec: ' + recorded.stderr.decode(errors='replace'))
+        samples = np.frombuffer(open(wav, 'rb').read()[44:], dtype='<i2') if os.path.exists(wav) else np.zeros(0)
+        expect(len(samples) >= 44100 and np.all(samples == -16384), f'JACK recorded {len(samples)} {np.unique(samples)}')
+        expect(player.wait(timeout=20) == 0, 'the JACK program ended cleanly')
+    finally:
+        if player and player.poll() is None:
+            player.kill()
+        jackd.terminate()
+        try:
+            jackd.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            jackd.kill()
+
+
+def main(wirebench, product_tool_path, module_json, asio_module_json):
     sys.path.insert(0, os.path.dirname(product_tool_path))
     import product_tool
 
@@ -96,6 +138,11 @@ def main(wirebench, product_tool_path, module_json):
         code, lines, err = run([wirebench, 'export', 'plugin', blob, '--answer', '8801=1', '--answer', '9020=nonsense',
                                 '--answer', '9014=' + out, '--answer', '9015=' + out], env)
         expect(code == 0 and lines == ['message: The class id "nonsense" is not a GUID.'], f'class id: {code} {lines}')
+
+        asio_blob = os.path.join(folder, 'jacktone.wbm')
+        code, _, err = run([wirebench, 'module', 'build', asio_module_json, asio_blob])
+        expect(code == 0, 'module build: ' + err)
+        play_into_jack(wirebench, asio_blob, out, env, expect)
 
     for failure in failures:
         print('FAIL:', failure)
