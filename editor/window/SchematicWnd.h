@@ -299,7 +299,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
 
   // Input, each message to its handler; points are client pixels, flags the MK_* keys.
   virtual void OnMouseMove(UINT flags, POINT point);
-  virtual void OnMouseLeave() {}
+  virtual void OnMouseLeave();
   virtual void OnMouseWheel(UINT flags, short delta, POINT screen);
   virtual void OnLButtonDown(UINT flags, POINT point);
   virtual void OnLButtonUp(UINT flags, POINT point);

@@ -12,6 +12,7 @@
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
 #include "platform/MessageLoop.h"
+#include "platform/Mutex.h"
 #include "platform/RunMode.h"
 
 using Gdiplus::PointF;
@@ -27,6 +28,8 @@ constexpr int kSnapshotMaxZoom = 4;
 POINT g_lastDispatched{-32768, -32768};
 
 bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+CSingleLock GuiLock(CSynth* synth) { return CSingleLock(synth ? &synth->Redraws().GetPaintLock() : nullptr, TRUE); }
 
 
 }  // namespace
@@ -164,6 +167,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
         return;
       }
     }
+    // LATER(panel-edit-layer): the front-panel gestures of a selected module whose panel is
+    // unlocked (band, move, corner and edge resize, alignment, the unit label, sub-panels on a
+    // double-click) take the press here once the front-panel edit layer exists.
     // A link over a component that is not selected takes the press.
     if (!m_view.IsSelected(item)) {
       if (CLink* link = HitTestLink(view)) {
@@ -189,6 +195,7 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   }
   if (element && (item.IsModule() || editing)) {
     // The component then receives every move until the capture ends; the selection stays.
+    CSingleLock lock = GuiLock(GetSynth());
     if (m_guiCapture.IsEmpty()) m_guiCapture = item;
     item.SendLButtonDown(view, z);
     return;
@@ -212,6 +219,7 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
     m_ignoreNextUp = false;
     return;
   }
+  CSingleLock lock = GuiLock(GetSynth());
   // A released button ends every component's mouse capture.
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   if (HasCapture()) ReleaseCapture();
@@ -286,6 +294,7 @@ void CSchematicWnd::OnLButtonDblClk(UINT flags, POINT point) {
   CItemHandle item;
   if (m_view.HitTestItem(view, item, (flags & MK_CONTROL) != 0)) {
     if (m_dragMode == kIdle && item.HitTestGuiElement(view, z)) {
+      CSingleLock lock = GuiLock(GetSynth());
       if (m_guiCapture.IsEmpty()) m_guiCapture = item;
       if (item.SendLButtonDblClk(view, z)) {
         m_guiCapture = CItemHandle();
@@ -346,10 +355,23 @@ void CSchematicWnd::EndPanByRelease() {
   m_view.RefreshPanels(1, true);
 }
 
+void CSchematicWnd::OnMouseLeave() {
+  // The pointer left: the hover follows it to where it is now (outside), unless a context menu
+  // took it.
+  if (m_menuOpen) return;
+  POINT at;
+  GetCursorPos(&at);
+  ScreenToClient(&at);
+  DispatchMouseMove(at, 0);
+}
+
 void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
   if (point.x == g_lastDispatched.x && point.y == g_lastDispatched.y && m_dragMode != kPanning) return;
   g_lastDispatched = point;
   if (m_renameEdit.IsOpen()) return;
+  // Components hear the pointer and gestures change the schematic under the engine's GUI lock,
+  // which its timers and the painting of other windows take too.
+  CSingleLock lock = GuiLock(GetSynth());
   if (!m_guiCapture.IsEmpty()) {
     const float z = m_view.GetZoom();
     m_guiCapture.SendCapturedMouseMove(m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), z);

@@ -317,7 +317,7 @@ TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
 
 // The ASIO components in a schematic of the editing environment: an ASIO input linked to an
 // ASIO output, channel for channel, on JACK servers of the dummy backend.
-TEST(AsioComponents, FollowTheDriverAndCarryItsChannels) {
+TEST(AsioStream, ComponentsFollowTheDriverAndCarryItsChannels) {
   if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
   ScopedRunMode mode(0);
   CHeadlessMessageLoop loop;

@@ -1,5 +1,7 @@
 // How modules draw: the error tab is 2.25 grid units wide below 15 units of body width and 13
-// units from 15 up; outside the editor a module without a shown panel draws nothing at all.
+// units from 15 up; outside the editor a module without a shown panel draws nothing at all; the
+// wireless, sync and panel-state marks; the frame around a front panel; the contents with only
+// the connectors of framed modules.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include "look/DrawingHelpers.h"
 #include "look/ModuleDrawing.h"
 #include "look/SchematicDrawing.h"
+#include "look/SchematicPainter.h"
 #include "look/StyleTable.h"
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
@@ -231,6 +234,27 @@ TEST(ModuleDrawing, FrameAroundTheFrontPanel) {
   EXPECT_GT(dashes, 0);
   EXPECT_GT(gaps, 0);
   EXPECT_NE(PixelAt(*frameless, 7 * z, 6 * z), frame);
+}
+
+// The contents drawn with the framed-connectors flag: a module whose panel has a frame, or that
+// shows none, draws only its connectors; others draw whole.
+TEST(ModuleDrawing, FramedConnectorsOnlyLeavesFramedBodiesOut) {
+  StartupGdiplus();
+  wb::RegisterSchematicDrawing();
+  wbtest::Schematic s;
+  auto* plain = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
+  plain->SetPosition(3, 2);
+  const Gdiplus::ARGB body = GetSchematicStyle(StyleIds::ColorModuleNoGuiBackground).GetColour();
+  for (int flags : {0, static_cast<int>(wb::kContentsFramedConnectors)}) {
+    Gdiplus::Bitmap bitmap(200, 100, Gdiplus::PixelFormat32bppARGB);
+    {
+      Gdiplus::Graphics g(&bitmap);
+      g.Clear(0);
+      wb::DrawModuleContents(&g, *s.root(), 8, nullptr, flags, {}, {});
+    }
+    // The middle of the plain body: cells 2 to 8 across, 2 to 5 down.
+    EXPECT_EQ(PixelAt(bitmap, 5 * 8, 3.5f * 8) == body, flags == 0) << flags;
+  }
 }
 
 }  // namespace
