@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/controls/Buttons.h"
+#include "toolbox/IOModifierButtons.h"
 #include "editor/controls/GraphicsControlWnd.h"
 #include "editor/items/ItemHandle.h"
 

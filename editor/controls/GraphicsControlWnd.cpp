@@ -5,7 +5,7 @@
 #include <deque>
 #include <utility>
 
-#include "editor/controls/Buttons.h"
+#include "toolbox/GOButton.h"
 #include "look/GraphicsObj.h"
 #include "platform/MessageLoop.h"
 #include "platform/gdiplus/Gdiplus.h"

@@ -17,19 +17,6 @@ const CFallback kFallbacks[] = {
     {UiStyleIds::ColorIOModifierSeparator, 0xFFC8C8C8},
     {UiStyleIds::ColorIOModifierModifierBackground, 0xFFE4E4E4},
     {UiStyleIds::ColorIOModifierModifierBorder, 0xFFB4B4B4},
-    {UiStyleIds::ColorIOModifierModifierBtnBackground, 0x00000000},
-    {UiStyleIds::ColorIOModifierModifierBtnHovBackground, 0xFFFFFFFF},
-    {UiStyleIds::ColorIOModifierModifierBtnDownBackground, 0xFFC8C8C8},
-    {UiStyleIds::ColorIOModifierModifierBtnSelBackground, 0xFFCCE0F8},
-    {UiStyleIds::ColorIOModifierModifierBtnSelHovBackground, 0xFFDDEBFB},
-    {UiStyleIds::ColorIOModifierModifierBtnBorder, 0x00000000},
-    {UiStyleIds::ColorIOModifierModifierBtnHovBorder, 0xFF9A9A9A},
-    {UiStyleIds::ColorIOModifierModifierBtnDownBorder, 0xFF7A7A7A},
-    {UiStyleIds::ColorIOModifierModifierBtnSelBorder, 0xFF5A8AC8},
-    {UiStyleIds::ColorIOModifierModifierBtnSelHovBorder, 0xFF5A8AC8},
-    {UiStyleIds::ColorIOModifierModifierBtnIcon, 0xFF505050},
-    {UiStyleIds::ColorIOModifierModifierBtnHovIcon, 0xFF202020},
-    {UiStyleIds::ColorIOModifierModifierBtnDownIcon, 0xFF000000},
 };
 constexpr int kFallbackButtonSize = 16;
 
