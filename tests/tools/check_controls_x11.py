@@ -12,11 +12,11 @@ Cases:
             `xclip -o` reads "copied" from it.
   popup     a right press (xdotool) on the module input's output opens the connector pop-up at
             the press point; after resting on the Int button for more than a second the tooltip
-            shows 8 pixels right of and 24 below the pointer (its border's corner there in the
-            picture).
+            shows 8 pixels right of and 24 below the pointer (its border's corner there on the
+            screen).
   int       a click on the Int button in the pop-up retypes the output to Int (the saved module).
-  escape    the pop-up opened again is closed by Escape alone: the picture taken afterwards shows
-            the schematic where the pop-up was, and the module is saved unchanged.
+  escape    the pop-up opened again is closed by Escape alone: the screen afterwards shows the
+            schematic where the pop-up was as before the press, and the module is saved unchanged.
 """
 import json
 import os
@@ -24,7 +24,7 @@ import subprocess
 import sys
 import time
 
-from PIL import Image
+from PIL import Image, ImageGrab
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
@@ -122,8 +122,7 @@ def border_corner(im, x, y, reach=3):
 
 
 def case_popup(tool, work, display, built, _, connector):
-    picture = os.path.join(work, "popup.png")
-    p = start(tool, display, [built, "--seconds", "7", "--screenshot", picture])
+    p = start(tool, display, [built])
     wid = window_of(display, "controls\\.bin$")
     if not wid:
         p.kill()
@@ -131,17 +130,35 @@ def case_popup(tool, work, display, built, _, connector):
     time.sleep(1)
     cx, cy = connector
     run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    time.sleep(1)
+    if not wait_for_popup(display):
+        p.kill()
+        return ["no pop-up opened"]
     ix, iy = int_button(connector)
+    run(["xdotool", "mousemove", "--window", wid, str(ix - 2), str(iy - 2)], display)
     run(["xdotool", "mousemove", "--window", wid, str(ix), str(iy)], display)
-    out, err = p.communicate(timeout=30)
-    if p.returncode != 0:
-        return ["edit: " + err.strip()]
-    im = Image.open(picture).convert("RGB")
-    corner = border_corner(im, ix + 8, iy + 24)
-    if corner != (ix + 8, iy + 24):
-        return ["no tooltip corner at %s (found %s)" % ((ix + 8, iy + 24), corner)]
+    # More than the second the tip waits for, then the screen as it is.
+    time.sleep(2)
+    geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], display).stdout
+    place = dict(line.split("=", 1) for line in geometry.split())
+    left, top = int(place["X"]), int(place["Y"])
+    im = ImageGrab.grab(xdisplay=display).convert("RGB")
+    p.terminate()
+    p.wait(timeout=30)
+    corner = border_corner(im, left + ix + 8, top + iy + 24)
+    if corner != (left + ix + 8, top + iy + 24):
+        return ["no tooltip corner at %s (found %s)" % ((left + ix + 8, top + iy + 24), corner)]
     return []
+
+
+def wait_for_popup(display, seconds=15):
+    """Whether a window of the pop-up's size (76 x 441) shows within the time."""
+    end = time.time() + seconds
+    while time.time() < end:
+        for wid in run(["xdotool", "search", "--onlyvisible", "--name", ""], display).stdout.split():
+            if "Geometry: 76x441" in run(["xdotool", "getwindowgeometry", wid], display).stdout:
+                return True
+        time.sleep(0.2)
+    return False
 
 
 def int_button(connector):
@@ -151,50 +168,78 @@ def int_button(connector):
     return cx + 1 + 3 + 11, cy + 1 + 55 + 11
 
 
-def case_int(tool, work, display, built, _, connector):
-    saved = os.path.join(work, "int.bin")
-    p = start(tool, display, [built, "--seconds", "6", "--save", saved])
+def popup_gone(display, seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        if not any("Geometry: 76x441" in run(["xdotool", "getwindowgeometry", w], display).stdout
+                   for w in run(["xdotool", "search", "--onlyvisible", "--name", ""], display).stdout.split()):
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def open_popup(tool, display, built, connector, saved):
+    """wirebench edit on the display with the pop-up opened by a right press; (process, window,
+    the screen before the press)."""
+    p = start(tool, display, [built, "--seconds", "60", "--save", saved])
     wid = window_of(display, "controls\\.bin$")
     if not wid:
         p.kill()
-        return ["no window"]
+        return p, None, None
     time.sleep(1)
+    before = ImageGrab.grab(xdisplay=display).convert("RGB")
     cx, cy = connector
     run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    time.sleep(1)
+    if not wait_for_popup(display):
+        p.kill()
+        return p, None, None
+    return p, wid, before
+
+
+def end(p, display):
+    """An unused Escape ends wirebench edit, which saves the module as it closes."""
+    run(["xdotool", "key", "Escape"], display)
+    out, err = p.communicate(timeout=60)
+    return [] if p.returncode == 0 else ["edit: " + err.strip()]
+
+
+def case_int(tool, work, display, built, _, connector):
+    saved = os.path.join(work, "int.bin")
+    p, wid, _ = open_popup(tool, display, built, connector, saved)
+    if not wid:
+        return ["no window or no pop-up"]
     ix, iy = int_button(connector)
     run(["xdotool", "mousemove", "--window", wid, str(ix), str(iy), "click", "1"], display)
-    out, err = p.communicate(timeout=30)
-    if p.returncode != 0:
-        return ["edit: " + err.strip()]
+    if not popup_gone(display):
+        p.kill()
+        return ["the pop-up stayed after the choice"]
+    problems = end(p, display)
+    if problems:
+        return problems
     types = [o["type"] for o in dump(tool, saved)["components"][0]["outputs"]]
     return [] if types == [INT] else ["the output types are %s after choosing Int" % types]
 
 
 def case_escape(tool, work, display, built, _, connector):
-    saved, picture, before = os.path.join(work, "escape.bin"), os.path.join(work, "escape.png"), os.path.join(work, "before.png")
-    r = run([tool, "edit", built, "--seconds", "1", "--screenshot", before], display)
-    if r.returncode != 0:
-        return ["edit: " + r.stderr.strip()]
-    p = start(tool, display, [built, "--seconds", "6", "--screenshot", picture, "--save", saved])
-    wid = window_of(display, "controls\\.bin$")
+    saved = os.path.join(work, "escape.bin")
+    p, wid, before = open_popup(tool, display, built, connector, saved)
     if not wid:
-        p.kill()
-        return ["no window"]
-    time.sleep(1)
-    cx, cy = connector
-    run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    time.sleep(1)
+        return ["no window or no pop-up"]
+    geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], display).stdout
+    place = dict(line.split("=", 1) for line in geometry.split())
+    cx, cy = int(place["X"]) + connector[0], int(place["Y"]) + connector[1]
     # The key goes to the window with the keyboard focus (a chained command would send it to wid).
     run(["xdotool", "mousemove", "--window", wid, "600", "400"], display)
     run(["xdotool", "key", "Escape"], display)
-    out, err = p.communicate(timeout=30)
-    if p.returncode != 0:
-        return ["edit: " + err.strip()]
-    problems = []
-    a, b = Image.open(before).convert("RGB"), Image.open(picture).convert("RGB")
+    if not popup_gone(display):
+        p.kill()
+        return ["Escape did not close the pop-up"]
+    time.sleep(0.5)
+    im = ImageGrab.grab(xdisplay=display).convert("RGB")
+    problems = end(p, display)
+    # Where the pop-up was, the schematic again as it was before the press.
     box = (cx, cy, cx + 76, cy + 441)
-    if list(a.crop(box).getdata()) != list(b.crop(box).getdata()):
+    if list(im.crop(box).getdata()) != list(before.crop(box).getdata()):
         problems.append("the pop-up's place does not show the schematic after Escape")
     if dump(tool, saved)["components"][0]["outputs"] != dump(tool, built)["components"][0]["outputs"]:
         problems.append("Escape changed the module")
