@@ -373,6 +373,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void ClearLinkPoints(CLink* link);
   // The press on a link: the clicks above by the modifiers, else a bend-point drag.
   void PressLink(CLink* link, UINT flags, POINT point);
+  // The properties button of a module with a properties panel (the two units left of its
+  // bottom-right corner): the selected modules switch between their front and properties
+  // panels; with Ctrl their properties-pinned marks are set (or, when the clicked one shows its
+  // properties, set to the opposite of its mark).
+  bool IsOnPropertiesButton(const CItemHandle& item, Gdiplus::PointF view) const;
+  void PressPropertiesButton(const CItemHandle& item, bool ctrl);
   // Module navigation: into the selected module, out to the parent; true when the view changed.
   bool OpenSelectedModule();
   bool OpenParentModule();

@@ -11,6 +11,7 @@
 #include "engine/Synth.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
+#include "model/InstCustom.h"
 #include "platform/MessageLoop.h"
 #include "platform/Mutex.h"
 #include "platform/RunMode.h"
@@ -207,11 +208,44 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
     m_editItem = item;
     m_editConnectorIndex = -1;
     BeginRename();
+  } else if (IsOnPropertiesButton(item, view)) {
+    PressPropertiesButton(item, ctrl);
   } else {
     m_movedItems = m_view.GetSelection();
     if (m_movedItems.size() == 1) StartAutoLink(m_movedItems.front());
     BeginMoveItems(point);
   }
+}
+
+bool CSchematicWnd::IsOnPropertiesButton(const CItemHandle& item, PointF view) const {
+  if (!item.IsModule() || !item.ListHasSupersededGui()) return false;
+  const float z = m_view.GetZoom();
+  const RectF r = item.GetRect(z);
+  return view.X >= r.GetRight() - 3 * z && view.X < r.GetRight() - z && view.Y >= r.GetBottom() - 2 * z &&
+         view.Y < r.GetBottom();
+}
+
+void CSchematicWnd::PressPropertiesButton(const CItemHandle& item, bool ctrl) {
+  RenderAll();
+  const std::vector<CItemHandle> selection = m_view.GetSelection();
+  auto switchAll = [&] {
+    for (const CItemHandle& module : selection)
+      if (module.IsModule() && module.ListHasSupersededGui()) module.ShowSupersededPanel();
+  };
+  if (!ctrl) {
+    switchAll();
+  } else if (item.HasSupersededGui()) {
+    // The pinned marks all take the opposite of the clicked module's.
+    const bool pinned = !item.AsModule()->ArePropertiesPinned();
+    for (const CItemHandle& module : selection)
+      if (CInstCustom* m = module.AsModule()) m->SetPropertiesPinned(pinned);
+  } else {
+    switchAll();
+    for (const CItemHandle& module : selection)
+      if (CInstCustom* m = module.AsModule()) m->SetPropertiesPinned(true);
+  }
+  m_bufferStale = true;
+  Repaint(0);
 }
 
 void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {

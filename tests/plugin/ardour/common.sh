@@ -3,8 +3,9 @@
 # there), `fail`, and the product bundled from a module and scanned.
 #
 #   source common.sh PLAIN_BUILD
-#   bundle_and_scan NAME CLASS_ID MODULE BUILD [CATEGORY]   # sets $scan (the scanner's output); the
-#                                                         # bundle is $work/vst3; CATEGORY 5 by default
+#   bundle_and_scan NAME CLASS_ID MODULE BUILD [CATEGORY [BUNDLE_OPTION...]]
+#                                          # sets $scan (the scanner's output); the bundle is
+#                                          # $work/vst3; CATEGORY 5 by default
 # With WB_PRODUCT_BY_EXPORT=1 the product is written by `wirebench export plugin` (the 64-bit
 # VST 3 record, its dialog answered) instead of `wirebench bundle`: the plug-in keeps NAME, its
 # bundle is "NAME (64).vst3".
@@ -30,6 +31,7 @@ fail() {
 
 bundle_and_scan() {
   local name=$1 class_id=$2 module=$3 build=$4 category=${5:-5}
+  local extra=("${@:6}")
   if [[ "$module" == *.json ]]; then
     "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
     module=$work/module.bin
@@ -42,8 +44,8 @@ bundle_and_scan() {
       --answer "9009=$name" --answer "9010=$category" --answer "9020=$guid" --answer "9015=$work/vst3" \
       --answer 9025=0 >/dev/null || { echo "FAILED: export"; exit 1; }
   else
-    "$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category "$category" --class-id "$class_id" >/dev/null ||
-      { echo "FAILED: bundle"; exit 1; }
+    "$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category "$category" --class-id "$class_id" \
+      "${extra[@]}" >/dev/null || { echo "FAILED: bundle"; exit 1; }
   fi
   # Ardour keeps the scan only while its cache file is not older than the library, and the
   # scanner stamps the cache with whole seconds: a library written within the current second
