@@ -15,6 +15,7 @@
 #include "components/media/sequencer/InstSeqStream.h"
 #include "components/media/sequencer/SeqDrawing.h"
 #include "components/media/sequencer/SeqProductEntry.h"
+#include "model/ModuleBlob.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "components/stream/InstStreamVstInput.h"
 #include "components/stream/InstStreamVstOutput.h"
@@ -415,6 +416,49 @@ TEST(SeqComponents, ProductEntryCarriesTheTracks) {
   wrongMagic[0] = 'X';
   EXPECT_FALSE(wb::ApplySequencerEntry(b, *copy, wrongMagic, &reason));
   EXPECT_NE(reason.Find("damaged"), -1);
+}
+
+// A module file numbers the media of its clips: a medium that two clips share (one a clone of the
+// other, on two tracks) is written once and read back shared.
+TEST(SeqComponents, ModuleFilesKeepSharedMediaShared) {
+  wb::ScopedRunMode mode(0);
+  InstallSeqMedia();
+  CSynth a(false);
+  const float at[2] = {0, 0};
+  auto* top = new CInstCustom(TypeIds::Custom, a.GetRootModule(), Gdiplus::PointF(0, 0));
+  a.GetRootModule()->GetContents()->AddComponent(top);
+  std::vector<CSeqTrackBase*> tracks;
+  for (int i = 0; i < 2; ++i) {
+    CInst* c = CreateComponent(TypeIds::SeqStream, top, at);
+    top->GetContents()->AddComponent(c);
+    tracks.push_back(static_cast<CSeqTrackBase*>(wb::SeqIOOf(c)->GetTrack()));
+  }
+  CSeqClip* clip = tracks[0]->CreateClip(0);
+  clip->AttachMedia(a.GetSequencer()->CreateSharedMedia(0));
+  auto* wave = static_cast<CSeqSharedWave*>(clip->GetMedia());
+  wave->SetFormat(1, 48000);
+  const std::vector<float> frames(10000, 0.25f);
+  wave->AppendFrames(frames.data(), 10000, 1);
+  tracks[0]->AddClip(clip);
+  CSeqClip* copy = clip->Clone();
+  copy->m_track = tracks[1];
+  tracks[1]->AddClip(copy);
+  ASSERT_EQ(copy->GetMedia(), clip->GetMedia());
+  const std::vector<BYTE> blob = wb::WriteModuleBlob(*top);
+  EXPECT_LT(blob.size(), 2 * 40000u);  // the 40000 bytes of frames once
+
+  CSynth b(false);
+  CInstCustom* read = wb::ReadModuleBlob(blob, &b, nullptr, b.GetRootModule()).release();
+  b.GetRootModule()->GetContents()->AddComponent(read);
+  const std::vector<ISeqIO*> readTracks = b.GetSequencer()->GetTracks();
+  ASSERT_EQ(readTracks.size(), 2u);
+  const auto& first = static_cast<CSeqTrackBase*>(readTracks[0]->GetTrack())->GetClips();
+  const auto& second = static_cast<CSeqTrackBase*>(readTracks[1]->GetTrack())->GetClips();
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  ASSERT_NE(first[0]->GetMedia(), nullptr);
+  EXPECT_EQ(first[0]->GetMedia(), second[0]->GetMedia());
+  EXPECT_EQ(static_cast<CSeqSharedWave*>(first[0]->GetMedia())->GetFrameCount(), 10000u);
 }
 
 }  // namespace
