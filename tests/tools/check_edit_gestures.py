@@ -116,6 +116,39 @@ def pt(p):
     return "%d,%d" % p
 
 
+def check_reorder(tool, work):
+    """Two links into one input (p then q into r's first input): the lifted link (the input's
+    last, from q) dropped back on its own input becomes the input's first (the dump's "order"
+    gives each link's place at its output and at its input); lifted again, the last one (now
+    from p) moves to r's second input. Two edits, undone to the built bytes."""
+    source, built = os.path.join(work, "reorder.json"), os.path.join(work, "reorder.bin")
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "reorder", "links": [{"from": [0, 0], "to": [2, 0]}, {"from": [1, 0], "to": [2, 0]}],
+                   "components": [{"type": ADD, "label": "p", "x": 4, "y": 4}, {"type": ADD, "label": "q", "x": 4, "y": 14},
+                                  {"type": ADD, "label": "r", "x": 20, "y": 8}]}, f)
+    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        return ["reorder build: " + r.stderr.strip()]
+    _, conns = probe(tool, built, 2)
+    in0, in1 = conns[0], conns[1]
+    saves = [os.path.join(work, "reorder-%d.bin" % k) for k in range(3)]
+    steps = ["drag:%s,%s" % (pt(in0), pt(in0)), "save:" + saves[0], "drag:%s,%s" % (pt(in0), pt(in1)), "save:" + saves[1],
+             "key:Ctrl+Z", "key:Ctrl+Z", "save:" + saves[2]]
+    r = wbrun.call([tool, "edit", built, "--headless"] + sum((["--step", s] for s in steps), []), capture_output=True, text=True)
+    if r.returncode != 0:
+        return ["reorder: " + (r.stdout + r.stderr).strip()]
+    problems = []
+    want = [[{"from": [0, 0], "to": [2, 0], "order": [0, 1]}, {"from": [1, 0], "to": [2, 0], "order": [0, 0]}],
+            [{"from": [0, 0], "to": [2, 1]}, {"from": [1, 0], "to": [2, 0]}]]
+    for path, links in zip(saves, want):
+        d = dump(tool, path)
+        if not d or d["links"] != links:
+            problems.append("reorder: %s has links %s, not %s" % (os.path.basename(path), d and d["links"], links))
+    if open(saves[2], "rb").read() != open(built, "rb").read():
+        problems.append("reorder: undone, the module differs from the built one")
+    return problems
+
+
 def check_quick(tool, work, built, a_out):
     """Quick-shortcut inserts from the user's quick.setting: A binds the Add, Shift+F the Float
     edit field. Three A presses without a pointer move stack three Adds: the first at the pointer
@@ -301,6 +334,7 @@ def main():
         if open(os.path.join(work, name + "-undone.bin"), "rb").read() != original:
             problems.append("%s: undone, the module differs from the built one" % name)
     problems += check_quick(tool, work, built, a_out)
+    problems += check_reorder(tool, work)
     print("\n".join(problems) if problems else "ok gestures")
     return 1 if problems else 0
 
