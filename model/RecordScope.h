@@ -1,7 +1,8 @@
 // Scopes that span one whole read or write of a module tree: records that number what they write
 // within such a read or write (the sequencer's shared media: a medium's record once, then its
 // number) open theirs when the outermost module's record starts and close it when it ends. The
-// kinds that need one install a factory once; the model knows nothing of them.
+// kinds that need one add a factory when their code is loaded (a static initialiser), so that every
+// process that can read or write their records numbers alike; the model knows nothing of them.
 #pragma once
 
 #include <memory>

@@ -25,12 +25,12 @@ struct MediaNumberingScope : wb::IRecordScope {
   CSeqMediaNumbering numbering;
 };
 std::unique_ptr<wb::IRecordScope> MakeMediaNumberingScope() { return std::make_unique<MediaNumberingScope>(); }
+// Added as the code of the clips is loaded: every process that reads or writes clips (the
+// plug-in, the tools, the tests, the fuzzers) numbers their media alike.
+const bool g_numberingAdded = (wb::AddRecordScopeFactory(&MakeMediaNumberingScope), true);
 }  // namespace
 
-void InstallSeqMedia() {
-  SetSeqMediaFactory(&CreateSeqMedia);
-  wb::AddRecordScopeFactory(&MakeMediaNumberingScope);
-}
+void InstallSeqMedia() { SetSeqMediaFactory(&CreateSeqMedia); }
 
 Gdiplus::RectF TrackLabelRect(const CPrimitiveSymbol* symbol, Gdiplus::PointF position) {
   const float width = symbol ? symbol->GetBody().Width - 1.0f : 6.0f;
