@@ -7,6 +7,7 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "components/media/midi/MidiBuffer.h"
 #include "components/media/sequencer/SeqDrawing.h"
+#include "model/RecordScope.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -18,7 +19,18 @@ constexpr int kMediaNone = -1;
 constexpr int kMediaFollows = -2;
 }  // namespace
 
-void InstallSeqMedia() { SetSeqMediaFactory(&CreateSeqMedia); }
+namespace {
+// Media are numbered across one read or write of a module tree.
+struct MediaNumberingScope : wb::IRecordScope {
+  CSeqMediaNumbering numbering;
+};
+std::unique_ptr<wb::IRecordScope> MakeMediaNumberingScope() { return std::make_unique<MediaNumberingScope>(); }
+}  // namespace
+
+void InstallSeqMedia() {
+  SetSeqMediaFactory(&CreateSeqMedia);
+  wb::AddRecordScopeFactory(&MakeMediaNumberingScope);
+}
 
 Gdiplus::RectF TrackLabelRect(const CPrimitiveSymbol* symbol, Gdiplus::PointF position) {
   const float width = symbol ? symbol->GetBody().Width - 1.0f : 6.0f;

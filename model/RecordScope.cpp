@@ -1,0 +1,44 @@
+#include "model/RecordScope.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace wb {
+
+namespace {
+std::mutex g_mutex;
+std::vector<RecordScopeFactory> g_factories;
+thread_local int t_depth = 0;
+thread_local std::vector<std::unique_ptr<IRecordScope>>* t_open = nullptr;
+}  // namespace
+
+void AddRecordScopeFactory(RecordScopeFactory factory) {
+  std::lock_guard lock(g_mutex);
+  if (factory && std::find(g_factories.begin(), g_factories.end(), factory) == g_factories.end())
+    g_factories.push_back(factory);
+}
+
+COutermostRecordScope::COutermostRecordScope() : m_outermost(t_depth++ == 0) {
+  if (!m_outermost) return;
+  std::vector<RecordScopeFactory> factories;
+  {
+    std::lock_guard lock(g_mutex);
+    factories = g_factories;
+  }
+  auto* open = new std::vector<std::unique_ptr<IRecordScope>>();
+  for (RecordScopeFactory factory : factories) open->push_back(factory());
+  t_open = open;
+}
+
+COutermostRecordScope::~COutermostRecordScope() {
+  --t_depth;
+  if (!m_outermost) return;
+  auto* open = t_open;
+  t_open = nullptr;
+  // Closed in the reverse order of opening.
+  while (open && !open->empty()) open->pop_back();
+  delete open;
+}
+
+}  // namespace wb
