@@ -157,10 +157,10 @@ def check_quick(tool, work, built, a_out):
     move the next insert lands at the pointer again. A key bound to a type id of 1200 inserts
     nothing. Undone, the module is the built one again.
     S names the Float edit field and the Add: pressed while a link is dragged from a's output, it
-    shows the Add (the field cannot take a stream link) with the input that Tab chose (its second)
-    at the link end, and the release on empty space makes the Add there and links it: the input
-    lands on the release point, its component's x and y rounded from there (the second input lies
-    3 units below the Add's y). Two edits, undone to the built bytes."""
+    shows the Add (the field cannot take a stream link) with the input that Tab and Space chose
+    (the second, then the first again: they cycle through its two inputs) at the link end, and the release on empty space makes the Add there and links it: the input
+    lands on the release point, its component's x and y rounded from there (the first input lies
+    1 unit below the Add's y). Two edits, undone to the built bytes."""
     data = os.path.join(work, "data")
     os.makedirs(os.path.join(data, "Wirebench", "Settings"), exist_ok=True)
     with open(os.path.join(data, "Wirebench", "Settings", "quick.setting"), "w") as f:
@@ -170,7 +170,8 @@ def check_quick(tool, work, built, a_out):
     steps = ["move:400,300", "key:A", "key:A", "key:A", "move:603,99", "key:Shift+F", "key:B", "save:" + out]
     steps += ["key:Ctrl+Z"] * 4 + ["save:" + undone]
     suggested, suggested_undone = os.path.join(work, "suggested.bin"), os.path.join(work, "suggested-undone.bin")
-    steps += ["down:%d,%d" % a_out, "move:300,300", "key:S", "key:Tab", "up:300,300", "save:" + suggested]
+    steps += ["down:%d,%d" % a_out, "move:300,300", "key:S", "key:Tab", "key:Space", "up:300,300",
+              "save:" + suggested]
     steps += ["key:Ctrl+Z"] * 2 + ["save:" + suggested_undone]
     r = wbrun.call([tool, "edit", built, "--headless"] + sum((["--step", s] for s in steps), []),
                    capture_output=True, text=True, env=env)
@@ -186,7 +187,7 @@ def check_quick(tool, work, built, a_out):
             problems.append("quick: %s differs from the built module" % os.path.basename(path))
     d = dump(tool, suggested)
     got = ([(c["type"], c["x"], c["y"]) for c in d["components"][6:]], d["links"][2:]) if d else None
-    want = ([(ADD, int(300 / Z + 0.5), int((300 - 3 * Z) / Z + 0.5))], [{"from": [0, 0], "to": [6, 1]}])
+    want = ([(ADD, int(300 / Z + 0.5), int((300 - Z) / Z + 0.5))], [{"from": [0, 0], "to": [6, 0]}])
     if got != want:
         problems.append("suggestion: made %s, not %s" % (got, want))
     return problems
