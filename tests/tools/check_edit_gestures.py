@@ -38,7 +38,9 @@ follows the rules on its own:
     within 8 units is linked to it 350 + 5 x 100 = 850 ms after the last move (not at 800), with
     the move before the link in the history (one undo takes the link away and leaves the move);
     a right press during the move makes the link at once;
-  - the arrow keys move the selection one unit, not past the schematic's left edge; Escape
+  - the arrow keys move the selection one unit, not past the schematic's left edge; a selection
+    that sticks out of the window (Ctrl+Shift+wheel scrolled it 6 units out on the left) brings
+    the view 1.5 units towards it; Escape
     clears the selection (Delete then removes nothing, and the command goes on).
 Prints "ok gestures" or what differs, and exits 1 when anything differs.
 """
@@ -262,6 +264,8 @@ def main():
                               "up:%s" % pt(bent)], 1, ("straight", [False, False])),
         ("nudge", ["click:%s" % pt(A), "key:Right", "key:Right", "key:Down"], 3, ("a_at", (6, 5))),
         ("nudge-left-limit", ["click:%s" % pt(A)] + ["key:Left"] * 5, 3, ("a_at", (4 - int(ra[0] // Z), 4))),
+        ("nudge-scrolls", ["click:%s" % pt(A), "keydown:Ctrl", "keydown:Shift", "wheel:600,500,-3", "keyup:Shift",
+                           "keyup:Ctrl", "key:Left"], 1, ("a_scroll", ((3, 4), [6 * Z - 1.5 * Z, 0]))),
         ("escape-clears", ["click:%s" % pt(A), "key:Escape", "key:Delete"], 1, ("left", ["a", "b", "c", "m", "f", "g"])),
         ("resize", ["click:%s" % pt(M), "drag:%s,%d,%d" % (pt(SQUARE), SQUARE[0] + 37, SQUARE[1] + 21)], 1,
          ("m_width", resized_width(rm, SQUARE, drag_points(SQUARE, (SQUARE[0] + 37, SQUARE[1] + 21))))),
@@ -288,11 +292,15 @@ def main():
                       "key:Delete"], 1, ("inner", [])),
         ("number-key", ["key:2", "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
     ]
+    # The view scrolled back where the case started (the blob keeps the scroll); the wait lets the
+    # first wheel message go before this one is queued (queued wheel messages are answered once).
+    AFTER_UNDO = {"nudge-scrolls": ["wait:20", "keydown:Ctrl", "keydown:Shift", "wheel:600,500,3", "keyup:Shift", "keyup:Ctrl"]}
     args = [tool, "edit", built, "--headless"]
     for name, steps, undo, _ in cases:
         args += sum((["--step", s] for s in steps), [])
         args += ["--step", "save:" + os.path.join(work, name + ".bin")]
         args += sum((["--step", "key:Ctrl+Z"] for _ in range(undo)), [])
+        args += sum((["--step", step] for step in AFTER_UNDO.get(name, [])), [])
         # An undo shows the module it changed; a double-click on empty space goes back up from
         # there, and at the top only clears the selection.
         args += ["--step", "dblclick:%s" % pt(empty), "--step", "save:" + os.path.join(work, name + "-undone.bin")]
@@ -326,6 +334,9 @@ def main():
         elif kind == "a_links":
             a = d["components"][0]
             got = ((a["x"], a["y"]), [(labels[l["from"][0]], l["from"][1], labels[l["to"][0]], l["to"][1]) for l in d["links"]])
+        elif kind == "a_scroll":
+            a = d["components"][0]
+            got = ((a["x"], a["y"]), d["scroll"])
         elif kind == "m_width":
             got = d["components"][3]["width"]
         elif kind == "inner":
