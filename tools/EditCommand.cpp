@@ -216,8 +216,9 @@ class CEditWindow : public CSchematicWnd {
   }
   // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
-    // The toolbox's search takes its keys first (Space starts it, Escape ends it).
-    if (m_toolbox && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
+    // The toolbox's search takes its keys first (Space starts it, Escape ends it), except while a
+    // gesture runs (keys during a new-link drag name its suggestions).
+    if (m_toolbox && GetDragMode() == kIdle && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
         m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
       return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
