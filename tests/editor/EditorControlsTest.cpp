@@ -2,11 +2,13 @@
 // virtual clock, and the in-place edit's closing rules and owner reports.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "editor/controls/DragImage.h"
 #include "editor/controls/EditAutoClose.h"
+#include "editor/controls/GraphicsControlWnd.h"
 #include "editor/controls/StaticLink.h"
 #include "editor/controls/ToolTip.h"
 #include "look/StyleTable.h"
@@ -17,6 +19,8 @@
 #include "platform/gdiplus/Gdiplus.h"
 
 namespace {
+
+using Gdiplus::PointF;
 
 class ControlsFixture : public ::testing::Test {
  protected:
@@ -372,6 +376,64 @@ TEST_F(InPlaceEdit, LinkInMessageModeShowsItsTargetAndSetsTheHand) {
   EXPECT_EQ(launches, 0);
   CStaticLink::SetLauncher(old);
   wb::SetMessageBoxHandler(oldBox);
+}
+
+// --- the graphics control windows ---
+
+// Records the hover hook's points and the wheel steps.
+class CHookWnd : public CGraphicsControlWnd {
+ public:
+  void OnMouseMoveAt(PointF point, UINT) override { moves.push_back(point); }
+  void OnMouseWheelAt(PointF, int delta, UINT) override { wheels.push_back(delta); }
+  std::array<int, 4> GetPadding() const override { return padding; }
+  std::vector<PointF> moves;
+  std::vector<int> wheels;
+  std::array<int, 4> padding{0, 0, 0, 0};
+};
+
+TEST_F(InPlaceEdit, PopupsAreHeldOnTheScreenRightAndBottomOnly) {
+  const RECT screen = wb::GetVirtualScreen();
+  const struct {
+    RECT asked, placed;
+  } cases[] = {
+      {RECT{10, 20, 110, 70}, RECT{10, 20, 110, 70}},
+      {RECT{screen.right - 50, 20, screen.right + 50, 70}, RECT{screen.right - 100, 20, screen.right, 70}},
+      {RECT{10, screen.bottom - 10, 110, screen.bottom + 40}, RECT{10, screen.bottom - 50, 110, screen.bottom}},
+      {RECT{-30, -40, 70, 10}, RECT{-30, -40, 70, 10}},  // the left and top edges are not held
+  };
+  for (const auto& c : cases) {
+    auto* popup = new CHookWnd;
+    ASSERT_TRUE(popup->ShowPopup(&parent, c.asked));
+    RECT r;
+    popup->GetWindowRect(&r);
+    EXPECT_TRUE(r == c.placed) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    EXPECT_FALSE(parent.IsWindowEnabled());
+    popup->PostMessage(WM_KEYDOWN, VK_TAB, 1);  // Tab closes a pop-up
+    loop.PumpMessages();
+    EXPECT_TRUE(parent.IsWindowEnabled());
+    EXPECT_TRUE(parent.HasFocus());
+  }
+}
+
+TEST_F(InPlaceEdit, AChildIgnoresTheClosingKeysAndPointsArriveInsideThePadding) {
+  CHookWnd child;
+  child.padding = {2, 3, 4, 5};
+  ASSERT_TRUE(child.CreateChild(&parent, true, 7));
+  child.MoveWindow(10, 10, 60, 40);
+  for (const UINT vk : {VK_TAB, VK_RETURN, VK_ESCAPE}) child.SendMessage(WM_KEYDOWN, vk, 1);
+  EXPECT_TRUE(child.GetSafeHwnd());
+  EXPECT_TRUE(child.GetInnerRect() == (RECT{0, 0, 60 - 2 - 3, 40 - 4 - 5}));
+  child.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(12, 14));
+  child.PostMessage(WM_MOUSELEAVE, 0, 0);
+  // Three wheel turns queued together: one is handled, the others dropped.
+  for (int k = 0; k < 3; ++k) child.PostMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, MAKELPARAM(20, 20));
+  loop.PumpMessages();
+  ASSERT_EQ(child.moves.size(), 2u);
+  EXPECT_EQ(child.moves[0].X, 10);
+  EXPECT_EQ(child.moves[0].Y, 10);
+  EXPECT_EQ(child.moves[1].X, -999);  // leaving clears every hover
+  EXPECT_EQ(child.wheels, std::vector<int>{120});
+  child.DestroyWindow();
 }
 
 // --- the drag image ---
