@@ -22,6 +22,16 @@ TEST(PanelRun, ThePictureFollowsTheChainsRulesAndTheMouseReachesIt) {
   EXPECT_EQ(r.out, "ok panel\n");
 }
 
+// A mouse area with a button, an accumulating drag and the wheel behind it, given clicks on and
+// off its edges, drags and the wheel (tests/tools/check_panel_input.py), in one run.
+TEST(PanelRun, AMouseAreaPassesClicksDragsAndTheWheelByItsRules) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_panel_input.py " +
+                                    kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok panel input\n");
+}
+
 TEST(PanelRun, ANestedPanelShowsThroughItsParentsPanelInTheEditor) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_nested_panel.py " +
