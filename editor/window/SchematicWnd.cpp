@@ -51,7 +51,9 @@ RectF RoundRectF(const RectF& r) { return RectF(std::round(r.X), std::round(r.Y)
 bool IsLeftAltHeld() { return RunMode() == 0 && (GetKeyState(VK_LMENU) & 0x8000) != 0; }
 
 CSchematicWnd::CSchematicWnd()
-    : m_toolTip(this), m_view(this), m_dropTarget(this), m_editable(RunMode() == 0), m_renameEdit(this) {}
+    : m_toolTip(this), m_view(this), m_dropTarget(this), m_editable(RunMode() == 0), m_renameEdit(this) {
+  m_view.SetPanelEditLayers(&m_panelEditLayers);
+}
 
 CSchematicWnd::~CSchematicWnd() {
   if (RunMode() == 0 && GetSafeHwnd()) {
