@@ -24,4 +24,7 @@ class CInstVstPluginInfo : public CInst {
   GUID GetGuid();
   // "%d" of input 3, or an empty text while it is unlinked.
   CString GetInput3Number();
+  // Input i's text or flag, read with a fresh trigger id (the export dialogs read them).
+  CString GetInputText(int i) { return InString(i, NewTriggerId()); }
+  bool GetInputFlag(int i) { return InBool(i, NewTriggerId()); }
 };
