@@ -433,6 +433,8 @@ void CGuiEditLayer::Draw(Gdiplus::Graphics* g, float z, PointF viewOrigin, bool 
   if (m_focus.GetItem() == m_root.GetItem()) {
     CSmoothingOffScope off(g, false);
     DrawPanelEdges(g, z);
+    Gdiplus::SolidBrush outside(Colour(StyleIds::ColorGuiEditorEdgeItemOutOfBound));
+    for (const RectF& mark : GetOutOfBoundMarks(z)) g->FillRectangle(&outside, mark);
   }
   DrawAlignHandles(g, z);
   g->TranslateTransform(viewOrigin.X - origin.X, viewOrigin.Y - origin.Y);
@@ -481,6 +483,30 @@ void CGuiEditLayer::DrawPanelEdges(Gdiplus::Graphics* g, float z) const {
     g->DrawLine(&grip, PointF(c.X + d, e.Y), PointF(c.X + d, e.Y + w));
     g->DrawLine(&grip, PointF(c.X + d, e.Y + e.Height - w), PointF(c.X + d, e.Y + e.Height));
   }
+}
+
+std::vector<RectF> CGuiEditLayer::GetOutOfBoundMarks(float z) const {
+  std::vector<RectF> marks;
+  const float w = z * Number(StyleIds::FloatGuiEditorEdge);
+  const RectF p = GetFocusPanelRect(z);
+  const float bl = p.X - w, bt = p.Y - w, br = p.X + p.Width + w, bb = p.Y + p.Height + w;
+  for (const COwnerItemList& item : m_items) {
+    const RectF r = ItemRect(item, z);
+    // Touching an edge counts as outside: only a strict overlap keeps an item inside.
+    const bool overlaps = r.X < p.X + p.Width && p.X < r.X + r.Width && r.Y < p.Y + p.Height && p.Y < r.Y + r.Height;
+    if (overlaps || !item.owner) continue;
+    const bool left = r.X + r.Width <= p.X, right = r.X >= p.X + p.Width;
+    const bool above = r.Y + r.Height <= p.Y, below = r.Y >= p.Y + p.Height;
+    if (left || right) {
+      const float top = std::clamp(r.Y, bt, bb - z), bottom = std::clamp(r.Y + r.Height, bt + z, bb);
+      marks.emplace_back(left ? bl : p.X + p.Width, top, w, bottom - top);
+    }
+    if (above || below) {
+      const float l = std::clamp(r.X, bl, br - z), rr = std::clamp(r.X + r.Width, bl + z, br);
+      marks.emplace_back(l, above ? bt : p.Y + p.Height, rr - l, w);
+    }
+  }
+  return marks;
 }
 
 void CGuiEditLayer::DrawCoordinates(Gdiplus::Graphics* g, float z, bool pixels) const {

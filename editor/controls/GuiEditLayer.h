@@ -83,6 +83,9 @@ class CGuiEditLayer {
 
   // --- drawing ---
   void Draw(Gdiplus::Graphics* g, float z, Gdiplus::PointF viewOrigin, bool pixels) const;
+  // The marks on the edge band for the items lying wholly outside the focus panel (panel
+  // coordinates): a strip on the band beside each edge the item lies beyond (two beyond a corner).
+  std::vector<Gdiplus::RectF> GetOutOfBoundMarks(float z) const;
   // The alignment handle squares of the single selected item (panel coordinates), by edge bit;
   // an empty rectangle where the item is too small for one.
   std::vector<std::pair<int, Gdiplus::RectF>> GetAlignHandles(float z) const;

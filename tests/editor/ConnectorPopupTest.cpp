@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
@@ -235,6 +236,46 @@ TEST_F(PopupOnWindow, APressInAnotherWindowClosesIt) {
   wnd.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 200));
   loop.PumpMessages();
   EXPECT_FALSE(IsWindow(handle));
+}
+
+// Takes the hint texts posted to the main window.
+class CHintReceiver : public CWnd {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    CHintNotify hint;
+    if (message == WM_NOTIFY && wParam == kHintNotify && TakeHintNotify(lParam, hint))
+      hints.push_back(hint.tip.str() + "|" + hint.status.str());
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  std::vector<std::string> hints;
+};
+
+TEST_F(PopupOnWindow, HoverHintsNameTheTypeOrTheCommand) {
+  CHintReceiver main;
+  ASSERT_TRUE(main.Create(RECT{0, 0, 10, 10}, nullptr, 0, false, true));
+  wb::SetMainWindow(main.GetSafeHwnd());
+  CIOModifierWnd* popup = CIOModifierWnd::Open(&wnd, POINT{10, 10}, CItemHandle(ruby), 0);
+  ASSERT_NE(popup, nullptr);
+  const auto centre = [](const CGOIOModifierBtn* b) {
+    const RectF r = b->GetRect();
+    return MAKELPARAM(static_cast<int>(r.X + r.Width / 2) + 1, static_cast<int>(r.Y + r.Height / 2) + 1);
+  };
+  const CGOIOModifierBtn* add = nullptr;
+  for (const auto& b : popup->GetButtons())
+    if (b->GetId() == kAddConnectorButtonId) add = b.get();
+  ASSERT_NE(add, nullptr);
+  popup->PostMessage(WM_MOUSEMOVE, 0, centre(TypeButton(popup, ConnectorTypes::Int)));
+  popup->PostMessage(WM_MOUSEMOVE, 0, centre(add));
+  popup->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));  // over no button
+  loop.PumpMessages();
+  const std::string name = GetConnectorTypeName(ConnectorTypes::Int).str();
+  // With a status the tip and the status; without one the tip goes in the status's place.
+  EXPECT_EQ(main.hints, (std::vector<std::string>{name + "|Change connector to \"" + name + "\"", "|Add connector", "|"}));
+  EXPECT_FALSE(popup->GetToolTip().IsActive());
+  popup->PostMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+  loop.PumpMessages();
+  wb::SetMainWindow(nullptr);
+  main.DestroyWindow();
 }
 
 TEST_F(PopupOnWindow, TextCommands) {

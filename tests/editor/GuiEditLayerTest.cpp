@@ -151,4 +151,30 @@ TEST_F(EditLayer, AlignHandlesOnlyWhereTheItemIsLargeEnough) {
   EXPECT_EQ(existing, 2 | 8);
 }
 
+TEST_F(EditLayer, OutOfBoundMarksOnlyForItemsWhollyOutside) {
+  const float w = z * GetSchematicStyle(StyleIds::FloatGuiEditorEdge).GetNumber();
+  const struct {
+    RectF item;  // grid units of the 40 x 30 panel
+    int marks;
+    RectF first;  // pixels, panel coordinates
+  } cases[] = {
+      {RectF(-12, 5, 10, 8), 1, RectF(-w, 5 * z, w, 8 * z)},            // left of it
+      {RectF(-5, 5, 10, 8), 0, RectF()},                                  // partly outside: none
+      {RectF(40, 5, 10, 8), 1, RectF(40 * z, 5 * z, w, 8 * z)},          // touching the right edge
+      {RectF(45, -20, 10, 8), 2, RectF(40 * z, -w, w, z)},               // beyond a corner: two
+      {RectF(5, 35, 10, 8), 1, RectF(5 * z, 30 * z, 10 * z, w)},         // below
+  };
+  for (const auto& c : cases) {
+    panels[0]->SetViewRect(true, c.item);
+    layer.SetItems({COwnerItemList{panels[0], {}}});
+    const auto marks = layer.GetOutOfBoundMarks(z);
+    ASSERT_EQ(static_cast<int>(marks.size()), c.marks) << c.item.X << "," << c.item.Y;
+    if (c.marks == 0) continue;
+    EXPECT_FLOAT_EQ(marks[0].X, c.first.X) << c.item.X << "," << c.item.Y;
+    EXPECT_FLOAT_EQ(marks[0].Y, c.first.Y) << c.item.X << "," << c.item.Y;
+    EXPECT_FLOAT_EQ(marks[0].Width, c.first.Width) << c.item.X << "," << c.item.Y;
+    EXPECT_FLOAT_EQ(marks[0].Height, c.first.Height) << c.item.X << "," << c.item.Y;
+  }
+}
+
 }  // namespace
