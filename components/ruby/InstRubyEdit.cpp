@@ -43,7 +43,8 @@ bool IsScriptType(int type) {
 }  // namespace
 
 CInstRubyEdit::CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
+    : CInst(typeId, parent, position), IKeyboardListener(CInst::GetSynth()) {
+  IKeyboardListener::Subscribe();
   Resize(Gdiplus::SizeF(44.0f, 27.0f));
   PlaceOutputs();
   wb::StartRubyHostForScripts();
@@ -51,6 +52,7 @@ CInstRubyEdit::CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF po
 }
 
 CInstRubyEdit::~CInstRubyEdit() {
+  IKeyboardListener::Unsubscribe();
   // Timed events that would reach this component or leave from its outputs go with it.
   if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
   CRubyInterpreter* host = GetRubyInterpreterPointer();
@@ -78,11 +80,13 @@ CInstRubyEdit::~CInstRubyEdit() {
 }
 
 void CInstRubyEdit::Unregister(CInst*) {
+  IKeyboardListener::Unsubscribe();
   if (m_synth) m_synth->CancelTimedEventsOf(this, false, {});
   if (m_parent && !IsSynthClosing()) m_parent->UnmarkError(true);
 }
 
 void CInstRubyEdit::Register(CInst*) {
+  IKeyboardListener::Subscribe();
   if (m_parent && HasError()) m_parent->MarkError();
   // Whatever shows the View inputs draws them again, now with this script.
   const DWORD id = NewTriggerId();

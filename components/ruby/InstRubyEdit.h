@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/Listener.h"
 #include "look/GdiplusNames.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
@@ -66,7 +67,7 @@ struct RubyEventValue {
   RubyValue ToRubyValue() const;
 };
 
-class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptValueOwner {
+class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptValueOwner, public IKeyboardListener {
  public:
   CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstRubyEdit() override;
@@ -126,6 +127,10 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   // points its `isInMousePoint` claims and for the held press.
   void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
   CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
+  // Keys, while the module is registered: the script's `keyDown` and `keyUp` (character, key
+  // code, repeat count, flags) say whether they used the key.
+  bool OnKeyDown(BYTE character, UINT virtualKey, UINT repeatCount, UINT flags) override;
+  bool OnKeyUp(BYTE character, UINT virtualKey, UINT repeatCount, UINT flags) override;
   void L2R_GetGuiItems(DWORD triggerId, wb::GuiItemLists* lists, WORD inIndex) override;
   void L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD inIndex) override;
   Gdiplus::RectF* R2L_GetViewArea(DWORD triggerId, WORD outIndex) override;
@@ -308,6 +313,7 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   static bool Handled(const RubyEventValue& answer);
   void TrackMouseEnterLeave(const CGuiMouseEvent& event, WORD inIndex, bool captured);
   void DragFiles(CGuiMouseEvent& event, WORD inIndex);
+  bool CallKeyMethod(const char* name, BYTE character, UINT virtualKey, UINT repeatCount, UINT flags);
   // View outputs whose pass-through bit is set, in output order.
   template <typename F>
   void ForEachPassingView(F&& f);

@@ -249,6 +249,29 @@ void CInstRubyEdit::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, W
   }
 }
 
+bool CInstRubyEdit::CallKeyMethod(const char* name, BYTE character, UINT virtualKey, UINT repeatCount, UINT flags) {
+  if (!DefinesMethod(name)) return false;
+  RubyEventValue c;
+  c.kind = ConnectorTypes::String;
+  c.text = CString(static_cast<char>(character));
+  std::vector<RubyEventValue> args = {c};
+  for (const UINT v : {virtualKey, repeatCount, flags}) {
+    RubyEventValue n;
+    n.kind = ConnectorTypes::Int;
+    n.integer = static_cast<int>(v);
+    args.push_back(n);
+  }
+  return Handled(CallEventMethod(name, std::move(args)));
+}
+
+bool CInstRubyEdit::OnKeyDown(BYTE character, UINT virtualKey, UINT repeatCount, UINT flags) {
+  return CallKeyMethod("keyDown", character, virtualKey, repeatCount, flags);
+}
+
+bool CInstRubyEdit::OnKeyUp(BYTE character, UINT virtualKey, UINT repeatCount, UINT flags) {
+  return CallKeyMethod("keyUp", character, virtualKey, repeatCount, flags);
+}
+
 void CInstRubyEdit::L2R_GetGuiItems(DWORD triggerId, wb::GuiItemLists* lists, WORD) {
   ForEachPassingView([&](CConnectorOut* output) { output->L2R_GetGuiItems(triggerId, lists); });
 }

@@ -243,3 +243,21 @@ TEST(InstRubyEditViews, DraggedFilesReachTheScriptInsideItsView) {
   chain.ruby->CallEventMethod("event", {});
   EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "over 2,over 2,leave,drop /a.wav|/b.txt");
 }
+
+TEST(InstRubyEditViews, KeysReachTheScriptWhileItsModuleIsRegistered) {
+  wbtest::Schematic s;
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  chain.ruby->SetConnectors({{View, "panel"}, {Float, "x"}}, {{View, "next"}, {String, "said"}});
+  chain.ruby->SetScript("@log = []\n"
+                        "def keyDown(c, k, r, f)\n  @log << [c, k, r, f].inspect\n  k == 65\nend\n"
+                        "def event(*args)\n  output 'said', @log.join(',')\nend\n");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  EXPECT_TRUE(s.synth.OnKeyDown('A', 2, 0));
+  EXPECT_FALSE(s.synth.OnKeyDown(' ', 1, 0));
+  EXPECT_FALSE(s.synth.OnKeyUp('A', 1, 0));  // no keyUp
+  chain.ruby->Unregister(nullptr);
+  EXPECT_FALSE(s.synth.OnKeyDown('A', 1, 0));
+  chain.ruby->CallEventMethod("event", {});
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "[\"a\", 65, 2, 0],[\" \", 32, 1, 0]");
+}
