@@ -90,6 +90,21 @@ void CRect::UnionRect(const RECT& a, const RECT& b) {
 LRESULT DispatchWindowMessage(const MSG& msg) {
   CWnd* owner = FromHandle(msg.hwnd);
   if (!owner) return 0;
+  if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYDOWN ||
+      msg.message == WM_SYSKEYUP || msg.message == WM_CHAR) {
+    // As on Windows, the keyboard goes to the window that has the focus: a child of the window
+    // the key came to (an editor open over it) takes it.
+    HWND focus = nullptr;
+    {
+      std::lock_guard lock(g_mutex);
+      for (HWND h = g_focus; h && h != msg.hwnd;) {
+        const WindowRecord* r = Find(h);
+        h = r ? r->parent : nullptr;
+        if (h == msg.hwnd) focus = g_focus;
+      }
+    }
+    if (CWnd* focused = focus ? FromHandle(focus) : nullptr) owner = focused;
+  }
   switch (msg.message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -692,6 +707,18 @@ Gdiplus::Bitmap* CaptureWindow(HWND hwnd) {
   if (surface.width <= 0 || surface.height <= 0) return nullptr;
   surface.pixels = copy.data();
   if (!GetWindowBackend().ReadBack(id, surface)) return nullptr;
+  {
+    // The visible child windows show over their parent, as on a screen (in creation order).
+    std::lock_guard lock(g_mutex);
+    for (const auto& [child, r] : g_windows) {
+      if (r.parent != hwnd || !r.visible || r.pixels.empty()) continue;
+      const LONG w = r.rect.right - r.rect.left;
+      for (LONG y = std::max<LONG>(0, -r.rect.top); y < r.rect.bottom - r.rect.top && r.rect.top + y < surface.height; ++y)
+        for (LONG x = std::max<LONG>(0, -r.rect.left); x < w && r.rect.left + x < surface.width; ++x)
+          copy[static_cast<size_t>(r.rect.top + y) * static_cast<size_t>(surface.width) + static_cast<size_t>(r.rect.left + x)] =
+              r.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    }
+  }
   auto* bitmap = new Gdiplus::Bitmap(surface.width, surface.height, Gdiplus::PixelFormat32bppARGB);
   for (int y = 0; y < surface.height; ++y)
     for (int x = 0; x < surface.width; ++x)

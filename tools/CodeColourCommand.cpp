@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "codeedit/CodeParser.h"
 #include "codeedit/CrystalTextBuffer.h"
+#include "components/stream/CodeParser.h"
 #include "tools/CodeTools.h"
 #include "tools/Command.h"
 
@@ -46,8 +46,7 @@ int RunColour(const std::vector<std::string>& args) {
   if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
   wb::CCrystalTextBuffer buffer;
   buffer.SetText(CString(text.c_str()));
-  const wb::CodeColouring c =
-      wb::ColourCode(buffer, language == "dsp" ? wb::CodeLanguage::Dsp : wb::CodeLanguage::Asm, target);
+  const wb::CodeColouring c = wb::ColourCode(buffer.GetText(), language == "dsp" ? 1 : 0, target);
   std::printf("{\"error\": %d, \"errorLine\": %d, \"spans\": ", c.errorOffset, c.errorLine);
   PrintRanges(c.spans, false);
   std::printf(", \"lines\": [");

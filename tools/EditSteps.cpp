@@ -160,6 +160,9 @@ bool ReadEditSteps(const std::vector<std::string>& texts, std::vector<EditStep>&
         return false;
       }
       state.Key(vk, down);
+    } else if (text.rfind("type:", 0) == 0) {
+      // Characters as the keyboard's text: one WM_CHAR each.
+      for (const char c : text.substr(5)) step.inputs.push_back(EditInput{WM_CHAR, static_cast<unsigned char>(c), 1, false});
     } else if (text.rfind("wait:", 0) == 0) {
       char* end = nullptr;
       const long ms = std::strtol(text.c_str() + 5, &end, 10);

@@ -7,7 +7,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/ScriptDrawingClasses.h"
-#include "components/stream/MultiLineStateData.h"
+#include "model/MultiLineStateData.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"

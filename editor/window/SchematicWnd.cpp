@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "code/CodeFault.h"
+#include "codeedit/CodeEditors.h"
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
@@ -49,7 +50,10 @@ RectF RoundRectF(const RectF& r) { return RectF(std::round(r.X), std::round(r.Y)
 bool IsLeftAltHeld() { return RunMode() == 0 && (GetKeyState(VK_LMENU) & 0x8000) != 0; }
 
 CSchematicWnd::CSchematicWnd()
-    : m_toolTip(this), m_view(this), m_dropTarget(this), m_editable(RunMode() == 0), m_renameEdit(this) {}
+    : m_toolTip(this), m_view(this), m_dropTarget(this), m_editable(RunMode() == 0), m_renameEdit(this) {
+  // The code components draw their code and open their editors through the code editors.
+  wb::InstallCodeEditors();
+}
 
 CSchematicWnd::~CSchematicWnd() {
   if (RunMode() == 0 && GetSafeHwnd()) {

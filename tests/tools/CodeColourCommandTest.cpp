@@ -1,5 +1,5 @@
 // `wirebench code colour` on a DSP and an assembler text, checked by python on the CR LF text
-// (tests/tools/check_code_colour.py: one batch for both).
+// (tests/tools/check_code_colour.py: one batch for both), and the code editor in `wirebench edit`.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,4 +13,14 @@ TEST(CodeColourCommand, ErrorLinesSpansAndLineRanges) {
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok dsp\nok asm\n");
+}
+
+// A DSP code component edited in place in `wirebench edit --headless`: typing, Escape, the
+// change as one undo step (tests/tools/check_code_edit.py: one build, one edit, one batch of dumps).
+TEST(CodeEditCommand, TypingEscapeUndoAndRedoOfTheCode) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_code_edit.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok code edit\n");
 }
