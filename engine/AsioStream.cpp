@@ -5,6 +5,7 @@
 
 #include "engine/AsioHost.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 
@@ -14,9 +15,15 @@ namespace {
 
 class CEngineRenderer final : public IAsioRenderer {
  public:
-  void RenderAsioBlock(const float* const*, int, float* const* outputs, int outputCount, int frames) override {
+  void RenderAsioBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount,
+                       int frames) override {
     CSynth* engine = m_engine.load(std::memory_order_acquire);
     if (engine) {
+      {
+        CSingleLock lock(&GlobalEngineMutex(), TRUE);
+        if (IAsioInputComponent* input = DeviceStreamsOf(*engine).asioInput)
+          input->ReadDriverBuffers(inputs, frames, inputCount);
+      }
       engine->RenderAsioBlock(outputs, frames, outputCount);
     } else {
       for (int c = 0; c < outputCount; ++c) std::fill_n(outputs[c], frames, 0.0f);

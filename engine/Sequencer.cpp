@@ -1,6 +1,7 @@
 #include "engine/Sequencer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -19,23 +20,23 @@ std::atomic<SeqMediaFactory> g_mediaFactory{nullptr};
 void SetSeqMediaFactory(SeqMediaFactory factory) { g_mediaFactory.store(factory); }
 
 // ---------------------------------------------------------------------------------------------
-// COwnerItemList
+// CSeqOwnerItemList
 
-void* COwnerItemList::GetItem(int index) const {
+void* CSeqOwnerItemList::GetItem(int index) const {
   if (index < 0 || index >= GetCount()) return nullptr;
   return m_items[static_cast<size_t>(index)];
 }
 
-int COwnerItemList::IndexOf(const void* item) const {
+int CSeqOwnerItemList::IndexOf(const void* item) const {
   const auto it = std::find(m_items.begin(), m_items.end(), item);
   return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
 }
 
-void COwnerItemList::AddItem(void* item) {
+void CSeqOwnerItemList::AddItem(void* item) {
   if (IndexOf(item) < 0) m_items.push_back(item);
 }
 
-void COwnerItemList::RemoveItem(void* item) {
+void CSeqOwnerItemList::RemoveItem(void* item) {
   const auto it = std::find(m_items.begin(), m_items.end(), item);
   if (it != m_items.end()) m_items.erase(it);
 }
@@ -45,7 +46,7 @@ void COwnerItemList::RemoveItem(void* item) {
 
 ISeqIO::~ISeqIO() { delete m_track; }
 
-CSequencer* ISeqIO::GetSequencer() const { return m_synth ? m_synth->GetSequencer() : nullptr; }
+CSequencer* ISeqIO::GetSequencer() const { return m_seqSynth ? m_seqSynth->GetSequencer() : nullptr; }
 
 void ISeqIO::AddToSequencer() {
   if (CSequencer* seq = GetSequencer()) seq->AddTrack(this);
@@ -60,7 +61,8 @@ void ISeqIO::RefreshSequencerWindow() {
 }
 
 void ISeqIO::SaveTrack(CArchive& ar, CSynth* synth) {
-  if (synth && synth->Phases().GetExportFlag()) return;
+  // The engine's serialising flag is set while a schematic is written for an exported product.
+  if (synth && synth->Phases().IsSerialising()) return;
   ar << static_cast<int32_t>(m_orderIndex);
   m_track->Write(ar);
 }
@@ -235,6 +237,61 @@ void CSequencer::SetLoop(bool enabled, uint64_t start, uint64_t end) {
 void CSequencer::SetFollowsHost(bool follows) {
   CSingleLock lock(&m_lock, TRUE);
   m_followsHost = follows;
+}
+
+void CSequencer::BeginHostBlock(const SeqHostTransport& transport, int frames) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (m_openFrames > 0) {  // the last host block did not render to its end
+    m_openFrames = 0;
+    ProcessBlock();
+  }
+  m_followsHost = true;
+  m_pendingTransport = transport;
+  m_transportPending = true;
+  m_hostFramesLeft = std::max(frames, 0);
+}
+
+int CSequencer::BeginPiece(int wanted) {
+  if (wanted <= 0) return 0;
+  CSingleLock lock(&m_lock, TRUE);
+  if (m_openFrames == 0) {
+    if (m_transportPending) {
+      m_transportPending = false;
+      ApplyHostTransport(m_pendingTransport);
+    }
+    const int64_t block = m_hostFramesLeft > 0 ? m_hostFramesLeft : wanted;
+    m_openFrames = static_cast<int>(std::min<int64_t>(block, kMaxBlockFrames));
+    m_hostFramesLeft = std::max<int64_t>(0, m_hostFramesLeft - m_openFrames);
+    PrepareBlock(m_openFrames);
+  }
+  return std::min(wanted, m_openFrames);
+}
+
+void CSequencer::EndPiece(int frames) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (m_openFrames <= 0) return;
+  m_openFrames -= std::clamp(frames, 0, m_openFrames);
+  if (m_openFrames == 0) ProcessBlock();
+}
+
+// A position that does not continue where the sequencer stands is a jump (the next block's
+// first segment says so); the host's cycle is the loop.
+void CSequencer::ApplyHostTransport(const SeqHostTransport& t) {
+  if (t.tempo > 0.0 && std::isfinite(t.tempo)) m_tempo = t.tempo;
+  if (t.numerator > 0 && t.denominator > 0) {
+    m_sigNumerator = t.numerator;
+    m_sigDenominator = t.denominator;
+  }
+  const double spb = 60.0 / m_tempo * m_sampleRate;
+  if (t.cycleValid) {
+    const double a = t.cycleStartBeats * spb, b = t.cycleEndBeats * spb;
+    const bool usable = t.cycleActive && std::isfinite(a) && std::isfinite(b) && a >= 0.0 && b > a && b < 9.0e18;
+    m_loopEnabled = usable;
+    m_loopStart = usable ? static_cast<uint64_t>(std::llround(a)) : 0;
+    m_loopEnd = usable ? static_cast<uint64_t>(std::llround(b)) : 0;
+  }
+  m_position = static_cast<uint64_t>(std::max<int64_t>(t.positionSamples, 0));
+  SetPlaying(t.playing);
 }
 
 void CSequencer::AddTrack(ISeqIO* io) {

@@ -24,10 +24,11 @@ class CSeqSharedMedia;
 class ISeqIO;
 class CMidiMessage;
 
-// A list of items that owns neither its owner nor its items.
-class COwnerItemList {
+// A list of items that owns neither its owner nor its items (the media table: the sequencer and
+// its media; a medium: its clips).
+class CSeqOwnerItemList {
  public:
-  explicit COwnerItemList(void* owner) : m_owner(owner) {}
+  explicit CSeqOwnerItemList(void* owner) : m_owner(owner) {}
   void* GetOwner() const { return m_owner; }
   int GetCount() const { return static_cast<int>(m_items.size()); }
   void* GetItem(int index) const;
@@ -78,7 +79,7 @@ class CSeqTrack {
 // The part of a sequenceable component that the sequencer talks to; it owns the track.
 class ISeqIO {
  public:
-  ISeqIO(CSynth* synth, CSeqTrack* track) : m_synth(synth), m_track(track) {}
+  ISeqIO(CSynth* synth, CSeqTrack* track) : m_seqSynth(synth), m_track(track) {}
   virtual ~ISeqIO();
   ISeqIO(const ISeqIO&) = delete;
   ISeqIO& operator=(const ISeqIO&) = delete;
@@ -110,21 +111,36 @@ class ISeqIO {
   void LoadTrack(CArchive& ar, int version, CSynth* synth);
 
   int m_orderIndex = -1;
-  CSynth* m_synth;
+  CSynth* m_seqSynth;
 
  protected:
   CSeqTrack* m_track;  // owned
 };
 
+// What a host hands over with each process call: its play state, position, tempo, signature and
+// cycle (the sequencer's loop while it follows the host). Invalid fields are left as they were.
+struct SeqHostTransport {
+  bool playing = false;
+  int64_t positionSamples = 0;
+  double tempo = 0.0;  // beats a minute; 0: not given
+  int numerator = 0;   // 0: not given
+  int denominator = 0;
+  bool cycleValid = false;
+  bool cycleActive = false;
+  double cycleStartBeats = 0.0;
+  double cycleEndBeats = 0.0;
+};
+
 // Makes the media of the three kinds (0 audio, 1 MIDI, 2 automation); the sequenceable
 // components install it, so the engine stays free of their media.
-using SeqMediaFactory = CSeqSharedMedia* (*)(int kind, COwnerItemList* table);
+using SeqMediaFactory = CSeqSharedMedia* (*)(int kind, CSeqOwnerItemList* table);
 void SetSeqMediaFactory(SeqMediaFactory factory);
 
 class CSequencer {
  public:
   static constexpr int kMaxSegments = 64;
   static constexpr int kWorkFrames = 65536;
+  static constexpr int kMaxBlockFrames = 16384;  // where an audio track's capture wraps
 
   explicit CSequencer(CSynth* synth);
   ~CSequencer();
@@ -153,6 +169,17 @@ class CSequencer {
   // While it follows a plug-in's host nothing is published back to the host transport values.
   void SetFollowsHost(bool follows);
 
+  // The host's block: a process call of `frames` frames starts; its transport is taken when the
+  // first piece of the block renders (a block still open is closed first). The sequencer then
+  // prepares before the block's first piece and processes after its last, at most
+  // kMaxBlockFrames at once. The engine renders the host block in pieces (split at MIDI events):
+  // BeginPiece prepares a block when none is open and answers how much of `wanted` may render
+  // now; EndPiece counts it and processes the block once it is used up. Without a host block
+  // each piece is a block of its own.
+  void BeginHostBlock(const SeqHostTransport& transport, int frames);
+  int BeginPiece(int wanted);
+  void EndPiece(int frames);
+
   void AddTrack(ISeqIO* io);
   void RemoveTrack(ISeqIO* io);
   bool MoveTrack(ISeqIO* io, ISeqIO* before, bool refresh);
@@ -162,7 +189,7 @@ class CSequencer {
   bool AnyTrackSoloed();
 
   CSeqSharedMedia* CreateSharedMedia(int kind);
-  COwnerItemList& GetMediaTable() { return m_media; }
+  CSeqOwnerItemList& GetMediaTable() { return m_media; }
   CSynth* GetSynth() const { return m_synth; }
   CMutex& GetLock() { return m_lock; }
 
@@ -174,7 +201,7 @@ class CSequencer {
  private:
   CSynth* m_synth;
   std::vector<ISeqIO*> m_tracks;
-  COwnerItemList m_media{this};
+  CSeqOwnerItemList m_media{this};
   CMutex m_lock;
   int m_sigNumerator = 4;
   int m_sigDenominator = 4;
@@ -187,6 +214,12 @@ class CSequencer {
   bool m_loopEnabled = true;
   bool m_playing = false;
   bool m_followsHost = false;
+  void ApplyHostTransport(const SeqHostTransport& t);
+
+  SeqHostTransport m_pendingTransport;
+  bool m_transportPending = false;
+  int64_t m_hostFramesLeft = 0;  // of the host block not yet prepared
+  int m_openFrames = 0;          // of the prepared block not yet rendered
   SeqSegment m_segments[kMaxSegments];
   int m_segmentCount = 0;
   SeqBlockInfo m_info;

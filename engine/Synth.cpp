@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/AsioStream.h"
+#include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Sequencer.h"
 
@@ -66,9 +66,9 @@ CSynth::~CSynth() {
   DetachMidiInReceiver(&m_midi);
   // Every wireless output lets go of its partners before any of them is deleted.
   for (CInstWirelessOut* output : std::vector<CInstWirelessOut*>(m_registries.GetWirelessOuts())) output->UnlinkAll();
-  // The ASIO stream stops when it plays this engine (its driver closed before anything goes).
-  // LATER(devices): the DirectSound layer as well.
-  wb::StopAsioStream(this);
+  // The ASIO and DirectSound streams stop when they play this engine (their devices closed
+  // before anything goes), and the engine owns the layers no more.
+  wb::ForgetDeviceStreams(*this);
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_engineOffCount.fetch_add(1, std::memory_order_relaxed);

@@ -169,6 +169,8 @@ class CSynth : public IWindowsTimer {
   // The host and device outputs register and leave under the global engine mutex.
   void SetHostAudioOutput(IAudioOutputProcessing* output);
   void SetDirectSoundOutput(IAudioOutputProcessing* output);
+  // Clears the DirectSound output when it is that one.
+  void ForgetDirectSoundOutput(IAudioOutputProcessing* output);
   // The active output's sample counter; 0 without one.
   int GetSampleCounter();
   // The generation of compiled audio: the trigger counter's current value.
@@ -243,6 +245,8 @@ class CSynth : public IWindowsTimer {
   // Turns a recorded code fault into the crash message, once per cleared fault.
   void ReportCodeCrash();
   const CString& GetCrashText() const { return m_crashText; }
+  // A device layer starts: the next crash is reported again.
+  void ClearCrashText() { m_crashText.Empty(); }
   CCpuLoad& GetLoadMeter() { return m_loadMeter; }
 
   // --- listener lists (engine/ListenerList.h): listeners join and leave them through their

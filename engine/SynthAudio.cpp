@@ -6,6 +6,7 @@
 #include "code/CodeFault.h"
 #include "compiler/asm/Disassembler.h"
 #include "engine/AsioStream.h"
+#include "engine/DeviceStreams.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Listener.h"
@@ -39,6 +40,11 @@ void CSynth::SetHostAudioOutput(IAudioOutputProcessing* output) {
 void CSynth::SetDirectSoundOutput(IAudioOutputProcessing* output) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_directSoundOutput = output;
+}
+
+void CSynth::ForgetDirectSoundOutput(IAudioOutputProcessing* output) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  if (m_directSoundOutput == output) m_directSoundOutput = nullptr;
 }
 
 CMonoSoundProcess* CSynth::GetMainSoundProcess() {
@@ -92,7 +98,8 @@ void CSynth::RelinkAudioOutput(DWORD passId) {
 
 void CSynth::SuspendEngine(bool rebuild, bool stopDevices, bool resetVoices) {
   if (stopDevices) {
-    // LATER(devices): pause the DirectSound and ASIO layers first.
+    // The device layers keep running: their blocks render silence while the engine is off (a
+    // suspension may come from inside a block, which must not wait for the layer to stop).
     m_engineOffCount.fetch_add(1, std::memory_order_relaxed);
   }
   {
@@ -127,7 +134,6 @@ void CSynth::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool ful
     (void)repaint;
     if (IVstPlugin* host = m_host.GetHostInterface()) host->OnProgramChanged();
   }
-  // LATER(devices): resume the DirectSound and ASIO layers when `stopDevices`.
 }
 
 void CSynth::ApplyChanges(bool recompile, bool relinkWireless, bool refresh) {
@@ -260,7 +266,7 @@ void CSynth::OnUiTimer() {
 
 void CSynth::ReportCodeCrash() {
   if (!m_crashText.IsEmpty()) return;
-  // LATER(devices): StopDirectSound (true) and StopAsio (true).
+  wb::StopDeviceLayers(*this);
   CodeFaultRecord record;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
@@ -278,6 +284,5 @@ void CSynth::ReportCodeCrash() {
     m_crashText += ">>>  ";
     m_crashText += wb::DisassembleToText(fault, record.codeSize - offset, 0, 60);
   }
-  // LATER(devices): the DirectSound and ASIO outputs show the message (a fresh trigger id from
-  // their first output).
+  wb::ShowCrashReport(*this);
 }

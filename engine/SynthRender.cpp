@@ -29,23 +29,6 @@ void ZeroHostBuffers(void* const* outputs, int channels, int first, int count, b
       std::fill_n(static_cast<float*>(outputs[c]) + first, count, 0.0f);
   }
 }
-constexpr int kSequencerPiece = 16384;
-
-// A plug-in's sequencer follows its host: play state, position, tempo and signature; a position
-// that does not continue is a jump, and nothing is published back.
-void FollowHostTransport(CSequencer& seq) {
-  seq.SetFollowsHost(true);
-  seq.SetTempo(wb::GetHostValue(HOST_TEMPO));
-  seq.SetTimeSignature(static_cast<int>(wb::GetHostValue(HOST_TIME_SIG_NUMERATOR)),
-                       static_cast<int>(wb::GetHostValue(HOST_TIME_SIG_DENOMINATOR)));
-  const double beats = wb::GetHostValue(HOST_POSITION);
-  const double samples = std::max(0.0, beats) * seq.GetSamplesPerBeat();
-  const uint64_t position = static_cast<uint64_t>(std::llround(samples));
-  const uint64_t current = seq.GetPosition();
-  // Rounding of the host's beats may differ from our count by a sample: that still continues.
-  if (position + 1 < current || position > current + 1) seq.SetPosition(position);
-  seq.SetPlaying(wb::IsHostFlagSet(HOST_PLAYING));
-}
 }  // namespace
 
 // The host audio input is handed the input channels and the block's range first; its code reads
@@ -76,12 +59,10 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
   // The output may have gone while the mutex was free.
   if (m_hostAudioOutput && !m_phases.IsClosing()) {
     m_eventQueue->SetAudioDriven(true);
-    FollowHostTransport(*m_sequencer);
-    // The sequencer plays and records around pieces of at most 16384 frames.
+    // The sequencer prepares before the host block's first piece and processes after its last.
     for (int done = 0; done < count && m_hostAudioOutput;) {
-      const int piece = std::min(count - done, kSequencerPiece);
+      const int piece = m_sequencer->BeginPiece(count - done);
       const int at = offset + done;
-      m_sequencer->PrepareBlock(piece);
       m_eventQueue->RenderPass(piece, [&](int first, int n, bool rest) {
         if (rest) {
           if (n > 0) RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
@@ -92,7 +73,7 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
           ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), at + first, n, doublePrecision);
         }
       });
-      m_sequencer->ProcessBlock();
+      m_sequencer->EndPiece(piece);
       done += piece;
     }
   }

@@ -2,8 +2,13 @@
 // the editor-open flag with its components, the forwards to the host and the start folder of
 // relative paths.
 #include <algorithm>
+#include <cmath>
 
+#include "engine/AsioHost.h"
+#include "engine/AsioStream.h"
 #include "engine/CompressedSchematicArchive.h"
+#include "engine/DeviceStreams.h"
+#include "engine/DirectSound.h"
 #include "engine/Listener.h"
 #include "engine/PluginPresets.h"
 #include "engine/Sequencer.h"
@@ -60,17 +65,27 @@ std::vector<CString> ReadGoalDataFromFile(const CString& path) {
 
 bool CSynth::SetSampleRate(float sampleRate, bool force) {
   if (!force && sampleRate == m_sampleRate) return false;
+  // A running ASIO driver keeps its own rate when it refuses the new one; a running DirectSound
+  // stream opens again at the new rate.
+  const bool asio = wb::GetDeviceLayer() == wb::DeviceLayer::Asio && wb::GetAsioStreamEngine() == this;
+  if (asio && !wb::SetAsioSampleRate(static_cast<int>(std::lround(sampleRate)))) sampleRate = wb::GetAsioSampleRate();
   m_sampleRate = sampleRate;
-  // LATER(devices): a running ASIO stream switches its rate (stopped and restarted with the old
-  // rate when the driver refuses), a running DirectSound stream restarts.
+  if (wb::GetDeviceLayer() == wb::DeviceLayer::DirectSound && wb::GetDirectSoundSampleRate() != sampleRate &&
+      wb::IsDirectSoundDeviceSelected(*this)) {
+    wb::StopDirectSound(*this, false);
+    wb::StartDirectSound(*this);
+  }
   if (m_sequencer) m_sequencer->SetSampleRate(sampleRate);
   Listeners<ISampleRateListener>().ForEach([](ISampleRateListener* l) { l->OnSampleRate(); });
   return true;
 }
 
 void CSynth::SyncSampleRateFromDevice(bool force) {
-  // LATER(devices): the rate of the running ASIO or DirectSound stream.
   float rate = m_sampleRate;
+  if (wb::GetDeviceLayer() == wb::DeviceLayer::Asio && wb::GetAsioStreamEngine() == this)
+    rate = wb::GetAsioSampleRate();
+  else if (wb::GetDeviceLayer() == wb::DeviceLayer::DirectSound)
+    rate = static_cast<float>(wb::GetDirectSoundSampleRate());
   if (rate == 0.0f) rate = 44100.0f;
   if (!force && rate == m_sampleRate) return;
   m_sampleRate = rate;

@@ -3,11 +3,41 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+
+#include "platform/CString.h"
+#include "platform/Debug.h"
 
 namespace wb::alsa {
 
+namespace {
+
+// The library's own error lines go to the debug output, not to stderr: a missing card or an
+// unknown PCM is a state the device table shows.
+void QuietErrors(const char* file, int line, const char* function, int error, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  OutputDebugString(FormatString("ALSA %s:%d (%s) %s%s%s\n", file, line, function, text, error ? ": " : "",
+                                 error ? snd_strerror(error) : ""));
+}
+
+void QuietenLibrary() {
+  static const bool once = [] {
+    snd_lib_error_set_handler(QuietErrors);
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace
+
 std::vector<PcmHint> ListPcmHints() {
+  QuietenLibrary();
   std::vector<PcmHint> hints;
   void** list = nullptr;
   if (snd_device_name_hint(-1, "pcm", &list) < 0 || !list) return hints;
@@ -34,6 +64,7 @@ std::vector<PcmHint> ListPcmHints() {
 }
 
 int ProbePcmChannels(const char* name, bool capture) {
+  QuietenLibrary();
   snd_pcm_t* pcm = nullptr;
   if (snd_pcm_open(&pcm, name, capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
     return 0;

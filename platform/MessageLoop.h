@@ -101,6 +101,10 @@ class CMessageLoop {
   bool PumpMessage();
   // Dispatches everything ready now (posted messages, then due timers); answers the count.
   int PumpMessages();
+  // For a modal loop inside a handler (a pop-up menu): waits until a message may be ready. The
+  // headless loop moves its clock to the next due timer; the posix loop waits for a post, a
+  // timer or a watched descriptor. False when nothing can ever come (no timer, no post).
+  virtual bool WaitForMessages() { return false; }
 
   void SetWindowDispatcher(WindowDispatcher dispatcher);
   bool IsLoopThread() const { return std::this_thread::get_id() == m_thread.load(std::memory_order_relaxed); }

@@ -27,4 +27,13 @@ int CHeadlessMessageLoop::AdvanceTime(std::uint64_t ms) {
   return count + PumpMessages();
 }
 
+bool CHeadlessMessageLoop::WaitForMessages() {
+  MSG msg;
+  if (PeekMessage(msg, nullptr, 0, 0, PM_NOREMOVE)) return true;
+  const std::int64_t wait = MillisecondsToNextTimer();
+  if (wait < 0) return false;
+  m_now += static_cast<std::uint64_t>(wait);
+  return true;
+}
+
 }  // namespace wb

@@ -19,6 +19,7 @@ class CHeadlessMessageLoop : public CMessageLoop {
   int AdvanceTime(std::uint64_t ms);
   // Moves the clock forward without dispatching anything.
   void MoveClock(std::uint64_t ms) { m_now += ms; }
+  bool WaitForMessages() override;
 
  private:
   std::uint64_t Clock() const override { return m_now; }

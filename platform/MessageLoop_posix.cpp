@@ -72,30 +72,41 @@ void CPosixMessageLoop::UnwatchFileDescriptor(int fd) {
 }
 
 void CPosixMessageLoop::Loop() {
-  std::vector<pollfd> fds;
   while (!m_quit) {
     PumpMessages();
     if (m_quit) break;
-    std::int64_t wait = MillisecondsToNextTimer();
-    fds.assign(1, pollfd{m_wakeFd, POLLIN, 0});
-    for (const Watch& w : m_watches) fds.push_back(pollfd{w.fd, POLLIN, 0});
-    int timeout = wait < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
-    if (poll(fds.data(), fds.size(), timeout) <= 0) continue;
-    if (fds[0].revents) {
-      std::uint64_t count;
-      ssize_t got = read(m_wakeFd, &count, sizeof count);
-      (void)got;
-    }
-    for (size_t i = 1; i < fds.size(); ++i) {
-      if (!fds[i].revents) continue;
-      // The callback may change the watch list: look the descriptor up again.
-      for (const Watch& w : m_watches)
-        if (w.fd == fds[i].fd) {
-          auto ready = w.ready;
-          ready();
-          break;
-        }
-    }
+    WaitOnce();
+  }
+}
+
+bool CPosixMessageLoop::WaitForMessages() {
+  if (m_quit) return false;
+  MSG msg;
+  if (!PeekMessage(msg, nullptr, 0, 0, PM_NOREMOVE)) WaitOnce();
+  return !m_quit;
+}
+
+void CPosixMessageLoop::WaitOnce() {
+  std::vector<pollfd> fds;
+  std::int64_t wait = MillisecondsToNextTimer();
+  fds.assign(1, pollfd{m_wakeFd, POLLIN, 0});
+  for (const Watch& w : m_watches) fds.push_back(pollfd{w.fd, POLLIN, 0});
+  int timeout = wait < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
+  if (poll(fds.data(), fds.size(), timeout) <= 0) return;
+  if (fds[0].revents) {
+    std::uint64_t count;
+    ssize_t got = read(m_wakeFd, &count, sizeof count);
+    (void)got;
+  }
+  for (size_t i = 1; i < fds.size(); ++i) {
+    if (!fds[i].revents) continue;
+    // The callback may change the watch list: look the descriptor up again.
+    for (const Watch& w : m_watches)
+      if (w.fd == fds[i].fd) {
+        auto ready = w.ready;
+        ready();
+        break;
+      }
   }
 }
 

@@ -32,11 +32,14 @@ class CPosixMessageLoop : public CMessageLoop {
   // connection). Watch from the loop's thread or before it starts.
   void WatchFileDescriptor(int fd, std::function<void()> ready);
   void UnwatchFileDescriptor(int fd);
+  bool WaitForMessages() override;
 
  private:
   std::uint64_t Clock() const override;
   void Wake() override;
   void Loop();
+  // One wait for a post, the next timer or a watched descriptor, whose callbacks run.
+  void WaitOnce();
 
   int m_wakeFd = -1;
   std::atomic<bool> m_quit{false};

@@ -217,6 +217,7 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   void MakeBuses();
   void MakeParameters();
   void ApplyTransport(const vst3::ProcessContext& context);
+  void HandTransportToSequencer(const vst3::ProcessContext& context, int frames);
   void ApplyParameterChanges(vst3::IParameterChanges& changes);
   // Gives every preset parameter (and the program-change parameter) the manager's values.
   void RefreshParameterValues();

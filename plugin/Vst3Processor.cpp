@@ -9,6 +9,7 @@
 #include "engine/HostTransport.h"
 #include "engine/PluginPresets.h"
 #include "engine/PlayStateNotifier.h"
+#include "engine/Sequencer.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "model/values/MidiMessage.h"
@@ -326,6 +327,26 @@ void CVst3Plugin::ApplyTransport(const vst3::ProcessContext& context) {
   if (changed) NotifyHostTimeListeners();
 }
 
+// The sequencer follows the host: what this process call hands over, for the whole block.
+void CVst3Plugin::HandTransportToSequencer(const vst3::ProcessContext& context, int frames) {
+  CSequencer* sequencer = m_engine->GetSequencer();
+  if (!sequencer) return;
+  SeqHostTransport t;
+  t.playing = (context.state & vst3::kPlaying) != 0;
+  t.positionSamples = context.projectTimeSamples;
+  if (context.state & vst3::kTempoValid) t.tempo = context.tempo;
+  if (context.state & vst3::kTimeSigValid) {
+    t.numerator = context.timeSigNumerator;
+    t.denominator = context.timeSigDenominator;
+  }
+  t.cycleValid = (context.state & vst3::kCycleValid) != 0;
+  t.cycleActive = (context.state & vst3::kCycleActive) != 0;
+  t.cycleStartBeats = context.cycleStartMusic;
+  t.cycleEndBeats = context.cycleEndMusic;
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  sequencer->BeginHostBlock(t, frames);
+}
+
 void CVst3Plugin::ApplyParameterChanges(vst3::IParameterChanges& changes) {
   const vst3::int32 count = changes.getParameterCount();
   for (vst3::int32 q = 0; q < count; ++q) {
@@ -403,6 +424,7 @@ vst3::tresult CVst3Plugin::process(vst3::ProcessData& data) {
     // A block of another sample size than the one set up is not rendered.
     const bool render = data.symbolicSampleSize == vst3::kSample32;
     const int count = std::max(data.numSamples, 0);
+    if (data.processContext && m_engine && render) HandTransportToSequencer(*data.processContext, count);
     int position = 0;
     vst3::IEventList* events = data.inputEvents;
     const vst3::int32 eventCount = events ? events->getEventCount() : 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/CodeBuffer.h"
+#include "engine/DeviceStreams.h"
 #include "model/ModelSettings.h"
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
@@ -101,6 +102,7 @@ void CAppSettings::BindLowerParts() {
   wb::BindRubySettings(&m_rubyInterpreterOn, &m_rubyTimeout);
   wb::BindRubyComponentSettings(&m_forceOnAllRuby, &m_forceOffAllRuby, &m_allowSaveIoWhenRubyOff);
   wb::BindLastMaxCodeSizeSetting(&m_lastMaxCodeSize);
+  wb::BindAllowStartAudioSetting(&m_allowStartAudio);
 }
 
 CAppSettings& GetAppSettings() {

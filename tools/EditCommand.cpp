@@ -1,4 +1,4 @@
-// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N]:
+// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N]:
 // opens the schematic window on a module file as a top-level window on the X display (run mode
 // 0), so that a person can look at a schematic. Escape or closing the window ends it; with
 // --seconds it ends by itself after that time, and --screenshot saves what the window shows
@@ -13,6 +13,9 @@
 // moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// --panels shows the main window instead: the toolbox on the left, the navigator and bookmarks
+// above and the status bar below the view (tools/EditPanels.h); step points and the screenshot
+// are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -26,6 +29,7 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
@@ -41,8 +45,12 @@
 #include "platform/WindowBackend.h"
 #include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
+#include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxLibrary.h"
 #include "tools/Command.h"
+#include "tools/EditPanels.h"
 #include "tools/EditSteps.h"
+#include "tools/ToolboxSettings.h"
 
 namespace {
 
@@ -55,7 +63,7 @@ struct EditOptions {
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
   float scale = 2;
-  bool fit = false, headless = false;
+  bool fit = false, headless = false, panels = false;
   int select = -1;
   int hscroll = 0;
 };
@@ -77,6 +85,8 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       o.fit = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--panels") {
+      o.panels = true;
     } else if (a == "--seconds" && hasValue) {
       char* end = nullptr;
       o.seconds = std::strtod(args[++i].c_str(), &end);
@@ -120,6 +130,8 @@ class CEditWindow : public CSchematicWnd {
   int m_status = 0;
   std::string m_title;
   std::function<void()> m_feedSteps;  // posts the steps up to the next wait
+  CToolbox* m_toolbox = nullptr;
+  CEditPanels* m_panels = nullptr;  // with --panels: the screenshot is theirs
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -132,8 +144,44 @@ class CEditWindow : public CSchematicWnd {
     return true;
   }
   void OnClose() override { m_quit(); }
+  // The context menus of the editing environment; their commands act on the window.
+  bool LoadContextMenu(int resourceId, CMenu& menu) override {
+    switch (resourceId) {
+      case 103:
+        menu.AppendItem(kCmdUndo, "Undo");
+        menu.AppendItem(kCmdRedo, "Redo");
+        return true;
+      case 104:
+        menu.AppendItem(kCmdDelete, "Delete");
+        menu.AppendItem(kCmdUndo, "Undo");
+        menu.AppendItem(kCmdRedo, "Redo");
+        menu.AppendItem(10041, "Create Standalone");
+        return true;
+      case 105:
+        menu.AppendItem(kCmdAddLinkPoint, "Add Bend Point");
+        menu.AppendItem(kCmdRemoveLinkPoint, "Remove Bend Point");
+        menu.AppendItem(kCmdClearLinkPoints, "Remove All Bend Points");
+        menu.AppendItem(kCmdToggleLinkStraight, "Curved");
+        menu.AppendItem(kCmdToggleLinkTriggers, "Block Triggers");
+        menu.AppendItem(kCmdDeleteLink, "Delete Link");
+        return true;
+      case 106:
+        menu.AppendItem(kCmdDelete, "Delete");
+        return true;
+      default: return false;
+    }
+  }
+  void OnContextMenuCommand(UINT id) override {
+    if (id == kCmdDelete) DeleteSelection();
+    if (id == kCmdUndo) Undo();
+    if (id == kCmdRedo) Redo();
+  }
   // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
+    // The toolbox's search takes its keys first (Space starts it, Escape ends it).
+    if (m_toolbox && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
+        m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+      return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
     if (vk == VK_ESCAPE && !WasLastKeyUsed()) m_quit();
   }
@@ -146,7 +194,7 @@ class CEditWindow : public CSchematicWnd {
     if (id != kEndTimer) return CSchematicWnd::OnTimer(id);
     KillTimer(kEndTimer);
     if (!m_options.screenshot.empty()) {
-      std::unique_ptr<Gdiplus::Bitmap> shot(wb::CaptureWindow(GetSafeHwnd()));
+      std::unique_ptr<Gdiplus::Bitmap> shot(m_panels ? m_panels->Capture(*this) : wb::CaptureWindow(GetSafeHwnd()));
       if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str())) {
         std::fprintf(stderr, "wirebench: cannot save the window's picture to %s\n", m_options.screenshot.c_str());
         m_status = 1;
@@ -158,6 +206,7 @@ class CEditWindow : public CSchematicWnd {
   }
 
  private:
+  static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;
   const EditOptions& m_options;
 };
@@ -166,7 +215,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step STEP]... [--save OUT]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -198,6 +247,12 @@ int RunEdit(const std::vector<std::string>& args) {
     realLoop.emplace();
   wb::CMessageLoop& loop = options.headless ? static_cast<wb::CMessageLoop&>(*virtualLoop) : *realLoop;
   bool quit = false;
+  // Headless without an end of its own the command stops a second after the waits and --seconds.
+  std::uint64_t limit = static_cast<std::uint64_t>(options.seconds * 1000) + 1000;
+  for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
+  // A context menu takes the steps after the one that opened it; it closes without a choice
+  // when the command ends.
+  UsePopupMenus([&] { return quit || (virtualLoop && virtualLoop->Now() > limit); });
   const auto endLoop = [&] {
     quit = true;
     if (realLoop) realLoop->Quit();
@@ -226,8 +281,17 @@ int RunEdit(const std::vector<std::string>& args) {
   // their modules when they are deleted.
   std::optional<CUndoHistory> history;
   history.emplace(&tracker);
+  // The editor's toolbox, filled from the user's folders, so that its keys work headless too.
+  CToolbox toolbox;
+  FillToolboxFromUserFolders(toolbox);
   {
     CEditWindow window(endLoop, options);
+    window.m_toolbox = &toolbox;
+    std::optional<CEditPanels> panels;
+    if (options.panels) {
+      panels.emplace(toolbox, endLoop);
+      window.m_panels = &*panels;
+    }
     window.m_title = "Wirebench - " + options.file;
     window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
@@ -235,11 +299,18 @@ int RunEdit(const std::vector<std::string>& args) {
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
       window.AttachSynth(&synth);
+      toolbox.AttachSchematicWnd(&window);
       RECT rect{0, 0, 960, 640};
       const float zoom = 8 * options.scale;
       const Gdiplus::RectF frame = wb::ModulePictureFrame(*module, zoom);
       if (options.fit && frame.Width > 0) rect = RECT{0, 0, static_cast<LONG>(frame.Width), static_cast<LONG>(frame.Height)};
-      if (!window.Create(rect, nullptr, 0, true, true, window.m_title)) {
+      if (panels) {
+        if (!panels->Create(rect.right - rect.left, rect.bottom - rect.top, window.m_title)) rect = RECT{};
+        const RECT view = panels->GetViewRect();
+        if (rect.right > rect.left) rect = view;
+      }
+      if (rect.right <= rect.left || !(panels ? window.Create(rect, panels->GetMain(), 0, true)
+                                              : window.Create(rect, nullptr, 0, true, true, window.m_title))) {
         std::fprintf(stderr, "wirebench: the window could not be created\n");
         status = 1;
         endLoop();
@@ -272,6 +343,7 @@ int RunEdit(const std::vector<std::string>& args) {
         std::printf("scrolled: %g %g\n", moved.X, moved.Y);
         std::fflush(stdout);
       }
+      if (panels) panels->Attach(window);
       window.SetFocus();
       window.Repaint(0);
       // The steps enter the window's queue as real input does, up to each wait, whose timer
@@ -298,6 +370,10 @@ int RunEdit(const std::vector<std::string>& args) {
             continue;
           }
           for (const wb::tool::EditInput& input : step.inputs) {
+            if (panels) {
+              panels->Post(window, input.message, input.wParam, input.lParam, input.screenPoint);
+              continue;
+            }
             LPARAM lParam = input.lParam;
             if (input.screenPoint) {
               POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -317,9 +393,8 @@ int RunEdit(const std::vector<std::string>& args) {
     } else {
       // Time moves a millisecond at a time so that nothing runs after the window ended the
       // command; without an end of its own it stops a second after the waits and --seconds.
-      std::uint64_t limit = static_cast<std::uint64_t>(options.seconds * 1000) + 1000;
-      for (const wb::tool::EditStep& step : options.parsed) limit += step.waitMs;
-      for (std::uint64_t t = 0; !quit && t <= limit; ++t) virtualLoop->AdvanceTime(t ? 1 : 0);
+      virtualLoop->AdvanceTime(0);
+      while (!quit && virtualLoop->Now() < limit) virtualLoop->AdvanceTime(1);
     }
     history->SetEditedHandler(nullptr);
     if (!options.save.empty()) {
@@ -331,17 +406,22 @@ int RunEdit(const std::vector<std::string>& args) {
       }
     }
     status = status ? status : window.m_status;
+    toolbox.AttachSchematicWnd(nullptr);
+    SaveToolboxUsage(toolbox);
+    if (panels) panels->Detach();
     window.AttachSynth(nullptr);
     window.DestroyWindow();
+    panels.reset();
   }
   history.reset();
   synth.Session().SetCurrentModule(nullptr);
   module.reset();
+  CMenu::SetTracker({});
   wb::SetWindowBackend(nullptr);
   return status;
 }
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--select N] [--hscroll N] [--step STEP]... [--save OUT]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

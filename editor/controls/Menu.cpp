@@ -1,5 +1,7 @@
 #include "editor/controls/Menu.h"
 
+#include <algorithm>
+
 namespace {
 CMenu::Tracker& TrackerSlot() {
   static CMenu::Tracker tracker;
@@ -16,4 +18,9 @@ CMenu::Tracker CMenu::SetTracker(Tracker tracker) {
   Tracker old = std::move(TrackerSlot());
   TrackerSlot() = std::move(tracker);
   return old;
+}
+
+void CMenu::RemoveItem(UINT id) {
+  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [id](const auto& item) { return item.first == id; }),
+                m_items.end());
 }

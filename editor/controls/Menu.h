@@ -1,9 +1,11 @@
-// A pop-up menu: command ids with their texts, shown at a screen point by the menu tracker,
-// which answers the chosen id (0: none). No back end shows pop-up menus yet: the default tracker
-// chooses nothing; a test or a later back end sets its own.
+// A pop-up menu: command ids with their texts (each enabled or not, checked or not), shown at a
+// screen point by the menu tracker, which answers the chosen id (0: none). Without a tracker of
+// its own the menu chooses nothing; editor/controls/PopupMenu.h installs the modal pop-up that
+// every window back end shows.
 #pragma once
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,11 @@ class CMenu {
  public:
   void AppendItem(UINT id, const CString& text) { m_items.emplace_back(id, text); }
   const std::vector<std::pair<UINT, CString>>& GetItems() const { return m_items; }
+  void RemoveItem(UINT id);
+  void EnableItem(UINT id, bool enabled) { enabled ? (void)m_disabled.erase(id) : (void)m_disabled.insert(id); }
+  void CheckItem(UINT id, bool checked) { checked ? (void)m_checked.insert(id) : (void)m_checked.erase(id); }
+  bool IsItemEnabled(UINT id) const { return !m_disabled.count(id); }
+  bool IsItemChecked(UINT id) const { return m_checked.count(id) != 0; }
   // Shows the menu at a screen point for `owner` and answers the chosen command id.
   UINT Track(POINT screen, CWnd* owner) const;
 
@@ -23,4 +30,5 @@ class CMenu {
 
  private:
   std::vector<std::pair<UINT, CString>> m_items;
+  std::set<UINT> m_disabled, m_checked;
 };

@@ -57,4 +57,5 @@ void CModuleFileLocation::MakeNameUnique() {
 
 namespace wb {
 void SetModulesUserDataFolder(std::function<CString()> folder) { g_userDataFolder = std::move(folder); }
+CString ModulesUserDataFolder() { return UserData(); }
 }  // namespace wb

@@ -33,4 +33,6 @@ CString GetModulesFolder(int kind);
 namespace wb {
 // Where the user data folder is (start-up installs it; without, it is empty).
 void SetModulesUserDataFolder(std::function<CString()> folder);
+// The user data folder installed above (empty without one).
+CString ModulesUserDataFolder();
 }  // namespace wb

@@ -289,6 +289,7 @@ class CSchematicView {
   int GetHoveredActionBarButton() const { return m_hoveredActionBarButton; }
   // Whether "Create Standalone" is offered (the executable template was found at start-up).
   void SetStandaloneTemplatePresent(bool present) { m_standaloneTemplate = present; }
+  bool IsStandaloneTemplatePresent() const { return m_standaloneTemplate; }
   bool AnyEditPanelLocked() const;
   bool AnyShowInParent() const;
   void ToggleShowInParent();

@@ -4,6 +4,9 @@
 
 #include "platform/Window.h"
 
+class CInst;
+class CInstCustom;
+class CModuleFileLocation;
 class CSchematicWnd;
 
 class ISchematicToolbox {
@@ -15,4 +18,13 @@ class ISchematicToolbox {
   virtual void RedrawItems() = 0;
   // Whether a screen point lies over its item list.
   virtual bool IsOverItems(POINT screen) const = 0;
+  // A clone of the module of a module file, appended to the parent's contents at (x, y) pixels
+  // of a grid of the cell size; null when the file gives no module.
+  virtual CInst* InstantiateModuleFile(const CModuleFileLocation& location, CInstCustom* parent, float x, float y,
+                                       float cell) {
+    (void)location, (void)parent, (void)x, (void)y, (void)cell;
+    return nullptr;
+  }
+  // One component of the type was inserted (the toolbox counts it and notes the time).
+  virtual void NoteItemUsed(int typeId) { (void)typeId; }
 };

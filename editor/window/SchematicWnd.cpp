@@ -10,6 +10,7 @@
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
+#include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "look/StyleTable.h"
@@ -285,7 +286,11 @@ void CSchematicWnd::OnSetFocus() {
     if (RunMode() == 0 && !m_pollTimer) m_pollTimer = SetTimer(kPollTimer, kPollPeriod);
     StartTimer();
     if (m_toolbox) m_toolbox->RedrawItems();
-    // LATER(devices): the engine that takes the focus takes the audio devices as well.
+    // The engine that takes the focus takes the audio devices as well.
+    if (RunMode() <= 1) {
+      wb::SelectDirectSoundSynth(GetSynth());
+      wb::SelectAsioSynth(GetSynth());
+    }
   }
 }
 
@@ -374,9 +379,6 @@ void CSchematicWnd::OnMButtonUp(UINT flags, POINT point) {
   DispatchMouseMove(point, flags);
 }
 
-void CSchematicWnd::OnRButtonUp(UINT, POINT) {
-  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
-}
 
 bool CSchematicWnd::PreTranslateMessage(MSG* msg) {
   // F10 is a system key: it reaches the key handlers as itself and never opens a menu.

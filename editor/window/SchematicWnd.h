@@ -30,6 +30,7 @@
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicDropTarget.h"
 #include "editor/window/SchematicToolbox.h"
+#include "toolbox/ToolboxItemKey.h"
 #include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
 #include "platform/Window.h"
@@ -77,6 +78,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // Attaches the toolbox (null: forgets it without telling it).
   void SetToolbox(ISchematicToolbox* toolbox);
   ISchematicToolbox* GetToolbox() const { return m_toolbox; }
+  // Inserts the toolbox item of the key (a component kind, or type id -1 and a module file) into
+  // the open module at the view's insert point as one undoable edit, selects it and tells the
+  // toolbox which kind was used; false when nothing was inserted.
+  bool InsertToolboxItem(const CToolboxItemKey& key);
   void StartTimer();
   void StopTimer();
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
@@ -271,9 +276,17 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void OnLButtonDblClk(UINT flags, POINT point);
   virtual void OnMButtonDown(UINT flags, POINT point);
   virtual void OnMButtonUp(UINT flags, POINT point);
-  virtual void OnRButtonDown(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnRButtonDown(UINT flags, POINT point);
   virtual void OnRButtonUp(UINT flags, POINT point);
-  virtual void OnRButtonDblClk(UINT flags, POINT point) { (void)flags, (void)point; }
+  virtual void OnRButtonDblClk(UINT flags, POINT point);
+  // The context menus by resource id (103 background, 104 component, 105 link, 106 front-panel
+  // item): the application that hosts the window supplies them; false when it has none.
+  virtual bool LoadContextMenu(int resourceId, CMenu& menu) {
+    (void)resourceId, (void)menu;
+    return false;
+  }
+  // A command chosen in a context menu other than the link menu: the application's.
+  virtual void OnContextMenuCommand(UINT id) { (void)id; }
   virtual void OnKeyDown(UINT vk, UINT repeat, UINT flags);
   virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags);
   // The pointer logic of a move (hover, gestures); ResendMouseMove runs it too.
@@ -333,6 +346,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool OpenSelectedModule();
   bool OpenParentModule();
   void ClearSelection();
+  // The hover state at a client point (drag mode 0 or 3): the connector, the link and the label
+  // under the pointer, each redrawn when it changes.
+  void UpdateConnectorHover(POINT point);
+  void UpdateLinkHover(POINT point);
+  void UpdateLabelHover(POINT point);
   // Renders and shows a client rectangle, rounded outwards to whole pixels.
   void RedrawClientArea(const Gdiplus::RectF& area);
 

@@ -2,6 +2,7 @@
 // copies of its module, run through the attached undo history or at once.
 #include "editor/actions/Actions.h"
 #include "editor/actions/UndoHistory.h"
+#include "catalogue/TypeIdNames.h"
 #include "editor/window/SchematicWnd.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -57,5 +58,33 @@ bool CSchematicWnd::PushChangeData(CInst* item, CStateData* data) {
   ExecuteAction(new CSchematicActionChangeData(&m_view, CItemHandle(item), item->GetData(), data, false));
   Repaint(0);
   m_view.RefreshPanels(0, false);
+  return true;
+}
+
+bool CSchematicWnd::InsertToolboxItem(const CToolboxItemKey& key) {
+  if (RunMode() != 0 || !GetSynth()) return false;
+  CInstCustom* open = m_view.GetOpenModule();
+  if (!open) return false;
+  const int typeId = key.IsModuleFile() ? TypeIds::Custom : key.typeId;
+  if (m_view.CanInsertItem(typeId) == 0) return false;
+  const float z = m_view.GetZoom();
+  const Gdiplus::PointF at(m_view.GetInsertPoint().X * z, m_view.GetInsertPoint().Y * z);
+  CItemHandle made;
+  if (key.IsModuleFile()) {
+    if (!m_toolbox) return false;
+    CInst* module = m_toolbox->InstantiateModuleFile(key.location, open, at.X, at.Y, z);
+    if (!module) return false;
+    made = CItemHandle(module);
+    open->RebuildConnectors();
+  } else {
+    made = m_view.CreateItem(at, key.typeId);
+    if (made.IsEmpty()) return false;
+  }
+  std::vector<CItemHandle> items{made};
+  ExecuteAction(new CSchematicActionAddItems(&m_view, items));
+  m_view.ClearSelection();
+  m_view.SetSelected(made, true);
+  Repaint(0);
+  if (m_toolbox && !key.IsModuleFile()) m_toolbox->NoteItemUsed(key.typeId);
   return true;
 }

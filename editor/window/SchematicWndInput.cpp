@@ -353,6 +353,22 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
     m_guiCapture.SendCapturedMouseMove(m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), z);
     return;
   }
+  const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
+  const float z = m_view.GetZoom();
+  const bool editing = RunMode() == 0;
+  // The component under the pointer hears the move (kind 3) while it hovers there.
+  if (!m_hoverItem.IsEmpty()) m_hoverItem.SendMouseMove(view, z);
+  if (m_dragMode == kMovingItems) {
+    m_hoverItem = CItemHandle();
+  } else {
+    CItemHandle under;
+    if (!m_view.HitTestItem(view, under)) {
+      m_hoverItem = CItemHandle();
+    } else if (!(under == m_hoverItem)) {
+      under.SendMouseMove(view, z);
+      if (editing || under.IsModule()) m_hoverItem = under;
+    }
+  }
   switch (m_dragMode) {
     case kPanning: PanTo(point); break;
     case kMovingItems: DragMoveItems(m_prevPointerPoint, point); break;
@@ -361,5 +377,10 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
     case kRubberBand: DragRubberBand(point); break;
     case kResizingItem: DragResizeItem(m_prevPointerPoint, point); break;
     default: break;
+  }
+  if (editing) {
+    UpdateConnectorHover(point);
+    UpdateLinkHover(point);
+    UpdateLabelHover(point);
   }
 }

@@ -376,3 +376,63 @@ TEST_F(SequencerTest, AutomationFileAndMidiRecordWithoutBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's blocks: the transport is taken at the block's first piece, the block is prepared
+// once for all its pieces (at most 16384 frames at once), a position that does not continue is a
+// jump, the cycle is the loop, and a stop tells the tracks.
+TEST_F(SequencerTest, FollowsTheHostBlockByBlock) {
+  FakeIO midi(&synth, 1);
+  midi.AddToSequencer();
+  SeqHostTransport t;
+  t.playing = true;
+  t.positionSamples = 1000;
+  t.tempo = 60.0;  // 44100 samples a beat
+  seq.BeginHostBlock(t, 512);
+  EXPECT_EQ(seq.BeginPiece(100), 100);
+  EXPECT_TRUE(seq.IsPlaying());
+  EXPECT_DOUBLE_EQ(seq.GetSamplesPerBeat(), 44100.0);
+  ASSERT_EQ(seq.GetSegmentCount(), 1);
+  EXPECT_EQ(seq.GetSegment(0).start, 1000u);
+  EXPECT_EQ(seq.GetSegment(0).length, 512);
+  seq.EndPiece(100);
+  EXPECT_EQ(seq.GetPosition(), 1000u);  // not processed before the last piece
+  EXPECT_EQ(seq.BeginPiece(1000), 412);
+  seq.EndPiece(412);
+  EXPECT_EQ(seq.GetPosition(), 1512u);
+  // The next block continues: no jump. A host block longer than 16384 frames is prepared in parts.
+  t.positionSamples = 1512;
+  seq.BeginHostBlock(t, 20000);
+  EXPECT_EQ(seq.BeginPiece(20000), 16384);
+  EXPECT_FALSE(seq.GetSegment(0).jump);
+  seq.EndPiece(16384);
+  EXPECT_EQ(seq.BeginPiece(3616), 3616);
+  EXPECT_EQ(seq.GetSegment(0).start, 1512u + 16384u);
+  seq.EndPiece(3616);
+  // A position elsewhere is a jump; the cycle (beats 1 to 1.01) wraps inside the block.
+  t.positionSamples = 44541 - 100;
+  t.cycleValid = t.cycleActive = true;
+  t.cycleStartBeats = 1.0;
+  t.cycleEndBeats = 1.01;
+  seq.BeginHostBlock(t, 200);
+  seq.EndPiece(seq.BeginPiece(200));
+  ASSERT_EQ(seq.GetSegmentCount(), 2);
+  EXPECT_TRUE(seq.GetSegment(0).jump);
+  EXPECT_EQ(seq.GetSegment(0).end, 44541u);
+  EXPECT_EQ(seq.GetSegment(1).start, 44100u);
+  EXPECT_EQ(seq.GetSegment(1).offset, 100);
+  EXPECT_EQ(seq.GetPosition(), 44200u);
+  // A stop tells every track; a block that did not render to its end is closed by the next one.
+  const int before = midi.notesOff;
+  t.playing = false;
+  seq.BeginHostBlock(t, 64);
+  EXPECT_EQ(seq.BeginPiece(10), 10);
+  EXPECT_FALSE(seq.IsPlaying());
+  EXPECT_EQ(midi.notesOff, before + 1);
+  seq.BeginHostBlock(t, 64);
+  EXPECT_EQ(seq.BeginPiece(64), 64);
+  seq.EndPiece(64);
+}
+
+}  // namespace

@@ -86,10 +86,12 @@ TEST(StreamKinds, WithoutEngineNoCodeAndHandlersCope) {
     std::unique_ptr<CInst> c(Make(id, nullptr));
     ASSERT_NE(c, nullptr) << id;
     auto* stream = dynamic_cast<CInstStreamBase*>(c.get());
-    // The bridges of a poly section are no stream base (they handle their passes themselves); the
-    // mixers hold their cached mixing code even without an engine.
+    // The bridges of a poly section and the device streams (option selectors) are no stream base
+    // (they handle their passes themselves); the mixers hold their cached mixing code even
+    // without an engine.
     const bool bridge = name.rfind("CInstStreamPolyToMono", 0) == 0 || name == "CInstStreamMonoToPoly" ||
-                        name == "CInstStreamPolyIds";
+                        name == "CInstStreamPolyIds" || name.rfind("CInstStreamDirectSound", 0) == 0 ||
+                        name.rfind("CInstStreamAsio", 0) == 0;
     if (!bridge) {
       ASSERT_NE(stream, nullptr) << id;
       EXPECT_EQ(stream->GetCode(), nullptr) << id;

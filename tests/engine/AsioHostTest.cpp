@@ -18,13 +18,27 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <limits>
 #include <thread>
+#include <vector>
 
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
+#include "components/stream/InstStreamAsio.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/DeviceStreams.h"
+#include "engine/GlobalEngineMutex.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "model/TimedEventQueue.h"
+#include "platform/RunMode.h"
 #include "engine/Synth.h"
 #include "platform/JackLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
+#include "tests/support/DummyJackServer.h"
 
 extern char** environ;
 
@@ -98,41 +112,6 @@ TEST(AsioHost, DriverMessages) {
   for (const Case& c : cases) EXPECT_EQ(AsioMessage(c.selector, c.value), c.answer) << c.selector << "/" << c.value;
 }
 
-// A JACK server of the dummy backend under a name of this test; stopped on destruction.
-class DummyJackServer {
- public:
-  explicit DummyJackServer(const std::string& name) {
-    std::string path = "/usr/bin/jackd";
-    if (access(path.c_str(), X_OK) != 0) return;
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    const char* argv[] = {"jackd", "-r", "-n", name.c_str(), "-d", "dummy", "-r", "44100", "-p", "256",
-                          "-C", "2", "-P", "2", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~DummyJackServer() { Stop(); }
-  bool Running() const { return m_pid > 0; }
-  void Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(m_pid, &status, WNOHANG) == 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, &status, 0);
-    }
-    m_pid = 0;
-  }
-
- private:
-  pid_t m_pid = 0;
-};
-
 class CountingRenderer : public IAsioRenderer {
  public:
   void RenderAsioBlock(const float* const* inputs, int inputCount, float* const* outputs, int outputCount,
@@ -175,7 +154,7 @@ TEST(AsioHost, PlaysThroughAJackServer) {
   EXPECT_STREQ(logged[0].GetString(), "ASIO Error: Couldn't open driver");
   EXPECT_FALSE(StartAsioDriver());
 
-  DummyJackServer server(name);
+  wbtest::DummyJackServer server(name);
   if (!server.Running()) GTEST_SKIP() << "no jackd";
   std::vector<CString> drivers;
   ListAsioDrivers(drivers);
@@ -276,7 +255,7 @@ TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
   CHeadlessMessageLoop loop;
   const std::string name = "wbstream" + std::to_string(getpid());
   setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-  DummyJackServer server(name);
+  wbtest::DummyJackServer server(name);
   if (!server.Running()) GTEST_SKIP() << "no jackd";
 
   ConstantOutput output;  // outlives the engines that render it
@@ -333,6 +312,108 @@ TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
   EXPECT_EQ(GetAsioStreamEngine(), nullptr);
   EXPECT_EQ(GetAsioDriverIndex(), -1);
   EXPECT_TRUE(TakeLoggedMessages().empty());
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// The ASIO components in a schematic of the editing environment: an ASIO input linked to an
+// ASIO output, channel for channel, on JACK servers of the dummy backend.
+TEST(AsioComponents, FollowTheDriverAndCarryItsChannels) {
+  if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
+  ScopedRunMode mode(0);
+  CHeadlessMessageLoop loop;
+  const std::string name = "wbcomp" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+  TakeLoggedMessages();
+  {
+    CSynth synth;
+    synth.Phases().GetEventQueue()->StopTimer();
+    CInstCustom* root = synth.GetRootModule();
+    const float at[2] = {0, 0};
+    auto* in = static_cast<CInstStreamAsioIn*>(CreateComponent(TypeIds::StreamAsioIn, root, at));
+    root->GetContents()->AddComponent(in);
+    auto* out = static_cast<CInstStreamAsioOut*>(CreateComponent(TypeIds::StreamAsioOut, root, at));
+    root->GetContents()->AddComponent(out);
+    ASSERT_EQ(in->GetOptionCount(), 1);
+    EXPECT_STREQ(in->GetOptions()[0].GetString(), ("JACK (" + name + ")").c_str());
+    EXPECT_STREQ(out->R2L_GetString(1, 0).GetString(), "No audio code compiled");
+    EXPECT_GE(in->GetHeight(), 7);
+    EXPECT_EQ(in->GetHeight(), in->CInstOptionSelector::GetHeight() + 2);
+
+    // No server: the driver does not open and neither component shows it.
+    out->SelectOption(0, true);
+    EXPECT_EQ(out->GetFirstSelected(), -1);
+    EXPECT_EQ(in->GetFirstSelected(), -1);
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+    EXPECT_FALSE(TakeLoggedMessages().empty());
+
+    {
+      wbtest::DummyJackServer server(name, 8, 2);
+      if (!server.Running()) GTEST_SKIP() << "no jackd";
+      ASSERT_TRUE(WaitFor([&] {
+        in->SelectOption(0, true);
+        return in->GetFirstSelected() == 0;
+      }));
+      // Choosing on the input opened the driver for both.
+      EXPECT_EQ(out->GetFirstSelected(), 0);
+      EXPECT_EQ(GetDeviceLayer(), DeviceLayer::Asio);
+      EXPECT_EQ(GetAsioPreferredBufferSize(), 256);
+      ASSERT_EQ(in->GetOutputCount(), 8);
+      EXPECT_STREQ(in->GetOutput(7)->GetLabel().GetString(), "system:capture_8");
+      ASSERT_EQ(out->GetInputCount(), 2);
+      EXPECT_STREQ(out->GetInput(1)->GetLabel().GetString(), "system:playback_2");
+      root->CreateLink(in, 0, out, 0);
+      root->CreateLink(in, 1, out, 1);
+      root->CreateLink(in, 5, out, 0);  // keeps output 5 linked when the driver has fewer
+      synth.RebuildAudio();
+      EXPECT_TRUE(out->R2L_GetString(1, 0).Find("***** Sample Rate *****") >= 0);
+
+      // One block through the compiled code, with the server's thread held off: the input's
+      // channels reach the driver's outputs, limited to [-1, 1].
+      {
+        CSingleLock lock(&GlobalEngineMutex(), TRUE);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::vector<float> a(256), b(256), left(256, 9.0f), right(256, 9.0f);
+        for (int i = 0; i < 256; ++i) {
+          a[i] = i / 256.0f;
+          b[i] = -i / 512.0f;
+        }
+        a[3] = 1.5f;
+        a[4] = -3.0f;
+        a[5] = nan;
+        const float* channels[] = {a.data(), b.data()};
+        in->ReadDriverBuffers(channels, 256, 2);
+        float* outputs[] = {left.data(), right.data()};
+        synth.RenderAsioBlock(outputs, 256, 2);
+        for (int i = 0; i < 256; ++i) {
+          const float expected = i == 3 || i == 5 ? 1.0f : i == 4 ? -1.0f : a[i];
+          ASSERT_EQ(left[i], expected) << i;
+          ASSERT_EQ(right[i], b[i]) << i;
+        }
+      }
+      out->DeselectOption(0);
+      EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+      EXPECT_EQ(in->GetFirstSelected(), -1);
+    }
+    // A server with 2 capture ports where there were 8 and output 5 is linked: outputs 0 and 1
+    // are the driver's, 2 to 5 stay as "*not applicable" Template pins, 6 and 7 are put aside.
+    wbtest::DummyJackServer server(name, 2, 2);
+    ASSERT_TRUE(WaitFor([&] {
+      out->SelectOption(0, true);
+      return out->GetFirstSelected() == 0;
+    }));
+    EXPECT_EQ(in->GetFirstSelected(), 0);
+    ASSERT_EQ(in->GetOutputCount(), 6);
+    EXPECT_EQ(in->GetSpareOutputs().size(), 2u);
+    EXPECT_EQ(in->GetOutput(1)->GetType(), ConnectorTypes::Mono);
+    EXPECT_STREQ(in->GetOutput(1)->GetLabel().GetString(), "system:capture_2");
+    for (int i = 2; i < 6; ++i) {
+      EXPECT_EQ(in->GetOutput(i)->GetType(), ConnectorTypes::Template) << i;
+      EXPECT_STREQ(in->GetOutput(i)->GetLabel().GetString(), "*not applicable") << i;
+    }
+    in->DeselectOption(0);
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+    EXPECT_EQ(out->GetFirstSelected(), -1);
+  }
   unsetenv("JACK_DEFAULT_SERVER");
 }
 

@@ -16,7 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "components/stream/InstStreamDirectSound.h"
+#include "engine/DeviceStreams.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "model/TimedEventQueue.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/RunMode.h"
 
 namespace wb {
 namespace {
@@ -69,7 +80,7 @@ class DirectSoundAlsa : public ::testing::Test {
     std::ifstream file(dir_ / "out.raw", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<short> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
   }
   // Waits (at most 10 s) until the renderer has made `blocks` blocks.
@@ -226,6 +237,82 @@ TEST_F(DirectSoundAlsa, BrokenOutputFallsBackToTheFirstStereoDevice) {
   ASSERT_TRUE(WaitForBlocks(renderer, 5));
   CloseDirectSoundStream();
   EXPECT_GT(PlayedSamples().size(), 5u * 512);
+}
+
+// A schematic in the editing environment: a DirectSound input on the recorded capture linked
+// straight to a DirectSound output on the file PCM. The output plays the recorded frames (each
+// 16-bit sample through a float and back, truncated toward zero), block for block.
+TEST_F(DirectSoundAlsa, SchematicPassesCaptureToOutput) {
+  ScopedRunMode mode(0);
+  std::error_code ignored;
+  fs::remove(dir_ / "out.raw", ignored);
+  {
+    CSynth synth;
+    synth.Phases().GetEventQueue()->StopTimer();
+    synth.SetSampleRate(44100.0f, true);
+    CInstCustom* root = synth.GetRootModule();
+    const float at[2] = {0, 0};
+    auto* in = static_cast<CInstStreamDirectSoundIn*>(CreateComponent(TypeIds::StreamDirectSoundIn, root, at));
+    root->GetContents()->AddComponent(in);
+    auto* out = static_cast<CInstStreamDirectSoundOut*>(CreateComponent(TypeIds::StreamDirectSoundOut, root, at));
+    root->GetContents()->AddComponent(out);
+    root->CreateLink(in, 0, out, 0);
+    root->CreateLink(in, 1, out, 1);
+    ASSERT_EQ(in->GetOptionCount(), 3);
+    ASSERT_EQ(out->GetOptionCount(), 3);
+    EXPECT_STREQ(out->R2L_GetString(1, 0), "No audio code compiled");
+
+    in->SelectOption(2, true);  // "Recorded input": the stream opens for capture alone
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+    EXPECT_EQ(GetDirectSoundInIndex(synth), 7);
+    EXPECT_EQ(GetDirectSoundOutIndex(synth), -1);
+    out->SelectOption(0, true);  // the output joins: the stream opens again for both
+    EXPECT_EQ(GetDirectSoundOutIndex(synth), 0);
+    EXPECT_TRUE(IsDirectSoundDeviceSelected(synth));
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+    EXPECT_TRUE(out->R2L_GetString(1, 0).Find("***** Sample Rate *****") >= 0);
+    for (int i = 0; i < 500 && PlayedSamples().size() < 2u * 256 * 40; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Deselecting the input keeps the output's device; deselecting the output stops the stream.
+    in->DeselectOption(2);
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+    EXPECT_EQ(out->GetFirstSelected(), 0);
+    out->DeselectOption(0);
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+  }
+  const std::vector<short> samples = PlayedSamples();
+  ASSERT_GT(samples.size(), 2u * 256 * 40);
+  // The part of the file the output played while the input delivered: the first frame that is
+  // not silent starts the recorded run.
+  std::size_t frame = 0;
+  while (frame < samples.size() / 2 && samples[2 * frame] == 0 && samples[2 * frame + 1] == 0) ++frame;
+  ASSERT_LT(frame, samples.size() / 2);
+  int recorded = samples[2 * frame] + (samples[2 * frame] < samples[2 * frame + 1] ? 0 : 1);
+  int matched = 0;
+  for (; frame < samples.size() / 2 && matched < 256 * 20; ++frame, ++recorded, ++matched) {
+    const int left = samples[2 * frame], right = samples[2 * frame + 1];
+    ASSERT_LE(std::abs(left - recorded % 30000), 1) << "frame " << frame;
+    ASSERT_LE(std::abs(right + recorded % 30000), 1) << "frame " << frame;
+  }
+  EXPECT_EQ(matched, 256 * 20);
+}
+
+// An output saved under the older id reads no record of its own: it selects its first device
+// (in a plug-in, where nothing starts) and is saved under the current id.
+TEST_F(DirectSoundAlsa, OldOutputIdSelectsTheFirstDevice) {
+  ScopedRunMode mode(3);
+  CSynth synth;
+  synth.Phases().GetEventQueue()->StopTimer();
+  CInstCustom* root = synth.GetRootModule();
+  const float at[2] = {0, 0};
+  auto* out = static_cast<CInstStreamDirectSoundOut*>(CreateComponent(TypeIds::StreamDirectSoundOut_487, root, at));
+  root->GetContents()->AddComponent(out);
+  EXPECT_EQ(out->GetTypeId(), TypeIds::StreamDirectSoundOut);
+  CMemFile file;
+  CArchive ar(&file, CArchive::load);
+  out->LoadData(ar, 200);
+  EXPECT_EQ(out->GetFirstSelected(), 0);
+  EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ follows the rules on its own:
   - Ctrl+Shift+click toggles the blocking of triggers on a link of values, and bends a stream
     link where it was pressed; Shift or Ctrl pressed during a bend-point drag flips the link's
     straightness (twice: back);
+  - a right press on a component selects it and opens the component menu ("Delete", "Undo",
+    "Redo"): Down and Return choose its first item, a click on an item chooses it, Escape and a
+    press outside close it without a choice (the press does not reach the window); the release
+    that opened it chooses nothing; on empty space the background menu ("Undo", "Redo") opens;
   - the arrow keys move the selection one unit, not past the schematic's left edge; Escape
     clears the selection (Delete then removes nothing, and the command goes on).
 Prints "ok gestures" or what differs, and exits 1 when anything differs.
@@ -148,6 +152,13 @@ def main():
         ("nudge", ["click:%s" % pt(A), "key:Right", "key:Right", "key:Down"], 3, ("a_at", (6, 5))),
         ("nudge-left-limit", ["click:%s" % pt(A)] + ["key:Left"] * 5, 3, ("a_at", (4 - int(ra[0] // Z), 4))),
         ("escape-clears", ["click:%s" % pt(A), "key:Escape", "key:Delete"], 1, ("left", ["a", "b", "c", "m", "f", "g"])),
+        ("menu-keys", ["rclick:%s" % pt(A), "key:Down", "key:Return"], 1, ("left", ["b", "c", "m", "f", "g"])),
+        ("menu-escape", ["rclick:%s" % pt(A), "key:Escape", "key:Escape"], 0, ("left", ["a", "b", "c", "m", "f", "g"])),
+        ("menu-click", ["rclick:%s" % pt(B), "click:%d,%d" % (B[0] + 30, B[1] + 10)], 1, ("left", ["a", "c", "m", "f", "g"])),
+        ("menu-click-outside", ["rclick:%s" % pt(A), "click:%s" % pt(empty), "key:Delete"], 1,
+         ("left", ["b", "c", "m", "f", "g"])),
+        ("menu-background", ["drag:%s,%d,%d" % (pt(A), A[0] + 40, A[1]), "rclick:%s" % pt(empty), "key:Down", "key:Return"], 0,
+         ("a_at", (4, 4))),
         ("into-module", ["dblclick:%s" % pt(M), "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
         ("bookmark", ["dblclick:%s" % pt(M), "key:Shift+F3", "dblclick:%s" % pt(empty), "key:F3", "click:%s" % pt(INNER),
                       "key:Delete"], 1, ("inner", [])),

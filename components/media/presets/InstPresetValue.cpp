@@ -14,9 +14,27 @@ template <class Traits>
 CInstPresetValue<Traits>::CInstPresetValue(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstPresetBase(typeId, parent, position), m_values(1, T{}) {
   if constexpr (Traits::kKind != wb::kPresetString) {
+    m_trackIO = std::make_unique<wb::CPresetTrackIO>(m_synth, this);
     AddToParentRegisterList();
     QueueForAfterLoad();
   }
+}
+
+template <class Traits>
+CInstPresetValue<Traits>::~CInstPresetValue() {
+  if (m_trackIO) m_trackIO->RemoveFromSequencer();
+}
+
+template <class Traits>
+void CInstPresetValue<Traits>::Register(CInst* component) {
+  CInstPresetBase::Register(component);
+  if (m_trackIO) m_trackIO->AddToSequencer();
+}
+
+template <class Traits>
+void CInstPresetValue<Traits>::Unregister(CInst* component) {
+  CInstPresetBase::Unregister(component);
+  if (m_trackIO) m_trackIO->RemoveFromSequencer();
 }
 
 template <class Traits>
@@ -179,7 +197,7 @@ void CInstPresetValue<Traits>::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       if (!m_busy) {
         m_busy = true;
         Trigger(0);
-        // LATER(sequencer): in run mode 0 the automation track records the live value.
+        if (RunMode() == 0 && m_trackIO) m_trackIO->RecordValue(Traits::Normalised(m_live));
         m_busy = false;
       }
       Trigger(2);
@@ -242,7 +260,7 @@ void CInstPresetValue<Traits>::SaveData(CArchive& ar) {
   } else {
     ar << m_order;
     ar << static_cast<BYTE>(m_editing ? 1 : 0);
-    wb::SavePresetTrack(ar, m_synth);
+    m_trackIO->SaveTrack(ar, m_synth);
   }
 }
 
@@ -272,7 +290,7 @@ void CInstPresetValue<Traits>::LoadData(CArchive& ar, int fileVersion) {
     BYTE editing = 0;
     ar >> editing;
     m_editing = editing != 0;
-    if (fileVersion >= 162) wb::LoadPresetTrack(ar, fileVersion, m_synth);
+    if (fileVersion >= 162) m_trackIO->LoadTrack(ar, fileVersion, m_synth);
   } else if constexpr (Traits::kKind == wb::kPresetBool) {
     ar >> locked;
     m_locked = locked != 0;
@@ -281,7 +299,7 @@ void CInstPresetValue<Traits>::LoadData(CArchive& ar, int fileVersion) {
     BYTE editing = 0;
     ar >> editing;
     m_editing = editing != 0;
-    wb::LoadPresetTrack(ar, fileVersion, m_synth);
+    m_trackIO->LoadTrack(ar, fileVersion, m_synth);
   } else {
     ar >> locked;
     m_locked = locked != 0;

@@ -10,9 +10,11 @@
 // own input or by the host.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "components/media/presets/InstPresetBase.h"
+#include "components/media/presets/PresetTrack.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "util/StringUtils.h"
@@ -111,6 +113,7 @@ class CInstPresetValue : public CInstPresetBase {
   using T = typename Traits::Value;
 
   CInstPresetValue(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstPresetValue() override;
 
   int GetPresetKind() const override { return Traits::kKind; }
   CString GetTypeName() const override { return Traits::TypeName(); }
@@ -137,6 +140,8 @@ class CInstPresetValue : public CInstPresetBase {
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
   void AfterLoad() override;
+  void Register(CInst* component) override;
+  void Unregister(CInst* component) override;
 
   // The value request of the output type (only the one Traits names answers).
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
@@ -146,6 +151,8 @@ class CInstPresetValue : public CInstPresetBase {
   const std::vector<T>& GetStoredValues() const { return m_values; }
   const T& GetLiveValue() const { return m_live; }
   bool IsEditing() const { return m_editing; }
+  // The automation track's part on the sequencer (the float and boolean kinds; null otherwise).
+  wb::CPresetTrackIO* GetTrackIO() const { return m_trackIO.get(); }
 
  protected:
   T GetDefault();
@@ -157,6 +164,7 @@ class CInstPresetValue : public CInstPresetBase {
   T m_live{};
   bool m_editing = false;
   bool m_readEditingAfterLoad = false;
+  std::unique_ptr<wb::CPresetTrackIO> m_trackIO;  // last: leaves the sequencer first
 };
 
 

@@ -1,41 +1,27 @@
 #include "components/media/presets/PresetTrack.h"
 
-#include "engine/EnginePhases.h"
-#include "platform/Archive.h"
+#include "components/media/presets/InstPresetBase.h"
+#include "components/media/sequencer/SeqTrack.h"
 
 namespace wb {
 
-void SavePresetTrack(CArchive& ar, CSynth* synth) {
-  if (synth && PhasesOf(*synth).GetExportFlag()) return;
-  ar << -1;                                                                       // order index
-  ar << static_cast<BYTE>(1) << static_cast<BYTE>(0) << static_cast<BYTE>(0) << static_cast<BYTE>(0);  // flags
-  ar << 0.0f;                                                                     // value
-  ar << 0;                                                                        // clips
+CPresetTrackIO::CPresetTrackIO(CSynth* synth, CInstPresetBase* owner) : ISeqIO(synth, nullptr), m_owner(owner) {
+  m_track = new CSeqTrackPresetFloat(this);
+  AddToSequencer();
 }
 
-void LoadPresetTrack(CArchive& ar, int fileVersion, CSynth* synth) {
-  if (synth && PhasesOf(*synth).GetExportFlag()) return;
-  int order = -1;
-  if (fileVersion > 163) ar >> order;
-  if (fileVersion >= 163) {
-    BYTE flags[4];
-    ar.ReadExact(flags, 4);
-  } else {
-    int mute = 0;
-    ar >> mute;
-  }
-  if (fileVersion >= 164) {
-    float value = 0.0f;
-    ar >> value;
-  }
-  int clips = 0;
-  ar >> clips;
-  for (int i = 0; i < clips; ++i) {
-    int kind = 0, colour = 0, unit = 0, media = 0;
-    CString name;
-    double start = 0, length = 0, offset = 0;
-    ar >> kind >> name >> colour >> start >> unit >> length >> offset >> media;
-  }
+CPresetTrackIO::~CPresetTrackIO() { RemoveFromSequencer(); }
+
+CString CPresetTrackIO::GetName() const { return m_owner->GetParameterName(); }
+
+float CPresetTrackIO::GetDisplayValue() { return m_owner->GetValue(0); }
+
+bool CPresetTrackIO::SetAutomationValue(float value) {
+  const float before = m_owner->GetValue(0);
+  m_owner->SetFromHost(0, value);
+  return m_owner->GetValue(0) != before;
 }
+
+void CPresetTrackIO::RecordValue(float value) { static_cast<CSeqTrackBase*>(m_track)->RecordValue(value); }
 
 }  // namespace wb

@@ -54,7 +54,7 @@ bool SeqLength::SetFromSamples(double v, double spb) {
 // ---------------------------------------------------------------------------------------------
 // CSeqSharedMedia
 
-CSeqSharedMedia::CSeqSharedMedia(COwnerItemList* table) : m_table(table) {
+CSeqSharedMedia::CSeqSharedMedia(CSeqOwnerItemList* table) : m_table(table) {
   if (m_table) m_table->AddItem(this);
 }
 
@@ -87,7 +87,7 @@ CSequencer* CSeqSharedMedia::GetTableOwner() const {
   return m_table ? static_cast<CSequencer*>(m_table->GetOwner()) : nullptr;
 }
 
-CSeqSharedMedia* CreateSeqMedia(int kind, COwnerItemList* table) {
+CSeqSharedMedia* CreateSeqMedia(int kind, CSeqOwnerItemList* table) {
   switch (kind) {
     case 0: return new CSeqSharedWave(table);
     case 1: return new CSeqSharedMidi(table);
@@ -103,7 +103,7 @@ CSeqMediaNumbering* CSeqMediaNumbering::Current() { return t_numbering; }
 // ---------------------------------------------------------------------------------------------
 // Audio
 
-CSeqSharedWave::CSeqSharedWave(COwnerItemList* table)
+CSeqSharedWave::CSeqSharedWave(CSeqOwnerItemList* table)
     : CSeqSharedMedia(table), m_blocks(new std::atomic<float*>[kMaxBlocks]) {
   for (uint32_t i = 0; i < kMaxBlocks; ++i) m_blocks[i].store(nullptr, std::memory_order_relaxed);
 }
@@ -248,7 +248,7 @@ bool CSeqSharedWave::ExportChannels(const CString& path, double startBeats, doub
 // ---------------------------------------------------------------------------------------------
 // MIDI
 
-CSeqSharedMidi::CSeqSharedMidi(COwnerItemList* table) : CSeqSharedMedia(table) {}
+CSeqSharedMidi::CSeqSharedMidi(CSeqOwnerItemList* table) : CSeqSharedMedia(table) {}
 CSeqSharedMidi::~CSeqSharedMidi() { delete m_buffer; }
 
 SeqLength CSeqSharedMidi::GetLength() const {

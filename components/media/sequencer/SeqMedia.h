@@ -31,7 +31,7 @@ struct SeqLength {
 
 class CSeqSharedMedia {
  public:
-  explicit CSeqSharedMedia(COwnerItemList* table);
+  explicit CSeqSharedMedia(CSeqOwnerItemList* table);
   virtual ~CSeqSharedMedia();
   CSeqSharedMedia(const CSeqSharedMedia&) = delete;
   CSeqSharedMedia& operator=(const CSeqSharedMedia&) = delete;
@@ -53,7 +53,7 @@ class CSeqSharedMedia {
   bool m_flag = true;
 
  protected:
-  COwnerItemList* m_table;
+  CSeqOwnerItemList* m_table;
   std::vector<CSeqClip*> m_owners;
 };
 
@@ -62,7 +62,7 @@ class CSeqSharedWave : public CSeqSharedMedia {
   static constexpr uint32_t kBlockFrames = 65536;
   static constexpr uint32_t kMaxBlocks = 4096;
 
-  explicit CSeqSharedWave(COwnerItemList* table);
+  explicit CSeqSharedWave(CSeqOwnerItemList* table);
   ~CSeqSharedWave() override;
   int GetKind() const override { return 0; }
   void Write(CArchive& ar) override;
@@ -98,7 +98,7 @@ class CSeqSharedWave : public CSeqSharedMedia {
 
 class CSeqSharedMidi : public CSeqSharedMedia {
  public:
-  explicit CSeqSharedMidi(COwnerItemList* table);
+  explicit CSeqSharedMidi(CSeqOwnerItemList* table);
   ~CSeqSharedMidi() override;
   int GetKind() const override { return 1; }
   void Write(CArchive& ar) override;
@@ -119,7 +119,7 @@ class CSeqSharedMidi : public CSeqSharedMedia {
 
 class CSeqSharedFloat : public CSeqSharedMedia {
  public:
-  explicit CSeqSharedFloat(COwnerItemList* table) : CSeqSharedMedia(table) {}
+  explicit CSeqSharedFloat(CSeqOwnerItemList* table) : CSeqSharedMedia(table) {}
   int GetKind() const override { return 2; }
   void Write(CArchive& ar) override;
   void Read(CArchive& ar, int version) override;
@@ -139,7 +139,7 @@ class CSeqSharedFloat : public CSeqSharedMedia {
 };
 
 // A new medium of kind 0, 1 or 2 (null for any other) in `table` (which may be null).
-CSeqSharedMedia* CreateSeqMedia(int kind, COwnerItemList* table);
+CSeqSharedMedia* CreateSeqMedia(int kind, CSeqOwnerItemList* table);
 
 // Numbers the media of one read or write: a clip whose medium is not numbered yet writes -2 and
 // the medium's record at once; later clips of that medium write its number. Without a scope

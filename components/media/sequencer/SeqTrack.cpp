@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "catalogue/PrimitiveSymbol.h"
 #include "components/media/midi/MidiBuffer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
@@ -18,6 +19,11 @@ constexpr int kMediaFollows = -2;
 
 void InstallSeqMedia() { SetSeqMediaFactory(&CreateSeqMedia); }
 
+Gdiplus::RectF TrackLabelRect(const CPrimitiveSymbol* symbol, Gdiplus::PointF position) {
+  const float width = symbol ? symbol->GetBody().Width - 1.0f : 6.0f;
+  return Gdiplus::RectF(position.X, position.Y - 1.5f, width, 2.0f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // CSeqClip
 
@@ -29,7 +35,7 @@ CSeqClip::~CSeqClip() { DetachMedia(); }
 
 CSequencer* CSeqClip::GetSequencer() const { return m_track ? m_track->GetSequencer() : nullptr; }
 
-COwnerItemList* CSeqClip::GetMediaTable() const {
+CSeqOwnerItemList* CSeqClip::GetMediaTable() const {
   CSequencer* seq = GetSequencer();
   return seq ? &seq->GetMediaTable() : nullptr;
 }

@@ -9,9 +9,11 @@
 #include "components/media/sequencer/SeqMedia.h"
 #include "engine/Sequencer.h"
 #include "platform/CString.h"
+#include "platform/gdiplus/GdiplusTypes.h"
 
 class CArchive;
 class CMidiMessage;
+class CPrimitiveSymbol;
 class CSeqTrackBase;
 
 class CSeqClip {
@@ -33,7 +35,7 @@ class CSeqClip {
   // Leaves the medium; the medium goes with its last owner.
   void DetachMedia();
   CSequencer* GetSequencer() const;
-  COwnerItemList* GetMediaTable() const;
+  CSeqOwnerItemList* GetMediaTable() const;
 
   double GetOffset() const { return m_offset; }
   bool SetOffset(double beats);
@@ -149,6 +151,10 @@ class CSeqTrackPresetFloat : public CSeqTrackBase {
   void PrepareSegment(const SeqBlockInfo& info, const SeqSegment& segment) override;
   void ProcessSegment(const SeqBlockInfo& info, const SeqSegment& segment) override;
 };
+
+// The label rectangle of a track component at `position`: above its body, as wide as the body
+// less one grid unit (6 without a symbol).
+Gdiplus::RectF TrackLabelRect(const CPrimitiveSymbol* symbol, Gdiplus::PointF position);
 
 // Makes the sequencer's media of these kinds (installed once at start-up).
 void InstallSeqMedia();

@@ -1,0 +1,46 @@
+#include "components/stream/DeviceStreamCommon.h"
+
+#include <algorithm>
+
+#include "catalogue/ConnectorTypes.h"
+#include "compiler/asm/Disassembler.h"
+#include "engine/AudioOutputProcessing.h"
+#include "engine/DeviceStreams.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/Inst.h"
+
+namespace wb {
+
+float LimitDeviceSample(float value) {
+  if (!(value < 1.0f)) value = 1.0f;
+  return std::max(value, -1.0f);
+}
+
+bool DeviceSelectionAllowed(CSynth* engine) {
+  return !engine || !engine->Phases().IsCollectingAfterLoad() || AllowStartAudio();
+}
+
+CString DeviceOutputStatus(CSynth* engine, bool selected, CInst& component, const IAudioOutputProcessing& output) {
+  if (engine && !engine->GetCrashText().IsEmpty()) return engine->GetCrashText();
+  if (!selected) return "No audio code compiled";
+  CString text;
+  const DWORD pass = engine ? engine->GetGeneration() : 0;
+  for (int i = 0; i < component.GetInputCount(); ++i)
+    text.AppendFormat("in%d=%d\r\n", i, component.GetInput(i)->GetOffset(pass));
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  text += "\r\n***** Init ***** \r\n";
+  text += DisassembleToText(output.GetInitCode().Data(), output.GetInitCode().size, 0, 400);
+  text += "\r\n***** Sample Rate ***** \r\n";
+  text += DisassembleToText(output.GetSampleCode().Data(), output.GetSampleCode().size, 0, 400);
+  return text;
+}
+
+void SettleInputsOnMono(CInst& component) {
+  const DWORD triggerId = component.NewTriggerId();
+  for (int i = 0; i < component.GetInputCount(); ++i)
+    component.GetInput(i)->R2L_SetInOutType(triggerId, ConnectorTypes::Mono);
+}
+
+}  // namespace wb

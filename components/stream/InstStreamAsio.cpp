@@ -1,0 +1,442 @@
+// The ASIO input and output components: driver options, selection through the engine, channel
+// pins that follow the open driver, the input's code and block reads, the output's stores and
+// status text.
+#include "components/stream/InstStreamAsio.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
+#include "code/CompiledCode.h"
+#include "components/stream/DeviceStreamCommon.h"
+#include "engine/AsioHost.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/MonoSoundProcess.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "platform/Archive.h"
+#include "platform/RunMode.h"
+
+namespace {
+
+constexpr int kInputStyleBase = 308;
+constexpr int kOutputStyleBase = 318;
+constexpr int kMaxSavedPins = 1024;  // a damaged record must not make millions of pins
+
+// The per-sample copy of every channel's sample at the read position into its element of "outs";
+// the channel pointer steps by one channel area (the whole 64-bit pointer), the read position
+// wraps at the block size.
+const char* const kHead = "__const p_counter;__const p_bufferSize;__const p_buffer;__const p_outputsByteSize;";
+const char* const kLoopX64 =
+    "mov rax,p_counter;mov eax,[rax];push rbx;push rcx;push rdx;mov rdx,p_outputsByteSize;mov edx,[rdx];"
+    "mov rcx,p_buffer;mov ebx,0;processChannel:cmp ebx,edx;jnl doneChannels;fld [rax*4+rcx];"
+    "fst outs[rbx]; fst outs[rbx+4]; fst outs[rbx+8]; fstp outs[rbx+12];";
+const char* const kTailX64 =
+    "add ebx,16;jmp processChannel;doneChannels:inc eax;mov rcx,p_bufferSize;cmp eax,[rcx];jl writeCounter;"
+    "mov eax,0;writeCounter:mov rcx,p_counter;mov [rcx],eax;pop rdx;pop rcx;pop rbx;";
+const char* const kLoopX86 =
+    "mov eax,[p_counter];push ecx;push ebx;mov ecx,p_buffer;mov ebx,0;processChannel:cmp ebx,[p_outputsByteSize];"
+    "jnl doneChannels;fld [eax*4+ecx];fst outs[ebx]; fst outs[ebx+4]; fst outs[ebx+8]; fstp outs[ebx+12];";
+const char* const kTailX86 =
+    "add ebx,16;jmp processChannel;doneChannels:pop ebx;pop ecx;inc eax;cmp eax,[p_bufferSize];jl writeCounter;"
+    "mov eax,0;writeCounter:mov [p_counter],eax;";
+
+// Makes `pins` hold `count` channel pins of `type` labelled by `name` (spare ones taken back
+// first, new ones made at row 2i + 3); pins beyond the driver's channels that have no links go
+// to the spare list, the others stay as Template pins "*not applicable".
+template <class Pin, class Make>
+void MatchChannelPins(std::vector<Pin*>& pins, std::vector<Pin*>& spare, int first, int channels, int x,
+                      const Make& make, CString (*name)(int)) {
+  for (Pin* pin : spare) {
+    pin->SetType(ConnectorTypes::Mono);
+    pin->SetIndex(static_cast<int>(pins.size()));
+    pin->SetOffset(x, 2 * (static_cast<int>(pins.size()) - first) + 3);
+    pins.push_back(pin);
+  }
+  spare.clear();
+  while (static_cast<int>(pins.size()) - first < channels) make(static_cast<int>(pins.size()) - first);
+  while (static_cast<int>(pins.size()) - first > channels && !pins.back()->HasLinks()) {
+    spare.insert(spare.begin(), pins.back());
+    pins.pop_back();
+  }
+  for (int i = first; i < static_cast<int>(pins.size()); ++i) {
+    const int channel = i - first;
+    pins[static_cast<size_t>(i)]->SetType(channel < channels ? ConnectorTypes::Mono : ConnectorTypes::Template);
+    pins[static_cast<size_t>(i)]->SetLabel(channel < channels ? name(channel) : CString("*not applicable"));
+  }
+}
+
+std::vector<CString> DriverNames() {
+  std::vector<CString> names;
+  wb::ListAsioDrivers(names);
+  return names;
+}
+
+int ReadSavedPinCount(CArchive& ar) {
+  int count = 0;
+  ar >> count;
+  if (count < 0 || count > kMaxSavedPins)
+    throw std::runtime_error(FormatString("Schematic Load: damaged ASIO channel count (%d)", count).str());
+  return count;
+}
+
+}  // namespace
+
+// =============================================================================================
+// Input
+
+CString CInstStreamAsioIn::CodeText(int target) {
+  const CString head = CString(kHead) + FormatString("float outs[%d];", kChannels);
+  const int step = kChannelFrames * 4;
+  if (target == CODE_TARGET_X86) return head + kLoopX86 + FormatString("add ecx,%d;", step) + kTailX86;
+  return head + kLoopX64 + FormatString("add rcx,%d;", step) + kTailX64;
+}
+
+CInstStreamAsioIn::CInstStreamAsioIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstOptionSelector(typeId, parent, position) {
+  SetStyleBase(kInputStyleBase);
+  SetNarrowMargin(true);
+  SetOptions(DriverNames());
+  m_code.Take(m_synth, "CInstStreamAsioIn", CodeText(wb::kBuildCodeTarget));
+  m_code.BindPointer("p_counter", &m_readPosition);
+  m_code.BindPointer("p_bufferSize", &m_bufferSize);
+  m_code.BindPointer("p_buffer", m_buffer.data());
+  m_code.BindPointer("p_outputsByteSize", &m_outputsByteSize);
+  if (m_synth) {
+    {
+      CSingleLock lock(&GlobalEngineMutex(), TRUE);
+      wb::DeviceStreamsOf(*m_synth).asioInput = this;
+      if (wb::IsAsioDeviceSelected(*m_synth)) {
+        SetSelected(wb::GetAsioDeviceIndex(*m_synth));
+        UpdateChannelConnectors();
+        RedrawOptions();
+      }
+    }
+    m_synth->NotifyAudioDevicesChanged();
+  }
+  AddToParentRegisterList();
+  QueueForAfterLoad();
+}
+
+CInstStreamAsioIn::~CInstStreamAsioIn() {
+  if (m_synth) wb::ForgetDeviceStreamComponent(*m_synth, this);
+  for (CConnectorOut* pin : m_spare) delete pin;
+}
+
+int CInstStreamAsioIn::GetHeight() {
+  return std::max(2 * GetOutputCount() + 3, CInstOptionSelector::GetHeight() + 2);
+}
+
+void CInstStreamAsioIn::UpdateChannelConnectors() {
+  const int channels = wb::GetAsioInputCount();
+  const int x = static_cast<int>(GetWidth());
+  MatchChannelPins(m_outputs, m_spare, 0, channels, x,
+                   [&](int channel) { AddOutput(ConnectorTypes::Mono, x, 2 * channel + 3); }, wb::GetAsioInputName);
+  m_outputsByteSize = 16 * std::min(GetOutputCount(), kChannels);
+}
+
+void CInstStreamAsioIn::SelectOption(int index, bool notify) {
+  if (!m_synth || index < 0 || index >= GetOptionCount()) return;
+  CInstOptionSelector::SelectOption(index, notify);
+  wb::StartAsio(*m_synth, true);
+  UpdateChannelConnectors();
+  m_synth->RebuildAudio();
+  m_synth->SyncSampleRateFromDevice(false);
+}
+
+void CInstStreamAsioIn::DeselectOption(int index) {
+  if (index < 0 || index >= GetOptionCount()) return;
+  if (m_synth && index == GetFirstSelected()) {
+    wb::StopAsio(*m_synth, true);
+    m_synth->SyncSampleRateFromDevice(false);
+  }
+  CInstOptionSelector::DeselectOption(index);
+}
+
+void CInstStreamAsioIn::ShowDeviceSelected(int index) {
+  SetSelected(index);
+  UpdateChannelConnectors();
+  RedrawOptions();
+}
+
+void CInstStreamAsioIn::ClearDeviceSelection() {
+  if (GetFirstSelected() < 0) return;
+  SetSelected(-1);
+  std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
+  if (RunMode() != 1) RedrawOptions();
+}
+
+void CInstStreamAsioIn::ReadDriverBuffers(const float* const* channels, int samples, int channelCount) {
+  m_bufferSize = std::clamp(samples, 1, kChannelFrames);
+  m_readPosition = 0;
+  const int copied = std::clamp(channelCount, 0, kChannels);
+  for (int c = 0; c < copied; ++c)
+    if (channels[c]) std::copy_n(channels[c], m_bufferSize, m_buffer.data() + static_cast<size_t>(c) * kChannelFrames);
+}
+
+void CInstStreamAsioIn::LoadData(CArchive& ar, int fileVersion) {
+  CInstOptionSelector::LoadData(ar, fileVersion);
+  const int count = ReadSavedPinCount(ar);
+  while (GetOutputCount() < count) AddOutput(ConnectorTypes::Mono, static_cast<int>(GetWidth()), 2 * GetOutputCount() + 3);
+  m_outputsByteSize = 16 * std::min(GetOutputCount(), kChannels);
+}
+
+void CInstStreamAsioIn::SaveData(CArchive& ar) {
+  CInstOptionSelector::SaveData(ar);
+  ar << GetOutputCount();
+}
+
+void CInstStreamAsioIn::Register(CInst* component) {
+  CInstOptionSelector::Register(component);
+  if (!m_synth) return;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    wb::DeviceStreamsOf(*m_synth).asioInput = this;
+  }
+  if (wb::IsAsioDeviceSelected(*m_synth)) wb::StartAsio(*m_synth, false);
+  m_synth->NotifyAudioDevicesChanged();
+  m_synth->SyncSampleRateFromDevice(false);
+}
+
+void CInstStreamAsioIn::Unregister(CInst* component) {
+  CInstOptionSelector::Unregister(component);
+  m_code.Detach();
+  if (!m_synth) return;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    const wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(*m_synth);
+    if (streams.asioInput != this) return;
+  }
+  const bool otherSelected = [&] {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    IDeviceStreamComponent* output = wb::DeviceStreamsOf(*m_synth).asioOutput;
+    return output && output->GetSelectedDeviceIndex() >= 0;
+  }();
+  if (!otherSelected) wb::StopAsio(*m_synth, false);
+  wb::ForgetDeviceStreamComponent(*m_synth, this);
+  m_synth->SyncSampleRateFromDevice(false);
+  m_synth->NotifyAudioDevicesChanged();
+}
+
+void CInstStreamAsioIn::AfterLoad() {
+  if (GetFirstSelected() >= 0) UpdateChannelConnectors();
+}
+
+void CInstStreamAsioIn::AdaptOutputTypes(int) {
+  if (GetFirstSelected() >= 0) UpdateChannelConnectors();
+}
+
+void CInstStreamAsioIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
+  m_code.AllocateInOrder(passId, nextOffset, "outs", m_outsOffset);
+}
+
+void CInstStreamAsioIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
+  m_code.Compile(passId, stage, buffer, position);
+}
+
+void CInstStreamAsioIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD) {
+  m_ownSoundProcess = process;
+  m_code.InitData(passId, process);
+}
+
+int CInstStreamAsioIn::R2L_GetOffset(DWORD, WORD outIndex) {
+  return outIndex < kChannels ? m_outsOffset + 16 * outIndex : 0;
+}
+
+// =============================================================================================
+// Output
+
+CInstStreamAsioOut::CInstStreamAsioOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstOptionSelector(typeId, parent, position) {
+  SetStyleBase(kOutputStyleBase);
+  SetNarrowMargin(false);
+  SetOptions(DriverNames());
+  UpdateChannelConnectors();
+  if (m_synth) {
+    {
+      CSingleLock lock(&GlobalEngineMutex(), TRUE);
+      wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(*m_synth);
+      streams.asioOutput = this;
+      streams.asioOutputProcessing = this;
+      if (wb::IsAsioDeviceSelected(*m_synth)) {
+        SetSelected(wb::GetAsioDeviceIndex(*m_synth));
+        UpdateChannelConnectors();
+        RedrawOptions();
+      }
+    }
+    m_synth->NotifyAudioDevicesChanged();
+  }
+  AddToParentRegisterList();
+  QueueForAfterLoad();
+}
+
+CInstStreamAsioOut::~CInstStreamAsioOut() {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  if (m_synth) wb::ForgetDeviceStreamComponent(*m_synth, this, this);
+  // The interface's destructor frees the sound process and the code; nothing renders through
+  // this component from here on.
+  m_codeReady = false;
+  for (CConnectorIn* pin : m_spare) delete pin;
+}
+
+int CInstStreamAsioOut::GetHeight() {
+  return std::max(2 * GetInputCount() + 3, CInstOptionSelector::GetHeight() + 2);
+}
+
+void CInstStreamAsioOut::UpdateChannelConnectors() {
+  const int channels = wb::GetAsioOutputCount();
+  MatchChannelPins(m_inputs, m_spare, 0, channels, 0,
+                   [&](int channel) { AddInput(ConnectorTypes::Mono, 0, 2 * channel + 3); }, wb::GetAsioOutputName);
+}
+
+void CInstStreamAsioOut::FireStatus(DWORD triggerId) {
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
+}
+
+void CInstStreamAsioOut::SelectOption(int index, bool notify) {
+  if (!wb::DeviceSelectionAllowed(m_synth)) return;
+  if (index >= 0 && index < GetOptionCount()) {
+    CInstOptionSelector::SelectOption(index, notify);
+    if (m_synth && !m_synth->Phases().IsLoading()) {
+      wb::StartAsio(*m_synth, false);
+      UpdateChannelConnectors();
+      m_synth->RebuildAudio();
+      m_synth->SyncSampleRateFromDevice(false);
+    }
+  }
+  FireStatus(NewTriggerId());
+}
+
+void CInstStreamAsioOut::DeselectOption(int index) {
+  if (index >= 0 && index < GetOptionCount()) {
+    CInstOptionSelector::DeselectOption(index);
+    if (m_synth && !m_synth->Phases().IsLoading()) {
+      wb::StopAsio(*m_synth, true);
+      m_synth->GetLoadMeter().Reset();
+      m_synth->SyncSampleRateFromDevice(false);
+    }
+  }
+  FireStatus(NewTriggerId());
+}
+
+void CInstStreamAsioOut::ShowDeviceSelected(int index) {
+  SetSelected(index);
+  UpdateChannelConnectors();
+  RedrawOptions();
+}
+
+void CInstStreamAsioOut::ClearDeviceSelection() {
+  if (GetFirstSelected() < 0) return;
+  SetSelected(-1);
+  if (RunMode() != 1) RedrawOptions();
+}
+
+void CInstStreamAsioOut::ShowCrashReport() { FireStatus(NewTriggerId()); }
+
+void CInstStreamAsioOut::GenerateCode(DWORD passId) {
+  IAudioOutputProcessing::GenerateCode(passId);
+  std::fill(std::begin(m_channelPointers), std::end(m_channelPointers), nullptr);
+  if (!m_mainSoundProcess) return;
+  BYTE* block = m_mainSoundProcess->GetDataBlock();
+  const int size = m_mainSoundProcess->GetDataSize();
+  const int channels = std::min(GetInputCount(), kChannels);
+  for (int i = 0; i < channels; ++i) {
+    CConnectorIn* input = GetInput(i);
+    if (input->GetType() == ConnectorTypes::Template) continue;
+    const int offset = input->GetOffset(passId);
+    if (block && offset >= 0 && offset <= size - 4) m_channelPointers[i] = reinterpret_cast<float*>(block + offset);
+  }
+}
+
+void CInstStreamAsioOut::Rebuild() {
+  std::fill(m_samples.begin(), m_samples.end(), 0.0f);
+  IAudioOutputProcessing::Rebuild();
+  if (m_synth) FireStatus(m_synth->GetGeneration());
+}
+
+void CInstStreamAsioOut::StoreOutputs(int index, int channels) {
+  if (index < 0 || index >= kChannelFrames) return;
+  const int limit = std::clamp(channels, 0, kChannels);
+  for (int c = 0; c < limit; ++c)
+    if (const float* source = m_channelPointers[c])
+      m_samples[static_cast<size_t>(c) * kChannelFrames + static_cast<size_t>(index)] = wb::LimitDeviceSample(*source);
+}
+
+const float* CInstStreamAsioOut::GetRenderBuffer(int channel) const {
+  if (channel < 0 || channel >= kChannels) return nullptr;
+  return m_samples.data() + static_cast<size_t>(channel) * kChannelFrames;
+}
+
+void CInstStreamAsioOut::LoadData(CArchive& ar, int fileVersion) {
+  CInstOptionSelector::LoadData(ar, fileVersion);
+  const int count = ReadSavedPinCount(ar);
+  while (GetInputCount() < count) AddInput(ConnectorTypes::Mono, 0, 2 * GetInputCount() + 3);
+}
+
+void CInstStreamAsioOut::SaveData(CArchive& ar) {
+  CInstOptionSelector::SaveData(ar);
+  ar << GetInputCount();
+}
+
+void CInstStreamAsioOut::Register(CInst* component) {
+  CInstOptionSelector::Register(component);
+  if (!m_synth) return;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(*m_synth);
+    streams.asioOutput = this;
+    streams.asioOutputProcessing = this;
+  }
+  const bool start = wb::IsAsioDeviceSelected(*m_synth);
+  if (start) wb::StartAsio(*m_synth, false);
+  m_synth->NotifyAudioDevicesChanged();
+  if (start) m_synth->SyncSampleRateFromDevice(false);
+  m_synth->ApplyChanges(true, false, false);
+}
+
+void CInstStreamAsioOut::Unregister(CInst* component) {
+  CInstOptionSelector::Unregister(component);
+  if (!m_synth) return;
+  bool otherSelected = false;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    const wb::DeviceStreamComponents& streams = wb::DeviceStreamsOf(*m_synth);
+    if (streams.asioOutput != this) return;
+    otherSelected = streams.asioInput && streams.asioInput->GetSelectedDeviceIndex() >= 0;
+  }
+  if (!otherSelected) wb::StopAsio(*m_synth, false);
+  wb::ForgetDeviceStreamComponent(*m_synth, this, this);
+  m_synth->GetLoadMeter().Reset();
+  m_synth->SyncSampleRateFromDevice(false);
+  m_synth->NotifyAudioDevicesChanged();
+}
+
+void CInstStreamAsioOut::AfterLoad() {
+  if (GetFirstSelected() >= 0) UpdateChannelConnectors();
+  if (m_synth) wb::SettleInputsOnMono(*this);
+}
+
+void CInstStreamAsioOut::L2R_ReLink(DWORD passId, WORD) {
+  if (!m_synth || GetFirstSelected() < 0 || m_synth->IsRebuildSuspended() || passId == m_lastRelinkPass) return;
+  m_lastRelinkPass = passId;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    GenerateCode(passId);
+    RunInitCode();
+  }
+  FireStatus(m_synth->GetGeneration());
+}
+
+void CInstStreamAsioOut::L2R_ReLink2(DWORD passId, WORD) {
+  if (passId == m_lastRelink2Pass) return;
+  m_lastRelink2Pass = passId;
+  wb::SettleInputsOnMono(*this);
+}
+
+bool CInstStreamAsioOut::L2R_StreamIsActive(DWORD, WORD) { return GetFirstSelected() >= 0; }
+
+CString CInstStreamAsioOut::R2L_GetString(DWORD, WORD outIndex) {
+  if (outIndex != 0) return CString();
+  return wb::DeviceOutputStatus(m_synth, GetFirstSelected() >= 0, *this, *this);
+}

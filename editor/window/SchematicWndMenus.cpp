@@ -1,0 +1,179 @@
+// The right button of the schematic window (the context menus, right-button events for
+// interactive elements, the auto links of a move made at once) and the hover state that the next
+// click and the menus act on: the connector, the link and the label under the pointer.
+#include <algorithm>
+#include <cmath>
+
+#include "editor/items/LinkHandle.h"
+#include "editor/session/EditorSession.h"
+#include "editor/window/SchematicWnd.h"
+#include "engine/Synth.h"
+#include "model/Inst.h"
+#include "platform/RunMode.h"
+
+using Gdiplus::PointF;
+using Gdiplus::RectF;
+
+namespace {
+
+PointF ToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
+
+constexpr int kMenuBackground = 103, kMenuComponent = 104, kMenuLink = 105;
+constexpr UINT kCmdCreateExecutable = 10041;
+
+}  // namespace
+
+void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
+  const bool editing = RunMode() == 0;
+  if (m_dragMode == kMovingItems) {
+    // A right press during a move makes the proposed auto links at once.
+    if (!m_overToolbox && editing) {
+      CommitAutoLinks();
+      return;
+    }
+  } else if (m_dragMode == kPanning || m_dragMode == kNewLink || m_dragMode == kResizingItem) {
+    return;
+  }
+  if (!m_guiCapture.IsEmpty()) return;
+  m_toolTip.Hide();
+  const PointF view = m_view.ClientToView(ToF(point));
+  const float z = m_view.GetZoom();
+  CItemHandle item;
+  if (m_view.HitTestItem(view, item)) {
+    // LATER(connector-popup): a connector that can change its type opens the connector editing
+    // pop-up here once the editor controls provide it; until then the component menu shows.
+    CInst* element = item.HitTestGuiElement(view, z);
+    if (element && !(m_dragMode == kSyncPick && editing)) {
+      if (m_guiCapture.IsEmpty()) m_guiCapture = item;
+      item.SendRButtonDown(view, z);
+      return;
+    }
+    if (!editing) return;
+    // LATER(panel-edit-menu): a press in the unlocked front panel of a selected module selects
+    // the panel's group there and shows menu 106 once the front-panel edit layer is built.
+    if (!item.IsOnLabel(z, view)) {
+      if (flags & MK_SHIFT) {
+        m_view.SetSelected(item, !m_view.IsSelected(item));
+      } else if (!m_view.IsSelected(item)) {
+        m_view.ClearSelection();
+        m_view.SetSelected(item, true);
+      }
+    }
+    Repaint(0);
+    m_pointerPoint = point;
+    CMenu menu;
+    if (!LoadContextMenu(kMenuComponent, menu)) return;
+    if (!m_view.IsStandaloneTemplatePresent()) menu.RemoveItem(kCmdCreateExecutable);
+    if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
+    return;
+  }
+  if (!editing) return;
+  if (m_showLinkInfo && m_hoverLink && m_dragMode != kSyncPick) {
+    // The link menu, whose commands this window handles itself.
+    CLink* link = m_hoverLink;
+    const CLinkHandle handle(link);
+    CMenu menu;
+    if (!LoadContextMenu(kMenuLink, menu)) return;
+    m_showLinkInfo = false;
+    m_linkInfoPhase = 0;
+    RedrawClientArea(GetHoverLinkRect());
+    const bool onPoint = handle.FindBendPoint(m_view.ClientToView(ToF(m_pointerPoint)), z) >= 0;
+    menu.EnableItem(kCmdAddLinkPoint, !onPoint);
+    menu.EnableItem(kCmdRemoveLinkPoint, onPoint);
+    menu.EnableItem(kCmdClearLinkPoints, handle.HasBendPoints());
+    menu.CheckItem(kCmdToggleLinkStraight, !handle.IsForcedStraight());
+    menu.EnableItem(kCmdToggleLinkStraight, handle.HasBendPoints());
+    menu.CheckItem(kCmdToggleLinkTriggers, handle.IsBlockingTriggers());
+    menu.EnableItem(kCmdToggleLinkTriggers, LinkCanBlockTriggers(link));
+    m_hoverLink = link;
+    if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) SendMessage(WM_COMMAND, chosen, 0);
+    return;
+  }
+  CMenu menu;
+  if (!LoadContextMenu(kMenuBackground, menu)) return;
+  m_view.SetInsertPointAt(ToF(point));
+  if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
+}
+
+void CSchematicWnd::OnRButtonUp(UINT flags, POINT point) {
+  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
+  if (!m_guiCapture.IsEmpty()) {
+    const CItemHandle captured = m_guiCapture;
+    captured.SendRButtonUp(m_view.ClientToView(ToF(point)), m_view.GetZoom());
+    m_guiCapture = CItemHandle();
+  }
+  DispatchMouseMove(point, flags);
+}
+
+void CSchematicWnd::OnRButtonDblClk(UINT flags, POINT point) {
+  const PointF view = m_view.ClientToView(ToF(point));
+  const float z = m_view.GetZoom();
+  CItemHandle item;
+  const bool onItem = m_view.HitTestItem(view, item);
+  if (onItem && m_dragMode == kIdle && !m_showLinkInfo && item.HitTestGuiElement(view, z)) {
+    if (m_guiCapture.IsEmpty()) m_guiCapture = item;
+    item.SendRButtonDown(view, z);
+    item.SendRButtonDblClk(view, z);
+    return;
+  }
+  if (!onItem && RunMode() == 0 && OpenParentModule()) return;
+  // The double-click stands for the second press: the press handling runs once for it (its
+  // menu shows once).
+  if (RunMode() == 0) OnRButtonDown(flags, point);
+}
+
+// --- hover ---
+
+void CSchematicWnd::UpdateConnectorHover(POINT point) {
+  const RectF before = GetConnectorInfoRect();
+  CItemHandle item;
+  int connector = -1;
+  if ((m_dragMode == kIdle || m_dragMode == kNewLink) && !IsLeftAltHeld() && m_hoverActionButton == -1) {
+    const PointF view = m_view.ClientToView(ToF(point));
+    const float z = m_view.GetZoom();
+    if (m_view.HitTestItem(view, item) && !item.IsOnResizeHandle(view, z)) connector = item.HitTestConnector(view, z);
+  }
+  if (connector >= 0) {
+    if (!m_showConnectorInfo || !(m_hoverConnectorItem == item) || m_hoverConnector != connector) {
+      ShowConnectorInfo(item, connector);
+      m_connectorInfoPhase = 0;
+    }
+  } else if (m_showConnectorInfo) {
+    ShowConnectorInfo(CItemHandle(), -1);
+  } else {
+    return;
+  }
+  RedrawClientArea(UnionOfAreas(before, GetConnectorInfoRect()));
+}
+
+void CSchematicWnd::UpdateLinkHover(POINT point) {
+  CLink* candidate = nullptr;
+  if (m_dragMode == kIdle && !IsLeftAltHeld() && m_hoverActionButton == -1 && !m_showConnectorInfo) {
+    const PointF view = m_view.ClientToView(ToF(point));
+    const float z = m_view.GetZoom();
+    CItemHandle item;
+    const bool overItem = m_view.HitTestItem(view, item);
+    if (!(overItem && (m_view.IsSelected(item) || item.IsOnResizeHandle(view, z)))) candidate = HitTestLink(view);
+  }
+  if (candidate == (m_showLinkInfo ? m_hoverLink : nullptr)) return;
+  const RectF before = GetHoverLinkRect();
+  ShowLinkInfo(candidate);
+  m_linkInfoPhase = 0;
+  RedrawClientArea(UnionOfAreas(before, GetHoverLinkRect()));
+}
+
+void CSchematicWnd::UpdateLabelHover(POINT point) {
+  CItemHandle target;
+  if (m_dragMode == kIdle && !IsLeftAltHeld() && m_hoverActionButton == -1 && !m_showConnectorInfo) {
+    const PointF view = m_view.ClientToView(ToF(point));
+    const float z = m_view.GetZoom();
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    CItemHandle item;
+    if (m_view.HitTestItem(view, item, ctrl) && item.IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl)) target = item;
+  }
+  if (target.IsEmpty() && !m_showEditMark) return;
+  if (!target.IsEmpty() && m_showEditMark && m_editItem == target && m_editConnectorIndex == -1) return;
+  if (m_showEditMark) RedrawEditMark();
+  SetEditMark(target, -1, !target.IsEmpty());
+  if (m_showEditMark) RedrawEditMark();
+}

@@ -1,0 +1,300 @@
+#include "engine/DeviceStreams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <map>
+
+#include "code/CodeFault.h"
+#include "engine/AsioHost.h"
+#include "engine/AsioStream.h"
+#include "engine/DirectSound.h"
+#include "engine/GlobalEngineMutex.h"
+#include "engine/Synth.h"
+#include "platform/RunMode.h"
+#include "platform/Window.h"
+#include "util/BoundSetting.h"
+
+namespace wb {
+
+namespace {
+
+std::atomic<DeviceLayer> g_layer{DeviceLayer::None};
+BoundSetting<bool> g_allowStartAudio{true};
+
+std::map<const CSynth*, DeviceStreamComponents>& Table() {
+  static std::map<const CSynth*, DeviceStreamComponents> table;
+  return table;
+}
+
+bool InPlugin() { return ::RunMode() >= 2 && ::RunMode() <= 3; }
+
+// The DirectSound layer's blocks go to the engine that started it.
+class CDirectSoundRenderer final : public IDirectSoundRenderer {
+ public:
+  void ReadDirectSoundInput(const short* input, int frames) override {
+    CSynth* engine = m_engine.load(std::memory_order_acquire);
+    if (!engine) return;
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    if (IDirectSoundInputComponent* component = DeviceStreamsOf(*engine).directSoundInput)
+      component->ReadDeviceBlock(input, frames);
+  }
+  void RenderDirectSoundBlock(short* output, int frames) override {
+    if (CSynth* engine = m_engine.load(std::memory_order_acquire))
+      engine->RenderDirectSoundBlock(output, frames);
+    else
+      std::fill_n(output, 2 * std::max(frames, 0), short{0});
+  }
+  std::atomic<CSynth*> m_engine{nullptr};
+};
+
+CDirectSoundRenderer& DirectSoundRenderer() {
+  static CDirectSoundRenderer renderer;
+  return renderer;
+}
+
+CSynth* g_directSoundOwner = nullptr;
+CSynth* g_asioOwner = nullptr;
+
+void ClearDeviceText(CSynth& engine) {
+  ClearCodeFault();
+  engine.ClearCrashText();
+}
+
+}  // namespace
+
+bool AllowStartAudio() { return g_allowStartAudio.Get(); }
+void BindAllowStartAudioSetting(bool* member) { g_allowStartAudio.Bind(member); }
+
+DeviceLayer GetDeviceLayer() { return g_layer.load(); }
+
+DeviceStreamComponents& DeviceStreamsOf(CSynth& engine) { return Table()[&engine]; }
+
+void ForgetDeviceStreams(CSynth& engine) {
+  ReleaseDirectSoundSynth(&engine);
+  ReleaseAsioSynth(&engine);
+  if (DirectSoundRenderer().m_engine.load() == &engine) StopDirectSound(engine, false);
+  StopAsioStream(&engine);
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  Table().erase(&engine);
+}
+
+void ForgetDeviceStreamComponent(CSynth& engine, const IDeviceStreamComponent* component,
+                                 const IAudioOutputProcessing* output) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  const auto found = Table().find(&engine);
+  if (found == Table().end()) return;
+  DeviceStreamComponents& streams = found->second;
+  auto clear = [component](auto*& slot) {
+    if (slot && static_cast<const IDeviceStreamComponent*>(slot) == component) slot = nullptr;
+  };
+  clear(streams.asioInput);
+  clear(streams.asioOutput);
+  clear(streams.directSoundInput);
+  clear(streams.directSoundOutput);
+  if (output && streams.asioOutputProcessing == output) streams.asioOutputProcessing = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DirectSound
+
+void StartDirectSound(CSynth& engine) {
+  if (InPlugin()) return;
+  DeviceStreamComponents streams;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    streams = DeviceStreamsOf(engine);
+  }
+  if (!streams.directSoundInput && !streams.directSoundOutput) return;
+  ClearDeviceText(engine);
+  switch (GetDeviceLayer()) {
+    case DeviceLayer::None: engine.RebuildAudio(); break;
+    case DeviceLayer::Asio: StopAsio(engine, true); break;
+    case DeviceLayer::DirectSound: StopDirectSound(engine, false); break;
+  }
+  if (GetDeviceLayer() != DeviceLayer::None) return;
+  int input = -1, output = -1;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    streams = DeviceStreamsOf(engine);
+    if (streams.directSoundInput) input = streams.directSoundInput->GetSelectedDeviceIndex();
+    if (streams.directSoundOutput) output = streams.directSoundOutput->GetSelectedDeviceIndex();
+  }
+  if (input >= 0 || output >= 0) {
+    // Opened outside the engine mutex: its error boxes must not hold up other engines' blocks.
+    DirectSoundRenderer().m_engine = &engine;
+    SetDirectSoundRenderer(&DirectSoundRenderer());
+    const bool opened = OpenDirectSoundStream(input, output, static_cast<int>(std::lround(engine.GetSampleRate())));
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    streams = DeviceStreamsOf(engine);
+    if (opened) {
+      g_layer = DeviceLayer::DirectSound;
+      g_directSoundOwner = &engine;
+    } else {
+      DirectSoundRenderer().m_engine = nullptr;
+      if (streams.directSoundInput) streams.directSoundInput->ClearDeviceSelection();
+      if (streams.directSoundOutput) streams.directSoundOutput->ClearDeviceSelection();
+    }
+  }
+  engine.NotifyAudioDeviceStateChanged();
+  if (GetDeviceLayer() == DeviceLayer::DirectSound && output >= 0) engine.SetDeviceStreamRunning(true);
+}
+
+void StopDirectSound(CSynth& engine, bool showStopped) {
+  if (InPlugin() || GetDeviceLayer() != DeviceLayer::DirectSound) return;
+  // Outside the engine mutex: closing waits for a block that may be waiting for it.
+  CSynth* playing = DirectSoundRenderer().m_engine.load();
+  CloseDirectSoundStream();
+  DirectSoundRenderer().m_engine = nullptr;
+  g_layer = DeviceLayer::None;
+  if (showStopped) {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    const DeviceStreamComponents streams = DeviceStreamsOf(engine);
+    if (streams.directSoundOutput) streams.directSoundOutput->ClearDeviceSelection();
+    if (streams.directSoundInput) streams.directSoundInput->ClearDeviceSelection();
+  }
+  engine.NotifyAudioDeviceStateChanged();
+  engine.SetDeviceStreamRunning(false);
+  if (playing && playing != &engine) playing->SetDeviceStreamRunning(false);
+}
+
+bool IsDirectSoundDeviceSelected(CSynth& engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  const DeviceStreamComponents& streams = DeviceStreamsOf(engine);
+  if (streams.directSoundOutput) return streams.directSoundOutput->GetSelectedDeviceIndex() >= 0;
+  return streams.directSoundInput && streams.directSoundInput->GetSelectedDeviceIndex() >= 0;
+}
+
+int GetDirectSoundInIndex(CSynth& engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  IDeviceStreamComponent* component = DeviceStreamsOf(engine).directSoundInput;
+  return component ? component->GetSelectedDeviceIndex() : -1;
+}
+
+int GetDirectSoundOutIndex(CSynth& engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  IDeviceStreamComponent* component = DeviceStreamsOf(engine).directSoundOutput;
+  return component ? component->GetSelectedDeviceIndex() : -1;
+}
+
+void SelectDirectSoundSynth(CSynth* engine) {
+  if (engine == g_directSoundOwner) return;
+  if (g_directSoundOwner) StopDirectSound(*g_directSoundOwner, false);
+  g_directSoundOwner = engine;
+  if (engine && IsDirectSoundDeviceSelected(*engine)) StartDirectSound(*engine);
+}
+
+void ReleaseDirectSoundSynth(CSynth* engine) {
+  if (!engine || engine != g_directSoundOwner) return;
+  StopDirectSound(*engine, false);
+  g_directSoundOwner = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ASIO
+
+void StartAsio(CSynth& engine, bool fromInput) {
+  if (InPlugin()) return;
+  DeviceStreamComponents streams;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    streams = DeviceStreamsOf(engine);
+  }
+  if (!streams.asioInput && !streams.asioOutput) return;
+  ClearDeviceText(engine);
+  switch (GetDeviceLayer()) {
+    case DeviceLayer::None: engine.RebuildAudio(); break;
+    case DeviceLayer::DirectSound: StopDirectSound(engine, true); break;
+    case DeviceLayer::Asio: StopAsio(engine, false); break;
+  }
+  if (GetDeviceLayer() != DeviceLayer::None) return;
+  int index = -1;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    streams = DeviceStreamsOf(engine);
+    if (streams.asioInput) index = streams.asioInput->GetSelectedDeviceIndex();
+    if (streams.asioOutput && !fromInput) index = streams.asioOutput->GetSelectedDeviceIndex();
+  }
+  if (index >= 0) {
+    const bool opened = StartAsioStream(engine, streams.asioOutputProcessing, index, GetMainWindow());
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    streams = DeviceStreamsOf(engine);
+    if (opened) {
+      g_layer = DeviceLayer::Asio;
+      g_asioOwner = &engine;
+      if (streams.asioOutput) streams.asioOutput->ShowDeviceSelected(index);
+      if (streams.asioInput) streams.asioInput->ShowDeviceSelected(index);
+    } else {
+      if (streams.asioOutput) streams.asioOutput->ClearDeviceSelection();
+      if (streams.asioInput) streams.asioInput->ClearDeviceSelection();
+    }
+    engine.NotifyAudioDeviceStateChanged();
+  }
+}
+
+void StopAsio(CSynth& engine, bool showStopped) {
+  if (InPlugin() || GetDeviceLayer() != DeviceLayer::Asio) return;
+  StopAsioStream(nullptr);
+  g_layer = DeviceLayer::None;
+  if (showStopped) {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    const DeviceStreamComponents streams = DeviceStreamsOf(engine);
+    if (streams.asioInput) streams.asioInput->ClearDeviceSelection();
+    if (streams.asioOutput) streams.asioOutput->ClearDeviceSelection();
+  }
+  engine.NotifyAudioDeviceStateChanged();
+  engine.SetDeviceStreamRunning(false);
+}
+
+bool IsAsioDeviceSelected(CSynth& engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  const DeviceStreamComponents& streams = DeviceStreamsOf(engine);
+  if (streams.asioOutput) return streams.asioOutput->GetSelectedDeviceIndex() >= 0;
+  return streams.asioInput && streams.asioInput->GetSelectedDeviceIndex() >= 0;
+}
+
+int GetAsioDeviceIndex(CSynth& engine) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  const DeviceStreamComponents& streams = DeviceStreamsOf(engine);
+  const int output = streams.asioOutput ? streams.asioOutput->GetSelectedDeviceIndex() : -1;
+  if (output != -1) return output;
+  return streams.asioInput ? streams.asioInput->GetSelectedDeviceIndex() : -1;
+}
+
+int GetAsioBufferGranularity() { return GetDeviceLayer() == DeviceLayer::Asio ? GetAsioBufferSizes().granularity : 0; }
+int GetAsioMaxBufferSize() { return GetDeviceLayer() == DeviceLayer::Asio ? GetAsioBufferSizes().maximum : 0; }
+int GetAsioMinBufferSize() { return GetDeviceLayer() == DeviceLayer::Asio ? GetAsioBufferSizes().minimum : 0; }
+int GetAsioPreferredBufferSize() { return GetDeviceLayer() == DeviceLayer::Asio ? GetAsioBufferSizes().preferred : 0; }
+
+void SelectAsioSynth(CSynth* engine) {
+  if (engine == g_asioOwner) return;
+  if (g_asioOwner) StopAsio(*g_asioOwner, false);
+  g_asioOwner = engine;
+  if (engine && IsAsioDeviceSelected(*engine)) StartAsio(*engine, false);
+}
+
+void ReleaseAsioSynth(CSynth* engine) {
+  if (!engine || engine != g_asioOwner) return;
+  if (GetAsioStreamEngine() == engine) StopAsio(*engine, false);
+  g_asioOwner = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Crash reports
+
+void StopDeviceLayers(CSynth& engine) {
+  StopDirectSound(engine, true);
+  StopAsio(engine, true);
+}
+
+void ShowCrashReport(CSynth& engine) {
+  DeviceStreamComponents streams;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    streams = DeviceStreamsOf(engine);
+  }
+  if (streams.directSoundOutput) streams.directSoundOutput->ShowCrashReport();
+  if (streams.asioOutput) streams.asioOutput->ShowCrashReport();
+}
+
+}  // namespace wb

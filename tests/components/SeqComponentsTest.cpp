@@ -1,0 +1,292 @@
+// The sequencer's track components in an engine: the audio track captures its input while armed
+// and adds its clips while they play, with its level meter; the MIDI track ends a note before
+// striking it again, ends its held notes in order, passes no live MIDI in an exported product,
+// and lights its activity for 250 ms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "components/media/presets/InstPresetValue.h"
+#include "components/media/sequencer/InstSeqMidi.h"
+#include "components/media/sequencer/InstSeqStream.h"
+#include "components/media/sequencer/SeqTrack.h"
+#include "components/stream/InstStreamVstInput.h"
+#include "components/stream/InstStreamVstOutput.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "model/TimedEvent.h"
+#include "model/TimedEventQueue.h"
+#include "model/values/MidiMessage.h"
+#include "platform/RunMode.h"
+#include "tests/support/ArchiveInMemory.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+// Host input -> audio track component -> host output, in an engine of run mode 3.
+struct AudioTrackRig {
+  wb::ScopedRunMode mode{3};
+  CSynth synth;
+  CInstSeqStream* track = nullptr;
+
+  AudioTrackRig() {
+    InstallSeqMedia();
+    synth.Phases().GetEventQueue()->StopTimer();
+    CInstCustom* root = synth.GetRootModule();
+    const float at[2] = {0, 0};
+    auto* in = static_cast<CInstStreamVstInput*>(CreateComponent(TypeIds::StreamVstInput, root, at));
+    root->GetContents()->AddComponent(in);
+    track = static_cast<CInstSeqStream*>(CreateComponent(TypeIds::SeqStream, root, at));
+    root->GetContents()->AddComponent(track);
+    auto* out = static_cast<CInstStreamVstOutput*>(CreateComponent(TypeIds::StreamVstOutput, root, at));
+    root->GetContents()->AddComponent(out);
+    in->AddChannelOutput();
+    out->AddChannelInput();
+    root->CreateLink(in, 0, track, 0);
+    root->CreateLink(track, 0, out, 0);
+    synth.SetSampleRate(48000.0f, false);
+    synth.RebuildAudio();
+  }
+  CSeqTrackBase& Track() { return *static_cast<CSeqTrackBase*>(track->GetTrack()); }
+  // One block of `input` through the engine; the host output.
+  std::vector<float> Render(const std::vector<float>& input) {
+    std::vector<float> output(input.size(), 9.0f);
+    const void* ins[] = {input.data()};
+    void* outs[] = {output.data()};
+    synth.ProcessBlock(ins, outs, 0, static_cast<int>(input.size()));
+    return output;
+  }
+};
+
+std::vector<float> Ramp(int frames, float scale) {
+  std::vector<float> v(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) v[size_t(i)] = scale * static_cast<float>(i % 100 - 50) / 50.0f;
+  return v;
+}
+
+TEST(SeqComponents, ArmedAudioTrackCaptures) {
+  AudioTrackRig rig;
+  ASSERT_TRUE(rig.track->GetCode());
+  EXPECT_EQ(rig.synth.GetSequencer()->GetTracks(), std::vector<ISeqIO*>{rig.track});
+  EXPECT_STREQ(rig.track->GetLabel().GetString(), "Track 1");
+  rig.Track().SetFlag(CSeqTrackBase::kFlagArm, true);
+  rig.synth.GetSequencer()->SetPlaying(true);
+  const std::vector<float> input = Ramp(512, 0.5f);
+  EXPECT_EQ(rig.Render(input), input);  // captured and passed on unchanged
+  int count = 0;
+  const float* buffer = rig.track->GetRecordBuffer(&count);
+  EXPECT_EQ(count, 2048);
+  EXPECT_EQ(rig.track->GetMode(), -1);
+  for (int i = 0; i < 512; ++i) ASSERT_EQ(buffer[i * 4], input[size_t(i)]) << i;
+  // The level moves toward the block's peak (0.5) with the short time constant.
+  const float c = std::pow(0.01f, 1.0f / (0.005f * (48000.0f / 2048.0f)));
+  EXPECT_FLOAT_EQ(rig.track->GetDisplayValue(), c * (0.0f - 0.5f) + 0.5f);
+  // The recording clip holds the block's frames.
+  CSeqClip* recording = rig.Track().GetRecordingClip();
+  ASSERT_NE(recording, nullptr);
+  EXPECT_EQ(static_cast<CSeqSharedWave*>(recording->GetMedia())->GetFrameCount(), 512u);
+  // A stop finishes it into a clip.
+  rig.synth.GetSequencer()->SetPlaying(false);
+  ASSERT_EQ(rig.Track().GetClips().size(), 1u);
+  // A block of 16384 frames brings the counter round to 0: it still reports the whole capture.
+  rig.synth.GetSequencer()->SetPlaying(true);
+  rig.Render(Ramp(16384, 0.25f));
+  rig.track->GetRecordBuffer(&count);
+  EXPECT_EQ(count, 65536);
+}
+
+TEST(SeqComponents, PlayingClipIsAddedToTheInput) {
+  AudioTrackRig rig;
+  CSeqTrackBase& t = rig.Track();
+  CSeqClip* clip = t.CreateClip(0);
+  clip->AttachMedia(rig.synth.GetSequencer()->CreateSharedMedia(0));
+  auto* wave = static_cast<CSeqSharedWave*>(clip->GetMedia());
+  wave->SetFormat(1, 48000);
+  std::vector<float> samples(300);
+  for (int i = 0; i < 300; ++i) samples[size_t(i)] = 0.001f * static_cast<float>(i + 1);
+  wave->AppendFrames(samples.data(), 300, 1);
+  const double spb = rig.synth.GetSequencer()->GetSamplesPerBeat();
+  clip->SetStart(100.0 / spb, 0);
+  clip->SetLengthInSamples(300, spb);
+  t.AddClip(clip);
+  rig.synth.GetSequencer()->SetPlaying(true);
+  const std::vector<float> input = Ramp(256, 0.25f);
+  const std::vector<float> out = rig.Render(input);
+  EXPECT_EQ(rig.track->GetMode(), 1);
+  for (int i = 0; i < 256; ++i) {
+    const float clipValue = i >= 100 ? samples[size_t(i - 100)] : 0.0f;
+    ASSERT_FLOAT_EQ(out[size_t(i)], input[size_t(i)] + clipValue) << i;
+  }
+  // A track with nothing to play bypasses: the block after the clip's end.
+  rig.synth.GetSequencer()->SetPosition(48000);
+  EXPECT_EQ(rig.Render(input), input);
+  EXPECT_EQ(rig.track->GetMode(), 0);
+}
+
+// A MIDI track component whose sequenced MIDI is fired by the engine into a recorder.
+struct MidiRecorder : CInst {
+  using CInst::CInst;
+  void T_Event(CTimedEventBase* event, WORD) override {
+    if (auto* midi = dynamic_cast<CTimedEventMIDI*>(event)) got.push_back(midi->m_message);
+  }
+  void L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) override { got.push_back(message); }
+  std::vector<CMidiMessage> got;
+};
+
+struct MidiTrackRig {
+  explicit MidiTrackRig(int runMode) : mode(runMode) {
+    InstallSeqMedia();
+    synth.Phases().GetEventQueue()->StopTimer();
+    CInstCustom* root = synth.GetRootModule();
+    const float at[2] = {0, 0};
+    track = static_cast<CInstSeqMidi*>(CreateComponent(TypeIds::SeqMidi, root, at));
+    root->GetContents()->AddComponent(track);
+    recorder = new MidiRecorder(TypeIds::SeqMidi, root, Gdiplus::PointF(0, 0));
+    root->GetContents()->AddComponent(recorder);
+    root->CreateLink(track, 0, recorder, 0);
+  }
+  // Fires what the track queued.
+  void Fire() { synth.Phases().GetEventQueue()->AdvanceTo(synth.Phases().GetEventTime() + 1.0); }
+  wb::ScopedRunMode mode;
+  CSynth synth;
+  CInstSeqMidi* track = nullptr;
+  MidiRecorder* recorder = nullptr;
+};
+
+std::vector<int> Packed(const std::vector<CMidiMessage>& list) {
+  std::vector<int> v;
+  for (const CMidiMessage& m : list) v.push_back(m.GetStatus() << 16 | m.GetData1() << 8 | m.GetData2());
+  return v;
+}
+
+TEST(SeqComponents, MidiTrackEndsHeldNotes) {
+  MidiTrackRig rig(3);
+  const CMidiMessage on60(0x91, 60, 100), on64(0x90, 64, 90), on60ch0(0x90, 60, 80);
+  const SeqBlockInfo info;
+  rig.track->PlayEvents(info, {&on60});
+  rig.track->PlayEvents(info, {&on60});
+  EXPECT_TRUE(rig.track->IsHeld(60, 1));
+  rig.Fire();
+  EXPECT_EQ(Packed(rig.recorder->got), (std::vector<int>{0x913C64, 0x813C00, 0x913C64}));
+  rig.recorder->got.clear();
+  rig.track->SendSequencedMidi(CMidiMessage(0x81, 60, 0));
+  rig.track->PlayEvents(info, {&on64, &on60ch0});
+  rig.track->AllNotesOff();
+  rig.Fire();
+  EXPECT_EQ(Packed(rig.recorder->got), (std::vector<int>{0x813C00, 0x90405A, 0x903C50, 0x803C00, 0x804000}));
+  EXPECT_FALSE(rig.track->IsHeld(60, 0));
+  EXPECT_FALSE(rig.track->IsHeld(64, 0));
+  // A note-on of velocity 0 ends the note as a note-off does.
+  rig.track->SendSequencedMidi(on64);
+  rig.track->SendSequencedMidi(CMidiMessage(0x90, 64, 0));
+  EXPECT_FALSE(rig.track->IsHeld(64, 0));
+}
+
+TEST(SeqComponents, LiveMidiPassesOnlyInTheEditingEnvironment) {
+  for (int mode : {0, 3}) {
+    MidiTrackRig rig(mode);
+    auto& track = *static_cast<CSeqTrackBase*>(rig.track->GetTrack());
+    track.SetFlag(CSeqTrackBase::kFlagArm, true);
+    rig.synth.GetSequencer()->SetPlaying(true);
+    rig.track->GetInput(0)->GetOwner()->L2R_TriggerIdMidi(1, CMidiMessage(0x90, 60, 100), 0);
+    EXPECT_EQ(rig.recorder->got.size(), mode == 0 ? 1u : 0u) << mode;
+    EXPECT_EQ(track.GetRecordingClip() != nullptr, mode == 0) << mode;
+    EXPECT_EQ(rig.track->GetDisplayValue(), mode == 0 ? 1.0f : 0.0f) << mode;
+  }
+}
+
+TEST(SeqComponents, KindsSaveTheirTrackAndLabel) {
+  wb::ScopedRunMode mode(0);
+  CSynth synth;
+  const float at[2] = {0, 0};
+  CInstCustom* root = synth.GetRootModule();
+  auto* a = CreateComponent(TypeIds::SeqStream_800, root, at);
+  auto* b = CreateComponent(TypeIds::SeqMidi_802, root, at);
+  EXPECT_EQ(a->GetTypeId(), TypeIds::SeqStream);
+  EXPECT_EQ(b->GetTypeId(), TypeIds::SeqMidi);
+  EXPECT_EQ(synth.GetSequencer()->GetTracks().size(), 2u);
+  EXPECT_STREQ(b->GetLabel().GetString(), "Track 2");
+  // Off the sequencer while unregistered, back on when registered again.
+  b->Unregister(b);
+  EXPECT_EQ(synth.GetSequencer()->GetTracks().size(), 1u);
+  b->Register(b);
+  EXPECT_EQ(synth.GetSequencer()->GetTracks().size(), 2u);
+  const Gdiplus::RectF r = a->GetLabelRect(Gdiplus::PointF(3, 4));
+  EXPECT_EQ(r.X, 3.0f);
+  EXPECT_EQ(r.Y, 2.5f);
+  EXPECT_EQ(r.Width, 9.0f);
+  EXPECT_EQ(r.Height, 2.0f);
+  delete a;
+  delete b;
+  EXPECT_TRUE(synth.GetSequencer()->GetTracks().empty());
+}
+
+// The float and boolean preset parameters own an automation track: named after the parameter,
+// showing its value, recording what its input sets in the editing environment, saved in the
+// parameter's record and played back by setting the value as the host does.
+TEST(SeqComponents, PresetParametersAutomate) {
+  wb::ScopedRunMode mode(0);
+  InstallSeqMedia();
+  wbtest::Schematic s(false);
+  const float at[2] = {0, 0};
+  auto* f = dynamic_cast<CInstPresetFloat*>(s.Add(CreateComponent(TypeIds::PresetFloat, s.root(), at)));
+  auto* b = dynamic_cast<CInstPresetBool*>(s.Add(CreateComponent(TypeIds::PresetBool, s.root(), at)));
+  auto* text = dynamic_cast<CInstPresetString*>(s.Add(CreateComponent(TypeIds::PresetString, s.root(), at)));
+  ASSERT_TRUE(f && b && text);
+  EXPECT_EQ(text->GetTrackIO(), nullptr);
+  CSequencer& seq = *s.synth.GetSequencer();
+  EXPECT_EQ(seq.GetTracks(), (std::vector<ISeqIO*>{f->GetTrackIO(), b->GetTrackIO()}));
+  EXPECT_EQ(f->GetTrackIO()->GetName(), CString("Param"));
+  EXPECT_FALSE(f->GetTrackIO()->IsNameEditable());
+  wbtest::CProbe* value = s.Probe({}, {ConnectorTypes::Float});
+  s.Link(value, 0, f, 1);
+  auto* track = static_cast<CSeqTrackBase*>(f->GetTrackIO()->GetTrack());
+  track->SetFlag(CSeqTrackBase::kFlagArm, true);
+  seq.SetPlaying(true);
+  // 0.25 at sample 64, 0.75 a beat later (22050 samples a beat at 44100 Hz).
+  seq.PrepareBlock(64);
+  seq.ProcessBlock();
+  value->number = 0.25f;
+  value->GetOutput(0)->SendTrigger(value->NewTriggerId());
+  EXPECT_EQ(f->GetTrackIO()->GetDisplayValue(), 0.25f);
+  seq.PrepareBlock(22050);
+  seq.ProcessBlock();
+  value->number = 0.75f;
+  value->GetOutput(0)->SendTrigger(value->NewTriggerId());
+  seq.SetPlaying(false);
+  ASSERT_EQ(track->GetClips().size(), 1u);
+  EXPECT_DOUBLE_EQ(track->GetClips()[0]->GetStart(), 64 / 22050.0);
+  // Saved with the parameter and read into a second one.
+  const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { f->SaveData(ar); });
+  auto* g = dynamic_cast<CInstPresetFloat*>(s.Add(CreateComponent(TypeIds::PresetFloat, s.root(), at)));
+  EXPECT_EQ(wb::test::ReadThrough(saved, [&](CArchive& ar) { g->LoadData(ar, 175); }), 0u);
+  auto* played = static_cast<CSeqTrackBase*>(g->GetTrackIO()->GetTrack());
+  ASSERT_EQ(played->GetClips().size(), 1u);
+  EXPECT_TRUE(played->GetFlags() >> 24);  // still armed
+  played->SetFlag(CSeqTrackBase::kFlagArm, false);
+  track->SetFlag(CSeqTrackBase::kFlagMute, true);
+  seq.SetPosition(100);
+  seq.SetPlaying(true);
+  seq.PrepareBlock(64);  // a segment ending inside the first point's stretch
+  seq.ProcessBlock();
+  EXPECT_EQ(g->GetLiveValue(), 0.25f);
+  seq.SetPosition(22050 + 64 - 32);  // the segment reaches the clip's end, where 0.75 was set
+  seq.PrepareBlock(64);
+  seq.ProcessBlock();
+  EXPECT_EQ(g->GetLiveValue(), 0.75f);
+  // A boolean shows 1 or 0 and takes a value above 0 as true.
+  EXPECT_TRUE(b->GetTrackIO()->SetAutomationValue(1.0f));
+  EXPECT_TRUE(b->GetLiveValue());
+  EXPECT_EQ(b->GetTrackIO()->GetDisplayValue(), 1.0f);
+  EXPECT_FALSE(b->GetTrackIO()->SetAutomationValue(0.5f));
+  // Unregistered, the parameter leaves the sequencer.
+  f->Unregister(f);
+  EXPECT_EQ(seq.GetTracks().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Inserting toolbox items into the schematic window's open module: one undoable edit whose undo
+// gives back the bytes saved before and whose redo the bytes saved after; the toolbox counts the
+// kinds inserted; module files go in as clones of their module.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "editor/actions/UndoHistory.h"
+#include "editor/items/ModuleFileLocation.h"
+#include "editor/window/SchematicWnd.h"
+#include "engine/EditorSession.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+#include "platform/MessageLoop_headless.h"
+#include "platform/RunMode.h"
+#include "platform/WindowBackend.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestKinds.h"
+#include "toolbox/ModuleFileEntry.h"
+#include "toolbox/Toolbox.h"
+
+namespace {
+
+struct Insert : ::testing::Test {
+  Insert() {
+    Gdiplus::Startup();
+    wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+    wb::SetModulesUserDataFolder([this] { return CString(data.Path()); });
+    const float origin[2] = {0, 0};
+    for (int id : {TypeIds::AllAdd, TypeIds::AllMultiply})
+      toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, CreateComponent(id, nullptr, origin), false));
+  }
+  ~Insert() override {
+    wb::SetModulesUserDataFolder(nullptr);
+    wb::SetWindowBackend(nullptr);
+  }
+  std::vector<BYTE> Bytes() { return wb::WriteModuleBlob(*s.root()); }
+  size_t Count() { return s.root()->GetContents()->GetComponents().size(); }
+
+  wb::ScopedRunMode mode{0};
+  wb::CHeadlessMessageLoop loop;
+  wbtest::Schematic s{false};
+  wb::test::TempFolder data;
+  CToolbox toolbox;
+};
+
+TEST_F(Insert, AKindIsOneUndoableEdit) {
+  CUndoHistory history;
+  CSchematicWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
+  wnd.SetUndoHistory(&history);
+  SessionOf(s.synth).SetCurrentModule(s.root());
+  wnd.AttachSynth(&s.synth);
+  toolbox.AttachSchematicWnd(&wnd);
+  EXPECT_EQ(wnd.GetToolbox(), &toolbox);
+  wnd.GetView().SetInsertPoint(Gdiplus::PointF(12, 7));
+
+  const std::vector<BYTE> before = Bytes();
+  toolbox.SetSearchText("multiply");
+  toolbox.ApplyFilter(true);
+  ASSERT_NE(toolbox.GetSelectedItem(), nullptr);
+  ASSERT_TRUE(toolbox.InsertSelected());
+  ASSERT_EQ(Count(), 1u);
+  CInst* made = s.root()->GetContents()->GetComponents().front();
+  EXPECT_EQ(made->GetTypeId(), TypeIds::AllMultiply);
+  EXPECT_TRUE(wnd.GetView().IsSelected(CItemHandle(made)));
+  const Gdiplus::RectF r = made->GetRect(1);
+  EXPECT_EQ(r.Y, 7);
+  EXPECT_EQ(toolbox.FindItem(CToolboxItemKey::ForKind(TypeIds::AllMultiply))->GetInsertCount(), 1u);
+  const std::vector<BYTE> after = Bytes();
+  EXPECT_EQ(history.GetUndoCount(), 1u);
+  ASSERT_TRUE(wnd.Undo());
+  EXPECT_EQ(Bytes(), before);
+  ASSERT_TRUE(wnd.Redo());
+  EXPECT_EQ(Bytes(), after);
+
+  // An unknown kind or a module file that is not there inserts nothing.
+  EXPECT_FALSE(wnd.InsertToolboxItem(CToolboxItemKey::ForKind(-5)));
+  EXPECT_FALSE(wnd.InsertToolboxItem(CToolboxItemKey(-1, CModuleFileLocation(CModuleFileLocation::kUser, "None.hom"))));
+  EXPECT_EQ(history.GetUndoCount(), 1u);
+  toolbox.AttachSchematicWnd(nullptr);
+  EXPECT_EQ(wnd.GetToolbox(), nullptr);
+  wnd.AttachSynth(nullptr);
+  SessionOf(s.synth).SetCurrentModule(nullptr);
+  wnd.DestroyWindow();
+}
+
+TEST_F(Insert, AModuleFileGoesInAsItsModule) {
+  // A module file in the user's folder, listed as a row of the toolbox.
+  CInstCustom source(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0));
+  source.SetLabel("Lfo");
+  const float at[2] = {4, 4};
+  source.GetContents()->AddComponent(CreateComponent(TypeIds::AllAdd, &source, at));
+  CModuleFileEntry saved(CString("Lfo"), &source);
+  const CModuleFileLocation location(CModuleFileLocation::kUser, "Lfo.hom");
+  ASSERT_TRUE(saved.SaveToFile(location));
+  auto* entry = new CModuleFileEntry();
+  ASSERT_TRUE(entry->LoadHeader(location, false));
+  toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, entry, false));
+
+  CUndoHistory history;
+  CSchematicWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
+  wnd.SetUndoHistory(&history);
+  SessionOf(s.synth).SetCurrentModule(s.root());
+  wnd.AttachSynth(&s.synth);
+  wnd.SetToolbox(&toolbox);
+  const std::vector<BYTE> before = Bytes();
+  ASSERT_TRUE(wnd.InsertToolboxItem(CToolboxItemKey(-1, CModuleFileLocation(CModuleFileLocation::kUser, "LFO.HOM"))));
+  ASSERT_EQ(Count(), 1u);
+  auto* module = dynamic_cast<CInstCustom*>(s.root()->GetContents()->GetComponents().front());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->GetContents()->GetComponents().size(), 1u);
+  ASSERT_TRUE(wnd.Undo());
+  EXPECT_EQ(Bytes(), before);
+  toolbox.AttachSchematicWnd(nullptr);
+  wnd.AttachSynth(nullptr);
+  SessionOf(s.synth).SetCurrentModule(nullptr);
+  wnd.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// `wirebench toolbox list`, `toolbox add` and the toolbox's keys in `wirebench edit --headless` on
+// module and tag files python writes (tests/tools/check_toolbox.py: one batch for the table).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+TEST(ToolboxCommand, ListsAddsAndInsertsFromPythonWrittenFolders) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_toolbox.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok kinds\nok search\nok tag\nok add\nok keys\nok panels\n");
+}
+
+}  // namespace

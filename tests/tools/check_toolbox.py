@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""`wirebench toolbox list` and `toolbox add` on module and tag files that python writes, with the
+user's data and settings folders in WORK_DIR (one batch process for the whole table).
+
+    check_toolbox.py TOOL WORK_DIR
+
+Python writes ".hom" module files at version 175 (one in a sub-folder whose header claims a front
+panel, one with an empty name),
+a file whose version 77 is refused and a truncated one; the module record inside each comes from
+`module build`. Then:
+  kinds     `--kind nogui` lists exactly the readable module files, by name ignoring case, with the
+            names, tags, connector types and paths python wrote; the two bad files are named on
+            standard error;
+  search    `--search add` puts the kinds named "Add" first with 2 x (1 + 100000 + 1 + 81) x 4,
+            and every other row scores less;
+  tag       `--tag Bass` lists the one file tagged "Bass";
+  add       `toolbox add` of a module with "--tag Keys" writes a version-175 file into the user's
+            folder whose header python reads back (name, tags, connector types), and a tag file
+            "Keys.tag" whose records name that file; listing again shows the new row with its tag.
+  keys      in `edit --headless`, Space, the letters of "multiply", Down and Return insert the
+            second row of `--search multiply`; Escape ends the search and Ctrl+Z gives back the
+            module's bytes; the settings then count one use of that kind (`--sort mostused`).
+  panels    `edit --headless --panels` prints each panel's place in the main window, and its
+            screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
+            strip in the built-in style's colours.
+Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
+"""
+import json
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
+
+def cstring(text):
+    data = text.encode("latin-1")
+    assert len(data) < 255
+    return bytes([len(data)]) + data
+
+
+def hom(version, name, connectors, help_text, tags, record, has_panel=0, size=(10.0, 6.0), single_tag=""):
+    """A module file laid out as the format has it for the version."""
+    out = struct.pack("<H", version) + cstring(name) + struct.pack("<I", 2) + b"\x07\x07"
+    out += struct.pack("<I", len(connectors)) + b"".join(struct.pack("<i", t) for t in connectors)
+    out += b"\x01"
+    if version < 156:
+        out += b"\x00\x00"
+    out += cstring(help_text)
+    if version >= 91:
+        out += cstring(single_tag)
+    if 100 <= version <= 114:
+        out += b"\x00"
+    if version >= 115:
+        out += struct.pack("<H", 0)
+    if version >= 122:
+        out += bytes([has_panel])
+    if version >= 123:
+        out += struct.pack("<ff", *size)
+    if version >= 130:
+        out += struct.pack("<I", len(tags)) + b"".join(cstring(t) for t in tags)
+    return out + record
+
+
+def read_hom(data):
+    """(version, name, connectors, help, tags) of a version-175 file."""
+    pos = 0
+
+    def take(fmt):
+        nonlocal pos
+        v = struct.unpack_from(fmt, data, pos)
+        pos += struct.calcsize(fmt)
+        return v[0] if len(v) == 1 else v
+
+    def string():
+        nonlocal pos
+        n = data[pos]
+        pos += 1
+        text = data[pos:pos + n].decode("latin-1")
+        pos += n
+        return text
+
+    version = take("<H")
+    name = string()
+    reserved = take("<I")
+    pos += reserved
+    connectors = [take("<i") for _ in range(take("<I"))]
+    take("<B")
+    help_text = string()
+    string()
+    take("<H")
+    take("<B")
+    take("<ff")
+    tags = [string() for _ in range(take("<I"))]
+    return version, name, connectors, help_text, tags
+
+
+def read_tag_file(data):
+    pos = 2
+    records = []
+    while True:
+        kind = data[pos]
+        pos += 1
+        if kind == 0:
+            break
+        if kind == 1:
+            records.append(("id", struct.unpack_from("<H", data, pos)[0]))
+            pos += 2
+        else:
+            n = data[pos]
+            records.append(("text", data[pos + 1:pos + 1 + n].decode("latin-1")))
+            pos += 1 + n
+    return struct.unpack_from("<H", data, 0)[0], records
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), XDG_CONFIG_HOME=os.path.join(work, "config"))
+    problems = []
+
+    def run(*args):
+        r = wbrun.call([tool] + list(args), capture_output=True, text=True, env=env)
+        if r.returncode != 0:
+            problems.append("%s: status %d: %s" % (" ".join(args), r.returncode, r.stderr))
+        return r
+
+    def rows(*args):
+        r = run("toolbox", "list", *args)
+        return [json.loads(line) for line in r.stdout.splitlines()], r.stderr
+
+    # A module with a float input and a float output, built once; its record is what follows the
+    # blob's byte count and version.
+    tree = wbrun.module("Lfo", [wbrun.io("in", "Float", 2, 4, "in"), wbrun.io("out", "Float", 20, 4, "out")], [])
+    json_path = os.path.join(work, "lfo.json")
+    blob_path = os.path.join(work, "lfo.bin")
+    with open(json_path, "w") as f:
+        json.dump(tree, f)
+    run("module", "build", json_path, blob_path)
+    with open(blob_path, "rb") as f:
+        blob = f.read()
+    record = blob[6:]
+
+    user = os.path.join(work, "data", "Wirebench", "Modules", "User")
+    os.makedirs(os.path.join(user, "Sub"), exist_ok=True)
+    files = {
+        "Bass Line.hom": hom(175, "Bass Line", [2, 2], "A bass line", ["Bass", "Mono"], record),
+        os.path.join("Sub", "deep.hom"): hom(175, "deep", [2, 2], "", [], record, has_panel=1),
+        "Noname.hom": hom(175, "", [2, 2], "", [], record),
+        "old.hom": hom(77, "Old", [], "", [], record),
+        "cut.hom": hom(175, "Cut", [2, 2], "", [], record)[:30],
+    }
+    for name, data in files.items():
+        with open(os.path.join(user, name), "wb") as f:
+            f.write(data)
+
+    # kinds
+    listed, err = rows("--kind", "nogui")
+    got = [(r["name"], r["tags"], r["connectors"], r["type"], r["kind"]) for r in listed]
+    # The module has no front panel: the panel flag of the header gives way to the module's.
+    want = [("Bass Line", ["Bass", "Mono"], [2, 2], -1, "nogui"), ("deep", [], [2, 2], -1, "nogui"),
+            ("Unnamed Module", [], [2, 2], -1, "nogui")]
+    if got != want:
+        problems.append("kinds: nogui rows %s, expected %s" % (got, want))
+    if len(listed) == 3 and listed[1]["file"] != os.path.join(user, "Sub", "deep.hom"):
+        problems.append("kinds: the sub-folder's file is %s" % listed[1]["file"])
+    gui, _ = rows("--kind", "gui")
+    if gui:
+        problems.append("kinds: gui rows %s" % [r["name"] for r in gui])
+    for bad in ("old.hom", "cut.hom"):
+        if bad not in err:
+            problems.append("kinds: %s not reported as skipped: %s" % (bad, err))
+    if not problems:
+        print("ok kinds")
+
+    # search
+    found, _ = rows("--search", "add")
+    count = len(problems)
+    whole = 2 * (1 + 100000 + 1 + 81) * 4
+    named = [r for r in found if r["name"] == "Add"]
+    if not found or found[0]["name"] != "Add" or any(r["score"] != whole for r in named):
+        problems.append("search: first row %s" % (found[:1],))
+    elif found[:len(named)] != named or any(r["score"] >= whole for r in found[len(named):]):
+        problems.append("search: the kinds named Add are not alone at the top")
+    if any(r["kind"] != "primitive" for r in found):
+        problems.append("search: module rows match \"add\": %s" % [r["name"] for r in found if r["kind"] != "primitive"])
+    if len(problems) == count:
+        print("ok search")
+
+    # tag
+    count = len(problems)
+    tagged, _ = rows("--tag", "Bass")
+    if [r["name"] for r in tagged] != ["Bass Line"]:
+        problems.append("tag: %s" % [r["name"] for r in tagged])
+    if len(problems) == count:
+        print("ok tag")
+
+    # add
+    count = len(problems)
+    holder = wbrun.module("top", [tree], [])
+    with open(json_path, "w") as f:
+        json.dump(holder, f)
+    run("module", "build", json_path, blob_path)
+    r = run("toolbox", "add", blob_path, "0", "--tag", "Keys")
+    written = r.stdout.splitlines()
+    new_file = os.path.join(user, "Lfo.hom")
+    tag_file = os.path.join(work, "data", "Wirebench", "Tags", "Keys.tag")
+    if new_file not in written or tag_file not in written:
+        problems.append("add: wrote %s" % written)
+    else:
+        with open(new_file, "rb") as f:
+            version, name, connectors, _, tags = read_hom(f.read())
+        if (version, name, tags, connectors) != (175, "Lfo", ["Keys"], [2, 2]):
+            problems.append("add: header %s" % ((version, name, tags, connectors),))
+        with open(tag_file, "rb") as f:
+            version, records = read_tag_file(f.read())
+        if version != 175 or records != [("text", "tag:Keys"), ("text", new_file)]:
+            problems.append("add: tag file %s %s" % (version, records))
+        bass = os.path.join(work, "data", "Wirebench", "Tags", "Bass.tag")
+        if not os.path.exists(bass):
+            problems.append("add: no tag file for Bass")
+    again, _ = rows("--tag", "Keys")
+    if [(r["name"], r["tags"]) for r in again] != [("Lfo", ["Keys"])]:
+        problems.append("add: listed again %s" % [(r["name"], r["tags"]) for r in again])
+    if len(problems) == count:
+        print("ok add")
+
+    # keys
+    count = len(problems)
+    with open(json_path, "w") as f:
+        json.dump(wbrun.module("empty", [], []), f)
+    empty = os.path.join(work, "empty.bin")
+    run("module", "build", json_path, empty)
+    ranked, _ = rows("--search", "multiply")
+    second = ranked[1]["type"] if len(ranked) > 1 else None
+    s1, s2 = os.path.join(work, "s1.bin"), os.path.join(work, "s2.bin")
+    steps = ["key:Space"] + ["key:" + c for c in "MULTIPLY"] + ["key:Down", "key:Return", "save:" + s1, "key:Escape",
+                                                                 "key:Ctrl+Z", "save:" + s2]
+    args = ["edit", empty, "--headless"]
+    for step in steps:
+        args += ["--step", step]
+    run(*args)
+    dumped = json.loads(run("module", "dump", s1).stdout or "{}")
+    placed = [c["type"] for c in dumped.get("components", [])]
+    if placed != [second]:
+        problems.append("keys: inserted %s, expected the second row of the search, %s" % (placed, second))
+    with open(empty, "rb") as a, open(s2, "rb") as b:
+        if a.read() != b.read():
+            problems.append("keys: Ctrl+Z does not give back the bytes before the insert")
+    used, _ = rows("--sort", "mostused")
+    if not used or used[0]["type"] != second or used[0]["count"] != 1 or used[0]["lastUse"] <= 0:
+        problems.append("keys: the insert was not counted: %s" % (used[:1],))
+    if len(problems) == count:
+        print("ok keys")
+
+    # panels
+    count = len(problems)
+    shot = os.path.join(work, "panels.png")
+    r = run("edit", empty, "--headless", "--panels", "--step", "key:Space", "--step", "key:A", "--step", "key:D",
+            "--step", "key:D", "--screenshot", shot)
+    rects = {}
+    for line in r.stdout.splitlines():
+        words = line.split()
+        if len(words) == 6 and words[0] == "panel":
+            rects[words[1]] = tuple(int(w) for w in words[2:])
+    want = {"toolbox": (0, 0, 240, 798), "search": (4, 4, 232, 24), "list": (0, 60, 240, 738),
+            "navigator": (240, 0, 960, 64), "bookmarks": (240, 64, 960, 64), "view": (240, 128, 960, 640),
+            "statusbar": (240, 768, 960, 30)}
+    if rects != want:
+        problems.append("panels: %s" % rects)
+    else:
+        from PIL import Image
+        picture = Image.open(shot).convert("RGB")
+        if picture.size != (1200, 798):
+            problems.append("panels: the picture is %s" % (picture.size,))
+        # The built-in style's colours: the selected first row of the list, a plain row below it,
+        # the status bar and the strips' backgrounds.
+        lx, ly = rects["list"][0], rects["list"][1]
+        spots = [("selected row", (lx + 120, ly + 12), (0xD2, 0xE3, 0xFC)),
+                 ("second row", (lx + 120, ly + 21 + 12), (0xFF, 0xFF, 0xFF)),
+                 ("status bar", (rects["statusbar"][0] + 3, rects["statusbar"][1] + 15), (0xE9, 0xEC, 0xEF)),
+                 ("bookmarks", (rects["bookmarks"][0] + 500, rects["bookmarks"][1] + 30), (0xE9, 0xEC, 0xEF))]
+        for name, at, colour in spots:
+            if picture.getpixel(at) != colour:
+                problems.append("panels: %s at %s is %s, expected %s" % (name, at, picture.getpixel(at), colour))
+    if len(problems) == count:
+        print("ok panels")
+
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

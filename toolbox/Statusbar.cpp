@@ -1,0 +1,163 @@
+#include "toolbox/Statusbar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "editor/view/SchematicView.h"
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "look/StyleTable.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "toolbox/EditorIcons.h"
+
+using Gdiplus::RectF;
+
+namespace {
+
+Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
+
+// The font role of the bar's texts.
+constexpr unsigned kTextFont = 30;
+
+}  // namespace
+
+CStatusbar::~CStatusbar() {
+  if (m_view) {
+    CSchematicView* view = m_view;
+    m_view = nullptr;
+    view->SetStatusbar(nullptr);
+  }
+}
+
+void CStatusbar::AttachView(CSchematicView* view) {
+  if (view == m_view) return;
+  if (m_view) {
+    CSchematicView* old = m_view;
+    m_view = nullptr;
+    old->SetStatusbar(nullptr);
+  }
+  m_view = view;
+  if (view) {
+    view->SetStatusbar(this);
+    m_zoomDisabled = false;
+  } else {
+    SetMeterValue(-1);
+    m_zoomDisabled = true;
+  }
+}
+
+void CStatusbar::SetZoom(float zoom) {
+  const float position = std::log(1 + (zoom - 1) / 199 * 99) / std::log(100.0f);
+  m_slider = std::isnan(position) ? 0 : std::clamp(position, 0.0f, 1.0f);
+}
+
+bool CStatusbar::SetMeterValue(float value) {
+  if (value == m_meter) return false;
+  m_meter = value;
+  if (value < 0) {
+    m_meterText = "---";
+  } else {
+    const float v = std::clamp(value, 0.0f, 1.0f);
+    m_meterText = FormatString(v < 0.01f ? "%.2f%%" : "%.1f%%", static_cast<double>(v * 100));
+  }
+  return true;
+}
+
+void CStatusbar::SetTitle(const CString& upper, const CString& lower) {
+  m_upper = upper;
+  m_lower = lower;
+}
+
+void CStatusbar::Relayout(const RectF& client) {
+  const float x = client.X + 10, y = client.Y + 2, h = client.Height - 3;
+  float w = client.Width - 20;
+  Parts& p = m_parts;
+  p.keyboard = RectF(x + w - 16, y + (h - 16) / 2, 16, 16);
+  w -= 26;
+  p.meters = RectF(x + w - 210, y, 210, h - 2);
+  w -= 220;
+  p.zoom = RectF(x + w - 132, y + (h - 18) / 2, 132, 18);
+  w -= 142;
+  p.title = RectF(x, y, w, h);
+  // The title's lines meet at its middle.
+  const RectF t = p.title;
+  if (!m_upper.IsEmpty()) {
+    p.upperText = RectF(t.X, t.Y + t.Height / 2 - t.Height / 2.25f, t.Width, t.Height / 2.25f);
+    p.upperFont = t.Height / 2.25f * 0.85f;
+    p.lowerText = RectF(t.X, t.Y + t.Height / 2, t.Width, t.Height / 2.25f);
+    p.lowerFont = t.Height / 2.25f * 0.8f;
+  } else {
+    p.lowerText = t;
+    p.lowerFont = 0.38f * t.Height;
+  }
+  // The meters: two rows of title and value in two columns.
+  const RectF m = p.meters;
+  const float r = (m.Height - 2) / 2;
+  for (int row = 0; row < 2; ++row) {
+    const float ry = m.Y + row * (r + 2);
+    p.meterCells[row * 2] = RectF(m.X, ry, 40, r);
+    p.meterCells[row * 2 + 1] = RectF(m.X + 45, ry, (m.Width - 10) / 2 - 45, r);
+    const float right = m.X + (m.Width + 10) / 2;
+    p.meterCells[4 + row * 2] = RectF(right, ry, 40, r);
+    p.meterCells[4 + row * 2 + 1] = RectF(right + 45, ry, m.Width - ((m.Width + 10) / 2 + 45), r);
+  }
+  const RectF z = p.zoom;
+  p.zoomOut = RectF(z.X, z.Y + (z.Height - 12) / 2, 12, 12);
+  p.slider = RectF(z.X + 16, z.Y, z.Width - 32, z.Height);
+  p.zoomIn = RectF(z.X + z.Width - 12, z.Y + (z.Height - 12) / 2, 12, 12);
+}
+
+void CStatusbar::Draw(Gdiplus::Graphics* g, const RectF& client) {
+  Relayout(client);
+  const Parts& p = m_parts;
+  Gdiplus::SolidBrush background(Ui(UiStyleIds::ColorStatusbarBackground));
+  g->FillRectangle(&background, client);
+  Gdiplus::Pen top(Ui(UiStyleIds::ColorStatusbarBorderTop), 1);
+  g->DrawLine(&top, client.X, client.Y, client.X + client.Width, client.Y);
+  CSmoothingOnScope smooth(g, true);
+  if (p.title.Width > 0) {
+    if (!m_upper.IsEmpty()) {
+      std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kTextFont, p.upperFont));
+      DrawTextInRect(g, p.upperText, m_upper, font.get(), Ui(UiStyleIds::ColorStatusbarTitle), Gdiplus::StringAlignmentNear,
+                     Gdiplus::StringAlignmentCenter, false);
+    }
+    std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kTextFont, p.lowerFont));
+    DrawTextInRect(g, p.lowerText, m_lower, font.get(), Ui(UiStyleIds::ColorStatusbarForeground),
+                   Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+  }
+  // The zoom control: a track with a knob at the slider's place, a minus and a plus.
+  const int disabled = m_zoomDisabled ? 3 : 0;
+  Gdiplus::SolidBrush track(Ui(UiStyleIds::ColorStatusbarZoomSliderTrack + disabled));
+  const RectF s = p.slider;
+  FillRoundRect(g, &track, RectF(s.X, s.Y + s.Height / 2 - 2, s.Width, 4), 4);
+  const float knobX = s.X + m_slider * (s.Width - 10);
+  Gdiplus::SolidBrush knob(Ui(UiStyleIds::ColorStatusbarZoomKnobFill + disabled));
+  g->FillEllipse(&knob, RectF(knobX, s.Y + s.Height / 2 - 5, 10, 10));
+  Gdiplus::Pen knobBorder(Ui(UiStyleIds::ColorStatusbarZoomKnobBorder + disabled), 1);
+  g->DrawEllipse(&knobBorder, RectF(knobX, s.Y + s.Height / 2 - 5, 10, 10));
+  CGOIconAddConnector plus(p.zoomIn);
+  plus.m_colour = Ui(UiStyleIds::ColorStatusbarZoomInIcon + (m_zoomDisabled ? 6 : 0));
+  plus.Draw(g, 1, Gdiplus::PointF(0, 0));
+  Gdiplus::Pen minus(Ui(UiStyleIds::ColorStatusbarZoomOutIcon + (m_zoomDisabled ? 6 : 0)), 1);
+  g->DrawLine(&minus, p.zoomOut.X, p.zoomOut.Y + 6, p.zoomOut.X + 12, p.zoomOut.Y + 6);
+  // The meter block: the load of the engine's audio in the upper right cell.
+  std::unique_ptr<Gdiplus::Font> small(CreateEditorFont(kTextFont, 9));
+  const char* titles[4] = {"CPU", "Mem", "Audio", "Trig"};
+  for (int k = 0; k < 4; ++k) {
+    DrawTextInRect(g, p.meterCells[2 * k], titles[k], small.get(), Ui(UiStyleIds::ColorStatusbarCpuTitleText + k),
+                   Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+    const RectF cell = p.meterCells[2 * k + 1];
+    Gdiplus::SolidBrush fill(Ui(UiStyleIds::ColorStatusbarCpuValueBackground + k));
+    g->FillRectangle(&fill, cell);
+    Gdiplus::Pen border(Ui(UiStyleIds::ColorStatusbarCpuValueBorder + k), 1);
+    g->DrawRectangle(&border, cell);
+    DrawTextInRect(g, cell, k == 2 ? m_meterText : CString("---"), small.get(), Ui(UiStyleIds::ColorStatusbarCpuValueText + k),
+                   Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
+  }
+  // The keyboard indicator.
+  Gdiplus::SolidBrush key(Ui(UiStyleIds::ColorStatusbarKeyboardFill));
+  FillRoundRect(g, &key, p.keyboard, 4);
+  Gdiplus::Pen keyLine(Ui(UiStyleIds::ColorStatusbarKeyboardIcon), 1);
+  DrawRoundRect(g, &keyLine, p.keyboard, 4);
+}

@@ -1,0 +1,285 @@
+#include "toolbox/Toolbox.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "editor/items/DirectoryWatcher.h"
+#include "editor/items/ItemHandle.h"
+#include "editor/view/SchematicView.h"
+#include "editor/window/SchematicWnd.h"
+#include "model/Inst.h"
+#include "model/InstCustom.h"
+#include "toolbox/ModuleFileEntry.h"
+#include "toolbox/ToolboxSearch.h"
+#include "toolbox/ToolboxTags.h"
+#include "util/Folders.h"
+
+bool CompareToolboxItems(const CGOToolboxItem* a, const CGOToolboxItem* b, int sortMode) {
+  if (sortMode == kSortMostUsed && a->GetInsertCount() != b->GetInsertCount())
+    return a->GetInsertCount() > b->GetInsertCount();
+  if (sortMode == kSortRecent && a->GetLastUse() != b->GetLastUse()) return a->GetLastUse() > b->GetLastUse();
+  if (sortMode == kSortFavourites && a->IsFavorite() != b->IsFavorite()) return a->IsFavorite();
+  if (a->GetScore() != b->GetScore()) return a->GetScore() > b->GetScore();
+  return a->GetName().CompareNoCase(b->GetName().GetString()) < 0;
+}
+
+CToolbox::CToolbox() = default;
+
+CToolbox::~CToolbox() {
+  if (m_wnd) {
+    CSchematicWnd* wnd = m_wnd;
+    m_wnd = nullptr;
+    wnd->SetToolbox(nullptr);
+  }
+}
+
+void CToolbox::AttachSchematicWnd(CSchematicWnd* wnd) {
+  if (m_wnd == wnd) return;
+  if (m_wnd) {
+    CSchematicWnd* old = m_wnd;
+    m_wnd = nullptr;
+    old->SetToolbox(nullptr);
+  }
+  m_wnd = wnd;
+  if (wnd) wnd->SetToolbox(this);
+}
+
+void CToolbox::RedrawItems() {
+  if (m_listChanged) m_listChanged();
+}
+
+bool CToolbox::IsOverItems(POINT) const { return false; }
+
+CInst* CToolbox::InstantiateModuleFile(const CModuleFileLocation& location, CInstCustom* parent, float x, float y,
+                                       float cell) {
+  CGOToolboxItem* item = FindItem(CToolboxItemKey(-1, location));
+  if (item && item->GetEntry()) return item->GetEntry()->Instantiate(parent, x, y, cell);
+  // A file that is not in the library (a dropped file): read through a passing entry.
+  CModuleFileEntry entry;
+  if (!entry.LoadHeader(location, false)) return nullptr;
+  return entry.Instantiate(parent, x, y, cell);
+}
+
+CGOToolboxItem* CToolbox::AddItem(std::unique_ptr<CGOToolboxItem> item) {
+  m_items.push_back(std::move(item));
+  return m_items.back().get();
+}
+
+int CToolbox::FindItemIndex(const CToolboxItemKey& key) const {
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i]->GetKey() == key) return static_cast<int>(i);
+  return -1;
+}
+
+CGOToolboxItem* CToolbox::FindItem(const CToolboxItemKey& key) const {
+  const int i = FindItemIndex(key);
+  return i < 0 ? nullptr : m_items[static_cast<size_t>(i)].get();
+}
+
+bool CToolbox::CanInsertItem(const CGOToolboxItem& item) const {
+  if (!m_wnd) return false;
+  const CToolboxItemKey key = item.GetKey();
+  // A module file goes in wherever a module may.
+  const int answer = m_wnd->GetView().CanInsertItem(key.IsModuleFile() ? TypeIds::Custom : key.typeId);
+  return answer > 0 || answer == -1;
+}
+
+std::vector<CGOToolboxItem*> CToolbox::GetFavoriteItems() const {
+  std::vector<CGOToolboxItem*> list;
+  for (const auto& item : m_items)
+    if (item->IsFavorite()) list.push_back(item.get());
+  std::sort(list.begin(), list.end(), [](const CGOToolboxItem* a, const CGOToolboxItem* b) {
+    return a->GetName().CompareNoCase(b->GetName().GetString()) < 0;
+  });
+  return list;
+}
+
+std::vector<CGOToolboxItem*> CToolbox::GetRecentItems() const {
+  std::vector<CGOToolboxItem*> list;
+  for (const auto& item : m_items)
+    if (item->GetLastUse() != -1) list.push_back(item.get());
+  std::sort(list.begin(), list.end(),
+            [](const CGOToolboxItem* a, const CGOToolboxItem* b) { return a->GetLastUse() > b->GetLastUse(); });
+  return list;
+}
+
+bool CToolbox::MatchesKindFilter(const CGOToolboxItem& item) const {
+  if (m_kindMask == 0) return true;
+  unsigned kind = 0;
+  if (item.GetPrototype())
+    kind = kKindPrimitive;
+  else if (item.GetEntry())
+    kind = item.HasPanel() ? kKindGui : kKindNoGui;
+  return (m_kindMask & kind) != 0;
+}
+
+bool CToolbox::MatchesConnectorFilter(const CGOToolboxItem& item) const {
+  for (int type : m_connectorTypes) {
+    if (CModuleFileEntry* entry = item.GetEntry()) {
+      if (!entry->HasConnectorType(type)) return false;
+    } else if (CInst* prototype = item.GetPrototype()) {
+      if (!prototype->HasConnectorType(type)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CToolbox::MatchesTagFilter(const CGOToolboxItem& item) const {
+  if (m_selectedTags.empty()) return true;
+  for (const CString& tag : m_selectedTags)
+    if (item.HasTag(tag)) return true;
+  return false;
+}
+
+void CToolbox::ApplyFilter(bool selectFirst) {
+  const std::vector<CString> words = wb::toolbox::SplitSearchWords(m_searchText);
+  std::vector<CGOToolboxItem*> shown;
+  for (const auto& owned : m_items) {
+    CGOToolboxItem& item = *owned;
+    if (!item.PassesDeviceFilter(m_switches) || !MatchesKindFilter(item) || !MatchesConnectorFilter(item) ||
+        !MatchesTagFilter(item))
+      continue;
+    const CString fallback = item.GetEntry() ? item.GetHelpText() : item.GetDescription();
+    const wb::toolbox::SearchScore s = wb::toolbox::ScoreSearch(words, item.GetName(), item.GetKindName(), fallback);
+    if (!s.matches) continue;
+    item.SetScore(s.score);
+    shown.push_back(&item);
+  }
+  const int mode = m_sortMode;
+  std::sort(shown.begin(), shown.end(),
+            [mode](const CGOToolboxItem* a, const CGOToolboxItem* b) { return CompareToolboxItems(a, b, mode); });
+  m_shown = std::move(shown);
+  if (selectFirst)
+    SelectItem(m_shown.empty() ? nullptr : m_shown.front());
+  else if (m_selected && std::find(m_shown.begin(), m_shown.end(), m_selected) == m_shown.end())
+    SelectItem(nullptr);
+  RedrawItems();
+}
+
+void CToolbox::SelectItem(CGOToolboxItem* item) {
+  if (item && std::find(m_shown.begin(), m_shown.end(), item) == m_shown.end()) item = nullptr;
+  m_selected = item;
+  m_selectionMark = 1;
+}
+
+void CToolbox::SelectNext(bool forward) {
+  if (m_shown.empty()) return;
+  auto at = std::find(m_shown.begin(), m_shown.end(), m_selected);
+  if (at == m_shown.end()) {
+    SelectItem(m_shown.front());
+  } else if (forward) {
+    if (at + 1 != m_shown.end()) SelectItem(*(at + 1));
+  } else if (at != m_shown.begin()) {
+    SelectItem(*(at - 1));
+  }
+  RedrawItems();
+}
+
+bool CToolbox::InsertSelected() {
+  if (!m_wnd || !m_selected) return false;
+  return m_wnd->InsertToolboxItem(m_selected->GetKey());
+}
+
+void CToolbox::NoteItemUsed(int typeId) {
+  const int i = FindItemIndex(CToolboxItemKey::ForKind(typeId));
+  if (i < 0) return;
+  CGOToolboxItem& item = *m_items[static_cast<size_t>(i)];
+  const std::int64_t now =
+      m_clock ? m_clock()
+              : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  item.SetLastUse(now);
+  item.SetInsertCount(item.GetInsertCount() + 1);
+  m_usageChanged = true;
+  if (m_sortMode == kSortRecent || m_sortMode == kSortMostUsed) ApplyFilter(true);
+}
+
+void CToolbox::StopWatcher() {
+  if (m_watcher) m_watcher->StopAll();
+}
+
+void CToolbox::RestartWatcher() {
+  if (m_watcher) m_watcher->Restart();
+}
+
+CString CToolbox::SaveModuleItem(CGOToolboxItem& item, int locationKind) {
+  CModuleFileEntry* entry = item.GetEntry();
+  if (!entry) return CString();
+  StopWatcher();
+  CModuleFileLocation location(locationKind, MakeValidFileName(item.GetName()) + ".hom");
+  location.MakeNameUnique();
+  const bool saved = entry->SaveToFile(location);
+  RestartWatcher();
+  return saved ? location.GetPath() : CString();
+}
+
+void CToolbox::AddModulesToToolbox(const std::vector<CItemHandle>& selection, std::vector<CString>* written,
+                                   unsigned pauseMs) {
+  for (const CItemHandle& handle : selection) {
+    if (handle.IsModule()) {
+      CString name = handle.GetLabel();
+      if (name.IsEmpty()) name = "New Module";
+      auto* entry = new CModuleFileEntry(name, handle.AsModule());
+      entry->SetBusy(true);
+      CGOToolboxItem* item = AddItem(std::make_unique<CGOToolboxItem>(this, entry, false));
+      if (!m_selectedTags.empty()) item->SetTags(m_selectedTags);
+      m_searchText = CString();
+      m_connectorTypes.clear();
+      m_kindMask = 0;
+      ApplyFilter(true);
+      SelectItem(item);
+      const CString path = SaveModuleItem(*item, CModuleFileLocation::kUser);
+      if (written && !path.IsEmpty()) written->push_back(path);
+      entry->SetBusy(false);
+    }
+    if (pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  }
+  StopWatcher();
+  std::vector<CGOToolboxItem*> items;
+  for (const auto& item : m_items) items.push_back(item.get());
+  const std::vector<CString> tagFiles = SaveToolboxTags(items, wb::ModulesUserDataFolder());
+  if (written) written->insert(written->end(), tagFiles.begin(), tagFiles.end());
+  RestartWatcher();
+  RedrawItems();
+}
+
+bool CToolbox::HandleSearchKey(UINT vk, bool shift) {
+  if (!m_searchActive) {
+    if (vk != VK_SPACE) return false;
+    m_searchActive = true;
+    ApplyFilter(true);
+    return true;
+  }
+  std::string text = m_searchText.str();
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE) {
+    const char c = vk == VK_SPACE ? ' ' : static_cast<char>(vk);
+    text += shift || !(c >= 'A' && c <= 'Z') ? c : static_cast<char>(c - 'A' + 'a');
+  } else if (vk == VK_BACK) {
+    if (!text.empty()) text.pop_back();
+  } else if (vk == VK_UP || vk == VK_DOWN) {
+    SelectNext(vk == VK_DOWN);
+    return true;
+  } else if (vk == VK_RETURN) {
+    InsertSelected();
+    return true;
+  } else if (vk == VK_ESCAPE) {
+    m_searchText = CString();
+    m_searchActive = false;
+    ApplyFilter(true);
+    return true;
+  } else {
+    return false;
+  }
+  m_searchText = CString(text);
+  ApplyFilter(true);
+  return true;
+}
+
+void CToolbox::ToggleFavorite(CGOToolboxItem& item) {
+  item.SetFavorite(!item.IsFavorite());
+  m_usageChanged = true;
+  if (m_sortMode == kSortFavourites) ApplyFilter(false);
+}

@@ -1,0 +1,125 @@
+#include "toolbox/ToolboxLibrary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/PrimitiveSymbol.h"
+#include "model/Inst.h"
+#include "toolbox/ModuleFileEntry.h"
+#include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxTags.h"
+#include "util/RegistryAccess.h"
+
+namespace {
+
+// Module files below a folder, as names relative to it with "\" between the parts, sorted.
+std::vector<CString> ModuleFilesBelow(const CString& folder) {
+  std::vector<CString> names;
+  if (folder.IsEmpty()) return names;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root(folder.str());
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    if (it.depth() > 16) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::error_code kind;
+    if (!it->is_regular_file(kind)) continue;
+    std::string extension = it->path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (extension != ".hom") continue;
+    std::string name = it->path().lexically_relative(root).string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const CString& a, const CString& b) { return a.str() < b.str(); });
+  return names;
+}
+
+constexpr const char* kUsageKey = "Software\\Halvercraft\\Wirebench\\Toolbox Items";
+
+#pragma pack(push, 1)
+struct UsageRecord {
+  BYTE favourite;
+  std::int64_t lastUse;
+  std::uint64_t count;
+};
+#pragma pack(pop)
+
+CString UsageName(const CGOToolboxItem& item) {
+  const CToolboxItemKey key = item.GetKey();
+  if (!key.IsModuleFile()) return FormatString("kind:%d", key.typeId);
+  return FormatString("file:%d:%s", key.location.GetKind(), key.location.GetName().GetString());
+}
+
+}  // namespace
+
+void FillToolbox(CToolbox& toolbox, std::vector<CString>* skipped) {
+  const float origin[2] = {0, 0};
+  for (int id = 0; id < wb::kPrimitiveSymbolSlots; ++id) {
+    const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id);
+    if (!symbol) continue;
+    const DWORD flags = symbol->GetFlags();
+    if (!(flags & (CPrimitiveSymbol::FlagListed | CPrimitiveSymbol::FlagExperimental | CPrimitiveSymbol::FlagSdkModule)))
+      continue;
+    if (wb::DescribeTypeId(id).state != wb::TypeIdState::Built) continue;
+    CInst* prototype = nullptr;
+    try {
+      prototype = CreateComponent(id, nullptr, origin);
+    } catch (...) {
+      prototype = nullptr;
+    }
+    if (!prototype) continue;
+    toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, prototype, false));
+  }
+  for (int kind : {CModuleFileLocation::kInstalled, CModuleFileLocation::kUser}) {
+    for (const CString& name : ModuleFilesBelow(GetModulesFolder(kind))) {
+      auto entry = std::make_unique<CModuleFileEntry>();
+      const CModuleFileLocation location(kind, name);
+      if (!entry->LoadHeader(location, false)) {
+        if (skipped)
+          skipped->push_back(entry->GetLoadError().IsEmpty() ? location.GetPath() + ": cannot be read"
+                                                             : entry->GetLoadError());
+        continue;
+      }
+      entry->UnloadModule();  // loaded again when shown or inserted
+      toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, entry.release(), false));
+    }
+  }
+  // The descriptors' tags are what the tag files say.
+  for (int id = 0; id < wb::kPrimitiveSymbolSlots; ++id)
+    if (CPrimitiveSymbol* symbol = GetPrimitiveSymbol(id)) symbol->GetTags().clear();
+  std::vector<CString> badTags;
+  ReadToolboxTags(wb::ModulesUserDataFolder(), &badTags);
+  if (skipped)
+    for (const CString& path : badTags) skipped->push_back(path + ": the tag file is damaged");
+}
+
+void LoadToolboxUsage(CToolbox& toolbox) {
+  CRegistry registry;
+  if (!registry.SetKey(kUsageKey, false, true)) return;
+  for (const auto& item : toolbox.GetItems()) {
+    UsageRecord record{};
+    if (!registry.ReadBinary(UsageName(*item).GetString(), &record, sizeof record)) continue;
+    item->SetFavorite(record.favourite != 0);
+    item->SetLastUse(record.lastUse < -1 ? -1 : record.lastUse);
+    item->SetInsertCount(record.count);
+  }
+}
+
+void SaveToolboxUsage(CToolbox& toolbox) {
+  if (!toolbox.IsUsageChanged()) return;
+  CRegistry registry;
+  if (!registry.SetKey(kUsageKey, true, false)) return;
+  for (const auto& item : toolbox.GetItems()) {
+    if (!item->IsFavorite() && item->GetLastUse() == -1 && item->GetInsertCount() == 0) continue;
+    const UsageRecord record{static_cast<BYTE>(item->IsFavorite() ? 1 : 0), item->GetLastUse(), item->GetInsertCount()};
+    registry.WriteBinary(UsageName(*item).GetString(), REG_BINARY, &record, sizeof record);
+  }
+  toolbox.ClearUsageChanged();
+}

@@ -1,0 +1,41 @@
+// CToolboxPanel: the toolbox as the editor shows it beside the schematic: the search field at the
+// top, a row of buttons below it (the three kinds on the left, the four sort orders on the right),
+// and the list of shown rows. Clicks on the buttons set the toolbox's kind filter and sort order,
+// clicks on a row select it (on its star: mark it as favourite), the wheel scrolls the list. A
+// window shows it (its size is the client's).
+#pragma once
+
+#include "platform/gdiplus/GdiplusTypes.h"
+#include "toolbox/ToolboxList.h"
+
+class CToolbox;
+
+class CToolboxPanel {
+ public:
+  explicit CToolboxPanel(CToolbox& toolbox);
+  ~CToolboxPanel();
+  CToolboxPanel(const CToolboxPanel&) = delete;
+  CToolboxPanel& operator=(const CToolboxPanel&) = delete;
+
+  void SetSize(float width, float height);
+  // Takes the toolbox's shown rows again and keeps the selected one in view.
+  void Sync();
+  CToolboxItemList& GetList() { return m_list; }
+  Gdiplus::RectF GetSearchRect() const { return Gdiplus::RectF(4, 4, m_width - 8, 24); }
+  Gdiplus::RectF GetButtonsRect() const { return Gdiplus::RectF(0, 32, m_width, 26); }
+  Gdiplus::RectF GetListRect() const { return Gdiplus::RectF(0, 60, m_width, m_height > 60 ? m_height - 60 : 0); }
+  // The rectangles of the kind buttons (0 kinds, 1 modules without panel, 2 with) and of the sort
+  // buttons (by sort mode).
+  Gdiplus::RectF GetKindButtonRect(int index) const;
+  Gdiplus::RectF GetSortButtonRect(int mode) const;
+
+  // Input at client points; true when it changed what the panel shows.
+  bool Click(Gdiplus::PointF point);
+  bool Wheel(Gdiplus::PointF point, int delta);
+  void Draw(Gdiplus::Graphics* g);
+
+ private:
+  CToolbox& m_toolbox;
+  CToolboxItemList m_list;
+  float m_width = 0, m_height = 0;
+};

@@ -1,0 +1,213 @@
+#include "tools/EditPanels.h"
+
+#include <cstdio>
+
+#include "editor/window/SchematicWnd.h"
+#include "look/StyleTable.h"
+#include "model/InstCustom.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "toolbox/PanelWnd.h"
+#include "toolbox/Statusbar.h"
+#include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxPanel.h"
+#include "toolbox/ViewportStrip.h"
+
+namespace {
+
+// The sizes of the panels around the view.
+constexpr int kToolboxWidth = 240, kStripHeight = 64, kStatusbarHeight = 30;
+
+class CMainWnd : public CPanelWnd {
+ public:
+  CMainWnd(Handlers handlers, std::function<void()> quit) : CPanelWnd(std::move(handlers)), m_quit(std::move(quit)) {}
+
+ protected:
+  void OnClose() override { m_quit(); }
+
+ private:
+  std::function<void()> m_quit;
+};
+
+RECT Rect(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
+
+}  // namespace
+
+struct CEditPanels::Parts {
+  CToolbox& toolbox;
+  CToolboxPanel toolboxPanel;
+  CStatusbar statusbar;
+  std::unique_ptr<CViewportStrip> navigator, bookmarks;
+  std::unique_ptr<CMainWnd> main;
+  std::unique_ptr<CPanelWnd> toolboxWnd, navigatorWnd, bookmarksWnd, statusbarWnd;
+  int viewWidth = 0, viewHeight = 0;
+  CWnd* captured = nullptr;
+
+  explicit Parts(CToolbox& t) : toolbox(t), toolboxPanel(t) {}
+  RECT ToolboxRect() const { return Rect(0, 0, kToolboxWidth, 2 * kStripHeight + viewHeight + kStatusbarHeight); }
+  RECT NavigatorRect() const { return Rect(kToolboxWidth, 0, viewWidth, kStripHeight); }
+  RECT BookmarksRect() const { return Rect(kToolboxWidth, kStripHeight, viewWidth, kStripHeight); }
+  RECT ViewRect() const { return Rect(kToolboxWidth, 2 * kStripHeight, viewWidth, viewHeight); }
+  RECT StatusbarRect() const { return Rect(kToolboxWidth, 2 * kStripHeight + viewHeight, viewWidth, kStatusbarHeight); }
+};
+
+CEditPanels::CEditPanels(CToolbox& toolbox, std::function<void()> quit) : m_parts(std::make_unique<Parts>(toolbox)) {
+  CPanelWnd::Handlers handlers;
+  handlers.draw = [](Gdiplus::Graphics* g) { g->Clear(GetUiStyle(UiStyleIds::ColorToolboxSplitter).GetColour()); };
+  m_parts->main = std::make_unique<CMainWnd>(handlers, std::move(quit));
+}
+
+CEditPanels::~CEditPanels() {
+  Detach();
+  for (CPanelWnd* wnd : {m_parts->toolboxWnd.get(), m_parts->navigatorWnd.get(), m_parts->bookmarksWnd.get(),
+                         m_parts->statusbarWnd.get()})
+    if (wnd && wnd->GetSafeHwnd()) wnd->DestroyWindow();
+  if (m_parts->main->GetSafeHwnd()) m_parts->main->DestroyWindow();
+}
+
+bool CEditPanels::Create(int viewWidth, int viewHeight, const std::string& title) {
+  m_parts->viewWidth = viewWidth;
+  m_parts->viewHeight = viewHeight;
+  const RECT all = Rect(0, 0, kToolboxWidth + viewWidth, 2 * kStripHeight + viewHeight + kStatusbarHeight);
+  return m_parts->main->Create(all, nullptr, 0, true, true, title);
+}
+
+CWnd* CEditPanels::GetMain() { return m_parts->main.get(); }
+
+RECT CEditPanels::GetViewRect() const { return m_parts->ViewRect(); }
+
+void CEditPanels::Attach(CSchematicWnd& view) {
+  Parts& p = *m_parts;
+  CSchematicView& schematic = view.GetView();
+  p.navigator = std::make_unique<CViewportStrip>(&schematic, false);
+  p.bookmarks = std::make_unique<CViewportStrip>(&schematic, true);
+  const auto makeWnd = [&](std::unique_ptr<CPanelWnd>& wnd, CPanelWnd::Handlers handlers, const RECT& rect) {
+    wnd = std::make_unique<CPanelWnd>(std::move(handlers));
+    wnd->Create(rect, p.main.get(), 0, true);
+  };
+  CPanelWnd::Handlers toolbox;
+  toolbox.size = [&p](float w, float h) { p.toolboxPanel.SetSize(w, h); };
+  toolbox.draw = [&p](Gdiplus::Graphics* g) { p.toolboxPanel.Draw(g); };
+  toolbox.click = [&p](Gdiplus::PointF at) { return p.toolboxPanel.Click(at); };
+  toolbox.wheel = [&p](Gdiplus::PointF at, int delta) { return p.toolboxPanel.Wheel(at, delta); };
+  makeWnd(p.toolboxWnd, toolbox, p.ToolboxRect());
+  for (const auto& row : {std::tuple{p.navigator.get(), &p.navigatorWnd, p.NavigatorRect()},
+                          std::tuple{p.bookmarks.get(), &p.bookmarksWnd, p.BookmarksRect()}}) {
+    CViewportStrip* strip = std::get<0>(row);
+    std::unique_ptr<CPanelWnd>* wnd = std::get<1>(row);
+    const RECT rect = std::get<2>(row);
+    CPanelWnd::Handlers handlers;
+    handlers.size = [strip](float w, float h) { strip->SetSize(w, h); };
+    handlers.draw = [strip](Gdiplus::Graphics* g) { strip->Draw(g); };
+    handlers.click = [strip, &schematic](Gdiplus::PointF at) {
+      const int cell = strip->CellAt(at);
+      const std::vector<CInstCustom*> modules = strip->GetModules();
+      return cell >= 0 && schematic.OpenModule(modules[static_cast<size_t>(cell)]);
+    };
+    handlers.wheel = [strip](Gdiplus::PointF, int delta) {
+      const float before = strip->GetScroll();
+      strip->SetScroll(before + delta / 120.0f * strip->GetCellWidth());
+      return strip->GetScroll() != before;
+    };
+    makeWnd(*wnd, handlers, rect);
+    CPanelWnd* shown = wnd->get();
+    strip->SetRedrawHandler([shown] { shown->Redraw(); });
+  }
+  CPanelWnd::Handlers bar;
+  bar.draw = [&p](Gdiplus::Graphics* g) {
+    RECT client;
+    p.statusbarWnd->GetClientRect(&client);
+    p.statusbar.Draw(g, Gdiplus::RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom)));
+  };
+  makeWnd(p.statusbarWnd, bar, p.StatusbarRect());
+  p.statusbar.AttachView(&schematic);
+  p.statusbar.SetTitle(CString(), schematic.GetOpenModule() ? schematic.GetOpenModule()->GetLabel() : CString());
+  p.toolbox.SetListChangedHandler([&p] {
+    p.toolboxPanel.Sync();
+    if (p.toolboxWnd) p.toolboxWnd->Redraw();
+  });
+  schematic.RebuildNavigator(true, false);
+  p.toolbox.ApplyFilter(true);
+  // Where each panel lies in the main window.
+  const Gdiplus::RectF search = p.toolboxPanel.GetSearchRect(), list = p.toolboxPanel.GetListRect();
+  const struct {
+    const char* name;
+    RECT r;
+  } rows[] = {{"toolbox", p.ToolboxRect()},
+              {"search", Rect(static_cast<int>(search.X), static_cast<int>(search.Y), static_cast<int>(search.Width),
+                              static_cast<int>(search.Height))},
+              {"list", Rect(static_cast<int>(list.X), static_cast<int>(list.Y), static_cast<int>(list.Width),
+                            static_cast<int>(list.Height))},
+              {"navigator", p.NavigatorRect()},
+              {"bookmarks", p.BookmarksRect()},
+              {"view", p.ViewRect()},
+              {"statusbar", p.StatusbarRect()}};
+  for (const auto& row : rows)
+    std::printf("panel %s %ld %ld %ld %ld\n", row.name, static_cast<long>(row.r.left), static_cast<long>(row.r.top),
+                static_cast<long>(row.r.right - row.r.left), static_cast<long>(row.r.bottom - row.r.top));
+  std::fflush(stdout);
+}
+
+void CEditPanels::Detach() {
+  Parts& p = *m_parts;
+  p.toolbox.SetListChangedHandler(nullptr);
+  p.statusbar.AttachView(nullptr);
+  p.navigator.reset();
+  p.bookmarks.reset();
+}
+
+void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint) {
+  Parts& p = *m_parts;
+  const bool pointer = message >= 0x0200 && message <= 0x020E;
+  if (!pointer) {
+    view.PostMessage(message, wParam, lParam);
+    return;
+  }
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (screenPoint) {
+    // The wheel carries a screen point: it goes to the window under it.
+    p.main->ClientToScreen(&at);
+  }
+  const POINT local{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  CWnd* target = p.captured;
+  if (!target) {
+    target = p.main.get();
+    const std::pair<CWnd*, RECT> windows[] = {{&view, p.ViewRect()},
+                                              {p.toolboxWnd.get(), p.ToolboxRect()},
+                                              {p.navigatorWnd.get(), p.NavigatorRect()},
+                                              {p.bookmarksWnd.get(), p.BookmarksRect()},
+                                              {p.statusbarWnd.get(), p.StatusbarRect()}};
+    for (const auto& [wnd, r] : windows)
+      if (wnd && local.x >= r.left && local.x < r.right && local.y >= r.top && local.y < r.bottom) target = wnd;
+  }
+  const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+                     message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK;
+  const bool release = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+  if (press) p.captured = target;
+  if (release) p.captured = nullptr;
+  if (!screenPoint) {
+    RECT r;
+    target->GetWindowRect(&r);
+    if (target == p.main.get()) r = RECT{0, 0, 0, 0};
+    at = POINT{local.x - r.left, local.y - r.top};
+  }
+  target->PostMessage(message, wParam, MAKELPARAM(at.x, at.y));
+}
+
+Gdiplus::Bitmap* CEditPanels::Capture(CSchematicWnd& view) {
+  Parts& p = *m_parts;
+  std::unique_ptr<Gdiplus::Bitmap> main(wb::CaptureWindow(p.main->GetSafeHwnd()));
+  if (!main) return nullptr;
+  std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(main.get()));
+  const std::pair<CWnd*, RECT> windows[] = {{&view, p.ViewRect()},
+                                            {p.toolboxWnd.get(), p.ToolboxRect()},
+                                            {p.navigatorWnd.get(), p.NavigatorRect()},
+                                            {p.bookmarksWnd.get(), p.BookmarksRect()},
+                                            {p.statusbarWnd.get(), p.StatusbarRect()}};
+  for (const auto& [wnd, r] : windows) {
+    if (!wnd || !wnd->GetSafeHwnd()) continue;
+    std::unique_ptr<Gdiplus::Bitmap> part(wb::CaptureWindow(wnd->GetSafeHwnd()));
+    if (part) g->DrawImage(part.get(), static_cast<float>(r.left), static_cast<float>(r.top));
+  }
+  g.reset();
+  return main.release();
+}

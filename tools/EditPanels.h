@@ -1,0 +1,45 @@
+// The panels of `wirebench edit --panels`: a main window holding the toolbox on the left, the
+// navigator and the bookmarks above the schematic window and the status bar below it. Step points
+// are the main window's: a press goes to the window under it (which keeps the pointer until the
+// release), other pointer steps to the window under the point; keys stay with the schematic
+// window. The screenshot is the main window's with every panel in its place.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Window.h"
+
+class CSchematicWnd;
+class CToolbox;
+namespace Gdiplus {
+class Bitmap;
+}
+
+class CEditPanels {
+ public:
+  // Makes the main window (a top-level window with the title); closing it calls quit.
+  CEditPanels(CToolbox& toolbox, std::function<void()> quit);
+  ~CEditPanels();
+  CEditPanels(const CEditPanels&) = delete;
+  CEditPanels& operator=(const CEditPanels&) = delete;
+
+  // The main window at a size fitting a view of width x height; false when it cannot be made.
+  bool Create(int viewWidth, int viewHeight, const std::string& title);
+  CWnd* GetMain();
+  RECT GetViewRect() const;
+  // Makes the panels around the schematic window (a child of the main window) and links them
+  // to its view; prints "panel NAME X Y W H" for each.
+  void Attach(CSchematicWnd& view);
+  // Before the schematic window goes: the panels let go of its view.
+  void Detach();
+  // Posts an input message whose point (when it has one) is the main window's.
+  void Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint);
+  // The main window's picture with the panels and the view in their places.
+  Gdiplus::Bitmap* Capture(CSchematicWnd& view);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> m_parts;
+};

@@ -1,0 +1,168 @@
+// wirebench toolbox list [--search T] [--kind primitive|nogui|gui]... [--connector N]... [--tag T]...
+//                        [--sort alphabetic|favourites|recent|mostused]:
+// builds the toolbox as the editor does (run mode 0, the user's folders and settings) and prints
+// one JSON line per shown item in list order: type (the kind's type id, -1 for a module file),
+// kind, file (the module file's path, "" for a kind), name, score, tags, connectors (a module
+// file's connector types), shortcut, count, lastUse and favourite. Module files that cannot be
+// read are named on standard error and left out.
+//
+// wirebench toolbox add FILE INDEX... [--tag T]...: runs "Add to Toolbox" on those top-level
+// components of the module file (from 0, in the order of its contents) with those tags selected,
+// and prints each file written (module files, then tag files).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "editor/items/ItemHandle.h"
+#include "editor/items/ModuleFileLocation.h"
+#include "engine/Synth.h"
+#include "look/DrawingHelpers.h"
+#include "look/SchematicDrawing.h"
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+#include "platform/RunMode.h"
+#include "startup/Vst3App.h"
+#include "toolbox/ModuleFileEntry.h"
+#include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxLibrary.h"
+#include "tools/Command.h"
+#include "tools/ModuleJson.h"
+#include "tools/ToolboxSettings.h"
+
+namespace {
+
+std::string Strings(const std::vector<CString>& list) {
+  std::string out = "[";
+  for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + wb::tool::JsonString(list[i]);
+  return out + "]";
+}
+
+void PrintItem(const CGOToolboxItem& item) {
+  const CToolboxItemKey key = item.GetKey();
+  const char* kind = item.GetPrototype() ? "primitive" : item.HasPanel() ? "gui" : "nogui";
+  std::string connectors = "[";
+  if (const CModuleFileEntry* entry = item.GetEntry())
+    for (size_t i = 0; i < entry->GetConnectorTypes().size(); ++i)
+      connectors += (i ? ", " : "") + std::to_string(entry->GetConnectorTypes()[i]);
+  connectors += "]";
+  std::printf("{\"type\": %d, \"kind\": \"%s\", \"file\": %s, \"name\": %s, \"score\": %d, \"tags\": %s, "
+              "\"connectors\": %s, \"shortcut\": \"\", \"count\": %llu, \"lastUse\": %lld, \"favourite\": %s}\n",
+              key.typeId, kind, wb::tool::JsonString(key.location.GetPath()).c_str(),
+              wb::tool::JsonString(item.GetName()).c_str(), item.GetScore(), Strings(item.GetTags()).c_str(),
+              connectors.c_str(), static_cast<unsigned long long>(item.GetInsertCount()),
+              static_cast<long long>(item.GetLastUse()), item.IsFavorite() ? "true" : "false");
+}
+
+int RunList(const std::vector<std::string>& args) {
+  wb::ScopedRunMode mode(0);
+  StartupGdiplus();
+  CToolbox toolbox;
+  std::vector<CString> tags;
+  std::vector<int> connectors;
+  unsigned kinds = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (i + 1 >= args.size()) return wb::tool::Fail("toolbox list: " + a + " needs a value");
+    const std::string& v = args[++i];
+    if (a == "--search") {
+      toolbox.SetSearchText(CString(v));
+    } else if (a == "--kind") {
+      if (v == "primitive") kinds |= kKindPrimitive;
+      else if (v == "nogui") kinds |= kKindNoGui;
+      else if (v == "gui") kinds |= kKindGui;
+      else return wb::tool::Fail("toolbox list: --kind is primitive, nogui or gui");
+    } else if (a == "--connector") {
+      long long n = 0;
+      if (!wb::tool::ParseWholeNumber(v, 0, 63, n)) return wb::tool::Fail("toolbox list: --connector needs a type 0..63");
+      connectors.push_back(static_cast<int>(n));
+    } else if (a == "--tag") {
+      tags.emplace_back(v);
+    } else if (a == "--sort") {
+      const char* names[] = {"alphabetic", "favourites", "recent", "mostused"};
+      int sort = -1;
+      for (int k = 0; k < 4; ++k)
+        if (v == names[k]) sort = k;
+      if (sort < 0) return wb::tool::Fail("toolbox list: --sort is alphabetic, favourites, recent or mostused");
+      toolbox.SetSortMode(sort);
+    } else {
+      return wb::tool::Fail("toolbox list: unknown option " + a);
+    }
+  }
+  toolbox.SetKindMask(kinds);
+  toolbox.SetSelectedConnectorTypes(connectors);
+  toolbox.SetSelectedTags(tags);
+  FillToolboxFromUserFolders(toolbox);
+  toolbox.ApplyFilter(true);
+  for (const CGOToolboxItem* item : toolbox.GetShownItems()) PrintItem(*item);
+  return 0;
+}
+
+int RunAdd(const std::vector<std::string>& args) {
+  if (args.size() < 2) return wb::tool::Fail("usage: wirebench toolbox add FILE INDEX... [--tag T]...");
+  wb::ScopedRunMode mode(0);
+  StartupGdiplus();
+  wb::RegisterSchematicDrawing();
+  std::vector<long long> indexes;
+  std::vector<CString> tags;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--tag" && i + 1 < args.size()) {
+      tags.emplace_back(args[++i]);
+      continue;
+    }
+    long long n = 0;
+    if (!wb::tool::ParseWholeNumber(args[i], 0, 65535, n)) return wb::tool::Fail("toolbox add: bad index " + args[i]);
+    indexes.push_back(n);
+  }
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) return wb::tool::Fail("cannot read " + args[0]);
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  CSynth synth(false);
+  std::unique_ptr<CInstCustom> module;
+  try {
+    synth.Phases().SetLoading(true);
+    module = wb::ReadModuleBlob(bytes, &synth);
+    synth.Phases().SetLoading(false);
+  } catch (const std::exception& e) {
+    synth.Phases().SetLoading(false);
+    return wb::tool::Fail(args[0] + ": " + e.what());
+  } catch (const CString& text) {
+    synth.Phases().SetLoading(false);
+    return wb::tool::Fail(args[0] + ": " + text.str());
+  }
+  const auto& components = module->GetContents()->GetComponents();
+  std::vector<CItemHandle> selection;
+  for (long long n : indexes) {
+    if (static_cast<size_t>(n) >= components.size())
+      return wb::tool::Fail("toolbox add: the module holds " + std::to_string(components.size()) + " components");
+    selection.emplace_back(components[static_cast<size_t>(n)]);
+  }
+  int status = 0;
+  {
+    CToolbox toolbox;
+    FillToolboxFromUserFolders(toolbox);
+    toolbox.SetSelectedTags(tags);
+    std::vector<CString> written;
+    toolbox.AddModulesToToolbox(selection, &written, 0);
+    for (const CString& path : written) std::printf("%s\n", path.GetString());
+    size_t modules = 0;
+    for (const CItemHandle& h : selection) modules += h.IsModule();
+    size_t files = 0;
+    for (const CString& path : written) files += path.str().size() > 4 && path.str().ends_with(".hom");
+    if (files < modules) {
+      std::fprintf(stderr, "wirebench: %zu of %zu modules could not be written\n", modules - files, modules);
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+WB_COMMAND("toolbox list",
+           "[--search T] [--kind primitive|nogui|gui]... [--connector N]... [--tag T]... [--sort alphabetic|favourites|recent|mostused]",
+           "list the toolbox's items as the editor shows them (one JSON line per item)", RunList);
+WB_COMMAND("toolbox add", "FILE INDEX... [--tag T]...",
+           "add the modules at those indexes of a module file to the user's toolbox, with tags", RunAdd);
