@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "look/DrawingHelpers.h"
@@ -235,9 +233,11 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
       } else {
         int digits = 0;
         for (int n = m_buffer.GetLineCount(); n > 0; n /= 10) ++digits;
-        char number[32];
-        std::snprintf(number, sizeof number, "%0*d", std::max(digits, 2), line + 1);
-        const float x = cell.GetRight() - std::floor(w / 4) - w * static_cast<float>(std::strlen(number));
+        // Zero-padded to the digits of the line count ("001" to "150").
+        std::string number = std::to_string(line + 1);
+        if (static_cast<int>(number.size()) < std::max(digits, 2))
+          number.insert(0, static_cast<size_t>(std::max(digits, 2)) - number.size(), '0');
+        const float x = cell.GetRight() - std::floor(w / 4) - w * static_cast<float>(number.size());
         DrawCells(g, number, font, Colour(1, false), x, top);
       }
     }
@@ -318,7 +318,32 @@ void CMultiLineEditor::ReplaceSelection(const CString& text, int action) {
 void CMultiLineEditor::OnCharacter(unsigned char c) {
   if (c < 0x20 && c != '\t') return;
   if (c == 127) return;
+  // Overwriting takes the character after the caret with it (never the line break).
+  if (m_overwrite && !HasSelection() && m_cursor.ch < m_buffer.GetLineLength(m_cursor.line)) m_anchor.ch = m_cursor.ch + 1;
   ReplaceSelection(CString(std::string(1, static_cast<char>(c))), kActionTyping);
+}
+
+void CMultiLineEditor::IndentLines(bool in) {
+  const TextPosition from = First(m_cursor, m_anchor), to = Last(m_cursor, m_anchor);
+  // A selection that ends at the start of a line leaves that line alone.
+  const int last = to.ch == 0 && to.line > from.line ? to.line - 1 : to.line;
+  m_buffer.BeginUndoGroup(false);
+  for (int line = from.line; line <= last; ++line) {
+    if (in) {
+      if (m_buffer.GetLineLength(line) > 0) m_buffer.InsertText({0, line}, CString("\t"), kActionIndent);
+      continue;
+    }
+    const std::string& t = m_buffer.GetLine(line);
+    int n = 0;
+    if (!t.empty() && t[0] == '\t') n = 1;
+    else
+      while (n < m_tabSize && n < static_cast<int>(t.size()) && t[static_cast<size_t>(n)] == ' ') ++n;
+    if (n > 0) m_buffer.DeleteText({0, line}, {n, line}, kActionIndent);
+  }
+  m_lastAction = kActionIndent;
+  m_buffer.FlushUndoGroup();
+  m_anchor = m_buffer.Clamp({0, from.line});
+  m_cursor = m_buffer.Clamp({m_buffer.GetLineLength(last), last});
 }
 
 bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
@@ -369,8 +394,30 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
       return true;
     }
     case VK_TAB:
-      if (!ctrl) ReplaceSelection(CString("\t"), kActionTyping);
-      return !ctrl;
+      if (ctrl) return false;
+      if (shift || (HasSelection() && m_cursor.line != m_anchor.line)) {
+        IndentLines(!shift);
+      } else {
+        ReplaceSelection(CString("\t"), kActionTyping);
+      }
+      return true;
+    case VK_INSERT:
+      if (ctrl || shift) return false;
+      m_overwrite = !m_overwrite;
+      return true;
+    case VK_F1 + 1: {  // F2: bookmarks
+      const int line = m_cursor.line;
+      if (ctrl && shift) {
+        m_buffer.ClearFlagOnAllLines(kLineFlagAnyBookmark);
+      } else if (ctrl) {
+        const bool has = (m_buffer.GetLineFlags(line) & kLineFlagAnonymousBookmark) != 0;
+        m_buffer.SetLineFlag(line, kLineFlagAnonymousBookmark, !has, false);
+      } else {
+        const int to = shift ? m_buffer.FindPrevBookmarkLine(line) : m_buffer.FindNextBookmarkLine(line);
+        if (to >= 0 && to != line) SetCursor({0, to}, false);
+      }
+      return true;
+    }
     case VK_BACK:
     case VK_DELETE:
       if (!HasSelection()) {

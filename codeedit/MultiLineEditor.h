@@ -64,6 +64,8 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // A key as the window gets it; true when the editor used it.
   bool OnKey(UINT vk, bool ctrl, bool shift);
   void OnCharacter(unsigned char c);
+  // Tab and Shift+Tab over the selected lines: one tab more or less at each line's start.
+  void IndentLines(bool in);
   // A click at client pixels.
   void ClickAt(POINT p, bool extend);
 
@@ -123,6 +125,7 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   bool m_lineNumbers = false;
   int m_lastAction = 0;
   bool m_closing = false;
+  bool m_overwrite = false;  // Insert: typing replaces the character after the caret
   std::vector<CodeSnippet> m_snippets;
 };
 

@@ -7,10 +7,10 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/ScriptDrawingClasses.h"
-#include "model/MultiLineStateData.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
+#include "model/MultiLineStateData.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/Resources.h"
@@ -284,6 +284,13 @@ void CInstRubyEdit::SaveData(CArchive& ar) {
 
 void CInstRubyEdit::AfterLoad() {
   if (DefinesMethod("ready")) CallEventMethod("ready", {});
+}
+
+CStateData* CInstRubyEdit::GetData() {
+  auto* state = new CMultiLineStateData;
+  state->m_text = GetScript();
+  state->m_lineFlags = m_lineFlags;
+  return state;
 }
 
 void CInstRubyEdit::SetData(CStateData* data) {

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "model/CodeEditors.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
 #include "model/values/FontInfo.h"
@@ -65,7 +66,7 @@ struct RubyEventValue {
   RubyValue ToRubyValue() const;
 };
 
-class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptValueOwner {
+class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptValueOwner, public IMultiLineEditorOwner {
  public:
   CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstRubyEdit() override;
@@ -94,6 +95,18 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void OnInsertOutput(int i) override;
   void OnMoveOutput(int i, bool up) override;
   void SetData(CStateData* data) override;
+  CStateData* GetData() override;
+
+  // --- IMultiLineEditorOwner: the script's code editor ---
+  CString GetSnippetCategory() const override { return "Ruby"; }
+  // The script's `parse` colours the text through a LineFormat, on the Ruby thread, timed as the
+  // script's other calls are (on a time-out: no colours, the error shown); the error line is
+  // the component's error mark.
+  void ParseText(const CString& text, std::vector<CTextColourRanges>& lines, int& errorLine) override;
+  void OnTextChanged(const CMultiLineStateData& state) override;
+  void OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) override;
+  Gdiplus::ARGB GetEditorColour(int index, bool background) override;
+  Gdiplus::ARGB GetTokenColour(int kind, bool background) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;

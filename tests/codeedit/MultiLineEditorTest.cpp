@@ -105,6 +105,38 @@ TEST(MultiLineEditor, KeysMoveTheCaretAndExtendTheSelection) {
   EXPECT_EQ(editor.GetCursor(), (TextPosition{2, 1}));
   editor.OnKey(VK_DELETE, false, false);
   EXPECT_EQ(editor.GetText().str(), "");
+
+  // Tab over selected lines indents them (one undo step), Shift+Tab takes a tab or its spaces.
+  editor.SetText("a\r\n    b\r\n\r\nc");
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({1, 3}, true);
+  editor.OnKey(VK_TAB, false, false);
+  EXPECT_EQ(editor.GetText().str(), "\ta\r\n\t    b\r\n\r\n\tc");
+  editor.OnKey(VK_TAB, false, true);
+  editor.OnKey(VK_TAB, false, true);
+  EXPECT_EQ(editor.GetText().str(), "a\r\nb\r\n\r\nc");
+  editor.OnKey('Z', true, false);  // the last Shift+Tab only
+  EXPECT_EQ(editor.GetText().str(), "a\r\n    b\r\n\r\nc");
+  // Insert: typing overwrites, but not the line break.
+  editor.SetCursor({0, 1}, false);
+  editor.OnKey(VK_INSERT, false, false);
+  for (char c : std::string("xyz")) editor.OnCharacter(static_cast<unsigned char>(c));
+  EXPECT_EQ(editor.Buffer().GetLine(1), "xyz b");
+  editor.SetCursor({1, 0}, false);
+  editor.OnCharacter('!');
+  EXPECT_EQ(editor.GetLineCount(), 4);
+  EXPECT_EQ(editor.Buffer().GetLine(0), "a!");
+  // Bookmarks: on, next round the end, all off.
+  editor.SetCursor({0, 3}, false);
+  editor.OnKey(VK_F1 + 1, true, false);
+  editor.SetCursor({0, 1}, false);
+  editor.OnKey(VK_F1 + 1, true, false);
+  editor.OnKey(VK_F1 + 1, false, false);
+  EXPECT_EQ(editor.GetCursor().line, 3);
+  editor.OnKey(VK_F1 + 1, false, false);
+  EXPECT_EQ(editor.GetCursor().line, 1);
+  editor.OnKey(VK_F1 + 1, true, true);
+  EXPECT_EQ(editor.Buffer().FindLineWithFlag(wb::kLineFlagAnyBookmark), -1);
 }
 
 TEST(MultiLineEditor, TheCodeViewSaysWhenLinesFollowBelow) {

@@ -12,7 +12,7 @@ TEST(CodeColourCommand, ErrorLinesSpansAndLineRanges) {
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_code_colour.py " +
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok dsp\nok asm\n");
+  EXPECT_EQ(r.out, "ok dsp\nok asm\nok ruby\n");
 }
 
 // A DSP code component edited in place in `wirebench edit --headless`: typing, Escape, the
