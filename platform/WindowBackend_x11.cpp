@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/ClipboardX11.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/WindowBackend.h"
 
@@ -48,7 +49,10 @@ UINT VirtualKeyOf(KeySym sym) {
   if (sym >= XK_a && sym <= XK_z) return static_cast<UINT>('A' + (sym - XK_a));
   if (sym >= XK_A && sym <= XK_Z) return static_cast<UINT>('A' + (sym - XK_A));
   if (sym >= XK_0 && sym <= XK_9) return static_cast<UINT>('0' + (sym - XK_0));
-  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<UINT>(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_F1 && sym <= XK_F24) return static_cast<UINT>(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<UINT>(0x60 + (sym - XK_KP_0));
+  // Other printable characters: the key that types them on the layout.
+  if (sym >= 0x20 && sym <= 0x7E) return VirtualKeyOfChar(static_cast<char>(sym));
   switch (sym) {
     case XK_BackSpace: return VK_BACK;
     case XK_Tab: return VK_TAB;
@@ -68,6 +72,11 @@ UINT VirtualKeyOf(KeySym sym) {
     case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
     case XK_Control_L: case XK_Control_R: return VK_CONTROL;
     case XK_Alt_L: case XK_Alt_R: return VK_MENU;
+    case XK_KP_Multiply: return 0x6A;
+    case XK_KP_Add: return 0x6B;
+    case XK_KP_Subtract: return 0x6D;
+    case XK_KP_Decimal: return 0x6E;
+    case XK_KP_Divide: return 0x6F;
     default: return 0;
   }
 }
@@ -359,7 +368,9 @@ class CX11WindowBackend : public IWindowBackend {
         char text[8] = {};
         KeySym sym = 0;
         const int length = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
-        const UINT vk = VirtualKeyOf(sym);
+        // The key is the one the unshifted symbol names (Shift+= is still the "=" key).
+        const KeySym plain = XLookupKeysym(&event.xkey, 0);
+        const UINT vk = VirtualKeyOf(plain ? plain : sym);
         const bool alt = (event.xkey.state & Mod1Mask) != 0;
         const bool down = event.type == KeyPress;
         const bool right = sym == XK_Alt_R || sym == XK_Control_R;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "catalogue/TypeIdNames.h"
 #include "editor/items/DirectoryWatcher.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/view/SchematicView.h"
@@ -11,6 +12,8 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "toolbox/ModuleFileEntry.h"
+#include "toolbox/QuickSelector.h"
+#include "toolbox/ToolboxSdk.h"
 #include "toolbox/ToolboxSearch.h"
 #include "toolbox/ToolboxTags.h"
 #include "util/Folders.h"
@@ -27,6 +30,7 @@ bool CompareToolboxItems(const CGOToolboxItem* a, const CGOToolboxItem* b, int s
 CToolbox::CToolbox() = default;
 
 CToolbox::~CToolbox() {
+  m_quickSelector.reset();
   if (m_wnd) {
     CSchematicWnd* wnd = m_wnd;
     m_wnd = nullptr;
@@ -51,13 +55,15 @@ void CToolbox::RedrawItems() {
 
 bool CToolbox::IsOverItems(POINT) const { return false; }
 
-CInst* CToolbox::InstantiateModuleFile(const CModuleFileLocation& location, CInstCustom* parent, float x, float y,
-                                       float cell) {
-  CGOToolboxItem* item = FindItem(CToolboxItemKey(-1, location));
+CInst* CToolbox::InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) {
+  if (!parent || cell <= 0) return nullptr;
+  if (key.typeId == TypeIds::Sdk) return InstantiateSdkModule(key.location, parent, x, y, cell);
+  if (!key.IsModuleFile()) return nullptr;
+  CGOToolboxItem* item = FindItem(key);
   if (item && item->GetEntry()) return item->GetEntry()->Instantiate(parent, x, y, cell);
   // A file that is not in the library (a dropped file): read through a passing entry.
   CModuleFileEntry entry;
-  if (!entry.LoadHeader(location, false)) return nullptr;
+  if (!entry.LoadHeader(key.location, false)) return nullptr;
   return entry.Instantiate(parent, x, y, cell);
 }
 
@@ -282,4 +288,36 @@ void CToolbox::ToggleFavorite(CGOToolboxItem& item) {
   item.SetFavorite(!item.IsFavorite());
   m_usageChanged = true;
   if (m_sortMode == kSortFavourites) ApplyFilter(false);
+}
+
+bool CToolbox::OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) {
+  if (!m_wnd) return false;
+  std::vector<CGOToolboxItem*> candidates;
+  for (const CToolboxItemKey& key : keys)
+    if (CGOToolboxItem* item = FindItem(key))
+      if (CanInsertItem(*item) && std::find(candidates.begin(), candidates.end(), item) == candidates.end())
+        candidates.push_back(item);
+  if (candidates.empty()) return false;
+  if (candidates.size() == 1) return m_wnd->InsertToolboxItem(candidates.front()->GetKey());
+  // One pop-up at a time; a closed one is deleted once its window has gone.
+  m_quickSelector.reset();
+  wb::CMessageLoop* loop = m_wnd->GetLoop();
+  // The pop-up tells when its window has gone; it is deleted afterwards, unless the toolbox went
+  // first or shows another one by then.
+  auto shown = std::make_shared<CQuickSelectorWnd*>(nullptr);
+  std::weak_ptr<CToolbox*> self = m_self;
+  m_quickSelector = std::make_unique<CQuickSelectorWnd>(
+      candidates, stroke, m_wnd, [self, loop, shown] {
+        if (!loop) return;
+        loop->Post([self, shown] {
+          const std::shared_ptr<CToolbox*> alive = self.lock();
+          if (alive && (*alive)->m_quickSelector.get() == *shown) (*alive)->m_quickSelector.reset();
+        });
+      });
+  *shown = m_quickSelector.get();
+  if (!m_quickSelector->Show(screen)) {
+    m_quickSelector.reset();
+    return false;
+  }
+  return true;
 }

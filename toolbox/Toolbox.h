@@ -16,6 +16,7 @@
 #include "toolbox/ToolboxItemKey.h"
 
 class CDirectoryWatcher;
+class CQuickSelectorWnd;
 class CItemHandle;
 class CSchematicWnd;
 
@@ -37,9 +38,11 @@ class CToolbox : public ISchematicToolbox {
   CSchematicWnd* GetSchematicWnd() const { return m_wnd; }
   void RedrawItems() override;
   bool IsOverItems(POINT screen) const override;
-  CInst* InstantiateModuleFile(const CModuleFileLocation& location, CInstCustom* parent, float x, float y,
-                               float cell) override;
+  CInst* InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) override;
   void NoteItemUsed(int typeId) override;
+  bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) override;
+  // The quick selector while it is shown; null otherwise.
+  CQuickSelectorWnd* GetQuickSelector() const { return m_quickSelector.get(); }
   // A change of the list the window shows (null: none).
   void SetListChangedHandler(std::function<void()> handler) { m_listChanged = std::move(handler); }
 
@@ -130,4 +133,7 @@ class CToolbox : public ISchematicToolbox {
   bool m_searchActive = false;
   std::function<std::int64_t()> m_clock;
   std::function<void()> m_listChanged;
+  std::unique_ptr<CQuickSelectorWnd> m_quickSelector;
+  // Tasks posted for the toolbox hold it weakly.
+  std::shared_ptr<CToolbox*> m_self = std::make_shared<CToolbox*>(this);
 };

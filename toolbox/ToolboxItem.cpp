@@ -6,6 +6,8 @@
 #include "model/Inst.h"
 #include "toolbox/ModuleFileEntry.h"
 #include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxSdk.h"
+#include "catalogue/TypeIdNames.h"
 
 CGOToolboxItem::CGOToolboxItem(CToolbox* owner, CInst* prototype, bool borrowed)
     : m_owner(owner), m_prototype(prototype), m_borrowed(borrowed) {}
@@ -76,6 +78,8 @@ bool CGOToolboxItem::HasPanel() const { return m_entry && m_entry->HasPanel(); }
 CToolboxItemKey CGOToolboxItem::GetKey() const {
   if (m_entry) return CToolboxItemKey(-1, m_entry->GetLocation());
   if (!m_prototype) return CToolboxItemKey();
+  // The SDK component's key names the library it wraps.
+  if (m_prototype->GetTypeId() == TypeIds::Sdk) return CToolboxItemKey(TypeIds::Sdk, SdkLibraryLocationOf(m_prototype));
   return CToolboxItemKey::ForKind(m_prototype->GetTypeId());
 }
 

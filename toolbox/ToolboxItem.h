@@ -79,6 +79,9 @@ class CGOToolboxItem : public CGOButton {
   const Gdiplus::RectF& GetTagsRect() const { return m_tagsRect; }
   CGOToolboxItemFavoriteBtn& GetFavoriteButton() { return m_favoriteBtn; }
   CGOToolboxItemAddTagBtn& GetAddTagButton() { return m_addTagBtn; }
+  // The text of the first quick shortcut bound to the row's key; empty without one.
+  CString GetShortcutText() const;
+  const Gdiplus::RectF& GetShortcutRect() const { return m_shortcutRect; }
   // The label as drawn: the name, or its longest prefix with "..." that fitted.
   CString GetLabelText() const;
   // Measures the label as the layout does: the longest candidate within the maximum size.
@@ -135,7 +138,9 @@ class CGOToolboxItem : public CGOButton {
   // The row's parts.
   CGOToolboxItemFavoriteBtn m_favoriteBtn{this};
   CGOToolboxItemAddTagBtn m_addTagBtn{this};
-  Gdiplus::RectF m_pictureRect, m_labelRect, m_tagsRect, m_markerRect;
+  Gdiplus::RectF m_pictureRect, m_labelRect, m_tagsRect, m_markerRect, m_shortcutRect;
+  Gdiplus::SizeF m_shortcutSize;
+  bool m_shortcutVisible = true;
   bool m_pictureVisible = false, m_tagsVisible = true, m_counterVisible = true, m_marker = false;
   bool m_noPicture = true;
   Gdiplus::SizeF m_labelSize;

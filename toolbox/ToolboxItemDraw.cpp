@@ -12,6 +12,7 @@
 #include "model/Inst.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/ModuleFileEntry.h"
+#include "toolbox/QuickShortcuts.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxItem.h"
 
@@ -26,7 +27,7 @@ Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 RectF Moved(const RectF& r, PointF offset) { return RectF(r.X + offset.X, r.Y + offset.Y, r.Width, r.Height); }
 
 // The font roles of the row's texts.
-constexpr unsigned kLabelFont = 25, kTagFont = 23, kCounterFont = 27;
+constexpr unsigned kLabelFont = 25, kShortcutFont = 26, kTagFont = 23, kCounterFont = 27;
 
 }  // namespace
 
@@ -76,6 +77,11 @@ SizeF CGOToolboxItem::GetPictureSize() {
   return m_pictureSize;
 }
 
+CString CGOToolboxItem::GetShortcutText() const {
+  const std::vector<CShortcutKey> keys = GetItemShortcuts(GetKey());
+  return keys.empty() ? CString() : ShortcutToText(keys.front());
+}
+
 CString CGOToolboxItem::GetLabelText() const {
   const CString name = GetName();
   if (m_labelCut < 0 || m_labelCut >= static_cast<int>(name.GetLength())) return name;
@@ -111,7 +117,17 @@ void CGOToolboxItem::Layout(Gdiplus::Graphics* measuring, PointF p, float width,
       b = ih + 30;
     }
   }
-  const float c = m_favoriteBtn.IsVisible() ? 13.0f : 0.0f;
+  float c = m_favoriteBtn.IsVisible() ? 13.0f : 0.0f;
+  // The shortcut's badge: as high as its text less 3, at least as wide as high.
+  const CString shortcut = m_shortcutVisible ? GetShortcutText() : CString();
+  if (!shortcut.IsEmpty()) {
+    std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kShortcutFont, 9));
+    const RectF m = MeasureTextInWidth(measuring, shortcut, font.get(), 1000);
+    m_shortcutSize = SizeF(std::max(m.Width + 4, m.Height - 3), m.Height - 3);
+    c += m_shortcutSize.Width + 5;
+  } else {
+    m_shortcutSize = SizeF(0, 0);
+  }
   MeasureLabel(measuring, SizeF(width - 34 - c, b));
   SetRect(RectF(p.X, p.Y, width, b));
 }
@@ -139,6 +155,14 @@ bool CGOToolboxItem::SetRect(const RectF& r) {
   m_labelRect = RectF(R.X, R.Y + std::round((R.Height - m_labelSize.Height) / 2), m_labelSize.Width, m_labelSize.Height);
   R.X += m_labelSize.Width + 5;
   R.Width -= m_labelSize.Width + 5;
+  if (m_shortcutSize.Width > 0) {
+    m_shortcutRect = RectF(R.X - 4, R.Y + 1 + std::round((R.Height - m_shortcutSize.Height) / 2), m_shortcutSize.Width,
+                           m_shortcutSize.Height);
+    R.X += m_shortcutSize.Width + 5;
+    R.Width -= m_shortcutSize.Width + 5;
+  } else {
+    m_shortcutRect = RectF();
+  }
   m_tagsRect = R;
   m_addTagBtn.SetRect(RectF(R.X + R.Width - 10, R.Y + (R.Height - 10) / 2, 10, 10));
   return true;
@@ -147,6 +171,7 @@ bool CGOToolboxItem::SetRect(const RectF& r) {
 void CGOToolboxItem::SetCompact(bool compact) {
   m_favoriteBtn.SetVisible(!compact);
   m_addTagBtn.SetVisible(!compact);
+  m_shortcutVisible = !compact;
   m_tagsVisible = !compact;
   m_counterVisible = !compact;
 }
@@ -206,6 +231,17 @@ void CGOToolboxItem::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
     DrawTextInRect(g, Moved(m_labelRect, offset), GetLabelText(), font.get(),
                    Ui(UiStyleIds::ColorToolboxItemText + (selected ? 2 : 0) + hover), Gdiplus::StringAlignmentNear,
                    Gdiplus::StringAlignmentCenter, false);
+  }
+  if (m_shortcutVisible && m_shortcutRect.Width > 0) {
+    const RectF badge = Moved(m_shortcutRect, offset);
+    const int set = selected ? 3 : 0;
+    Gdiplus::SolidBrush fill(Ui(UiStyleIds::ColorToolboxItemShortcutBackground + set));
+    FillRoundRect(g, &fill, badge, badge.Height);
+    Gdiplus::Pen border(Ui(UiStyleIds::ColorToolboxItemShortcutBorder + set), zoom);
+    DrawRoundRect(g, &border, badge, badge.Height);
+    std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kShortcutFont, 9));
+    DrawTextInRect(g, badge, GetShortcutText(), font.get(), Ui(UiStyleIds::ColorToolboxItemShortcutText + set),
+                   Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
   }
   if (m_tagsVisible) {
     const std::vector<CString> tags = GetTags();

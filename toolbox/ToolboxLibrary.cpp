@@ -10,6 +10,7 @@
 #include "model/Inst.h"
 #include "toolbox/ModuleFileEntry.h"
 #include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxSdk.h"
 #include "toolbox/ToolboxTags.h"
 #include "util/RegistryAccess.h"
 
@@ -77,6 +78,7 @@ void FillToolbox(CToolbox& toolbox, std::vector<CString>* skipped) {
     if (!prototype) continue;
     toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, prototype, false));
   }
+  AddSdkModuleItems(toolbox, skipped);
   for (int kind : {CModuleFileLocation::kInstalled, CModuleFileLocation::kUser}) {
     for (const CString& name : ModuleFilesBelow(GetModulesFolder(kind))) {
       auto entry = std::make_unique<CModuleFileEntry>();

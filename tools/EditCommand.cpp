@@ -13,6 +13,7 @@
 // moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// --modules DIR: the SDK module libraries of that folder join the toolbox (and the module's own).
 // --panels shows the main window instead: the toolbox on the left, the navigator and bookmarks
 // above and the status bar below the view (tools/EditPanels.h); step points and the screenshot
 // are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
@@ -58,7 +59,7 @@ constexpr UINT_PTR kEndTimer = 900;
 constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
 
 struct EditOptions {
-  std::string file, screenshot, save;
+  std::string file, screenshot, save, modules;
   std::vector<std::string> steps;
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
@@ -79,6 +80,11 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
   if (args.empty()) return false;
   o.file = args[0];
   for (size_t i = 1; i < args.size(); ++i) {
+    std::string modulesError;
+    if (wb::tool::ParseModulesOption(args, i, o.modules, modulesError)) {
+      if (!modulesError.empty()) return false;
+      continue;
+    }
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--fit") {
@@ -215,10 +221,11 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--modules DIR]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
+  wb::ScopedSdkBaseFolder sdkFolder(options.modules.c_str());
   std::ifstream in(options.file, std::ios::binary);
   if (!in) return wb::tool::Fail("cannot read " + options.file);
   const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -295,6 +302,8 @@ int RunEdit(const std::vector<std::string>& args) {
     window.m_title = "Wirebench - " + options.file;
     window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
+    window.SetAutoLinkSettings(GetAppSettings().m_enableAutoLink, GetAppSettings().m_autoLinkProximity,
+                               GetAppSettings().m_autoComplete, GetAppSettings().m_completeDelay);
     history->SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
       synth.Session().SetCurrentModule(module.get());
@@ -423,5 +432,5 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--modules DIR]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

@@ -1,5 +1,6 @@
 // wirebench render FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate R] [--block N]
 //                       [--frames N] [--set NAME=VALUE]... [--modules DIR]
+//                       [--play] [--from BEATS] [--tempo BPM] [--loop A,B]
 // Loads a module file into an engine in run mode 3 as the plug-in holds its schematic (the
 // module is the top module; its Mono inputs and outputs are linked to the host audio components),
 // feeds IN.wav (or silence) through host blocks of the given size and writes the host outputs to
@@ -13,6 +14,10 @@
 // Each --set links a source holding the JSON value to the value input (Int, Float, Boolean ...)
 // of the top module labelled NAME before the audio is built, as a component linked there would
 // feed it: the stored values of the inputs that are not audio.
+//
+// The host transport is a stand-in (tools/StandInTransport.h): stopped at beat 0 at 120 beats a
+// minute unless --play, --from, --tempo and --loop say otherwise; the sequencer follows it block
+// by block as it follows a host.
 //
 // Audio files (WAV, AIFF, MP3) are read and WAV files written by the media file readers and
 // writer of the components; standard MIDI files are read into MIDI buffers, whose beat times the
@@ -44,6 +49,7 @@
 #include "tools/Command.h"
 #include "tools/HostedModule.h"
 #include "tools/RunTerminals.h"
+#include "tools/StandInTransport.h"
 
 namespace {
 
@@ -57,6 +63,7 @@ struct Options {
   long long frames = -1;
   std::vector<std::pair<std::string, std::string>> sets;  // input label, JSON value
   std::string modules;  // the SDK module libraries' folder
+  wb::tool::StandInTransport transport;
 };
 
 constexpr int kDefaultRate = 48000;
@@ -77,7 +84,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     };
     std::string text;
     long long n = 0;
-    if (wb::tool::ParseModulesOption(args, i, o.modules, error)) {
+    if (wb::tool::ParseModulesOption(args, i, o.modules, error) || o.transport.ParseOption(args, i, error)) {
       if (!error.empty()) return false;
     } else if (a == "--in") {
       if (!value(o.in)) return false;
@@ -214,7 +221,7 @@ void SetInput(CSynth& synth, CInstCustom* top, const std::string& name, const st
   source->Send(held);
 }
 
-int Render(const Options& o) {
+int Render(Options& o) {
   Audio input;
   if (!o.in.empty()) input = ReadWav(o.in);
   const int rate = o.rate ? o.rate : input.rate ? input.rate : kDefaultRate;
@@ -256,6 +263,7 @@ int Render(const Options& o) {
         inBlock[c][static_cast<size_t>(i)] = source && f < input.frames ? (*source)[static_cast<size_t>(f)] : 0.0f;
       }
     }
+    o.transport.HandOver(synth, n);
     // The block in pieces split at the MIDI events, each event handed over before its piece.
     for (int p = 0; p < n;) {
       const long long at = position + p;
@@ -286,7 +294,8 @@ int RunRender(const std::vector<std::string>& args) {
     std::fprintf(stderr, "wirebench render: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: wirebench render FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] "
-                 "[--block 64] [--frames N] [--set NAME=VALUE]... [--modules DIR]\n");
+                 "[--block 64] [--frames N] [--set NAME=VALUE]... [--modules DIR] %s\n",
+                 wb::tool::StandInTransport::kUsage);
     return 2;
   }
   try {
@@ -298,6 +307,8 @@ int RunRender(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("render", "FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] [--block 64] [--frames N] [--set NAME=VALUE]... [--modules DIR]",
+WB_COMMAND("render",
+           "FILE [--in IN.wav] [--out OUT.wav] [--midi IN.mid] [--rate 48000] [--block 64] [--frames N] [--set NAME=VALUE]... "
+           "[--modules DIR] [--play] [--from BEATS] [--tempo BPM] [--loop A,B]",
            "render a module as the plug-in would: IN.wav through its Mono pins into OUT.wav (32-bit float)",
            RunRender);

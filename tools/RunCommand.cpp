@@ -1,4 +1,5 @@
 // wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--bitmap-dir DIR] [--modules DIR]
+//                    [--play] [--from BEATS] [--tempo BPM] [--loop A,B] [--save OUT]
 //
 // Runs a schematic as the plug-in runs it and prints what its top module puts out, step by step.
 // FILE is a module blob or a JSON tree (the form `module build` takes, built the same way first).
@@ -42,6 +43,13 @@
 //                passed, so that threads, peers and devices act and what they post arrives
 //   samples:N    N samples of audio are rendered (silence into the host inputs), in host blocks
 //                of 64, so that the stream parts run; the event clock moves with them
+//   play, stop, locate:BEATS
+//                the stand-in host transport (tools/StandInTransport.h, set up by --play,
+//                --from, --tempo and --loop as for `render`) starts playing at the next block,
+//                stops at once (recordings finish), or moves to BEATS at the next block
+//
+// With --save OUT the top module is written as a module blob after the last step (what the
+// sequencer's tracks recorded goes with it).
 //
 // An unknown input, a value the input's type cannot take and a file that does not load fail with
 // the reason and exit status 1; the steps are checked against the module before anything runs.
@@ -70,6 +78,7 @@
 #include "model/InstCustom.h"
 #include "model/Link.h"
 #include "model/ModuleContents.h"
+#include "model/ModuleBlob.h"
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "tools/Command.h"
@@ -77,6 +86,7 @@
 #include "tools/ModuleJson.h"
 #include "tools/RunPanel.h"
 #include "tools/RunTerminals.h"
+#include "tools/StandInTransport.h"
 
 namespace {
 
@@ -92,11 +102,12 @@ constexpr long long kMaxWaitMs = 24LL * 3600 * 1000;
 constexpr long long kMaxSleepMs = 60000;
 
 struct Step {
-  enum Kind { Value, Trigger, Wait, Samples, Sleep, Panel } kind;
+  enum Kind { Value, Trigger, Wait, Samples, Sleep, Panel, Play, Stop, Locate } kind;
   std::string text;  // as given, for messages
   std::string name;  // Value, Trigger: the input
   std::string valueText;
   long long count = 0;  // Wait, Sleep: milliseconds; Samples: samples
+  double beats = 0.0;   // Locate
   wb::tool::PanelStep panel;  // Panel: a mouse step on the front panel
 };
 
@@ -111,6 +122,8 @@ struct Options {
   wb::tool::PanelPicture panel;
   std::string modules;  // the SDK module libraries' folder
   std::string bitmapDir;  // where printed bitmaps are written as PNG files (none when empty)
+  std::string save;  // the module blob written after the last step (none when empty)
+  wb::tool::StandInTransport transport;
 };
 
 bool ParseStep(const std::string& text, Step& step, std::string& error) {
@@ -125,6 +138,16 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
   if (text.rfind("wait:", 0) == 0) return counted("wait:", Step::Wait, kMaxWaitMs);
   if (text.rfind("samples:", 0) == 0) return counted("samples:", Step::Samples, kMaxSamples);
   if (text.rfind("sleep:", 0) == 0) return counted("sleep:", Step::Sleep, kMaxSleepMs);
+  if (text == "play" || text == "stop") {
+    step.kind = text == "play" ? Step::Play : Step::Stop;
+    return true;
+  }
+  if (text.rfind("locate:", 0) == 0) {
+    step.kind = Step::Locate;
+    if (wb::tool::StandInTransport::ParseBeats(text.substr(7), step.beats)) return true;
+    error = "step " + text + ": locate: takes a number of beats from 0";
+    return false;
+  }
   bool mouse = false;
   if (wb::tool::ParsePanelStep(text, step.panel, mouse, error)) {
     step.kind = Step::Panel;
@@ -143,23 +166,24 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
     step.name = text.substr(0, text.size() - 1);
     return true;
   }
-  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS, sleep:MS or samples:N";
+  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop or locate:BEATS";
   return false;
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (wb::tool::ParsePanelOption(args, i, o.panel, error) || wb::tool::ParseModulesOption(args, i, o.modules, error)) {
+    if (wb::tool::ParsePanelOption(args, i, o.panel, error) || wb::tool::ParseModulesOption(args, i, o.modules, error) ||
+        o.transport.ParseOption(args, i, error)) {
       if (!error.empty()) return false;
       continue;
     }
     const std::string& a = args[i];
-    if (a == "--bitmap-dir") {
+    if (a == "--bitmap-dir" || a == "--save") {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
         return false;
       }
-      o.bitmapDir = args[++i];
+      (a == "--save" ? o.save : o.bitmapDir) = args[++i];
       continue;
     }
     if (a == "--step" || a == "--samples" || a == "--rate" || a == "--ruby-timeout") {
@@ -223,7 +247,8 @@ std::vector<BYTE> ReadModule(const std::string& path) {
 // The top module running in an engine, with the tool's ends linked to it.
 class Run {
  public:
-  Run(CSynth& synth, CInstCustom* top, int rate) : m_synth(synth), m_top(top) {
+  Run(CSynth& synth, CInstCustom* top, int rate, wb::tool::StandInTransport& transport)
+      : m_synth(synth), m_top(top), m_transport(transport) {
     CInstCustom* root = synth.GetRootModule();
     m_probe = new wb::tool::CRunProbe(root, top);
     root->GetContents()->AddComponent(m_probe);
@@ -295,6 +320,9 @@ class Run {
       case Step::Samples: Render(step.count); break;
       case Step::Sleep: clock.Sleep(m_synth, static_cast<std::uint64_t>(step.count)); break;
       case Step::Panel: wb::tool::ApplyPanelStep(m_top, step.panel); break;
+      case Step::Play: m_transport.Play(); break;
+      case Step::Stop: m_transport.Stop(m_synth); break;
+      case Step::Locate: m_transport.Locate(step.beats); break;
     }
   }
 
@@ -309,6 +337,7 @@ class Run {
     for (auto& b : out) outPointers.push_back(b.data());
     for (long long done = 0; done < samples; done += kBlock) {
       const int n = static_cast<int>(std::min<long long>(kBlock, samples - done));
+      m_transport.HandOver(m_synth, n);
       m_synth.ProcessBlock(inPointers.data(), outPointers.data(), 0, n);
       m_lastSamples.resize(outCount);
       for (size_t c = 0; c < outCount; ++c) m_lastSamples[c] = wb::tool::JsonNumber(out[c][static_cast<size_t>(n - 1)]);
@@ -432,6 +461,7 @@ class Run {
 
   CSynth& m_synth;
   CInstCustom* m_top;
+  wb::tool::StandInTransport& m_transport;
   wb::tool::CRunProbe* m_probe = nullptr;
   std::map<int, wb::tool::CRunSource*> m_sources;
   std::map<int, size_t> m_monoChannels;  // output index -> host channel
@@ -439,7 +469,7 @@ class Run {
   std::map<CInstRubyEdit*, CString> m_scriptErrors;
 };
 
-int RunSchematic(const Options& o) {
+int RunSchematic(Options& o) {
   wb::ScopedSdkBaseFolder modules(o.modules.c_str());  // a JSON tree's SDK components load theirs too
   const std::vector<BYTE> blob = ReadModule(o.file);
   // With a script time-out the schematic runs as the editing environment runs it, where the
@@ -452,7 +482,7 @@ int RunSchematic(const Options& o) {
   CSynth synth(false);
   synth.Host().SetHostInterface(&host);
   CInstCustom* top = wb::tool::LoadHostedModule(blob, o.file, synth);
-  Run run(synth, top, o.rate);
+  Run run(synth, top, o.rate, o.transport);
   auto failed = [&o](size_t k, const std::exception& e) {
     return wb::tool::Fail("step " + std::to_string(k + 1) + " (" + o.steps[k].text + "): " + e.what());
   };
@@ -474,6 +504,13 @@ int RunSchematic(const Options& o) {
     run.Print(k, o.bitmapDir);
   }
   if (!o.panel.path.empty()) wb::tool::PaintPanel(top, o.panel);
+  if (!o.save.empty()) {
+    const std::vector<BYTE> bytes = wb::WriteModuleBlob(*top);
+    std::ofstream out(o.save, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return wb::tool::Fail("cannot write " + o.save);
+  }
   return 0;
 }
 
@@ -495,6 +532,9 @@ const char* const kHelp =
     "               time while a child process the schematic started runs)\n"
     "  sleep:MS     as wait:MS in wall time, so that threads and peers act (60000 at most)\n"
     "  samples:N    N samples of audio are rendered (silence in), also without a Mono output\n"
+    "  play, stop, locate:BEATS\n"
+    "               the stand-in host transport starts playing at the next block, stops at once\n"
+    "               (recordings finish), or moves to BEATS at the next block\n"
     "  move:X,Y  down:X,Y  up:X,Y  click:X,Y  drag:X1,Y1,X2,Y2  wheel:X,Y,N\n"
     "               the mouse on the top module's front panel, in pixels of its picture (below),\n"
     "               as a product's editor view delivers it\n"
@@ -512,6 +552,10 @@ const char* const kHelp =
     "  --modules DIR\n"
     "               where SDK components find their module libraries (NAME.wb64), as a product\n"
     "               finds the libraries it carries\n"
+    "  --play  --from BEATS  --tempo BPM  --loop A,B\n"
+    "               the stand-in host transport: playing from the start, its position (0), tempo\n"
+    "               (120, 4/4) and cycle, in beats; the sequencer follows it block by block\n"
+    "  --save OUT   write the top module as a module blob after the last step\n"
     "  --bitmap-dir DIR\n"
     "               also write each printed bitmap as DIR/NAME-K.png (K: 0 after the load, k\n"
     "               after step k)\n"

@@ -4,7 +4,8 @@
 // one JSON line per shown item in list order: type (the kind's type id, -1 for a module file),
 // kind, file (the module file's path, "" for a kind), name, score, tags, connectors (a module
 // file's connector types), shortcut, count, lastUse and favourite. Module files that cannot be
-// read are named on standard error and left out.
+// read are named on standard error and left out. SDK module libraries come from the module
+// folders and from --modules DIR (type 700, file the library).
 //
 // wirebench toolbox add FILE INDEX... [--tag T]...: runs "Add to Toolbox" on those top-level
 // components of the module file (from 0, in the order of its contents) with those tags selected,
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/items/ModuleFileLocation.h"
 #include "engine/Synth.h"
@@ -49,10 +51,11 @@ void PrintItem(const CGOToolboxItem& item) {
       connectors += (i ? ", " : "") + std::to_string(entry->GetConnectorTypes()[i]);
   connectors += "]";
   std::printf("{\"type\": %d, \"kind\": \"%s\", \"file\": %s, \"name\": %s, \"score\": %d, \"tags\": %s, "
-              "\"connectors\": %s, \"shortcut\": \"\", \"count\": %llu, \"lastUse\": %lld, \"favourite\": %s}\n",
+              "\"connectors\": %s, \"shortcut\": %s, \"count\": %llu, \"lastUse\": %lld, \"favourite\": %s}\n",
               key.typeId, kind, wb::tool::JsonString(key.location.GetPath()).c_str(),
               wb::tool::JsonString(item.GetName()).c_str(), item.GetScore(), Strings(item.GetTags()).c_str(),
-              connectors.c_str(), static_cast<unsigned long long>(item.GetInsertCount()),
+              connectors.c_str(), wb::tool::JsonString(item.GetShortcutText()).c_str(),
+              static_cast<unsigned long long>(item.GetInsertCount()),
               static_cast<long long>(item.GetLastUse()), item.IsFavorite() ? "true" : "false");
 }
 
@@ -63,7 +66,13 @@ int RunList(const std::vector<std::string>& args) {
   std::vector<CString> tags;
   std::vector<int> connectors;
   unsigned kinds = 0;
+  std::string modules;
   for (size_t i = 0; i < args.size(); ++i) {
+    std::string error;
+    if (wb::tool::ParseModulesOption(args, i, modules, error)) {
+      if (!error.empty()) return wb::tool::Fail("toolbox list: " + error);
+      continue;
+    }
     const std::string& a = args[i];
     if (i + 1 >= args.size()) return wb::tool::Fail("toolbox list: " + a + " needs a value");
     const std::string& v = args[++i];
@@ -91,6 +100,7 @@ int RunList(const std::vector<std::string>& args) {
       return wb::tool::Fail("toolbox list: unknown option " + a);
     }
   }
+  wb::ScopedSdkBaseFolder sdkFolder(modules.c_str());
   toolbox.SetKindMask(kinds);
   toolbox.SetSelectedConnectorTypes(connectors);
   toolbox.SetSelectedTags(tags);
@@ -162,7 +172,7 @@ int RunAdd(const std::vector<std::string>& args) {
 }  // namespace
 
 WB_COMMAND("toolbox list",
-           "[--search T] [--kind primitive|nogui|gui]... [--connector N]... [--tag T]... [--sort alphabetic|favourites|recent|mostused]",
+           "[--search T] [--kind primitive|nogui|gui]... [--connector N]... [--tag T]... [--sort alphabetic|favourites|recent|mostused] [--modules DIR]",
            "list the toolbox's items as the editor shows them (one JSON line per item)", RunList);
 WB_COMMAND("toolbox add", "FILE INDEX... [--tag T]...",
            "add the modules at those indexes of a module file to the user's toolbox, with tags", RunAdd);

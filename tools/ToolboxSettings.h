@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "editor/items/ModuleFileLocation.h"
 #include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
@@ -33,6 +34,8 @@ inline CGOToolboxItem::DeviceSwitches ToolboxSwitchesFromSettings() {
 // Files that cannot be read are named on standard error.
 inline void FillToolboxFromUserFolders(CToolbox& toolbox) {
   if (wb::ModulesUserDataFolder().IsEmpty()) wb::SetModulesUserDataFolder([] { return GetUserDataFolder(); });
+  if (CSdkModuleRegistry::GetModuleFolder(CModuleFileLocation::kUser).IsEmpty())
+    CSdkModuleRegistry::SetModuleFolders([](int kind) { return GetModulesFolder(kind); });
   toolbox.SetDeviceSwitches(ToolboxSwitchesFromSettings());
   std::vector<CString> skipped;
   FillToolbox(toolbox, &skipped);

@@ -70,7 +70,12 @@ bool CSchematicActionAddLink::NeedsRelink() const {
 }
 
 void CSchematicActionAddLink::Do(int, int) {
-  m_record.m_from.AddLink(OutputNumber(m_record), m_record.m_to, m_record.m_inputIndex, true);
+  // Done again after an undo (an edit replayed into the history), the link the undo kept returns
+  // instead of a second one, so that none is left without an owner.
+  if (m_keptLink)
+    m_keptLink->Attach(true);
+  else
+    m_record.m_from.AddLink(OutputNumber(m_record), m_record.m_to, m_record.m_inputIndex, true);
   m_inputTypeAfter = m_record.m_to.GetInputType(m_record.m_inputIndex);
   m_outputTypeAfter = m_record.m_from.GetOutputType(OutputNumber(m_record));
 }

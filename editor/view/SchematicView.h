@@ -160,6 +160,10 @@ class CSchematicView {
   // of it, each paired through the first free output and input (not yet proposed when the item
   // has several). Types are not checked here.
   std::vector<CLinkRecord> ProposeLinksForSelection() const;
+  // The auto link of a moved item: at most one link to the nearest neighbour right of it (within
+  // `distance` grid units, overlapping it vertically) and one from the nearest left of it, each
+  // between the first output and input lying exactly level that are not yet linked and may be.
+  std::vector<CLinkRecord> ProposeAutoLinks(const CItemHandle& item, int distance) const;
   // Dropping an item onto a link of the open module: the first link its rectangle touches whose
   // output may feed one of the item's free inputs while one of its free outputs may feed the
   // link's input; null and empty records when none fits.

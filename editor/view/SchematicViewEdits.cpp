@@ -281,6 +281,67 @@ std::vector<CLinkRecord> CSchematicView::ProposeLinksForSelection() const {
   return records;
 }
 
+namespace {
+
+// The components of the item's module wholly right (left) of it, overlapping it vertically and
+// nearer than `distance` grid units, the nearest first and ties top first.
+std::vector<CItemHandle> FindNeighbours(const CItemHandle& item, float distance, bool right) {
+  std::vector<CItemHandle> found;
+  CInstCustom* module = item.GetParent().AsModule();
+  if (!module || !module->GetContents()) return found;
+  const RectF r = item.GetRect(1);
+  for (CInst* c : module->GetContents()->GetComponents()) {
+    const CItemHandle q(c);
+    if (q == item) continue;
+    const RectF b = q.GetRect(1);
+    if (r.Y > b.Y + b.Height || b.Y > r.Y + r.Height) continue;
+    const float gap = right ? b.X - (r.X + r.Width) : r.X - (b.X + b.Width);
+    if (gap < 0 || gap >= distance) continue;
+    const auto before = std::find_if(found.begin(), found.end(), [&](const CItemHandle& e) {
+      const RectF f = e.GetRect(1);
+      return right ? (f.X > b.X || (f.X == b.X && f.Y > b.Y)) : (f.X < b.X || (f.X == b.X && f.Y > b.Y));
+    });
+    found.insert(before, q);
+  }
+  return found;
+}
+
+// The first pair of an output of `from` and an input of `to` whose hit rectangles lie exactly
+// level, not yet linked and allowed.
+bool FindLevelPair(const CItemHandle& from, const CItemHandle& to, CLinkRecord& record) {
+  for (int j = 0; j < from.GetOutputCount(); ++j) {
+    const int n = from.GetInputCount() + j;
+    for (int i = 0; i < to.GetInputCount(); ++i) {
+      if (from.GetConnectorHotRect(n, 1).Y != to.GetConnectorHotRect(i, 1).Y) continue;
+      if (to.FindInputLink(i, from, n)) continue;
+      const CLinkRecord candidate(from, n, to, i);
+      if (!candidate.CanLink()) continue;
+      record = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<CLinkRecord> CSchematicView::ProposeAutoLinks(const CItemHandle& item, int distance) const {
+  std::vector<CLinkRecord> records;
+  if (item.IsEmpty()) return records;
+  CLinkRecord record;
+  for (const CItemHandle& q : FindNeighbours(item, static_cast<float>(distance), true))
+    if (q.GetInputCount() > 0 && FindLevelPair(item, q, record)) {
+      records.push_back(record);
+      break;
+    }
+  for (const CItemHandle& q : FindNeighbours(item, static_cast<float>(distance), false))
+    if (q.GetOutputCount() > 0 && FindLevelPair(q, item, record)) {
+      records.push_back(record);
+      break;
+    }
+  return records;
+}
+
 CSchematicView::CSpliceProposal CSchematicView::ProposeSpliceIntoLink(const CItemHandle& item) const {
   if (item.GetInputCount() == 0 || item.GetOutputCount() == 0) return {};
   for (CLink* link : FindLinksInRect(item.GetRect(GetZoom()), -1)) {

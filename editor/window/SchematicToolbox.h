@@ -2,11 +2,14 @@
 // components and modules) implements it; the window does not own it.
 #pragma once
 
+#include <vector>
+
 #include "platform/Window.h"
+#include "toolbox/QuickShortcuts.h"
+#include "toolbox/ToolboxItemKey.h"
 
 class CInst;
 class CInstCustom;
-class CModuleFileLocation;
 class CSchematicWnd;
 
 class ISchematicToolbox {
@@ -18,13 +21,20 @@ class ISchematicToolbox {
   virtual void RedrawItems() = 0;
   // Whether a screen point lies over its item list.
   virtual bool IsOverItems(POINT screen) const = 0;
-  // A clone of the module of a module file, appended to the parent's contents at (x, y) pixels
-  // of a grid of the cell size; null when the file gives no module.
-  virtual CInst* InstantiateModuleFile(const CModuleFileLocation& location, CInstCustom* parent, float x, float y,
-                                       float cell) {
-    (void)location, (void)parent, (void)x, (void)y, (void)cell;
+  // The component of an item that a file makes (a module file's module, an SDK module library's
+  // component), appended to the parent's contents at (x, y) pixels of a grid of the cell size;
+  // null when the file gives none.
+  virtual CInst* InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) {
+    (void)key, (void)parent, (void)x, (void)y, (void)cell;
     return nullptr;
   }
   // One component of the type was inserted (the toolbox counts it and notes the time).
   virtual void NoteItemUsed(int typeId) { (void)typeId; }
+  // The rows of the keys a quick shortcut stroke is bound to: those the open module takes; one is
+  // inserted at once, several are offered in the quick selector at the screen point. False when
+  // there is none.
+  virtual bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) {
+    (void)keys, (void)stroke, (void)screen;
+    return false;
+  }
 };

@@ -235,6 +235,8 @@ void CSchematicWnd::StopAutoLink() {
   m_autoLinkOn = false;
   m_autoLinkCount = 0;
   m_autoLinks.clear();
+  m_autoLinkProposals.clear();
+  m_autoLinkReplaced = nullptr;
   // The proposal's lines leave the screen.
   if (had) RedrawRect(static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.Width), static_cast<int>(r.Height), 0, false);
 }
@@ -364,6 +366,7 @@ void CSchematicWnd::SetViewCapture(bool capture) {
 // --- input: the window's side of each handler ---
 
 void CSchematicWnd::OnMouseMove(UINT flags, POINT point) {
+  if (point.x != m_pointerPoint.x || point.y != m_pointerPoint.y) m_insertedOnce = false;
   m_prevPointerPoint = m_pointerPoint;
   m_pointerPoint = point;
   // While the rename edit is open the pointer logic waits.

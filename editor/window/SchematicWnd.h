@@ -82,6 +82,14 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // the open module at the view's insert point as one undoable edit, selects it and tells the
   // toolbox which kind was used; false when nothing was inserted.
   bool InsertToolboxItem(const CToolboxItemKey& key);
+  // The same at a view point (rounded to the grid by the view).
+  bool InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at);
+  // A quick-shortcut insert: at the pointer, or, when the last insert was one and the pointer
+  // has not moved since, one unit below the single selected component and one unit right of its
+  // left edge (two for a module).
+  bool InsertQuickItem(const CToolboxItemKey& key);
+  // The quick-shortcut key in the editor: one bound item is inserted; true when the key was used.
+  bool HandleQuickShortcutKey(UINT vk);
   void StartTimer();
   void StopTimer();
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
@@ -174,6 +182,18 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   };
   // Proposes the lines and counts `ticks` of timer 1 down before committing them.
   void StartAutoLink(const std::vector<CAutoLinkLine>& lines, int ticks);
+  // The proposal for one component (with "Enable Auto Link"): links to its level neighbours
+  // within the proximity, else a splice into the link under it; with "Auto Complete" the links
+  // are made 5 ticks of 100 ms after the complete delay.
+  void StartAutoLink(const CItemHandle& item);
+  // "Enable Auto Link", "Auto Link Proximity" (grid units), "Auto Complete", "Complete Delay" (ms).
+  void SetAutoLinkSettings(bool enabled, int proximity, bool complete, int delayMs) {
+    m_autoLinkEnabled = enabled;
+    m_autoLinkProximity = proximity;
+    m_autoComplete = complete;
+    m_completeDelay = delayMs;
+  }
+  const std::vector<CLinkRecord>& GetAutoLinkProposals() const { return m_autoLinkProposals; }
   void StopAutoLink();
   bool IsAutoLinkOn() const { return m_autoLinkOn; }
   int GetAutoLinkCount() const { return m_autoLinkCount; }
@@ -302,7 +322,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // (the rubber band, the new link and the dragged bend points are drawn here).
   virtual void DrawOverlay(Gdiplus::Graphics* g, Overlay overlay);
   // Commits the proposed auto links (the proposal is over).
-  virtual void CommitAutoLinks() { StopAutoLink(); }
+  // During a move the links run at once and the move's release puts them in the history after it.
+  virtual void CommitAutoLinks();
 
   // --- gestures (SchematicWndGestures.cpp); points are client pixels ---
   // The pointer made legal: on the grid when `snap`, within the schematic and the client area.
@@ -425,8 +446,16 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   UINT_PTR m_autoLinkTimer = 0;
   int m_autoLinkCount = 0;
   std::vector<CAutoLinkLine> m_autoLinks;
+  std::vector<CLinkRecord> m_autoLinkProposals;
+  CLink* m_autoLinkReplaced = nullptr;
+  bool m_autoLinkConfirmed = false;
+  bool m_autoLinkEnabled = true, m_autoComplete = true;
+  int m_autoLinkProximity = 8, m_completeDelay = 350;
+  // The proposal's lines, from its records.
+  void SetAutoLinkLines();
   bool m_noOwnKeys = true;  // cleared once the window handled a key itself
   bool m_lastKeyUsed = false;
+  bool m_insertedOnce = false;  // the last insert was a quick one and the pointer stayed
   // Hides the tooltip and paints what that uncovered (only paints, nothing else is dispatched).
   void HideToolTipAndPaint();
   // After a navigation: repaint, hover at the cursor, the toolbox list.

@@ -62,25 +62,49 @@ bool CSchematicWnd::PushChangeData(CInst* item, CStateData* data) {
 }
 
 bool CSchematicWnd::InsertToolboxItem(const CToolboxItemKey& key) {
+  const float z = m_view.GetZoom();
+  return InsertToolboxItemAt(key, Gdiplus::PointF(m_view.GetInsertPoint().X * z, m_view.GetInsertPoint().Y * z));
+}
+
+bool CSchematicWnd::InsertQuickItem(const CToolboxItemKey& key) {
+  // Inserts in a row without a pointer move stack below the last one; else at the pointer.
+  const float z = m_view.GetZoom();
+  Gdiplus::PointF at = m_view.ClientToView(
+      Gdiplus::PointF(static_cast<float>(m_pointerPoint.x), static_cast<float>(m_pointerPoint.y)));
+  if (m_insertedOnce && m_view.GetSelection().size() == 1) {
+    const Gdiplus::RectF below = m_view.GetSelection().front().GetRect(z);
+    const bool module = key.IsModuleFile() || key.typeId == TypeIds::Custom;
+    at = Gdiplus::PointF(below.X + (module ? 2 * z : z), below.GetBottom() + z);
+  }
+  if (!InsertToolboxItemAt(key, at)) return false;
+  m_view.RefreshPanels(1, true);
+  if (m_toolbox) m_toolbox->RedrawItems();
+  m_insertedOnce = true;
+  return true;
+}
+
+bool CSchematicWnd::InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at) {
   if (RunMode() != 0 || !GetSynth()) return false;
   CInstCustom* open = m_view.GetOpenModule();
   if (!open) return false;
   const int typeId = key.IsModuleFile() ? TypeIds::Custom : key.typeId;
+  // Items made from a file: module files and SDK module libraries.
+  const bool fromFile = key.IsModuleFile() || key.location.GetKind() != CModuleFileLocation::kNone;
   if (m_view.CanInsertItem(typeId) == 0) return false;
   const float z = m_view.GetZoom();
-  const Gdiplus::PointF at(m_view.GetInsertPoint().X * z, m_view.GetInsertPoint().Y * z);
   CItemHandle made;
-  if (key.IsModuleFile()) {
+  if (fromFile) {
     if (!m_toolbox) return false;
-    CInst* module = m_toolbox->InstantiateModuleFile(key.location, open, at.X, at.Y, z);
-    if (!module) return false;
-    made = CItemHandle(module);
+    CInst* component = m_toolbox->InstantiateItem(key, open, at.X, at.Y, z);
+    if (!component) return false;
+    made = CItemHandle(component);
     open->RebuildConnectors();
   } else {
     made = m_view.CreateItem(at, key.typeId);
     if (made.IsEmpty()) return false;
   }
   std::vector<CItemHandle> items{made};
+  RenewSyncIds(items);
   ExecuteAction(new CSchematicActionAddItems(&m_view, items));
   m_view.ClearSelection();
   m_view.SetSelected(made, true);

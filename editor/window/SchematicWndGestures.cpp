@@ -101,6 +101,7 @@ void CSchematicWnd::DragMoveItems(POINT previous, POINT point) {
   if (before.X == after.X && before.Y == after.Y) return;
   const RectF old = UnionOfAreas(m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true)), GetAutoLinkRect());
   if (!m_view.MoveSelection(PointF(after.X - before.X, after.Y - before.Y), false)) return;
+  if (m_movedItems.size() == 1) StartAutoLink(m_movedItems.front());
   RedrawClientArea(UnionOfAreas(UnionOfAreas(old, m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true))), GetAutoLinkRect()));
 }
 
@@ -137,6 +138,75 @@ void CSchematicWnd::EndMoveItems(PointF offset) {
   for (CSchematicAction* action : m_pendingActions) {
     action->Run(1, 0);
     ExecuteAction(action);
+  }
+}
+
+// --- auto link ---
+
+void CSchematicWnd::SetAutoLinkLines() {
+  std::vector<CAutoLinkLine> lines;
+  const float z = m_view.GetZoom();
+  for (const CLinkRecord& r : m_autoLinkProposals)
+    lines.push_back({r.m_from.GetConnectorPosition(r.m_outputIndex, z), r.m_to.GetConnectorPosition(r.m_inputIndex, z)});
+  m_autoLinks = lines;
+}
+
+void CSchematicWnd::StartAutoLink(const CItemHandle& item) {
+  if (!m_autoLinkEnabled || RunMode() != 0) return;
+  if (m_autoLinkTimer && GetSafeHwnd()) KillTimer(kAutoLinkTimer);
+  m_autoLinkTimer = 0;
+  const RectF before = GetAutoLinkRect();
+  m_autoLinkOn = true;
+  m_autoLinkCount = 6;
+  if (m_autoComplete && GetSafeHwnd()) m_autoLinkTimer = SetTimer(kAutoLinkTimer, static_cast<UINT>(std::max(1, m_completeDelay)));
+  m_autoLinkProposals = m_view.ProposeAutoLinks(item, m_autoLinkProximity);
+  m_autoLinkReplaced = nullptr;
+  if (m_autoLinkProposals.empty()) {
+    const CSchematicView::CSpliceProposal splice = m_view.ProposeSpliceIntoLink(item);
+    if (splice.link) {
+      m_autoLinkReplaced = splice.link;
+      m_autoLinkProposals = {splice.into, splice.from};
+    }
+  }
+  SetAutoLinkLines();
+  RedrawClientArea(UnionOfAreas(before, GetAutoLinkRect()));
+}
+
+void CSchematicWnd::CommitAutoLinks() {
+  const bool confirmed = m_autoLinkConfirmed;
+  CLink* replaced = m_autoLinkReplaced;
+  const std::vector<CLinkRecord> proposals = m_autoLinkProposals;
+  StopAutoLink();
+  // During a move the edits run at once and wait for the move's end, which puts them into the
+  // history after the move itself.
+  auto run = [&](CSchematicAction* action) {
+    if (confirmed) {
+      ExecuteAction(action);
+    } else {
+      action->Run(0, 0);
+      m_pendingActions.push_back(action);
+    }
+  };
+  if (replaced) {
+    const float z = m_view.GetZoom();
+    const RectF area = m_view.ViewToClientRect(Grown(CLinkHandle(replaced).GetBounds(z), z));
+    if (m_hoverLink == replaced) m_hoverLink = nullptr;
+    m_showLinkInfo = false;
+    m_linkInfoPhase = 0;
+    run(new CSchematicActionDeleteLink(&m_view, CLinkRecord(replaced)));
+    RedrawClientArea(area);
+  }
+  bool made = false;
+  for (size_t k = 0; k < proposals.size(); ++k) {
+    if (std::find(proposals.begin(), proposals.begin() + static_cast<std::ptrdiff_t>(k), proposals[k]) !=
+        proposals.begin() + static_cast<std::ptrdiff_t>(k))
+      continue;
+    run(new CSchematicActionAddLink(&m_view, proposals[k], true));
+    made = true;
+  }
+  if (made) {
+    m_autoLinkConfirmed = false;
+    RedrawSelectionArea(0);
   }
 }
 
@@ -452,6 +522,14 @@ void CSchematicWnd::DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) {
                        GetSchematicStyle(StyleIds::FloatLinkWidth).GetNumber() * z);
       pen.SetDashStyle(Gdiplus::DashStyleDash);
       g->DrawLine(&pen, m_linkStart, m_linkEnd);
+      break;
+    }
+    case Overlay::kAutoLinks: {
+      Gdiplus::Pen pen(GetSchematicStyle(StyleIds::ColorLinkDragging).GetColour(),
+                       GetSchematicStyle(StyleIds::FloatLinkWidth).GetNumber() * z);
+      pen.SetDashStyle(Gdiplus::DashStyleDot);
+      for (const CAutoLinkLine& line : m_autoLinks)
+        g->DrawLine(&pen, m_view.ViewToClient(line.from), m_view.ViewToClient(line.to));
       break;
     }
     case Overlay::kLinkPoints: {

@@ -202,6 +202,7 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
     BeginRename();
   } else {
     m_movedItems = m_view.GetSelection();
+    if (m_movedItems.size() == 1) StartAutoLink(m_movedItems.front());
     BeginMoveItems(point);
   }
 }

@@ -12,6 +12,7 @@
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
 #include "platform/RunMode.h"
+#include "toolbox/QuickShortcuts.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -70,7 +71,7 @@ void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
       break;
     case kIdle:
       switch (GetKeyboardTarget()) {
-        case 0: used = HandleUndoKey(vk) || HandleEditorKey(vk, repeat, flags); break;
+        case 0: used = HandleUndoKey(vk) || HandleQuickShortcutKey(vk) || HandleEditorKey(vk, repeat, flags); break;
         case 1:
           used = synth->Midi().PcKeyboardToMidi(vk, true) || HandleUndoKey(vk) || HandleEditorKey(vk, repeat, flags);
           break;
@@ -95,6 +96,23 @@ void CSchematicWnd::OnKeyUp(UINT vk, UINT repeat, UINT flags) {
     default: break;
   }
   ResendMouseMove();
+}
+
+bool CSchematicWnd::HandleQuickShortcutKey(UINT vk) {
+  if (RunMode() != 0 || m_dragMode != kIdle) return false;
+  CShortcutKey stroke;
+  stroke.key = static_cast<int>(vk);
+  stroke.shift = IsKeyDown(VK_SHIFT);
+  stroke.ctrl = IsKeyDown(VK_CONTROL);
+  stroke.alt = IsKeyDown(VK_MENU);
+  const std::vector<CToolboxItemKey> found = FindQuickShortcuts(stroke);
+  if (found.size() == 1) return InsertQuickItem(found.front());
+  // Several bound items: the toolbox's quick selector offers them a little above and left of the
+  // pointer.
+  if (found.empty() || !m_toolbox) return false;
+  POINT at = m_pointerPoint;
+  ClientToScreen(&at);
+  return m_toolbox->OfferQuickItems(found, stroke, POINT{at.x - 10, at.y - 10});
 }
 
 bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {

@@ -10,6 +10,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/media/presets/InstPresetValue.h"
+#include "components/media/sequencer/DlgSeqExportWave.h"
 #include "components/media/sequencer/InstSeqMidi.h"
 #include "components/media/sequencer/InstSeqStream.h"
 #include "components/media/sequencer/SeqTrack.h"
@@ -287,6 +288,28 @@ TEST(SeqComponents, PresetParametersAutomate) {
   // Unregistered, the parameter leaves the sequencer.
   f->Unregister(f);
   EXPECT_EQ(seq.GetTracks().size(), 2u);
+}
+
+// The WAV export's channel dialog: boxes for the channels the medium has, checked at first; the
+// answers of a headless run by control id; the radio index to the writer's format.
+TEST(SeqComponents, ExportDialogChannelsAndFormat) {
+  CDlgSeqExportWave two(2);
+  EXPECT_TRUE(two.IsChannelEnabled(0) && two.IsChannelEnabled(1));
+  EXPECT_FALSE(two.IsChannelEnabled(2));
+  EXPECT_EQ(two.DoModal(), CDlgSeqExportWave::kOk);
+  EXPECT_EQ(two.GetSelectedChannels(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(two.GetSampleFormat(), 1);
+  CDlgSeqExportWave::QueueAnswers({{32601, 0}, {32603, 1}, {32605, 4}});
+  EXPECT_EQ(two.DoModal(), CDlgSeqExportWave::kOk);
+  EXPECT_EQ(two.GetSelectedChannels(), (std::vector<int>{1}));  // a box the medium lacks stays off
+  EXPECT_EQ(two.GetSampleFormat(), 4);
+  for (auto [index, format] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 1}, {-1, 1}}) {
+    CDlgSeqExportWave d(4);
+    d.SetControl(CDlgSeqExportWave::kFormatGroup, index);
+    EXPECT_EQ(d.GetSampleFormat(), format) << index;
+  }
+  CDlgSeqExportWave::QueueAnswers({{CDlgSeqExportWave::kCancel, 1}});
+  EXPECT_EQ(two.DoModal(), CDlgSeqExportWave::kCancel);
 }
 
 }  // namespace

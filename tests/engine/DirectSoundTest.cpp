@@ -18,6 +18,8 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/devices/InstAudioDevices.h"
+#include "components/stream/InstStreamAsio.h"
 #include "components/stream/InstStreamDirectSound.h"
 #include "engine/DeviceStreams.h"
 #include "engine/Synth.h"
@@ -313,6 +315,82 @@ TEST_F(DirectSoundAlsa, OldOutputIdSelectsTheFirstDevice) {
   out->LoadData(ar, 200);
   EXPECT_EQ(out->GetFirstSelected(), 0);
   EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+}
+
+// The audio device components over an engine with a DirectSound output, an ASIO output (no
+// JACK server runs under the name set here) and a DirectSound input.
+TEST_F(DirectSoundAlsa, DeviceComponentsListChooseAndName) {
+  ScopedRunMode mode(0);
+  setenv("JACK_DEFAULT_SERVER", "wb-no-such-server", 1);
+  {
+    CSynth synth;
+    synth.Phases().GetEventQueue()->StopTimer();
+    synth.SetSampleRate(44100.0f, true);
+    CInstCustom* root = synth.GetRootModule();
+    const float at[2] = {0, 0};
+    auto add = [&](int typeId) {
+      CInst* component = CreateComponent(static_cast<ComponentTypeId>(typeId), root, at);
+      root->GetContents()->AddComponent(component);
+      return component;
+    };
+    auto* devices = static_cast<CInstAudioDevices*>(add(TypeIds::AudioDevices));
+    auto* select = static_cast<CInstAudioSelect*>(add(TypeIds::AudioSelect));
+    auto* names = static_cast<CInstAudioInOuts*>(add(TypeIds::AudioInOuts));
+    auto* inDevices = static_cast<CInstDirectSoundInDevices*>(add(TypeIds::DirectSoundInDevices));
+    auto* inSelect = static_cast<CInstDirectSoundInSelect*>(add(TypeIds::DirectSoundInSelect));
+    auto* panel = static_cast<CInstASIOPanel*>(add(TypeIds::ASIOPanel));
+    auto* dsOut = static_cast<CInstStreamDirectSoundOut*>(add(TypeIds::StreamDirectSoundOut));
+    auto* asioOut = static_cast<CInstStreamAsioOut*>(add(TypeIds::StreamAsioOut));
+    auto* dsIn = static_cast<CInstStreamDirectSoundIn*>(add(TypeIds::StreamDirectSoundIn));
+
+    // The DirectSound output devices first, then the ASIO drivers.
+    EXPECT_EQ(devices->R2L_GetInt(1, 0), 4);
+    std::vector<std::string> list;
+    for (const CString& name : *devices->R2L_GetStringArray(1, 1)) list.push_back(name.GetString());
+    EXPECT_EQ(list, (std::vector<std::string>{"Test output", "Silence", "Recorded input", "JACK (wb-no-such-server)"}));
+    EXPECT_EQ(devices->R2L_GetStringArray(1, 0), nullptr);
+    EXPECT_EQ(inDevices->R2L_GetInt(1, 0), 3);
+    EXPECT_EQ(select->R2L_GetInt(1, 0), -1);
+    select->AfterLoad();  // input 0 has no link: nothing is chosen
+    EXPECT_EQ(select->R2L_GetInt(1, 0), -1);
+
+    select->Choose(0);  // the first DirectSound output device
+    EXPECT_EQ(dsOut->GetFirstSelected(), 0);
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::DirectSound);
+    EXPECT_EQ(select->R2L_GetInt(1, 0), 0);
+    const std::vector<CString>* outputs = names->R2L_GetStringArray(1, 1);
+    ASSERT_EQ(outputs->size(), 2u);
+    EXPECT_STREQ((*outputs)[0], "Test output - Left");
+    EXPECT_STREQ((*outputs)[1], "Test output - Right");
+    EXPECT_TRUE(names->R2L_GetStringArray(1, 0)->empty());
+    EXPECT_FALSE(panel->R2L_GetBoolean(1, 0));
+
+    inSelect->Choose(2);  // "Recorded input" joins the stream
+    EXPECT_EQ(inSelect->R2L_GetInt(1, 0), 2);
+    EXPECT_EQ(GetDirectSoundInIndex(synth), 7);
+    ASSERT_EQ(names->R2L_GetStringArray(1, 0)->size(), 2u);
+    EXPECT_STREQ((*names->R2L_GetStringArray(1, 0))[0], "Recorded input - Left");
+    inSelect->Choose(-1);
+    EXPECT_EQ(dsIn->GetFirstSelected(), -1);
+
+    select->Choose(0);  // chosen again: cleared, the stream stops
+    EXPECT_EQ(dsOut->GetFirstSelected(), -1);
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+
+    // Position count + 0: the ASIO driver, on the ASIO output (no input component); its server
+    // is not there, so the choice is cleared again with a message.
+    TakeLoggedMessages();
+    select->Choose(3);
+    EXPECT_EQ(asioOut->GetFirstSelected(), -1);
+    EXPECT_FALSE(TakeLoggedMessages().empty());
+
+    select->Choose(1);
+    EXPECT_EQ(dsOut->GetFirstSelected(), 1);
+    select->Choose(-1);  // clears every choice
+    EXPECT_EQ(dsOut->GetFirstSelected(), -1);
+    EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
+  }
+  unsetenv("JACK_DEFAULT_SERVER");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestKinds.h"
 #include "toolbox/ModuleFileEntry.h"
+#include "toolbox/QuickSelector.h"
 #include "toolbox/Toolbox.h"
 
 namespace {
@@ -117,6 +118,74 @@ TEST_F(Insert, AModuleFileGoesInAsItsModule) {
   EXPECT_EQ(module->GetContents()->GetComponents().size(), 1u);
   ASSERT_TRUE(wnd.Undo());
   EXPECT_EQ(Bytes(), before);
+  toolbox.AttachSchematicWnd(nullptr);
+  wnd.AttachSynth(nullptr);
+  SessionOf(s.synth).SetCurrentModule(nullptr);
+  wnd.DestroyWindow();
+}
+
+// The rows a stroke is bound to: one goes in at once; several wait in the quick selector, which
+// cycles with the stroke, steps with the arrows and the wheel, and inserts after 50 ticks of
+// 40 ms or closes with Escape.
+TEST_F(Insert, QuickSelectorOffersSeveralRows) {
+  const float origin[2] = {0, 0};
+  toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, CreateComponent(TypeIds::AllSubtract, nullptr, origin), false));
+  CUndoHistory history;
+  CSchematicWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
+  wnd.SetUndoHistory(&history);
+  SessionOf(s.synth).SetCurrentModule(s.root());
+  wnd.AttachSynth(&s.synth);
+  toolbox.AttachSchematicWnd(&wnd);
+  const CToolboxItemKey add = CToolboxItemKey::ForKind(TypeIds::AllAdd), mul = CToolboxItemKey::ForKind(TypeIds::AllMultiply),
+                        sub = CToolboxItemKey::ForKind(TypeIds::AllSubtract);
+  const POINT at{50, 50};
+  // One row: inserted at once.
+  ASSERT_TRUE(toolbox.OfferQuickItems({mul}, CShortcutKey{'Q'}, at));
+  EXPECT_EQ(toolbox.GetQuickSelector(), nullptr);
+  EXPECT_EQ(Count(), 1u);
+
+  ASSERT_TRUE(toolbox.OfferQuickItems({add, mul, sub, CToolboxItemKey::ForKind(-5)}, CShortcutKey{'Q'}, at));
+  CQuickSelectorWnd* selector = toolbox.GetQuickSelector();
+  ASSERT_NE(selector, nullptr);
+  ASSERT_EQ(selector->GetCopies().size(), 3u);  // the unknown key offers nothing
+  auto checked = [&] { return selector->GetChecked() ? selector->GetChecked()->GetKey().typeId : -1; };
+  EXPECT_EQ(checked(), TypeIds::AllAdd);
+  const struct {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    int expected;
+  } steps[] = {
+      {WM_KEYDOWN, 'Q', 1, TypeIds::AllMultiply},
+      {WM_KEYDOWN, 'Q', 1 | (LPARAM{1} << 30), TypeIds::AllMultiply},  // a held key repeats nothing
+      {WM_KEYDOWN, 'Q', 1, TypeIds::AllSubtract},
+      {WM_KEYDOWN, 'Q', 1, TypeIds::AllAdd},                            // wraps
+      {WM_KEYDOWN, VK_UP, 1, TypeIds::AllSubtract},                     // wraps backwards
+      {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-120)) << 16, 0, TypeIds::AllSubtract},  // stops at the end
+      {WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, 0, TypeIds::AllMultiply},
+  };
+  for (const auto& step : steps) {
+    selector->SendMessage(step.message, step.wParam, step.lParam);
+    EXPECT_EQ(checked(), step.expected) << step.message << " " << step.wParam;
+  }
+  loop.AdvanceTime(40 * 49);
+  EXPECT_EQ(selector->GetTicks(), 49);
+  EXPECT_EQ(Count(), 1u);
+  loop.AdvanceTime(40);
+  EXPECT_EQ(Count(), 2u);  // the countdown inserted the selected row
+  EXPECT_EQ(s.root()->GetContents()->GetComponents().back()->GetTypeId(), TypeIds::AllMultiply);
+  loop.AdvanceTime(1);
+  EXPECT_EQ(toolbox.GetQuickSelector(), nullptr);
+
+  // Escape closes it without inserting anything.
+  ASSERT_TRUE(toolbox.OfferQuickItems({add, sub}, CShortcutKey{'Q'}, at));
+  toolbox.GetQuickSelector()->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+  loop.AdvanceTime(3000);
+  EXPECT_EQ(Count(), 2u);
+  EXPECT_EQ(toolbox.GetQuickSelector(), nullptr);
+  EXPECT_EQ(history.GetUndoCount(), 2u);
+
   toolbox.AttachSchematicWnd(nullptr);
   wnd.AttachSynth(nullptr);
   SessionOf(s.synth).SetCurrentModule(nullptr);

@@ -128,7 +128,7 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {unknownKind, 1, "wirebench: " + unknownKind + ": Schematic Load: Type (31999) not found\n"},
       {broken, 1, "wirebench: " + broken + ": [json.exception.parse_error..."},
       {"", 2, "wirebench run: no file\n..."},
-      {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS or samples:N\n..."},
+      {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop or locate:BEATS\n..."},
       {ins + " --step wait:-1", 2, "wirebench run: step wait:-1: wait: takes a whole number from 0 to 86400000\n..."},
       {ins + " --step sleep:60001", 2, "wirebench run: step sleep:60001: sleep: takes a whole number from 0 to 60000\n..."},
       {ins + " --samples x", 2, "wirebench run: --samples takes a whole number from 0 to 2147483647\n..."},

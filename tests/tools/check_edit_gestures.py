@@ -30,6 +30,10 @@ follows the rules on its own:
     "Redo"): Down and Return choose its first item, a click on an item chooses it, Escape and a
     press outside close it without a choice (the press does not reach the window); the release
     that opened it chooses nothing; on empty space the background menu ("Undo", "Redo") opens;
+  - a single component moved (and held) so that its output lies level with a neighbour's input
+    within 8 units is linked to it 350 + 5 x 100 = 850 ms after the last move (not at 800), with
+    the move before the link in the history (one undo takes the link away and leaves the move);
+    a right press during the move makes the link at once;
   - the arrow keys move the selection one unit, not past the schematic's left edge; Escape
     clears the selection (Delete then removes nothing, and the command goes on).
 Prints "ok gestures" or what differs, and exits 1 when anything differs.
@@ -85,6 +89,35 @@ def pt(p):
     return "%d,%d" % p
 
 
+def check_quick(tool, work, built):
+    """Quick-shortcut inserts from the user's quick.setting: A binds the Add, Shift+F the Float
+    edit field. Three A presses without a pointer move stack three Adds: the first at the pointer
+    (grid units rounded), each next one a unit right of the last one's left edge (its rectangle
+    starts one unit left of its x) and a unit below its bottom (an Add is 4 units high); after a
+    move the next insert lands at the pointer again. A key bound to a type id of 1200 inserts
+    nothing. Undone, the module is the built one again."""
+    data = os.path.join(work, "data")
+    os.makedirs(os.path.join(data, "Wirebench", "Settings"), exist_ok=True)
+    with open(os.path.join(data, "Wirebench", "Settings", "quick.setting"), "w") as f:
+        f.write("%d = A\r\n%d=shift+f\n1200 = B\n" % (ADD, FLOAT_EDIT))
+    env = dict(os.environ, XDG_DATA_HOME=data)
+    out, undone = os.path.join(work, "quick.bin"), os.path.join(work, "quick-undone.bin")
+    steps = ["move:400,300", "key:A", "key:A", "key:A", "move:603,99", "key:Shift+F", "key:B", "save:" + out]
+    steps += ["key:Ctrl+Z"] * 4 + ["save:" + undone]
+    r = wbrun.call([tool, "edit", built, "--headless"] + sum((["--step", s] for s in steps), []),
+                   capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        return ["quick: " + (r.stdout + r.stderr).strip()]
+    d = dump(tool, out)
+    x, y = int(400 / Z + 0.5), int(300 / Z + 0.5)
+    want = [(ADD, x, y), (ADD, x, y + 5), (ADD, x, y + 10), (FLOAT_EDIT, int(603 / Z + 0.5), int(99 / Z + 0.5))]
+    got = [(c["type"], c["x"], c["y"]) for c in d["components"][6:]] if d else None
+    problems = [] if got == want else ["quick: inserted %s, not %s" % (got, want)]
+    if open(undone, "rb").read() != open(built, "rb").read():
+        problems.append("quick: undone, the module differs from the built one")
+    return problems
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source = os.path.join(work, "gestures.json")
@@ -109,6 +142,8 @@ def main():
     empty = (600, 500)
     FG = ("f", 0, "g", 0)
     INNER = (10 * Z + 16, 10 * Z + 16)  # the body of the Add inside m
+    # a moved by (5, -1) units: its output lies level with b's first input, 5 units away.
+    NEAR_B = (A[0] + 5 * Z, A[1] - Z)
 
     # Each case: steps, edits to undo, and what the saved blob must show.
     def moved(dx, dy, clamp_left=False):
@@ -159,6 +194,14 @@ def main():
          ("left", ["b", "c", "m", "f", "g"])),
         ("menu-background", ["drag:%s,%d,%d" % (pt(A), A[0] + 40, A[1]), "rclick:%s" % pt(empty), "key:Down", "key:Return"], 0,
          ("a_at", (4, 4))),
+        ("auto-link", ["down:%s" % pt(A), "move:%s" % pt(NEAR_B), "wait:850", "up:%s" % pt(NEAR_B)], 2,
+         ("a_links", ((9, 3), [("a", 0, "c", 0), FG, ("a", 0, "b", 0)]))),
+        ("auto-link-not-yet", ["down:%s" % pt(A), "move:%s" % pt(NEAR_B), "wait:800", "up:%s" % pt(NEAR_B)], 1,
+         ("a_links", ((9, 3), [("a", 0, "c", 0), FG]))),
+        ("auto-link-undo-order", ["down:%s" % pt(A), "move:%s" % pt(NEAR_B), "wait:850", "up:%s" % pt(NEAR_B), "key:Ctrl+Z"], 1,
+         ("a_links", ((9, 3), [("a", 0, "c", 0), FG]))),
+        ("auto-link-right-press", ["down:%s" % pt(A), "move:%s" % pt(NEAR_B), "rclick:%s" % pt(NEAR_B), "up:%s" % pt(NEAR_B)], 2,
+         ("a_links", ((9, 3), [("a", 0, "c", 0), FG, ("a", 0, "b", 0)]))),
         ("into-module", ["dblclick:%s" % pt(M), "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
         ("bookmark", ["dblclick:%s" % pt(M), "key:Shift+F3", "dblclick:%s" % pt(empty), "key:F3", "click:%s" % pt(INNER),
                       "key:Delete"], 1, ("inner", [])),
@@ -199,12 +242,16 @@ def main():
         elif kind in ("straight", "blocks"):
             key = {"straight": "straight", "blocks": "blocksTriggers"}[kind]
             got = [l.get(key, False) for l in d["links"]]
+        elif kind == "a_links":
+            a = d["components"][0]
+            got = ((a["x"], a["y"]), [(labels[l["from"][0]], l["from"][1], labels[l["to"][0]], l["to"][1]) for l in d["links"]])
         elif kind == "inner":
             got = [c.get("label") for c in d["components"][3]["components"]]
         if got != want:
             problems.append("%s: %s is %s, not %s" % (name, kind, got, want))
         if open(os.path.join(work, name + "-undone.bin"), "rb").read() != original:
             problems.append("%s: undone, the module differs from the built one" % name)
+    problems += check_quick(tool, work, built)
     print("\n".join(problems) if problems else "ok gestures")
     return 1 if problems else 0
 

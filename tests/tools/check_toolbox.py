@@ -20,6 +20,11 @@ a file whose version 77 is refused and a truncated one; the module record inside
   keys      in `edit --headless`, Space, the letters of "multiply", Down and Return insert the
             second row of `--search multiply`; Escape ends the search and Ctrl+Z gives back the
             module's bytes; the settings then count one use of that kind (`--sort mostused`).
+  shortcuts a quick.setting binding Ctrl+M to two kinds shows "CTRL+M" on both rows, and in
+            `edit --headless` Ctrl+M opens the quick selector, which inserts the first of them
+            when its two-second countdown ends (not before);
+  sdk       an SDK module library compiled here lists with `--modules DIR` as type 700 with its
+            path, and the search keys of `edit --modules DIR` insert it as an SDK component;
   panels    `edit --headless --panels` prints each panel's place in the main window, and its
             screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
             strip in the built-in style's colours.
@@ -28,10 +33,14 @@ Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
 import json
 import os
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
+
+
+MULTIPLY, STREAM_MULTIPLY = 1044, 20
 
 
 def cstring(text):
@@ -128,6 +137,12 @@ def main():
     def rows(*args):
         r = run("toolbox", "list", *args)
         return [json.loads(line) for line in r.stdout.splitlines()], r.stderr
+
+    # Quick shortcuts, written before any command reads them: Ctrl+M is bound to two kinds.
+    settings = os.path.join(work, "data", "Wirebench", "Settings")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "quick.setting"), "w") as f:
+        f.write("%d = CTRL+M\n%d = CTRL+M\n" % (MULTIPLY, STREAM_MULTIPLY))
 
     # A module with a float input and a float output, built once; its record is what follows the
     # blob's byte count and version.
@@ -252,6 +267,46 @@ def main():
         problems.append("keys: the insert was not counted: %s" % (used[:1],))
     if len(problems) == count:
         print("ok keys")
+
+    # shortcuts
+    count = len(problems)
+    bound = {r["type"]: r["shortcut"] for r in rows("--search", "multiply")[0]}
+    if bound.get(MULTIPLY) != "CTRL+M" or bound.get(STREAM_MULTIPLY) != "CTRL+M":
+        problems.append("shortcuts: %s" % bound)
+    if any(text for t, text in bound.items() if t not in (MULTIPLY, STREAM_MULTIPLY)):
+        problems.append("shortcuts: other rows show shortcuts: %s" % bound)
+    quick = os.path.join(work, "quick.bin")
+    run("edit", empty, "--headless", "--step", "key:Ctrl+M", "--step", "wait:1900", "--step", "save:" + s1,
+        "--step", "wait:300", "--save", quick)
+    early = [c["type"] for c in json.loads(run("module", "dump", s1).stdout or "{}").get("components", [])]
+    late = [c["type"] for c in json.loads(run("module", "dump", quick).stdout or "{}").get("components", [])]
+    # The quick selector waits 50 ticks of 40 ms, then inserts the first row bound.
+    if early != [] or late != [MULTIPLY]:
+        problems.append("shortcuts: before the countdown %s, after it %s" % (early, late))
+    if len(problems) == count:
+        print("ok shortcuts")
+
+    # sdk
+    count = len(problems)
+    root = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    sdk = os.path.join(work, "sdk")
+    os.makedirs(sdk, exist_ok=True)
+    library = os.path.join(sdk, "doubler.wb64")
+    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-I", root, "-DMODULE_DOUBLER",
+                    os.path.join(root, "tests", "tools", "sdk", "test_module.c"), "-o", library], check=True)
+    found, _ = rows("--modules", sdk, "--search", "doubler")
+    if [(r["type"], r["file"], r["name"]) for r in found] != [(700, library, "doubler")]:
+        problems.append("sdk: %s" % [(r["type"], r["file"], r["name"]) for r in found])
+    placed = os.path.join(work, "sdk.bin")
+    args = ["edit", empty, "--headless", "--modules", sdk]
+    for key in ["Space"] + list("DOUBLER") + ["Return"]:
+        args += ["--step", "key:" + key]
+    run(*(args + ["--save", placed]))
+    dumped = json.loads(run("module", "dump", placed).stdout or "{}")
+    if [(c["type"], c["class"]) for c in dumped.get("components", [])] != [(700, "CInstSdk")]:
+        problems.append("sdk: inserted %s" % dumped.get("components"))
+    if len(problems) == count:
+        print("ok sdk")
 
     # panels
     count = len(problems)

@@ -8,6 +8,7 @@
 
 #include "components/media/audiofiles/AudioFile.h"
 #include "components/media/midi/MidiBuffer.h"
+#include "components/media/sequencer/DlgSeqExportWave.h"
 #include "components/media/midi/MidiFile.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "model/FileVersion.h"
@@ -216,10 +217,10 @@ bool CSeqSharedWave::Import(const CString& path) {
 }
 
 bool CSeqSharedWave::Export(const CString& path, double startBeats, double lengthBeats) {
-  // Headless: every channel, 16-bit.
-  std::vector<int> all;
-  for (uint32_t c = 0; c < (m_channels & 0xFFFF); ++c) all.push_back(static_cast<int>(c));
-  return ExportChannels(path, startBeats, lengthBeats, all, 1);
+  if (!GetTableOwner()) return false;
+  CDlgSeqExportWave dialog(static_cast<int>(m_channels & 0xFFFF));
+  if (dialog.DoModal() != CDlgSeqExportWave::kOk) return false;
+  return ExportChannels(path, startBeats, lengthBeats, dialog.GetSelectedChannels(), dialog.GetSampleFormat());
 }
 
 bool CSeqSharedWave::ExportChannels(const CString& path, double startBeats, double lengthBeats,

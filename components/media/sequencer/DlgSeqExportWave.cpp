@@ -1,0 +1,54 @@
+#include "components/media/sequencer/DlgSeqExportWave.h"
+
+#include <deque>
+#include <mutex>
+
+namespace {
+std::mutex g_mutex;
+std::deque<std::vector<std::pair<int, int>>> g_answers;
+}  // namespace
+
+CDlgSeqExportWave::CDlgSeqExportWave(int channelCount) : m_channelCount(channelCount) {
+  for (int k = 0; k < 4; ++k) m_checked[k] = channelCount > k;
+}
+
+void CDlgSeqExportWave::QueueAnswers(std::vector<std::pair<int, int>> answers) {
+  std::lock_guard lock(g_mutex);
+  g_answers.push_back(std::move(answers));
+}
+
+int CDlgSeqExportWave::DoModal() {
+  std::vector<std::pair<int, int>> answers;
+  {
+    std::lock_guard lock(g_mutex);
+    if (!g_answers.empty()) {
+      answers = std::move(g_answers.front());
+      g_answers.pop_front();
+    }
+  }
+  for (const auto& [id, value] : answers) {
+    if (id == kCancel && value) return kCancel;
+    SetControl(id, value);
+  }
+  return kOk;
+}
+
+void CDlgSeqExportWave::SetControl(int id, int value) {
+  const int box = id - kFirstChannelBox;
+  if (box >= 0 && box < 4) {
+    if (IsChannelEnabled(box)) m_checked[box] = value != 0;  // a disabled box keeps its state
+  } else if (id == kFormatGroup) {
+    m_format = value;
+  }
+}
+
+std::vector<int> CDlgSeqExportWave::GetSelectedChannels() const {
+  std::vector<int> channels;
+  for (int k = 0; k < 4; ++k)
+    if (m_checked[k] && k < m_channelCount) channels.push_back(k);
+  return channels;
+}
+
+int CDlgSeqExportWave::GetSampleFormat() const {
+  return m_format == 0 || m_format == 2 || m_format == 3 || m_format == 4 ? m_format : 1;
+}

@@ -1,0 +1,250 @@
+// wirebench seq list FILE
+// wirebench seq import FILE TRACK MEDIA --at BEATS --save OUT [--rate R]
+// wirebench seq export FILE TRACK CLIP OUT [--answer ID=VALUE]...
+//
+// The sequencer's tracks of a module file: the file is read into an engine in the editing
+// environment (run mode 0), where its track components and preset parameters join the engine's
+// sequencer with the tracks their records hold.
+//  - list prints the tracks in track order as JSON: name, kind (audio, midi, automation), the
+//    mute, solo and arm flags, and the clips with their start, length and offset in beats and
+//    their medium (its number in the media table, so shared media show, and its size).
+//  - import makes a clip of the track's kind at BEATS from a file (audio: WAV or MP3; MIDI: a
+//    Standard MIDI file; automation: a ".wbau" file), as long as its medium, and writes the top
+//    module to OUT. Clip lengths of audio count samples at the rate R (48000, as render's).
+//  - export runs the medium's export over what the clip shows (its offset and length): audio
+//    through the channel dialog, whose controls each --answer sets by id (32601 to 32604 the
+//    channel boxes, 0 or 1; 32605 the format, 0 to 4), a Standard MIDI file, or a ".wbau" file.
+// TRACK is a track's name or its position in the track list (0, 1, ...); CLIP a clip's name or its
+// position in its track.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "components/media/midi/MidiBuffer.h"
+#include "components/media/sequencer/DlgSeqExportWave.h"
+#include "components/media/sequencer/SeqMedia.h"
+#include "components/media/sequencer/SeqTrack.h"
+#include "engine/Sequencer.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+#include "platform/RunMode.h"
+#include "tools/Command.h"
+#include "tools/ModuleJson.h"
+#include "tools/StandInTransport.h"
+
+namespace {
+
+constexpr int kDefaultRate = 48000;
+const char* const kKindNames[] = {"audio", "midi", "automation"};
+
+// A module file read into an engine of the editing environment, as the editor reads it.
+struct LoadedModule {
+  wb::ScopedRunMode mode{0};
+  CSynth synth{false};
+  CInstCustom* top = nullptr;
+
+  LoadedModule(const std::string& path, int rate) {
+    InstallSeqMedia();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    synth.SetSampleRate(static_cast<float>(rate), false);
+    CInstCustom* root = synth.GetRootModule();
+    synth.Phases().SetLoading(true);
+    try {
+      top = wb::ReadModuleBlob(bytes, &synth, nullptr, root).release();
+    } catch (const std::exception& e) {
+      synth.Phases().SetLoading(false);
+      throw std::runtime_error(path + ": " + e.what());
+    } catch (const CString& text) {
+      synth.Phases().SetLoading(false);
+      throw std::runtime_error(path + ": " + text.str());
+    }
+    synth.Phases().SetLoading(false);
+    root->GetContents()->AddComponent(top);
+  }
+  CSequencer& Sequencer() { return *synth.GetSequencer(); }
+
+  ISeqIO* FindTrack(const std::string& which) {
+    const std::vector<ISeqIO*> tracks = Sequencer().GetTracks();
+    for (ISeqIO* io : tracks)
+      if (io->GetName().str() == which) return io;
+    long long index = -1;
+    if (wb::tool::ParseWholeNumber(which, 0, 1 << 20, index) && index < static_cast<long long>(tracks.size()))
+      return tracks[static_cast<size_t>(index)];
+    throw std::runtime_error("no track " + which + " (seq list shows the tracks)");
+  }
+  void Save(const std::string& path) {
+    const std::vector<BYTE> bytes = wb::WriteModuleBlob(*top);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+  }
+};
+
+CSeqTrackBase* TrackOf(ISeqIO* io) { return static_cast<CSeqTrackBase*>(io->GetTrack()); }
+
+std::string MediaJson(CSequencer& seq, const CSeqClip* clip) {
+  const CSeqSharedMedia* media = clip->GetMedia();
+  if (!media) return "null";
+  const int number = seq.GetMediaTable().IndexOf(media);
+  std::string text = "{\"number\": " + std::to_string(number) + ", \"kind\": \"" + kKindNames[media->GetKind()] + "\"";
+  if (const auto* wave = dynamic_cast<const CSeqSharedWave*>(media)) {
+    text += ", \"frames\": " + std::to_string(wave->GetFrameCount()) + ", \"channels\": " +
+            std::to_string(wave->GetChannels() & 0xFFFF) + ", \"rate\": " + std::to_string(wave->GetSampleRate());
+  } else if (const auto* midi = dynamic_cast<const CSeqSharedMidi*>(media)) {
+    text += ", \"events\": " + std::to_string(midi->GetBuffer() ? midi->GetBuffer()->GetEntries().size() : 0);
+  } else if (const auto* points = dynamic_cast<const CSeqSharedFloat*>(media)) {
+    text += ", \"points\": [";
+    bool first = true;
+    for (const auto& [time, value] : points->GetPoints()) {
+      text += (first ? "[" : ", [") + wb::tool::JsonNumber(time) + ", " + wb::tool::JsonNumber(value) + "]";
+      first = false;
+    }
+    text += "]";
+  }
+  return text + "}";
+}
+
+int List(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: wirebench seq list FILE\n");
+    return 2;
+  }
+  LoadedModule m(args[0], kDefaultRate);
+  CSequencer& seq = m.Sequencer();
+  const double spb = seq.GetSamplesPerBeat();
+  std::string out = "{\"tracks\": [";
+  bool firstTrack = true;
+  for (ISeqIO* io : seq.GetTracks()) {
+    CSeqTrackBase* track = TrackOf(io);
+    const int32_t flags = track->GetFlags();
+    out += std::string(firstTrack ? "\n  " : ",\n  ") + "{\"name\": " + wb::tool::JsonString(io->GetName()) +
+           ", \"kind\": \"" + kKindNames[track->GetKind()] + "\", \"mute\": " + std::to_string((flags >> 8) & 0xFF) +
+           ", \"solo\": " + std::to_string((flags >> 16) & 0xFF) + ", \"arm\": " + std::to_string((flags >> 24) & 0xFF) +
+           ", \"clips\": [";
+    firstTrack = false;
+    bool firstClip = true;
+    for (const CSeqClip* clip : track->GetClips()) {
+      out += std::string(firstClip ? "" : ", ") + "{\"name\": " + wb::tool::JsonString(clip->m_name) +
+             ", \"start\": " + wb::tool::JsonNumber(clip->GetStart()) +
+             ", \"length\": " + wb::tool::JsonNumber(clip->GetLengthInBeats(spb)) +
+             ", \"offset\": " + wb::tool::JsonNumber(clip->GetOffset()) + ", \"media\": " + MediaJson(seq, clip) + "}";
+      firstClip = false;
+    }
+    out += "]}";
+  }
+  out += "\n]}\n";
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}
+
+int Import(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  std::string save;
+  double at = -1.0;
+  long long rate = kDefaultRate;
+  bool ok = true;
+  for (size_t i = 0; i < args.size() && ok; ++i) {
+    if (args[i] == "--at" || args[i] == "--save" || args[i] == "--rate") {
+      if (i + 1 >= args.size()) {
+        ok = false;
+      } else if (args[i] == "--at") {
+        ok = wb::tool::StandInTransport::ParseBeats(args[++i], at);
+      } else if (args[i] == "--rate") {
+        ok = wb::tool::ParseWholeNumber(args[++i], 1, 1536000, rate);
+      } else {
+        save = args[++i];
+      }
+    } else {
+      words.push_back(args[i]);
+    }
+  }
+  if (!ok || words.size() != 3 || save.empty() || at < 0) {
+    std::fprintf(stderr, "usage: wirebench seq import FILE TRACK MEDIA --at BEATS --save OUT [--rate 48000]\n");
+    return 2;
+  }
+  LoadedModule m(words[0], static_cast<int>(rate));
+  CSeqTrackBase* track = TrackOf(m.FindTrack(words[1]));
+  const int kind = track->GetKind();
+  CSeqSharedMedia* media = m.Sequencer().CreateSharedMedia(kind);
+  if (!media) throw std::runtime_error("the sequencer makes no media here");
+  CSeqClip* clip = track->CreateClip(kind);
+  clip->AttachMedia(media);  // the clip owns the medium from here
+  if (!media->Import(CString(words[2].c_str()))) {
+    delete clip;
+    throw std::runtime_error("cannot import " + words[2] + " into a " + kKindNames[kind] + " track");
+  }
+  const size_t slash = words[2].find_last_of('/');
+  clip->m_name = CString(words[2].substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+  const double spb = m.Sequencer().GetSamplesPerBeat();
+  clip->SetStart(at, 0);
+  clip->SetLengthInBeats(clip->GetMediaLength().InBeats(spb), spb);
+  track->AddClip(clip);
+  m.Save(save);
+  return 0;
+}
+
+int Export(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  std::vector<std::pair<int, int>> answers;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--answer") {
+      words.push_back(args[i]);
+      continue;
+    }
+    const std::string text = i + 1 < args.size() ? args[++i] : std::string();
+    const size_t eq = text.find('=');
+    long long id = 0, value = 0;
+    if (eq == std::string::npos || !wb::tool::ParseWholeNumber(text.substr(0, eq), 0, 65535, id) ||
+        !wb::tool::ParseWholeNumber(text.substr(eq + 1), 0, 1000, value)) {
+      std::fprintf(stderr, "wirebench seq export: --answer takes ID=VALUE (whole numbers)\n");
+      return 2;
+    }
+    answers.emplace_back(static_cast<int>(id), static_cast<int>(value));
+  }
+  if (words.size() != 4) {
+    std::fprintf(stderr, "usage: wirebench seq export FILE TRACK CLIP OUT [--answer ID=VALUE]...\n");
+    return 2;
+  }
+  LoadedModule m(words[0], kDefaultRate);
+  CSeqTrackBase* track = TrackOf(m.FindTrack(words[1]));
+  const CSeqClip* clip = nullptr;
+  for (const CSeqClip* c : track->GetClips())
+    if (c->m_name.str() == words[2]) clip = c;
+  long long index = -1;
+  if (!clip && wb::tool::ParseWholeNumber(words[2], 0, 1 << 20, index) &&
+      index < static_cast<long long>(track->GetClips().size()))
+    clip = track->GetClips()[static_cast<size_t>(index)];
+  if (!clip) throw std::runtime_error("the track has no clip " + words[2]);
+  if (!clip->GetMedia()) throw std::runtime_error("clip " + words[2] + " has no medium");
+  CDlgSeqExportWave::QueueAnswers(answers);
+  const double spb = m.Sequencer().GetSamplesPerBeat();
+  if (!clip->GetMedia()->Export(CString(words[3].c_str()), clip->GetOffset(), clip->GetLengthInBeats(spb)))
+    throw std::runtime_error("the export to " + words[3] + " failed (nothing in range, no channel, or not writable)");
+  return 0;
+}
+
+template <int (*Run)(const std::vector<std::string>&)>
+int Guarded(const std::vector<std::string>& args) {
+  try {
+    return Run(args);
+  } catch (const std::exception& e) {
+    return wb::tool::Fail(e.what());
+  }
+}
+
+}  // namespace
+
+WB_COMMAND("seq list", "FILE", "the sequencer's tracks and clips of a module file, as JSON", Guarded<List>);
+WB_COMMAND("seq import", "FILE TRACK MEDIA --at BEATS --save OUT [--rate 48000]",
+           "a clip of an audio, MIDI or automation file on a track of a module file", Guarded<Import>);
+WB_COMMAND("seq export", "FILE TRACK CLIP OUT [--answer ID=VALUE]...",
+           "what a clip shows, exported to WAV, a MIDI file or an automation file", Guarded<Export>);
