@@ -67,7 +67,16 @@ class ICodeEditors {
   virtual void Forget(IMultiLineEditorOwner& owner) = 0;
 };
 
+class CInst;
+
 namespace wb {
+// Opens the owner's editor window over an area of a component (grid units, relative to the
+// schematic) in the window that shows the component's engine, with the state; the caret goes
+// to `at` (grid units, relative to the schematic) when both its parts are above 0. False when
+// no editors are installed, no window shows the engine or the editor is open already.
+bool OpenCodeEditorOver(CInst& component, IMultiLineEditorOwner& owner, const CMultiLineStateData& state,
+                        const Gdiplus::RectF& area, Gdiplus::PointF at);
+
 inline ICodeEditors*& CodeEditorsSlot() {
   static ICodeEditors* slot = nullptr;
   return slot;

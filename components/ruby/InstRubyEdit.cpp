@@ -51,6 +51,7 @@ CInstRubyEdit::CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF po
 }
 
 CInstRubyEdit::~CInstRubyEdit() {
+  if (ICodeEditors* editors = wb::CodeEditors()) editors->Forget(*this);
   // Timed events that would reach this component or leave from its outputs go with it.
   if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
   CRubyInterpreter* host = GetRubyInterpreterPointer();

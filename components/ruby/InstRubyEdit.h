@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "look/GdiplusNames.h"
 #include "model/CodeEditors.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
@@ -96,6 +97,20 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void OnMoveOutput(int i, bool up) override;
   void SetData(CStateData* data) override;
   CStateData* GetData() override;
+  // The body: the script in a code view at the top, the divider and the message pane below it
+  // (the error, or that there is none); a click into the code opens the code editor there.
+  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                int flags) override;
+  void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
+  void OnMouse(CGuiMouseEvent* event) override;
+  // The height of the message pane that shows (grid units), and the code area (relative to the
+  // schematic).
+  float GetMessagePaneHeight() const;
+  Gdiplus::RectF GetCodeArea();
+  // The code as the editors take it: the script, its line flags and the line shown at the top.
+  CMultiLineStateData GetCodeState() const;
 
   // --- IMultiLineEditorOwner: the script's code editor ---
   CString GetSnippetCategory() const override { return "Ruby"; }
@@ -281,6 +296,8 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   std::mutex m_scriptLock;
   CString m_script;
   std::map<int, int> m_lineFlags;
+  int m_topLine = 0;  // the code view's first line
+  CMousePositionInfo m_itemAt;
   int m_codeVersion = 0;
   int m_compiledVersion = -1;
   // The error of the last compilation, kept until the text compiles.

@@ -535,11 +535,13 @@ void CInstRubyEdit::ParseText(const CString& text, std::vector<CTextColourRanges
 
 void CInstRubyEdit::OnTextChanged(const CMultiLineStateData& state) {
   m_lineFlags = state.m_lineFlags;
+  m_topLine = state.m_topLine;
   SetScript(state.m_text);
 }
 
 void CInstRubyEdit::OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) {
   // The change becomes one undoable edit from the script as editing began.
+  m_topLine = after.m_topLine;
   if (after.m_text == before.m_text) return;
   m_lineFlags = before.m_lineFlags;
   SetScript(before.m_text);

@@ -16,7 +16,6 @@
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/CodeInputBinding.h"
 #include "components/stream/CodeParser.h"
-#include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
 #include "engine/EnginePhases.h"
 #include "engine/GlobalEngineMutex.h"
@@ -351,22 +350,8 @@ CMousePositionInfo* CInstStreamCode::GetItemAt(Gdiplus::PointF point) {
 }
 
 bool CInstStreamCode::OpenCodeEditor(Gdiplus::PointF at) {
-  ICodeEditors* editors = wb::CodeEditors();
-  if (!editors || !m_synth || editors->IsOpen(*this)) return false;
-  ISchematicView* view = SessionOf(*m_synth).GetSchematicView();
-  if (!view || !view->GetWindowHandle()) return false;
-  const float z = view->GetViewZoom();
-  const Gdiplus::PointF scroll = view->GetViewOffset();
-  RECT r;
-  r.left = static_cast<LONG>(std::lround((static_cast<float>(GetX()) + 1) * z - scroll.X));
-  r.top = static_cast<LONG>(std::lround(static_cast<float>(GetY()) * z - scroll.Y));
-  r.right = r.left + static_cast<LONG>(std::lround(m_width * z));
-  r.bottom = r.top + static_cast<LONG>(std::lround(m_height * z));
-  POINT click{-1, -1};
-  if (at.X > 0 && at.Y > 0)
-    click = POINT{static_cast<LONG>(std::lround((at.X - static_cast<float>(GetX()) - 1) * z)),
-                  static_cast<LONG>(std::lround((at.Y - static_cast<float>(GetY())) * z))};
-  return editors->Open(*this, view->GetWindowHandle(), m_editorState, r, click, z);
+  const Gdiplus::RectF area(static_cast<float>(GetX()) + 1, static_cast<float>(GetY()), m_width, m_height);
+  return wb::OpenCodeEditorOver(*this, *this, m_editorState, area, at);
 }
 
 void CInstStreamCode::OnMouse(CGuiMouseEvent* event) {
