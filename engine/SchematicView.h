@@ -23,6 +23,8 @@ class ISchematicView {
   // Pixels per grid unit and the view offset (pixels) of the open module.
   virtual float GetViewZoom() const = 0;
   virtual Gdiplus::PointF GetViewOffset() const = 0;
+  // The size of the window's client area (pixels); empty while it is not known.
+  virtual Gdiplus::SizeF GetClientSize() const { return Gdiplus::SizeF(); }
   virtual void Repaint(bool render) = 0;
   virtual void RedrawItem(CInst* component) = 0;
   virtual void RedrawItemRect(CInst* component, const CPixelRect& rect) = 0;

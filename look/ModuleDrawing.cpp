@@ -1,7 +1,7 @@
 // How a module draws itself in a schematic: in the editor its body (a rounded rectangle with the
-// labels of its inner inputs and outputs as pills), its label, the error tab or
-// the outline of a module left out of an export, and its connectors; outside the editor only its
-// shown front panel (none yet: modules do not draw front panels in this build).
+// labels of its inner inputs and outputs as pills) or the frame around its shown panel, the sync,
+// wireless and panel-state marks, its label, the error tab or the outline of a module left out of
+// an export, and its connectors; outside the editor only its shown panel.
 #include "look/ModuleDrawing.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
+#include "model/ModelSettings.h"
 #include "platform/RunMode.h"
 
 using namespace Gdiplus;
@@ -148,11 +149,14 @@ void DrawModuleErrorTab(Graphics* g, const RectF& body, float zoom) {
   DrawRoundRect(g, striped.get(), r, z);
 }
 
-void DrawModuleSyncMark(Graphics* g, const RectF& body, float zoom, bool error) {
+void DrawModuleSyncMark(Graphics* g, const RectF& body, float zoom, bool error, bool frontPanelListed) {
   const float z = zoom;
   RectF box(body.X * z + z / 2, (body.GetBottom() - 2) * z + z / 2, z, z);
-  // Clear of the error tab, which sits at the bottom left.
-  if (error) box.X += std::min(body.Width < 15 ? 2 * z : 14 * z, std::max(0.0f, body.Width * z - 2 * z));
+  // Clear of the error tab, which sits at the bottom left: up beside a front panel, else right.
+  if (error && frontPanelListed)
+    box.Y -= std::min(2 * z, std::max(0.0f, body.Height * z - 2 * z));
+  else if (error)
+    box.X += std::min(body.Width < 15 ? 2 * z : 14 * z, std::max(0.0f, body.Width * z - 2 * z));
   Pen arcs(Style(StyleIds::ColorModuleSyncIcon), 0.18f * z);
   g->DrawArc(&arcs, box, -20, 110);
   g->DrawArc(&arcs, box, 160, 110);
@@ -160,6 +164,54 @@ void DrawModuleSyncMark(Graphics* g, const RectF& body, float zoom, bool error) 
   heads.SetEndCap(LineCapArrowAnchor);
   g->DrawLine(&heads, box.X + z - 0.32f * z, box.Y, box.X + z, box.Y);
   g->DrawLine(&heads, box.X + 0.32f * z, box.Y + z, box.X, box.Y + z);
+}
+
+void DrawModulePanelStateMark(Graphics* g, const RectF& square, float zoom, PanelStateIcon icon) {
+  const float z = zoom;
+  const RectF s(square.X * z, square.Y * z, square.Width * z, square.Height * z);
+  int background = StyleIds::ColorModulePropertySymbolBackground, border = StyleIds::ColorModulePropertySymbolBorder,
+      iconColour = StyleIds::ColorModulePropertySymbolIcon;
+  if (icon == PanelStateIcon::Pin) {
+    background = StyleIds::ColorModulePropertySymbolPinBackground;
+    border = StyleIds::ColorModulePropertySymbolPinBorder;
+    iconColour = StyleIds::ColorModulePropertySymbolPinIcon;
+  } else if (icon == PanelStateIcon::Close) {
+    background = StyleIds::ColorModulePropertySymbolCloseBackground;
+    border = StyleIds::ColorModulePropertySymbolCloseBorder;
+    iconColour = StyleIds::ColorModulePropertySymbolCloseIcon;
+  }
+  SolidBrush fill(Style(background));
+  g->FillEllipse(&fill, s);
+  Pen outline(Style(border), 0.18f * z);
+  g->DrawEllipse(&outline, s);
+  const float cx = s.X + s.Width / 2, cy = s.Y + s.Height / 2, u = s.Width / 4;
+  switch (icon) {
+    case PanelStateIcon::Pin: {
+      // A pin: its needle and three bars (the head, the collar and the point's shoulder).
+      Pen needle(Style(iconColour), z / 8);
+      g->DrawLine(&needle, cx, cy - 1.3f * u, cx, cy + 1.4f * u);
+      SolidBrush bars(Style(iconColour));
+      g->FillRectangle(&bars, RectF(cx - 0.5f * u, cy - 1.3f * u, u, 0.35f * u));
+      g->FillRectangle(&bars, RectF(cx - 0.35f * u, cy - 0.9f * u, 0.7f * u, 0.9f * u));
+      g->FillRectangle(&bars, RectF(cx - 0.9f * u, cy, 1.8f * u, 0.3f * u));
+      break;
+    }
+    case PanelStateIcon::Close: {
+      Pen cross(Style(iconColour), 0.18f * z);
+      g->DrawLine(&cross, cx - u, cy - u, cx + u, cy + u);
+      g->DrawLine(&cross, cx - u, cy + u, cx + u, cy - u);
+      break;
+    }
+    case PanelStateIcon::Properties: {
+      // A letter-like sign: a stroke with a half-round bowl at its top right.
+      Pen pen(Style(iconColour), 0.18f * z);
+      GraphicsPath letter;
+      letter.AddLine(cx - 0.6f * u, cy + 1.2f * u, cx - 0.6f * u, cy - 1.1f * u);
+      letter.AddArc(cx - 0.6f * u - 0.6f * u, cy - 1.1f * u, 1.2f * u * 1.5f, 1.2f * u, 270, 180);
+      g->DrawPath(&pen, &letter);
+      break;
+    }
+  }
 }
 
 void DrawModuleWirelessMark(Graphics* g, const RectF& square, float zoom, bool active) {
@@ -178,14 +230,22 @@ void DrawModuleWirelessMark(Graphics* g, const RectF& square, float zoom, bool a
 
 namespace {
 
-// The shown panel on the module's body: its view drawn at its content rectangle.
-void DrawShownPanel(CInstModuleGui* panel, Graphics* g, PointF position, float z, int flags) {
+// The shown panel on the module's body: its view drawn at its content rectangle, within the part
+// of the content that the clip (window pixels, when given) leaves.
+void DrawShownPanel(CInstModuleGui* panel, Graphics* g, PointF position, float z, const RectF* clip, int flags) {
   const RectF& c = panel->GetLayout().content;
   const int width = static_cast<int>(std::ceil(c.Width * z)), height = static_cast<int>(std::ceil(c.Height * z));
   if (width < 1 || height < 1 || width > 16384 || height > 16384) return;
+  const RectF at((position.X + c.X) * z, (position.Y + c.Y) * z, static_cast<float>(width), static_cast<float>(height));
+  RectF dirty(0.0f, 0.0f, at.Width, at.Height);
+  if (clip) {
+    RectF within;
+    if (!RectF::Intersect(within, *clip, at)) return;
+    dirty = RectF(within.X - at.X, within.Y - at.Y, within.Width, within.Height);
+  }
   std::unique_ptr<Bitmap> picture = panel->RenderPicture(width, height, z, flags);
-  g->DrawImage(picture.get(), RectF((position.X + c.X) * z, (position.Y + c.Y) * z, static_cast<float>(width),
-                                    static_cast<float>(height)));
+  g->DrawImage(picture.get(), RectF(at.X + dirty.X, at.Y + dirty.Y, dirty.Width, dirty.Height), dirty.X, dirty.Y,
+               dirty.Width, dirty.Height, UnitPixel);
 }
 
 void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const RectF* clip, int flags) {
@@ -194,7 +254,7 @@ void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const
   CInstModuleGui* panel = module->GetShownPanel();
   // Outside the editor a module shows only its panel.
   if (RunMode() != 0) {
-    if (panel) DrawShownPanel(panel, g, position, zoom, flags);
+    if (panel) DrawShownPanel(panel, g, position, zoom, clip, flags);
     return;
   }
   const float z = zoom;
@@ -202,27 +262,60 @@ void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const
                    static_cast<float>(module->GetOutlineHeight()));
   const RectF b(body.X * z, body.Y * z, body.Width * z, body.Height * z);
   if (HighlightPassOn()) inst.DrawConnectors(g, position, zoom, true);
+  // The frame: the body behind the panel (or without one), its sync mark and its label.
   if (!panel) {
     SolidBrush fill(Style(StyleIds::ColorModuleNoGuiBackground));
     FillRoundRect(g, &fill, b, z);
     DrawModuleConnectorLabels(g, *module, body.X, body.Y, body.Width, z);
-  } else if (panel->IsPropertyPanel() || panel->HasFrame()) {
-    SolidBrush fill(Style(panel->IsPropertyPanel() ? StyleIds::ColorModulePropertiesBackground
-                                                   : StyleIds::ColorModuleGuiBackground));
+  } else if (panel->IsPropertyPanel()) {
+    SolidBrush fill(Style(StyleIds::ColorModulePropertiesBackground));
     FillRoundRect(g, &fill, b, z);
+  } else if (panel->HasFrame()) {
+    const RectF& c = panel->GetLayout().content;
+    CClipScope around(g, RectF((position.X + c.X) * z, (position.Y + c.Y) * z, c.Width * z, c.Height * z),
+                      CombineModeExclude);
+    SolidBrush fill(Style(StyleIds::ColorModuleGuiBackground));
+    FillRoundRect(g, &fill, b, z);
+  } else if (panel->IsViewUnlinked() && body.Width > 2) {
+    // A frameless panel with nothing below its view: only a dashed outline shows where it is.
+    Pen dashed(Style(StyleIds::ColorModuleEmptyGuiNoBorderOutline), z / 8);
+    const REAL dashes[] = {4, 1};
+    dashed.SetDashPattern(dashes, 2);
+    // Edge by edge: the back end strokes a figure with curves solid whatever its dash pattern.
+    const float c = z, r = z / 2;
+    g->DrawLine(&dashed, b.X + r, b.Y, b.GetRight() - r, b.Y);
+    g->DrawLine(&dashed, b.GetRight(), b.Y + r, b.GetRight(), b.GetBottom() - r);
+    g->DrawLine(&dashed, b.GetRight() - r, b.GetBottom(), b.X + r, b.GetBottom());
+    g->DrawLine(&dashed, b.X, b.GetBottom() - r, b.X, b.Y + r);
+    g->DrawArc(&dashed, RectF(b.X, b.Y, c, c), 180, 90);
+    g->DrawArc(&dashed, RectF(b.GetRight() - c, b.Y, c, c), 270, 90);
+    g->DrawArc(&dashed, RectF(b.GetRight() - c, b.GetBottom() - c, c, c), 0, 90);
+    g->DrawArc(&dashed, RectF(b.X, b.GetBottom() - c, c, c), 90, 90);
   }
-  if (panel) DrawShownPanel(panel, g, position, z, flags);
-  // A module that shares its sync id with another copy.
-  if (module->GetSyncGroupSize() > 1) DrawModuleSyncMark(g, body, z, module->HasError());
+  // A module that shares its sync id with another copy (not while it is being pressed).
+  if (!module->IsSyncMarkHidden() && module->GetSyncGroupSize() > 1)
+    DrawModuleSyncMark(g, body, z, module->HasError(), module->HasFrontPanel());
   inst.DrawLabel(g, position, zoom);
-  // A module whose contents send wireless to the outside (active once a receiver is linked); the
-  // mark sits at the bottom right, where no property panel's mark takes the place.
-  std::vector<CInstWirelessOut*> wireless;
-  module->CollectExternalWirelessOutputs(wireless);
-  if (!wireless.empty()) {
-    const bool active = std::any_of(wireless.begin(), wireless.end(),
-                                    [](const CInstWirelessOut* out) { return !out->GetPartners().empty(); });
-    DrawModuleWirelessMark(g, RectF(position.X + body.Width - 3, position.Y + body.Height - 2, 2, 2), z, active);
+  if (panel) DrawShownPanel(panel, g, position, z, clip, flags);
+  // A module whose contents send wireless to the outside (active once a receiver is linked): the
+  // mark sits at the bottom right, or at the top right above a property panel's mark.
+  const bool propertyListed = module->HasPropertyPanelEntry();
+  if (!panel || !panel->IsPropertyPanel()) {
+    std::vector<CInstWirelessOut*> wireless;
+    module->CollectExternalWirelessOutputs(wireless);
+    if (!wireless.empty()) {
+      const bool active = std::any_of(wireless.begin(), wireless.end(),
+                                      [](const CInstWirelessOut* out) { return !out->GetPartners().empty(); });
+      const float top = propertyListed ? position.Y : position.Y + body.Height - 2;
+      DrawModuleWirelessMark(g, RectF(position.X + body.Width - 3, top, 2, 2), z, active);
+    }
+  }
+  // The panel-state mark of a module with a property panel: a pin or a cross while it shows.
+  if (propertyListed) {
+    PanelStateIcon icon = PanelStateIcon::Properties;
+    if (module->IsShowingPropertyPanel())
+      icon = module->ArePropertiesPinned() || !AutoCloseProperties() ? PanelStateIcon::Pin : PanelStateIcon::Close;
+    DrawModulePanelStateMark(g, RectF(position.X + body.Width - 2.7f, position.Y + body.Height - 1.7f, 1.4f, 1.4f), z, icon);
   }
   if (module->HasError()) {
     DrawModuleErrorTab(g, body, z);
@@ -234,8 +327,6 @@ void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const
     DrawRoundRect(g, striped.get(), b, z);
   }
   inst.DrawConnectors(g, position, zoom, false);
-  (void)clip;
-  (void)flags;
 }
 
 void ModuleOutline(CInst& inst, GraphicsPath* path, PointF position, float zoom) {

@@ -74,6 +74,11 @@ class CInstCustom : public CInst {
   void VisitTree() override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
+  // The editor's mouse and hit tests on the body go to the shown panel (ModulePanelList.cpp):
+  // events unchanged, points within its content rectangle relative to the content's corner.
+  void OnMouse(CGuiMouseEvent* event) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
+  bool ContainsPoint(float x, float y) override;
 
   // Pulls at outer output i continue at inner output i's input connector 0 (through its links
   // inside the module); pushes at outer input i at inner input i's output connector 0.
@@ -269,6 +274,14 @@ class CInstCustom : public CInst {
   void LoadBody(CArchive& ar, int fileVersion);
   // Whether any inner input carries a stream kind of its own (the module needs its after-load).
   bool AnyInnerInputOwnStream() const;
+  // The outline moves from (w0, h0) towards the shown panel's (or the module's own) in steps,
+  // width first, redrawing the window as it goes; with `openShifts` a property panel that opens
+  // beyond the window's right or bottom edge moves the module into view, and a closing one moves
+  // it back (ModulePanelList.cpp).
+  void AnimateOutline(int w0, int h0, bool openShifts);
+  // The shown panel changes to `next` at once; the window redraws what the module covered before
+  // and after.
+  void SwitchShownPanelAtOnce(CInstModuleGui* next);
   // The module's one reference to its sync id in the engine.
   void TakeSyncIdReference();
   void ReleaseSyncIdReference();

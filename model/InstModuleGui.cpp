@@ -15,6 +15,8 @@
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
+#include "model/SchematicControlArea.h"
+#include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 CInstModuleGui::CInstModuleGui(int typeId, CInstCustom* parent, Gdiplus::PointF position, bool registering)
@@ -278,6 +280,11 @@ void CInstModuleGui::L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* o
   if (CConnectorOut* view = GetOutput(0)) view->L2R_GetWirelessOuts(triggerId, outputs);
 }
 
+CMousePositionInfo* CInstModuleGui::GetMousePositionInfo(Gdiplus::PointF point) {
+  CConnectorOut* view = GetOutput(0);
+  return view ? view->L2R_GetMousePositionInfo(NewTriggerId(), &point) : nullptr;
+}
+
 bool CInstModuleGui::CollectGuiItems(wb::GuiItemLists& lists) {
   CConnectorOut* view = GetOutput(0);
   if (!m_synth || !view) return false;
@@ -326,10 +333,25 @@ void CInstModuleGui::R2L_RedrawArea(DWORD triggerId, Gdiplus::RectF* area, WORD)
 
 CSchematicControlArea* CInstModuleGui::R2L_GetWndArea(DWORD triggerId, Gdiplus::RectF* area, float zoom, WORD) {
   if (!m_synth || !area) return nullptr;
-  CConnectorIn* parent = GetInput(0);
-  if (!parent) return nullptr;
-  Gdiplus::RectF shifted(area->X + m_layout.view.X, area->Y + m_layout.view.Y, area->Width, area->Height);
-  return parent->R2L_GetWndArea(triggerId, &shifted, zoom);
+  IEditorSession& session = SessionOf(*m_synth);
+  // The view around the panel answers first, unless the editor's mouse came through this panel
+  // on the module's body: then the control belongs there.
+  if (session.GetMouseHost() != this)
+    if (CConnectorIn* parent = GetInput(0)) {
+      Gdiplus::RectF shifted(area->X + m_layout.view.X, area->Y + m_layout.view.Y, area->Width, area->Height);
+      if (CSchematicControlArea* answer = parent->R2L_GetWndArea(triggerId, &shifted, zoom)) return answer;
+    }
+  // On the module's body in the schematic window, where the module lies in the open module.
+  ISchematicView* view = session.GetSchematicView();
+  if (!view || !m_parent || !m_parent->GetParent() || m_parent->GetParent() != session.GetCurrentModule()) return nullptr;
+  const float z = view->GetViewZoom();
+  const Gdiplus::PointF scroll = view->GetViewOffset();
+  const float x = area->X + m_parent->GetX() + m_layout.content.X, y = area->Y + m_parent->GetY() + m_layout.content.Y;
+  m_controlArea.owner = this;
+  m_controlArea.area = Gdiplus::RectF(x * z - scroll.X, y * z - scroll.Y, area->Width * z, area->Height * z);
+  m_controlArea.zoom = zoom;
+  m_controlArea.window = FromHandle(static_cast<HWND>(view->GetWindowHandle()));
+  return &m_controlArea;
 }
 
 // --- view rectangle and anchoring ---

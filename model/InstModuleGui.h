@@ -12,6 +12,7 @@
 #include "catalogue/TypeIds.h"
 #include "model/Inst.h"
 #include "model/PanelRecord.h"
+#include "model/SchematicControlArea.h"
 
 class CLink;
 namespace Gdiplus {
@@ -75,6 +76,9 @@ class CInstModuleGui : public CInst {
   bool SetViewRect(bool storeAnchorReference, const Gdiplus::RectF& rect);
   // The GUI items and wireless outputs of the view below (see the view messages).
   bool CollectGuiItems(wb::GuiItemLists& lists);
+  // What lies under a point of the content (grid cells from its top-left corner): the answer of
+  // the view below, asked with a fresh trigger id.
+  CMousePositionInfo* GetMousePositionInfo(Gdiplus::PointF point);
   // Draws the panel's view into a new picture of the given pixel size at `zoom` pixels per grid
   // unit, over transparency, with the view origin at pixel (0, 0).
   std::unique_ptr<Gdiplus::Bitmap> RenderPicture(int width, int height, float zoom, int flags);
@@ -107,4 +111,6 @@ class CInstModuleGui : public CInst {
   DWORD m_viewPass = 0xFFFFFFFFu;
   Gdiplus::RectF m_viewAreaAnswer;
   CLink* m_captureLink = nullptr;
+  // The window area this panel answers for a control on the module's body.
+  CSchematicControlArea m_controlArea;
 };

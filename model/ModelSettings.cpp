@@ -13,6 +13,9 @@ BoundSetting<bool> g_displayExactFloats{false};
 BoundSetting<float> g_linkCurvature{0.5f};
 BoundSetting<float> g_defaultZoom{8.0f};
 BoundSetting<bool> g_linksOnTop{false};
+BoundSetting<bool> g_animateModules{true};
+BoundSetting<int> g_moduleAnimationSpeed{3};
+BoundSetting<bool> g_autoCloseProperties{true};
 
 }  // namespace
 
@@ -23,6 +26,9 @@ void BindModelSettings(const ModelSettingMembers& members) {
   g_linkCurvature.Bind(members.linkCurvature);
   g_defaultZoom.Bind(members.defaultZoom);
   g_linksOnTop.Bind(members.linksOnTop);
+  g_animateModules.Bind(members.animateModules);
+  g_moduleAnimationSpeed.Bind(members.moduleAnimationSpeed);
+  g_autoCloseProperties.Bind(members.autoCloseProperties);
 }
 
 bool SavePositionsAsBytes() { return g_savePositionsAsBytes.Get(); }
@@ -35,4 +41,10 @@ float DefaultZoom() { return g_defaultZoom.Get(); }
 void SetDefaultZoom(float zoom) { g_defaultZoom.Set(zoom); }
 bool LinksOnTop() { return g_linksOnTop.Get(); }
 void SetLinksOnTop(bool on) { g_linksOnTop.Set(on); }
+bool AnimateModules() { return g_animateModules.Get(); }
+void SetAnimateModules(bool on) { g_animateModules.Set(on); }
+int ModuleAnimationSpeed() { return g_moduleAnimationSpeed.Get(); }
+void SetModuleAnimationSpeed(int cells) { g_moduleAnimationSpeed.Set(cells); }
+bool AutoCloseProperties() { return g_autoCloseProperties.Get(); }
+void SetAutoCloseProperties(bool on) { g_autoCloseProperties.Set(on); }
 }  // namespace wb

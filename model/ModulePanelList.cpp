@@ -1,12 +1,16 @@
 // A module's panels: the list of panels that registered with it, which one it shows, its front
 // panel while that is on, its two built-in chains and their record parts.
 #include <algorithm>
+#include <cmath>
 
 #include "catalogue/ConnectorTypes.h"
+#include "engine/EditorSession.h"
 #include "engine/EnginePhases.h"
+#include "engine/RedrawQueue.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
+#include "model/ModelSettings.h"
 #include "model/ModuleContents.h"
 #include "model/PanelChains.h"
 #include "platform/Archive.h"
@@ -132,6 +136,19 @@ int CInstCustom::ChainMemberIndex(const CInst* component) const {
   return -1;
 }
 
+void CInstCustom::OnMouse(CGuiMouseEvent* event) {
+  if (m_shownPanel) m_shownPanel->OnMouse(event);
+}
+
+CMousePositionInfo* CInstCustom::GetItemAt(Gdiplus::PointF point) {
+  if (!m_shownPanel) return nullptr;
+  const Gdiplus::RectF& c = m_shownPanel->GetLayout().content;
+  if (point.X < c.X || point.X >= c.X + c.Width || point.Y < c.Y || point.Y >= c.Y + c.Height) return nullptr;
+  return m_shownPanel->GetMousePositionInfo(Gdiplus::PointF(point.X - c.X, point.Y - c.Y));
+}
+
+bool CInstCustom::ContainsPoint(float x, float y) { return m_shownPanel && m_shownPanel->ContainsPoint(x, y); }
+
 Gdiplus::RectF CInstCustom::GetGuiRect() const {
   return m_shownPanel ? m_shownPanel->GetLayout().content : Gdiplus::RectF();
 }
@@ -188,6 +205,50 @@ void CInstCustom::DisablePropertyPanelChain() {
 
 // --- switching panels ---
 
+namespace {
+
+// The schematic window that shows a module (its parent is the module open in the editor), with
+// its zoom and scroll; no view otherwise.
+struct ModuleWindow {
+  ISchematicView* view = nullptr;
+  float zoom = 0.0f;
+  Gdiplus::PointF scroll;
+};
+
+ModuleWindow WindowOf(CSynth* synth, CInstCustom* module) {
+  if (!synth || !module->GetParent()) return {};
+  IEditorSession& session = SessionOf(*synth);
+  ISchematicView* view = session.GetSchematicView();
+  if (!view || module->GetParent() != session.GetCurrentModule() || view->GetViewZoom() <= 0.0f) return {};
+  return {view, view->GetViewZoom(), view->GetViewOffset()};
+}
+
+// The module's body in the view's pixels (not scrolled), each edge at the nearest whole pixel.
+Gdiplus::RectF BodyPixels(CInstCustom* module, float z) {
+  const float left = std::round((module->GetX() - 1.0f) * z), top = std::round(module->GetY() * z);
+  const float right = std::round((module->GetX() - 1.0f + static_cast<float>(module->GetOutlineWidth())) * z);
+  const float bottom = std::round((module->GetY() + static_cast<float>(module->GetOutlineHeight())) * z);
+  return Gdiplus::RectF(left, top, right - left, bottom - top);
+}
+
+// Redraws, now, the union of two body rectangles widened by half a cell (whole pixels) on
+// every side.
+void RedrawUnion(CSynth& synth, CInstCustom* module, const ModuleWindow& window, const Gdiplus::RectF& a,
+                 const Gdiplus::RectF& b) {
+  Gdiplus::RectF both;
+  Gdiplus::RectF::Union(both, a, b);
+  const float margin = std::trunc(window.zoom * 0.5f);
+  both = Gdiplus::RectF(both.X - margin, both.Y - margin, both.Width + 2 * margin, both.Height + 2 * margin);
+  RedrawsOf(synth).RedrawImmediately(module, &both, false);
+}
+
+// One step of `value` towards `target` by at most `step`.
+int StepTowards(int value, int target, int step) {
+  return value < target ? std::min(value + step, target) : std::max(value - step, target);
+}
+
+}  // namespace
+
 void CInstCustom::ToggleFrontPanel() {
   CInstModuleGui* next = nullptr;
   if (IsShowingPropertyPanel()) {
@@ -199,7 +260,9 @@ void CInstCustom::ToggleFrontPanel() {
     next = GetFrontPanel();
   }
   m_frontPanel = next;
+  const int w0 = GetOutlineWidth(), h0 = GetOutlineHeight();
   m_shownPanel = next;
+  if (m_synth && wb::AnimateModules()) AnimateOutline(w0, h0, false);
   if (m_shownPanel) m_shownPanel->ApplyFrameMargins();
   RebuildConnectors();
 }
@@ -219,9 +282,91 @@ void CInstCustom::TogglePropertyPanel() {
   }
   // A module outside an engine (a template being built) keeps its face.
   if (!m_synth) return;
+  if (!wb::AnimateModules()) {
+    SwitchShownPanelAtOnce(next);
+    return;
+  }
+  const int w0 = GetOutlineWidth(), h0 = GetOutlineHeight();
+  m_shownPanel = next;
+  AnimateOutline(w0, h0, true);
+}
+
+void CInstCustom::SwitchShownPanelAtOnce(CInstModuleGui* next) {
+  const ModuleWindow window = WindowOf(m_synth, this);
+  const Gdiplus::RectF before = window.view ? BodyPixels(this, window.zoom) : Gdiplus::RectF();
   m_shownPanel = next;
   if (next) next->ApplyFrameMargins();
   RebuildConnectors();
+  if (window.view) RedrawUnion(*m_synth, this, window, before, BodyPixels(this, window.zoom));
+}
+
+void CInstCustom::AnimateOutline(int w0, int h0, bool openShifts) {
+  CInstModuleGui* next = m_shownPanel;
+  const bool opensProperties = IsProperty(next);
+  // The panel keeps its own outline and content; the steps pass through smaller or larger ones.
+  const Gdiplus::SizeF fullOutline = next ? next->GetOutlineSize() : Gdiplus::SizeF();
+  const Gdiplus::RectF content = next ? next->GetLayout().content : Gdiplus::RectF();
+  const BYTE edgeFlags = next ? next->GetLayout().edgeFlags : 0;
+  const int w1 = GetOutlineWidth(), h1 = GetOutlineHeight();
+  // Larger outlines take larger steps (a speed below one cell still moves).
+  int m = std::max(w0 * h0, w1 * h1) / 400;
+  if (m < 2) m = 1;
+  const int step = std::max(1, wb::ModuleAnimationSpeed()) * m;
+  const ModuleWindow window = WindowOf(m_synth, this);
+
+  auto setOutline = [&](int w, int h) {
+    if (next) {
+      next->SetOutlineSize(Gdiplus::SizeF(static_cast<float>(w), static_cast<float>(h)));
+      next->Layout().edgeFlags = edgeFlags;
+      next->SetContentRect(content, false);
+    } else {
+      m_width = w;
+      m_height = h;
+    }
+    RelayoutPanel();
+  };
+  // Room for an opening property panel, given back as it closes: along x (horizontal) or y.
+  auto shift = [&](bool horizontal) {
+    BYTE& opened = horizontal ? m_openShiftX : m_openShiftY;
+    if (!opensProperties) {
+      if (opened == 0) return;
+      const int back = std::min(step, static_cast<int>(opened));
+      Move(horizontal ? static_cast<float>(back) : 0.0f, horizontal ? 0.0f : static_cast<float>(back));
+      opened = static_cast<BYTE>(opened - back);
+      return;
+    }
+    if (!window.view) return;
+    const Gdiplus::SizeF client = window.view->GetClientSize();
+    const Gdiplus::RectF body = BodyPixels(this, window.zoom);
+    const float beyond = horizontal ? body.GetRight() - window.scroll.X - client.Width
+                                    : body.GetBottom() - window.scroll.Y - client.Height;
+    if ((horizontal ? client.Width : client.Height) <= 0.0f || beyond <= 0.0f) return;
+    const int k = static_cast<int>(beyond / window.zoom) + 1;
+    const int at = horizontal ? GetX() : GetY();
+    if (at - k <= 0) return;
+    Move(horizontal ? static_cast<float>(-k) : 0.0f, horizontal ? 0.0f : static_cast<float>(-k));
+    opened = static_cast<BYTE>(std::min(255, opened + k));
+  };
+  auto phase = [&](int& value, int target, bool horizontal, int& w, int& h) {
+    while (value != target) {
+      const Gdiplus::RectF before = window.view ? BodyPixels(this, window.zoom) : Gdiplus::RectF();
+      value = StepTowards(value, target, step);
+      setOutline(w, h);
+      if (openShifts) shift(horizontal);
+      if (window.view) RedrawUnion(*m_synth, this, window, before, BodyPixels(this, window.zoom));
+    }
+  };
+  int w = w0, h = h0;
+  // The steps start from the outline the window shows.
+  if (w0 != w1 || h0 != h1) setOutline(w0, h0);
+  phase(w, w1, true, w, h);
+  phase(h, h1, false, w, h);
+  // The panel ends with exactly the outline and content it had.
+  if (next) {
+    next->SetOutlineSize(fullOutline);
+    next->Layout().edgeFlags = edgeFlags;
+    next->SetContentRect(content, false);
+  }
 }
 
 namespace {

@@ -1,9 +1,12 @@
 // IModulePanels: the questions the editor asks about a module's panels (its front panel, its
 // regular and superseded panels, its property panels and their two built-in chains) and the small
-// panel commands it gives. Modules keep no panel list in this system yet; until they do, every
-// module answers as a module without any panel: no front panel, no regular or superseded panel,
-// no property panel, nothing shown. The layer that models the panels installs its own answers
-// with SetModulePanels, and nothing else in the editor needs to change.
+// panel commands it gives. The editor's words map onto the module's panels (model/InstCustom.h):
+// a "regular" panel is a front panel and a "superseded" one a property panel; the editor's "front
+// panel object" is the panel the module shows, and the regular panel object kept while the
+// superseded one shows is the module's front panel field; its "property panel" switches are the
+// front-panel chain's and its "old property panel" switches the property-panel chain's. The
+// module answers by default (ModulePanels.cpp); a test may install other answers with
+// SetModulePanels. The base class answers as a module without any panel.
 #pragma once
 
 #include "platform/gdiplus/GdiplusTypes.h"
@@ -50,15 +53,13 @@ class IModulePanels {
 };
 
 namespace wb {
-// The installed answers (the built-in ones, without panels, when none is installed).
+// The installed answers (the module's own when none is installed).
 inline IModulePanels*& ModulePanelsSlot() {
   static IModulePanels* slot = nullptr;
   return slot;
 }
-inline IModulePanels& ModulePanels() {
-  static IModulePanels none;
-  return ModulePanelsSlot() ? *ModulePanelsSlot() : none;
-}
+IModulePanels& ModuleOwnPanels();
+inline IModulePanels& ModulePanels() { return ModulePanelsSlot() ? *ModulePanelsSlot() : ModuleOwnPanels(); }
 // Installs answers (null: back to none); the caller keeps the object alive while installed.
 inline void SetModulePanels(IModulePanels* panels) { ModulePanelsSlot() = panels; }
 }  // namespace wb

@@ -98,7 +98,8 @@ void CAppSettings::Save() const {
 }
 
 void CAppSettings::BindLowerParts() {
-  wb::BindModelSettings({&m_savePositionsAsBytes, &m_displayExactFloats, &m_linkCurvature, &m_defaultZoom, &m_linksOnTop});
+  wb::BindModelSettings({&m_savePositionsAsBytes, &m_displayExactFloats, &m_linkCurvature, &m_defaultZoom, &m_linksOnTop,
+                         &m_animateModules, &m_moduleAnimationSpeed, &m_autoCloseProperties});
   wb::BindRubySettings(&m_rubyInterpreterOn, &m_rubyTimeout);
   wb::BindRubyComponentSettings(&m_forceOnAllRuby, &m_forceOffAllRuby, &m_allowSaveIoWhenRubyOff);
   wb::BindLastMaxCodeSizeSetting(&m_lastMaxCodeSize);

@@ -1,6 +1,7 @@
 // wirebench seq list FILE
 // wirebench seq import FILE TRACK MEDIA --at BEATS --save OUT [--rate R]
 // wirebench seq export FILE TRACK CLIP OUT [--answer ID=VALUE]...
+// wirebench seq draw FILE OUT.png
 //
 // The sequencer's tracks of a module file: the file is read into an engine in the editing
 // environment (run mode 0), where its track components and preset parameters join the engine's
@@ -14,8 +15,14 @@
 //  - export runs the medium's export over what the clip shows (its offset and length): audio
 //    through the channel dialog, whose controls each --answer sets by id (32601 to 32604 the
 //    channel boxes, 0 or 1; 32605 the format, 0 to 4), a Standard MIDI file, or a ".wbau" file.
+//  - draw paints every track in a lane of 48 pixels: its controls in a header 220 pixels wide
+//    (title with type icon, mute, solo and record buttons and name; a meter, LED or knob showing
+//    its display value), then its lane at 40 pixels a beat from beat 0 (grid lines per beat, a
+//    main line every 4) with its clips, as far as the last clip ends (8 beats at least).
 // TRACK is a track's name or its position in the track list (0, 1, ...); CLIP a clip's name or its
 // position in its track.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -26,10 +33,12 @@
 
 #include "components/media/midi/MidiBuffer.h"
 #include "components/media/sequencer/DlgSeqExportWave.h"
+#include "components/media/sequencer/SeqDrawing.h"
 #include "components/media/sequencer/SeqMedia.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "engine/Sequencer.h"
 #include "engine/Synth.h"
+#include "look/SymbolPicture.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
@@ -232,6 +241,54 @@ int Export(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Draw(const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: wirebench seq draw FILE OUT.png\n");
+    return 2;
+  }
+  constexpr int kHeader = 220, kLane = 48;
+  LoadedModule m(args[0], kDefaultRate);
+  const std::vector<ISeqIO*> tracks = m.Sequencer().GetTracks();
+  SeqView view;
+  view.left = kHeader;
+  double beats = 8;
+  for (ISeqIO* io : tracks)
+    for (const CSeqClip* clip : TrackOf(io)->GetClips()) beats = std::max(beats, clip->GetStart() + clip->GetLengthInBeats(0));
+  const int width = kHeader + static_cast<int>(std::ceil(beats * view.pixelsPerBeat));
+  const int height = std::max<int>(1, kLane * static_cast<int>(tracks.size()));
+  Gdiplus::Bitmap picture(width, height, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(&picture);
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    CSeqTrackBase* track = TrackOf(tracks[i]);
+    const float y = static_cast<float>(kLane * i);
+    const Gdiplus::RectF lane(kHeader, y, static_cast<float>(width - kHeader), kLane);
+    const std::array<Gdiplus::ARGB, 5> colours = SeqTrackColours(false);
+    Gdiplus::SolidBrush background(colours[0]);
+    g.FillRectangle(&background, lane);
+    for (int beat = 0; beat <= static_cast<int>(beats); ++beat) {
+      Gdiplus::Pen grid(colours[beat % 4 == 0 ? 2 : 3], 1.0f);
+      const float x = kHeader + static_cast<float>(beat * view.pixelsPerBeat);
+      g.DrawLine(&grid, x, y, x, y + kLane - 1);
+    }
+    Gdiplus::Pen bottom(colours[1], 1.0f);
+    g.DrawLine(&bottom, lane.X, y + kLane - 1, lane.X + lane.Width, y + kLane - 1);
+    for (CSeqClip* clip : track->GetClips()) DrawSeqClip(&g, *clip, view, lane, lane);
+    DrawSeqRecording(&g, *track, view, lane, lane);
+    if (!track->IsAudible()) {
+      Gdiplus::SolidBrush overlay(colours[4]);
+      g.FillRectangle(&overlay, lane);
+    }
+    CGOSeqTrackControls controls(tracks[i]);
+    controls.SetRect(Gdiplus::RectF(0, y, kHeader, kLane));
+    controls.Draw(&g, 1.0f, Gdiplus::PointF(0, 0));
+    controls.GetValueItem()->SetValue(tracks[i]->GetDisplayValue());
+    controls.GetValueItem()->Draw(&g, 1.0f, Gdiplus::PointF(0, 0));
+  }
+  if (!wb::SavePng(picture, args[1].c_str())) throw std::runtime_error("cannot write " + args[1]);
+  std::printf("%s: %d x %d pixels\n", args[1].c_str(), width, height);
+  return 0;
+}
+
 template <int (*Run)(const std::vector<std::string>&)>
 int Guarded(const std::vector<std::string>& args) {
   try {
@@ -248,3 +305,5 @@ WB_COMMAND("seq import", "FILE TRACK MEDIA --at BEATS --save OUT [--rate 48000]"
            "a clip of an audio, MIDI or automation file on a track of a module file", Guarded<Import>);
 WB_COMMAND("seq export", "FILE TRACK CLIP OUT [--answer ID=VALUE]...",
            "what a clip shows, exported to WAV, a MIDI file or an automation file", Guarded<Export>);
+WB_COMMAND("seq draw", "FILE OUT.png", "the track headers and clips of a module file's sequencer, into a PNG",
+           Guarded<Draw>);

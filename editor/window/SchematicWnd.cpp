@@ -125,6 +125,11 @@ RectF CSchematicWnd::ClientRectF() const {
                static_cast<float>(client.bottom - client.top));
 }
 
+Gdiplus::SizeF CSchematicWnd::GetClientSize() const {
+  const RectF client = ClientRectF();
+  return Gdiplus::SizeF(client.Width, client.Height);
+}
+
 // --- window handlers ---
 
 int CSchematicWnd::OnCreate() {

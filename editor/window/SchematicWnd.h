@@ -30,6 +30,7 @@
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicDropTarget.h"
 #include "editor/window/SchematicToolbox.h"
+#include "toolbox/QuickShortcuts.h"
 #include "toolbox/ToolboxItemKey.h"
 #include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
@@ -263,6 +264,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool IsPaintingBlocked() const override { return (m_dragMode >= 1 && m_dragMode <= 6) || m_freezeItemRedraw; }
   float GetViewZoom() const override { return m_view.GetZoom(); }
   Gdiplus::PointF GetViewOffset() const override { return m_view.GetScroll(); }
+  Gdiplus::SizeF GetClientSize() const override;
   void Repaint(bool render) override { Repaint(render ? 1 : 0); }
   void SetFocusToView() override { SetFocus(); }
   void SetViewCapture(bool capture) override;
@@ -391,6 +393,25 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   Gdiplus::RectF m_resizeStartRect;
   Gdiplus::PointF m_linkStart, m_linkPressPoint, m_linkEnd;  // client pixels
   bool m_linkTargetValid = false;
+  // The suggestion of a new-link drag: the components the last key stroke names (its quick
+  // shortcuts), the one shown, and which of its inputs that can take the link hangs on the link
+  // end, drawn into an image (bounds and anchor at the zoom, as placed at the origin).
+  // A key (not Tab or Space) during the drag names the suggestions; the same key again shows the
+  // next one; Tab or Space the next usable input; a release on empty space makes it and links it.
+  void SuggestionKey(UINT vk);
+  void UpdateSuggestion();
+  void ResetSuggestion();
+  Gdiplus::RectF GetSuggestionRect() const;
+  // The shown suggestion made at a client point of the release; its usable input at
+  // m_suggestionConnector, or -1 when nothing was made.
+  int MakeSuggestion(POINT release, CItemHandle& made);
+  // The inputs of a trial component that can take a link from the drag's start output.
+  std::vector<int> UsableInputs(const CItemHandle& item) const;
+  CShortcutKey m_suggestionKey;
+  std::vector<CToolboxItemKey> m_suggestions;
+  size_t m_suggestionIndex = 0, m_suggestionConnector = 0;
+  std::unique_ptr<Gdiplus::Bitmap> m_suggestionImage;
+  Gdiplus::PointF m_suggestionBounds, m_suggestionAnchor;
   bool m_overToolbox = false;
   bool m_captured = false;
   bool m_actionPressArmed = true, m_ignoreNextDblClk = false, m_ignoreNextUp = false, m_menuOpen = false;

@@ -407,14 +407,17 @@ void CSchematicWnd::BeginNewLink(PointF start, POINT press) {
     m_bufferStale = false;
     RenderAll();
   }
+  HideToolTipAndPaint();
   m_linkStart = start;
   m_linkPressPoint = ToF(press);
+  m_linkEnd = m_linkPressPoint;
+  ResetSuggestion();
   m_dragMode = kNewLink;
   DragNewLink(press, press);
 }
 
 void CSchematicWnd::DragNewLink(POINT previous, POINT point) {
-  const RectF oldArea = BoxOf(m_linkStart, m_linkEnd);
+  const RectF oldArea = UnionOfAreas(BoxOf(m_linkStart, m_linkEnd), GetSuggestionRect());
   m_linkEnd = ToF(point);
   m_linkTargetValid = true;
   const float z = m_view.GetZoom();
@@ -445,6 +448,7 @@ void CSchematicWnd::DragNewLink(POINT previous, POINT point) {
       pressed.IsInputIndex(pressedConnector))
     if (CLink* lifted = pressed.GetLastInputLink(pressedConnector))
       area = UnionOfAreas(area, m_view.ViewToClientRect(CLinkHandle(lifted).GetBounds(z)));
+  area = UnionOfAreas(area, GetSuggestionRect());
   RedrawClientArea(Grown(area, 2 * z));
 }
 
@@ -453,7 +457,12 @@ void CSchematicWnd::EndNewLink(POINT press, POINT release) {
   CItemHandle start, end;
   int startConnector = -1, endConnector = -1;
   if (!m_view.HitTestConnector(m_view.ClientToView(ToF(press)), start, startConnector)) return;
-  const bool hasEnd = m_view.HitTestConnector(m_view.ClientToView(ToF(release)), end, endConnector);
+  bool hasEnd = m_view.HitTestConnector(m_view.ClientToView(ToF(release)), end, endConnector);
+  // On empty space the suggested component is made there, its shown input the link's end.
+  if (!hasEnd && m_suggestionImage) {
+    endConnector = MakeSuggestion(release, end);
+    hasEnd = endConnector >= 0;
+  }
   if (start.IsInputIndex(startConnector)) {
     if (!hasEnd) {
       if (CLink* lifted = start.GetLastInputLink(startConnector)) ExecuteAction(new CSchematicActionDeleteLink(&m_view, CLinkRecord(lifted)));
@@ -507,6 +516,16 @@ void CSchematicWnd::DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) {
       break;
     }
     case Overlay::kNewLink: {
+      if (m_suggestionImage) {
+        // The suggestion at half its opacity.
+        Gdiplus::ColorMatrix half{};
+        for (int i = 0; i < 5; ++i) half.m[i][i] = 1;
+        half.m[3][3] = 0.5f;
+        Gdiplus::ImageAttributes attributes;
+        attributes.SetColorMatrix(&half);
+        const float w = static_cast<float>(m_suggestionImage->GetWidth()), h = static_cast<float>(m_suggestionImage->GetHeight());
+        g->DrawImage(m_suggestionImage.get(), GetSuggestionRect(), 0, 0, w, h, Gdiplus::UnitPixel, &attributes);
+      }
       CItemHandle pressed;
       int connector = -1;
       if (m_view.HitTestConnector(m_view.ClientToView(m_linkPressPoint), pressed, connector) && pressed.IsInputIndex(connector)) {

@@ -236,6 +236,7 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
         break;
       case kNewLink:
         if (m_linkTargetValid) EndNewLink(m_pressPoint, point);
+        ResetSuggestion();
         m_dragMode = kIdle;
         m_linkTargetValid = false;
         m_hoverConnectorItem = CItemHandle();

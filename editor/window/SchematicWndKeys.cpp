@@ -69,6 +69,10 @@ void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
         RedrawClientArea(m_view.ViewToClientRect(area));
       }
       break;
+    case kNewLink:
+      // Keys name the components suggested at the link end.
+      if (RunMode() == 0) SuggestionKey(vk);
+      break;
     case kIdle:
       switch (GetKeyboardTarget()) {
         case 0: used = HandleUndoKey(vk) || HandleQuickShortcutKey(vk) || HandleEditorKey(vk, repeat, flags); break;

@@ -13,6 +13,7 @@
 #include "components/media/sequencer/DlgSeqExportWave.h"
 #include "components/media/sequencer/InstSeqMidi.h"
 #include "components/media/sequencer/InstSeqStream.h"
+#include "components/media/sequencer/SeqDrawing.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "components/stream/InstStreamVstInput.h"
 #include "components/stream/InstStreamVstOutput.h"
@@ -310,6 +311,64 @@ TEST(SeqComponents, ExportDialogChannelsAndFormat) {
   }
   CDlgSeqExportWave::QueueAnswers({{CDlgSeqExportWave::kCancel, 1}});
   EXPECT_EQ(two.DoModal(), CDlgSeqExportWave::kCancel);
+}
+
+// Track controls and clips as they lay out and cache: buttons only in a title wider than 60, the
+// knob's title under a short rectangle, the meter's logarithmic scale, the clip's title bar from
+// a height of 43, no image for automation without points, the cached image for the same request,
+// and a waveform of a range of one frame.
+TEST(SeqComponents, TrackControlsAndClipImages) {
+  wb::ScopedRunMode mode(0);
+  InstallSeqMedia();
+  CSynth synth(false);
+  const float at[2] = {0, 0};
+  std::unique_ptr<CInst> automation(CreateComponent(TypeIds::PresetFloat, synth.GetRootModule(), at));
+  ISeqIO* io = dynamic_cast<CInstPresetFloat*>(automation.get())->GetTrackIO();
+  CGOSeqTrackTitle title(io);
+  for (auto [width, shown] : {std::pair{60.0f, false}, {61.0f, true}}) {
+    title.SetRect(Gdiplus::RectF(0, 0, width, 16));
+    EXPECT_EQ(title.Icon().IsVisible(), shown) << width;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(title.Button(k).IsVisible(), shown) << width;
+  }
+  CGOSeqTrackControls knob(io);
+  knob.SetRect(Gdiplus::RectF(0, 100, 200, 10));
+  EXPECT_EQ(knob.Title().GetRect().Y, 102.0f);
+  EXPECT_EQ(knob.Title().GetRect().Height, 6.0f);
+  EXPECT_EQ(knob.GetValueItem()->GetId(), 3608);
+  const CGOSeqTrackMeter meter(true);
+  EXPECT_NEAR(meter.Scale(1.0f), 1.0f - 0.3f / 3.3f, 1e-6);
+  EXPECT_EQ(meter.Scale(2.0f), 1.0f);
+  EXPECT_EQ(meter.Scale(0.001f), 0.0f);
+
+  auto& track = *static_cast<CSeqTrackBase*>(io->GetTrack());
+  CSeqClip* clip = track.CreateClip(2);
+  clip->SetLengthInBeats(4, 0);
+  track.AddClip(clip);
+  const SeqView view;
+  for (auto [height, title] : {std::pair{44.0f, 0.0f}, {47.0f, 12.0f}}) {  // clips of 40 and 43
+    const Gdiplus::RectF r = SeqClipScreenRect(*clip, view, Gdiplus::RectF(0, 0, 400, height));
+    EXPECT_EQ(r.Height, height - 4);
+    EXPECT_EQ(r.Height > 42 ? 12.0f : 0.0f, title);
+  }
+  clip->AttachMedia(synth.GetSequencer()->CreateSharedMedia(2));
+  EXPECT_EQ(RenderSeqClipImage(*clip, 0, 4, 100, 30), nullptr);  // no points
+  static_cast<CSeqSharedFloat*>(clip->GetMedia())->AddPoint(0.5, 0.25f);
+  Gdiplus::Bitmap* image = RenderSeqClipImage(*clip, 0, 4, 100, 30);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(RenderSeqClipImage(*clip, 0, 4, 100, 30), image);  // cached
+  EXPECT_NE(RenderSeqClipImage(*clip, 0, 4, 101, 30), nullptr);
+
+  std::unique_ptr<CInst> audio(CreateComponent(TypeIds::SeqStream, synth.GetRootModule(), at));
+  auto& audioTrack = *static_cast<CSeqTrackBase*>(dynamic_cast<ISeqIO*>(audio.get())->GetTrack());
+  CSeqClip* wave = audioTrack.CreateClip(0);
+  audioTrack.AddClip(wave);
+  wave->AttachMedia(synth.GetSequencer()->CreateSharedMedia(0));
+  auto* medium = static_cast<CSeqSharedWave*>(wave->GetMedia());
+  medium->SetFormat(1, 44100);
+  const float frames[4] = {0.5f, -0.5f, 0.25f, 0.0f};
+  medium->AppendFrames(frames, 4, 1);
+  const double spb = synth.GetSequencer()->GetSamplesPerBeat();
+  EXPECT_NE(RenderSeqClipImage(*wave, 0, 1 / spb, 10, 10), nullptr);  // one frame: no division by zero
 }
 
 }  // namespace

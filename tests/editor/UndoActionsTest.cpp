@@ -116,8 +116,7 @@ struct Case {
   const char* name;
   std::function<CSchematicAction*(Bench&)> make;
   bool copied = true;  // the copy B receives the edit
-  // The edit shows in the saved bytes. The panel toggles and the panel rectangle of a module go
-  // through the module panel answers, which this program does not install.
+  // The edit shows in the saved bytes.
   bool changes = true;
 };
 
@@ -198,18 +197,15 @@ std::vector<Case> Cases() {
                                                new CEditStateData("2.5"), false);
        }},
       {"Change Front-Panel State",
-       [](Bench& t) { return new CSchematicActionChangeFrontPanelState(&t.view, CItemHandle(t.plain), 0, 1); }, true,
-       false},
+       [](Bench& t) { return new CSchematicActionChangeFrontPanelState(&t.view, CItemHandle(t.plain), 0, 1); }},
       {"Change Property-Panel State",
-       [](Bench& t) { return new CSchematicActionChangePropertyPanelState(&t.view, CItemHandle(t.plain), 0, 1); },
-       true, false},
+       [](Bench& t) { return new CSchematicActionChangePropertyPanelState(&t.view, CItemHandle(t.plain), 0, 1); }},
       {"Resize Front Panel",
        [](Bench& t) {
          const float z = t.view.GetZoom();
-         return new CSchematicActionResizeFrontPanel(&t.view, CItemHandle(t.sub), RectF(),
-                                                     RectF(2 * z, 2 * z, 10 * z, 6 * z));
-       },
-       true, false},
+         return new CSchematicActionResizeFrontPanel(&t.view, CItemHandle(t.sub), CItemHandle(t.sub).GetGuiRect(z),
+                                                     RectF(2 * z, z, z, z));
+       }},
       {"Move GUI Items",
        [](Bench& t) {
          std::vector<COwnerItemList> items{COwnerItemList{t.panel, {}}};

@@ -9,7 +9,11 @@
 #include "look/ModuleDrawing.h"
 #include "look/SchematicDrawing.h"
 #include "look/StyleTable.h"
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
+#include "model/ModelSettings.h"
 #include "model/InstWireless.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
@@ -123,6 +127,94 @@ TEST(ModuleDrawing, SyncMarkMovesClearOfTheErrorTab) {
     for (int x = static_cast<int>(left) - 1; x <= static_cast<int>(left) + 1; ++x) found += PixelAt(bitmap, x, row) == icon;
     EXPECT_GT(found, 0) << c.width << " " << c.error;
   }
+}
+
+// The panel-state mark of a module with a property panel (a circle of 1.4 cells at its bottom
+// right): the property colours while the body or the front panel shows, the pin colours while the
+// shown property panel is pinned or "Auto close properties" is off, else the close colours.
+TEST(ModuleDrawing, PanelStateMarkFollowsThePropertyPanel) {
+  StartupGdiplus();
+  wb::RegisterSchematicDrawing();
+  struct Case {
+    BYTE mode;
+    bool pinned, autoClose;
+    int background;
+  } cases[] = {
+      {0, false, true, StyleIds::ColorModulePropertySymbolBackground},
+      {254, false, true, StyleIds::ColorModulePropertySymbolBackground},
+      {1, false, true, StyleIds::ColorModulePropertySymbolCloseBackground},
+      {3, true, true, StyleIds::ColorModulePropertySymbolPinBackground},
+      {1, false, false, StyleIds::ColorModulePropertySymbolPinBackground},
+  };
+  const float z = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.mode) << " pinned " << c.pinned << " auto close " << c.autoClose);
+    wbtest::Schematic s;
+    auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
+    module->SetPosition(3, 2);
+    for (int type : {TypeIds::ModuleGui_1191, TypeIds::ModuleGui_1192}) {
+      const float at[2] = {1, 1};
+      module->GetContents()->AddComponent(wb::CreateComponentChecked(type, module, at));
+    }
+    module->ChoosePanels(c.mode);
+    module->SetPropertiesPinned(c.pinned);
+    wb::SetAutoCloseProperties(c.autoClose);
+    const float w = static_cast<float>(module->GetOutlineWidth()), h = static_cast<float>(module->GetOutlineHeight());
+    Gdiplus::Bitmap bitmap(static_cast<int>((3 + w + 1) * z), static_cast<int>((2 + h + 1) * z), Gdiplus::PixelFormat32bppARGB);
+    {
+      Gdiplus::Graphics g(&bitmap);
+      g.Clear(0);
+      module->Draw(&g, z, nullptr, 0);
+    }
+    wb::SetAutoCloseProperties(true);
+    // Left of the circle's centre, clear of every icon and of the outline.
+    const float cx = (3 + w - 2.7f + 0.7f) * z, cy = (2 + h - 1.7f + 0.7f) * z;
+    EXPECT_EQ(PixelAt(bitmap, cx - 0.45f * z, cy), GetSchematicStyle(c.background).GetColour());
+  }
+}
+
+// A framed front panel: its frame colour fills the body around the content, not under it; a
+// frameless panel whose view leads nowhere shows a dashed outline where its body is.
+TEST(ModuleDrawing, FrameAroundTheFrontPanel) {
+  StartupGdiplus();
+  wb::RegisterSchematicDrawing();
+  wbtest::Schematic s;
+  auto* module = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
+  module->SetPosition(3, 2);
+  const float at[2] = {1, 1};
+  auto* panel = static_cast<CInstModuleGui*>(wb::CreateComponentChecked(TypeIds::ModuleGui_1191, module, at));
+  module->GetContents()->AddComponent(panel);
+  panel->SetOutlineSize(Gdiplus::SizeF(12, 8));
+  module->RelayoutPanel();
+  ASSERT_EQ(panel->GetLayout().content, Gdiplus::RectF(1, 1, 8, 6));
+  const float z = 8;
+  auto draw = [&] {
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(200, 120, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics g(bitmap.get());
+    g.Clear(0);
+    module->Draw(&g, z, nullptr, 0);
+    return bitmap;
+  };
+  const Gdiplus::ARGB frame = GetSchematicStyle(StyleIds::ColorModuleGuiBackground).GetColour();
+  std::unique_ptr<Gdiplus::Bitmap> framed = draw();
+  // The body spans cells 2 to 14 across and 2 to 10 down; the content 3 to 11 and 3 to 9.
+  EXPECT_EQ(PixelAt(*framed, 12.5f * z, 6 * z), frame);   // right of the content
+  EXPECT_EQ(PixelAt(*framed, 7 * z, 9.5f * z), frame);    // below it
+  EXPECT_NE(PixelAt(*framed, 7 * z, 6 * z), frame);       // inside it
+  // Without its frame (the content fills the body) and with nothing linked below its view.
+  auto* hide = new wbtest::CProbe(module, {}, {ConnectorTypes::Boolean});
+  module->GetContents()->AddComponent(hide);
+  hide->boolean = true;
+  ASSERT_TRUE(module->CreateLink(hide, 0, panel, 2));
+  panel->L2R_TriggerId(panel->NewTriggerId(), 2);
+  ASSERT_FALSE(panel->HasFrame());
+  std::unique_ptr<Gdiplus::Bitmap> frameless = draw();
+  const Gdiplus::ARGB dash = GetSchematicStyle(StyleIds::ColorModuleEmptyGuiNoBorderOutline).GetColour();
+  int dashes = 0, gaps = 0;
+  for (int x = 4 * 8; x < 12 * 8; ++x) (PixelAt(*frameless, static_cast<float>(x), 2 * z) == dash ? dashes : gaps)++;
+  EXPECT_GT(dashes, 0);
+  EXPECT_GT(gaps, 0);
+  EXPECT_NE(PixelAt(*frameless, 7 * z, 6 * z), frame);
 }
 
 }  // namespace

@@ -19,21 +19,18 @@
 #include "model/FileVersion.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
+#include "model/ModulePanels.h"
 #include "model/TimedEvent.h"
 #include "model/PanelChains.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/ArchiveInMemory.h"
+#include "tests/support/PlaceComponent.h"
 
 namespace {
 
 using wb::test::ReadFixture;
 
-CInst* Place(CInstCustom* module, int typeId, float x = 1, float y = 1) {
-  const float position[2] = {x, y};
-  CInst* component = wb::CreateComponentChecked(typeId, module, position);
-  module->GetContents()->AddComponent(component);
-  return component;
-}
+using wb::test::Place;
 
 CInstModuleGui* PlacePanel(CInstCustom* module, int typeId) {
   return static_cast<CInstModuleGui*>(Place(module, typeId));
@@ -84,6 +81,45 @@ TEST(ModulePanels, StatesAndSwitches) {
   // Any mode byte but 0, 1 and 3 shows the front panel.
   States two(2);
   EXPECT_EQ(two.Mode(), 254);
+}
+
+// The editor's questions answered by the module itself (no answers installed): its "front panel
+// object" is the shown panel, the "superseded" panel the property panel, the regular panel object
+// the front panel field.
+TEST(ModulePanels, EditorQuestionsAnsweredByTheModule) {
+  struct Case {
+    BYTE mode;
+    bool shown, superseded, keepsRegular;
+  } cases[] = {{0, false, false, false}, {254, true, false, true}, {1, true, true, false}, {3, true, true, true}};
+  IModulePanels& answers = wb::ModulePanels();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    States s(c.mode);
+    CInstCustom& m = *s.t.root;
+    EXPECT_EQ(answers.HasFrontPanel(m), c.shown);
+    EXPECT_EQ(answers.HasShownPanel(m), c.shown);
+    EXPECT_EQ(answers.HasSupersededGui(m), c.superseded);
+    EXPECT_EQ(answers.KeepsRegularPanelObject(m), c.keepsRegular);
+    EXPECT_TRUE(answers.ListHasSupersededGui(m));
+    EXPECT_EQ(answers.CountRegularPanels(m), 1);
+    // Both kinds listed: neither chain may be switched on.
+    EXPECT_FALSE(answers.LacksRegularPanel(m));
+    EXPECT_FALSE(answers.LacksSupersededPanel(m));
+    EXPECT_EQ(answers.IsInPanelView(m, Gdiplus::PointF(1.5f, 1.5f)), c.shown);
+    EXPECT_FALSE(answers.IsInPanelView(m, Gdiplus::PointF(0.5f, 1.5f)));
+    EXPECT_EQ(answers.GetGuiRect(m), c.shown ? s.t.root->GetShownPanel()->GetLayout().content : Gdiplus::RectF());
+  }
+  // A plain module may switch its front-panel chain on, and the switch shows its panel.
+  Tree t;
+  CInstCustom& m = *t.root;
+  EXPECT_TRUE(answers.LacksRegularPanel(m));
+  answers.SetPropertyPanel(m, true);
+  EXPECT_TRUE(answers.HasPropertyPanel(m));
+  EXPECT_TRUE(answers.HasFrontPanel(m));
+  answers.SetPropertyPanel(m, false);
+  EXPECT_FALSE(answers.HasPropertyPanel(m));
+  answers.SetOldPropertyPanel(m, true);
+  EXPECT_TRUE(answers.HasOldPropertyPanel(m));
 }
 
 TEST(ModulePanels, RemovingPanels) {

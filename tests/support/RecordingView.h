@@ -13,6 +13,7 @@ class CRecordingView : public ISchematicView {
   bool IsPaintingBlocked() const override { return blocked; }
   float GetViewZoom() const override { return zoom; }
   Gdiplus::PointF GetViewOffset() const override { return offset; }
+  Gdiplus::SizeF GetClientSize() const override { return client; }
   void Repaint(bool) override { ++repaints; }
   void RedrawItem(CInst* component) override { items.push_back(component); }
   void RedrawItemRect(CInst* component, const CPixelRect& rect) override {
@@ -27,6 +28,7 @@ class CRecordingView : public ISchematicView {
   bool blocked = false;
   float zoom = 8;
   Gdiplus::PointF offset;
+  Gdiplus::SizeF client;
   int repaints = 0;
   bool captured = false;
   int focuses = 0;

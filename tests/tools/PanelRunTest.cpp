@@ -1,6 +1,8 @@
 // The front panel through `wirebench run --panel`, checked by tests/tools/check_panel_run.py
 // against a numpy model of the view chain's placement, scale, section, clip and rotation, with a
-// mouse move in the picture's pixels reaching a component below the panel.
+// mouse move in the picture's pixels reaching a component below the panel; and a module's panel
+// showing through its parent module's panel in the schematic window of `wirebench edit`, a Ruby
+// view below it (tests/tools/check_edit_nested_panel.py).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +20,14 @@ TEST(PanelRun, ThePictureFollowsTheChainsRulesAndTheMouseReachesIt) {
   const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok panel\n");
+}
+
+TEST(PanelRun, ANestedPanelShowsThroughItsParentsPanelInTheEditor) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_nested_panel.py " +
+                                    kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok nested panel\n");
 }
 
 TEST(PanelRun, AModuleWithoutAFrontPanelOrABadSizeIsRefused) {

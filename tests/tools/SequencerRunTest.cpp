@@ -1,7 +1,7 @@
 // The sequencer through `wirebench render`, `run` and `seq` (one batch of wirebench for the
 // table): audio, MIDI and automation clips played with the stand-in host transport, a preset
 // parameter recorded, saved and played back, the exports read by python, mido and sox, and an
-// import; tests/tools/check_sequencer.py holds the cases and their numpy models.
+// import, and the drawing of tracks and clips; tests/tools/check_sequencer.py holds the cases and their numpy models.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +17,7 @@ TEST(SequencerRun, ClipsPlayRecordExportAndImport) {
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_sequencer.py " +
                                     tool + " " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok audio\nok midi\nok automation\nok record\nok exports\nok import\n");
+  EXPECT_EQ(r.out, "ok audio\nok midi\nok automation\nok record\nok exports\nok import\nok draw\n");
 }
 
 }  // namespace

@@ -89,21 +89,29 @@ def pt(p):
     return "%d,%d" % p
 
 
-def check_quick(tool, work, built):
+def check_quick(tool, work, built, a_out):
     """Quick-shortcut inserts from the user's quick.setting: A binds the Add, Shift+F the Float
     edit field. Three A presses without a pointer move stack three Adds: the first at the pointer
     (grid units rounded), each next one a unit right of the last one's left edge (its rectangle
     starts one unit left of its x) and a unit below its bottom (an Add is 4 units high); after a
     move the next insert lands at the pointer again. A key bound to a type id of 1200 inserts
-    nothing. Undone, the module is the built one again."""
+    nothing. Undone, the module is the built one again.
+    S names the Float edit field and the Add: pressed while a link is dragged from a's output, it
+    shows the Add (the field cannot take a stream link) with the input that Tab chose (its second)
+    at the link end, and the release on empty space makes the Add there and links it: the input
+    lands on the release point, its component's x and y rounded from there (the second input lies
+    3 units below the Add's y). Two edits, undone to the built bytes."""
     data = os.path.join(work, "data")
     os.makedirs(os.path.join(data, "Wirebench", "Settings"), exist_ok=True)
     with open(os.path.join(data, "Wirebench", "Settings", "quick.setting"), "w") as f:
-        f.write("%d = A\r\n%d=shift+f\n1200 = B\n" % (ADD, FLOAT_EDIT))
+        f.write("%d = A\r\n%d=shift+f\n1200 = B\n%d = S\n%d = S\n" % (ADD, FLOAT_EDIT, FLOAT_EDIT, ADD))
     env = dict(os.environ, XDG_DATA_HOME=data)
     out, undone = os.path.join(work, "quick.bin"), os.path.join(work, "quick-undone.bin")
     steps = ["move:400,300", "key:A", "key:A", "key:A", "move:603,99", "key:Shift+F", "key:B", "save:" + out]
     steps += ["key:Ctrl+Z"] * 4 + ["save:" + undone]
+    suggested, suggested_undone = os.path.join(work, "suggested.bin"), os.path.join(work, "suggested-undone.bin")
+    steps += ["down:%d,%d" % a_out, "move:300,300", "key:S", "key:Tab", "up:300,300", "save:" + suggested]
+    steps += ["key:Ctrl+Z"] * 2 + ["save:" + suggested_undone]
     r = wbrun.call([tool, "edit", built, "--headless"] + sum((["--step", s] for s in steps), []),
                    capture_output=True, text=True, env=env)
     if r.returncode != 0:
@@ -113,8 +121,14 @@ def check_quick(tool, work, built):
     want = [(ADD, x, y), (ADD, x, y + 5), (ADD, x, y + 10), (FLOAT_EDIT, int(603 / Z + 0.5), int(99 / Z + 0.5))]
     got = [(c["type"], c["x"], c["y"]) for c in d["components"][6:]] if d else None
     problems = [] if got == want else ["quick: inserted %s, not %s" % (got, want)]
-    if open(undone, "rb").read() != open(built, "rb").read():
-        problems.append("quick: undone, the module differs from the built one")
+    for path in (undone, suggested_undone):
+        if open(path, "rb").read() != open(built, "rb").read():
+            problems.append("quick: %s differs from the built module" % os.path.basename(path))
+    d = dump(tool, suggested)
+    got = ([(c["type"], c["x"], c["y"]) for c in d["components"][6:]], d["links"][2:]) if d else None
+    want = ([(ADD, int(300 / Z + 0.5), int((300 - 3 * Z) / Z + 0.5))], [{"from": [0, 0], "to": [6, 1]}])
+    if got != want:
+        problems.append("suggestion: made %s, not %s" % (got, want))
     return problems
 
 
@@ -251,7 +265,7 @@ def main():
             problems.append("%s: %s is %s, not %s" % (name, kind, got, want))
         if open(os.path.join(work, name + "-undone.bin"), "rb").read() != original:
             problems.append("%s: undone, the module differs from the built one" % name)
-    problems += check_quick(tool, work, built)
+    problems += check_quick(tool, work, built, a_out)
     print("\n".join(problems) if problems else "ok gestures")
     return 1 if problems else 0
 

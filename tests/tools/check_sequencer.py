@@ -22,6 +22,10 @@ Cases:
               note, the tempo), and an automation file's bytes.
   import      `seq import` of a WAV onto an audio track: listed with its frames and rate, and
               rendered at its place.
+  draw        `seq draw` of an audio, a muted MIDI and an armed automation track, read with PIL:
+              the picture's size, the colours of the UI style's defaults at the places the
+              layout rules give (header, lane, clip title, waveform, checked buttons, the mute
+              overlay).
 """
 import json
 import os
@@ -335,8 +339,66 @@ def case_import(tool, work):
     return []
 
 
+def style_colours():
+    """The UI style's default colours by id, from its table."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "look", "data", "ui_style.tsv")
+    colours = {}
+    for line in open(path):
+        parts = line.rstrip("\n").split("\t")
+        if len(parts) == 3 and parts[0].isdigit() and parts[2].startswith("#"):
+            v = int(parts[2][1:], 16)
+            colours[int(parts[0])] = ((v >> 16) & 255, (v >> 8) & 255, v & 255, v >> 24)
+    return colours
+
+
+def case_draw(tool, work):
+    from PIL import Image
+    sine = [[0.8 * float(np.sin(i / 30.0))] for i in range(48000)]
+    notes = R.midi([(0.0, [0x90, 60, 100]), (1.0, [0x80, 60, 0]), (1.5, [0x90, 64, 90]), (3.0, [0x80, 64, 0])], 4.0)
+    preset = struct.pack("<If", 1, 0.5) + b"\0" + struct.pack("<ff", 0.5, 3.4028235e38) + b"\0"
+    pts = R.points([(0, 0.2), (1, 0.8), (2.5, 0.4)])
+    blob = build(tool, work, "draw", [
+        {"type": SEQ_STREAM, "label": "Audio", "x": 10, "y": 2,
+         "data": R.data(R.track([R.clip(0, 1.0, 48000.0, R.SAMPLES, 0.0, R.wave(sine, 1, 48000), name="sine")]))},
+        {"type": SEQ_MIDI, "label": "Notes", "x": 10, "y": 10,
+         "data": R.data(R.track([R.clip(1, 0.5, 4.0, R.BEATS, 0.0, notes, name="notes")], mute=1))},
+        {"type": PRESET_FLOAT, "label": "P", "x": 10, "y": 20,
+         "data": R.data(preset + R.track([R.clip(2, 2.0, 4.0, R.BEATS, 0.0, pts, name="auto")], arm=1))}], [])
+    png = os.path.join(work, "draw.png")
+    call(tool, ["seq", "draw", blob, png], work)
+    image = Image.open(png).convert("RGBA")
+    problems = []
+    # 220 pixels of header and 8 beats at 40 pixels (the last clip ends at beat 6); lanes of 48.
+    if image.size != (540, 144):
+        return [f"picture of {image.size}"]
+    ui = style_colours()
+    clip_set = 772 + 14 * 8  # colour index 8: set 9
+
+    def blend(under, over):
+        a = over[3] / 255.0
+        return tuple(round(over[k] * a + under[k] * (1 - a)) for k in range(3)) + (255,)
+
+    checks = [
+        ("audio header", (120, 44), ui[715]),
+        ("audio lane", (230, 30), ui[671]),
+        ("audio clip title", (335, 6), ui[clip_set + 3]),
+        ("audio waveform", (300, 29), ui[clip_set + 1]),
+        ("muted MIDI lane", (230, 60), blend(ui[671], ui[676])),
+        ("muted MIDI header", (120, 92), blend(ui[715], ui[717])),
+        ("checked mute button", (28, 58), blend(ui[747], ui[717])),
+        ("automation lane", (230, 130), ui[671]),
+        ("checked record button", (56, 106), ui[765]),
+        ("unchecked solo button", (42, 106), ui[753]),
+    ]
+    for name, point, want in checks:
+        got = image.getpixel(point)
+        if any(abs(got[k] - want[k]) > 6 for k in range(3)):
+            problems.append(f"{name} at {point}: {got} instead of {want}")
+    return problems
+
+
 CASES = {"audio": case_audio, "midi": case_midi, "automation": case_automation, "record": case_record,
-         "exports": case_exports, "import": case_import}
+         "exports": case_exports, "import": case_import, "draw": case_draw}
 
 if __name__ == "__main__":
     wbrun.main(CASES)

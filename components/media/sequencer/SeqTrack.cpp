@@ -6,6 +6,7 @@
 
 #include "catalogue/PrimitiveSymbol.h"
 #include "components/media/midi/MidiBuffer.h"
+#include "components/media/sequencer/SeqDrawing.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -32,6 +33,11 @@ CSeqClip::CSeqClip(CSeqTrackBase* track, int kind) : m_track(track), m_kind(kind
 }
 
 CSeqClip::~CSeqClip() { DetachMedia(); }
+
+CSeqClipImage& CSeqClip::ImageCache() {
+  if (!m_image) m_image = std::make_unique<CSeqClipImage>();
+  return *m_image;
+}
 
 CSequencer* CSeqClip::GetSequencer() const { return m_track ? m_track->GetSequencer() : nullptr; }
 

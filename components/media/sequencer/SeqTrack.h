@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "components/media/sequencer/SeqMedia.h"
@@ -15,6 +16,7 @@ class CArchive;
 class CMidiMessage;
 class CPrimitiveSymbol;
 class CSeqTrackBase;
+struct CSeqClipImage;
 
 class CSeqClip {
  public:
@@ -57,6 +59,9 @@ class CSeqClip {
   void CollectMidiEvents(const SeqBlockInfo& info, const SeqSegment& segment, std::vector<const CMidiMessage*>& list);
   bool FloatValueAt(const SeqBlockInfo& info, const SeqSegment& segment, float* value);
 
+  // The image of its content that drawing caches (SeqDrawing.h).
+  CSeqClipImage& ImageCache();
+
   CSeqTrackBase* m_track;
   CString m_name;
   bool m_selected = false;
@@ -73,6 +78,7 @@ class CSeqClip {
   bool m_recording = false;
   double m_start = 0.0;
   SeqLength m_length;
+  std::unique_ptr<CSeqClipImage> m_image;
 };
 
 // The clips and flags shared by the three track kinds.

@@ -1,0 +1,220 @@
+// A module's panels in the schematic window: the outline of a panel switch grows or shrinks in
+// steps that redraw what the module covers, an opening property panel pushes its module into the
+// window and a closing one brings it back, a switch without animation redraws once; the editor's
+// mouse and hit tests on the body reach the shown panel; a panel answers the window area of a
+// control on the module's body.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "editor/session/EditorSession.h"
+#include "engine/Synth.h"
+#include "look/GdiplusNames.h"
+#include "model/GuiMouseEvent.h"
+#include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
+#include "model/ModelSettings.h"
+#include "model/ModuleContents.h"
+#include "model/SchematicControlArea.h"
+#include "tests/support/PlaceComponent.h"
+#include "tests/support/RecordingView.h"
+
+namespace {
+
+using wb::test::Place;
+
+// A module at (x, y) in the module that the schematic window shows (zoom 8, no scroll).
+struct Window {
+  CSynth synth;
+  wb::test::CRecordingView view;
+  CInstCustom* open = synth.GetRootModule();
+  CInstCustom* module;
+  Window(float x, float y) {
+    EditorSessionOf(synth).SetSchematicView(&view);
+    SessionOf(synth).SetCurrentModule(open);
+    module = static_cast<CInstCustom*>(Place(open, TypeIds::Custom, x, y));
+  }
+  ~Window() { EditorSessionOf(synth).SetSchematicView(nullptr); }
+};
+
+// The settings a test changes, back to their defaults afterwards.
+struct Animation {
+  Animation(bool on, int speed) {
+    wb::SetAnimateModules(on);
+    wb::SetModuleAnimationSpeed(speed);
+  }
+  ~Animation() {
+    wb::SetAnimateModules(true);
+    wb::SetModuleAnimationSpeed(3);
+  }
+};
+
+std::vector<int> Edges(const CPixelRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// Each step redraws the union of the body before and after it (pixels of zoom 8), half a cell
+// wider on every side; the width moves first, then the height, by the speed times the area's
+// count of 400 cells.
+TEST(ModulePanelWindow, AnimatedSwitchStepsTheOutline) {
+  struct Case {
+    Gdiplus::SizeF panel;
+    int speed;
+    std::vector<int> widths, heights;  // the outline after each step
+  } cases[] = {
+      {{20, 10}, 3, {9, 12, 15, 18, 20}, {6, 9, 10}},
+      {{40, 30}, 3, {15, 24, 33, 40}, {12, 21, 30}},  // 1200 cells: steps of 3 x 3
+      {{8, 5}, 0, {7, 8}, {4, 5}},                     // a speed of 0 still moves a cell a step
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.panel.Width << " x " << c.panel.Height);
+    Animation animation(true, c.speed);
+    Window w(10, 5);
+    auto* panel = static_cast<CInstModuleGui*>(Place(w.module, TypeIds::ModuleGui_1191));
+    panel->SetOutlineSize(c.panel);
+    w.module->ChoosePanels(0);
+    ASSERT_EQ(w.module->GetOutlineWidth(), 6);
+    w.view.rects.clear();
+    w.module->ToggleFrontPanel();
+    std::vector<std::vector<int>> expected;
+    int width = 6, height = 3;
+    auto step = [&](int wNext, int hNext) {
+      // The body's left edge is one cell left of the module's position.
+      const int right = std::max(width, wNext), bottom = std::max(height, hNext);
+      expected.push_back({9 * 8 - 4, 5 * 8 - 4, (9 + right) * 8 + 4, (5 + bottom) * 8 + 4});
+      width = wNext, height = hNext;
+    };
+    for (int wNext : c.widths) step(wNext, height);
+    for (int hNext : c.heights) step(width, hNext);
+    std::vector<std::vector<int>> got;
+    for (const CPixelRect& r : w.view.rects) got.push_back(Edges(r));
+    EXPECT_EQ(got, expected);
+    // The panel ends as it was, and shown.
+    EXPECT_EQ(w.module->GetShownPanel(), panel);
+    EXPECT_EQ(panel->GetOutlineSize().Width, c.panel.Width);
+    EXPECT_EQ(panel->GetOutlineSize().Height, c.panel.Height);
+    EXPECT_EQ(panel->GetLayout().content, Gdiplus::RectF(1, 1, c.panel.Width - 4, c.panel.Height - 2));
+    // Back to the body: the same steps the other way.
+    w.view.rects.clear();
+    w.module->ToggleFrontPanel();
+    EXPECT_EQ(w.view.rects.size(), c.widths.size() + c.heights.size());
+    EXPECT_EQ(w.module->GetOutlineWidth(), 6);
+    EXPECT_EQ(w.module->GetOutlineHeight(), 3);
+  }
+}
+
+// A property panel 20 cells wide opening 4 cells from the window's right edge (25 cells of 8
+// pixels): each width step moves the module left by the cells it reaches beyond the edge, plus
+// one; closing moves it back by the step's cells until it stands where it stood.
+TEST(ModulePanelWindow, PropertyPanelMakesRoomAndGivesItBack) {
+  Animation animation(true, 3);
+  Window w(20, 5);
+  w.view.client = Gdiplus::SizeF(200, 400);
+  Place(w.module, TypeIds::ModuleGui_1192);
+  ASSERT_EQ(w.module->GetShownPanel(), nullptr);
+  w.module->TogglePropertyPanel();
+  ASSERT_TRUE(w.module->IsShowingPropertyPanel());
+  // Widths 9, 12, 15, 18, 20 end at x 16, 13, 10, 7, 5.
+  EXPECT_EQ(w.module->GetX(), 5);
+  EXPECT_EQ(w.module->GetOpenShift(), std::make_pair(15, 0));
+  EXPECT_LE((w.module->GetX() - 1 + w.module->GetOutlineWidth()) * 8, 200);
+  w.module->TogglePropertyPanel();
+  EXPECT_EQ(w.module->GetShownPanel(), nullptr);
+  EXPECT_EQ(w.module->GetX(), 20);
+  EXPECT_EQ(w.module->GetOpenShift(), std::make_pair(0, 0));
+}
+
+// Without animation the property switch redraws once: the union of the old and new bodies, half
+// a cell wider; the front-panel switch just changes the face.
+TEST(ModulePanelWindow, SwitchWithoutAnimationRedrawsOnce) {
+  Animation animation(false, 3);
+  Window w(10, 5);
+  w.view.offset = Gdiplus::PointF(16, 8);
+  Place(w.module, TypeIds::ModuleGui_1192);
+  w.module->TogglePropertyPanel();
+  ASSERT_EQ(w.view.rects.size(), 1u);
+  EXPECT_EQ(Edges(w.view.rects[0]), std::vector<int>({72 - 4 - 16, 40 - 4 - 8, 72 + 160 + 4 - 16, 40 + 64 + 4 - 8}));
+  EXPECT_EQ(w.module->GetOutlineWidth(), 20);
+  auto* front = static_cast<CInstModuleGui*>(Place(w.module, TypeIds::ModuleGui_1191));
+  w.module->ChoosePanels(0);
+  w.view.rects.clear();
+  w.module->ToggleFrontPanel();
+  EXPECT_EQ(w.module->GetShownPanel(), front);
+  EXPECT_TRUE(w.view.rects.empty());
+}
+
+// A view below the panel that records what reaches it.
+struct Recorder : CInst {
+  using CInst::CInst;
+  void L2R_TriggerIdMouse(DWORD, CGuiMouseEvent* event, WORD) override { points.emplace_back(event->m_x, event->m_y); }
+  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD, Gdiplus::PointF* point, WORD) override {
+    asked.push_back(*point);
+    return point->X < 1 ? &info : nullptr;
+  }
+  std::vector<Gdiplus::PointF> points, asked;
+  CMousePositionInfo info;
+};
+
+TEST(ModulePanelWindow, BodyMouseAndHitTestsReachTheShownPanel) {
+  Window w(10, 5);
+  auto* panel = static_cast<CInstModuleGui*>(Place(w.module, TypeIds::ModuleGui_1191));
+  panel->SetOutlineSize(Gdiplus::SizeF(10, 6));
+  panel->SetContentRect(Gdiplus::RectF(2, 1, 4, 3), true);
+  auto* below = new Recorder(TypeIds::ViewArea, w.module, Gdiplus::PointF(1, 1));
+  w.module->GetContents()->AddComponent(below);
+  ASSERT_TRUE(w.module->CreateLink(panel, 0, below, 0));
+  // Points relative to the module: inside the content rectangle {2, 1, 4, 3} only.
+  EXPECT_TRUE(w.module->ContainsPoint(2, 1));
+  EXPECT_FALSE(w.module->ContainsPoint(6, 1));
+  EXPECT_EQ(w.module->GetItemAt(Gdiplus::PointF(2.5f, 1.5f)), &below->info);
+  EXPECT_EQ(w.module->GetItemAt(Gdiplus::PointF(4, 2)), nullptr);   // below answers nothing there
+  EXPECT_EQ(w.module->GetItemAt(Gdiplus::PointF(6, 2)), nullptr);   // right of the content
+  EXPECT_EQ(w.module->GetItemAt(Gdiplus::PointF(1.9f, 2)), nullptr);  // left of it
+  ASSERT_EQ(below->asked.size(), 2u);
+  EXPECT_EQ(below->asked[0], Gdiplus::PointF(0.5f, 0.5f));
+  EXPECT_EQ(below->asked[1], Gdiplus::PointF(2, 1));
+  // An editor press in the schematic's cells reaches the view relative to the content.
+  CGuiMouseEvent event;
+  event.m_kind = CGuiMouseEvent::LeftDown;
+  event.m_x = 13;
+  event.m_y = 7;
+  w.module->OnMouse(&event);
+  ASSERT_EQ(below->points.size(), 1u);
+  EXPECT_EQ(below->points[0], Gdiplus::PointF(1, 1));
+  EXPECT_EQ(event.m_x, 13);
+  // Without a shown panel nothing answers.
+  w.module->ChoosePanels(0);
+  EXPECT_FALSE(w.module->ContainsPoint(2, 1));
+  EXPECT_EQ(w.module->GetItemAt(Gdiplus::PointF(2.5f, 1.5f)), nullptr);
+  w.module->OnMouse(&event);
+  EXPECT_EQ(below->points.size(), 1u);
+}
+
+// A control below a panel on the module's body: the area moves by the module's position and the
+// content's, scaled by the window's zoom and moved by its scroll. Only a module inside the open
+// module has a place in the window.
+TEST(ModulePanelWindow, WindowAreaOnTheModuleBody) {
+  Window w(10, 5);
+  w.view.zoom = 16;
+  w.view.offset = Gdiplus::PointF(32, 8);
+  auto* panel = static_cast<CInstModuleGui*>(Place(w.module, TypeIds::ModuleGui_1191));
+  panel->SetOutlineSize(Gdiplus::SizeF(10, 6));
+  panel->SetContentRect(Gdiplus::RectF(2, 1, 4, 3), true);
+  Gdiplus::RectF area(0.5f, 1, 2, 1.5f);
+  const CSchematicControlArea* answer = panel->R2L_GetWndArea(panel->NewTriggerId(), &area, 3, 0);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->owner, panel);
+  EXPECT_EQ(answer->zoom, 3);
+  EXPECT_EQ(answer->area, Gdiplus::RectF((0.5f + 10 + 2) * 16 - 32, (1 + 5 + 1) * 16 - 8, 32, 24));
+  // The area asked for is left as it was.
+  EXPECT_EQ(area, Gdiplus::RectF(0.5f, 1, 2, 1.5f));
+  // A module one level deeper, and a window that is gone.
+  auto* inner = static_cast<CInstCustom*>(Place(w.module, TypeIds::Custom));
+  auto* deeper = static_cast<CInstModuleGui*>(Place(inner, TypeIds::ModuleGui_1191));
+  EXPECT_EQ(deeper->R2L_GetWndArea(deeper->NewTriggerId(), &area, 1, 0), nullptr);
+  EditorSessionOf(w.synth).SetSchematicView(nullptr);
+  EXPECT_EQ(panel->R2L_GetWndArea(panel->NewTriggerId(), &area, 1, 0), nullptr);
+}
+
+}  // namespace
