@@ -230,22 +230,17 @@ void DrawModuleWirelessMark(Graphics* g, const RectF& square, float zoom, bool a
 
 namespace {
 
-// The shown panel on the module's body: its view drawn at its content rectangle, within the part
-// of the content that the clip (window pixels, when given) leaves.
+// The shown panel on the module's body, at its content rectangle, within the part of the content
+// that the clip (graphics pixels, when given) leaves.
 void DrawShownPanel(CInstModuleGui* panel, Graphics* g, PointF position, float z, const RectF* clip, int flags) {
   const RectF& c = panel->GetLayout().content;
-  const int width = static_cast<int>(std::ceil(c.Width * z)), height = static_cast<int>(std::ceil(c.Height * z));
-  if (width < 1 || height < 1 || width > 16384 || height > 16384) return;
-  const RectF at((position.X + c.X) * z, (position.Y + c.Y) * z, static_cast<float>(width), static_cast<float>(height));
-  RectF dirty(0.0f, 0.0f, at.Width, at.Height);
-  if (clip) {
-    RectF within;
-    if (!RectF::Intersect(within, *clip, at)) return;
-    dirty = RectF(within.X - at.X, within.Y - at.Y, within.Width, within.Height);
+  const PointF at(position.X + c.X, position.Y + c.Y);
+  if (!clip) {
+    panel->DrawPanel(at, g, z, nullptr, flags);
+    return;
   }
-  std::unique_ptr<Bitmap> picture = panel->RenderPicture(width, height, z, flags);
-  g->DrawImage(picture.get(), RectF(at.X + dirty.X, at.Y + dirty.Y, dirty.Width, dirty.Height), dirty.X, dirty.Y,
-               dirty.Width, dirty.Height, UnitPixel);
+  const RectF relative(clip->X - at.X * z, clip->Y - at.Y * z, clip->Width, clip->Height);
+  panel->DrawPanel(at, g, z, &relative, flags);
 }
 
 void DrawModuleBody(CInst& inst, Graphics* g, PointF position, float zoom, const RectF* clip, int flags) {

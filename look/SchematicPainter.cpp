@@ -96,13 +96,22 @@ void DrawModuleContents(Graphics* g, CInstCustom& module, float zoom, const Rect
       if (dynamic_cast<CInstCustom*>(c)) c->Draw(g, zoom, clip, flags);
     return;
   }
+  // With kContentsFramedConnectors a module whose panel has a frame (or that shows none) draws
+  // only its connectors.
+  auto draw = [&](CInst* c) {
+    auto* module = (flags & kContentsFramedConnectors) ? dynamic_cast<CInstCustom*>(c) : nullptr;
+    if (module && module->PanelHasFrame())
+      c->DrawConnectorsOnly(g, zoom, clip, flags);
+    else
+      c->Draw(g, zoom, clip, flags);
+  };
   auto components = [&] {
     if (!list.empty()) {
-      for (CInst* c : list) c->Draw(g, zoom, clip, flags);
+      for (CInst* c : list) draw(c);
       return;
     }
     for (CInst* c : all)
-      if (!Holds(skip, c)) c->Draw(g, zoom, clip, flags);
+      if (!Holds(skip, c)) draw(c);
   };
   auto links = [&] {
     if (flags & kContentsNoLinks) return;

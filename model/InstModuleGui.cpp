@@ -16,6 +16,7 @@
 #include "model/InstCustom.h"
 #include "model/Link.h"
 #include "model/SchematicControlArea.h"
+#include "platform/RunMode.h"
 #include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -432,4 +433,78 @@ std::unique_ptr<Gdiplus::Bitmap> CInstModuleGui::RenderPicture(int width, int he
     view->L2R_TriggerIdDraw(m_synth ? NewTriggerId() : 1, &g, &offset, zoom, &dirty, flags);
   }
   return picture;
+}
+
+// --- the kept picture on the module's body ---
+
+void CInstModuleGui::FreeCachedImages() {
+  m_image.reset();
+  m_secondImage.reset();
+}
+
+void CInstModuleGui::DrawViewInto(Gdiplus::Bitmap* image, float zoom, const Gdiplus::RectF& dirty, int flags) {
+  Gdiplus::Graphics g(image);
+  g.SetClip(dirty);
+  g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+  if (CConnectorOut* view = GetOutput(0)) {
+    Gdiplus::PointF offset(0.0f, 0.0f);
+    view->L2R_TriggerIdDraw(m_synth ? NewTriggerId() : 1, &g, &offset, zoom, &dirty, flags);
+  }
+}
+
+Gdiplus::Bitmap* CInstModuleGui::RenderToImage(float zoom, int width, int height, const Gdiplus::RectF& dirty, int flags) {
+  std::unique_ptr<Gdiplus::Bitmap>* kept = &m_image;
+  if ((flags & 0xF) == 2) {
+    // A request of kind 2 takes whatever picture is kept, as it is.
+    if (m_image) return m_image.get();
+    if (m_secondImage) return m_secondImage.get();
+    kept = &m_secondImage;
+  }
+  std::unique_ptr<Gdiplus::Bitmap>& image = *kept;
+  if (image && (static_cast<int>(image->GetWidth()) != width || static_cast<int>(image->GetHeight()) != height))
+    image.reset();
+  if (image) {
+    if (flags & 0x100) {
+      Gdiplus::Graphics g(image.get());
+      if (dirty.X <= 0 && dirty.Y <= 0 && dirty.GetRight() >= width && dirty.GetBottom() >= height) {
+        g.Clear(0x00FFFFFF);
+      } else {
+        g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        Gdiplus::SolidBrush clear(0x00FFFFFF);
+        g.FillRectangle(&clear, dirty);
+      }
+      DrawViewInto(image.get(), zoom, dirty, flags);
+    }
+    return image.get();
+  }
+  image = std::make_unique<Gdiplus::Bitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(image.get());
+    g.Clear(0x00FFFFFF);
+  }
+  DrawViewInto(image.get(), zoom, Gdiplus::RectF(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)), flags);
+  return image.get();
+}
+
+void CInstModuleGui::DrawPanel(Gdiplus::PointF position, Gdiplus::Graphics* g, float zoom, const Gdiplus::RectF* clip,
+                               int flags) {
+  if (!g) return;
+  const float w = std::ceil(zoom * m_layout.content.Width), h = std::ceil(zoom * m_layout.content.Height);
+  // A picture no window could show (or a damaged size) is not made.
+  if (!(w >= 1.0f && h >= 1.0f && w <= 16384.0f && h <= 16384.0f)) return;
+  const int width = static_cast<int>(w), height = static_cast<int>(h);
+  Gdiplus::RectF dirty(0.0f, 0.0f, w, h);
+  if (clip && !Gdiplus::RectF::Intersect(dirty, *clip, Gdiplus::RectF(0.0f, 0.0f, w, h))) return;
+  Gdiplus::Bitmap* image = RenderToImage(zoom, width, height, dirty, flags);
+  if (!image) return;
+  if (clip)
+    g->DrawImage(image, Gdiplus::RectF(zoom * position.X + dirty.X, zoom * position.Y + dirty.Y, dirty.Width, dirty.Height),
+                 dirty.X, dirty.Y, dirty.Width, dirty.Height, Gdiplus::UnitPixel);
+  else
+    g->DrawImage(image, Gdiplus::RectF(zoom * position.X, zoom * position.Y, w, h));
+  // In a product only the panels of the modules directly in the shown module keep a picture.
+  const int mode = RunMode();
+  if ((mode == 2 || mode == 3) &&
+      !(m_synth && m_parent && m_parent->GetParent() && m_parent->GetParent() == SessionOf(*m_synth).GetCurrentModule()))
+    FreeCachedImages();
 }

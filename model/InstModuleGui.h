@@ -82,6 +82,13 @@ class CInstModuleGui : public CInst {
   // Draws the panel's view into a new picture of the given pixel size at `zoom` pixels per grid
   // unit, over transparency, with the view origin at pixel (0, 0).
   std::unique_ptr<Gdiplus::Bitmap> RenderPicture(int width, int height, float zoom, int flags);
+  // The panel on its module's body: its view at `position` (grid cells, the content's corner) at
+  // `zoom`, from the kept picture of the panel (made at the first draw and at each new size;
+  // with flags bit 0x100 the part that `clip` names, in the panel's pixels, or the whole without
+  // a clip, is drawn again into it). In an exported product only the panels of modules directly
+  // in the shown module keep their picture between draws.
+  void DrawPanel(Gdiplus::PointF position, Gdiplus::Graphics* g, float zoom, const Gdiplus::RectF* clip, int flags);
+  void FreeCachedImages();
 
   const wb::PanelLayout& GetLayout() const { return m_layout; }
   wb::PanelLayout& Layout() { return m_layout; }
@@ -113,4 +120,11 @@ class CInstModuleGui : public CInst {
   CLink* m_captureLink = nullptr;
   // The window area this panel answers for a control on the module's body.
   CSchematicControlArea m_controlArea;
+  // The kept pictures: the main one, and the one that requests of kind 2 make when neither is kept.
+  std::unique_ptr<Gdiplus::Bitmap> m_image;
+  std::unique_ptr<Gdiplus::Bitmap> m_secondImage;
+
+ private:
+  Gdiplus::Bitmap* RenderToImage(float zoom, int width, int height, const Gdiplus::RectF& dirty, int flags);
+  void DrawViewInto(Gdiplus::Bitmap* image, float zoom, const Gdiplus::RectF& dirty, int flags);
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/EnginePhases.h"
+#include "platform/MessageLoop.h"
 
 CLoadProgress::CLoadProgress(CSynth* engine, int total)
     : m_total(total), m_step(total >= 100 ? total / 100 : 0), m_engine(engine) {
@@ -22,6 +23,9 @@ void CLoadProgress::Advance(int n) {
   m_current = now;
   if (m_step != 0 && now / m_step == old / m_step && now != m_total) return;
   UpdateWindow();
+  // A progress bar on screen moves, and its dialog's Cancel is heard, while the save runs.
+  if (m_window)
+    if (wb::CMessageLoop* loop = wb::CMessageLoop::Current()) loop->PumpMessages();
 }
 
 void CLoadProgress::Finish() {

@@ -2,8 +2,8 @@
 // by which its owner ends the operation early. While the engine holds one whose stop flag is set,
 // component records are neither written nor read. The exporters make one on the stack with the
 // number of components to expect and attach their progress bar; the serialisation advances it.
-//
-// LATER(export): pumping the thread's pending messages in Advance, once the export dialogs exist.
+// While a progress bar is attached, each step that moves it also dispatches the thread's waiting
+// messages, so that the bar is painted and its dialog's Cancel (Stop) arrives during the save.
 #pragma once
 
 #include "platform/WinTypes.h"

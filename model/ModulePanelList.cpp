@@ -341,11 +341,12 @@ void CInstCustom::AnimateOutline(int w0, int h0, bool openShifts) {
     const float beyond = horizontal ? body.GetRight() - window.scroll.X - client.Width
                                     : body.GetBottom() - window.scroll.Y - client.Height;
     if ((horizontal ? client.Width : client.Height) <= 0.0f || beyond <= 0.0f) return;
-    const int k = static_cast<int>(beyond / window.zoom) + 1;
+    // The shift is kept in a byte: the module moves no further than it can come back.
+    const int k = std::min(static_cast<int>(beyond / window.zoom) + 1, 255 - static_cast<int>(opened));
     const int at = horizontal ? GetX() : GetY();
-    if (at - k <= 0) return;
+    if (k <= 0 || at - k <= 0) return;
     Move(horizontal ? static_cast<float>(-k) : 0.0f, horizontal ? 0.0f : static_cast<float>(-k));
-    opened = static_cast<BYTE>(std::min(255, opened + k));
+    opened = static_cast<BYTE>(opened + k);
   };
   auto phase = [&](int& value, int target, bool horizontal, int& w, int& h) {
     while (value != target) {
@@ -361,11 +362,12 @@ void CInstCustom::AnimateOutline(int w0, int h0, bool openShifts) {
   if (w0 != w1 || h0 != h1) setOutline(w0, h0);
   phase(w, w1, true, w, h);
   phase(h, h1, false, w, h);
-  // The panel ends with exactly the outline and content it had.
+  // The panel ends with exactly the outline and content it had, laid out.
   if (next) {
     next->SetOutlineSize(fullOutline);
     next->Layout().edgeFlags = edgeFlags;
     next->SetContentRect(content, false);
+    RelayoutPanel();
   }
 }
 

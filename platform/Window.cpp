@@ -566,6 +566,7 @@ void CWnd::SetCapture() {
     old = g_capture;
     g_capture = m_hwnd;
   }
+  if (const std::uintptr_t id = GetNativeId()) wb::GetWindowBackend().GrabPointer(id, true);
   if (old) ::SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hwnd));
 }
 
@@ -575,7 +576,15 @@ void CWnd::ReleaseCapture() {
     if (g_capture != m_hwnd) return;
     g_capture = nullptr;
   }
+  if (const std::uintptr_t id = GetNativeId()) wb::GetWindowBackend().GrabPointer(id, false);
+  // As on Windows, the window hears of the loss inside the call.
   WindowProc(WM_CAPTURECHANGED, 0, 0);
+}
+
+bool CWnd::SendKeyToTopLevel(UINT message, WPARAM vk, LPARAM lParam) {
+  const std::uintptr_t id = GetNativeId();
+  if (!id || (message != WM_KEYDOWN && message != WM_KEYUP)) return false;
+  return wb::GetWindowBackend().SendKeyToTopLevel(id, message == WM_KEYDOWN, static_cast<UINT>(vk), lParam);
 }
 
 bool CWnd::HasCapture() const {

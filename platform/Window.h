@@ -216,6 +216,9 @@ class CWnd {
   // Gives the mouse back; WM_CAPTURECHANGED (lParam 0) follows.
   void ReleaseCapture();
   bool HasCapture() const;
+  // Hands a key message (WM_KEYDOWN, WM_KEYUP) to the top-level window that holds this one (a
+  // host's window around a plug-in's); false when there is none.
+  bool SendKeyToTopLevel(UINT message, WPARAM vk, LPARAM lParam);
   wb::CMessageLoop* GetLoop() const;
 
   // The message entry point: the handlers below, else DefWindowProc.

@@ -55,6 +55,16 @@ class IWindowBackend {
   // The pointer: shown or hidden over our windows, moved, read; false where the back end has none.
   virtual void ShowPointer(bool show) { (void)show; }
   virtual void WarpPointer(int x, int y) { (void)x, (void)y; }
+  // The pointer's events go to the native window wherever the pointer is (a window's mouse
+  // capture), or back to the windows under it.
+  virtual void GrabPointer(std::uintptr_t nativeId, bool grab) { (void)nativeId, (void)grab; }
+  // Sends a key (down or up; lParam as in WM_KEYDOWN: the key's scan code in bits 16 to 23) to
+  // the top-level native window that holds the native window, when that is another program's or
+  // another of ours; false when there is none.
+  virtual bool SendKeyToTopLevel(std::uintptr_t nativeId, bool down, UINT vk, LPARAM lParam) {
+    (void)nativeId, (void)down, (void)vk, (void)lParam;
+    return false;
+  }
   virtual bool QueryPointer(POINT& at) {
     (void)at;
     return false;

@@ -258,6 +258,45 @@ class CX11WindowBackend : public IWindowBackend {
     });
   }
 
+  bool SendKeyToTopLevel(std::uintptr_t nativeId, bool down, UINT vk, LPARAM lParam) override {
+    // The ancestor just below the root window.
+    Window top = static_cast<Window>(nativeId);
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(m_display, top, &root, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      if (!parent || parent == root) break;
+      top = parent;
+    }
+    if (top == static_cast<Window>(nativeId)) return false;
+    unsigned keycode = static_cast<unsigned>((lParam >> 16) & 0xFF);
+    if (!keycode) {
+      // A key made by ourselves: its code from the symbol of the character it types.
+      const char c = CharOfVirtualKey(vk);
+      if (c) keycode = XKeysymToKeycode(m_display, static_cast<KeySym>(static_cast<unsigned char>(c)));
+    }
+    if (!keycode) return false;
+    XEvent event{};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = m_display;
+    event.xkey.window = top;
+    event.xkey.root = DefaultRootWindow(m_display);
+    event.xkey.time = CurrentTime;
+    event.xkey.keycode = keycode;
+    event.xkey.same_screen = True;
+    const bool sent = XSendEvent(m_display, top, True, down ? KeyPressMask : KeyReleaseMask, &event) != 0;
+    XFlush(m_display);
+    return sent;
+  }
+  void GrabPointer(std::uintptr_t nativeId, bool grab) override {
+    if (grab)
+      XGrabPointer(m_display, static_cast<Window>(nativeId), False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    else
+      XUngrabPointer(m_display, CurrentTime);
+    XFlush(m_display);
+  }
   void WarpPointer(int x, int y) override {
     Trapped(m_display, [&] { XWarpPointer(m_display, 0, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y); });
   }

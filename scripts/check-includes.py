@@ -120,6 +120,8 @@ FILE_LIBRARIES = {
     'plugin/PluginEntry.cpp': 'wbplugin64',  # the bundle's exported entry points
     # the vision components' companion library, the only one that links OpenCV
     'components/devices/vision/companion/VisionLibrary.cpp': 'wbvision',
+    # the template of exported programs
+    'tools/program/ProgramMain.cpp': 'wbprogram',
 }
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc', '.def')

@@ -1,4 +1,5 @@
 #include "startup/AppSettings.h"
+#include "startup/ProductFile.h"
 
 #include <cstring>
 
@@ -140,4 +141,14 @@ CString GetVst2TargetPath(const CVst2ExportOptions& options, const CString& suff
 
 CString GetVst3TargetPath(const CVst3ExportOptions& options, const CString& suffix) {
   return TargetPath(options.m_folder, options.m_name, suffix, ".wbplugin");
+}
+
+CString GetProgramTargetPath(const CExeExportOptions& options, const CString& suffix) {
+  return TargetPath(options.m_folder, options.m_name, suffix, "");
+}
+
+CString GetVst3BundleTargetPath(const CVst3ExportOptions& options, const CString& suffix, bool x64) {
+  CString name = wb::CleanExportName(options.m_name);
+  if (name.IsEmpty()) name = "noname";
+  return wb::Vst3BundleLibraryPath(options.m_folder, name + suffix, x64);
 }

@@ -156,6 +156,11 @@ bool WriteRegistryString(const char* name, const CString& value);
 CString GetExeTargetPath(const CExeExportOptions& options, const CString& suffix);
 CString GetVst2TargetPath(const CVst2ExportOptions& options, const CString& suffix);
 CString GetVst3TargetPath(const CVst3ExportOptions& options, const CString& suffix);
+// The Linux products: a program is the cleaned name + suffix without an extension; a VST 3
+// plug-in is the library inside its bundle, folder/NAME.vst3/Contents/x86_64-linux/NAME.so with
+// NAME the cleaned name + suffix ("noname" for an empty name).
+CString GetProgramTargetPath(const CExeExportOptions& options, const CString& suffix);
+CString GetVst3BundleTargetPath(const CVst3ExportOptions& options, const CString& suffix, bool x64);
 
 namespace wb {
 // An export name without the characters a file name may not hold: backslash, slash, colon,

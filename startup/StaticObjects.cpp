@@ -60,7 +60,8 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
        }},
       {"tooltip window class name", nullptr},  // LATER(tooltip)
       {"schematic drawing tables", [] { RegisterSchematicDrawing(); }},  // model/DrawingTable.h
-      {"audio driver list", nullptr},               // LATER(audio-devices)
+      // The ASIO drivers are listed on first use: libjack is loaded only for a schematic that asks.
+      {"audio driver list", nullptr},
       {"waveform and built-in symbol names", [] { BuiltinCodeNames(); }},
       {"pop-up list class name", nullptr},          // LATER(gui)
       {"sync-event queue", [] { SyncEventQueue::Instance(); }},  // its timer runs on the UI thread

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "look/ConnectorSymbol.h"
 #include "look/DrawingHelpers.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -41,6 +42,30 @@ void Outline(Gdiplus::Graphics* g, Gdiplus::ARGB colour, float width, int join, 
 }
 
 }  // namespace
+
+CGOIconConnector::CGOIconConnector(int type, const RectF& rect, bool visible) : CGraphicsObj(rect), m_type(type) {
+  m_visible = visible;
+}
+
+CGOIconConnector::~CGOIconConnector() = default;
+
+void CGOIconConnector::Draw(Gdiplus::Graphics* g, float zoom, PointF offset) {
+  const RectF r = DrawRect(m_rect, zoom, offset);
+  const int W = static_cast<int>(r.Width), H = static_cast<int>(r.Height);
+  if (m_cached && (static_cast<int>(m_cached->GetWidth()) != W || static_cast<int>(m_cached->GetHeight()) != H))
+    m_cached.reset();
+  if (!m_cached) {
+    CGOConnectorSymbol* symbol = GetConnectorTypeSymbol(m_type);
+    if (!symbol || W < 1 || H < 1) return;
+    m_cached = std::make_unique<Gdiplus::Bitmap>(W, H, Gdiplus::PixelFormat32bppPARGB);
+    std::unique_ptr<Gdiplus::Graphics> bg(Gdiplus::Graphics::FromImage(m_cached.get()));
+    CSmoothingOnScope smooth(bg.get(), false);
+    // The symbol's own rectangle is the 2 x 2 square round its origin.
+    const float s = std::min(0.8f * W, 0.8f * H) / 2;
+    if (s > 0 && symbol->IsVisible()) symbol->Draw(bg.get(), s, PointF((W / 2.0f) / s, (H / 2.0f) / s));
+  }
+  DrawImageFaded(g, m_cached.get(), r.X, r.Y, m_opacity, m_desaturation);
+}
 
 std::array<PointF, 10> FavoriteStarPoints(const RectF& r) {
   const float cx = r.X + r.Width / 2, cy = r.Y + r.Height / 2, rx = r.Width / 2, ry = r.Height / 2;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "look/GraphicsObj.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/WinTypes.h"
 
 // The five-pointed star: the ten corners, from the top tip clockwise; the inner corners are the
@@ -14,6 +16,26 @@ std::array<Gdiplus::PointF, 10> FavoriteStarPoints(const Gdiplus::RectF& r);
 // The luggage tag: five corners (the right-angled point at the lower left) and the hole.
 std::array<Gdiplus::PointF, 5> TagIconPoints(const Gdiplus::RectF& r);
 Gdiplus::RectF TagIconHole(const Gdiplus::RectF& r);
+
+// The symbol of a connector type, 80 % of the shorter side, centred; rendered once into a bitmap
+// of the drawn pixel size and copied (faded by opacity and desaturation) afterwards. Starts
+// hidden. Nothing is drawn (nor kept) for a type without a symbol or a size under one pixel.
+class CGOIconConnector : public CGraphicsObj {
+ public:
+  CGOIconConnector(int type, const Gdiplus::RectF& rect, bool visible);
+  ~CGOIconConnector() override;
+  int GetId() const override { return 20; }
+  void Draw(Gdiplus::Graphics* g, float zoom, Gdiplus::PointF offset) override;
+  int GetType() const { return m_type; }
+  // The cached picture (null when none was made).
+  const Gdiplus::Bitmap* GetCachedBitmap() const { return m_cached.get(); }
+  int m_type;
+  float m_opacity = 1;
+  float m_desaturation = 0;
+
+ private:
+  std::unique_ptr<Gdiplus::Bitmap> m_cached;
+};
 
 class CGOIconFavorite : public CGraphicsObj {
  public:

@@ -72,6 +72,14 @@ CGOToolboxItem* CToolbox::AddItem(std::unique_ptr<CGOToolboxItem> item) {
   return m_items.back().get();
 }
 
+void CToolbox::RemoveItem(CGOToolboxItem* item) {
+  if (!item) return;
+  if (m_selected == item) m_selected = nullptr;
+  m_shown.erase(std::remove(m_shown.begin(), m_shown.end(), item), m_shown.end());
+  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [item](const auto& owned) { return owned.get() == item; }),
+                m_items.end());
+}
+
 int CToolbox::FindItemIndex(const CToolboxItemKey& key) const {
   for (size_t i = 0; i < m_items.size(); ++i)
     if (m_items[i]->GetKey() == key) return static_cast<int>(i);

@@ -49,6 +49,8 @@ class CToolbox : public ISchematicToolbox {
   // --- the items ---
   // Takes the item (appended in item order).
   CGOToolboxItem* AddItem(std::unique_ptr<CGOToolboxItem> item);
+  // Deletes the item (shown no more; the selection drops it).
+  void RemoveItem(CGOToolboxItem* item);
   const std::vector<std::unique_ptr<CGOToolboxItem>>& GetItems() const { return m_items; }
   CGOToolboxItem* FindItem(const CToolboxItemKey& key) const;
   int FindItemIndex(const CToolboxItemKey& key) const;
@@ -63,6 +65,7 @@ class CToolbox : public ISchematicToolbox {
   void SetSelectedTags(const std::vector<CString>& tags) { m_selectedTags = tags; }
   const std::vector<CString>& GetSelectedTags() const { return m_selectedTags; }
   void SetSelectedConnectorTypes(const std::vector<int>& types) { m_connectorTypes = types; }
+  const std::vector<int>& GetSelectedConnectorTypes() const { return m_connectorTypes; }
   void SetKindMask(unsigned mask) { m_kindMask = mask; }
   unsigned GetKindMask() const { return m_kindMask; }
   void SetSortMode(int mode) { m_sortMode = mode; }

@@ -42,6 +42,33 @@ std::vector<CString> ModuleFilesBelow(const CString& folder) {
   return names;
 }
 
+// The module-file row of a location; null when there is none.
+CGOToolboxItem* RowOf(CToolbox& toolbox, const CModuleFileLocation& location) {
+  return toolbox.FindItem(CToolboxItemKey(-1, location));
+}
+
+// Reads a module file into a new row (replacing the one of its location, whose favourite and
+// counts it keeps); a file that does not read removes the row.
+void ReadModuleFileRow(CToolbox& toolbox, const CModuleFileLocation& location, std::vector<CString>* skipped) {
+  CGOToolboxItem* old = RowOf(toolbox, location);
+  auto entry = std::make_unique<CModuleFileEntry>();
+  if (!entry->LoadHeader(location, false)) {
+    if (skipped)
+      skipped->push_back(entry->GetLoadError().IsEmpty() ? location.GetPath() + ": cannot be read" : entry->GetLoadError());
+    toolbox.RemoveItem(old);
+    return;
+  }
+  entry->UnloadModule();
+  auto row = std::make_unique<CGOToolboxItem>(&toolbox, entry.release(), false);
+  if (old) {
+    row->SetFavorite(old->IsFavorite());
+    row->SetLastUse(old->GetLastUse());
+    row->SetInsertCount(old->GetInsertCount());
+    toolbox.RemoveItem(old);
+  }
+  toolbox.AddItem(std::move(row));
+}
+
 constexpr const char* kUsageKey = "Software\\Halvercraft\\Wirebench\\Toolbox Items";
 
 #pragma pack(push, 1)
@@ -100,6 +127,48 @@ void FillToolbox(CToolbox& toolbox, std::vector<CString>* skipped) {
   ReadToolboxTags(wb::ModulesUserDataFolder(), &badTags);
   if (skipped)
     for (const CString& path : badTags) skipped->push_back(path + ": the tag file is damaged");
+}
+
+void ApplyModuleFolderChanges(CToolbox& toolbox, const std::vector<CString>& paths, std::vector<CString>* skipped) {
+  namespace fs = std::filesystem;
+  for (const CString& path : paths) {
+    for (int kind : {CModuleFileLocation::kInstalled, CModuleFileLocation::kUser}) {
+      const std::string folder = GetModulesFolder(kind).str();
+      const std::string p = path.str();
+      if (folder.empty() || (p != folder && p.rfind(folder + "/", 0) != 0)) continue;
+      std::string relative = p.size() > folder.size() ? p.substr(folder.size() + 1) : std::string();
+      std::replace(relative.begin(), relative.end(), '/', '\\');
+      std::error_code error;
+      std::string extension = fs::path(p).extension().string();
+      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+      if (extension == ".hom" && !fs::is_directory(p, error)) {
+        const CModuleFileLocation location(kind, CString(relative));
+        if (fs::exists(p, error))
+          ReadModuleFileRow(toolbox, location, skipped);
+        else
+          toolbox.RemoveItem(RowOf(toolbox, location));
+        break;
+      }
+      // A folder: its rows go, and what lies below it now comes back.
+      const std::string prefix = relative.empty() ? std::string() : relative + "\\";
+      std::vector<CGOToolboxItem*> gone;
+      for (const auto& item : toolbox.GetItems()) {
+        const CModuleFileEntry* entry = item->GetEntry();
+        if (!entry || entry->GetLocation().GetKind() != kind) continue;
+        const std::string name = entry->GetLocation().GetName().str();
+        if (prefix.empty() || name.rfind(prefix, 0) == 0) gone.push_back(item.get());
+      }
+      std::vector<CString> below = fs::is_directory(p, error) ? ModuleFilesBelow(CString(p)) : std::vector<CString>();
+      for (CGOToolboxItem* item : gone) {
+        const std::string name = item->GetEntry()->GetLocation().GetName().str().substr(prefix.size());
+        if (std::find_if(below.begin(), below.end(), [&](const CString& b) { return b.str() == name; }) == below.end())
+          toolbox.RemoveItem(item);
+      }
+      for (const CString& name : below) ReadModuleFileRow(toolbox, CModuleFileLocation(kind, CString(prefix + name.str())), skipped);
+      break;
+    }
+  }
+  toolbox.ApplyFilter(false);
 }
 
 void LoadToolboxUsage(CToolbox& toolbox) {

@@ -14,6 +14,13 @@ class CToolbox;
 // Files that could not be read are left out; "path: why" of each goes to *skipped when asked.
 void FillToolbox(CToolbox& toolbox, std::vector<CString>* skipped = nullptr);
 
+// What the module-folder watcher reported (full paths of files and folders that changed): a
+// module file that is there is read again (a new one joins, keeping nothing of an old row but its
+// favourite and counts), one that is gone leaves, and a folder is read again with everything
+// below it. Paths outside the module folders are ignored. The list is filtered again.
+void ApplyModuleFolderChanges(CToolbox& toolbox, const std::vector<CString>& paths,
+                              std::vector<CString>* skipped = nullptr);
+
 // The settings store's record of favourites, last use and insert counts (key "Toolbox Items"
 // below the application's key). Saving writes only when the usage changed, then clears the flag.
 void LoadToolboxUsage(CToolbox& toolbox);

@@ -1,7 +1,11 @@
 #include "toolbox/ToolboxPanel.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
+#include <string>
 
+#include "code/ConnectorTypeIds.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
@@ -41,12 +45,49 @@ void CToolboxPanel::SetSize(float width, float height) {
 }
 
 void CToolboxPanel::Sync() {
+  SetSize(m_width, m_height);  // a tag row may have come or gone
   Measuring m;
   m_list.SetItems(m_toolbox.GetShownItems(), m.g.get());
   if (CGOToolboxItem* selected = m_toolbox.GetSelectedItem())
     m_list.ScrollIntoView(*selected, false);
   else if (m_toolbox.GetShownItems().empty())
     m_list.SetScroll(0);
+}
+
+const std::vector<int>& CToolboxPanel::GetFilterTypes() {
+  static const std::vector<int> types{ConnectorTypes::Float, ConnectorTypes::Int,     ConnectorTypes::String,
+                                      ConnectorTypes::Boolean, ConnectorTypes::Trigger, ConnectorTypes::Midi,
+                                      ConnectorTypes::Poly,  ConnectorTypes::Mono};
+  return types;
+}
+
+RectF CToolboxPanel::GetTypeButtonRect(int index) const { return RectF(6 + index * 26.0f, 62, 22, 22); }
+
+std::vector<CString> CToolboxPanel::GetTags() const {
+  std::set<std::string> tags;
+  for (const auto& item : m_toolbox.GetItems())
+    for (const CString& tag : item->GetTags())
+      if (!tag.IsEmpty()) tags.insert(tag.str());
+  return std::vector<CString>(tags.begin(), tags.end());
+}
+
+std::vector<RectF> CToolboxPanel::GetTagChipRects(Gdiplus::Graphics* measuring) const {
+  std::vector<RectF> chips;
+  std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kSearchFont, 9));
+  float x = 6;
+  for (const CString& tag : GetTags()) {
+    const RectF m = MeasureTextInWidth(measuring, tag, font.get(), 1000);
+    const float w = m.Width + 8;
+    if (x + w > m_width - 4) break;
+    chips.emplace_back(x, 88, w, 18);
+    x += w + 4;
+  }
+  return chips;
+}
+
+RectF CToolboxPanel::GetListRect() const {
+  const float top = GetTags().empty() ? 88.0f : 110.0f;
+  return RectF(0, top, m_width, m_height > top ? m_height - top : 0);
 }
 
 RectF CToolboxPanel::GetKindButtonRect(int index) const { return RectF(6 + index * 26.0f, 34, 22, 22); }
@@ -69,6 +110,36 @@ bool CToolboxPanel::Click(PointF point) {
       m_toolbox.ApplyFilter(true);
       return true;
     }
+  // Connector types and tags toggle in and out of their filters.
+  const auto toggle = [](auto& list, const auto& value) {
+    const auto at = std::find(list.begin(), list.end(), value);
+    if (at == list.end())
+      list.push_back(value);
+    else
+      list.erase(at);
+  };
+  const std::vector<int>& types = GetFilterTypes();
+  for (size_t k = 0; k < types.size(); ++k)
+    if (Inside(GetTypeButtonRect(static_cast<int>(k)), point)) {
+      std::vector<int> selected = m_toolbox.GetSelectedConnectorTypes();
+      toggle(selected, types[k]);
+      m_toolbox.SetSelectedConnectorTypes(selected);
+      m_toolbox.ApplyFilter(true);
+      return true;
+    }
+  {
+    Measuring m;
+    const std::vector<RectF> chips = GetTagChipRects(m.g.get());
+    const std::vector<CString> tags = GetTags();
+    for (size_t k = 0; k < chips.size(); ++k)
+      if (Inside(chips[k], point)) {
+        std::vector<CString> selected = m_toolbox.GetSelectedTags();
+        toggle(selected, tags[k]);
+        m_toolbox.SetSelectedTags(selected);
+        m_toolbox.ApplyFilter(true);
+        return true;
+      }
+  }
   if (Inside(GetSearchRect(), point)) {
     m_toolbox.ActivateSearch();
     return true;
@@ -113,19 +184,53 @@ void CToolboxPanel::Draw(Gdiplus::Graphics* g) {
   else
     DrawTextInRect(g, textRect, active ? text + "|" : text, font.get(), Ui(UiStyleIds::ColorToolboxSearchFieldActiveText),
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
-  // The kind buttons: checked while their kind is in the mask.
+  // The kind buttons: checked while their kind is in the mask (normal, then selected entries).
   Gdiplus::SolidBrush row(Ui(UiStyleIds::ColorToolboxFilterBackground));
-  g->FillRectangle(&row, GetButtonsRect());
+  g->FillRectangle(&row, RectF(0, 32, m_width, GetListRect().Y - 32));
   static const unsigned kinds[3] = {kKindPrimitive, kKindNoGui, kKindGui};
+  static const int kindStyles[3] = {UiStyleIds::ColorToolboxFilterBtnPrimBackground, UiStyleIds::ColorToolboxFilterBtnNoGuiBackground,
+                                    UiStyleIds::ColorToolboxFilterBtnGuiBackground};
   static const char* kindTexts[3] = {"C", "M", "P"};
   for (int k = 0; k < 3; ++k) {
     const RectF r = GetKindButtonRect(k);
-    const bool on = (m_toolbox.GetKindMask() & kinds[k]) != 0;
-    Gdiplus::SolidBrush fill(Ui(on ? UiStyleIds::ColorToolboxFilterBtnTypeSelBackground : UiStyleIds::ColorToolboxFilterBtnTypeBackground));
+    const int state = (m_toolbox.GetKindMask() & kinds[k]) != 0 ? 3 : 0;
+    // Each family: 5 backgrounds, 5 borders, 5 icon colours.
+    Gdiplus::SolidBrush fill(Ui(kindStyles[k] + state));
     FillRoundRect(g, &fill, r, 6);
-    Gdiplus::Pen border(Ui(on ? UiStyleIds::ColorToolboxFilterBtnTypeSelBorder : UiStyleIds::ColorToolboxFilterBtnTypeBorder), 1);
+    Gdiplus::Pen border(Ui(kindStyles[k] + 5 + state), 1);
     DrawRoundRect(g, &border, r, 6);
-    DrawTextInRect(g, r, kindTexts[k], font.get(), Ui(UiStyleIds::ColorToolboxListText), Gdiplus::StringAlignmentCenter,
+    DrawTextInRect(g, r, kindTexts[k], font.get(), Ui(kindStyles[k] + 10 + state), Gdiplus::StringAlignmentCenter,
+                   Gdiplus::StringAlignmentCenter, false);
+  }
+  // The connector-type buttons: the type's symbol, faded until selected.
+  const std::vector<int>& types = GetFilterTypes();
+  const std::vector<int>& selectedTypes = m_toolbox.GetSelectedConnectorTypes();
+  for (size_t k = 0; k < types.size(); ++k) {
+    const RectF r = GetTypeButtonRect(static_cast<int>(k));
+    const bool on = std::find(selectedTypes.begin(), selectedTypes.end(), types[k]) != selectedTypes.end();
+    const int state = on ? 3 : 0;
+    Gdiplus::SolidBrush fill(Ui(UiStyleIds::ColorToolboxFilterBtnTypeBackground + state));
+    FillRoundRect(g, &fill, r, 6);
+    Gdiplus::Pen border(Ui(UiStyleIds::ColorToolboxFilterBtnTypeBorder + state), 1);
+    DrawRoundRect(g, &border, r, 6);
+    CGOIconConnector icon(types[k], RectF(r.X + 3, r.Y + 3, r.Width - 6, r.Height - 6), true);
+    icon.m_opacity = GetUiStyle(UiStyleIds::FloatToolboxFilterBtnTypeAlpha + state).GetNumber();
+    icon.m_desaturation = GetUiStyle(UiStyleIds::FloatToolboxFilterBtnTypeDesat + state).GetNumber();
+    icon.Draw(g, 1, PointF(0, 0));
+  }
+  // The tag chips.
+  const std::vector<CString> tags = GetTags();
+  const std::vector<RectF> chips = GetTagChipRects(g);
+  std::unique_ptr<Gdiplus::Font> small(CreateEditorFont(kSearchFont, 9));
+  const std::vector<CString>& selectedTags = m_toolbox.GetSelectedTags();
+  for (size_t k = 0; k < chips.size(); ++k) {
+    const bool on = std::find(selectedTags.begin(), selectedTags.end(), tags[k]) != selectedTags.end();
+    const int base = on ? UiStyleIds::ColorToolboxTagsTagSelectedBackground : UiStyleIds::ColorToolboxTagsTagBackground;
+    Gdiplus::SolidBrush fill(Ui(base));
+    FillRoundRect(g, &fill, chips[k], 8);
+    Gdiplus::Pen border(Ui(base + 1), 1);
+    DrawRoundRect(g, &border, chips[k], 8);
+    DrawTextInRect(g, chips[k], tags[k], small.get(), Ui(base + 2), Gdiplus::StringAlignmentCenter,
                    Gdiplus::StringAlignmentCenter, false);
   }
   // The sort buttons: alphabetic, favourites (a star), recent, most used.

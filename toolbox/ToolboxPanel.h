@@ -1,10 +1,14 @@
 // CToolboxPanel: the toolbox as the editor shows it beside the schematic: the search field at the
 // top, a row of buttons below it (the three kinds on the left, the four sort orders on the right),
-// and the list of shown rows. Clicks on the buttons set the toolbox's kind filter and sort order,
-// clicks on a row select it (on its star: mark it as favourite), the wheel scrolls the list. A
-// window shows it (its size is the client's).
+// a row of connector-type buttons, a row of tag chips (while any row has a tag) and the list of
+// shown rows. Clicks on the buttons set the toolbox's kind, connector-type and tag filters and its
+// sort order, clicks on a row select it (on its star: mark it as favourite), the wheel scrolls
+// the list. A window shows it (its size is the client's).
 #pragma once
 
+#include <vector>
+
+#include "platform/CString.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "toolbox/ToolboxList.h"
 
@@ -23,7 +27,14 @@ class CToolboxPanel {
   CToolboxItemList& GetList() { return m_list; }
   Gdiplus::RectF GetSearchRect() const { return Gdiplus::RectF(4, 4, m_width - 8, 24); }
   Gdiplus::RectF GetButtonsRect() const { return Gdiplus::RectF(0, 32, m_width, 26); }
-  Gdiplus::RectF GetListRect() const { return Gdiplus::RectF(0, 60, m_width, m_height > 60 ? m_height - 60 : 0); }
+  Gdiplus::RectF GetListRect() const;
+  // The connector types the type buttons filter by, in button order.
+  static const std::vector<int>& GetFilterTypes();
+  Gdiplus::RectF GetTypeButtonRect(int index) const;
+  // The tag chips: every tag of the rows, sorted; their rectangles in the tag row (a chip that
+  // does not fit is left out).
+  std::vector<CString> GetTags() const;
+  std::vector<Gdiplus::RectF> GetTagChipRects(Gdiplus::Graphics* measuring) const;
   // The rectangles of the kind buttons (0 kinds, 1 modules without panel, 2 with) and of the sort
   // buttons (by sort mode).
   Gdiplus::RectF GetKindButtonRect(int index) const;

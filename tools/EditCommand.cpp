@@ -13,11 +13,14 @@
 // moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// The window is the application's main window for the schematic's zoom component: a zoom it
+// sets prints "zoom: Z" (the view's new zoom).
 // --modules DIR: the SDK module libraries of that folder join the toolbox (and the module's own).
 // --panels shows the main window instead: the toolbox on the left, the navigator and bookmarks
 // above and the status bar below the view (tools/EditPanels.h); step points and the screenshot
 // are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <cstdio>
@@ -32,6 +35,8 @@
 #include "editor/actions/UndoHistory.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
+#include "components/gui/WindowSteering.h"
+#include "engine/EngineRegistries.h"
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "look/SchematicDrawing.h"
@@ -39,6 +44,7 @@
 #include "look/SymbolPicture.h"
 #include "model/ModuleContents.h"
 #include "model/InstCustom.h"
+#include "model/ModelSettings.h"
 #include "model/ModuleBlob.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
@@ -141,15 +147,32 @@ class CEditWindow : public CSchematicWnd {
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
-  // last save.
-  bool OnNotify(WPARAM wParam, LPARAM, LRESULT* result) override {
+  // last save. As the application's main window, the schematic's zoom component's notice
+  // (99004): a zoom above 0 times "Default Zoom" becomes the view's zoom (the scroll scaled with
+  // it), printed, and the engine's zoom listeners hear of it.
+  bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (wParam == wb::kNotifyZoom && lParam) {
+      const float asked = reinterpret_cast<const wb::ZoomNotify*>(lParam)->zoom * wb::DefaultZoom();
+      CSchematicView& view = GetView();
+      const float old = view.GetZoom();
+      if (asked > 0 && std::isfinite(asked) && old > 0) {
+        const Gdiplus::PointF scroll = view.GetScroll();
+        view.SetZoomAt(Gdiplus::PointF(scroll.X * asked / old, scroll.Y * asked / old), std::min(asked, 200.0f));
+        std::printf("zoom: %g\n", view.GetZoom());
+        std::fflush(stdout);
+        Repaint(1);
+        if (CSynth* synth = GetSynth()) RegistriesOf(*synth).NotifyZoomChanged();
+      }
+      *result = 0;
+      return true;
+    }
     if (wParam != 99006) return false;
     const CUndoHistory* history = GetUndoHistory();
     SetWindowText(m_title + (history && history->IsModified() ? " *" : ""));
     *result = 0;
     return true;
   }
-  void OnClose() override { m_quit(); }
+  void OnClose() override { End(); }
   // The context menus of the editing environment; their commands act on the window.
   bool LoadContextMenu(int resourceId, CMenu& menu) override {
     switch (resourceId) {
@@ -189,7 +212,7 @@ class CEditWindow : public CSchematicWnd {
         m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
       return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
-    if (vk == VK_ESCAPE && !WasLastKeyUsed()) m_quit();
+    if (vk == VK_ESCAPE && !WasLastKeyUsed()) End();
   }
   void OnTimer(UINT_PTR id) override {
     if (id == kStepTimer) {
@@ -199,6 +222,15 @@ class CEditWindow : public CSchematicWnd {
     }
     if (id != kEndTimer) return CSchematicWnd::OnTimer(id);
     KillTimer(kEndTimer);
+    End();
+  }
+
+ private:
+  // The command ends (the end timer, an unused Escape, the window closed): the screenshot shows
+  // the window as it is then.
+  void End() {
+    if (m_ended) return;
+    m_ended = true;
     if (!m_options.screenshot.empty()) {
       std::unique_ptr<Gdiplus::Bitmap> shot(m_panels ? m_panels->Capture(*this) : wb::CaptureWindow(GetSafeHwnd()));
       if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str())) {
@@ -211,7 +243,7 @@ class CEditWindow : public CSchematicWnd {
     m_quit();
   }
 
- private:
+  bool m_ended = false;
   static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;
   const EditOptions& m_options;
@@ -326,6 +358,8 @@ int RunEdit(const std::vector<std::string>& args) {
         return;
       }
       if (options.fit && frame.Width > 0) window.ShowFrame(frame, zoom);
+      // The notifications of the schematic's window components come to this window.
+      wb::SetMainWindow(window.GetSafeHwnd());
       const Gdiplus::PointF scroll = window.GetView().GetScroll();
       std::printf("view: zoom %g, scroll %g %g, %ld x %ld pixels\n", window.GetView().GetZoom(), scroll.X, scroll.Y,
                   static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
@@ -419,6 +453,7 @@ int RunEdit(const std::vector<std::string>& args) {
     SaveToolboxUsage(toolbox);
     if (panels) panels->Detach();
     window.AttachSynth(nullptr);
+    wb::SetMainWindow(nullptr);
     window.DestroyWindow();
     panels.reset();
   }

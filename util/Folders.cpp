@@ -236,7 +236,7 @@ CString CreateTempFolder() {
 
 // --- templates and tools ---
 
-CString GetExeTemplatePath(bool x64) { return TemplateFolder(x64) + "exe.dll"; }
+CString GetExeTemplatePath(bool x64) { return TemplateFolder(x64) + "wbprogram"; }
 CString GetVst2TemplatePath(bool x64) { return TemplateFolder(x64) + "vst2.dll"; }
 CString GetVst3TemplatePath(bool x64) {
   return GetInstallFolder() + (x64 ? "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so"

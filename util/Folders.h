@@ -50,6 +50,8 @@ CString CreateTempFolder();
 
 // --- export templates and tools, below the install folder ---
 
+// The program that an executable export copies: install folder + "/x64/wbprogram" ("/x86/" for
+// x86), which the build makes.
 CString GetExeTemplatePath(bool x64);
 CString GetVst2TemplatePath(bool x64);
 // The plug-in library that a VST 3 export copies: the bundle's library of that processor,

@@ -86,20 +86,22 @@ void CSchematicWnd::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
   }
   if (!(flags & 0x4000)) ResendMouseMove();
   m_lastKeyUsed = used;
+  // In a product the keys nobody used go on to the host's window.
+  if (!used && IsProductMode()) SendKeyToTopLevel(WM_KEYDOWN, vk, (static_cast<LPARAM>(flags) << 16) | (repeat & 0xFFFF));
 }
 
 void CSchematicWnd::OnKeyUp(UINT vk, UINT repeat, UINT flags) {
   m_noOwnKeys = false;
   if (m_dragMode != kIdle) return;
   CSynth* synth = GetSynth();
+  bool used = false;
   switch (GetKeyboardTarget()) {
-    case 1: synth->Midi().PcKeyboardToMidi(vk, false); break;
-    case 2:
-      if (synth) synth->OnKeyUp(vk, repeat, flags);
-      break;
+    case 1: used = synth->Midi().PcKeyboardToMidi(vk, false); break;
+    case 2: used = synth && synth->OnKeyUp(vk, repeat, flags); break;
     default: break;
   }
   ResendMouseMove();
+  if (!used && IsProductMode()) SendKeyToTopLevel(WM_KEYUP, vk, (static_cast<LPARAM>(flags) << 16) | (repeat & 0xFFFF));
 }
 
 bool CSchematicWnd::HandleQuickShortcutKey(UINT vk) {

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -391,6 +393,38 @@ TEST_F(DirectSoundAlsa, DeviceComponentsListChooseAndName) {
     EXPECT_EQ(GetDeviceLayer(), DeviceLayer::None);
   }
   unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// Stopping while the timer thread is inside a block: the stop waits for the block to end, and no
+// block starts once it has returned, so the renderer may go at once.
+class DirectSoundThreads : public DirectSoundAlsa {};
+
+struct SlowRenderer final : IDirectSoundRenderer {
+  void ReadDirectSoundInput(const short*, int) override {}
+  void RenderDirectSoundBlock(short* output, int frames) override {
+    inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::fill_n(output, 2 * frames, short{1});
+    ++blocks;
+    inside = false;
+  }
+  std::atomic<bool> inside{false};
+  std::atomic<int> blocks{0};
+};
+
+TEST_F(DirectSoundThreads, StopDuringABlockWaitsForIt) {
+  auto renderer = std::make_unique<SlowRenderer>();
+  SetDirectSoundRenderer(renderer.get());
+  ASSERT_TRUE(OpenDirectSoundStream(-1, 1, 44100));
+  for (int i = 0; i < 1000 && !renderer->inside; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  CloseDirectSoundStream();
+  EXPECT_FALSE(renderer->inside);
+  const int blocks = renderer->blocks;
+  EXPECT_GT(blocks, 0);
+  SetDirectSoundRenderer(nullptr);
+  renderer.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_FALSE(IsDirectSoundRunning());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // How modules draw: the error tab is 2.25 grid units wide below 15 units of body width and 13
-// units from 15 up; outside the editor a module without a shown panel draws nothing at all.
+// units from 15 up; outside the editor a module without a shown panel draws nothing at all; the
+// wireless, sync and panel-state marks; the frame around a front panel; the contents with only
+// the connectors of framed modules.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include "look/DrawingHelpers.h"
 #include "look/ModuleDrawing.h"
 #include "look/SchematicDrawing.h"
+#include "look/SchematicPainter.h"
 #include "look/StyleTable.h"
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
@@ -103,6 +106,16 @@ TEST(ModuleDrawing, WirelessMarkShowsAnExternalSender) {
   EXPECT_NE(PixelAt(*draw(), cx, cy), idle);
   module->GetContents()->AddComponent(new CInstWirelessOutStaticExt(TypeIds::WirelessOutStaticExt, module, Gdiplus::PointF(0, 0)));
   EXPECT_EQ(PixelAt(*draw(), cx, cy), idle);
+  // A module with a property panel keeps the bottom right for the panel-state mark: the wireless
+  // mark moves to the top right (px + W - 3, py); while the property panel shows, none.
+  const float at[2] = {1, 1};
+  module->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::ModuleGui_1192, module, at));
+  const float top = (2 + 1) * z;
+  EXPECT_EQ(PixelAt(*draw(), cx, top), idle);
+  EXPECT_NE(PixelAt(*draw(), cx, cy), idle);
+  module->ChoosePanels(1);
+  const float wide = (3 + module->GetOutlineWidth() - 2) * z;
+  EXPECT_NE(PixelAt(*draw(), wide, top), idle);
 }
 
 TEST(ModuleDrawing, SyncMarkMovesClearOfTheErrorTab) {
@@ -147,6 +160,11 @@ TEST(ModuleDrawing, PanelStateMarkFollowsThePropertyPanel) {
       {1, false, false, StyleIds::ColorModulePropertySymbolPinBackground},
   };
   const float z = 16;
+  // The built-in style gives these entries no colour: each state gets its own here.
+  CStyleTable& style = GetSchematicStyleTable();
+  const int entries[] = {StyleIds::ColorModulePropertySymbolBackground, StyleIds::ColorModulePropertySymbolPinBackground,
+                         StyleIds::ColorModulePropertySymbolCloseBackground};
+  for (int k = 0; k < 3; ++k) style.SetEntry(entries[k], CStyleEntry::Colour(0xFF102030u + 0x300000u * k));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " pinned " << c.pinned << " auto close " << c.autoClose);
     wbtest::Schematic s;
@@ -171,6 +189,7 @@ TEST(ModuleDrawing, PanelStateMarkFollowsThePropertyPanel) {
     const float cx = (3 + w - 2.7f + 0.7f) * z, cy = (2 + h - 1.7f + 0.7f) * z;
     EXPECT_EQ(PixelAt(bitmap, cx - 0.45f * z, cy), GetSchematicStyle(c.background).GetColour());
   }
+  for (int id : entries) style.SetEntry(id, CStyleEntry());
 }
 
 // A framed front panel: its frame colour fills the body around the content, not under it; a
@@ -215,6 +234,27 @@ TEST(ModuleDrawing, FrameAroundTheFrontPanel) {
   EXPECT_GT(dashes, 0);
   EXPECT_GT(gaps, 0);
   EXPECT_NE(PixelAt(*frameless, 7 * z, 6 * z), frame);
+}
+
+// The contents drawn with the framed-connectors flag: a module whose panel has a frame, or that
+// shows none, draws only its connectors; others draw whole.
+TEST(ModuleDrawing, FramedConnectorsOnlyLeavesFramedBodiesOut) {
+  StartupGdiplus();
+  wb::RegisterSchematicDrawing();
+  wbtest::Schematic s;
+  auto* plain = s.Add(new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0)));
+  plain->SetPosition(3, 2);
+  const Gdiplus::ARGB body = GetSchematicStyle(StyleIds::ColorModuleNoGuiBackground).GetColour();
+  for (int flags : {0, static_cast<int>(wb::kContentsFramedConnectors)}) {
+    Gdiplus::Bitmap bitmap(200, 100, Gdiplus::PixelFormat32bppARGB);
+    {
+      Gdiplus::Graphics g(&bitmap);
+      g.Clear(0);
+      wb::DrawModuleContents(&g, *s.root(), 8, nullptr, flags, {}, {});
+    }
+    // The middle of the plain body: cells 2 to 8 across, 2 to 5 down.
+    EXPECT_EQ(PixelAt(bitmap, 5 * 8, 3.5f * 8) == body, flags == 0) << flags;
+  }
 }
 
 }  // namespace

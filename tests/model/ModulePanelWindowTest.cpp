@@ -12,6 +12,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "editor/session/EditorSession.h"
 #include "engine/Synth.h"
+#include "look/DrawingHelpers.h"
 #include "look/GdiplusNames.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
@@ -19,6 +20,8 @@
 #include "model/ModelSettings.h"
 #include "model/ModuleContents.h"
 #include "model/SchematicControlArea.h"
+#include "platform/RunMode.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/PlaceComponent.h"
 #include "tests/support/RecordingView.h"
 
@@ -215,6 +218,85 @@ TEST(ModulePanelWindow, WindowAreaOnTheModuleBody) {
   EXPECT_EQ(deeper->R2L_GetWndArea(deeper->NewTriggerId(), &area, 1, 0), nullptr);
   EditorSessionOf(w.synth).SetSchematicView(nullptr);
   EXPECT_EQ(panel->R2L_GetWndArea(panel->NewTriggerId(), &area, 1, 0), nullptr);
+}
+
+// A view below the panel that counts its draws and the clip of each.
+struct Painter : CInst {
+  using CInst::CInst;
+  void L2R_TriggerIdDraw(DWORD, Gdiplus::Graphics* g, Gdiplus::PointF*, float, const Gdiplus::RectF* clip, int flags,
+                         WORD) override {
+    clips.push_back(clip ? *clip : Gdiplus::RectF());
+    this->flags.push_back(flags);
+    Gdiplus::SolidBrush fill(colour);
+    g->FillRectangle(&fill, Gdiplus::RectF(0, 0, 1000, 1000));
+  }
+  std::vector<Gdiplus::RectF> clips;
+  std::vector<int> flags;
+  Gdiplus::ARGB colour = 0xFFFF0000;
+};
+
+// The panel on the module's body is drawn from its kept picture: made whole at the first draw and
+// at a new size, drawn again only in the part a draw with bit 0x100 names; a request of kind 2
+// takes the kept picture as it is. In a product only the panels of modules directly in the shown
+// module keep their picture.
+TEST(ModulePanelWindow, PanelOnTheBodyKeepsItsPicture) {
+  StartupGdiplus();
+  Window w(10, 5);
+  auto* panel = static_cast<CInstModuleGui*>(Place(w.module, TypeIds::ModuleGui_1191));
+  panel->SetOutlineSize(Gdiplus::SizeF(10, 6));
+  panel->SetContentRect(Gdiplus::RectF(1, 1, 4, 3), true);
+  auto* below = new Painter(TypeIds::ViewArea, w.module, Gdiplus::PointF(1, 1));
+  w.module->GetContents()->AddComponent(below);
+  ASSERT_TRUE(w.module->CreateLink(panel, 0, below, 0));
+  Gdiplus::Bitmap target(200, 200, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(&target);
+  auto pixel = [&](int x, int y) {
+    Gdiplus::ARGB p = 0;
+    target.GetPixel(x, y, &p);
+    return p;
+  };
+  struct Step {
+    float zoom;
+    int flags;
+    bool clipped;            // the part (2, 2, 4, 4) of the panel's pixels
+    size_t draws;            // draws below the panel so far
+    Gdiplus::RectF lastClip;
+  } steps[] = {
+      {8, 0, false, 1, {0, 0, 32, 24}},      // made whole
+      {8, 0, false, 1, {0, 0, 32, 24}},      // kept
+      {8, 0x100, true, 2, {2, 2, 4, 4}},     // the named part again
+      {8, 0x100, false, 3, {0, 0, 32, 24}},  // the whole again
+      {8, 2, false, 3, {0, 0, 32, 24}},      // kind 2: the kept picture
+      {16, 0, false, 4, {0, 0, 64, 48}},     // a new size: made whole
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.zoom << " " << s.flags << " " << s.clipped);
+    const Gdiplus::RectF part(2, 2, 4, 4);
+    panel->DrawPanel(Gdiplus::PointF(1, 1), &g, s.zoom, s.clipped ? &part : nullptr, s.flags);
+    ASSERT_EQ(below->clips.size(), s.draws);
+    EXPECT_EQ(below->clips.back(), s.lastClip);
+  }
+  // The picture shows what was drawn last where it was drawn: at (zoom x position).
+  below->colour = 0xFF0000FF;
+  g.Clear(0);
+  const Gdiplus::RectF part(2, 2, 4, 4);
+  panel->DrawPanel(Gdiplus::PointF(1, 1), &g, 16, &part, 0x100);
+  EXPECT_EQ(pixel(16 + 3, 16 + 3), 0xFF0000FFu);  // the part drawn again, and only it is drawn
+  EXPECT_EQ(pixel(16 + 10, 16 + 10), 0u);
+  g.Clear(0);
+  panel->DrawPanel(Gdiplus::PointF(1, 1), &g, 16, nullptr, 0);
+  EXPECT_EQ(pixel(16 + 3, 16 + 3), 0xFF0000FFu);
+  EXPECT_EQ(pixel(16 + 10, 16 + 10), 0xFFFF0000u);  // the rest kept from before
+  // In a product: kept directly in the shown module, drawn each time one level deeper.
+  wb::ScopedRunMode product(2);
+  const size_t before = below->clips.size();
+  panel->DrawPanel(Gdiplus::PointF(1, 1), &g, 16, nullptr, 0);
+  panel->DrawPanel(Gdiplus::PointF(1, 1), &g, 16, nullptr, 0);
+  EXPECT_EQ(below->clips.size(), before);
+  // Once the module is not in the shown module, the kept picture goes after its last draw.
+  SessionOf(w.synth).SetCurrentModule(nullptr);
+  for (int k = 0; k < 3; ++k) panel->DrawPanel(Gdiplus::PointF(1, 1), &g, 16, nullptr, 0);
+  EXPECT_EQ(below->clips.size(), before + 2);
 }
 
 }  // namespace

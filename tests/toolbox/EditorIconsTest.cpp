@@ -1,6 +1,11 @@
 // The icons' shapes: the star's inner corners are the crossings of the lines between its tips.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "code/ConnectorTypeIds.h"
+#include "platform/RunMode.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/EditorIcons.h"
 #include "toolbox/GOButton.h"
 
@@ -41,6 +46,29 @@ TEST(EditorIcons, ButtonFlagsTellAChange) {
   EXPECT_EQ(b.StateIndex(), 2);  // pressed wins over hover
   EXPECT_TRUE(b.SetChecked(true));
   EXPECT_FALSE(b.SetChecked(true));
+}
+
+TEST(EditorIcons, ConnectorIconCachesItsPicture) {
+  wb::ScopedRunMode mode(0);
+  Gdiplus::Startup();
+  Gdiplus::Bitmap target(64, 64);
+  std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&target));
+  CGOIconConnector icon(ConnectorTypes::Float, Gdiplus::RectF(0, 0, 0.5f, 12), false);
+  EXPECT_FALSE(icon.IsVisible());
+  icon.Draw(g.get(), 1, Gdiplus::PointF(0, 0));  // under one pixel wide: nothing
+  EXPECT_EQ(icon.GetCachedBitmap(), nullptr);
+  icon.SetRect(Gdiplus::RectF(0, 0, 12, 12));
+  icon.Draw(g.get(), 1, Gdiplus::PointF(0, 0));
+  const Gdiplus::Bitmap* first = icon.GetCachedBitmap();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetWidth(), 12u);
+  icon.Draw(g.get(), 1, Gdiplus::PointF(3, 3));  // the same size: copied again
+  EXPECT_EQ(icon.GetCachedBitmap(), first);
+  icon.Draw(g.get(), 2, Gdiplus::PointF(0, 0));  // another size: made again
+  EXPECT_EQ(icon.GetCachedBitmap()->GetWidth(), 24u);
+  CGOIconConnector none(-3, Gdiplus::RectF(0, 0, 12, 12), true);  // no symbol: nothing kept
+  none.Draw(g.get(), 1, Gdiplus::PointF(0, 0));
+  EXPECT_EQ(none.GetCachedBitmap(), nullptr);
 }
 
 }  // namespace

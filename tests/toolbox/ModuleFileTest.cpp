@@ -19,6 +19,7 @@
 #include "tests/support/TempFolder.h"
 #include "toolbox/ModuleFileEntry.h"
 #include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxLibrary.h"
 #include "toolbox/ToolboxTags.h"
 
 namespace {
@@ -235,6 +236,43 @@ TEST_F(Library, TagFilesFollowTheTags) {
   EXPECT_FALSE(std::filesystem::exists(data / "Tags/broken.tag"));
   EXPECT_TRUE(std::filesystem::exists(data / "Tags/a_b_c.tag"));
   add->GetTags() = kept;
+}
+
+TEST_F(Library, FolderChangesFollowTheFiles) {
+  auto module = MakeModule();
+  CModuleFileEntry source(CString("Synth"), module.get());
+  auto save = [&](const char* name) { ASSERT_TRUE(source.SaveToFile(CModuleFileLocation(CModuleFileLocation::kUser, name))); };
+  save("A.hom");
+  save("Sub\\B.hom");
+  CToolbox toolbox;
+  const std::string user = data / "Modules/User";
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& item : toolbox.GetItems()) out.push_back(item->GetEntry()->GetLocation().GetName().str());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ApplyModuleFolderChanges(toolbox, {CString(user)});  // the whole folder
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.hom", "Sub\\B.hom"}));
+  CGOToolboxItem* b = toolbox.FindItem(CToolboxItemKey(-1, CModuleFileLocation(CModuleFileLocation::kUser, "Sub\\B.hom")));
+  ASSERT_NE(b, nullptr);
+  b->SetFavorite(true);
+  save("C.hom");
+  std::filesystem::remove(user + "/A.hom");
+  std::vector<CString> skipped;
+  data.Write("Modules/User/Bad.hom", "xx");
+  ApplyModuleFolderChanges(toolbox, {CString(user + "/C.hom"), CString(user + "/A.hom"), CString(user + "/Sub/B.hom"),
+                                     CString(user + "/Bad.hom"), CString("/elsewhere/D.hom")},
+                           &skipped);
+  EXPECT_EQ(names(), (std::vector<std::string>{"C.hom", "Sub\\B.hom"}));
+  EXPECT_EQ(skipped.size(), 1u);
+  b = toolbox.FindItem(CToolboxItemKey(-1, CModuleFileLocation(CModuleFileLocation::kUser, "Sub\\B.hom")));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->IsFavorite());  // read again, still a favourite
+  std::filesystem::remove_all(user + "/Sub");
+  ApplyModuleFolderChanges(toolbox, {CString(user + "/Sub")});
+  EXPECT_EQ(names(), std::vector<std::string>{"C.hom"});
+  EXPECT_EQ(toolbox.GetShownItems().size(), 1u);
 }
 
 }  // namespace

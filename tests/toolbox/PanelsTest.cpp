@@ -15,6 +15,7 @@
 #include "toolbox/Statusbar.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxList.h"
+#include "toolbox/ToolboxPanel.h"
 #include "toolbox/ViewportStrip.h"
 
 namespace {
@@ -136,6 +137,51 @@ TEST(ToolboxRows, TheListScrollsTheSelectedRowIntoView) {
   list.ScrollIntoView(*t.rows[3], true, &steps);
   EXPECT_TRUE(steps.empty());
   EXPECT_EQ(list.GetScroll(), -63);
+}
+
+TEST(ToolboxRows, PanelClicksSetTheFilters) {
+  wb::ScopedRunMode mode(0);
+  Rows t(30);
+  t.rows[3]->GetEntry()->GetTags() = {CString("Keys")};
+  CToolboxPanel panel(t.toolbox);
+  panel.SetSize(240, 400);
+  t.toolbox.SetListChangedHandler([&] { panel.Sync(); });
+  t.toolbox.ApplyFilter(true);
+  const auto centre = [](const RectF& r) { return Gdiplus::PointF(r.X + r.Width / 2, r.Y + r.Height / 2); };
+  EXPECT_EQ(panel.GetListRect().Y, 110);  // a tag row while any row has a tag
+  // The kind button for modules without panel, twice: in and out of the mask.
+  EXPECT_TRUE(panel.Click(centre(panel.GetKindButtonRect(1))));
+  EXPECT_EQ(t.toolbox.GetKindMask(), static_cast<unsigned>(kKindNoGui));
+  EXPECT_TRUE(panel.Click(centre(panel.GetKindButtonRect(1))));
+  EXPECT_EQ(t.toolbox.GetKindMask(), 0u);
+  EXPECT_TRUE(panel.Click(centre(panel.GetSortButtonRect(kSortMostUsed))));
+  EXPECT_EQ(t.toolbox.GetSortMode(), kSortMostUsed);
+  EXPECT_TRUE(panel.Click(centre(panel.GetTypeButtonRect(0))));
+  EXPECT_EQ(t.toolbox.GetSelectedConnectorTypes(), std::vector<int>{CToolboxPanel::GetFilterTypes()[0]});
+  EXPECT_TRUE(t.toolbox.GetShownItems().empty());  // module rows without modules offer no type
+  EXPECT_TRUE(panel.Click(centre(panel.GetTypeButtonRect(0))));
+  Gdiplus::Bitmap bitmap(1, 1);
+  std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+  const std::vector<RectF> chips = panel.GetTagChipRects(g.get());
+  ASSERT_EQ(chips.size(), 1u);
+  EXPECT_TRUE(panel.Click(centre(chips[0])));
+  EXPECT_EQ(t.toolbox.GetShownItems(), std::vector<CGOToolboxItem*>{t.rows[3]});
+  EXPECT_TRUE(panel.Click(centre(chips[0])));
+  EXPECT_EQ(t.toolbox.GetShownItems().size(), 30u);
+  // A row: selected; its star: a favourite.
+  const RectF list = panel.GetListRect();
+  CGOToolboxItem* second = t.toolbox.GetShownItems()[1];
+  EXPECT_TRUE(panel.Click(Gdiplus::PointF(120, list.Y + second->GetRect().Y + 10)));
+  EXPECT_EQ(t.toolbox.GetSelectedItem(), second);
+  const RectF star = second->GetFavoriteButton().GetRect();
+  EXPECT_TRUE(panel.Click(Gdiplus::PointF(star.X + 6, list.Y + star.Y + 6)));
+  EXPECT_TRUE(second->IsFavorite());
+  EXPECT_TRUE(t.toolbox.IsUsageChanged());
+  // The wheel towards the user scrolls the list up.
+  EXPECT_TRUE(panel.Wheel(Gdiplus::PointF(120, list.Y + 50), -120));
+  EXPECT_LT(panel.GetList().GetScroll(), 0);
+  EXPECT_FALSE(panel.Wheel(Gdiplus::PointF(120, 10), -120));  // not over the list
+  t.toolbox.SetListChangedHandler(nullptr);
 }
 
 TEST(ViewportStrip, CellsAreWiderThanHigh) {

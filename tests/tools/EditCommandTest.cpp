@@ -65,6 +65,17 @@ TEST(EditCommand, LeftButtonGesturesEditAndUndo) {
   EXPECT_EQ(r.out, "ok gestures\n");
 }
 
+// Real X11 input (xdotool on an Xvfb of the check's own) drags, double-clicks into a module and
+// out, deletes and zooms by the wheel button to the bytes and pixels of the headless window fed
+// the same steps (tests/tools/check_edit_x11.py).
+TEST(EditCommand, X11InputEditsAsTheHeadlessSteps) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_x11.py " + kTool +
+                                    " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok x11\n");
+}
+
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
   auto r = wb::test::RunShell(kTool + " edit " + work.Path() + "/missing.bin --headless --seconds 0.01");

@@ -318,7 +318,7 @@ def main():
         words = line.split()
         if len(words) == 6 and words[0] == "panel":
             rects[words[1]] = tuple(int(w) for w in words[2:])
-    want = {"toolbox": (0, 0, 240, 798), "search": (4, 4, 232, 24), "list": (0, 60, 240, 738),
+    want = {"toolbox": (0, 0, 240, 798), "search": (4, 4, 232, 24), "list": (0, 110, 240, 688),
             "navigator": (240, 0, 960, 64), "bookmarks": (240, 64, 960, 64), "view": (240, 128, 960, 640),
             "statusbar": (240, 768, 960, 30)}
     if rects != want:

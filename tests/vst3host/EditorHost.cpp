@@ -83,12 +83,33 @@ bool WritePng(const char* path, int width, int height, const std::vector<unsigne
   return std::fclose(file) == 0 && ok;
 }
 
+// The virtual key of an X key event: letters, digits, F1 to F12 and a few named keys; 0 else.
+unsigned VirtualKeyOf(XKeyEvent& key) {
+  const KeySym sym = XLookupKeysym(&key, 0);
+  if (sym >= XK_a && sym <= XK_z) return static_cast<unsigned>('A' + (sym - XK_a));
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<unsigned>('0' + (sym - XK_0));
+  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<unsigned>(0x70 + (sym - XK_F1));
+  switch (sym) {
+    case XK_Escape: return 0x1B;
+    case XK_Return: return 0x0D;
+    case XK_space: return 0x20;
+    case XK_Tab: return 0x09;
+    default: return 0;
+  }
+}
+
+// Runs the host window's events for a while; the keys its own window receives (those the
+// product passed on) are printed.
 void Pump(Display* display, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
+      if (event.type == KeyPress || event.type == KeyRelease) {
+        std::printf("host key %s %u\n", event.type == KeyPress ? "down" : "up", VirtualKeyOf(event.xkey));
+        std::fflush(stdout);
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < end);
@@ -142,6 +163,7 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   // The host's editor window, black until the product draws into it.
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
   XStoreName(display, parent, "wbvst3host editor");
+  XSelectInput(display, parent, KeyPressMask | KeyReleaseMask);
   XMapWindow(display, parent);
   XSync(display, False);
 

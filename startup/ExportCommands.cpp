@@ -1,0 +1,203 @@
+#include "startup/ExportCommands.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "components/devices/DeviceLibraries.h"
+#include "engine/Synth.h"
+#include "model/ModuleContents.h"
+#include "model/InstCustom.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "startup/ExportedProgram.h"
+#include "startup/ProductFile.h"
+#include "startup/Vst3App.h"
+#include "util/Folders.h"
+
+extern char** environ;
+
+namespace wb {
+
+namespace {
+
+constexpr UINT kVst2Failed = 11199, kVst3Failed = 11201, kProgramInUse = 11206, kPluginInUse = 11207;
+constexpr const char* kUpx = "/usr/bin/upx";
+
+// Starts a program with its arguments (no shell) and does not wait for it.
+void Launch(const std::vector<CString>& argv) {
+  std::vector<char*> args;
+  for (const CString& a : argv) args.push_back(const_cast<char*>(a.GetString()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+}
+
+// Runs a program with its arguments (no shell) and waits for it; its output is ignored.
+void RunAndWait(const std::vector<CString>& argv) {
+  std::vector<char*> args;
+  for (const CString& a : argv) args.push_back(const_cast<char*>(a.GetString()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportOptions& options, bool x64) {
+  CString source = GetExeTemplatePath(x64);
+  CString workCopy;
+  if (FileExists(source) && options.m_applyUpx && FileExists(kUpx)) {
+    // The packer works on a copy of the template; the archive goes after what it wrote.
+    workCopy = AddTrailingSeparator(GetUserDataFolder()) + "exesrc";
+    std::error_code error;
+    std::filesystem::copy_file(source.str(), workCopy.str(), std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) {
+      RunAndWait({kUpx, "-q", workCopy});
+      source = workCopy;
+    }
+  }
+  std::vector<CString> missing;
+  const int code = WriteExeProduct(module, options, x64, source, target, &missing);
+  if (!workCopy.IsEmpty()) {
+    std::error_code ignored;
+    std::filesystem::remove(workCopy.str(), ignored);
+  }
+  if (code != 0) {
+    AfxMessageBox("Couldn't create Executable!", MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  return true;
+}
+
+bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3ExportOptions& options, bool x64) {
+  const CString source = GetVst3TemplatePath(x64);
+  const int code = FileExists(source) ? WriteVst3Product(module, options, x64, source, target) : 1;
+  if (code != 0) {
+    AfxMessageBox(kVst3Failed, MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  return true;
+}
+
+// The families of the export warning that have libraries on Linux, by their needs-library bit.
+constexpr DeviceLibraryFamily kWarnedFamilies[] = {DeviceLibraryFamily::OpenCv, DeviceLibraryFamily::Phidgets,
+                                                   DeviceLibraryFamily::LabJack, DeviceLibraryFamily::Ximea,
+                                                   DeviceLibraryFamily::Owl, DeviceLibraryFamily::Ftdi};
+constexpr DWORD kAllFamilies = 0x1FF;
+
+void WarnDeviceLibrariesInModule(CInstCustom& module, DWORD& warned, DWORD& suppressed, bool turnOff) {
+  for (CInst* component : module.GetContents()->GetComponents()) {
+    if ((warned & kAllFamilies) == kAllFamilies) return;
+    if (!component) continue;
+    if (auto* inner = dynamic_cast<CInstCustom*>(component)) {
+      WarnDeviceLibrariesInModule(*inner, warned, suppressed, turnOff);
+      continue;
+    }
+    const DWORD bits = component->GetRequiredLibraries() & ~warned;
+    for (DWORD bit = 1; bit <= 0x100; bit <<= 1) {
+      if (!(bits & bit)) continue;
+      for (DeviceLibraryFamily family : kWarnedFamilies) {
+        const DeviceLibraryFamilyInfo& info = GetDeviceLibraryFamily(family);
+        if (info.bit != bit) continue;
+        AfxMessageBox(LoadStringResource(info.messageId), MB_OK | MB_ICONWARNING);
+        if (turnOff) suppressed |= bit;
+      }
+      warned |= bit;
+    }
+  }
+}
+
+}  // namespace
+
+void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers) {
+  bool turnOff = false;
+  for (const DialogAnswer& answer : answers)
+    if (answer.id == 7509 && !answer.press) turnOff = answer.value == "1";
+  CAppSettings& settings = GetAppSettings();
+  DWORD warned = static_cast<DWORD>(settings.m_hideDllWarning), suppressed = warned;
+  WarnDeviceLibrariesInModule(module, warned, suppressed, turnOff);
+  if (suppressed != static_cast<DWORD>(settings.m_hideDllWarning)) {
+    settings.m_hideDllWarning = static_cast<int>(suppressed);
+    settings.Save();
+  }
+}
+
+bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers) {
+  if (!FileExists(path)) return true;
+  if (IsFileUnlocked(path)) return ConfirmOverwrite(path, answers);
+  AfxMessageBox(FormatString(LoadStringResource(lockedMessage).GetString(), path.GetString()), MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers) {
+  ExportResult result;
+  if (!FileExists(GetExeTemplatePath(true)) && !FileExists(GetExeTemplatePath(false))) return result;
+  CExportExecutableDlg dialog(module);
+  if (dialog.RunHeadless(answers) != kDialogOk) return result;
+  CheckDeviceLibraries(module, answers);
+  const CExeExportOptions records[2] = {GetAppSettings().m_exe[0], GetAppSettings().m_exe[1]};
+  const CString targets[2] = {GetProgramTargetPath(records[0], ""), GetProgramTargetPath(records[1], " (64)")};
+  for (int b = 0; b < 2; ++b)
+    if (records[b].m_export) {
+      ++result.chosen;
+      if (!CheckExportTarget(targets[b], kProgramInUse, answers)) return result;
+    }
+  if (result.chosen == 0) return result;
+  result.confirmed = true;
+  for (int b = 0; b < 2; ++b)
+    if (records[b].m_export && ExportExeFile(module, targets[b], records[b], b == 1)) {
+      result.written.push_back(targets[b]);
+      if (records[b].m_launch) Launch({targets[b]});
+    }
+  return result;
+}
+
+ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers) {
+  ExportResult result;
+  CExportVst dialog(module);
+  if (dialog.RunHeadless(answers) != kDialogOk) return result;
+  const int kind = dialog.GetKind();
+  CheckDeviceLibraries(module, answers);
+  CAppSettings& settings = GetAppSettings();
+  CString targets[2];
+  bool chosen[2];
+  for (int b = 0; b < 2; ++b) {
+    const CString suffix = b == 1 ? " (64)" : "";
+    chosen[b] = kind == 1 ? settings.m_vst2[b].m_export : settings.m_vst3[b].m_export;
+    targets[b] = kind == 1 ? GetVst2TargetPath(settings.m_vst2[b], suffix)
+                           : GetVst3BundleTargetPath(settings.m_vst3[b], suffix, b == 1);
+  }
+  for (int b = 0; b < 2; ++b)
+    if (chosen[b]) {
+      ++result.chosen;
+      if (!CheckExportTarget(targets[b], kPluginInUse, answers)) return result;
+    }
+  if (result.chosen == 0) return result;
+  result.confirmed = true;
+  for (int b = 0; b < 2; ++b) {
+    if (!chosen[b]) continue;
+    if (kind == 1) {
+      AfxMessageBox(kVst2Failed, MB_OK | MB_ICONWARNING);  // no VST 2 template on Linux
+      continue;
+    }
+    if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1)) continue;
+    result.written.push_back(targets[b]);
+    // Our test host shows the plug-in's editor; the bundle is three folders above its library.
+    const CString host = GetInstallFolder() + "/bin/wbvst3host";
+    const CString bundle = GetFolderOfPath(GetFolderOfPath(GetFolderOfPath(targets[b])));
+    if (settings.m_vst3[b].m_launchHost && FileExists(host)) Launch({host, bundle, "--editor", "3600"});
+  }
+  return result;
+}
+
+}  // namespace wb

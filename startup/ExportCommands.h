@@ -1,0 +1,43 @@
+// The export commands of the editing environment: a module becomes a program or a plug-in
+// (startup/ExportDialogs.h for the options, startup/ExportedProgram.h and startup/ProductFile.h
+// for the products). Each command asks for its options, checks every chosen target before any is
+// written (a target that another program holds locked stops the whole command; an existing one
+// is replaced after the overwrite question), writes the 32-bit product, then the 64-bit one, and
+// starts each written product whose record asks for it: a program itself, a VST 3 plug-in in our
+// test host with its editor. On Linux a program is the template program "wbprogram" with the
+// archive appended (packed by Debian's upx when asked and installed), a VST 3 plug-in a bundle;
+// there is no VST 2 template, so a VST 2 export fails with its message. Messages are message
+// boxes (logged without a handler).
+#pragma once
+
+#include <vector>
+
+#include "platform/CString.h"
+#include "startup/ExportDialogs.h"
+
+class CInstCustom;
+
+namespace wb {
+
+struct ExportResult {
+  bool confirmed = false;        // the options dialog was confirmed and the targets passed
+  int chosen = 0;                // bitnesses chosen
+  std::vector<CString> written;  // the files written, 32-bit first
+};
+
+ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers);
+ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers);
+
+// The warning about the device libraries a product will use: for each family whose components
+// the module holds (sub-modules included; each family once, in the order the walk meets them,
+// lower bits first within a component) and whose warning is not turned off ("Hide DLL Warning"),
+// a warning that names the family's library files; answering 7509=1 turns the warnings shown off
+// for good (the settings are saved at once). Families without a library on Linux (the game
+// controllers read evdev) are not warned about.
+void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers);
+
+// Whether a target may be written: it does not exist, or it is not locked by another program and
+// the overwrite question allows it; a locked one shows `lockedMessage` with the path.
+bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers);
+
+}  // namespace wb

@@ -1,0 +1,396 @@
+#include "startup/ExportDialogs.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "engine/EngineRegistries.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "platform/MessageBox.h"
+#include "util/StringUtils.h"
+
+namespace wb {
+
+namespace {
+
+bool ParseCheck(const CString& value, bool& out) {
+  if (value == "0" || value == "1") {
+    out = value == "1";
+    return true;
+  }
+  return false;
+}
+
+bool ParseIndex(const CString& value, int low, int high, int& out) {
+  char* end = nullptr;
+  const long n = std::strtol(value.GetString(), &end, 10);
+  if (value.IsEmpty() || !end || *end || n < low || n > high) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+
+// One trailing separator goes (a folder typed as "…\" or "…/"), the root excepted.
+void RemoveTrailingSeparator(CString& folder) {
+  const int n = folder.GetLength();
+  if (n > 1 && (folder[n - 1] == '\\' || folder[n - 1] == '/')) folder.Truncate(n - 1);
+}
+
+// The Ruby-libraries mode: 16 x the check box + the list index.
+void SetRubyCheck(int& mode, bool on) { mode = (on ? 16 : 0) + (mode & 15); }
+void SetRubyList(int& mode, int index) { mode = (mode & 16) + index; }
+
+GUID NewRandomGuid() {
+  std::random_device device;
+  std::mt19937_64 generator(device());
+  GUID guid;
+  BYTE bytes[16];
+  for (BYTE& b : bytes) b = static_cast<BYTE>(generator());
+  bytes[7] = static_cast<BYTE>((bytes[7] & 0x0f) | 0x40);  // version 4
+  bytes[8] = static_cast<BYTE>((bytes[8] & 0x3f) | 0x80);
+  std::memcpy(&guid, bytes, 16);
+  return guid;
+}
+
+CString GuidText(const GUID& guid) {
+  const CString braced = GuidToString(guid);
+  return braced.Mid(1, braced.GetLength() - 2);
+}
+
+CSynth* EngineOfModule(CInstCustom& module) { return module.GetSynth(); }
+
+}  // namespace
+
+bool ParseDialogAnswer(const std::string& text, DialogAnswer& answer) {
+  const size_t equals = text.find('=');
+  const std::string id = text.substr(0, equals);
+  if (id.empty() || id.size() > 6 || id.find_first_not_of("0123456789") != std::string::npos) return false;
+  answer.id = std::atoi(id.c_str());
+  answer.press = equals == std::string::npos;
+  answer.value = answer.press ? CString() : CString(text.substr(equals + 1).c_str());
+  return true;
+}
+
+CString NewVst2PluginId() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  const unsigned seed = static_cast<unsigned>((ms / 60000 % 60) * 100000 + (ms / 1000 % 60) * 1000 + ms % 1000);
+  std::minstd_rand generator(seed);
+  CString id("1234");
+  for (int i = 0; i < 4; ++i) {
+    char c = ' ';
+    while (std::strchr(" !\"%&<>", c)) c = static_cast<char>(generator() % 93 + 32);
+    id.SetAt(i, c);
+  }
+  return id;
+}
+
+// =============================================================================================
+// The executable dialog
+
+CExportExecutableDlg::CExportExecutableDlg(CInstCustom& module) : m_module(module) {
+  CAppSettings& settings = GetAppSettings();
+  m_records[0] = settings.m_exe[0];
+  m_records[1] = settings.m_exe[1];
+  CSynth* engine = EngineOfModule(module);
+  if (!engine) return;
+  if (const CExeExportOptions* remembered = engine->Registries().FindExeExportOptions(&module)) {
+    m_records[0] = m_records[1] = *remembered;
+    m_records[0].m_export = remembered->m_export;
+    return;
+  }
+  if (!module.GetLabel().IsEmpty()) m_records[0].m_name = m_records[1].m_name = module.GetLabel();
+}
+
+bool CExportExecutableDlg::SetControl(int id, const CString& value) {
+  CExeExportOptions& r = m_records[0];
+  bool on = false;
+  int index = 0;
+  switch (id) {
+    case 8707: return ParseCheck(value, m_records[0].m_export);
+    case 8708: return ParseCheck(value, m_records[1].m_export);
+    case 8715: m_records[0].m_folder = value; return true;
+    case 8716: m_records[1].m_folder = value; return true;
+    case 8719: r.m_name = m_records[1].m_name = value; return true;
+    case 8723: return ParseCheck(value, m_records[0].m_launch);
+    case 8724: return ParseCheck(value, m_records[1].m_launch);
+    case 8731:
+      if (!ParseIndex(value, 0, 1, index)) return false;
+      SetRubyList(r.m_embedRubyLibs, index);
+      break;
+    case 8732:
+      if (!ParseCheck(value, on)) return false;
+      SetRubyCheck(r.m_embedRubyLibs, on);
+      break;
+    default: {
+      bool CExeExportOptions::*flag = nullptr;
+      switch (id) {
+        case 8720: flag = &CExeExportOptions::m_fullScreen; break;
+        case 8721: flag = &CExeExportOptions::m_escapeQuits; break;
+        case 8722: flag = &CExeExportOptions::m_showRightClickMenu; break;
+        case 8725: flag = &CExeExportOptions::m_applyUpx; break;
+        case 8726: flag = &CExeExportOptions::m_embedAllDlls; break;
+        case 8727: flag = &CExeExportOptions::m_showDevicesMenu; break;
+        case 8728: flag = &CExeExportOptions::m_waveTableFiles; break;
+        case 8729: flag = &CExeExportOptions::m_startDefaultAudio; break;
+        case 8730: flag = &CExeExportOptions::m_showLoadingScreen; break;
+        default: return false;
+      }
+      if (!ParseCheck(value, r.*flag)) return false;
+    }
+  }
+  // Values without a 64-bit control follow the 32-bit record.
+  const CExeExportOptions& from = m_records[0];
+  CExeExportOptions& to = m_records[1];
+  to.m_name = from.m_name;
+  to.m_fullScreen = from.m_fullScreen;
+  to.m_escapeQuits = from.m_escapeQuits;
+  to.m_showRightClickMenu = from.m_showRightClickMenu;
+  to.m_applyUpx = from.m_applyUpx;
+  to.m_embedAllDlls = from.m_embedAllDlls;
+  to.m_showDevicesMenu = from.m_showDevicesMenu;
+  to.m_waveTableFiles = from.m_waveTableFiles;
+  to.m_startDefaultAudio = from.m_startDefaultAudio;
+  to.m_showLoadingScreen = from.m_showLoadingScreen;
+  to.m_embedRubyLibs = from.m_embedRubyLibs;
+  return true;
+}
+
+bool CExportExecutableDlg::IsOkEnabled() const {
+  if (!m_records[0].m_export && !m_records[1].m_export) return false;
+  for (const CExeExportOptions& r : m_records)
+    if (r.m_export && (r.m_folder.IsEmpty() || r.m_name.IsEmpty())) return false;
+  return true;
+}
+
+int CExportExecutableDlg::Press(int id) {
+  switch (id) {
+    case kDialogCancel: return kDialogCancel;
+    case 8713: m_records[0].m_iconPath.Empty(); return 0;
+    case 8714: m_records[1].m_iconPath.Empty(); return 0;
+    case kDialogOk: {
+      if (!IsOkEnabled()) return 0;
+      for (CExeExportOptions& r : m_records) RemoveTrailingSeparator(r.m_folder);
+      if (CSynth* engine = EngineOfModule(m_module)) engine->Registries().SetExeExportOptions(&m_module, m_records[0]);
+      GetAppSettings().m_exe[0] = m_records[0];
+      GetAppSettings().m_exe[1] = m_records[1];
+      return kDialogOk;
+    }
+    default: return 0;
+  }
+}
+
+int CExportExecutableDlg::RunHeadless(const DialogAnswers& answers) {
+  for (const DialogAnswer& answer : answers) {
+    if (answer.press) {
+      if (const int closed = Press(answer.id)) return closed;
+    } else {
+      SetControl(answer.id, answer.value);
+    }
+  }
+  const int closed = Press(kDialogOk);
+  return closed ? closed : kDialogCancel;
+}
+
+// =============================================================================================
+// The plug-in dialog
+
+CExportVst::CExportVst(CInstCustom& module) : m_module(module) {
+  CAppSettings& settings = GetAppSettings();
+  for (int b = 0; b < 2; ++b) {
+    m_records.m_vst2[b] = settings.m_vst2[b];
+    m_records.m_vst3[b] = settings.m_vst3[b];
+  }
+  m_page = settings.m_exportedVst3Last ? 1 : 0;
+  CSynth* engine = EngineOfModule(module);
+  const CPluginExportOptions* remembered = engine ? engine->Registries().FindPluginExportOptions(&module) : nullptr;
+  if (remembered) {
+    m_records = *remembered;
+  } else {
+    if (!module.GetLabel().IsEmpty())
+      for (int b = 0; b < 2; ++b) m_records.m_vst2[b].m_name = m_records.m_vst3[b].m_name = module.GetLabel();
+    if (module.HasMidiInStereoOut())
+      for (int b = 0; b < 2; ++b) {
+        m_records.m_vst2[b].m_exportType = 1;
+        m_records.m_vst3[b].m_exportType = 19;
+      }
+  }
+  if (m_records.m_vst2[0].m_pluginId.IsEmpty()) m_records.m_vst2[0].m_pluginId = m_records.m_vst2[1].m_pluginId = NewVst2PluginId();
+  if (m_records.m_vst3[0].m_classId == GUID{}) m_records.m_vst3[0].m_classId = m_records.m_vst3[1].m_classId = NewRandomGuid();
+  m_classIdText = GuidText(m_records.m_vst3[0].m_classId);
+}
+
+bool CExportVst::SetVst2Control(int id, const CString& value) {
+  CVst2ExportOptions* r = m_records.m_vst2;
+  bool on = false;
+  int index = 0;
+  switch (id) {
+    case 8907: return ParseCheck(value, r[0].m_export);
+    case 8908: return ParseCheck(value, r[1].m_export);
+    case 8909: r[0].m_name = r[1].m_name = value; return true;
+    case 8910:
+      if (!ParseIndex(value, 0, 1, index)) return false;
+      r[0].m_exportType = r[1].m_exportType = index;
+      return true;
+    case 8912: r[0].m_vendor = r[1].m_vendor = value; return true;
+    case 8913: r[0].m_version = r[1].m_version = std::atoi(value.GetString()); return true;
+    case 8914: r[0].m_folder = value; return true;
+    case 8915: r[1].m_folder = value; return true;
+    case 8918: r[0].m_pluginId = r[1].m_pluginId = value; return true;
+    case 8920:
+      if (!ParseCheck(value, on)) return false;
+      r[0].m_waveTableFiles = r[1].m_waveTableFiles = on;
+      return true;
+    case 8921:
+      if (!ParseCheck(value, on)) return false;
+      r[0].m_embedAllDlls = r[1].m_embedAllDlls = on;
+      return true;
+    case 8922: return ParseCheck(value, r[0].m_launchHost);
+    case 8923: return ParseCheck(value, r[1].m_launchHost);
+    case 8902:
+      if (!ParseCheck(value, on)) return false;
+      SetRubyCheck(r[0].m_embedRubyLibs, on);
+      r[1].m_embedRubyLibs = r[0].m_embedRubyLibs;
+      return true;
+    case 8901:
+      if (!ParseIndex(value, 0, 1, index)) return false;
+      SetRubyList(r[0].m_embedRubyLibs, index);
+      r[1].m_embedRubyLibs = r[0].m_embedRubyLibs;
+      return true;
+    default: return false;
+  }
+}
+
+bool CExportVst::SetVst3Control(int id, const CString& value) {
+  CVst3ExportOptions* r = m_records.m_vst3;
+  bool on = false;
+  int index = 0;
+  switch (id) {
+    case 9007: return ParseCheck(value, r[0].m_export);
+    case 9008: return ParseCheck(value, r[1].m_export);
+    case 9009: r[0].m_name = r[1].m_name = value; return true;
+    case 9010:
+      if (!ParseIndex(value, 0, 25, index)) return false;
+      r[0].m_exportType = r[1].m_exportType = index;
+      return true;
+    case 9012: r[0].m_vendor = r[1].m_vendor = value; return true;
+    case 9013: r[0].m_version = r[1].m_version = std::atoi(value.GetString()); return true;
+    case 9014: r[0].m_folder = value; return true;
+    case 9015: r[1].m_folder = value; return true;
+    case 9018: r[0].m_email = r[1].m_email = value; return true;
+    case 9019: r[0].m_url = r[1].m_url = value; return true;
+    case 9020: m_classIdText = value; return true;
+    case 9022:
+      if (!ParseCheck(value, on)) return false;
+      r[0].m_waveTableFiles = r[1].m_waveTableFiles = on;
+      return true;
+    case 9023:
+      if (!ParseCheck(value, on)) return false;
+      r[0].m_embedAllDlls = r[1].m_embedAllDlls = on;
+      return true;
+    case 9026:
+      if (!ParseCheck(value, on)) return false;
+      r[0].m_hostEditorResizing = r[1].m_hostEditorResizing = on;
+      return true;
+    case 9024: return ParseCheck(value, r[0].m_launchHost);
+    case 9025: return ParseCheck(value, r[1].m_launchHost);
+    case 9002:
+      if (!ParseCheck(value, on)) return false;
+      SetRubyCheck(r[0].m_embedRubyLibs, on);
+      r[1].m_embedRubyLibs = r[0].m_embedRubyLibs;
+      return true;
+    case 9001:
+      if (!ParseIndex(value, 0, 1, index)) return false;
+      SetRubyList(r[0].m_embedRubyLibs, index);
+      r[1].m_embedRubyLibs = r[0].m_embedRubyLibs;
+      return true;
+    default: return false;
+  }
+}
+
+bool CExportVst::SetControl(int id, const CString& value) {
+  if (id == 8801) return ParseIndex(value, 0, 1, m_page);
+  if (id >= 9000 && id < 9100) return SetVst3Control(id, value);
+  if (id >= 8900 && id < 9000) return SetVst2Control(id, value);
+  return false;
+}
+
+bool CExportVst::IsExportEnabled() const {
+  auto ready = [](const auto& records) {
+    if (!records[0].m_export && !records[1].m_export) return false;
+    for (int b = 0; b < 2; ++b)
+      if (records[b].m_export && (records[b].m_folder.IsEmpty() || records[b].m_name.IsEmpty())) return false;
+    return true;
+  };
+  return m_page == 1 ? ready(m_records.m_vst3) : ready(m_records.m_vst2);
+}
+
+int CExportVst::Confirm(int kind) {
+  if (!IsExportEnabled()) return 0;
+  if (kind == 3) {
+    // A class id that is no GUID is refused: a product must not share the all-zero id.
+    GUID id{};
+    if (!ParseGuid("{" + m_classIdText + "}", id) || id == GUID{}) {
+      AfxMessageBox(FormatString("The class id \"%s\" is not a GUID.", m_classIdText.GetString()), MB_OK | MB_ICONWARNING);
+      return 0;
+    }
+    m_records.m_vst3[0].m_classId = m_records.m_vst3[1].m_classId = id;
+  }
+  for (int b = 0; b < 2; ++b) {
+    RemoveTrailingSeparator(m_records.m_vst2[b].m_folder);
+    RemoveTrailingSeparator(m_records.m_vst3[b].m_folder);
+  }
+  m_kind = kind;
+  if (CSynth* engine = EngineOfModule(m_module)) engine->Registries().SetPluginExportOptions(&m_module, m_records);
+  CAppSettings& settings = GetAppSettings();
+  for (int b = 0; b < 2; ++b) {
+    settings.m_vst2[b] = m_records.m_vst2[b];
+    settings.m_vst3[b] = m_records.m_vst3[b];
+  }
+  settings.m_exportedVst3Last = m_page == 1;
+  return kDialogOk;
+}
+
+int CExportVst::Press(int id) {
+  switch (id) {
+    case kDialogCancel: m_kind = 0; return kDialogCancel;
+    case 8919:
+      m_records.m_vst2[0].m_pluginId = m_records.m_vst2[1].m_pluginId = NewVst2PluginId();
+      return 0;
+    case 8921:
+      m_classIdText = GuidText(NewRandomGuid());
+      return 0;
+    case 8924: return m_page == 0 ? Confirm(1) : 0;
+    case 9027: return m_page == 1 ? Confirm(3) : 0;
+    default: return 0;
+  }
+}
+
+int CExportVst::RunHeadless(const DialogAnswers& answers) {
+  for (const DialogAnswer& answer : answers) {
+    if (answer.press) {
+      if (const int closed = Press(answer.id)) return closed;
+    } else {
+      SetControl(answer.id, answer.value);
+    }
+  }
+  const int closed = Press(m_page == 1 ? 9027 : 8924);
+  return closed ? closed : kDialogCancel;
+}
+
+// =============================================================================================
+// The overwrite question
+
+bool ConfirmOverwrite(const CString& path, const DialogAnswers& answers) {
+  CAppSettings& settings = GetAppSettings();
+  if (!settings.m_warnOverwrites) return true;
+  bool dontAsk = false;
+  (void)path;  // the question names the file; its default button (OK) allows the overwrite
+  for (const DialogAnswer& answer : answers)
+    if (answer.id == 7202 && !answer.press) ParseCheck(answer.value, dontAsk);
+  if (dontAsk) settings.m_warnOverwrites = false;
+  return true;
+}
+
+}  // namespace wb

@@ -1,0 +1,82 @@
+// The export dialogs without a window: the option dialogs of the executable and the plug-in
+// export, the overwrite question and the answers that stand in for the user. A dialog holds copies
+// of the option records (both bitnesses); its controls are addressed by their ids and read and
+// write those records; the enabling rules decide whether its confirming button acts. Confirmed
+// records go to the settings and are remembered by the engine for the module.
+//
+// Answers: "ID=VALUE" sets the control of that id when the dialog or page that holds it is shown
+// (text; check boxes 0 or 1; combo boxes the index; 8801 the plug-in dialog's tab: 0 VST 2,
+// 1 VST 3); "ID" alone presses it. A dialog whose answers press no closing button is closed with
+// its default button (OK, or the shown page's export button).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/CString.h"
+#include "startup/AppSettings.h"
+
+class CInstCustom;
+
+namespace wb {
+
+struct DialogAnswer {
+  int id = 0;
+  bool press = false;
+  CString value;
+};
+using DialogAnswers = std::vector<DialogAnswer>;
+// "ID=VALUE" or "ID"; false for anything else.
+bool ParseDialogAnswer(const std::string& text, DialogAnswer& answer);
+
+constexpr int kDialogOk = 1, kDialogCancel = 2;
+
+class CExportExecutableDlg {
+ public:
+  explicit CExportExecutableDlg(CInstCustom& module);
+  // Applies the answers in order, then the default button; kDialogOk once confirmed.
+  int RunHeadless(const DialogAnswers& answers);
+  // False when the dialog has no such control (or the value does not fit it).
+  bool SetControl(int id, const CString& value);
+  // A button; answers whether the dialog closed and how (0: still open).
+  int Press(int id);
+  bool IsOkEnabled() const;
+
+  CExeExportOptions m_records[2];
+
+ private:
+  CInstCustom& m_module;
+};
+
+class CExportVst {
+ public:
+  explicit CExportVst(CInstCustom& module);
+  int RunHeadless(const DialogAnswers& answers);
+  bool SetControl(int id, const CString& value);
+  int Press(int id);
+  bool IsExportEnabled() const;
+  // 0 none, 1 VST 2, 3 VST 3 (after the dialog was confirmed).
+  int GetKind() const { return m_kind; }
+  int GetPage() const { return m_page; }
+
+  CPluginExportOptions m_records;
+
+ private:
+  bool SetVst2Control(int id, const CString& value);
+  bool SetVst3Control(int id, const CString& value);
+  int Confirm(int kind);
+
+  CInstCustom& m_module;
+  int m_page = 0;  // 0 the VST 2 page, 1 the VST 3 page
+  int m_kind = 0;
+  CString m_classIdText;
+};
+
+// A new random VST 2 plug-in id: four characters from 32 to 124, none of blank, "!", quotation
+// mark, "%", "&", "<" and ">".
+CString NewVst2PluginId();
+// Asks whether an existing file may be replaced (only while "Warn Overwrites" is on); its default
+// button allows it, and 7202=1 also turns the question off.
+bool ConfirmOverwrite(const CString& path, const DialogAnswers& answers);
+
+}  // namespace wb

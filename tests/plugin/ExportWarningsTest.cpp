@@ -1,0 +1,64 @@
+// The device-library warning of the export: one warning per family the exported module needs,
+// in the order the walk meets them (sub-modules included), and the answer that turns the
+// warnings shown off for good.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "platform/RunMode.h"
+#include "startup/AppSettings.h"
+#include "startup/ExportCommands.h"
+#include "tests/support/TempConfigHome.h"
+
+namespace {
+
+std::vector<std::string> Warnings() {
+  std::vector<std::string> texts;
+  for (const CString& text : wb::TakeLoggedMessages()) texts.push_back(text.GetString());
+  return texts;
+}
+
+TEST(ExportWarnings, OneWarningPerFamilyInWalkOrderAndTurnedOff) {
+  wb::test::TempConfigHome home;
+  wb::ScopedRunMode mode(0);
+  CSynth synth(false);
+  CInstCustom* root = synth.GetRootModule();
+  const float at[2] = {0, 0};
+  auto add = [&](CInstCustom* parent, int typeId) {
+    CInst* component = CreateComponent(static_cast<ComponentTypeId>(typeId), parent, at);
+    parent->GetContents()->AddComponent(component);
+    return component;
+  };
+  auto* module = static_cast<CInstCustom*>(add(root, TypeIds::Custom));
+  auto* inner = static_cast<CInstCustom*>(add(module, TypeIds::Custom));
+  add(inner, TypeIds::Phidgets0_16_16);  // met first, inside a sub-module
+  add(module, TypeIds::CvEdgeDetect);
+  add(module, TypeIds::CvGaussianBlur);  // a second OpenCV component: no second warning
+  add(module, TypeIds::Phidgets0_0_8);
+
+  const std::string phidgets = wb::LoadStringResource(11215).GetString();
+  const std::string openCv = wb::LoadStringResource(11213).GetString();
+  GetAppSettings().m_hideDllWarning = 0;
+  wb::TakeLoggedMessages();
+  wb::CheckDeviceLibraries(*module, {});
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{phidgets, openCv}));
+  EXPECT_EQ(GetAppSettings().m_hideDllWarning, 0);
+
+  // Turned off: the bits go to "Hide DLL Warning"; the next export warns about nothing.
+  wb::CheckDeviceLibraries(*module, {{7509, false, "1"}});
+  EXPECT_EQ(Warnings().size(), 2u);
+  EXPECT_EQ(GetAppSettings().m_hideDllWarning, 0x3);
+  wb::CheckDeviceLibraries(*module, {});
+  EXPECT_TRUE(Warnings().empty());
+  GetAppSettings().m_hideDllWarning = 0;
+}
+
+}  // namespace
