@@ -565,6 +565,13 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, shift);
       Invalidate();
       return 0;
+    case WM_LBUTTONDBLCLK:
+      // The word under the caret.
+      ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
+      m_anchor = WordLeft(m_cursor);
+      m_cursor = WordRight(m_cursor);
+      Invalidate();
+      return 0;
     case WM_MOUSEMOVE:
       if (wParam & MK_LBUTTON) {
         ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, true);
