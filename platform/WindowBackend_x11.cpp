@@ -296,6 +296,7 @@ class CX11WindowBackend : public IWindowBackend {
     else
       XUngrabPointer(m_display, CurrentTime);
     XFlush(m_display);
+    PumpLater();  // the grab's reply may have brought the press's release into Xlib's queue
   }
   void WarpPointer(int x, int y) override {
     Trapped(m_display, [&] { XWarpPointer(m_display, 0, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y); });

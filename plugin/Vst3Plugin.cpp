@@ -13,6 +13,7 @@
 #include "components/logic/InstVSTDelayCompensation.h"
 #include "components/logic/InstVst3AuxChannels.h"
 #include "components/media/presets/InstPresetManager.h"
+#include "components/media/sequencer/SeqProductEntry.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/CodeBuffer.h"
 #include "engine/CompressedSchematicArchive.h"
@@ -140,6 +141,12 @@ void CVst3Plugin::Build(CFile* schematic) {
     ar.Close();
   }
   if (!m_topModule) throw std::runtime_error("Schematic Load: the schematic holds no module");
+  // The tracks the product carries beside its schematic, whose stream holds none.
+  if (!GetVst3App().GetSequencerEntry().empty()) {
+    CString reason;
+    if (!wb::ApplySequencerEntry(*m_engine, *m_topModule, GetVst3App().GetSequencerEntry(), &reason))
+      wb::LogPluginMessage(reason);
+  }
 
   m_links = wb::LinkHostConnectors(*m_engine, *m_topModule);
   m_outputPointers.assign(static_cast<size_t>(std::max(kMaxHostAudioChannels, m_links.OutputChannelCount())), nullptr);

@@ -13,7 +13,8 @@
 //
 // Entry types: 0 the exported schematic stream "mod.wbsc" (flag 1), 1 a module library kept in
 // memory (flag 1), 2 a module library written as a file (flag 0), 3 a Ruby library file
-// (flag 0, named by its relative path), 4 "cert.pem" (flag 0).
+// (flag 0, named by its relative path), 4 "cert.pem" (flag 0), 5 the sequencer's tracks "seq.wbsq"
+// (flag 1, components/media/sequencer/SeqProductEntry.h).
 //
 // The reader checks the whole directory before it extracts anything: a count, name length,
 // offset or size that points outside the file (or into the directory), and a file entry whose
@@ -36,6 +37,7 @@ constexpr int kArchiveEntryModuleMemory = 1;
 constexpr int kArchiveEntryModuleFile = 2;
 constexpr int kArchiveEntryRubyFile = 3;
 constexpr int kArchiveEntryCertificate = 4;
+constexpr int kArchiveEntrySequencer = 5;
 constexpr int kStoreInMemory = 1;
 constexpr int kStoreAsLibrary = 2;
 constexpr int kStoreAsFile = 0;

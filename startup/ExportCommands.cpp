@@ -117,6 +117,29 @@ void WarnDeviceLibrariesInModule(CInstCustom& module, DWORD& warned, DWORD& supp
   }
 }
 
+// Whether a component inside the module (sub-modules included) needs one of `bits`.
+bool ModuleNeeds(CInstCustom& module, DWORD bits) {
+  for (CInst* component : module.GetContents()->GetComponents()) {
+    if (!component) continue;
+    if (auto* inner = dynamic_cast<CInstCustom*>(component)) {
+      if (ModuleNeeds(*inner, bits)) return true;
+    } else if (component->GetRequiredLibraries() & bits) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The vision components find their companion library beside the product that holds them: a
+// product of a module with vision components gets a copy of the build's.
+void CopyVisionCompanion(CInstCustom& module, const CString& target) {
+  if (!ModuleNeeds(module, kNeedsOpenCv)) return;
+  const CString source = GetFolderOfPath(GetVst3TemplatePath(true)) + "/libwbvision.so";
+  std::error_code ignored;
+  std::filesystem::copy_file(source.str(), (GetFolderOfPath(target) + "/libwbvision.so").str(),
+                             std::filesystem::copy_options::overwrite_existing, ignored);
+}
+
 }  // namespace
 
 void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers) {
@@ -156,6 +179,7 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers)
   result.confirmed = true;
   for (int b = 0; b < 2; ++b)
     if (records[b].m_export && ExportExeFile(module, targets[b], records[b], b == 1)) {
+      CopyVisionCompanion(module, targets[b]);
       result.written.push_back(targets[b]);
       if (records[b].m_launch) Launch({targets[b]});
     }
@@ -191,6 +215,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers) {
       continue;
     }
     if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1)) continue;
+    CopyVisionCompanion(module, targets[b]);
     result.written.push_back(targets[b]);
     // Our test host shows the plug-in's editor; the bundle is three folders above its library.
     const CString host = GetInstallFolder() + "/bin/wbvst3host";

@@ -71,13 +71,18 @@ std::vector<CString> EmbedModuleLibraries(CInstCustom& module, CArchiveWriter& w
 }
 
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
-                     const CString& targetPath, std::vector<CString>* missing) {
+                     const CString& targetPath, std::vector<CString>* missing, const std::vector<BYTE>* sequencerEntry) {
   CMemFile stream(100000);
   WriteVst3SchematicEntry(module, options, x64, stream);
   const CString folder = GetFolderOfPath(targetPath);
   CreateFolderPath(folder);
   CArchiveWriter writer(templatePath, folder);
   writer.AddData("mod.wbsc", kArchiveEntrySchematic, kStoreInMemory, &stream);
+  CMemFile tracks(4096);
+  if (sequencerEntry) {
+    tracks.Write(sequencerEntry->data(), static_cast<UINT>(sequencerEntry->size()));
+    writer.AddData("seq.wbsq", kArchiveEntrySequencer, kStoreInMemory, &tracks);
+  }
   std::vector<CString> left = EmbedModuleLibraries(module, writer, x64);
   if (missing) *missing = std::move(left);
   return writer.Finish(targetPath);

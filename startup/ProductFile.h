@@ -31,10 +31,12 @@ CString Vst3BundleLibraryPath(const CString& folder, const CString& name, bool x
 std::vector<CString> EmbedModuleLibraries(CInstCustom& module, CArchiveWriter& writer, bool x64);
 
 // Writes `targetPath` (its folders made) as a copy of the template library with an archive
-// holding the module's schematic entry and its SDK module libraries (the names of those left out
-// go to `missing` when given). Answers the archive writer's result code (0 done).
+// holding the module's schematic entry, the sequencer entry when one is given (type 5) and its
+// SDK module libraries (the names of those left out go to `missing` when given). Answers the
+// archive writer's result code (0 done).
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
-                     const CString& targetPath, std::vector<CString>* missing = nullptr);
+                     const CString& targetPath, std::vector<CString>* missing = nullptr,
+                     const std::vector<BYTE>* sequencerEntry = nullptr);
 
 // What a product's archive holds: the directory in file order and, when it has a schematic (the
 // one start-up would take: the first in the file), whether it is zipped and its plug-in header.

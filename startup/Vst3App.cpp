@@ -66,6 +66,8 @@ void CVst3App::Release() {
   m_schematicFile = nullptr;
   m_schematicBytes.clear();
   m_schematicBytes.shrink_to_fit();
+  m_sequencerEntry.clear();
+  m_sequencerEntry.shrink_to_fit();
   m_header = CPluginHeader();
   if (!m_tempFolder.IsEmpty()) DeleteFolderRecursive(m_tempFolder);
   m_tempFolder.Empty();
@@ -92,6 +94,7 @@ void InitPluginModule(CVst3App& app) {
       app.SetSchematic(std::move(entry.m_data));  // the last one handled wins
       haveSchematic = true;
     }
+    if (entry.m_type == kArchiveEntrySequencer) app.SetSequencerEntry(std::move(entry.m_data));
     if (entry.m_type == kArchiveEntryModuleMemory &&
         !CSdkModuleRegistry::GetInstance().AddEmbeddedModule(entry.m_name, std::move(entry.m_data)))
       OutputDebugString(CString("Wirebench start-up: module library entry refused: ") + entry.m_name);

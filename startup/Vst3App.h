@@ -43,6 +43,9 @@ class CVst3App {
   // Replaces the schematic with the bytes of an archive entry (the memory file does not own
   // them; the application object keeps them while the library is loaded).
   void SetSchematic(std::vector<BYTE> bytes);
+  // The sequencer entry (type 5) the archive carries; empty without one.
+  const std::vector<BYTE>& GetSequencerEntry() const { return m_sequencerEntry; }
+  void SetSequencerEntry(std::vector<BYTE> bytes) { m_sequencerEntry = std::move(bytes); }
   // Frees what start-up gathered (schematic, libraries) and removes the temporary folder.
   void Release();
 
@@ -53,6 +56,7 @@ class CVst3App {
  private:
   CMemFile* m_schematicFile = nullptr;
   std::vector<BYTE> m_schematicBytes;
+  std::vector<BYTE> m_sequencerEntry;
 };
 
 // The one application object.

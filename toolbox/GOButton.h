@@ -8,6 +8,7 @@
 class CGOButton : public CGraphicsObj {
  public:
   CGOButton() = default;
+  explicit CGOButton(const Gdiplus::RectF& rect) : CGraphicsObj(rect) {}
   CGOButton(const Gdiplus::RectF& rect, bool visible) : CGraphicsObj(rect) { m_visible = visible; }
 
   virtual bool SetHover(bool on) { return Store(m_hover, on); }

@@ -24,6 +24,11 @@ LRESULT CPanelWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Redraw();
     return 0;
   }
+  if (message == WM_LBUTTONUP && m_handlers.release) {
+    if (m_handlers.release(Gdiplus::PointF(static_cast<float>(GET_X_LPARAM(lParam)), static_cast<float>(GET_Y_LPARAM(lParam)))))
+      Redraw();
+    return 0;
+  }
   if (message == WM_MOUSEWHEEL && m_handlers.wheel) {
     // The wheel's point is a screen point.
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -15,6 +15,8 @@ class CPanelWnd : public CWnd {
     std::function<void(float width, float height)> size;
     std::function<void(Gdiplus::Graphics* g)> draw;
     std::function<bool(Gdiplus::PointF point)> click;
+    // The left button's release (a point outside the window while it held the pointer: a drag).
+    std::function<bool(Gdiplus::PointF point)> release;
     std::function<bool(Gdiplus::PointF point, int delta)> wheel;
   };
   explicit CPanelWnd(Handlers handlers) : m_handlers(std::move(handlers)) {}

@@ -258,6 +258,7 @@ void CToolbox::AddModulesToToolbox(const std::vector<CItemHandle>& selection, st
   if (written) written->insert(written->end(), tagFiles.begin(), tagFiles.end());
   RestartWatcher();
   RedrawItems();
+  m_searchActive = true;  // the search box takes the keys again
 }
 
 bool CToolbox::HandleSearchKey(UINT vk, bool shift) {

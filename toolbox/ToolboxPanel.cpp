@@ -95,6 +95,7 @@ RectF CToolboxPanel::GetKindButtonRect(int index) const { return RectF(6 + index
 RectF CToolboxPanel::GetSortButtonRect(int mode) const { return RectF(m_width - 6 - (4 - mode) * 26.0f, 34, 22, 22); }
 
 bool CToolboxPanel::Click(PointF point) {
+  m_pressedRow = nullptr;
   static const unsigned kinds[3] = {kKindPrimitive, kKindNoGui, kKindGui};
   for (int k = 0; k < 3; ++k)
     if (Inside(GetKindButtonRect(k), point)) {
@@ -155,8 +156,17 @@ bool CToolboxPanel::Click(PointF point) {
     return true;
   }
   m_toolbox.SelectItem(row);
+  m_pressedRow = row;
   m_toolbox.RedrawItems();
   return true;
+}
+
+CGOToolboxItem* CToolboxPanel::TakePressedRow() {
+  CGOToolboxItem* row = m_pressedRow;
+  m_pressedRow = nullptr;
+  // A row the list no longer shows is not dragged.
+  const auto& shown = m_toolbox.GetShownItems();
+  return std::find(shown.begin(), shown.end(), row) != shown.end() ? row : nullptr;
 }
 
 bool CToolboxPanel::Wheel(PointF point, int delta) {

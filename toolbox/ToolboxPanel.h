@@ -12,6 +12,7 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "toolbox/ToolboxList.h"
 
+class CGOToolboxItem;
 class CToolbox;
 
 class CToolboxPanel {
@@ -43,10 +44,13 @@ class CToolboxPanel {
   // Input at client points; true when it changed what the panel shows.
   bool Click(Gdiplus::PointF point);
   bool Wheel(Gdiplus::PointF point, int delta);
+  // The row a press on the list took (its drag ends at the release); null after a release.
+  CGOToolboxItem* TakePressedRow();
   void Draw(Gdiplus::Graphics* g);
 
  private:
   CToolbox& m_toolbox;
   CToolboxItemList m_list;
   float m_width = 0, m_height = 0;
+  CGOToolboxItem* m_pressedRow = nullptr;
 };

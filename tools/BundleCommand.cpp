@@ -1,10 +1,14 @@
-// wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]:
+// wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]
+//                  [--sequencer]:
 // turns a module blob into a Linux VST 3 product, OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so:
 // a copy of the built plug-in library with an archive appended that holds the module as the
 // exported plug-in stream in the ZIP container, as the VST 3 export writes it. The other header
 // values are the settings' VST 3 export options of the 64-bit record. With --modules DIR the SDK
 // components find their module libraries there, and the product carries each bound library as its
-// module's embedding mode says; the libraries left out are named in a warning.
+// module's embedding mode says; the libraries left out are named in a warning. With --sequencer
+// the product also carries the tracks of the module's sequenceable components in an archive
+// entry of their own (components/media/sequencer/SeqProductEntry.h), which it applies after its
+// schematic has loaded; the exported stream itself holds no track either way.
 //
 // Without --class-id the class id is made from the vendor and the plug-in name: the name-based
 // UUID (RFC 4122 version 5, SHA-1) of the vendor's bytes, one zero byte and the name's bytes in
@@ -19,6 +23,8 @@
 #include <iterator>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
+#include "components/media/sequencer/SeqProductEntry.h"
+#include "components/media/sequencer/SeqTrack.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -33,7 +39,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]";
+    "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR] [--sequencer]";
 constexpr UINT kMissingModuleLibraries = 11205;
 
 // 73ba6aaf-e200-461b-a879-0491e81e8c7b
@@ -74,7 +80,13 @@ int RunBundle(const std::vector<std::string>& args) {
   CVst3ExportOptions options = GetAppSettings().m_vst3[1];
   bool classIdGiven = false;
   std::string modules;
+  bool sequencer = false;
   for (size_t i = 2; i < args.size(); i += 2) {
+    if (args[i] == "--sequencer") {
+      sequencer = true;
+      --i;  // takes no value
+      continue;
+    }
     if (i + 1 >= args.size()) return wb::tool::Fail("option " + args[i] + " needs a value");
     const std::string& value = args[i + 1];
     if (args[i] == "--modules") {
@@ -109,7 +121,13 @@ int RunBundle(const std::vector<std::string>& args) {
     if (!FileExists(templatePath)) return wb::tool::Fail("no plug-in library at " + templatePath.str());
     const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, true);
     std::vector<CString> missing;
-    const int result = wb::WriteVst3Product(*module, options, true, templatePath, target, &missing);
+    std::vector<BYTE> tracks;
+    if (sequencer) {
+      InstallSeqMedia();
+      tracks = wb::WriteSequencerEntry(engine, *module);
+    }
+    const int result =
+        wb::WriteVst3Product(*module, options, true, templatePath, target, &missing, sequencer ? &tracks : nullptr);
     if (result != 0) return wb::tool::Fail(FormatString("cannot write %s (code %d)", target.GetString(), result).str());
     if (!missing.empty()) {
       CString text = wb::LoadStringResource(kMissingModuleLibraries);

@@ -9,6 +9,7 @@
 #include "toolbox/PanelWnd.h"
 #include "toolbox/Statusbar.h"
 #include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxItem.h"
 #include "toolbox/ToolboxPanel.h"
 #include "toolbox/ViewportStrip.h"
 
@@ -89,6 +90,23 @@ void CEditPanels::Attach(CSchematicWnd& view) {
   toolbox.draw = [&p](Gdiplus::Graphics* g) { p.toolboxPanel.Draw(g); };
   toolbox.click = [&p](Gdiplus::PointF at) { return p.toolboxPanel.Click(at); };
   toolbox.wheel = [&p](Gdiplus::PointF at, int delta) { return p.toolboxPanel.Wheel(at, delta); };
+  // A row dragged out of the toolbox and released over the view goes in where it was released.
+  toolbox.release = [&p, &view](Gdiplus::PointF at) {
+    CGOToolboxItem* row = p.toolboxPanel.TakePressedRow();
+    RECT panel;
+    p.toolboxWnd->GetClientRect(&panel);
+    if (!row || (at.X >= 0 && at.X < panel.right && at.Y >= 0 && at.Y < panel.bottom)) return false;
+    POINT point{static_cast<LONG>(at.X), static_cast<LONG>(at.Y)};
+    p.toolboxWnd->ClientToScreen(&point);
+    view.ScreenToClient(&point);
+    RECT client;
+    view.GetClientRect(&client);
+    if (point.x < 0 || point.y < 0 || point.x >= client.right || point.y >= client.bottom) return false;
+    const Gdiplus::PointF dropped =
+        view.GetView().ClientToView(Gdiplus::PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
+    view.InsertToolboxItemAt(row->GetKey(), dropped);
+    return true;
+  };
   makeWnd(p.toolboxWnd, toolbox, p.ToolboxRect());
   for (const auto& row : {std::tuple{p.navigator.get(), &p.navigatorWnd, p.NavigatorRect()},
                           std::tuple{p.bookmarks.get(), &p.bookmarksWnd, p.BookmarksRect()}}) {

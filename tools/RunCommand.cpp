@@ -70,6 +70,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "engine/DeviceStreams.h"
 #include "engine/HostComponents.h"
 #include "engine/ManualClock.h"
 #include "engine/Synth.h"
@@ -482,6 +483,19 @@ int RunSchematic(Options& o) {
   CSynth synth(false);
   synth.Host().SetHostInterface(&host);
   CInstCustom* top = wb::tool::LoadHostedModule(blob, o.file, synth);
+  // In the editing environment the engine takes the audio devices as the engine of the active
+  // window does: the device its stream components saved opens, and closes when the run ends.
+  struct DeviceOwner {
+    CSynth* engine;
+    ~DeviceOwner() {
+      wb::ReleaseAsioSynth(engine);
+      wb::ReleaseDirectSoundSynth(engine);
+    }
+  } devices{o.rubyTimeout > 0 ? &synth : nullptr};
+  if (devices.engine) {
+    wb::SelectAsioSynth(&synth);
+    wb::SelectDirectSoundSynth(&synth);
+  }
   Run run(synth, top, o.rate, o.transport);
   auto failed = [&o](size_t k, const std::exception& e) {
     return wb::tool::Fail("step " + std::to_string(k + 1) + " (" + o.steps[k].text + "): " + e.what());

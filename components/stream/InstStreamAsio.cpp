@@ -11,6 +11,10 @@
 #include "code/CompiledCode.h"
 #include "components/stream/DeviceStreamCommon.h"
 #include "engine/AsioHost.h"
+#include "look/DrawingHelpers.h"
+#include "look/SchematicStyleIds.h"
+#include "look/StyleTable.h"
+#include "model/GuiMouseEvent.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
@@ -79,6 +83,38 @@ int ReadSavedPinCount(CArchive& ar) {
   if (count < 0 || count > kMaxSavedPins)
     throw std::runtime_error(FormatString("Schematic Load: damaged ASIO channel count (%d)", count).str());
   return count;
+}
+
+// The control-panel button: a circle of 1.6 grid units whose square starts 0.5 in from the left
+// (narrow margin) or 2.1 in from the right, 2 above the body's bottom.
+constexpr float kButtonSize = 1.6f;
+
+Gdiplus::RectF ButtonSquare(const CInstOptionSelector& selector, bool left, int pins) {
+  const float x = left ? 0.5f : selector.GetWidth() - 2.1f;
+  const float bottom =
+      static_cast<float>(std::max(2 * pins + 3, const_cast<CInstOptionSelector&>(selector).CInstOptionSelector::GetHeight() + 2));
+  return Gdiplus::RectF(x, bottom - 2.0f, kButtonSize, kButtonSize);
+}
+
+void DrawButton(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF& square, bool active) {
+  if (!g || zoom == 0.0f) return;
+  const Gdiplus::RectF box((position.X + square.X) * zoom, (position.Y + square.Y) * zoom, square.Width * zoom,
+                           square.Height * zoom);
+  CSmoothingOnScope smoothing(g, true);
+  Gdiplus::SolidBrush fill(GetSchematicStyle(active ? StyleIds::ColorAsioPanelBtnActiveBackground
+                                                    : StyleIds::ColorAsioPanelBtnBackground).GetColour());
+  g->FillEllipse(&fill, box);
+  Gdiplus::Pen pen(GetSchematicStyle(active ? StyleIds::ColorAsioPanelBtnActiveIcon : StyleIds::ColorAsioPanelBtnIcon)
+                       .GetColour(),
+                   0.1f * zoom);
+  const float w = box.Width / 8.0f;
+  g->DrawArc(&pen, Gdiplus::RectF(box.X + 1.4f * w, box.Y + 4.6f * w, 2 * w, 2 * w), 185.0f, 240.0f);
+  g->DrawArc(&pen, Gdiplus::RectF(box.X + 4.6f * w, box.Y + 1.4f * w, 2 * w, 2 * w), 15.0f, 240.0f);
+  g->DrawLine(&pen, box.X + 3 * w, box.Y + 5 * w, box.X + 5 * w, box.Y + 3 * w);
+}
+
+bool InSquare(const Gdiplus::RectF& square, float x, float y) {
+  return x >= square.X && x < square.X + square.Width && y >= square.Y && y < square.Y + square.Height;
 }
 
 }  // namespace
@@ -225,6 +261,30 @@ void CInstStreamAsioIn::AfterLoad() {
 
 void CInstStreamAsioIn::AdaptOutputTypes(int) {
   if (GetFirstSelected() >= 0) UpdateChannelConnectors();
+}
+
+void CInstStreamAsioIn::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  CInstOptionSelector::DrawContents(g, position, zoom);
+  DrawButton(g, position, zoom, ButtonSquare(*this, true, GetOutputCount()), GetFirstSelected() >= 0);
+}
+
+void CInstStreamAsioIn::OnMouse(CGuiMouseEvent* event) {
+  if (event && event->m_kind == CGuiMouseEvent::LeftDown && GetFirstSelected() >= 0 &&
+      InSquare(ButtonSquare(*this, true, GetOutputCount()), event->m_x - m_x, event->m_y - m_y)) {
+    wb::ShowAsioControlPanel();
+    if (m_synth) m_synth->SyncSampleRateFromDevice(false);
+    return;
+  }
+  CInstOptionSelector::OnMouse(event);
+}
+
+CMousePositionInfo* CInstStreamAsioIn::GetItemAt(Gdiplus::PointF point) {
+  if (GetFirstSelected() >= 0 && InSquare(ButtonSquare(*this, true, GetOutputCount()), point.X, point.Y)) {
+    static CMousePositionInfo button;
+    button.m_cursor = -1;
+    return &button;
+  }
+  return CInstOptionSelector::GetItemAt(point);
 }
 
 void CInstStreamAsioIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
@@ -415,6 +475,34 @@ void CInstStreamAsioOut::Unregister(CInst* component) {
 void CInstStreamAsioOut::AfterLoad() {
   if (GetFirstSelected() >= 0) UpdateChannelConnectors();
   if (m_synth) wb::SettleInputsOnMono(*this);
+}
+
+void CInstStreamAsioOut::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  CInstOptionSelector::DrawContents(g, position, zoom);
+  DrawButton(g, position, zoom, ButtonSquare(*this, false, GetInputCount()), GetFirstSelected() >= 0);
+}
+
+void CInstStreamAsioOut::OnMouse(CGuiMouseEvent* event) {
+  if (event && event->m_kind == CGuiMouseEvent::LeftDown && GetFirstSelected() >= 0 &&
+      InSquare(ButtonSquare(*this, false, GetInputCount()), event->m_x - m_x, event->m_y - m_y)) {
+    wb::ShowAsioControlPanel();
+    if (m_synth) {
+      m_synth->SyncSampleRateFromDevice(false);
+      wb::StopAsio(*m_synth, false);
+      wb::StartAsio(*m_synth, false);
+    }
+    return;
+  }
+  CInstOptionSelector::OnMouse(event);
+}
+
+CMousePositionInfo* CInstStreamAsioOut::GetItemAt(Gdiplus::PointF point) {
+  if (GetFirstSelected() >= 0 && InSquare(ButtonSquare(*this, false, GetInputCount()), point.X, point.Y)) {
+    static CMousePositionInfo button;
+    button.m_cursor = -1;
+    return &button;
+  }
+  return CInstOptionSelector::GetItemAt(point);
 }
 
 void CInstStreamAsioOut::L2R_ReLink(DWORD passId, WORD) {

@@ -15,6 +15,9 @@
 // after each sample every channel input's value (at most 32 channels) is stored limited to
 // [-1, 1] (not-a-number as 1) into its channel's buffer, which the engine copies to the driver.
 // Output 0 is the status text (the crash report, "No audio code compiled", or the listing).
+//
+// Both draw a round control-panel button below their options (at the left with the input's
+// narrow margin, at the right for the output), in the active colours while a driver is chosen.
 #pragma once
 
 #include <vector>
@@ -56,6 +59,11 @@ class CInstStreamAsioIn : public CInstOptionSelector, public IAsioInputComponent
   void Unregister(CInst* component) override;
   void AfterLoad() override;
   void AdaptOutputTypes(int) override;
+  // The round control-panel button after the options; a click on it (while a driver is chosen)
+  // opens the driver's control panel, other clicks go to the options.
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+  void OnMouse(CGuiMouseEvent* event) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
   void R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD outIndex) override;
   void R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD outIndex) override;
   void R2L_InitData(DWORD passId, CMonoSoundProcess* process, WORD outIndex) override;
@@ -111,6 +119,10 @@ class CInstStreamAsioOut : public CInstOptionSelector, public IAudioOutputProces
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;
+  // The control-panel button as for the input; after its panel the driver starts again.
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+  void OnMouse(CGuiMouseEvent* event) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
   void L2R_ReLink(DWORD passId, WORD inIndex) override;
   void L2R_ReLink2(DWORD passId, WORD inIndex) override;
   bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;

@@ -9,6 +9,7 @@
 #include "toolbox/ToolboxItemKey.h"
 
 class CInst;
+class CItemHandle;
 class CInstCustom;
 class CSchematicWnd;
 
@@ -33,6 +34,9 @@ class ISchematicToolbox {
   // The rows of the keys a quick shortcut stroke is bound to: those the open module takes; one is
   // inserted at once, several are offered in the quick selector at the screen point. False when
   // there is none.
+  // "Add to Toolbox" (command 10056): every module of the selection becomes a module file of the
+  // user's library, tagged with the tags chosen in the toolbox.
+  virtual void AddToToolbox(const std::vector<CItemHandle>& selection) { (void)selection; }
   virtual bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) {
     (void)keys, (void)stroke, (void)screen;
     return false;

@@ -291,7 +291,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
 
   // Input, each message to its handler; points are client pixels, flags the MK_* keys.
   virtual void OnMouseMove(UINT flags, POINT point);
-  virtual void OnMouseLeave() {}
+  virtual void OnMouseLeave();
   virtual void OnMouseWheel(UINT flags, short delta, POINT screen);
   virtual void OnLButtonDown(UINT flags, POINT point);
   virtual void OnLButtonUp(UINT flags, POINT point);
@@ -365,6 +365,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void ClearLinkPoints(CLink* link);
   // The press on a link: the clicks above by the modifiers, else a bend-point drag.
   void PressLink(CLink* link, UINT flags, POINT point);
+  // The properties button of a module with a properties panel (the two units left of its
+  // bottom-right corner): the selected modules switch between their front and properties
+  // panels; with Ctrl their properties-pinned marks are set (or, when the clicked one shows its
+  // properties, set to the opposite of its mark).
+  bool IsOnPropertiesButton(const CItemHandle& item, Gdiplus::PointF view) const;
+  void PressPropertiesButton(const CItemHandle& item, bool ctrl);
   // Module navigation: into the selected module, out to the parent; true when the view changed.
   bool OpenSelectedModule();
   bool OpenParentModule();

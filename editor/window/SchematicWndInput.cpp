@@ -11,7 +11,9 @@
 #include "engine/Synth.h"
 #include "model/GuiMouseEvent.h"
 #include "model/Inst.h"
+#include "model/InstCustom.h"
 #include "platform/MessageLoop.h"
+#include "platform/Mutex.h"
 #include "platform/RunMode.h"
 
 using Gdiplus::PointF;
@@ -27,6 +29,8 @@ constexpr int kSnapshotMaxZoom = 4;
 POINT g_lastDispatched{-32768, -32768};
 
 bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+CSingleLock GuiLock(CSynth* synth) { return CSingleLock(synth ? &synth->Redraws().GetPaintLock() : nullptr, TRUE); }
 
 
 }  // namespace
@@ -164,6 +168,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
         return;
       }
     }
+    // LATER(panel-edit-layer): the front-panel gestures of a selected module whose panel is
+    // unlocked (band, move, corner and edge resize, alignment, the unit label, sub-panels on a
+    // double-click) take the press here once the front-panel edit layer exists.
     // A link over a component that is not selected takes the press.
     if (!m_view.IsSelected(item)) {
       if (CLink* link = HitTestLink(view)) {
@@ -189,6 +196,7 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   }
   if (element && (item.IsModule() || editing)) {
     // The component then receives every move until the capture ends; the selection stays.
+    CSingleLock lock = GuiLock(GetSynth());
     if (m_guiCapture.IsEmpty()) m_guiCapture = item;
     item.SendLButtonDown(view, z);
     return;
@@ -200,6 +208,8 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
     m_editItem = item;
     m_editConnectorIndex = -1;
     BeginRename();
+  } else if (IsOnPropertiesButton(item, view)) {
+    PressPropertiesButton(item, ctrl);
   } else {
     m_movedItems = m_view.GetSelection();
     if (m_movedItems.size() == 1) StartAutoLink(m_movedItems.front());
@@ -207,11 +217,43 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   }
 }
 
+bool CSchematicWnd::IsOnPropertiesButton(const CItemHandle& item, PointF view) const {
+  if (!item.IsModule() || !item.ListHasSupersededGui()) return false;
+  const float z = m_view.GetZoom();
+  const RectF r = item.GetRect(z);
+  return view.X >= r.GetRight() - 3 * z && view.X < r.GetRight() - z && view.Y >= r.GetBottom() - 2 * z &&
+         view.Y < r.GetBottom();
+}
+
+void CSchematicWnd::PressPropertiesButton(const CItemHandle& item, bool ctrl) {
+  RenderAll();
+  const std::vector<CItemHandle> selection = m_view.GetSelection();
+  auto switchAll = [&] {
+    for (const CItemHandle& module : selection)
+      if (module.IsModule() && module.ListHasSupersededGui()) module.ShowSupersededPanel();
+  };
+  if (!ctrl) {
+    switchAll();
+  } else if (item.HasSupersededGui()) {
+    // The pinned marks all take the opposite of the clicked module's.
+    const bool pinned = !item.AsModule()->ArePropertiesPinned();
+    for (const CItemHandle& module : selection)
+      if (CInstCustom* m = module.AsModule()) m->SetPropertiesPinned(pinned);
+  } else {
+    switchAll();
+    for (const CItemHandle& module : selection)
+      if (CInstCustom* m = module.AsModule()) m->SetPropertiesPinned(true);
+  }
+  m_bufferStale = true;
+  Repaint(0);
+}
+
 void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
   if (m_ignoreNextUp) {
     m_ignoreNextUp = false;
     return;
   }
+  CSingleLock lock = GuiLock(GetSynth());
   // A released button ends every component's mouse capture.
   if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   if (HasCapture()) ReleaseCapture();
@@ -286,6 +328,7 @@ void CSchematicWnd::OnLButtonDblClk(UINT flags, POINT point) {
   CItemHandle item;
   if (m_view.HitTestItem(view, item, (flags & MK_CONTROL) != 0)) {
     if (m_dragMode == kIdle && item.HitTestGuiElement(view, z)) {
+      CSingleLock lock = GuiLock(GetSynth());
       if (m_guiCapture.IsEmpty()) m_guiCapture = item;
       if (item.SendLButtonDblClk(view, z)) {
         m_guiCapture = CItemHandle();
@@ -346,10 +389,23 @@ void CSchematicWnd::EndPanByRelease() {
   m_view.RefreshPanels(1, true);
 }
 
+void CSchematicWnd::OnMouseLeave() {
+  // The pointer left: the hover follows it to where it is now (outside), unless a context menu
+  // took it.
+  if (m_menuOpen) return;
+  POINT at;
+  GetCursorPos(&at);
+  ScreenToClient(&at);
+  DispatchMouseMove(at, 0);
+}
+
 void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
   if (point.x == g_lastDispatched.x && point.y == g_lastDispatched.y && m_dragMode != kPanning) return;
   g_lastDispatched = point;
   if (m_renameEdit.IsOpen()) return;
+  // Components hear the pointer and gestures change the schematic under the engine's GUI lock,
+  // which its timers and the painting of other windows take too.
+  CSingleLock lock = GuiLock(GetSynth());
   if (!m_guiCapture.IsEmpty()) {
     const float z = m_view.GetZoom();
     m_guiCapture.SendCapturedMouseMove(m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y))), z);

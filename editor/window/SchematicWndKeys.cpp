@@ -11,6 +11,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
+#include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 #include "toolbox/QuickShortcuts.h"
 
@@ -153,6 +154,16 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
       DeleteSelection();
       return true;
     default: break;
+  }
+  if (vk == 'S' && shift && IsKeyDown(VK_CONTROL)) {
+    // Every synchronised copy forgets its group, after a question.
+    if (AfxMessageBox("Release the synchronisation of every module? Synchronised copies then change on their own.",
+                      MB_YESNO) == IDYES) {
+      if (CSynth* synth = GetSynth()) synth->Registries().ReleaseAllSyncIds();
+      Repaint(0);
+      m_view.RefreshPanels(1, true);
+    }
+    return true;
   }
   if (vk >= '1' && vk <= '9') {
     const CItemHandle module = m_view.GetNavigatorModule(static_cast<int>(vk - '1'), false);

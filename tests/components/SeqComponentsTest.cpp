@@ -14,6 +14,7 @@
 #include "components/media/sequencer/InstSeqMidi.h"
 #include "components/media/sequencer/InstSeqStream.h"
 #include "components/media/sequencer/SeqDrawing.h"
+#include "components/media/sequencer/SeqProductEntry.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "components/stream/InstStreamVstInput.h"
 #include "components/stream/InstStreamVstOutput.h"
@@ -369,6 +370,51 @@ TEST(SeqComponents, TrackControlsAndClipImages) {
   medium->AppendFrames(frames, 4, 1);
   const double spb = synth.GetSequencer()->GetSamplesPerBeat();
   EXPECT_NE(RenderSeqClipImage(*wave, 0, 1 / spb, 10, 10), nullptr);  // one frame: no division by zero
+}
+
+// A product's sequencer entry: written from one engine's module and applied to the same module
+// read into another, where each component gets its track; every truncation of it is refused
+// with a reason and leaves the tracks it did not reach as they were.
+TEST(SeqComponents, ProductEntryCarriesTheTracks) {
+  wb::ScopedRunMode mode(0);
+  InstallSeqMedia();
+  CSynth a(false);
+  const float at[2] = {0, 0};
+  auto* top = new CInstCustom(TypeIds::Custom, a.GetRootModule(), Gdiplus::PointF(0, 0));
+  a.GetRootModule()->GetContents()->AddComponent(top);
+  CInst* midi = CreateComponent(TypeIds::SeqMidi, top, at);
+  top->GetContents()->AddComponent(midi);
+  CInst* preset = CreateComponent(TypeIds::PresetFloat, top, at);
+  top->GetContents()->AddComponent(preset);
+  auto* track = static_cast<CSeqTrackBase*>(wb::SeqIOOf(midi)->GetTrack());
+  CSeqClip* clip = track->CreateClip(1);
+  clip->AddMidiEvent(0.5, CMidiMessage(0x90, 60, 100));
+  clip->SetStart(2.0, 0);
+  track->AddClip(clip);
+  track->SetFlag(CSeqTrackBase::kFlagMute, true);
+  const std::vector<BYTE> entry = wb::WriteSequencerEntry(a, *top);
+
+  // The same module, as a product holds it: its components without tracks.
+  CSynth b(false);
+  auto* copy = new CInstCustom(TypeIds::Custom, b.GetRootModule(), Gdiplus::PointF(0, 0));
+  b.GetRootModule()->GetContents()->AddComponent(copy);
+  for (int kind : {TypeIds::SeqMidi, TypeIds::PresetFloat}) copy->GetContents()->AddComponent(CreateComponent(kind, copy, at));
+  CString reason;
+  ASSERT_TRUE(wb::ApplySequencerEntry(b, *copy, entry, &reason)) << reason.str();
+  const std::vector<ISeqIO*> tracks = b.GetSequencer()->GetTracks();
+  ASSERT_EQ(tracks.size(), 2u);
+  auto* applied = static_cast<CSeqTrackBase*>(tracks[0]->GetTrack());
+  ASSERT_EQ(applied->GetClips().size(), 1u);
+  EXPECT_EQ(applied->GetClips()[0]->GetStart(), 2.0);
+  EXPECT_FALSE(applied->IsAudible());
+  for (size_t n = 0; n < entry.size(); n += 7) {
+    const std::vector<BYTE> cut(entry.begin(), entry.begin() + static_cast<long>(n));
+    EXPECT_FALSE(wb::ApplySequencerEntry(b, *copy, cut, &reason)) << n;
+  }
+  std::vector<BYTE> wrongMagic = entry;
+  wrongMagic[0] = 'X';
+  EXPECT_FALSE(wb::ApplySequencerEntry(b, *copy, wrongMagic, &reason));
+  EXPECT_NE(reason.Find("damaged"), -1);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
@@ -317,7 +318,7 @@ TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
 
 // The ASIO components in a schematic of the editing environment: an ASIO input linked to an
 // ASIO output, channel for channel, on JACK servers of the dummy backend.
-TEST(AsioComponents, FollowTheDriverAndCarryItsChannels) {
+TEST(AsioStream, ComponentsFollowTheDriverAndCarryItsChannels) {
   if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
   ScopedRunMode mode(0);
   CHeadlessMessageLoop loop;
@@ -415,6 +416,30 @@ TEST(AsioComponents, FollowTheDriverAndCarryItsChannels) {
     EXPECT_EQ(out->GetFirstSelected(), -1);
   }
   unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// The control-panel button answers only while a driver is shown: a click on it opens the panel
+// and leaves the choice alone (a click on the option would clear it).
+TEST(AsioHost, ControlPanelButtonWhileADriverIsShown) {
+  if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
+  ScopedRunMode mode(3);  // nothing starts
+  CSynth synth;
+  synth.Phases().GetEventQueue()->StopTimer();
+  const float at[2] = {0, 0};
+  auto* out = static_cast<CInstStreamAsioOut*>(CreateComponent(TypeIds::StreamAsioOut, synth.GetRootModule(), at));
+  synth.GetRootModule()->GetContents()->AddComponent(out);
+  // The button's square: 2.1 in from the right, 2 above the bottom of max(3, selector + 2).
+  const float bottom = static_cast<float>(out->CInstOptionSelector::GetHeight() + 2);
+  const Gdiplus::PointF centre(out->GetWidth() - 2.1f + 0.8f, bottom - 2.0f + 0.8f);
+  EXPECT_EQ(out->GetItemAt(centre), nullptr);
+  out->ShowDeviceSelected(0);
+  EXPECT_NE(out->GetItemAt(centre), nullptr);
+  CGuiMouseEvent click;
+  click.m_kind = CGuiMouseEvent::LeftDown;
+  click.m_x = centre.X;
+  click.m_y = centre.Y;
+  out->OnMouse(&click);
+  EXPECT_EQ(out->GetFirstSelected(), 0);
 }
 
 }  // namespace

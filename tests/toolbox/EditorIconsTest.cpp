@@ -7,6 +7,7 @@
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/EditorIcons.h"
+#include "toolbox/IOModifierButtons.h"
 #include "toolbox/GOButton.h"
 
 namespace {
@@ -69,6 +70,33 @@ TEST(EditorIcons, ConnectorIconCachesItsPicture) {
   CGOIconConnector none(-3, Gdiplus::RectF(0, 0, 12, 12), true);  // no symbol: nothing kept
   none.Draw(g.get(), 1, Gdiplus::PointF(0, 0));
   EXPECT_EQ(none.GetCachedBitmap(), nullptr);
+}
+
+TEST(EditorIcons, ConnectorPopupButtonsCentreTheirIcons) {
+  const Gdiplus::RectF r(10, 20, 22, 22);
+  const struct {
+    const char* name;
+    Gdiplus::RectF icon;
+    int id;
+  } cases[] = {
+      {"add", CGOIOModifierAddBtn(r, true).GetIcon().GetRect(), kAddConnectorButtonId},
+      {"remove", CGOIOModifierRemoveBtn(r, true).GetIcon().GetRect(), kRemoveConnectorButtonId},
+      {"rename", CGOIOModifierRenameBtn(r, true).GetIcon().GetRect(), kRenameConnectorButtonId},
+      {"up", CGOIOModifierMoveUpBtn(r, true).GetIcon().GetRect(), kMoveConnectorUpButtonId},
+      {"type", CGOIOModifierConnectorBtn(ConnectorTypes::Float, r, true).GetIcon().GetRect(), kConnectorTypeButtonId},
+  };
+  const Gdiplus::RectF expected[] = {{15, 25, 11, 11}, {17, 27, 9, 9}, {17, 26, 8, 11}, {16, 26, 10, 11}, {11, 21, 20, 20}};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(cases[k].icon.X, expected[k].X) << cases[k].name;
+    EXPECT_EQ(cases[k].icon.Y, expected[k].Y) << cases[k].name;
+    EXPECT_EQ(cases[k].icon.Width, expected[k].Width) << cases[k].name;
+    EXPECT_EQ(cases[k].icon.Height, expected[k].Height) << cases[k].name;
+  }
+  CGOIOModifierMoveDownBtn down(r, true);
+  EXPECT_EQ(down.GetId(), kMoveConnectorDownButtonId);
+  EXPECT_EQ(down.GetIcon().m_direction, 1);
+  EXPECT_TRUE(down.SetRect(r));  // the same rectangle still answers true
+  EXPECT_EQ(down.HitTest(Gdiplus::PointF(20, 30)), &down);
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/RunMode.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/ModuleFileEntry.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxLibrary.h"
+#include "toolbox/ToolboxList.h"
 #include "toolbox/ToolboxTags.h"
 
 namespace {
@@ -236,6 +238,34 @@ TEST_F(Library, TagFilesFollowTheTags) {
   EXPECT_FALSE(std::filesystem::exists(data / "Tags/broken.tag"));
   EXPECT_TRUE(std::filesystem::exists(data / "Tags/a_b_c.tag"));
   add->GetTags() = kept;
+}
+
+TEST_F(Library, FarRowsGiveTheirModulesBack) {
+  Gdiplus::Startup();
+  auto module = MakeModule();
+  CModuleFileEntry source(CString("Synth"), module.get());
+  const CModuleFileLocation location(CModuleFileLocation::kUser, "Synth.hom");
+  ASSERT_TRUE(source.SaveToFile(location));
+  CToolbox toolbox;
+  std::vector<CGOToolboxItem*> rows;
+  for (int i = 0; i < 40; ++i) {
+    auto* entry = new CModuleFileEntry();
+    ASSERT_TRUE(entry->LoadHeader(location, false));  // loaded
+    rows.push_back(toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, entry, false)));
+  }
+  Gdiplus::Bitmap bitmap(1, 1);
+  std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(&bitmap));
+  CToolboxItemList list;
+  list.SetPreviewScale(1);
+  list.SetClientSize(200, 210, g.get());
+  list.SetItems(rows, g.get());
+  ASSERT_GT(rows[0]->GetRect().Height, 21);  // rows with pictures
+  EXPECT_NE(rows[0]->GetEntry()->GetModule(), nullptr);
+  EXPECT_EQ(rows[39]->GetEntry()->GetModule(), nullptr);  // more than a window height below
+  list.ScrollBy(-1e6f);
+  EXPECT_EQ(rows[0]->GetEntry()->GetModule(), nullptr);
+  EXPECT_NE(rows[39]->GetEntry()->GetModule(), nullptr);  // back for its preview
+  EXPECT_NE(rows[39]->GetEntry()->GetPreview(), nullptr);
 }
 
 TEST_F(Library, FolderChangesFollowTheFiles) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/view/SchematicView.h"
 #include "platform/RunMode.h"
@@ -109,6 +110,28 @@ TEST(ToolboxRows, HeightsLabelsAndTheStar) {
   EXPECT_EQ(row.HitTest(Gdiplus::PointF(row.GetFavoriteButton().GetRect().X + 2, row.GetFavoriteButton().GetRect().Y + 2)),
             &row.GetFavoriteButton());
   EXPECT_EQ(row.HitTest(Gdiplus::PointF(60, 10)), &row);
+}
+
+TEST(ToolboxRows, PictureRowsFitTheWidth) {
+  wb::ScopedRunMode mode(0);
+  Rows t(0);
+  const float origin[2] = {0, 0};
+  CGOToolboxItem* add =
+      t.toolbox.AddItem(std::make_unique<CGOToolboxItem>(&t.toolbox, CreateComponent(TypeIds::AllAdd, nullptr, origin), false));
+  const Gdiplus::SizeF natural = add->GetPictureSize();
+  ASSERT_GT(natural.Width, 0);
+  // Scale 2 fits: the picture's height times 2 plus 30.
+  add->Layout(t.g.get(), Gdiplus::PointF(0, 0), 400, 2);
+  EXPECT_TRUE(add->ShowsPicture());
+  EXPECT_EQ(add->GetRect().Height, std::round(natural.Height * 2) + 30);
+  // A picture wider than the row less 24 is scaled down to exactly that width.
+  const float width = natural.Width * 8 / 2 + 24;
+  add->Layout(t.g.get(), Gdiplus::PointF(0, 0), width, 8);
+  EXPECT_EQ(add->GetRect().Height, std::round(natural.Height * (width - 24) / natural.Width) + 30);
+  EXPECT_NEAR(add->GetPictureRect().Width, width - 24, 0.5);
+  // Scale 0: a 21-pixel row without picture.
+  add->Layout(t.g.get(), Gdiplus::PointF(0, 0), 400, 0);
+  EXPECT_EQ(add->GetRect().Height, 21);
 }
 
 TEST(ToolboxRows, TheListScrollsTheSelectedRowIntoView) {

@@ -23,6 +23,10 @@ follows the rules on its own:
   - a double-click on a selected module opens it (a Delete there removes its inner component) and
     a double-click on empty space opens the parent again; Shift+F3 sets bookmark 2 for the open
     module and F3 goes there; key 2 opens the module of the navigator's second row;
+  - a press on the resize square of the selected module m and a drag to the right widen it: a
+    move to the right that stays left of its right edge counts as none, otherwise the width
+    changes by the snapped pointer's difference in units (moving back narrows it at once); a
+    module's height follows its connectors;
   - Ctrl+Shift+click toggles the blocking of triggers on a link of values, and bends a stream
     link where it was pressed; Shift or Ctrl pressed during a bend-point drag flips the link's
     straightness (twice: back);
@@ -68,6 +72,29 @@ def unit(v):
     return int(v / Z + 0.5)
 
 
+def drag_points(a, b):
+    """The moves of a drag step: steps of at most 4 pixels, each rounded."""
+    n = (max(abs(b[0] - a[0]), abs(b[1] - a[1])) + 3) // 4
+    return [(a[0] + half_up((b[0] - a[0]) * i / n), a[1] + half_up((b[1] - a[1]) * i / n)) for i in range(1, n + 1)]
+
+
+def half_up(v):
+    return int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+
+
+def resized_width(rect, press, moves):
+    """A module's width (its rectangle is 2 units wider) after the moves of a resize: a move to
+    the right still left of the right edge counts as no move; the width then changes by the
+    difference of the two points snapped to the grid, in units."""
+    left, width = rect[0], rect[2] / Z
+    prev = press[0]
+    for x, _ in moves:
+        q = prev if prev < x < left + width * Z else x
+        width += (half_up(q / Z) - half_up(prev / Z))
+        prev = x
+    return int(width) - 2
+
+
 def probe(tool, built, index):
     r = wbrun.call([tool, "edit", built, "--headless", "--select", str(index), "--seconds", "0.01"],
                    capture_output=True, text=True)
@@ -87,6 +114,39 @@ def dump(tool, path):
 
 def pt(p):
     return "%d,%d" % p
+
+
+def check_reorder(tool, work):
+    """Two links into one input (p then q into r's first input): the lifted link (the input's
+    last, from q) dropped back on its own input becomes the input's first (the dump's "order"
+    gives each link's place at its output and at its input); lifted again, the last one (now
+    from p) moves to r's second input. Two edits, undone to the built bytes."""
+    source, built = os.path.join(work, "reorder.json"), os.path.join(work, "reorder.bin")
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "reorder", "links": [{"from": [0, 0], "to": [2, 0]}, {"from": [1, 0], "to": [2, 0]}],
+                   "components": [{"type": ADD, "label": "p", "x": 4, "y": 4}, {"type": ADD, "label": "q", "x": 4, "y": 14},
+                                  {"type": ADD, "label": "r", "x": 20, "y": 8}]}, f)
+    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        return ["reorder build: " + r.stderr.strip()]
+    _, conns = probe(tool, built, 2)
+    in0, in1 = conns[0], conns[1]
+    saves = [os.path.join(work, "reorder-%d.bin" % k) for k in range(3)]
+    steps = ["drag:%s,%s" % (pt(in0), pt(in0)), "save:" + saves[0], "drag:%s,%s" % (pt(in0), pt(in1)), "save:" + saves[1],
+             "key:Ctrl+Z", "key:Ctrl+Z", "save:" + saves[2]]
+    r = wbrun.call([tool, "edit", built, "--headless"] + sum((["--step", s] for s in steps), []), capture_output=True, text=True)
+    if r.returncode != 0:
+        return ["reorder: " + (r.stdout + r.stderr).strip()]
+    problems = []
+    want = [[{"from": [0, 0], "to": [2, 0], "order": [0, 1]}, {"from": [1, 0], "to": [2, 0], "order": [0, 0]}],
+            [{"from": [0, 0], "to": [2, 1]}, {"from": [1, 0], "to": [2, 0]}]]
+    for path, links in zip(saves, want):
+        d = dump(tool, path)
+        if not d or d["links"] != links:
+            problems.append("reorder: %s has links %s, not %s" % (os.path.basename(path), d and d["links"], links))
+    if open(saves[2], "rb").read() != open(built, "rb").read():
+        problems.append("reorder: undone, the module differs from the built one")
+    return problems
 
 
 def check_quick(tool, work, built, a_out):
@@ -156,6 +216,7 @@ def main():
     empty = (600, 500)
     FG = ("f", 0, "g", 0)
     INNER = (10 * Z + 16, 10 * Z + 16)  # the body of the Add inside m
+    SQUARE = (int(rm[0] + rm[2]) - 4, int(rm[1] + rm[3]) - 4)  # in m's resize square (its last unit)
     # a moved by (5, -1) units: its output lies level with b's first input, 5 units away.
     NEAR_B = (A[0] + 5 * Z, A[1] - Z)
 
@@ -201,6 +262,11 @@ def main():
         ("nudge", ["click:%s" % pt(A), "key:Right", "key:Right", "key:Down"], 3, ("a_at", (6, 5))),
         ("nudge-left-limit", ["click:%s" % pt(A)] + ["key:Left"] * 5, 3, ("a_at", (4 - int(ra[0] // Z), 4))),
         ("escape-clears", ["click:%s" % pt(A), "key:Escape", "key:Delete"], 1, ("left", ["a", "b", "c", "m", "f", "g"])),
+        ("resize", ["click:%s" % pt(M), "drag:%s,%d,%d" % (pt(SQUARE), SQUARE[0] + 37, SQUARE[1] + 21)], 1,
+         ("m_width", resized_width(rm, SQUARE, drag_points(SQUARE, (SQUARE[0] + 37, SQUARE[1] + 21))))),
+        ("resize-back", ["click:%s" % pt(M), "down:%s" % pt(SQUARE), "move:%d,%d" % (SQUARE[0] + 37, SQUARE[1]),
+                         "move:%d,%d" % (SQUARE[0] + 16, SQUARE[1]), "up:%d,%d" % (SQUARE[0] + 16, SQUARE[1])], 1,
+         ("m_width", resized_width(rm, SQUARE, [(SQUARE[0] + 37, SQUARE[1]), (SQUARE[0] + 16, SQUARE[1])]))),
         ("menu-keys", ["rclick:%s" % pt(A), "key:Down", "key:Return"], 1, ("left", ["b", "c", "m", "f", "g"])),
         ("menu-escape", ["rclick:%s" % pt(A), "key:Escape", "key:Escape"], 0, ("left", ["a", "b", "c", "m", "f", "g"])),
         ("menu-click", ["rclick:%s" % pt(B), "click:%d,%d" % (B[0] + 30, B[1] + 10)], 1, ("left", ["a", "c", "m", "f", "g"])),
@@ -259,6 +325,8 @@ def main():
         elif kind == "a_links":
             a = d["components"][0]
             got = ((a["x"], a["y"]), [(labels[l["from"][0]], l["from"][1], labels[l["to"][0]], l["to"][1]) for l in d["links"]])
+        elif kind == "m_width":
+            got = d["components"][3]["width"]
         elif kind == "inner":
             got = [c.get("label") for c in d["components"][3]["components"]]
         if got != want:
@@ -266,6 +334,7 @@ def main():
         if open(os.path.join(work, name + "-undone.bin"), "rb").read() != original:
             problems.append("%s: undone, the module differs from the built one" % name)
     problems += check_quick(tool, work, built, a_out)
+    problems += check_reorder(tool, work)
     print("\n".join(problems) if problems else "ok gestures")
     return 1 if problems else 0
 

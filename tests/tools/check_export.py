@@ -139,6 +139,18 @@ def main(wirebench, product_tool_path, module_json, asio_module_json):
                                 '--answer', '9014=' + out, '--answer', '9015=' + out], env)
         expect(code == 0 and lines == ['message: The class id "nonsense" is not a GUID.'], f'class id: {code} {lines}')
 
+        # A module with a vision component: the product gets the companion library beside it, and
+        # the export names the OpenCV files it will need.
+        vision_blob = os.path.join(folder, 'blur.wbm')
+        code, _, err = run([wirebench, 'module', 'build', os.path.join(os.path.dirname(module_json), 'vision_blur.json'),
+                            vision_blob])
+        expect(code == 0, 'module build: ' + err)
+        vision_out = os.path.join(folder, 'vision')
+        code, lines, err = run([wirebench, 'export', 'exe', vision_blob, '--answer', '8707=0', '--answer', '8708=1',
+                                '--answer', '8716=' + vision_out, '--answer', '8724=0'], env)
+        expect(code == 0 and len(lines) == 2 and 'opencv' in lines[0].lower(), f'vision export: {code} {lines} {err}')
+        expect(os.path.exists(os.path.join(vision_out, 'libwbvision.so')), 'the companion library is beside the program')
+
         asio_blob = os.path.join(folder, 'jacktone.wbm')
         code, _, err = run([wirebench, 'module', 'build', asio_module_json, asio_blob])
         expect(code == 0, 'module build: ' + err)

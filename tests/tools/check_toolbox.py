@@ -5,7 +5,7 @@ user's data and settings folders in WORK_DIR (one batch process for the whole ta
     check_toolbox.py TOOL WORK_DIR
 
 Python writes ".hom" module files at version 175 (one in a sub-folder whose header claims a front
-panel, one with an empty name),
+panel, one with an empty name), 145 and 120 (its one tag in the older single-tag field),
 a file whose version 77 is refused and a truncated one; the module record inside each comes from
 `module build`. Then:
   kinds     `--kind nogui` lists exactly the readable module files, by name ignoring case, with the
@@ -28,6 +28,8 @@ a file whose version 77 is refused and a truncated one; the module record inside
   panels    `edit --headless --panels` prints each panel's place in the main window, and its
             screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
             strip in the built-in style's colours.
+  drag      the first row of a search dragged from the list onto the view goes in at the release;
+  xvfb      the same run on an Xvfb of its own draws the toolbox panel as headless does.
 Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
 """
 import json
@@ -155,6 +157,12 @@ def main():
     with open(blob_path, "rb") as f:
         blob = f.read()
     record = blob[6:]
+    with open(json_path, "w") as f:
+        json.dump(wbrun.module("empty", [], []), f)
+    empty = os.path.join(work, "empty.bin")
+    run("module", "build", json_path, empty)
+    with open(empty, "rb") as f:
+        empty_record = f.read()[6:]
 
     user = os.path.join(work, "data", "Wirebench", "Modules", "User")
     os.makedirs(os.path.join(user, "Sub"), exist_ok=True)
@@ -162,6 +170,10 @@ def main():
         "Bass Line.hom": hom(175, "Bass Line", [2, 2], "A bass line", ["Bass", "Mono"], record),
         os.path.join("Sub", "deep.hom"): hom(175, "deep", [2, 2], "", [], record, has_panel=1),
         "Noname.hom": hom(175, "", [2, 2], "", [], record),
+        # Older versions: the single tag of version 120, the old connector numbers of 145 (the
+        # module's own connectors replace them once it is read).
+        "old120.hom": hom(120, "Old Drums", [3], "", [], empty_record, single_tag="Drums"),
+        "old145.hom": hom(145, "Old Lfo", [3, 6, 40], "", ["Lfo"], record),
         "old.hom": hom(77, "Old", [], "", [], record),
         "cut.hom": hom(175, "Cut", [2, 2], "", [], record)[:30],
     }
@@ -174,10 +186,11 @@ def main():
     got = [(r["name"], r["tags"], r["connectors"], r["type"], r["kind"]) for r in listed]
     # The module has no front panel: the panel flag of the header gives way to the module's.
     want = [("Bass Line", ["Bass", "Mono"], [2, 2], -1, "nogui"), ("deep", [], [2, 2], -1, "nogui"),
+            ("Old Drums", ["Drums"], [], -1, "nogui"), ("Old Lfo", ["Lfo"], [2, 2], -1, "nogui"),
             ("Unnamed Module", [], [2, 2], -1, "nogui")]
     if got != want:
         problems.append("kinds: nogui rows %s, expected %s" % (got, want))
-    if len(listed) == 3 and listed[1]["file"] != os.path.join(user, "Sub", "deep.hom"):
+    if len(listed) == 5 and listed[1]["file"] != os.path.join(user, "Sub", "deep.hom"):
         problems.append("kinds: the sub-folder's file is %s" % listed[1]["file"])
     gui, _ = rows("--kind", "gui")
     if gui:
@@ -242,10 +255,6 @@ def main():
 
     # keys
     count = len(problems)
-    with open(json_path, "w") as f:
-        json.dump(wbrun.module("empty", [], []), f)
-    empty = os.path.join(work, "empty.bin")
-    run("module", "build", json_path, empty)
     ranked, _ = rows("--search", "multiply")
     second = ranked[1]["type"] if len(ranked) > 1 else None
     s1, s2 = os.path.join(work, "s1.bin"), os.path.join(work, "s2.bin")
@@ -340,6 +349,50 @@ def main():
                 problems.append("panels: %s at %s is %s, expected %s" % (name, at, picture.getpixel(at), colour))
     if len(problems) == count:
         print("ok panels")
+
+    # drag: the first row of a search dragged from the list onto the view goes in where it is
+    # released: view pixels (200, 160) at zoom 8 are grid units (25, 20).
+    count = len(problems)
+    dragged = os.path.join(work, "dragged.bin")
+    if rects == want:
+        lx, ly, vx, vy = rects["list"][0], rects["list"][1], rects["view"][0], rects["view"][1]
+        args = ["edit", empty, "--headless", "--panels"]
+        for key in ["Space"] + list("MULTIPLY"):
+            args += ["--step", "key:" + key]
+        args += ["--step", "drag:%d,%d,%d,%d" % (lx + 100, ly + 10, vx + 200, vy + 160), "--save", dragged]
+        run(*args)
+        placed = [(c["type"], c["x"], c["y"]) for c in json.loads(run("module", "dump", dragged).stdout or "{}").get("components", [])]
+        if placed != [(ranked[0]["type"], 25, 20)]:
+            problems.append("drag: placed %s, expected %s at 25, 20" % (placed, ranked[0]["type"]))
+    if len(problems) == count:
+        print("ok drag")
+
+    # xvfb: the same main window on an X display of our own.
+    count = len(problems)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+    from xvfb_display import XvfbDisplay
+    from PIL import Image
+    x11_shot = os.path.join(work, "panels-x11.png")
+    with XvfbDisplay() as display:
+        r = wbrun.call([tool, "edit", empty, "--panels", "--seconds", "0.3", "--step", "key:Space", "--step", "key:A",
+                        "--step", "key:D", "--step", "key:D", "--screenshot", x11_shot],
+                       capture_output=True, text=True, env=dict(env, DISPLAY=display))
+    if r.returncode != 0:
+        problems.append("xvfb: status %d: %s" % (r.returncode, r.stderr))
+    else:
+        picture = Image.open(x11_shot).convert("RGB")
+        headless = Image.open(shot).convert("RGB")
+        if picture.size != headless.size:
+            problems.append("xvfb: the picture is %s, headless %s" % (picture.size, headless.size))
+        else:
+            # The panels beside the view draw the same pixels on the display as headless.
+            x0, y0, w, h = rects["toolbox"]
+            differ = sum(1 for y in range(y0, y0 + h, 3) for x in range(x0, x0 + w, 3)
+                         if picture.getpixel((x, y)) != headless.getpixel((x, y)))
+            if differ:
+                problems.append("xvfb: %d sampled toolbox pixels differ from the headless picture" % differ)
+    if len(problems) == count:
+        print("ok xvfb")
 
     for p in problems:
         print(p)

@@ -22,8 +22,15 @@ if [[ "$module" == *.json ]]; then
   "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
   module=$work/module.bin
 fi
-product=$("$build/bin/wirebench" bundle "$module" "$work/vst3" --name "Host Check" --vendor Wirebench) ||
-  { echo "FAILED: bundle"; exit 1; }
+if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
+  # The product as the export command writes it: the 64-bit VST 3 record, its dialog answered.
+  product=$("$build/bin/wirebench" export plugin "$module" --answer 8801=1 --answer 9007=0 --answer 9008=1 \
+    --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9025=0 | tail -n 1) ||
+    { echo "FAILED: export"; exit 1; }
+else
+  product=$("$build/bin/wirebench" bundle "$module" "$work/vst3" --name "Host Check" --vendor Wirebench) ||
+    { echo "FAILED: bundle"; exit 1; }
+fi
 echo "product: $product"
 
 failed=0

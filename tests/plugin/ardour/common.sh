@@ -3,8 +3,12 @@
 # there), `fail`, and the product bundled from a module and scanned.
 #
 #   source common.sh PLAIN_BUILD
-#   bundle_and_scan NAME CLASS_ID MODULE BUILD [CATEGORY]   # sets $scan (the scanner's output); the
-#                                                         # bundle is $work/vst3; CATEGORY 5 by default
+#   bundle_and_scan NAME CLASS_ID MODULE BUILD [CATEGORY [BUNDLE_OPTION...]]
+#                                          # sets $scan (the scanner's output); the bundle is
+#                                          # $work/vst3; CATEGORY 5 by default
+# With WB_PRODUCT_BY_EXPORT=1 the product is written by `wirebench export plugin` (the 64-bit
+# VST 3 record, its dialog answered) instead of `wirebench bundle`: the plug-in keeps NAME, its
+# bundle is "NAME (64).vst3".
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 if [ ! -x "$scanner" ] || ! command -v ardour7-lua >/dev/null; then
   echo "SKIP: Ardour 7 is not installed"
@@ -27,15 +31,25 @@ fail() {
 
 bundle_and_scan() {
   local name=$1 class_id=$2 module=$3 build=$4 category=${5:-5}
+  local extra=("${@:6}")
   if [[ "$module" == *.json ]]; then
     "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
     module=$work/module.bin
   fi
-  "$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category "$category" --class-id "$class_id" >/dev/null ||
-    { echo "FAILED: bundle"; exit 1; }
+  local file=$name
+  if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
+    file="$name (64)"
+    local guid="${class_id:0:8}-${class_id:8:4}-${class_id:12:4}-${class_id:16:4}-${class_id:20:12}"
+    "$build/bin/wirebench" export plugin "$module" --answer 8801=1 --answer 9007=0 --answer 9008=1 \
+      --answer "9009=$name" --answer "9010=$category" --answer "9020=$guid" --answer "9015=$work/vst3" \
+      --answer 9025=0 >/dev/null || { echo "FAILED: export"; exit 1; }
+  else
+    "$build/bin/wirebench" bundle "$module" "$work/vst3" --name "$name" --category "$category" --class-id "$class_id" \
+      "${extra[@]}" >/dev/null || { echo "FAILED: bundle"; exit 1; }
+  fi
   # Ardour keeps the scan only while its cache file is not older than the library, and the
   # scanner stamps the cache with whole seconds: a library written within the current second
   # would count as changed since its scan. Its time is set to a whole second in the past.
-  touch -d "@$(($(date +%s) - 2))" "$work/vst3/$name.vst3/Contents/x86_64-linux/$name.so"
-  scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout -k 10 120 "$scanner" -v -f "$work/vst3/$name.vst3" 2>&1)
+  touch -d "@$(($(date +%s) - 2))" "$work/vst3/$file.vst3/Contents/x86_64-linux/$file.so"
+  scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout -k 10 120 "$scanner" -v -f "$work/vst3/$file.vst3" 2>&1)
 }
