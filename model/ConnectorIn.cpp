@@ -16,8 +16,8 @@ CConnectorIn::CConnectorIn(CInst* owner, int index, int dx, int dy) : CConnector
 
 CConnectorIn::~CConnectorIn() { DeleteLinks(); }
 
-// After a change of the links: the owner re-reads the input's new value, adapts its types and
-// relinks what follows.
+// After a change of the links: the owner re-reads the input's new value, hears of the change,
+// adapts its types and relinks what follows.
 void CConnectorIn::OnLinksChanged() {
   if (!m_owner || !m_owner->GetSynth()) return;
   const int type = GetType();
@@ -28,6 +28,7 @@ void CConnectorIn::OnLinksChanged() {
     CountEvent();
     m_owner->L2R_TriggerId(id, index);
   }
+  m_owner->OnLinksChanged(m_index);
   m_owner->AdaptInputTypes(m_index);
   m_owner->L2R_ReLink2(NewTriggerId(), index);
 }

@@ -27,7 +27,7 @@ class CInst {
   // Slot 0.
   virtual ~CInst();
 
-  // Slots 1 to 184.
+  // Slots 1 to 185.
 #define WB_INST_OP(Group, Impl, Ret, Name, Params, Args, Index, Neutral) \
   virtual Ret Name WB_INST_FULL_PARAMS(Index, Params);
 #include "model/InstOperations.def"

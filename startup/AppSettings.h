@@ -134,9 +134,9 @@ class CAppSettings {
   void ReadValues(CRegistry& reg);
   void WriteValues(CRegistry& reg) const;
   friend CAppSettings& GetAppSettings();
-  // Binds the values that parts below the settings read (the component model, the Ruby host,
-  // the engine's code buffers) to their members here (util/BoundSetting.h): the process-wide
-  // object only, once.
+  // Binds the values that parts below the settings read or write (the component model, the Ruby
+  // host, the engine's code buffers, the Kestrix board's last name) to their members here
+  // (util/BoundSetting.h): the process-wide object only, once.
   void BindLowerParts();
 };
 

@@ -11,6 +11,7 @@
 #include "model/Connector.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/ReplacingFile.h"
@@ -318,6 +319,17 @@ CInstCustom* CloneForToolbox(CInstCustom* module, CInstCustom* parent) {
   if (!clone) {
     delete copy;
     return nullptr;
+  }
+  // The front panel starts plain: no edge anchored (top, bottom, left, right in turn, each laid
+  // out again), its view at the origin with its size kept.
+  if (CInstModuleGui* panel = clone->GetFrontPanel()) {
+    for (BYTE bit : {BYTE{2}, BYTE{8}, BYTE{1}, BYTE{4}}) {
+      if (!(panel->Layout().anchorFlags & bit)) continue;
+      panel->Layout().anchorFlags = static_cast<BYTE>(panel->Layout().anchorFlags & ~bit);
+      clone->RelayoutPanel();
+    }
+    const Gdiplus::RectF view = panel->GetViewRect();
+    panel->SetViewRect(false, Gdiplus::RectF(0, 0, view.Width, view.Height));
   }
   return clone;
 }

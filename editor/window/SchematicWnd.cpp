@@ -873,9 +873,9 @@ int CSchematicWnd::TrackContextMenu(POINT client, const CMenu& menu) {
   m_guiCapture = CItemHandle();
   if (HasCapture()) ReleaseCapture();
   ClientToScreen(&client);
+  // The mark stays until the next left press, which repaints what the menu covered.
   m_menuOpen = true;
   const UINT chosen = menu.Track(client, this);
-  m_menuOpen = false;
   return static_cast<int>(chosen);
 }
 

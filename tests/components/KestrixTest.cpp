@@ -1,11 +1,16 @@
 // The Kestrix board's record parser and socket claims, in process: which outputs a message
 // triggers (a payload that changed, kind 9 every time, bytes before a record skipped, a socket
-// out of range skipped with its payload) and the I2C and buzzer rules of the sockets.
+// out of range skipped with its payload, every socket once after a socket output was linked),
+// the I2C and buzzer rules of the sockets and the "! Click" badge's shape.
 #include <gtest/gtest.h>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "catalogue/PrimitiveSymbol.h"
 #include "components/devices/boards/InstKestrix.h"
+#include "look/DrawingHelpers.h"
+#include "look/SchematicStyleIds.h"
+#include "look/StyleTable.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -58,6 +63,47 @@ TEST(Kestrix, MessagesTriggerWhatChanged) {
   }
   EXPECT_EQ(b.board->GetSocketPayload(1), CString("010203"));
   EXPECT_EQ(b.board->GetSocketPayload(2), CString("1234"));
+}
+
+TEST(Kestrix, ALinkedSocketOutputHasTheNextMessageTriggerEverySocket) {
+  Board b;
+  b.board->ParseBoardData("2343020C8000");  // socket 2 changed: its output only
+  EXPECT_EQ(b.Count(0), 1);
+  EXPECT_EQ(b.Count(3), 0);
+  b.board->AdaptOutputTypes(18);  // as a new link at socket 4's output makes it
+  b.board->ParseBoardData("234200");
+  EXPECT_EQ(b.Count(0), 2);
+  EXPECT_EQ(b.Count(3), 1);
+  b.board->ParseBoardData("234200");  // once only
+  EXPECT_EQ(b.Count(0), 2);
+  EXPECT_EQ(b.Count(3), 1);
+}
+
+TEST(Kestrix, TheClickBadgeSitsAtTheBottomLeftOfTheBody) {
+  StartupGdiplus();
+  Board b;
+  const float h = b.board->GetSymbol()->GetBody().Height, z = 10;
+  using wb::kestrix::IsOnClickBadge;
+  EXPECT_TRUE(IsOnClickBadge(*b.board, {0, h}));
+  EXPECT_TRUE(IsOnClickBadge(*b.board, {5.5f, h - 2}));
+  EXPECT_FALSE(IsOnClickBadge(*b.board, {5.6f, h - 1}));
+  EXPECT_FALSE(IsOnClickBadge(*b.board, {2, h - 2.1f}));
+  EXPECT_EQ(b.board->GetItemAt({1, h - 1}), nullptr);  // responding: no badge
+  Gdiplus::Bitmap bitmap(100, static_cast<INT>((h + 2) * z), Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(&bitmap);
+  wb::kestrix::DrawClickBadge(*b.board, &g, {0, 0}, z);
+  auto pixel = [&](float x, float y) {
+    Gdiplus::ARGB p = 0;
+    bitmap.GetPixel(static_cast<INT>(x * z), static_cast<INT>(y * z), &p);
+    return p;
+  };
+  const Gdiplus::ARGB fill = GetSchematicStyle(StyleIds::ColorPrimitiveErrorBadgeBackground).GetColour();
+  EXPECT_EQ(pixel(5.2f, h - 0.3f), fill);   // the square bottom right
+  EXPECT_EQ(pixel(0.5f, h - 1.7f), fill);   // the square top left
+  EXPECT_EQ(pixel(5.4f, h - 1.9f), 0u);     // the large round corner at the top right
+  EXPECT_EQ(pixel(0.05f, h - 0.05f), 0u);   // the small one at the bottom left
+  EXPECT_EQ(pixel(6, h - 1), 0u);           // right of the badge
+  EXPECT_EQ(pixel(1, h - 2.5f), 0u);        // above it
 }
 
 TEST(Kestrix, SocketClaims) {

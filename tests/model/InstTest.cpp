@@ -19,7 +19,7 @@ namespace {
 using namespace ConnectorTypes;
 using wbtest::CProbe;
 
-TEST(Inst, TheOperationListHas184SlotsAfterTheDestructor) { EXPECT_EQ(wb::kInstOperationCount, 184); }
+TEST(Inst, TheOperationListHas185SlotsAfterTheDestructor) { EXPECT_EQ(wb::kInstOperationCount, 185); }
 
 TEST(Inst, ADescriptorGivesTheConnectors) {
   const CPrimitiveSymbol* symbol = GetPrimitiveSymbol(TypeIds::AllEdit_11);  // the Float edit field

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/TypeIdNames.h"
+#include "components/devices/boards/InstKestrix.h"
 #include "engine/CodeBuffer.h"
 #include "model/InstCustom.h"
 #include "model/ModelSettings.h"
@@ -179,6 +180,10 @@ TEST(AppSettings, LowerPartsReadTheProcessWideSettingsMembers) {
   SetCodeBufferSize(-1);  // forget the size: the setting is read again
   EXPECT_EQ(GetCodeBufferSize(), 123456);
   SetCodeBufferSize(size);
+
+  // The Kestrix board keeps the name of the board it connected last as "Kestrix".
+  settings.m_kestrix = "board-7";
+  EXPECT_EQ(wb::kestrix::LastBoardName(), CString("board-7"));
 
   wb::SetLinkCurvature(0.75f);
   wb::SetRubyTimeout(9000);

@@ -12,6 +12,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "editor/items/ModuleFileLocation.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -238,6 +239,30 @@ TEST_F(Library, TagFilesFollowTheTags) {
   EXPECT_FALSE(std::filesystem::exists(data / "Tags/broken.tag"));
   EXPECT_TRUE(std::filesystem::exists(data / "Tags/a_b_c.tag"));
   add->GetTags() = kept;
+}
+
+TEST_F(Library, ClonesShowTheirFrontPanelPlain) {
+  auto module = MakeModule();
+  const float at[2] = {2, 20};
+  auto* panel = static_cast<CInstModuleGui*>(CreateComponent(TypeIds::ModuleGui_1191, module.get(), at));
+  module->GetContents()->AddComponent(panel);
+  module->RebuildConnectors();
+  ASSERT_EQ(module->GetFrontPanel(), panel);
+  panel->Layout().anchorFlags = 2 | 8 | 1;
+  panel->SetViewRect(false, Gdiplus::RectF(5, 7, 12, 6));
+  const Gdiplus::RectF before = panel->GetViewRect();
+  ASSERT_EQ(before.X, 5);
+  std::unique_ptr<CInstCustom> clone(CloneForToolbox(module.get(), nullptr));
+  ASSERT_NE(clone, nullptr);
+  CInstModuleGui* copied = clone->GetFrontPanel();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->Layout().anchorFlags, 0);
+  const Gdiplus::RectF after = copied->GetViewRect();
+  EXPECT_EQ(after.X, 0);
+  EXPECT_EQ(after.Y, 0);
+  EXPECT_EQ(after.Width, before.Width);
+  EXPECT_EQ(after.Height, before.Height);
+  EXPECT_EQ(panel->GetViewRect().X, 5);  // the source keeps its own
 }
 
 TEST_F(Library, FarRowsGiveTheirModulesBack) {

@@ -28,6 +28,21 @@ void CInstKestrBase::OnMouse(CGuiMouseEvent* event) {
   if (event && event->m_kind == CGuiMouseEvent::LeftDown && m_socketError) ShowSocketError();
 }
 
+void CInstKestrBase::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  m_badge.DrawWithOutline(*this, g, position, zoom);
+}
+
+CMousePositionInfo* CInstKestrBase::GetItemAt(Gdiplus::PointF point) { return m_badge.ItemAt(*this, point, m_socketError); }
+
+void CInstKestrBase::OnLinksChanged(int inIndex) {
+  if (inIndex != 0) return;
+  L2R_TriggerId(NewTriggerId(), 0);
+  CConnectorIn* in = GetInput(0);
+  if (in && in->HasLinks()) return;
+  if (m_socketError) RedrawBadge(*this);
+  m_socketError = false;
+}
+
 void CInstKestrBase::ShowSocketError() {
   // The I2C modules: capacitive sensor, proximity sensor, thermometer, accelerometer, gyroscope.
   const int kind = GetModuleKind();
@@ -120,13 +135,13 @@ void CInstKestrBase::ResolveBoard() {
   m_boardNumber = 0;
   CInstKestrix* board = v ? CInstKestrix::Find(number) : nullptr;
   if (board && socket >= 1 && socket <= CInstKestrix::kSockets) {
-    if (CanAttach(*board, socket)) {
+    const bool hadError = m_socketError;
+    m_socketError = !CanAttach(*board, socket);
+    if (!m_socketError) {
       m_boardNumber = number;
       m_socketIndex = socket - 1;
-      m_socketError = false;
-    } else {
-      m_socketError = true;
     }
+    if (m_socketError != hadError) RedrawBadge(*this);
   }
   if (!m_boardNumber) {
     m_socketIndex = 0;

@@ -4,7 +4,8 @@
 // board keeps for its socket and sends its commands as "#C" records (socket, kind, bytes). Output
 // 0 tells whether it is attached (the buzzer: whether it sounds; the capacitive sensor: false).
 // A refused socket (two I2C modules on one side, an I2C module on socket 5, a second buzzer, a
-// buzzer off sockets 3 and 4 of a revision-0 board) leaves it detached with an error mark.
+// buzzer off sockets 3 and 4 of a revision-0 board) leaves it detached with the board's "! Click"
+// badge, a click on which says why; taking the link from input 0 clears it.
 //
 // Kinds and pins (inputs after the socket id; outputs after output 0):
 //   KestrDigitalIO (8)  in 1..4 Boolean (the output mask)  out 1..3 Boolean (byte 0 bits 0..2)
@@ -25,9 +26,8 @@
 
 #include <vector>
 
+#include "components/devices/boards/InstKestrix.h"
 #include "model/Inst.h"
-
-class CInstKestrix;
 
 class CInstKestrBase : public CInst {
  public:
@@ -51,6 +51,10 @@ class CInstKestrBase : public CInst {
   // Says why the socket was refused (a click on a refused sprocklet).
   virtual void ShowSocketError();
   void OnMouse(CGuiMouseEvent* event) override;
+  void DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
+  // A new link (or none) at input 0 resolves the board again; without a link the error goes.
+  void OnLinksChanged(int inIndex) override;
   // A module's own input, while attached.
   virtual void OnInput(DWORD triggerId, int inIndex) {}
 
@@ -83,6 +87,7 @@ class CInstKestrBase : public CInst {
   int m_socketIndex = 0;
   bool m_announced = false;
   bool m_socketError = false;
+  wb::kestrix::CClickBadge m_badge;
 };
 
 #define WB_KESTR_KIND(Name, Kind, Outputs)                                            \

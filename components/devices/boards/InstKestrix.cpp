@@ -3,8 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <mutex>
 
+#include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
+#include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
+#include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
+#include "look/SchematicStyleIds.h"
+#include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "platform/MessageBox.h"
@@ -23,6 +32,79 @@ CString TextToHex(const CString& text) {
 int PayloadLength(int kind) {
   static constexpr int kLengths[] = {0, 0, 2, 0, 4, 4, 0, 3, 1, 2, 6, 4, 2, 0};
   return kind >= 0 && kind < 14 ? kLengths[kind] : 0;
+}
+
+namespace {
+constexpr float kBadgeWidth = 5.5f, kBadgeHeight = 2.0f;
+constexpr unsigned kBadgeFontRole = 13;
+
+std::mutex g_lastBoardLock;
+CString g_lastBoardOwn;
+CString* g_lastBoard = &g_lastBoardOwn;
+
+void RememberBoard(const CString& name) {
+  std::lock_guard<std::mutex> lock(g_lastBoardLock);
+  *g_lastBoard = name;
+}
+}  // namespace
+
+void DrawClickBadge(CInst& component, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  const CPrimitiveSymbol* symbol = component.GetSymbol();
+  if (!g || !symbol) return;
+  const float z = zoom;
+  const float x = position.X * z, y = (position.Y + symbol->GetBody().Height - kBadgeHeight) * z;
+  const float w = kBadgeWidth * z, h = kBadgeHeight * z;
+  // Rounded at the bottom left (a small arc) and the top right (a large one).
+  Gdiplus::GraphicsPath path;
+  path.AddArc(x, y + h - z, z, z, 90, 90);
+  path.AddLine(x, y + h - z / 2, x, y);
+  path.AddArc(x + w - 3 * z, y, 3 * z, 3 * z, -90, 90);
+  path.AddLine(x + w, y + 1.5f * z, x + w, y + h);
+  path.CloseFigure();
+  Gdiplus::SolidBrush fill(GetSchematicStyle(StyleIds::ColorPrimitiveErrorBadgeBackground).GetColour());
+  g->FillPath(&fill, &path);
+  Gdiplus::Pen pen(GetSchematicStyle(StyleIds::ColorPrimitiveErrorBadgeBorder).GetColour(), 0.2f * z);
+  g->DrawPath(&pen, &path);
+  CSmoothingOnScope smoothing(g, false);
+  std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kBadgeFontRole, 1.1f * z));
+  DrawTextInRect(g, Gdiplus::RectF(x + 0.75f * z, y + 0.375f * z, w, h), "! Click", font.get(),
+                 GetSchematicStyle(StyleIds::ColorPrimitiveErrorBadgeText).GetColour(), Gdiplus::StringAlignmentNear,
+                 Gdiplus::StringAlignmentNear, true);
+}
+
+bool IsOnClickBadge(CInst& component, Gdiplus::PointF point) {
+  const CPrimitiveSymbol* symbol = component.GetSymbol();
+  if (!symbol) return false;
+  const float height = symbol->GetBody().Height;
+  return point.X >= 0 && point.X <= kBadgeWidth && point.Y >= height - kBadgeHeight && point.Y <= height;
+}
+
+void CClickBadge::DrawWithOutline(CInst& component, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  DrawClickBadge(component, g, position, zoom);
+  component.CInst::DrawErrorOutline(g, position, zoom);
+}
+
+CMousePositionInfo* CClickBadge::ItemAt(CInst& component, Gdiplus::PointF point, bool shown) {
+  if (!shown || !IsOnClickBadge(component, point)) return nullptr;
+  m_item.m_cursor = -1;
+  return &m_item;
+}
+
+void RedrawBadge(CInst& component) {
+  CSynth* synth = component.GetSynth();
+  if (synth && component.GetParent() && SessionOf(*synth).GetCurrentModule() == component.GetParent())
+    RedrawsOf(*synth).RedrawImmediately(&component, nullptr);
+}
+
+void BindLastBoardSetting(CString* member) {
+  if (!member) return;
+  std::lock_guard<std::mutex> lock(g_lastBoardLock);
+  g_lastBoard = member;
+}
+
+CString LastBoardName() {
+  std::lock_guard<std::mutex> lock(g_lastBoardLock);
+  return *g_lastBoard;
 }
 
 }  // namespace wb::kestrix
@@ -70,6 +152,21 @@ CInstKestrix* CInstKestrix::Find(int number) {
 
 void CInstKestrix::OnMouse(CGuiMouseEvent* event) {
   if (event && event->m_kind == CGuiMouseEvent::LeftDown && m_notResponding) AfxMessageBox(11225, MB_OK);
+}
+
+void CInstKestrix::DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {
+  m_badge.DrawWithOutline(*this, g, position, zoom);
+}
+
+CMousePositionInfo* CInstKestrix::GetItemAt(Gdiplus::PointF point) { return m_badge.ItemAt(*this, point, m_notResponding); }
+
+void CInstKestrix::OnLinksChanged(int inIndex) {
+  if (inIndex >= kFirstLIn && IsInputLinked(inIndex)) L2R_TriggerId(NewTriggerId(), static_cast<WORD>(inIndex));
+}
+
+void CInstKestrix::AdaptOutputTypes(int outputIndex) {
+  CInstHID::AdaptOutputTypes(outputIndex);
+  m_typesAdapted = true;
 }
 
 void CInstKestrix::Join() {
@@ -255,6 +352,7 @@ void CInstKestrix::ConnectBoard() {
   }
   if (m_connected) {
     m_name = selector;
+    RememberBoard(selector);
     OnBoardConnected();
   }
 }
@@ -283,7 +381,10 @@ void CInstKestrix::Disconnect() {
 
 void CInstKestrix::OnBoardConnected() {
   if (!m_connected) return;
-  m_notResponding = false;
+  if (m_notResponding) {
+    m_notResponding = false;
+    RedrawBadge(*this);
+  }
   QueueMessage(TextToHex("#V"));
   QueueMessage(TextToHex("#R"));
   Join();
@@ -407,9 +508,10 @@ void CInstKestrix::ParseBoardData(const CString& hex) {
     }
   }
   for (int s = 0; s < 4; ++s) {
-    if (changed[s]) Trigger(kFirstSocketOut + s, t);
+    if (changed[s] || (m_typesAdapted && m_kind[s] != 9)) Trigger(kFirstSocketOut + s, t);
   }
   if (m_kind[4] != -1) Trigger(kStatusOut, t);
+  m_typesAdapted = false;
 }
 
 void CInstKestrix::Tick() {
@@ -452,6 +554,7 @@ void CInstKestrix::OnPoll() {
     } else if (++m_idle > kUsbIdleLimit) {
       m_device.MarkReadError();
       m_notResponding = true;
+      RedrawBadge(*this);
       m_idle = 0;
     }
   } else if (m_connected) {

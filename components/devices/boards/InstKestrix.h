@@ -12,10 +12,12 @@
 // sockets 1..4 (socket s of board n is s << 24 | n), which the sprocklets (InstKestrSprocklets.h)
 // link to.
 //
+// The name of a board connected over USB is remembered as the application's "Kestrix" setting.
+//
 // Board numbers: a connected board takes the smallest number no other board holds and keeps it
 // until its state resets; sprocklets find boards by number. Over USB, a board that sends no
-// report for more than 50 polls is taken as not responding: its link closes and it shows an
-// error until it connects again; over Bluetooth, more than 200 polls without data reconnect.
+// report for more than 50 polls is taken as not responding: its link closes and it shows the
+// "! Click" badge (a click says why) until it connects again; over Bluetooth, more than 200 polls without data reconnect.
 #pragma once
 
 #include <memory>
@@ -23,6 +25,7 @@
 
 #include "components/devices/boards/InstHID.h"
 #include "components/devices/serial/InstComPort.h"
+#include "look/GdiplusNames.h"
 
 namespace wb::kestrix {
 CString ToHex2(int value);
@@ -31,6 +34,28 @@ CString TextToHex(const CString& text);
 // Payload bytes after a "#C" record of module kind k (0 for unknown kinds).
 int PayloadLength(int kind);
 inline int SocketId(int socket, int board) { return socket * 16777216 + board; }
+
+// The "! Click" badge that a board or sprocklet in error shows at the bottom left of its body (a
+// click there says what went wrong), and whether a point relative to the component lies on it.
+void DrawClickBadge(CInst& component, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom);
+bool IsOnClickBadge(CInst& component, Gdiplus::PointF point);
+// Redraws the component at once when its module is on show (its badge came or went).
+void RedrawBadge(CInst& component);
+// The badge as its component shows it: drawn before the error outline, and the item under the
+// mouse (cursor -1) while it is shown.
+class CClickBadge {
+ public:
+  void DrawWithOutline(CInst& component, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom);
+  CMousePositionInfo* ItemAt(CInst& component, Gdiplus::PointF point, bool shown);
+
+ private:
+  CMousePositionInfo m_item;
+};
+
+// The name of the board connected last, kept as the application's "Kestrix" setting once the
+// settings object binds it to its member (until then here).
+void BindLastBoardSetting(CString* member);
+CString LastBoardName();
 }  // namespace wb::kestrix
 
 class CInstKestrix : public CInstHID, public IComPortReceiver {
@@ -44,7 +69,12 @@ class CInstKestrix : public CInstHID, public IComPortReceiver {
   bool HasError() override { return m_notResponding; }
   // A click on a board that stopped responding says what may have happened.
   void OnMouse(CGuiMouseEvent* event) override;
+  void DrawErrorOutline(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
   bool IsInputLinked(int i) override;
+  void OnLinksChanged(int inIndex) override;
+  // A socket output newly linked: the next message re-triggers the socket outputs.
+  void AdaptOutputTypes(int outputIndex) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
@@ -111,4 +141,6 @@ class CInstKestrix : public CInstHID, public IComPortReceiver {
   CString m_btBuffer;
   int m_btChunks = 0;
   int m_tickA = 0, m_tickB = 0;
+  bool m_typesAdapted = false;
+  wb::kestrix::CClickBadge m_badge;
 };

@@ -301,6 +301,12 @@ void CInstWiimoteIR::AfterLoad() {
   for (int output = 0; output < GetOutputCount(); ++output) GetOutput(output)->SendTrigger(NewTriggerId());
 }
 
+void CInstWiimoteIR::OnLinksChanged(int) {
+  CConnectorIn* in = GetInput(0);
+  m_found = CWiiRemote::Find(in ? in->GetInt(NewTriggerId()) : 0) != nullptr;
+  GetOutput(0)->SendTrigger(NewTriggerId());
+}
+
 void CInstWiimoteIR::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 0) return;
   CConnectorIn* in = GetInput(0);
@@ -340,6 +346,12 @@ CInstWiiNunchuck::CInstWiiNunchuck(int, CInstCustom* parent, Gdiplus::PointF pos
 
 void CInstWiiNunchuck::AfterLoad() {
   for (int output = 0; output < GetOutputCount(); ++output) GetOutput(output)->SendTrigger(NewTriggerId());
+}
+
+void CInstWiiNunchuck::OnLinksChanged(int) {
+  CConnectorIn* in = GetInput(0);
+  m_found = CWiiRemote::Find(in ? in->GetInt(NewTriggerId()) : 0) != nullptr;
+  GetOutput(0)->SendTrigger(NewTriggerId());
 }
 
 void CInstWiiNunchuck::L2R_TriggerId(DWORD triggerId, WORD inIndex) {

@@ -13,8 +13,8 @@
 // A connected remote takes the smallest number no other remote holds and keeps it until its
 // component disconnects it; the infrared and Nunchuk components look remotes up by number.
 //
-// CInstWiimoteIR (TypeIds::WiimoteIR): for the remote whose number reaches input 0, output 0
-// whether it exists, then per dot 1..4 visible, X and Y (0..1 of the camera's 1024 x 768).
+// CInstWiimoteIR (TypeIds::WiimoteIR): for the remote whose number reaches input 0 (looked up
+// again when the links of input 0 change, output 0 fired), output 0 whether it exists, then per dot 1..4 visible, X and Y (0..1 of the camera's 1024 x 768).
 // CInstWiiNunchuck (TypeIds::WiiNunchuck): output 0 whether the remote exists, then C, Z, the
 // stick X and Y, pitch, roll and acceleration X, Y, Z of its Nunchuk. The library this system
 // binds (libxwiimote 2) reports no Nunchuk events, so these stay 0 and false.
@@ -58,6 +58,7 @@ class CInstWiimoteIR : public CInst {
  public:
   CInstWiimoteIR(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void AfterLoad() override;
+  void OnLinksChanged(int inIndex) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
@@ -72,6 +73,7 @@ class CInstWiiNunchuck : public CInst {
  public:
   CInstWiiNunchuck(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void AfterLoad() override;
+  void OnLinksChanged(int inIndex) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   bool R2L_GetBoolean(DWORD, WORD outIndex) override { return outIndex == 0 && m_found; }
   float R2L_GetFloat(DWORD, WORD) override { return 0.0f; }

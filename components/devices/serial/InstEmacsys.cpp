@@ -141,8 +141,7 @@ void CInstEmacsysGSM::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   switch (inIndex) {
     case kBoardIn: Step(triggerId); break;
     case kQueueIn: {
-      CConnectorIn* board = GetInput(kBoardIn);
-      if (!EmacsysBoard::Find(board ? board->GetInt(triggerId) : 0)) break;
+      if (!SelectBoard(triggerId)) break;
       CConnectorIn* textIn = GetInput(kTextIn);
       CConnectorIn* numberIn = GetInput(kNumberIn);
       const CString text = textIn ? textIn->GetString(triggerId) : CString();
@@ -171,14 +170,24 @@ void CInstEmacsysGSM::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   }
 }
 
-void CInstEmacsysGSM::Step(DWORD triggerId) {
+EmacsysBoard* CInstEmacsysGSM::SelectBoard(DWORD triggerId) {
   CConnectorIn* in = GetInput(kBoardIn);
-  EmacsysBoard* board = EmacsysBoard::Find(in ? in->GetInt(triggerId) : 0);
-  int state = 0;
-  if (board) {
-    const EmacsysBoard::Fields f = board->Snapshot();
-    state = (board->IsOpen() ? 1 : 0) + (f.registered ? 1 : 0);
-  }
+  return EmacsysBoard::Find(in ? in->GetInt(triggerId) : 0);
+}
+
+int CInstEmacsysGSM::BoardState(EmacsysBoard* board) {
+  return board ? (board->IsOpen() ? 1 : 0) + (board->Snapshot().registered ? 1 : 0) : 0;
+}
+
+// A new link (or none) at input 0 selects its board at once: output 0 tells its state.
+void CInstEmacsysGSM::OnLinksChanged(int) {
+  m_boardState = BoardState(SelectBoard(NewTriggerId()));
+  Trigger(kBoardStateOut, NewTriggerId());
+}
+
+void CInstEmacsysGSM::Step(DWORD triggerId) {
+  EmacsysBoard* board = SelectBoard(triggerId);
+  const int state = BoardState(board);
   const DWORD id = NewTriggerId();
   if (state != m_boardState) {
     m_boardState = state;

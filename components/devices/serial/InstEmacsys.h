@@ -7,7 +7,8 @@
 //
 // CInstEmacsysGSM (TypeIds::EmacsysGSM): the GSM modem of the board whose number reaches input 0;
 // each trigger there runs one step of receiving, sending and polling the modem's signal and
-// status through the board's request slot. Inputs: 1 message text (160 characters are sent),
+// status through the board's request slot, and a change of its links selects the board at once
+// (output 0 tells its state). Inputs: 1 message text (160 characters are sent),
 // 2 phone number (at most 61 characters; longer ones are not queued), 3 queue the message,
 // 4 remove the oldest received message, 5 remove all. Outputs: 0 board state (0 none or
 // closed, 1 open, 2 open and registered), 1 signal (-1 while none), 2 send state (0 nothing
@@ -55,12 +56,16 @@ class CInstEmacsysGSM : public CInst {
 
   void AfterLoad() override;
   bool IsInputLinked(int i) override;
+  void OnLinksChanged(int inIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   wb::StringArray* R2L_GetStringArray(DWORD triggerId, WORD outIndex) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
 
  private:
   void Trigger(int output, DWORD triggerId);
+  // The board whose number reaches input 0 (null for none).
+  EmacsysBoard* SelectBoard(DWORD triggerId);
+  static int BoardState(EmacsysBoard* board);
   void Step(DWORD triggerId);
   void ReceiveStep(EmacsysBoard& board, DWORD id);
   void SendStep(EmacsysBoard& board, DWORD id);

@@ -143,6 +143,15 @@ void CInstPhidgets::L2R_TriggerId(DWORD, WORD inIndex) {
   if (m_synth && inIndex == 0) Open();
 }
 
+const wb::phidgets::Api* CInstPhidgets::DeviceInput(DWORD triggerId, WORD inIndex, bool whileDetached) {
+  if (!m_synth) return nullptr;
+  if (inIndex < 2) {
+    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
+    return nullptr;
+  }
+  return (whileDetached ? m_handle != nullptr : m_attached) ? Library() : nullptr;
+}
+
 bool CInstPhidgets::R2L_GetBoolean(DWORD, WORD outIndex) { return outIndex == 0 ? m_attached : Kept(outIndex).b; }
 int CInstPhidgets::R2L_GetInt(DWORD, WORD outIndex) { return Kept(outIndex).i; }
 float CInstPhidgets::R2L_GetFloat(DWORD, WORD outIndex) { return Kept(outIndex).f; }

@@ -84,6 +84,11 @@ class CInstPhidgets : public CInstIOComponentBase {
   // Every input from index 2 on that has a link and is not a trigger input, each with a fresh id.
   void ReapplyLinkedInputs();
   void Open();
+  // The prologue of a kind's L2R_TriggerId: inputs 0 (open) and 1 (the address) are handled here
+  // and give null; an input from 2 on gives the library's entries while the engine runs and a
+  // board is attached (with `whileDetached`, once the handle exists: the library refuses what a
+  // missing board cannot take), else null.
+  const wb::phidgets::Api* DeviceInput(DWORD triggerId, WORD inIndex, bool whileDetached = false);
   // The value of a SyncEvent<float>, <int>, <bool> or <CString> kept as the value of the output
   // its type names (which the value pulls above answer); false for other events and types.
   bool StoreEvent(SyncEventBase* event);

@@ -213,14 +213,8 @@ void CInstPhidgets8_8_8LCD::WriteText(const CString& text, int position) {
 }
 
 void CInstPhidgets8_8_8LCD::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  const wb::phidgets::Api* api = Library();
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  if (!m_attached) return;
   CConnectorIn* in = GetInput(inIndex);
   if (!in) return;
   switch (inIndex) {

@@ -71,12 +71,7 @@ void CInstPhidgetsMotorControl::SetHandlers() {
 }
 
 void CInstPhidgetsMotorControl::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
   const int motor = m_motor;
   switch (inIndex) {
@@ -158,14 +153,9 @@ void CInstPhidgetsAdvServo::SetHandlers() {
 }
 
 void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
   // These act attached or not (the library refuses them while no board is there).
-  const Api* api = Library();
-  if (!api || !m_handle) return;
+  const Api* api = DeviceInput(triggerId, inIndex, true);
+  if (!api) return;
   const int servo = m_servo;
   switch (inIndex) {
     case 2:
@@ -271,12 +261,7 @@ void CInstPhidgetsStepper::SetHandlers() {
 }
 
 void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
   const int motor = m_motor;
   switch (inIndex) {
@@ -360,12 +345,7 @@ void CInstPhidgetsAnalog::CreateHandle() {
 }
 
 void CInstPhidgetsAnalog::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 9) return;
   if (inIndex % 2 == 0) api->CPhidgetAnalog_setEnabled(m_handle, inIndex / 2 - 1, InBool(inIndex, triggerId) ? 1 : 0);
   else api->CPhidgetAnalog_setVoltage(m_handle, (inIndex - 1) / 2 - 1, std::clamp(InFloat(inIndex, triggerId), -10.0f, 10.0f));
@@ -378,12 +358,7 @@ void CInstPhidgetsLED::CreateHandle() {
 }
 
 void CInstPhidgetsLED::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
   switch (inIndex) {
     case 2:

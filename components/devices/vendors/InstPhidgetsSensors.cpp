@@ -76,12 +76,7 @@ void CInstPhidgetsTemp::SetHandlers() {
 }
 
 void CInstPhidgetsTemp::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
   if (inIndex <= 5) {
     const CString type = GetInput(inIndex)->GetString(triggerId);
@@ -125,12 +120,7 @@ void CInstPhidgetsAccel::SetHandlers() {
 }
 
 void CInstPhidgetsAccel::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 4) return;
   const float value = InFloat(inIndex, triggerId);
   if (SendsChangeTrigger(value, InLinked(inIndex)))
@@ -160,12 +150,7 @@ void CInstPhidgetsBridge::SetHandlers() {
 }
 
 void CInstPhidgetsBridge::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 10) return;
   if (inIndex == 2) {
     const int rate = static_cast<int>(InInt(2, triggerId) * 0.125 + 0.5) * 8;
@@ -221,12 +206,7 @@ void CInstPhidgetsEncoder::Refresh() {
 }
 
 void CInstPhidgetsEncoder::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 4) return;
   m_encoder = InInt(2, triggerId);
   if (inIndex == 2) {
@@ -295,12 +275,7 @@ void CInstPhidgetsFreqCtr::OnCount(int channel, float frequency) {
 }
 
 void CInstPhidgetsFreqCtr::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  const Api* api = m_attached ? Library() : nullptr;
+  const Api* api = DeviceInput(triggerId, inIndex);
   if (!api || inIndex > 9) return;
   const int channel = inIndex >= 6 ? 1 : 0;
   switch (inIndex - 4 * channel) {
@@ -412,14 +387,9 @@ void CInstPhidgetsRFID::SetHandlers() {
 }
 
 void CInstPhidgetsRFID::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex < 2) {
-    CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-    return;
-  }
-  // These act attached or not.
-  const Api* api = Library();
-  if (!api || !m_handle) return;
+  // These act attached or not (the library refuses them while no board is there).
+  const Api* api = DeviceInput(triggerId, inIndex, true);
+  if (!api) return;
   switch (inIndex) {
     case 2:
       Kept(1).b = InBool(2, triggerId);

@@ -89,19 +89,14 @@ void CInstPhidgetsSpatial::OnSpatialData(const SpatialData& sample) {
 }
 
 void CInstPhidgetsSpatial::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
-  if (!m_synth) return;
-  if (inIndex == 2 || inIndex == 3) {
-    const wb::phidgets::Api* api = Library();
-    if (!api || !m_handle) return;
-    if (inIndex == 2) {
-      const int rate = static_cast<int>(GetInput(2)->GetInt(triggerId) * 0.125 + 0.5) * 8;
-      api->CPhidgetSpatial_setDataRate(m_handle, rate < 8 ? 8 : rate);
-    } else {
-      api->CPhidgetSpatial_zeroGyro(m_handle);
-    }
-    return;
+  const wb::phidgets::Api* api = DeviceInput(triggerId, inIndex, true);
+  if (!api) return;
+  if (inIndex == 2) {
+    const int rate = static_cast<int>(GetInput(2)->GetInt(triggerId) * 0.125 + 0.5) * 8;
+    api->CPhidgetSpatial_setDataRate(m_handle, rate < 8 ? 8 : rate);
+  } else if (inIndex == 3) {
+    api->CPhidgetSpatial_zeroGyro(m_handle);
   }
-  CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
 }
 
 int CInstPhidgetsSpatial::R2L_GetInt(DWORD, WORD outIndex) {
