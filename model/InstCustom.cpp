@@ -17,6 +17,7 @@
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstModuleGui.h"
+#include "model/RecordScope.h"
 #include "model/Link.h"
 #include "model/LoadProgress.h"
 #include "model/ModelSettings.h"
@@ -652,6 +653,7 @@ struct NestingGuard {
 void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
   if (StopFlagSet(m_synth)) return;
   NestingGuard nesting;
+  const wb::COutermostRecordScope scope;
   ar >> m_viewZoom >> m_viewScrollX >> m_viewScrollY >> m_label;
   LoadPosition(ar, fileVersion);
   m_contents->Load(ar, fileVersion);
@@ -701,6 +703,7 @@ void CInstCustom::LoadBody(CArchive& ar, int fileVersion) {
 
 void CInstCustom::Save(CArchive& ar) {
   if (StopFlagSet(m_synth)) return;
+  const wb::COutermostRecordScope scope;
   ar << static_cast<WORD>(1);
   ar << m_viewZoom << m_viewScrollX << m_viewScrollY << m_label;
   SavePosition(ar);

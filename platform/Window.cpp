@@ -28,6 +28,7 @@ struct WindowRecord {
   int scroll[2] = {0, 0};
   CFrameStyle style;
   bool styled = false;  // a top-level window whose frame was set: a fixed frame holds its size
+  bool disabled = false;
   std::string title;
 };
 
@@ -36,6 +37,7 @@ std::map<HWND, WindowRecord> g_windows;
 std::uintptr_t g_nextHandle = 1;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
+std::vector<wb::PreDispatchHook> g_preDispatchHooks;
 HCURSOR g_cursor = 0;
 int g_cursorCount = 0;
 BYTE g_keys[256] = {};
@@ -88,23 +90,16 @@ void CRect::UnionRect(const RECT& a, const RECT& b) {
 
 // The loops' window dispatcher: a message reaches its window only while the window lives.
 LRESULT DispatchWindowMessage(const MSG& msg) {
+  std::vector<wb::PreDispatchHook> hooks;
+  bool disabled = false;
+  {
+    std::lock_guard lock(g_mutex);
+    hooks = g_preDispatchHooks;
+    for (const WindowRecord* r = Find(msg.hwnd); r; r = Find(r->parent)) disabled = disabled || r->disabled;
+  }
+  for (const wb::PreDispatchHook hook : hooks) hook(msg);
   CWnd* owner = FromHandle(msg.hwnd);
   if (!owner) return 0;
-  if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYDOWN ||
-      msg.message == WM_SYSKEYUP || msg.message == WM_CHAR) {
-    // As on Windows, the keyboard goes to the window that has the focus: a child of the window
-    // the key came to (an editor open over it) takes it.
-    HWND focus = nullptr;
-    {
-      std::lock_guard lock(g_mutex);
-      for (HWND h = g_focus; h && h != msg.hwnd;) {
-        const WindowRecord* r = Find(h);
-        h = r ? r->parent : nullptr;
-        if (h == msg.hwnd) focus = g_focus;
-      }
-    }
-    if (CWnd* focused = focus ? FromHandle(focus) : nullptr) owner = focused;
-  }
   switch (msg.message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -132,6 +127,10 @@ LRESULT DispatchWindowMessage(const MSG& msg) {
     default:
       break;
   }
+  // A disabled window hears no input (its key and pointer state is kept all the same).
+  const bool input = (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP) ||
+                     (msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEWHEEL);
+  if (disabled && input) return 0;
   MSG copy = msg;
   if (owner->PreTranslateMessage(&copy)) return 1;
   // As on Windows, the window under a moving pointer chooses the cursor first.
@@ -151,6 +150,69 @@ CWnd* FromHandle(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) != nullptr; }
+
+HWND WindowFromPoint(POINT screen) {
+  std::lock_guard lock(g_mutex);
+  // Screen rectangle, depth and top-level ancestor of a window shown with all its parents.
+  const auto place = [](HWND hwnd, RECT& rect, int& depth, HWND& top) {
+    const WindowRecord* r = Find(hwnd);
+    if (!r || !r->visible) return false;
+    rect = r->rect;
+    depth = 0;
+    top = hwnd;
+    for (const WindowRecord* p = Find(r->parent); p; p = Find(p->parent)) {
+      if (!p->visible) return false;
+      rect.left += p->rect.left, rect.right += p->rect.left;
+      rect.top += p->rect.top, rect.bottom += p->rect.top;
+      ++depth;
+    }
+    for (HWND up = hwnd; Find(up) && Find(up)->parent; up = Find(up)->parent) top = Find(up)->parent;
+    return true;
+  };
+  const auto inside = [&](const RECT& r) {
+    return screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom;
+  };
+  HWND top = nullptr;
+  for (const auto& [hwnd, record] : g_windows) {
+    RECT rect;
+    int depth = 0;
+    HWND ancestor = nullptr;
+    if (!record.parent && place(hwnd, rect, depth, ancestor) && inside(rect)) top = hwnd;
+  }
+  if (!top) return nullptr;
+  HWND found = top;
+  int deepest = 0;
+  for (const auto& [hwnd, record] : g_windows) {
+    RECT rect;
+    int depth = 0;
+    HWND ancestor = nullptr;
+    if (record.parent && place(hwnd, rect, depth, ancestor) && ancestor == top && inside(rect) && depth + 1 >= deepest) {
+      found = hwnd;
+      deepest = depth + 1;
+    }
+  }
+  return found;
+}
+
+HWND GetFocus() {
+  std::lock_guard lock(g_mutex);
+  return g_focus;
+}
+
+HWND GetCapture() {
+  std::lock_guard lock(g_mutex);
+  return g_capture;
+}
+
+void ClearFocus() {
+  HWND old = nullptr;
+  {
+    std::lock_guard lock(g_mutex);
+    old = g_focus;
+    g_focus = nullptr;
+  }
+  if (old) ::SendMessage(old, WM_KILLFOCUS, 0, 0);
+}
 
 HCURSOR SetCursor(HCURSOR cursor) {
   std::lock_guard lock(g_mutex);
@@ -553,6 +615,21 @@ void CWnd::SetFocus() {
   WindowProc(WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
 }
 
+bool CWnd::EnableWindow(bool enable) {
+  std::lock_guard lock(g_mutex);
+  WindowRecord* r = Find(m_hwnd);
+  if (!r) return false;
+  const bool wasDisabled = r->disabled;
+  r->disabled = !enable;
+  return wasDisabled;
+}
+
+bool CWnd::IsWindowEnabled() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r && !r->disabled;
+}
+
 bool CWnd::HasFocus() const {
   std::lock_guard lock(g_mutex);
   return m_hwnd && g_focus == m_hwnd;
@@ -701,7 +778,73 @@ IWindowBackend& GetWindowBackend() {
   return *g_backend;
 }
 
-Gdiplus::Bitmap* CaptureWindow(HWND hwnd) {
+// The window's pixels, or with `screen` what the screen shows over it.
+Gdiplus::Bitmap* CaptureWindow(HWND hwnd, bool screen);
+
+Gdiplus::Bitmap* CaptureScreenArea(HWND hwnd) {
+  Gdiplus::Bitmap* shot = CaptureWindow(hwnd, true);
+  if (!shot) return nullptr;
+  struct Layer {
+    RECT place;  // screen pixels
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+  };
+  std::vector<Layer> layers;
+  POINT origin{};
+  {
+    std::lock_guard lock(g_mutex);
+    const WindowRecord* own = Find(hwnd);
+    if (!own || own->nativeId) return shot;  // read from the screen already
+    // The screen place of a window shown with all its parents, and whether it lies in hwnd.
+    const auto place = [](HWND h, RECT& rect, bool& inside, HWND& top, HWND of) {
+      const WindowRecord* r = Find(h);
+      if (!r || !r->visible) return false;
+      rect = r->rect;
+      inside = h == of;
+      top = h;
+      for (const WindowRecord* p = Find(r->parent); p; p = Find(p->parent)) {
+        if (!p->visible) return false;
+        rect.left += p->rect.left, rect.right += p->rect.left;
+        rect.top += p->rect.top, rect.bottom += p->rect.top;
+      }
+      for (HWND up = h; Find(up); up = Find(up)->parent) {
+        inside = inside || up == of;
+        top = up;
+        if (!Find(up)->parent) break;
+      }
+      return true;
+    };
+    RECT own_rect;
+    bool inside = false;
+    HWND ownTop = nullptr;
+    if (!place(hwnd, own_rect, inside, ownTop, hwnd)) return shot;
+    origin = POINT{own_rect.left, own_rect.top};
+    for (auto& [h, r] : g_windows) {
+      RECT rect;
+      HWND top = nullptr;
+      if (h == hwnd || r.nativeId || !place(h, rect, inside, top, hwnd)) continue;
+      // Children of the window, and top-level windows (with theirs) made after its own.
+      if (!inside && (top == ownTop || top < ownTop)) continue;
+      const CWindowSurface surface = SurfaceOf(r);
+      if (surface.width <= 0 || surface.height <= 0) continue;
+      layers.push_back(Layer{rect, surface.width, surface.height, r.pixels});
+    }
+  }
+  for (const Layer& layer : layers)
+    for (int y = 0; y < layer.height; ++y)
+      for (int x = 0; x < layer.width; ++x) {
+        const int sx = layer.place.left - origin.x + x, sy = layer.place.top - origin.y + y;
+        if (sx < 0 || sy < 0 || sx >= static_cast<int>(shot->GetWidth()) || sy >= static_cast<int>(shot->GetHeight())) continue;
+        // What a window leaves transparent shows what lies below it.
+        const std::uint32_t p = layer.pixels[static_cast<size_t>(y) * static_cast<size_t>(layer.width) + static_cast<size_t>(x)];
+        if (p >> 24) shot->SetPixel(sx, sy, p | 0xFF000000u);
+      }
+  return shot;
+}
+
+Gdiplus::Bitmap* CaptureWindow(HWND hwnd) { return CaptureWindow(hwnd, false); }
+
+Gdiplus::Bitmap* CaptureWindow(HWND hwnd, bool screen) {
   std::vector<std::uint32_t> copy;
   CWindowSurface surface;
   std::uintptr_t id = 0;
@@ -715,19 +858,7 @@ Gdiplus::Bitmap* CaptureWindow(HWND hwnd) {
   }
   if (surface.width <= 0 || surface.height <= 0) return nullptr;
   surface.pixels = copy.data();
-  if (!GetWindowBackend().ReadBack(id, surface)) return nullptr;
-  {
-    // The visible child windows show over their parent, as on a screen (in creation order).
-    std::lock_guard lock(g_mutex);
-    for (const auto& [child, r] : g_windows) {
-      if (r.parent != hwnd || !r.visible || r.pixels.empty()) continue;
-      const LONG w = r.rect.right - r.rect.left;
-      for (LONG y = std::max<LONG>(0, -r.rect.top); y < r.rect.bottom - r.rect.top && r.rect.top + y < surface.height; ++y)
-        for (LONG x = std::max<LONG>(0, -r.rect.left); x < w && r.rect.left + x < surface.width; ++x)
-          copy[static_cast<size_t>(r.rect.top + y) * static_cast<size_t>(surface.width) + static_cast<size_t>(r.rect.left + x)] =
-              r.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-    }
-  }
+  if (!(screen ? GetWindowBackend().ReadBackScreen(id, surface) : GetWindowBackend().ReadBack(id, surface))) return nullptr;
   auto* bitmap = new Gdiplus::Bitmap(surface.width, surface.height, Gdiplus::PixelFormat32bppARGB);
   for (int y = 0; y < surface.height; ++y)
     for (int x = 0; x < surface.width; ++x)
@@ -765,6 +896,18 @@ namespace {
 std::atomic<HWND> g_mainWindow{nullptr};
 }
 
+void AddPreDispatchHook(PreDispatchHook hook) {
+  std::lock_guard lock(g_mutex);
+  if (hook && std::find(g_preDispatchHooks.begin(), g_preDispatchHooks.end(), hook) == g_preDispatchHooks.end())
+    g_preDispatchHooks.push_back(hook);
+}
+
+void RemovePreDispatchHook(PreDispatchHook hook) {
+  std::lock_guard lock(g_mutex);
+  g_preDispatchHooks.erase(std::remove(g_preDispatchHooks.begin(), g_preDispatchHooks.end(), hook),
+                           g_preDispatchHooks.end());
+}
+
 void SetMainWindow(HWND hwnd) { g_mainWindow.store(hwnd); }
 
 HWND GetMainWindow() {
@@ -775,6 +918,12 @@ HWND GetMainWindow() {
 RECT GetMonitorWorkArea(HWND hwnd) {
   if (!hwnd) hwnd = GetMainWindow();
   if (hwnd) return GetWorkArea(hwnd);
+  RECT desktop{0, 0, kHeadlessScreenWidth, kHeadlessScreenHeight};
+  GetWindowBackend().ScreenRect(desktop);
+  return desktop;
+}
+
+RECT GetVirtualScreen() {
   RECT desktop{0, 0, kHeadlessScreenWidth, kHeadlessScreenHeight};
   GetWindowBackend().ScreenRect(desktop);
   return desktop;

@@ -98,6 +98,10 @@ struct RECT {
 struct POINT {
   LONG x = 0, y = 0;
 };
+struct SIZE {
+  LONG cx = 0, cy = 0;
+  friend bool operator==(const SIZE&, const SIZE&) = default;
+};
 
 class CRect : public RECT {
  public:
@@ -145,6 +149,14 @@ BOOL GetCursorPos(POINT* point);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND hwnd);
 CWnd* FromHandle(HWND hwnd);
+// The window with the keyboard focus and the one holding the mouse (null when none).
+HWND GetFocus();
+HWND GetCapture();
+// The window of ours under a screen point: the topmost shown top-level window there (the one
+// made last), then its deepest shown child there; null over no window of ours.
+HWND WindowFromPoint(POINT screen);
+// Takes the focus from whichever window has it (WM_KILLFOCUS with a null new focus follows).
+void ClearFocus();
 
 // The frame of a top-level window: fixed or resizable, with or without the minimise and
 // maximise boxes, with or without a button on the task bar.
@@ -152,6 +164,9 @@ struct CFrameStyle {
   bool resizable = true;
   bool boxes = true;
   bool taskbar = true;
+  // A borderless pop-up that the window manager leaves alone (no frame, no task-bar button,
+  // placed exactly where asked: tooltips, drawn pop-ups and menus). Set before it is shown.
+  bool popup = false;
   friend bool operator==(const CFrameStyle&, const CFrameStyle&) = default;
 };
 
@@ -175,6 +190,10 @@ class CWnd {
   HWND GetSafeHwnd() const { return m_hwnd; }
   bool IsWindowVisible() const;
   bool ShowWindow(bool show);
+  // A disabled window (or one inside a disabled window) gets no mouse or key input: the owner of
+  // a modal pop-up. Answers whether it was disabled before.
+  bool EnableWindow(bool enable);
+  bool IsWindowEnabled() const;
   // New parent (one of ours, or a native id; both absent: the desktop); the window keeps its size.
   bool SetParent(CWnd* parent, std::uintptr_t nativeParent = 0);
   std::uintptr_t GetNativeParent() const;
@@ -289,16 +308,28 @@ IWindowBackend& GetWindowBackend();
 // A copy of the window's pixels as its screen shows them (the back end reads them back: the
 // surface for the headless one, the X window for X11); null for a window without pixels.
 Gdiplus::Bitmap* CaptureWindow(HWND hwnd);
+// What the screen shows over the window's client area: the window with its shown child windows
+// and, above them, the shown top-level windows made after it (pop-ups, tooltips, the drag
+// image). A window on a display reads this from the screen as CaptureWindow does; headless it
+// is put together from the surfaces. Null as CaptureWindow.
+Gdiplus::Bitmap* CaptureScreenArea(HWND hwnd);
 // Number of live windows (for tests of lifetime).
 int CountWindows();
 // The work area (screen pixels, without panels and task bars) of the screen that shows the
 // window, or of the whole desktop for a null or unknown window.
 RECT GetWorkArea(HWND hwnd);
+// Hooks that see every window message before its window does (the in-place edit and the
+// pop-ups watch the button presses there). Adding a hook twice keeps one.
+using PreDispatchHook = void (*)(const MSG& msg);
+void AddPreDispatchHook(PreDispatchHook hook);
+void RemovePreDispatchHook(PreDispatchHook hook);
 // The application's main window, where the schematic window's notifications go (zoom, full
 // screen); none in a plug-in. A window that was destroyed counts as none.
 void SetMainWindow(HWND hwnd);
 HWND GetMainWindow();
 // The work area of the monitor that shows the window, or the main window's without one.
 RECT GetMonitorWorkArea(HWND hwnd);
+// The whole desktop in screen pixels (the root window; headless, the headless desktop).
+RECT GetVirtualScreen();
 
 }  // namespace wb

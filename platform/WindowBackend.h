@@ -35,6 +35,9 @@ class IWindowBackend {
   virtual void Present(std::uintptr_t nativeId, const CWindowSurface& surface, const RECT& area) = 0;
   // Reads the shown pixels back into `surface` (already sized); false when it cannot.
   virtual bool ReadBack(std::uintptr_t nativeId, CWindowSurface& surface) = 0;
+  // Reads what the screen shows where the window lies, other windows over it included (pop-ups);
+  // by default the window's own pixels.
+  virtual bool ReadBackScreen(std::uintptr_t nativeId, CWindowSurface& surface) { return ReadBack(nativeId, surface); }
   // Gives the keyboard focus to the native window.
   virtual void FocusNative(std::uintptr_t nativeId) { (void)nativeId; }
   // A top-level window's frame (for a client area of width x height) and title.
@@ -75,6 +78,8 @@ class IWindowBackend {
     (void)mimeType, (void)out;
     return false;
   }
+  // Takes the clipboard with a UTF-8 text (a back end without a clipboard keeps nothing).
+  virtual void WriteClipboardText(const std::string& utf8) { (void)utf8; }
 };
 
 // A back end reports a size the desktop gave a window (a top-level window resized by the user):

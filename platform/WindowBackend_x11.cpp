@@ -117,6 +117,7 @@ class CX11WindowBackend : public IWindowBackend {
   ~CX11WindowBackend() override {
     if (auto* posix = dynamic_cast<CPosixMessageLoop*>(m_loop)) posix->UnwatchFileDescriptor(ConnectionNumber(m_display));
     if (m_gc) XFreeGC(m_display, m_gc);
+    if (m_clipboardWindow) XDestroyWindow(m_display, m_clipboardWindow);
     if (m_blankCursor) XFreeCursor(m_display, m_blankCursor);
     XCloseDisplay(m_display);
   }
@@ -160,6 +161,17 @@ class CX11WindowBackend : public IWindowBackend {
     Trapped(m_display, [&] { XDestroyWindow(m_display, static_cast<Window>(id)); });
   }
 
+  // The keyboard follows the focus of our windows (a pop-up takes the keys while it is open); a
+  // window that is not viewable yet keeps the server's focus as it is.
+  void FocusNative(std::uintptr_t id) override {
+    if (!id) return;
+    Trapped(m_display, [&] {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(m_display, static_cast<Window>(id), &attributes) && attributes.map_state == IsViewable)
+        XSetInputFocus(m_display, static_cast<Window>(id), RevertToParent, CurrentTime);
+    });
+  }
+
   void ShowNative(std::uintptr_t id, bool show) override {
     Trapped(m_display, [&] {
       if (show)
@@ -185,6 +197,15 @@ class CX11WindowBackend : public IWindowBackend {
 
   void StyleNative(std::uintptr_t id, const CFrameStyle& style, int width, int height) override {
     const Window window = static_cast<Window>(id);
+    if (style.popup) {
+      // Override-redirect: no frame, no task-bar entry, exactly at its place on the root.
+      Trapped(m_display, [&] {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(m_display, window, CWOverrideRedirect, &attributes);
+      });
+      return;
+    }
     Trapped(m_display, [&] {
       XSizeHints* hints = XAllocSizeHints();
       if (!style.resizable) {
@@ -312,7 +333,28 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   bool ReadClipboard(const char* mimeType, std::vector<unsigned char>& out) override {
+    // While the clipboard is ours, asking the owner would wait for ourselves: the text is here.
+    if (m_clipboardWindow && XGetSelectionOwner(m_display, ClipboardAtom()) == m_clipboardWindow) {
+      const std::string type(mimeType ? mimeType : "");
+      if (type != "UTF8_STRING" && type != "text/plain;charset=utf-8" && type != "STRING") return false;
+      out.assign(m_clipboardText.begin(), m_clipboardText.end());
+      return !out.empty();
+    }
     return ReadX11Clipboard(m_display, mimeType, out);
+  }
+
+  // The clipboard is owned by a window of its own that is never shown; other programs ask it for
+  // the text (UTF8_STRING, "text/plain;charset=utf-8", STRING, and TARGETS for the list).
+  void WriteClipboardText(const std::string& utf8) override {
+    if (!m_clipboardWindow) {
+      Trapped(m_display, [&] {
+        m_clipboardWindow = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+      });
+      if (!m_clipboardWindow) return;
+    }
+    m_clipboardText = utf8;
+    Trapped(m_display, [&] { XSetSelectionOwner(m_display, ClipboardAtom(), m_clipboardWindow, CurrentTime); });
+    XFlush(m_display);
   }
 
   void Present(std::uintptr_t id, const CWindowSurface& surface, const RECT& area) override {
@@ -329,10 +371,21 @@ class CX11WindowBackend : public IWindowBackend {
     PumpLater();
   }
 
-  bool ReadBack(std::uintptr_t id, CWindowSurface& surface) override {
+  bool ReadBack(std::uintptr_t id, CWindowSurface& surface) override { return Read(static_cast<Window>(id), 0, 0, surface); }
+
+  // The root window's pixels over the window: what the screen shows there.
+  bool ReadBackScreen(std::uintptr_t id, CWindowSurface& surface) override {
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(m_display, static_cast<Window>(id), DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+      return false;
+    return Read(DefaultRootWindow(m_display), x, y, surface);
+  }
+
+  bool Read(Window window, int left, int top, CWindowSurface& surface) {
     XImage* image = nullptr;
     const bool ok = Trapped(m_display, [&] {
-      image = XGetImage(m_display, static_cast<Window>(id), 0, 0, static_cast<unsigned>(surface.width),
+      image = XGetImage(m_display, window, left, top, static_cast<unsigned>(surface.width),
                         static_cast<unsigned>(surface.height), AllPlanes, ZPixmap);
     });
     if (!ok || !image) return false;
@@ -369,6 +422,61 @@ class CX11WindowBackend : public IWindowBackend {
     return m_blankCursor;
   }
 
+  Atom ClipboardAtom() { return XInternAtom(m_display, "CLIPBOARD", False); }
+
+  // A program asks the clipboard window for its text: the text goes into the property it named
+  // (in one piece; bounded by the largest clipboard text), and it hears that it is there.
+  void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = request.display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    const Atom property = request.property != None ? request.property : request.target;
+    const Atom targets = XInternAtom(m_display, "TARGETS", False);
+    const Atom plain = XInternAtom(m_display, "text/plain;charset=utf-8", False);
+    Trapped(m_display, [&] {
+      if (request.target == targets) {
+        const Atom offered[] = {targets, m_utf8Atom, plain, XA_STRING};
+        XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 4);
+        reply.xselection.property = property;
+      } else if (request.target == m_utf8Atom || request.target == plain || request.target == XA_STRING) {
+        std::string text = m_clipboardText;
+        if (request.target == XA_STRING) text = Latin1Of(text);
+        XChangeProperty(m_display, request.requestor, property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        reply.xselection.property = property;
+      }
+      XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
+    });
+    XFlush(m_display);
+  }
+
+  // UTF-8 as Latin-1: a character beyond it becomes '?'.
+  static std::string Latin1Of(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+        ++i;
+      } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+        const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+        out += code < 0x100 ? static_cast<char>(code) : '?';
+        i += 2;
+      } else {
+        out += '?';
+        ++i;
+        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+      }
+    }
+    return out;
+  }
+
   HWND Find(Window window) const {
     const auto it = m_windows.find(window);
     return it == m_windows.end() ? nullptr : it->second;
@@ -391,6 +499,11 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   void Translate(XEvent& event) {
+    if (m_clipboardWindow && event.xany.window == m_clipboardWindow) {
+      if (event.type == SelectionRequest) AnswerSelectionRequest(event.xselectionrequest);
+      if (event.type == SelectionClear) m_clipboardText.clear();
+      return;
+    }
     const HWND hwnd = Find(event.xany.window);
     if (!hwnd) return;
     switch (event.type) {
@@ -470,6 +583,8 @@ class CX11WindowBackend : public IWindowBackend {
   Atom m_deleteAtom = 0, m_protocolsAtom = 0, m_motifHintsAtom = 0, m_stateAtom = 0, m_skipTaskbarAtom = 0, m_nameAtom = 0,
        m_utf8Atom = 0, m_workAreaAtom = 0;
   Cursor m_blankCursor = 0;
+  Window m_clipboardWindow = 0;
+  std::string m_clipboardText;  // UTF-8, while the clipboard window owns the clipboard
   bool m_pointerHidden = false;
   std::map<Window, HWND> m_windows;
   bool m_pumpPosted = false;

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <random>
 
+#include "catalogue/TypeIdNames.h"
+#include "components/media/presets/InstVstPluginInfo.h"
 #include "engine/EngineRegistries.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "platform/MessageBox.h"
+#include "startup/ExportedSchematic.h"
 #include "util/StringUtils.h"
 
 namespace wb {
@@ -60,6 +63,41 @@ CString GuidText(const GUID& guid) {
 
 CSynth* EngineOfModule(CInstCustom& module) { return module.GetSynth(); }
 
+// The plug-in info component of the module (the first, depth first), or null.
+CInstVstPluginInfo* PluginInfoOf(CInstCustom& module) {
+  return dynamic_cast<CInstVstPluginInfo*>(FindComponentByType(module, TypeIds::VstPluginInfo));
+}
+
+// The plug-in info component's inputs over the plug-in records (both bitnesses): texts only when
+// not empty, the version only while its input is linked, the class id only when it is a GUID,
+// the flags always.
+void ApplyPluginInfo(CInstVstPluginInfo& info, CPluginExportOptions& records) {
+  const CString category = info.GetInputText(0), name = info.GetInputText(1), vendor = info.GetInputText(2),
+                version = info.GetInput3Number(), id = info.GetInputText(4), email = info.GetInputText(6),
+                url = info.GetInputText(7), folder = info.GetInputText(11);
+  const GUID classId = info.GetGuid();
+  const bool resizing = info.GetInputFlag(8), waveTables = info.GetInputFlag(9), embed = info.GetInputFlag(10);
+  for (int b = 0; b < 2; ++b) {
+    CVst2ExportOptions& vst2 = records.m_vst2[b];
+    CVst3ExportOptions& vst3 = records.m_vst3[b];
+    if (!category.IsEmpty()) {
+      vst2.m_exportType = info.IsEffect() ? 0 : 1;
+      vst3.m_exportType = info.GetSubCategoryIndex();
+    }
+    if (!name.IsEmpty()) vst2.m_name = vst3.m_name = name;
+    if (!vendor.IsEmpty()) vst2.m_vendor = vst3.m_vendor = vendor;
+    if (!version.IsEmpty()) vst2.m_version = vst3.m_version = std::atoi(version.GetString());
+    if (!id.IsEmpty()) vst2.m_pluginId = id;
+    if (!(classId == GUID{})) vst3.m_classId = classId;
+    if (!email.IsEmpty()) vst3.m_email = email;
+    if (!url.IsEmpty()) vst3.m_url = url;
+    if (!folder.IsEmpty()) vst2.m_folder = vst3.m_folder = folder;
+    vst3.m_hostEditorResizing = resizing;
+    vst2.m_waveTableFiles = vst3.m_waveTableFiles = waveTables;
+    vst2.m_embedAllDlls = vst3.m_embedAllDlls = embed;
+  }
+}
+
 }  // namespace
 
 bool ParseDialogAnswer(const std::string& text, DialogAnswer& answer) {
@@ -101,6 +139,12 @@ CExportExecutableDlg::CExportExecutableDlg(CInstCustom& module) : m_module(modul
     return;
   }
   if (!module.GetLabel().IsEmpty()) m_records[0].m_name = m_records[1].m_name = module.GetLabel();
+  // The plug-in info component gives the program's name and folder.
+  if (CInstVstPluginInfo* info = PluginInfoOf(module)) {
+    if (const CString name = info->GetInputText(1); !name.IsEmpty()) m_records[0].m_name = m_records[1].m_name = name;
+    if (const CString folder = info->GetInputText(11); !folder.IsEmpty())
+      m_records[0].m_folder = m_records[1].m_folder = folder;
+  }
 }
 
 bool CExportExecutableDlg::SetControl(int id, const CString& value) {
@@ -215,6 +259,7 @@ CExportVst::CExportVst(CInstCustom& module) : m_module(module) {
         m_records.m_vst2[b].m_exportType = 1;
         m_records.m_vst3[b].m_exportType = 19;
       }
+    if (CInstVstPluginInfo* info = PluginInfoOf(module)) ApplyPluginInfo(*info, m_records);
   }
   if (m_records.m_vst2[0].m_pluginId.IsEmpty()) m_records.m_vst2[0].m_pluginId = m_records.m_vst2[1].m_pluginId = NewVst2PluginId();
   if (m_records.m_vst3[0].m_classId == GUID{}) m_records.m_vst3[0].m_classId = m_records.m_vst3[1].m_classId = NewRandomGuid();

@@ -40,7 +40,18 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
     std::vector<CString> left = EmbedModuleLibraries(module, writer, x64);
     if (missing) *missing = std::move(left);
   }
+  if (options.m_embedRubyLibs >= 16) EmbedRubyLibraries(writer, x64);
   return writer.Finish(targetPath);
+}
+
+void EmbedRubyLibraries(CArchiveWriter& writer, bool x64) {
+  const CString root = GetInstallFolder();
+  for (const char* folder : {"RubyInc", x64 ? "RubyBin64" : "RubyBin32"}) {
+    std::vector<CString> found;
+    FindFilesRecursive(root, found, ".rb", false, folder, 2147483647);
+    for (const CString& path : found) writer.AddFile(path, kArchiveEntryRubyFile, kStoreAsFile, root + "/" + path);
+  }
+  writer.AddFile("cert.pem", kArchiveEntryCertificate, kStoreAsFile, root + (x64 ? "/x64/cert.pem" : "/x86/cert.pem"));
 }
 
 CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields& fields) {

@@ -16,6 +16,7 @@
 #include "startup/AppSettings.h"
 
 class CArchive;
+class CArchiveWriter;
 class CInstCustom;
 class CSynth;
 
@@ -39,10 +40,17 @@ struct ProgramStreamFields {
 };
 
 // Writes `targetPath` (its folders made) as a copy of the template program with an archive
-// holding the module's program stream (zipped) and, with "embed all DLLs", its SDK module
-// libraries. Answers the archive writer's result code (0 done).
+// holding the module's program stream (zipped), with "embed all DLLs" its SDK module libraries
+// and with an embed-Ruby-libraries mode of 16 or more the Ruby library files and the certificate
+// file (mode 17, only the files the Ruby host loaded, is taken as 16). Answers the archive writer's result code (0 done).
 int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool x64, const CString& templatePath,
                     const CString& targetPath, std::vector<CString>* missing = nullptr);
+
+// The Ruby library files of the install folder's "RubyInc" and "RubyBin64" ("RubyBin32" for x86)
+// folders, named by their paths below it, and the certificate file (the CA bundle the build
+// copies to x64/cert.pem), each written to the product's temporary folder at start-up. A file
+// that cannot be opened is left out.
+void EmbedRubyLibraries(CArchiveWriter& writer, bool x64);
 
 // Reads a program stream into `engine`: the fields, the tables and the module, which becomes the
 // engine's top module (added to its root). Throws what the readers throw for a damaged stream.

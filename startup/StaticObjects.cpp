@@ -58,7 +58,7 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
          // SDK module libraries lie in the same user and installed module folders.
          CSdkModuleRegistry::SetModuleFolders([](int kind) { return GetModulesFolder(kind); });
        }},
-      {"tooltip window class name", nullptr},  // LATER(tooltip)
+      {"tooltip window class name", nullptr},  // the tooltip is a window of ours: no class to register
       {"schematic drawing tables", [] { RegisterSchematicDrawing(); }},  // model/DrawingTable.h
       // The ASIO drivers are listed on first use: libjack is loaded only for a schematic that asks.
       {"audio driver list", nullptr},

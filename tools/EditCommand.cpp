@@ -21,6 +21,7 @@
 // are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <cstdio>
@@ -33,6 +34,7 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/controls/GraphicsControlWnd.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "components/gui/WindowSteering.h"
@@ -151,6 +153,13 @@ class CEditWindow : public CSchematicWnd {
   // (99004): a zoom above 0 times "Default Zoom" becomes the view's zoom (the scroll scaled with
   // it), printed, and the engine's zoom listeners hear of it.
   bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    // The hint and status texts of the pop-ups: there is no status bar to show them in.
+    if (wParam == kHintNotify) {
+      CHintNotify hint;
+      TakeHintNotify(lParam, hint);
+      *result = 0;
+      return true;
+    }
     if (wParam == wb::kNotifyZoom && lParam) {
       const float asked = reinterpret_cast<const wb::ZoomNotify*>(lParam)->zoom * wb::DefaultZoom();
       CSchematicView& view = GetView();
@@ -207,8 +216,9 @@ class CEditWindow : public CSchematicWnd {
   }
   // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
-    // The toolbox's search takes its keys first (Space starts it, Escape ends it).
-    if (m_toolbox && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
+    // The toolbox's search takes its keys first (Space starts it, Escape ends it), except while a
+    // gesture runs (keys during a new-link drag name its suggestions).
+    if (m_toolbox && GetDragMode() == kIdle && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
         m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
       return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
@@ -232,7 +242,7 @@ class CEditWindow : public CSchematicWnd {
     if (m_ended) return;
     m_ended = true;
     if (!m_options.screenshot.empty()) {
-      std::unique_ptr<Gdiplus::Bitmap> shot(m_panels ? m_panels->Capture(*this) : wb::CaptureWindow(GetSafeHwnd()));
+      std::unique_ptr<Gdiplus::Bitmap> shot(m_panels ? m_panels->Capture(*this) : wb::CaptureScreenArea(GetSafeHwnd()));
       if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str())) {
         std::fprintf(stderr, "wirebench: cannot save the window's picture to %s\n", m_options.screenshot.c_str());
         m_status = 1;
@@ -325,6 +335,14 @@ int RunEdit(const std::vector<std::string>& args) {
   FillToolboxFromUserFolders(toolbox);
   {
     CEditWindow window(endLoop, options);
+    // The step inputs not yet given to a window, and the task that gives them out.
+    struct CPendingInput {
+      bool save, endsBatch;
+      std::function<void()> run;
+    };
+    std::deque<CPendingInput> pending;
+    bool delivering = false, endWhenDelivered = false;
+    std::function<void()> deliver;
     window.m_toolbox = &toolbox;
     std::optional<CEditPanels> panels;
     if (options.panels) {
@@ -389,18 +407,64 @@ int RunEdit(const std::vector<std::string>& args) {
       if (panels) panels->Attach(window);
       window.SetFocus();
       window.Repaint(0);
-      // The steps enter the window's queue as real input does, up to each wait, whose timer
-      // feeds the rest.
-      window.m_feedSteps = [&, next = size_t{0}]() mutable {
+      // The steps enter the queue as real input does, up to each wait, whose timer feeds the rest.
+      // Each input goes in only once the one before was handled, to the window that would receive
+      // it then: the pointer to the window under it (or holding the mouse), keys to the focus.
+      deliver = [&] {
+        // Moves and wheel turns go in together, as a burst of real input waits in the queue; a
+        // press, release or key goes last in its batch, since the window it reaches may open or
+        // close others; a save runs once what went before was handled.
+        bool posted = false;
+        while (!pending.empty()) {
+          CPendingInput& next = pending.front();
+          if (next.save && posted) break;
+          const std::function<void()> run = std::move(next.run);
+          const bool ends = next.save || next.endsBatch;
+          pending.pop_front();
+          run();
+          posted = true;
+          if (ends) break;
+        }
+        delivering = !pending.empty();
+        if (delivering)
+          loop.Post([&] { deliver(); });
+        else if (endWhenDelivered)
+          loop.Post([&] { endLoop(); });
+      };
+      const auto route = [&window](const wb::tool::EditInput& input) {
+        CWnd* target = &window;
+        LPARAM lParam = input.lParam;
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        window.ClientToScreen(&at);
+        if (input.message >= WM_KEYDOWN && input.message <= WM_SYSKEYUP) {
+          if (CWnd* focus = FromHandle(GetFocus())) target = focus;
+        } else if (input.screenPoint) {
+          lParam = MAKELPARAM(at.x, at.y);
+        } else if (CWnd* holder = FromHandle(GetCapture())) {
+          target = holder;
+        } else if (CWnd* under = FromHandle(WindowFromPoint(at))) {
+          target = under;
+        }
+        if (target != &window && !input.screenPoint && input.message >= WM_MOUSEMOVE) {
+          target->ScreenToClient(&at);
+          lParam = MAKELPARAM(at.x, at.y);
+        }
+        target->PostMessage(input.message, input.wParam, lParam);
+      };
+      window.m_feedSteps = [&, route, next = size_t{0}]() mutable {
+        const auto start = [&] {
+          if (!delivering) deliver();
+        };
         for (; next < options.parsed.size(); ++next) {
           const wb::tool::EditStep& step = options.parsed[next];
           if (step.kind == wb::tool::EditStep::Wait) {
             ++next;
             window.SetTimer(kStepTimer, std::max(1u, step.waitMs));
+            start();
             return;
           }
           if (step.kind == wb::tool::EditStep::Save) {
-            loop.Post([&, path = step.path] {
+            pending.push_back(CPendingInput{true, false, [&, path = step.path] {
               if (!SaveBlob(*module, path)) {
                 std::fprintf(stderr, "wirebench: cannot write %s\n", path.c_str());
                 status = 1;
@@ -409,25 +473,23 @@ int RunEdit(const std::vector<std::string>& args) {
               std::printf("saved: %s, title \"%s\"\n", path.c_str(), window.GetWindowText().c_str());
               std::fflush(stdout);
               history->MarkSaved();
-            });
+            }});
             continue;
           }
           for (const wb::tool::EditInput& input : step.inputs) {
+            const bool endsBatch = input.message != WM_MOUSEMOVE && input.message != WM_MOUSEWHEEL;
             if (panels) {
-              panels->Post(window, input.message, input.wParam, input.lParam, input.screenPoint);
+              pending.push_back(CPendingInput{false, endsBatch, [&, input] {
+                panels->Post(window, input.message, input.wParam, input.lParam, input.screenPoint);
+              }});
               continue;
             }
-            LPARAM lParam = input.lParam;
-            if (input.screenPoint) {
-              POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-              window.ClientToScreen(&at);
-              lParam = MAKELPARAM(at.x, at.y);
-            }
-            window.PostMessage(input.message, input.wParam, lParam);
+            pending.push_back(CPendingInput{false, endsBatch, [route, input] { route(input); }});
           }
         }
         if (options.seconds > 0) window.SetTimer(kEndTimer, static_cast<UINT>(options.seconds * 1000));
-        if (!options.save.empty() && options.seconds <= 0) loop.Post([&] { endLoop(); });
+        if (!options.save.empty() && options.seconds <= 0) endWhenDelivered = true;
+        start();
       };
       window.m_feedSteps();
     });

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "editor/items/DirectoryWatcher.h"
+#include "editor/items/ModuleFileLocation.h"
 #include "editor/window/SchematicWnd.h"
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
@@ -10,10 +12,16 @@
 #include "toolbox/Statusbar.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxItem.h"
+#include "toolbox/ToolboxLibrary.h"
+#include "util/Folders.h"
 #include "toolbox/ToolboxPanel.h"
 #include "toolbox/ViewportStrip.h"
 
 namespace {
+
+// How often the module folders' changes are taken in.
+constexpr UINT_PTR kFolderTimer = 1;
+constexpr UINT kFolderPollMs = 250;
 
 // The sizes of the panels around the view.
 constexpr int kToolboxWidth = 240, kStripHeight = 64, kStatusbarHeight = 30;
@@ -21,9 +29,13 @@ constexpr int kToolboxWidth = 240, kStripHeight = 64, kStatusbarHeight = 30;
 class CMainWnd : public CPanelWnd {
  public:
   CMainWnd(Handlers handlers, std::function<void()> quit) : CPanelWnd(std::move(handlers)), m_quit(std::move(quit)) {}
+  std::function<void()> m_tick;  // the folder timer's
 
  protected:
   void OnClose() override { m_quit(); }
+  void OnTimer(UINT_PTR id) override {
+    if (id == kFolderTimer && m_tick) m_tick();
+  }
 
  private:
   std::function<void()> m_quit;
@@ -35,6 +47,7 @@ RECT Rect(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
 struct CEditPanels::Parts {
   CToolbox& toolbox;
+  CDirectoryWatcher watcher;
   CToolboxPanel toolboxPanel;
   CStatusbar statusbar;
   std::unique_ptr<CViewportStrip> navigator, bookmarks;
@@ -145,6 +158,24 @@ void CEditPanels::Attach(CSchematicWnd& view) {
   });
   schematic.RebuildNavigator(true, false);
   p.toolbox.ApplyFilter(true);
+  // What other programs change in the module folders joins the list (the toolbox stops the
+  // watcher around its own writes).
+  std::vector<CString> folders;
+  for (int kind : {CModuleFileLocation::kInstalled, CModuleFileLocation::kUser}) {
+    const CString folder = GetModulesFolder(kind);
+    if (!folder.IsEmpty() && FolderExists(folder)) folders.push_back(folder);
+  }
+  p.watcher.SetFolders(folders);
+  p.watcher.Restart();
+  p.toolbox.SetDirectoryWatcher(&p.watcher);
+  p.main->m_tick = [&p] {
+    const std::vector<CString> changed = p.watcher.TakeChanged();
+    if (changed.empty()) return;
+    std::vector<CString> skipped;
+    ApplyModuleFolderChanges(p.toolbox, changed, &skipped);
+    for (const CString& why : skipped) std::fprintf(stderr, "wirebench: skipped %s\n", why.GetString());
+  };
+  p.main->SetTimer(kFolderTimer, kFolderPollMs);
   // Where each panel lies in the main window.
   const Gdiplus::RectF search = p.toolboxPanel.GetSearchRect(), list = p.toolboxPanel.GetListRect();
   const struct {
@@ -167,6 +198,10 @@ void CEditPanels::Attach(CSchematicWnd& view) {
 
 void CEditPanels::Detach() {
   Parts& p = *m_parts;
+  if (p.main->GetSafeHwnd()) p.main->KillTimer(kFolderTimer);
+  p.main->m_tick = nullptr;
+  p.toolbox.SetDirectoryWatcher(nullptr);
+  p.watcher.StopAll();
   p.toolbox.SetListChangedHandler(nullptr);
   p.statusbar.AttachView(nullptr);
   p.navigator.reset();

@@ -151,6 +151,16 @@ bool ReadEditSteps(const std::vector<std::string>& texts, std::vector<EditStep>&
       }
       for (UINT vk : keys) state.Key(vk, true);
       for (auto it = keys.rbegin(); it != keys.rend(); ++it) state.Key(*it, false);
+    } else if (text.rfind("type:", 0) == 0) {
+      // The characters a keyboard types, as the window layer gives them (WM_CHAR, printable only).
+      const std::string typed = text.substr(5);
+      for (const char c : typed) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 127) {
+          error = "step " + text + ": only printable characters are typed";
+          return false;
+        }
+        step.inputs.push_back(EditInput{WM_CHAR, static_cast<unsigned char>(c), 1, false});
+      }
     } else if (text.rfind("keydown:", 0) == 0 || text.rfind("keyup:", 0) == 0) {
       const bool down = text[3] == 'd';
       const std::string name = text.substr(down ? 8 : 6);
@@ -160,9 +170,6 @@ bool ReadEditSteps(const std::vector<std::string>& texts, std::vector<EditStep>&
         return false;
       }
       state.Key(vk, down);
-    } else if (text.rfind("type:", 0) == 0) {
-      // Characters as the keyboard's text: one WM_CHAR each.
-      for (const char c : text.substr(5)) step.inputs.push_back(EditInput{WM_CHAR, static_cast<unsigned char>(c), 1, false});
     } else if (text.rfind("wait:", 0) == 0) {
       char* end = nullptr;
       const long ms = std::strtol(text.c_str() + 5, &end, 10);

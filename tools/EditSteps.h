@@ -30,8 +30,8 @@ struct EditStep {
 // `wheel:X,Y,N` (N notches, away from the user when positive), and `dblclick:X,Y`,
 // `rdown:X,Y`, `rup:X,Y`, `rclick:X,Y`, `mdown:X,Y`, `mup:X,Y`; `key:KEYS` (names joined by "+",
 // pressed in order and released in reverse), `keydown:NAME` and `keyup:NAME` (a key held across
-// the steps between them: Shift, Ctrl and Alt, the left Alt key), `type:TEXT` (each character of
-// the text as typed text, WM_CHAR), `wait:MS` and `save:PATH`.
+// the steps between them: Shift, Ctrl and Alt, the left Alt key), `type:TEXT` (the characters of
+// the text as typed, to the window with the focus), `wait:MS` and `save:PATH`.
 // Key names: Shift, Ctrl, Alt, a letter or digit, Escape, Delete, Tab, Space, Return, Backspace,
 // Left, Right, Up, Down, Home, End, PageUp, PageDown, Insert, F1 .. F12. False with the error for
 // a step that does not read.

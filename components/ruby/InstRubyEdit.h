@@ -89,6 +89,9 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   bool CanRetypeOutput(int) override { return true; }
   wb::ConnectorTypeList GetInputTypes(int i) override;
   wb::ConnectorTypeList GetOutputTypes(int i) override;
+  // The user adds, removes and reorders every connector of the script, on both sides.
+  int GetFirstEditableInput() override { return 0; }
+  int GetFirstEditableOutput() override { return 0; }
   void OnRemoveInput(int i) override;
   void OnInsertInput(int i) override;
   void OnMoveInput(int i, bool up) override;

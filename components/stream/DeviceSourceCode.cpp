@@ -39,12 +39,14 @@ void CDeviceSourceCode::AllocatePerOutput(DWORD passId, int& nextOffset, int out
   }
 }
 
-void CDeviceSourceCode::AllocateInOrder(DWORD passId, int& nextOffset, const char* name, int& remembered) {
+void CDeviceSourceCode::AllocateInOrder(DWORD passId, int& nextOffset,
+                                        std::initializer_list<std::pair<const char*, int*>> remembered) {
   if (passId == m_offsetsPass || !m_code) return;
   m_offsetsPass = passId;
   for (CVar* var : m_code->GetVars()) {
     m_code->SetVarOffset(var->GetName(), nextOffset);
-    if (var->GetName() == name) remembered = nextOffset;
+    for (const auto& [name, offset] : remembered)
+      if (var->GetName() == name) *offset = nextOffset;
     nextOffset += var->GetTotalSize();
   }
 }

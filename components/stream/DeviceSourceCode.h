@@ -5,6 +5,8 @@
 // once-per-pass offsets, stage code and initial values.
 #pragma once
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/CString.h"
@@ -30,9 +32,9 @@ class CDeviceSourceCode {
   // Once per pass: each output i gets "out<i>" (16 bytes each), then every other variable
   // whose name does not start with "out" its own room, in order.
   void AllocatePerOutput(DWORD passId, int& nextOffset, int outputs);
-  // Once per pass: every variable its room, in order; `remembered` receives the offset of the
-  // variable named `name`.
-  void AllocateInOrder(DWORD passId, int& nextOffset, const char* name, int& remembered);
+  // Once per pass: every variable its room, in order; each named variable's offset is stored
+  // where its pair points.
+  void AllocateInOrder(DWORD passId, int& nextOffset, std::initializer_list<std::pair<const char*, int*>> remembered);
   // The outputs' offsets of the last per-output allocation (0 beyond them).
   int GetOutputOffset(int output) const;
   // Once per pass and stage slot, the stage slots other than 0 (the init stage).

@@ -123,7 +123,8 @@ bool InSquare(const Gdiplus::RectF& square, float x, float y) {
 // Input
 
 CString CInstStreamAsioIn::CodeText(int target) {
-  const CString head = CString(kHead) + FormatString("float outs[%d];", kChannels);
+  // "silence" is never written: outputs beyond the copied channels read it.
+  const CString head = CString(kHead) + FormatString("float outs[%d];float silence[4];", kChannels);
   const int step = kChannelFrames * 4;
   if (target == CODE_TARGET_X86) return head + kLoopX86 + FormatString("add ecx,%d;", step) + kTailX86;
   return head + kLoopX64 + FormatString("add rcx,%d;", step) + kTailX64;
@@ -288,7 +289,7 @@ CMousePositionInfo* CInstStreamAsioIn::GetItemAt(Gdiplus::PointF point) {
 }
 
 void CInstStreamAsioIn::R2L_AllocateOffsets(DWORD passId, int& nextOffset, WORD) {
-  m_code.AllocateInOrder(passId, nextOffset, "outs", m_outsOffset);
+  m_code.AllocateInOrder(passId, nextOffset, {{"outs", &m_outsOffset}, {"silence", &m_silenceOffset}});
 }
 
 void CInstStreamAsioIn::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {
@@ -301,7 +302,7 @@ void CInstStreamAsioIn::R2L_InitData(DWORD passId, CMonoSoundProcess* process, W
 }
 
 int CInstStreamAsioIn::R2L_GetOffset(DWORD, WORD outIndex) {
-  return outIndex < kChannels ? m_outsOffset + 16 * outIndex : 0;
+  return outIndex < kChannels ? m_outsOffset + 16 * outIndex : m_silenceOffset;
 }
 
 // =============================================================================================

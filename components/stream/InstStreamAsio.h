@@ -9,7 +9,8 @@
 //
 // CInstStreamAsioIn (TypeIds::StreamAsioIn): each block the engine hands it the driver's input
 // channels (at most 32, blocks of at most 32768 samples); its code copies sample number (read
-// position) of every channel into all four lanes of that channel's output, one per call.
+// position) of every channel into all four lanes of that channel's output, one per call; outputs
+// beyond the 32nd read a silent variable of the code.
 //
 // CInstStreamAsioOut (TypeIds::StreamAsioOut): carries the engine's audio output while ASIO runs:
 // after each sample every channel input's value (at most 32 channels) is stored limited to
@@ -76,6 +77,7 @@ class CInstStreamAsioIn : public CInstOptionSelector, public IAsioInputComponent
   CDeviceSourceCode m_code;
   std::vector<CConnectorOut*> m_spare;
   int m_outsOffset = 0;
+  int m_silenceOffset = 0;
   int m_outputsByteSize = 32;
   int m_bufferSize = 512;
   std::vector<float> m_buffer = std::vector<float>(static_cast<size_t>(kChannels) * kChannelFrames, 0.0f);

@@ -11,7 +11,8 @@ CMenu::Tracker& TrackerSlot() {
 
 UINT CMenu::Track(POINT screen, CWnd* owner) const {
   const Tracker& tracker = TrackerSlot();
-  return tracker ? tracker(*this, screen, owner) : 0;
+  const UINT chosen = tracker ? tracker(*this, screen, owner) : 0;
+  return chosen && IsItemEnabled(chosen) ? chosen : 0;
 }
 
 CMenu::Tracker CMenu::SetTracker(Tracker tracker) {

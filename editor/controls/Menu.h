@@ -14,7 +14,9 @@
 
 class CMenu {
  public:
+  // Id 0 with an empty text is a separator.
   void AppendItem(UINT id, const CString& text) { m_items.emplace_back(id, text); }
+  void AppendSeparator() { m_items.emplace_back(0, CString()); }
   const std::vector<std::pair<UINT, CString>>& GetItems() const { return m_items; }
   void RemoveItem(UINT id);
   void EnableItem(UINT id, bool enabled) { enabled ? (void)m_disabled.erase(id) : (void)m_disabled.insert(id); }

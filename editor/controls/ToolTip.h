@@ -1,54 +1,62 @@
-// The tooltip of a window: the owner creates it with its window, shows it every message it
-// handles (RelayEvent) and destroys it with its window. A shown tip hides at the next button
-// press, key or when the pointer leaves the owner.
-// LATER(tooltip): the tip's own window with its text and delays.
+// The editor's tooltip: a borderless pop-up drawn with GDI+ that shows one or more lines of text
+// (the first of several lines as a title) once the pointer has rested in a tool rectangle for
+// the initial delay (1000 ms), and hides after the display time (60000 ms), at the next move
+// away from where it showed, or at a button press or wheel turn. Its owner creates it with its
+// window, shows it every message (RelayEvent), sets the text and tool rectangle (SetTip) when
+// its hover target changes, and destroys it with its window. The delays run on the window
+// timers of the tip's own window, so the headless loop's virtual clock drives them in tests.
 #pragma once
+
+#include <vector>
 
 #include "platform/CString.h"
 #include "platform/Window.h"
 
-class CToolTip {
+// Sent to the coordinate window (WM_NOTIFY, as wParam) just before a tip shows.
+constexpr WPARAM kTooltipShowingNotify = 99003;
+
+class CToolTip : public CWnd {
  public:
   explicit CToolTip(CWnd* owner) : m_owner(owner) {}
-  bool Create() {
-    m_created = m_owner && m_owner->GetSafeHwnd();
-    return m_created;
-  }
-  void DestroyWindow() {
-    m_created = false;
-    m_shown = false;
-  }
-  bool IsCreated() const { return m_created; }
-  // Shows a text at a client point of the owner until the next relayed button, key or leave.
-  void Show(const CString& text, POINT at) {
-    if (!m_created) return;
-    m_text = text;
-    m_at = at;
-    m_shown = true;
-  }
-  void Hide() { m_shown = false; }
-  bool IsShown() const { return m_shown; }
-  const CString& GetText() const { return m_text; }
-  void RelayEvent(const MSG& msg) {
-    if (!m_created) return;
-    switch (msg.message) {
-      case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN:
-      case WM_MBUTTONDOWN:
-      case WM_KEYDOWN:
-      case WM_SYSKEYDOWN:
-      case WM_MOUSELEAVE:
-      case WM_MOUSEWHEEL:
-        m_shown = false;
-        break;
-      default:
-        break;
-    }
-  }
+
+  // Creates the (hidden) tip window for the owner; false without an owner.
+  bool Create() { return m_owner && CreateWindowFor(m_owner); }
+  // The tip's window, positions relative to `parent`'s client area; false for a null parent.
+  bool CreateWindowFor(CWnd* parent);
+  bool IsCreated() const { return GetSafeHwnd() != nullptr; }
+
+  // The text (split at line feeds, empty pieces skipped) and the tool rectangle in client
+  // pixels of the coordinate window; arms the tip.
+  void SetTip(const CString& text, const RECT& tool);
+  void SetText(const CString& text);
+  void Activate();
+  void Hide();
+  void RelayEvent(const MSG& msg);
+
+  bool IsActive() const { return m_active; }
+  bool IsShown() const { return m_timer == kShowing; }
+  const std::vector<CString>& GetLines() const { return m_lines; }
+  const RECT& GetToolRect() const { return m_tool; }
+  // The tip's size for its lines: (0, 0) without a window, 14 x 10 without lines.
+  SIZE MeasureTip();
+  void SetDelays(int initialMs, int displayMs) { m_initialDelay = initialMs, m_displayTime = displayMs; }
+
+ protected:
+  void OnTimer(UINT_PTR id) override;
+  void OnPaint() override;
+  void OnDestroy() override;
 
  private:
+  static constexpr UINT_PTR kWaiting = 1, kShowing = 2;
+  void ArmAtCursor();
+  void KillRunningTimer();
+
+  bool m_active = false;
+  UINT_PTR m_timer = 0;
+  int m_initialDelay = 1000, m_displayTime = 60000;
+  RECT m_tool{};
+  POINT m_lastPoint{};
+  CWnd* m_coordinateWnd = nullptr;
+  std::vector<CString> m_lines;
   CWnd* m_owner;
-  bool m_created = false, m_shown = false;
-  CString m_text;
-  POINT m_at;
 };

@@ -342,6 +342,8 @@ bool CItemHandle::CanRetypeConnector(int i) const {
   return IsOutputNumber(i) && m_item->CanRetypeOutput(i - GetInputCount());
 }
 
+bool CItemHandle::CanRenameConnector(int i) const { return GetConnector(i) && HasEditableConnectors(); }
+
 bool CItemHandle::HasEditableConnectors() const {
   return m_item && (m_item->GetFirstEditableInput() >= 0 || m_item->GetFirstEditableOutput() >= 0);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "editor/controls/EditAutoClose.h"
+#include "editor/controls/GuiEditLayer.h"
 #include "editor/controls/Menu.h"
 #include "editor/controls/ToolTip.h"
 #include "editor/items/ItemHandle.h"
@@ -243,6 +244,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual CItemHandle GetPanelEditFocus() const { return CItemHandle(); }
 
   // --- other services ---
+  // Opens the connector pop-up (editor/controls/ConnectorPopup.h) on the connector under a client
+  // point when it may change its type, in the editor and with no gesture under way; true when
+  // it opened.
+  bool OpenConnectorPopupAt(POINT client);
   int TrackContextMenu(POINT client, const CMenu& menu) override;
   CWnd* GetWnd() override { return this; }
   // Leaves the sync pick (drag mode 13) and forgets its source.
@@ -252,6 +257,9 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void ResendMouseMove();
   bool IsPointOverToolbox(POINT client) const;
   CToolTip& GetToolTip() { return m_toolTip; }
+  // The front-panel edit layer that panel gestures edit through, and the view's layers.
+  CGuiEditLayer& GetEditLayer() { return m_panelEditLayers.GetLayer(); }
+  CPanelEditLayers& GetPanelEditLayers() { return m_panelEditLayers; }
   const CSchematicDropTarget& GetDropTarget() const { return m_dropTarget; }
   const CItemHandle& GetGuiCapture() const { return m_guiCapture; }
   void SetGuiCapture(const CItemHandle& item);
@@ -438,6 +446,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   COffscreenBitmap m_backBuffer;
   COffscreenBitmap m_schematicBuffer;
   CSchematicView m_view;
+  // The front-panel edit layers the view draws (editor/controls/GuiEditLayer.h).
+  CPanelEditLayers m_panelEditLayers{m_view};
   CSchematicDropTarget m_dropTarget;
   UINT_PTR m_animTimer = 0, m_flushTimer = 0, m_pollTimer = 0;
   bool m_bufferStale = false;

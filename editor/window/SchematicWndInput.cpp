@@ -436,6 +436,12 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
     case kResizingItem: DragResizeItem(m_prevPointerPoint, point); break;
     default: break;
   }
+  // An interactive element under the pointer hears it move (again, when its component is the
+  // hovered one).
+  if (m_dragMode == kIdle && !(editing && IsKeyDown(VK_LMENU)) && m_hoverActionButton == -1 && !m_showConnectorInfo) {
+    CItemHandle under;
+    if (m_view.HitTestItem(view, under) && under.HitTestGuiElement(view, z)) under.SendMouseMove(view, z);
+  }
   if (editing) {
     UpdateConnectorHover(point);
     UpdateLinkHover(point);

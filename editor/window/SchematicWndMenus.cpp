@@ -40,8 +40,8 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
   const float z = m_view.GetZoom();
   CItemHandle item;
   if (m_view.HitTestItem(view, item)) {
-    // LATER(connector-popup): a connector that can change its type opens the connector editing
-    // pop-up here once the editor controls provide it; until then the component menu shows.
+    // A connector that can change its type opens the connector pop-up.
+    if (editing && m_dragMode != kSyncPick && OpenConnectorPopupAt(point)) return;
     CInst* element = item.HitTestGuiElement(view, z);
     if (element && !(m_dragMode == kSyncPick && editing)) {
       if (m_guiCapture.IsEmpty()) m_guiCapture = item;

@@ -15,6 +15,7 @@
 #include "components/media/sequencer/InstSeqStream.h"
 #include "components/media/sequencer/SeqDrawing.h"
 #include "components/media/sequencer/SeqProductEntry.h"
+#include "model/ModuleBlob.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "components/stream/InstStreamVstInput.h"
 #include "components/stream/InstStreamVstOutput.h"
@@ -372,6 +373,15 @@ TEST(SeqComponents, TrackControlsAndClipImages) {
   EXPECT_NE(RenderSeqClipImage(*wave, 0, 1 / spb, 10, 10), nullptr);  // one frame: no division by zero
 }
 
+// A module in the engine's root holding a component of each kind, in order.
+CInstCustom* ModuleOf(CSynth& synth, std::initializer_list<int> kinds) {
+  auto* top = new CInstCustom(TypeIds::Custom, synth.GetRootModule(), Gdiplus::PointF(0, 0));
+  synth.GetRootModule()->GetContents()->AddComponent(top);
+  const float at[2] = {0, 0};
+  for (int kind : kinds) top->GetContents()->AddComponent(CreateComponent(kind, top, at));
+  return top;
+}
+
 // A product's sequencer entry: written from one engine's module and applied to the same module
 // read into another, where each component gets its track; every truncation of it is refused
 // with a reason and leaves the tracks it did not reach as they were.
@@ -379,14 +389,8 @@ TEST(SeqComponents, ProductEntryCarriesTheTracks) {
   wb::ScopedRunMode mode(0);
   InstallSeqMedia();
   CSynth a(false);
-  const float at[2] = {0, 0};
-  auto* top = new CInstCustom(TypeIds::Custom, a.GetRootModule(), Gdiplus::PointF(0, 0));
-  a.GetRootModule()->GetContents()->AddComponent(top);
-  CInst* midi = CreateComponent(TypeIds::SeqMidi, top, at);
-  top->GetContents()->AddComponent(midi);
-  CInst* preset = CreateComponent(TypeIds::PresetFloat, top, at);
-  top->GetContents()->AddComponent(preset);
-  auto* track = static_cast<CSeqTrackBase*>(wb::SeqIOOf(midi)->GetTrack());
+  CInstCustom* top = ModuleOf(a, {TypeIds::SeqMidi, TypeIds::PresetFloat});
+  auto* track = static_cast<CSeqTrackBase*>(wb::SeqIOOf(top->GetContents()->GetComponents()[0])->GetTrack());
   CSeqClip* clip = track->CreateClip(1);
   clip->AddMidiEvent(0.5, CMidiMessage(0x90, 60, 100));
   clip->SetStart(2.0, 0);
@@ -396,9 +400,7 @@ TEST(SeqComponents, ProductEntryCarriesTheTracks) {
 
   // The same module, as a product holds it: its components without tracks.
   CSynth b(false);
-  auto* copy = new CInstCustom(TypeIds::Custom, b.GetRootModule(), Gdiplus::PointF(0, 0));
-  b.GetRootModule()->GetContents()->AddComponent(copy);
-  for (int kind : {TypeIds::SeqMidi, TypeIds::PresetFloat}) copy->GetContents()->AddComponent(CreateComponent(kind, copy, at));
+  CInstCustom* copy = ModuleOf(b, {TypeIds::SeqMidi, TypeIds::PresetFloat});
   CString reason;
   ASSERT_TRUE(wb::ApplySequencerEntry(b, *copy, entry, &reason)) << reason.str();
   const std::vector<ISeqIO*> tracks = b.GetSequencer()->GetTracks();
@@ -415,6 +417,44 @@ TEST(SeqComponents, ProductEntryCarriesTheTracks) {
   wrongMagic[0] = 'X';
   EXPECT_FALSE(wb::ApplySequencerEntry(b, *copy, wrongMagic, &reason));
   EXPECT_NE(reason.Find("damaged"), -1);
+}
+
+// A module file numbers the media of its clips: a medium that two clips share (one a clone of the
+// other, on two tracks) is written once and read back shared.
+TEST(SeqComponents, ModuleFilesKeepSharedMediaShared) {
+  wb::ScopedRunMode mode(0);
+  InstallSeqMedia();
+  CSynth a(false);
+  CInstCustom* top = ModuleOf(a, {TypeIds::SeqStream, TypeIds::SeqStream});
+  std::vector<CSeqTrackBase*> tracks;
+  for (CInst* c : top->GetContents()->GetComponents())
+    tracks.push_back(static_cast<CSeqTrackBase*>(wb::SeqIOOf(c)->GetTrack()));
+  CSeqClip* clip = tracks[0]->CreateClip(0);
+  clip->AttachMedia(a.GetSequencer()->CreateSharedMedia(0));
+  auto* wave = static_cast<CSeqSharedWave*>(clip->GetMedia());
+  wave->SetFormat(1, 48000);
+  const std::vector<float> frames(10000, 0.25f);
+  wave->AppendFrames(frames.data(), 10000, 1);
+  tracks[0]->AddClip(clip);
+  CSeqClip* copy = clip->Clone();
+  copy->m_track = tracks[1];
+  tracks[1]->AddClip(copy);
+  ASSERT_EQ(copy->GetMedia(), clip->GetMedia());
+  const std::vector<BYTE> blob = wb::WriteModuleBlob(*top);
+  EXPECT_LT(blob.size(), 2 * 40000u);  // the 40000 bytes of frames once
+
+  CSynth b(false);
+  CInstCustom* read = wb::ReadModuleBlob(blob, &b, nullptr, b.GetRootModule()).release();
+  b.GetRootModule()->GetContents()->AddComponent(read);
+  const std::vector<ISeqIO*> readTracks = b.GetSequencer()->GetTracks();
+  ASSERT_EQ(readTracks.size(), 2u);
+  const auto& first = static_cast<CSeqTrackBase*>(readTracks[0]->GetTrack())->GetClips();
+  const auto& second = static_cast<CSeqTrackBase*>(readTracks[1]->GetTrack())->GetClips();
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  ASSERT_NE(first[0]->GetMedia(), nullptr);
+  EXPECT_EQ(first[0]->GetMedia(), second[0]->GetMedia());
+  EXPECT_EQ(static_cast<CSeqSharedWave*>(first[0]->GetMedia())->GetFrameCount(), 10000u);
 }
 
 }  // namespace

@@ -420,8 +420,11 @@ TEST_F(WindowServices, CreatingAndDestroyingTheWindowTakesItsHelpersAlong) {
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 40, 40}, nullptr, 0, true));
   EXPECT_TRUE(wnd.GetDropTarget().IsRegistered());
   EXPECT_TRUE(wnd.GetToolTip().IsCreated());
-  // Messages are shown to the tooltip: a press hides a shown tip.
-  wnd.GetToolTip().Show("hint", POINT{2, 2});
+  // Messages are shown to the tooltip: a rest shows it, a press hides a shown tip.
+  wnd.GetToolTip().SetTip("hint", RECT{0, 0, 40, 40});
+  wnd.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+  loop.AdvanceTime(1000);
+  EXPECT_TRUE(wnd.GetToolTip().IsShown());
   wnd.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   loop.PumpMessages();
   EXPECT_FALSE(wnd.GetToolTip().IsShown());
@@ -442,24 +445,21 @@ TEST_F(WindowServices, RenamingALabelAndMovingOnWithTab) {
   EXPECT_FALSE(wnd.BeginRename());  // open already
   CEditAutoClose& edit = wnd.GetRenameEdit();
   EXPECT_EQ(edit.GetText(), "First");
-  // The edit shows its text in the active caption's colours: inverted while it is all selected.
+  // The edit shows its text on the active caption's colour, the selected text on the selection's.
   {
     edit.UpdateWindow();
     std::unique_ptr<Gdiplus::Bitmap> shown(wb::CaptureWindow(edit.GetSafeHwnd()));
     ASSERT_TRUE(shown);
-    const Gdiplus::ARGB back = GetSchematicStyle(StyleIds::ColorCaptionActiveBackground).GetColour();
-    const Gdiplus::ARGB text = GetSchematicStyle(StyleIds::ColorCaptionActiveText).GetColour();
-    EXPECT_NE(back, text);
-    int letters = 0, texts = 0;
+    int letters = 0, selection = 0;
     for (UINT y = 0; y < shown->GetHeight(); ++y)
       for (UINT x = 0; x < shown->GetWidth(); ++x) {
         Gdiplus::ARGB p = 0;
         shown->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &p);
-        letters += p != text;  // drawn smoothed towards the background colour
-        texts += p == text;
+        letters += p == CEditStyled::kSelectionText;
+        selection += p == CEditStyled::kSelectionBack;
       }
-    EXPECT_GT(letters, 20);  // the letters
-    EXPECT_GT(texts, 50);  // the selection behind them
+    EXPECT_GT(letters, 10);    // the letters
+    EXPECT_GT(selection, 50);  // the selection behind them
   }
   for (char c : std::string("Osc")) edit.SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);  // replaces the selected text
   edit.SendMessage(WM_KEYDOWN, VK_TAB, 1);

@@ -29,6 +29,7 @@
 #include "engine/AudioOutputProcessing.h"
 #include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/MonoSoundProcess.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
@@ -367,6 +368,12 @@ TEST(AsioStream, ComponentsFollowTheDriverAndCarryItsChannels) {
       root->CreateLink(in, 5, out, 0);  // keeps output 5 linked when the driver has fewer
       synth.RebuildAudio();
       EXPECT_TRUE(out->R2L_GetString(1, 0).Find("***** Sample Rate *****") >= 0);
+      // An output beyond the 32nd reads a variable nothing writes, not the block's start.
+      const int beyond = in->R2L_GetOffset(1, 32);
+      EXPECT_GT(beyond, 0);
+      ASSERT_NE(synth.GetMainSoundProcess(), nullptr);
+      const float* silence = reinterpret_cast<const float*>(synth.GetMainSoundProcess()->GetDataBlock() + beyond);
+      EXPECT_EQ(silence[0] + silence[1] + silence[2] + silence[3], 0.0f);
 
       // One block through the compiled code, with the server's thread held off: the input's
       // channels reach the driver's outputs, limited to [-1, 1].

@@ -16,7 +16,11 @@
 #include "platform/RunMode.h"
 #include "startup/AppSettings.h"
 #include "startup/ExportCommands.h"
+#include "catalogue/ConnectorTypes.h"
+#include "components/media/presets/InstVstPluginInfo.h"
+#include "startup/ExportDialogs.h"
 #include "tests/support/TempConfigHome.h"
+#include "tests/support/TestKinds.h"
 
 namespace {
 
@@ -59,6 +63,41 @@ TEST(ExportWarnings, OneWarningPerFamilyInWalkOrderAndTurnedOff) {
   wb::CheckDeviceLibraries(*module, {});
   EXPECT_TRUE(Warnings().empty());
   GetAppSettings().m_hideDllWarning = 0;
+}
+
+// The plug-in dialog starts from the plug-in info component's inputs the first time, and from
+// the records the engine remembers for the module once they were confirmed.
+TEST(ExportDialogs, PluginInfoGivesDefaultsUntilRecordsAreRemembered) {
+  wb::test::TempConfigHome home;
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  auto* info = dynamic_cast<CInstVstPluginInfo*>(s.Add(CreateComponent(TypeIds::VstPluginInfo, s.root(), at)));
+  ASSERT_NE(info, nullptr);
+  const int texts[] = {0, 1, 2, 11};
+  wbtest::CProbe* probes[4];
+  for (int k = 0; k < 4; ++k) {
+    probes[k] = s.Probe({}, {ConnectorTypes::String});
+    s.Link(probes[k], 0, info, texts[k]);
+  }
+  probes[0]->text = "Fx|Delay";
+  probes[1]->text = "Echo";
+  probes[2]->text = "Halver";
+  probes[3]->text = "/plugins";
+  GetAppSettings().m_vst3[1].m_hostEditorResizing = true;
+  wb::CExportVst first(*s.root());
+  EXPECT_EQ(first.m_records.m_vst3[1].m_exportType, 2);
+  EXPECT_EQ(first.m_records.m_vst2[1].m_exportType, 0);
+  EXPECT_STREQ(first.m_records.m_vst3[0].m_name, "Echo");
+  EXPECT_STREQ(first.m_records.m_vst2[1].m_vendor, "Halver");
+  EXPECT_STREQ(first.m_records.m_vst3[1].m_folder, "/plugins");
+  EXPECT_FALSE(first.m_records.m_vst3[1].m_hostEditorResizing);  // the flags are always taken
+  EXPECT_EQ(first.RunHeadless({{8801, false, "1"}, {9008, false, "1"}}), wb::kDialogOk);
+  EXPECT_EQ(first.GetKind(), 3);
+
+  probes[1]->text = "Changed";
+  wb::CExportVst second(*s.root());
+  EXPECT_STREQ(second.m_records.m_vst3[0].m_name, "Echo");
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ follows the rules on its own:
     within 8 units is linked to it 350 + 5 x 100 = 850 ms after the last move (not at 800), with
     the move before the link in the history (one undo takes the link away and leaves the move);
     a right press during the move makes the link at once;
-  - the arrow keys move the selection one unit, not past the schematic's left edge; Escape
+  - the arrow keys move the selection one unit, not past the schematic's left edge; a selection
+    that sticks out of the window (Ctrl+Shift+wheel scrolled it 6 units out on the left) brings
+    the view 1.5 units towards it; Escape
     clears the selection (Delete then removes nothing, and the command goes on).
 Prints "ok gestures" or what differs, and exits 1 when anything differs.
 """
@@ -157,10 +159,10 @@ def check_quick(tool, work, built, a_out):
     move the next insert lands at the pointer again. A key bound to a type id of 1200 inserts
     nothing. Undone, the module is the built one again.
     S names the Float edit field and the Add: pressed while a link is dragged from a's output, it
-    shows the Add (the field cannot take a stream link) with the input that Tab chose (its second)
-    at the link end, and the release on empty space makes the Add there and links it: the input
-    lands on the release point, its component's x and y rounded from there (the second input lies
-    3 units below the Add's y). Two edits, undone to the built bytes."""
+    shows the Add (the field cannot take a stream link) with the input that Tab and Space chose
+    (the second, then the first again: they cycle through its two inputs) at the link end, and the release on empty space makes the Add there and links it: the input
+    lands on the release point, its component's x and y rounded from there (the first input lies
+    1 unit below the Add's y). Two edits, undone to the built bytes."""
     data = os.path.join(work, "data")
     os.makedirs(os.path.join(data, "Wirebench", "Settings"), exist_ok=True)
     with open(os.path.join(data, "Wirebench", "Settings", "quick.setting"), "w") as f:
@@ -170,7 +172,8 @@ def check_quick(tool, work, built, a_out):
     steps = ["move:400,300", "key:A", "key:A", "key:A", "move:603,99", "key:Shift+F", "key:B", "save:" + out]
     steps += ["key:Ctrl+Z"] * 4 + ["save:" + undone]
     suggested, suggested_undone = os.path.join(work, "suggested.bin"), os.path.join(work, "suggested-undone.bin")
-    steps += ["down:%d,%d" % a_out, "move:300,300", "key:S", "key:Tab", "up:300,300", "save:" + suggested]
+    steps += ["down:%d,%d" % a_out, "move:300,300", "key:S", "key:Tab", "key:Space", "up:300,300",
+              "save:" + suggested]
     steps += ["key:Ctrl+Z"] * 2 + ["save:" + suggested_undone]
     r = wbrun.call([tool, "edit", built, "--headless"] + sum((["--step", s] for s in steps), []),
                    capture_output=True, text=True, env=env)
@@ -186,7 +189,7 @@ def check_quick(tool, work, built, a_out):
             problems.append("quick: %s differs from the built module" % os.path.basename(path))
     d = dump(tool, suggested)
     got = ([(c["type"], c["x"], c["y"]) for c in d["components"][6:]], d["links"][2:]) if d else None
-    want = ([(ADD, int(300 / Z + 0.5), int((300 - 3 * Z) / Z + 0.5))], [{"from": [0, 0], "to": [6, 1]}])
+    want = ([(ADD, int(300 / Z + 0.5), int((300 - Z) / Z + 0.5))], [{"from": [0, 0], "to": [6, 0]}])
     if got != want:
         problems.append("suggestion: made %s, not %s" % (got, want))
     return problems
@@ -261,6 +264,8 @@ def main():
                               "up:%s" % pt(bent)], 1, ("straight", [False, False])),
         ("nudge", ["click:%s" % pt(A), "key:Right", "key:Right", "key:Down"], 3, ("a_at", (6, 5))),
         ("nudge-left-limit", ["click:%s" % pt(A)] + ["key:Left"] * 5, 3, ("a_at", (4 - int(ra[0] // Z), 4))),
+        ("nudge-scrolls", ["click:%s" % pt(A), "keydown:Ctrl", "keydown:Shift", "wheel:600,500,-3", "keyup:Shift",
+                           "keyup:Ctrl", "key:Left"], 1, ("a_scroll", ((3, 4), [6 * Z - 1.5 * Z, 0]))),
         ("escape-clears", ["click:%s" % pt(A), "key:Escape", "key:Delete"], 1, ("left", ["a", "b", "c", "m", "f", "g"])),
         ("resize", ["click:%s" % pt(M), "drag:%s,%d,%d" % (pt(SQUARE), SQUARE[0] + 37, SQUARE[1] + 21)], 1,
          ("m_width", resized_width(rm, SQUARE, drag_points(SQUARE, (SQUARE[0] + 37, SQUARE[1] + 21))))),
@@ -287,11 +292,15 @@ def main():
                       "key:Delete"], 1, ("inner", [])),
         ("number-key", ["key:2", "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
     ]
+    # The view scrolled back where the case started (the blob keeps the scroll); the wait lets the
+    # first wheel message go before this one is queued (queued wheel messages are answered once).
+    AFTER_UNDO = {"nudge-scrolls": ["wait:20", "keydown:Ctrl", "keydown:Shift", "wheel:600,500,3", "keyup:Shift", "keyup:Ctrl"]}
     args = [tool, "edit", built, "--headless"]
     for name, steps, undo, _ in cases:
         args += sum((["--step", s] for s in steps), [])
         args += ["--step", "save:" + os.path.join(work, name + ".bin")]
         args += sum((["--step", "key:Ctrl+Z"] for _ in range(undo)), [])
+        args += sum((["--step", step] for step in AFTER_UNDO.get(name, [])), [])
         # An undo shows the module it changed; a double-click on empty space goes back up from
         # there, and at the top only clears the selection.
         args += ["--step", "dblclick:%s" % pt(empty), "--step", "save:" + os.path.join(work, name + "-undone.bin")]
@@ -325,6 +334,9 @@ def main():
         elif kind == "a_links":
             a = d["components"][0]
             got = ((a["x"], a["y"]), [(labels[l["from"][0]], l["from"][1], labels[l["to"][0]], l["to"][1]) for l in d["links"]])
+        elif kind == "a_scroll":
+            a = d["components"][0]
+            got = ((a["x"], a["y"]), d["scroll"])
         elif kind == "m_width":
             got = d["components"][3]["width"]
         elif kind == "inner":

@@ -94,7 +94,11 @@ def main(wirebench, product_tool_path, module_json, asio_module_json):
         data = open(program, 'rb').read()
         expect(data[:4] == b'\x7fELF', 'the program is an ELF file')
         entries, _ = product_tool.read_archive(data)
-        expect([e['name'] for e in entries] == ['mod.wbsc'], f'program entries {[e["name"] for e in entries]}')
+        # The schematic, then the certificate file (the default embed-Ruby-libraries mode 16; the
+        # build's install folder holds no Ruby library folders).
+        expect([(e['name'], e['type'], e['flag']) for e in entries] == [('mod.wbsc', 0, 1), ('cert.pem', 4, 0)],
+               f'program entries {[(e["name"], e["type"], e["flag"]) for e in entries]}')
+        expect(b'BEGIN CERTIFICATE' in entries[-1]['data'], 'the certificate file is the CA bundle')
         stream = product_tool.schematic_stream(program)
         fields = product_tool.read_program_stream(stream)
         expect(fields['title'] == 'Tone' and fields['options'] & 4 and fields['rgb'] == [255, 255, 255],

@@ -29,7 +29,8 @@ a file whose version 77 is refused and a truncated one; the module record inside
             screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
             strip in the built-in style's colours.
   drag      the first row of a search dragged from the list onto the view goes in at the release;
-  xvfb      the same run on an Xvfb of its own draws the toolbox panel as headless does.
+  xvfb      the same run on an Xvfb of its own draws the toolbox panel as headless does, and a
+            module file written while that editor runs is taken in by its folder watcher.
 Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
 """
 import json
@@ -373,10 +374,25 @@ def main():
     from xvfb_display import XvfbDisplay
     from PIL import Image
     x11_shot = os.path.join(work, "panels-x11.png")
+    fresh_out = os.path.join(work, "fresh.bin")
     with XvfbDisplay() as display:
         r = wbrun.call([tool, "edit", empty, "--panels", "--seconds", "0.3", "--step", "key:Space", "--step", "key:A",
                         "--step", "key:D", "--step", "key:D", "--screenshot", x11_shot],
                        capture_output=True, text=True, env=dict(env, DISPLAY=display))
+        # A module file that another program writes while the editor runs joins the toolbox: once
+        # the panels are up, python writes it; the keys that follow (after 1.5 s) find and insert it.
+        steps = ["wait:1500"] + ["key:" + k for k in ["Space"] + list("FRESH") + ["Return"]]
+        args = [tool, "edit", empty, "--panels", "--save", fresh_out]
+        for step in steps:
+            args += ["--step", step]
+        editor = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                  env=dict(env, DISPLAY=display))
+        for line in editor.stdout:
+            if line.startswith("panel statusbar"):
+                break
+        with open(os.path.join(user, "Fresh.hom"), "wb") as f:
+            f.write(hom(175, "Fresh", [2, 2], "", [], record))
+        fresh_stdout, fresh_stderr = editor.communicate(timeout=30)
     if r.returncode != 0:
         problems.append("xvfb: status %d: %s" % (r.returncode, r.stderr))
     else:
@@ -391,6 +407,12 @@ def main():
                          if picture.getpixel((x, y)) != headless.getpixel((x, y)))
             if differ:
                 problems.append("xvfb: %d sampled toolbox pixels differ from the headless picture" % differ)
+    if editor.returncode != 0:
+        problems.append("xvfb: the watching editor: status %d: %s" % (editor.returncode, fresh_stderr))
+    else:
+        fresh = json.loads(run("module", "dump", fresh_out).stdout or "{}").get("components", [])
+        if [(c["type"], c["label"]) for c in fresh] != [(1, "Lfo")]:
+            problems.append("xvfb: the file written while the editor ran was not inserted: %s" % fresh)
     if len(problems) == count:
         print("ok xvfb")
 

@@ -7,6 +7,7 @@
 #include "catalogue/PrimitiveSymbol.h"
 #include "components/media/midi/MidiBuffer.h"
 #include "components/media/sequencer/SeqDrawing.h"
+#include "model/RecordScope.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -16,6 +17,17 @@ std::atomic<int> g_recordingCounters[3];
 
 constexpr int kMediaNone = -1;
 constexpr int kMediaFollows = -2;
+}  // namespace
+
+namespace {
+// Media are numbered across one read or write of a module tree.
+struct MediaNumberingScope : wb::IRecordScope {
+  CSeqMediaNumbering numbering;
+};
+std::unique_ptr<wb::IRecordScope> MakeMediaNumberingScope() { return std::make_unique<MediaNumberingScope>(); }
+// Added as the code of the clips is loaded: every process that reads or writes clips (the
+// plug-in, the tools, the tests, the fuzzers) numbers their media alike.
+const bool g_numberingAdded = (wb::AddRecordScopeFactory(&MakeMediaNumberingScope), true);
 }  // namespace
 
 void InstallSeqMedia() { SetSeqMediaFactory(&CreateSeqMedia); }

@@ -1,0 +1,119 @@
+#include "editor/controls/StaticLink.h"
+
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "look/DrawingHelpers.h"
+#include "platform/ChildProcess.h"
+#include "platform/MessageBox.h"
+#include "platform/WebAddress.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+namespace {
+
+bool StartOpener(const CString& target, const CString& folder) {
+  return wb::StartDetachedProcess("xdg-open", std::vector<CString>{target}, folder);
+}
+
+CStaticLink::Launcher& LauncherSlot() {
+  static CStaticLink::Launcher launcher = StartOpener;
+  return launcher;
+}
+
+// "mailto:" (any case) and an address without blanks or control characters.
+bool IsMailAddress(const CString& text) {
+  const std::string& s = text.str();
+  static const char kScheme[] = "mailto:";
+  if (s.size() <= sizeof kScheme - 1) return false;
+  for (size_t i = 0; i < sizeof kScheme - 1; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != kScheme[i]) return false;
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 127) return false;
+  return true;
+}
+
+// The part of a path before its last separator (empty when it has none).
+CString FolderOf(const CString& path) {
+  const size_t cut = path.str().find_last_of("\\/");
+  return cut == std::string::npos ? CString() : CString(path.str().substr(0, cut));
+}
+
+}  // namespace
+
+CStaticLink::Launcher CStaticLink::SetLauncher(Launcher launcher) {
+  Launcher old = std::move(LauncherSlot());
+  LauncherSlot() = launcher ? std::move(launcher) : Launcher(StartOpener);
+  return old;
+}
+
+bool CStaticLink::IsSafeTarget(const CString& target) { return wb::IsWebAddress(target) || IsMailAddress(target); }
+
+void CStaticLink::SetText(const CString& text) {
+  m_text = text;
+  if (GetSafeHwnd()) Invalidate();
+}
+
+void CStaticLink::SetTarget(const CString& target, bool own) {
+  m_target = target;
+  m_ownTarget = own;
+}
+
+void CStaticLink::OnClicked() {
+  if (m_target.IsEmpty()) {
+    // The caption came from wherever the text did: it counts as an outside target.
+    m_target = m_text;
+    m_ownTarget = false;
+  }
+  if (m_messageMode) {
+    AfxMessageBox(m_target.GetString(), MB_OK);
+    return;
+  }
+  const Launcher& launch = LauncherSlot();
+  if ((m_ownTarget || IsSafeTarget(m_target)) && launch(m_target, CString())) {
+    m_visited = true;
+    if (GetSafeHwnd()) Invalidate(true);
+    return;
+  }
+  // Only the program's own targets are tried again, in their folder; the link stays unvisited.
+  if (m_ownTarget) launch(m_target, FolderOf(m_target));
+}
+
+LRESULT CStaticLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETCURSOR:
+      SetCursor(kHandCursor);
+      return TRUE;
+    case WM_MOUSEMOVE:
+      SetCursor(kHandCursor);
+      break;
+    case WM_LBUTTONDOWN:
+      m_pressed = true;
+      return 0;
+    case WM_LBUTTONUP: {
+      RECT client;
+      GetClientRect(&client);
+      const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      const bool inside = x >= 0 && y >= 0 && x < client.right && y < client.bottom;
+      if (m_pressed && inside) OnClicked();
+      m_pressed = false;
+      return 0;
+    }
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CStaticLink::OnPaint() {
+  CPaintDC dc(this);
+  Gdiplus::Graphics* g = dc.GetGraphics();
+  if (!g) return;
+  RECT client;
+  GetClientRect(&client);
+  // The text on what lies behind it, underlined, in the colour of its state.
+  const Gdiplus::RectF area(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom));
+  Gdiplus::Font font(u"Arial", std::max(1.0f, area.Height * 0.7f), Gdiplus::FontStyleUnderline, Gdiplus::UnitPixel);
+  DrawTextInRect(g, area, m_text, &font, m_visited ? kVisitedColour : kLinkColour, Gdiplus::StringAlignmentNear,
+                 Gdiplus::StringAlignmentNear, false);
+}

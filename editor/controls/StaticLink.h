@@ -1,0 +1,51 @@
+// A text that looks and acts like a hyperlink: underlined, blue, purple once visited, with the
+// hand cursor (5007). A click opens its target, or in message mode shows the target in a message
+// box. Without a target it opens its own caption.
+//
+// Opening is kept safe: a target that came from outside the program (a schematic, a plug-in's
+// header, the caption) opens only as a web address (http, https) or a mail address (mailto), by
+// `xdg-open` started with an argument vector (no shell). Only a target the program sets itself
+// (SetTarget with `own`) may name a file or folder, and only that one is tried again in its
+// folder when the first attempt fails.
+#pragma once
+
+#include <functional>
+
+#include "platform/CString.h"
+#include "platform/Window.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+
+constexpr HCURSOR kHandCursor = 5007;
+
+class CStaticLink : public CWnd {
+ public:
+  static constexpr Gdiplus::ARGB kLinkColour = 0xFF0000FF, kVisitedColour = 0xFF800080;
+
+  void SetText(const CString& text);
+  const CString& GetText() const { return m_text; }
+  // The target: `own` for one the program made itself (it may name a file or folder).
+  void SetTarget(const CString& target, bool own);
+  const CString& GetTarget() const { return m_target; }
+  void SetMessageMode(bool on) { m_messageMode = on; }
+  bool IsVisited() const { return m_visited; }
+  // The click: opens the target (or shows it in message mode).
+  void OnClicked();
+
+  // Whether a target from outside the program may be opened: an http, https or mailto address.
+  static bool IsSafeTarget(const CString& target);
+  // Starts the opener for a target, in a working folder (empty: the current one); false when it
+  // cannot start. Tests set their own.
+  using Launcher = std::function<bool(const CString& target, const CString& folder)>;
+  static Launcher SetLauncher(Launcher launcher);
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint() override;
+
+ private:
+  CString m_text, m_target;
+  bool m_ownTarget = false;
+  bool m_visited = false;
+  bool m_messageMode = false;
+  bool m_pressed = false;
+};

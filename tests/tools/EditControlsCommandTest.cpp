@@ -1,0 +1,42 @@
+// The editor's controls in `wirebench edit --headless`: the connector pop-up that a right press
+// opens (tests/tools/check_connector_popup.py, with PIL reading the picture) and the rename edit's
+// keys (tests/tools/check_edit_rename_keys.py), and both on an X display.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+TEST(EditControlsCommand, RightPressOpensItAndIntRetypesUndoably) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_connector_popup.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok connector popup\n");
+}
+
+// Typing, Ctrl+Backspace, Shift+Home, Ctrl+C, Tab and Ctrl+V in the rename edit.
+TEST(EditControlsCommand, RenameEditKeysTypeCopyAndPaste) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_rename_keys.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok rename keys\n");
+}
+
+// On an X display of the check's own (Xvfb, xdotool, xclip): paste from and copy to another
+// program, the pop-up at the right press with its tooltip after the delay, Int chosen in it, and
+// Escape alone closing it (tests/tools/check_controls_x11.py).
+TEST(EditControlsCommand, OnAnXDisplay) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_controls_x11.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() +
+                                    " paste copy popup int escape");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok paste\nok copy\nok popup\nok int\nok escape\n");
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""The editor's controls in `wirebench edit` on an X display: an Xvfb of the check's own, xdotool
+for the pointer and keys, xclip as the other program on the clipboard. Prints "ok CASE" per case,
+or what differs, and exits 1 when any case fails.
+
+    check_controls_x11.py TOOL WORK_DIR CASE...
+
+Cases:
+  paste     xclip owns the clipboard with "pasted"; a click on the first label opens the rename
+            edit, Ctrl+V and Return rename it: the saved module's first label is "pasted".
+  copy      the rename edit gets "copied" typed, Ctrl+A and Ctrl+C: while wirebench still runs,
+            `xclip -o` reads "copied" from it.
+  popup     a right press (xdotool) on the module input's output opens the connector pop-up at
+            the press point; after resting on the Int button for more than a second the tooltip
+            shows 8 pixels right of and 24 below the pointer (its border's corner there on the
+            screen).
+  int       a click on the Int button in the pop-up retypes the output to Int (the saved module).
+  escape    the pop-up opened again is closed by Escape alone: the screen afterwards shows the
+            schematic where the pop-up was as before the press, and the module is saved unchanged.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+from PIL import Image, ImageGrab
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb_display import XvfbDisplay  # noqa: E402
+
+ALL_IN = 138
+INT = 3
+
+
+def run(args, display, timeout=60, **others):
+    env = dict(os.environ, DISPLAY=display)
+    return subprocess.run(args, capture_output=True, text=True, env=env, timeout=timeout, **others)
+
+
+def build(tool, work, components):
+    source = os.path.join(work, "controls.json")
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "controls", "components": components}, f)
+    built = os.path.join(work, "controls.bin")
+    r = subprocess.run([tool, "module", "build", source, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError("build: " + r.stderr)
+    return built
+
+
+def dump(tool, path):
+    r = subprocess.run([tool, "module", "dump", path], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError("dump: " + r.stderr)
+    return json.loads(r.stdout)
+
+
+def start(tool, display, args):
+    env = dict(os.environ, DISPLAY=display)
+    return subprocess.Popen([tool, "edit"] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def window_of(display, name):
+    r = run(["xdotool", "search", "--sync", "--name", name], display, timeout=20)
+    ids = r.stdout.split()
+    return ids[0] if ids else None
+
+
+# Headless, the first component's label point (over its top-left corner) and its output's point.
+def places(tool, built, work):
+    r = subprocess.run([tool, "edit", built, "--headless", "--select", "0", "--save", os.path.join(work, "probe.bin")],
+                       capture_output=True, text=True)
+    rect = [line.split()[1:] for line in r.stdout.splitlines() if line.startswith("selected: ")][0]
+    connector = [line.split()[1] for line in r.stdout.splitlines() if line.startswith("connectors: ")][0]
+    x, y = float(rect[0]), float(rect[1])
+    cx, cy = (int(float(v)) for v in connector.split(","))
+    return (int(x + 6), int(y - 8)), (cx, cy)
+
+
+def case_paste(tool, work, display, built, label, _):
+    owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"], stdin=subprocess.PIPE,
+                             env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             text=True)
+    owner.stdin.write("pasted")
+    owner.stdin.close()
+    time.sleep(0.3)
+    saved = os.path.join(work, "pasted.bin")
+    r = run([tool, "edit", built, "--step", "click:%d,%d" % label, "--step", "key:Ctrl+V", "--step", "key:Return",
+             "--save", saved], display)
+    owner.terminate()
+    owner.wait(timeout=10)
+    if r.returncode != 0:
+        return ["edit: " + r.stderr.strip()]
+    labels = [c.get("label") for c in dump(tool, saved)["components"]]
+    return [] if labels[0] == "pasted" else ["the first label is %r after the paste" % labels[0]]
+
+
+def case_copy(tool, work, display, built, label, _):
+    p = start(tool, display, [built, "--seconds", "6", "--step", "click:%d,%d" % label, "--step", "type:copied",
+                              "--step", "key:Ctrl+A", "--step", "key:Ctrl+C"])
+    window_of(display, "controls\\.bin$")
+    time.sleep(1.5)
+    r = run(["xclip", "-selection", "clipboard", "-o"], display, timeout=10)
+    p.wait(timeout=30)
+    if r.stdout != "copied":
+        return ["another program read %r from the clipboard (%s)" % (r.stdout, r.stderr.strip())]
+    return []
+
+
+def border_corner(im, x, y, reach=3):
+    """The tooltip's border corner near (x, y): a pixel whose right and lower neighbours share
+    its colour for 10 pixels, different from the pixel diagonally outside it."""
+    for dy in range(-reach, reach + 1):
+        for dx in range(-reach, reach + 1):
+            px, py = x + dx, y + dy
+            c = im.getpixel((px, py))
+            if all(im.getpixel((px + k, py)) == c for k in range(10)) and \
+               all(im.getpixel((px, py + k)) == c for k in range(10)) and im.getpixel((px - 1, py - 1)) != c:
+                return (px, py)
+    return None
+
+
+def case_popup(tool, work, display, built, _, connector):
+    p = start(tool, display, [built])
+    wid = window_of(display, "controls\\.bin$")
+    if not wid:
+        p.kill()
+        return ["no window"]
+    time.sleep(1)
+    cx, cy = connector
+    run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
+    if not wait_for_popup(display):
+        p.kill()
+        return ["no pop-up opened"]
+    ix, iy = int_button(connector)
+    run(["xdotool", "mousemove", "--window", wid, str(ix - 2), str(iy - 2)], display)
+    run(["xdotool", "mousemove", "--window", wid, str(ix), str(iy)], display)
+    # More than the second the tip waits for, then the screen as it is.
+    time.sleep(2)
+    geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], display).stdout
+    place = dict(line.split("=", 1) for line in geometry.split())
+    left, top = int(place["X"]), int(place["Y"])
+    im = ImageGrab.grab(xdisplay=display).convert("RGB")
+    p.terminate()
+    p.wait(timeout=30)
+    corner = border_corner(im, left + ix + 8, top + iy + 24)
+    if corner != (left + ix + 8, top + iy + 24):
+        return ["no tooltip corner at %s (found %s)" % ((left + ix + 8, top + iy + 24), corner)]
+    return []
+
+
+def wait_for_popup(display, seconds=15):
+    """Whether a window of the pop-up's size (76 x 441) shows within the time."""
+    end = time.time() + seconds
+    while time.time() < end:
+        for wid in run(["xdotool", "search", "--onlyvisible", "--name", ""], display).stdout.split():
+            if "Geometry: 76x441" in run(["xdotool", "getwindowgeometry", wid], display).stdout:
+                return True
+        time.sleep(0.2)
+    return False
+
+
+def int_button(connector):
+    """The Int button's centre: the fourth type of the second group, first of its second row (the
+    rules of the type grid): x 3, y 52 + 3 inside the one-pixel border, 22 pixels square."""
+    cx, cy = connector
+    return cx + 1 + 3 + 11, cy + 1 + 55 + 11
+
+
+def popup_gone(display, seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        if not any("Geometry: 76x441" in run(["xdotool", "getwindowgeometry", w], display).stdout
+                   for w in run(["xdotool", "search", "--onlyvisible", "--name", ""], display).stdout.split()):
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def open_popup(tool, display, built, connector, saved):
+    """wirebench edit on the display with the pop-up opened by a right press; (process, window,
+    the screen before the press)."""
+    p = start(tool, display, [built, "--seconds", "60", "--save", saved])
+    wid = window_of(display, "controls\\.bin$")
+    if not wid:
+        p.kill()
+        return p, None, None
+    time.sleep(1)
+    before = ImageGrab.grab(xdisplay=display).convert("RGB")
+    cx, cy = connector
+    run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
+    if not wait_for_popup(display):
+        p.kill()
+        return p, None, None
+    return p, wid, before
+
+
+def end(p, display):
+    """An unused Escape ends wirebench edit, which saves the module as it closes."""
+    run(["xdotool", "key", "Escape"], display)
+    out, err = p.communicate(timeout=60)
+    return [] if p.returncode == 0 else ["edit: " + err.strip()]
+
+
+def case_int(tool, work, display, built, _, connector):
+    saved = os.path.join(work, "int.bin")
+    p, wid, _ = open_popup(tool, display, built, connector, saved)
+    if not wid:
+        return ["no window or no pop-up"]
+    ix, iy = int_button(connector)
+    run(["xdotool", "mousemove", "--window", wid, str(ix), str(iy), "click", "1"], display)
+    if not popup_gone(display):
+        p.kill()
+        return ["the pop-up stayed after the choice"]
+    problems = end(p, display)
+    if problems:
+        return problems
+    types = [o["type"] for o in dump(tool, saved)["components"][0]["outputs"]]
+    return [] if types == [INT] else ["the output types are %s after choosing Int" % types]
+
+
+def case_escape(tool, work, display, built, _, connector):
+    saved = os.path.join(work, "escape.bin")
+    p, wid, before = open_popup(tool, display, built, connector, saved)
+    if not wid:
+        return ["no window or no pop-up"]
+    geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], display).stdout
+    place = dict(line.split("=", 1) for line in geometry.split())
+    cx, cy = int(place["X"]) + connector[0], int(place["Y"]) + connector[1]
+    # The key goes to the window with the keyboard focus (a chained command would send it to wid).
+    run(["xdotool", "mousemove", "--window", wid, "600", "400"], display)
+    run(["xdotool", "key", "Escape"], display)
+    if not popup_gone(display):
+        p.kill()
+        return ["Escape did not close the pop-up"]
+    time.sleep(0.5)
+    im = ImageGrab.grab(xdisplay=display).convert("RGB")
+    problems = end(p, display)
+    # Where the pop-up was, the schematic again as it was before the press.
+    box = (cx, cy, cx + 76, cy + 441)
+    if list(im.crop(box).getdata()) != list(before.crop(box).getdata()):
+        problems.append("the pop-up's place does not show the schematic after Escape")
+    if dump(tool, saved)["components"][0]["outputs"] != dump(tool, built)["components"][0]["outputs"]:
+        problems.append("Escape changed the module")
+    return problems
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    built = build(tool, work, [{"type": ALL_IN, "label": "a", "x": 4, "y": 4}, {"type": ALL_IN, "label": "b", "x": 4, "y": 20}])
+    label, connector = places(tool, built, work)
+    failed = False
+    with XvfbDisplay() as display:
+        for case in sys.argv[3:]:
+            try:
+                problems = globals()["case_" + case](tool, work, display, built, label, connector)
+            except (RuntimeError, subprocess.TimeoutExpired, IndexError) as e:
+                problems = [str(e)]
+            if problems:
+                failed = True
+                print("FAILED %s:\n  %s" % (case, "\n  ".join(problems)))
+            else:
+                print("ok " + case)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
