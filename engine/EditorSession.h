@@ -31,6 +31,9 @@ class IEditorSession {
   // Mouse capture (UI thread): a component that captures the mouse becomes its owner and the
   // schematic window takes the mouse; the window gives it back when a button is released.
   virtual void AddMouseCapturer(CInst* component) = 0;
+  // A component that gives the mouse back before the button is released: no owner is left and
+  // it leaves the capturers.
+  virtual void RemoveMouseCapturer(CInst* component) = 0;
   virtual void CaptureMouse() = 0;
   virtual void ReleaseMouseCapture() = 0;
 
@@ -65,6 +68,7 @@ class CNoEditorSession final : public IEditorSession {
   }
   ISchematicView* GetSchematicView() const override { return nullptr; }
   void AddMouseCapturer(CInst*) override {}
+  void RemoveMouseCapturer(CInst*) override {}
   void CaptureMouse() override {}
   void ReleaseMouseCapture() override {}
   void Forget(CInst* component) override { ForgetMouseHost(component); }

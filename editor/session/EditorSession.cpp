@@ -28,6 +28,12 @@ void CEditorSession::AddMouseCapturer(CInst* component) {
   CaptureMouse();
 }
 
+void CEditorSession::RemoveMouseCapturer(CInst* component) {
+  m_mouseCaptureOwner = nullptr;
+  const auto it = std::find(m_mouseCapturers.begin(), m_mouseCapturers.end(), component);
+  if (it != m_mouseCapturers.end()) m_mouseCapturers.erase(it);
+}
+
 void CEditorSession::CaptureMouse() {
   if (m_schematicView) m_schematicView->SetViewCapture(true);
 }

@@ -228,6 +228,17 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool HandleUndoKey(UINT vk);
   // The selection taken out as one edit (an empty one too), the hover forgotten.
   void DeleteSelection();
+  // The action bar's button at an index of the current bar runs its command; true when the view
+  // must be repainted. Only the editor runs commands.
+  bool OnActionBarClick(int index);
+  // The selected items into a new module (one edit); nothing without a selection.
+  void MakeModuleFromSelection();
+  // With exactly one selected item: a module switches its property panel (the superseded one
+  // for "Enable Property"), another component becomes a property; one edit each.
+  void TogglePropertyPanelState();
+  void ToggleFrontPanelState();
+  // The first selected module with a regular panel switches between it and its minimised form.
+  void UseRegularPanel();
 
   // --- keys (SchematicWndKeys.cpp) ---
   // Who hears the keys: 0 the editor, 1 the PC keyboard as MIDI input (then the editor), 2 the
@@ -385,6 +396,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void ClearSelection();
   // The hover state at a client point (drag mode 0 or 3): the connector, the link and the label
   // under the pointer, each redrawn when it changes.
+  void UpdateActionBarHover(POINT point);
   void UpdateConnectorHover(POINT point);
   void UpdateLinkHover(POINT point);
   void UpdateLabelHover(POINT point);

@@ -295,6 +295,13 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
         repaint = true;
         break;
       default: {
+        if (m_hoverActionButton != -1 && m_actionPressArmed) {
+          // The press on an action-bar button runs its command now; a double-click does not follow.
+          m_ignoreNextDblClk = true;
+          repaint = OnActionBarClick(m_hoverActionButton);
+          m_actionPressArmed = false;
+          break;
+        }
         const PointF view = m_view.ClientToView(PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
         CItemHandle item;
         if (m_view.HitTestItem(view, item) && item.HitTestGuiElement(view, m_view.GetZoom()))
@@ -443,6 +450,7 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
     if (m_view.HitTestItem(view, under) && under.HitTestGuiElement(view, z)) under.SendMouseMove(view, z);
   }
   if (editing) {
+    UpdateActionBarHover(point);
     UpdateConnectorHover(point);
     UpdateLinkHover(point);
     UpdateLabelHover(point);

@@ -1,0 +1,138 @@
+// The commands on the selection that the action bar's buttons run: each edit becomes one action
+// (so one step of the undo history), and the hover over the bar decides which button a click
+// runs.
+#include "editor/actions/Actions.h"
+#include "editor/window/SchematicToolbox.h"
+#include "editor/window/SchematicWnd.h"
+#include "model/Inst.h"
+#include "model/InstCustom.h"
+#include "platform/RunMode.h"
+
+using Gdiplus::RectF;
+
+void CSchematicWnd::UpdateActionBarHover(POINT point) {
+  int index = -1;
+  if (m_dragMode == kIdle && !IsLeftAltHeld())
+    index = m_view.HitTestActionBar(m_view.ClientToView(Gdiplus::PointF(static_cast<float>(point.x), static_cast<float>(point.y))));
+  if (index == m_hoverActionButton) return;
+  const bool proposed = !m_autoLinkProposals.empty();
+  if (index == -1) {
+    SetHoverActionButton(-1, RectF());
+    m_view.SetHoveredActionBarButton(-1);
+    if (proposed) StopAutoLink();
+    RedrawSelectionArea(0);
+    return;
+  }
+  SetHoverActionButton(index, m_view.ViewToClientRect(m_view.GetActionBarButtonRect(index)));
+  m_view.SetHoveredActionBarButton(index);
+  if (m_view.GetActionBarButton(index) == kActionLinkSelected) {
+    // "Link Selected" shows its proposal while the pointer rests on it; no timer runs.
+    if (m_autoLinkTimer && GetSafeHwnd()) KillTimer(kAutoLinkTimer);
+    m_autoLinkTimer = 0;
+    m_autoLinkProposals = m_view.ProposeLinksForSelection();
+    m_autoLinkReplaced = nullptr;
+    m_autoLinkOn = !m_autoLinkProposals.empty();
+    m_autoLinkCount = 4;
+    SetAutoLinkLines();
+  } else if (proposed) {
+    StopAutoLink();
+  }
+  RedrawSelectionArea(0);
+}
+
+bool CSchematicWnd::OnActionBarClick(int index) {
+  const int kind = m_view.GetActionBarButton(index);
+  if (kind == -1) return false;
+  if (kind != kActionToggleShowInParent && kind != kActionToggleEditPanel && m_autoLinkProposals.empty()) {
+    SetHoverActionButton(-1, RectF());
+    m_view.SetHoveredActionBarButton(-1);
+  }
+  if (RunMode() != 0) return false;
+  switch (kind) {
+    case kActionDelete:
+      DeleteSelection();
+      return true;
+    case kActionSetName:
+      Repaint(0);
+      if (m_view.GetSelection().empty()) return false;
+      m_editItem = m_view.GetSelection().front();
+      m_editConnectorIndex = -1;
+      BeginRename();
+      return false;
+    case kActionMoveIntoModule:
+      OpenSelectedModule();
+      return true;
+    case kActionMakeModule:
+      MakeModuleFromSelection();
+      return true;
+    case kActionLinkSelected:
+      // The proposal the hover shows counts down from 4 and is then made as undoable links.
+      if (m_autoLinkProposals.empty()) return true;
+      m_autoLinkConfirmed = true;
+      m_autoLinkOn = true;
+      m_autoLinkCount = 4;
+      if (m_autoLinkTimer && GetSafeHwnd()) KillTimer(kAutoLinkTimer);
+      m_autoLinkTimer = GetSafeHwnd() ? SetTimer(kAutoLinkTimer, kAutoLinkPeriod) : 0;
+      return true;
+    case kActionAddToToolbox:
+      if (m_toolbox) m_toolbox->AddToToolbox(m_view.GetSelection());
+      return true;
+    case kActionEnableProperty:
+      TogglePropertyPanelState();
+      return true;
+    case kActionToggleFrontPanel:
+      ToggleFrontPanelState();
+      return true;
+    case kActionToggleMinimize:
+      UseRegularPanel();
+      return true;
+    case kActionToggleShowInParent:
+      m_view.ToggleShowInParent();
+      RedrawSelectionArea(0);
+      return true;
+    case kActionToggleEditPanel:
+      m_view.ToggleEditPanelLock();
+      RedrawSelectionArea(0);
+      return true;
+    default:
+      return true;
+  }
+}
+
+void CSchematicWnd::MakeModuleFromSelection() {
+  if (RunMode() != 0 || m_view.GetSelection().empty()) return;
+  ExecuteAction(new CSchematicActionMakeModule(&m_view));
+  Repaint(0);
+}
+
+void CSchematicWnd::ToggleFrontPanelState() {
+  if (RunMode() != 0 || m_view.GetSelection().size() != 1) return;
+  const CItemHandle item = m_view.GetSelection().front();
+  const int shown = item.ShowsPropertyPanel() ? 1 : 0;
+  ExecuteAction(new CSchematicActionChangeFrontPanelState(&m_view, item, shown, !shown));
+  Repaint(0);
+  m_view.RefreshPanels(1, true);
+}
+
+void CSchematicWnd::TogglePropertyPanelState() {
+  if (RunMode() != 0 || m_view.GetSelection().size() != 1) return;
+  const CItemHandle item = m_view.GetSelection().front();
+  if (item.IsModule()) {
+    const int shown = item.ShowsOldPropertyPanel() ? 1 : 0;
+    ExecuteAction(new CSchematicActionChangePropertyPanelState(&m_view, item, shown, !shown));
+  } else {
+    ExecuteAction(new CSchematicActionMakeProperty(&m_view, item));
+  }
+  Repaint(0);
+  m_view.RefreshPanels(1, true);
+}
+
+void CSchematicWnd::UseRegularPanel() {
+  if (RunMode() != 0 || m_view.GetSelection().empty()) return;
+  const CItemHandle item = m_view.GetSelection().front();
+  if (!item.HasRegularPanel()) return;
+  // Between the regular front panel shown in the schematic and the minimised form; not an edit
+  // of the schematic, so no action is recorded.
+  item.ShowRegularPanel();
+  Repaint(0);
+}
