@@ -129,9 +129,7 @@ def case_popup(tool, work, display, built, _, connector):
         p.kill()
         return ["no window"]
     time.sleep(1)
-    cx, cy = connector
-    run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    if not wait_for_popup(display):
+    if not right_press(display, wid, connector):
         p.kill()
         return ["no pop-up opened"]
     ix, iy = int_button(connector)
@@ -149,6 +147,16 @@ def case_popup(tool, work, display, built, _, connector):
     if corner != (left + ix + 8, top + iy + 24):
         return ["no tooltip corner at %s (found %s)" % ((left + ix + 8, top + iy + 24), corner)]
     return []
+
+
+def right_press(display, wid, connector):
+    """A right press on the connector until the pop-up shows (a slow start may miss the first)."""
+    cx, cy = connector
+    for _ in range(3):
+        run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
+        if wait_for_popup(display, 6):
+            return True
+    return False
 
 
 def wait_for_popup(display, seconds=15):
@@ -189,9 +197,7 @@ def open_popup(tool, display, built, connector, saved):
         return p, None, None
     time.sleep(1)
     before = ImageGrab.grab(xdisplay=display).convert("RGB")
-    cx, cy = connector
-    run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    if not wait_for_popup(display):
+    if not right_press(display, wid, connector):
         p.kill()
         return p, None, None
     return p, wid, before
