@@ -70,6 +70,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/HostComponents.h"
 #include "engine/ManualClock.h"
@@ -290,11 +291,11 @@ class Run {
     // Rendered samples reach the components that need audio passes (stream value samplers,
     // analysers, scripts reading streams) also when no Mono output makes the host's output
     // component: one without channels then links their code.
-    if (!synth.GetHostAudioOutputComponent()) {
+    if (!AudioRoadOf(synth).GetHostAudioOutputComponent()) {
       const float position[2] = {200.0f, 10.0f};
       root->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::StreamVstOutput, root, position));
     }
-    synth.RebuildAudio();
+    AudioRoadOf(synth).RebuildAudio();
     MapMonoOutputs();
     // As the plug-in at the end of its construction, with the tool's ends linked and the audio
     // built: the schematic has opened.
@@ -480,7 +481,7 @@ class Run {
 
   // Which host output channel renders each Mono output of the top module.
   void MapMonoOutputs() {
-    IHostAudioOutput* output = m_synth.GetHostAudioOutputComponent();
+    IHostAudioOutput* output = AudioRoadOf(m_synth).GetHostAudioOutputComponent();
     CInst* host = output ? output->GetComponent() : nullptr;
     if (!host) return;
     for (int c = 0; c < host->GetInputCount(); ++c)
