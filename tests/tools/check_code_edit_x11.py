@@ -53,12 +53,12 @@ def main():
 
         xdo("windowfocus", "--sync", wid)
         xdo("mousemove", "--window", wid, 60, 90, "click", 1)
-        time.sleep(0.2)
+        time.sleep(0.6)
         xdo("key", "End")
         xdo("type", "--delay", 20, " // half")
-        time.sleep(0.2)
+        time.sleep(0.6)
         xdo("mousemove", "--window", wid, 600, 400, "click", 1)
-        time.sleep(0.2)
+        time.sleep(0.6)
         xdo("key", "Escape")
         try:
             out = edit.communicate(timeout=40)[0]
