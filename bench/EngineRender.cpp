@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "platform/RunMode.h"
@@ -31,7 +32,7 @@ void BM_EngineRender(benchmark::State& state) {
   auto* pass = s.Add(new wbtest::CTestStream(s.root(), "streamin in0; streamout out0; movaps xmm0,in0; movaps out0,xmm0;",
                                               {ConnectorTypes::Stream}));
   s.Link(pass, 0, out, 0);
-  s.synth.RebuildAudio();
+  AudioRoadOf(s.synth).RebuildAudio();
   std::vector<float> samples(kBlock);
   void* outputs[] = {samples.data()};
   for (auto _ : state) {

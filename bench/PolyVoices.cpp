@@ -19,6 +19,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/stream/InstVoicesToPoly.h"
+#include "engine/AudioRoad.h"
 #include "model/TimedEventQueue.h"
 #include "model/values/VoiceEvent.h"
 #include "platform/RunMode.h"
@@ -69,7 +70,7 @@ struct EngineInstrument {
     s.Link(gain, 0, mix, 0);
     s.Link(mix, 0, out, 0);
     mix->L2R_ReLink2(mix->NewTriggerId(), 0);
-    s.synth.RebuildAudio();
+    AudioRoadOf(s.synth).RebuildAudio();
     for (int v = 0; v < kVoices; ++v) {
       CVoiceEvent e;
       e.note = static_cast<BYTE>(kFirstNote + v);

@@ -22,6 +22,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/WaveTables.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "platform/RunMode.h"
@@ -82,7 +83,7 @@ struct EngineVoice {
     s.Link(biquad, 0, gain, 0);
     s.Link(glide, 0, gain, 1);
     s.Link(gain, 0, out, 0);
-    s.synth.RebuildAudio();
+    AudioRoadOf(s.synth).RebuildAudio();
   }
   void Run(float* samples) {
     for (int done = 0; done < kSamples; done += kBlock) {

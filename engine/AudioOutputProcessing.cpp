@@ -9,13 +9,14 @@
 
 #include "code/CodeFault.h"
 #include "code/CompiledCode.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "platform/FaultGuard.h"
+#include "platform/Mutex.h"
 #include "platform/RunMode.h"
 
 namespace {
@@ -45,7 +46,7 @@ CMonoSoundProcess* IAudioOutputProcessing::CreateSoundProcess(int dataSize) {
   CSynth* synth = GetEngine();
   if (synth) {
     m_mainSoundProcess = new CMonoSoundProcess(synth, dataSize);
-    synth->NotifyMainSoundProcessListeners();
+    AudioRoadOf(*synth).NotifyMainSoundProcessListeners();
   }
   if (CInst* component = GetComponent()) component->SetOwnSoundProcess(m_mainSoundProcess);
   return m_mainSoundProcess;
@@ -81,7 +82,7 @@ bool IAudioOutputProcessing::LinkCode(DWORD passId, const int* stages, int stage
     for (int s = 0; s < stageCount; ++s) {
       piece(kStageSlotNames[stages[s] & 3], [&] {
         for (CConnectorIn* input : component->GetInputs()) input->R2L_Compile(passId, stages[s], staging, position);
-        synth->CompileStreamEndPoints(passId, stages[s], staging, position);
+        AudioRoadOf(*synth).CompileStreamEndPoints(passId, stages[s], staging, position);
       });
     }
     if (RunMode() == 0)
@@ -221,13 +222,13 @@ void IAudioOutputProcessing::GenerateCode(DWORD passId) {
   // Code that does not fit is not run: the output stays silent until the next rebuild.
   if (!LinkCode(passId, kSampleStages, 3, m_sampleCode, capacity, m_samplePieces)) {
     m_sampleCode = wb::CodeBuffer();
-    synth->PostUserMessage(kSampleCodeTooLarge);
+    AudioRoadOf(*synth).PostUserMessage(kSampleCodeTooLarge);
     return;
   }
   LinkRunCode(GetChannelCount());
   if (!LinkCode(passId, kInitStages, 1, m_initCode, capacity, m_initPieces)) {
     m_initCode = wb::CodeBuffer();
-    synth->PostUserMessage(kInitCodeTooLarge);
+    AudioRoadOf(*synth).PostUserMessage(kInitCodeTooLarge);
     return;
   }
   m_staging = std::vector<BYTE>();  // the staging buffer is not kept between rebuilds
@@ -238,10 +239,10 @@ void IAudioOutputProcessing::Rebuild() {
   CInst* component = GetComponent();
   CSynth* synth = GetEngine();
   if (!synth) return;
-  const DWORD passId = synth->GetGeneration();
+  const DWORD passId = AudioRoadOf(*synth).GetGeneration();
   int size = CMonoSoundProcess::kStreamDataOffset;
   for (CConnectorIn* input : component->GetInputs()) input->R2L_AllocateOffsets(passId, size);
-  synth->AllocateStreamEndPointOffsets(passId, size);
+  AudioRoadOf(*synth).AllocateStreamEndPointOffsets(passId, size);
   CreateSoundProcess(size);
   m_sampleCounter = 0;
   ResetChannelMasks();
@@ -255,7 +256,7 @@ void IAudioOutputProcessing::InitData(DWORD passId) {
   CSynth* synth = GetEngine();
   if (!m_mainSoundProcess || !component) return;
   for (CConnectorIn* input : component->GetInputs()) input->R2L_InitData(passId, m_mainSoundProcess);
-  if (synth) synth->InitStreamEndPointData(passId, m_mainSoundProcess);
+  if (synth) AudioRoadOf(*synth).InitStreamEndPointData(passId, m_mainSoundProcess);
 }
 
 void IAudioOutputProcessing::RunInitCode() {
@@ -294,7 +295,7 @@ void WriteFramePosition(BYTE* block, int position) {
 void WB_CODE_CALL TransportStep(wb::RunFrame* frame) {
   RenderRun& r = *reinterpret_cast<RenderRun*>(frame);  // the frame is its first member
   ++r.position;
-  r.synth->AdvanceTransport();
+  AudioRoadOf(*r.synth).AdvanceTransport();
   WriteFramePosition(r.block, r.position);
 }
 
@@ -329,7 +330,7 @@ void RenderSamples(void* context) {
 void IAudioOutputProcessing::Process(int start, int count, int channels) {
   CSynth* synth = GetEngine();
   if (!synth) return;
-  const bool playing = synth->IsTransportPlaying();
+  const bool playing = AudioRoadOf(*synth).IsTransportPlaying();
   if (!m_codeReady || !m_mainSoundProcess || !m_mainSoundProcess->GetDataBlock()) return;
   RenderRun run;  // the frame's channel arrays are filled only for a run
   run.output = this;
@@ -339,7 +340,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   run.block = m_mainSoundProcess->GetDataBlock();
   run.channels = channels;
   run.playing = playing;
-  run.position = synth->GetPlayPosition();
+  run.position = AudioRoadOf(*synth).GetPlayPosition();
   run.inCode = false;
   run.frame.counter = m_sampleCounter;
   run.frame.index = start;
@@ -375,5 +376,5 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   }
   const int counter = run.frame.counter;
   m_sampleCounter = counter > kCounterWrap ? counter - kCounterWrap : counter;
-  if (playing) synth->SetPlayPosition(run.position);
+  if (playing) AudioRoadOf(*synth).SetPlayPosition(run.position);
 }

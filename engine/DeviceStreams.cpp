@@ -8,6 +8,7 @@
 #include "code/CodeFault.h"
 #include "engine/AsioHost.h"
 #include "engine/AsioStream.h"
+#include "engine/AudioRoad.h"
 #include "engine/DirectSound.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
@@ -58,7 +59,7 @@ CSynth* g_asioOwner = nullptr;
 
 void ClearDeviceText(CSynth& engine) {
   ClearCodeFault();
-  engine.ClearCrashText();
+  AudioRoadOf(engine).ClearCrashText();
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ void StartDirectSound(CSynth& engine) {
   if (!streams.directSoundInput && !streams.directSoundOutput) return;
   ClearDeviceText(engine);
   switch (GetDeviceLayer()) {
-    case DeviceLayer::None: engine.RebuildAudio(); break;
+    case DeviceLayer::None: AudioRoadOf(engine).RebuildAudio(); break;
     case DeviceLayer::Asio: StopAsio(engine, true); break;
     case DeviceLayer::DirectSound: StopDirectSound(engine, false); break;
   }
@@ -203,7 +204,7 @@ void StartAsio(CSynth& engine, bool fromInput) {
   if (!streams.asioInput && !streams.asioOutput) return;
   ClearDeviceText(engine);
   switch (GetDeviceLayer()) {
-    case DeviceLayer::None: engine.RebuildAudio(); break;
+    case DeviceLayer::None: AudioRoadOf(engine).RebuildAudio(); break;
     case DeviceLayer::DirectSound: StopDirectSound(engine, true); break;
     case DeviceLayer::Asio: StopAsio(engine, false); break;
   }

@@ -9,6 +9,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
+#include "engine/AudioRoad.h"
 #include "engine/HostComponents.h"
 #include "engine/MidiSlots.h"
 #include "engine/Synth.h"
@@ -50,8 +51,8 @@ CInst* CHostLink::CreateRootComponent(int typeId, float x, float y) {
 
 bool CHostLink::LinkHostAudioInput(CConnectorIn* connector, const CString& name) {
   if (!connector) return false;
-  if (!m_engine.GetHostAudioInput()) CreateRootComponent(kHostAudioInputType, kHostInputPosition[0], kHostInputPosition[1]);
-  IHostAudioInput* input = m_engine.GetHostAudioInput();
+  if (!AudioRoadOf(m_engine).GetHostAudioInput()) CreateRootComponent(kHostAudioInputType, kHostInputPosition[0], kHostInputPosition[1]);
+  IHostAudioInput* input = AudioRoadOf(m_engine).GetHostAudioInput();
   if (!input) return false;
   CConnectorOut* channel = input->AddChannelOutput();
   if (!channel) return false;
@@ -62,9 +63,9 @@ bool CHostLink::LinkHostAudioInput(CConnectorIn* connector, const CString& name)
 
 bool CHostLink::LinkHostAudioOutput(CConnectorOut* connector, const CString& name) {
   if (!connector) return false;
-  if (!m_engine.GetHostAudioOutputComponent())
+  if (!AudioRoadOf(m_engine).GetHostAudioOutputComponent())
     CreateRootComponent(kHostAudioOutputType, kHostOutputPosition[0], kHostOutputPosition[1]);
-  IHostAudioOutput* output = m_engine.GetHostAudioOutputComponent();
+  IHostAudioOutput* output = AudioRoadOf(m_engine).GetHostAudioOutputComponent();
   if (!output) return false;
   CConnectorIn* channel = output->AddChannelInput();
   if (!channel) return false;
@@ -96,23 +97,23 @@ void CHostLink::LinkTopModuleToHost(CInstCustom* top) {
 }
 
 int CHostLink::GetHostInputChannelCount() const {
-  IHostAudioInput* input = m_engine.GetHostAudioInput();
+  IHostAudioInput* input = AudioRoadOf(m_engine).GetHostAudioInput();
   return input ? std::min(input->GetComponent()->GetOutputCount(), kMaxHostAudioChannels) : 0;
 }
 
 int CHostLink::GetHostOutputChannelCount() const {
-  const IHostAudioOutput* output = m_engine.GetHostAudioOutputComponent();
+  const IHostAudioOutput* output = AudioRoadOf(m_engine).GetHostAudioOutputComponent();
   return output ? output->GetChannelCount() : 0;
 }
 
 CString CHostLink::GetHostInputChannelName(int index) const {
-  IHostAudioInput* input = m_engine.GetHostAudioInput();
+  IHostAudioInput* input = AudioRoadOf(m_engine).GetHostAudioInput();
   const CConnectorOut* channel = input ? input->GetComponent()->GetOutput(index) : nullptr;
   return ChannelName(channel, "In%d", index);
 }
 
 CString CHostLink::GetHostOutputChannelName(int index) const {
-  IHostAudioOutput* output = m_engine.GetHostAudioOutputComponent();
+  IHostAudioOutput* output = AudioRoadOf(m_engine).GetHostAudioOutputComponent();
   const CConnectorIn* channel = output ? output->GetComponent()->GetInput(index) : nullptr;
   return ChannelName(channel, "Out%d", index);
 }
@@ -128,7 +129,7 @@ void CHostLink::OnModuleViewChanged(CInstCustom* module) {
 
 void CHostLink::OnHostMidiIn(const CMidiMessage& message) {
   CMidiDispatchScope dispatch;
-  if (IsAllSoundOff(message)) m_engine.ResetAllSound();
+  if (IsAllSoundOff(message)) AudioRoadOf(m_engine).ResetAllSound();
   if (m_hostMidiInput) m_hostMidiInput->ReceiveHostMidi(message);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/AudioRoad.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "platform/MessageBox.h"
@@ -187,7 +188,7 @@ void CMidiSlots::OnMidiData(DWORD deviceIndex, const CMidiMessage& message) {
   const DWORD slot = deviceIndex + (PluginRunMode() ? 0u : 1u);
   if (slot >= static_cast<DWORD>(m_midiIn.count)) return;
   CMidiDispatchScope dispatch;
-  if (IsAllSoundOff(message)) m_engine.ResetAllSound();
+  if (IsAllSoundOff(message)) AudioRoadOf(m_engine).ResetAllSound();
   std::lock_guard<std::recursive_mutex> lock(m_midiSlotLock);
   if (IMidiInputListener* holder = m_midiIn.slots[slot].holder) holder->OnMidiIn(message);
 }

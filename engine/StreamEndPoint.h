@@ -102,3 +102,11 @@ class IPolyStreamEndPoint {
 
 // The end points one flood found: each once, in address order.
 class CStreamEndPoints : public std::set<IPolyStreamEndPoint*> {};
+
+class CInst;
+// The poly end-point flood through a component whose stream connectors all belong to one network
+// (a stream code component, a modulation matrix): once per pass (`lastPass` keeps the pass it
+// went through), on through the links of every output and back through every input from
+// `firstInput` on, the outputs first when the walk came forward (L2R).
+void FloodPolyEndPoints(CInst& component, DWORD& lastPass, DWORD passId, CStreamEndPoints* collector,
+                        bool cameForward, int firstInput = 0);

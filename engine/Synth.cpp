@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "code/CodeFault.h"
 #include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Sequencer.h"
@@ -21,7 +22,7 @@ class CSynth::CQueueOwner final : public ITimedEventQueueOwner {
  public:
   explicit CQueueOwner(CSynth& synth) : m_synth(synth) {}
   float GetSampleRate() const override { return m_synth.GetSampleRate(); }
-  void UpdateVoiceAllocations() override { m_synth.UpdateVoiceAllocations(); }
+  void UpdateVoiceAllocations() override { m_synth.m_audio.UpdateVoiceAllocations(); }
   void FlushRedraws() override { m_synth.m_redraws.FlushRedraws(); }
 
  private:
@@ -32,9 +33,6 @@ CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*th
   // Joining rarely reallocates.
   for (auto& list : m_synthListeners) list.Reserve(128);
   std::apply([](auto&... list) { (list.Reserve(1024), ...); }, m_listenerLists);
-  m_bufferedInputs.Reserve(1024);
-  m_streamEndPoints.Reserve(1024);
-  m_mainSoundProcessListeners.Reserve(1024);
   m_sequencer = new CSequencer(this);
   m_eventQueue = new CTimedEventQueue(m_queueOwner.get(), eventTimer);
   m_phases.m_eventQueue = m_eventQueue;
@@ -44,7 +42,7 @@ CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*th
   const int mode = RunMode();
   m_editorOpen = mode < 2 || mode > 3;
   // Finds no audio output yet and does nothing.
-  RebuildAudio();
+  m_audio.RebuildAudio();
   // In the editing environment the engine's UI duties run every 100 ms on the thread that made
   // it, when that thread has a message loop.
   if (RunMode() == 0 && wb::CMessageLoop::Current()) m_uiTimer = new CWindowsTimer(100, this);
@@ -71,14 +69,14 @@ CSynth::~CSynth() {
   wb::ForgetDeviceStreams(*this);
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    m_engineOffCount.fetch_add(1, std::memory_order_relaxed);
-    ResetVoiceManagers();
+    m_audio.m_engineOffCount.fetch_add(1, std::memory_order_relaxed);
+    m_audio.ResetVoiceManagers();
     delete m_rootModule;
     m_rootModule = nullptr;
     m_session.Get().SetCurrentModule(nullptr);
-    m_hostAudioOutput = nullptr;
-    m_hostAudioInput = nullptr;
-    m_directSoundOutput = nullptr;
+    m_audio.m_hostAudioOutput = nullptr;
+    m_audio.m_hostAudioInput = nullptr;
+    m_audio.m_directSoundOutput = nullptr;
     delete m_sequencer;
     m_sequencer = nullptr;
   }
@@ -88,6 +86,12 @@ CSynth::~CSynth() {
 }
 
 void CSynth::OnTimer() { OnUiTimer(); }
+
+void CSynth::OnUiTimer() {
+  m_audio.ShowUserMessages();
+  m_midi.ReportMidiSendFailure();
+  if (wb::HasCodeFault()) m_audio.ReportCodeCrash();
+}
 
 CEnginePhases& PhasesOf(CSynth& engine) { return engine.Phases(); }
 const CEnginePhases& PhasesOf(const CSynth& engine) { return engine.Phases(); }

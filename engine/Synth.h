@@ -7,12 +7,11 @@
 // hear about engine-wide happenings (SynthListeners.cpp), and its render calls let the event
 // queue render each block around the due events (SynthRender.cpp).
 //
-// The audio road (SynthAudio.cpp): the active audio output links the compiled per-sample code of
-// everything upstream (IAudioOutputProcessing); ProcessBlock renders host blocks through it under
-// the global engine mutex, sample-accurate with the timed events, and silent while the engine is
-// off or the code is not ready; RebuildAudio relinks after changes, and SuspendEngine /
-// ResumeEngine pair around edits. A fault inside compiled code is recorded by the render thread
-// and reported on the UI thread (OnUiTimer, ReportCodeCrash).
+// The audio road (Audio(), engine/AudioRoad.h): the active audio output links the compiled
+// per-sample code of everything upstream; the road rebuilds and relinks it after changes and pairs
+// suspensions around edits. The engine's render calls (SynthRender.cpp) render through it:
+// ProcessBlock renders host blocks under the global engine mutex, sample-accurate with the timed
+// events, and silent while the engine is off or the code is not ready.
 //
 // MIDI: the engine keeps the numbered MIDI-in and MIDI-out slots that MIDI components claim
 // (Midi(), engine/MidiSlots.h: the receiver of the input devices it opens, routing a device's
@@ -22,13 +21,11 @@
 // The plug-in's side (Host(), engine/HostLink.h, and engine/HostTransport.h): after reading its
 // schematic the plug-in links its top module to the host through the host link and hands it the
 // host's talk-back (IVstPlugin). Per process call: the transport setters of engine/HostTransport.h
-// (SetHostPlaying, SetHostTempo ...) with GetPlayStateNotifier().SetPlaying, SetBeatsPerSample
-// and one NotifyHostTimeListeners; Host().OnHostMidiIn for each event; ProcessBlock for each piece
+// (SetHostPlaying, SetHostTempo ...) with the audio road's GetPlayStateNotifier().SetPlaying and
+// SetBeatsPerSample and one NotifyHostTimeListeners; Host().OnHostMidiIn for each event; ProcessBlock for each piece
 // between events, with the host's channel arrays (the host audio input reads them in place, the
 // host audio output writes them).
-//
-// LATER(engine): the rest of the engine (devices, sequencer, voices) is grown here by the engine
-// work.
+
 #pragma once
 
 #include <atomic>
@@ -39,17 +36,16 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/AudioRoad.h"
 #include "engine/BitmapStore.h"
 #include "engine/FontTable.h"
 #include "engine/ListenerList.h"
-#include "engine/CpuLoad.h"
 #include "engine/EnginePhases.h"
 #include "engine/EngineRegistries.h"
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
 #include "engine/HostLink.h"
 #include "engine/MidiSlots.h"
-#include "engine/PlayStateNotifier.h"
 #include "platform/WindowsTimer.h"
 #include "platform/CString.h"
 #include "platform/Mutex.h"
@@ -123,8 +119,6 @@ class CSynth : public IWindowsTimer {
 
   // --- time and rate ---
   float GetSampleRate() const { return m_sampleRate; }
-  // The main sound process of the active audio output; null without one.
-  CMonoSoundProcess* GetMainSoundProcess();
 
   // --- the editor's session (engine/EditorSession.h): the open module, the schematic view, the
   // mouse capture; the editor installs its own in the holder ---
@@ -150,11 +144,6 @@ class CSynth : public IWindowsTimer {
   void RenderAsioBlock(float* const* channels, int count, int channelCount);
   // A block of the DirectSound stream: `count` interleaved 16-bit stereo frames.
   void RenderDirectSoundBlock(short* frames, int count);
-  // Hands the buffers to the host audio output and renders `count` samples from `first`;
-  // nothing without a host output.
-  void RenderHostOutput(void* const* outputs, int first, int count, bool replace, bool doublePrecision);
-  // After every rendered block: the poly engines apply their pending voice changes.
-  void UpdateVoiceAllocations();
   // A device stream started (true) or stopped (false): the event queue's audio-driven flag.
   void SetDeviceStreamRunning(bool running);
 
@@ -163,91 +152,16 @@ class CSynth : public IWindowsTimer {
   CEngineRegistries& Registries() { return m_registries; }
   const CEngineRegistries& Registries() const { return m_registries; }
 
-  // --- the audio road (SynthAudio.cpp) ---
-  // The active audio output: the host audio output, else the DirectSound output; null when none.
-  IAudioOutputProcessing* GetAudioOutput() const;
-  // The host and device outputs register and leave under the global engine mutex.
-  void SetHostAudioOutput(IAudioOutputProcessing* output);
-  void SetDirectSoundOutput(IAudioOutputProcessing* output);
-  // Clears the DirectSound output when it is that one.
-  void ForgetDirectSoundOutput(IAudioOutputProcessing* output);
-  // The active output's sample counter; 0 without one.
-  int GetSampleCounter();
-  // The generation of compiled audio: the trigger counter's current value.
-  DWORD GetGeneration() const { return m_phases.GetTriggerCounter(); }
-  // Unless rebuilding is suspended, rebuilds the active output's data and code under the mutex;
-  // then a new generation, and audio counts as compiled.
-  void RebuildAudio();
-  // The pre-compile listeners are told, then RebuildAudio.
-  void RecompileAll();
-  void ResetVoiceManagers();
-  // Pairs around an edit, with the same `rebuild` and `stopDevices`.
-  void SuspendEngine(bool rebuild, bool stopDevices, bool resetVoices);
-  void ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool fullRecompile);
-  // While set RebuildAudio does nothing: SuspendEngine sets it, ResumeEngine clears it, and the
-  // plug-in holds it while it builds its schematic.
-  bool IsRebuildSuspended() const { return m_rebuildSuspended; }
-  // Above 0 while a suspension without rebuild runs: recalled values do not trigger.
-  int GetQuietCount() const { return m_quietSuspendCount; }
-  // Set by a preset manager for the duration of a program change; redraw-limiting components
-  // read it.
-  bool IsProgramChanging() const { return m_programChanging.load(std::memory_order_relaxed); }
-  void SetProgramChanging(bool changing) { m_programChanging.store(changing, std::memory_order_relaxed); }
-  void SetRebuildSuspended(bool suspended) { m_rebuildSuspended = suspended; }
-  // While above 0 no audio path renders (a suspension that stops the devices raises it).
-  int GetEngineOffCount() const { return m_engineOffCount.load(std::memory_order_relaxed); }
-  // Audio has been compiled once (RebuildAudio with an output); relinks wait for it.
-  bool IsAudioCompiled() const { return m_audioCompiled; }
-  // After an edit, unless applying is suspended.
-  void ApplyChanges(bool recompile, bool relinkWireless, bool refresh);
-  // Once audio has been compiled: L2R_ReLink (pass id, input 0) to the active output component.
-  void RelinkAudioOutput(DWORD passId);
-  // All Sound Off: once per arming, re-initialises the active output's data and runs its init
-  // code; false when already done since the last AllowSoundReset.
-  bool ResetAllSound();
-  void AllowSoundReset() { m_playState.m_resetDone.store(false, std::memory_order_relaxed); }
-  // Host transport as the render loop sees it: the play-state notifier's flag; every sample
-  // rendered while playing advances the process-wide position by the beats per sample.
-  bool IsTransportPlaying() const { return m_playState.IsPlaying(); }
-  void AdvanceTransport();
-  // The transport position in samples: the plug-in stores the host's at every block, and every
-  // sample rendered while the host plays advances it.
-  int GetPlayPosition() const { return m_playPosition.load(std::memory_order_relaxed); }
-  void SetPlayPosition(int samples) { m_playPosition.store(samples, std::memory_order_relaxed); }
-  // tempo / (sample rate * 60), stored by the plug-in once per block.
-  void SetBeatsPerSample(double beats) { m_beatsPerSample = beats; }
-  double GetBeatsPerSample() const { return m_beatsPerSample; }
-  CPlayStateNotifier& GetPlayStateNotifier() { return m_playState; }
-  // Stream lists that the render paths walk: changed under the global engine mutex.
-  void AddBufferedInput(IBufferedInput* input);
-  void RemoveBufferedInput(IBufferedInput* input);
-  void AddStreamEndPoint(IStreamEndPoint* endPoint);
-  void RemoveStreamEndPoint(IStreamEndPoint* endPoint);
-  void AddMainSoundProcessListener(IMainSoundProcessListener* listener);
-  void RemoveMainSoundProcessListener(IMainSoundProcessListener* listener);
-  void AllocateStreamEndPointOffsets(DWORD passId, int& size);
-  void CompileStreamEndPoints(DWORD passId, int stage, BYTE* buffer, int& position);
-  void InitStreamEndPointData(DWORD passId, CMonoSoundProcess* process);
-  // Audio can be built: there is an active output.
-  bool IsAudioActive() const { return GetAudioOutput() != nullptr; }
-  // Set while a poly engine rebuilds or relinks its section.
-  bool IsRelinking() const { return m_relinking; }
-  void SetRelinking(bool relinking) { m_relinking = relinking; }
-  void NotifyMainSoundProcessListeners();
-  // A message for the user by string id, from any thread (the audio thread included): it is
-  // shown later on the UI thread, never under the global engine mutex.
-  void PostUserMessage(UINT stringId);
-  // The UI thread's duties of the audio road, every 100 ms in the editing environment: the posted
-  // messages, and the report of a code fault. LATER(editor): the schematic window's timer 5
+  // --- the audio road (engine/AudioRoad.h): the active output, rebuild and relink, suspension
+  // around edits, the sound reset, the transport position, the stream lists, the host audio
+  // components ---
+  CAudioRoad& Audio() { return m_audio; }
+  const CAudioRoad& Audio() const { return m_audio; }
+  // The UI thread's duties, every 100 ms in the editing environment: the audio road's posted
+  // messages, a failed MIDI send, and the report of a code fault. LATER(editor): the schematic window's timer 5
   // calls it; until the window exists the engine runs a window-less timer of its own.
   void OnUiTimer();
   void OnTimer() override;
-  // Turns a recorded code fault into the crash message, once per cleared fault.
-  void ReportCodeCrash();
-  const CString& GetCrashText() const { return m_crashText; }
-  // A device layer starts: the next crash is reported again.
-  void ClearCrashText() { m_crashText.Empty(); }
-  CCpuLoad& GetLoadMeter() { return m_loadMeter; }
 
   // --- listener lists (engine/ListenerList.h): listeners join and leave them through their
   // interfaces (engine/Listener.h) ---
@@ -284,16 +198,6 @@ class CSynth : public IWindowsTimer {
   // components, the top module's channels, the forwards to the host ---
   CHostLink& Host() { return m_host; }
 
-  // --- host audio components (SynthHost.cpp) ---
-  // The host audio input and output register under the global engine mutex; Forget clears the
-  // pointer only when it is the given component.
-  void SetHostAudioInput(IHostAudioInput* input);
-  void ForgetHostAudioInput(IHostAudioInput* input);
-  void ForgetHostAudioOutput(IAudioOutputProcessing* output);
-  IHostAudioInput* GetHostAudioInput() const { return m_hostAudioInput; }
-  // The host audio output component; null when none (or another kind of output registered).
-  IHostAudioOutput* GetHostAudioOutputComponent() const;
-
   // --- the sample rate and the editor-open flag (SynthServices.cpp) ---
   // Stores the rate and tells the sample-rate listeners; false, telling nobody, when the rate is
   // the current one and not forced.
@@ -326,9 +230,6 @@ class CSynth : public IWindowsTimer {
   // The device renders inside their render calls, with the global engine mutex held.
   void RenderDeviceOutput(float* const* channels, int count, int channelCount);
   void RenderInterleavedOutput(short* frames, int count);
-  // Before and after every rendered block: the buffered inputs and the stream end points.
-  void NotifyBufferedInputs(int count);
-  void EndStreamBlock(int count);
 
   // --- the schematic and its phases ---
   CInstCustom* m_rootModule = nullptr;     // owned
@@ -351,34 +252,8 @@ class CSynth : public IWindowsTimer {
 
   // --- the UI thread ---
   CWindowsTimer* m_uiTimer = nullptr;  // owned; the editing environment's 100 ms timer
-  // Messages posted for the user, shown on the UI thread.
-  CMutex m_userMessageLock;
-  std::vector<UINT> m_userMessages;
-  CString m_crashText;
 
-  // --- the audio road ---
   float m_sampleRate = 44100.0f;
-  // While above 0 no audio path renders.
-  std::atomic<int> m_engineOffCount{0};
-  // The audio outputs (borrowed): the plug-in's host output, the DirectSound output.
-  IAudioOutputProcessing* m_hostAudioOutput = nullptr;
-  IAudioOutputProcessing* m_directSoundOutput = nullptr;
-  // The host audio input (borrowed), handed the host's input channels at every block.
-  IHostAudioInput* m_hostAudioInput = nullptr;
-  bool m_rebuildSuspended = false;
-  bool m_applySuspended = false;
-  int m_quietSuspendCount = 0;
-  std::atomic<bool> m_programChanging{false};
-  bool m_audioCompiled = false;
-  std::atomic<int> m_playPosition{0};
-  double m_beatsPerSample = 0.0;
-  CPlayStateNotifier m_playState;
-  CCpuLoad m_loadMeter;
-  // Walked by the render paths: changed and walked under the global engine mutex.
-  CListenerList<IBufferedInput> m_bufferedInputs;
-  CListenerList<IStreamEndPoint> m_streamEndPoints;
-  bool m_relinking = false;
-  CListenerList<IMainSoundProcessListener> m_mainSoundProcessListeners;
 
   // --- listener lists. The about-to-close list is numbered event 2, the after-load list 3 ---
   std::tuple<CListenerList<IAboutToCloseListener>, CListenerList<IAfterLoadListener>,
@@ -398,4 +273,5 @@ class CSynth : public IWindowsTimer {
   // After the listener lists, which it tells of its changes.
   CMidiSlots m_midi{*this};
   CHostLink m_host{*this};
+  CAudioRoad m_audio{*this};
 };

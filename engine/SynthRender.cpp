@@ -1,6 +1,6 @@
 // The engine's render calls: each takes the global engine mutex and lets the event queue render
 // the block, firing every due engine event at its sample; the timed-event calls that forward to
-// the queue; the per-block voice update and the redraw flush of the UI thread.
+// the queue.
 #include <algorithm>
 #include <cmath>
 
@@ -17,20 +17,6 @@ void CSynth::CancelTimedEventsOf(CInst* component, bool immediately, const std::
   m_eventQueue->RemoveEventsFor(component, immediately, keep);
 }
 
-namespace {
-// Zeroes [first, first + count) of each of `channels` host buffers.
-void ZeroHostBuffers(void* const* outputs, int channels, int first, int count, bool doublePrecision) {
-  if (!outputs || count <= 0) return;
-  for (int c = 0; c < channels; ++c) {
-    if (!outputs[c]) continue;
-    if (doublePrecision)
-      std::fill_n(static_cast<double*>(outputs[c]) + first, count, 0.0);
-    else
-      std::fill_n(static_cast<float*>(outputs[c]) + first, count, 0.0f);
-  }
-}
-}  // namespace
-
 // The host audio input is handed the input channels and the block's range first; its code reads
 // 32-bit float samples, so a double-precision block gives it no input (silence in, the values of
 // the last block stay).
@@ -40,46 +26,46 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
   if (entry.Closing()) return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   if (m_phases.IsClosing()) return;
-  if (m_hostAudioInput) {
+  if (m_audio.m_hostAudioInput) {
     const float* const* channels = doublePrecision ? nullptr : reinterpret_cast<const float* const*>(inputs);
-    m_hostAudioInput->PrepareHostInput(channels, offset, count);
+    m_audio.m_hostAudioInput->PrepareHostInput(channels, offset, count);
   }
-  IAudioOutputProcessing* output = m_hostAudioOutput;
+  IAudioOutputProcessing* output = m_audio.m_hostAudioOutput;
   if (!output) return;
-  if (m_engineOffCount.load(std::memory_order_relaxed) != 0 || !output->IsCodeReady()) {
-    ZeroHostBuffers(outputs, output->GetChannelCount(), offset, count, doublePrecision);
+  if (m_audio.m_engineOffCount.load(std::memory_order_relaxed) != 0 || !output->IsCodeReady()) {
+    CAudioRoad::ZeroHostBuffers(outputs, output->GetChannelCount(), offset, count, doublePrecision);
     return;
   }
   // The buffered inputs are told without the mutex held across their calls.
-  if (!m_bufferedInputs.Empty()) {
+  if (!m_audio.m_bufferedInputs.Empty()) {
     lock.Unlock();
-    NotifyBufferedInputs(count);
+    m_audio.NotifyBufferedInputs(count);
     lock.Lock();
   }
   // The output may have gone while the mutex was free.
-  if (m_hostAudioOutput && !m_phases.IsClosing()) {
+  if (m_audio.m_hostAudioOutput && !m_phases.IsClosing()) {
     m_eventQueue->SetAudioDriven(true);
     // The sequencer prepares before the host block's first piece and processes after its last.
-    for (int done = 0; done < count && m_hostAudioOutput;) {
+    for (int done = 0; done < count && m_audio.m_hostAudioOutput;) {
       const int piece = m_sequencer->BeginPiece(count - done);
       const int at = offset + done;
       m_eventQueue->RenderPass(piece, [&](int first, int n, bool rest) {
         if (rest) {
-          if (n > 0) RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
-        } else if (m_engineOffCount.load(std::memory_order_relaxed) == 0) {
-          RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
-        } else if (replace && m_hostAudioOutput) {
+          if (n > 0) m_audio.RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
+        } else if (m_audio.m_engineOffCount.load(std::memory_order_relaxed) == 0) {
+          m_audio.RenderHostOutput(outputs, at + first, n, replace, doublePrecision);
+        } else if (replace && m_audio.m_hostAudioOutput) {
           // Samples skipped while the engine is off are silence, not what the buffer held.
-          ZeroHostBuffers(outputs, m_hostAudioOutput->GetChannelCount(), at + first, n, doublePrecision);
+          CAudioRoad::ZeroHostBuffers(outputs, m_audio.m_hostAudioOutput->GetChannelCount(), at + first, n, doublePrecision);
         }
       });
       m_sequencer->EndPiece(piece);
       done += piece;
     }
   }
-  if (!m_streamEndPoints.Empty()) {
+  if (!m_audio.m_streamEndPoints.Empty()) {
     lock.Unlock();
-    EndStreamBlock(count);
+    m_audio.EndStreamBlock(count);
   }
 }
 
@@ -94,7 +80,7 @@ void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount
   m_sequencer->PrepareBlock(count);
   RenderDeviceOutput(channels, count, channelCount);
   m_sequencer->ProcessBlock();
-  if (m_engineOffCount.load(std::memory_order_relaxed) > 0)
+  if (m_audio.m_engineOffCount.load(std::memory_order_relaxed) > 0)
     for (int c = 0; c < channelCount; ++c)
       if (channels[c]) std::fill_n(channels[c], count, 0.0f);
 }
@@ -117,7 +103,7 @@ void CSynth::RenderDeviceOutput(float* const* channels, int count, int channelCo
   if (m_eventQueue->IsPaused()) return;
   IAudioOutputProcessing* output = wb::g_runningAsioOutput.load();
   const bool active =
-      m_engineOffCount.load(std::memory_order_relaxed) == 0 && output && wb::g_asioProcessingEnabled.load();
+      m_audio.m_engineOffCount.load(std::memory_order_relaxed) == 0 && output && wb::g_asioProcessingEnabled.load();
   const int copied = std::clamp(channelCount, 0, 32);
   if (!active) {
     for (int c = 0; c < channelCount; ++c)
@@ -140,8 +126,8 @@ void CSynth::RenderDeviceOutput(float* const* channels, int count, int channelCo
 // The DirectSound output's block as `count` interleaved 16-bit stereo frames.
 void CSynth::RenderInterleavedOutput(short* frames, int count) {
   if (m_eventQueue->IsPaused()) return;
-  IAudioOutputProcessing* output = m_directSoundOutput;
-  const bool active = output && m_engineOffCount.load(std::memory_order_relaxed) == 0;
+  IAudioOutputProcessing* output = m_audio.m_directSoundOutput;
+  const bool active = output && m_audio.m_engineOffCount.load(std::memory_order_relaxed) == 0;
   if (!active) std::fill_n(frames, 2 * std::max(count, 0), short{0});
   m_eventQueue->RenderPass(count, [&](int first, int n, bool rest) {
     if (active && (!rest || n > 0)) output->Process(first, n, 2);
@@ -163,21 +149,3 @@ void CSynth::RenderInterleavedOutput(short* frames, int count) {
 }
 
 void CSynth::SetDeviceStreamRunning(bool running) { m_eventQueue->SetAudioDriven(running); }
-
-void CSynth::RenderHostOutput(void* const* outputs, int first, int count, bool replace, bool doublePrecision) {
-  IAudioOutputProcessing* output = m_hostAudioOutput;
-  if (!output) return;
-  // Code that is not ready renders nothing; in replace mode that is silence.
-  if (!output->IsCodeReady()) {
-    if (replace) ZeroHostBuffers(outputs, output->GetChannelCount(), first, count, doublePrecision);
-    return;
-  }
-  output->SetHostBuffers(outputs, replace, doublePrecision);
-  output->Process(first, count, output->GetChannelCount());
-}
-
-// Runs inside the render path, which holds the global engine mutex.
-void CSynth::UpdateVoiceAllocations() {
-  for (IPolyEngine* engine : m_registries.GetPolyEngines()) engine->SweepFinishedVoices();
-}
-

@@ -10,6 +10,7 @@
 
 #include "code/CodeVar.h"
 #include "code/CompiledCode.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/VoiceInitContext.h"
@@ -222,7 +223,7 @@ bool CVoice::IsIdle() const {
 void CVoice::WriteLaneData(int k) {
   if (!m_block.Data()) return;
   CSynth* engine = m_manager ? m_manager->GetEngine() : nullptr;
-  const int counter = engine ? engine->GetSampleCounter() : 0;
+  const int counter = engine ? AudioRoadOf(*engine).GetSampleCounter() : 0;
   for (int i = 0; i < 4; ++i) std::memcpy(m_block.Data() + db::kSamplePosOffset + 4 * i, &counter, 4);
   const float half = engine ? engine->GetSampleRate() * 0.5f : 22050.0f;
   const CVoiceEvent& e = m_lanes[k].event;

@@ -312,6 +312,26 @@ CConnectorOut* CInst::GetOutput(int i) const {
   return i >= 0 && i < GetOutputCount() ? m_outputs[static_cast<size_t>(i)] : nullptr;
 }
 
+bool CInst::InBool(int i, DWORD triggerId, bool unlinked) const {
+  CConnectorIn* in = GetInput(i);
+  return in && in->HasLinks() ? in->GetBoolean(triggerId) : unlinked;
+}
+
+int CInst::InInt(int i, DWORD triggerId, int unlinked) const {
+  CConnectorIn* in = GetInput(i);
+  return in && in->HasLinks() ? in->GetInt(triggerId) : unlinked;
+}
+
+float CInst::InFloat(int i, DWORD triggerId, float unlinked) const {
+  CConnectorIn* in = GetInput(i);
+  return in && in->HasLinks() ? in->GetFloat(triggerId) : unlinked;
+}
+
+CString CInst::InString(int i, DWORD triggerId, const CString& unlinked) const {
+  CConnectorIn* in = GetInput(i);
+  return in && in->HasLinks() ? in->GetString(triggerId) : unlinked;
+}
+
 bool CInst::IsInputSoundProcess(CMonoSoundProcess* process, int index, int extra) {
   return process && process == m_ownSoundProcess;
 }

@@ -39,6 +39,12 @@ class CInst {
   DWORD NewTriggerId();
   CConnectorIn* GetInput(int i) const;
   CConnectorOut* GetOutput(int i) const;
+  // The value input i gives now, its links' answers combined as the input combines them;
+  // `unlinked` when the input has no link or does not exist. The one way a kind reads its inputs.
+  bool InBool(int i, DWORD triggerId, bool unlinked = false) const;
+  int InInt(int i, DWORD triggerId, int unlinked = 0) const;
+  float InFloat(int i, DWORD triggerId, float unlinked = 0.0f) const;
+  CString InString(int i, DWORD triggerId, const CString& unlinked = CString()) const;
   int GetInputCount() const { return static_cast<int>(m_inputs.size()); }
   int GetOutputCount() const { return static_cast<int>(m_outputs.size()); }
   const std::vector<CConnectorIn*>& GetInputs() const { return m_inputs; }

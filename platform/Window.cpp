@@ -866,6 +866,15 @@ Gdiplus::Bitmap* CaptureWindow(HWND hwnd, bool screen) {
   return bitmap;
 }
 
+void OnNativeFocusLost(HWND hwnd) {
+  {
+    std::lock_guard lock(g_mutex);
+    const WindowRecord* r = Find(hwnd);
+    if (!r || !r->style.popup || g_focus != hwnd) return;
+  }
+  ClearFocus();
+}
+
 void OnNativeResized(HWND hwnd, int width, int height) {
   CWnd* wnd = nullptr;
   {

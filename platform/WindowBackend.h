@@ -85,6 +85,9 @@ class IWindowBackend {
 // A back end reports a size the desktop gave a window (a top-level window resized by the user):
 // the surface takes it and WM_SIZE follows.
 void OnNativeResized(HWND hwnd, int width, int height);
+// A back end reports that the desktop took the keyboard from a window (another program's window
+// got it): a pop-up of ours that holds the focus loses it, as it would to a window of ours.
+void OnNativeFocusLost(HWND hwnd);
 
 std::unique_ptr<IWindowBackend> MakeHeadlessWindowBackend();
 // Opens the X display (`display` or $DISPLAY) and watches its connection on `loop` (a

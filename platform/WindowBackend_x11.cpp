@@ -135,7 +135,7 @@ class CX11WindowBackend : public IWindowBackend {
       attributes.border_pixel = 0;
       attributes.colormap = XCreateColormap(m_display, DefaultRootWindow(m_display), m_visual, AllocNone);
       attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                              ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
+                              ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask;
       window = XCreateWindow(m_display, parent, rect.left, rect.top, static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left)),
                              static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)), 0, 24, InputOutput, m_visual,
                              CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -566,6 +566,12 @@ class CX11WindowBackend : public IWindowBackend {
         break;
       case LeaveNotify:
         Post(hwnd, WM_MOUSELEAVE, 0, 0);
+        break;
+      case FocusOut:
+        // The keyboard went elsewhere for good (not for a grab, nor to a window inside this one).
+        if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
+            event.xfocus.detail != NotifyPointer)
+          m_loop->Post([hwnd] { OnNativeFocusLost(hwnd); });
         break;
       case ClientMessage:
         if (event.xclient.message_type == m_protocolsAtom && static_cast<Atom>(event.xclient.data.l[0]) == m_deleteAtom)

@@ -15,6 +15,7 @@
 #include "components/media/presets/InstPresetManager.h"
 #include "components/media/sequencer/SeqProductEntry.h"
 #include "editor/window/SchematicWnd.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeBuffer.h"
 #include "engine/CompressedSchematicArchive.h"
 #include "engine/GlobalEngineMutex.h"
@@ -158,8 +159,8 @@ void CVst3Plugin::Build(CFile* schematic) {
   // The pictures that no component took go.
   m_engine->GetBitmapStore().RemoveUnused(true);
   if (m_presets) m_presets->BuildParameterIndex();
-  m_engine->SetRebuildSuspended(false);
-  m_engine->RebuildAudio();
+  AudioRoadOf(*m_engine).SetRebuildSuspended(false);
+  AudioRoadOf(*m_engine).RebuildAudio();
   m_engine->NotifyOpened();
   m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, TypeIds::Vst3AuxChannels));
   // Redraws resume before the window exists: its timers read the count on the UI thread.
@@ -178,7 +179,7 @@ void CVst3Plugin::LoadSchematic(CArchive& ar) {
   m_engine = new CSynth();
   m_engine->Host().SetHostInterface(this);
   m_engine->GetRootModule()->SetViewZoom(header.m_zoom);
-  m_engine->SetRebuildSuspended(true);
+  AudioRoadOf(*m_engine).SetRebuildSuspended(true);
   m_engine->Redraws().SuspendRedraw();
   m_engine->Phases().SetPanelsActive(false);
 

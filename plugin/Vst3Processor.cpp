@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "components/logic/InstVst3AuxChannels.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostTransport.h"
-#include "engine/PluginPresets.h"
 #include "engine/PlayStateNotifier.h"
+#include "engine/PluginPresets.h"
 #include "engine/Sequencer.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
@@ -286,13 +287,13 @@ vst3::uint32 CVst3Plugin::getTailSamples() { return vst3::kNoTail; }
 // may process on several threads at once, and told to their listeners in one pass per block.
 void CVst3Plugin::ApplyTransport(const vst3::ProcessContext& context) {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  m_engine->SetPlayPosition(static_cast<int>(static_cast<vst3::uint32>(context.projectTimeSamples)));
+  AudioRoadOf(*m_engine).SetPlayPosition(static_cast<int>(static_cast<vst3::uint32>(context.projectTimeSamples)));
   bool changed = false;
   const bool playing = (context.state & vst3::kPlaying) != 0;
   if (playing == m_lastPlaying) {
     if (!playing && m_soundResetPending.load(std::memory_order_relaxed)) DeliverMidi({0xB0, 120, 0});
   } else {
-    m_engine->GetPlayStateNotifier().SetPlaying(playing);
+    AudioRoadOf(*m_engine).GetPlayStateNotifier().SetPlaying(playing);
     SetHostPlaying(playing);
     changed = true;
   }
@@ -308,7 +309,7 @@ void CVst3Plugin::ApplyTransport(const vst3::ProcessContext& context) {
   if (tempo != m_lastTempo || std::isnan(tempo) || std::isnan(m_lastTempo) ||
       m_tempoRecompute.load(std::memory_order_relaxed)) {
     if (std::isfinite(context.sampleRate) && context.sampleRate > 0.0)
-      m_engine->SetBeatsPerSample(tempo / (context.sampleRate * 60.0));
+      AudioRoadOf(*m_engine).SetBeatsPerSample(tempo / (context.sampleRate * 60.0));
     m_lastTempo = tempo;
   }
   if (context.state & vst3::kProjectTimeMusicValid) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/AudioRoad.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/logic/InstOptionSelector.h"
 #include "engine/CompressedSchematicArchive.h"
@@ -131,7 +132,7 @@ int RunExportedProgram(const CString& path, double seconds) {
     CMemFile memory(bytes.data(), static_cast<UINT>(bytes.size()), 0);
     auto engine = std::make_unique<CSynth>();
     ProgramStreamFields fields;
-    engine->SetRebuildSuspended(true);
+    AudioRoadOf(*engine).SetRebuildSuspended(true);
     if (IsZipStream(&memory)) {
       CCompressedSchematicArchive zip(&memory, true, 5);
       ReadProgramStream(zip.GetArchive(), *engine, fields);
@@ -141,13 +142,13 @@ int RunExportedProgram(const CString& path, double seconds) {
       ReadProgramStream(ar, *engine, fields);
       ar.Close();
     }
-    engine->SetRebuildSuspended(false);
-    engine->RebuildAudio();
+    AudioRoadOf(*engine).SetRebuildSuspended(false);
+    AudioRoadOf(*engine).RebuildAudio();
     // The program's engine owns the device layers, as the engine of the active window does.
     SelectAsioSynth(engine.get());
     SelectDirectSoundSynth(engine.get());
     if (fields.optionBits & kProgramStartDefaultAudio) StartDefaultAudio(*engine);
-    engine->RebuildAudio();
+    AudioRoadOf(*engine).RebuildAudio();
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (seconds < 0 || std::chrono::steady_clock::now() < end) {
       loop.PumpMessages();

@@ -12,6 +12,7 @@
 
 #include "compiler/asm/Disassembler.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "platform/RunMode.h"
@@ -30,9 +31,9 @@ int RunListing(const std::vector<std::string>& args) {
     CSynth synth;
     synth.Phases().GetEventQueue()->StopTimer();
     wb::tool::LoadHostedModule(args[0], synth);
-    synth.RebuildAudio();
+    AudioRoadOf(synth).RebuildAudio();
     synth.NotifyOpened();
-    IAudioOutputProcessing* output = synth.GetAudioOutput();
+    IAudioOutputProcessing* output = AudioRoadOf(synth).GetAudioOutput();
     if (!output) throw std::runtime_error(args[0] + ": the module has no Mono output, so no code is linked");
     if (!output->IsCodeReady()) throw std::runtime_error(args[0] + ": the linked code does not fit its buffer");
     const wb::CodeBuffer& code = output->GetSampleCode();

@@ -32,6 +32,7 @@
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/InstStreamCode.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/AudioRoad.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -176,10 +177,10 @@ class CRunOutput : public CInstStreamBase, public IAudioOutputProcessing {
   CRunOutput(CInstCustom* parent, const std::vector<wb::CodeIo>& streams)
       : CInstStreamBase(kTypeId, parent, Gdiplus::PointF(0, 0)) {
     for (const wb::CodeIo& io : streams) AddInput(io.type, 0, 2 * GetInputCount() + 1);
-    if (m_synth) m_synth->SetHostAudioOutput(this);
+    if (m_synth) AudioRoadOf(*m_synth).SetHostAudioOutput(this);
   }
   ~CRunOutput() override {
-    if (m_synth && !m_synth->Phases().IsClosing()) m_synth->SetHostAudioOutput(nullptr);
+    if (m_synth && !m_synth->Phases().IsClosing()) AudioRoadOf(*m_synth).SetHostAudioOutput(nullptr);
   }
   CInst* GetComponent() override { return this; }
   int GetChannelCount() const override { return GetInputCount(); }
@@ -259,7 +260,7 @@ int RunDsp(const std::vector<std::string>& args) {
   for (size_t k = 0, o = 0; k < compiled.GetOutputs().size(); ++k)
     if (IsConnectorTypeInClass(compiled.GetOutputs()[k].type, ConnectorTypes::ClassStream))
       synth.GetRootModule()->CreateLink(code, static_cast<int>(k) + 1, output, static_cast<int>(o++));
-  synth.RebuildAudio();
+  AudioRoadOf(synth).RebuildAudio();
   if (!output->IsCodeReady()) return wb::tool::Fail("the code does not fit the engine's code buffer");
 
   // Each input named on the command line is written into its place before every sample.
@@ -285,7 +286,7 @@ int RunDsp(const std::vector<std::string>& args) {
   for (float& f : scratch) buffers.push_back(&f);
   ClearCodeFault();
   for (long n = 0; n < samples; ++n) {
-    if (CMonoSoundProcess* process = synth.GetMainSoundProcess())
+    if (CMonoSoundProcess* process = AudioRoadOf(synth).GetMainSoundProcess())
       for (const Feed& feed : feeds)
         WriteLanes(process->GetDataBlock() + feed.offset, feed.isDouble,
                    feed.values->values[static_cast<size_t>(n) % feed.values->values.size()]);

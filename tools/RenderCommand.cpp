@@ -37,6 +37,7 @@
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/media/audiofiles/AudioFile.h"
 #include "components/media/midi/MidiFile.h"
+#include "engine/AudioRoad.h"
 #include "engine/HostComponents.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
@@ -237,7 +238,7 @@ int Render(Options& o) {
   CInstCustom* top = wb::tool::LoadHostedModule(o.module, synth);
   for (const auto& [name, valueText] : o.sets) SetInput(synth, top, name, valueText);
   synth.SetSampleRate(static_cast<float>(rate), false);
-  synth.RebuildAudio();
+  AudioRoadOf(synth).RebuildAudio();
   synth.NotifyOpened();
 
   const int inCount = synth.Host().GetHostInputChannelCount();

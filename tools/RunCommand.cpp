@@ -70,6 +70,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/HostComponents.h"
 #include "engine/ManualClock.h"
@@ -83,6 +84,7 @@
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "tools/Command.h"
+#include "tools/EditSteps.h"
 #include "tools/HostedModule.h"
 #include "tools/ModuleJson.h"
 #include "tools/RunPanel.h"
@@ -103,13 +105,15 @@ constexpr long long kMaxWaitMs = 24LL * 3600 * 1000;
 constexpr long long kMaxSleepMs = 60000;
 
 struct Step {
-  enum Kind { Value, Trigger, Wait, Samples, Sleep, Panel, Play, Stop, Locate } kind;
+  enum Kind { Value, Trigger, Wait, Samples, Sleep, Panel, Drop, Keys, Play, Stop, Locate } kind;
   std::string text;  // as given, for messages
   std::string name;  // Value, Trigger: the input
   std::string valueText;
   long long count = 0;  // Wait, Sleep: milliseconds; Samples: samples
   double beats = 0.0;   // Locate
   wb::tool::PanelStep panel;  // Panel: a mouse step on the front panel
+  wb::tool::PanelDrop drop;   // Drop: files dropped on the front panel
+  std::vector<UINT> keys;     // Keys: pressed in order, released in reverse order
 };
 
 constexpr long long kMaxRubyTimeout = 600000;
@@ -155,6 +159,26 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
     return true;
   }
   if (mouse) return false;
+  if (wb::tool::ParsePanelDrop(text, step.drop, mouse, error)) {
+    step.kind = Step::Drop;
+    return true;
+  }
+  if (mouse) return false;
+  if (text.rfind("key:", 0) == 0) {
+    step.kind = Step::Keys;
+    std::string rest = text.substr(4);
+    while (!rest.empty() || step.keys.empty()) {
+      const size_t plus = rest.find('+');
+      const UINT vk = wb::tool::EditKeyCode(rest.substr(0, plus));
+      if (!vk) {
+        error = "step " + text + ": unknown key " + rest.substr(0, plus);
+        return false;
+      }
+      step.keys.push_back(vk);
+      rest = plus == std::string::npos ? "" : rest.substr(plus + 1);
+    }
+    return true;
+  }
   const size_t eq = text.find('=');
   if (eq != std::string::npos && eq > 0) {
     step.kind = Step::Value;
@@ -267,11 +291,11 @@ class Run {
     // Rendered samples reach the components that need audio passes (stream value samplers,
     // analysers, scripts reading streams) also when no Mono output makes the host's output
     // component: one without channels then links their code.
-    if (!synth.GetHostAudioOutputComponent()) {
+    if (!AudioRoadOf(synth).GetHostAudioOutputComponent()) {
       const float position[2] = {200.0f, 10.0f};
       root->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::StreamVstOutput, root, position));
     }
-    synth.RebuildAudio();
+    AudioRoadOf(synth).RebuildAudio();
     MapMonoOutputs();
     // As the plug-in at the end of its construction, with the tool's ends linked and the audio
     // built: the schematic has opened.
@@ -321,6 +345,12 @@ class Run {
       case Step::Samples: Render(step.count); break;
       case Step::Sleep: clock.Sleep(m_synth, static_cast<std::uint64_t>(step.count)); break;
       case Step::Panel: wb::tool::ApplyPanelStep(m_top, step.panel); break;
+      case Step::Drop: wb::tool::ApplyPanelDrop(m_top, step.drop); break;
+      case Step::Keys:
+        // To the engine's keyboard listeners, as the product's editor view hands them on.
+        for (UINT vk : step.keys) m_synth.OnKeyDown(vk, 1, 0);
+        for (auto it = step.keys.rbegin(); it != step.keys.rend(); ++it) m_synth.OnKeyUp(*it, 1, 0);
+        break;
       case Step::Play: m_transport.Play(); break;
       case Step::Stop: m_transport.Stop(m_synth); break;
       case Step::Locate: m_transport.Locate(step.beats); break;
@@ -451,7 +481,7 @@ class Run {
 
   // Which host output channel renders each Mono output of the top module.
   void MapMonoOutputs() {
-    IHostAudioOutput* output = m_synth.GetHostAudioOutputComponent();
+    IHostAudioOutput* output = AudioRoadOf(m_synth).GetHostAudioOutputComponent();
     CInst* host = output ? output->GetComponent() : nullptr;
     if (!host) return;
     for (int c = 0; c < host->GetInputCount(); ++c)

@@ -39,8 +39,10 @@ CInstModuleGui* FrontPanel(CInstCustom* top) {
 
 // One event into the panel as the editor view sends it: the position in grid units of the view
 // around the panel (the picture's pixel (0, 0) is the panel's view origin).
-void Send(CInstModuleGui* panel, int kind, float px, float py, float wheel = 0.0f) {
+void Send(CInstModuleGui* panel, int kind, float px, float py, float wheel = 0.0f,
+          const std::vector<std::string>& files = {}) {
   CGuiMouseEvent event;
+  for (const std::string& f : files) event.m_files.emplace_back(f.c_str());
   event.m_kind = kind;
   const Gdiplus::RectF view = panel->GetViewRect();
   event.m_x = view.X + px / kPixelsPerCell;
@@ -128,6 +130,35 @@ void ApplyPanelStep(CInstCustom* top, const PanelStep& step) {
       Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::WheelCaptured : CGuiMouseEvent::Wheel, step.x, step.y, step.x2);
       break;
   }
+}
+
+bool ParsePanelDrop(const std::string& text, PanelDrop& drop, bool& matched, std::string& error) {
+  matched = text.rfind("drop:", 0) == 0;
+  if (!matched) return false;
+  // X and Y, then the paths (which may hold commas) separated by "|".
+  const std::string rest = text.substr(5);
+  const size_t first = rest.find(','), second = first == std::string::npos ? first : rest.find(',', first + 1);
+  std::vector<float> n;
+  drop.files.clear();
+  if (second != std::string::npos && ReadNumbers(rest.substr(0, second), 2, n)) {
+    std::stringstream paths(rest.substr(second + 1));
+    std::string path;
+    while (std::getline(paths, path, '|'))
+      if (!path.empty()) drop.files.push_back(path);
+  }
+  if (n.size() != 2 || drop.files.empty()) {
+    error = "step " + text + ": drop: takes X,Y,PATH[|PATH]... in pixels of the panel's picture";
+    return false;
+  }
+  drop.x = n[0];
+  drop.y = n[1];
+  return true;
+}
+
+void ApplyPanelDrop(CInstCustom* top, const PanelDrop& drop) {
+  CInstModuleGui* panel = FrontPanel(top);
+  Send(panel, CGuiMouseEvent::DragOver, drop.x, drop.y, 0.0f, drop.files);
+  Send(panel, CGuiMouseEvent::Drop, drop.x, drop.y, 0.0f, drop.files);
 }
 
 void PaintPanel(CInstCustom* top, const PanelPicture& picture) {

@@ -29,8 +29,17 @@ struct PanelPicture {
 // when args[i] is neither, with error set when it was one but its value does not read.
 bool ParsePanelOption(const std::vector<std::string>& args, size_t& i, PanelPicture& picture, std::string& error);
 
+// `drop:X,Y,PATH[|PATH]...`: the files dragged over the panel at (X, Y) pixels, then dropped
+// there. False (with the error) for a text that starts so but does not read.
+struct PanelDrop {
+  float x = 0, y = 0;
+  std::vector<std::string> files;
+};
+bool ParsePanelDrop(const std::string& text, PanelDrop& drop, bool& matched, std::string& error);
+
 // Throws std::runtime_error when the top module has no front panel.
 void ApplyPanelStep(CInstCustom* top, const PanelStep& step);
+void ApplyPanelDrop(CInstCustom* top, const PanelDrop& drop);
 void PaintPanel(CInstCustom* top, const PanelPicture& picture);
 
 }  // namespace wb::tool

@@ -2,6 +2,7 @@
 
 #include "components/logic/InstOptionSelector.h"
 #include "engine/AsioHost.h"
+#include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/DirectSound.h"
 #include "engine/GlobalEngineMutex.h"
@@ -289,5 +290,5 @@ void CInstASIOPanel::L2R_TriggerId(DWORD, WORD) {
 bool CInstASIOPanel::R2L_GetBoolean(DWORD, WORD) { return m_synth && wb::IsAsioDeviceSelected(*m_synth); }
 
 void CInstClearAudio::L2R_TriggerId(DWORD, WORD) {
-  if (m_synth) m_synth->RecompileAll();
+  if (m_synth) AudioRoadOf(*m_synth).RecompileAll();
 }

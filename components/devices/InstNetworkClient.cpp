@@ -15,9 +15,6 @@ CString Decimal(int value) {
   text.Format("%d", value);
   return text;
 }
-using wb::network::InputBool;
-using wb::network::InputInt;
-using wb::network::InputString;
 }  // namespace
 
 CInstNetworkClient::CInstNetworkClient(int, CInstCustom* parent, Gdiplus::PointF position)
@@ -33,10 +30,10 @@ void CInstNetworkClient::Trigger(int output, DWORD triggerId) {
   if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(triggerId);
 }
 
-void CInstNetworkClient::ReadLogging(DWORD triggerId) { m_logging = InputBool(*this, kLogging, triggerId); }
+void CInstNetworkClient::ReadLogging(DWORD triggerId) { m_logging = InBool(kLogging, triggerId); }
 
 void CInstNetworkClient::ReadHex(DWORD triggerId) {
-  m_hex = InputBool(*this, kHex, triggerId);
+  m_hex = InBool(kHex, triggerId);
   m_socket.SetHex(m_hex);
 }
 
@@ -85,10 +82,10 @@ void CInstNetworkClient::AppendLog(const CString& text) {
 }
 
 void CInstNetworkClient::Connect(DWORD triggerId) {
-  const CString address = InputString(*this, kAddress, triggerId);
-  m_remotePort = Decimal(InputInt(*this, kRemotePort, triggerId));
-  const CString localPort = Decimal(InputInt(*this, kLocalPort, triggerId));
-  CString protocol = InputString(*this, kProtocol, triggerId);
+  const CString address = InString(kAddress, triggerId);
+  m_remotePort = Decimal(InInt(kRemotePort, triggerId));
+  const CString localPort = Decimal(InInt(kLocalPort, triggerId));
+  CString protocol = InString(kProtocol, triggerId);
   m_tcp = protocol.MakeLower() != "udp";
   // An open socket makes this do nothing; a socket that cannot be made or bound leaves the
   // component as it was.
@@ -97,8 +94,8 @@ void CInstNetworkClient::Connect(DWORD triggerId) {
 
 void CInstNetworkClient::OnConnected() {
   const DWORD id = NewTriggerId();
-  const CString address = InputString(*this, kAddress, id);
-  const CString port = Decimal(InputInt(*this, kRemotePort, id));
+  const CString address = InString(kAddress, id);
+  const CString port = Decimal(InInt(kRemotePort, id));
   m_connected = m_socket.StartWatchThread();
   Trigger(kConnectedOut, NewTriggerId());
   if (!m_connected) {
@@ -128,7 +125,7 @@ void CInstNetworkClient::SendInput(DWORD triggerId) {
     AppendLog("No connection - cannot send data");
     return;
   }
-  const CString text = InputString(*this, kData, triggerId);
+  const CString text = InString(kData, triggerId);
   const std::vector<BYTE> bytes = wb::network::BytesOfText(text, m_hex);
   if (bytes.empty()) return;
   const int sent = m_socket.SendData(bytes.data(), static_cast<int>(bytes.size()));

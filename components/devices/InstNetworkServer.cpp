@@ -17,9 +17,6 @@ constexpr char kHandshake[] = "@WB:HANDSHAKE@";
 constexpr char kRunning[] = "@WB:RUNNING@";
 constexpr char kNotRunning[] = "@WB:NOTRUNNING@";
 
-using wb::network::InputBool;
-using wb::network::InputInt;
-using wb::network::InputString;
 }  // namespace
 
 CInstNetworkServer::CInstNetworkServer(int, CInstCustom* parent, Gdiplus::PointF position)
@@ -41,10 +38,10 @@ void CInstNetworkServer::Trigger(int output, DWORD triggerId) {
   if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(triggerId);
 }
 
-void CInstNetworkServer::ReadLogging(DWORD triggerId) { m_logging = InputBool(*this, kLogging, triggerId); }
+void CInstNetworkServer::ReadLogging(DWORD triggerId) { m_logging = InBool(kLogging, triggerId); }
 
 void CInstNetworkServer::ReadHex(DWORD triggerId) {
-  m_hex = InputBool(*this, kHex, triggerId);
+  m_hex = InBool(kHex, triggerId);
   for (CSyncSocket& socket : m_sockets) socket.SetHex(m_hex);
 }
 
@@ -101,9 +98,9 @@ void CInstNetworkServer::AppendLog(const CString& text, bool newLine) {
 void CInstNetworkServer::Start() {
   if (!m_current) return;
   const DWORD id = NewTriggerId();
-  const CString address = InputString(*this, kAddress, id);
-  m_port.Format("%d", InputInt(*this, kPort, id));
-  CString protocol = InputString(*this, kProtocol, id);
+  const CString address = InString(kAddress, id);
+  m_port.Format("%d", InInt(kPort, id));
+  CString protocol = InString(kProtocol, id);
   m_tcp = protocol.MakeLower() != "udp";
   m_current->SetAddressPrefixMode(!m_tcp);
   const bool wasRunning = m_running;
@@ -174,7 +171,7 @@ void CInstNetworkServer::SendInput(DWORD triggerId) {
     AppendLog("No connection - cannot send data");
     return;
   }
-  const CString text = InputString(*this, kData, triggerId);
+  const CString text = InString(kData, triggerId);
   const std::vector<BYTE> bytes = wb::network::BytesOfText(text, m_hex);
   if (bytes.empty()) return;
   const int reached = SendToAll(bytes.data(), static_cast<int>(bytes.size()));

@@ -19,20 +19,6 @@ constexpr int kMaxSendBytes = 262143;
 // at most kMaxSendBytes.
 std::vector<BYTE> BytesOfText(const CString& text, bool hex);
 
-// An input's value, neutral when the input is missing.
-inline CString InputString(CInst& c, int i, DWORD id) {
-  CConnectorIn* in = c.GetInput(i);
-  return in ? in->GetString(id) : CString();
-}
-inline int InputInt(CInst& c, int i, DWORD id) {
-  CConnectorIn* in = c.GetInput(i);
-  return in ? in->GetInt(id) : 0;
-}
-inline bool InputBool(CInst& c, int i, DWORD id) {
-  CConnectorIn* in = c.GetInput(i);
-  return in && in->GetBoolean(id);
-}
-
 // The number of bytes a received text stands for.
 inline int ReceivedCount(const CString& text, bool hex) { return hex ? text.GetLength() / 2 : text.GetLength(); }
 

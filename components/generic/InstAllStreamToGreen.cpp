@@ -12,6 +12,7 @@
 #include "code/ConnectorTypeIds.h"
 #include "code/DataBlock.h"
 #include "components/stream/InstVoicesToPoly.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
@@ -103,7 +104,7 @@ void CInstAllStreamToGreen::ApplyStreamType() {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     LeaveProcess();
     LeaveVoiceOwner();
-    if (m_synth) m_synth->RecompileAll();
+    if (m_synth) AudioRoadOf(*m_synth).RecompileAll();
   }
   m_poly = poly;
   m_hasValues = false;
@@ -206,7 +207,7 @@ void CInstAllStreamToGreen::L2R_ReLink(DWORD passId, WORD) {
   if (m_voiceOwner)
     m_voiceOwner->RelinkVoices(passId);
   else if (m_process && m_synth)
-    m_synth->RelinkAudioOutput(passId);
+    AudioRoadOf(*m_synth).RelinkAudioOutput(passId);
 }
 
 void CInstAllStreamToGreen::L2R_GetPolyStreamEndPoints(DWORD, CStreamEndPoints* collector, WORD inIndex) {

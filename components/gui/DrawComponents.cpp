@@ -15,11 +15,6 @@
 
 namespace {
 
-float PullFloat(CInst* component, int input, DWORD triggerId) {
-  CConnectorIn* in = component->GetInput(input);
-  return in ? in->GetFloat(triggerId) : 0.0f;
-}
-
 Gdiplus::PointF Rotated(Gdiplus::PointF p, float cx, float cy, float degrees) {
   const double a = degrees * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a);
   const double dx = p.X - cx, dy = p.Y - cy;
@@ -163,7 +158,7 @@ void CInstDrawClip::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdi
 // --- rotation ---
 
 CInstDrawRotate::Turn CInstDrawRotate::Read(DWORD triggerId) {
-  return Turn{PullFloat(this, 1, triggerId), PullFloat(this, 2, triggerId), PullFloat(this, 3, triggerId)};
+  return Turn{InFloat(1, triggerId), InFloat(2, triggerId), InFloat(3, triggerId)};
 }
 
 void CInstDrawRotate::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,

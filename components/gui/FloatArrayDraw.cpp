@@ -10,23 +10,13 @@
 
 namespace {
 
-int PullInt(CInst* c, int i, DWORD t) {
-  CConnectorIn* in = c->GetInput(i);
-  return in ? in->GetInt(t) : 0;
-}
-
-float PullFloat(CInst* c, int i, DWORD t) {
-  CConnectorIn* in = c->GetInput(i);
-  return in ? in->GetFloat(t) : 0.0f;
-}
-
 bool Same(float a, float b) { return a == b && !std::isnan(a); }
 
 }  // namespace
 
 void CInstFloatArrayDraw::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex == 0) {
-    const size_t m = static_cast<size_t>(std::max(0, PullInt(this, 0, triggerId)));
+    const size_t m = static_cast<size_t>(std::max(0, InInt(0, triggerId)));
     if (m == m_array.size()) return;
     m_array.resize(m, 0.0f);
     if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
@@ -50,14 +40,14 @@ void CInstFloatArrayDraw::Apply(DWORD t) {
     m_lastPen = false;
   }
   if (!m_lastPen && pen) {
-    m_lastIndex = clamp(PullInt(this, 1, t));
-    m_lastValue = PullFloat(this, 2, t);
+    m_lastIndex = clamp(InInt(1, t));
+    m_lastValue = InFloat(2, t);
     m_drawing = true;
     m_lastPen = true;
   }
   if (!m_drawing) return;
-  const float v = PullFloat(this, 2, t);
-  const int j = clamp(PullInt(this, 1, t)), i = m_lastIndex;
+  const float v = InFloat(2, t);
+  const int j = clamp(InInt(1, t)), i = m_lastIndex;
   std::vector<float> copy = m_array;
   auto write = [&](int k, float value) {
     if (k >= 0 && k < n) copy[static_cast<size_t>(k)] = value;

@@ -25,10 +25,6 @@ PointF InPoint(const CInst& c, int i, DWORD id) {
   CConnectorIn* in = c.GetInput(i);
   return in ? in->GetPoint(id) : PointF();
 }
-float PullFloat(const CInst& c, int i, DWORD id) {
-  CConnectorIn* in = c.GetInput(i);
-  return in ? in->GetFloat(id) : 0.0f;
-}
 bool InLinked(const CInst& c, int i) {
   CConnectorIn* in = c.GetInput(i);
   return in && in->HasLinks();
@@ -40,7 +36,7 @@ void SendFrom(CInst& c, int outputs, DWORD id) {
 }  // namespace
 
 RectF* CInstAreaFromFloat::R2L_GetArea(DWORD id, WORD) {
-  m_result = RectF(PullFloat(*this, 0, id), PullFloat(*this, 1, id), PullFloat(*this, 2, id), PullFloat(*this, 3, id));
+  m_result = RectF(InFloat(0, id), InFloat(1, id), InFloat(2, id), InFloat(3, id));
   return &m_result;
 }
 
@@ -76,8 +72,8 @@ PointF CInstAreaCenterPoint::R2L_GetPoint(DWORD id, WORD) {
 
 RectF* CInstAreaAroundPoint::R2L_GetArea(DWORD id, WORD) {
   const PointF c = InPoint(*this, 0, id);
-  const float w = PullFloat(*this, InLinked(*this, 1) ? 1 : 2, id);
-  const float h = PullFloat(*this, InLinked(*this, 2) ? 2 : 1, id);
+  const float w = InFloat(InLinked(*this, 1) ? 1 : 2, id);
+  const float h = InFloat(InLinked(*this, 2) ? 2 : 1, id);
   m_result = RectF(c.X - w * 0.5f, c.Y - h * 0.5f, w, h);
   return &m_result;
 }
@@ -167,7 +163,7 @@ void CInstAreaUnion::LoadData(CArchive& ar, int fileVersion) {
   wb::LoadTypesSince(*this, ar, fileVersion, kUnionTypesVersion);
 }
 
-PointF CInstPointFromFloat::R2L_GetPoint(DWORD id, WORD) { return PointF(PullFloat(*this, 0, id), PullFloat(*this, 1, id)); }
+PointF CInstPointFromFloat::R2L_GetPoint(DWORD id, WORD) { return PointF(InFloat(0, id), InFloat(1, id)); }
 
 float CInstPointToFloat::R2L_GetFloat(DWORD id, WORD outIndex) {
   if (outIndex > 1) return 0.0f;

@@ -30,10 +30,6 @@ constexpr float kAlphaPerUnit = 40.0f;
 bool InSwatch(PointF q) { return q.X >= 1.375f && q.X < 3.625f && q.Y >= 2.0f && q.Y < 4.0f; }
 bool InSlider(PointF q) { return q.X >= 0.375f && q.X < 4.625f && q.Y >= 4.5f && q.Y < 5.75f; }
 
-int PullInt(const CInst& c, int i, DWORD id) {
-  CConnectorIn* in = c.GetInput(i);
-  return in ? in->GetInt(id) : 0;
-}
 const ARGB* InColour(const CInst& c, DWORD id) {
   CConnectorIn* in = c.GetInput(0);
   return in ? in->GetColour(id) : nullptr;
@@ -135,14 +131,14 @@ void CInstColor::SaveData(CArchive& ar) {
 }
 
 ARGB* CInstColorFromARGB::R2L_GetColor(DWORD id, WORD) {
-  const auto byte = [&](int i) { return static_cast<ARGB>(PullInt(*this, i, id)) & 0xFFu; };
+  const auto byte = [&](int i) { return static_cast<ARGB>(InInt(i, id)) & 0xFFu; };
   m_result = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
   return &m_result;
 }
 
 ARGB* CInstColorFromAHSV::R2L_GetColor(DWORD id, WORD) {
-  const int alpha = PullInt(*this, 0, id), hue = PullInt(*this, 1, id), saturation = PullInt(*this, 2, id);
-  m_result = AhsvToArgb(static_cast<float>(hue), saturation, PullInt(*this, 3, id), alpha);
+  const int alpha = InInt(0, id), hue = InInt(1, id), saturation = InInt(2, id);
+  m_result = AhsvToArgb(static_cast<float>(hue), saturation, InInt(3, id), alpha);
   return &m_result;
 }
 

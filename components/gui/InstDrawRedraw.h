@@ -10,7 +10,7 @@
 
 #include "components/gui/InstViewBase.h"
 #include "components/logic/InstTicker10.h"
-#include "engine/Synth.h"
+#include "engine/MidiSlots.h"
 
 class CInstDrawRedraw : public CViewPassThrough<CInstTicker10> {
  public:

@@ -33,16 +33,6 @@ ARGB CInstBrushBase::InColour(int i, DWORD id, ARGB missing) const {
   return c ? *c : missing;
 }
 
-float CInstBrushBase::InFloat(int i, DWORD id) const {
-  CConnectorIn* in = GetInput(i);
-  return in ? in->GetFloat(id) : 0.0f;
-}
-
-CString CInstBrushBase::InString(int i, DWORD id) const {
-  CConnectorIn* in = GetInput(i);
-  return in ? in->GetString(id) : CString();
-}
-
 bool CInstBrushBase::GrownArea(int i, DWORD id, RectF& grown) const {
   CConnectorIn* in = GetInput(i);
   const RectF* a = in ? in->GetArea(id) : nullptr;

@@ -39,8 +39,6 @@ class CInstBrushBase : public CInst {
   virtual void Rebuild(DWORD triggerId) = 0;
   // Input i's colour, or `missing` when it gives none.
   Gdiplus::ARGB InColour(int i, DWORD triggerId, Gdiplus::ARGB missing = 0xFF000000) const;
-  float InFloat(int i, DWORD triggerId) const;
-  CString InString(int i, DWORD triggerId) const;
   // Input i's area grown by 1/8 unit on every side; false without an area of non-zero width and
   // height (a NaN counts as non-zero).
   bool GrownArea(int i, DWORD triggerId, Gdiplus::RectF& grown) const;

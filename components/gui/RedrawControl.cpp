@@ -3,19 +3,16 @@
 
 #include <algorithm>
 
+#include "engine/EnginePhases.h"
+#include "engine/RedrawQueue.h"
 #include "platform/Mutex.h"
 
 namespace {
 
-bool PullBoolean(CInst* component, int input, DWORD triggerId) {
-  CConnectorIn* in = component->GetInput(input);
-  return in && in->GetBoolean(triggerId);
-}
-
 // The engine's window lock for one scope (nothing without an engine).
 class WindowLock {
  public:
-  explicit WindowLock(CSynth* synth) : m_lock(synth ? &synth->Redraws().GetPaintLock() : nullptr, synth != nullptr) {}
+  explicit WindowLock(CSynth* synth) : m_lock(synth ? &RedrawsOf(*synth).GetPaintLock() : nullptr, synth != nullptr) {}
 
  private:
   CSingleLock m_lock;
@@ -25,15 +22,15 @@ class WindowLock {
 
 // --- whole view ---
 
-void CInstDrawInvalidate::AfterLoad() { m_immediate = PullBoolean(this, 2, NewTriggerId()); }
+void CInstDrawInvalidate::AfterLoad() { m_immediate = InBool(2, NewTriggerId()); }
 
 void CInstDrawInvalidate::AdaptInputTypes(int inputIndex) {
-  if (inputIndex == 2) m_immediate = PullBoolean(this, 2, NewTriggerId());
+  if (inputIndex == 2) m_immediate = InBool(2, NewTriggerId());
 }
 
 void CInstDrawInvalidate::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex == 2) {
-    m_immediate = PullBoolean(this, 2, triggerId);
+    m_immediate = InBool(2, triggerId);
   } else if (inIndex == 1) {
     if (m_immediate)
       DoRedraw();
@@ -49,15 +46,15 @@ void CInstDrawInvalidate::DoRedraw() {
 
 // --- an area ---
 
-void CInstDrawInvalidateArea::AfterLoad() { m_immediate = PullBoolean(this, 3, NewTriggerId()); }
+void CInstDrawInvalidateArea::AfterLoad() { m_immediate = InBool(3, NewTriggerId()); }
 
 void CInstDrawInvalidateArea::AdaptInputTypes(int inputIndex) {
-  if (inputIndex == 3) m_immediate = PullBoolean(this, 3, NewTriggerId());
+  if (inputIndex == 3) m_immediate = InBool(3, NewTriggerId());
 }
 
 void CInstDrawInvalidateArea::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex == 3) {
-    m_immediate = PullBoolean(this, 3, triggerId);
+    m_immediate = InBool(3, triggerId);
     return;
   }
   if (inIndex != 2) return;
@@ -105,7 +102,7 @@ void CInstRedrawLimiter::Fire() {
 
 void CInstRedrawLimiter::L2R_TriggerId(DWORD, WORD) {
   CSynth* synth = GetSynth();
-  if (synth && synth->Phases().IsProgramSwitch()) {
+  if (synth && PhasesOf(*synth).IsProgramSwitch()) {
     Fire();
     return;
   }
@@ -120,18 +117,18 @@ void CInstRedrawLimiter::L2R_TriggerId(DWORD, WORD) {
   } else {
     m_held = true;
   }
-  m_blocked = synth->Redraws().GetRedrawSuspendCount() == 0;
+  m_blocked = RedrawsOf(*synth).GetRedrawSuspendCount() == 0;
 }
 
 void CInstRedrawLimiter::Tick() {
   if (!m_blocked) return;
   CSynth* synth = GetSynth();
-  if (synth && m_held.exchange(false) && synth->Redraws().GetRedrawSuspendCount() == 0) Fire();
+  if (synth && m_held.exchange(false) && RedrawsOf(*synth).GetRedrawSuspendCount() == 0) Fire();
   m_held = false;
   m_blocked = false;
 }
 
 bool CInstRedrawsSuspended::R2L_GetBoolean(DWORD, WORD) {
   CSynth* synth = GetSynth();
-  return synth && synth->Redraws().GetRedrawSuspendCount() > 0;
+  return synth && RedrawsOf(*synth).GetRedrawSuspendCount() > 0;
 }

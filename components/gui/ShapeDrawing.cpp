@@ -10,11 +10,6 @@
 #include "model/values/PaintTool.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-float CInstViewDrawShape::FloatOr(int input, DWORD triggerId, float unlinked) {
-  CConnectorIn* in = GetInput(input);
-  return in && in->HasLinks() ? in->GetFloat(triggerId) : unlinked;
-}
-
 void CInstViewDrawShape::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
                                            const Gdiplus::RectF* clip, int flags, WORD) {
   CConnectorIn* areaIn = GetInput(1);
@@ -38,7 +33,7 @@ CInstViewDrawRect::CInstViewDrawRect(int, CInstCustom* parent, Gdiplus::PointF p
 
 void CInstViewDrawRect::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float scale, DWORD triggerId,
                                   Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
-  const float corner = std::fabs(FloatOr(3, triggerId, 0.0f)) * scale;
+  const float corner = std::fabs(InFloat(3, triggerId, 0.0f)) * scale;
   if (pen) {
     if (corner > 0.1f)
       DrawRoundRect(g, pen, r, corner);
@@ -57,7 +52,7 @@ CInstViewDrawRoundRect::CInstViewDrawRoundRect(int, CInstCustom* parent, Gdiplus
 
 void CInstViewDrawRoundRect::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float scale, DWORD triggerId,
                                        Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
-  const float corner = FloatOr(3, triggerId, 1.0f) * scale;
+  const float corner = InFloat(3, triggerId, 1.0f) * scale;
   if (pen)
     DrawRoundRect(g, pen, r, corner);
   else
@@ -77,7 +72,7 @@ void CInstViewDrawEllipse::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF&
 
 void CInstViewDrawArc::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float, DWORD triggerId,
                                  Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
-  const float start = FloatOr(3, triggerId, 0.0f), sweep = FloatOr(4, triggerId, 0.0f);
+  const float start = InFloat(3, triggerId, 0.0f), sweep = InFloat(4, triggerId, 0.0f);
   if (pen) {
     g->DrawArc(pen, r, start, sweep);
     return;
@@ -90,7 +85,7 @@ void CInstViewDrawArc::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, 
 
 void CInstViewDrawPie::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r, float, DWORD triggerId,
                                  Gdiplus::Pen* pen, Gdiplus::Brush* brush) {
-  const float start = FloatOr(3, triggerId, 0.0f), sweep = FloatOr(4, triggerId, 0.0f);
+  const float start = InFloat(3, triggerId, 0.0f), sweep = InFloat(4, triggerId, 0.0f);
   if (pen)
     g->DrawPie(pen, r, start, sweep);
   else
@@ -131,8 +126,8 @@ void CInstViewDrawPoints::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& 
   CConnectorIn* pointsIn = GetInput(3);
   const wb::PointArray* points = pointsIn ? pointsIn->GetPointArray(t) : nullptr;
   if (!points || points->empty()) return;
-  const float left = FloatOr(4, t, -1.0f), right = FloatOr(5, t, 1.0f), top = FloatOr(6, t, 1.0f),
-              bottom = FloatOr(7, t, -1.0f);
+  const float left = InFloat(4, t, -1.0f), right = InFloat(5, t, 1.0f), top = InFloat(6, t, 1.0f),
+              bottom = InFloat(7, t, -1.0f);
   const float xSpan = right - left, ySpan = bottom - top;
   if (!Spans(xSpan) || !Spans(ySpan)) return;
   std::vector<Gdiplus::PointF> at;
@@ -141,7 +136,7 @@ void CInstViewDrawPoints::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& 
     at.emplace_back(r.X + r.Width * (p.X - left) / xSpan, r.Y + r.Height * (p.Y - top) / ySpan);
   const int id = GetTypeId();
   if (id == TypeIds::ViewDrawDots) {
-    Circles(g, at, std::fabs(FloatOr(8, t, 0.25f)) * scale, pen, brush);
+    Circles(g, at, std::fabs(InFloat(8, t, 0.25f)) * scale, pen, brush);
     return;
   }
   CConnectorIn* curveIn = GetInput(8);
@@ -170,7 +165,7 @@ void CInstViewDrawGraph::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r
   CConnectorIn* valuesIn = GetInput(3);
   const wb::FloatArray* values = valuesIn ? valuesIn->GetFloatArray(t) : nullptr;
   if (!values || values->empty()) return;
-  const float top = FloatOr(4, t, 1.0f), bottom = FloatOr(5, t, -1.0f), ySpan = bottom - top;
+  const float top = InFloat(4, t, 1.0f), bottom = InFloat(5, t, -1.0f), ySpan = bottom - top;
   if (!Spans(ySpan)) return;
   CConnectorIn* logIn = GetInput(6);
   const bool logarithmic = logIn && logIn->GetBoolean(t);
@@ -184,7 +179,7 @@ void CInstViewDrawGraph::DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& r
     at.emplace_back(r.X + r.Width * u, r.Y + r.Height * ((*values)[i] - top) / ySpan);
   }
   if (GetTypeId() == TypeIds::ViewDrawGraphDots) {
-    Circles(g, at, std::fabs(FloatOr(7, t, 0.25f)) * scale, pen, brush);
+    Circles(g, at, std::fabs(InFloat(7, t, 0.25f)) * scale, pen, brush);
     return;
   }
   CConnectorIn* curveIn = GetInput(7);

@@ -25,8 +25,6 @@ class CInstViewDrawShape : public CInstViewBase {
   // The shape in the placed area with the pen, or else the brush (exactly one is set).
   virtual void DrawShape(Gdiplus::Graphics* g, const Gdiplus::RectF& placed, float scale, DWORD triggerId,
                          Gdiplus::Pen* pen, Gdiplus::Brush* brush) = 0;
-  // Input i pulled as a float, or the value while unlinked.
-  float FloatOr(int input, DWORD triggerId, float unlinked);
 };
 
 // Type id 219 (and the older 218).

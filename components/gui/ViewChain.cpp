@@ -12,11 +12,6 @@
 
 namespace {
 
-float PullFloat(CInst* component, int input, DWORD triggerId) {
-  CConnectorIn* in = component->GetInput(input);
-  return in ? in->GetFloat(triggerId) : 0.0f;
-}
-
 bool Linked(CInst* component, int input) {
   CConnectorIn* in = component->GetInput(input);
   return in && in->HasLinks();
@@ -103,8 +98,8 @@ void CInstViewResize::L2R_TriggerId(DWORD, WORD inIndex) {
   const DWORD u = NewTriggerId();
   CInstModuleGui* panel = Above()->R2L_GetViewObject(u);
   if (!panel) return;
-  const float height = PullFloat(this, 2, u);
-  const float width = PullFloat(this, 1, u);
+  const float height = InFloat(2, u);
+  const float width = InFloat(1, u);
   const Gdiplus::RectF now = panel->GetViewRect();
   panel->SetViewRect(false, Gdiplus::RectF(now.X, now.Y, width, height));
   if (CConnectorIn* above = panel->GetInput(0)) above->R2L_Redraw(u);
@@ -125,7 +120,7 @@ Gdiplus::PointF CInstViewMouseMove::R2L_GetPoint(DWORD, WORD outIndex) {
 // --- scale ---
 
 float CInstViewScale::Factor() {
-  const float k = std::fabs(PullFloat(this, 1, NewTriggerId()));
+  const float k = std::fabs(InFloat(1, NewTriggerId()));
   return k == 0.0f || !std::isfinite(k) ? 1.0f : k;
 }
 
@@ -182,7 +177,7 @@ void CInstViewScale::ToInner(Gdiplus::RectF& out, const Gdiplus::RectF& in) { ou
 // --- the older scale ---
 
 Gdiplus::PointF CInstViewScaleSupersed::Factors(DWORD triggerId) {
-  float fx = PullFloat(this, 1, triggerId), fy = PullFloat(this, 2, triggerId);
+  float fx = InFloat(1, triggerId), fy = InFloat(2, triggerId);
   if (fx == 0.0f || !std::isfinite(fx)) fx = 1.0f;
   if (fy == 0.0f || !std::isfinite(fy)) fy = 1.0f;
   return Gdiplus::PointF(fx, fy);
@@ -216,12 +211,12 @@ CMousePositionInfo* CInstViewScaleSupersed::L2R_GetMousePositionInfo(DWORD trigg
 
 CInstViewSection::Section CInstViewSection::Read(DWORD triggerId) {
   Section s{};
-  s.x = PullFloat(this, 1, triggerId);
-  s.y = PullFloat(this, 2, triggerId);
+  s.x = InFloat(1, triggerId);
+  s.y = InFloat(2, triggerId);
   s.hasWidth = Linked(this, 3);
   s.hasHeight = Linked(this, 4);
-  s.width = s.hasWidth ? PullFloat(this, 3, triggerId) : 0.0f;
-  s.height = s.hasHeight ? PullFloat(this, 4, triggerId) : 0.0f;
+  s.width = s.hasWidth ? InFloat(3, triggerId) : 0.0f;
+  s.height = s.hasHeight ? InFloat(4, triggerId) : 0.0f;
   return s;
 }
 

@@ -17,11 +17,6 @@ Clock::time_point LimitFromNow(bool shortLimit, int longSeconds) {
   return Clock::now() + std::chrono::seconds(shortLimit ? 5 : longSeconds);
 }
 
-bool PullBoolean(CInst* component, int input, DWORD triggerId) {
-  CConnectorIn* in = component->GetInput(input);
-  return in && in->GetBoolean(triggerId);
-}
-
 // The type at the far end of an input's first link (0 without one).
 int LinkedSourceType(CInst* component, int input) {
   CConnectorIn* in = component->GetInput(input);
@@ -88,7 +83,7 @@ void CInstViewLoop::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdi
   if (step == 0.0) return;
   const double start = value(1, 0.0), end = value(3, 0.0);
   if ((step > 0 && start >= end) || (step < 0 && start <= end)) return;
-  const Clock::time_point limit = LimitFromNow(PullBoolean(this, 4, triggerId), 60);
+  const Clock::time_point limit = LimitFromNow(InBool(4, triggerId), 60);
   m_looping = true;
   m_index = -1;
   // Ints count in ints, floats in f32 as the counter keeps them.
@@ -179,8 +174,8 @@ void CInstViewArrayLoop::Walk(Array* array, DWORD triggerId, Gdiplus::Graphics* 
     return;
   }
   const std::vector<T> copy(array->begin(), array->end());
-  const bool reverse = PullBoolean(this, 2, triggerId);
-  const Clock::time_point limit = LimitFromNow(PullBoolean(this, 3, triggerId), 300);
+  const bool reverse = InBool(2, triggerId);
+  const Clock::time_point limit = LimitFromNow(InBool(3, triggerId), 300);
   const int n = static_cast<int>(copy.size());
   for (int i = 0; i < n; ++i) {
     m_index = reverse ? n - 1 - i : i;

@@ -9,15 +9,6 @@
 #include "model/values/ArrayLength.h"
 #include "platform/Mutex.h"
 
-namespace {
-
-double PullFloat(CInst& owner, int index, DWORD id) {
-  CConnectorIn* input = owner.GetInput(index);
-  return input ? input->GetFloat(id) : 0.0;
-}
-
-}  // namespace
-
 void CInstBiquadResponse::L2R_TriggerId(DWORD triggerId, WORD) {
   if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
 }
@@ -25,15 +16,15 @@ void CInstBiquadResponse::L2R_TriggerId(DWORD triggerId, WORD) {
 wb::FloatArray* CInstBiquadResponse::R2L_GetFloatArray(DWORD triggerId, WORD) {
   if (triggerId == m_lastTriggerId) return &m_result;
   m_lastTriggerId = triggerId;
-  const Coefficients c{PullFloat(*this, 0, triggerId), PullFloat(*this, 1, triggerId), PullFloat(*this, 2, triggerId),
-                       PullFloat(*this, 3, triggerId), PullFloat(*this, 4, triggerId), PullFloat(*this, 5, triggerId)};
-  const double f0 = PullFloat(*this, 6, triggerId);
-  const double f1 = PullFloat(*this, 7, triggerId);
+  const Coefficients c{InFloat(0, triggerId), InFloat(1, triggerId), InFloat(2, triggerId),
+                       InFloat(3, triggerId), InFloat(4, triggerId), InFloat(5, triggerId)};
+  const double f0 = InFloat(6, triggerId);
+  const double f1 = InFloat(7, triggerId);
   CConnectorIn* countInput = GetInput(8);
   const int n = countInput ? countInput->GetInt(triggerId) : 0;
   // More points than the largest array length keep the response computed last.
   if (!wb::ArrayLengthAllowed(n, GetName().GetString())) return &m_result;
-  const double rate = PullFloat(*this, 9, triggerId);
+  const double rate = InFloat(9, triggerId);
   CConnectorIn* logInput = GetInput(LogInput());
   const bool logarithmic = logInput && logInput->GetBoolean(triggerId);
   CConnectorIn* optionInput = GetInput(10);

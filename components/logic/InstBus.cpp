@@ -7,13 +7,14 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "look/GrownBody.h"
 #include "model/Connector.h"
 #include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
+#include "platform/Mutex.h"
 #include "util/StringUtils.h"
 
 using namespace ConnectorTypes;
@@ -32,11 +33,11 @@ int LinkedType(CConnectorIn* input) {
   return t ? t : Template;
 }
 
-bool EngineEditable(CSynth* synth) { return synth && !synth->IsRebuildSuspended(); }
+bool EngineEditable(CSynth* synth) { return synth && !AudioRoadOf(*synth).IsRebuildSuspended(); }
 
 void RecompileUnderMutex(CSynth* synth) {
   std::lock_guard<CMutex> lock(GlobalEngineMutex());
-  synth->RecompileAll();
+  AudioRoadOf(*synth).RecompileAll();
 }
 }  // namespace
 

@@ -9,10 +9,6 @@
 #include "platform/Archive.h"
 
 namespace {
-int ReadInt(CInst* component, int index, DWORD triggerId) {
-  CConnectorIn* input = component->GetInput(index);
-  return input ? input->GetInt(triggerId) : 0;
-}
 bool Linked(CInst* component, int index) {
   CConnectorIn* input = component->GetInput(index);
   return input && input->HasLinks();
@@ -44,7 +40,7 @@ void CInstCounterUpDown::Fire(int output, DWORD triggerId) {
 }
 
 void CInstCounterUpDown::ReadResetValue(DWORD triggerId) {
-  m_resetValue = Linked(this, 5) ? ReadInt(this, 5, triggerId) : m_minimum;
+  m_resetValue = Linked(this, 5) ? InInt(5, triggerId) : m_minimum;
 }
 
 // Raised to the minimum first, then lowered to the maximum.
@@ -106,17 +102,17 @@ void CInstCounterUpDown::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       if (m_mode == 2) m_up = true;
       break;
     case 2:
-      m_maximum = Linked(this, 2) ? ReadInt(this, 2, triggerId) : INT_MAX - 1;
+      m_maximum = Linked(this, 2) ? InInt(2, triggerId) : INT_MAX - 1;
       ReadResetValue(triggerId);
       ClampCountAndReset();
       break;
     case 3:
-      m_minimum = ReadInt(this, 3, triggerId);
+      m_minimum = InInt(3, triggerId);
       ReadResetValue(triggerId);
       ClampCountAndReset();
       break;
     case 4:
-      m_mode = ReadInt(this, 4, triggerId);
+      m_mode = InInt(4, triggerId);
       return;
     case 5:
       ReadResetValue(triggerId);
@@ -135,10 +131,10 @@ void CInstCounterUpDown::AdaptInputTypes(int inputIndex) {
 void CInstCounterUpDown::AfterLoad() {
   if (!m_needsAfterLoad) return;
   m_needsAfterLoad = false;
-  m_maximum = ReadInt(this, 2, NewTriggerId());
-  m_minimum = ReadInt(this, 3, NewTriggerId());
-  m_mode = ReadInt(this, 4, NewTriggerId());
-  m_resetValue = ReadInt(this, 5, NewTriggerId());
+  m_maximum = InInt(2, NewTriggerId());
+  m_minimum = InInt(3, NewTriggerId());
+  m_mode = InInt(4, NewTriggerId());
+  m_resetValue = InInt(5, NewTriggerId());
   if (m_resetValue < m_minimum) m_resetValue = m_minimum;
   if (m_resetValue > m_maximum) m_resetValue = m_maximum;
 }
@@ -170,7 +166,7 @@ void CInstIntRand::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     m_value = wb::CodeArrayRandom().Next();
     if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
   } else if (inIndex == 1) {
-    int seed = ReadInt(this, 1, triggerId);
+    int seed = InInt(1, triggerId);
     if (seed == 0) seed = static_cast<int>(static_cast<unsigned>(std::time(nullptr)));
     wb::CodeArrayRandom().Seed(static_cast<uint32_t>(seed));
   }
@@ -188,16 +184,16 @@ CInstIntTransition::CInstIntTransition(int typeId, CInstCustom* parent, Gdiplus:
 
 void CInstIntTransition::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 0) return;
-  const int from = ReadInt(this, 1, NewTriggerId());
-  const int to = ReadInt(this, 2, NewTriggerId());
-  const int value = ReadInt(this, 0, NewTriggerId());
+  const int from = InInt(1, NewTriggerId());
+  const int to = InInt(2, NewTriggerId());
+  const int value = InInt(0, NewTriggerId());
   const bool fire = from == m_previous && to == value;
   m_previous = value;
   if (fire)
     if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(triggerId);
 }
 
-void CInstIntTransition::AfterLoad() { m_previous = ReadInt(this, 0, NewTriggerId()); }
+void CInstIntTransition::AfterLoad() { m_previous = InInt(0, NewTriggerId()); }
 
 // --- CInstTriggerDiv ---
 
@@ -207,7 +203,7 @@ CInstTriggerDiv::CInstTriggerDiv(int typeId, CInstCustom* parent, Gdiplus::Point
 }
 
 void CInstTriggerDiv::ReadDivisor(DWORD triggerId) {
-  m_divisor = ReadInt(this, 1, triggerId);
+  m_divisor = InInt(1, triggerId);
   m_count = 0;
 }
 

@@ -13,11 +13,6 @@ namespace {
 constexpr int kMaxSavedElements = 1 << 20;
 constexpr int kMaxSavedFloats = 1 << 28;
 
-int PullInt(CInst* component, int index, DWORD triggerId) {
-  CConnectorIn* input = component->GetInput(index);
-  return input ? input->GetInt(triggerId) : 0;
-}
-
 std::vector<float> Floats(const CMemBlock* block) {
   std::vector<float> samples(static_cast<size_t>(block->GetLength() / 4));
   if (!samples.empty()) std::memcpy(samples.data(), block->GetData(), samples.size() * 4);
@@ -67,7 +62,7 @@ void CInstMemToMemArray::Rebuild(DWORD triggerId) {
   CConnectorIn* input = GetInput(0);
   CMemBlock* source = input ? input->R2L_GetMemArray(triggerId) : nullptr;
   if (!source) return;
-  const long long size = 4LL * PullInt(this, 1, triggerId);
+  const long long size = 4LL * InInt(1, triggerId);
   if (size > 0 && source->GetData()) {
     for (long long offset = 0; offset + size <= source->GetLength(); offset += size)
       m_current.push_back(new CMemBlock(source->GetBytes() + offset, static_cast<int>(size), MemBlockKinds::Mono));
@@ -117,7 +112,7 @@ void CInstMemArrayGetAt::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CMemBlock* selected = nullptr;
   CConnectorIn* listIn = GetInput(0);
   wb::MemBlockList* list = listIn ? listIn->R2L_GetMemArray2(triggerId) : nullptr;
-  const int index = PullInt(this, 1, triggerId);
+  const int index = InInt(1, triggerId);
   if (list && index >= 0 && index < static_cast<int>(list->size())) selected = (*list)[static_cast<size_t>(index)];
   if (selected != old) {
     if (old) old->RemoveDependent(this);
@@ -171,7 +166,7 @@ void CInstMemArraySetAt::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const int count = static_cast<int>(m_blocks.size());
   switch (inIndex) {
     case 1: {
-      const int size = std::max(0, PullInt(this, 0, triggerId));
+      const int size = std::max(0, InInt(0, triggerId));
       if (size == count || size > kMaxSavedElements) return;
       if (size > count) {
         m_blocks.resize(static_cast<size_t>(size), nullptr);
@@ -193,7 +188,7 @@ void CInstMemArraySetAt::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       return;
     }
     case 2: {
-      const int index = PullInt(this, 3, triggerId);
+      const int index = InInt(3, triggerId);
       if (index < 0 || index >= count) return;
       wb::OwnedMemBlock old{m_blocks[static_cast<size_t>(index)], m_memory[static_cast<size_t>(index)]};
       m_blocks[static_cast<size_t>(index)] = nullptr;
@@ -207,7 +202,7 @@ void CInstMemArraySetAt::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     case 5: {
       CConnectorIn* blockIn = GetInput(4);
       CMemBlock* block = blockIn ? blockIn->R2L_GetMemArray(NewTriggerId()) : nullptr;
-      const int index = PullInt(this, 3, triggerId);
+      const int index = InInt(3, triggerId);
       if (!block || !block->GetData() || index < 0 || index >= count) return;
       std::vector<float> samples = Floats(block);
       if (block->GetKind() == MemBlockKinds::Stereo && m_channels == 1)

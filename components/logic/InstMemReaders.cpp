@@ -14,10 +14,6 @@ CMemBlock* PullBlock(CInst* component, int index, DWORD triggerId) {
   CMemBlock* block = input ? input->R2L_GetMemArray(triggerId) : nullptr;
   return block && block->GetData() && block->GetLength() > 0 ? block : nullptr;
 }
-int PullInt(CInst* component, int index, DWORD triggerId) {
-  CConnectorIn* input = component->GetInput(index);
-  return input ? input->GetInt(triggerId) : 0;
-}
 constexpr int kNoBlock = -9999;
 constexpr int kOutside = 9999;
 }  // namespace
@@ -53,7 +49,7 @@ void CInstMemReadByte::L2R_TriggerId(DWORD triggerId, WORD) {
 
 int CInstMemReadByte::R2L_GetInt(DWORD, WORD outIndex) {
   if (outIndex != 0) return kNoBlock;
-  const int position = PullInt(this, 1, NewTriggerId());
+  const int position = InInt(1, NewTriggerId());
   CMemBlock* block = PullBlock(this, 0, NewTriggerId());
   if (!block) return kNoBlock;
   if (position < 0 || position >= block->GetLength()) return kOutside;
@@ -63,8 +59,8 @@ int CInstMemReadByte::R2L_GetInt(DWORD, WORD outIndex) {
 void CInstMemWriteByte::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex != 3) return;
   CMemBlock* block = PullBlock(this, 0, NewTriggerId());
-  const int position = PullInt(this, 1, NewTriggerId());
-  const int value = PullInt(this, 2, NewTriggerId());
+  const int position = InInt(1, NewTriggerId());
+  const int value = InInt(2, NewTriggerId());
   if (block && position >= 0 && position < block->GetLength()) block->GetBytes()[position] = static_cast<BYTE>(value);
 }
 
@@ -73,7 +69,7 @@ void CInstMemWriteByte::L2R_TriggerId(DWORD, WORD inIndex) {
 void CInstMemCopy::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 3) return;
   CMemBlock* destination = PullBlock(this, 0, triggerId);
-  const int offset = std::max(0, PullInt(this, 1, triggerId));
+  const int offset = std::max(0, InInt(1, triggerId));
   CMemBlock* source = PullBlock(this, 2, triggerId);
   if (!destination || !source || offset >= destination->GetLength()) return;
   const int count = std::min(destination->GetLength() - offset, source->GetLength());
@@ -86,8 +82,8 @@ void CInstMemToFloatArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 3) return;
   m_result.clear();
   CMemBlock* block = PullBlock(this, 0, triggerId);
-  const int offset = std::max(0, PullInt(this, 1, triggerId));
-  int count = PullInt(this, 2, triggerId);
+  const int offset = std::max(0, InInt(1, triggerId));
+  int count = InInt(2, triggerId);
   if (block) {
     const int samples = block->GetLength() / 4;
     if (offset < samples) {
@@ -109,7 +105,7 @@ void CInstMemMinMax::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 void CInstMemMinMax::Compute(DWORD triggerId) {
   for (wb::FloatArray& array : m_arrays) array.clear();
   CMemBlock* block = PullBlock(this, 0, triggerId);
-  int k = PullInt(this, 1, triggerId);
+  int k = InInt(1, triggerId);
   if (block && k > 0) {
     const bool mono = block->GetKind() == MemBlockKinds::Mono;
     const int stride = mono ? 1 : 2;

@@ -8,13 +8,15 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
-#include "platform/gdiplus/Gdiplus.h"
 #include "model/Connector.h"
 #include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "util/StringUtils.h"
 
 using namespace ConnectorTypes;
@@ -79,7 +81,7 @@ bool CInstModMatrix::ReadRouting(DWORD triggerId) {
 void CInstModMatrix::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 0) return;
   if (!ReadRouting(triggerId)) return;
-  if (!m_synth || !m_offsetsAssigned || m_synth->IsRebuildSuspended() || !IsStream()) return;
+  if (!m_synth || !m_offsetsAssigned || AudioRoadOf(*m_synth).IsRebuildSuspended() || !IsStream()) return;
   for (CConnectorOut* output : m_outputs) {
     output->L2R_OffsetChange(triggerId);
     std::lock_guard<CMutex> lock(GlobalEngineMutex());
@@ -280,30 +282,13 @@ void CInstModMatrix::R2L_InitSound(DWORD passId, CSoundObject* sound, WORD outIn
   }
 }
 
-void CInstModMatrix::FloodEndPoints(DWORD passId, CStreamEndPoints* collector, bool outputsFirst) {
-  if (passId == m_endPointPass) return;
-  m_endPointPass = passId;
-  auto outputs = [&] {
-    for (CConnectorOut* output : m_outputs) output->L2R_GetPolyStreamEndPoints(passId, collector);
-  };
-  auto inputs = [&] {
-    for (int i = 1; i < GetInputCount(); ++i) m_inputs[static_cast<size_t>(i)]->R2L_GetPolyStreamEndPoints(passId, collector);
-  };
-  if (outputsFirst) {
-    outputs();
-    inputs();
-  } else {
-    inputs();
-    outputs();
-  }
-}
-
+// Input 0 (the matrix text) takes no part in the stream network.
 void CInstModMatrix::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
-  FloodEndPoints(passId, collector, true);
+  FloodPolyEndPoints(*this, m_endPointPass, passId, collector, true, 1);
 }
 
 void CInstModMatrix::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
-  FloodEndPoints(passId, collector, false);
+  FloodPolyEndPoints(*this, m_endPointPass, passId, collector, false, 1);
 }
 
 void CInstModMatrix::R2L_Compile(DWORD passId, int stage, BYTE* buffer, int& position, WORD) {

@@ -72,7 +72,6 @@ class CInstModMatrix : public CInst {
   DWORD m_compilePass[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   DWORD m_typePass = 0xFFFFFFFFu;
   DWORD m_endPointPass = 0xFFFFFFFFu;
-  void FloodEndPoints(DWORD passId, CStreamEndPoints* collector, bool outputsFirst);
   int m_savedType = 20;
   std::vector<CConnectorIn*> m_spareInputs;    // owned; the front comes back first
   std::vector<CConnectorOut*> m_spareOutputs;  // owned

@@ -8,12 +8,13 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/PrimitiveSymbol.h"
 #include "catalogue/TypeIdNames.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
-#include "platform/gdiplus/Gdiplus.h"
 #include "model/Connector.h"
 #include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
+#include "platform/gdiplus/Gdiplus.h"
 
 using namespace ConnectorTypes;
 
@@ -208,7 +209,7 @@ void CInstSelector::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   output->SendTrigger(NewTriggerId());
   if (m_synth && IsStreamType() && m_offsetsAllocated) {
     output->L2R_OffsetChange(triggerId);
-    if (!m_synth->IsRebuildSuspended()) {
+    if (!AudioRoadOf(*m_synth).IsRebuildSuspended()) {
       std::lock_guard<CMutex> lock(GlobalEngineMutex());
       output->L2R_ReLink(NewTriggerId());
     }
@@ -420,7 +421,7 @@ void CInstSelector::R2L_SetInOutType(DWORD passId, int type, WORD) {
 void CInstSelector::L2R_ReLink(DWORD passId, WORD) {
   if (passId == m_relinkPass) return;
   m_relinkPass = passId;
-  if (!m_offsetsAllocated || !m_synth || m_synth->IsRebuildSuspended()) return;
+  if (!m_offsetsAllocated || !m_synth || AudioRoadOf(*m_synth).IsRebuildSuspended()) return;
   if (CConnectorOut* output = GetOutput(0)) {
     output->L2R_OffsetChange(passId);
     output->L2R_ReLink(passId);
@@ -501,7 +502,7 @@ void CInstMultiplexer::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CConnectorOut* output = GetOutput(m_selected);
   if (!output) return;
   if (inIndex == 1 || (inIndex == 0 && changed)) output->SendTrigger(triggerId);
-  if (inIndex == 0 && changed && m_synth && !m_synth->IsRebuildSuspended() && IsStreamType() && m_offsetsAllocated) {
+  if (inIndex == 0 && changed && m_synth && !AudioRoadOf(*m_synth).IsRebuildSuspended() && IsStreamType() && m_offsetsAllocated) {
     for (CConnectorOut* each : m_outputs) each->L2R_OffsetChange(triggerId);
     for (CConnectorOut* each : m_outputs) {
       std::lock_guard<CMutex> lock(GlobalEngineMutex());

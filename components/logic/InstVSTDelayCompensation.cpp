@@ -16,8 +16,7 @@ int CInstVSTDelayCompensation::GetLatency() {
 }
 
 void CInstVSTDelayCompensation::L2R_TriggerId(DWORD triggerId, WORD) {
-  CConnectorIn* input = GetInput(0);
-  m_latency = input ? input->GetInt(triggerId) : 0;
+  m_latency = InInt(0, triggerId);
   m_received = true;
   const int mode = RunMode();
   if (mode >= 1 && mode <= 3 && m_synth) HostLinkOf(*m_synth).HostSetLatency(m_latency);

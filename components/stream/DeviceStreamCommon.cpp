@@ -5,6 +5,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "compiler/asm/Disassembler.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
@@ -23,10 +24,10 @@ bool DeviceSelectionAllowed(CSynth* engine) {
 }
 
 CString DeviceOutputStatus(CSynth* engine, bool selected, CInst& component, const IAudioOutputProcessing& output) {
-  if (engine && !engine->GetCrashText().IsEmpty()) return engine->GetCrashText();
+  if (engine && !AudioRoadOf(*engine).GetCrashText().IsEmpty()) return AudioRoadOf(*engine).GetCrashText();
   if (!selected) return "No audio code compiled";
   CString text;
-  const DWORD pass = engine ? engine->GetGeneration() : 0;
+  const DWORD pass = engine ? AudioRoadOf(*engine).GetGeneration() : 0;
   for (int i = 0; i < component.GetInputCount(); ++i)
     text.AppendFormat("in%d=%d\r\n", i, component.GetInput(i)->GetOffset(pass));
   CSingleLock lock(&GlobalEngineMutex(), TRUE);

@@ -10,6 +10,7 @@
 #include "code/CodeFault.h"
 #include "code/DataBlock.h"
 #include "compiler/asm/Disassembler.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
@@ -125,7 +126,7 @@ bool CInstSignalAnalyser::CompileAndInit(DWORD passId) {
   AnalyseOneVoice(passId, size);
   // The analysis laid the section out for itself: the voice engines, which may play it too, lay
   // their sections out again (their voices keep playing).
-  if (m_synth && m_synth->IsAudioCompiled())
+  if (m_synth && AudioRoadOf(*m_synth).IsAudioCompiled())
     for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_synth->Registries().GetPolyEngines())) engine->RebuildVoices(NewTriggerId());
   return true;
 }

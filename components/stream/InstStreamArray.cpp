@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "code/CompiledCode.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
+#include "platform/Mutex.h"
 
 using wb::streamtext::Host;
 using wb::streamtext::TableLoad;
@@ -133,7 +134,7 @@ void CInstStreamToFloatArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 }
 
 void CInstStreamToFloatArray::L2R_ReLink(DWORD passId, WORD) {
-  if (CInstStreamKind::m_synth) CInstStreamKind::m_synth->RelinkAudioOutput(passId);
+  if (CInstStreamKind::m_synth) AudioRoadOf(*CInstStreamKind::m_synth).RelinkAudioOutput(passId);
 }
 
 wb::FloatArray* CInstStreamToFloatArray::R2L_GetFloatArray(DWORD, WORD outIndex) {

@@ -11,6 +11,7 @@
 #include "code/CompiledCode.h"
 #include "components/stream/DeviceStreamCommon.h"
 #include "engine/AsioHost.h"
+#include "engine/AudioRoad.h"
 #include "look/DrawingHelpers.h"
 #include "look/SchematicStyleIds.h"
 #include "look/StyleTable.h"
@@ -178,7 +179,7 @@ void CInstStreamAsioIn::SelectOption(int index, bool notify) {
   CInstOptionSelector::SelectOption(index, notify);
   wb::StartAsio(*m_synth, true);
   UpdateChannelConnectors();
-  m_synth->RebuildAudio();
+  AudioRoadOf(*m_synth).RebuildAudio();
   m_synth->SyncSampleRateFromDevice(false);
 }
 
@@ -362,7 +363,7 @@ void CInstStreamAsioOut::SelectOption(int index, bool notify) {
     if (m_synth && !m_synth->Phases().IsLoading()) {
       wb::StartAsio(*m_synth, false);
       UpdateChannelConnectors();
-      m_synth->RebuildAudio();
+      AudioRoadOf(*m_synth).RebuildAudio();
       m_synth->SyncSampleRateFromDevice(false);
     }
   }
@@ -374,7 +375,7 @@ void CInstStreamAsioOut::DeselectOption(int index) {
     CInstOptionSelector::DeselectOption(index);
     if (m_synth && !m_synth->Phases().IsLoading()) {
       wb::StopAsio(*m_synth, true);
-      m_synth->GetLoadMeter().Reset();
+      AudioRoadOf(*m_synth).GetLoadMeter().Reset();
       m_synth->SyncSampleRateFromDevice(false);
     }
   }
@@ -413,7 +414,7 @@ void CInstStreamAsioOut::GenerateCode(DWORD passId) {
 void CInstStreamAsioOut::Rebuild() {
   std::fill(m_samples.begin(), m_samples.end(), 0.0f);
   IAudioOutputProcessing::Rebuild();
-  if (m_synth) FireStatus(m_synth->GetGeneration());
+  if (m_synth) FireStatus(AudioRoadOf(*m_synth).GetGeneration());
 }
 
 void CInstStreamAsioOut::StoreOutputs(int index, int channels) {
@@ -453,7 +454,7 @@ void CInstStreamAsioOut::Register(CInst* component) {
   if (start) wb::StartAsio(*m_synth, false);
   m_synth->NotifyAudioDevicesChanged();
   if (start) m_synth->SyncSampleRateFromDevice(false);
-  m_synth->ApplyChanges(true, false, false);
+  AudioRoadOf(*m_synth).ApplyChanges(true, false, false);
 }
 
 void CInstStreamAsioOut::Unregister(CInst* component) {
@@ -468,7 +469,7 @@ void CInstStreamAsioOut::Unregister(CInst* component) {
   }
   if (!otherSelected) wb::StopAsio(*m_synth, false);
   wb::ForgetDeviceStreamComponent(*m_synth, this, this);
-  m_synth->GetLoadMeter().Reset();
+  AudioRoadOf(*m_synth).GetLoadMeter().Reset();
   m_synth->SyncSampleRateFromDevice(false);
   m_synth->NotifyAudioDevicesChanged();
 }
@@ -507,14 +508,14 @@ CMousePositionInfo* CInstStreamAsioOut::GetItemAt(Gdiplus::PointF point) {
 }
 
 void CInstStreamAsioOut::L2R_ReLink(DWORD passId, WORD) {
-  if (!m_synth || GetFirstSelected() < 0 || m_synth->IsRebuildSuspended() || passId == m_lastRelinkPass) return;
+  if (!m_synth || GetFirstSelected() < 0 || AudioRoadOf(*m_synth).IsRebuildSuspended() || passId == m_lastRelinkPass) return;
   m_lastRelinkPass = passId;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     GenerateCode(passId);
     RunInitCode();
   }
-  FireStatus(m_synth->GetGeneration());
+  FireStatus(AudioRoadOf(*m_synth).GetGeneration());
 }
 
 void CInstStreamAsioOut::L2R_ReLink2(DWORD passId, WORD) {

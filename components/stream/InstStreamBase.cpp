@@ -9,6 +9,7 @@
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
+#include "engine/StreamEndPoint.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
@@ -176,32 +177,12 @@ bool CInstStreamBase::L2R_StreamIsActive(DWORD passId, WORD) {
   return m_activeAnswer;
 }
 
-void CInstStreamBase::FloodEndPoints(DWORD passId, CStreamEndPoints* collector, bool outputsFirst) {
-  if (passId == m_endPointsPassId) return;
-  m_endPointsPassId = passId;
-  auto outputs = [&] {
-    for (CConnectorOut* output : m_outputs)
-      for (CLink* link : output->GetLinks()) link->L2R_GetPolyStreamEndPoints(passId, collector);
-  };
-  auto inputs = [&] {
-    for (CConnectorIn* input : m_inputs)
-      input->R2L_GetPolyStreamEndPoints(passId, collector);
-  };
-  if (outputsFirst) {
-    outputs();
-    inputs();
-  } else {
-    inputs();
-    outputs();
-  }
-}
-
 void CInstStreamBase::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
-  FloodEndPoints(passId, collector, true);
+  FloodPolyEndPoints(*this, m_endPointsPassId, passId, collector, true);
 }
 
 void CInstStreamBase::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
-  FloodEndPoints(passId, collector, false);
+  FloodPolyEndPoints(*this, m_endPointsPassId, passId, collector, false);
 }
 
 // ---------------------------------------------------------------------------------------------

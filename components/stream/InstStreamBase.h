@@ -103,8 +103,4 @@ class CInstStreamBase : public CInst {
   std::vector<int> m_inputOffsets;
   std::vector<int> m_outputOffsets;
   BYTE m_error = 0;
-
- private:
-  // Walks the stream network for the poly end points; one guard for both directions.
-  void FloodEndPoints(DWORD passId, CStreamEndPoints* collector, bool outputsFirst);
 };

@@ -7,8 +7,9 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
-#include "components/stream/DeviceStreamCommon.h"
 #include "code/CompiledCode.h"
+#include "components/stream/DeviceStreamCommon.h"
+#include "engine/AudioRoad.h"
 #include "engine/DirectSound.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
@@ -90,7 +91,7 @@ void CInstStreamDirectSoundIn::SelectOption(int index, bool notify) {
   CInstOptionSelector::SelectOption(index, notify);
   if (!m_synth) return;
   wb::StartDirectSound(*m_synth);
-  m_synth->RebuildAudio();
+  AudioRoadOf(*m_synth).RebuildAudio();
   m_synth->SyncSampleRateFromDevice(false);
 }
 
@@ -145,7 +146,7 @@ void CInstStreamDirectSoundIn::Unregister(CInst* component) {
   }
   if (wb::GetDirectSoundOutIndex(*m_synth) < 0) wb::StopDirectSound(*m_synth, false);
   wb::ForgetDeviceStreamComponent(*m_synth, this);
-  m_synth->GetLoadMeter().Reset();
+  AudioRoadOf(*m_synth).GetLoadMeter().Reset();
   m_synth->SyncSampleRateFromDevice(false);
   m_synth->NotifyAudioDevicesChanged();
 }
@@ -178,7 +179,7 @@ CInstStreamDirectSoundOut::CInstStreamDirectSoundOut(int typeId, CInstCustom* pa
   if (m_synth) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     wb::DeviceStreamsOf(*m_synth).directSoundOutput = this;
-    m_synth->SetDirectSoundOutput(this);
+    AudioRoadOf(*m_synth).SetDirectSoundOutput(this);
     m_synth->NotifyAudioDevicesChanged();
   }
   AddToParentRegisterList();
@@ -189,7 +190,7 @@ CInstStreamDirectSoundOut::~CInstStreamDirectSoundOut() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   if (m_synth) {
     wb::ForgetDeviceStreamComponent(*m_synth, this);
-    if (!m_synth->Phases().IsClosing()) m_synth->ForgetDirectSoundOutput(this);
+    if (!m_synth->Phases().IsClosing()) AudioRoadOf(*m_synth).ForgetDirectSoundOutput(this);
   }
   // The interface's destructor frees the sound process and the code; nothing renders through
   // this component from here on.
@@ -216,7 +217,7 @@ void CInstStreamDirectSoundOut::SelectOption(int index, bool notify) {
     CInstOptionSelector::SelectOption(index, notify);
     if (m_synth && !m_synth->Phases().IsLoading()) {
       wb::StartDirectSound(*m_synth);
-      m_synth->RebuildAudio();
+      AudioRoadOf(*m_synth).RebuildAudio();
       m_synth->SyncSampleRateFromDevice(false);
     }
   }
@@ -228,7 +229,7 @@ void CInstStreamDirectSoundOut::DeselectOption(int index) {
     CInstOptionSelector::DeselectOption(index);
     if (m_synth && !m_synth->Phases().IsLoading()) {
       wb::StopDirectSound(*m_synth, false);
-      m_synth->GetLoadMeter().Reset();
+      AudioRoadOf(*m_synth).GetLoadMeter().Reset();
       m_synth->SyncSampleRateFromDevice(false);
     }
   }
@@ -260,7 +261,7 @@ void CInstStreamDirectSoundOut::GenerateCode(DWORD passId) {
 
 void CInstStreamDirectSoundOut::Rebuild() {
   IAudioOutputProcessing::Rebuild();
-  if (m_synth) FireStatus(m_synth->GetGeneration());
+  if (m_synth) FireStatus(AudioRoadOf(*m_synth).GetGeneration());
 }
 
 void CInstStreamDirectSoundOut::StoreOutputs(int index, int) {
@@ -288,11 +289,11 @@ void CInstStreamDirectSoundOut::Register(CInst* component) {
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     wb::DeviceStreamsOf(*m_synth).directSoundOutput = this;
-    m_synth->SetDirectSoundOutput(this);
+    AudioRoadOf(*m_synth).SetDirectSoundOutput(this);
   }
   if (wb::IsDirectSoundDeviceSelected(*m_synth)) wb::StartDirectSound(*m_synth);
   m_synth->NotifyAudioDevicesChanged();
-  m_synth->ApplyChanges(true, false, false);
+  AudioRoadOf(*m_synth).ApplyChanges(true, false, false);
   m_synth->SyncSampleRateFromDevice(false);
 }
 
@@ -307,9 +308,9 @@ void CInstStreamDirectSoundOut::Unregister(CInst* component) {
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     wb::ForgetDeviceStreamComponent(*m_synth, this);
-    m_synth->ForgetDirectSoundOutput(this);
+    AudioRoadOf(*m_synth).ForgetDirectSoundOutput(this);
   }
-  m_synth->GetLoadMeter().Reset();
+  AudioRoadOf(*m_synth).GetLoadMeter().Reset();
   m_synth->SyncSampleRateFromDevice(false);
   m_synth->NotifyAudioDevicesChanged();
 }
@@ -319,14 +320,14 @@ void CInstStreamDirectSoundOut::AfterLoad() {
 }
 
 void CInstStreamDirectSoundOut::L2R_ReLink(DWORD passId, WORD) {
-  if (!m_synth || GetFirstSelected() < 0 || m_synth->IsRebuildSuspended() || passId == m_lastRelinkPass) return;
+  if (!m_synth || GetFirstSelected() < 0 || AudioRoadOf(*m_synth).IsRebuildSuspended() || passId == m_lastRelinkPass) return;
   m_lastRelinkPass = passId;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     GenerateCode(passId);
     RunInitCode();
   }
-  FireStatus(m_synth->GetGeneration());
+  FireStatus(AudioRoadOf(*m_synth).GetGeneration());
 }
 
 void CInstStreamDirectSoundOut::L2R_ReLink2(DWORD passId, WORD) {

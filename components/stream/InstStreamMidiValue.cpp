@@ -36,19 +36,13 @@ void CInstStreamMidiCC::WriteValue() {
   m_value.Set(m_nothingReceived ? m_default : m_minimum + (m_maximum - m_minimum) * (m_last / 127.0f));
 }
 
-float CInstStreamMidiCC::ReadFloat(int input, float unlinked, DWORD triggerId) {
-  CConnectorIn* in = GetInput(input);
-  if (!in || in->GetLinks().empty()) return unlinked;
-  return in->GetFloat(triggerId);
-}
-
 void CInstStreamMidiCC::AfterLoad() {
   const DWORD id = NewTriggerId();
   CConnectorIn* controller = GetInput(1);
   m_controller = controller ? controller->GetInt(id) : 0;
-  m_minimum = ReadFloat(2, 0.0f, id);
-  m_maximum = ReadFloat(3, 1.0f, id);
-  m_default = ReadFloat(4, 0.0f, id);
+  m_minimum = InFloat(2, id, 0.0f);
+  m_maximum = InFloat(3, id, 1.0f);
+  m_default = InFloat(4, id, 0.0f);
   WriteValue();
 }
 
@@ -57,9 +51,9 @@ void CInstStreamMidiCC::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     case 1:
       if (CConnectorIn* controller = GetInput(1)) m_controller = controller->GetInt(triggerId);
       return;
-    case 2: m_minimum = ReadFloat(2, 0.0f, triggerId); break;
-    case 3: m_maximum = ReadFloat(3, 1.0f, triggerId); break;
-    case 4: m_default = ReadFloat(4, 0.0f, triggerId); break;
+    case 2: m_minimum = InFloat(2, triggerId, 0.0f); break;
+    case 3: m_maximum = InFloat(3, triggerId, 1.0f); break;
+    case 4: m_default = InFloat(4, triggerId, 0.0f); break;
     default: return;
   }
   WriteValue();

@@ -34,7 +34,6 @@ class CInstStreamMidiCC : public CInstStreamMidiValue {
   void L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& message, WORD inIndex) override;
 
  private:
-  float ReadFloat(int input, float unlinked, DWORD triggerId);
   void WriteValue();
   int m_controller = 0;
   float m_minimum = 0.0f;

@@ -8,12 +8,13 @@
 #include "code/CodeVar.h"
 #include "code/CompiledCode.h"
 #include "components/stream/InstVoicesToPoly.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/VoiceInitContext.h"
+#include "platform/Mutex.h"
 
 namespace db = wb::datablock;
 
@@ -120,31 +121,17 @@ void CInstStreamMonoToPoly::L2R_OffsetChange(DWORD passId, WORD) {
 }
 
 void CInstStreamMonoToPoly::L2R_ReLink(DWORD passId, WORD) {
-  if (CSynth* synth = GetSynth()) synth->RelinkAudioOutput(passId);
+  if (CSynth* synth = GetSynth()) AudioRoadOf(*synth).RelinkAudioOutput(passId);
 }
 
 bool CInstStreamMonoToPoly::L2R_StreamIsActive(DWORD, WORD) { return true; }
 
-void CInstStreamMonoToPoly::Flood(DWORD passId, CStreamEndPoints* collector, bool outputFirst) {
-  if (passId == m_floodPass) return;
-  m_floodPass = passId;
-  auto output = [&] { GetOutput(0)->L2R_GetPolyStreamEndPoints(passId, collector); };
-  auto input = [&] { GetInput(0)->R2L_GetPolyStreamEndPoints(passId, collector); };
-  if (outputFirst) {
-    output();
-    input();
-  } else {
-    input();
-    output();
-  }
-}
-
 void CInstStreamMonoToPoly::L2R_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
-  Flood(passId, collector, true);
+  FloodPolyEndPoints(*this, m_floodPass, passId, collector, true);
 }
 
 void CInstStreamMonoToPoly::R2L_GetPolyStreamEndPoints(DWORD passId, CStreamEndPoints* collector, WORD) {
-  Flood(passId, collector, false);
+  FloodPolyEndPoints(*this, m_floodPass, passId, collector, false);
 }
 
 // =============================================================================================

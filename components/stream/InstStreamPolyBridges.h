@@ -62,7 +62,6 @@ class CInstStreamMonoToPoly : public CInst, public IStreamEndPoint {
 
  private:
   static constexpr DWORD kNoPass = 0xFFFFFFFFu;
-  void Flood(DWORD passId, CStreamEndPoints* collector, bool outputFirst);
 
   CCompiledCode* m_monoCode = nullptr;
   CCompiledCode* m_polyCode = nullptr;

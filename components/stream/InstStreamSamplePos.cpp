@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "code/DataBlock.h"
+#include "engine/AudioRoad.h"
 #include "engine/MonoSoundProcess.h"
-#include "engine/Synth.h"
 
 namespace {
 // Read while no main process exists; never written.
@@ -42,7 +42,7 @@ CInstStreamSamplePosT<Double>::~CInstStreamSamplePosT() {
 
 template <bool Double>
 void CInstStreamSamplePosT<Double>::SetPointer(bool registered) {
-  CMonoSoundProcess* process = registered && CInstStreamKind::m_synth ? CInstStreamKind::m_synth->GetMainSoundProcess() : nullptr;
+  CMonoSoundProcess* process = registered && CInstStreamKind::m_synth ? AudioRoadOf(*CInstStreamKind::m_synth).GetMainSoundProcess() : nullptr;
   BYTE* block = process ? process->GetDataBlock() : nullptr;
   const float* target = block ? reinterpret_cast<const float*>(block + wb::datablock::kFramePosOffset) : kNoPosition;
   std::atomic_ref<const float*>(m_position).store(target, std::memory_order_relaxed);

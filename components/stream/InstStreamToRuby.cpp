@@ -6,6 +6,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "code/CompiledCode.h"
 #include "components/ruby/ScriptDrawingClasses.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/TimedEvent.h"
@@ -120,5 +121,5 @@ void CInstStreamToRuby::L2R_ReLink2(DWORD passId, WORD inIndex) {
 }
 
 void CInstStreamToRuby::L2R_ReLink(DWORD passId, WORD) {
-  if (m_synth) m_synth->RelinkAudioOutput(passId);
+  if (m_synth) AudioRoadOf(*m_synth).RelinkAudioOutput(passId);
 }

@@ -5,6 +5,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "code/CompiledCode.h"
+#include "engine/AudioRoad.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -42,7 +43,7 @@ CString CInstStreamVstInput::CodeText(int target) { return target == CODE_TARGET
 
 CInstStreamVstInput::CInstStreamVstInput(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstStreamBase(typeId, parent, position) {
-  if (m_synth) m_synth->SetHostAudioInput(this);
+  if (m_synth) AudioRoadOf(*m_synth).SetHostAudioInput(this);
   if (!UseCachedCode("CInstStreamVstInput")) CompileCode("CInstStreamVstInput", CodeText(wb::kBuildCodeTarget));
   if (m_code) {
     m_code->BindPointer("p_channels", &m_channelCount);
@@ -54,17 +55,17 @@ CInstStreamVstInput::CInstStreamVstInput(int typeId, CInstCustom* parent, Gdiplu
 }
 
 CInstStreamVstInput::~CInstStreamVstInput() {
-  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->ForgetHostAudioInput(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) AudioRoadOf(*m_synth).ForgetHostAudioInput(this);
 }
 
 void CInstStreamVstInput::Unregister(CInst* component) {
   CInstStreamBase::Unregister(component);
-  if (m_synth) m_synth->ForgetHostAudioInput(this);
+  if (m_synth) AudioRoadOf(*m_synth).ForgetHostAudioInput(this);
 }
 
 void CInstStreamVstInput::Register(CInst* component) {
   CInstStreamBase::Register(component);
-  if (m_synth) m_synth->SetHostAudioInput(this);
+  if (m_synth) AudioRoadOf(*m_synth).SetHostAudioInput(this);
 }
 
 CConnectorOut* CInstStreamVstInput::AddChannelOutput() {
@@ -80,7 +81,7 @@ CConnectorOut* CInstStreamVstInput::AddChannelOutput() {
 void CInstStreamVstInput::PrepareHostInput(const float* const* channels, int first, int count) {
   const int offsets = static_cast<int>(m_outputOffsets.size());
   const int limit = std::min({GetOutputCount(), kMaxChannels, offsets});
-  const CMonoSoundProcess* process = m_synth ? m_synth->GetMainSoundProcess() : nullptr;
+  const CMonoSoundProcess* process = m_synth ? AudioRoadOf(*m_synth).GetMainSoundProcess() : nullptr;
   const int size = process ? process->GetDataSize() : 0;
   int n = 0;
   for (; n < limit; ++n) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalogue/ConnectorTypes.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
@@ -13,12 +14,12 @@
 
 CInstStreamVstOutput::CInstStreamVstOutput(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position) {
-  if (m_synth) m_synth->SetHostAudioOutput(this);
+  if (m_synth) AudioRoadOf(*m_synth).SetHostAudioOutput(this);
 }
 
 CInstStreamVstOutput::~CInstStreamVstOutput() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (m_synth && !m_synth->Phases().IsClosing()) m_synth->ForgetHostAudioOutput(this);
+  if (m_synth && !m_synth->Phases().IsClosing()) AudioRoadOf(*m_synth).ForgetHostAudioOutput(this);
   // The interface's destructor frees the main sound process and the code buffers; nothing may
   // render through this component from here on.
   m_codeReady = false;
@@ -26,11 +27,11 @@ CInstStreamVstOutput::~CInstStreamVstOutput() {
 }
 
 void CInstStreamVstOutput::Unregister(CInst*) {
-  if (m_synth) m_synth->ForgetHostAudioOutput(this);
+  if (m_synth) AudioRoadOf(*m_synth).ForgetHostAudioOutput(this);
 }
 
 void CInstStreamVstOutput::Register(CInst*) {
-  if (m_synth) m_synth->SetHostAudioOutput(this);
+  if (m_synth) AudioRoadOf(*m_synth).SetHostAudioOutput(this);
 }
 
 CConnectorIn* CInstStreamVstOutput::AddChannelInput() {
@@ -45,7 +46,7 @@ CConnectorIn* CInstStreamVstOutput::AddChannelInput() {
 int CInstStreamVstOutput::GetChannelCount() const { return std::min(GetInputCount(), kMaxHostAudioChannels); }
 
 void CInstStreamVstOutput::L2R_ReLink(DWORD passId, WORD) {
-  if (!m_synth || m_synth->IsRebuildSuspended() || passId == m_lastRelinkPass) return;
+  if (!m_synth || AudioRoadOf(*m_synth).IsRebuildSuspended() || passId == m_lastRelinkPass) return;
   m_lastRelinkPass = passId;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   GenerateCode(passId);

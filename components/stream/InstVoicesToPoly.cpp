@@ -8,6 +8,7 @@
 
 #include "code/CodeFault.h"
 #include "compiler/asm/Disassembler.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
@@ -200,12 +201,12 @@ void CInstVoicesToPoly::GenerateCode(DWORD generation) {
   // Code that does not fit is not run: the section stays silent until the next rebuild.
   int stagesStart = 0, stagesEnd = 0;
   if (!LinkBuffer(kVoiceStages, 3, true, m_voiceCode, m_voiceCodeEmpty, &stagesStart, &stagesEnd) && synth)
-    synth->PostUserMessage(kVoiceCodeTooLarge);
+    AudioRoadOf(*synth).PostUserMessage(kVoiceCodeTooLarge);
   m_voiceCodeBuilt = true;
   m_voiceCopy.Clear();
   if (!m_voiceCodeEmpty && m_voiceCopyEnabled) m_voiceCopy.Make(m_voiceCode, stagesStart, stagesEnd);
   if (!LinkBuffer(kInitStages, 1, false, m_initCode, m_initCodeEmpty) && synth)
-    synth->PostUserMessage(kVoiceInitCodeTooLarge);
+    AudioRoadOf(*synth).PostUserMessage(kVoiceInitCodeTooLarge);
   m_initCodeBuilt = true;
   for (IPolyStreamEndPoint* endPoint : m_endPoints) endPoint->OnRebuilt(generation);
 }
@@ -225,10 +226,10 @@ void CInstVoicesToPoly::RunInitPasses() {
 
 void CInstVoicesToPoly::RebuildVoices(DWORD generation) {
   CSynth* synth = GetSynth();
-  if (!synth || !synth->IsAudioActive() || generation == m_generation) return;
+  if (!synth || !AudioRoadOf(*synth).IsAudioActive() || generation == m_generation) return;
   m_generation = generation;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  synth->SetRelinking(true);
+  AudioRoadOf(*synth).SetRelinking(true);
   synth->Phases().SetPolyCompile(true);
   CollectEndPoints(generation);
   int size = db::kStreamDataOffset;
@@ -241,16 +242,16 @@ void CInstVoicesToPoly::RebuildVoices(DWORD generation) {
   RunInitPasses();
   synth->Phases().SetPolyCompile(false);
   m_manager.Rebuild(4, m_context, m_dataSize);
-  synth->SetRelinking(false);
+  AudioRoadOf(*synth).SetRelinking(false);
 }
 
 void CInstVoicesToPoly::RelinkVoices(DWORD generation) {
   CSynth* synth = GetSynth();
-  if (!synth || !synth->GetMainSoundProcess() || synth->IsRebuildSuspended() || !synth->IsAudioActive() ||
+  if (!synth || !AudioRoadOf(*synth).GetMainSoundProcess() || AudioRoadOf(*synth).IsRebuildSuspended() || !AudioRoadOf(*synth).IsAudioActive() ||
       generation == m_generation)
     return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  synth->SetRelinking(true);
+  AudioRoadOf(*synth).SetRelinking(true);
   synth->Phases().SetPolyCompile(true);
   CollectEndPoints(generation);
   for (IPolyStreamEndPoint* endPoint : m_endPoints) endPoint->SetVoiceEngine(this);
@@ -258,7 +259,7 @@ void CInstVoicesToPoly::RelinkVoices(DWORD generation) {
   RunInitPasses();
   synth->Phases().SetPolyCompile(false);
   m_manager.Rebuild(0, m_context, 0);
-  synth->SetRelinking(false);
+  AudioRoadOf(*synth).SetRelinking(false);
   for (IPolyStreamEndPoint* endPoint : CStreamEndPoints(m_endPoints)) {
     endPoint->ReLink(generation);
     endPoint->OnRebuilt(generation);

@@ -19,24 +19,7 @@ class CInstOnDemand : public CInst {
   }
 
  protected:
-  // The inputs as the pull that asks for them reads them; an unlinked or missing input reads as
-  // the empty text, 0 or false.
-  CString InString(int i, DWORD triggerId) const {
-    CConnectorIn* in = GetInput(i);
-    return in ? in->GetString(triggerId) : CString();
-  }
-  int InInt(int i, DWORD triggerId) const {
-    CConnectorIn* in = GetInput(i);
-    return in ? in->GetInt(triggerId) : 0;
-  }
-  bool InBool(int i, DWORD triggerId) const {
-    CConnectorIn* in = GetInput(i);
-    return in && in->GetBoolean(triggerId);
-  }
-  float InFloat(int i, DWORD triggerId) const {
-    CConnectorIn* in = GetInput(i);
-    return in ? in->GetFloat(triggerId) : 0.0f;
-  }
+  // An input's array as the pull that asks for it reads it; null for a missing input.
   StringArray* InStringArray(int i, DWORD triggerId) const {
     CConnectorIn* in = GetInput(i);
     return in ? in->GetStringArray(triggerId) : nullptr;

@@ -16,11 +16,6 @@ namespace {
 
 using wb::NativePath;
 
-CString PullString(const CInst& component, int input, DWORD triggerId) {
-  CConnectorIn* in = component.GetInput(input);
-  return in ? in->GetString(triggerId) : CString();
-}
-
 void Fire(const CInst& component, int output) {
   if (CConnectorOut* out = component.GetOutput(output)) out->SendTrigger(const_cast<CInst&>(component).NewTriggerId());
 }
@@ -29,7 +24,7 @@ void Fire(const CInst& component, int output) {
 
 void CInstTextLoad::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex != 1) return;
-  const CString path = wb::ResolveStoredPath(*this, PullString(*this, 0, NewTriggerId()));
+  const CString path = wb::ResolveStoredPath(*this, InString(0, NewTriggerId()));
   m_text.Empty();
   if (!ReadTextFile(path, m_text)) {
     m_text.Empty();
@@ -41,8 +36,8 @@ void CInstTextLoad::L2R_TriggerId(DWORD, WORD inIndex) {
 
 void CInstTextSave::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex != 2) return;
-  const CString text = PullString(*this, 0, NewTriggerId());
-  const CString path = wb::ResolveStoredPath(*this, PullString(*this, 1, NewTriggerId()));
+  const CString text = InString(0, NewTriggerId());
+  const CString path = wb::ResolveStoredPath(*this, InString(1, NewTriggerId()));
   CString folder = GetFolderOfPath(path);
   if (folder.IsEmpty()) folder = ".";
   // Too little room for the text: nothing is written. Where the folder does not exist yet, its
@@ -90,7 +85,7 @@ std::vector<CString> FindMatchingNames(const CString& pattern) {
 
 void CInstFindFiles::L2R_TriggerId(DWORD, WORD inIndex) {
   if (inIndex != 1) return;
-  const CString pattern = PullString(*this, 0, NewTriggerId());
+  const CString pattern = InString(0, NewTriggerId());
   m_names = wb::FindMatchingNames(pattern);
   Fire(*this, 0);
   Fire(*this, 1);

@@ -2,7 +2,7 @@
 
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
@@ -43,7 +43,7 @@ void CSchematicAction::Run(int direction, int phase) {
     // Undo and redo show the module in which the edit was made.
     m_view->OpenModule(module, false);
   }
-  if (synth) synth->ApplyChanges(NeedsRelink(), false, true);
+  if (synth) AudioRoadOf(*synth).ApplyChanges(NeedsRelink(), false, true);
 }
 
 void AddSyncCopies(ActionList& list, const CSchematicAction& action, const CItemHandle& source, const CItemHandle& root) {

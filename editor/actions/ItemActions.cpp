@@ -4,7 +4,6 @@
 #include "editor/actions/Actions.h"
 #include "editor/view/SchematicView.h"
 #include "engine/RedrawQueue.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"

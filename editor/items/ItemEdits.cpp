@@ -10,7 +10,6 @@
 #include "editor/items/ItemHandle.h"
 #include "editor/items/LinkHandle.h"
 #include "engine/RedrawQueue.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"

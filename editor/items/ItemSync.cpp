@@ -9,7 +9,6 @@
 #include "components/stream/InstStreamCode.h"
 #include "editor/items/ItemHandle.h"
 #include "engine/EngineRegistries.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"

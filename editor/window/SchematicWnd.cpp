@@ -9,6 +9,7 @@
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
+#include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
@@ -204,7 +205,7 @@ void CSchematicWnd::PollCodeFault() {
   KillTimer(kPollTimer);
   m_pollTimer = 0;
   CSynth* synth = GetSynth();
-  if (synth && GetCodeFaultRecord().faultAddress) synth->ReportCodeCrash();
+  if (synth && GetCodeFaultRecord().faultAddress) AudioRoadOf(*synth).ReportCodeCrash();
   if (GetSafeHwnd()) m_pollTimer = SetTimer(kPollTimer, kPollPeriod);
 }
 

@@ -7,7 +7,7 @@
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
 #include "model/Inst.h"
 #include "platform/RunMode.h"
 

@@ -12,9 +12,10 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
-#include "components/stream/InstStreamVstInput.h"
 #include "code/CompiledCode.h"
+#include "components/stream/InstStreamVstInput.h"
 #include "components/stream/InstStreamVstOutput.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
 #include "model/Connector.h"
@@ -48,7 +49,7 @@ struct Host {
     for (int c = 0; c < inputs; ++c) in->AddChannelOutput();
     for (int c = 0; c < outputs; ++c) out->AddChannelInput();
     for (int c = 0; c < inputs && c < outputs; ++c) root->CreateLink(in, c, out, c);
-    synth.RebuildAudio();
+    AudioRoadOf(synth).RebuildAudio();
   }
 };
 
@@ -88,8 +89,8 @@ TEST(HostAudioStream, SamplesPassThroughReplacedOrAdded) {
   Host h(2, 2);
   ASSERT_TRUE(h.in->GetCode() && !h.in->GetCode()->IsEmpty());
   ASSERT_TRUE(h.out->IsCodeReady());
-  EXPECT_EQ(h.synth.GetHostAudioInput(), h.in);
-  EXPECT_EQ(h.synth.GetHostAudioOutputComponent(), h.out);
+  EXPECT_EQ(AudioRoadOf(h.synth).GetHostAudioInput(), h.in);
+  EXPECT_EQ(AudioRoadOf(h.synth).GetHostAudioOutputComponent(), h.out);
   Buffers in(2, 8, true), out(2, 8, false);
   h.synth.ProcessBlock(in.In(), out.Out(), 0, 8);
   EXPECT_EQ(out.data, in.data);
@@ -115,7 +116,7 @@ TEST(HostAudioStream, TheReaderNeverReadsPastTheBlock) {
   const void* ins[] = {input.data()};
   void* outs[] = {output.data()};
   h.synth.ProcessBlock(ins, outs, 0, 2);
-  h.synth.RenderHostOutput(outs, 2, 1, true, false);
+  AudioRoadOf(h.synth).RenderHostOutput(outs, 2, 1, true, false);
   EXPECT_EQ(output, (std::vector<float>{1, 2, 2}));
   EXPECT_EQ(h.in->GetCurrentIndex(), 2);
 }
@@ -156,9 +157,9 @@ TEST(HostAudioStream, ChannelsAreCappedAt64WithALogLine) {
   EXPECT_EQ(h.in->GetChannelCount(), 64);
   EXPECT_EQ(out.data, in.data);
   // Suspended, the outputs are zeroed: the same 64 channels only.
-  h.synth.SuspendEngine(true, true, false);
+  AudioRoadOf(h.synth).SuspendEngine(true, true, false);
   h.synth.ProcessBlock(in.In(), out.Out(), 0, 2);
-  h.synth.ResumeEngine(true, true, false, false);
+  AudioRoadOf(h.synth).ResumeEngine(true, true, false, false);
   EXPECT_EQ(out.data[63], std::vector<float>(2, 0.0f));
 }
 
@@ -203,7 +204,7 @@ TEST(HostAudioStream, LinkingTheTopModuleNamesTheChannels) {
   EXPECT_EQ(synth.Host().GetHostOutputChannelName(4), "Out5");
   // The host components sit in the root module beside the top module, linked to its pins.
   EXPECT_EQ(root->GetContents()->GetComponents().size(), 3u);
-  EXPECT_EQ(synth.GetHostAudioInput()->GetComponent()->GetOutput(1)->GetLinks().size(), 1u);
+  EXPECT_EQ(AudioRoadOf(synth).GetHostAudioInput()->GetComponent()->GetOutput(1)->GetLinks().size(), 1u);
   EXPECT_EQ(top->GetInput(1)->GetLinks().size(), 1u);
 }
 
@@ -233,7 +234,7 @@ TEST(HostAudioStream, LinkingTheTopModuleLinksMidiAndRetypesStreams) {
   // Host audio in, host MIDI input, host audio out and host MIDI output beside the top module.
   EXPECT_EQ(synth.GetRootModule()->GetContents()->GetComponents().size(), 5u);
 
-  synth.RebuildAudio();
+  AudioRoadOf(synth).RebuildAudio();
   const CMidiMessage note(0x91, 60, 100);
   synth.Host().OnHostMidiIn(note);
   std::vector<float> input = {0.25f, -0.5f}, output(2, 9.0f);

@@ -9,6 +9,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/logic/InstIsPlayingBool.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "tests/support/TestKinds.h"
@@ -38,7 +39,7 @@ struct Playing {
 
 TEST(InstIsPlayingBool, AChangeIsQueuedAndTriggeredOnce) {
   Playing p;
-  CPlayStateNotifier& notifier = p.s.synth.GetPlayStateNotifier();
+  CPlayStateNotifier& notifier = AudioRoadOf(p.s.synth).GetPlayStateNotifier();
   ASSERT_EQ(notifier.GetComponents().size(), 1u);
   EXPECT_FALSE(p.component->R2L_GetBoolean(0, 0));
   const size_t queued = p.s.synth.Phases().GetEventQueue()->GetEngineEventCount();
@@ -58,20 +59,20 @@ TEST(InstIsPlayingBool, AChangeIsQueuedAndTriggeredOnce) {
 
 TEST(InstIsPlayingBool, SoundResetFiresOnlyAfterTheQuietTime) {
   Playing p;
-  CPlayStateNotifier& notifier = p.s.synth.GetPlayStateNotifier();
+  CPlayStateNotifier& notifier = AudioRoadOf(p.s.synth).GetPlayStateNotifier();
   // Never stopped: All Sound Off fires output 2.
-  EXPECT_TRUE(p.s.synth.ResetAllSound());
+  EXPECT_TRUE(AudioRoadOf(p.s.synth).ResetAllSound());
   EXPECT_EQ(p.Triggers(2), 1);
   // A stop re-arms the reset; within 100 ms of the stop's tick it fires nothing.
   notifier.SetPlaying(true);
   p.component->Tick();
   notifier.SetPlaying(false);
   p.component->Tick();
-  EXPECT_TRUE(p.s.synth.ResetAllSound());
+  EXPECT_TRUE(AudioRoadOf(p.s.synth).ResetAllSound());
   EXPECT_EQ(p.Triggers(2), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(CInstIsPlayingBool::kResetQuietMs + 20));
-  p.s.synth.AllowSoundReset();
-  EXPECT_TRUE(p.s.synth.ResetAllSound());
+  AudioRoadOf(p.s.synth).AllowSoundReset();
+  EXPECT_TRUE(AudioRoadOf(p.s.synth).ResetAllSound());
   EXPECT_EQ(p.Triggers(2), 2);
 }
 

@@ -14,16 +14,17 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
+#include "platform/MessageBox.h"
+#include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "tests/support/ArchiveInMemory.h"
 #include "tests/support/ScopedSetting.h"
-#include "platform/MessageBox.h"
-#include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/TestStreams.h"
 
@@ -232,7 +233,7 @@ TEST(InstRubyEditThreads, AScriptFeedsTheAudioWhileItsTextChanges) {
   s.Link(play, 0, out, 0);
   out->AfterLoad();
   ruby->SetScript("def event(i, v)\n  @k = (@k || 0) + 1\n  output 'count', @k\n  output 0, Array.new(v, 0.5)\nend");
-  s.synth.RebuildAudio();
+  AudioRoadOf(s.synth).RebuildAudio();
   ASSERT_TRUE(out->IsCodeReady());
 
   std::atomic<bool> done{false};

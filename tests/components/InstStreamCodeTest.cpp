@@ -14,6 +14,7 @@
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/InstStreamCode.h"
+#include "engine/AudioRoad.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/FileVersion.h"
@@ -439,7 +440,7 @@ TEST(InstStreamCode, RendersThroughTheEngine) {
   s.Link(source, 1, gain, 0);
   s.Link(gain, 1, out, 0);
   out->AfterLoad();  // the output's mono input pushes its type upstream
-  s.synth.RebuildAudio();
+  AudioRoadOf(s.synth).RebuildAudio();
   ASSERT_TRUE(out->IsCodeReady());
   std::vector<float> samples(4, 9.0f);
   void* outputs[] = {samples.data()};

@@ -19,6 +19,7 @@
 #include "look/GdiplusNames.h"
 #include "model/GuiMouseEvent.h"
 #include "platform/Archive.h"
+#include "platform/Window.h"
 #include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
@@ -363,6 +364,55 @@ TEST(MouseDrag, TheAccumulatorKeepsItsValueInTheUnitSquare) {
   f.above->Send(accu, Kind::MoveCaptured, 3, 0);  // 0.6 + 0.1
   EXPECT_NEAR(accu->R2L_GetPoint(0, 1).X, 0.7f, 1e-6);
   f.above->Send(accu, Kind::LeftUpCaptured, 3, 0);
+}
+
+TEST(MouseDrag, TheCursorGoesBackWhereThePressBeganWhenAsked) {
+  for (const bool restore : {false, true}) {
+    Fixture f;
+    CInst* drag = f.Make(TypeIds::MouseDrag);
+    CProbe* flag = f.s.Probe({}, {Boolean});
+    flag->boolean = restore;
+    f.s.Link(flag, 0, drag, 2);
+    SetCursorPos(100, 120);
+    f.above->Send(drag, Kind::LeftDown, 1, 1);
+    SetCursorPos(300, 40);
+    f.above->Send(drag, Kind::MoveCaptured, 9, 1);
+    f.above->Send(drag, Kind::LeftUpCaptured, 9, 1);
+    POINT at{0, 0};
+    GetCursorPos(&at);
+    EXPECT_EQ(at.x, restore ? 100 : 300) << restore;
+    EXPECT_EQ(at.y, restore ? 120 : 40) << restore;
+  }
+}
+
+TEST(MouseDrag, AHiddenCursorLeavingTheWorkAreaIsPutBackAndTheValueGoesOn) {
+  Fixture f;
+  auto* accu = static_cast<CInstMouseDragAccu*>(f.Make(TypeIds::MouseDragAccu));
+  CProbe* cursor = f.s.Probe({}, {String});
+  cursor->text = "HIDDEN";
+  f.s.Link(cursor, 0, accu, 1);
+  Gdiplus::PointF none;
+  EXPECT_EQ(accu->L2R_GetMousePositionInfo(1, &none, 0), nullptr);
+  SetCursorPos(200, 200);
+  f.above->Send(accu, Kind::LeftDown, 0, 0);
+  ASSERT_NE(accu->L2R_GetMousePositionInfo(2, &none, 0), nullptr);
+  EXPECT_EQ(accu->L2R_GetMousePositionInfo(3, &none, 0)->m_cursor, 14);
+  // Inside the work area less 5 pixels nothing moves the cursor.
+  SetCursorPos(5, 5);
+  f.above->Send(accu, Kind::MoveCaptured, 2, 0);  // 0.1
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 5);
+  // Beyond it: back to the start, and the next move counts from the value reached.
+  SetCursorPos(4, 5);
+  f.above->Send(accu, Kind::MoveCaptured, 4, 0);  // 0.2, the new reference
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 200);
+  EXPECT_EQ(at.y, 200);
+  f.above->Send(accu, Kind::MoveCaptured, 6, 0);  // 0.2 + 0.05 * (6 - 0)
+  EXPECT_NEAR(accu->R2L_GetPoint(0, 1).X, 0.5f, 1e-6);
+  f.above->Send(accu, Kind::LeftUpCaptured, 6, 0);
+  EXPECT_EQ(accu->L2R_GetMousePositionInfo(4, &none, 0), nullptr);
 }
 
 TEST(MouseDrag, TheAccumulatorSavesItsValueAndLoadsItUnclamped) {

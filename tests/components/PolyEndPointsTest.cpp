@@ -18,6 +18,7 @@
 #include "components/stream/InstStreamArray.h"
 #include "components/stream/InstStreamPolyBridges.h"
 #include "components/stream/InstVoicesToPoly.h"
+#include "engine/AudioRoad.h"
 #include "model/values/VoiceEvent.h"
 #include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
@@ -113,7 +114,7 @@ TEST(PolyEndPoints, TheFloodFindsTheAnalyserAndTheVoiceEngineLeavesItOut) {
   Rig p;
   CTestStream* poly = p.Section(1, Counter(1), 0);
   const Analysed a = Analyser(p, poly);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   CStreamEndPoints found;
   p.v2p->GetOutput(1)->L2R_GetPolyStreamEndPoints(p.v2p->NewTriggerId(), &found);
   EXPECT_EQ(found.size(), 2u);
@@ -134,7 +135,7 @@ TEST(PolyEndPoints, TheAnalyserRunsASectionThatVoicesPlayWhileTheyPlayOn) {
   p.Section(1, Counter(1), 0);
   CTestStream* second = p.Section(1, Counter(10), 1);
   const Analysed a = Analyser(p, second);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   ASSERT_EQ(p.v2p->GetEndPoints().size(), 2u);
   ASSERT_EQ(p.Start(60), 1);
   auto rendered = p.Render(3);
@@ -172,7 +173,7 @@ TEST(PolyEndPoints, ScalarValuesReachTheAnalysedVoiceAndStillReachThePlayingVoic
   p.s.Link(scaled, 0, mixer, 0);
   p.s.Link(mixer, 0, p.out, 0);
   const Analysed a = Analyser(p, scaled);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   ASSERT_EQ(p.Start(60, 127), 1);
   EXPECT_EQ(p.Render(1)[0], std::vector<float>{0.5f});
   // The analysed voice plays no note: velocity 0.
@@ -212,7 +213,7 @@ TEST(PolyEndPoints, TheSamplerGivesEveryPlayingLaneVoiceAfterVoice) {
   EXPECT_EQ(velocity.sampler->GetStreamType(), Poly);
   EXPECT_EQ(gate.sampler->GetStreamType(), PolyBoolean);
   EXPECT_EQ(velocity.sampler->GetOutput(0)->GetType(), FloatArray);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   // The samplers are the voice engine's end points: voices start without a mixer.
   EXPECT_EQ(p.v2p->GetEndPoints().size(), 2u);
   EXPECT_EQ(velocity.sampler->GetVoiceOwner(), p.v2p);
@@ -246,7 +247,7 @@ TEST(PolyEndPoints, TheSamplerReadsTheSectionsValuesInEachVoice) {
   Rig p;
   CTestStream* poly = p.Section(1, Counter(1), 0);
   const Sampler counted = PolySampler(p, poly, 0);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   ASSERT_EQ(p.Start(60), 1);
   p.Render(3);
   ASSERT_EQ(p.Start(61), 1);
@@ -271,7 +272,7 @@ TEST(PolyEndPoints, AForcedLinkFromAPolyOutputIntoAMonoEndPointCarriesNothing) {
   auto* recorder = p.Make<CInstStreamToFloatArray>(TypeIds::StreamToFloatArray_233);
   ASSERT_EQ(recorder->GetInput(0)->GetType(), Mono);
   ASSERT_NE(p.s.Link(poly, 0, recorder, 0), nullptr);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   ASSERT_EQ(p.Start(60), 1);
   EXPECT_EQ(p.Render(3)[0], (std::vector<float>{1, 2, 3}));
   ASSERT_EQ(p.Start(61), 1);  // a lane of the same voice block
@@ -292,7 +293,7 @@ TEST(PolyEndPoints, AForcedLinkFromAMonoOutputIntoAPolyInputCarriesNothing) {
   CTestStream* mono = p.Code(Counter(1), {Mono}, {Mono});
   p.s.Link(mono, 0, p.out, 1);
   ASSERT_NE(p.s.Link(mono, 0, poly, 0), nullptr);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   ASSERT_EQ(p.Start(60), 1);
   const auto rendered = p.Render(3);
   EXPECT_EQ(rendered[0], (std::vector<float>{60, 60, 60}));

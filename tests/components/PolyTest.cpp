@@ -18,6 +18,7 @@
 #include "code/CompiledCode.h"
 #include "components/stream/InstStreamPolyBridges.h"
 #include "components/stream/InstVoicesToPoly.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
 #include "model/values/VoiceEvent.h"
@@ -94,7 +95,7 @@ struct Rig {
   }
   // Lanes of the main block at a mixer's output.
   std::vector<float> Lanes(const CInstStreamPolyToMonoBase* mixer) {
-    const BYTE* block = s.synth.GetMainSoundProcess()->GetDataBlock();
+    const BYTE* block = AudioRoadOf(s.synth).GetMainSoundProcess()->GetDataBlock();
     std::vector<float> lanes(4);
     std::memcpy(lanes.data(), block + mixer->GetOutputOffset(), 16);
     return lanes;
@@ -117,7 +118,7 @@ TEST(VoicesToPoly, NoEndPointTakesNoVoice) {
   Rig p;
   CTestStream* poly = p.Code(kCopy, {Poly}, {Poly});
   p.s.Link(p.v2p, 1, poly, 0);  // a section that ends nowhere
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   EXPECT_EQ(p.Start(60), 0);
   EXPECT_TRUE(p.v2p->GetVoiceManager().GetActiveVoices().empty());
 }
@@ -125,7 +126,7 @@ TEST(VoicesToPoly, NoEndPointTakesNoVoice) {
 TEST(VoicesToPoly, NotesFillFourLanesBeforeASecondVoiceAndTheMixerSumsThem) {
   Rig p;
   p.Section(1, TypeIds::StreamPolyToMonoSum);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   EXPECT_EQ(p.v2p->GetEndPoints().size(), 1u);
   EXPECT_EQ(p.v2p->GetVoiceManager().GetPool().size(), 4u);
   EXPECT_EQ(p.Render(2), std::vector<float>(2, 0.0f));
@@ -154,7 +155,7 @@ TEST(VoicesToPoly, AStartReinitialisesOnlyItsOwnLane) {
   Rig p;
   auto* mixer = p.Section(1, TypeIds::StreamPolyToMonoPacked, kCount, false);
   Sink(p, {mixer}, {Mono4});
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   p.Start(60);
   p.Render(5);
   p.Start(61);
@@ -175,7 +176,7 @@ TEST(VoicesToPoly, TwoMixersRunTheVoicesOnce) {
   p.s.Link(first, 0, add, 0);
   p.s.Link(second, 0, add, 1);
   p.s.Link(add, 0, p.out, 0);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   EXPECT_EQ(p.v2p->GetEndPoints().size(), 2u);
   EXPECT_NE(first->GetVoiceCodeEntry() == nullptr, second->GetVoiceCodeEntry() == nullptr);
   p.Start(60);
@@ -186,12 +187,12 @@ TEST(VoicesToPoly, TwoMixersRunTheVoicesOnce) {
 TEST(VoicesToPoly, ARebuildOfTheSameGenerationDoesNothing) {
   Rig p;
   p.Section(1, TypeIds::StreamPolyToMonoSum);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   const BYTE* code = p.v2p->GetVoiceCode().Data();
   const int size = p.v2p->GetDataSize();
   EXPECT_GT(size, wb::datablock::kStreamDataOffset);
   p.Start(60);
-  const DWORD g = p.s.synth.GetGeneration();
+  const DWORD g = AudioRoadOf(p.s.synth).GetGeneration();
   p.v2p->RebuildVoices(g);
   p.v2p->RebuildVoices(g);
   const BYTE* again = p.v2p->GetVoiceCode().Data();
@@ -207,7 +208,7 @@ TEST(VoicesToPoly, RerouteStopsVoicesThatNoOwnerHolds) {
   p.Section(1, TypeIds::StreamPolyToMonoSum);
   wbtest::CProbe* source = p.s.Probe({}, {Voices});
   p.s.Link(source, 0, p.v2p, 0);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   p.Start(60);
   struct Owner : IVoiceOwner {
     explicit Owner(CSynth* s) : IVoiceOwner(s) { Subscribe(); }
@@ -229,7 +230,7 @@ TEST(PolyToMono, PackedAndPlainSumsMaskTheFreedLanes) {
   p.s.Link(poly, 0, packed, 0);
   p.s.Link(poly, 0, plain, 0);
   Sink(p, {packed, plain}, {Mono4, Mono});
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   for (int i = 0; i < 6; ++i) p.Start(60 + i);
   p.Send(wb::voice::kRelease, 0, 2);  // voice 0, lane 1
   p.Render(1);
@@ -247,7 +248,7 @@ TEST(PolyToMono, ExtremesOfNoVoiceAndOfMaskedLanes) {
   auto* maxPacked = p.Make<CInstStreamPolyToMonoBase>(TypeIds::StreamPolyToMonoMaxPacked);
   for (auto* m : {max, min, maxPacked}) p.s.Link(poly, 0, m, 0);
   Sink(p, {max, min, maxPacked}, {Mono, Mono, Mono4});
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   const float inf = std::numeric_limits<float>::infinity();
   p.Render(1);
   EXPECT_EQ(p.Lanes(max), std::vector<float>(4, -inf));
@@ -276,7 +277,7 @@ TEST(PolyToMono, SelectiveReadsOnlyAVoiceInsideTheTable) {
     p.s.Link(poly, 0, selective, 0);
     p.s.Link(p.Code(Constant(c.index), {}, {Mono}), 0, selective, 1);
     Sink(p, {selective}, {Mono4});
-    p.s.synth.RebuildAudio();
+    AudioRoadOf(p.s.synth).RebuildAudio();
     for (int i = 0; i < 14; ++i) p.Start(20 + i);  // voices 0..2 full, voice 3 lanes 0 and 1
     // The mixer runs in the first stage pass, before the index's own code: it reads the index of
     // the sample before.
@@ -309,7 +310,7 @@ TEST(PolyToMono, HopCollectsEveryHopSamples) {
   hop->L2R_TriggerId(hop->NewTriggerId(), 1);
   EXPECT_EQ(hop->GetHopMask(), 3);
   p.s.Link(hop, 0, p.out, 0);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   p.Start(60);
   EXPECT_EQ(p.v2p->GetEndPoints().size(), 1u);
   // The counter runs every sample; the output follows at samples 0, 4, 8 ... of the engine.
@@ -326,7 +327,7 @@ TEST(MonoToPoly, EveryVoiceSeesTheMonoValue) {
   auto* mixer = p.Make<CInstStreamPolyToMonoBase>(TypeIds::StreamPolyToMonoSum);
   p.s.Link(poly, 0, mixer, 0);
   p.s.Link(mixer, 0, p.out, 0);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   EXPECT_EQ(m2p->GetSharedBlock()[0], 1.0f);
   p.Start(60);
   p.Start(61);
@@ -345,7 +346,7 @@ TEST(VoicesToPoly, AScalarInputReachesEveryVoiceAndFollowsItsChanges) {
   auto* mixer = p.Make<CInstStreamPolyToMonoBase>(TypeIds::StreamPolyToMonoSum);
   p.s.Link(poly, 0, mixer, 0);
   p.s.Link(mixer, 0, p.out, 0);
-  p.s.synth.RebuildAudio();
+  AudioRoadOf(p.s.synth).RebuildAudio();
   p.Start(60);
   p.Start(61);
   EXPECT_EQ(p.Render(1), std::vector<float>(1, 1.5f));

@@ -19,6 +19,7 @@
 #include "components/media/sequencer/SeqTrack.h"
 #include "components/stream/InstStreamVstInput.h"
 #include "components/stream/InstStreamVstOutput.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -54,7 +55,7 @@ struct AudioTrackRig {
     root->CreateLink(in, 0, track, 0);
     root->CreateLink(track, 0, out, 0);
     synth.SetSampleRate(48000.0f, false);
-    synth.RebuildAudio();
+    AudioRoadOf(synth).RebuildAudio();
   }
   CSeqTrackBase& Track() { return *static_cast<CSeqTrackBase*>(track->GetTrack()); }
   // One block of `input` through the engine; the host output.

@@ -18,6 +18,7 @@
 #include "components/media/sequencer/SeqTrack.h"
 #include "components/stream/InstStreamVstInput.h"
 #include "components/stream/InstStreamVstOutput.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
@@ -46,7 +47,7 @@ TEST(SequencerThreads, RecordingOnTheRenderThreadWhileTheUiDrawsAndExports) {
   out->AddChannelInput();
   root->CreateLink(in, 0, track, 0);
   root->CreateLink(track, 0, out, 0);
-  synth.RebuildAudio();
+  AudioRoadOf(synth).RebuildAudio();
   auto& seqTrack = *static_cast<CSeqTrackBase*>(track->GetTrack());
   seqTrack.SetFlag(CSeqTrackBase::kFlagArm, true);
   CSequencer& seq = *synth.GetSequencer();

@@ -19,11 +19,12 @@
 #include "components/stream/InstStreamMidiValue.h"
 #include "components/stream/InstStreamSamplePos.h"
 #include "components/stream/InstStreamVstOutput.h"
+#include "components/stream/StreamKindTexts.h"
+#include "engine/AudioRoad.h"
 #include "engine/HostTransport.h"
 #include "model/TimedEventQueue.h"
 #include "model/values/MidiMessage.h"
 #include "platform/RunMode.h"
-#include "components/stream/StreamKindTexts.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -170,7 +171,7 @@ struct KindHost {
       out->AddChannelInput();
       root->CreateLink(kind, i, out, i);
     }
-    synth.RebuildAudio();
+    AudioRoadOf(synth).RebuildAudio();
   }
   // The last sample of each host channel after rendering `frames` samples.
   std::vector<float> Render(int frames = 4) {
@@ -216,8 +217,8 @@ TEST(StreamKinds, TransportStreamsFollowTheHostValues) {
 TEST(StreamKinds, SamplePositionReadsItsOwnEngine) {
   KindHost a(TypeIds::StreamSamplePos);
   KindHost b(TypeIds::StreamSamplePosDouble);
-  a.synth.GetPlayStateNotifier().SetPlaying(true);
-  b.synth.GetPlayStateNotifier().SetPlaying(true);
+  AudioRoadOf(a.synth).GetPlayStateNotifier().SetPlaying(true);
+  AudioRoadOf(b.synth).GetPlayStateNotifier().SetPlaying(true);
   const float first = a.Render(4)[0];
   a.Render(4);
   const float later = a.Render(4)[0];

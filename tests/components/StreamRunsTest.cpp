@@ -21,6 +21,7 @@
 #include "components/stream/InstStreamKind.h"
 #include "components/stream/InstVoicesToPoly.h"
 #include "components/stream/StreamKindTexts.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/HostTransport.h"
 #include "engine/MonoSoundProcess.h"
@@ -88,8 +89,8 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   ClearCodeFault();
   wbtest::Schematic s{false};
   wb::ResetHostTransport();
-  s.synth.SetBeatsPerSample(0.0123);
-  s.synth.GetPlayStateNotifier().SetPlaying(playing);
+  AudioRoadOf(s.synth).SetBeatsPerSample(0.0123);
+  AudioRoadOf(s.synth).GetPlayStateNotifier().SetPlaying(playing);
   CInst* kind = make(s);
   Render r;
   if (!kind) return r;
@@ -98,7 +99,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   auto* out = s.Add(new wbtest::CTestOutput(s.root(), channels));
   for (int i = 0; i < kind->GetInputCount(); ++i) s.Link(s.Add(new wbtest::CTestStream(s.root(), Moving(i).c_str())), 0, kind, i);
   for (int o = 0; o < kind->GetOutputCount(); ++o) s.Link(kind, o, out, o);
-  s.synth.RebuildAudio();
+  AudioRoadOf(s.synth).RebuildAudio();
   out->SetRunsEnabled(runs);
   r.channels = RenderBlocks(s, channels);
   if (CMonoSoundProcess* process = out->GetSoundProcess())
@@ -272,7 +273,7 @@ VoiceRender RenderVoiceKind(const Maker& make, bool fast) {
     s.Link(mixer, 0, out, 0);
     break;
   }
-  s.synth.RebuildAudio();
+  AudioRoadOf(s.synth).RebuildAudio();
   out->SetRunsEnabled(fast);
   int note = 40, id = 1;
   auto start = [&](int count) {

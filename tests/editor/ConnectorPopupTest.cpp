@@ -14,6 +14,7 @@
 #include "editor/actions/UndoHistory.h"
 #include "editor/controls/ConnectorPopup.h"
 #include "editor/window/SchematicWnd.h"
+#include "engine/AudioRoad.h"
 #include "engine/EditorSession.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
@@ -48,7 +49,7 @@ struct ConnectorPopup : ::testing::Test {
     ruby->SetOff(true, false);
     module->RebuildConnectors();
     SessionOf(s.synth).SetCurrentModule(module);
-    s.synth.ApplyChanges(false, false, true);
+    AudioRoadOf(s.synth).ApplyChanges(false, false, true);
   }
   ~ConnectorPopup() override {
     SessionOf(s.synth).SetCurrentModule(nullptr);

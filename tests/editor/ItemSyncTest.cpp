@@ -14,7 +14,6 @@
 #include "editor/view/SchematicView.h"
 #include "engine/EditorSession.h"
 #include "engine/EngineRegistries.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"

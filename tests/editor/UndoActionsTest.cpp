@@ -14,9 +14,9 @@
 #include "editor/actions/Actions.h"
 #include "editor/actions/UndoHistory.h"
 #include "editor/view/SchematicView.h"
+#include "engine/AudioRoad.h"
 #include "engine/EditorSession.h"
 #include "engine/EngineRegistries.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
@@ -89,7 +89,7 @@ struct Bench {
     SessionOf(s.synth).SetCurrentModule(a);
     // Settled as after a load: the module connectors' types derived from their links.
     for (CInstCustom* m : {a, b}) CItemHandle(m->GetContents()->GetComponents().front()).RefreshParentConnectors();
-    s.synth.ApplyChanges(false, false, true);
+    AudioRoadOf(s.synth).ApplyChanges(false, false, true);
   }
   ~Bench() { SessionOf(s.synth).SetCurrentModule(nullptr); }
 

@@ -27,19 +27,20 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/stream/InstStreamAsio.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
+#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "model/TimedEventQueue.h"
-#include "platform/RunMode.h"
-#include "engine/Synth.h"
 #include "platform/JackLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
+#include "platform/RunMode.h"
 #include "tests/support/DummyJackServer.h"
 
 extern char** environ;
@@ -267,7 +268,7 @@ TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
     return StartAsioStream(synth, &output, 0, nullptr);
   }));
   EXPECT_EQ(GetAsioStreamEngine(), &synth);
-  EXPECT_EQ(synth.GetAudioOutput(), &output);
+  EXPECT_EQ(AudioRoadOf(synth).GetAudioOutput(), &output);
   // The server's thread renders the engine's output block after block, and another client of
   // the server (jack_rec, 16-bit) records what our second channel carried: -0.25 throughout.
   EXPECT_TRUE(WaitFor([&] { return output.samples.load() >= 1024; }));
@@ -301,7 +302,7 @@ TEST(AsioStream, PlaysAnEngineIntoAJackServer) {
   EXPECT_EQ(GetAsioStreamEngine(), nullptr);
   EXPECT_EQ(g_runningAsioOutput.load(), nullptr);
   EXPECT_EQ(GetAsioDriverIndex(), -1);
-  EXPECT_EQ(synth.GetAudioOutput(), nullptr);
+  EXPECT_EQ(AudioRoadOf(synth).GetAudioOutput(), nullptr);
   const int rendered = output.samples.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(output.samples.load(), rendered);
@@ -366,13 +367,13 @@ TEST(AsioStream, ComponentsFollowTheDriverAndCarryItsChannels) {
       root->CreateLink(in, 0, out, 0);
       root->CreateLink(in, 1, out, 1);
       root->CreateLink(in, 5, out, 0);  // keeps output 5 linked when the driver has fewer
-      synth.RebuildAudio();
+      AudioRoadOf(synth).RebuildAudio();
       EXPECT_TRUE(out->R2L_GetString(1, 0).Find("***** Sample Rate *****") >= 0);
       // An output beyond the 32nd reads a variable nothing writes, not the block's start.
       const int beyond = in->R2L_GetOffset(1, 32);
       EXPECT_GT(beyond, 0);
-      ASSERT_NE(synth.GetMainSoundProcess(), nullptr);
-      const float* silence = reinterpret_cast<const float*>(synth.GetMainSoundProcess()->GetDataBlock() + beyond);
+      ASSERT_NE(AudioRoadOf(synth).GetMainSoundProcess(), nullptr);
+      const float* silence = reinterpret_cast<const float*>(AudioRoadOf(synth).GetMainSoundProcess()->GetDataBlock() + beyond);
       EXPECT_EQ(silence[0] + silence[1] + silence[2] + silence[3], 0.0f);
 
       // One block through the compiled code, with the server's thread held off: the input's

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/CodeFault.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstWireless.h"
-#include "catalogue/ComponentCreators.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Debug.h"
@@ -98,7 +99,7 @@ TEST(AudioRoad, ConstantCounterCopyMergeAndConversionRenderExactSamples) {
   for (const Case& c : cases) {
     Road r;
     c.build(r);
-    r.s.synth.RebuildAudio();
+    AudioRoadOf(r.s.synth).RebuildAudio();
     ASSERT_TRUE(r.out->IsCodeReady()) << c.name;
     EXPECT_EQ(r.Render(4), c.expected) << c.name;
   }
@@ -116,7 +117,7 @@ TEST(AudioRoad, TheLinkedBufferHoldsTheStagesInOrder) {
                           {Stream});
   r.s.Link(a, 0, b, 0);
   r.Feed(b);
-  r.s.synth.RebuildAudio();
+  AudioRoadOf(r.s.synth).RebuildAudio();
   // b's output is placed first (12864), then its input's source, a's output (12880).
   EXPECT_EQ(b->GetOutputOffsets(), (std::vector<int>{12864}));
   EXPECT_EQ(b->GetInputOffsets(), (std::vector<int>{12880}));
@@ -177,13 +178,13 @@ TEST(AudioRoad, StreamsCrossModuleBoundariesAtAnyDepth) {
   };
   Road flat;
   build(flat, 0);
-  flat.s.synth.RebuildAudio();
+  AudioRoadOf(flat.s.synth).RebuildAudio();
   const std::vector<float> expected = flat.Render(8);
   ASSERT_EQ(expected, (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7}));
   for (int depth : {1, 2}) {
     Road r;
     build(r, depth);
-    r.s.synth.RebuildAudio();
+    AudioRoadOf(r.s.synth).RebuildAudio();
     EXPECT_EQ(r.Render(8), expected) << depth;
   }
 }
@@ -219,7 +220,7 @@ TEST(AudioRoad, StreamsCrossWirelessLinks) {
     r.s.root()->RelinkAllWireless();
     ASSERT_EQ(in->GetFeedingOutputs().size(), c.sources.size());
     r.Feed(module);
-    r.s.synth.RebuildAudio();
+    AudioRoadOf(r.s.synth).RebuildAudio();
     ASSERT_TRUE(r.out->IsCodeReady());
     EXPECT_EQ(r.Render(4), c.expected) << c.sources.size();
   }
@@ -228,11 +229,11 @@ TEST(AudioRoad, StreamsCrossWirelessLinks) {
 TEST(AudioRoad, TheCounterRunsOnAcrossBlocksAndRestartsAtEachRebuild) {
   Road r;
   r.Feed(r.Code(kCounter));
-  r.s.synth.RebuildAudio();
+  AudioRoadOf(r.s.synth).RebuildAudio();
   r.Render(64);
   EXPECT_EQ(r.Render(2), (std::vector<float>{64, 65}));
-  EXPECT_EQ(r.s.synth.GetSampleCounter(), 66);
-  r.s.synth.RebuildAudio();
+  EXPECT_EQ(AudioRoadOf(r.s.synth).GetSampleCounter(), 66);
+  AudioRoadOf(r.s.synth).RebuildAudio();
   EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
 }
 
@@ -241,18 +242,18 @@ TEST(AudioRoad, SilenceWhileUncompiledOrOffCoversExactlyTheRange) {
   r.Feed(r.Code(kConstant));
   // Before the first rebuild: zeros in [2, 5), the rest of the buffer untouched.
   EXPECT_EQ(r.Render(3, 2, 7), (std::vector<float>{9, 9, 0, 0, 0, 9, 9}));
-  r.s.synth.RebuildAudio();
+  AudioRoadOf(r.s.synth).RebuildAudio();
   EXPECT_EQ(r.Render(3, 2, 7), (std::vector<float>{9, 9, 0.25f, 0.25f, 0.25f, 9, 9}));
   // Inside a suspension that stops the devices the engine is off.
-  r.s.synth.SuspendEngine(true, true, false);
+  AudioRoadOf(r.s.synth).SuspendEngine(true, true, false);
   EXPECT_EQ(r.Render(3, 2, 7), (std::vector<float>{9, 9, 0, 0, 0, 9, 9}));
   // Nested: one resume leaves it off but clears rebuild-suspended.
-  r.s.synth.SuspendEngine(true, true, false);
-  r.s.synth.ResumeEngine(true, true, false, false);
-  EXPECT_EQ(r.s.synth.GetEngineOffCount(), 1);
-  EXPECT_FALSE(r.s.synth.IsRebuildSuspended());
+  AudioRoadOf(r.s.synth).SuspendEngine(true, true, false);
+  AudioRoadOf(r.s.synth).ResumeEngine(true, true, false, false);
+  EXPECT_EQ(AudioRoadOf(r.s.synth).GetEngineOffCount(), 1);
+  EXPECT_FALSE(AudioRoadOf(r.s.synth).IsRebuildSuspended());
   EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
-  r.s.synth.ResumeEngine(true, true, false, false);
+  AudioRoadOf(r.s.synth).ResumeEngine(true, true, false, false);
   EXPECT_EQ(r.Render(1), (std::vector<float>{0.25f}));
   // Adding into the buffer instead of writing it.
   std::vector<float> samples = {1, 1};
@@ -264,36 +265,36 @@ TEST(AudioRoad, SilenceWhileUncompiledOrOffCoversExactlyTheRange) {
 TEST(AudioRoad, GenerationsAndTheSoundResetArming) {
   {
     Road bare;
-    bare.s.synth.SetHostAudioOutput(nullptr);
-    const DWORD before = bare.s.synth.GetGeneration();
-    bare.s.synth.RebuildAudio();  // no output: nothing changes
-    EXPECT_EQ(bare.s.synth.GetGeneration(), before);
-    EXPECT_FALSE(bare.s.synth.IsAudioCompiled());
-    bare.s.synth.SetHostAudioOutput(bare.out);
+    AudioRoadOf(bare.s.synth).SetHostAudioOutput(nullptr);
+    const DWORD before = AudioRoadOf(bare.s.synth).GetGeneration();
+    AudioRoadOf(bare.s.synth).RebuildAudio();  // no output: nothing changes
+    EXPECT_EQ(AudioRoadOf(bare.s.synth).GetGeneration(), before);
+    EXPECT_FALSE(AudioRoadOf(bare.s.synth).IsAudioCompiled());
+    AudioRoadOf(bare.s.synth).SetHostAudioOutput(bare.out);
   }
   Road r;
   r.Feed(r.Code(kAccumulator));
-  const DWORD before = r.s.synth.GetGeneration();
-  r.s.synth.RebuildAudio();
-  EXPECT_EQ(r.s.synth.GetGeneration(), before + 1);
-  EXPECT_TRUE(r.s.synth.IsAudioCompiled());
+  const DWORD before = AudioRoadOf(r.s.synth).GetGeneration();
+  AudioRoadOf(r.s.synth).RebuildAudio();
+  EXPECT_EQ(AudioRoadOf(r.s.synth).GetGeneration(), before + 1);
+  EXPECT_TRUE(AudioRoadOf(r.s.synth).IsAudioCompiled());
   r.Render(5);
   // All Sound Off writes the initial values again; a second one waits for the re-arming.
-  EXPECT_TRUE(r.s.synth.ResetAllSound());
+  EXPECT_TRUE(AudioRoadOf(r.s.synth).ResetAllSound());
   EXPECT_EQ(r.Render(2), (std::vector<float>{0, 1}));
-  EXPECT_FALSE(r.s.synth.ResetAllSound());
+  EXPECT_FALSE(AudioRoadOf(r.s.synth).ResetAllSound());
   EXPECT_EQ(r.Render(1), (std::vector<float>{2}));
-  r.s.synth.AllowSoundReset();
-  EXPECT_TRUE(r.s.synth.ResetAllSound());
+  AudioRoadOf(r.s.synth).AllowSoundReset();
+  EXPECT_TRUE(AudioRoadOf(r.s.synth).ResetAllSound());
   EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
 }
 
 TEST(AudioRoad, TimedEventsFireAtTheirSampleBetweenRenderedSamples) {
   Road r;
   r.Feed(r.Code(kCounter));
-  r.s.synth.RebuildAudio();
+  AudioRoadOf(r.s.synth).RebuildAudio();
   std::vector<int> counters;
-  auto* event = new CTimedEventCustom(nullptr, "e", [&] { counters.push_back(r.s.synth.GetSampleCounter()); }, [] {});
+  auto* event = new CTimedEventCustom(nullptr, "e", [&] { counters.push_back(AudioRoadOf(r.s.synth).GetSampleCounter()); }, [] {});
   event->m_time = 3.0 / 44100.0;
   r.s.synth.Phases().QueueTimedEvent(event);
   EXPECT_EQ(r.Render(6), (std::vector<float>{0, 1, 2, 3, 4, 5}));
@@ -309,7 +310,7 @@ TEST(AudioRoad, AnEventInsideABlockLandsOnItsSampleInRunsAsSampleBySample) {
       Road r;
       CTestStream* copy = r.Code(kCopy, {Stream});
       r.Feed(copy);
-      r.s.synth.RebuildAudio();
+      AudioRoadOf(r.s.synth).RebuildAudio();
       r.out->SetRunsEnabled(runs);
       BYTE* slot = r.out->GetSoundProcess()->GetDataBlock() + copy->GetInputOffsets().at(0);
       auto* event = new CTimedEventCustom(nullptr, "e", [slot] {
@@ -346,7 +347,7 @@ class AudioRoadFault : public ::testing::TestWithParam<FaultCase> {
 TEST_P(AudioRoadFault, TheEditorSurvivesRecordsSkipsAndReportsOnItsUiThread) {
   Road r(0);
   r.Feed(r.Code(GetParam().text));
-  r.s.synth.RebuildAudio();
+  AudioRoadOf(r.s.synth).RebuildAudio();
   EXPECT_EQ(r.Render(4), Repeat(0.0f, 4));  // the fault came before the output was written
   const CodeFaultRecord record = GetCodeFaultRecord();
   const wb::CodeBuffer& code = r.out->GetSampleCode();
@@ -360,9 +361,9 @@ TEST_P(AudioRoadFault, TheEditorSurvivesRecordsSkipsAndReportsOnItsUiThread) {
   r.Render(4);
   EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1);
   // The report is the UI thread's, once.
-  EXPECT_TRUE(r.s.synth.GetCrashText().IsEmpty());
+  EXPECT_TRUE(AudioRoadOf(r.s.synth).GetCrashText().IsEmpty());
   r.s.synth.OnUiTimer();
-  const std::string text = r.s.synth.GetCrashText().str();
+  const std::string text = AudioRoadOf(r.s.synth).GetCrashText().str();
   // The instructions before the fault, then from the faulting one on, marked ">>>  ".
   EXPECT_EQ(text.rfind("Stream assmembler code caused a crash\r\npush rbp;", 0), 0u) << text;
   const size_t mark = text.find("\r\n>>>  ");
@@ -378,10 +379,10 @@ TEST_P(AudioRoadFault, TheEditorSurvivesRecordsSkipsAndReportsOnItsUiThread) {
 TEST_P(AudioRoadFault, AnExportedProductRunsTheCodeAgainEverySample) {
   Road r(3);
   r.Feed(r.Code(GetParam().text));
-  r.s.synth.RebuildAudio();
+  AudioRoadOf(r.s.synth).RebuildAudio();
   EXPECT_EQ(r.Render(3), Repeat(0.0f, 3));
   EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 3);
-  EXPECT_EQ(r.s.synth.GetSampleCounter(), 3);
+  EXPECT_EQ(AudioRoadOf(r.s.synth).GetSampleCounter(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AudioRoadFault,
@@ -393,7 +394,7 @@ TEST(AudioRoad, CodeTooLargeIsSilentAndToldOnTheUiThread) {
   r.Feed(r.Code(kConstant));
   const int size = GetCodeBufferSize();
   SetCodeBufferSize(8);  // not even the prologue fits
-  r.s.synth.RebuildAudio();
+  AudioRoadOf(r.s.synth).RebuildAudio();
   SetCodeBufferSize(size);
   EXPECT_FALSE(r.out->IsCodeReady());
   EXPECT_EQ(r.Render(2), Repeat(0.0f, 2));

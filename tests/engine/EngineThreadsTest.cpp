@@ -21,6 +21,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Listener.h"
 #include "engine/StreamEndPoint.h"
@@ -92,7 +93,7 @@ wbtest::Schematic* CompiledChain(const char* code) {
   auto* s = new wbtest::Schematic(false);
   CTestOutput* out = s->Add(new CTestOutput(s->root(), 1));
   s->Link(s->Add(new CTestStream(s->root(), code)), 0, out, 0);
-  s->synth.RebuildAudio();
+  AudioRoadOf(s->synth).RebuildAudio();
   return s;
 }
 
@@ -101,32 +102,32 @@ TEST(EngineThreads, RenderingWhileTheUiThreadEditsTheSchematic) {
   wbtest::Schematic s(false);
   CTestOutput* out = s.Add(new CTestOutput(s.root(), 1));
   s.Link(s.Add(new CTestStream(s.root(), kQuarter)), 0, out, 0);
-  s.synth.RebuildAudio();
+  AudioRoadOf(s.synth).RebuildAudio();
   CSynth& synth = s.synth;
   // The quarter alone, with the half added, and silence while the engine is off.
   RenderThread render(synth, {0.25f, 0.75f, 0.0f});
   for (int i = 0; i < 40; ++i) {
     // Add a stream component and link it: a full recompile at the resume.
-    synth.SuspendEngine(true, true, false);
+    AudioRoadOf(synth).SuspendEngine(true, true, false);
     CTestStream* half = s.Add(new CTestStream(s.root(), kHalf));
     CLink* link = s.Link(half, 0, out, 0);
-    synth.ResumeEngine(true, true, false, true);
+    AudioRoadOf(synth).ResumeEngine(true, true, false, true);
     render.WaitForBlocks(2);
     // An applied edit recompiles while the engine runs.
-    synth.ApplyChanges(true, false, false);
+    AudioRoadOf(synth).ApplyChanges(true, false, false);
     render.WaitForBlocks(2);
     // Unlink and remove it: a relink at the resume, then a rebuild.
-    synth.SuspendEngine(true, true, false);
+    AudioRoadOf(synth).SuspendEngine(true, true, false);
     link->Detach(true);  // out of both connectors and the module's contents
     delete link;
     s.root()->GetContents()->RemoveComponent(half);
     delete half;
-    synth.ResumeEngine(true, true, false, false);
-    synth.RebuildAudio();
+    AudioRoadOf(synth).ResumeEngine(true, true, false, false);
+    AudioRoadOf(synth).RebuildAudio();
     render.WaitForBlocks(2);
     // A suspension without stopping the devices keeps rendering.
-    synth.SuspendEngine(false, false, true);
-    synth.ResumeEngine(false, false, false, false);
+    AudioRoadOf(synth).SuspendEngine(false, false, true);
+    AudioRoadOf(synth).ResumeEngine(false, false, false, false);
   }
   render.Stop();
   EXPECT_EQ(render.Unexpected(), 0.0f);
@@ -156,9 +157,9 @@ TEST(EngineThreads, RenderingThroughRecompilesAndThenTearingDown) {
   {
     RenderThread render(s->synth, {}, counting);
     for (int i = 0; i < 50; ++i) {
-      s->synth.SuspendEngine(true, true, false);
-      s->synth.ResumeEngine(true, true, false, true);
-      s->synth.ApplyChanges(true, false, false);
+      AudioRoadOf(s->synth).SuspendEngine(true, true, false);
+      AudioRoadOf(s->synth).ResumeEngine(true, true, false, true);
+      AudioRoadOf(s->synth).ApplyChanges(true, false, false);
       if (i % 10 == 0) render.WaitForBlocks(2);
     }
     // The engine renders on after the last recompile.
@@ -175,7 +176,7 @@ TEST(EngineThreads, RenderingThroughRecompilesAndThenTearingDown) {
   // in after the recompiles still plays the counter up to the end.
   std::vector<float> samples(4, 9.0f);
   void* outputs[] = {samples.data()};
-  s->synth.RebuildAudio();
+  AudioRoadOf(s->synth).RebuildAudio();
   s->synth.ProcessBlock(nullptr, outputs, 0, 4);
   EXPECT_EQ(samples, (std::vector<float>{0, 1, 2, 3}));
   delete s;  // under ASan: nothing the render used is touched after it is freed
@@ -240,7 +241,7 @@ TEST(EngineThreads, TeardownWithRegisteredComponentsRunningTimersAndARenderInFli
     CSlowOutput* out = s->Add(new CSlowOutput(s->root(), 1));
     listening = s->Add(new CListeningStream(s->root()));
     s->Link(listening, 0, out, 0);
-    s->synth.RebuildAudio();
+    AudioRoadOf(s->synth).RebuildAudio();
     s->synth.Phases().QueueTimedEvent(new CFarEvent(listening, 1e6));
     s->synth.Phases().QueueUiEvent(new CFarEvent(listening, 1e6));
   });

@@ -13,6 +13,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/stream/InstStreamVstOutput.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostTransport.h"
 #include "engine/Synth.h"
@@ -161,21 +162,21 @@ TEST_F(HostTransport, RenderingWhilePlayingAdvancesThePosition) {
   auto* out = static_cast<CInstStreamVstOutput*>(CreateComponent(TypeIds::StreamVstOutput, root, at));
   root->GetContents()->AddComponent(out);
   out->AddChannelInput();
-  synth.RebuildAudio();
+  AudioRoadOf(synth).RebuildAudio();
   std::vector<float> buffer(16);
   void* outs[] = {buffer.data()};
-  synth.SetBeatsPerSample(0.5);
+  AudioRoadOf(synth).SetBeatsPerSample(0.5);
   synth.ProcessBlock(nullptr, outs, 0, 16);
   EXPECT_EQ(wb::GetHostValue(HOST_POSITION), 0.0);
   EXPECT_FALSE(wb::IsHostValueDirty(HOST_POSITION));
-  synth.GetPlayStateNotifier().SetPlaying(true);
+  AudioRoadOf(synth).GetPlayStateNotifier().SetPlaying(true);
   synth.ProcessBlock(nullptr, outs, 0, 16);
   EXPECT_EQ(wb::GetHostValue(HOST_POSITION), 8.0);
   EXPECT_EQ(wb::GetHostValue(HOST_BAR_START), 8.0);
   EXPECT_TRUE(wb::IsHostValueDirty(HOST_POSITION));
   EXPECT_TRUE(wb::IsHostValueDirty(HOST_BAR_START));
-  EXPECT_EQ(synth.GetPlayPosition(), 16);
-  synth.GetPlayStateNotifier().SetPlaying(false);
+  EXPECT_EQ(AudioRoadOf(synth).GetPlayPosition(), 16);
+  AudioRoadOf(synth).GetPlayStateNotifier().SetPlaying(false);
 }
 
 // Instances processing on several threads set the process-wide values, each under the global

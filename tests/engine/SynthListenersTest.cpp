@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
 #include "engine/Listener.h"
+#include "engine/Synth.h"
 #include "platform/MessageLoop_headless.h"
 #include "tests/support/TestKinds.h"
 
@@ -72,9 +73,9 @@ const std::vector<ListCase>& Cases() {
       {"voice owner", [](Listener& l) { l.IVoiceOwner::Subscribe(); },
        [](Listener& l) { l.IVoiceOwner::Unsubscribe(); }, [](CSynth& s) { s.NotifyVoiceEnded(7); }},
       {"pre-compile", [](Listener& l) { l.IPreCompileListener::Subscribe(); },
-       [](Listener& l) { l.IPreCompileListener::Unsubscribe(); }, [](CSynth& s) { s.RecompileAll(); }},
+       [](Listener& l) { l.IPreCompileListener::Unsubscribe(); }, [](CSynth& s) { AudioRoadOf(s).RecompileAll(); }},
       {"after change", [](Listener& l) { l.IVoiceProcessor::Subscribe(); },
-       [](Listener& l) { l.IVoiceProcessor::Unsubscribe(); }, [](CSynth& s) { s.ApplyChanges(false, false, false); }},
+       [](Listener& l) { l.IVoiceProcessor::Unsubscribe(); }, [](CSynth& s) { AudioRoadOf(s).ApplyChanges(false, false, false); }},
   };
   return cases;
 }
@@ -295,15 +296,15 @@ TEST(SynthListeners, AnAppliedEditRefreshesTheCurrentModuleThenTellsTheAfterChan
   listener.IVoiceProcessor::Subscribe();
   wbtest::CProbe* probe = s.Probe({}, {});
   // Inside an edit nothing happens, not even the notification.
-  s.synth.SuspendEngine(false, false, false);
-  s.synth.ApplyChanges(true, true, true);
+  AudioRoadOf(s.synth).SuspendEngine(false, false, false);
+  AudioRoadOf(s.synth).ApplyChanges(true, true, true);
   EXPECT_EQ(probe->rulesRefreshed, 0);
   EXPECT_TRUE(order.empty());
-  s.synth.ResumeEngine(false, false, false, false);
-  s.synth.ApplyChanges(false, false, true);
+  AudioRoadOf(s.synth).ResumeEngine(false, false, false, false);
+  AudioRoadOf(s.synth).ApplyChanges(false, false, true);
   EXPECT_EQ(probe->rulesRefreshed, 1);
   EXPECT_EQ(order, (Order{1}));
-  s.synth.ApplyChanges(false, false, false);  // no refresh asked: only the notification
+  AudioRoadOf(s.synth).ApplyChanges(false, false, false);  // no refresh asked: only the notification
   EXPECT_EQ(probe->rulesRefreshed, 1);
   EXPECT_EQ(order, (Order{1, 1}));
 }

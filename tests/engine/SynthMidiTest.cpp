@@ -9,6 +9,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/media/InstMidiVstInput.h"
 #include "components/media/InstMidiVstOutput.h"
+#include "engine/AudioRoad.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
@@ -183,7 +184,7 @@ struct Road : Rig {
     auto* counter = s.Add(new wbtest::CTestStream(
         s.root(), "streamout out0; float n=0; float one=1; movaps xmm0,n; movaps out0,xmm0; addps xmm0,one; movaps n,xmm0;"));
     s.Link(counter, 0, out, 0);
-    s.synth.RebuildAudio();
+    AudioRoadOf(s.synth).RebuildAudio();
   }
   std::vector<float> Render(int count) {
     std::vector<float> samples(static_cast<size_t>(count));
@@ -203,11 +204,11 @@ TEST(SynthMidi, AllSoundOffResetsOncePerArmingAndIsDeliveredAllTheSame) {
   r.ports->Deliver(0, {0xB0, 120, 0});  // not re-armed: nothing is reset
   r.s.synth.Host().OnHostMidiIn(CMidiMessage(0xBF, 120, 0));
   EXPECT_EQ(r.Render(1), (std::vector<float>{2}));
-  r.s.synth.AllowSoundReset();
+  AudioRoadOf(r.s.synth).AllowSoundReset();
   r.s.synth.Host().OnHostMidiIn(CMidiMessage(0xBF, 120, 0));
   EXPECT_EQ(r.Render(1), (std::vector<float>{0}));
   // Other controllers and other kinds with 120 reset nothing.
-  r.s.synth.AllowSoundReset();
+  AudioRoadOf(r.s.synth).AllowSoundReset();
   r.ports->Deliver(0, {0xB0, 121, 0});
   r.ports->Deliver(0, {0x90, 120, 1});
   r.ports->Deliver(0, {0xC0, 120});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/AudioOutputProcessing.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
@@ -66,7 +67,7 @@ using Log = std::vector<std::string>;
 
 TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
   Engine e;
-  e.synth.SetHostAudioOutput(&e.output);
+  AudioRoadOf(e.synth).SetHostAudioOutput(&e.output);
   CSynth& synth = e.synth;
   CTimedEventBase* a = e.Event("a", 2 * kDt);
   CTimedEventBase* b = e.Event("b", 2 * kDt);
@@ -94,10 +95,10 @@ TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
 
 TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
   Engine e;
-  e.synth.SetHostAudioOutput(&e.output);
+  AudioRoadOf(e.synth).SetHostAudioOutput(&e.output);
   // The engine goes off while the block renders (a suspension from another thread): the samples
   // up to the next event are skipped and zeroed, the rest after the last event still renders.
-  e.synth.Phases().QueueTimedEvent(e.Event("off", kDt, [&] { e.synth.SuspendEngine(false, true, false); }));
+  e.synth.Phases().QueueTimedEvent(e.Event("off", kDt, [&] { AudioRoadOf(e.synth).SuspendEngine(false, true, false); }));
   e.synth.Phases().QueueTimedEvent(e.Event("x", 3 * kDt));
   float left[4] = {9, 9, 9, 9}, right[4] = {9, 9, 9, 9};
   void* outputs[] = {left, right};
@@ -115,8 +116,8 @@ TEST(SynthRender, SamplesBeforeAnEventAreZeroedWhileTheEngineIsOff) {
   EXPECT_EQ(left[0], 0.0f);
   EXPECT_EQ(right[3], 0.0f);
   // Without a host output nothing is rendered or written.
-  e.synth.ResumeEngine(false, true, false, false);
-  e.synth.SetHostAudioOutput(nullptr);
+  AudioRoadOf(e.synth).ResumeEngine(false, true, false, false);
+  AudioRoadOf(e.synth).SetHostAudioOutput(nullptr);
   left[0] = 9;
   e.synth.ProcessBlock(nullptr, outputs, 0, 4);
   EXPECT_TRUE(e.log.empty());
@@ -129,7 +130,7 @@ TEST(SynthRender, RenderingDrivesTheClockAndTheGuiFlushFollowsIt) {
   e.synth.Phases().QueueUiEvent(e.Event("gui", e.synth.Phases().GetEventTime()));
   queue.FlushDue();
   EXPECT_TRUE(e.log.empty());  // not before the clock has moved past it
-  e.synth.SetHostAudioOutput(&e.output);
+  AudioRoadOf(e.synth).SetHostAudioOutput(&e.output);
   e.synth.ProcessBlock(nullptr, nullptr, 0, 1);
   EXPECT_EQ(e.log, (Log{"P0+1/2"}));  // rendering fires no GUI event
   e.log.clear();
@@ -169,7 +170,7 @@ TEST(SynthRender, AsioBlocksRenderThroughTheRunningOutput) {
   e.synth.RenderAsioBlock(channels, 3, 2);
   EXPECT_EQ(right, std::vector<float>(3, 0.0f));
   wb::g_asioProcessingEnabled = true;
-  e.synth.SuspendEngine(false, true, false);
+  AudioRoadOf(e.synth).SuspendEngine(false, true, false);
   right.assign(3, -1.0f);
   e.synth.RenderAsioBlock(channels, 3, 2);
   EXPECT_EQ(right, std::vector<float>(3, 0.0f));
@@ -182,7 +183,7 @@ TEST(SynthRender, DirectSoundFramesAreClippedTo16Bits) {
   short frames[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   e.synth.RenderDirectSoundBlock(frames, 4);  // no output: silence
   for (short f : frames) EXPECT_EQ(f, 0);
-  e.synth.SetDirectSoundOutput(&e.output);
+  AudioRoadOf(e.synth).SetDirectSoundOutput(&e.output);
   e.output.fill = false;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   e.output.buffers[0] = {0.5f, -2.0f, 2.0f, nan};

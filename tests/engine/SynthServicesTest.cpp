@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/TypeIdNames.h"
+#include "engine/AudioRoad.h"
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "engine/TeachingGoal.h"
@@ -16,8 +17,8 @@
 #include "model/TimedEventQueue.h"
 #include "platform/Exceptions.h"
 #include "platform/RunMode.h"
-#include "util/Folders.h"
 #include "tests/support/ArchiveBytes.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -184,10 +185,10 @@ TEST(SynthServices, ForwardsReachTheHostInterface) {
   e.synth.Host().HostBeginEndEdit(3, false);
   e.synth.Host().HostSetLatency(128);
   // Resuming after an edit that rebuilt: the program may have changed; a quiet resume says nothing.
-  e.synth.SuspendEngine(true, false, false);
-  e.synth.ResumeEngine(true, false, false, false);
-  e.synth.SuspendEngine(false, false, false);
-  e.synth.ResumeEngine(false, false, false, false);
+  AudioRoadOf(e.synth).SuspendEngine(true, false, false);
+  AudioRoadOf(e.synth).ResumeEngine(true, false, false, false);
+  AudioRoadOf(e.synth).SuspendEngine(false, false, false);
+  AudioRoadOf(e.synth).ResumeEngine(false, false, false, false);
   e.synth.Host().SetHostInterface(nullptr);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"begin 3", "edit 3 0.250000", "end 3", "latency 128", "program"}));
 }

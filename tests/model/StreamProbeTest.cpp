@@ -5,9 +5,10 @@
 #include <cstring>
 #include <span>
 
-#include "tests/support/TestKinds.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/AudioRoad.h"
 #include "engine/MonoSoundProcess.h"
+#include "tests/support/TestKinds.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct Probe {
   CProbe* c = s.Probe({}, {Mono});
   Probe() {
     output.Use(&process);
-    s.synth.SetHostAudioOutput(&output);
+    AudioRoadOf(s.synth).SetHostAudioOutput(&output);
     c->SetOwnSoundProcess(&process);
     c->offset = 64;
   }

@@ -16,9 +16,10 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
-#include "components/media/presets/InstPresetManager.h"
 #include "code/WaveTables.h"
 #include "components/logic/InstVstHostInfo.h"
+#include "components/media/presets/InstPresetManager.h"
+#include "engine/AudioRoad.h"
 #include "engine/CodeBuffer.h"
 #include "engine/HostTransport.h"
 #include "engine/PluginPresets.h"
@@ -409,13 +410,13 @@ TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
   CSynth* engine = on.plugin->GetEngine();
   ASSERT_NE(engine, nullptr);
   on.plugin->setActive(1);  // arms the sound reset
-  engine->SetPlayPosition(1234);
+  AudioRoadOf(*engine).SetPlayPosition(1234);
   SetHostTempo(97.0);
   SetHostTimeSigNumerator(7);
   vst3::ProcessData none = Block(64);
   on.plugin->process(none);
-  EXPECT_EQ(engine->GetPlayPosition(), 1234);
-  EXPECT_FALSE(engine->IsTransportPlaying());
+  EXPECT_EQ(AudioRoadOf(*engine).GetPlayPosition(), 1234);
+  EXPECT_FALSE(AudioRoadOf(*engine).IsTransportPlaying());
   EXPECT_EQ(wb::GetHostValue(HOST_TEMPO), 97.0);
   EXPECT_EQ(wb::GetHostValue(HOST_TIME_SIG_NUMERATOR), 7.0);
   EXPECT_EQ(on.plugin->log, (std::vector<std::string>{"render 0 64"}));  // no All Sound Off yet
@@ -428,7 +429,7 @@ TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
   on.plugin->process(first);
   on.plugin->process(first);  // once per activation
   EXPECT_EQ(on.plugin->log, (std::vector<std::string>{"midi B0 78 00"}));
-  EXPECT_EQ(engine->GetPlayPosition(), 16);
+  EXPECT_EQ(AudioRoadOf(*engine).GetPlayPosition(), 16);
 
   vst3::ProcessContext playing = stopped;
   playing.state = vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid | vst3::kBarPositionValid |
@@ -440,9 +441,9 @@ TEST(Vst3Plugin, TransportComesOnlyWithAProcessContext) {
   playing.timeSigDenominator = 8;
   vst3::ProcessData rolling = Block(0, nullptr, &playing);
   on.plugin->process(rolling);
-  EXPECT_TRUE(engine->IsTransportPlaying());
+  EXPECT_TRUE(AudioRoadOf(*engine).IsTransportPlaying());
   EXPECT_TRUE(wb::IsHostFlagSet(HOST_PLAYING));
-  EXPECT_DOUBLE_EQ(engine->GetBeatsPerSample(), 120.0 / (48000.0 * 60.0));
+  EXPECT_DOUBLE_EQ(AudioRoadOf(*engine).GetBeatsPerSample(), 120.0 / (48000.0 * 60.0));
   EXPECT_EQ(wb::GetHostValue(HOST_TEMPO), 120.0);
   EXPECT_EQ(wb::GetHostValue(HOST_POSITION), 9.5);
   EXPECT_EQ(wb::GetHostValue(HOST_BAR_START), 8.0);

@@ -9,6 +9,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "components/stream/InstStreamBase.h"
 #include "engine/AudioOutputProcessing.h"
+#include "engine/AudioRoad.h"
 #include "engine/MonoSoundProcess.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -34,10 +35,10 @@ class CTestOutput : public CInstStreamBase, public IAudioOutputProcessing {
  public:
   CTestOutput(CInstCustom* parent, int channels) : CInstStreamBase(kTestTypeId, parent, Gdiplus::PointF(0, 0)) {
     for (int c = 0; c < channels; ++c) AddInput(ConnectorTypes::Mono, 0, 2 * c + 1);
-    if (m_synth) m_synth->SetHostAudioOutput(this);
+    if (m_synth) AudioRoadOf(*m_synth).SetHostAudioOutput(this);
   }
   ~CTestOutput() override {
-    if (m_synth && !m_synth->Phases().IsClosing()) m_synth->SetHostAudioOutput(nullptr);
+    if (m_synth && !m_synth->Phases().IsClosing()) AudioRoadOf(*m_synth).SetHostAudioOutput(nullptr);
   }
 
   CInst* GetComponent() override { return this; }

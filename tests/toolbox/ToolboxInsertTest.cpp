@@ -11,7 +11,6 @@
 #include "editor/items/ModuleFileLocation.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/EditorSession.h"
-#include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"

@@ -29,14 +29,15 @@ TEST(EditControlsCommand, RenameEditKeysTypeCopyAndPaste) {
 
 // On an X display of the check's own (Xvfb, xdotool, xclip): paste from and copy to another
 // program, the pop-up at the right press with its tooltip after the delay, Int chosen in it, and
-// Escape alone closing it (tests/tools/check_controls_x11.py).
+// the pop-up closed by the keyboard going elsewhere and by Escape alone
+// (tests/tools/check_controls_x11.py).
 TEST(EditControlsCommand, OnAnXDisplay) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_controls_x11.py " +
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() +
-                                    " paste copy popup int escape");
+                                    " paste copy popup int focusout escape");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok paste\nok copy\nok popup\nok int\nok escape\n");
+  EXPECT_EQ(r.out, "ok paste\nok copy\nok popup\nok int\nok focusout\nok escape\n");
 }
 
 }  // namespace

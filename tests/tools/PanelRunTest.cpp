@@ -23,7 +23,8 @@ TEST(PanelRun, ThePictureFollowsTheChainsRulesAndTheMouseReachesIt) {
 }
 
 // A mouse area with a button, an accumulating drag and the wheel behind it, given clicks on and
-// off its edges, drags and the wheel (tests/tools/check_panel_input.py), in one run.
+// off its edges, drags and the wheel, a file drop area given drops, and a key-down component
+// given keys (tests/tools/check_panel_input.py), in one run.
 TEST(PanelRun, AMouseAreaPassesClicksDragsAndTheWheelByItsRules) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_panel_input.py " +
@@ -53,6 +54,12 @@ TEST(PanelRun, AModuleWithoutAFrontPanelOrABadSizeIsRefused) {
   r = wb::test::RunShell(kTool + " run " + json + " --step click:1 2>&1");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("click: takes X,Y"), std::string::npos) << r.out;
+  r = wb::test::RunShell(kTool + " run " + json + " --step drop:1,2 --step key:Nokey 2>&1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("drop: takes X,Y,PATH"), std::string::npos) << r.out;
+  r = wb::test::RunShell(kTool + " run " + json + " --step key:Ctrl+Nokey 2>&1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("unknown key Nokey"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ Cases:
             shows 8 pixels right of and 24 below the pointer (its border's corner there on the
             screen).
   int       a click on the Int button in the pop-up retypes the output to Int (the saved module).
+  focusout  the pop-up closes when the X server gives the keyboard to another window.
   escape    the pop-up opened again is closed by Escape alone: the screen afterwards shows the
             schematic where the pop-up was as before the press, and the module is saved unchanged.
 """
@@ -62,7 +63,7 @@ def start(tool, display, args):
 
 
 def window_of(display, name):
-    r = run(["xdotool", "search", "--sync", "--name", name], display, timeout=20)
+    r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], display, timeout=20)
     ids = r.stdout.split()
     return ids[0] if ids else None
 
@@ -128,9 +129,7 @@ def case_popup(tool, work, display, built, _, connector):
         p.kill()
         return ["no window"]
     time.sleep(1)
-    cx, cy = connector
-    run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    if not wait_for_popup(display):
+    if not right_press(display, wid, connector):
         p.kill()
         return ["no pop-up opened"]
     ix, iy = int_button(connector)
@@ -148,6 +147,16 @@ def case_popup(tool, work, display, built, _, connector):
     if corner != (left + ix + 8, top + iy + 24):
         return ["no tooltip corner at %s (found %s)" % ((left + ix + 8, top + iy + 24), corner)]
     return []
+
+
+def right_press(display, wid, connector):
+    """A right press on the connector until the pop-up shows (a slow start may miss the first)."""
+    cx, cy = connector
+    for _ in range(3):
+        run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
+        if wait_for_popup(display, 6):
+            return True
+    return False
 
 
 def wait_for_popup(display, seconds=15):
@@ -188,9 +197,7 @@ def open_popup(tool, display, built, connector, saved):
         return p, None, None
     time.sleep(1)
     before = ImageGrab.grab(xdisplay=display).convert("RGB")
-    cx, cy = connector
-    run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    if not wait_for_popup(display):
+    if not right_press(display, wid, connector):
         p.kill()
         return p, None, None
     return p, wid, before
@@ -244,6 +251,19 @@ def case_escape(tool, work, display, built, _, connector):
     if dump(tool, saved)["components"][0]["outputs"] != dump(tool, built)["components"][0]["outputs"]:
         problems.append("Escape changed the module")
     return problems
+
+
+def case_focusout(tool, work, display, built, _, connector):
+    saved = os.path.join(work, "focusout.bin")
+    p, wid, _ = open_popup(tool, display, built, connector, saved)
+    if not wid:
+        return ["no window or no pop-up"]
+    # The server gives the keyboard to another window, not through the program.
+    run(["xdotool", "windowfocus", wid], display)
+    if not popup_gone(display):
+        p.kill()
+        return ["the pop-up stayed when the keyboard went elsewhere"]
+    return end(p, display)
 
 
 def main():

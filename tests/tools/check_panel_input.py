@@ -4,7 +4,10 @@ mouse area passes on, against values worked out here from the rules: the area (2
 units passes clicks with x in [2, 6) and y in [2, 5) (8 pixels per grid unit, so pixel 48 is the
 right edge and outside), moves and held moves wherever they are; a left-down button behind it fires
 with the position; an accumulating drag starting at (0.5, 0.5) moves 0.05 per grid unit, clamped to
-0..1; the wheel gives the notches of the step. One run for the whole table.
+0..1; the wheel gives the notches of the step; a file drop area (8, 2, 6, 6) taking "*.WAV" files,
+at most one (an unlinked maximum of 0 keeps one), gives the first such file of a drop inside it;
+an enabled key-down component without a filter gives the last key pressed. One run for the whole
+table.
 Prints "ok panel input" or the differences, and exits 1 on any.
 
     check_panel_input.py TOOL WORK_DIR
@@ -16,6 +19,8 @@ import sys
 
 S = 8.0
 AREA = (2, 2, 4, 3)
+DROP = (8, 2, 6, 6)
+KEYS = {"A": 65, "Ctrl": 17, "F5": 0x74, "Space": 32}
 
 
 def schematic():
@@ -40,7 +45,14 @@ def schematic():
     wheel = add({"type": 1111})
     for c in (button, accu, wheel):
         link(area, 0, c, 0)
-    outputs = ((button, 0, "pressed", 9), (button, 0, "at", None), (accu, 1, "value", None), (wheel, 0, "wheel", None))
+    drop = add({"type": 662})
+    link(0, 0, drop, 0)
+    link(add({"type": 88, "data": [{"f32": 10}, {"hex": "0000"}, {"str": ",".join(map(str, DROP))}]}), 0, drop, 1)
+    link(add({"type": 88, "data": [{"f32": 10}, {"hex": "0000"}, {"str": "*.WAV"}]}), 0, drop, 2)
+    keys = add({"type": 210})
+    link(add({"type": 406, "data": [{"f32": 10}, {"hex": "0000"}, {"u8": 1}]}), 0, keys, 0)
+    outputs = ((button, 0, "pressed", 9), (button, 0, "at", None), (accu, 1, "value", None), (wheel, 0, "wheel", None),
+               (drop, 0, "files", None), (drop, 4, "dropped", 9), (keys, 0, "key", None))
     for i, (c, out, name, pin) in enumerate(outputs):
         o = {"type": 139, "label": name}
         if pin is not None:  # a trigger output counts the button's firings
@@ -49,9 +61,9 @@ def schematic():
     return {"type": 1, "label": "panel input", "components": comps, "links": links}
 
 
-def inside(px, py):
+def inside(px, py, area=AREA):
     x, y = px / S, py / S
-    return AREA[0] <= x < AREA[0] + AREA[2] and AREA[1] <= y < AREA[1] + AREA[3]
+    return area[0] <= x < area[0] + area[2] and area[1] <= y < area[1] + area[3]
 
 
 def clamp(v):
@@ -60,10 +72,16 @@ def clamp(v):
 
 def expected(steps):
     """Per step: the values printed after it (pressed counts since the last print)."""
-    at, value, wheel = None, [0.5, 0.5], None
+    at, value, wheel, files, key = None, [0.5, 0.5], None, None, None
     rows = []
     for kind, n in steps:
-        pressed = 0
+        pressed = dropped = 0
+        if kind == "drop" and inside(n[0], n[1], DROP):
+            taken = [f for f in n[2].split("|") if os.path.splitext(f)[1].lower() == ".wav"]
+            if taken:
+                files, dropped = taken[:1], 1
+        if kind == "key":
+            key = KEYS[n.split("+")[-1]]
         if kind in ("click", "drag") and inside(n[0], n[1]):
             pressed = 1
             at = [n[0] / S, n[1] / S]
@@ -71,13 +89,17 @@ def expected(steps):
                 value = [clamp(value[0] + (n[2] - n[0]) / S * 0.05), clamp(value[1] + (n[3] - n[1]) / S * 0.05)]
         if kind == "wheel" and inside(n[0], n[1]):
             wheel = n[2]
-        rows.append({"pressed": {"trigger": pressed}, "at": at, "value": value, "wheel": wheel})
+        rows.append({"pressed": {"trigger": pressed}, "at": at, "value": value, "wheel": wheel, "files": files,
+                     "dropped": {"trigger": dropped}, "key": key})
     return rows
 
 
 STEPS = [("click", (48, 20)), ("click", (47, 39)), ("click", (16, 40)), ("drag", (24, 20, 56, 20)),
          ("drag", (24, 20, 24, -200)), ("drag", (8, 8, 200, 200)), ("wheel", (24, 20, -2.5)),
-         ("wheel", (60, 20, 3)), ("drag", (40, 30, -400, 30))]
+         ("wheel", (60, 20, 3)), ("drag", (40, 30, -400, 30)),
+         ("drop", (80, 30, "/nowhere/a.txt|/nowhere/b.Wav|/nowhere/c.wav")), ("drop", (40, 30, "/nowhere/d.wav")),
+         ("drop", (112, 30, "/nowhere/e.wav")), ("drop", (111, 63, "/nowhere/x.wav.bak|/nowhere/f.WAV")),
+         ("key", "A"), ("key", "Ctrl+F5"), ("key", "Space")]
 
 
 def main():
@@ -88,13 +110,14 @@ def main():
     png = os.path.join(work, "panel_input.png")
     args = [tool, "run", path]
     for kind, n in STEPS:
-        args += ["--step", "%s:%s" % (kind, ",".join("%g" % v for v in n))]
+        text = n if isinstance(n, str) else ",".join(v if isinstance(v, str) else "%g" % v for v in n)
+        args += ["--step", "%s:%s" % (kind, text)]
     r = subprocess.run(args + ["--panel", png], capture_output=True, text=True)
     if r.returncode != 0:
         print("FAIL panel input: exit %d\n%s%s" % (r.returncode, r.stdout, r.stderr))
         return 1
     lines = r.stdout.strip().splitlines()
-    names = ["pressed", "at", "value", "wheel"]
+    names = ["pressed", "at", "value", "wheel", "files", "dropped", "key"]
     got = []
     for i in range(0, len(lines), len(names)):
         row = {}
@@ -109,7 +132,9 @@ def main():
     for k, (g, w) in enumerate(zip(got[1:], want)):
         for name in names:
             a, b = g.get(name), w[name]
-            if isinstance(b, list) and isinstance(a, list) and len(a) == len(b):
+            if isinstance(b, list) and b and isinstance(b[0], str):
+                same = a == b
+            elif isinstance(b, list) and isinstance(a, list) and len(a) == len(b):
                 same = all(abs(x - y) < 1e-5 for x, y in zip(a, b))
             elif isinstance(b, float) and isinstance(a, (int, float)):
                 same = abs(a - b) < 1e-6

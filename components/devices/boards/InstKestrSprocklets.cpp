@@ -71,16 +71,6 @@ float CInstKestrBase::R2L_GetFloat(DWORD, WORD outIndex) {
   return outIndex >= 1 && outIndex <= m_values.size() ? static_cast<float>(m_values[outIndex - 1]) : 0.0f;
 }
 
-int CInstKestrBase::InputInt(int i, DWORD id) {
-  CConnectorIn* in = GetInput(i);
-  return in ? in->GetInt(id) : 0;
-}
-
-bool CInstKestrBase::InputBool(int i, DWORD id) {
-  CConnectorIn* in = GetInput(i);
-  return in && in->GetBoolean(id);
-}
-
 CString CInstKestrBase::SocketPrefix() const {
   return IsAttached() ? ToHex2(m_socketIndex + 1) + ToHex2(const_cast<CInstKestrBase*>(this)->GetModuleKind()) : CString();
 }
@@ -125,7 +115,7 @@ void CInstKestrBase::OnAttached() {
 }
 
 void CInstKestrBase::ResolveBoard() {
-  const int v = InputInt(0, NewTriggerId());
+  const int v = InInt(0, NewTriggerId());
   const int socket = v >> 24, number = v & 0xFFFF;
   if (CInstKestrix* board = Board()) {
     board->ReleaseI2cSocket(m_socketIndex + 1);
@@ -190,7 +180,7 @@ void CInstKestrDigitalIO::ProcessBoardData(DWORD t) {
 void CInstKestrDigitalIO::OnInput(DWORD t, int i) {
   if (i < 1 || i > 4) return;
   int mask = 0;
-  for (int k = 1; k <= 4; ++k) mask |= InputBool(k, t) ? 1 << (k - 1) : 0;
+  for (int k = 1; k <= 4; ++k) mask |= InBool(k, t) ? 1 << (k - 1) : 0;
   SendBytes(ToHex2(mask));
 }
 bool CInstKestrDigitalIO::CanAttach(CInstKestrix&, int) { return true; }
@@ -210,7 +200,7 @@ CInstKestrRelay::CInstKestrRelay(int, CInstCustom* parent, Gdiplus::PointF posit
     : CInstKestrBase(TypeIds::KestrRelay, parent, position, 0) {}
 void CInstKestrRelay::ProcessBoardData(DWORD) {}
 void CInstKestrRelay::OnInput(DWORD t, int i) {
-  if (i == 1 || i == 2) SendBytes(ToHex2((InputBool(1, t) ? 1 : 0) | (InputBool(2, t) ? 2 : 0)));
+  if (i == 1 || i == 2) SendBytes(ToHex2((InBool(1, t) ? 1 : 0) | (InBool(2, t) ? 2 : 0)));
 }
 bool CInstKestrRelay::CanAttach(CInstKestrix&, int) { return true; }
 
@@ -219,7 +209,7 @@ CInstKestr7SegLED::CInstKestr7SegLED(int, CInstCustom* parent, Gdiplus::PointF p
     : CInstKestrBase(TypeIds::Kestr7SegLED, parent, position, 0) {}
 void CInstKestr7SegLED::ProcessBoardData(DWORD) {}
 void CInstKestr7SegLED::OnInput(DWORD t, int i) {
-  if (i == 1 || i == 2) SendBytes(ToHex2(InputInt(1, t)) + ToHex2(InputBool(2, t) ? 1 : 0));
+  if (i == 1 || i == 2) SendBytes(ToHex2(InInt(1, t)) + ToHex2(InBool(2, t) ? 1 : 0));
 }
 bool CInstKestr7SegLED::CanAttach(CInstKestrix&, int) { return true; }
 
@@ -232,7 +222,7 @@ void CInstKestr8x8LED::OnInput(DWORD t, int i) {
   CConnectorIn* in = GetInput(2);
   const CString text = (in ? in->GetString(t) : CString()).Left(60);
   if (text.IsEmpty()) return;
-  const int mode = InputInt(1, t);
+  const int mode = InInt(1, t);
   CString bytes = ToHex2(mode);
   if (mode == 1) bytes += TextToHex(text.Left(1));
   else if (mode == 2) bytes += text.Left(16);
@@ -280,8 +270,8 @@ CInstKestrLEDStrip::CInstKestrLEDStrip(int, CInstCustom* parent, Gdiplus::PointF
 void CInstKestrLEDStrip::ProcessBoardData(DWORD) {}
 void CInstKestrLEDStrip::OnInput(DWORD t, int i) {
   if (i == 6) {
-    SendBytes(ToHex2(InputInt(1, t)) + ToHex2(InputInt(2, t)) + ToHex2(InputInt(3, t)) + ToHex4(InputInt(4, t)) +
-              ToHex2(InputInt(5, t)));
+    SendBytes(ToHex2(InInt(1, t)) + ToHex2(InInt(2, t)) + ToHex2(InInt(3, t)) + ToHex4(InInt(4, t)) +
+              ToHex2(InInt(5, t)));
   }
 }
 bool CInstKestrLEDStrip::CanAttach(CInstKestrix&, int) { return true; }
@@ -300,7 +290,7 @@ void CInstKestrSegway::OnInput(DWORD t, int i) {
     CConnectorIn* in = GetInput(8);
     m_speed = std::clamp(in ? in->GetFloat(t) : 0.0f, 0.0f, 1.0f);
   } else if (i == 10) {
-    m_byte = std::clamp(InputInt(10, t), 0, 255);
+    m_byte = std::clamp(InInt(10, t), 0, 255);
   } else if (i >= 11 && i <= 13) {
     SendBytes(ToHex4(static_cast<int>(m_speed * 1000) ^ 0x8000) + ToHex2(m_byte));
   }
@@ -356,11 +346,11 @@ void CInstKestrBuzzer::ProcessBoardData(DWORD t) {
 }
 void CInstKestrBuzzer::OnInput(DWORD t, int i) {
   if (i == 1) {
-    const int e = InputInt(1, t);
+    const int e = InInt(1, t);
     SendBytes(ToHex4(e >= 50 ? e : 0));
     SetOn(e >= 50, t);
   } else if (i == 3) {
-    SendBytes(ToHex4(std::min(InputInt(2, t), 49)));
+    SendBytes(ToHex4(std::min(InInt(2, t), 49)));
   }
 }
 void CInstKestrBuzzer::OnAttached() { L2R_TriggerId(NewTriggerId(), 1); }

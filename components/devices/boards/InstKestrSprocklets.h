@@ -72,8 +72,6 @@ class CInstKestrBase : public CInst {
   bool PayloadBytes(size_t count, std::vector<int>& bytes) const;
   // Stores decoded values of outputs 1.., triggering those that changed (all with `always`).
   void Update(const std::vector<double>& values, DWORD triggerId, bool always = false);
-  int InputInt(int i, DWORD id);
-  bool InputBool(int i, DWORD id);
   void TriggerAll();
 
   std::vector<double> m_values;  // outputs 1..

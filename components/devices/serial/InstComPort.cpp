@@ -136,24 +136,19 @@ void CInstComPort::Trigger(int output, DWORD triggerId) {
   if (CConnectorOut* out = GetOutput(output)) out->SendTrigger(triggerId);
 }
 
-int CInstComPort::InputIntOr(int input, DWORD triggerId, int fallback) {
-  CConnectorIn* in = GetInput(input);
-  return in && in->HasLinks() ? in->GetInt(triggerId) : fallback;
-}
-
 void CInstComPort::SetSendWithoutZero(bool on) { m_shared->noZero = on; }
 void CInstComPort::SetHex(bool on) { m_shared->hex = on; }
 
-void CInstComPort::ReadLoggingFlag() { m_shared->logging = wb::network::InputBool(*this, kLoggingIn, NewTriggerId()); }
+void CInstComPort::ReadLoggingFlag() { m_shared->logging = InBool(kLoggingIn, NewTriggerId()); }
 
-void CInstComPort::ReadEndCharacter(DWORD triggerId) { m_shared->endChar = InputIntOr(kEndCharIn, triggerId, -1); }
+void CInstComPort::ReadEndCharacter(DWORD triggerId) { m_shared->endChar = InInt(kEndCharIn, triggerId, -1); }
 
 void CInstComPort::AfterLoad() {
   const DWORD id = NewTriggerId();
-  m_shared->logging = wb::network::InputBool(*this, kLoggingIn, id);
+  m_shared->logging = InBool(kLoggingIn, id);
   m_log.Empty();
   Trigger(kLogOut);
-  m_shared->hex = wb::network::InputBool(*this, kHexIn, id);
+  m_shared->hex = InBool(kHexIn, id);
   CConnectorIn* noZero = GetInput(kNoZeroIn);
   m_shared->noZero = noZero && noZero->HasLinks() && noZero->GetBoolean(id);
   const DWORD fresh = NewTriggerId();
@@ -215,7 +210,7 @@ void CInstComPort::SetOpen(bool open) {
 void CInstComPort::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   switch (inIndex) {
     case kOpenIn: {
-      const int n = wb::network::InputInt(*this, kPortIn, triggerId);
+      const int n = InInt(kPortIn, triggerId);
       if (m_open) {
         AppendLog(n == m_port ? FormatString("COM%d already open\r\n", n)
                               : FormatString("Close COM%d before opening COM%d\r\n", m_port, n));
@@ -231,11 +226,11 @@ void CInstComPort::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     case kEndCharIn: ReadEndCharacter(triggerId); break;
     case kSendIn:
       ReadEndCharacter(triggerId);
-      if (m_open) QueueText(wb::network::InputString(*this, kDataIn, triggerId));
+      if (m_open) QueueText(InString(kDataIn, triggerId));
       else AppendLog("Cannot send data as port is not open\r\n");
       break;
-    case kHexIn: m_shared->hex = wb::network::InputBool(*this, kHexIn, triggerId); break;
-    case kLoggingIn: m_shared->logging = wb::network::InputBool(*this, kLoggingIn, triggerId); break;
+    case kHexIn: m_shared->hex = InBool(kHexIn, triggerId); break;
+    case kLoggingIn: m_shared->logging = InBool(kLoggingIn, triggerId); break;
     case kClearLogIn: ClearLog(); break;
     case kNoZeroIn: {
       CConnectorIn* in = GetInput(kNoZeroIn);
@@ -323,9 +318,9 @@ void CInstComPort::Configure() {
   state.c_cflag |= CLOCAL | CREAD;
   state.c_cc[VMIN] = 0;
   state.c_cc[VTIME] = 0;
-  const bool framed = SetBaud(state, InputIntOr(kBaudIn, id, m_defaultBaud)) &&
-                      SetFraming(state, wb::network::InputInt(*this, kStopBitsIn, id),
-                                 wb::network::InputInt(*this, kParityIn, id), InputIntOr(kDataBitsIn, id, 8));
+  const bool framed = SetBaud(state, InInt(kBaudIn, id, m_defaultBaud)) &&
+                      SetFraming(state, InInt(kStopBitsIn, id),
+                                 InInt(kParityIn, id), InInt(kDataBitsIn, id, 8));
   if (!framed || tcsetattr(m_shared->port->Get(), TCSANOW, &state) != 0) {
     AppendLog("Failed to set configuration for port\r\n");
     SetOpen(false);

@@ -76,7 +76,6 @@ class CInstComPort : public CInstComPortBase {
   void ClearLog();
   void Trigger(int output, DWORD triggerId);
   void Trigger(int output) { Trigger(output, NewTriggerId()); }
-  int InputIntOr(int input, DWORD triggerId, int fallback);
   void ReadEndCharacter(DWORD triggerId);
   void SetOpen(bool open);
 

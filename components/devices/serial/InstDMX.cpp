@@ -152,7 +152,7 @@ void CInstDMX::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (!Ftdi(true)) return;
   switch (inIndex) {
     case 1: {
-      const int index = wb::network::InputInt(*this, 0, triggerId);
+      const int index = InInt(0, triggerId);
       m_port.Close();
       m_status = m_port.Open(index) > 0 ? "Connected" : "Not found or In Use";
       if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
@@ -164,7 +164,7 @@ void CInstDMX::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
       break;
     case 4: {
-      const auto bytes = wb::network::BytesOfText(wb::network::InputString(*this, 3, triggerId).Left(1024), true);
+      const auto bytes = wb::network::BytesOfText(InString(3, triggerId).Left(1024), true);
       std::array<unsigned char, DmxPort::kChannels> frame{};
       std::copy(bytes.begin(), bytes.end(), frame.begin());
       m_port.SetChannels(frame);

@@ -175,18 +175,6 @@ bool CInstPhidgets::StoreEvent(SyncEventBase* event) {
   return true;
 }
 
-int CInstPhidgets::InInt(int index, DWORD triggerId) {
-  CConnectorIn* in = GetInput(index);
-  return in ? in->GetInt(triggerId) : 0;
-}
-float CInstPhidgets::InFloat(int index, DWORD triggerId) {
-  CConnectorIn* in = GetInput(index);
-  return in ? in->GetFloat(triggerId) : 0.0f;
-}
-bool CInstPhidgets::InBool(int index, DWORD triggerId) {
-  CConnectorIn* in = GetInput(index);
-  return in && in->GetBoolean(triggerId);
-}
 bool CInstPhidgets::InLinked(int index) {
   CConnectorIn* in = GetInput(index);
   return in && in->HasLinks();

@@ -100,10 +100,7 @@ class CInstPhidgets : public CInstIOComponentBase {
     CString s;
   };
   OutputValue& Kept(int index);
-  // An input's pulled value, for the kinds' inputs.
-  int InInt(int index, DWORD triggerId);
-  float InFloat(int index, DWORD triggerId);
-  bool InBool(int index, DWORD triggerId);
+  // Whether an input has a link.
   bool InLinked(int index);
 
   wb::phidgets::Handle m_handle = nullptr;

@@ -11,16 +11,6 @@ using wb::vision::Image;
 
 // --- the filters ---
 
-float CInstCvFilter::InFloat(int i, DWORD triggerId, float unlinked) {
-  CConnectorIn* in = GetInput(i);
-  return in && in->HasLinks() ? in->GetFloat(triggerId) : unlinked;
-}
-
-int CInstCvFilter::InInt(int i, DWORD triggerId, int unlinked) {
-  CConnectorIn* in = GetInput(i);
-  return in && in->HasLinks() ? in->GetInt(triggerId) : unlinked;
-}
-
 void CInstCvFilter::Process(const Api* api, DWORD triggerId) {
   m_processed = true;
   CvInputImage in(this, 0, triggerId, api);

@@ -46,8 +46,6 @@ class CInstCvFilter : public CInstCv {
  protected:
   // Writes `out` from `in`; false when OpenCV failed.
   virtual bool Operate(const wb::vision::Api* api, const wb::vision::Image* in, wb::vision::Image* out, DWORD triggerId) = 0;
-  float InFloat(int i, DWORD triggerId, float unlinked);
-  int InInt(int i, DWORD triggerId, int unlinked);
   CvOutputImage m_out;
 
  private:

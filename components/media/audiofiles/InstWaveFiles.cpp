@@ -21,16 +21,6 @@ constexpr int kMaxSavedValues = 1 << 28;
 // The most values a block can span (its length in bytes is an int).
 constexpr DWORD kMaxBlockValues = INT_MAX / 4;
 
-int PullInt(CInst& component, int index, DWORD triggerId) {
-  CConnectorIn* input = component.GetInput(index);
-  return input ? input->GetInt(triggerId) : 0;
-}
-
-CString PullString(CInst& component, int index, DWORD triggerId) {
-  CConnectorIn* input = component.GetInput(index);
-  return input ? input->GetString(triggerId) : CString();
-}
-
 void Send(CInst& component, int output, DWORD triggerId) {
   if (CConnectorOut* out = component.GetOutput(output)) out->SendTrigger(triggerId);
 }
@@ -114,7 +104,7 @@ void CInstWaveLoad::Replace(wb::OwnedMemBlock next, int rate, int channels, int 
 }
 
 void CInstWaveLoad::LoadFile(DWORD triggerId) {
-  const CString path = wb::ResolveStoredPath(*this, PullString(*this, 0, triggerId));
+  const CString path = wb::ResolveStoredPath(*this, InString(0, triggerId));
   ReadFile file;
   if (std::unique_ptr<AudioFile::CAbstractAudioFileReader> reader = AudioFile::CreateReader(path)) {
     m_status = Loading;
@@ -126,7 +116,7 @@ void CInstWaveLoad::LoadFile(DWORD triggerId) {
   }
   if (file.values) {
     const int c = file.channels;
-    const int selection = PullInt(*this, 3, triggerId);
+    const int selection = InInt(3, triggerId);
     if (c > 1 && selection != 0 && selection <= c) {
       // One channel (counted from 1) or, for a negative selection, the mean of all of them.
       const DWORD frames = file.count / static_cast<DWORD>(c);
@@ -240,7 +230,7 @@ void CInstWaveFileArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 }
 
 void CInstWaveFileArray::SetCount(DWORD triggerId) {
-  const size_t count = static_cast<size_t>(std::max(0, PullInt(*this, 0, triggerId)));
+  const size_t count = static_cast<size_t>(std::max(0, InInt(0, triggerId)));
   if (count == m_blocks.size()) return;
   if (count > static_cast<size_t>(kMaxSavedEntries)) return;
   wb::MemBlockList droppedBlocks;
@@ -260,7 +250,7 @@ void CInstWaveFileArray::SetCount(DWORD triggerId) {
 }
 
 void CInstWaveFileArray::ClearEntry(DWORD triggerId) {
-  const int i = PullInt(*this, 3, triggerId);
+  const int i = InInt(3, triggerId);
   if (!ValidIndex(i)) return;
   wb::MemBlockList oldBlock{m_blocks[i]};
   std::vector<void*> oldBuffer{m_buffers[i]};
@@ -275,9 +265,9 @@ void CInstWaveFileArray::ClearEntry(DWORD triggerId) {
 }
 
 void CInstWaveFileArray::LoadEntry(DWORD triggerId) {
-  const int i = PullInt(*this, 3, triggerId);
+  const int i = InInt(3, triggerId);
   if (!ValidIndex(i)) return;
-  const ReadFile file = ReadWhole(wb::ResolveStoredPath(*this, PullString(*this, 4, triggerId)));
+  const ReadFile file = ReadWhole(wb::ResolveStoredPath(*this, InString(4, triggerId)));
   if (!file.values) return;
   const int c = file.channels;
   const int layout = m_channels;
@@ -439,7 +429,7 @@ bool CInstWaveSave::WriteFile(DWORD triggerId) {
   CConnectorIn* blockIn = GetInput(0);
   CMemBlock* block = blockIn ? blockIn->R2L_GetMemArray(triggerId) : nullptr;
   if (!block || !block->GetData()) return false;
-  const CString path = wb::NativePath(PullString(*this, 2, triggerId));
+  const CString path = wb::NativePath(InString(2, triggerId));
   const CString folder = GetFolderOfPath(path);
   if (folder.IsEmpty()) return false;
   if (!FolderExists(folder)) CreateFolderPath(folder);
@@ -449,8 +439,8 @@ bool CInstWaveSave::WriteFile(DWORD triggerId) {
   if (name.IsEmpty()) return false;
   const CString target = folder + "/" + name + ".wav";
 
-  const int rate = PullInt(*this, 3, triggerId);
-  const CString text = PullString(*this, 4, triggerId);
+  const int rate = InInt(3, triggerId);
+  const CString text = InString(4, triggerId);
   AudioFile::WaveSampleFormat format = AudioFile::Int16;
   if (text == "float32") format = AudioFile::Float32;
   else if (text == "int24") format = AudioFile::Int24;

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/values/MidiMessage.h"
 #include "platform/Archive.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -73,11 +74,6 @@ void CInstMidiToVoice::LoadData(CArchive& ar, int fileVersion) {
   }
 }
 
-bool CInstMidiToVoice::ReadBool(int input) {
-  CConnectorIn* in = GetInput(input);
-  return in && in->GetBoolean(NewTriggerId());
-}
-
 int CInstMidiToVoice::Send(CVoiceEvent* record, int kind) {
   CConnectorOut* output = GetOutput(0);
   return output ? output->L2R_Voices(NewTriggerId(), record, kind) : 0;
@@ -129,7 +125,7 @@ void CInstMidiToVoice::ReleaseNote(int note) {
   m_held[static_cast<size_t>(note)] = 0;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   std::erase_if(m_displaced, [note](const CVoiceEvent& e) { return e.note == note; });
-  const int restoreMode = ReadBool(kRestoreRetrigger) ? wb::voice::kRestart : wb::voice::kContinue;
+  const int restoreMode = InBool(kRestoreRetrigger, NewTriggerId()) ? wb::voice::kRestart : wb::voice::kContinue;
   std::vector<CVoiceEvent*> collected;
   for (auto it = m_active.rbegin(); it != m_active.rend(); ++it)
     if (it->record->note == note) collected.push_back(it->record);
@@ -150,7 +146,7 @@ void CInstMidiToVoice::NoteOn(int channel, int note, int velocity) {
   (void)channel;
   if (note < 0 || note > 127) return;
   // A re-struck sustained note first lets go of its deferred instance.
-  if (m_sustain && ReadBool(kRestrikeSustained)) {
+  if (m_sustain && InBool(kRestrikeSustained, NewTriggerId())) {
     bool found = false;
     std::erase_if(m_deferred, [&](WORD pair) {
       const bool same = (pair >> 8) == note;
@@ -161,7 +157,7 @@ void CInstMidiToVoice::NoteOn(int channel, int note, int velocity) {
   }
   m_held[static_cast<size_t>(note)] = 1;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (CSynth* synth = GetSynth()) synth->AllowSoundReset();
+  if (CSynth* synth = GetSynth()) AudioRoadOf(*synth).AllowSoundReset();
   CConnectorIn* limitInput = GetInput(kLimit);
   int limit = limitInput && limitInput->HasLinks() ? limitInput->GetInt(NewTriggerId()) : 32;
   std::vector<int> zones;  // consumed from the end: ascending zone order
@@ -171,10 +167,10 @@ void CInstMidiToVoice::NoteOn(int channel, int note, int velocity) {
       zones.push_back(z);
   }
   if (zones.empty()) return;
-  const bool cutSame = ReadBool(kCutSameNote);
-  const bool restrike = ReadBool(kRestrikeSustained);
-  const bool memory = ReadBool(kMemory);
-  const bool retrigger = ReadBool(kRetrigger);
+  const bool cutSame = InBool(kCutSameNote, NewTriggerId());
+  const bool restrike = InBool(kRestrikeSustained, NewTriggerId());
+  const bool memory = InBool(kMemory, NewTriggerId());
+  const bool retrigger = InBool(kRetrigger, NewTriggerId());
   // Same-note cut when voices are short.
   if (cutSame || (m_sustain && restrike)) {
     std::vector<CVoiceEvent*> same;

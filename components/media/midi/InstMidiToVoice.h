@@ -64,7 +64,6 @@ class CInstMidiToVoice : public CInst, public IPreCompileListener, public IVoice
   void ReleaseNote(int note);
   void AllNotesOff();
   int Send(CVoiceEvent* record, int kind);
-  bool ReadBool(int input);
   void RebuildZones(DWORD triggerId);
 
   std::vector<Zone> m_zones;

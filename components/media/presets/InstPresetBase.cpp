@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "util/StringUtils.h"
@@ -33,7 +33,7 @@ void CInstPresetBase::L2R_GetPresetInsts(wb::InstList* list, WORD) {
 
 void CInstPresetBase::L2R_SetLock(DWORD, bool locked, WORD) { m_locked = locked; }
 
-bool CInstPresetBase::RecallTriggers() const { return m_synth && m_synth->GetQuietCount() == 0; }
+bool CInstPresetBase::RecallTriggers() const { return m_synth && AudioRoadOf(*m_synth).GetQuietCount() == 0; }
 
 void CInstPresetBase::SendAutomation(int hostIndex, float value) {
   if (CConnectorIn* preset = GetInput(0)) preset->R2L_PresetFloatAutomation(static_cast<DWORD>(hostIndex), value);
@@ -53,22 +53,6 @@ float CInstPresetBase::LoadOrder(CArchive& ar, int fileVersion) {
   float order = 0.0f;
   ar >> order;
   return order;
-}
-
-bool CInstPresetBase::InputBool(int i, bool unlinked, DWORD triggerId) {
-  CConnectorIn* input = GetInput(i);
-  if (!input || !input->HasLinks()) return unlinked;
-  return input->GetBoolean(triggerId);
-}
-
-CString CInstPresetBase::InputString(int i, DWORD triggerId) {
-  CConnectorIn* input = GetInput(i);
-  return input ? input->GetString(triggerId) : CString();
-}
-
-float CInstPresetBase::InputFloat(int i, DWORD triggerId) {
-  CConnectorIn* input = GetInput(i);
-  return input ? input->GetFloat(triggerId) : 0.0f;
 }
 
 void CInstPresetBase::Trigger(int output) {

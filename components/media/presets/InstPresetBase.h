@@ -97,9 +97,6 @@ class CInstPresetBase : public CInst {
   void SendAutomationRecording(int hostIndex, bool editing);
   // The order from a record: an i32 before file version 147, else an f32.
   static float LoadOrder(CArchive& ar, int fileVersion);
-  bool InputBool(int i, bool unlinked, DWORD triggerId);
-  CString InputString(int i, DWORD triggerId);
-  float InputFloat(int i, DWORD triggerId);
   void Trigger(int output);
 
   int m_currentProgram = 0;

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -33,18 +33,6 @@ std::uint32_t GetBe(const std::vector<BYTE>& in, size_t at) {
   return v;
 }
 
-int InInt(CInst& c, int i, DWORD id) {
-  CConnectorIn* input = c.GetInput(i);
-  return input ? input->GetInt(id) : 0;
-}
-bool InBool(CInst& c, int i, DWORD id) {
-  CConnectorIn* input = c.GetInput(i);
-  return input && input->GetBoolean(id);
-}
-CString InText(CInst& c, int i, DWORD id) {
-  CConnectorIn* input = c.GetInput(i);
-  return input ? input->GetString(id) : CString();
-}
 void Fire(CInst& c, int output) {
   if (CConnectorOut* out = c.GetOutput(output)) out->SendTrigger(c.NewTriggerId());
 }
@@ -115,15 +103,15 @@ bool CInstPresetLoad::LoadFile(const std::vector<BYTE>& bytes, bool oneProgram, 
 
 void CInstPresetLoad::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != kLoadTrigger) return;
-  const CString path = InText(*this, kLoadPath, triggerId);
-  const bool oneProgram = InBool(*this, kLoadOne, triggerId);
-  const CString pluginId = InText(*this, kLoadId, triggerId);
-  const int low = std::max(InInt(*this, kLoadLow, triggerId), 0);
+  const CString path = InString(kLoadPath, triggerId);
+  const bool oneProgram = InBool(kLoadOne, triggerId);
+  const CString pluginId = InString(kLoadId, triggerId);
+  const int low = std::max(InInt(kLoadLow, triggerId), 0);
   CConnectorIn* highInput = GetInput(kLoadHigh);
   const bool bounded = highInput && highInput->HasLinks();
-  const int high = bounded ? std::max(InInt(*this, kLoadHigh, triggerId), low) : 0;
-  const int flags = InInt(*this, kLoadFlags, triggerId);
-  if (m_synth) m_synth->SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
+  const int high = bounded ? std::max(InInt(kLoadHigh, triggerId), low) : 0;
+  const int flags = InInt(kLoadFlags, triggerId);
+  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
   bool loaded = false;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
@@ -138,7 +126,7 @@ void CInstPresetLoad::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     if (CConnectorOut* preset = GetOutput(kLoadPreset)) preset->L2R_SetCurrentProg(1, -1);
     {
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      m_synth->SetRebuildSuspended(false);
+      AudioRoadOf(*m_synth).SetRebuildSuspended(false);
     }
     Fire(*this, kLoadNames);
     if (loaded) {
@@ -146,7 +134,7 @@ void CInstPresetLoad::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       Fire(*this, kLoadCurrent);
     }
     Fire(*this, loaded ? kLoadDone : kLoadFailed);
-    m_synth->ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
+    AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
   }
 }
 
@@ -177,12 +165,12 @@ std::vector<BYTE> CInstPresetSave::MakeFile(std::vector<CString> names, bool one
 
 void CInstPresetSave::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != kSaveTrigger) return;
-  const CString path = InText(*this, kSavePath, triggerId);
+  const CString path = InString(kSavePath, triggerId);
   std::vector<CString> names;
-  SplitString(InText(*this, kSaveNames, triggerId), names, ",", true, true);
-  const bool oneProgram = InBool(*this, kSaveOne, triggerId);
-  const CString pluginId = InText(*this, kSaveId, triggerId);
-  const int version = std::max(InInt(*this, kSaveVersion, triggerId), 0);
+  SplitString(InString(kSaveNames, triggerId), names, ",", true, true);
+  const bool oneProgram = InBool(kSaveOne, triggerId);
+  const CString pluginId = InString(kSaveId, triggerId);
+  const int version = std::max(InInt(kSaveVersion, triggerId), 0);
   bool saved = false;
   try {
     const std::vector<BYTE> file = MakeFile(names, oneProgram, pluginId, version);

@@ -23,12 +23,12 @@ CInstPresetFloatArray::CInstPresetFloatArray(int typeId, CInstCustom* parent, Gd
   QueueForAfterLoad();
 }
 
-float CInstPresetFloatArray::GetDefault() { return InputFloat(kDefault, NewTriggerId()); }
-CString CInstPresetFloatArray::GetParameterName() { return InputString(kName, NewTriggerId()); }
-bool CInstPresetFloatArray::IsStoredInPresets() { return InputBool(kStored, true, NewTriggerId()); }
-bool CInstPresetFloatArray::IsAutomatable() { return InputBool(kAutomatable, true, NewTriggerId()); }
-CString CInstPresetFloatArray::GetShortText() { return InputString(kShort, NewTriggerId()); }
-CString CInstPresetFloatArray::GetUnits() { return InputString(kUnits, NewTriggerId()); }
+float CInstPresetFloatArray::GetDefault() { return InFloat(kDefault, NewTriggerId()); }
+CString CInstPresetFloatArray::GetParameterName() { return InString(kName, NewTriggerId()); }
+bool CInstPresetFloatArray::IsStoredInPresets() { return InBool(kStored, NewTriggerId(), true); }
+bool CInstPresetFloatArray::IsAutomatable() { return InBool(kAutomatable, NewTriggerId(), true); }
+CString CInstPresetFloatArray::GetShortText() { return InString(kShort, NewTriggerId()); }
+CString CInstPresetFloatArray::GetUnits() { return InString(kUnits, NewTriggerId()); }
 
 float CInstPresetFloatArray::GetValue(int hostIndex) {
   const int e = GetElementOfHostParameter(hostIndex);
@@ -91,7 +91,7 @@ void CInstPresetFloatArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     case kElement: {
       if (!CurrentValid() || m_selected < 0 || m_selected >= static_cast<int>(m_live.size())) return;
       Trigger(kBeforeOut);
-      const float value = InputFloat(kElement, triggerId);
+      const float value = InFloat(kElement, triggerId);
       m_live[static_cast<size_t>(m_selected)] = value;
       wb::FloatArray& program = m_programs[static_cast<size_t>(m_currentProgram)];
       if (!m_locked && m_selected < static_cast<int>(program.size())) program[static_cast<size_t>(m_selected)] = value;
@@ -124,7 +124,7 @@ void CInstPresetFloatArray::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       return;
     }
     case kOrder:
-      m_order = InputFloat(kOrder, triggerId);
+      m_order = InFloat(kOrder, triggerId);
       if (m_synth) RegistriesOf(*m_synth).RefreshPresetManagers();
       return;
     default:

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "components/media/presets/InstPresetBase.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
@@ -51,16 +52,6 @@ void CInstPresetManager::Unregister(CInst* component) {
 bool CInstPresetManager::Linked(int i) const {
   const CConnectorIn* input = GetInput(i);
   return input && input->HasLinks();
-}
-
-int CInstPresetManager::InputInt(int i, DWORD triggerId) {
-  CConnectorIn* input = GetInput(i);
-  return input ? input->GetInt(triggerId) : 0;
-}
-
-CString CInstPresetManager::InputText(int i, DWORD triggerId) {
-  CConnectorIn* input = GetInput(i);
-  return input ? input->GetString(triggerId) : CString();
 }
 
 void CInstPresetManager::Trigger(int output) {
@@ -140,12 +131,12 @@ void CInstPresetManager::SetProgramName(int i, const CString& name) {
 void CInstPresetManager::SetCurrentProgram(int index, bool notify, bool redraw) {
   if (m_programCount < 1) return;
   index = std::clamp(index, 0, m_programCount - 1);
-  const int flags = InputInt(kFlagsIn, NewTriggerId());
+  const int flags = InInt(kFlagsIn, NewTriggerId());
   bool wasChanging = false;
   if (m_synth) {
-    wasChanging = m_synth->IsProgramChanging();
-    m_synth->SetProgramChanging(true);
-    m_synth->SuspendEngine(notify, !(flags & kKeepDevices), !(flags & kKeepVoices));
+    wasChanging = AudioRoadOf(*m_synth).IsProgramChanging();
+    AudioRoadOf(*m_synth).SetProgramChanging(true);
+    AudioRoadOf(*m_synth).SuspendEngine(notify, !(flags & kKeepDevices), !(flags & kKeepVoices));
   }
   m_currentProgram = index;
   if (notify) {
@@ -155,15 +146,15 @@ void CInstPresetManager::SetCurrentProgram(int index, bool notify, bool redraw) 
     Trigger(kNameOut);
     {
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      if (m_synth) m_synth->SetRebuildSuspended(false);
+      if (m_synth) AudioRoadOf(*m_synth).SetRebuildSuspended(false);
       Trigger(kAfterOut);
     }
   } else {
     SendSetCurrentProg(index, true);
   }
   if (m_synth) {
-    m_synth->ResumeEngine(notify, !(flags & kKeepDevices), redraw, !(flags & kNoRecompile));
-    m_synth->SetProgramChanging(wasChanging);
+    AudioRoadOf(*m_synth).ResumeEngine(notify, !(flags & kKeepDevices), redraw, !(flags & kNoRecompile));
+    AudioRoadOf(*m_synth).SetProgramChanging(wasChanging);
   }
 }
 
@@ -175,11 +166,11 @@ void CInstPresetManager::ReadProgramInputs(bool force) {
   if (!m_synth) return;
   const DWORD id = NewTriggerId();
   // An unlinked count input keeps the count the schematic saved.
-  const int count = Linked(kCountIn) ? std::clamp(InputInt(kCountIn, id), 1, kMaxPrograms)
+  const int count = Linked(kCountIn) ? std::clamp(InInt(kCountIn, id), 1, kMaxPrograms)
                                      : std::clamp(m_programCount, 1, kMaxPrograms);
   m_programCount = count;
   SendSetNProgs(count, false);
-  const int selected = InputInt(kSelectIn, id);
+  const int selected = InInt(kSelectIn, id);
   if (selected >= 0 && selected < count) {
     m_currentProgram = selected;
     SendSetCurrentProg(selected, force);
@@ -191,8 +182,8 @@ void CInstPresetManager::ReadProgramInputs(bool force) {
 }
 
 void CInstPresetManager::ResetCurrentProgram() {
-  const int flags = InputInt(kFlagsIn, NewTriggerId());
-  if (m_synth) m_synth->SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
+  const int flags = InInt(kFlagsIn, NewTriggerId());
+  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
   Trigger(kBeforeOut);
   try {
     if (CConnectorOut* out = GetOutput(kPresetOut)) out->L2R_ClearCurrentProg(1);
@@ -201,10 +192,10 @@ void CInstPresetManager::ResetCurrentProgram() {
   }
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    if (m_synth) m_synth->SetRebuildSuspended(false);
+    if (m_synth) AudioRoadOf(*m_synth).SetRebuildSuspended(false);
     Trigger(kAfterOut);
   }
-  if (m_synth) m_synth->ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
+  if (m_synth) AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
 }
 
 std::vector<CString> CInstPresetManager::SplitProgramNames(const CString& text) {
@@ -241,7 +232,7 @@ void CInstPresetManager::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   switch (inIndex) {
     case kCountIn: {
       if (!Linked(kCountIn)) return;
-      const int count = InputInt(kCountIn, triggerId);
+      const int count = InInt(kCountIn, triggerId);
       if (count < 1 || count > kMaxPrograms || count == m_programCount) return;
       m_programCount = count;
       SendSetNProgs(count, false);
@@ -254,13 +245,13 @@ void CInstPresetManager::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     }
     case kSelectIn: {
       if (!Linked(kSelectIn)) return;
-      const int v = InputInt(kSelectIn, triggerId);
+      const int v = InInt(kSelectIn, triggerId);
       if (v >= 0 && v < m_programCount && v != m_currentProgram) SetCurrentProgram(v, true, true);
       return;
     }
     case kNameIn: {
       if (!Linked(kNameIn) || m_currentProgram < 0) return;
-      CString name = InputText(kNameIn, triggerId);
+      CString name = InString(kNameIn, triggerId);
       if (name.GetLength() > 24) name = name.Left(24);
       const bool differs = name != GetProgramName(m_currentProgram);
       SetProgramName(m_currentProgram, name);
@@ -275,7 +266,7 @@ void CInstPresetManager::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       if (m_locked && !lock) {
         if (preset) preset->L2R_SaveCurrentProg(triggerId);
         if (Linked(kNameIn) && m_currentProgram >= 0) {
-          SetProgramName(m_currentProgram, InputText(kNameIn, triggerId));
+          SetProgramName(m_currentProgram, InString(kNameIn, triggerId));
           Trigger(kNameOut);
           Trigger(kNamesOut);
         }
@@ -289,7 +280,7 @@ void CInstPresetManager::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
       m_lastStoreTriggerId = triggerId;
       if (CConnectorOut* preset = GetOutput(kPresetOut)) preset->L2R_SaveCurrentProg(triggerId);
       if (Linked(kNameIn) && m_currentProgram >= 0) {
-        const CString name = InputText(kNameIn, triggerId);
+        const CString name = InString(kNameIn, triggerId);
         if (name != GetProgramName(m_currentProgram)) {
           SetProgramName(m_currentProgram, name);
           Trigger(kNameOut);
@@ -300,7 +291,7 @@ void CInstPresetManager::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     }
     case kNamesIn: {
       if (!Linked(kNamesIn)) return;
-      m_programNames = SplitProgramNames(InputText(kNamesIn, triggerId));
+      m_programNames = SplitProgramNames(InString(kNamesIn, triggerId));
       Trigger(kNameOut);
       Trigger(kNamesOut);
       return;
@@ -399,9 +390,9 @@ bool CInstPresetManager::LoadState(const BYTE* bytes, DWORD length, bool) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     const int own = GetOwnStateVersion();
     const DWORD id = NewTriggerId();
-    const int low = std::max(InputInt(kLowIn, id), 0);
+    const int low = std::max(InInt(kLowIn, id), 0);
     const bool bounded = Linked(kHighIn);
-    const int high = bounded ? std::max(InputInt(kHighIn, id), low) : 0;
+    const int high = bounded ? std::max(InInt(kHighIn, id), low) : 0;
     m_loadedStateVersion = 0;
     try {
       CMemFile file(const_cast<BYTE*>(bytes), length, 0);

@@ -71,8 +71,6 @@ class CInstPresetManager : public CInstPresetStorage, public wb::IPluginPresets 
   static std::vector<CString> SplitProgramNames(const CString& text);
 
  private:
-  int InputInt(int i, DWORD triggerId);
-  CString InputText(int i, DWORD triggerId);
   bool Linked(int i) const;
   void Trigger(int output);
   void SendSetNProgs(int count, bool clear);

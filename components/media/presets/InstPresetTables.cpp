@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "platform/Mutex.h"
 #include "util/StringUtils.h"
@@ -22,7 +22,7 @@ void CInstPresetFromPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   CString text = GetInput(0) ? GetInput(0)->GetString(triggerId) : CString();
   const bool oneProgram = GetInput(2) && GetInput(2)->GetBoolean(triggerId);
   const int flags = GetInput(1) ? GetInput(1)->GetInt(triggerId) : 0;
-  if (m_synth) m_synth->SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
+  if (m_synth) AudioRoadOf(*m_synth).SuspendEngine(true, !(flags & kKeepDevices), !(flags & kKeepVoices));
   bool read = false;
   {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
@@ -35,12 +35,12 @@ void CInstPresetFromPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     if (CConnectorOut* preset = GetOutput(0)) preset->L2R_SetCurrentProg(1, -1);
     {
       CSingleLock lock(&GlobalEngineMutex(), TRUE);
-      m_synth->SetRebuildSuspended(false);
+      AudioRoadOf(*m_synth).SetRebuildSuspended(false);
     }
   }
   Fire(*this, 1);
   Fire(*this, read ? 2 : 3);
-  if (m_synth) m_synth->ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
+  if (m_synth) AudioRoadOf(*m_synth).ResumeEngine(true, !(flags & kKeepDevices), true, !(flags & kNoRecompile));
 }
 
 void CInstPresetToPlainText::L2R_TriggerId(DWORD triggerId, WORD inIndex) {

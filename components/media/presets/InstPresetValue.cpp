@@ -44,14 +44,14 @@ typename CInstPresetValue<Traits>::T CInstPresetValue<Traits>::GetDefault() {
 
 template <class Traits>
 CString CInstPresetValue<Traits>::GetParameterName() {
-  CString name = InputString(Traits::kNameIn, NewTriggerId());
+  CString name = InString(Traits::kNameIn, NewTriggerId());
   if (!name.IsEmpty() || !Traits::kDefaultName) return name;
   return m_firstHostIndex < 0 ? CString("Param") : FormatString("Param%d", m_firstHostIndex);
 }
 
 template <class Traits>
 bool CInstPresetValue<Traits>::IsStoredInPresets() {
-  return InputBool(Traits::kStoredIn, true, NewTriggerId());
+  return InBool(Traits::kStoredIn, NewTriggerId(), true);
 }
 
 template <class Traits>
@@ -59,7 +59,7 @@ bool CInstPresetValue<Traits>::IsAutomatable() {
   if constexpr (Traits::kAutomatableIn < 0)
     return false;
   else
-    return InputBool(Traits::kAutomatableIn, true, NewTriggerId());
+    return InBool(Traits::kAutomatableIn, NewTriggerId(), true);
 }
 
 template <class Traits>
@@ -67,7 +67,7 @@ CString CInstPresetValue<Traits>::GetShortText() {
   if constexpr (Traits::kShortIn < 0)
     return CString();
   else
-    return InputString(Traits::kShortIn, NewTriggerId());
+    return InString(Traits::kShortIn, NewTriggerId());
 }
 
 template <class Traits>
@@ -75,7 +75,7 @@ CString CInstPresetValue<Traits>::GetUnits() {
   if constexpr (Traits::kUnitsIn < 0)
     return CString();
   else
-    return InputString(Traits::kUnitsIn, NewTriggerId());
+    return InString(Traits::kUnitsIn, NewTriggerId());
 }
 
 template <class Traits>
@@ -212,7 +212,7 @@ void CInstPresetValue<Traits>::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     m_editing = editing && editing->GetBoolean(triggerId);
     if (IsAutomatable()) SendAutomationRecording(GetHostParameterIndex(0), m_editing);
   } else if (input == Traits::kOrderIn) {
-    m_order = InputFloat(Traits::kOrderIn, triggerId);
+    m_order = InFloat(Traits::kOrderIn, triggerId);
     if (m_synth) RegistriesOf(*m_synth).RefreshPresetManagers();
   }
 }

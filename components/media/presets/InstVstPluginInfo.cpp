@@ -4,16 +4,6 @@
 #include "model/Connector.h"
 #include "util/StringUtils.h"
 
-CString CInstVstPluginInfo::GetInputText(int i) {
-  CConnectorIn* input = GetInput(i);
-  return input ? input->GetString(NewTriggerId()) : CString();
-}
-
-bool CInstVstPluginInfo::GetInputFlag(int i) {
-  CConnectorIn* input = GetInput(i);
-  return input && input->GetBoolean(NewTriggerId());
-}
-
 CString CInstVstPluginInfo::GetInput3Number() {
   CConnectorIn* input = GetInput(3);
   if (!input || !input->HasLinks()) return CString();
@@ -21,7 +11,7 @@ CString CInstVstPluginInfo::GetInput3Number() {
 }
 
 int CInstVstPluginInfo::GetSubCategoryIndex() {
-  CString category = GetInputText(0);
+  CString category = InString(0, NewTriggerId());
   category.MakeLower();
   category.Trim();
   for (int i = 0; i < wb::kPluginCategoryCount; ++i) {
@@ -33,13 +23,13 @@ int CInstVstPluginInfo::GetSubCategoryIndex() {
 }
 
 bool CInstVstPluginInfo::IsEffect() {
-  CString category = GetInputText(0);
+  CString category = InString(0, NewTriggerId());
   category.MakeLower();
   return category.Find("instrument") < 0;
 }
 
 GUID CInstVstPluginInfo::GetGuid() {
-  CString text = GetInputText(5);
+  CString text = InString(5, NewTriggerId());
   text.Trim(' ');
   text.TrimLeft('{');
   text.TrimLeft(' ');

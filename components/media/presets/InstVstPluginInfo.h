@@ -22,8 +22,9 @@ class CInstVstPluginInfo : public CInst {
   // The class id on input 5, with or without braces and surrounding spaces; sixteen zero bytes
   // for a text that is no GUID (no class id).
   GUID GetGuid();
-  CString GetInputText(int i);
   // "%d" of input 3, or an empty text while it is unlinked.
   CString GetInput3Number();
-  bool GetInputFlag(int i);
+  // Input i's text or flag, read with a fresh trigger id (the export dialogs read them).
+  CString GetInputText(int i) { return InString(i, NewTriggerId()); }
+  bool GetInputFlag(int i) { return InBool(i, NewTriggerId()); }
 };

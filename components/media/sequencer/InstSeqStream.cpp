@@ -8,7 +8,6 @@
 #include "code/CompiledCode.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/media/sequencer/SeqTrack.h"
-#include "engine/Synth.h"
 
 namespace {
 constexpr const char* kCodeKey = "CInstSeqStream";
