@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "look/GdiplusNames.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
 #include "model/values/FontInfo.h"
@@ -121,6 +122,10 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
                          const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
   void L2R_ViewAreaChanged(DWORD triggerId, WORD inIndex) override;
+  // The mouse: the views passed on hear it first; then the script's mouse methods, for the
+  // points its `isInMousePoint` claims and for the held press.
+  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
+  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
   void L2R_GetGuiItems(DWORD triggerId, wb::GuiItemLists* lists, WORD inIndex) override;
   void L2R_GetWirelessOuts(DWORD triggerId, wb::WirelessOutList* outputs, WORD inIndex) override;
   Gdiplus::RectF* R2L_GetViewArea(DWORD triggerId, WORD outIndex) override;
@@ -292,6 +297,16 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
     Gdiplus::RectF view;  // x, y: the offset in pixels; width, height: the view area, grid units
   };
   DrawContext m_draw;
+  // What the script claims under the mouse; whether the mouse is inside the view (for
+  // `mouseEnter` and `mouseLeave`) and whether dragged files are over it.
+  CMousePositionInfo m_mouseInfo;
+  bool m_mouseInside = false;
+  bool m_dragOver = false;
+  // A connector argument of the script's methods: the input's index and label.
+  RubyEventValue ConnectorArgument(WORD inIndex);
+  // Whether a script method's answer says it used the event (Int 1 or true).
+  static bool Handled(const RubyEventValue& answer);
+  void TrackMouseEnterLeave(const CGuiMouseEvent& event, WORD inIndex, bool captured);
   // View outputs whose pass-through bit is set, in output order.
   template <typename F>
   void ForEachPassingView(F&& f);

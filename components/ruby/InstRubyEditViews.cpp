@@ -7,6 +7,8 @@
 #include "components/ruby/ScriptCalls.h"
 #include "components/ruby/ScriptDrawingClasses.h"
 #include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
+#include "model/Link.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyErrors.h"
 #include "ruby/RubyInterpreter.h"
@@ -106,6 +108,109 @@ void CInstRubyEdit::L2R_ViewAreaChanged(DWORD triggerId, WORD inIndex) {
     CallEventMethod("viewSize", std::move(args));
   }
   ForEachPassingView([&](CConnectorOut* output) { output->L2R_ViewAreaChanged(triggerId); });
+}
+
+RubyEventValue CInstRubyEdit::ConnectorArgument(WORD inIndex) {
+  RubyEventValue connector;
+  connector.kind = RubyEventValue::kConnector;
+  connector.integer = inIndex;
+  if (CConnectorIn* input = GetInput(inIndex)) connector.text = input->GetLabel();
+  return connector;
+}
+
+bool CInstRubyEdit::Handled(const RubyEventValue& answer) {
+  return (answer.kind == ConnectorTypes::Int && answer.integer == 1) || (answer.kind == ConnectorTypes::Boolean && answer.flag);
+}
+
+namespace {
+RubyEventValue FloatArgument(float v) {
+  RubyEventValue value;
+  value.kind = ConnectorTypes::Float;
+  value.number = v;
+  return value;
+}
+}  // namespace
+
+CMousePositionInfo* CInstRubyEdit::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) {
+  if (!point) return nullptr;
+  // The views passed on first, the one drawn last first; a held link answers at once.
+  CMousePositionInfo* answer = nullptr;
+  bool held = false;
+  for (int i = GetOutputCount(); i-- > 0 && !held;) {
+    if (!IsPassingView(static_cast<WORD>(i)) || GetOutput(i)->GetType() != ConnectorTypes::View) continue;
+    const auto& links = GetOutput(i)->GetLinks();
+    for (size_t k = links.size(); k-- > 0;) {
+      CMousePositionInfo* info = links[k]->L2R_GetMousePositionInfo(triggerId, point);
+      if (links[k]->HasMouseCapture()) {
+        answer = info;
+        held = true;
+        break;
+      }
+      if (!answer) answer = info;
+    }
+  }
+  if (held || !DefinesMethod("isInMousePoint")) return answer;
+  if (!Handled(CallEventMethod("isInMousePoint", {ConnectorArgument(inIndex), FloatArgument(point->X), FloatArgument(point->Y)})))
+    return answer;
+  m_mouseInfo.m_cursor = 0;
+  m_mouseInfo.m_hint = CString();
+  const std::vector<RubyEventValue> where = {ConnectorArgument(inIndex), FloatArgument(point->X), FloatArgument(point->Y)};
+  if (DefinesMethod("mouseCursor")) {
+    const RubyEventValue cursor = CallEventMethod("mouseCursor", where);
+    if (cursor.kind == ConnectorTypes::Int) m_mouseInfo.m_cursor = cursor.integer;
+    else if (cursor.kind == ConnectorTypes::String) m_mouseInfo.m_cursor = ParseCursorName(cursor.text);
+  }
+  if (DefinesMethod("mouseTooltip")) {
+    const RubyEventValue hint = CallEventMethod("mouseTooltip", where);
+    if (hint.kind == ConnectorTypes::String) m_mouseInfo.m_hint = hint.text;
+  }
+  return &m_mouseInfo;
+}
+
+void CInstRubyEdit::TrackMouseEnterLeave(const CGuiMouseEvent& event, WORD inIndex, bool captured) {
+  CConnectorIn* input = GetInput(inIndex);
+  const Gdiplus::RectF* area = input ? input->R2L_GetViewArea(NewTriggerId()) : nullptr;
+  if (!area) return;
+  const bool inside = event.m_x >= 0 && event.m_x < area->Width && event.m_y >= 0 && event.m_y < area->Height;
+  if (inside == m_mouseInside) return;
+  m_mouseInside = inside;
+  if (captured) return;
+  const char* name = inside ? "mouseEnter" : "mouseLeave";
+  if (DefinesMethod(name)) CallEventMethod(name, {ConnectorArgument(inIndex)});
+}
+
+void CInstRubyEdit::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) {
+  if (!event) return;
+  ForEachPassingView([&](CConnectorOut* output) { output->L2R_TriggerIdMouse(triggerId, event); });
+  if (event->m_handled) return;
+  static const struct {
+    int kind;
+    const char* method;
+    bool captured;
+  } kMethods[] = {{CGuiMouseEvent::LeftDown, "mouseLDown", false},
+                  {CGuiMouseEvent::LeftUp, "mouseLUp", false},
+                  {CGuiMouseEvent::LeftUpCaptured, "mouseLUpCaptured", true},
+                  {CGuiMouseEvent::Move, "mouseMove", false},
+                  {CGuiMouseEvent::MoveCaptured, "mouseMoveCaptured", true},
+                  {CGuiMouseEvent::RightDown, "mouseRDown", false},
+                  {CGuiMouseEvent::RightUp, "mouseRUp", false},
+                  {CGuiMouseEvent::LeftDoubleClick, "mouseLDouble", false},
+                  {CGuiMouseEvent::RightDoubleClick, "mouseRDouble", false},
+                  {CGuiMouseEvent::Wheel, "mouseWheel", false},
+                  {CGuiMouseEvent::WheelCaptured, "mouseWheelCaptured", true}};
+  if (event->m_kind == CGuiMouseEvent::Move || event->m_kind == CGuiMouseEvent::MoveCaptured)
+    TrackMouseEnterLeave(*event, inIndex, event->m_kind == CGuiMouseEvent::MoveCaptured);
+  for (const auto& m : kMethods) {
+    if (m.kind != event->m_kind) continue;
+    if (!DefinesMethod(m.method)) return;
+    Gdiplus::PointF at(event->m_x, event->m_y);
+    if (!m.captured && !L2R_GetMousePositionInfo(NewTriggerId(), &at, inIndex)) return;
+    std::vector<RubyEventValue> args = {ConnectorArgument(inIndex), FloatArgument(event->m_x), FloatArgument(event->m_y)};
+    if (event->m_kind == CGuiMouseEvent::Wheel || event->m_kind == CGuiMouseEvent::WheelCaptured)
+      args.push_back(FloatArgument(event->m_wheel));
+    if (Handled(CallEventMethod(m.method, std::move(args)))) event->m_handled = true;
+    return;
+  }
 }
 
 void CInstRubyEdit::L2R_GetGuiItems(DWORD triggerId, wb::GuiItemLists* lists, WORD) {

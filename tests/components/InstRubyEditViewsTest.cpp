@@ -11,7 +11,9 @@
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
 #include "engine/Synth.h"
+#include "look/GdiplusNames.h"
 #include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
 #include "model/TimedEventQueue.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/RunShell.h"
@@ -162,4 +164,52 @@ TEST(InstRubyEditViews, AScriptAsksForRedrawsAndReadsItsViewArea) {
   ASSERT_EQ(chain.source->redrawnAreas.size(), 1u);
   EXPECT_EQ(chain.source->redrawnAreas[0].X, 1);
   EXPECT_EQ(chain.source->redrawnAreas[0].Height, 4);
+}
+
+namespace {
+
+// Sends one mouse event into the Ruby component's View input; answers whether it was used.
+bool SendMouse(CInstRubyEdit* ruby, int kind, float x, float y, float wheel = 0) {
+  CGuiMouseEvent e;
+  e.m_kind = kind;
+  e.m_x = x;
+  e.m_y = y;
+  e.m_wheel = wheel;
+  ruby->L2R_TriggerIdMouse(ruby->NewTriggerId(), &e, 0);
+  return e.m_handled;
+}
+
+}  // namespace
+
+TEST(InstRubyEditViews, TheMouseMethodsHearThePointsTheScriptClaimsAndTheHeldPress) {
+  wbtest::Schematic s;
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  chain.ruby->SetConnectors({{View, "panel"}, {Float, "x"}}, {{View, "next"}, {String, "said"}});
+  chain.ruby->SetScript("@log = []\n"
+                        "def isInMousePoint(c, x, y)\n  x < 2\nend\n"
+                        "def mouseCursor(c, x, y)\n  'hand'\nend\n"
+                        "def mouseTooltip(c, x, y)\n  'tip'\nend\n"
+                        "def mouseEnter(c)\n  @log << 'enter'\nend\n"
+                        "def mouseLeave(c)\n  @log << 'leave'\nend\n"
+                        "def mouseLDown(c, x, y)\n  @log << \"down #{x}\"\n  true\nend\n"
+                        "def mouseMoveCaptured(c, x, y)\n  @log << \"held #{x}\"\nend\n"
+                        "def mouseWheel(c, x, y, d)\n  @log << \"wheel #{d}\"\n  1\nend\n"
+                        "def event(*args)\n  output 'said', @log.join(',')\nend\n");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  Gdiplus::PointF claimed(1, 1), other(3, 1);
+  CMousePositionInfo* info = chain.ruby->L2R_GetMousePositionInfo(1, &claimed, 0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->m_cursor, ParseCursorName("hand"));
+  EXPECT_EQ(info->m_hint, CString("tip"));
+  EXPECT_EQ(chain.ruby->L2R_GetMousePositionInfo(2, &other, 0), nullptr);
+  EXPECT_TRUE(SendMouse(chain.ruby, CGuiMouseEvent::LeftDown, 1, 1));
+  EXPECT_FALSE(SendMouse(chain.ruby, CGuiMouseEvent::LeftDown, 3, 1));  // not claimed: not called
+  EXPECT_FALSE(SendMouse(chain.ruby, CGuiMouseEvent::Move, 4, 1));      // inside the 5 x 3 view
+  EXPECT_FALSE(SendMouse(chain.ruby, CGuiMouseEvent::MoveCaptured, 9, 1));  // held: called anywhere, no leave
+  EXPECT_FALSE(SendMouse(chain.ruby, CGuiMouseEvent::Move, 4, 1));
+  EXPECT_FALSE(SendMouse(chain.ruby, CGuiMouseEvent::Move, 6, 1));      // outside
+  EXPECT_TRUE(SendMouse(chain.ruby, CGuiMouseEvent::Wheel, 0.5f, 1, -2));
+  chain.ruby->CallEventMethod("event", {});
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "down 1.0,enter,held 9.0,enter,leave,wheel -2.0");
 }
