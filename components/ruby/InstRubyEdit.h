@@ -307,6 +307,7 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   // Whether a script method's answer says it used the event (Int 1 or true).
   static bool Handled(const RubyEventValue& answer);
   void TrackMouseEnterLeave(const CGuiMouseEvent& event, WORD inIndex, bool captured);
+  void DragFiles(CGuiMouseEvent& event, WORD inIndex);
   // View outputs whose pass-through bit is set, in output order.
   template <typename F>
   void ForEachPassingView(F&& f);

@@ -179,6 +179,38 @@ void CInstRubyEdit::TrackMouseEnterLeave(const CGuiMouseEvent& event, WORD inInd
   if (DefinesMethod(name)) CallEventMethod(name, {ConnectorArgument(inIndex)});
 }
 
+// Files dragged over the view (inside: [0, width) x [0, height) of the input's view area), out
+// of it and dropped on it.
+void CInstRubyEdit::DragFiles(CGuiMouseEvent& event, WORD inIndex) {
+  CConnectorIn* input = GetInput(inIndex);
+  const Gdiplus::RectF* area = input ? input->R2L_GetViewArea(NewTriggerId()) : nullptr;
+  const bool inside = area && event.m_x >= 0 && event.m_x < area->Width && event.m_y >= 0 && event.m_y < area->Height;
+  auto call = [&](const char* name) {
+    RubyEventValue files;
+    files.kind = ConnectorTypes::StringArray;
+    files.strings = event.m_files;
+    return Handled(CallEventMethod(name, {ConnectorArgument(inIndex), FloatArgument(event.m_x), FloatArgument(event.m_y), files}));
+  };
+  switch (event.m_kind) {
+    case CGuiMouseEvent::Drop:
+      if (inside && DefinesMethod("mouseDrop") && call("mouseDrop")) event.m_handled = true;
+      m_dragOver = false;
+      break;
+    case CGuiMouseEvent::DragLeave:
+      if (DefinesMethod("mouseDragLeave") && call("mouseDragLeave")) event.m_handled = true;
+      m_dragOver = false;
+      break;
+    default:
+      if (inside) {
+        if (DefinesMethod("mouseDragOver") && call("mouseDragOver")) event.m_handled = true;
+        m_dragOver = event.m_handled;
+      } else if (m_dragOver) {
+        if (DefinesMethod("mouseDragLeave")) call("mouseDragLeave");
+        m_dragOver = false;
+      }
+  }
+}
+
 void CInstRubyEdit::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) {
   if (!event) return;
   ForEachPassingView([&](CConnectorOut* output) { output->L2R_TriggerIdMouse(triggerId, event); });
@@ -198,6 +230,10 @@ void CInstRubyEdit::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, W
                   {CGuiMouseEvent::RightDoubleClick, "mouseRDouble", false},
                   {CGuiMouseEvent::Wheel, "mouseWheel", false},
                   {CGuiMouseEvent::WheelCaptured, "mouseWheelCaptured", true}};
+  if (event->m_kind >= CGuiMouseEvent::DragOver && event->m_kind <= CGuiMouseEvent::Drop) {
+    DragFiles(*event, inIndex);
+    return;
+  }
   if (event->m_kind == CGuiMouseEvent::Move || event->m_kind == CGuiMouseEvent::MoveCaptured)
     TrackMouseEnterLeave(*event, inIndex, event->m_kind == CGuiMouseEvent::MoveCaptured);
   for (const auto& m : kMethods) {

@@ -213,3 +213,33 @@ TEST(InstRubyEditViews, TheMouseMethodsHearThePointsTheScriptClaimsAndTheHeldPre
   chain.ruby->CallEventMethod("event", {});
   EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "down 1.0,enter,held 9.0,enter,leave,wheel -2.0");
 }
+
+TEST(InstRubyEditViews, DraggedFilesReachTheScriptInsideItsView) {
+  wbtest::Schematic s;
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  chain.ruby->SetConnectors({{View, "panel"}, {Float, "x"}}, {{View, "next"}, {String, "said"}});
+  chain.ruby->SetScript("@log = []\n"
+                        "def mouseDragOver(c, x, y, f)\n  @log << \"over #{f.size}\"\n  x < 2\nend\n"
+                        "def mouseDragLeave(c, x, y, f)\n  @log << 'leave'\nend\n"
+                        "def mouseDrop(c, x, y, f)\n  @log << \"drop #{f.join('|')}\"\n  true\nend\n"
+                        "def event(*args)\n  output 'said', @log.join(',')\nend\n");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  auto drag = [&](int kind, float x) {
+    CGuiMouseEvent e;
+    e.m_kind = kind;
+    e.m_x = x;
+    e.m_y = 1;
+    e.m_files = {"/a.wav", "/b.txt"};
+    chain.ruby->L2R_TriggerIdMouse(chain.ruby->NewTriggerId(), &e, 0);
+    return e.m_handled;
+  };
+  EXPECT_FALSE(drag(CGuiMouseEvent::DragOver, 3));  // inside, refused: not over
+  EXPECT_FALSE(drag(CGuiMouseEvent::DragOver, 9));  // outside, not over: nothing
+  EXPECT_TRUE(drag(CGuiMouseEvent::DragOver, 1));   // taken: over
+  EXPECT_FALSE(drag(CGuiMouseEvent::DragOver, 9));  // out of the view while over: leave
+  EXPECT_FALSE(drag(CGuiMouseEvent::Drop, 9));      // dropped outside: not told
+  EXPECT_TRUE(drag(CGuiMouseEvent::Drop, 1));
+  chain.ruby->CallEventMethod("event", {});
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "over 2,over 2,leave,drop /a.wav|/b.txt");
+}
