@@ -29,13 +29,13 @@ CString DrawFittedPinLabel(Gdiplus::Graphics* g, float zoom, Gdiplus::PointF pos
 }
 
 void DrawBodyOfParts(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom,
-                     CGOStdPrimitiveBackground& background, CGOStdPrimitiveTitle& title) {
+                     CGOPrimitiveBackground& background, CGOStdPrimitiveTitle* title) {
   if (HighlightPassOn()) {
     background.DrawShadowIfVisible(g, zoom, position);
     inst.DrawConnectors(g, position, zoom, true);
   }
   background.Draw(g, zoom, position);
-  title.Draw(g, zoom, position);
+  if (title) title->Draw(g, zoom, position);
   inst.DrawContents(g, position, zoom);
   if (inst.HasError()) inst.DrawErrorOutline(g, position, zoom);
   inst.DrawConnectors(g, position, zoom, false);

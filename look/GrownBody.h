@@ -27,11 +27,11 @@ inline CString SymbolTitleText(const CPrimitiveSymbol* symbol) {
   return title ? title->GetText() : CString();
 }
 
-// Draws a component whose body is `background` and `title`, in the order of every component
-// body: in the highlight pass the body's shadow and the highlighted connectors; then the body, the
-// kind's contents, the error outline, the connectors and the label.
+// Draws a component whose body is `background` and `title` (none when null), in the order of
+// every component body: in the highlight pass the body's shadow and the highlighted connectors;
+// then the body, the kind's contents, the error outline, the connectors and the label.
 void DrawBodyOfParts(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom,
-                     CGOStdPrimitiveBackground& background, CGOStdPrimitiveTitle& title);
+                     CGOPrimitiveBackground& background, CGOStdPrimitiveTitle* title);
 
 // Draws the label of input (or output) pin `pin` in `rect`: the whole text when its measured
 // width fits the rectangle's width, else the longest start of it followed by "..." that fits;

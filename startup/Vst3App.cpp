@@ -111,23 +111,6 @@ void InitPluginModule(CVst3App& app) {
   wb::ReadSchematicHeader(app.GetSchematicFile(), app.m_header);
 }
 
-CString GetUserDataFolder() {
-  static std::mutex mutex;
-  static CString cached;
-  std::lock_guard lock(mutex);
-  if (!cached.IsEmpty()) return cached;
-  const CString appData = GetShellFolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE);
-  CString folder;
-  if (!appData.IsEmpty()) {
-    folder = AddTrailingSeparator(appData) + "Wirebench";
-    CreateFolderPath(folder);
-  } else {
-    folder = GetInstallFolder();
-  }
-  cached = folder;  // empty stays uncached: the next call asks again
-  return folder;
-}
-
 namespace wb {
 
 bool StartUpPlugin(const CString& libraryPath) {

@@ -22,6 +22,7 @@
 #include "platform/CString.h"
 #include "platform/File.h"
 #include "startup/PluginHeader.h"
+#include "util/Folders.h"  // GetUserDataFolder
 
 struct MemoryDll;
 
@@ -65,10 +66,6 @@ CVst3App& GetVst3App();
 // when the library file has no readable archive or no schematic in it, and what reading the
 // header throws (the int 42, archive and container errors).
 void InitPluginModule(CVst3App& app);
-
-// The user's data folder: the application-data folder + "/Wirebench", made when missing; the
-// install folder when there is none. Computed once; an empty answer is asked again next time.
-CString GetUserDataFolder();
 
 namespace wb {
 // InitDll's body for the library at `libraryPath`; false (after reporting why) on any failure.

@@ -4,14 +4,23 @@
 // the language colours it, and one JSON object is printed: "error" (the offset where the code
 // stops being valid, or -1), "errorLine" (its line, -1), "spans" ([start, end, kind] in the order
 // the formatter recorded them, offsets into the CR LF text, end included) and "lines" (for each
-// line the ranges [start, end, kind, background] that the editor draws).
+// line the ranges [start, end, kind, background] that the editor draws). A Ruby text is the
+// script of a Ruby component in an engine of its own: the script's `parse` colours it, and the
+// error line is the component's error mark (no spans: a script colours lines, not the text).
 #include <cstdio>
 #include <string>
 
-#include "codeedit/CodeParser.h"
+#include "catalogue/TypeIdNames.h"
 #include "codeedit/CrystalTextBuffer.h"
+#include "components/ruby/InstRubyEdit.h"
+#include "components/stream/CodeParser.h"
+#include "engine/Synth.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "tools/CodeTools.h"
 #include "tools/Command.h"
+#include "tools/HostedModule.h"
+#include "tools/ModuleJson.h"
 
 namespace {
 
@@ -24,6 +33,19 @@ void PrintRanges(const std::vector<CTextColourRange>& ranges, bool withBackgroun
     std::printf("]");
   }
   std::printf("]");
+}
+
+// The colouring of a Ruby component whose script is the text.
+wb::CodeColouring ColourRuby(const CString& text) {
+  const std::string json = "{\"type\": 1, \"components\": [{\"type\": " + std::to_string(TypeIds::RubyEdit) +
+                           ", \"x\": 1, \"y\": 1, \"code\": " + wb::tool::JsonString(text) + "}], \"links\": []}";
+  const std::vector<BYTE> blob = wb::tool::BuildModuleBlob(json);
+  CSynth synth(false);
+  CInstCustom* top = wb::tool::LoadHostedModule(blob, "ruby", synth);
+  wb::CodeColouring c;
+  for (CInst* component : top->GetContents()->GetComponents())
+    if (auto* ruby = dynamic_cast<CInstRubyEdit*>(component)) ruby->ParseText(text, c.lines, c.errorLine);
+  return c;
 }
 
 int RunColour(const std::vector<std::string>& args) {
@@ -41,13 +63,17 @@ int RunColour(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  if (path.empty() || (language != "dsp" && language != "asm")) return 2;
+  if (path.empty() || (language != "dsp" && language != "asm" && language != "ruby")) return 2;
   std::string text;
   if (!wb::tool::ReadSource(path, text)) return wb::tool::Fail("cannot read " + path);
   wb::CCrystalTextBuffer buffer;
   buffer.SetText(CString(text.c_str()));
-  const wb::CodeColouring c =
-      wb::ColourCode(buffer, language == "dsp" ? wb::CodeLanguage::Dsp : wb::CodeLanguage::Asm, target);
+  wb::CodeColouring c;
+  try {
+    c = language == "ruby" ? ColourRuby(buffer.GetText()) : wb::ColourCode(buffer.GetText(), language == "dsp" ? 1 : 0, target);
+  } catch (const std::exception& e) {
+    return wb::tool::Fail(e.what());
+  }
   std::printf("{\"error\": %d, \"errorLine\": %d, \"spans\": ", c.errorOffset, c.errorLine);
   PrintRanges(c.spans, false);
   std::printf(", \"lines\": [");
@@ -61,6 +87,6 @@ int RunColour(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("code colour", "FILE|- --language dsp|asm [--target x64|x86]",
+WB_COMMAND("code colour", "FILE|- --language dsp|asm|ruby [--target x64|x86]",
            "colour a code text as its editor does: the error offset and line, the token spans and each line's ranges",
            RunColour);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "codeedit/CodeEditors.h"
 #include "platform/CString.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
@@ -110,5 +111,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
     return Help(args.empty() ? stderr : stdout), args.empty() ? 2 : 0;
+  // Every command draws code components with their code.
+  wb::InstallCodeEditors();
   return RunCommandLine(args);
 }

@@ -185,6 +185,23 @@ CString GetModulePath() {
 
 CString GetModuleFolder() { return GetFolderOfPath(GetModulePath()); }
 
+CString GetUserDataFolder() {
+  static std::mutex mutex;
+  static CString cached;
+  std::lock_guard lock(mutex);
+  if (!cached.IsEmpty()) return cached;
+  const CString appData = GetShellFolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE);
+  CString folder;
+  if (!appData.IsEmpty()) {
+    folder = AddTrailingSeparator(appData) + "Wirebench";
+    CreateFolderPath(folder);
+  } else {
+    folder = GetInstallFolder();
+  }
+  cached = folder;  // empty stays uncached: the next call asks again
+  return folder;
+}
+
 CString GetDocumentsFolder() {
   const CString folder = GetShellFolderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE);
   return folder.IsEmpty() ? GetInstallFolder() : folder;

@@ -36,6 +36,9 @@ CString GetModulePath();
 CString GetModuleFolder();
 // Created when missing; the install folder when there is none.
 CString GetDocumentsFolder();
+// The user's data folder: the application-data folder + "/Wirebench", made when missing; the
+// install folder when there is none. Computed once; an empty answer is asked again next time.
+CString GetUserDataFolder();
 CString GetAppDataFolder();
 // The folder of the identifier (created when missing, as CSIDL_FLAG_CREATE asks); empty for an
 // identifier we do not know or a home folder we cannot find.

@@ -65,6 +65,25 @@ CTextColourRanges CTextColourRanges::OfLine(const CTextColourRanges& whole, int 
   return line;
 }
 
+std::vector<CTextColourRanges> CTextColourRanges::LinesOf(const char* text, int length,
+                                                        const std::vector<CTextColourRange>& spans) {
+  std::vector<CTextColourRanges> lines;
+  if (spans.empty()) return lines;
+  CTextColourRanges whole;
+  for (const CTextColourRange& s : spans) whole.Add(s);
+  int first = 0;
+  for (int p = 0; p < length; ++p) {
+    if (text[p] == '\r') {
+      lines.push_back(OfLine(whole, first, p - 1));
+      if (p + 1 < length && text[p + 1] == '\n') ++p;
+      first = p + 1;
+    } else if (p == length - 1) {
+      lines.push_back(OfLine(whole, first, p));
+    }
+  }
+  return lines;
+}
+
 void CTokenSpanRecorder::Add(const char* first, const char* last, int kind) {
   const int start = static_cast<int>(first - m_start);
   const int end = static_cast<int>(last - m_start) - 1;

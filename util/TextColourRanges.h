@@ -40,6 +40,10 @@ class CTextColourRanges {
   // The list of one line, in line-relative positions, from ranges of a whole text: the line's
   // characters are first..last of the text.
   static CTextColourRanges OfLine(const CTextColourRanges& whole, int first, int last);
+  // The lists of the lines of a text whose lines are joined by CR LF, from spans over the whole
+  // text (a later span overrides an earlier one): one for each line that a line break or the end
+  // of the text closes, so none after a final line break; none at all without spans.
+  static std::vector<CTextColourRanges> LinesOf(const char* text, int length, const std::vector<CTextColourRange>& spans);
 
  private:
   std::vector<CTextColourRange> m_ranges;

@@ -104,7 +104,7 @@ void CInstBusEnd::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF positi
 void CInstBusEnd::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*, int) {
   if (!g || zoom == 0.0f) return;
   wb::GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), wb::SymbolTitleText(m_symbol));
-  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, body.title);
+  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, &body.title);
 }
 
 void CInstBusEnd::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {

@@ -151,7 +151,7 @@ void CInstMathEvaluator::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position
                                   int) {
   if (!g || zoom == 0.0f) return;
   GrownBody body(m_width, std::max(GetInputCount(), GetOutputCount()), wb::SymbolTitleText(m_symbol));
-  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, body.title);
+  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, &body.title);
 }
 
 void CInstMathEvaluator::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {

@@ -298,7 +298,7 @@ void CInstOptionSelector::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF positio
                                    int) {
   if (!g || zoom == 0.0f) return;
   SelectorBody body(m_width, GetHeight(), wb::SymbolTitleText(m_symbol));
-  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, body.title);
+  wb::DrawBodyOfParts(*this, g, position, zoom, body.background, &body.title);
 }
 
 void CInstOptionSelector::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) {

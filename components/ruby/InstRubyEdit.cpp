@@ -7,10 +7,10 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/ScriptDrawingClasses.h"
-#include "components/stream/MultiLineStateData.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
+#include "model/MultiLineStateData.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/Resources.h"
@@ -53,6 +53,7 @@ CInstRubyEdit::CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF po
 
 CInstRubyEdit::~CInstRubyEdit() {
   IKeyboardListener::Unsubscribe();
+  if (ICodeEditors* editors = wb::CodeEditors()) editors->Forget(*this);
   // Timed events that would reach this component or leave from its outputs go with it.
   if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
   CRubyInterpreter* host = GetRubyInterpreterPointer();
@@ -288,6 +289,13 @@ void CInstRubyEdit::SaveData(CArchive& ar) {
 
 void CInstRubyEdit::AfterLoad() {
   if (DefinesMethod("ready")) CallEventMethod("ready", {});
+}
+
+CStateData* CInstRubyEdit::GetData() {
+  auto* state = new CMultiLineStateData;
+  state->m_text = GetScript();
+  state->m_lineFlags = m_lineFlags;
+  return state;
 }
 
 void CInstRubyEdit::SetData(CStateData* data) {

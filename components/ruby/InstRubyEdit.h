@@ -22,6 +22,7 @@
 
 #include "engine/Listener.h"
 #include "look/GdiplusNames.h"
+#include "model/CodeEditors.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
 #include "model/values/FontInfo.h"
@@ -67,7 +68,11 @@ struct RubyEventValue {
   RubyValue ToRubyValue() const;
 };
 
-class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptValueOwner, public IKeyboardListener {
+class CInstRubyEdit : public CInst,
+                      public IRubyScriptOwner,
+                      public wb::IScriptValueOwner,
+                      public IMultiLineEditorOwner,
+                      public IKeyboardListener {
  public:
   CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstRubyEdit() override;
@@ -99,6 +104,32 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   void OnInsertOutput(int i) override;
   void OnMoveOutput(int i, bool up) override;
   void SetData(CStateData* data) override;
+  CStateData* GetData() override;
+  // The body: the script in a code view at the top, the divider and the message pane below it
+  // (the error, or that there is none); a click into the code opens the code editor there.
+  void DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF* clip,
+                int flags) override;
+  void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
+  void OnMouse(CGuiMouseEvent* event) override;
+  // The height of the message pane that shows (grid units), and the code area (relative to the
+  // schematic).
+  float GetMessagePaneHeight() const;
+  Gdiplus::RectF GetCodeArea();
+  // The code as the editors take it: the script, its line flags and the line shown at the top.
+  CMultiLineStateData GetCodeState() const;
+
+  // --- IMultiLineEditorOwner: the script's code editor ---
+  CString GetSnippetCategory() const override { return "Ruby"; }
+  // The script's `parse` colours the text through a LineFormat, on the Ruby thread, timed as the
+  // script's other calls are (on a time-out: no colours, the error shown); the error line is
+  // the component's error mark.
+  void ParseText(const CString& text, std::vector<CTextColourRanges>& lines, int& errorLine) override;
+  void OnTextChanged(const CMultiLineStateData& state) override;
+  void OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) override;
+  Gdiplus::ARGB GetEditorColour(int index, bool background) override;
+  Gdiplus::ARGB GetTokenColour(int kind, bool background) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
@@ -281,6 +312,8 @@ class CInstRubyEdit : public CInst, public IRubyScriptOwner, public wb::IScriptV
   std::mutex m_scriptLock;
   CString m_script;
   std::map<int, int> m_lineFlags;
+  int m_topLine = 0;  // the code view's first line
+  CMousePositionInfo m_itemAt;
   int m_codeVersion = 0;
   int m_compiledVersion = -1;
   // The error of the last compilation, kept until the text compiles.

@@ -1,12 +1,15 @@
 // CInstRubyEdit: posting work to the Ruby thread, compiling and running the script, calling its
 // methods, its errors, its saved state and the work that timed events bring back.
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstring>
 
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
 #include "components/ruby/ScriptCalls.h"
 #include "engine/Synth.h"
+#include "look/StyleTable.h"
 #include "model/InstCustom.h"
 #include "model/TimedEvent.h"
 #include "platform/MessageBox.h"
@@ -15,6 +18,7 @@
 #include "ruby/RubyEditClass.h"
 #include "ruby/RubyErrors.h"
 #include "ruby/RubyInterpreter.h"
+#include "ruby/RubyServiceClasses.h"
 #include "ruby/RubySettings.h"
 #include "ruby/RubyThreadEvent.h"
 #include "ruby/RubyApi.h"
@@ -494,4 +498,63 @@ void CInstRubyEdit::ScheduledMethodDue(const CString& method, int key) {
     RunScheduledMethod(method, GetPendingOutput(key));
     ClearPendingOutput(key);
   });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The script's code editor
+
+void CInstRubyEdit::ParseText(const CString& text, std::vector<CTextColourRanges>& lines, int& errorLine) {
+  lines.clear();
+  if (!text.IsEmpty()) {
+    // The UI thread waits for the Ruby thread; the call is timed as the script's own calls are,
+    // so a `parse` that does not return stops at the time-out with no colours and its error
+    // shown. The lines belong to the work, which may still run after the wait gave up.
+    auto results = std::make_shared<std::vector<CTextColourRanges>>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    const bool ran = PostWork(
+        "Parse",
+        [this, results, finished, text] {
+          if (!m_ruby || m_ruby->scriptObject == 8) return;
+          VALUE format = wb::NewLineFormat(results.get());
+          bool raised = false;
+          CallScriptMethod(format, "clear", {}, false, raised);
+          CallScriptMethod(m_ruby->scriptObject, "parse", {CStringToRubyString(text), format}, true, raised);
+          wb::DetachLineFormat(format);
+          RB_GC_GUARD(format);
+          if (raised) {
+            if (!HasError()) ReportRubyError("parse");
+            return;
+          }
+          finished->store(true);
+        },
+        true);
+    if (ran && finished->load()) lines = std::move(*results);
+  }
+  errorLine = GetErrorLine();
+}
+
+void CInstRubyEdit::OnTextChanged(const CMultiLineStateData& state) {
+  m_lineFlags = state.m_lineFlags;
+  m_topLine = state.m_topLine;
+  SetScript(state.m_text);
+}
+
+void CInstRubyEdit::OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) {
+  // The change becomes one undoable edit from the script as editing began.
+  m_topLine = after.m_topLine;
+  if (after.m_text == before.m_text) return;
+  m_lineFlags = before.m_lineFlags;
+  SetScript(before.m_text);
+  PushDataChangeUndo(after.Clone());
+}
+
+Gdiplus::ARGB CInstRubyEdit::GetEditorColour(int index, bool background) {
+  if (index < 0 || index > 15) return 0xFFFF0000;
+  return GetSchematicStyle(StyleIds::ColorRubyCodeForeground + 16 * (background ? 1 : 0) + index).GetColour();
+}
+
+Gdiplus::ARGB CInstRubyEdit::GetTokenColour(int kind, bool background) {
+  if (kind < 0 || kind > 19) return 0x00FFFFFF;
+  return GetSchematicStyle((background ? StyleIds::ColorRubyFormatBackground : StyleIds::ColorRubyFormatForeground) + kind)
+      .GetColour();
 }

@@ -15,14 +15,18 @@
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/CodeInputBinding.h"
+#include "components/stream/CodeParser.h"
+#include "engine/RedrawQueue.h"
 #include "engine/EnginePhases.h"
 #include "engine/GlobalEngineMutex.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
 #include "model/FileVersion.h"
 #include "platform/Archive.h"
 #include "platform/Mutex.h"
 #include "platform/RunMode.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "util/StringUtils.h"
 
 namespace {
@@ -61,6 +65,7 @@ CInstStreamCode::CInstStreamCode(int typeId, CInstCustom* parent, Gdiplus::Point
 }
 
 CInstStreamCode::~CInstStreamCode() {
+  if (ICodeEditors* editors = wb::CodeEditors()) editors->Forget(*this);
   m_inputBindings.clear();
   for (CConnectorIn* input : m_parkedInputs) delete input;
   for (CConnectorOut* output : m_parkedOutputs) delete output;
@@ -307,9 +312,101 @@ Gdiplus::RectF CInstStreamCode::GetLabelRect(Gdiplus::PointF position) {
   return Gdiplus::RectF(position.X, position.Y - 1.5f, std::trunc(m_width + 4), 2);
 }
 
-// LATER(codeedit): the code view inside the body, the editor window that opens over it on a
-// click, the wheel scrolling of the view and the scroll marks (DrawBody, DrawContents, OnMouse,
-// GetItemAt) come with the code editors.
+// ---------------------------------------------------------------------------------------------
+// The code view in the body and its editor window
+
+void CInstStreamCode::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, float z) {
+  ICodeEditors* editors = wb::CodeEditors();
+  if (!g || !editors) return;
+  m_drawn = 1;
+  const Gdiplus::RectF area(std::round((p.X + 1) * z), std::round(p.Y * z), std::round(m_width * z),
+                            std::round(m_height * z));
+  m_moreBelow = editors->DrawInSchematic(*this, m_editorState, g, area, z);
+  // Marks that the text goes on above or below what shows.
+  if (!m_synth) return;
+  const float s = 0.8f * z;
+  const float d = (p.X + 0.5f + m_width - 0.8f) * z;
+  if (m_editorState.m_topLine > 0) {
+    const float t = (p.Y + 0.5f) * z;
+    const Gdiplus::PointF up[3] = {{d, t + s}, {d + s, t + s}, {d + s / 2, t}};
+    const Gdiplus::SolidBrush brush(
+        GetSchematicStyle(m_language ? StyleIds::ColorDspPrimitiveScrollUp : StyleIds::ColorAsmPrimitiveScrollUp).GetColour());
+    g->FillPolygon(&brush, up, 3);
+  }
+  if (m_moreBelow) {
+    const float u = (m_height - 1 + p.Y + 0.5f - 0.8f) * z;
+    const Gdiplus::PointF down[3] = {{d, u}, {d + s, u}, {d + s / 2, u + s}};
+    const Gdiplus::SolidBrush brush(
+        GetSchematicStyle(m_language ? StyleIds::ColorDspPrimitiveScrollDown : StyleIds::ColorAsmPrimitiveScrollDown).GetColour());
+    g->FillPolygon(&brush, down, 3);
+  }
+}
+
+CMousePositionInfo* CInstStreamCode::GetItemAt(Gdiplus::PointF point) {
+  if (point.X < 1 || point.X >= m_width + 1 || point.Y < 0 || point.Y >= m_height) return nullptr;
+  m_itemAt.m_cursor = -1;
+  m_itemAt.m_hint = CString();
+  return &m_itemAt;
+}
+
+bool CInstStreamCode::OpenCodeEditor(Gdiplus::PointF at) {
+  const Gdiplus::RectF area(static_cast<float>(GetX()) + 1, static_cast<float>(GetY()), m_width, m_height);
+  return wb::OpenCodeEditorOver(*this, *this, m_editorState, area, at);
+}
+
+void CInstStreamCode::OnMouse(CGuiMouseEvent* event) {
+  if (!event) return;
+  if (event->m_kind == CGuiMouseEvent::LeftDown) {
+    if (OpenCodeEditor(Gdiplus::PointF(event->m_x, event->m_y))) event->m_handled = true;
+  } else if (event->m_kind == CGuiMouseEvent::Wheel) {
+    // Three lines a notch, within the text.
+    const int lines = static_cast<int>(std::count(m_editorState.m_text.str().begin(), m_editorState.m_text.str().end(), '\r')) + 1;
+    const int visible = std::max(1, static_cast<int>(m_height / 2));
+    const int top = std::max(0, std::min(lines - visible, m_editorState.m_topLine - static_cast<int>(std::lround(3 * event->m_wheel))));
+    if (top != m_editorState.m_topLine) {
+      m_editorState.m_topLine = top;
+      if (m_synth) RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
+    }
+    event->m_handled = true;
+  }
+}
+
+// --- the editors' owner ---
+
+void CInstStreamCode::ParseText(const CString& text, std::vector<CTextColourRanges>& lines, int& errorLine) {
+  wb::CodeColouring c = wb::ColourCode(text, m_language, wb::kBuildCodeTarget);
+  lines = std::move(c.lines);
+  errorLine = c.errorLine;
+}
+
+void CInstStreamCode::OnTextChanged(const CMultiLineStateData& state) {
+  m_editorState = state;
+  m_codeText = state.m_text;
+  m_translationPending = m_language;
+}
+
+void CInstStreamCode::OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) {
+  // The change becomes one undoable edit from the text as editing began; the edit applies it
+  // (and compiles it). A text that did not change only keeps where it was scrolled to.
+  m_editorState = before;
+  m_codeText = before.m_text;
+  if (after.m_text == before.m_text) {
+    m_editorState.m_topLine = after.m_topLine;
+  } else {
+    PushDataChangeUndo(after.Clone());
+  }
+  if (m_synth) RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
+}
+
+Gdiplus::ARGB CInstStreamCode::GetEditorColour(int index, bool background) {
+  const int entry = GetEditorColourEntry(index, background);
+  return entry < 0 ? 0xFFFF0000 : GetSchematicStyle(entry).GetColour();
+}
+
+Gdiplus::ARGB CInstStreamCode::GetTokenColour(int kind, bool background) {
+  const int entry = GetTokenColourEntry(kind, background);
+  return entry < 0 ? 0x00FFFFFF : GetSchematicStyle(entry).GetColour();
+}
 
 // The palettes are runs of entries from their first one.
 int CInstStreamCode::GetEditorColourEntry(int index, bool background) const {
@@ -569,10 +666,10 @@ void CInstStreamCode::SaveData(CArchive& ar) {
 
 void CInstStreamCode::AfterLoad() {
   if (RunMode() == 0 && m_new) {
-    // LATER(codeedit): the default code of the category ("{default}.txt" in the "Dsp" or "Asm"
-    // snippet folder) once the snippet folders exist; until then a new component starts empty.
+    // A new component starts with its category's default code.
     m_editorState = CMultiLineStateData();
-    m_codeText.Empty();
+    if (ICodeEditors* editors = wb::CodeEditors()) m_editorState.m_text = editors->LoadDefaultCode(GetSnippetCategory());
+    m_codeText = m_editorState.m_text;
     m_translationPending = m_language;
     Compile();
     m_fireListingAfterLoad = 1;

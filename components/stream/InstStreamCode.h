@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "components/stream/InstStreamBase.h"
-#include "components/stream/MultiLineStateData.h"
+#include "look/GdiplusNames.h"
+#include "model/CodeEditors.h"
+#include "model/MultiLineStateData.h"
 
 class CConnectorIn;
 class CConnectorOut;
@@ -34,7 +36,7 @@ namespace wb {
 class CodeInputBinding;
 }
 
-class CInstStreamCode : public CInstStreamBase {
+class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner {
  public:
   CInstStreamCode(int typeId, CInstCustom* parent, Gdiplus::PointF position, CSynth* engine = nullptr);
   ~CInstStreamCode() override;
@@ -104,6 +106,23 @@ class CInstStreamCode : public CInstStreamBase {
   int GetEditorColourEntry(int index, bool background) const;
   int GetTokenColourEntry(int kind, bool background) const;
 
+  // The code view in the body and the editor window that opens over it.
+  void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
+  CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
+  void OnMouse(CGuiMouseEvent* event) override;
+  CStateData* GetData() override { return m_editorState.Clone(); }
+  // Opens the editor window over the code area with the caret at a point (grid units relative to
+  // the schematic; negative: none). False without a window that shows the engine.
+  bool OpenCodeEditor(Gdiplus::PointF at);
+
+  // IMultiLineEditorOwner
+  CString GetSnippetCategory() const override { return m_language ? "Dsp" : "Asm"; }
+  void ParseText(const CString& text, std::vector<CTextColourRanges>& lines, int& errorLine) override;
+  void OnTextChanged(const CMultiLineStateData& state) override;
+  void OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) override;
+  Gdiplus::ARGB GetEditorColour(int index, bool background) override;
+  Gdiplus::ARGB GetTokenColour(int kind, bool background) override;
+
  private:
   // Whether this kind's code text and line flags are absent from the records (exported schematic).
   bool IsExportedSchematic() const;
@@ -137,4 +156,6 @@ class CInstStreamCode : public CInstStreamBase {
   int m_streamKind;
   CString m_compileError;
   std::vector<std::unique_ptr<wb::CodeInputBinding>> m_inputBindings;
+  bool m_moreBelow = false;  // the code view has lines below the drawn ones
+  CMousePositionInfo m_itemAt;
 };

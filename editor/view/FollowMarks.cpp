@@ -6,11 +6,14 @@
 #include "editor/view/SchematicView.h"
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
+#include "editor/window/SchematicWnd.h"
+#include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "model/InstWireless.h"
 
 using namespace Gdiplus;
@@ -50,6 +53,83 @@ void CSchematicView::FollowWireless(const CItemHandle& item, bool reverse) {
   if (!module) return;
   OpenModule(module);
   SelectFollowedItem();
+}
+
+namespace {
+
+// The modules synchronised with `group`, depth first in contents order: a module of the group
+// is listed and not searched further, any other module is searched.
+void CollectSyncCopies(CInstCustom* module, const CItemHandle& group, std::vector<CInstCustom*>& out) {
+  for (CInst* component : module->GetContents()->GetComponents()) {
+    const CItemHandle h(component);
+    if (!h.IsModule()) continue;
+    if (h.IsSyncedWith(group))
+      out.push_back(h.AsModule());
+    else
+      CollectSyncCopies(h.AsModule(), group, out);
+  }
+}
+
+}  // namespace
+
+void CSchematicView::FollowStep(const CItemHandle& item, bool reverse) {
+  if (!m_synth) return;
+  CFollowState& follow = EditorSessionOf(*m_synth).GetFollowState();
+  if (item.IsEmpty() && m_selection.size() == 1 && m_selection.front().IsSynced()) {
+    const CItemHandle selected = m_selection.front();
+    std::vector<CInstCustom*> copies;
+    if (CInstCustom* root = m_synth->GetRootModule()) CollectSyncCopies(root, selected, copies);
+    const auto at = std::find(copies.begin(), copies.end(), selected.AsModule());
+    if (at == copies.end()) return;
+    const int n = static_cast<int>(copies.size()), q = static_cast<int>(at - copies.begin());
+    if (!follow.syncSource) follow.syncSource = selected.AsModule();
+    if (follow.syncTarget)
+      follow.syncIndex = reverse ? (follow.syncIndex - 1 + n) % n : (follow.syncIndex + 1) % n;
+    else
+      follow.syncIndex = 1;
+    follow.syncTarget = copies[static_cast<size_t>(reverse ? (q - 1 + n) % n : (q + 1) % n)];
+    follow.syncCount = n;
+    follow.outOfSync = !CItemHandle(follow.syncTarget).CanSyncWith(CItemHandle(follow.syncSource));
+    if (CInstCustom* module = follow.syncTarget->GetParent()) OpenModule(module, true);
+    if (m_owner) m_owner->Repaint(0);
+    RefreshPanels(0, false);
+    return;
+  }
+  // The cycle through the components with an in-place editor.
+  CInstCustom* open = GetOpenModule();
+  if (!open) return;
+  CItemHandle answer;
+  if (item.IsEmpty()) {
+    for (const CItemHandle& h : m_selection)
+      if (h.HasInPlaceEditor()) {
+        answer = h;
+        break;
+      }
+  }
+  if (answer.IsEmpty()) {
+    std::vector<CItemHandle> editors;
+    for (CInst* component : open->GetContents()->GetComponents())
+      if (CItemHandle(component).HasInPlaceEditor()) editors.emplace_back(component);
+    std::stable_sort(editors.begin(), editors.end(), LessByPosition);
+    if (reverse) std::reverse(editors.begin(), editors.end());
+    if (editors.empty()) return;
+    const auto at = std::find(editors.begin(), editors.end(), item);
+    answer = at == editors.end() || at + 1 == editors.end() ? editors.front() : *(at + 1);
+  }
+  if (answer == item) {
+    if (m_owner) m_owner->Repaint(0);
+    RefreshPanels(0, false);
+    return;
+  }
+  if (!IsSelected(answer)) {
+    ClearSelection();
+    SetSelected(answer, true);
+  }
+  if (item.IsEmpty()) {
+    if (m_owner) m_owner->Repaint(0);
+    RefreshPanels(0, false);
+  }
+  answer.OpenInPlaceEditor();
 }
 
 void CSchematicView::StopFollowWireless() {

@@ -268,6 +268,11 @@ class CSchematicView {
   // 0 at the source, the target's 1-based place among the source's partners, -1 otherwise.
   int GetFollowWirelessIndex(int* count, bool* side) const;
   void StopFollowSync();
+  // With one selected module of a sync group and no item given: one step through the group's
+  // copies (opening the next one's module). Otherwise one step through the open module's
+  // components with an in-place editor, after (before) the given item, and opens its editor.
+  void FollowNext(const CItemHandle& item) { FollowStep(item, false); }
+  void FollowPrevious(const CItemHandle& item) { FollowStep(item, true); }
   // Appends the followed item shown in the open module to the selection; false when none is.
   bool SelectFollowedItem();
   // The disc and caption around the followed wireless partner (or source) in the open module.
@@ -313,6 +318,7 @@ class CSchematicView {
   CItemHandle ShownInOpenModule(CInst* item) const;
   // The disc and caption of a follow mark around an item.
   struct FollowMarkStyle;
+  void FollowStep(const CItemHandle& item, bool reverse);
   void PaintFollowMark(Gdiplus::Graphics* g, const CItemHandle& item, const CString* caption, const FollowMarkStyle& style);
   // A temporary edit layer for a selected module whose edit-panel toggle is on.
   void PaintTemporaryEditLayer(Gdiplus::Graphics* g, const CItemHandle& item);

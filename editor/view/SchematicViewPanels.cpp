@@ -54,7 +54,7 @@ bool CSchematicView::OpenModule(CInstCustom* module, bool select) {
   ShowZoomInStatusbar();
   RebuildNavigator(true, true);
   if (m_bookmarkPanel) m_bookmarkPanel->ScrollToCurrent(true);
-  if (select) {
+  if (select && !SelectFollowedItem()) {
     // The child module the user came up from, when the navigator still lists it.
     const CItemHandle child = GetNavigatorModule(1, true);
     if (!child.IsEmpty() && child.GetParent().AsModule() == module) SetSelected(child, true);
@@ -65,7 +65,7 @@ bool CSchematicView::OpenModule(CInstCustom* module, bool select) {
 bool CSchematicView::OpenParentOf(const CItemHandle& item, bool select) {
   CInstCustom* parent = item.GetParent().AsModule();
   if (!OpenModule(parent, false)) return false;
-  if (select) SetSelected(item, true);
+  if (select && !SelectFollowedItem()) SetSelected(item, true);
   return true;
 }
 

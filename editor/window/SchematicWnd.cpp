@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "code/CodeFault.h"
+#include "codeedit/CodeEditors.h"
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
@@ -53,6 +54,8 @@ bool IsLeftAltHeld() { return RunMode() == 0 && (GetKeyState(VK_LMENU) & 0x8000)
 CSchematicWnd::CSchematicWnd()
     : m_toolTip(this), m_view(this), m_dropTarget(this), m_editable(RunMode() == 0), m_renameEdit(this) {
   m_view.SetPanelEditLayers(&m_panelEditLayers);
+  // The code components draw their code and open their editors through the code editors.
+  wb::InstallCodeEditors();
 }
 
 CSchematicWnd::~CSchematicWnd() {

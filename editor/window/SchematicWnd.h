@@ -237,6 +237,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // for "Enable Property"), another component becomes a property; one edit each.
   void TogglePropertyPanelState();
   void ToggleFrontPanelState();
+  // Tab and Shift+Tab: the next (previous) partner of a followed or selected wireless component,
+  // else the next (previous) copy of the selected synchronised module or in-place editor.
+  void TabForward() { TabStep(false); }
+  void TabBackward() { TabStep(true); }
   // The first selected module with a regular panel switches between it and its minimised form.
   void UseRegularPanel();
 
@@ -397,6 +401,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The hover state at a client point (drag mode 0 or 3): the connector, the link and the label
   // under the pointer, each redrawn when it changes.
   void UpdateActionBarHover(POINT point);
+  void TabStep(bool reverse);
   void UpdateConnectorHover(POINT point);
   void UpdateLinkHover(POINT point);
   void UpdateLabelHover(POINT point);

@@ -6,9 +6,14 @@
 #include "editor/window/SchematicWnd.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
+#include "model/InstWireless.h"
 #include "platform/RunMode.h"
 
 using Gdiplus::RectF;
+
+namespace {
+constexpr WPARAM kFocusModeCommand = 10083;
+}  // namespace
 
 void CSchematicWnd::UpdateActionBarHover(POINT point) {
   int index = -1;
@@ -94,6 +99,10 @@ bool CSchematicWnd::OnActionBarClick(int index) {
       m_view.ToggleEditPanelLock();
       RedrawSelectionArea(0);
       return true;
+    case kActionFocusMode:
+      // The application's main window shows the module's panel alone.
+      if (const HWND main = wb::GetMainWindow()) ::SendMessage(main, WM_COMMAND, kFocusModeCommand, 0);
+      return true;
     default:
       return true;
   }
@@ -134,5 +143,20 @@ void CSchematicWnd::UseRegularPanel() {
   // Between the regular front panel shown in the schematic and the minimised form; not an edit
   // of the schematic, so no action is recorded.
   item.ShowRegularPanel();
+  Repaint(0);
+}
+
+void CSchematicWnd::TabStep(bool reverse) {
+  if (RunMode() != 0) return;
+  const std::vector<CItemHandle>& selection = m_view.GetSelection();
+  CItemHandle from;
+  if (!m_view.IsFollowingWireless()) {
+    if (selection.size() != 1 || !(selection.front().GetItem()->GetWirelessKind() & wb::kWireless)) {
+      reverse ? m_view.FollowPrevious(CItemHandle()) : m_view.FollowNext(CItemHandle());
+      return;
+    }
+    from = selection.front();
+  }
+  reverse ? m_view.FollowWirelessPrevious(from) : m_view.FollowWirelessNext(from);
   Repaint(0);
 }

@@ -127,17 +127,9 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
   const bool shift = IsKeyDown(VK_SHIFT);
   const std::vector<CItemHandle>& selection = m_view.GetSelection();
   switch (vk) {
-    case VK_TAB: {
-      // The next (Shift: previous) partner of a followed or selected wireless component.
-      CItemHandle from;
-      if (!m_view.IsFollowingWireless()) {
-        if (selection.size() != 1 || !(selection.front().GetItem()->GetWirelessKind() & wb::kWireless)) return true;
-        from = selection.front();
-      }
-      shift ? m_view.FollowWirelessPrevious(from) : m_view.FollowWirelessNext(from);
-      Repaint(0);
+    case VK_TAB:
+      shift ? TabBackward() : TabForward();
       return true;
-    }
     case VK_ESCAPE:
       if (selection.empty()) return false;
       ClearSelection();

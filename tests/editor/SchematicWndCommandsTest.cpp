@@ -9,6 +9,8 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/session/EditorSession.h"
+#include "editor/session/FollowState.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/EditorSession.h"
 #include "engine/Synth.h"
@@ -108,6 +110,61 @@ TEST(SchematicWndCommands, ActionBarClicksRunOneUndoableCommand) {
       wnd.DestroyWindow();
     }
   }
+  wb::SetWindowBackend(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Tab steps through the copies of the selected synchronised module, depth first from the top
+// (a module of the group is not searched), opening each copy's module; the caption's index
+// wraps, and Shift+Tab steps back.
+TEST(SchematicWndCommands, TabFollowsTheCopiesOfASynchronisedModule) {
+  Gdiplus::Startup();
+  wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  wb::CHeadlessMessageLoop loop;
+  wb::ScopedRunMode run(0);
+  wbtest::Schematic s{false};
+  auto addModule = [](CInstCustom* parent, WORD x, WORD y) {
+    auto* m = new CInstCustom(TypeIds::Custom, parent, Gdiplus::PointF(0, 0));
+    parent->GetContents()->AddComponent(m);
+    m->SetPosition(x, y);
+    return m;
+  };
+  CInstCustom* first = addModule(s.root(), 4, 4);
+  CInstCustom* a = addModule(s.root(), 14, 4);
+  CInstCustom* b = addModule(s.root(), 24, 4);
+  CInstCustom* second = addModule(a, 4, 4);
+  CInstCustom* third = addModule(b, 4, 4);
+  CInstCustom* inner = addModule(first, 4, 4);  // inside a copy: never listed
+  for (CInstCustom* m : {first, second, third, inner}) CItemHandle(m).SetSyncId(7);
+  CSchematicWnd wnd;
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 600, 400}, nullptr, 0, true));
+  SessionOf(s.synth).SetCurrentModule(s.root());
+  wnd.AttachSynth(&s.synth);
+  wnd.GetView().SetSelected(CItemHandle(first), true);
+  const CFollowState& follow = EditorSessionOf(s.synth).GetFollowState();
+  struct Step {
+    bool back;
+    CInstCustom* target;
+    CInstCustom* open;
+    int index;
+  };
+  for (const Step& step : {Step{false, second, a, 1}, Step{false, third, b, 2}, Step{false, first, s.root(), 0},
+                           Step{true, third, b, 2}}) {
+    step.back ? wnd.TabBackward() : wnd.TabForward();
+    EXPECT_EQ(follow.syncTarget, step.target);
+    EXPECT_EQ(follow.syncSource, first);
+    EXPECT_EQ(follow.syncIndex, step.index);
+    EXPECT_EQ(follow.syncCount, 3);
+    EXPECT_EQ(wnd.GetView().GetOpenModule(), step.open);
+    ASSERT_EQ(wnd.GetView().GetSelection().size(), 1u);
+    EXPECT_EQ(wnd.GetView().GetSelection().front(), CItemHandle(step.target));
+  }
+  wnd.AttachSynth(nullptr);
+  SessionOf(s.synth).SetCurrentModule(nullptr);
+  wnd.DestroyWindow();
   wb::SetWindowBackend(nullptr);
 }
 

@@ -1,5 +1,5 @@
-// `wirebench code colour` on a DSP and an assembler text, checked by python on the CR LF text
-// (tests/tools/check_code_colour.py: one batch for both).
+// `wirebench code colour` on DSP, assembler and Ruby texts, checked by python on the CR LF text
+// (tests/tools/check_code_colour.py: one batch), and the code editors in `wirebench edit`.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,5 +12,25 @@ TEST(CodeColourCommand, ErrorLinesSpansAndLineRanges) {
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_code_colour.py " +
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok dsp\nok asm\n");
+  EXPECT_EQ(r.out, "ok dsp\nok asm\nok ruby\n");
+}
+
+// A DSP code component edited in place in `wirebench edit --headless`: typing, Escape, the
+// change as one undo step (tests/tools/check_code_edit.py: one build, one edit, one batch of dumps).
+TEST(CodeEditCommand, TypingEscapeUndoAndRedoOfTheCode) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_code_edit.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok code edit\n");
+}
+
+// The same editor from real X11 input under an Xvfb of the check's own, driven by xdotool
+// (tests/tools/check_code_edit_x11.py).
+TEST(CodeEditCommand, RealKeysTypeIntoTheEditorUnderX11) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_code_edit_x11.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok code edit x11\n");
 }

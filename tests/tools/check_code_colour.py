@@ -8,7 +8,9 @@ Python reads the texts as the editor holds them (lines joined by CR LF) and chec
 offset is the first character of the bad line's item and errorLine its line; the spans cover the
 tokens given below with their kinds (the languages' token classes, written here by hand); and
 every line's ranges are what laying the spans over each other in order gives for that line
-(covering the line, runs of equal kind merged). Prints "ok dsp", "ok asm" or what differs.
+(covering the line, runs of equal kind merged). A Ruby script whose `parse` marks the first three
+characters of every line as a keyword (kind 3) gives those lines, and a script that does not
+compile gives the line of its error. Prints "ok dsp", "ok asm", "ok ruby" or what differs.
 """
 import json
 import os
@@ -87,6 +89,41 @@ def check(tool, work, name, text, tokens, error_line):
     return problems
 
 
+RUBY = ("def parse(text, format)\n"
+        "  text.split(\"\\r\\n\", -1).each do |line|\n"
+        "    format.newLine\n"
+        "    format.addSection(0, 2, :keyword)\n"
+        "    format.endLine(line.length)\n"
+        "  end\n"
+        "end\n")
+RUBY_BROKEN = "x = 1\ndef parse(text, format\n  y =\nend\n"
+
+
+def check_ruby(tool, work):
+    problems = []
+    for name, text in (("ruby", RUBY), ("ruby_broken", RUBY_BROKEN)):
+        path = os.path.join(work, name + ".rb")
+        with open(path, "w") as f:
+            f.write(text)
+        r = wbrun.call([tool, "code", "colour", path, "--language", "ruby"], capture_output=True, text=True)
+        if r.returncode != 0:
+            return ["%s: exit %d %s" % (name, r.returncode, r.stderr)]
+        got = json.loads(r.stdout)
+        if name == "ruby_broken":
+            if got["errorLine"] != 2 or got["lines"]:
+                problems.append("ruby: a broken script gives %r" % got)
+            continue
+        want = []
+        for line in text.split("\n"):
+            ranges = [[0, 2, 3, -1]]
+            if len(line) > 3:
+                ranges.append([3, len(line) - 1, -1, -1])
+            want.append(ranges)
+        if got["errorLine"] != -1 or got["lines"] != want:
+            problems.append("ruby: %r, not %r" % (got, want))
+    return problems
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     failed = False
@@ -95,6 +132,9 @@ def main():
         problems = check(tool, work, name, text, tokens, error_line)
         print("\n".join(problems) if problems else "ok " + name)
         failed = failed or bool(problems)
+    problems = check_ruby(tool, work)
+    print("\n".join(problems) if problems else "ok ruby")
+    failed = failed or bool(problems)
     return 1 if failed else 0
 
 

@@ -1,0 +1,603 @@
+#include "codeedit/MultiLineEditor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "look/DrawingHelpers.h"
+#include "util/Folders.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+namespace wb {
+
+namespace {
+
+using Gdiplus::ARGB;
+using Gdiplus::RectF;
+
+// The font's em size in a cell of the line height: the cell holds the letters' ascent and descent.
+constexpr float kEmPerCell = 0.85f;
+constexpr uint32_t kWarningFlags = 0xFF00;
+constexpr uint32_t kInfoFlags = 0x1F0000;
+constexpr uint32_t kNumberedBookmarks = 0x7FE00000;
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+TextPosition First(TextPosition a, TextPosition b) { return b < a ? b : a; }
+TextPosition Last(TextPosition a, TextPosition b) { return a < b ? b : a; }
+
+ARGB Blend(ARGB base, ARGB over) { return LerpArgb(base, over, static_cast<float>(over >> 24) / 255.0f); }
+
+void FillRect(Gdiplus::Graphics* g, ARGB colour, const RectF& r) {
+  Gdiplus::SolidBrush brush(colour);
+  g->FillRectangle(&brush, r);
+}
+
+void DrawCells(Gdiplus::Graphics* g, const std::string& text, const Gdiplus::Font& font, ARGB colour, float x, float y) {
+  if (text.empty()) return;
+  const std::u16string wide = Gdiplus::AnsiToWide(text.c_str(), static_cast<int>(text.size()));
+  Gdiplus::SolidBrush brush(colour);
+  Gdiplus::StringFormat format;
+  g->DrawString(wide.c_str(), static_cast<INT>(wide.size()), &font, Gdiplus::PointF(x, y), &format, &brush);
+}
+
+}  // namespace
+
+CMultiLineEditor::CMultiLineEditor(IMultiLineEditorOwner* owner) : m_owner(owner) {
+  m_buffer.SetListener(this);
+  m_lines.reserve(1024);
+  CopyInstalledSnippetsOnce();
+}
+
+CMultiLineEditor::~CMultiLineEditor() {
+  m_closing = true;
+  DestroyWindow();
+}
+
+// --- the text and its state ------------------------------------------------------------------
+
+void CMultiLineEditor::SetText(const CString& text) {
+  m_buffer.SetText(text);
+  m_cursor = m_anchor = m_buffer.Clamp(m_cursor);
+  m_topLine = std::min(m_topLine, m_buffer.GetLineCount() - 1);
+}
+
+void CMultiLineEditor::SaveState(CMultiLineStateData& state) const {
+  state.m_text = GetText();
+  state.m_lineFlags.clear();
+  for (int i = 0; i < m_buffer.GetLineCount(); ++i)
+    if (const uint32_t flags = m_buffer.GetLineFlags(i)) state.m_lineFlags[i] = static_cast<int>(flags);
+  state.m_topLine = m_topLine;
+}
+
+void CMultiLineEditor::RestoreState(const CMultiLineStateData& state) {
+  SetText(state.m_text);
+  m_buffer.ClearFlagOnAllLines(~0u);
+  for (const auto& [line, flags] : state.m_lineFlags)
+    if (line >= 0 && line < m_buffer.GetLineCount()) m_buffer.SetLineFlag(line, static_cast<uint32_t>(flags), true, false);
+  ScrollToLine(state.m_topLine);
+  SaveState(m_startState);
+}
+
+void CMultiLineEditor::Recolour() {
+  m_lines.clear();
+  if (!m_owner) return;
+  int errorLine = -1;
+  m_owner->ParseText(GetText(), m_lines, errorLine);
+  m_buffer.ClearFlagOnAllLines(kLineFlagGroup1);
+  if (errorLine >= 0 && errorLine < m_buffer.GetLineCount()) m_buffer.SetLineFlag(errorLine, kLineFlagError, true, true);
+}
+
+// --- the view --------------------------------------------------------------------------------
+
+void CMultiLineEditor::SetZoom(float zoom) {
+  m_zoom = zoom;
+  // The cells are measured now, so that a click finds its character before the first paint.
+  Gdiplus::Bitmap cell(1, 1);
+  Gdiplus::Graphics g(&cell);
+  Measure(&g, Gdiplus::RectF(0, 0, 0, 0));
+}
+
+void CMultiLineEditor::ScrollToLine(int line) { m_topLine = std::max(0, std::min(line, m_buffer.GetLineCount() - 1)); }
+
+ARGB CMultiLineEditor::Colour(int index, bool background) const {
+  if (index < 0 || index > 15) return 0xFFFF0000;
+  return m_owner ? m_owner->GetEditorColour(index, background) : (background ? 0xFFFFFFFF : 0xFF000000);
+}
+
+int CMultiLineEditor::VisualColumn(int line, int index) const {
+  const std::string& t = m_buffer.GetLine(line);
+  int column = 0;
+  for (int i = 0; i < index && i < static_cast<int>(t.size()); ++i)
+    column = t[static_cast<size_t>(i)] == '\t' ? (column / m_tabSize + 1) * m_tabSize : column + 1;
+  return column;
+}
+
+int CMultiLineEditor::CharIndexForColumn(int line, int column) const {
+  if (column <= 0) return 0;
+  const std::string& t = m_buffer.GetLine(line);
+  int at = 0;
+  for (int i = 0; i < static_cast<int>(t.size()); ++i) {
+    const int next = t[static_cast<size_t>(i)] == '\t' ? (at / m_tabSize + 1) * m_tabSize : at + 1;
+    if (next >= column) return next - column >= m_tabSize / 2 && next - at > 1 ? i : i + 1;
+    at = next;
+  }
+  return static_cast<int>(t.size());
+}
+
+TextPosition CMultiLineEditor::WordLeft(TextPosition p) const {
+  const std::string& t = m_buffer.GetLine(p.line);
+  while (p.ch > 0 && IsWordChar(t[static_cast<size_t>(p.ch - 1)])) --p.ch;
+  return p;
+}
+
+// Ctrl+Left: over the blanks before the caret, then over the word (or one other character).
+TextPosition CMultiLineEditor::PrevWordStart(TextPosition p) const {
+  const std::string& t = m_buffer.GetLine(p.line);
+  while (p.ch > 0 && (t[static_cast<size_t>(p.ch - 1)] == ' ' || t[static_cast<size_t>(p.ch - 1)] == '\t')) --p.ch;
+  if (p.ch > 0 && !IsWordChar(t[static_cast<size_t>(p.ch - 1)])) return {p.ch - 1, p.line};
+  return WordLeft(p);
+}
+
+TextPosition CMultiLineEditor::WordRight(TextPosition p) const {
+  const std::string& t = m_buffer.GetLine(p.line);
+  while (p.ch < static_cast<int>(t.size()) && IsWordChar(t[static_cast<size_t>(p.ch)])) ++p.ch;
+  return p;
+}
+
+// The view's own ranges (the selection, or the word at the caret while editing) with the
+// owner's token kinds laid over them.
+CTextColourRanges CMultiLineEditor::LineRanges(int line) const {
+  CTextColourRanges ranges;
+  const int length = m_buffer.GetLineLength(line);
+  if (length == 0) return ranges;
+  TextPosition from = First(m_cursor, m_anchor);
+  TextPosition to = Last(m_cursor, m_anchor);
+  int background = 4;
+  if (!HasSelection()) {
+    background = 3;
+    from = WordLeft(m_cursor);
+    to = WordRight(m_cursor);
+    if (!IsEditing()) from = to;
+  }
+  if (!(from == to) && line >= from.line && line <= to.line) {
+    const int a = line == from.line ? from.ch : 0;
+    const int b = line == to.line ? to.ch : length;
+    if (b > a) ranges.Add({a, b - 1, -1, background});
+  }
+  ranges.Normalize(length);
+  if (line < static_cast<int>(m_lines.size())) ranges.MergeAll(m_lines[static_cast<size_t>(line)], CTextColourRanges::kMergeKinds);
+  return ranges;
+}
+
+float CMultiLineEditor::MarginWidth() const {
+  const float w = std::floor(m_charWidth);
+  if (!m_lineNumbers) return std::floor(w / 2);
+  int digits = 0;
+  for (int n = m_buffer.GetLineCount(); n > 0; n /= 10) ++digits;
+  return std::floor(w / 2) + w * static_cast<float>(std::max(digits, 2) + 1);
+}
+
+void CMultiLineEditor::Measure(Gdiplus::Graphics* g, const RectF& rect) {
+  m_lineHeight = std::max(1.0f, std::round(2 * m_zoom));
+  const Gdiplus::Font font(u"Courier New", m_lineHeight * kEmPerCell, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+  RectF bounds;
+  Gdiplus::StringFormat format;
+  g->MeasureString(u"XXXXXXXXXX", 10, &font, RectF(0, 0, 10000, 1000), &format, &bounds);
+  m_charWidth = std::max(1.0f, bounds.Width / 10);
+  if (rect.Width <= 0) return;
+  m_lineNumbers = rect.Width > 40 * m_zoom && rect.Height > 2 * m_zoom;
+  m_screenLines = std::max(1, static_cast<int>(rect.Height / m_lineHeight));
+}
+
+bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
+  if (!g || rect.Width <= 0 || rect.Height <= 0) return false;
+  Measure(g, rect);
+  const Gdiplus::Font font(u"Courier New", m_lineHeight * kEmPerCell, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+  const Gdiplus::Font markerFont(u"Arial", m_lineHeight * 0.72f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+  const bool active = IsEditing();
+  const float margin = MarginWidth();
+  const float w = m_charWidth;
+  g->SetClip(rect);
+  for (int row = 0; row * m_lineHeight < rect.Height; ++row) {
+    const int line = m_topLine + row;
+    const bool exists = line < m_buffer.GetLineCount();
+    const uint32_t flags = exists ? m_buffer.GetLineFlags(line) : 0;
+    // The line's colours from its flags.
+    int lineClass = -1;
+    if (flags & kLineFlagGroup1) lineClass = 11;
+    else if (flags & kWarningFlags) lineClass = 12;
+    else if (flags & kInfoFlags) lineClass = 13;
+    else if (flags & kLineFlagAnonymousBookmark) lineClass = 14;
+    else if (flags & kNumberedBookmarks) lineClass = 15;
+    ARGB background = lineClass >= 0 ? Colour(lineClass, true) : 0x00FFFFFF;
+    ARGB text = lineClass >= 0 ? Colour(lineClass, false) : 0x00FFFFFF;
+    if ((background >> 24) == 0) background = active && line == m_cursor.line ? Colour(10, true) : Colour(0, true);
+    if ((text >> 24) == 0) text = Colour(0, false);
+    const float top = rect.Y + static_cast<float>(row) * m_lineHeight;
+    FillRect(g, background, RectF(rect.X, top, rect.Width, m_lineHeight));
+    // The margin: line numbers, or a marker on an error line.
+    if (m_lineNumbers) {
+      const RectF cell(rect.X, top, margin - w, m_lineHeight);
+      FillRect(g, Colour(1, true), cell);
+      Gdiplus::Pen separator(Colour(2, false), 1);
+      g->DrawLine(&separator, cell.GetRight(), top, cell.GetRight(), top + m_lineHeight);
+      if (flags & kLineFlagGroup1) {
+        const float d = m_lineHeight * 0.9f;
+        const RectF circle(cell.GetRight() - std::floor(w / 4) - d, top, d, d);
+        Gdiplus::SolidBrush fill(Colour(9, true));
+        g->FillEllipse(&fill, circle);
+        DrawTextInRect(g, circle, CString("!"), &markerFont, Colour(9, false), Gdiplus::StringAlignmentCenter,
+                       Gdiplus::StringAlignmentCenter, false);
+      } else {
+        int digits = 0;
+        for (int n = m_buffer.GetLineCount(); n > 0; n /= 10) ++digits;
+        // Zero-padded to the digits of the line count ("001" to "150").
+        std::string number = std::to_string(line + 1);
+        if (static_cast<int>(number.size()) < std::max(digits, 2))
+          number.insert(0, static_cast<size_t>(std::max(digits, 2)) - number.size(), '0');
+        const float x = cell.GetRight() - std::floor(w / 4) - w * static_cast<float>(number.size());
+        DrawCells(g, number, font, Colour(1, false), x, top);
+      }
+    }
+    if (!exists) continue;
+    // The runs of the line.
+    float x = rect.X + margin;
+    const CTextColourRanges ranges = LineRanges(line);
+    const std::string& t = m_buffer.GetLine(line);
+    for (const CTextColourRange& r : ranges.GetRanges()) {
+      const int n = std::min(r.end - r.start + 1, static_cast<int>(t.size()) - r.start);
+      if (n < 0) break;
+      ARGB runBack = background, runText = text;
+      if (r.kind >= 0 && m_owner) {
+        runBack = Blend(runBack, m_owner->GetTokenColour(r.kind, true));
+        runText = Blend(runText, m_owner->GetTokenColour(r.kind, false));
+      }
+      if (r.background >= 0) {
+        runBack = Blend(runBack, Colour(r.background, true));
+        runText = Blend(runText, Colour(r.background, false));
+      }
+      std::string cells;
+      int column = VisualColumn(line, r.start);
+      for (int i = r.start; i < r.start + n; ++i) {
+        if (t[static_cast<size_t>(i)] == '\t') {
+          const int next = (column / m_tabSize + 1) * m_tabSize;
+          cells.append(static_cast<size_t>(next - column), ' ');
+          column = next;
+        } else {
+          cells += t[static_cast<size_t>(i)];
+          ++column;
+        }
+      }
+      const float width = w * static_cast<float>(cells.size());
+      if (runBack != background) FillRect(g, runBack, RectF(x, top, width, m_lineHeight));
+      DrawCells(g, cells, font, runText, x, top);
+      x += width;
+    }
+    // The caret.
+    if (active && line == m_cursor.line) {
+      const float cx = rect.X + margin + w * static_cast<float>(VisualColumn(line, m_cursor.ch));
+      FillRect(g, Colour(0, false), RectF(cx, top, std::max(1.0f, std::round(m_zoom / 4)), m_lineHeight));
+    }
+  }
+  g->ResetClip();
+  return m_topLine + m_screenLines < m_buffer.GetLineCount();
+}
+
+// --- caret, selection and editing ------------------------------------------------------------
+
+void CMultiLineEditor::SetCursor(TextPosition p, bool extend) {
+  m_cursor = m_buffer.Clamp(p);
+  if (!extend) m_anchor = m_cursor;
+  EnsureCursorVisible();
+}
+
+void CMultiLineEditor::EnsureCursorVisible() {
+  if (m_cursor.line < m_topLine) m_topLine = m_cursor.line;
+  if (m_cursor.line >= m_topLine + m_screenLines) m_topLine = m_cursor.line - m_screenLines + 1;
+}
+
+void CMultiLineEditor::ReplaceSelection(const CString& text, int action) {
+  // Typing goes on in the group of the typing before it.
+  m_buffer.BeginUndoGroup(action == kActionTyping && m_lastAction == kActionTyping);
+  if (HasSelection()) {
+    const TextPosition from = First(m_cursor, m_anchor);
+    const TextPosition to = Last(m_cursor, m_anchor);
+    m_buffer.DeleteText(from, to, action);
+    m_cursor = m_anchor = from;
+  }
+  TextPosition end = m_cursor;
+  if (text.GetLength() > 0) m_buffer.InsertText(m_cursor, text, action, &end);
+  m_cursor = m_anchor = end;
+  m_lastAction = action;
+  m_buffer.FlushUndoGroup();
+  EnsureCursorVisible();
+}
+
+void CMultiLineEditor::OnCharacter(unsigned char c) {
+  if (c < 0x20 && c != '\t') return;
+  if (c == 127) return;
+  // Overwriting takes the character after the caret with it (never the line break).
+  if (m_overwrite && !HasSelection() && m_cursor.ch < m_buffer.GetLineLength(m_cursor.line)) m_anchor.ch = m_cursor.ch + 1;
+  ReplaceSelection(CString(std::string(1, static_cast<char>(c))), kActionTyping);
+}
+
+void CMultiLineEditor::IndentLines(bool in) {
+  const TextPosition from = First(m_cursor, m_anchor), to = Last(m_cursor, m_anchor);
+  // A selection that ends at the start of a line leaves that line alone.
+  const int last = to.ch == 0 && to.line > from.line ? to.line - 1 : to.line;
+  m_buffer.BeginUndoGroup(false);
+  for (int line = from.line; line <= last; ++line) {
+    if (in) {
+      if (m_buffer.GetLineLength(line) > 0) m_buffer.InsertText({0, line}, CString("\t"), kActionIndent);
+      continue;
+    }
+    const std::string& t = m_buffer.GetLine(line);
+    int n = 0;
+    if (!t.empty() && t[0] == '\t') n = 1;
+    else
+      while (n < m_tabSize && n < static_cast<int>(t.size()) && t[static_cast<size_t>(n)] == ' ') ++n;
+    if (n > 0) m_buffer.DeleteText({0, line}, {n, line}, kActionIndent);
+  }
+  m_lastAction = kActionIndent;
+  m_buffer.FlushUndoGroup();
+  m_anchor = m_buffer.Clamp({0, from.line});
+  m_cursor = m_buffer.Clamp({m_buffer.GetLineLength(last), last});
+}
+
+bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
+  TextPosition p = m_cursor;
+  const int last = m_buffer.GetLineCount() - 1;
+  switch (vk) {
+    case VK_LEFT:
+      if (HasSelection() && !shift) {
+        p = First(m_cursor, m_anchor);
+      } else if (p.ch > 0) {
+        p.ch = ctrl ? PrevWordStart(p).ch : p.ch - 1;
+      } else if (p.line > 0) {
+        p = {m_buffer.GetLineLength(p.line - 1), p.line - 1};
+      }
+      break;
+    case VK_RIGHT:
+      if (HasSelection() && !shift) {
+        p = Last(m_cursor, m_anchor);
+      } else if (p.ch < m_buffer.GetLineLength(p.line)) {
+        p.ch = ctrl ? WordRight({p.ch + 1, p.line}).ch : p.ch + 1;
+      } else if (p.line < last) {
+        p = {0, p.line + 1};
+      }
+      break;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: {
+      const int by = vk == VK_UP ? -1 : vk == VK_DOWN ? 1 : vk == VK_PRIOR ? -m_screenLines : m_screenLines;
+      const int column = VisualColumn(p.line, p.ch);
+      p.line = std::max(0, std::min(last, p.line + by));
+      p.ch = CharIndexForColumn(p.line, column);
+      if (vk == VK_PRIOR || vk == VK_NEXT) m_topLine = std::max(0, std::min(last, m_topLine + by));
+      break;
+    }
+    case VK_HOME:
+      p = ctrl ? TextPosition{0, 0} : TextPosition{0, p.line};
+      break;
+    case VK_END:
+      p = ctrl ? m_buffer.End() : TextPosition{m_buffer.GetLineLength(p.line), p.line};
+      break;
+    case VK_RETURN: {
+      // The new line starts with the white space that the line begins with.
+      const std::string& t = m_buffer.GetLine(p.line);
+      size_t indent = 0;
+      while (indent < t.size() && indent < static_cast<size_t>(p.ch) && (t[indent] == ' ' || t[indent] == '\t')) ++indent;
+      ReplaceSelection(CString(("\r\n" + t.substr(0, indent)).c_str()), kActionTyping);
+      return true;
+    }
+    case VK_TAB:
+      if (ctrl) return false;
+      if (shift || (HasSelection() && m_cursor.line != m_anchor.line)) {
+        IndentLines(!shift);
+      } else {
+        ReplaceSelection(CString("\t"), kActionTyping);
+      }
+      return true;
+    case VK_INSERT:
+      if (ctrl || shift) return false;
+      m_overwrite = !m_overwrite;
+      return true;
+    case VK_F1 + 1: {  // F2: bookmarks
+      const int line = m_cursor.line;
+      if (ctrl && shift) {
+        m_buffer.ClearFlagOnAllLines(kLineFlagAnyBookmark);
+      } else if (ctrl) {
+        const bool has = (m_buffer.GetLineFlags(line) & kLineFlagAnonymousBookmark) != 0;
+        m_buffer.SetLineFlag(line, kLineFlagAnonymousBookmark, !has, false);
+      } else {
+        const int to = shift ? m_buffer.FindPrevBookmarkLine(line) : m_buffer.FindNextBookmarkLine(line);
+        if (to >= 0 && to != line) SetCursor({0, to}, false);
+      }
+      return true;
+    }
+    case VK_BACK:
+    case VK_DELETE:
+      if (!HasSelection()) {
+        const bool back = vk == VK_BACK;
+        TextPosition other = m_cursor;
+        if (back) {
+          if (other.ch > 0) other.ch = ctrl ? PrevWordStart(other).ch : other.ch - 1;
+          else if (other.line > 0) other = {m_buffer.GetLineLength(other.line - 1), other.line - 1};
+        } else {
+          if (other.ch < m_buffer.GetLineLength(other.line)) other.ch = ctrl ? WordRight({other.ch + 1, other.line}).ch : other.ch + 1;
+          else if (other.line < last) other = {0, other.line + 1};
+        }
+        if (other == m_cursor) return true;
+        m_anchor = other;
+      }
+      ReplaceSelection(CString(), vk == VK_BACK ? kActionBackspace : kActionDelete);
+      return true;
+    case VK_ESCAPE:
+      Cancel();
+      return true;
+    default:
+      if (!ctrl) return false;
+      switch (vk) {
+        case 'A':
+          m_anchor = {0, 0};
+          m_cursor = m_buffer.End();
+          return true;
+        case 'Z':
+        case 'Y': {
+          TextPosition at;
+          const bool redo = vk == 'Y' || shift;
+          if (redo ? m_buffer.Redo(&at) : m_buffer.Undo(&at)) {
+            m_lastAction = 0;
+            SetCursor(at, false);
+            Changed();
+          }
+          return true;
+        }
+        default:
+          return false;
+      }
+  }
+  SetCursor(p, shift);
+  return true;
+}
+
+void CMultiLineEditor::ClickAt(POINT p, bool extend) {
+  const int line = std::max(0, std::min(m_buffer.GetLineCount() - 1, m_topLine + static_cast<int>(p.y / m_lineHeight)));
+  const float x = static_cast<float>(p.x) - MarginWidth();
+  const int column = static_cast<int>(std::lround(std::max(0.0f, x) / m_charWidth));
+  SetCursor({CharIndexForColumn(line, column), line}, extend);
+}
+
+void CMultiLineEditor::OnEditOperation(int action, const CString& text) {
+  (void)action, (void)text;
+  Changed();
+}
+
+// The text changed: the owner takes it (and colours it again through Recolour).
+void CMultiLineEditor::Changed() {
+  if (m_owner) {
+    CMultiLineStateData state;
+    SaveState(state);
+    m_owner->OnTextChanged(state);
+  }
+  Recolour();
+  if (IsEditing()) Invalidate();
+}
+
+// --- snippets and default code -----------------------------------------------------------------
+
+const std::vector<CodeSnippet>& CMultiLineEditor::BuildSnippetMenu() {
+  m_snippets = m_owner ? ListSnippets(m_owner->GetSnippetCategory()) : std::vector<CodeSnippet>();
+  return m_snippets;
+}
+
+bool CMultiLineEditor::OnCommand(int id) {
+  if (!m_owner) return false;
+  if (id == kCommandSetDefault)
+    return SaveDefaultCode(m_owner->GetSnippetCategory(),
+                           HasSelection() ? m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)) : GetText()),
+           true;
+  const int i = id - kCommandFirstSnippet;
+  if (i < 0 || i >= static_cast<int>(m_snippets.size())) return false;
+  CString text;
+  if (ReadTextFile(m_snippets[static_cast<size_t>(i)].file, text) && !text.IsEmpty()) {
+    const TextPosition from = First(m_cursor, m_anchor);
+    ReplaceSelection(text, kActionPaste);
+    m_anchor = from;  // the inserted text stays selected
+  }
+  if (IsEditing()) Invalidate();
+  return true;
+}
+
+// --- the window ------------------------------------------------------------------------------
+
+bool CMultiLineEditor::Open(CWnd* parent, const RECT& rect, const CMultiLineStateData& state, POINT click) {
+  if (IsEditing() || !parent) return false;
+  m_closing = false;
+  m_parent = parent;
+  RestoreState(state);
+  Recolour();
+  if (!Create(rect, parent, 0, true)) return false;
+  SetFocus();
+  const float width = static_cast<float>(rect.right - rect.left), height = static_cast<float>(rect.bottom - rect.top);
+  m_lineNumbers = width > 40 * m_zoom && height > 2 * m_zoom;
+  m_screenLines = std::max(1, static_cast<int>(height / m_lineHeight));
+  if (click.x >= 0 && click.y >= 0) ClickAt(click, false);
+  Invalidate();
+  return true;
+}
+
+void CMultiLineEditor::EndEditing() {
+  if (m_closing || !IsEditing()) return;
+  m_closing = true;
+  CMultiLineStateData after;
+  SaveState(after);
+  const CMultiLineStateData before = m_startState;
+  DestroyWindow();
+  m_closing = false;
+  if (m_owner) m_owner->OnEditorClosed(before, after);
+}
+
+void CMultiLineEditor::Cancel() {
+  const CMultiLineStateData start = m_startState;
+  RestoreState(start);
+  Changed();
+  // The focus goes back to the window the editor sits on, which ends editing.
+  if (IsEditing() && m_parent) m_parent->SetFocus();
+  EndEditing();
+}
+
+LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  switch (message) {
+    case WM_KEYDOWN:
+      if (OnKey(static_cast<UINT>(wParam), ctrl, shift) && IsEditing()) Invalidate();
+      return 0;
+    case WM_CHAR:
+      if (!ctrl) OnCharacter(static_cast<unsigned char>(wParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus();
+      ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, shift);
+      Invalidate();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      // The word under the caret.
+      ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
+      m_anchor = WordLeft(m_cursor);
+      m_cursor = WordRight(m_cursor);
+      Invalidate();
+      return 0;
+    case WM_MOUSEMOVE:
+      if (wParam & MK_LBUTTON) {
+        ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, true);
+        Invalidate();
+      }
+      return 0;
+    case WM_MOUSEWHEEL: {
+      const int notches = static_cast<short>((wParam >> 16) & 0xFFFF) / 120;
+      ScrollToLine(m_topLine - 3 * notches);
+      Invalidate();
+      return 0;
+    }
+    default:
+      return CWnd::WindowProc(message, wParam, lParam);
+  }
+}
+
+void CMultiLineEditor::OnPaint() {
+  CPaintDC dc(this);
+  Gdiplus::Graphics* g = dc.GetGraphics();
+  if (!g) return;
+  RECT client;
+  GetClientRect(&client);
+  Draw(g, RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom)));
+}
+
+void CMultiLineEditor::OnKillFocus() { EndEditing(); }
+
+}  // namespace wb

@@ -1,0 +1,132 @@
+// CMultiLineEditor: the code editor of the components that hold code. It is a text view over a
+// buffer of its own (CCrystalTextBuffer) and asks everything that depends on the kind of code
+// (the colouring, the palette, the token colours, what happens when the text changes and when
+// editing ends) of its owner (IMultiLineEditorOwner, model/CodeEditors.h).
+//
+// It is used in two ways: as a child window over a component while the user edits (the keys,
+// the mouse and the focus go to it; editing ends when the focus leaves it, Escape first puts the
+// text back as it was), and without a window, when it only draws the code into the schematic.
+//
+// The view draws a grid of fixed-width cells: a margin (line numbers, or a marker for an error
+// line), then each line with its runs of colour: the token colour of the owner's colouring, and
+// over it the background of the selection or of the word at the caret, blended by alpha.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "codeedit/CrystalTextBuffer.h"
+#include "codeedit/Snippets.h"
+#include "model/CodeEditors.h"
+#include "platform/Window.h"
+
+namespace wb {
+
+class CMultiLineEditor : public CWnd, private ITextBufferListener {
+ public:
+  explicit CMultiLineEditor(IMultiLineEditorOwner* owner);
+  ~CMultiLineEditor() override;
+
+  // --- the text and its state ---------------------------------------------------------------
+  void SetText(const CString& text);
+  CString GetText() const { return m_buffer.GetText(); }
+  void SaveState(CMultiLineStateData& state) const;
+  // Takes the state (text, line flags, top line) as the one editing starts from.
+  void RestoreState(const CMultiLineStateData& state);
+  const CMultiLineStateData& GetStartState() const { return m_startState; }
+  // The owner colours the text again.
+  void Recolour();
+  CCrystalTextBuffer& Buffer() { return m_buffer; }
+  const std::vector<CTextColourRanges>& GetLineColours() const { return m_lines; }
+
+  // --- the view -------------------------------------------------------------------------------
+  // The zoom sets the font (2 x zoom pixels high); the margin shows line numbers when the view is
+  // wider than 40 x zoom and higher than 2 x zoom.
+  void SetZoom(float zoom);
+  void SetTabSize(int n) { m_tabSize = n > 0 ? n : 4; }
+  int GetTopLine() const { return m_topLine; }
+  void ScrollToLine(int line);
+  // The rows that fit the height (after a draw or a paint).
+  int GetScreenLines() const { return m_screenLines; }
+  int GetLineCount() const { return m_buffer.GetLineCount(); }
+  // Draws the rows from the top line into rect; true when lines follow below the drawn ones.
+  bool Draw(Gdiplus::Graphics* g, const Gdiplus::RectF& rect);
+
+  // --- caret and selection ----------------------------------------------------------------------
+  TextPosition GetCursor() const { return m_cursor; }
+  TextPosition GetAnchor() const { return m_anchor; }
+  void SetCursor(TextPosition p, bool extend);
+  bool HasSelection() const { return !(m_cursor == m_anchor); }
+
+  // --- editing ---------------------------------------------------------------------------------
+  // Replaces the selection (or inserts at the caret) as one undoable edit of the action.
+  void ReplaceSelection(const CString& text, int action);
+  // A key as the window gets it; true when the editor used it.
+  bool OnKey(UINT vk, bool ctrl, bool shift);
+  void OnCharacter(unsigned char c);
+  // Tab and Shift+Tab over the selected lines: one tab more or less at each line's start.
+  void IndentLines(bool in);
+  // A click at client pixels.
+  void ClickAt(POINT p, bool extend);
+
+  // --- snippets and default code -----------------------------------------------------------------
+  static constexpr int kCommandSetDefault = 61000;
+  static constexpr int kCommandFirstSnippet = 61200;
+  // The snippets of the owner's category; snippet i is command kCommandFirstSnippet + i.
+  const std::vector<CodeSnippet>& BuildSnippetMenu();
+  // A command of the editor's menu; true when it was the editor's. Set Default writes the
+  // selection, or the whole text, as the category's default code; a snippet replaces the
+  // selection (or goes in at the caret) as one undoable edit.
+  bool OnCommand(int id);
+
+  // --- the window ------------------------------------------------------------------------------
+  // Opens the window as a child of parent over rect, takes the state, colours it and takes the
+  // focus; the caret goes to click (client pixels) unless it is negative.
+  bool Open(CWnd* parent, const RECT& rect, const CMultiLineStateData& state, POINT click);
+  bool IsEditing() const { return GetSafeHwnd() != nullptr; }
+  // Ends editing as the focus loss does (the owner hears OnEditorClosed once).
+  void EndEditing();
+  // Escape: the text as editing began, then editing ends.
+  void Cancel();
+  // The owner goes away: the window closes without telling it.
+  void Detach() { m_owner = nullptr; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint() override;
+  void OnKillFocus() override;
+
+ private:
+  void OnEditOperation(int action, const CString& text) override;
+  void Changed();
+  void EnsureCursorVisible();
+  Gdiplus::ARGB Colour(int index, bool background) const;
+  int VisualColumn(int line, int index) const;
+  int CharIndexForColumn(int line, int column) const;
+  TextPosition WordLeft(TextPosition p) const;
+  TextPosition WordRight(TextPosition p) const;
+  TextPosition PrevWordStart(TextPosition p) const;
+  CTextColourRanges LineRanges(int line) const;
+  void Measure(Gdiplus::Graphics* g, const Gdiplus::RectF& rect);
+  float MarginWidth() const;
+
+  IMultiLineEditorOwner* m_owner;
+  CWnd* m_parent = nullptr;  // the window the editor window sits on
+  CCrystalTextBuffer m_buffer;
+  std::vector<CTextColourRanges> m_lines;
+  CMultiLineStateData m_startState;
+  TextPosition m_cursor, m_anchor;
+  int m_topLine = 0;
+  int m_tabSize = 4;
+  float m_zoom = 5.0f;
+  // Measured by the last draw.
+  float m_lineHeight = 10.0f, m_charWidth = 6.0f;
+  int m_screenLines = 1;
+  bool m_lineNumbers = false;
+  int m_lastAction = 0;
+  bool m_closing = false;
+  bool m_overwrite = false;  // Insert: typing replaces the character after the caret
+  std::vector<CodeSnippet> m_snippets;
+};
+
+}  // namespace wb

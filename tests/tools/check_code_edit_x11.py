@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""The DSP code component's editor from real X11 input: `wirebench edit` on an Xvfb of the
+check's own, driven by xdotool: a click on the last line of the code opens the editor there, End
+and typed text go to it through the X keyboard, a click on empty space ends editing, and Escape
+in the schematic window ends the command, which saves. The saved code is the edited text.
+
+    check_code_edit_x11.py TOOL WORK_DIR
+
+Prints "ok code edit x11" or what differs, and exits 1 when anything differs.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, HERE)
+from xvfb_display import XvfbDisplay  # noqa: E402
+import check_code_edit as code_edit  # noqa: E402
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    source = os.path.join(work, "code.json")
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "top", "components": [{"type": 154, "x": 4, "y": 4, "code": code_edit.CODE}],
+                   "links": []}, f)
+    built = os.path.join(work, "code.bin")
+    subprocess.run([tool, "module", "build", source, built], check=True, capture_output=True)
+    saved = os.path.join(work, "x11.bin")
+    env = dict(os.environ)
+    with XvfbDisplay() as display:
+        env["DISPLAY"] = display
+        edit = subprocess.Popen([tool, "edit", built, "--seconds", "30", "--save", saved],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        wid = ""
+        for _ in range(200):
+            found = subprocess.run(["xdotool", "search", "--name", "Wirebench - " + built], capture_output=True,
+                                   text=True, env=env)
+            wid = found.stdout.split()[0] if found.stdout.split() else ""
+            if wid or edit.poll() is not None:
+                break
+            time.sleep(0.05)
+        if not wid:
+            edit.kill()
+            print("x11: no window: " + edit.communicate()[0])
+            return 1
+
+        def xdo(*args):
+            subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env)
+
+        xdo("windowfocus", "--sync", wid)
+        xdo("mousemove", "--window", wid, 60, 90, "click", 1)
+        time.sleep(0.6)
+        xdo("key", "End")
+        xdo("type", "--delay", 20, " // half")
+        time.sleep(0.6)
+        xdo("mousemove", "--window", wid, 600, 400, "click", 1)
+        time.sleep(0.6)
+        xdo("key", "Escape")
+        try:
+            out = edit.communicate(timeout=40)[0]
+        except subprocess.TimeoutExpired:
+            edit.kill()
+            out = edit.communicate()[0]
+    if edit.returncode != 0 or not os.path.exists(saved):
+        print("x11 edit: %s" % out)
+        return 1
+    d = subprocess.run([tool, "module", "dump", saved], capture_output=True, text=True)
+    code = json.loads(d.stdout)["components"][0].get("code") if d.returncode == 0 else d.stderr
+    if code != code_edit.EDITED:
+        print("x11: code %r, not %r" % (code, code_edit.EDITED))
+        return 1
+    print("ok code edit x11")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
