@@ -45,3 +45,31 @@ void SettleInputsOnMono(CInst& component) {
 }
 
 }  // namespace wb
+
+void CInstDeviceStreamOut::L2R_ReLink(DWORD passId, WORD) {
+  if (!m_synth || GetFirstSelected() < 0 || AudioRoadOf(*m_synth).IsRebuildSuspended() || passId == m_lastRelinkPass) return;
+  m_lastRelinkPass = passId;
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    GenerateCode(passId);
+    RunInitCode();
+  }
+  FireStatus(AudioRoadOf(*m_synth).GetGeneration());
+}
+
+void CInstDeviceStreamOut::L2R_ReLink2(DWORD passId, WORD) {
+  if (passId == m_lastRelink2Pass) return;
+  m_lastRelink2Pass = passId;
+  wb::SettleInputsOnMono(*this);
+}
+
+bool CInstDeviceStreamOut::L2R_StreamIsActive(DWORD, WORD) { return GetFirstSelected() >= 0; }
+
+CString CInstDeviceStreamOut::R2L_GetString(DWORD, WORD outIndex) {
+  if (outIndex != 0) return CString();
+  return wb::DeviceOutputStatus(m_synth, GetFirstSelected() >= 0, *this, *this);
+}
+
+void CInstDeviceStreamOut::FireStatus(DWORD triggerId) {
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
+}

@@ -1,13 +1,15 @@
 // What the ASIO and DirectSound stream components share: the sample limit of their outputs, the
-// load-time rule for starting a saved device, the outputs' status text and the mono retyping of
-// their inputs.
+// load-time rule for starting a saved device, the outputs' status text, the mono retyping of
+// their inputs and the output components' relinking.
 #pragma once
 
+#include "components/logic/InstOptionSelector.h"
+#include "engine/AudioOutputProcessing.h"
+#include "engine/DeviceStreams.h"
 #include "platform/CString.h"
 
 class CInst;
 class CSynth;
-class IAudioOutputProcessing;
 
 namespace wb {
 
@@ -24,3 +26,28 @@ CString DeviceOutputStatus(CSynth* engine, bool selected, CInst& component, cons
 void SettleInputsOnMono(CInst& component);
 
 }  // namespace wb
+
+// The output side of a device stream: a device chosen in the option selector, inputs settled on
+// mono streams, code generated again once per relink pass (under the engine mutex) and the status
+// text on output 0, which fires when the code changes.
+class CInstDeviceStreamOut : public CInstOptionSelector, public IAudioOutputProcessing, public IDeviceStreamComponent {
+ public:
+  CInstDeviceStreamOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+      : CInstOptionSelector(typeId, parent, position) {}
+
+  // --- IAudioOutputProcessing ---
+  CInst* GetComponent() override { return this; }
+
+  // --- CInst ---
+  void L2R_ReLink(DWORD passId, WORD inIndex) override;
+  void L2R_ReLink2(DWORD passId, WORD inIndex) override;
+  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+
+ protected:
+  void FireStatus(DWORD triggerId);
+
+ private:
+  DWORD m_lastRelinkPass = 0xFFFFFFFFu;
+  DWORD m_lastRelink2Pass = 0xFFFFFFFFu;
+};

@@ -310,7 +310,7 @@ int CInstStreamAsioIn::R2L_GetOffset(DWORD, WORD outIndex) {
 // Output
 
 CInstStreamAsioOut::CInstStreamAsioOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstOptionSelector(typeId, parent, position) {
+    : CInstDeviceStreamOut(typeId, parent, position) {
   SetStyleBase(kOutputStyleBase);
   SetNarrowMargin(false);
   SetOptions(DriverNames());
@@ -350,10 +350,6 @@ void CInstStreamAsioOut::UpdateChannelConnectors() {
   const int channels = wb::GetAsioOutputCount();
   MatchChannelPins(m_inputs, m_spare, 0, channels, 0,
                    [&](int channel) { AddInput(ConnectorTypes::Mono, 0, 2 * channel + 3); }, wb::GetAsioOutputName);
-}
-
-void CInstStreamAsioOut::FireStatus(DWORD triggerId) {
-  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
 }
 
 void CInstStreamAsioOut::SelectOption(int index, bool notify) {
@@ -507,26 +503,3 @@ CMousePositionInfo* CInstStreamAsioOut::GetItemAt(Gdiplus::PointF point) {
   return CInstOptionSelector::GetItemAt(point);
 }
 
-void CInstStreamAsioOut::L2R_ReLink(DWORD passId, WORD) {
-  if (!m_synth || GetFirstSelected() < 0 || AudioRoadOf(*m_synth).IsRebuildSuspended() || passId == m_lastRelinkPass) return;
-  m_lastRelinkPass = passId;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    GenerateCode(passId);
-    RunInitCode();
-  }
-  FireStatus(AudioRoadOf(*m_synth).GetGeneration());
-}
-
-void CInstStreamAsioOut::L2R_ReLink2(DWORD passId, WORD) {
-  if (passId == m_lastRelink2Pass) return;
-  m_lastRelink2Pass = passId;
-  wb::SettleInputsOnMono(*this);
-}
-
-bool CInstStreamAsioOut::L2R_StreamIsActive(DWORD, WORD) { return GetFirstSelected() >= 0; }
-
-CString CInstStreamAsioOut::R2L_GetString(DWORD, WORD outIndex) {
-  if (outIndex != 0) return CString();
-  return wb::DeviceOutputStatus(m_synth, GetFirstSelected() >= 0, *this, *this);
-}

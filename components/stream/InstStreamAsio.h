@@ -25,6 +25,7 @@
 
 #include "components/logic/InstOptionSelector.h"
 #include "components/stream/DeviceSourceCode.h"
+#include "components/stream/DeviceStreamCommon.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/DeviceStreams.h"
 
@@ -84,7 +85,7 @@ class CInstStreamAsioIn : public CInstOptionSelector, public IAsioInputComponent
   int m_readPosition = 0;
 };
 
-class CInstStreamAsioOut : public CInstOptionSelector, public IAudioOutputProcessing, public IDeviceStreamComponent {
+class CInstStreamAsioOut : public CInstDeviceStreamOut {
  public:
   static constexpr int kChannels = 32;
   static constexpr int kChannelFrames = 32768;
@@ -108,7 +109,6 @@ class CInstStreamAsioOut : public CInstOptionSelector, public IAudioOutputProces
   void UpdateChannelConnectors();
 
   // --- IAudioOutputProcessing ---
-  CInst* GetComponent() override { return this; }
   void GenerateCode(DWORD passId) override;
   void Rebuild() override;
   void StoreOutputs(int index, int channels) override;
@@ -125,18 +125,10 @@ class CInstStreamAsioOut : public CInstOptionSelector, public IAudioOutputProces
   void DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom) override;
   void OnMouse(CGuiMouseEvent* event) override;
   CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
-  void L2R_ReLink(DWORD passId, WORD inIndex) override;
-  void L2R_ReLink2(DWORD passId, WORD inIndex) override;
-  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
 
   const std::vector<CConnectorIn*>& GetSpareInputs() const { return m_spare; }
 
  private:
-  void FireStatus(DWORD triggerId);
-
-  DWORD m_lastRelinkPass = 0xFFFFFFFFu;
-  DWORD m_lastRelink2Pass = 0xFFFFFFFFu;
   float* m_channelPointers[kChannels] = {};
   std::vector<float> m_samples = std::vector<float>(static_cast<size_t>(kChannels) * kChannelFrames, 0.0f);
   std::vector<CConnectorIn*> m_spare;

@@ -170,7 +170,7 @@ int CInstStreamDirectSoundIn::R2L_GetOffset(DWORD, WORD outIndex) { return m_cod
 // Output
 
 CInstStreamDirectSoundOut::CInstStreamDirectSoundOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInstOptionSelector(TypeIds::StreamDirectSoundOut, parent, position), m_createdTypeId(typeId) {
+    : CInstDeviceStreamOut(TypeIds::StreamDirectSoundOut, parent, position), m_createdTypeId(typeId) {
   SetStyleBase(kOutputStyleBase);
   SetNarrowMargin(false);
   std::vector<CString> names;
@@ -205,10 +205,6 @@ int CInstStreamDirectSoundOut::GetSelectedDeviceIndex() {
   const int option = GetFirstSelected();
   return option >= 0 && option < static_cast<int>(m_deviceIndexes.size()) ? m_deviceIndexes[static_cast<size_t>(option)]
                                                                           : -1;
-}
-
-void CInstStreamDirectSoundOut::FireStatus(DWORD triggerId) {
-  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
 }
 
 void CInstStreamDirectSoundOut::SelectOption(int index, bool notify) {
@@ -319,26 +315,3 @@ void CInstStreamDirectSoundOut::AfterLoad() {
   if (m_synth) wb::SettleInputsOnMono(*this);
 }
 
-void CInstStreamDirectSoundOut::L2R_ReLink(DWORD passId, WORD) {
-  if (!m_synth || GetFirstSelected() < 0 || AudioRoadOf(*m_synth).IsRebuildSuspended() || passId == m_lastRelinkPass) return;
-  m_lastRelinkPass = passId;
-  {
-    CSingleLock lock(&GlobalEngineMutex(), TRUE);
-    GenerateCode(passId);
-    RunInitCode();
-  }
-  FireStatus(AudioRoadOf(*m_synth).GetGeneration());
-}
-
-void CInstStreamDirectSoundOut::L2R_ReLink2(DWORD passId, WORD) {
-  if (passId == m_lastRelink2Pass) return;
-  m_lastRelink2Pass = passId;
-  wb::SettleInputsOnMono(*this);
-}
-
-bool CInstStreamDirectSoundOut::L2R_StreamIsActive(DWORD, WORD) { return GetFirstSelected() >= 0; }
-
-CString CInstStreamDirectSoundOut::R2L_GetString(DWORD, WORD outIndex) {
-  if (outIndex != 0) return CString();
-  return wb::DeviceOutputStatus(m_synth, GetFirstSelected() >= 0, *this, *this);
-}

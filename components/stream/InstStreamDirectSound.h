@@ -24,6 +24,7 @@
 
 #include "components/logic/InstOptionSelector.h"
 #include "components/stream/DeviceSourceCode.h"
+#include "components/stream/DeviceStreamCommon.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/DeviceStreams.h"
 
@@ -67,9 +68,7 @@ class CInstStreamDirectSoundIn : public CInstOptionSelector, public IDirectSound
   std::vector<int> m_deviceIndexes;
 };
 
-class CInstStreamDirectSoundOut : public CInstOptionSelector,
-                                  public IAudioOutputProcessing,
-                                  public IDeviceStreamComponent {
+class CInstStreamDirectSoundOut : public CInstDeviceStreamOut {
  public:
   static constexpr int kBufferFrames = 8192;
 
@@ -88,7 +87,6 @@ class CInstStreamDirectSoundOut : public CInstOptionSelector,
   void ShowCrashReport() override;
 
   // --- IAudioOutputProcessing ---
-  CInst* GetComponent() override { return this; }
   void GenerateCode(DWORD passId) override;
   void Rebuild() override;
   void StoreOutputs(int index, int channels) override;
@@ -100,17 +98,9 @@ class CInstStreamDirectSoundOut : public CInstOptionSelector,
   void Register(CInst* component) override;
   void Unregister(CInst* component) override;
   void AfterLoad() override;
-  void L2R_ReLink(DWORD passId, WORD inIndex) override;
-  void L2R_ReLink2(DWORD passId, WORD inIndex) override;
-  bool L2R_StreamIsActive(DWORD passId, WORD inIndex) override;
-  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
 
  private:
-  void FireStatus(DWORD triggerId);
-
   int m_createdTypeId;
-  DWORD m_lastRelinkPass = 0xFFFFFFFFu;
-  DWORD m_lastRelink2Pass = 0xFFFFFFFFu;
   float* m_left = nullptr;
   float* m_right = nullptr;
   std::vector<float> m_samples = std::vector<float>(2 * kBufferFrames, 0.0f);
