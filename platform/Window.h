@@ -323,6 +323,12 @@ RECT GetWorkArea(HWND hwnd);
 using PreDispatchHook = void (*)(const MSG& msg);
 void AddPreDispatchHook(PreDispatchHook hook);
 void RemovePreDispatchHook(PreDispatchHook hook);
+// A press of the left, right or middle button, or a left or right double click: the messages
+// whose arrival elsewhere closes an in-place edit or a pop-up.
+inline bool IsButtonPress(UINT message) {
+  return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+         message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK;
+}
 // The application's main window, where the schematic window's notifications go (zoom, full
 // screen); none in a plug-in. A window that was destroyed counts as none.
 void SetMainWindow(HWND hwnd);

@@ -366,16 +366,7 @@ void CEditAutoClose::Finish(bool tabbed, bool cancel) {
 }
 
 void CEditAutoClose::WatchPresses(const MSG& msg) {
-  switch (msg.message) {
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-      break;
-    default:
-      return;
-  }
+  if (!wb::IsButtonPress(msg.message)) return;
   // A press goes to the window under the pointer unless one holds the mouse.
   CEditAutoClose* active = g_activeEdit;
   if (active && !GetCapture() && msg.hwnd != active->GetSafeHwnd()) active->ReleaseFocus();

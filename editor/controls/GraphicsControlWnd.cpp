@@ -86,16 +86,7 @@ bool CPaddedWnd::ShowPopup(CWnd* parent, RECT rect) {
 }
 
 void CPaddedWnd::WatchPresses(const MSG& msg) {
-  switch (msg.message) {
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-      break;
-    default:
-      return;
-  }
+  if (!wb::IsButtonPress(msg.message)) return;
   // A press in another window of ours closes the pop-up, as its focus loss would.
   if (g_openPopup && msg.hwnd != g_openPopup->GetSafeHwnd()) g_openPopup->DestroyWindow();
 }
