@@ -41,13 +41,7 @@ void CSchematicWnd::DeleteSelection() {
   if (RunMode() != 0) return;
   std::vector<CItemHandle> items = m_view.GetSelection();
   ExecuteAction(new CSchematicActionDeleteItems(&m_view, items));
-  m_linkInfoPhase = 0;
-  m_showLinkInfo = false;
-  m_hoverLink = nullptr;
-  m_hoverConnectorItem = CItemHandle();
-  m_hoverConnector = -1;
-  m_showConnectorInfo = false;
-  m_connectorInfoPhase = 0;
+  HideInfoPanels();
   Repaint(0);
   m_view.RefreshPanels(1, true);
   if (m_toolbox) m_toolbox->RedrawItems();
