@@ -268,23 +268,14 @@ int RunEdit(const std::vector<std::string>& args) {
   }
   wb::ScopedRunMode mode(0);
   wb::ScopedSdkBaseFolder sdkFolder(options.modules.c_str());
-  std::ifstream in(options.file, std::ios::binary);
-  if (!in) return wb::tool::Fail("cannot read " + options.file);
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
   CSynth synth(false);
   std::unique_ptr<CInstCustom> module;
   try {
-    synth.Phases().SetLoading(true);
-    module = wb::ReadModuleBlob(bytes, &synth);
-    synth.Phases().SetLoading(false);
+    module = wb::tool::LoadModuleFile(options.file, &synth);
   } catch (const std::exception& e) {
-    synth.Phases().SetLoading(false);
-    return wb::tool::Fail(options.file + ": " + e.what());
-  } catch (const CString& text) {
-    synth.Phases().SetLoading(false);
-    return wb::tool::Fail(options.file + ": " + text.str());
+    return wb::tool::Fail(e.what());
   }
 
   // Headless the loop runs on a virtual clock that only the steps' waits (and --seconds) move.

@@ -33,9 +33,9 @@ bool ReadFile(const std::string& path, std::vector<BYTE>& bytes) {
   return !in.bad();
 }
 
-// Reads a blob, without an engine or, with one, as the editor reads a module file (the engine's
-// loading phase around the record).
-std::unique_ptr<CInstCustom> LoadBlob(const std::string& path, WORD* headerTypeId = nullptr, CSynth* synth = nullptr) {
+}  // namespace
+
+std::unique_ptr<CInstCustom> wb::tool::LoadModuleFile(const std::string& path, CSynth* synth, WORD* headerTypeId) {
   std::vector<BYTE> bytes;
   if (!ReadFile(path, bytes)) throw std::runtime_error("cannot read " + path);
   struct Loading {
@@ -57,6 +57,8 @@ std::unique_ptr<CInstCustom> LoadBlob(const std::string& path, WORD* headerTypeI
   }
 }
 
+namespace {
+
 int RunDump(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: wirebench module dump FILE\n");
@@ -67,7 +69,7 @@ int RunDump(const std::vector<std::string>& args) {
     // In an engine, as the editor reads a module file: a code component whose record holds no
     // code for this build compiles its text, so its pins are those the editor shows.
     CSynth synth(false);
-    std::unique_ptr<CInstCustom> root = LoadBlob(args[0], nullptr, &synth);
+    std::unique_ptr<CInstCustom> root = wb::tool::LoadModuleFile(args[0], &synth);
     std::printf("%s\n", wb::tool::ModuleToJson(*root).c_str());
   } catch (const std::exception& e) {
     return wb::tool::Fail(e.what());
@@ -91,7 +93,7 @@ int RunResave(const std::vector<std::string>& arguments) {
     // module notes whether it needs its after-load pass only when it has an engine).
     CSynth synth(false);
     WORD headerTypeId = TypeIds::Custom;
-    std::unique_ptr<CInstCustom> root = LoadBlob(args[0], &headerTypeId, &synth);
+    std::unique_ptr<CInstCustom> root = wb::tool::LoadModuleFile(args[0], &synth, &headerTypeId);
     const std::vector<BYTE> bytes = wb::WriteModuleBlob(*root, headerTypeId);
     std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

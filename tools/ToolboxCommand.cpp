@@ -11,8 +11,6 @@
 // components of the module file (from 0, in the order of its contents) with those tags selected,
 // and prints each file written (module files, then tag files).
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -126,21 +124,12 @@ int RunAdd(const std::vector<std::string>& args) {
     if (!wb::tool::ParseWholeNumber(args[i], 0, 65535, n)) return wb::tool::Fail("toolbox add: bad index " + args[i]);
     indexes.push_back(n);
   }
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) return wb::tool::Fail("cannot read " + args[0]);
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   CSynth synth(false);
   std::unique_ptr<CInstCustom> module;
   try {
-    synth.Phases().SetLoading(true);
-    module = wb::ReadModuleBlob(bytes, &synth);
-    synth.Phases().SetLoading(false);
+    module = wb::tool::LoadModuleFile(args[0], &synth);
   } catch (const std::exception& e) {
-    synth.Phases().SetLoading(false);
-    return wb::tool::Fail(args[0] + ": " + e.what());
-  } catch (const CString& text) {
-    synth.Phases().SetLoading(false);
-    return wb::tool::Fail(args[0] + ": " + text.str());
+    return wb::tool::Fail(e.what());
   }
   const auto& components = module->GetContents()->GetComponents();
   std::vector<CItemHandle> selection;
