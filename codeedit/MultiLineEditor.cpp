@@ -698,7 +698,6 @@ CodeMenuItem CMultiLineEditor::SnippetSubMenu() const {
   }
   if (!menu.items.empty()) menu.items.push_back({});
   menu.items.push_back({kCmdSetDefault, "Set Default", true, {}});
-  menu.items.push_back({kCmdSaveSnippet, "Save Snippet...", true, {}});
   menu.items.push_back({kCmdOpenSnippetsFolder, "Open Snippets Folder...", true, {}});
   return menu;
 }
@@ -708,9 +707,6 @@ std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
   if (m_owner) m_owner->AddContextMenuItems(menu);
   BuildSnippetMenu();
   menu.push_back(SnippetSubMenu());
-  menu.push_back({});
-  menu.push_back({kCmdLoadTextFile, LoadStringResource(11260), true, {}});
-  menu.push_back({kCmdSaveTextFile, LoadStringResource(11261), true, {}});
   menu.push_back({});
   bool bookmarks = m_buffer.FindLineWithFlag(kLineFlagAnyBookmark) >= 0;
   const std::vector<CodeMenuItem> view = {
@@ -723,11 +719,8 @@ std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
       {kCmdDuplicate, "Duplicate", true, {}},
       {kCmdSelectAll, "Select All", true, {}},
       {},
-      {kCmdFind, "Find...", true, {}},
       {kCmdFindNext, "Find Next", m_searchValid, {}},
       {kCmdFindPrevious, "Find Previous", m_searchValid, {}},
-      {kCmdReplace, "Replace...", true, {}},
-      {kCmdGotoLine, "Go to Line...", true, {}},
       {},
       {kCmdToggleBookmark, "Toggle Bookmark", true, {}},
       {kCmdNextBookmark, "Next Bookmark", bookmarks, {}},

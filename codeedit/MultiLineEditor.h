@@ -115,7 +115,7 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
     kCmdLoadTextFile = 61003,
     kCmdSaveTextFile = 61004,
   };
-  // The menu as it opens now: the owner's items, the snippets, the text-file commands, then the
+  // The menu as it opens now: the owner's items, the snippets, then the
   // view's commands (each enabled when it can run).
   std::vector<CodeMenuItem> BuildContextMenu();
   // Shows the menu at client pixels ((-1, -1): at the caret) and runs the chosen command; a point
@@ -142,7 +142,7 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // The snippets of the owner's category; snippet i is command kCommandFirstSnippet + i.
   const std::vector<CodeSnippet>& BuildSnippetMenu();
   // The snippet sub-menu of the last BuildSnippetMenu: the category folder's snippets, then a
-  // sub-menu per folder below it that holds any, then Set Default, Save Snippet... and Open
+  // sub-menu per folder below it that holds any, then Set Default and Open
   // Snippets Folder....
   CodeMenuItem SnippetSubMenu() const;
   // A command of the editor's menu; the owner sees it first. True when the owner or the editor

@@ -397,10 +397,10 @@ TEST(CodeSnippets, TheSubMenuFollowsTheFolders) {
   walk(snippets);
   EXPECT_EQ(shape,
             "filter:61200,{Default}:61201,Envelopes>adsr:61202,ar:61203,<,Osc>Wavetables>saw:61204,<,<,-,"
-            "Set Default:61000,Save Snippet...:61001,Open Snippets Folder...:61002,");
-  // Without snippets: only the three commands, without a separator.
+            "Set Default:61000,Open Snippets Folder...:61002,");
+  // Without snippets: only the commands, without a separator.
   DeleteFolderRecursive(root);
-  EXPECT_EQ(editor.BuildContextMenu()[0].items.size(), 3u);
+  EXPECT_EQ(editor.BuildContextMenu()[0].items.size(), 2u);
 }
 
 // F3 repeats the remembered search round the end, Shift+F3 goes back; Ctrl+F3 finds the next
