@@ -1,4 +1,4 @@
-#include "components/logic/InstXSettings.h"
+#include "components/host/InstXSettings.h"
 
 #include <algorithm>
 #include <cmath>
