@@ -155,10 +155,12 @@ class CEditWindow : public CSchematicWnd {
   // (99005) toggles the full screen of the top-level window that shows the view, printed with the
   // view's new size, and the engine's full-screen listeners hear of it.
   bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
-    // The hint and status texts of the pop-ups: there is no status bar to show them in.
+    // The hint and status texts of the pop-ups and panels: the status bar of the panels shows
+    // the status text (the tip when there is none).
     if (wParam == kHintNotify) {
       CHintNotify hint;
-      TakeHintNotify(lParam, hint);
+      const bool taken = TakeHintNotify(lParam, hint);
+      if (taken && m_panels) m_panels->ShowStatus(hint.status);
       *result = 0;
       return true;
     }
