@@ -282,6 +282,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // A picture module takes the picture's size: 1/8 grid unit a pixel, at most 64 wide and then
   // 43 high (the ratio kept), plus its frame of 6 by 2. False for an empty picture.
   static bool FitItemToBitmap(const CItemHandle& item, UINT width, UINT height);
+  // Shift+C, D, F or X with a selection: its picture as the window shows it goes to the
+  // clipboard (over white). C and F take the selected items with their labels and links (Ctrl:
+  // without links) after clearing the selection; X and D everything the selection overlay
+  // touches, the selection kept. D and F save the picture in the clippings folder too, named
+  // after the schematic ("NAME clip.png", then "NAME clip-1.png", ...; "clip.png" unsaved).
+  void CopySelectionPicture(UINT vk);
   const CItemHandle& GetDragOverItem() const { return m_dragOverItem; }
   const std::vector<CString>& GetDragFileNames() const { return m_dragFileNames; }
 
@@ -615,6 +621,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   CUndoHistory* m_undoHistory = nullptr;
 };
 
+// The clippings folder (the documents folder's "Wirebench/Clippings") and the file name of a
+// clipping of the schematic at the path, before it is made unique there.
+CString ClippingsFolder();
+CString ClippingFileName(const CString& schematicPath);
 // Only in the editor (run mode 0), while the left Alt key is down.
 bool IsLeftAltHeld();
 // Each value rounded to the nearest whole number.
