@@ -366,6 +366,8 @@ void CMultiLineEditor::IndentLines(bool in) {
 }
 
 bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
+  // A key ends a mouse selection: the mouse no longer moves the caret it placed.
+  StopSelecting();
   TextPosition p = m_cursor;
   const int last = m_buffer.GetLineCount() - 1;
   switch (vk) {
@@ -1150,7 +1152,7 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       Invalidate();
       return 0;
     case WM_LBUTTONUP:
-      if (m_selecting) FollowMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      // The moves placed the selection already; a key pressed before the release arrived counts.
       StopSelecting();
       Invalidate();
       return 0;
