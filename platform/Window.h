@@ -346,5 +346,12 @@ HWND GetMainWindow();
 RECT GetMonitorWorkArea(HWND hwnd);
 // The whole desktop in screen pixels (the root window; headless, the headless desktop).
 RECT GetVirtualScreen();
+// The window of ours without a parent of ours that holds the window (itself when it has none);
+// null for a window that does not exist.
+HWND GetTopWindowOf(HWND hwnd);
+// A window's parent of ours (null for a top window or one that does not exist).
+HWND GetParentOf(HWND hwnd);
+// Whether a child window of the window is shown (an in-place editor open in it).
+bool HasShownChild(HWND hwnd);
 
 }  // namespace wb

@@ -59,13 +59,34 @@ void CInstBitmapFile::Paste() {
   // on the clipboard that decodes, nothing changes.
   std::vector<BYTE> png;
   if (!m_synth || !wb::ReadClipboard("image/png", png)) return;
-  std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(png.data(), png.size()));
-  if (!image) return;
+  LoadFromMemory(png.data(), png.size());
+}
+
+bool CInstBitmapFile::LoadFromFile(const CString& path) {
+  CSharedBitmap* entry = Store().AddFromFile(path);
+  if (!entry) return false;
+  if (!entry->GetBitmap() || entry->GetWidth() == 0 || entry->GetHeight() == 0) {
+    Store().ReleaseBitmap(entry);  // a file that does not decode
+    return false;
+  }
   Release();
+  m_entry = entry;
+  SendAll();
+  return true;
+}
+
+bool CInstBitmapFile::LoadFromMemory(const BYTE* bytes, size_t size) {
+  if (!bytes || !size) return false;
+  std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(bytes, size));
+  if (!image) return false;
   auto* entry = new CSharedBitmap(image.release());
   entry->SetSavedImage(wb::PargbCopy(entry->GetBitmap()));
-  m_entry = Store().Add(entry);
-  if (m_entry) SendAll();
+  CSharedBitmap* stored = Store().Add(entry);
+  if (!stored) return false;
+  Release();
+  m_entry = stored;
+  SendAll();
+  return true;
 }
 
 CSharedBitmap* CInstBitmapFile::R2L_GetBitmap(DWORD, WORD outIndex) { return outIndex == 0 ? m_entry : nullptr; }

@@ -29,6 +29,10 @@ class CInstBitmapFile : public CInst {
   void SaveData(CArchive& ar) override;
 
   const CSharedBitmap* GetEntry() const { return m_entry; }
+  // The picture of an image file, or of the bytes of one (PNG, BMP, ...), becomes the picture and
+  // the outputs hear of it; false, with the picture as it was, when nothing decodes.
+  bool LoadFromFile(const CString& path);
+  bool LoadFromMemory(const BYTE* bytes, size_t size);
 
  private:
   CBitmapStore& Store() const;

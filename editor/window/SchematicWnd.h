@@ -258,6 +258,26 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The module whose front panel is edited in the schematic (none here yet).
   virtual CItemHandle GetPanelEditFocus() const { return CItemHandle(); }
 
+  // --- drops and picture clippings (SchematicWndDrop.cpp); points are client pixels ---
+  // A drag of files over a component that takes them goes to that component (drag-over, leave
+  // and drop events); otherwise, in the editor, a drop inserts what it carries at the drop point:
+  // module files (".hom", ".rmo") as modules, pictures (".bmp", ".gif", ".png", ".jpg", ".jpeg",
+  // or a dropped picture) as the toolbox's "Bitmap.hom" module showing them; each insertion one
+  // undoable edit. The answers are the drop effect, and whether the drop did something.
+  DWORD OnDragEnter(const wb::CDragData& data, DWORD keyState, POINT client);
+  DWORD OnDragOver(const wb::CDragData& data, DWORD keyState, POINT client);
+  void OnDragLeave();
+  bool OnDrop(const wb::CDragData& data, DWORD effect, POINT client);
+  // True when at least one item was made.
+  bool InsertDroppedData(const wb::CDragData& data, Gdiplus::PointF view);
+  // New items become one edit, selected alone; the toolbox counts the components among them.
+  void CommitInsertedItems(std::vector<CItemHandle> items);
+  // A picture module takes the picture's size: 1/8 grid unit a pixel, at most 64 wide and then
+  // 43 high (the ratio kept), plus its frame of 6 by 2. False for an empty picture.
+  static bool FitItemToBitmap(const CItemHandle& item, UINT width, UINT height);
+  const CItemHandle& GetDragOverItem() const { return m_dragOverItem; }
+  const std::vector<CString>& GetDragFileNames() const { return m_dragFileNames; }
+
   // --- other services ---
   // Opens the connector pop-up (editor/controls/ConnectorPopup.h) on the connector under a client
   // point when it may change its type, in the editor and with no gesture under way; true when
@@ -462,6 +482,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void AnimateInfoPanels();
   void PollCodeFault();
   void TickAutoLink();
+  // Routes a file drag to the item under a view point (kinds 11 and 12 of the item's events).
+  void UpdateDragOverItem(const wb::CDragData& data, Gdiplus::PointF view);
+  void SendDragLeaveAtCursor();
+  bool InsertPicture(const CString* path, const std::vector<BYTE>* bytes, Gdiplus::PointF view);
 
   CToolTip m_toolTip;
   ISchematicToolbox* m_toolbox = nullptr;
@@ -471,6 +495,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The front-panel edit layers the view draws (editor/controls/GuiEditLayer.h).
   CPanelEditLayers m_panelEditLayers{m_view};
   CSchematicDropTarget m_dropTarget;
+  // The file drag: its files, the item it is routed to, whether that item took the last event.
+  std::vector<CString> m_dragFileNames;
+  CItemHandle m_dragOverItem;
+  bool m_dragOverAccepted = false;
   UINT_PTR m_animTimer = 0, m_flushTimer = 0, m_pollTimer = 0;
   bool m_bufferStale = false;
   int m_dragMode = kIdle;
