@@ -575,6 +575,13 @@ void CWnd::GetWindowRect(RECT* rect) const {
   *rect = r ? r->rect : RECT{};
 }
 
+CWnd* CWnd::GetParentWnd() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  const WindowRecord* parent = r ? Find(r->parent) : nullptr;
+  return parent ? parent->owner : nullptr;
+}
+
 void CWnd::ClientToScreen(POINT* point) const {
   if (!point) return;
   std::lock_guard lock(g_mutex);

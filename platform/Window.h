@@ -197,6 +197,8 @@ class CWnd {
   // New parent (one of ours, or a native id; both absent: the desktop); the window keeps its size.
   bool SetParent(CWnd* parent, std::uintptr_t nativeParent = 0);
   std::uintptr_t GetNativeParent() const;
+  // The window of ours that holds this one as a child; null for a top-level window.
+  CWnd* GetParentWnd() const;
   std::uintptr_t GetNativeId() const;
   // Moves and sizes the window (client pixels of the parent); WM_SIZE follows when the size changes.
   bool MoveWindow(int x, int y, int width, int height, bool repaint = true);

@@ -6,7 +6,8 @@
 // default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
 // selects the module's component N (from 0, in the order of its contents) and prints its client
-// rectangle and the client points of its connectors, inputs first; --hscroll N moves the
+// rectangle, the client points of its connectors, inputs first, and the kind and centre of each
+// button of its action bar; --hscroll N moves the
 // view N grid units right through the horizontal scroll bar and prints where it went.
 // --step STEP feeds the window input in order, as real input is queued (tools/EditSteps.h: pointer
 // steps in client pixels, keys held across steps, wait:MS; headless the clock is virtual and
@@ -402,6 +403,13 @@ int RunEdit(const std::vector<std::string>& args) {
         for (int i = 0; i < selected.GetConnectorCount(); ++i) {
           const Gdiplus::PointF c = view.ViewToClient(selected.GetConnectorPosition(i, view.GetZoom()));
           std::printf(" %g,%g", c.X, c.Y);
+        }
+        std::printf("\n");
+        // And the buttons of its action bar, each as its kind and its centre.
+        std::printf("actionbar:");
+        for (int i = 0; i < view.GetActionBarButtonCount(); ++i) {
+          const Gdiplus::RectF b = view.ViewToClientRect(view.GetActionBarButtonRect(i));
+          std::printf(" %d:%g,%g", view.GetActionBarButton(i), std::floor(b.X + b.Width / 2), std::floor(b.Y + b.Height / 2));
         }
         std::printf("\n");
         std::fflush(stdout);

@@ -94,7 +94,9 @@ class CInstRubyEdit : public CInst,
   bool CanRetypeOutput(int) override { return true; }
   wb::ConnectorTypeList GetInputTypes(int i) override;
   wb::ConnectorTypeList GetOutputTypes(int i) override;
-  // The user adds, removes and reorders every connector of the script, on both sides.
+  // The user names, adds, removes and reorders every connector of the script, on both sides.
+  bool IsInputEditable(int) override { return true; }
+  bool IsOutputEditable(int) override { return true; }
   int GetFirstEditableInput() override { return 0; }
   int GetFirstEditableOutput() override { return 0; }
   void OnRemoveInput(int i) override;

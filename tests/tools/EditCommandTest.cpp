@@ -65,6 +65,19 @@ TEST(EditCommand, LeftButtonGesturesEditAndUndo) {
   EXPECT_EQ(r.out, "ok gestures\n");
 }
 
+// The gestures inside a module's front panel unlocked for editing: items moved in whole units,
+// eighths with Ctrl and onto the grid with Shift, a corner dragged past the opposite one, an
+// alignment handle, the panel's edges, bands both ways and with Shift, the arrow keys, the unit
+// label, and a double-click into a sub-panel and out (tests/tools/check_edit_panel_gestures.py:
+// one edit run for the table).
+TEST(EditCommand, FrontPanelGesturesEditAndUndo) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_panel_gestures.py " +
+                                    kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok panel gestures\n");
+}
+
 // Real X11 input (xdotool on an Xvfb of the check's own) drags, double-clicks into a module and
 // out, deletes and zooms by the wheel button to the bytes and pixels of the headless window fed
 // the same steps (tests/tools/check_edit_x11.py).
