@@ -180,6 +180,7 @@ void CEditPanels::Attach(CSchematicWnd& view) {
       return true;
     };
     handlers.move = [strip](Gdiplus::PointF at, UINT) { return strip->Move(at); };
+    handlers.release = [strip](Gdiplus::PointF) { return strip->Release(); };
     handlers.wheel = [strip](Gdiplus::PointF, int delta) {
       const float before = strip->GetScroll();
       strip->SetScroll(before + delta / 120.0f * strip->GetCellWidth());
