@@ -17,7 +17,8 @@ fields f and g. Step by step (zoom 8, no scroll):
   s3  the same drag with Shift held: forced, the link is made;
   s4  after Ctrl+Z: no link again;
   s5  A opened by a double click (saved), a drag from its f to its g: the link is in A and in B;
-  s6  after Ctrl+Z: in neither; the module is the one saved before the drag, byte for byte.
+  s6  after Ctrl+Z: in neither; the module is the one saved before the drag, byte for byte;
+  s7  after Ctrl+Y: in both again, the bytes of s5.
 
 Make Module from outside, on a second module: fields high (2, 2) and low (2, 20) both feed a's
 input (low's link first), high also feeds the field other, and a feeds sink. With a selected, the
@@ -181,14 +182,14 @@ def main():
     def drag(a, b):
         return "drag:%d,%d,%d,%d" % (a + b)
 
-    saves = [os.path.join(work, "s%d.bin" % k) for k in (1, 2, 3, 4, 5, 50, 6)]
+    saves = [os.path.join(work, "s%d.bin" % k) for k in (1, 2, 3, 4, 5, 50, 6, 7)]
     centre = (int(module_a[0] + module_a[2] / 2), int(module_a[1] + module_a[3] / 2))
     steps = [drag(x_mono, e_in), "save:" + saves[0],
              drag(v_poly, a_in), "save:" + saves[1],
              "keydown:Shift", drag(v_poly, a_in), "keyup:Shift", "save:" + saves[2],
              "key:Ctrl+Z", "save:" + saves[3],
              "dblclick:%d,%d" % centre, "save:" + saves[4], drag(inner("f", 1), inner("g", 0)), "save:" + saves[5],
-             "key:Ctrl+Z", "save:" + saves[6]]
+             "key:Ctrl+Z", "save:" + saves[6], "key:Ctrl+Y", "save:" + saves[7]]
     args = [tool, "edit", built, "--headless"]
     for step in steps:
         args += ["--step", step]
@@ -204,7 +205,8 @@ def main():
     forced = sorted(start + [("v", 1, "a", 0)])
     drawn = [("f", 0, "g", 0)]
     want = [("Mono to Float refused", start, []), ("poly ends refused", start, []), ("Shift forces", forced, []),
-            ("undone", start, []), ("drawn in A, copied to B", start, drawn), ("undone in both", start, [])]
+            ("undone", start, []), ("drawn in A, copied to B", start, drawn), ("undone in both", start, []),
+            ("redone in both", start, drawn)]
     problems = []
     for (what, root, copies), d in zip(want, dumps):
         got = (links(d), links(d, "A"), links(d, "B"))
@@ -213,6 +215,9 @@ def main():
     with open(saves[4], "rb") as f, open(saves[6], "rb") as g:
         if f.read() != g.read():
             problems.append("after the last undo the module is not the one saved before the drag")
+    with open(saves[5], "rb") as f, open(saves[7], "rb") as g:
+        if f.read() != g.read():
+            problems.append("redone, the module is not the one the drag made")
     if problems:
         print("FAIL link rules\n  " + "\n  ".join(problems))
     else:
