@@ -180,6 +180,7 @@ void CEditPanels::Attach(CSchematicWnd& view) {
       return true;
     };
     handlers.move = [strip](Gdiplus::PointF at, UINT) { return strip->Move(at); };
+    handlers.release = [strip](Gdiplus::PointF) { return strip->Release(); };
     handlers.wheel = [strip](Gdiplus::PointF, int delta) {
       const float before = strip->GetScroll();
       strip->SetScroll(before + delta / 120.0f * strip->GetCellWidth());
@@ -227,6 +228,12 @@ void CEditPanels::Attach(CSchematicWnd& view) {
   p.watcher.SetFolders(folders);
   p.watcher.Restart();
   p.toolbox.SetDirectoryWatcher(&p.watcher);
+  // Components dragged from the schematic reach the toolbox's rows in the toolbox window.
+  p.toolbox.SetItemsLocator([&p](POINT screen) {
+    if (!p.toolboxWnd || WindowFromPoint(screen) != p.toolboxWnd->GetSafeHwnd()) return false;
+    p.toolboxWnd->ScreenToClient(&screen);
+    return p.toolboxPanel.GetListRect().Contains(Gdiplus::PointF(static_cast<float>(screen.x), static_cast<float>(screen.y)));
+  });
   p.main->m_tick = [&p] {
     const std::vector<CString> changed = p.watcher.TakeChanged();
     if (changed.empty()) return;
@@ -263,6 +270,7 @@ void CEditPanels::Detach() {
   if (p.main->GetSafeHwnd()) p.main->KillTimer(kFolderTimer);
   p.main->m_tick = nullptr;
   p.toolbox.SetDirectoryWatcher(nullptr);
+  p.toolbox.SetItemsLocator(nullptr);
   p.watcher.StopAll();
   p.toolbox.SetListChangedHandler(nullptr);
   p.statusbar.AttachView(nullptr);

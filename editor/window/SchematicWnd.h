@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/controls/DragImage.h"
 #include "editor/controls/EditAutoClose.h"
 #include "editor/controls/GuiEditLayer.h"
 #include "editor/controls/Menu.h"
@@ -398,6 +399,13 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void BeginMoveItems(POINT press);
   Gdiplus::PointF GetMoveAnchor(POINT point) const;
   void DragMoveItems(POINT previous, POINT point);
+  // While the moved selection holds a module and the pointer is over the toolbox's list, the
+  // components wait where the move started and a picture of the modules follows the pointer
+  // (over the application's main window); true then, and the move does nothing more.
+  bool DragOverToolbox(POINT previous, POINT point);
+  CWnd* GetDragImageWindow();
+  POINT ToDragImageWindow(POINT client);
+  void EndDragImage();
   // The release of a move: the live move becomes one action (none for a move of nothing).
   void EndMoveByRelease(POINT release);
   void EndMoveItems(Gdiplus::PointF offset);
@@ -529,6 +537,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   Gdiplus::RectF m_guiMoveStartRect, m_guiMoveRect;
   Gdiplus::PointF m_guiMoveOffset;
   bool m_overToolbox = false;
+  std::unique_ptr<Gdiplus::Bitmap> m_dragBitmap;
+  std::unique_ptr<CDragImage> m_dragImage;
   bool m_captured = false;
   bool m_actionPressArmed = true, m_ignoreNextDblClk = false, m_ignoreNextUp = false, m_menuOpen = false;
 
