@@ -751,28 +751,25 @@ std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
   return menu;
 }
 
-// A sub-menu shows as an item that opens it in its place.
-UINT CMultiLineEditor::TrackItems(const std::vector<CodeMenuItem>& items, POINT screen) {
-  constexpr UINT kFirstSubMenu = 64000;
-  CMenu menu;
-  std::vector<const CodeMenuItem*> subMenus;
+namespace {
+void FillMenu(CMenu& menu, const std::vector<CodeMenuItem>& items) {
   for (const CodeMenuItem& item : items) {
     if (item.id == 0 && item.text.IsEmpty()) {
       menu.AppendSeparator();
     } else if (item.id == 0) {
-      const UINT id = kFirstSubMenu + static_cast<UINT>(subMenus.size());
-      menu.AppendItem(id, item.text + " \xBB");
-      menu.EnableItem(id, !item.items.empty());
-      subMenus.push_back(&item);
+      FillMenu(menu.AppendSubMenu(item.text), item.items);
     } else {
       menu.AppendItem(item.id, item.text);
       menu.EnableItem(item.id, item.enabled);
     }
   }
-  const UINT chosen = menu.Track(screen, this);
-  if (chosen >= kFirstSubMenu && chosen < kFirstSubMenu + subMenus.size())
-    return TrackItems(subMenus[chosen - kFirstSubMenu]->items, screen);
-  return chosen;
+}
+}  // namespace
+
+UINT CMultiLineEditor::TrackItems(const std::vector<CodeMenuItem>& items, POINT screen) {
+  CMenu menu;
+  FillMenu(menu, items);
+  return menu.Track(screen, this);
 }
 
 void CMultiLineEditor::ShowContextMenu(POINT client) {
