@@ -1,5 +1,6 @@
 #include "tools/EditPanels.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "editor/controls/EditAutoClose.h"
@@ -291,9 +292,12 @@ void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM 
   Parts& p = *m_parts;
   const bool pointer = message >= 0x0200 && message <= 0x020E;
   if (!pointer) {
-    // Keys go to the tag edit while it has the focus.
+    // Keys go to the focused window (an in-place edit, the quick selector) unless that is the
+    // main window or a panel, which take no keys.
     CWnd* focus = FromHandle(GetFocus());
-    CWnd* target = p.tagEditor && focus == &p.tagEditor->GetEdit() ? focus : &view;
+    const CWnd* panels[] = {p.main.get(), p.toolboxWnd.get(), p.navigatorWnd.get(), p.bookmarksWnd.get(),
+                            p.statusbarWnd.get()};
+    CWnd* target = focus && std::find(std::begin(panels), std::end(panels), focus) == std::end(panels) ? focus : &view;
     target->PostMessage(message, wParam, lParam);
     return;
   }
