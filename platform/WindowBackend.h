@@ -40,6 +40,11 @@ class IWindowBackend {
   virtual bool ReadBackScreen(std::uintptr_t nativeId, CWindowSurface& surface) { return ReadBack(nativeId, surface); }
   // Gives the keyboard focus to the native window.
   virtual void FocusNative(std::uintptr_t nativeId) { (void)nativeId; }
+  // The native window shows only the pixels whose mask entry is set (row by row, width x height);
+  // a back end without shaped windows shows them all.
+  virtual void ShapeNative(std::uintptr_t nativeId, int width, int height, const std::vector<bool>& shown) {
+    (void)nativeId, (void)width, (void)height, (void)shown;
+  }
   // A top-level window's frame (for a client area of width x height) and title.
   virtual void StyleNative(std::uintptr_t nativeId, const CFrameStyle& style, int width, int height) {
     (void)nativeId, (void)style, (void)width, (void)height;

@@ -28,6 +28,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/shape.h>
 
 namespace wb {
 namespace {
@@ -212,6 +213,25 @@ class CX11WindowBackend : public IWindowBackend {
       XMoveResizeWindow(m_display, static_cast<Window>(id), rect.left, rect.top,
                         static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left)),
                         static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)));
+    });
+  }
+
+  void ShapeNative(std::uintptr_t id, int width, int height, const std::vector<bool>& shown) override {
+    int eventBase = 0, errorBase = 0;
+    if (!XShapeQueryExtension(m_display, &eventBase, &errorBase)) return;
+    // A bitmap of the mask: rows of whole bytes, the first pixel in the lowest bit.
+    const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+    std::vector<char> bits(stride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (shown[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)])
+          bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x) / 8] |= static_cast<char>(1 << (x % 8));
+    Trapped(m_display, [&] {
+      const Window window = static_cast<Window>(id);
+      const Pixmap mask = XCreateBitmapFromData(m_display, window, bits.data(), static_cast<unsigned>(width),
+                                                static_cast<unsigned>(height));
+      XShapeCombineMask(m_display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+      XFreePixmap(m_display, mask);
     });
   }
 
