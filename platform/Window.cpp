@@ -500,6 +500,17 @@ void CWnd::SetWindowText(const std::string& title) {
   wb::GetWindowBackend().TitleNative(id, title);
 }
 
+void CWnd::SetIcon(const std::vector<std::uint32_t>& images) {
+  std::uintptr_t id = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return;
+    id = r->nativeId;
+  }
+  wb::GetWindowBackend().IconNative(id, images);
+}
+
 std::string CWnd::GetWindowText() const {
   std::lock_guard lock(g_mutex);
   const WindowRecord* r = Find(m_hwnd);

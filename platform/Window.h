@@ -230,6 +230,8 @@ class CWnd {
   void SetShapeMask(int width, int height, const std::vector<bool>& shown);
   CFrameStyle GetFrameStyle() const;
   void SetWindowText(const std::string& title);
+  // A top-level window's icon (IWindowBackend::IconNative's layout); the back end may ignore it.
+  void SetIcon(const std::vector<std::uint32_t>& images);
   std::string GetWindowText() const;
   // The area waiting for WM_PAINT (empty when none); false when nothing is invalid.
   bool GetUpdateRect(RECT* rect) const;

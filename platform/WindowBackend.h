@@ -50,6 +50,11 @@ class IWindowBackend {
     (void)nativeId, (void)style, (void)width, (void)height;
   }
   virtual void TitleNative(std::uintptr_t nativeId, const std::string& title) { (void)nativeId, (void)title; }
+  // A top-level window's icon: images one after the other, each its width, its height and its
+  // width x height ARGB pixels row by row (the layout of the desktop's window-icon property).
+  virtual void IconNative(std::uintptr_t nativeId, const std::vector<std::uint32_t>& images) {
+    (void)nativeId, (void)images;
+  }
   // Asks the desktop to show a top-level native window full screen, or no longer. True when a
   // window manager does it (its new size arrives as a resize); false when the window layer sizes
   // the window itself (a desktop without window manager, the headless back end).

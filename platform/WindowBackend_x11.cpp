@@ -318,6 +318,17 @@ class CX11WindowBackend : public IWindowBackend {
     });
   }
 
+  void IconNative(std::uintptr_t id, const std::vector<std::uint32_t>& images) override {
+    // Format 32 properties travel as longs.
+    const std::vector<long> data(images.begin(), images.end());
+    if (data.empty()) return;
+    Trapped(m_display, [&] {
+      XChangeProperty(m_display, static_cast<Window>(id), XInternAtom(m_display, "_NET_WM_ICON", False), XA_CARDINAL,
+                      32, PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                      static_cast<int>(data.size()));
+    });
+  }
+
   // The desktop's work area as the window manager publishes it, else the whole screen.
   bool WorkArea(std::uintptr_t, RECT& area) override {
     const Window root = DefaultRootWindow(m_display);

@@ -61,6 +61,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The link commands of the context menu.
   static constexpr UINT kCmdAddLinkPoint = 10017, kCmdToggleLinkStraight = 10018, kCmdDeleteLink = 10019,
                         kCmdRemoveLinkPoint = 10020, kCmdClearLinkPoints = 10021, kCmdToggleLinkTriggers = 10022;
+  // The background menu's toolbox items: recently used ones from 10200, favourites from 10300.
+  static constexpr UINT kCmdFirstRecent = 10200, kCmdFirstFavourite = 10300, kMaxToolboxMenuItems = 99;
   // The running gesture (m_dragMode).
   enum DragMode {
     kIdle = 0, kPanning = 1, kMovingItems = 2, kNewLink = 3, kMovingLinkPoint = 4, kRubberBand = 5,
