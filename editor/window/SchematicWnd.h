@@ -279,6 +279,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool OnDrop(const wb::CDragData& data, DWORD effect, POINT client);
   // True when at least one item was made.
   bool InsertDroppedData(const wb::CDragData& data, Gdiplus::PointF view);
+  // Items leave the schematic (deleted, or taken out by an edit): the window forgets every state
+  // that names one of them or an item inside one (capture, sync pick, file drag, hover, rename,
+  // hovered and replaced links), the rename edit closes without renaming, and following stops
+  // where it shows or started at or below them.
+  void ForgetRemovedItems(const std::vector<CItemHandle>& removed);
   // New items become one edit, selected alone; the toolbox counts the components among them.
   void CommitInsertedItems(std::vector<CItemHandle> items);
   // A picture module takes the picture's size: 1/8 grid unit a pixel, at most 64 wide and then
