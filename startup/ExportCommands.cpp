@@ -13,6 +13,7 @@
 #include "model/InstCustom.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
+#include "startup/ExportDialogWindows.h"
 #include "startup/ExportedProgram.h"
 #include "startup/ProductFile.h"
 #include "startup/Vst3App.h"
@@ -171,11 +172,11 @@ bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnsw
   return false;
 }
 
-ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers) {
+ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view) {
   ExportResult result;
   if (!FileExists(GetExeTemplatePath(true)) && !FileExists(GetExeTemplatePath(false))) return result;
   CExportExecutableDlg dialog(module);
-  if (dialog.RunHeadless(answers) != kDialogOk) return result;
+  if ((view ? RunExportExecutableOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) return result;
   CheckDeviceLibraries(module, answers);
   const CExeExportOptions records[2] = {GetAppSettings().m_exe[0], GetAppSettings().m_exe[1]};
   const CString targets[2] = {GetProgramTargetPath(records[0], ""), GetProgramTargetPath(records[1], " (64)")};

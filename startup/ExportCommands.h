@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Window.h"
 #include "startup/ExportDialogs.h"
 
 class CInstCustom;
@@ -25,7 +26,9 @@ struct ExportResult {
   std::vector<CString> written;  // the files written, 32-bit first
 };
 
-ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers);
+// With `view` (the schematic window's client area in screen pixels) the options dialog shows on
+// screen beside it; otherwise the answers stand in for the user.
+ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers);
 
 // The warning about the device libraries a product will use: for each family whose components

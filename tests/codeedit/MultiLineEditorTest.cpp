@@ -18,6 +18,7 @@
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/ModalScript.h"
 #include "util/Folders.h"
 
 namespace {
@@ -298,31 +299,10 @@ TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
   EXPECT_EQ(owner.closed, 1);
 }
 
-// Input for a modal dialog, step by step: each step runs once the input of the one before was
-// handled, so that it reaches the window that has the focus by then.
-void Script(wb::CHeadlessMessageLoop& loop, std::vector<std::function<void()>> steps, size_t at = 0) {
-  if (at >= steps.size()) return;
-  loop.Post([&loop, steps, at] {
-    steps[at]();
-    Script(loop, steps, at + 1);
-  });
-}
-std::function<void()> TypeText(const std::string& text) {
-  return [text] {
-    for (char c : text) FromHandle(GetFocus())->PostMessage(WM_CHAR, static_cast<unsigned char>(c), 0);
-  };
-}
-std::function<void()> Key(UINT vk) {
-  return [vk] { FromHandle(GetFocus())->PostMessage(WM_KEYDOWN, vk, 0); };
-}
-// A click on the dialog (its client pixels).
-std::function<void()> ClickDialog(int x, int y) {
-  return [x, y] {
-    CWnd* dialog = FromHandle(wb::GetParentOf(GetFocus()));
-    dialog->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    dialog->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-  };
-}
+using wb::test::ClickDialog;
+using wb::test::Key;
+using wb::test::Script;
+using wb::test::TypeText;
 
 TEST_F(EditorWindow, TheFindDialogSearchesWhileEditingGoesOn) {
   state.m_text = "ab ab\r\nAB x";
