@@ -165,9 +165,9 @@ void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers) {
   }
 }
 
-bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers) {
+bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers, const RECT* view) {
   if (!FileExists(path)) return true;
-  if (IsFileUnlocked(path)) return ConfirmOverwrite(path, answers);
+  if (IsFileUnlocked(path)) return view ? ConfirmOverwriteOnScreen(path, *view) : ConfirmOverwrite(path, answers);
   AfxMessageBox(FormatString(LoadStringResource(lockedMessage).GetString(), path.GetString()), MB_OK | MB_ICONWARNING);
   return false;
 }
@@ -183,7 +183,7 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
   for (int b = 0; b < 2; ++b)
     if (records[b].m_export) {
       ++result.chosen;
-      if (!CheckExportTarget(targets[b], kProgramInUse, answers)) return result;
+      if (!CheckExportTarget(targets[b], kProgramInUse, answers, view)) return result;
     }
   if (result.chosen == 0) return result;
   result.confirmed = true;

@@ -40,7 +40,9 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers);
 void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers);
 
 // Whether a target may be written: it does not exist, or it is not locked by another program and
-// the overwrite question allows it; a locked one shows `lockedMessage` with the path.
-bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers);
+// the overwrite question allows it (on screen beside `view` when given, else answered); a locked
+// one shows `lockedMessage` with the path.
+bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers,
+                       const RECT* view = nullptr);
 
 }  // namespace wb

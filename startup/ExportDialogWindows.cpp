@@ -90,6 +90,37 @@ LRESULT CExportExecutableWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
   return result;
 }
 
+namespace {
+
+// Template 7200: the path in its header (7201), the box that turns the question off (7202).
+class COverwriteFileWnd : public CCodeDialog {
+ public:
+  explicit COverwriteFileWnd(const CString& path) : CCodeDialog("Overwrite File", 440, 150), m_path(path) {}
+
+ protected:
+  void OnInit() override {
+    AddLabel(RECT{10, 10, 430, 30}, "The file exists already. Replace it?");
+    AddLabel(RECT{10, 36, 430, 56}, m_path);
+    AddCheck(7202, RECT{10, 70, 430, 90}, "Do not ask again", false);
+    AddButton(kDialogOk, RECT{250, 112, 334, 138}, "OK", true);
+    AddButton(kDialogCancel, RECT{346, 112, 430, 138}, "Cancel");
+  }
+
+ private:
+  CString m_path;
+};
+
+}  // namespace
+
+bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view) {
+  CAppSettings& settings = GetAppSettings();
+  if (!settings.m_warnOverwrites) return true;
+  COverwriteFileWnd dialog(path);
+  if (dialog.DoModal(view) != kDialogOk) return false;
+  if (dialog.IsChecked(7202)) settings.m_warnOverwrites = false;
+  return true;
+}
+
 int RunExportExecutableOnScreen(CExportExecutableDlg& dialog, const RECT& view) {
   // Opening shows both records' icons, as without a window.
   for (CExeExportOptions& r : dialog.m_records) SetExeIcon(r, r.m_iconPath);

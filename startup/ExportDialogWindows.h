@@ -29,6 +29,11 @@ class CExportExecutableWnd : public CCodeDialog {
   CExportExecutableDlg& m_dialog;
 };
 
+// The overwrite question on screen beside the view (only while "Warn Overwrites" is on): the path
+// (7201), the box that turns the question off (7202), OK and Cancel. True when OK allows the
+// overwrite; OK with the box checked also turns the question off, Cancel changes nothing.
+bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view);
+
 // Runs the dialog on screen beside the view (screen pixels); kDialogOk once confirmed (the
 // records then stored as the dialog without a window stores them), else kDialogCancel.
 int RunExportExecutableOnScreen(CExportExecutableDlg& dialog, const RECT& view);

@@ -13,6 +13,7 @@
 #include "components/stream/CodeParser.h"
 #include "editor/controls/TextEditModel.h"
 #include "platform/Clipboard.h"
+#include "platform/DragDrop.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/Window.h"
@@ -350,6 +351,41 @@ TEST_F(EditorWindow, ReplaceAllEndsAndGoToLineReportsABadNumber) {
   said = wb::TakeLoggedMessages();
   ASSERT_EQ(said.size(), 1u);
   EXPECT_NE(said[0].Find("2x"), -1);
+  EXPECT_TRUE(editor.IsEditing());
+}
+
+// A drag of the selection within the editor moves it (one undo step); a text dragged from
+// another program goes in where it is dropped, as ANSI text.
+TEST_F(EditorWindow, DragAndDropOfText) {
+  state.m_text = "abc def\r\nxyz";
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 300, 110}, state, POINT{-1, -1}));
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({0, 1}, true);  // the first line with its break
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(280, 5));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(280, 12));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(280, 15));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(280, 15));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetText().str(), "xyzabc def\r\n");
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{3, 0}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 1}));
+  editor.OnKey('Z', true, false);
+  EXPECT_EQ(editor.GetText().str(), state.m_text.str());
+  // Onto itself: nothing changes, the caret goes there.
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({7, 0}, true);
+  editor.DropText("abc def", {2, 0}, true);
+  EXPECT_EQ(editor.GetText().str(), state.m_text.str());
+  EXPECT_FALSE(editor.HasSelection());
+  // From outside: UTF-8 "é!" at the end of the second line.
+  POINT screen{280, 15};
+  editor.ClientToScreen(&screen);
+  wb::CDragData data;
+  data.offersText = true;
+  data.text = "\xC3\xA9!";
+  EXPECT_EQ(wb::DragMoveAt(data, 0, screen), wb::DROPEFFECT_COPY);
+  EXPECT_TRUE(wb::DropAt(data, 0, screen));
+  EXPECT_EQ(editor.GetText().str(), "abc def\r\nxyz\xE9!");
   EXPECT_TRUE(editor.IsEditing());
 }
 

@@ -27,14 +27,20 @@ using wb::test::Key;
 using wb::test::Script;
 using wb::test::TypeText;
 
-TEST(ExportDialogWindows, OkWaitsForAnExportAndTheValuesBecomeTheRecords) {
-  if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
-  Gdiplus::Startup();
+class ExportDialogWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+    Gdiplus::Startup();
+  }
   wb::test::TempConfigHome home;
-  wb::ScopedRunMode mode(0);
+  wb::ScopedRunMode mode{0};
   wb::CHeadlessMessageLoop loop{true};
-  CSynth synth(false);
   const RECT view{100, 100, 700, 500};
+};
+
+TEST_F(ExportDialogWindows, OkWaitsForAnExportAndTheValuesBecomeTheRecords) {
+  CSynth synth(false);
 
   // Nothing to export: Return does not confirm, Escape cancels, the settings stay as they were.
   GetAppSettings().m_exe[0].m_export = GetAppSettings().m_exe[1].m_export = false;
@@ -62,6 +68,29 @@ TEST(ExportDialogWindows, OkWaitsForAnExportAndTheValuesBecomeTheRecords) {
   EXPECT_TRUE(r.m_fullScreen);
   EXPECT_EQ(r.m_embedRubyLibs, 17);  // the box was on (the default 16), the list now says 1
   EXPECT_EQ(r.m_iconPath, GetDefaultIconPath());
+}
+
+// The overwrite question: OK with the box checked allows this overwrite and turns the question
+// off; Cancel refuses it and leaves the question on, box or not; with the question off nothing is
+// asked.
+TEST_F(ExportDialogWindows, OverwriteQuestion) {
+  struct Case {
+    const char* what;
+    std::vector<std::function<void()>> steps;
+    bool allowed, askAfter;
+  };
+  const std::vector<Case> cases = {
+      {"OK", {Key(VK_RETURN)}, true, true},
+      {"box and Cancel", {ClickDialog(20, 80), Key(VK_ESCAPE)}, false, true},
+      {"box and OK", {ClickDialog(20, 80), Key(VK_RETURN)}, true, false},
+      {"not asked", {}, true, false},
+  };
+  GetAppSettings().m_warnOverwrites = true;
+  for (const Case& c : cases) {
+    Script(loop, c.steps);
+    EXPECT_EQ(wb::ConfirmOverwriteOnScreen("/tmp/product", view), c.allowed) << c.what;
+    EXPECT_EQ(GetAppSettings().m_warnOverwrites, c.askAfter) << c.what;
+  }
 }
 
 }  // namespace

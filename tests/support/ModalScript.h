@@ -26,10 +26,12 @@ inline std::function<void()> TypeText(const std::string& text) {
 inline std::function<void()> Key(UINT vk) {
   return [vk] { FromHandle(GetFocus())->PostMessage(WM_KEYDOWN, vk, 0); };
 }
-// A click on the dialog that holds the focused field (its client pixels).
+// A click on the dialog that holds the focused field, or on the focused dialog (its client
+// pixels).
 inline std::function<void()> ClickDialog(int x, int y) {
   return [x, y] {
-    CWnd* dialog = FromHandle(GetParentOf(GetFocus()));
+    HWND parent = GetParentOf(GetFocus());
+    CWnd* dialog = FromHandle(parent ? parent : GetFocus());
     dialog->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     dialog->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   };
