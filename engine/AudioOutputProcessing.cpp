@@ -13,6 +13,7 @@
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
+#include "engine/StoredValueForwarding.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "platform/FaultGuard.h"
@@ -113,8 +114,9 @@ namespace wb {
 // the index and counter advanced, the index written back to the frame (the counter once the loop
 // ends: it is the starting counter plus the samples done); the registers restored and the
 // epilogue. Four pushes keep the stack as a per-sample call has it (and aligned for the call of
-// afterSample, which keeps rbx, rsi, rdi and rbp as every call of this convention does). Each table read of the stages
-// keeps its push rcx and pop rcx in place, with a jump to its SSE form between them.
+// afterSample, which keeps rbx, rsi, rdi and rbp as every call of this convention does). The
+// stages' stored values are forwarded in place; each table read of the stages keeps its push rcx
+// and pop rcx in place, with a jump to its SSE form between them.
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
                               std::vector<RunMove>* moves) {
@@ -153,6 +155,7 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
   Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});      // pop rdi; pop rdi; pop rsi; pop rbx
   code.insert(code.end(), epilogue, epilogue + epilogueSize);
+  ForwardStoredValues(code, stagesStart, stagesSize);
   ReadTablesBySse(code, stagesStart, stagesSize, moves);
   return code;
 }

@@ -8,6 +8,7 @@
 
 #include "code/CompiledCode.h"
 #include "compiler/asm/Disassembler.h"
+#include "engine/StoredValueForwarding.h"
 
 namespace wb {
 
@@ -221,8 +222,9 @@ bool CodeCopy::Make(const CodeBuffer& plain, int stretchStart, int stretchEnd) {
   if constexpr (kBuildCodeTarget != CODE_TARGET_X64) return false;
   if (plain.IsEmpty() || stretchStart < 0 || stretchEnd > plain.size || stretchStart >= stretchEnd) return false;
   std::vector<BYTE> code(plain.Data(), plain.Data() + plain.size);
+  const int forwarded = ForwardStoredValues(code, stretchStart, stretchEnd - stretchStart);
   ReadTablesBySse(code, stretchStart, stretchEnd - stretchStart, &m_moves);
-  if (m_moves.empty() || !AssignCodeBuffer(m_code, code.data(), static_cast<int>(code.size()))) {
+  if ((m_moves.empty() && forwarded == 0) || !AssignCodeBuffer(m_code, code.data(), static_cast<int>(code.size()))) {
     m_code = CodeBuffer();
     m_moves.clear();
     return false;

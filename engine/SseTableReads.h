@@ -14,7 +14,8 @@
 // A fault in the appended code is told at the x87 form's instruction: each RunMove says which
 // instruction of the rewritten stretch a piece of appended code stands for.
 //
-// A code copy (CodeCopy) is a linked buffer copied with its table reads rewritten; while it is
+// A code copy (CodeCopy) is a linked buffer copied with its table reads rewritten and its stored
+// values forwarded (engine/StoredValueForwarding.h, in place); while it is
 // registered, PlainCodeAddress turns an address in it into the same instruction of the buffer it
 // was copied from, so that a fault in the copy is recorded as the listed buffer would have it.
 // Registration and lookups run under the global engine mutex.
@@ -52,8 +53,9 @@ class CodeCopy {
   CodeCopy& operator=(const CodeCopy&) = delete;
 
   // Copies `plain` (which must outlive the copy or be followed by Clear or another Make) with the
-  // table reads of [stretchStart, stretchEnd) rewritten, and registers the copy. Without a table
-  // read, or off x64, or when the pages cannot be had, no copy is made (false).
+  // table reads of [stretchStart, stretchEnd) rewritten and its stored values forwarded, and
+  // registers the copy. With neither to do, or off x64, or when the pages cannot be had, no copy
+  // is made (false).
   bool Make(const CodeBuffer& plain, int stretchStart, int stretchEnd);
   void Clear();
   bool IsEmpty() const { return m_code.IsEmpty(); }
