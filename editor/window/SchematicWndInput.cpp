@@ -475,4 +475,5 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT flags) {
     UpdateLinkHover(point);
     UpdateLabelHover(point);
   }
+  UpdateCursorAndHints(point);
 }
