@@ -1,5 +1,8 @@
 #include "startup/ExportDialogWindows.h"
 
+#include <string>
+#include <vector>
+
 namespace wb {
 
 namespace {
@@ -110,7 +113,55 @@ class COverwriteFileWnd : public CCodeDialog {
   CString m_path;
 };
 
+// Templates 7500 to 7508: the family's text, wrapped, and the box that turns it off (7509).
+class CDllWarningWnd : public CCodeDialog {
+ public:
+  static constexpr int kLine = 18, kChars = 64;
+  explicit CDllWarningWnd(const std::vector<CString>& lines)
+      : CCodeDialog("Device Libraries", 460, 90 + kLine * static_cast<int>(lines.size())), m_lines(lines) {}
+
+ protected:
+  void OnInit() override {
+    int y = 10;
+    for (const CString& line : m_lines) {
+      AddLabel(RECT{10, y, 450, y + kLine}, line);
+      y += kLine;
+    }
+    AddCheck(7509, RECT{10, y + 10, 450, y + 30}, "Do not show this warning again", false);
+    AddButton(kDialogOk, RECT{366, y + 44, 450, y + 70}, "OK", true);
+  }
+
+ private:
+  std::vector<CString> m_lines;
+};
+
+// Words into lines of at most `width` characters (a longer word has a line of its own).
+std::vector<CString> WrapWords(const CString& text, int width) {
+  std::vector<CString> lines;
+  std::string line;
+  std::string s = text.str();
+  size_t at = 0;
+  while (at < s.size()) {
+    const size_t end = s.find(' ', at);
+    const std::string word = s.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? s.size() : end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.emplace_back(line.c_str());
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.emplace_back(line.c_str());
+  return lines;
+}
+
 }  // namespace
+
+bool WarnDeviceLibraryOnScreen(const CString& text, const RECT& view) {
+  CDllWarningWnd dialog(WrapWords(text, CDllWarningWnd::kChars));
+  return dialog.DoModal(view) == kDialogOk && dialog.IsChecked(7509);
+}
 
 bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view) {
   CAppSettings& settings = GetAppSettings();

@@ -34,6 +34,11 @@ class CExportExecutableWnd : public CCodeDialog {
 // overwrite; OK with the box checked also turns the question off, Cancel changes nothing.
 bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view);
 
+// One device-library warning on screen beside the view: the text in lines, the box that turns
+// this family's warning off (7509) and OK. Answers whether the box was checked when OK closed it
+// (closing it otherwise leaves the warning on).
+bool WarnDeviceLibraryOnScreen(const CString& text, const RECT& view);
+
 // Runs the dialog on screen beside the view (screen pixels); kDialogOk once confirmed (the
 // records then stored as the dialog without a window stores them), else kDialogCancel.
 int RunExportExecutableOnScreen(CExportExecutableDlg& dialog, const RECT& view);

@@ -7,14 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "startup/AppSettings.h"
+#include "startup/ExportCommands.h"
 #include "startup/ExportDialogWindows.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TempConfigHome.h"
@@ -91,6 +95,35 @@ TEST_F(ExportDialogWindows, OverwriteQuestion) {
     EXPECT_EQ(wb::ConfirmOverwriteOnScreen("/tmp/product", view), c.allowed) << c.what;
     EXPECT_EQ(GetAppSettings().m_warnOverwrites, c.askAfter) << c.what;
   }
+}
+
+// The device-library warnings on screen: one per family in the order the walk meets them; the
+// box of the first turns that family off for good, the second is only shown.
+TEST_F(ExportDialogWindows, DeviceLibraryWarnings) {
+  CSynth synth(false);
+  CInstCustom* root = synth.GetRootModule();
+  const float at[2] = {0, 0};
+  auto* module = static_cast<CInstCustom*>(CreateComponent(TypeIds::Custom, root, at));
+  root->GetContents()->AddComponent(module);
+  for (int typeId : {TypeIds::Phidgets0_0_8, TypeIds::CvEdgeDetect})
+    module->GetContents()->AddComponent(CreateComponent(static_cast<ComponentTypeId>(typeId), module, at));
+  // The box lies 55 pixels above the warning's bottom edge, whatever the text's lines.
+  const auto clickBox = [] {
+    CWnd* dialog = FromHandle(GetFocus());
+    RECT r;
+    dialog->GetClientRect(&r);
+    dialog->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, r.bottom - 55));
+    dialog->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, r.bottom - 55));
+  };
+  GetAppSettings().m_hideDllWarning = 0;
+  Script(loop, {clickBox, Key(VK_RETURN), Key(VK_RETURN)});
+  wb::CheckDeviceLibraries(*module, {}, &view);
+  EXPECT_EQ(GetAppSettings().m_hideDllWarning, 0x2);  // Phidgets, met first
+  // Only the OpenCV warning is left to show.
+  Script(loop, {Key(VK_RETURN)});
+  wb::CheckDeviceLibraries(*module, {}, &view);
+  EXPECT_EQ(GetAppSettings().m_hideDllWarning, 0x2);
+  GetAppSettings().m_hideDllWarning = 0;
 }
 
 }  // namespace
