@@ -370,6 +370,14 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
       FillRect(g, Colour(0, false), RectF(cx, top, std::max(1.0f, std::round(m_zoom / 4)), m_lineHeight));
     }
   }
+  // The scroll bar over the right edge: the track in the margin's colours, the thumb in its text's.
+  if (HasScrollBar()) {
+    const RECT thumb = GetScrollThumb();
+    const float bx = rect.GetRight() - kScrollBarWidth;
+    FillRect(g, Colour(1, true), RectF(bx, rect.Y, kScrollBarWidth, rect.Height));
+    FillRect(g, Colour(1, false), RectF(bx + 2, static_cast<float>(thumb.top) + 1, kScrollBarWidth - 4,
+                                        static_cast<float>(thumb.bottom - thumb.top) - 2));
+  }
   g->ResetClip();
   return m_topLine + m_screenLines < m_buffer.GetLineCount();
 }
@@ -679,6 +687,45 @@ void CMultiLineEditor::OnTimer(UINT_PTR id) {
   m_topLine = top;
   FollowMouse(m_mouse);
   Invalidate();
+}
+
+// --- the scroll bar -----------------------------------------------------------------------------
+
+bool CMultiLineEditor::HasScrollBar() const {
+  if (!IsEditing()) return false;
+  RECT client;
+  GetClientRect(&client);
+  return client.bottom - client.top > 36 && m_buffer.GetLineCount() > m_screenLines;
+}
+
+RECT CMultiLineEditor::GetScrollThumb() const {
+  if (!HasScrollBar()) return RECT{0, 0, 0, 0};
+  RECT client;
+  GetClientRect(&client);
+  const int h = client.bottom - client.top;
+  const int lines = m_buffer.GetLineCount();
+  const int thumb = std::max(kScrollBarWidth, h * m_screenLines / std::max(1, lines));
+  const int range = std::max(1, lines - m_screenLines);
+  const int y = (h - thumb) * std::min(m_topLine, range) / range;
+  return RECT{client.right - kScrollBarWidth, y, client.right, y + thumb};
+}
+
+bool CMultiLineEditor::PressScrollBar(POINT p) {
+  RECT client;
+  GetClientRect(&client);
+  if (!HasScrollBar() || p.x < client.right - kScrollBarWidth) return false;
+  const RECT thumb = GetScrollThumb();
+  if (p.y >= thumb.top && p.y < thumb.bottom) {
+    m_thumbDrag = true;
+    m_thumbFromY = p.y;
+    m_thumbFromTop = m_topLine;
+    SetCapture();
+  } else {
+    // The track: a screen of lines towards the press.
+    ScrollToLine(m_topLine + (p.y < thumb.top ? -1 : 1) * std::max(1, m_screenLines - 1));
+  }
+  Invalidate();
+  return true;
 }
 
 // --- drag and drop -----------------------------------------------------------------------------
@@ -1261,6 +1308,7 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
       SetFocus();
       const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (PressScrollBar(p)) return 0;
       const TextPosition at = PositionAt(p);
       if (!shift && !ctrl && HasSelection() && static_cast<float>(p.x) >= MarginWidth() &&
           !(at < First(m_cursor, m_anchor)) && at < Last(m_cursor, m_anchor)) {
@@ -1276,6 +1324,11 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_LBUTTONUP:
+      if (m_thumbDrag) {
+        m_thumbDrag = false;
+        if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
+        return 0;
+      }
       if (m_pendingDrag) {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         m_pendingDrag = false;
@@ -1299,6 +1352,17 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       Invalidate();
       return 0;
     case WM_MOUSEMOVE:
+      if (m_thumbDrag) {
+        // The thumb follows the pointer; the top line follows the thumb.
+        RECT client;
+        GetClientRect(&client);
+        const RECT thumb = GetScrollThumb();
+        const int room = std::max(1, static_cast<int>(client.bottom - client.top) - static_cast<int>(thumb.bottom - thumb.top));
+        const int range = std::max(0, m_buffer.GetLineCount() - m_screenLines);
+        ScrollToLine(std::min(range, m_thumbFromTop + (GET_Y_LPARAM(lParam) - m_thumbFromY) * range / room));
+        Invalidate();
+        return 0;
+      }
       if (m_pendingDrag) {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (std::abs(p.x - m_dragFrom.x) > 4 || std::abs(p.y - m_dragFrom.y) > 4) m_dragging = true;

@@ -268,6 +268,27 @@ TEST_F(EditorWindow, APressElsewhereEndsEditingFirst) {
   EXPECT_EQ(parent.presses[1], (std::pair<UINT, int>{WM_RBUTTONDOWN, 1}));
 }
 
+// The scroll bar: 40 lines in a 100-pixel window of 10-pixel rows give a 25-pixel thumb; a press
+// on the track pages, the thumb drags the top line along.
+TEST_F(EditorWindow, TheScrollBarPagesAndDrags) {
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  RECT thumb = editor.GetScrollThumb();
+  EXPECT_EQ(std::vector<int>({thumb.left, thumb.top, thumb.right, thumb.bottom}), std::vector<int>({288, 0, 300, 25}));
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(294, 80));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(294, 80));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetTopLine(), 9);
+  thumb = editor.GetScrollThumb();
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(294, thumb.top + 5));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(294, thumb.top + 500));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(294, thumb.top + 500));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetTopLine(), 30);
+  EXPECT_EQ(editor.GetScrollThumb().bottom, 100);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(editor.HasSelection());  // the bar is no place for a selection
+}
+
 TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
   ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
   const int margin = 40;  // past the line numbers
