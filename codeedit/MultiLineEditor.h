@@ -47,6 +47,8 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   void SetZoom(float zoom);
   void SetTabSize(int n) { m_tabSize = n > 0 ? n : 4; }
   int GetTopLine() const { return m_topLine; }
+  // The columns scrolled off at the left: the editor window follows the caret sideways.
+  int GetHorizontalOffset() const { return m_offsetChar; }
   void ScrollToLine(int line);
   // The editor window's vertical scroll bar (drawn at its right edge while the lines do not all
   // fit and the window is higher than 36 pixels): its width, and the thumb in client pixels
@@ -235,6 +237,8 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   CMultiLineStateData m_startState;
   TextPosition m_cursor, m_anchor;
   int m_topLine = 0;
+  int m_offsetChar = 0;
+  int m_screenChars = 1;  // the columns that fit right of the margin
   int m_tabSize = 4;
   float m_zoom = 5.0f;
   // Measured by the last draw.

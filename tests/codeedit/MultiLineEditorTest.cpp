@@ -289,6 +289,25 @@ TEST_F(EditorWindow, TheScrollBarPagesAndDrags) {
   EXPECT_FALSE(editor.HasSelection());  // the bar is no place for a selection
 }
 
+// A line longer than the window: the text follows the caret sideways, and a click counts the
+// columns scrolled off.
+TEST_F(EditorWindow, LongLinesScrollSideways) {
+  state.m_text = CString(("x = " + std::string(200, 'a') + ";\r\ny").c_str());
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  editor.OnKey(VK_END, false, false);
+  const int offset = editor.GetHorizontalOffset();
+  EXPECT_GT(offset, 150);
+  EXPECT_LT(offset, 205);
+  // A click at the left of the text lands on the first column shown.
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(42, 5));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(42, 5));
+  loop.PumpMessages();
+  EXPECT_GE(editor.GetCursor().ch, offset);
+  EXPECT_LE(editor.GetCursor().ch, offset + 8);  // the margin is a few cells wide
+  editor.OnKey(VK_HOME, false, false);
+  EXPECT_EQ(editor.GetHorizontalOffset(), 0);
+}
+
 TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
   ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
   const int margin = 40;  // past the line numbers
