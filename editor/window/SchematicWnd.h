@@ -226,6 +226,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // A component's data change as a "Change Data" edit (the data taken over), then a repaint; only
   // in the editor (run mode 0).
   bool PushChangeData(CInst* item, CStateData* data) override;
+  bool ExecuteConnectorCommand(CInst* item, int connector, const CString& command) override;
   // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z while a history is attached; true when the key was one of
   // them. Only in the editor.
   bool HandleUndoKey(UINT vk);
