@@ -203,12 +203,12 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
   return result;
 }
 
-ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers) {
+ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view) {
   ExportResult result;
   CExportVst dialog(module);
-  if (dialog.RunHeadless(answers) != kDialogOk) return result;
+  if ((view ? RunExportPluginOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) return result;
   const int kind = dialog.GetKind();
-  CheckDeviceLibraries(module, answers);
+  CheckDeviceLibraries(module, answers, view);
   CAppSettings& settings = GetAppSettings();
   CString targets[2];
   bool chosen[2];
@@ -221,7 +221,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers) {
   for (int b = 0; b < 2; ++b)
     if (chosen[b]) {
       ++result.chosen;
-      if (!CheckExportTarget(targets[b], kPluginInUse, answers)) return result;
+      if (!CheckExportTarget(targets[b], kPluginInUse, answers, view)) return result;
     }
   if (result.chosen == 0) return result;
   result.confirmed = true;

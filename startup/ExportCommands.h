@@ -29,7 +29,8 @@ struct ExportResult {
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on
 // screen beside it; otherwise the answers stand in for the user.
 ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
-ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers);
+// With `view` the dialog (its VST 3 page) and its questions show on screen beside it.
+ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 
 // The warning about the device libraries a product will use: for each family whose components
 // the module holds (sub-modules included; each family once, in the order the walk meets them,

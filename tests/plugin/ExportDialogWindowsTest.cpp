@@ -23,6 +23,7 @@
 #include "tests/support/ModalScript.h"
 #include "tests/support/TempConfigHome.h"
 #include "util/Folders.h"
+#include "util/StringUtils.h"
 
 namespace {
 
@@ -124,6 +125,29 @@ TEST_F(ExportDialogWindows, DeviceLibraryWarnings) {
   wb::CheckDeviceLibraries(*module, {}, &view);
   EXPECT_EQ(GetAppSettings().m_hideDllWarning, 0x2);
   GetAppSettings().m_hideDllWarning = 0;
+}
+
+// The plug-in dialog's VST 3 page on screen: the name typed, the 64-bit box clicked, its folder
+// typed after eight Tabs, a new class id made: Return exports with those records.
+TEST_F(ExportDialogWindows, PluginPage) {
+  CSynth synth(false);
+  GetAppSettings().m_vst3[0].m_export = GetAppSettings().m_vst3[1].m_export = false;
+  wb::CExportVst dialog(*synth.GetRootModule());
+  const CString before = dialog.GetClassIdText();
+  std::vector<std::function<void()>> steps = {TypeText("Plug"), ClickDialog(230, 290)};
+  for (int i = 0; i < 8; ++i) steps.push_back(Key(VK_TAB));
+  steps.insert(steps.end(), {TypeText("/tmp/plug"), ClickDialog(20, 488), Key(VK_RETURN)});
+  Script(loop, steps);
+  EXPECT_EQ(wb::RunExportPluginOnScreen(dialog, view), wb::kDialogOk);
+  EXPECT_EQ(dialog.GetKind(), 3);
+  const CVst3ExportOptions& r = GetAppSettings().m_vst3[1];
+  EXPECT_EQ(r.m_name, "Plug");
+  EXPECT_EQ(r.m_folder, "/tmp/plug");
+  EXPECT_TRUE(r.m_export);
+  EXPECT_FALSE(GetAppSettings().m_vst3[0].m_export);
+  EXPECT_NE(dialog.GetClassIdText(), before);
+  EXPECT_EQ(GuidToString(r.m_classId), "{" + dialog.GetClassIdText() + "}");
+  EXPECT_TRUE(GetAppSettings().m_exportedVst3Last);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 """The DSP code component's editor from real X11 input: `wirebench edit` on an Xvfb of the
 check's own, driven by xdotool: a click on the last line of the code opens the editor there, End
 and typed text go to it through the X keyboard, a click on empty space ends editing, and Escape
-in the schematic window ends the command, which saves. The saved code is the edited text.
+in the schematic window ends the command, which saves. The saved code is the edited text. Before
+editing ends, Shift+Up, Shift+Home and Ctrl+C copy the last two lines: xclip reads them from the X
+clipboard with a CR LF between them.
 
     check_code_edit_x11.py TOOL WORK_DIR
 
@@ -12,6 +14,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -55,6 +58,15 @@ def main():
             return 1
         xdo("key", "End")
         xdo("type", "--delay", 20, " // half")
+        xdo("key", "shift+Up", "shift+Home", "ctrl+c")
+        # The clipboard is read until it holds the copy (the program handles the keys in its time).
+        copied = "\r\n".join(code_edit.EDITED.split("\r\n")[-2:]).encode()
+        end, clip = time.monotonic() + 60, None
+        while clip != copied and time.monotonic() < end:
+            clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, env=env,
+                                  timeout=10).stdout
+            if clip != copied:
+                time.sleep(0.1)
         xdo("mousemove", "--window", wid, 600, 400, "click", 1)
         if not wait_for_focus(display, lambda focus: focus == wid):
             edit.kill()
@@ -74,6 +86,9 @@ def main():
     code = json.loads(d.stdout)["components"][0].get("code") if d.returncode == 0 else d.stderr
     if code != code_edit.EDITED:
         print("x11: code %r, not %r" % (code, code_edit.EDITED))
+        return 1
+    if clip != copied:
+        print("x11: clipboard %r, not %r" % (clip, copied))
         return 1
     print("ok code edit x11")
     return 0
