@@ -90,31 +90,8 @@ void CRect::UnionRect(const RECT& a, const RECT& b) {
   *this = CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
 }
 
-static LRESULT DispatchToWindow(const MSG& msg);
-
-// The loops' window dispatcher: a message reaches its window only while the window lives. As on
-// Windows, a pointer message goes to the window holding the mouse when it is taken from the
-// queue: a release that was queued for the pressed window before the press gave another window
-// the capture (a slow program, quick input) reaches the capture holder, in its client pixels.
+// The loops' window dispatcher: a message reaches its window only while the window lives.
 LRESULT DispatchWindowMessage(const MSG& msg) {
-  if (msg.message >= WM_MOUSEMOVE && msg.message < WM_MOUSEWHEEL) {
-    const HWND holder = GetCapture();
-    CWnd* from = FromHandle(msg.hwnd);
-    CWnd* to = FromHandle(holder);
-    if (holder && holder != msg.hwnd && from && to) {
-      POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
-      from->ClientToScreen(&at);
-      to->ScreenToClient(&at);
-      MSG routed = msg;
-      routed.hwnd = holder;
-      routed.lParam = MAKELPARAM(at.x, at.y);
-      return DispatchToWindow(routed);
-    }
-  }
-  return DispatchToWindow(msg);
-}
-
-static LRESULT DispatchToWindow(const MSG& msg) {
   std::vector<wb::PreDispatchHook> hooks;
   bool disabled = false;
   {

@@ -1,7 +1,7 @@
 // The window layer on the headless back end: creation sends WM_CREATE then WM_SIZE; invalid
 // areas join into one WM_PAINT; a device context draws into the surface that CaptureWindow reads
-// back; a destroyed window gets no late message or timer; a queued pointer message goes to the
-// window holding the capture; SendMessage from another thread runs on the window's loop.
+// back; a destroyed window gets no late message or timer; SendMessage from another thread runs on
+// the window's loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,11 +25,8 @@ class CRecordingWnd : public CWnd {
   std::thread::id lastThread;
   Gdiplus::ARGB fill = 0xFF336699;
 
-  POINT lastUp{-1, -1};  // where the last WM_LBUTTONUP came
-
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     messages.push_back(message);
-    if (message == WM_LBUTTONUP) lastUp = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     lastThread = std::this_thread::get_id();
     return CWnd::WindowProc(message, wParam, lParam);
   }
@@ -106,40 +103,6 @@ TEST_F(HeadlessWindows, ADestroyedWindowGetsNoLateMessageOrTimer) {
   CRecordingWnd other;
   ASSERT_TRUE(other.Create(RECT{0, 0, 4, 4}, nullptr, 0, false));
   EXPECT_NE(other.GetSafeHwnd(), hwnd);
-}
-
-// A press that gives a child window the capture, with the release already queued for the pressed
-// window (a quick click on a slow program): the release reaches the capture holder, in its own
-// client pixels, and nothing else changes hands.
-TEST_F(HeadlessWindows, AQueuedReleaseReachesTheWindowThatTookTheCapture) {
-  struct CPressedWnd : CRecordingWnd {
-    CRecordingWnd child;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-      if (message == WM_LBUTTONDOWN) {
-        child.Create(RECT{10, 20, 60, 50}, this, 0, true);
-        child.SetCapture();
-      }
-      return CRecordingWnd::WindowProc(message, wParam, lParam);
-    }
-  } parent;
-  ASSERT_TRUE(parent.Create(RECT{0, 0, 100, 80}, nullptr, 0, true));
-  parent.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(15, 25));
-  parent.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(17, 26));
-  parent.PostMessage(WM_USER, 0, MAKELPARAM(17, 26));
-  loop.PumpMessages();
-  const auto count = [](const CRecordingWnd& w, UINT m) { return std::count(w.messages.begin(), w.messages.end(), m); };
-  EXPECT_EQ(count(parent, WM_LBUTTONDOWN), 1);
-  EXPECT_EQ(count(parent, WM_LBUTTONUP), 0);
-  EXPECT_EQ(count(parent, WM_USER), 1);
-  EXPECT_EQ(count(parent.child, WM_LBUTTONUP), 1);
-  ASSERT_EQ(parent.child.lastUp.x, 7);
-  EXPECT_EQ(parent.child.lastUp.y, 6);
-  parent.child.ReleaseCapture();
-  // Without a capture the pointer's messages stay with their windows.
-  parent.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(1, 2));
-  loop.PumpMessages();
-  EXPECT_EQ(count(parent, WM_LBUTTONUP), 1);
-  EXPECT_EQ(count(parent.child, WM_LBUTTONUP), 1);
 }
 
 // Full screen on a desktop without window manager: the window layer covers the whole screen

@@ -38,8 +38,11 @@ class XvfbDisplay:
 
     def _start(self):
         read, write = os.pipe()
+        # -noreset: the server stays as it is when its last client leaves (a check's programs come and
+        # go), instead of starting over while the next one connects.
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
-                                         "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                         "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
         with os.fdopen(read, "rb") as pipe:

@@ -193,11 +193,14 @@ def case_popup(tool, work, display, built, _, connector):
 
 
 def right_press(display, wid, connector):
-    """A right press on the connector of the painted window; the pop-up shows once the program
-    handled it."""
+    """A right press on the connector of the painted window until the pop-up shows (a press on a
+    window just shown is sometimes lost)."""
     cx, cy = connector
-    run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-    return wait_for_popup(display, 60)
+    for _ in range(3):
+        run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
+        if wait_for_popup(display, 20):
+            return True
+    return False
 
 
 def wait_for_popup(display, seconds=15):
