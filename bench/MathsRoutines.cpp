@@ -21,7 +21,7 @@
 
 #include "components/generic/Fft.h"
 #include "components/generic/MathEvaluator.h"
-#include "components/logic/BandLimitedTables.h"
+#include "components/signal/BandLimitedTables.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "look/DrawingHelpers.h"
-#include "util/Folders.h"
+#include "platform/Clipboard.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "util/Folders.h"
 
 namespace wb {
 
@@ -26,6 +27,10 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 TextPosition First(TextPosition a, TextPosition b) { return b < a ? b : a; }
 TextPosition Last(TextPosition a, TextPosition b) { return a < b ? b : a; }
+
+// The editor whose window has the focus, and whether it watches the button presses.
+CMultiLineEditor* g_active = nullptr;
+bool g_watching = false;
 
 ARGB Blend(ARGB base, ARGB over) { return LerpArgb(base, over, static_cast<float>(over >> 24) / 255.0f); }
 
@@ -52,8 +57,15 @@ CMultiLineEditor::CMultiLineEditor(IMultiLineEditorOwner* owner) : m_owner(owner
 
 CMultiLineEditor::~CMultiLineEditor() {
   m_closing = true;
+  if (g_active == this) g_active = nullptr;
+  if (!g_active && g_watching) {
+    RemovePreDispatchHook(&CMultiLineEditor::WatchPresses);
+    g_watching = false;
+  }
   DestroyWindow();
 }
+
+CMultiLineEditor* CMultiLineEditor::GetActive() { return g_active; }
 
 // --- the text and its state ------------------------------------------------------------------
 
@@ -402,7 +414,9 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
       }
       return true;
     case VK_INSERT:
-      if (ctrl || shift) return false;
+      // Ctrl+Insert copies, Shift+Insert pastes.
+      if (ctrl) return Copy(), true;
+      if (shift) return Paste(), true;
       m_overwrite = !m_overwrite;
       return true;
     case VK_F1 + 1: {  // F2: bookmarks
@@ -420,6 +434,7 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
     }
     case VK_BACK:
     case VK_DELETE:
+      if (vk == VK_DELETE && shift && !ctrl) return Cut(), true;
       if (!HasSelection()) {
         const bool back = vk == VK_BACK;
         TextPosition other = m_cursor;
@@ -445,6 +460,18 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
           m_anchor = {0, 0};
           m_cursor = m_buffer.End();
           return true;
+        case 'C':
+          Copy();
+          return true;
+        case 'X':
+          Cut();
+          return true;
+        case 'V':
+          Paste();
+          return true;
+        case 'D':
+          Duplicate();
+          return true;
         case 'Z':
         case 'Y': {
           TextPosition at;
@@ -464,11 +491,157 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
   return true;
 }
 
-void CMultiLineEditor::ClickAt(POINT p, bool extend) {
-  const int line = std::max(0, std::min(m_buffer.GetLineCount() - 1, m_topLine + static_cast<int>(p.y / m_lineHeight)));
+int CMultiLineEditor::LineAt(int y) const {
+  const int row = static_cast<int>(std::floor(static_cast<float>(y) / m_lineHeight));
+  return std::max(0, std::min(m_buffer.GetLineCount() - 1, m_topLine + row));
+}
+
+// The character under a point, moved by half a character so that it falls on the nearer edge.
+TextPosition CMultiLineEditor::PositionAt(POINT p) const {
+  const int line = LineAt(p.y);
   const float x = static_cast<float>(p.x) - MarginWidth();
   const int column = static_cast<int>(std::lround(std::max(0.0f, x) / m_charWidth));
-  SetCursor({CharIndexForColumn(line, column), line}, extend);
+  return {CharIndexForColumn(line, column), line};
+}
+
+void CMultiLineEditor::ClickAt(POINT p, bool extend) { SetCursor(PositionAt(p), extend); }
+
+// --- the mouse selection -----------------------------------------------------------------------
+
+void CMultiLineEditor::StartSelecting(POINT p, bool shift, bool ctrl) {
+  m_mouse = p;
+  m_lineMode = static_cast<float>(p.x) < MarginWidth() && m_lineNumbers;
+  if (m_lineMode && ctrl) {
+    m_anchor = {0, 0};
+    m_cursor = m_buffer.End();
+    return;
+  }
+  m_wordMode = ctrl && !m_lineMode;
+  if (shift) {
+    m_selectStart = m_anchor;
+  } else {
+    m_selectStart = m_lineMode ? TextPosition{0, LineAt(p.y)} : PositionAt(p);
+    m_anchor = m_cursor = m_selectStart;
+  }
+  m_selecting = true;
+  FollowMouse(p);
+  if (IsEditing()) {
+    SetCapture();
+    SetTimer(kSelectTimer, 100);
+  }
+}
+
+void CMultiLineEditor::FollowMouse(POINT p) {
+  m_mouse = p;
+  // Outside the view the nearest row counts; the timer scrolls the text towards the mouse.
+  const TextPosition at =
+      PositionAt(POINT{p.x, std::max(0, std::min(p.y, static_cast<int>(m_screenLines * m_lineHeight) - 1))});
+  if (m_lineMode) {
+    // Whole lines from the anchor's to the mouse's, the caret on the mouse's side.
+    const auto after = [this](int line) {
+      return line + 1 < m_buffer.GetLineCount() ? TextPosition{0, line + 1} : m_buffer.End();
+    };
+    if (at.line < m_selectStart.line) {
+      m_anchor = after(m_selectStart.line);
+      m_cursor = {0, at.line};
+    } else {
+      m_anchor = {0, m_selectStart.line};
+      m_cursor = after(at.line);
+    }
+  } else if (m_wordMode) {
+    // Whole words from the earlier of anchor and mouse to the later, the caret at the end.
+    m_anchor = WordLeft(First(m_selectStart, at));
+    m_cursor = WordRight(Last(m_selectStart, at));
+  } else {
+    m_anchor = m_selectStart;
+    m_cursor = at;
+  }
+}
+
+void CMultiLineEditor::StopSelecting() {
+  if (!m_selecting) return;
+  m_selecting = false;
+  if (IsEditing()) {
+    KillTimer(kSelectTimer);
+    if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
+  }
+}
+
+void CMultiLineEditor::OnTimer(UINT_PTR id) {
+  if (id != kSelectTimer || !m_selecting) return;
+  // Above the view the text scrolls down into it, below it up: a line a tick near the edge,
+  // three further out.
+  RECT client;
+  GetClientRect(&client);
+  const int h = client.bottom - client.top;
+  const int line = static_cast<int>(m_lineHeight);
+  int top = m_topLine;
+  if (m_mouse.y < 0) top -= m_mouse.y < -line ? 3 : 1;
+  else if (m_mouse.y >= h) top += m_mouse.y >= h + line ? 3 : 1;
+  top = std::max(0, std::min(m_buffer.GetLineCount() - 1, top));
+  if (top == m_topLine) return;
+  m_topLine = top;
+  FollowMouse(m_mouse);
+  Invalidate();
+}
+
+// --- the clipboard ---------------------------------------------------------------------------
+
+bool CMultiLineEditor::GetFromClipboard(CString& text) {
+  std::string raw;
+  if (!GetClipboardText(raw) || raw.empty()) return false;
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) out += '\r';
+    out += raw[i];
+  }
+  text = CString(out.c_str());
+  return true;
+}
+
+bool CMultiLineEditor::PutToClipboard(const CString& text) { return !text.IsEmpty() && SetClipboardText(text.str()); }
+
+bool CMultiLineEditor::Copy() {
+  return HasSelection() && PutToClipboard(m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)));
+}
+
+bool CMultiLineEditor::Cut() {
+  // The selection goes only once the clipboard holds it.
+  if (!Copy()) return false;
+  ReplaceSelection(CString(), kActionCut);
+  return true;
+}
+
+bool CMultiLineEditor::Paste() {
+  // With nothing to paste the selection stays.
+  CString text;
+  if (!GetFromClipboard(text)) return false;
+  ReplaceSelection(text, kActionPaste);
+  return true;
+}
+
+void CMultiLineEditor::Duplicate() {
+  if (!HasSelection()) {
+    const TextPosition at = m_cursor;
+    m_buffer.BeginUndoGroup(false);
+    m_buffer.InsertText({m_buffer.GetLineLength(at.line), at.line}, CString(("\r\n" + m_buffer.GetLine(at.line)).c_str()),
+                        kActionPaste);
+    m_buffer.FlushUndoGroup();
+    m_lastAction = kActionPaste;
+    SetCursor({at.ch, at.line + 1}, false);
+    return;
+  }
+  const TextPosition end = Last(m_cursor, m_anchor);
+  const CString copy = m_buffer.GetText(First(m_cursor, m_anchor), end);
+  TextPosition copyEnd = end;
+  m_buffer.BeginUndoGroup(false);
+  m_buffer.InsertText(end, copy, kActionPaste, &copyEnd);
+  m_buffer.FlushUndoGroup();
+  m_lastAction = kActionPaste;
+  m_anchor = end;
+  m_cursor = copyEnd;
+  EnsureCursorVisible();
 }
 
 void CMultiLineEditor::OnEditOperation(int action, const CString& text) {
@@ -530,7 +703,33 @@ bool CMultiLineEditor::Open(CWnd* parent, const RECT& rect, const CMultiLineStat
   return true;
 }
 
+void CMultiLineEditor::WatchPresses(const MSG& msg) {
+  // Presses only: a double click or a release elsewhere leaves the editor as it is.
+  if (msg.message != WM_LBUTTONDOWN && msg.message != WM_RBUTTONDOWN && msg.message != WM_MBUTTONDOWN) return;
+  CMultiLineEditor* active = g_active;
+  if (active && !GetCapture() && msg.hwnd != active->GetSafeHwnd()) active->ReturnFocus();
+}
+
+void CMultiLineEditor::ReturnFocus() {
+  if (CWnd* previous = FromHandle(m_previousFocus); previous && previous != this) {
+    previous->SetFocus();
+  } else if (m_parent && IsWindow(m_parent->GetSafeHwnd())) {
+    m_parent->SetFocus();
+  } else {
+    ClearFocus();
+  }
+  // Should the focus not have been the editor's any more, editing ends all the same.
+  EndEditing();
+}
+
 void CMultiLineEditor::EndEditing() {
+  m_previousFocus = nullptr;
+  if (g_active == this) g_active = nullptr;
+  if (!g_active && g_watching) {
+    RemovePreDispatchHook(&CMultiLineEditor::WatchPresses);
+    g_watching = false;
+  }
+  StopSelecting();
   if (m_closing || !IsEditing()) return;
   m_closing = true;
   CMultiLineStateData after;
@@ -545,8 +744,8 @@ void CMultiLineEditor::Cancel() {
   const CMultiLineStateData start = m_startState;
   RestoreState(start);
   Changed();
-  // The focus goes back to the window the editor sits on, which ends editing.
-  if (IsEditing() && m_parent) m_parent->SetFocus();
+  // The focus goes back, which ends editing.
+  if (IsEditing()) ReturnFocus();
   EndEditing();
 }
 
@@ -560,21 +759,35 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR:
       if (!ctrl) OnCharacter(static_cast<unsigned char>(wParam));
       return 0;
+    case WM_SETFOCUS:
+      // One editor edits at a time; the presses of the thread are watched while it does.
+      if (g_active && g_active != this) g_active->ReturnFocus();
+      m_previousFocus = reinterpret_cast<HWND>(wParam);
+      g_active = this;
+      if (!g_watching) {
+        AddPreDispatchHook(&CMultiLineEditor::WatchPresses);
+        g_watching = true;
+      }
+      return CWnd::WindowProc(message, wParam, lParam);
     case WM_LBUTTONDOWN:
       SetFocus();
-      ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, shift);
+      StartSelecting(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, shift, ctrl);
+      Invalidate();
+      return 0;
+    case WM_LBUTTONUP:
+      if (m_selecting) FollowMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      StopSelecting();
       Invalidate();
       return 0;
     case WM_LBUTTONDBLCLK:
-      // The word under the caret.
-      ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false);
-      m_anchor = WordLeft(m_cursor);
-      m_cursor = WordRight(m_cursor);
+      // The word under the point; a drag from there goes on by words.
+      if (m_selecting) return 0;
+      StartSelecting(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, false, true);
       Invalidate();
       return 0;
     case WM_MOUSEMOVE:
-      if (wParam & MK_LBUTTON) {
-        ClickAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, true);
+      if (m_selecting) {
+        FollowMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         Invalidate();
       }
       return 0;

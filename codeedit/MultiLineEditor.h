@@ -69,6 +69,25 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // A click at client pixels.
   void ClickAt(POINT p, bool extend);
 
+  // --- the clipboard (text with CR LF line ends) ---------------------------------------------------
+  // Copy puts the selected text there; Cut deletes the selection once the clipboard took it;
+  // Paste replaces the selection by the clipboard's text, and leaves it when there is none. Each
+  // answers whether it did anything.
+  bool Copy();
+  bool Cut();
+  bool Paste();
+  // Ctrl+D: the selection inserted again after itself and selected, or without one the caret's
+  // line copied below it with the caret in the copy.
+  void Duplicate();
+  // The clipboard's text with a CR put before every LF that lacks one; false when it has none.
+  static bool GetFromClipboard(CString& text);
+  // False for an empty text or when the clipboard refused it.
+  static bool PutToClipboard(const CString& text);
+  // The editor whose window has the focus, or null.
+  static CMultiLineEditor* GetActive();
+  // The auto-scroll timer of a mouse selection (every 100 ms while the button is held).
+  static constexpr UINT_PTR kSelectTimer = 1001;
+
   // --- snippets and default code -----------------------------------------------------------------
   static constexpr int kCommandSetDefault = 61000;
   static constexpr int kCommandFirstSnippet = 61200;
@@ -95,8 +114,21 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnPaint() override;
   void OnKillFocus() override;
+  void OnTimer(UINT_PTR id) override;
 
  private:
+  // The focus goes back where it came from (the window the editor sits on when that is gone),
+  // which ends editing.
+  void ReturnFocus();
+  // A button press anywhere in the thread outside the active editor ends its editing before
+  // the press is handled.
+  static void WatchPresses(const MSG& msg);
+  // The mouse selection: its start, each move while the button is held, and its end.
+  void StartSelecting(POINT p, bool shift, bool ctrl);
+  void FollowMouse(POINT p);
+  void StopSelecting();
+  int LineAt(int y) const;
+  TextPosition PositionAt(POINT p) const;
   void OnEditOperation(int action, const CString& text) override;
   void Changed();
   void EnsureCursorVisible();
@@ -127,6 +159,12 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   bool m_closing = false;
   bool m_overwrite = false;  // Insert: typing replaces the character after the caret
   std::vector<CodeSnippet> m_snippets;
+  HWND m_previousFocus = nullptr;
+  // A mouse selection in progress: whole words (Ctrl) or whole lines (a press in the margin),
+  // the line the anchor's selection started on, and the last point the mouse was at.
+  bool m_selecting = false, m_wordMode = false, m_lineMode = false;
+  TextPosition m_selectStart;
+  POINT m_mouse{0, 0};
 };
 
 }  // namespace wb

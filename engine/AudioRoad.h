@@ -183,3 +183,5 @@ class CAudioRoad {
 };
 
 CAudioRoad& AudioRoadOf(CSynth& engine);
+// The sample rate the engine runs at.
+float SampleRateOf(const CSynth& engine);

@@ -12,6 +12,8 @@
 #include "model/values/SharedBitmap.h"
 #include "platform/gdiplus/Gdiplus.h"
 
+class CSynth;
+
 class CBitmapStore {
  public:
   CBitmapStore() = default;
@@ -58,3 +60,6 @@ CBitmapStore& GetGlobalBitmapStore();
 // no table.
 bool BitmapsByReference();
 void SetBitmapsByReference(bool on);
+
+// The engine's table of the schematic's bitmaps.
+CBitmapStore& BitmapStoreOf(CSynth& engine);

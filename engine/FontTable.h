@@ -14,6 +14,8 @@
 #include "platform/CString.h"
 #include "platform/gdiplus/Gdiplus.h"
 
+class CSynth;
+
 class CFontTable {
  public:
   CFontTable() = default;
@@ -39,3 +41,6 @@ class CFontTable {
   std::unique_ptr<Gdiplus::PrivateFontCollection> m_collection;
   std::vector<std::vector<BYTE>> m_keptFiles;
 };
+
+// The engine's table of the schematic's fonts.
+CFontTable& FontTableOf(CSynth& engine);

@@ -95,3 +95,6 @@ void CSynth::OnUiTimer() {
 
 CEnginePhases& PhasesOf(CSynth& engine) { return engine.Phases(); }
 const CEnginePhases& PhasesOf(const CSynth& engine) { return engine.Phases(); }
+float SampleRateOf(const CSynth& engine) { return engine.GetSampleRate(); }
+CFontTable& FontTableOf(CSynth& engine) { return engine.GetFontTable(); }
+CBitmapStore& BitmapStoreOf(CSynth& engine) { return engine.GetBitmapStore(); }

@@ -158,8 +158,8 @@ class CSynth : public IWindowsTimer {
   CAudioRoad& Audio() { return m_audio; }
   const CAudioRoad& Audio() const { return m_audio; }
   // The UI thread's duties, every 100 ms in the editing environment: the audio road's posted
-  // messages, a failed MIDI send, and the report of a code fault. LATER(editor): the schematic window's timer 5
-  // calls it; until the window exists the engine runs a window-less timer of its own.
+  // messages, a failed MIDI send, and the report of a code fault. The engine runs it on a
+  // window-less timer of its own, so it runs the same with or without a schematic window.
   void OnUiTimer();
   void OnTimer() override;
 

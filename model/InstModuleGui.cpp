@@ -14,6 +14,7 @@
 #include "model/GuiItems.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
+#include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/SchematicControlArea.h"
 #include "platform/RunMode.h"
@@ -291,6 +292,18 @@ bool CInstModuleGui::CollectGuiItems(wb::GuiItemLists& lists) {
   if (!m_synth || !view) return false;
   view->L2R_GetGuiItems(NewTriggerId(), &lists);
   return !lists.empty();
+}
+
+bool CInstModuleGui::CollectGuiItemsTo(std::vector<CInstWirelessIn*>& groups, CInstWirelessOut*& owner) {
+  CConnectorOut* view = GetOutput(0);
+  if (!m_synth || !view) return false;
+  wb::WirelessOutList outputs;
+  view->L2R_GetWirelessOuts(NewTriggerId(), &outputs);
+  if (outputs.size() == 1) {
+    owner = outputs.front();
+    owner->AppendPartners(groups);
+  }
+  return !groups.empty();
 }
 
 void CInstModuleGui::R2L_SetCapture(DWORD triggerId, CLink* link, WORD) {

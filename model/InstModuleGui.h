@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "catalogue/TypeIds.h"
 #include "model/Inst.h"
@@ -15,6 +16,8 @@
 #include "model/SchematicControlArea.h"
 
 class CLink;
+class CInstWirelessIn;
+class CInstWirelessOut;
 namespace Gdiplus {
 class Bitmap;
 }
@@ -76,6 +79,9 @@ class CInstModuleGui : public CInst {
   bool SetViewRect(bool storeAnchorReference, const Gdiplus::RectF& rect);
   // The GUI items and wireless outputs of the view below (see the view messages).
   bool CollectGuiItems(wb::GuiItemLists& lists);
+  // The item groups of the view below: when exactly one wireless output takes the view, it is
+  // `owner` and its partners (each a group: the panels its output reaches) join `groups`.
+  bool CollectGuiItemsTo(std::vector<CInstWirelessIn*>& groups, CInstWirelessOut*& owner);
   // What lies under a point of the content (grid cells from its top-left corner): the answer of
   // the view below, asked with a fresh trigger id.
   CMousePositionInfo* GetMousePositionInfo(Gdiplus::PointF point);

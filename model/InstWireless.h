@@ -252,6 +252,13 @@ class CInstWirelessIn : public CWirelessIo<WirelessEnd::Receiver> {
   void RemoveOutput(CInstWirelessOut* output);
   const std::vector<CInstWirelessOut*>& GetFeedingOutputs() const { return m_partners; }
 
+  // --- the front panels output 0 reaches (an item group of the panel editor) ---
+  // Their view rectangles, in the order reached.
+  std::vector<Gdiplus::RectF> GetLinkedPanelRects();
+  // Their bounding box; a zero rectangle when none is reached.
+  Gdiplus::RectF GetLinkedPanelsBounds();
+  bool FeedsPanel(const CInst* panel);
+
   int GetOutputType() const { return OwnType(); }
   // Position among the partners of a View output; 20000 at creation.
   short GetOrderValue() const { return m_orderValue; }

@@ -6,7 +6,9 @@
 #include "catalogue/TypeIdNames.h"
 #include "engine/EnginePhases.h"
 #include "model/Connector.h"
+#include "model/GuiItems.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
 #include "model/InstWireless.h"
 #include "model/Link.h"
 #include "model/ModuleIoTypes.h"
@@ -339,4 +341,32 @@ void CInstWirelessInStatic::LoadData(CArchive& ar, int fileVersion) {
   // The type is the id's.
   if (m_creationTypeId == TypeIds::WirelessInStatic_188 || m_creationTypeId == TypeIds::WirelessInStatic_203) return;
   CInstWirelessIn::LoadData(ar, fileVersion);
+}
+
+std::vector<Gdiplus::RectF> CInstWirelessIn::GetLinkedPanelRects() {
+  std::vector<Gdiplus::RectF> rects;
+  wb::GuiItemLists reached;
+  if (CConnectorOut* out = GetOutput(0)) out->L2R_GetGuiItems(NewTriggerId(), &reached);
+  for (const COwnerItemList& entry : reached)
+    if (auto* panel = dynamic_cast<CInstModuleGui*>(entry.owner)) rects.push_back(panel->GetViewRect());
+  return rects;
+}
+
+Gdiplus::RectF CInstWirelessIn::GetLinkedPanelsBounds() {
+  const std::vector<Gdiplus::RectF> rects = GetLinkedPanelRects();
+  if (rects.empty()) return Gdiplus::RectF(0, 0, 0, 0);
+  float left = rects[0].X, top = rects[0].Y, right = left + rects[0].Width, bottom = top + rects[0].Height;
+  for (const Gdiplus::RectF& r : rects) {
+    left = std::min(left, r.X);
+    top = std::min(top, r.Y);
+    right = std::max(right, r.X + r.Width);
+    bottom = std::max(bottom, r.Y + r.Height);
+  }
+  return Gdiplus::RectF(left, top, right - left, bottom - top);
+}
+
+bool CInstWirelessIn::FeedsPanel(const CInst* panel) {
+  wb::GuiItemLists reached;
+  if (CConnectorOut* out = GetOutput(0)) out->L2R_GetGuiItems(NewTriggerId(), &reached);
+  return panel && std::any_of(reached.begin(), reached.end(), [panel](const COwnerItemList& e) { return e.owner == panel; });
 }

@@ -52,16 +52,18 @@ bool GetClipboardText(std::string& text) {
   return g_hasText;
 }
 
-void SetClipboardText(const std::string& text) {
+bool SetClipboardText(const std::string& text) {
+  if (text.size() > kMaxClipboardBytes) return false;
   {
     std::lock_guard lock(g_textMutex);
-    g_text = text.size() > kMaxClipboardBytes ? text.substr(0, kMaxClipboardBytes) : text;
+    g_text = text;
     g_hasText = true;
   }
   std::u16string wide;
   std::string utf8;
   if (DecodeCodePage(CP_ACP, text, wide) == 0 && EncodeCodePage(CP_UTF8, wide, utf8) == 0)
     GetWindowBackend().WriteClipboardText(utf8);
+  return true;
 }
 
 bool HasClipboardText() {

@@ -25,8 +25,9 @@ bool ReadClipboard(const char* mimeType, std::vector<BYTE>& out);
 
 // The clipboard's text as ANSI (Windows-1252) text; false, with `text` empty, when it holds none.
 bool GetClipboardText(std::string& text);
-// Puts an ANSI text on the clipboard.
-void SetClipboardText(const std::string& text);
+// Puts an ANSI text on the clipboard; false, with the clipboard unchanged, for a text larger than
+// kMaxClipboardBytes (a cut then keeps its text rather than lose the part that would not fit).
+bool SetClipboardText(const std::string& text);
 // Whether the clipboard offers a text (the Edit menu's Paste).
 bool HasClipboardText();
 

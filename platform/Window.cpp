@@ -30,6 +30,8 @@ struct WindowRecord {
   bool styled = false;  // a top-level window whose frame was set: a fixed frame holds its size
   bool disabled = false;
   std::string title;
+  bool fullScreen = false;
+  RECT restored;  // the place and size before full screen
 };
 
 std::mutex g_mutex;
@@ -401,6 +403,49 @@ void CWnd::SetFrameStyle(const CFrameStyle& style) {
     height = r->rect.bottom - r->rect.top;
   }
   wb::GetWindowBackend().StyleNative(id, style, width, height);
+}
+
+void CWnd::SetFullScreen(bool on) {
+  std::uintptr_t id = 0;
+  RECT restored;
+  bool restyle = false;
+  CFrameStyle style;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r || r->parent || r->nativeParent || r->fullScreen == on) return;
+    r->fullScreen = on;
+    if (on) r->restored = r->rect;
+    restored = r->restored;
+    id = r->nativeId;
+    restyle = r->styled;
+    style = r->style;
+  }
+  if (wb::GetWindowBackend().FullScreenNative(id, on)) {
+    // The window manager gives the size back; a fixed frame holds it again.
+    if (!on && restyle)
+      wb::GetWindowBackend().StyleNative(id, style, restored.right - restored.left, restored.bottom - restored.top);
+    return;
+  }
+  const RECT target = on ? wb::GetVirtualScreen() : restored;
+  MoveWindow(target.left, target.top, target.right - target.left, target.bottom - target.top);
+}
+
+bool CWnd::IsFullScreen() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  return r && r->fullScreen;
+}
+
+CWnd* CWnd::GetTopLevelParent() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  while (r && r->parent) {
+    const WindowRecord* parent = Find(r->parent);
+    if (!parent) break;
+    r = parent;
+  }
+  return r ? r->owner : nullptr;
 }
 
 CFrameStyle CWnd::GetFrameStyle() const {

@@ -211,6 +211,15 @@ class CWnd {
   // keeps the positions; whether bars are drawn is the back end's (none draws them yet).
   int SetScrollPos(int bar, int position, bool redraw = true);
   int GetScrollPos(int bar) const;
+  // A top-level window covers the whole screen without its frame, or goes back to the place and
+  // size it had before (a child window stays as it is). A window manager does it where the
+  // desktop has one; otherwise the window layer moves and sizes the window itself. WM_SIZE
+  // follows the new size.
+  void SetFullScreen(bool on);
+  bool IsFullScreen() const;
+  // The top-level window of ours that holds this one (the window itself when it has no parent of
+  // ours); null for a window that no longer exists.
+  CWnd* GetTopLevelParent() const;
   // A top-level window's frame and title (the client size stays as it is).
   void SetFrameStyle(const CFrameStyle& style);
   CFrameStyle GetFrameStyle() const;

@@ -45,6 +45,13 @@ class IWindowBackend {
     (void)nativeId, (void)style, (void)width, (void)height;
   }
   virtual void TitleNative(std::uintptr_t nativeId, const std::string& title) { (void)nativeId, (void)title; }
+  // Asks the desktop to show a top-level native window full screen, or no longer. True when a
+  // window manager does it (its new size arrives as a resize); false when the window layer sizes
+  // the window itself (a desktop without window manager, the headless back end).
+  virtual bool FullScreenNative(std::uintptr_t nativeId, bool on) {
+    (void)nativeId, (void)on;
+    return false;
+  }
   // The work area of the screen that shows the window (0: the desktop's); false when unknown.
   virtual bool WorkArea(std::uintptr_t nativeId, RECT& area) {
     (void)nativeId, (void)area;

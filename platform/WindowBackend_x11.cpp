@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include "platform/ClipboardX11.h"
 #include "platform/KeyboardLayout.h"
@@ -99,6 +101,8 @@ class CX11WindowBackend : public IWindowBackend {
     m_motifHintsAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     m_stateAtom = XInternAtom(display, "_NET_WM_STATE", False);
     m_skipTaskbarAtom = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    m_fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    m_wmCheckAtom = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     m_nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
     m_utf8Atom = XInternAtom(display, "UTF8_STRING", False);
     m_workAreaAtom = XInternAtom(display, "_NET_WORKAREA", False);
@@ -158,6 +162,8 @@ class CX11WindowBackend : public IWindowBackend {
 
   void DestroyNative(HWND, std::uintptr_t id) override {
     m_windows.erase(static_cast<Window>(id));
+    m_skipTaskbar.erase(static_cast<Window>(id));
+    m_fullScreen.erase(static_cast<Window>(id));
     Trapped(m_display, [&] { XDestroyWindow(m_display, static_cast<Window>(id)); });
   }
 
@@ -208,7 +214,7 @@ class CX11WindowBackend : public IWindowBackend {
     }
     Trapped(m_display, [&] {
       XSizeHints* hints = XAllocSizeHints();
-      if (!style.resizable) {
+      if (!style.resizable && !m_fullScreen.contains(window)) {
         hints->flags = PMinSize | PMaxSize;
         hints->min_width = hints->max_width = std::max(1, width);
         hints->min_height = hints->max_height = std::max(1, height);
@@ -223,14 +229,51 @@ class CX11WindowBackend : public IWindowBackend {
                                       0, 0, 0};
       XChangeProperty(m_display, window, m_motifHintsAtom, m_motifHintsAtom, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(motif), 5);
-      if (style.taskbar) {
-        XDeleteProperty(m_display, window, m_stateAtom);
-      } else {
-        const unsigned long skip = m_skipTaskbarAtom;
-        XChangeProperty(m_display, window, m_stateAtom, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&skip), 1);
-      }
+      if (style.taskbar)
+        m_skipTaskbar.erase(window);
+      else
+        m_skipTaskbar.insert(window);
+      WriteState(window);
     });
+  }
+
+  // Full screen through the window manager's state (_NET_WM_STATE_FULLSCREEN): a message to the
+  // root window asks for it. Without a window manager nobody answers, so the window keeps the
+  // state property itself and the window layer covers the screen.
+  bool FullScreenNative(std::uintptr_t id, bool on) override {
+    const Window window = static_cast<Window>(id);
+    if (!window) return false;
+    if (on)
+      m_fullScreen.insert(window);
+    else
+      m_fullScreen.erase(window);
+    bool managed = false;
+    Trapped(m_display, [&] {
+      managed = HasWindowManager();
+      if (on && managed) {
+        // A fixed frame's size hints would hold the window at its size.
+        XSizeHints* hints = XAllocSizeHints();
+        long supplied = 0;
+        if (XGetWMNormalHints(m_display, window, hints, &supplied)) {
+          hints->flags &= ~(PMinSize | PMaxSize);
+          XSetWMNormalHints(m_display, window, hints);
+        }
+        XFree(hints);
+      }
+      if (!managed) WriteState(window);
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = m_stateAtom;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
+      event.xclient.data.l[1] = static_cast<long>(m_fullScreenAtom);
+      event.xclient.data.l[2] = 0;
+      event.xclient.data.l[3] = 1;  // asked by a normal application
+      XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                 &event);
+    });
+    return managed;
   }
 
   void TitleNative(std::uintptr_t id, const std::string& title) override {
@@ -422,6 +465,38 @@ class CX11WindowBackend : public IWindowBackend {
     return m_blankCursor;
   }
 
+  // The window's state property as this back end keeps it: the task-bar entry and full screen.
+  void WriteState(Window window) {
+    std::vector<unsigned long> state;
+    if (m_skipTaskbar.contains(window)) state.push_back(m_skipTaskbarAtom);
+    if (m_fullScreen.contains(window)) state.push_back(m_fullScreenAtom);
+    if (state.empty())
+      XDeleteProperty(m_display, window, m_stateAtom);
+    else
+      XChangeProperty(m_display, window, m_stateAtom, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(state.data()), static_cast<int>(state.size()));
+  }
+
+  // A window manager that follows the desktop conventions names its check window on the root,
+  // and the check window names itself.
+  bool HasWindowManager() {
+    const auto checkWindow = [&](Window of, Window& found) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      found = 0;
+      if (XGetWindowProperty(m_display, of, m_wmCheckAtom, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                             &data) == Success && data) {
+        if (type == XA_WINDOW && format == 32 && count == 1) found = static_cast<Window>(*reinterpret_cast<const long*>(data));
+        XFree(data);
+      }
+      return found != 0;
+    };
+    Window check = 0, self = 0;
+    return checkWindow(DefaultRootWindow(m_display), check) && checkWindow(check, self) && self == check;
+  }
+
   Atom ClipboardAtom() { return XInternAtom(m_display, "CLIPBOARD", False); }
 
   // A program asks the clipboard window for its text: the text goes into the property it named
@@ -587,7 +662,8 @@ class CX11WindowBackend : public IWindowBackend {
   Visual* m_visual = nullptr;
   GC m_gc = nullptr;
   Atom m_deleteAtom = 0, m_protocolsAtom = 0, m_motifHintsAtom = 0, m_stateAtom = 0, m_skipTaskbarAtom = 0, m_nameAtom = 0,
-       m_utf8Atom = 0, m_workAreaAtom = 0;
+       m_utf8Atom = 0, m_workAreaAtom = 0, m_fullScreenAtom = 0, m_wmCheckAtom = 0;
+  std::set<Window> m_skipTaskbar, m_fullScreen;  // what each window's state property holds
   Cursor m_blankCursor = 0;
   Window m_clipboardWindow = 0;
   std::string m_clipboardText;  // UTF-8, while the clipboard window owns the clipboard

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "components/logic/InstVst3AuxChannels.h"
-#include "components/logic/InstVstHostInfo.h"
+#include "components/host/InstVst3AuxChannels.h"
+#include "components/host/InstVstHostInfo.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/PluginPresets.h"
 #include "engine/Synth.h"

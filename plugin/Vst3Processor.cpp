@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/logic/InstVst3AuxChannels.h"
+#include "components/host/InstVst3AuxChannels.h"
 #include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/HostTransport.h"

@@ -2,6 +2,7 @@
 #include "ruby/RubyEval.h"
 
 #include <memory>
+#include <utility>
 
 #include "ruby/RubyConsole.h"
 #include "ruby/RubyConversions.h"
@@ -50,6 +51,35 @@ RubyEvalResult EvaluateOnRubyThread(const CString& source, int maxLines) {
   result.error = shared->error;
   result.line = shared->line;
   return result;
+}
+
+bool GetLoadedRubyLibraries(std::vector<CString>& loadedFiles, std::vector<CString>& libraryFolders) {
+  loadedFiles.clear();
+  libraryFolders.clear();
+  CRubyInterpreter* host = GetRubyInterpreterPointer();
+  if (!host || !host->IsStarted()) return false;
+  // The work may outlive a post that timed out: it fills lists of its own.
+  struct Shared {
+    std::vector<CString> files, folders;
+  };
+  auto shared = std::make_shared<Shared>();
+  auto* event = new CRubyThreadEventCustom(
+      nullptr, "GetLoadedLibs",
+      [shared] {
+        for (auto [global, list] : {std::pair{"$LOADED_FEATURES", &shared->files}, {"$LOAD_PATH", &shared->folders}}) {
+          int state = 0;
+          RubyValue value = CRubyInterpreter::EvalString(global, &state);
+          if (state)
+            ClearRubyError();
+          else
+            RubyArrayToStringVector(*list, value);
+        }
+      },
+      true);
+  if (!host->PostEvent(event)) return false;
+  loadedFiles = shared->files;
+  libraryFolders = shared->folders;
+  return true;
 }
 
 }  // namespace wb

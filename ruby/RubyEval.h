@@ -2,6 +2,8 @@
 // callers outside the Ruby thread that have no component (the command line, tests).
 #pragma once
 
+#include <vector>
+
 #include "platform/CString.h"
 
 namespace wb {
@@ -17,5 +19,10 @@ struct RubyEvalResult {
 // Posts the evaluation of the text (CRubyInterpreter::EvalString) to the started host and
 // waits for it. The console keeps `maxLines` lines.
 RubyEvalResult EvaluateOnRubyThread(const CString& source, int maxLines = 1000);
+
+// The files the running interpreter has loaded (`$LOADED_FEATURES`) and its library folders
+// (`$LOAD_PATH`), read by the event "GetLoadedLibs" on the Ruby thread. Both stay empty when the
+// host has not started or the event does not run; false then.
+bool GetLoadedRubyLibraries(std::vector<CString>& loadedFiles, std::vector<CString>& libraryFolders);
 
 }  // namespace wb

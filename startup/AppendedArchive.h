@@ -14,7 +14,8 @@
 // Entry types: 0 the exported schematic stream "mod.wbsc" (flag 1), 1 a module library kept in
 // memory (flag 1), 2 a module library written as a file (flag 0), 3 a Ruby library file
 // (flag 0, named by its relative path), 4 "cert.pem" (flag 0), 5 the sequencer's tracks "seq.wbsq"
-// (flag 1, components/media/sequencer/SeqProductEntry.h).
+// (flag 1, components/media/sequencer/SeqProductEntry.h), 6 a program's icon "icon.ico" (flag 1;
+// a Linux program file has no icon resources).
 //
 // The reader checks the whole directory before it extracts anything: a count, name length,
 // offset or size that points outside the file (or into the directory), and a file entry whose
@@ -38,6 +39,7 @@ constexpr int kArchiveEntryModuleFile = 2;
 constexpr int kArchiveEntryRubyFile = 3;
 constexpr int kArchiveEntryCertificate = 4;
 constexpr int kArchiveEntrySequencer = 5;
+constexpr int kArchiveEntryIcon = 6;
 constexpr int kStoreInMemory = 1;
 constexpr int kStoreAsLibrary = 2;
 constexpr int kStoreAsFile = 0;

@@ -27,13 +27,22 @@ namespace {
 constexpr UINT kVst2Failed = 11199, kVst3Failed = 11201, kProgramInUse = 11206, kPluginInUse = 11207;
 constexpr const char* kUpx = "/usr/bin/upx";
 
-// Starts a program with its arguments (no shell) and does not wait for it.
+// Starts a program with its arguments (no shell) in a session of its own, detached from our
+// input and output, and does not wait for it.
 void Launch(const std::vector<CString>& argv) {
   std::vector<char*> args;
   for (const CString& a : argv) args.push_back(const_cast<char*>(a.GetString()));
   args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 // Runs a program with its arguments (no shell) and waits for it; its output is ignored.

@@ -11,7 +11,9 @@
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "platform/MessageBox.h"
+#include "startup/ExportPayload.h"
 #include "startup/ExportedSchematic.h"
+#include "util/Folders.h"
 #include "util/StringUtils.h"
 
 namespace wb {
@@ -127,6 +129,11 @@ CString NewVst2PluginId() {
 // =============================================================================================
 // The executable dialog
 
+void SetExeIcon(CExeExportOptions& record, const CString& path) {
+  record.m_iconPath = path.IsEmpty() ? GetDefaultIconPath() : path;
+  if (ReadIconFile(record.m_iconPath).empty()) record.m_iconPath = GetDefaultIconPath();
+}
+
 CExportExecutableDlg::CExportExecutableDlg(CInstCustom& module) : m_module(module) {
   CAppSettings& settings = GetAppSettings();
   m_records[0] = settings.m_exe[0];
@@ -157,6 +164,12 @@ bool CExportExecutableDlg::SetControl(int id, const CString& value) {
     case 8715: m_records[0].m_folder = value; return true;
     case 8716: m_records[1].m_folder = value; return true;
     case 8719: r.m_name = m_records[1].m_name = value; return true;
+    case 8711:
+    case 8712:
+      // The icon the file dialog chose: taken when the file exists.
+      if (!FileExists(value)) return false;
+      SetExeIcon(m_records[id - 8711], value);
+      return true;
     case 8723: return ParseCheck(value, m_records[0].m_launch);
     case 8724: return ParseCheck(value, m_records[1].m_launch);
     case 8731:
@@ -211,8 +224,8 @@ bool CExportExecutableDlg::IsOkEnabled() const {
 int CExportExecutableDlg::Press(int id) {
   switch (id) {
     case kDialogCancel: return kDialogCancel;
-    case 8713: m_records[0].m_iconPath.Empty(); return 0;
-    case 8714: m_records[1].m_iconPath.Empty(); return 0;
+    case 8713: SetExeIcon(m_records[0], CString()); return 0;
+    case 8714: SetExeIcon(m_records[1], CString()); return 0;
     case kDialogOk: {
       if (!IsOkEnabled()) return 0;
       for (CExeExportOptions& r : m_records) RemoveTrailingSeparator(r.m_folder);
@@ -226,6 +239,8 @@ int CExportExecutableDlg::Press(int id) {
 }
 
 int CExportExecutableDlg::RunHeadless(const DialogAnswers& answers) {
+  // Opening shows both records' icons.
+  for (CExeExportOptions& r : m_records) SetExeIcon(r, r.m_iconPath);
   for (const DialogAnswer& answer : answers) {
     if (answer.press) {
       if (const int closed = Press(answer.id)) return closed;

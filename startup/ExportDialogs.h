@@ -6,7 +6,8 @@
 //
 // Answers: "ID=VALUE" sets the control of that id when the dialog or page that holds it is shown
 // (text; check boxes 0 or 1; combo boxes the index; 8801 the plug-in dialog's tab: 0 VST 2,
-// 1 VST 3); "ID" alone presses it. A dialog whose answers press no closing button is closed with
+// 1 VST 3; the icon choosers 8711 and 8712 the file the file dialog picked); "ID" alone presses
+// it. A dialog whose answers press no closing button is closed with
 // its default button (OK, or the shown page's export button).
 #pragma once
 
@@ -71,6 +72,10 @@ class CExportVst {
   int m_kind = 0;
   CString m_classIdText;
 };
+
+// The icon of a program record: the path when it is an icon file, else the default icon
+// (install folder + "/icon.ico", which the build copies there).
+void SetExeIcon(CExeExportOptions& record, const CString& path);
 
 // A new random VST 2 plug-in id: four characters from 32 to 124, none of blank, "!", quotation
 // mark, "%", "&", "<" and ">".

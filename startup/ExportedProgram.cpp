@@ -1,9 +1,12 @@
 #include "startup/ExportedProgram.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/AudioRoad.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/logic/InstOptionSelector.h"
@@ -16,11 +19,14 @@
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/MemoryLibrary.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/RunMode.h"
 #include "startup/AppendedArchive.h"
+#include "startup/ExportPayload.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/ProductFile.h"
+#include "startup/RubyHost.h"
 #include "util/Folders.h"
 
 namespace wb {
@@ -37,22 +43,13 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
   CreateFolderPath(folder);
   CArchiveWriter writer(templatePath, folder);
   writer.AddData("mod.wbsc", kArchiveEntrySchematic, kStoreInMemory, &stream);
+  EmbedProgramIcon(writer, options.m_iconPath);
   if (options.m_embedAllDlls) {
     std::vector<CString> left = EmbedModuleLibraries(module, writer, x64);
     if (missing) *missing = std::move(left);
   }
-  if (options.m_embedRubyLibs >= 16) EmbedRubyLibraries(writer, x64);
+  EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
   return writer.Finish(targetPath);
-}
-
-void EmbedRubyLibraries(CArchiveWriter& writer, bool x64) {
-  const CString root = GetInstallFolder();
-  for (const char* folder : {"RubyInc", x64 ? "RubyBin64" : "RubyBin32"}) {
-    std::vector<CString> found;
-    FindFilesRecursive(root, found, ".rb", false, folder, 2147483647);
-    for (const CString& path : found) writer.AddFile(path, kArchiveEntryRubyFile, kStoreAsFile, root + "/" + path);
-  }
-  writer.AddFile("cert.pem", kArchiveEntryCertificate, kStoreAsFile, root + (x64 ? "/x64/cert.pem" : "/x86/cert.pem"));
 }
 
 CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields& fields) {
@@ -77,26 +74,43 @@ CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields
 
 namespace {
 
-// The program's schematic entry, read from its own file.
-bool ReadSchematicEntry(const CString& path, std::vector<BYTE>& bytes, CString& error) {
-  CFile file;
-  CFileException openError;
-  if (!file.Open(path, CFile::modeRead | CFile::typeBinary, &openError)) {
-    error = CString("cannot open ") + path + ": " + openError.what();
-    return false;
+// What a program carries, extracted at start: the files (Ruby library files, the certificate
+// file, module libraries kept as files) go to a private temporary folder that goes with it.
+class CProgramPayload {
+ public:
+  ~CProgramPayload() {
+    for (MemoryDll* library : m_payload.libraries) FreeDllFromMemory(library);
+    if (!m_folder.IsEmpty()) DeleteFolderRecursive(m_folder);
   }
-  std::vector<CArchiveDirEntry> entries;
-  if (!ReadArchiveDirectory(file, entries, &error)) return false;
-  for (const CArchiveDirEntry& entry : entries) {
-    if (entry.m_type != kArchiveEntrySchematic || entry.m_storageFlag != kStoreInMemory) continue;
+  bool Read(const CString& path, CString& error) {
+    m_folder = CreateTempFolder();
+    if (m_folder.IsEmpty()) {
+      error = "cannot make the temporary folder";
+      return false;
+    }
     CAppendedArchiveContents contents;
-    ExtractArchiveEntry(contents, file, entry, CString());
-    if (contents.m_memoryEntries.empty()) break;
-    bytes = std::move(contents.m_memoryEntries.front().m_data);
-    return true;
+    if (!ReadAppendedArchive(contents, path, m_folder, &error)) return false;
+    CSdkModuleRegistry::GetInstance().SetBaseFolder(m_folder);
+    TakeProductPayload(contents, m_payload);
+    if (!m_payload.hasSchematic) error = "the program holds no schematic";
+    return m_payload.hasSchematic;
   }
-  error = "the program holds no schematic";
-  return false;
+  const CString& Folder() const { return m_folder; }
+  std::vector<BYTE>& Schematic() { return m_payload.schematic; }
+
+ private:
+  CString m_folder;
+  ProductPayload m_payload;
+};
+
+// The Ruby host works in the program's folder, where its library files and the certificate file
+// were written; Ruby's TLS takes that certificate file unless the environment names another.
+void StartRuby(const CString& folder) {
+  const CString certificate = folder + "/cert.pem";
+  if (FileExists(certificate)) setenv("SSL_CERT_FILE", certificate.GetString(), 0);
+  IRubyHost& ruby = GetRubyHost();
+  ruby.SetFolder(folder);
+  ruby.Start();  // a Ruby host that cannot start has said so; the program plays without it
 }
 
 // With no device chosen: the ASIO output's first driver, else the DirectSound output's first
@@ -121,12 +135,14 @@ void StartDefaultAudio(CSynth& engine) {
 
 int RunExportedProgram(const CString& path, double seconds) {
   ScopedRunMode mode(1);
-  std::vector<BYTE> bytes;
+  CProgramPayload payload;
   CString error;
-  if (!ReadSchematicEntry(path, bytes, error)) {
+  if (!payload.Read(path, error)) {
     std::fprintf(stderr, "%s: %s\n", path.GetString(), error.GetString());
     return 1;
   }
+  StartRuby(payload.Folder());
+  std::vector<BYTE>& bytes = payload.Schematic();
   CPosixMessageLoop loop;
   try {
     CMemFile memory(bytes.data(), static_cast<UINT>(bytes.size()), 0);
@@ -156,10 +172,13 @@ int RunExportedProgram(const CString& path, double seconds) {
     }
     ReleaseDirectSoundSynth(engine.get());
     ReleaseAsioSynth(engine.get());
+    engine.reset();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", path.GetString(), e.what());
+    GetRubyHost().Destroy();
     return 1;
   }
+  GetRubyHost().Destroy();
   return 0;
 }
 

@@ -2,8 +2,9 @@
 // whose entry "mod.wbsc" holds the program stream (a title, the front panel's size, option bits,
 // zoom, counts, the tables, the module, the preset manager's path and the panel colour), zipped.
 //
-// The program reads its own file's archive, loads the module as its engine's top module and plays
-// it through the audio devices its stream components chose, as the engine whose window is active
+// The program reads its own file's archive (the files it carries go to a private temporary folder,
+// where its Ruby host then works), loads the module as its engine's top module and plays it
+// through the audio devices its stream components chose, as the engine whose window is active
 // does in the editor. With option bit 2 (start the default audio) and no device chosen, it chooses
 // one itself: the ASIO output's first driver (the default JACK server), else the DirectSound
 // output's first device ("default"). It runs until its time is up (a negative time: forever).
@@ -40,17 +41,12 @@ struct ProgramStreamFields {
 };
 
 // Writes `targetPath` (its folders made) as a copy of the template program with an archive
-// holding the module's program stream (zipped), with "embed all DLLs" its SDK module libraries
-// and with an embed-Ruby-libraries mode of 16 or more the Ruby library files and the certificate
-// file (mode 17, only the files the Ruby host loaded, is taken as 16). Answers the archive writer's result code (0 done).
+// holding the module's program stream (zipped), the icon file of the options (when it is one),
+// with "embed all DLLs" its SDK module libraries and with an embed-Ruby-libraries mode of 16 or
+// more the Ruby library files and the certificate file (startup/ExportPayload.h). Answers the
+// archive writer's result code (0 done).
 int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool x64, const CString& templatePath,
                     const CString& targetPath, std::vector<CString>* missing = nullptr);
-
-// The Ruby library files of the install folder's "RubyInc" and "RubyBin64" ("RubyBin32" for x86)
-// folders, named by their paths below it, and the certificate file (the CA bundle the build
-// copies to x64/cert.pem), each written to the product's temporary folder at start-up. A file
-// that cannot be opened is left out.
-void EmbedRubyLibraries(CArchiveWriter& writer, bool x64);
 
 // Reads a program stream into `engine`: the fields, the tables and the module, which becomes the
 // engine's top module (added to its root). Throws what the readers throw for a damaged stream.

@@ -8,7 +8,9 @@
 #include "engine/CompressedSchematicArchive.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
+#include "platform/Debug.h"
 #include "platform/File.h"
+#include "startup/ExportPayload.h"
 #include "startup/ExportedSchematic.h"
 #include "util/Folders.h"
 
@@ -85,7 +87,25 @@ int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, boo
   }
   std::vector<CString> left = EmbedModuleLibraries(module, writer, x64);
   if (missing) *missing = std::move(left);
+  EmbedRubyLibrariesForMode(writer, options.m_embedRubyLibs, x64);
   return writer.Finish(targetPath);
+}
+
+void TakeProductPayload(CAppendedArchiveContents& contents, ProductPayload& payload) {
+  // The reader hands the entries over in reverse file order: the last one taken wins.
+  for (CArchiveMemoryEntry& entry : contents.m_memoryEntries) {
+    if (entry.m_type == kArchiveEntrySchematic) {
+      payload.schematic = std::move(entry.m_data);
+      payload.hasSchematic = true;
+    }
+    if (entry.m_type == kArchiveEntrySequencer) payload.sequencer = std::move(entry.m_data);
+    if (entry.m_type == kArchiveEntryIcon) payload.icon = std::move(entry.m_data);
+    if (entry.m_type == kArchiveEntryModuleMemory &&
+        !CSdkModuleRegistry::GetInstance().AddEmbeddedModule(entry.m_name, std::move(entry.m_data)))
+      OutputDebugString(CString("Wirebench start-up: module library entry refused: ") + entry.m_name);
+  }
+  for (const CArchiveLibraryEntry& entry : contents.m_libraryEntries)
+    if (entry.m_handle) payload.libraries.push_back(entry.m_handle);
 }
 
 bool ReadProductListing(const CString& path, ProductListing& listing, CString& error) {

@@ -12,6 +12,7 @@
 
 class CInstCustom;
 class CMemFile;
+struct MemoryDll;
 
 namespace wb {
 
@@ -31,12 +32,26 @@ CString Vst3BundleLibraryPath(const CString& folder, const CString& name, bool x
 std::vector<CString> EmbedModuleLibraries(CInstCustom& module, CArchiveWriter& writer, bool x64);
 
 // Writes `targetPath` (its folders made) as a copy of the template library with an archive
-// holding the module's schematic entry, the sequencer entry when one is given (type 5) and its
-// SDK module libraries (the names of those left out go to `missing` when given). Answers the
-// archive writer's result code (0 done).
+// holding the module's schematic entry, the sequencer entry when one is given (type 5), its
+// SDK module libraries (the names of those left out go to `missing` when given) and, with an
+// embed-Ruby-libraries mode of 16 or more, the Ruby library files and the certificate file.
+// Answers the archive writer's result code (0 done).
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
                      const CString& targetPath, std::vector<CString>* missing = nullptr,
                      const std::vector<BYTE>* sequencerEntry = nullptr);
+
+// What start-up takes from a product's extracted archive: the schematic stream (the first in the
+// file), the sequencer entry and the program icon; module libraries kept in memory go to the SDK
+// module registry (a refused one is logged), and the libraries loaded from memory are kept here
+// for the caller to free. Other entries kept in memory are dropped.
+struct ProductPayload {
+  bool hasSchematic = false;
+  std::vector<BYTE> schematic;
+  std::vector<BYTE> sequencer;
+  std::vector<BYTE> icon;
+  std::vector<MemoryDll*> libraries;
+};
+void TakeProductPayload(CAppendedArchiveContents& contents, ProductPayload& payload);
 
 // What a product's archive holds: the directory in file order and, when it has a schematic (the
 // one start-up would take: the first in the file), whether it is zipped and its plug-in header.

@@ -4,7 +4,7 @@
 
 #include "code/CodeNames.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
-#include "components/logic/InstVstHostInfo.h"
+#include "components/host/InstVstHostInfo.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "editor/items/ModuleFileLocation.h"
 #include "engine/BitmapStore.h"

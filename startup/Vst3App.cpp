@@ -17,6 +17,7 @@
 #include "startup/AppSettings.h"
 #include "startup/AppendedArchive.h"
 #include "startup/ExportedSchematic.h"
+#include "startup/ProductFile.h"
 #include "startup/RubyHost.h"
 #include "startup/StaticObjects.h"
 #include "startup/UiThread.h"
@@ -88,21 +89,12 @@ void InitPluginModule(CVst3App& app) {
   // The libraries that the product carries as files were written there.
   CSdkModuleRegistry::GetInstance().SetBaseFolder(tempFolder);
 
-  bool haveSchematic = false;
-  for (CArchiveMemoryEntry& entry : contents.m_memoryEntries) {
-    if (entry.m_type == kArchiveEntrySchematic) {
-      app.SetSchematic(std::move(entry.m_data));  // the last one handled wins
-      haveSchematic = true;
-    }
-    if (entry.m_type == kArchiveEntrySequencer) app.SetSequencerEntry(std::move(entry.m_data));
-    if (entry.m_type == kArchiveEntryModuleMemory &&
-        !CSdkModuleRegistry::GetInstance().AddEmbeddedModule(entry.m_name, std::move(entry.m_data)))
-      OutputDebugString(CString("Wirebench start-up: module library entry refused: ") + entry.m_name);
-    // Other types kept in memory are dropped.
-  }
-  for (const CArchiveLibraryEntry& entry : contents.m_libraryEntries)
-    if (entry.m_handle) app.m_libraries.push_back(entry.m_handle);
-  if (!haveSchematic) throw std::runtime_error(CString(kFileCorrupted) + " (the archive holds no schematic)");
+  wb::ProductPayload payload;
+  wb::TakeProductPayload(contents, payload);
+  if (payload.hasSchematic) app.SetSchematic(std::move(payload.schematic));
+  if (!payload.sequencer.empty()) app.SetSequencerEntry(std::move(payload.sequencer));
+  app.m_libraries.insert(app.m_libraries.end(), payload.libraries.begin(), payload.libraries.end());
+  if (!payload.hasSchematic) throw std::runtime_error(CString(kFileCorrupted) + " (the archive holds no schematic)");
 
   wb::IRubyHost& ruby = wb::GetRubyHost();
   ruby.SetFolder(tempFolder);

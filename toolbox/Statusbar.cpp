@@ -8,6 +8,7 @@
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
+#include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/EditorIcons.h"
 
@@ -19,6 +20,11 @@ Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 
 // The font role of the bar's texts.
 constexpr unsigned kTextFont = 30;
+
+// The zoom range of the slider, and one step of the buttons.
+constexpr float kMinZoom = 1, kMaxZoom = 200, kZoomStep = 1.2f;
+
+bool Inside(const RectF& r, Gdiplus::PointF p) { return p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height; }
 
 }  // namespace
 
@@ -127,7 +133,9 @@ void CStatusbar::Draw(Gdiplus::Graphics* g, const RectF& client) {
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
   }
   // The zoom control: a track with a knob at the slider's place, a minus and a plus.
-  const int disabled = m_zoomDisabled ? 3 : 0;
+  // Each part's state: 1 hovered, 2 held, 3 disabled.
+  const auto state = [this](int part) { return m_zoomDisabled ? 3 : m_pressedPart == part ? 2 : m_hoverPart == part ? 1 : 0; };
+  const int disabled = state(2);
   Gdiplus::SolidBrush track(Ui(UiStyleIds::ColorStatusbarZoomSliderTrack + disabled));
   const RectF s = p.slider;
   FillRoundRect(g, &track, RectF(s.X, s.Y + s.Height / 2 - 2, s.Width, 4), 4);
@@ -137,9 +145,9 @@ void CStatusbar::Draw(Gdiplus::Graphics* g, const RectF& client) {
   Gdiplus::Pen knobBorder(Ui(UiStyleIds::ColorStatusbarZoomKnobBorder + disabled), 1);
   g->DrawEllipse(&knobBorder, RectF(knobX, s.Y + s.Height / 2 - 5, 10, 10));
   CGOIconAddConnector plus(p.zoomIn);
-  plus.m_colour = Ui(UiStyleIds::ColorStatusbarZoomInIcon + (m_zoomDisabled ? 6 : 0));
+  plus.m_colour = Ui(UiStyleIds::ColorStatusbarZoomInIcon + 2 * state(3));
   plus.Draw(g, 1, Gdiplus::PointF(0, 0));
-  Gdiplus::Pen minus(Ui(UiStyleIds::ColorStatusbarZoomOutIcon + (m_zoomDisabled ? 6 : 0)), 1);
+  Gdiplus::Pen minus(Ui(UiStyleIds::ColorStatusbarZoomOutIcon + 2 * state(1)), 1);
   g->DrawLine(&minus, p.zoomOut.X, p.zoomOut.Y + 6, p.zoomOut.X + 12, p.zoomOut.Y + 6);
   // The meter block: the load of the engine's audio in the upper right cell.
   std::unique_ptr<Gdiplus::Font> small(CreateEditorFont(kTextFont, 9));
@@ -160,4 +168,65 @@ void CStatusbar::Draw(Gdiplus::Graphics* g, const RectF& client) {
   FillRoundRect(g, &key, p.keyboard, 4);
   Gdiplus::Pen keyLine(Ui(UiStyleIds::ColorStatusbarKeyboardIcon), 1);
   DrawRoundRect(g, &keyLine, p.keyboard, 4);
+}
+
+float CStatusbar::ZoomAtPosition(float position) {
+  const float p = std::clamp(position, 0.0f, 1.0f);
+  return 1 + (std::pow(100.0f, p) - 1) * 199 / 99;
+}
+
+void CStatusbar::ZoomView(float zoom) {
+  if (!m_view || !m_view->GetOpenModule()) return;
+  const float z = m_view->GetZoom();
+  zoom = std::clamp(std::round(zoom), kMinZoom, kMaxZoom);
+  if (zoom == z || z <= 0) return;
+  // The centre of the view stays where it is.
+  const RectF v = m_view->GetVisibleRect();
+  const float cx = v.X + v.Width / 2, cy = v.Y + v.Height / 2;
+  const float halfW = std::floor(v.Width * z / 2), halfH = std::floor(v.Height * z / 2);
+  m_view->SetZoomAt(Gdiplus::PointF(std::max(0.0f, std::round(cx * zoom) - halfW), std::max(0.0f, std::round(cy * zoom) - halfH)),
+                    zoom);
+  if (m_zoomed) m_zoomed();
+}
+
+bool CStatusbar::Click(Gdiplus::PointF point) {
+  if (m_zoomDisabled || !m_view) return false;
+  const Parts& p = m_parts;
+  const float z = m_view->GetZoom();
+  if (Inside(p.zoomIn, point)) {
+    m_pressedPart = 3;
+    ZoomView(std::ceil(z * kZoomStep));
+    return true;
+  }
+  if (Inside(p.zoomOut, point)) {
+    m_pressedPart = 1;
+    ZoomView(std::floor(z / kZoomStep));
+    return true;
+  }
+  if (Inside(p.slider, point)) {
+    m_pressedPart = 2;
+    ZoomView(ZoomAtPosition((point.X - p.slider.X - 5) / (p.slider.Width - 10)));
+    return true;
+  }
+  return false;
+}
+
+bool CStatusbar::Move(Gdiplus::PointF point, UINT flags) {
+  const Parts& p = m_parts;
+  if (m_pressedPart == 2 && (flags & MK_LBUTTON)) {
+    const float before = m_slider;
+    ZoomView(ZoomAtPosition((point.X - p.slider.X - 5) / (p.slider.Width - 10)));
+    return m_slider != before;
+  }
+  if (!(flags & MK_LBUTTON)) m_pressedPart = 0;
+  const int part = m_zoomDisabled ? 0 : Inside(p.zoomOut, point) ? 1 : Inside(p.slider, point) ? 2 : Inside(p.zoomIn, point) ? 3 : 0;
+  if (part == m_hoverPart) return false;
+  m_hoverPart = part;
+  return true;
+}
+
+bool CStatusbar::Release() {
+  if (!m_pressedPart) return false;
+  m_pressedPart = 0;
+  return true;
 }

@@ -5,6 +5,8 @@
 // disabled. A window shows it (its size is the client's).
 #pragma once
 
+#include <functional>
+
 #include "editor/view/ViewPanels.h"
 #include "platform/CString.h"
 #include "platform/gdiplus/GdiplusTypes.h"
@@ -38,6 +40,23 @@ class CStatusbar : public IStatusbar {
   const Parts& GetParts() const { return m_parts; }
   void Draw(Gdiplus::Graphics* g, const Gdiplus::RectF& client);
 
+  // --- input (client points; true when what the bar shows changed) ---
+  // The zoom buttons zoom the view one step in or out about its centre (as the wheel does: x 1.2
+  // rounded up, / 1.2 rounded down, within 1 .. 200); a press on the slider sets the zoom of
+  // its position, and moves with the button held drag it. Nothing while the zoom is disabled.
+  bool Click(Gdiplus::PointF point);
+  bool Move(Gdiplus::PointF point, UINT flags);
+  bool Release();
+  // The zoom a slider position gives (the inverse of SetZoom): 1 at 0, 200 at 1.
+  static float ZoomAtPosition(float position);
+  // Zooms the attached view about its centre (rounded, within 1 .. 200).
+  void ZoomView(float zoom);
+  // Told after the bar zoomed the view (the window repaints it).
+  void SetZoomedHandler(std::function<void()> handler) { m_zoomed = std::move(handler); }
+  // The part under the pointer (0 none, 1 zoom out, 2 slider, 3 zoom in) and the one held.
+  int GetHoveredPart() const { return m_hoverPart; }
+  int GetPressedPart() const { return m_pressedPart; }
+
  private:
   CSchematicView* m_view = nullptr;
   float m_slider = 0;
@@ -46,4 +65,6 @@ class CStatusbar : public IStatusbar {
   CString m_meterText = "---";
   CString m_upper, m_lower;
   Parts m_parts;
+  int m_hoverPart = 0, m_pressedPart = 0;
+  std::function<void()> m_zoomed;
 };

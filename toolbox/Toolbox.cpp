@@ -194,7 +194,35 @@ void CToolbox::SelectNext(bool forward) {
 
 bool CToolbox::InsertSelected() {
   if (!m_wnd || !m_selected) return false;
-  return m_wnd->InsertToolboxItem(m_selected->GetKey());
+  CGOToolboxItem* inserted = m_selected;
+  if (!m_wnd->InsertToolboxItem(inserted->GetKey())) return false;
+  AfterListInsert(inserted);
+  return true;
+}
+
+void CToolbox::AfterListInsert(CGOToolboxItem* inserted) {
+  if (!m_autoCancelFilters) return;
+  if (m_searchText.IsEmpty() && m_selectedTags.empty() && m_connectorTypes.empty() && m_kindMask == 0) return;
+  m_searchText = CString();
+  m_selectedTags.clear();
+  m_connectorTypes.clear();
+  m_kindMask = 0;
+  ApplyFilter(true);
+  const auto& items = m_items;
+  if (std::any_of(items.begin(), items.end(), [inserted](const auto& item) { return item.get() == inserted; }))
+    SelectItem(inserted);
+  RedrawItems();
+}
+
+std::vector<CString> CToolbox::SetItemTags(CGOToolboxItem& item, const std::vector<CString>& tags) {
+  item.SetTags(tags);
+  StopWatcher();
+  std::vector<CGOToolboxItem*> items;
+  for (const auto& each : m_items) items.push_back(each.get());
+  std::vector<CString> written = SaveToolboxTags(items, wb::ModulesUserDataFolder());
+  RestartWatcher();
+  ApplyFilter(false);
+  return written;
 }
 
 void CToolbox::NoteItemUsed(int typeId) {

@@ -113,6 +113,16 @@ class CToolbox : public ISchematicToolbox {
   // written go to *written when asked. `pause` waits between the handles (250 ms in the editor).
   void AddModulesToToolbox(const std::vector<CItemHandle>& selection, std::vector<CString>* written = nullptr,
                            unsigned pauseMs = 250);
+  // Gives a row the tags (its module file's or its kind's) and writes the tag files again (the
+  // folder watcher stopped meanwhile); the list is filtered again, the selection kept. Answers
+  // the paths written.
+  std::vector<CString> SetItemTags(CGOToolboxItem& item, const std::vector<CString>& tags);
+  // "Toolbox Auto Cancel Filters": after an insert from the list the search text and the kind,
+  // connector-type and tag filters are cleared (the inserted row stays selected).
+  void SetAutoCancelFilters(bool on) { m_autoCancelFilters = on; }
+  bool GetAutoCancelFilters() const { return m_autoCancelFilters; }
+  // What follows an insert of a row from the list (by keys or by dragging it).
+  void AfterListInsert(CGOToolboxItem* inserted);
   // Writes the entry of a module-file row as a new file of the location kind (a name made from the
   // item's name, unique in its folder); the path on success, empty on failure.
   CString SaveModuleItem(CGOToolboxItem& item, int locationKind);
@@ -135,6 +145,7 @@ class CToolbox : public ISchematicToolbox {
   unsigned m_selectionMark = 1;
   bool m_usageChanged = false;
   bool m_searchActive = false;
+  bool m_autoCancelFilters = false;
   std::function<std::int64_t()> m_clock;
   std::function<void()> m_listChanged;
   std::unique_ptr<CQuickSelectorWnd> m_quickSelector;

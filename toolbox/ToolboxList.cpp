@@ -120,6 +120,26 @@ void CToolboxItemList::UpdateVisibleItems() {
   }
 }
 
+RectF CToolboxItemList::GetThumbRect() const {
+  if (m_thumb >= 1) return RectF();
+  const RectF bar = GetScrollBarRect();
+  const float minimum = GetMinimumScroll();
+  const float position = minimum < 0 ? std::clamp(m_scroll / minimum, 0.0f, 1.0f) : 0.0f;
+  const float thumbHeight = std::max(8.0f, bar.Height * m_thumb);
+  return RectF(bar.X + 2, bar.Y + position * (bar.Height - thumbHeight), bar.Width - 4, thumbHeight);
+}
+
+bool CToolboxItemList::SetThumbTop(float y) {
+  const RectF thumb = GetThumbRect();
+  const float room = m_height - thumb.Height;
+  if (thumb.Height <= 0 || room <= 0) return false;
+  const float old = m_scroll;
+  SetScroll(std::clamp(y / room, 0.0f, 1.0f) * GetMinimumScroll());
+  if (m_scroll == old) return false;
+  UpdateVisibleItems();
+  return true;
+}
+
 CGOToolboxItem* CToolboxItemList::ItemAt(PointF client) const {
   const PointF at(client.X, client.Y - std::trunc(m_scroll));
   for (CGOToolboxItem* row : m_items) {
@@ -167,14 +187,10 @@ void CToolboxItemList::DrawList(Gdiplus::Graphics* g) {
                    Gdiplus::StringAlignmentCenter, false);
   }
   if (m_thumb < 1) {
-    const RectF bar = GetScrollBarRect();
-    const float minimum = GetMinimumScroll();
-    const float position = minimum < 0 ? std::clamp(m_scroll / minimum, 0.0f, 1.0f) : 0.0f;
-    const float thumbHeight = std::max(8.0f, bar.Height * m_thumb);
     Gdiplus::SolidBrush track(Ui(UiStyleIds::ColorToolboxListScrollbarTrack));
-    g->FillRectangle(&track, bar);
+    g->FillRectangle(&track, GetScrollBarRect());
     Gdiplus::SolidBrush thumb(Ui(UiStyleIds::ColorToolboxListScrollbarHandle));
-    g->FillRectangle(&thumb, RectF(bar.X + 2, bar.Y + position * (bar.Height - thumbHeight), bar.Width - 4, thumbHeight));
+    g->FillRectangle(&thumb, GetThumbRect());
   }
   if (m_loadProgress > 0 && m_loadProgress < 1) {
     Gdiplus::SolidBrush progress(Ui(UiStyleIds::ColorToolboxListProgress));

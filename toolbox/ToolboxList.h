@@ -48,6 +48,11 @@ class CToolboxItemList {
   bool IsCounterVisible() const { return m_counterVisible; }
   Gdiplus::RectF GetScrollBarRect() const { return Gdiplus::RectF(m_width - 10, 0, 10, m_height); }
   float GetThumbSize() const { return m_thumb; }
+  // The scroll bar's thumb (list pixels): the bar's height times the thumb size (at least 8),
+  // at the scroll's place; empty while every row fits.
+  Gdiplus::RectF GetThumbRect() const;
+  // Scrolls so that the thumb's top lies at y (list pixels); true when the scroll changed.
+  bool SetThumbTop(float y);
 
  private:
   std::vector<CGOToolboxItem*> m_items;

@@ -5,10 +5,12 @@
 #include <set>
 #include <string>
 
+#include "catalogue/ConnectorTypes.h"
 #include "code/ConnectorTypeIds.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
+#include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/EditorIcons.h"
 #include "toolbox/Toolbox.h"
@@ -45,6 +47,9 @@ void CToolboxPanel::SetSize(float width, float height) {
 }
 
 void CToolboxPanel::Sync() {
+  // The rows may be new: nothing is hovered until the next move.
+  m_hoveredRow = nullptr;
+  m_hoveredPart = nullptr;
   SetSize(m_width, m_height);  // a tag row may have come or gone
   Measuring m;
   m_list.SetItems(m_toolbox.GetShownItems(), m.g.get());
@@ -148,11 +153,27 @@ bool CToolboxPanel::Click(PointF point) {
   const RectF list = GetListRect();
   if (!Inside(list, point)) return false;
   const PointF at(point.X - list.X, point.Y - list.Y);
+  if (m_list.GetThumbSize() < 1 && Inside(m_list.GetScrollBarRect(), at)) {
+    // The thumb is taken where it was pressed; beside it the list moves a page.
+    const RectF thumb = m_list.GetThumbRect();
+    if (at.Y >= thumb.Y && at.Y < thumb.Y + thumb.Height) {
+      m_thumbGrab = at.Y - thumb.Y;
+      return false;
+    }
+    return m_list.ScrollBy(at.Y < thumb.Y ? list.Height : -list.Height) != 0;
+  }
   CGOToolboxItem* row = m_list.ItemAt(at);
   if (!row) return false;
   CGraphicsObj* hit = row->HitTest(PointF(at.X, at.Y - static_cast<float>(static_cast<int>(m_list.GetScroll()))));
   if (hit == &row->GetFavoriteButton()) {
     m_toolbox.ToggleFavorite(*row);
+    return true;
+  }
+  if (hit == &row->GetAddTagButton()) {
+    if (m_editTags) {
+      const RectF r = GetRowRect(*row);
+      m_editTags(*row, RectF(r.X + 2, r.Y + r.Height - 21, r.Width - 14, 20));
+    }
     return true;
   }
   m_toolbox.SelectItem(row);
@@ -167,6 +188,100 @@ CGOToolboxItem* CToolboxPanel::TakePressedRow() {
   // A row the list no longer shows is not dragged.
   const auto& shown = m_toolbox.GetShownItems();
   return std::find(shown.begin(), shown.end(), row) != shown.end() ? row : nullptr;
+}
+
+RectF CToolboxPanel::GetRowRect(const CGOToolboxItem& row) const {
+  const RectF list = GetListRect(), r = row.GetRect();
+  return RectF(list.X + r.X, list.Y + r.Y + std::trunc(m_list.GetScroll()), r.Width, r.Height);
+}
+
+RectF CToolboxPanel::GetThumbRect() const {
+  RectF thumb = m_list.GetThumbRect();
+  const RectF list = GetListRect();
+  if (thumb.Height > 0) {
+    thumb.X += list.X;
+    thumb.Y += list.Y;
+  }
+  return thumb;
+}
+
+bool CToolboxPanel::Release() {
+  const bool held = m_thumbGrab >= 0;
+  m_thumbGrab = -1;
+  return held;
+}
+
+bool CToolboxPanel::Move(PointF point, UINT flags) {
+  const RectF list = GetListRect();
+  if (m_thumbGrab >= 0) {
+    if (flags & MK_LBUTTON) return m_list.SetThumbTop(point.Y - list.Y - m_thumbGrab);
+    m_thumbGrab = -1;
+  }
+  // A row of the list and its part under the point (none over the scroll bar).
+  CGOToolboxItem* row = nullptr;
+  CGraphicsObj* part = nullptr;
+  if (Inside(list, point)) {
+    const PointF at(point.X - list.X, point.Y - list.Y);
+    if (m_list.GetThumbSize() >= 1 || !Inside(m_list.GetScrollBarRect(), at)) {
+      row = m_list.ItemAt(at);
+      if (row) part = row->HitTest(PointF(at.X, at.Y - std::trunc(m_list.GetScroll())));
+    }
+  }
+  bool changed = false;
+  const auto& shown = m_list.GetItems();
+  if (m_hoveredRow && std::find(shown.begin(), shown.end(), m_hoveredRow) == shown.end()) m_hoveredRow = nullptr;
+  if (m_hoveredRow && m_hoveredRow != row) {
+    changed = m_hoveredRow->SetHover(false) || changed;
+    changed = m_hoveredRow->GetFavoriteButton().SetHover(false) || changed;
+    changed = m_hoveredRow->GetAddTagButton().SetHover(false) || changed;
+  }
+  if (row) {
+    changed = row->SetHover(true) || changed;
+    changed = row->GetFavoriteButton().SetHover(part == &row->GetFavoriteButton()) || changed;
+    changed = row->GetAddTagButton().SetHover(part == &row->GetAddTagButton()) || changed;
+  }
+  m_hoveredRow = row;
+  m_hoveredPart = part;
+  Hint(point, row, part);
+  return changed;
+}
+
+void CToolboxPanel::Hint(PointF point, CGOToolboxItem* row, CGraphicsObj* part) {
+  if (!m_hint) return;
+  if (row) {
+    const RectF r = GetRowRect(*row);
+    if (part == &row->GetFavoriteButton()) {
+      const RectF b = part->GetRect();
+      m_hint(row->IsFavorite() ? "Remove from favourites" : "Add to favourites", RectF(r.X + b.X, r.Y + b.Y - row->GetRect().Y, b.Width, b.Height),
+             row->GetName());
+      return;
+    }
+    if (part == &row->GetAddTagButton()) {
+      const RectF b = part->GetRect();
+      m_hint("Edit tags", RectF(r.X + b.X, r.Y + b.Y - row->GetRect().Y, b.Width, b.Height), row->GetName());
+      return;
+    }
+    // The name as the title, the description or help text below it.
+    CString about = row->GetEntry() ? row->GetHelpText() : row->GetDescription();
+    about.Trim();
+    const CString shortcut = row->GetShortcutText();
+    m_hint(about.IsEmpty() ? row->GetName() : row->GetName() + "\n" + about, r,
+           row->GetKindName() + (shortcut.IsEmpty() ? CString() : " (" + shortcut + ")"));
+    return;
+  }
+  static const char* const kKindTips[3] = {"Components", "Modules without a front panel", "Modules with a front panel"};
+  for (int k = 0; k < 3; ++k)
+    if (Inside(GetKindButtonRect(k), point)) return m_hint(kKindTips[k], GetKindButtonRect(k), "Show only these kinds");
+  static const char* const kSortTips[4] = {"By name", "Favourites first", "Recently used first", "Most used first"};
+  for (int mode = 0; mode < 4; ++mode)
+    if (Inside(GetSortButtonRect(mode), point)) return m_hint(kSortTips[mode], GetSortButtonRect(mode), "Sort the list");
+  const std::vector<int>& types = GetFilterTypes();
+  for (size_t k = 0; k < types.size(); ++k) {
+    const RectF r = GetTypeButtonRect(static_cast<int>(k));
+    if (Inside(r, point)) return m_hint(GetConnectorTypeName(types[k]), r, "Show only items with this connector type");
+  }
+  if (Inside(GetSearchRect(), point)) return m_hint("Search", GetSearchRect(), "Type to search the toolbox (Space)");
+  m_hint(CString(), RectF(), CString());
 }
 
 bool CToolboxPanel::Wheel(PointF point, int delta) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
 
 #include "catalogue/PrimitiveSymbol.h"
 #include "model/FileVersion.h"
@@ -162,4 +163,30 @@ void ReadToolboxTags(const CString& userDataFolder, std::vector<CString>* skippe
       if (symbol && !symbol->HasTag(file.tag)) symbol->GetTags().push_back(file.tag);
     }
   }
+}
+
+std::vector<CString> ParseTagList(const CString& text) {
+  std::vector<CString> tags;
+  std::string piece;
+  const std::string all = text.str() + ",";
+  for (const char c : all) {
+    if (c != ',' && c != ';') {
+      piece += c;
+      continue;
+    }
+    CString tag(piece);
+    tag.Trim();
+    piece.clear();
+    if (!tag.IsEmpty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+  }
+  return tags;
+}
+
+CString JoinTagList(const std::vector<CString>& tags) {
+  CString text;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (i) text += ", ";
+    text += tags[i];
+  }
+  return text;
 }

@@ -17,6 +17,12 @@ class CGOToolboxItem;
 // that cannot be written keeps its old contents. Answers the paths written.
 std::vector<CString> SaveToolboxTags(const std::vector<CGOToolboxItem*>& items, const CString& userDataFolder);
 
+// The tags a user typed: pieces between commas or semicolons, trimmed, each once, empty ones
+// dropped, in the order typed.
+std::vector<CString> ParseTagList(const CString& text);
+// The tags as the user edits them: joined by ", ".
+CString JoinTagList(const std::vector<CString>& tags);
+
 // One tag file read back.
 struct ToolboxTagFile {
   CString tag;

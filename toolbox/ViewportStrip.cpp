@@ -5,6 +5,8 @@
 
 #include "editor/items/ItemHandle.h"
 #include "editor/view/SchematicView.h"
+#include "editor/session/EditorSession.h"
+#include "editor/session/FollowState.h"
 #include "engine/EditorSession.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
@@ -13,6 +15,7 @@
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "platform/Resources.h"
+#include "platform/Time.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 using Gdiplus::PointF;
@@ -64,14 +67,38 @@ void CViewportStrip::Refresh(int, bool relayout) {
   if (m_redraw) m_redraw();
 }
 
-void CViewportStrip::ScrollToCurrent(bool) {
+void CViewportStrip::ScrollToCurrent(bool smoothly) {
   const int current = GetCurrentIndex();
-  if (current < 0) return;
-  const float cw = GetCellWidth();
-  const float left = 3 + current * cw;
-  if (left + m_scroll < 0) SetScroll(-left + 3);
-  else if (left + cw + m_scroll > m_width) SetScroll(m_width - left - cw - 3);
+  if (current >= 0) {
+    const RectF cell = GetCellRect(current);
+    float delta = 0;
+    if (cell.X + cell.Width > m_width)
+      delta = m_width - (cell.X + cell.Width);
+    else if (cell.X < 0)
+      delta = -cell.X;
+    if (smoothly && std::fabs(delta) > 10) {
+      SmoothScroll(delta);
+      return;
+    }
+    if (std::fabs(delta) > 0.5f) ScrollBy(delta);
+  }
   if (m_redraw) m_redraw();
+}
+
+void CViewportStrip::ScrollBy(float delta) { SetScroll(m_scroll + delta); }
+
+void CViewportStrip::SmoothScroll(float delta, std::vector<float>* steps) {
+  const auto now = [this] { return m_clock ? m_clock() : timeGetTime(); };
+  const DWORD start = now();
+  for (;;) {
+    const bool last = !(std::fabs(delta) > 1 && now() - start <= 50);
+    const float step = last ? delta : delta / 2;
+    ScrollBy(step);
+    if (steps) steps->push_back(m_scroll);
+    if (m_redraw) m_redraw();
+    if (last) return;
+    delta -= step;
+  }
 }
 
 void CViewportStrip::SetSize(float width, float height) {
@@ -141,12 +168,9 @@ void CViewportStrip::Draw(Gdiplus::Graphics* g) {
   CSmoothingOnScope smooth(g, false);
   for (size_t i = 0; i + 1 < modules.size(); ++i) {
     CInstCustom* next = modules[i + 1];
-    if (next->GetParent() != modules[i]) continue;
     const RectF t = ThumbnailRect(GetCellRect(static_cast<int>(i)));
-    const float s = ThumbnailScale(modules[i], t);
-    const RectF c = next->GetRect(1);
-    if (c.Width <= 1.1920929e-7f || c.Height <= 1.1920929e-7f) continue;
-    const RectF r(t.X + s * (c.X - 5), t.Y + s * (c.Y - 5), s * (c.Width + 10), s * (c.Height + 10));
+    const RectF r = GetChildRect(static_cast<int>(i), next, 5);
+    if (r.Width <= 1.1920929e-7f || r.Height <= 1.1920929e-7f) continue;
     const PointF centre(std::round(r.X + r.Width / 2), std::round(r.Y + r.Height / 2));
     const float d = std::max(r.Width, r.Height);
     {
@@ -163,13 +187,14 @@ void CViewportStrip::Draw(Gdiplus::Graphics* g) {
     Gdiplus::SolidBrush headFill(Ui(UiStyleIds::ColorNavigatorParentArrow));
     g->FillPolygon(&headFill, head, 3);
   }
+  DrawWirelessMarks(g);
 }
 
 void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* module) {
   const RectF cell = GetCellRect(index);
   const RectF t = ThumbnailRect(cell);
   const bool current = module == m_view->GetOpenModule();
-  const int a = current ? 2 : 0;
+  const int a = (current ? 2 : 0) + (index == m_hoverCell ? 1 : 0);
   const int backgroundId = m_bookmarks ? UiStyleIds::ColorBookmarkItemBackground : UiStyleIds::ColorNavigatorItemBackground;
   const int borderId = m_bookmarks ? UiStyleIds::ColorBookmarkItemBorder : UiStyleIds::ColorNavigatorItemBorder;
   const int captionId = m_bookmarks ? UiStyleIds::ColorBookmarkItemCaption : UiStyleIds::ColorNavigatorItemCaption;
@@ -201,22 +226,8 @@ void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* modu
     if (!caption.IsEmpty())
       DrawTextInRect(g, RectF(cell.X + 5, cell.Y, cell.Width - 10, 15), caption, font.get(), Ui(captionId + a),
                      Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
-    // The bookmark key's badge at the thumbnail's lower right.
-    const CString key = m_view->GetBookmarkKeyText(CItemHandle(module));
-    if (!key.IsEmpty()) {
-      const RectF badge(t.X + t.Width - 24 - 5, t.Y + t.Height - 12 - 5, 24, 12);
-      const int badgeFill = m_bookmarks ? UiStyleIds::ColorBookmarkItemBookmarkBackground : UiStyleIds::ColorNavigatorItemBookmarkBackground;
-      const int badgeBorder = m_bookmarks ? UiStyleIds::ColorBookmarkItemBookmarkBorder : UiStyleIds::ColorNavigatorItemBookmarkBorder;
-      const int badgeText = m_bookmarks ? UiStyleIds::ColorBookmarkItemBookmarkText : UiStyleIds::ColorNavigatorItemBookmarkText;
-      Gdiplus::SolidBrush badgeBrush(Ui(badgeFill));
-      FillRoundRect(g, &badgeBrush, badge, 5);
-      Gdiplus::Pen badgePen(Ui(badgeBorder), 1);
-      DrawRoundRect(g, &badgePen, badge, 5);
-      std::unique_ptr<Gdiplus::Font> small(CreateEditorFont(kBadgeFont, 8));
-      DrawTextInRect(g, badge, key, small.get(), Ui(badgeText), Gdiplus::StringAlignmentCenter,
-                     Gdiplus::StringAlignmentCenter, false);
-    }
   }
+  DrawBookmarkButton(g, index, module);
   if (current) {
     // The area the view shows, the rest of the thumbnail shaded.
     const float s = ThumbnailScale(module, t);
@@ -233,4 +244,157 @@ void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* modu
   }
   Gdiplus::Pen border(Ui(borderId + a), 1);
   g->DrawRectangle(&border, t);
+}
+
+RectF CViewportStrip::GetChildRect(int index, CInst* child, float margin) const {
+  const std::vector<CInstCustom*> modules = GetModules();
+  if (index < 0 || static_cast<size_t>(index) >= modules.size() || !child) return RectF();
+  CInstCustom* module = modules[static_cast<size_t>(index)];
+  if (child->GetParent() != module) return RectF();
+  const RectF c = child->GetRect(1);
+  if (c.Width <= 1.1920929e-7f || c.Height <= 1.1920929e-7f) return RectF();
+  const RectF t = ThumbnailRect(GetCellRect(index));
+  const float s = ThumbnailScale(module, t);
+  return RectF(t.X + s * (c.X - margin), t.Y + s * (c.Y - margin), s * (c.Width + 2 * margin), s * (c.Height + 2 * margin));
+}
+
+RectF CViewportStrip::GetBookmarkButtonRect(int index) const {
+  const std::vector<CInstCustom*> modules = GetModules();
+  if (index < 0 || static_cast<size_t>(index) >= modules.size()) return RectF();
+  CInstCustom* module = modules[static_cast<size_t>(index)];
+  if (m_view->GetBookmarkKeyText(CItemHandle(module)).IsEmpty() && module != m_view->GetOpenModule()) return RectF();
+  const RectF t = ThumbnailRect(GetCellRect(index));
+  return RectF(t.X + t.Width - 24 - 5, t.Y + t.Height - 12 - 5, 24, 12);
+}
+
+void CViewportStrip::DrawBookmarkButton(Gdiplus::Graphics* g, int index, CInstCustom* module) {
+  const RectF b = GetBookmarkButtonRect(index);
+  if (b.Width <= 0) return;
+  const CString key = m_view->GetBookmarkKeyText(CItemHandle(module));
+  const int s = index == m_hoverCell && m_hoverButton ? 1 : 0;
+  // Badge fill, border and text; the add-bookmark look's fill, border and plus sign follow.
+  const int base = m_bookmarks ? UiStyleIds::ColorBookmarkItemBookmarkBackground : UiStyleIds::ColorNavigatorItemBookmarkBackground;
+  const int fill = base + (key.IsEmpty() ? 9 : 0) + s, border = fill + 3, text = fill + 6;
+  {
+    CSmoothingOnScope smooth(g, false);
+    Gdiplus::SolidBrush brush(Ui(fill));
+    FillRoundRect(g, &brush, b, 5);
+    Gdiplus::Pen pen(Ui(border), 1);
+    DrawRoundRect(g, &pen, b, 5);
+  }
+  if (!key.IsEmpty()) {
+    CSmoothingOnScope smooth(g, true);
+    std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kBadgeFont, 12 / 1.25f));
+    DrawTextInRect(g, b, key, font.get(), Ui(text), Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
+    return;
+  }
+  // The plus sign: two bars crossing at the centre.
+  const float cx = std::round(b.X + b.Width / 2), cy = std::round(b.Y + b.Height / 2);
+  const float e = std::trunc(b.Height * 0.125f), f = std::trunc(b.Height / 3);
+  Gdiplus::GraphicsPath plus(Gdiplus::FillModeWinding);
+  plus.AddRectangle(RectF(cx - f, cy - e, 2 * f, 2 * e));
+  plus.AddRectangle(RectF(cx - e, cy - f, 2 * e, 2 * f));
+  Gdiplus::SolidBrush brush(Ui(text));
+  g->FillPath(&brush, &plus);
+}
+
+bool CViewportStrip::GetWirelessMarks(WirelessMarks& marks) const {
+  if (m_bookmarks || !m_view->GetSynth()) return false;
+  const CFollowState& follow = EditorSessionOf(*m_view->GetSynth()).GetFollowState();
+  CInst* a = follow.wirelessTarget;
+  CInst* b = follow.wirelessSource;
+  const std::vector<CInstCustom*> modules = GetModules();
+  if (modules.empty() || !a || !b) return false;
+  // The cell that shows an end: its module holds it, or holds the module that holds it.
+  const auto find = [&](CInst* end, int i, RectF& rect) {
+    CInstCustom* module = modules[static_cast<size_t>(i)];
+    if (end->GetParent() == module && !end->IsLocked(false)) {
+      rect = GetChildRect(i, end, 5);
+      return true;
+    }
+    if (end->GetParent() && end->GetParent()->GetParent() == module) {
+      rect = GetChildRect(i, end->GetParent(), 5);
+      return true;
+    }
+    return false;
+  };
+  for (int i = static_cast<int>(modules.size()) - 1; i >= 0 && (marks.cellA < 0 || marks.cellB < 0); --i) {
+    if (marks.cellA < 0 && find(a, i, marks.a)) marks.cellA = i;
+    if (marks.cellB < 0 && find(b, i, marks.b)) marks.cellB = i;
+  }
+  marks.same = a == b;
+  return marks.cellA >= 0 && marks.cellB >= 0;
+}
+
+void CViewportStrip::DrawWirelessMarks(Gdiplus::Graphics* g) {
+  WirelessMarks marks;
+  if (!GetWirelessMarks(marks)) return;
+  CSmoothingOnScope smooth(g, false);
+  const auto circle = [](const RectF& r) {
+    const float d = std::max(r.Width, r.Height);
+    return RectF(std::round(r.X + r.Width / 2) - d / 2, std::round(r.Y + r.Height / 2) - d / 2, d, d);
+  };
+  const auto draw = [&](int cell, const RectF& r, int fillId) {
+    CClipScope clip(g, ThumbnailRect(GetCellRect(cell)));
+    Gdiplus::SolidBrush fill(Ui(fillId));
+    g->FillEllipse(&fill, circle(r));
+    Gdiplus::Pen outline(Ui(UiStyleIds::ColorNavigatorWirelessLink), 1);
+    g->DrawEllipse(&outline, circle(r));
+  };
+  draw(marks.cellA, marks.a, UiStyleIds::ColorNavigatorWirelessCurrent);
+  if (marks.same) return;
+  draw(marks.cellB, marks.b, UiStyleIds::ColorNavigatorWirelessOther);
+  // The line between the centres, outside both circles.
+  Gdiplus::GraphicsPath outside;
+  outside.AddEllipse(circle(marks.a));
+  outside.AddEllipse(circle(marks.b));
+  CClipScope clip(g, &outside, Gdiplus::CombineModeExclude);
+  const RectF ca = circle(marks.a), cb = circle(marks.b);
+  Gdiplus::Pen line(Ui(UiStyleIds::ColorNavigatorWirelessLink), 1);
+  g->DrawLine(&line, ca.X + ca.Width / 2, ca.Y + ca.Height / 2, cb.X + cb.Width / 2, cb.Y + cb.Height / 2);
+}
+
+bool CViewportStrip::Click(PointF point) {
+  const int cell = CellAt(point);
+  if (cell < 0) return false;
+  CInstCustom* module = GetModules()[static_cast<size_t>(cell)];
+  const RectF b = GetBookmarkButtonRect(cell);
+  const bool onButton = point.X >= b.X && point.X < b.X + b.Width && point.Y >= b.Y && point.Y < b.Y + b.Height;
+  if (onButton && m_view->GetBookmarkKeyText(CItemHandle(module)).IsEmpty()) {
+    // The first bookmark no module holds.
+    for (int number = 0; number < 12; ++number) {
+      const auto& rows = m_view->GetBookmarkRows();
+      if (std::none_of(rows.begin(), rows.end(), [number](const auto& row) { return row.number == number; })) {
+        m_view->SetBookmark(CItemHandle(module), number);
+        m_view->RefreshPanels(0, false);
+        return true;
+      }
+    }
+    return false;
+  }
+  return m_view->OpenModule(module);
+}
+
+bool CViewportStrip::Move(PointF point) {
+  const int cell = CellAt(point);
+  const RectF b = GetBookmarkButtonRect(cell);
+  const bool onButton = cell >= 0 && point.X >= b.X && point.X < b.X + b.Width && point.Y >= b.Y && point.Y < b.Y + b.Height;
+  const bool changed = cell != m_hoverCell || onButton != m_hoverButton;
+  m_hoverCell = cell;
+  m_hoverButton = onButton;
+  if (m_hint) {
+    if (cell < 0) {
+      m_hint(CString(), RectF(), CString());
+    } else {
+      CInstCustom* module = GetModules()[static_cast<size_t>(cell)];
+      const CString name = module->GetParent() ? module->GetLabel() : wb::LoadStringResource(kRootCaption);
+      const CString key = m_view->GetBookmarkKeyText(CItemHandle(module));
+      if (onButton)
+        m_hint(key.IsEmpty() ? CString("Add bookmark") : "Bookmark " + key, b,
+               key.IsEmpty() ? CString("Bookmark this module") : "Open with " + key);
+      else
+        m_hint(name, GetCellRect(cell), "Open " + name);
+    }
+  }
+  return changed;
 }

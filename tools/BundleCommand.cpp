@@ -78,6 +78,7 @@ int RunBundle(const std::vector<std::string>& args) {
   }
   wb::ScopedRunMode mode(0);
   CVst3ExportOptions options = GetAppSettings().m_vst3[1];
+  options.m_embedRubyLibs = 0;  // a bundle carries no Ruby library files (the export does)
   bool classIdGiven = false;
   std::string modules;
   bool sequencer = false;

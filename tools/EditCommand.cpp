@@ -151,12 +151,16 @@ class CEditWindow : public CSchematicWnd {
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
   // last save. As the application's main window, the schematic's zoom component's notice
   // (99004): a zoom above 0 times "Default Zoom" becomes the view's zoom (the scroll scaled with
-  // it), printed, and the engine's zoom listeners hear of it.
+  // it), printed, and the engine's zoom listeners hear of it. Its full-screen component's notice
+  // (99005) toggles the full screen of the top-level window that shows the view, printed with the
+  // view's new size, and the engine's full-screen listeners hear of it.
   bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
-    // The hint and status texts of the pop-ups: there is no status bar to show them in.
+    // The hint and status texts of the pop-ups and panels: the status bar of the panels shows
+    // the status text (the tip when there is none).
     if (wParam == kHintNotify) {
       CHintNotify hint;
-      TakeHintNotify(lParam, hint);
+      const bool taken = TakeHintNotify(lParam, hint);
+      if (taken && m_panels) m_panels->ShowStatus(hint.status);
       *result = 0;
       return true;
     }
@@ -172,6 +176,17 @@ class CEditWindow : public CSchematicWnd {
         Repaint(1);
         if (CSynth* synth = GetSynth()) RegistriesOf(*synth).NotifyZoomChanged();
       }
+      *result = 0;
+      return true;
+    }
+    if (wParam == wb::kNotifyFullScreen && lParam) {
+      if (CWnd* top = GetTopLevelParent()) top->SetFullScreen(!top->IsFullScreen());
+      RECT client{};
+      GetClientRect(&client);
+      std::printf("full screen: %d, %ld x %ld pixels\n", IsFullScreen() ? 1 : 0, static_cast<long>(client.right),
+                  static_cast<long>(client.bottom));
+      std::fflush(stdout);
+      if (CSynth* synth = GetSynth()) RegistriesOf(*synth).NotifyFullScreenChanged();
       *result = 0;
       return true;
     }

@@ -2,17 +2,20 @@
 
 #include <cstdio>
 
+#include "editor/controls/EditAutoClose.h"
 #include "editor/items/DirectoryWatcher.h"
 #include "editor/items/ModuleFileLocation.h"
 #include "editor/window/SchematicWnd.h"
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
+#include "startup/AppSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/PanelWnd.h"
 #include "toolbox/Statusbar.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxItem.h"
 #include "toolbox/ToolboxLibrary.h"
+#include "toolbox/ToolboxTags.h"
 #include "util/Folders.h"
 #include "toolbox/ToolboxPanel.h"
 #include "toolbox/ViewportStrip.h"
@@ -43,6 +46,31 @@ class CMainWnd : public CPanelWnd {
 
 RECT Rect(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
+// The in-place edit of a row's tags: its tags joined by ", "; a changed text gives the row the
+// tags typed and writes the tag files.
+class CTagEditor : public IEditorOwner {
+ public:
+  CTagEditor(CToolbox& toolbox, const CToolboxItemKey& key, std::function<void()> done)
+      : m_toolbox(toolbox), m_key(key), m_done(std::move(done)) {}
+  CEditAutoClose& GetEdit() { return m_edit; }
+  void OnEditChanged(const CString&) override {}
+  void OnEditFinished(const CString& initialText, const CString& finalText, bool, bool) override {
+    CGOToolboxItem* row = m_toolbox.FindItem(m_key);
+    if (row && finalText != initialText) {
+      for (const CString& path : m_toolbox.SetItemTags(*row, ParseTagList(finalText)))
+        std::printf("tags written: %s\n", path.GetString());
+      std::fflush(stdout);
+    }
+    if (m_done) m_done();
+  }
+
+ private:
+  CToolbox& m_toolbox;
+  CToolboxItemKey m_key;
+  std::function<void()> m_done;
+  CEditAutoClose m_edit{this};
+};
+
 }  // namespace
 
 struct CEditPanels::Parts {
@@ -53,8 +81,11 @@ struct CEditPanels::Parts {
   std::unique_ptr<CViewportStrip> navigator, bookmarks;
   std::unique_ptr<CMainWnd> main;
   std::unique_ptr<CPanelWnd> toolboxWnd, navigatorWnd, bookmarksWnd, statusbarWnd;
+  std::unique_ptr<CTagEditor> tagEditor;
   int viewWidth = 0, viewHeight = 0;
   CWnd* captured = nullptr;
+  CWnd* hovered = nullptr;  // the window of the last pointer move
+  CString openLabel;        // the title's line without a status text
 
   explicit Parts(CToolbox& t) : toolbox(t), toolboxPanel(t) {}
   RECT ToolboxRect() const { return Rect(0, 0, kToolboxWidth, 2 * kStripHeight + viewHeight + kStatusbarHeight); }
@@ -103,8 +134,10 @@ void CEditPanels::Attach(CSchematicWnd& view) {
   toolbox.draw = [&p](Gdiplus::Graphics* g) { p.toolboxPanel.Draw(g); };
   toolbox.click = [&p](Gdiplus::PointF at) { return p.toolboxPanel.Click(at); };
   toolbox.wheel = [&p](Gdiplus::PointF at, int delta) { return p.toolboxPanel.Wheel(at, delta); };
+  toolbox.move = [&p](Gdiplus::PointF at, UINT flags) { return p.toolboxPanel.Move(at, flags); };
   // A row dragged out of the toolbox and released over the view goes in where it was released.
   toolbox.release = [&p, &view](Gdiplus::PointF at) {
+    if (p.toolboxPanel.Release()) return false;  // the scroll bar's thumb let go
     CGOToolboxItem* row = p.toolboxPanel.TakePressedRow();
     RECT panel;
     p.toolboxWnd->GetClientRect(&panel);
@@ -117,10 +150,22 @@ void CEditPanels::Attach(CSchematicWnd& view) {
     if (point.x < 0 || point.y < 0 || point.x >= client.right || point.y >= client.bottom) return false;
     const Gdiplus::PointF dropped =
         view.GetView().ClientToView(Gdiplus::PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
-    view.InsertToolboxItemAt(row->GetKey(), dropped);
+    if (view.InsertToolboxItemAt(row->GetKey(), dropped)) p.toolbox.AfterListInsert(row);
     return true;
   };
+  // "Toolbox Scale": the size of the rows' pictures (pixels a grid unit; 0: rows without one).
+  p.toolboxPanel.GetList().SetPreviewScale(GetAppSettings().m_toolboxScale);
   makeWnd(p.toolboxWnd, toolbox, p.ToolboxRect());
+  p.toolboxPanel.SetHintHandler([&p](const CString& tip, const Gdiplus::RectF& tool, const CString& status) {
+    p.toolboxWnd->ShowHint(tip, tool, status);
+  });
+  p.toolboxPanel.SetTagEditHandler([&p](CGOToolboxItem& row, const Gdiplus::RectF& line) {
+    if (p.tagEditor && p.tagEditor->GetEdit().IsOpen()) return;
+    p.tagEditor = std::make_unique<CTagEditor>(p.toolbox, row.GetKey(), [&p] { p.toolboxWnd->Redraw(); });
+    const RECT r{static_cast<LONG>(line.X), static_cast<LONG>(line.Y), static_cast<LONG>(line.X + line.Width),
+                 static_cast<LONG>(line.Y + line.Height)};
+    p.tagEditor->GetEdit().Open(p.toolboxWnd.get(), r, JoinTagList(row.GetTags()), 0xFFFFFFFF, 0xFF000000);
+  });
   for (const auto& row : {std::tuple{p.navigator.get(), &p.navigatorWnd, p.NavigatorRect()},
                           std::tuple{p.bookmarks.get(), &p.bookmarksWnd, p.BookmarksRect()}}) {
     CViewportStrip* strip = std::get<0>(row);
@@ -129,11 +174,12 @@ void CEditPanels::Attach(CSchematicWnd& view) {
     CPanelWnd::Handlers handlers;
     handlers.size = [strip](float w, float h) { strip->SetSize(w, h); };
     handlers.draw = [strip](Gdiplus::Graphics* g) { strip->Draw(g); };
-    handlers.click = [strip, &schematic](Gdiplus::PointF at) {
-      const int cell = strip->CellAt(at);
-      const std::vector<CInstCustom*> modules = strip->GetModules();
-      return cell >= 0 && schematic.OpenModule(modules[static_cast<size_t>(cell)]);
+    handlers.click = [strip, &view](Gdiplus::PointF at) {
+      if (!strip->Click(at)) return false;
+      view.Repaint(1);
+      return true;
     };
+    handlers.move = [strip](Gdiplus::PointF at, UINT) { return strip->Move(at); };
     handlers.wheel = [strip](Gdiplus::PointF, int delta) {
       const float before = strip->GetScroll();
       strip->SetScroll(before + delta / 120.0f * strip->GetCellWidth());
@@ -142,6 +188,8 @@ void CEditPanels::Attach(CSchematicWnd& view) {
     makeWnd(*wnd, handlers, rect);
     CPanelWnd* shown = wnd->get();
     strip->SetRedrawHandler([shown] { shown->Redraw(); });
+    strip->SetHintHandler(
+        [shown](const CString& tip, const Gdiplus::RectF& tool, const CString& status) { shown->ShowHint(tip, tool, status); });
   }
   CPanelWnd::Handlers bar;
   bar.draw = [&p](Gdiplus::Graphics* g) {
@@ -149,9 +197,20 @@ void CEditPanels::Attach(CSchematicWnd& view) {
     p.statusbarWnd->GetClientRect(&client);
     p.statusbar.Draw(g, Gdiplus::RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom)));
   };
+  bar.size = [&p](float w, float h) { p.statusbar.Relayout(Gdiplus::RectF(0, 0, w, h)); };
+  bar.click = [&p](Gdiplus::PointF at) { return p.statusbar.Click(at); };
+  bar.move = [&p](Gdiplus::PointF at, UINT flags) { return p.statusbar.Move(at, flags); };
+  bar.release = [&p](Gdiplus::PointF) { return p.statusbar.Release(); };
   makeWnd(p.statusbarWnd, bar, p.StatusbarRect());
   p.statusbar.AttachView(&schematic);
-  p.statusbar.SetTitle(CString(), schematic.GetOpenModule() ? schematic.GetOpenModule()->GetLabel() : CString());
+  p.statusbar.SetZoomedHandler([&p, &view] {
+    std::printf("zoom: %g\n", view.GetView().GetZoom());
+    std::fflush(stdout);
+    view.Repaint(1);
+    for (CPanelWnd* strip : {p.navigatorWnd.get(), p.bookmarksWnd.get()}) strip->Redraw();
+  });
+  p.openLabel = schematic.GetOpenModule() ? schematic.GetOpenModule()->GetLabel() : CString();
+  p.statusbar.SetTitle(CString(), p.openLabel);
   p.toolbox.SetListChangedHandler([&p] {
     p.toolboxPanel.Sync();
     if (p.toolboxWnd) p.toolboxWnd->Redraw();
@@ -198,6 +257,9 @@ void CEditPanels::Attach(CSchematicWnd& view) {
 
 void CEditPanels::Detach() {
   Parts& p = *m_parts;
+  // An open tag edit ends as a cancel.
+  if (p.tagEditor && p.tagEditor->GetEdit().IsOpen()) p.tagEditor->GetEdit().Finish(false, true);
+  p.tagEditor.reset();
   if (p.main->GetSafeHwnd()) p.main->KillTimer(kFolderTimer);
   p.main->m_tick = nullptr;
   p.toolbox.SetDirectoryWatcher(nullptr);
@@ -208,11 +270,23 @@ void CEditPanels::Detach() {
   p.bookmarks.reset();
 }
 
+void CEditPanels::ShowStatus(const CString& status) {
+  Parts& p = *m_parts;
+  if (status.IsEmpty())
+    p.statusbar.SetTitle(CString(), p.openLabel);
+  else
+    p.statusbar.SetTitle(p.openLabel, status);
+  if (p.statusbarWnd) p.statusbarWnd->Redraw();
+}
+
 void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint) {
   Parts& p = *m_parts;
   const bool pointer = message >= 0x0200 && message <= 0x020E;
   if (!pointer) {
-    view.PostMessage(message, wParam, lParam);
+    // Keys go to the tag edit while it has the focus.
+    CWnd* focus = FromHandle(GetFocus());
+    CWnd* target = p.tagEditor && focus == &p.tagEditor->GetEdit() ? focus : &view;
+    target->PostMessage(message, wParam, lParam);
     return;
   }
   POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -237,6 +311,10 @@ void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM 
   const bool release = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
   if (press) p.captured = target;
   if (release) p.captured = nullptr;
+  if (message == WM_MOUSEMOVE && target != p.hovered) {
+    if (p.hovered && p.hovered != p.main.get()) p.hovered->PostMessage(WM_MOUSELEAVE, 0, 0);
+    p.hovered = target;
+  }
   if (!screenPoint) {
     RECT r;
     target->GetWindowRect(&r);

@@ -1,14 +1,17 @@
 // The panels of `wirebench edit --panels`: a main window holding the toolbox on the left, the
 // navigator and the bookmarks above the schematic window and the status bar below it. Step points
 // are the main window's: a press goes to the window under it (which keeps the pointer until the
-// release), other pointer steps to the window under the point; keys stay with the schematic
-// window. The screenshot is the main window's with every panel in its place.
+// release), other pointer steps to the window under the point (a window the pointer left hears
+// of it); keys go to the focused panel window (the tag edit of the toolbox) or else to the
+// schematic window. The status bar's title shows the status texts of what the pointer rests on.
+// The screenshot is the main window's with every panel in its place.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/CString.h"
 #include "platform/Window.h"
 
 class CSchematicWnd;
@@ -36,6 +39,8 @@ class CEditPanels {
   void Detach();
   // Posts an input message whose point (when it has one) is the main window's.
   void Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint);
+  // A status text for the status bar's title (empty: the open module's label alone).
+  void ShowStatus(const CString& status);
   // The main window's picture with the panels and the view in their places.
   Gdiplus::Bitmap* Capture(CSchematicWnd& view);
 

@@ -37,6 +37,7 @@ inline void FillToolboxFromUserFolders(CToolbox& toolbox) {
   if (CSdkModuleRegistry::GetModuleFolder(CModuleFileLocation::kUser).IsEmpty())
     CSdkModuleRegistry::SetModuleFolders([](int kind) { return GetModulesFolder(kind); });
   toolbox.SetDeviceSwitches(ToolboxSwitchesFromSettings());
+  toolbox.SetAutoCancelFilters(GetAppSettings().m_toolboxAutoCancelFilters);
   std::vector<CString> skipped;
   FillToolbox(toolbox, &skipped);
   for (const CString& why : skipped) std::fprintf(stderr, "wirebench: skipped %s\n", why.GetString());

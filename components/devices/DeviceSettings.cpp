@@ -70,6 +70,12 @@ std::string SettingText(const std::string& subKey, const char* name) {
   return value ? TextOf(*value) : std::string();
 }
 
+std::string SystemPath(const std::string& path) {
+  std::string root = SettingText("", "System Root");
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  return root.empty() || path.empty() || path[0] != '/' ? path : root + path;
+}
+
 unsigned SettingDword(const char* name, unsigned fallback) {
   const auto value = Store().GetValue(kDevicesKey, name);
   if (!value || value->type != 4 || value->data.size() != 4) return fallback;

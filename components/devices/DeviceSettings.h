@@ -9,6 +9,9 @@
 //   exists, in the file's order, then the numbers of the rule's ports that are present
 //   (ttyS only when the kernel knows a port type for it), in number order, each number once.
 // - value "Racing Telemetry Port" (DWORD): the UDP port of the racing telemetry, 9120 without it.
+// - value "System Root" (text): a folder that stands for "/" where a component looks up the
+//   kernel's device folders (/sys) and nodes (/dev) of a device it found another way (a Wii
+//   remote's Nunchuk); a test points it at a fake tree.
 // - subkeys "HID\<k>", "Joystick\<k>", "Gamepad\<k>" (in subkey order): devices listed after
 //   those the system shows, each with "Path" and for HID "HardwareId" (in the form
 //   "HID\VID_04D8&PID_FD37&REV_1000"), "Product" and "Manufacturer", for controllers "Name".
@@ -28,6 +31,8 @@ std::vector<int> EnumerateComPorts();
 
 // The text of value `name` of the devices key or of its subkey `subKey` ("" for the key itself).
 std::string SettingText(const std::string& subKey, const char* name);
+// An absolute path of /sys or /dev under the "System Root" folder; the path itself without one.
+std::string SystemPath(const std::string& path);
 // A DWORD value of the devices key, or `fallback`.
 unsigned SettingDword(const char* name, unsigned fallback);
 // The names of the subkeys of `subKey` (e.g. "HID"), in the file's order.

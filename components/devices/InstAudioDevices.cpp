@@ -6,7 +6,6 @@
 #include "engine/DeviceStreams.h"
 #include "engine/DirectSound.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 
 namespace wb {

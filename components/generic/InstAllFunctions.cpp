@@ -6,8 +6,8 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
+#include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "platform/RunMode.h"
 
@@ -114,7 +114,7 @@ CInstAllRateFunction::~CInstAllRateFunction() { Unsubscribe(); }
 
 const wb::SignatureTable& CInstAllRateFunction::GetSignatureTable() const { return StandardRows(); }
 
-void CInstAllRateFunction::PrepareCompute() { m_rate = m_synth ? m_synth->GetSampleRate() : kRateWithoutEngine; }
+void CInstAllRateFunction::PrepareCompute() { m_rate = m_synth ? SampleRateOf(*m_synth) : kRateWithoutEngine; }
 
 void CInstAllRateFunction::LoadData(CArchive& ar, int fileVersion) {
   wb::LoadTypesSince(*this, ar, fileVersion, m_typesVersion);

@@ -13,9 +13,9 @@
 #include "code/DataBlock.h"
 #include "components/stream/InstVoicesToPoly.h"
 #include "engine/AudioRoad.h"
+#include "engine/EnginePhases.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
@@ -62,7 +62,7 @@ void CInstAllStreamToGreen::LeaveProcess() {
 
 void CInstAllStreamToGreen::LeaveVoiceOwner() {
   // A closing engine's voice engines are going too: nobody is told.
-  if (m_voiceOwner && m_synth && !m_synth->Phases().IsClosing()) m_voiceOwner->ForgetEndPoint(this);
+  if (m_voiceOwner && m_synth && !PhasesOf(*m_synth).IsClosing()) m_voiceOwner->ForgetEndPoint(this);
   m_voiceOwner = nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "catalogue/TypeIdNames.h"
-#include "engine/Synth.h"
+#include "engine/FontTable.h"
 #include "model/GuiMouseEvent.h"
 #include "model/values/FontInfo.h"
 #include "model/values/SharedBitmap.h"
@@ -109,7 +109,7 @@ void CInstDrawText::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdi
     const CFontInfo* fontValue = fontIn ? fontIn->R2L_GetFont(NewTriggerId(), 1.0f) : nullptr;
     std::unique_ptr<CFontInfo> sized(fontValue ? fontValue->CloneWithSize(fontValue->GetSize() * scale) : nullptr);
     std::unique_ptr<Gdiplus::Font> fallback;
-    Gdiplus::Font* font = sized ? sized->GetFont(m_synth ? &m_synth->GetFontTable() : nullptr) : nullptr;
+    Gdiplus::Font* font = sized ? sized->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr) : nullptr;
     if (!font) {
       fallback = std::make_unique<Gdiplus::Font>(u"Arial Black", scale, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
       font = fallback.get();

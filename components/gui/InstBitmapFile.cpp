@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/BitmapStore.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/values/PaintTool.h"
 #include "model/values/SharedBitmap.h"
@@ -25,7 +24,7 @@ CInstBitmapFile::CInstBitmapFile(int typeId, CInstCustom* parent, Gdiplus::Point
 
 CInstBitmapFile::~CInstBitmapFile() { Release(); }
 
-CBitmapStore& CInstBitmapFile::Store() const { return m_synth ? m_synth->GetBitmapStore() : GetGlobalBitmapStore(); }
+CBitmapStore& CInstBitmapFile::Store() const { return m_synth ? BitmapStoreOf(*m_synth) : GetGlobalBitmapStore(); }
 
 void CInstBitmapFile::Release() {
   if (m_entry) Store().ReleaseBitmap(m_entry);

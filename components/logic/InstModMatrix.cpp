@@ -11,8 +11,8 @@
 #include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
+#include "engine/RedrawQueue.h"
 #include "engine/StreamEndPoint.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
@@ -74,7 +74,7 @@ bool CInstModMatrix::ReadRouting(DWORD triggerId) {
   const bool changed = text != m_text;
   m_text = text;
   Parse();
-  if (changed && m_synth && IsInCurrentModule()) m_synth->Redraws().RedrawImmediately(this, nullptr);
+  if (changed && m_synth && IsInCurrentModule()) RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
   return changed;
 }
 

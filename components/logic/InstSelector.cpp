@@ -10,7 +10,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
+#include "engine/RedrawQueue.h"
 #include "model/Connector.h"
 #include "model/VoiceInitContext.h"
 #include "platform/Archive.h"
@@ -49,7 +49,7 @@ bool CInstRouter::UpdateSelection(DWORD triggerId) {
   selected = std::max(selected, 0);
   if (selected == m_selected) return false;
   m_selected = selected;
-  if (m_synth && IsInCurrentModule()) m_synth->Redraws().RedrawImmediately(this, nullptr);
+  if (m_synth && IsInCurrentModule()) RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
   return true;
 }
 

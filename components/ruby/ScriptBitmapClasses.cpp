@@ -15,14 +15,13 @@
 
 #include "components/ruby/ScriptDrawingClasses.h"
 #include "engine/BitmapStore.h"
-#include "engine/Synth.h"
 #include "model/values/PaintTool.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "ruby/RubyApi.h"
 #include "ruby/RubyColorClass.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyScriptOwner.h"
-#include "ruby/RubyApi.h"
 
 namespace wb {
 
@@ -245,7 +244,7 @@ CString ReferenceText(const ScriptBitmap& b) {
   IRubyScriptOwner* owner = host ? host->GetCurrentOwner() : nullptr;
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
   if (!engine || !b.image || !BitmapsByReference()) return CString();
-  const int index = engine->GetBitmapStore().IndexOfBitmap(b.image);
+  const int index = BitmapStoreOf(*engine).IndexOfBitmap(b.image);
   if (index < 0) return CString();
   CString digits = FormatString("%d", index);
   return "00" + digits + (digits.GetLength() % 2 == 0 ? " " : "");

@@ -7,8 +7,8 @@
 #include "engine/AudioOutputProcessing.h"
 #include "engine/AudioRoad.h"
 #include "engine/DeviceStreams.h"
+#include "engine/EnginePhases.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 
@@ -20,7 +20,7 @@ float LimitDeviceSample(float value) {
 }
 
 bool DeviceSelectionAllowed(CSynth* engine) {
-  return !engine || !engine->Phases().IsCollectingAfterLoad() || AllowStartAudio();
+  return !engine || !PhasesOf(*engine).IsCollectingAfterLoad() || AllowStartAudio();
 }
 
 CString DeviceOutputStatus(CSynth* engine, bool selected, CInst& component, const IAudioOutputProcessing& output) {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
 
 using wb::streamtext::Host;
 
@@ -123,7 +123,7 @@ CInstStreamPitchToFreqT<Double>::~CInstStreamPitchToFreqT() {
 
 template <bool Double>
 void CInstStreamPitchToFreqT<Double>::WriteBase() {
-  const double rate = m_synth ? m_synth->GetSampleRate() : 44100.0;
+  const double rate = m_synth ? SampleRateOf(*m_synth) : 44100.0;
   m_base.Set(static_cast<std::conditional_t<Double, double, float>>((Double ? 440.0 : 880.0) / rate));
 }
 

@@ -2,7 +2,7 @@
 #include "components/stream/InstStreamSmooth.h"
 
 #include "catalogue/TypeIdNames.h"
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
 #include "model/Connector.h"
 
 using wb::streamtext::Host;
@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kDefaultMilliseconds = 40.0f;
 
-float SampleRateOf(const CSynth* synth) { return synth ? synth->GetSampleRate() : 44100.0f; }
+float SampleRateOf(const CSynth* synth) { return synth ? SampleRateOf(*synth) : 44100.0f; }
 
 float Milliseconds(CInst* component, DWORD triggerId) {
   CConnectorIn* input = component->GetInput(1);

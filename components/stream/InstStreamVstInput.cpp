@@ -6,8 +6,8 @@
 #include "catalogue/ConnectorTypes.h"
 #include "code/CompiledCode.h"
 #include "engine/AudioRoad.h"
+#include "engine/EnginePhases.h"
 #include "engine/MonoSoundProcess.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "platform/Debug.h"
 
@@ -55,7 +55,7 @@ CInstStreamVstInput::CInstStreamVstInput(int typeId, CInstCustom* parent, Gdiplu
 }
 
 CInstStreamVstInput::~CInstStreamVstInput() {
-  if (m_synth && !m_synth->Phases().IsClosing()) AudioRoadOf(*m_synth).ForgetHostAudioInput(this);
+  if (m_synth && !PhasesOf(*m_synth).IsClosing()) AudioRoadOf(*m_synth).ForgetHostAudioInput(this);
 }
 
 void CInstStreamVstInput::Unregister(CInst* component) {

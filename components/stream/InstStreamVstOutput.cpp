@@ -6,9 +6,9 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "engine/AudioRoad.h"
+#include "engine/EnginePhases.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "platform/Debug.h"
 
@@ -19,7 +19,7 @@ CInstStreamVstOutput::CInstStreamVstOutput(int typeId, CInstCustom* parent, Gdip
 
 CInstStreamVstOutput::~CInstStreamVstOutput() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (m_synth && !m_synth->Phases().IsClosing()) AudioRoadOf(*m_synth).ForgetHostAudioOutput(this);
+  if (m_synth && !PhasesOf(*m_synth).IsClosing()) AudioRoadOf(*m_synth).ForgetHostAudioOutput(this);
   // The interface's destructor frees the main sound process and the code buffers; nothing may
   // render through this component from here on.
   m_codeReady = false;

@@ -10,8 +10,9 @@
 #include "compiler/asm/Disassembler.h"
 #include "engine/AudioRoad.h"
 #include "engine/CodeCache.h"
+#include "engine/EnginePhases.h"
+#include "engine/EngineRegistries.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Link.h"
 
@@ -34,7 +35,7 @@ const char* RestoreCounterText() { return wb::kBuildCodeTarget == CODE_TARGET_X6
 CInstVoicesToPoly::CInstVoicesToPoly(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position), IVoiceProcessor(GetSynth()), m_manager(GetSynth()) {
   GetNoteFrequencyTable();
-  if (CSynth* synth = GetSynth()) synth->Registries().AddPolyEngine(this);
+  if (CSynth* synth = GetSynth()) RegistriesOf(*synth).AddPolyEngine(this);
   IVoiceProcessor::Subscribe();
   AddToParentRegisterList();
 }
@@ -53,8 +54,8 @@ void CInstVoicesToPoly::Detach() {
   if (synth) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     m_manager.ClearVoices();
-    synth->Registries().RemovePolyEngine(this);
-    if (!synth->Phases().IsClosing())
+    RegistriesOf(*synth).RemovePolyEngine(this);
+    if (!PhasesOf(*synth).IsClosing())
       for (IPolyStreamEndPoint* endPoint : CStreamEndPoints(m_endPoints)) endPoint->RemoveVoiceEngine(this);
   }
   m_endPoints.clear();
@@ -71,7 +72,7 @@ void CInstVoicesToPoly::Unregister(CInst*) {
 }
 
 void CInstVoicesToPoly::Register(CInst*) {
-  if (CSynth* synth = GetSynth()) synth->Registries().AddPolyEngine(this);
+  if (CSynth* synth = GetSynth()) RegistriesOf(*synth).AddPolyEngine(this);
   IVoiceProcessor::Subscribe();
 }
 
@@ -230,7 +231,7 @@ void CInstVoicesToPoly::RebuildVoices(DWORD generation) {
   m_generation = generation;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   AudioRoadOf(*synth).SetRelinking(true);
-  synth->Phases().SetPolyCompile(true);
+  PhasesOf(*synth).SetPolyCompile(true);
   CollectEndPoints(generation);
   int size = db::kStreamDataOffset;
   for (IPolyStreamEndPoint* endPoint : m_endPoints) {
@@ -240,7 +241,7 @@ void CInstVoicesToPoly::RebuildVoices(DWORD generation) {
   m_dataSize = size;
   GenerateCode(generation);
   RunInitPasses();
-  synth->Phases().SetPolyCompile(false);
+  PhasesOf(*synth).SetPolyCompile(false);
   m_manager.Rebuild(4, m_context, m_dataSize);
   AudioRoadOf(*synth).SetRelinking(false);
 }
@@ -252,12 +253,12 @@ void CInstVoicesToPoly::RelinkVoices(DWORD generation) {
     return;
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   AudioRoadOf(*synth).SetRelinking(true);
-  synth->Phases().SetPolyCompile(true);
+  PhasesOf(*synth).SetPolyCompile(true);
   CollectEndPoints(generation);
   for (IPolyStreamEndPoint* endPoint : m_endPoints) endPoint->SetVoiceEngine(this);
   GenerateCode(generation);
   RunInitPasses();
-  synth->Phases().SetPolyCompile(false);
+  PhasesOf(*synth).SetPolyCompile(false);
   m_manager.Rebuild(0, m_context, 0);
   AudioRoadOf(*synth).SetRelinking(false);
   for (IPolyStreamEndPoint* endPoint : CStreamEndPoints(m_endPoints)) {

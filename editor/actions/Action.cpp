@@ -1,5 +1,7 @@
 #include "editor/actions/Action.h"
 
+#include <set>
+
 #include "editor/view/SchematicView.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioRoad.h"
@@ -10,6 +12,28 @@
 
 CSchematicAction::CSchematicAction(CSchematicView* view)
     : m_view(view), m_module(view ? CItemHandle(view->GetOpenModule()) : CItemHandle()) {}
+
+namespace {
+
+// The panel that a panel's view input shows it in (what that input delivers), or null.
+CInstModuleGui* EnclosingPanel(CInst* panel) {
+  CConnectorIn* view = panel ? panel->GetInput(0) : nullptr;
+  return view ? view->R2L_GetViewObject(panel->NewTriggerId()) : nullptr;
+}
+
+}  // namespace
+
+CSchematicGuiAction::CSchematicGuiAction(CSchematicView* view, CInst* itemPanel)
+    : CSchematicAction(view), m_firstPanel(EnclosingPanel(itemPanel)) {}
+
+void CSchematicGuiAction::Run(int direction, int phase) {
+  CSchematicAction::Run(direction, phase);
+  if (phase != 4) return;
+  // Each panel once: views linked in a ring end the walk instead of running it forever.
+  std::set<CInstModuleGui*> seen;
+  for (CInstModuleGui* panel = m_firstPanel; panel && seen.insert(panel).second; panel = EnclosingPanel(panel))
+    panel->FreeCachedImages();
+}
 
 CString CSchematicAction::GetName() const { return CString(wb::ActionRowOf(GetKind()).name); }
 

@@ -14,6 +14,8 @@
 #include "editor/items/ItemHandle.h"
 #include "platform/CString.h"
 
+class CInst;
+class CInstModuleGui;
 class CSchematicView;
 
 class CAction {
@@ -77,12 +79,19 @@ class CSchematicAction : public CAction {
 };
 
 // The actions on front-panel items (family 2): their sync source is found from the module whose
-// panel is being edited. Panels keep no cached editor objects here, so nothing is rebuilt after
-// phase 4.
+// panel is being edited. After phase 4 (a sync copy's too, which skips the refresh), the panel
+// that shows the edited item's panel and every panel above it drop their kept pictures, so that
+// each is drawn again with the change.
 class CSchematicGuiAction : public CSchematicAction {
  public:
-  explicit CSchematicGuiAction(CSchematicView* view) : CSchematicAction(view) {}
+  // `itemPanel`: the panel the edit changes (the first one for several); the panel its view input
+  // shows it in is the first that is drawn again.
+  CSchematicGuiAction(CSchematicView* view, CInst* itemPanel);
   int GetFamily() const override { return 2; }
+  void Run(int direction, int phase) override;
+
+ private:
+  CInstModuleGui* m_firstPanel;
 };
 
 using ActionList = std::vector<CSchematicAction*>;

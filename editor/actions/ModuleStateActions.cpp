@@ -129,7 +129,7 @@ CSchematicAction* CSchematicActionResizeFrontPanel::CloneForSyncCopy(const CItem
 
 CSchematicGuiActionMoveItems::CSchematicGuiActionMoveItems(CSchematicView* view, std::vector<COwnerItemList>& items,
                                                            Gdiplus::PointF offset)
-    : CSchematicGuiAction(view), m_items(std::move(items)), m_offset(offset) {
+    : CSchematicGuiAction(view, items.empty() ? nullptr : items.front().owner), m_items(std::move(items)), m_offset(offset) {
   items.clear();
 }
 
@@ -159,7 +159,7 @@ CSchematicAction* CSchematicGuiActionMoveItems::CloneForSyncCopy(const CItemHand
 
 CSchematicGuiActionResizeItem::CSchematicGuiActionResizeItem(CSchematicView* view, const COwnerItemList& item,
                                                              const Gdiplus::RectF& newRect)
-    : CSchematicGuiAction(view), m_item(item), m_newRect(newRect), m_oldRect(wb::GetPanelRect(item)) {}
+    : CSchematicGuiAction(view, item.owner), m_item(item), m_newRect(newRect), m_oldRect(wb::GetPanelRect(item)) {}
 
 void CSchematicGuiActionResizeItem::Do(int, int) {
   if (m_view) wb::SetPanelRect(m_item, m_newRect);
@@ -181,7 +181,11 @@ CSchematicAction* CSchematicGuiActionResizeItem::CloneForSyncCopy(const CItemHan
 CSchematicGuiActionChangeItemAlignment::CSchematicGuiActionChangeItemAlignment(CSchematicView* view,
                                                                                const COwnerItemList& item, int flag,
                                                                                bool value)
-    : CSchematicGuiAction(view), m_item(item), m_flag(flag), m_newValue(value), m_oldValue(wb::HasPanelFlag(item, flag)) {}
+    : CSchematicGuiAction(view, item.owner),
+      m_item(item),
+      m_flag(flag),
+      m_newValue(value),
+      m_oldValue(wb::HasPanelFlag(item, flag)) {}
 
 void CSchematicGuiActionChangeItemAlignment::Do(int, int) {
   if (m_view) wb::SetPanelFlag(m_item, m_flag, m_newValue);

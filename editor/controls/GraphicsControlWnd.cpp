@@ -348,16 +348,20 @@ void CGraphicsControlWnd::ShowHintRect(HCURSOR cursor, const RECT& rect, const C
   if (cursor) SetCursor(cursor);
 }
 
-void CGraphicsControlWnd::NotifyMainWindow(const CString& status, const CString& tip, bool send) {
+void wb::NotifyMainWindow(HWND sender, const CString& status, const CString& tip, bool send) {
   const HWND main = wb::GetMainWindow();
   if (!main || !IsWindow(main)) return;
   if (send) {
-    CHintNotify record{GetSafeHwnd(), 0, 0, tip, status, false};
+    CHintNotify record{sender, 0, 0, tip, status, false};
     ::SendMessage(main, WM_NOTIFY, kHintNotify, reinterpret_cast<LPARAM>(&record));
     return;
   }
-  const LPARAM number = KeepHintNotify(CHintNotify{GetSafeHwnd(), 0, 0, tip, status, true});
+  const LPARAM number = KeepHintNotify(CHintNotify{sender, 0, 0, tip, status, true});
   FromHandle(main)->PostMessage(WM_NOTIFY, kHintNotify, number);
+}
+
+void CGraphicsControlWnd::NotifyMainWindow(const CString& status, const CString& tip, bool send) {
+  wb::NotifyMainWindow(GetSafeHwnd(), status, tip, send);
 }
 
 bool CGraphicsControlWnd::ClearHotItems(CGraphicsObj*& hotItem, CGOButton*& hoveredButton) {

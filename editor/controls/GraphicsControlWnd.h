@@ -45,6 +45,12 @@ struct CHintNotify {
 };
 bool TakeHintNotify(LPARAM number, CHintNotify& record);
 
+namespace wb {
+// Delivers a window's hint texts to the application's main window (nothing without one): sent
+// (a record on the stack) or posted (a copy that waits for it).
+void NotifyMainWindow(HWND sender, const CString& status, const CString& tip, bool send);
+}  // namespace wb
+
 class CPaddedWnd : public CWnd {
  public:
   virtual bool CreateChild(CWnd* parent, bool visible, UINT id);

@@ -11,6 +11,7 @@
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
+#include "model/InstWireless.h"
 #include "model/values/InstTypes.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -47,6 +48,20 @@ double Round2(double v) { return std::round(v * 100) / 100; }
 
 }  // namespace
 
+// --- item groups ---
+
+bool CGuiItemGroup::HitTest(PointF point) const {
+  if (!m_group) return false;
+  const std::vector<RectF> rects = m_group->GetLinkedPanelRects();
+  return std::any_of(rects.begin(), rects.end(), [point](const RectF& r) { return ::Contains(r, point); });
+}
+
+RectF CGuiItemGroup::GetBounds() const { return m_group ? m_group->GetLinkedPanelsBounds() : RectF(); }
+
+bool CGuiItemGroup::Contains(const COwnerItemList& item) const { return m_group && m_group->FeedsPanel(item.owner); }
+
+bool CGuiItemGroup::HasSeveralPanels() const { return m_group && m_group->GetLinkedPanelRects().size() >= 2; }
+
 CGuiEditLayer::CGuiEditLayer(const CItemHandle& module) {
   if (!module.AsModule()) return;
   m_root = module;
@@ -74,12 +89,22 @@ void CGuiEditLayer::SetFocus(const CItemHandle& module) {
   if (module.IsEmpty()) {
     m_focus = module;
     m_items.clear();
+    m_groups.clear();
+    m_activeGroup = nullptr;
     m_stack.clear();
     return;
   }
   if (!module.AsModule()) return;
   m_items.clear();
-  if (CInstModuleGui* panel = PanelOfModule(module)) panel->CollectGuiItems(m_items);
+  m_groups.clear();
+  if (CInstModuleGui* panel = PanelOfModule(module)) {
+    panel->CollectGuiItems(m_items);
+    std::vector<CInstWirelessIn*> groups;
+    CInstWirelessOut* owner = nullptr;
+    panel->CollectGuiItemsTo(groups, owner);
+    for (CInstWirelessIn* group : groups) m_groups.emplace_back(group, owner);
+  }
+  if (!GetActiveGroup()) m_activeGroup = nullptr;
   if (module.GetItem() == m_focus.GetItem()) {
     // The selection is kept by identity with the fresh items.
     const std::vector<COwnerItemList> kept = m_selection;
@@ -259,6 +284,28 @@ void CGuiEditLayer::SelectIn(RectF rect, float z, bool add, bool inside) {
   }
 }
 
+bool CGuiEditLayer::SelectGroupAt(PointF point, float z) {
+  if (z <= kEpsilon) return false;
+  const PointF origin = GetPanelOrigin(z);
+  const PointF at((point.X - origin.X) / z, (point.Y - origin.Y) / z);
+  for (auto group = m_groups.rbegin(); group != m_groups.rend(); ++group) {
+    if (!group->HitTest(at)) continue;
+    m_activeGroup = group->GetGroup();
+    m_selection.clear();
+    for (const COwnerItemList& item : m_items)
+      if (group->Contains(item)) Select(item);
+    return true;
+  }
+  m_activeGroup = nullptr;
+  return false;
+}
+
+const CGuiItemGroup* CGuiEditLayer::GetActiveGroup() const {
+  for (const CGuiItemGroup& group : m_groups)
+    if (m_activeGroup && group.GetGroup() == m_activeGroup) return &group;
+  return nullptr;
+}
+
 bool CGuiEditLayer::SelectInside(const RectF& rect, float z, bool add) {
   SelectIn(rect, z, add, true);
   return !m_selection.empty();
@@ -386,6 +433,11 @@ CString CGuiEditLayer::FormatCoordinates(float z, bool pixels) const {
 
 RectF CGuiEditLayer::GetSelectionRepaintRect(PointF origin, float z) const {
   RectF u = UnionRectF(GetSelectionRect(z), GetCoordinatesRect(z));
+  // The outline of a shown group around a selected item is repainted with it.
+  for (const CGuiItemGroup& group : m_groups)
+    if (group.HasSeveralPanels() &&
+        std::any_of(m_selection.begin(), m_selection.end(), [&](const COwnerItemList& s) { return group.Contains(s); }))
+      u = UnionRectF(u, Scaled(group.GetBounds(), z));
   const RectF panel = GetFocusPanelRect(z);
   const float pw = panel.Width, ph = panel.Height;
   if (u.X >= pw - z || u.Y >= ph - z || u.X + u.Width <= z || u.Y + u.Height <= z) {
@@ -447,6 +499,10 @@ void CGuiEditLayer::DrawItemOutlines(Gdiplus::Graphics* g, float z) const {
   Gdiplus::Pen selected(Colour(StyleIds::ColorGuiEditorSelected), selectedWidth);
   Gdiplus::Pen single(Colour(StyleIds::ColorGuiEditorSingleSelected), selectedWidth);
   Gdiplus::Pen corner(Colour(StyleIds::ColorGuiEditorSingleSelectedCorner), selectedWidth);
+  Gdiplus::Pen grouped(Colour(StyleIds::ColorGuiEditorItemGroup), Number(StyleIds::FloatGuiEditorItemGroup));
+  grouped.SetDashStyle(Gdiplus::DashStyleDot);
+  for (const CGuiItemGroup& group : m_groups)
+    if (group.HasSeveralPanels()) DrawRoundRect(g, &grouped, Scaled(group.GetBounds(), z), z);
   for (const COwnerItemList& item : m_items) {
     if (!item.owner) continue;
     const RectF r = ItemRect(item, z);

@@ -19,6 +19,30 @@
 #include "platform/CString.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
+class CInstWirelessIn;
+class CInstWirelessOut;
+
+// One item group of the edited panel: a wireless input whose output reaches front panels of the
+// panel (the group object), with the wireless output that feeds it from the panel's view (its
+// owner). Rectangles are grid units of the edited panel.
+class CGuiItemGroup {
+ public:
+  CGuiItemGroup(CInstWirelessIn* group, CInstWirelessOut* owner) : m_group(group), m_owner(owner) {}
+  CInstWirelessIn* GetGroup() const { return m_group; }
+  CInstWirelessOut* GetOwner() const { return m_owner; }
+  // The point lies in one of the view rectangles of the panels the group reaches.
+  bool HitTest(Gdiplus::PointF point) const;
+  Gdiplus::RectF GetBounds() const;
+  // The group reaches the item's panel.
+  bool Contains(const COwnerItemList& item) const;
+  // The group reaches two panels or more; only such groups are drawn and repainted.
+  bool HasSeveralPanels() const;
+
+ private:
+  CInstWirelessIn* m_group;
+  CInstWirelessOut* m_owner;
+};
+
 class CGuiEditLayer {
  public:
   CGuiEditLayer() = default;
@@ -47,6 +71,12 @@ class CGuiEditLayer {
   bool SelectTouching(const Gdiplus::RectF& rect, float z, bool add);
   void ClearSelection() { m_selection.clear(); }
   void MoveSelection(Gdiplus::PointF delta, float z);
+  // The group under the point (drawing coordinates), the last listed first: it becomes the active
+  // group and its items, in item order, the selection. False (no active group) when none.
+  bool SelectGroupAt(Gdiplus::PointF point, float z);
+  const std::vector<CGuiItemGroup>& GetGroups() const { return m_groups; }
+  // The group SelectGroupAt chose; null when none.
+  const CGuiItemGroup* GetActiveGroup() const;
   // The one selected item when it is its module's own front panel: a handle of that module.
   CItemHandle GetSingleSelectedItemHandle() const;
 
@@ -108,6 +138,8 @@ class CGuiEditLayer {
   bool m_hidden = false;
   std::vector<COwnerItemList> m_items;
   std::vector<COwnerItemList> m_selection;
+  std::vector<CGuiItemGroup> m_groups;
+  CInstWirelessIn* m_activeGroup = nullptr;
 };
 
 // The schematic view's panel edit layers: the window's active layer (the panel its gestures

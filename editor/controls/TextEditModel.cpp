@@ -124,14 +124,12 @@ bool CTextEditModel::Undo() {
 }
 
 bool CTextEditModel::Copy() const {
-  if (!HasSelection()) return false;
-  SetClipboardText(GetSelectedText());
-  return true;
+  return HasSelection() && SetClipboardText(GetSelectedText());
 }
 
 bool CTextEditModel::Cut() {
-  if (!CanCut()) return false;
-  Copy();
+  // The text goes only once the clipboard has it.
+  if (!CanCut() || !Copy()) return false;
   return Clear();
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "catalogue/ConnectorTypes.h"
+#include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
@@ -340,18 +341,37 @@ bool Selectable(const std::vector<int>& types, int type) {
 
 }  // namespace
 
-// LATER(poly-ends): the link that would join poly-stream end points of two kinds is refused as
-// well, once end points report their kind.
 bool CLinkRecord::CanLink() const {
   const int outputNumber = m_from.GetInputCount() + m_outputIndex;
   if (!m_from.IsOutputNumber(outputNumber) || !m_to.IsInputIndex(m_inputIndex)) return false;
   if (GetKeyState(VK_SHIFT) < 0) return true;
   const int d = m_from.GetOutputType(outputNumber), e = m_to.GetInputType(m_inputIndex);
   using ConnectorTypes::Template;
-  if (d == e) return true;
-  if (d == Template) return Selectable(m_from.GetConnectorTypes(outputNumber), e);
-  if (e == Template) return Selectable(m_to.GetConnectorTypes(m_inputIndex), d);
-  return Convertible(d, e);
+  const bool typesFit = d == e                ? true
+                        : d == Template       ? Selectable(m_from.GetConnectorTypes(outputNumber), e)
+                        : e == Template       ? Selectable(m_to.GetConnectorTypes(m_inputIndex), d)
+                                              : Convertible(d, e);
+  return typesFit && !WouldJoinPolyEnds();
+}
+
+bool CLinkRecord::WouldJoinPolyEnds() const {
+  using namespace ConnectorTypes;
+  CInst* from = m_from.GetItem();
+  CInst* to = m_to.GetItem();
+  CConnectorOut* output = from && m_outputIndex >= 0 ? from->GetOutput(m_outputIndex) : nullptr;
+  CConnectorIn* input = to && m_inputIndex >= 0 ? to->GetInput(m_inputIndex) : nullptr;
+  const int a = output ? output->GetType() : 0, b = input ? input->GetType() : 0;
+  const bool polyA = IsConnectorTypeInClass(a, ClassPoly), polyB = IsConnectorTypeInClass(b, ClassPoly);
+  const auto open = [](int type) { return type == Template || type == Stream; };
+  if (!(polyA && polyB) && !(polyA && open(b)) && !(polyB && open(a))) return false;
+  // One pass floods the stream networks on both sides; each end point it reaches adds itself.
+  CStreamEndPoints found;
+  const DWORD pass = from->NewTriggerId();
+  output->VisitPolyStream(pass, &found);
+  input->VisitPolyStream(pass, &found);
+  bool kinds[2] = {};
+  for (IPolyStreamEndPoint* endPoint : found) kinds[endPoint->IsStandalone() ? 1 : 0] = true;
+  return kinds[0] && kinds[1];
 }
 
 CLinkRecord CLinkRecord::Retarget(const CItemHandle& source, const CItemHandle& target) const {

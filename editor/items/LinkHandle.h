@@ -91,8 +91,14 @@ class CLinkRecord {
   CLink* FindLink() const;
   // The editor's rule for a new link from the record's output to its input: equal concrete
   // types; a Template end whose selectable types are none or hold the other end's type; or one
-  // of the pairs of concrete types that convert. Holding Shift forces any link.
+  // of the pairs of concrete types that convert; and never a link that would join poly-stream
+  // end points of both kinds. Holding Shift forces any link.
   bool CanLink() const;
+  // Whether the link would make one poly-stream network of end points that the voice engine
+  // serves and end points that run the poly code themselves (stand-alone ones): only a link
+  // between two poly ends, or a poly end and a Template or Stream end, floods the stream
+  // networks of both sides (the connectors' visits, relayed by the stream components).
+  bool WouldJoinPolyEnds() const;
   // The colour of the from item's output at blend factor t; the default link colour when the
   // record names no such output.
   Gdiplus::ARGB GetColor(float t) const;

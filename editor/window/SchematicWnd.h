@@ -292,6 +292,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void SetFocusToView() override { SetFocus(); }
   void SetViewCapture(bool capture) override;
   void* GetWindowHandle() const override { return GetSafeHwnd(); }
+  // The top-level window that shows the schematic covers the screen.
+  bool IsFullScreen() const override {
+    const CWnd* top = GetTopLevelParent();
+    return top && top->IsFullScreen();
+  }
 
   bool PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

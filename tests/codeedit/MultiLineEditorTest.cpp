@@ -10,7 +10,11 @@
 #include "code/CompiledCode.h"
 #include "codeedit/MultiLineEditor.h"
 #include "components/stream/CodeParser.h"
+#include "editor/controls/TextEditModel.h"
+#include "platform/Clipboard.h"
+#include "platform/MessageLoop_headless.h"
 #include "platform/Window.h"
+#include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/Folders.h"
 
@@ -137,6 +141,159 @@ TEST(MultiLineEditor, KeysMoveTheCaretAndExtendTheSelection) {
   EXPECT_EQ(editor.GetCursor().line, 1);
   editor.OnKey(VK_F1 + 1, true, true);
   EXPECT_EQ(editor.Buffer().FindLineWithFlag(wb::kLineFlagAnyBookmark), -1);
+}
+
+TEST(MultiLineEditor, ClipboardCutCopyPasteAndDuplicate) {
+  DspOwner owner;
+  CMultiLineEditor editor(&owner);
+  CMultiLineStateData start;
+  start.m_text = "ab cd\r\nef";
+  editor.RestoreState(start);
+  // Ctrl+C and Ctrl+Insert copy the selection, line breaks as CR LF.
+  editor.SetCursor({3, 0}, false);
+  editor.SetCursor({1, 1}, true);
+  ASSERT_TRUE(editor.OnKey('C', true, false));
+  std::string clip;
+  ASSERT_TRUE(wb::GetClipboardText(clip));
+  EXPECT_EQ(clip, "cd\r\ne");
+  // Shift+Delete cuts; Shift+Insert pastes it back; a pasted LF becomes CR LF.
+  editor.OnKey(VK_DELETE, false, true);
+  EXPECT_EQ(editor.GetText().str(), "ab f");
+  editor.OnKey(VK_INSERT, false, true);
+  EXPECT_EQ(editor.GetText().str(), start.m_text.str());
+  wb::SetClipboardText("a\nb\r\nc\r");
+  editor.SetCursor({0, 0}, false);
+  editor.OnKey('V', true, false);
+  EXPECT_EQ(editor.GetText().str(), "a\r\nb\r\nc\r\nab cd\r\nef");  // the lone CR breaks a line as well
+  editor.OnKey('Z', true, false);  // one undo step takes the paste
+  EXPECT_EQ(editor.GetText().str(), start.m_text.str());
+
+  // With nothing to paste the selection stays (it is not deleted for nothing).
+  wb::SetClipboardText("");
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({2, 0}, true);
+  EXPECT_FALSE(editor.Paste());
+  EXPECT_EQ(editor.GetText().str(), start.m_text.str());
+  EXPECT_TRUE(editor.HasSelection());
+  // Copy and cut without a selection put nothing there.
+  editor.SetCursor({0, 0}, false);
+  EXPECT_FALSE(editor.Copy());
+  EXPECT_FALSE(editor.Cut());
+
+  // Ctrl+D: the caret's line below itself with the caret in the copy, then a selection after itself.
+  editor.SetCursor({1, 1}, false);
+  editor.OnKey('D', true, false);
+  EXPECT_EQ(editor.GetText().str(), "ab cd\r\nef\r\nef");
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{1, 2}));
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({2, 0}, true);
+  editor.OnKey('D', true, false);
+  EXPECT_EQ(editor.Buffer().GetLine(0), "abab cd");
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{2, 0}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{4, 0}));
+  editor.OnKey('Z', true, false);
+  EXPECT_EQ(editor.Buffer().GetLine(0), "ab cd");
+}
+
+// A text too large for the clipboard is refused there, and a cut of the edit model then keeps it
+// (the code editor cuts only after the clipboard took the text in the same way).
+TEST(MultiLineEditor, ACutTheClipboardRefusesDeletesNothing) {
+  wb::SetClipboardText("before");
+  const std::string big(wb::kMaxClipboardBytes + 1, 'x');
+  EXPECT_FALSE(wb::SetClipboardText(big));
+  wb::CTextEditModel model(true);
+  model.SetText(big);
+  model.SelectAll();
+  EXPECT_FALSE(model.Cut());
+  EXPECT_EQ(model.GetLength(), static_cast<int>(big.size()));
+  std::string clip;
+  ASSERT_TRUE(wb::GetClipboardText(clip));
+  EXPECT_EQ(clip, "before");
+}
+
+// The editor as a window over another: presses elsewhere end editing before that window sees
+// them, presses inside select, and a drag below the window scrolls on the selection timer.
+class EditorWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  }
+  struct Parent : CWnd {
+    const DspOwner* owner = nullptr;
+    std::vector<std::pair<UINT, int>> presses;  // the message and how many closings preceded it
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        presses.emplace_back(message, owner->closed);
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  };
+  void SetUp() override {
+    Gdiplus::Startup();
+    parent.owner = &owner;
+    ASSERT_TRUE(parent.Create(RECT{0, 0, 600, 400}, nullptr, 0, true, true));
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += (i ? "\r\n" : "") + std::string("out = in * ") + std::to_string(i) + ";";
+    state.m_text = CString(text.c_str());
+    editor.SetZoom(5);  // 10-pixel rows
+  }
+  wb::CHeadlessMessageLoop loop{true};
+  DspOwner owner;
+  Parent parent;
+  CMultiLineEditor editor{&owner};
+  CMultiLineStateData state;
+};
+
+TEST_F(EditorWindow, APressElsewhereEndsEditingFirst) {
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  EXPECT_EQ(CMultiLineEditor::GetActive(), &editor);
+  // Inside: no end. A double click on the window below, a release: no end either.
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 15));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(100, 15));
+  parent.PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(500, 300));
+  parent.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(500, 300));
+  loop.PumpMessages();
+  EXPECT_TRUE(editor.IsEditing());
+  EXPECT_EQ(editor.GetCursor().line, 1);
+  // A right press on the window below ends it, before that window handles the press.
+  parent.PostMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(500, 300));
+  loop.PumpMessages();
+  EXPECT_FALSE(editor.IsEditing());
+  EXPECT_EQ(CMultiLineEditor::GetActive(), nullptr);
+  ASSERT_EQ(parent.presses.size(), 2u);
+  EXPECT_EQ(parent.presses[0], (std::pair<UINT, int>{WM_LBUTTONDBLCLK, 0}));
+  EXPECT_EQ(parent.presses[1], (std::pair<UINT, int>{WM_RBUTTONDOWN, 1}));
+}
+
+TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  const int margin = 40;  // past the line numbers
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(margin, 25));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(margin, 105));  // within a row below
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetAnchor().line, 2);
+  EXPECT_EQ(GetCapture(), editor.GetSafeHwnd());
+  loop.AdvanceTime(100);
+  EXPECT_EQ(editor.GetTopLine(), 1);  // a line a tick near the edge
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(margin, 150));
+  loop.PumpMessages();
+  loop.AdvanceTime(200);
+  EXPECT_EQ(editor.GetTopLine(), 7);  // three further out
+  EXPECT_EQ(editor.GetCursor().line, 16);
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(margin, 150));
+  loop.PumpMessages();
+  loop.AdvanceTime(300);
+  EXPECT_EQ(editor.GetTopLine(), 7);  // the timer stopped with the release
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(editor.GetAnchor().line, 2);
+  // A press in the margin selects whole lines; with Ctrl the whole text.
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 5));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 25));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 25));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 7}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 10}));
+  editor.EndEditing();
+  EXPECT_EQ(owner.closed, 1);
 }
 
 TEST(MultiLineEditor, TheCodeViewSaysWhenLinesFollowBelow) {

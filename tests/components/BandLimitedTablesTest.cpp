@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "components/logic/BandLimitedTables.h"
+#include "components/signal/BandLimitedTables.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
-#include "components/logic/InstBus.h"
+#include "components/bus/InstBus.h"
 #include "engine/StreamEndPoint.h"
 #include "model/Link.h"
 #include "model/VoiceInitContext.h"

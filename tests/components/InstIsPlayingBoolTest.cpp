@@ -8,7 +8,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
-#include "components/logic/InstIsPlayingBool.h"
+#include "components/host/InstIsPlayingBool.h"
 #include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"

@@ -15,7 +15,7 @@
 #include "catalogue/TypeIds.h"
 #include "components/logic/InstMemArrays.h"
 #include "components/logic/InstMemProducers.h"
-#include "components/logic/InstMemToMipmap.h"
+#include "components/signal/InstMemToMipmap.h"
 #include "components/stream/InstStreamWave.h"
 #include "model/MemBlock.h"
 #include "platform/Archive.h"

@@ -15,7 +15,7 @@
 #include "components/logic/InstButtonTrigger.h"
 #include "components/logic/InstIndexSelector.h"
 #include "components/logic/InstOptionSelector.h"
-#include "components/logic/InstXSettings.h"
+#include "components/host/InstXSettings.h"
 #include "editor/session/EditorSession.h"
 #include "look/DrawingHelpers.h"
 #include "look/StyleTable.h"

@@ -396,8 +396,10 @@ TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {
 }
 
 // The cursor and the monitor's work area come from the X server: a cursor hidden with restore
-// comes back where the pointer was, and the work area is what the window manager publishes.
-TEST(ViewWindowX11, CursorAndWorkAreaFromTheDisplay) {
+// comes back where the pointer was, and the work area is what the window manager publishes. Full
+// screen on a display without window manager: the window's state property holds
+// _NET_WM_STATE_FULLSCREEN while it covers the screen, and neither once it is toggled back.
+TEST(ViewWindowX11, CursorWorkAreaAndFullScreenFromTheDisplay) {
   wb::test::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
   const std::string x = "DISPLAY=" + xvfb.Display() + " ";
@@ -425,6 +427,16 @@ TEST(ViewWindowX11, CursorAndWorkAreaFromTheDisplay) {
   const auto set = wb::test::RunShell(x + "xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 24, 1280, 1000'");
   ASSERT_EQ(set.status, 0) << set.out;
   EXPECT_EQ(OnLoop(loop, [&] { return wb::GetMonitorWorkArea(rig->Wnd()->GetSafeHwnd()); }), (RECT{0, 24, 1280, 1024}));
+
+  const std::string w = std::to_string(OnLoop(loop, [&] { return rig->Wnd()->GetNativeId(); }));
+  for (const bool on : {true, false}) {
+    loop.Send([&] { rig->Wnd()->SetFullScreen(on); });
+    const auto state = wb::test::RunShell(x + "xprop -id " + w + " _NET_WM_STATE");
+    EXPECT_EQ(state.out.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos, on) << state.out;
+    const auto geometry = wb::test::RunShell(x + "xdotool getwindowgeometry " + w);
+    EXPECT_NE(geometry.out.find(on ? "Geometry: 1280x1024" : "Geometry: 100x80"), std::string::npos) << geometry.out;
+    EXPECT_EQ(OnLoop(loop, [&] { return rig->Wnd()->IsFullScreen(); }), on);
+  }
 
   ASSERT_EQ(wb::test::RunShell(x + "xdotool mousemove 200 150").status, 0);
   loop.Send([&] {

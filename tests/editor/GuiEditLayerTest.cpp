@@ -5,14 +5,17 @@
 #include <string>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/controls/GuiEditLayer.h"
 #include "look/SchematicStyleIds.h"
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
+#include "model/InstWireless.h"
 #include "model/ModuleContents.h"
 #include "platform/MessageLoop_headless.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
 #include "tests/support/TestKinds.h"
@@ -175,6 +178,104 @@ TEST_F(EditLayer, OutOfBoundMarksOnlyForItemsWhollyOutside) {
     EXPECT_FLOAT_EQ(marks[0].Width, c.first.Width) << c.item.X << "," << c.item.Y;
     EXPECT_FLOAT_EQ(marks[0].Height, c.first.Height) << c.item.X << "," << c.item.Y;
   }
+}
+
+// Item groups: the panel's view goes to a wireless output; a wireless input "g" in sub-module S
+// reaches two panels there (a group drawn with its dotted outline), one in U reaches one panel.
+TEST_F(EditLayer, GroupsSelectTheirPanelsAndRepaintTheirOutline) {
+  CInstModuleGui* rootPanel = root->GetFrontPanel();
+  ASSERT_NE(rootPanel, nullptr);
+  auto* out = static_cast<CInstWirelessOut*>(Place(root, TypeIds::WirelessOutStaticInt, 30, 2));
+  out->SetWirelessName("g");
+  out->GetInput(0)->SetType(ConnectorTypes::View);
+  ASSERT_NE(root->CreateLink(rootPanel, 0, out, 0), nullptr);
+  const auto sub = [&](const char* label, std::vector<RectF> views) {
+    auto* m = static_cast<CInstCustom*>(Place(root, TypeIds::Custom, 6, 20));
+    m->SetLabel(label);
+    auto* in = static_cast<CInstWirelessIn*>(Place(m, TypeIds::WirelessInStatic, 2, 2));
+    in->SetWirelessName("g");
+    in->GetOutput(0)->SetType(ConnectorTypes::View);
+    std::vector<CInstModuleGui*> fed;
+    for (const RectF& view : views) {
+      auto* panel = static_cast<CInstModuleGui*>(Place(m, TypeIds::ModuleGui_1191, 8, 2 + 4 * fed.size()));
+      panel->SetViewRect(true, view);
+      EXPECT_NE(m->CreateLink(in, 0, panel, 0), nullptr);
+      fed.push_back(panel);
+    }
+    return std::pair{in, fed};
+  };
+  const auto [groupS, fedS] = sub("S", {RectF(2, 3, 10, 8), RectF(20, 15, 10, 8)});
+  const auto [groupU, fedU] = sub("U", {RectF(25, 17, 6, 4)});  // over S's second panel
+  const std::vector<CInstModuleGui*> inS = fedS, inU = fedU;
+  out->Relink();
+  layer = CGuiEditLayer(CItemHandle(root));
+  ASSERT_EQ(layer.GetItems().size(), 3u);
+  ASSERT_EQ(layer.GetGroups().size(), 2u);
+  std::string shown;
+  for (const CGuiItemGroup& group : layer.GetGroups()) shown += group.HasSeveralPanels() ? "2" : "1";
+  EXPECT_EQ(shown, "21");
+  const RectF bounds = layer.GetGroups()[0].GetBounds();
+  EXPECT_FLOAT_EQ(bounds.X, 2);
+  EXPECT_FLOAT_EQ(bounds.Y, 3);
+  EXPECT_FLOAT_EQ(bounds.Width, 28);
+  EXPECT_FLOAT_EQ(bounds.Height, 20);
+  const auto selected = [&] {
+    std::string names;
+    for (const COwnerItemList& item : layer.GetSelection())
+      names += item.owner == inS[0] ? "X" : item.owner == inS[1] ? "Y" : item.owner == inU[0] ? "Z" : "?";
+    return names;
+  };
+  // A press on either panel of S selects both, in item order.
+  EXPECT_TRUE(layer.SelectGroupAt(At(21, 16), z));
+  EXPECT_EQ(selected(), "XY");
+  ASSERT_NE(layer.GetActiveGroup(), nullptr);
+  EXPECT_EQ(layer.GetActiveGroup()->GetGroup(), groupS);
+  // Where U's panel lies over S's, the group listed last answers.
+  EXPECT_TRUE(layer.SelectGroupAt(At(26, 18), z));
+  EXPECT_EQ(selected(), "Z");
+  EXPECT_EQ(layer.GetActiveGroup()->GetGroup(), groupU);
+  // Between S's panels lies no group: the active one is forgotten, the selection stays.
+  EXPECT_FALSE(layer.SelectGroupAt(At(15, 5), z));
+  EXPECT_EQ(layer.GetActiveGroup(), nullptr);
+  EXPECT_EQ(selected(), "Z");
+  // With X selected alone the repaint reaches S's outline (down to Y's bottom right), and with Z
+  // alone (a group of one panel) it does not.
+  ASSERT_TRUE(layer.SelectOnlyAt(At(3, 4), z));
+  ASSERT_EQ(selected(), "X");
+  const PointF o = layer.GetPanelOrigin(z);
+  RectF repaint = layer.GetSelectionRepaintRect(PointF(0, 0), z);
+  EXPECT_GE(repaint.X + repaint.Width, o.X + 30 * z);
+  EXPECT_GE(repaint.Y + repaint.Height, o.Y + 23 * z);
+  ASSERT_TRUE(layer.SelectOnlyAt(At(30, 20), z));
+  ASSERT_EQ(selected(), "Z");
+  repaint = layer.GetSelectionRepaintRect(PointF(0, 0), z);
+  EXPECT_GT(repaint.X, o.X + 20 * z);
+  // The dotted outline of S's group runs along its top edge between the panels; nothing of U's.
+  Gdiplus::Bitmap picture(400, 300, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&picture);
+    g.Clear(0xFFFFFFFF);
+    layer.ClearSelection();
+    layer.Draw(&g, z, o, true);
+  }
+  // Pixels drawn in the rows y - 1 .. y + 1, between x0 and x1.
+  const auto drawn = [&](int y, int x0, int x1) {
+    int n = 0;
+    for (int row = y - 1; row <= y + 1; ++row)
+      for (int x = x0; x < x1; ++x) {
+        Gdiplus::ARGB c = 0;
+        picture.GetPixel(x, row, &c);
+        n += ((c >> 16) & 0xFF) < 240 ? 1 : 0;
+      }
+    return n;
+  };
+  EXPECT_GT(drawn(static_cast<int>(3 * z), static_cast<int>(13 * z), static_cast<int>(19 * z)), 5);
+  EXPECT_EQ(drawn(static_cast<int>(1.5f * z), static_cast<int>(13 * z), static_cast<int>(19 * z)), 0);
+  // A group without its wireless input answers nothing.
+  const CGuiItemGroup none(nullptr, nullptr);
+  EXPECT_FALSE(none.HitTest(PointF(3, 4)));
+  EXPECT_FALSE(none.HasSeveralPanels());
+  EXPECT_FALSE(none.Contains(layer.GetItems()[0]));
 }
 
 }  // namespace

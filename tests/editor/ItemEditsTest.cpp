@@ -31,6 +31,7 @@
 #include "platform/RunMode.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/TestStreams.h"
 
 namespace {
 
@@ -81,6 +82,52 @@ TEST(LinkRule, ATemplateEndTakesOnlyItsSelectableTypes) {
     wbtest::CProbe* to = s.Probe({e}, {});
     const bool listed = offered.empty() || std::find(offered.begin(), offered.end(), e) != offered.end();
     EXPECT_EQ(CLinkRecord(h, n, CItemHandle(to), 0).CanLink(), listed) << e;
+  }
+}
+
+// The poly-end test on a voices fixture: the voice engine's section ends in a mixer (an end point
+// the engine serves); another poly stream ends in a signal analyser (one that runs the poly code
+// itself). A link that would make one network of both is refused, whether the ends are Poly or
+// a Stream input carries it on; links that keep one kind, and links with a non-poly end, pass.
+TEST(LinkRule, ALinkThatWouldJoinPolyEndsOfBothKindsIsRefused) {
+  wbtest::Schematic s{false};
+  const char* copy = "streamin in0; streamout out0; movaps xmm0,in0; movaps out0,xmm0;";
+  const auto make = [&](int typeId) {
+    const float at[2] = {0, 0};
+    return s.Add(wb::CreateComponentChecked(typeId, s.root(), at));
+  };
+  const auto code = [&](int input, int output) {
+    return s.Add(new wbtest::CTestStream(s.root(), copy, {input}, {output}));
+  };
+  CInst* voices = make(TypeIds::VoicesToPoly);
+  CInst* section = code(Poly, Poly);
+  s.Link(voices, 1, section, 0);
+  s.Link(section, 0, make(TypeIds::StreamPolyToMonoSum), 0);
+  CInst* observed = code(Poly, Poly);
+  s.Link(observed, 0, make(TypeIds::SignalAnalyser), 0);
+  CInst* relay = code(Stream, Stream);
+  s.Link(relay, 0, make(TypeIds::SignalAnalyser), 0);
+  CInst* loose = code(Poly, Poly);
+  wbtest::CProbe* value = s.Probe({}, {Float});
+  struct Case {
+    CInst* from;
+    CInst* to;
+    bool joins;
+  };
+  const Case cases[] = {
+      {section, observed, true},                          // mixer and analyser
+      {observed, section, true},                          // the same the other way
+      {section, relay, true},                             // through a Stream input
+      {voices, loose, false},                             // mixers only
+      {section, make(TypeIds::StreamPolyToMonoSum), false},
+      {observed, loose, false},                           // analysers only
+      {value, observed, false},                           // a Float end floods nothing
+  };
+  for (const Case& c : cases) {
+    const CItemHandle from(c.from);
+    const CLinkRecord record(from, from.GetInputCount() + (c.from == voices ? 1 : 0), CItemHandle(c.to), 0);
+    EXPECT_EQ(record.WouldJoinPolyEnds(), c.joins) << c.from->GetTypeId() << " to " << c.to->GetTypeId();
+    EXPECT_EQ(record.CanLink(), !c.joins);
   }
 }
 

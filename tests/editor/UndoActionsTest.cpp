@@ -24,6 +24,7 @@
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -292,6 +293,72 @@ TEST(UndoActions, PixelsAtZoomTwoAndTheRecompileAnswers) {
   EXPECT_FALSE(CSchematicActionChangeConnectorType(&view, n, 0, Int).NeedsRelink());
   EXPECT_TRUE(CSchematicActionDeleteLink(&view, CLinkRecord(m, 2, m, 0)).NeedsRelink());
   EXPECT_FALSE(CSchematicActionDeleteLink(&view, CLinkRecord(n, 1, n, 0)).NeedsRelink());
+}
+
+}  // namespace
+
+namespace {
+
+// A view below a panel that counts the draws reaching it.
+class CCountingView : public wbtest::CProbe {
+ public:
+  explicit CCountingView(CInstCustom* parent) : CProbe(parent, {View}, {}) {}
+  void L2R_TriggerIdDraw(DWORD, Gdiplus::Graphics*, Gdiplus::PointF*, float, const RectF*, int, WORD) override {
+    ++draws;
+  }
+  int draws = 0;
+};
+
+// Three nested modules whose panels show each in the one above (outer, middle, inner), each kept
+// as a picture on its module's body. An edit of the inner panel (do, undo, and a copy's edit that
+// skips the refresh) makes the middle and outer panels draw their views again; before it, each
+// draw of a panel comes from its kept picture.
+TEST(UndoActions, AFrontPanelItemEditDrawsThePanelsAboveItAgain) {
+  wb::ScopedRunMode mode(0);
+  wbtest::Schematic s{false};
+  CSchematicView view(nullptr);
+  view.SetSynth(&s.synth);
+  CUndoHistory history;
+  CInstModuleGui* panels[3] = {};
+  CCountingView* below[3] = {};
+  CInstCustom* module = s.root();
+  for (int k = 0; k < 3; ++k) {
+    module = static_cast<CInstCustom*>(Place(module, TypeIds::Custom, 4, 4));
+    panels[k] = static_cast<CInstModuleGui*>(Place(module, TypeIds::ModuleGui_1191, 2, 2));
+    panels[k]->SetOutlineSize(Gdiplus::SizeF(12, 10));
+    panels[k]->SetContentRect(RectF(1, 1, 10, 8), true);
+    below[k] = new CCountingView(module);
+    module->GetContents()->AddComponent(below[k]);
+    ASSERT_TRUE(module->CreateLink(panels[k], 0, below[k], 0));
+    if (k > 0) ASSERT_TRUE(module->CreateLink(panels[k - 1], 0, panels[k], 0));
+  }
+  Gdiplus::Bitmap target(200, 200, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics g(&target);
+  // Which panels drew their view for a draw on the body (the others showed their kept picture).
+  const auto drawn = [&] {
+    std::string which;
+    for (int k = 0; k < 3; ++k) {
+      const int before = below[k]->draws;
+      panels[k]->DrawPanel(PointF(0, 0), &g, 8, nullptr, 0);
+      which += below[k]->draws > before ? "1" : "0";
+    }
+    return which;
+  };
+  drawn();
+  EXPECT_EQ(drawn(), "000");
+  const auto move = [&](bool suppressed) {
+    std::vector<COwnerItemList> items{COwnerItemList{panels[2], {}}};
+    auto* action = new CSchematicGuiActionMoveItems(&view, items, PointF(8, 0));
+    action->SetSuppressRefresh(suppressed);
+    ExecuteEdit(view, &history, action, CItemHandle());
+  };
+  move(false);
+  EXPECT_EQ(drawn(), "110");
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(drawn(), "110");
+  EXPECT_EQ(drawn(), "000");
+  move(true);
+  EXPECT_EQ(drawn(), "110");
 }
 
 }  // namespace

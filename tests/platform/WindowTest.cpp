@@ -4,6 +4,7 @@
 // the window's loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -102,6 +103,41 @@ TEST_F(HeadlessWindows, ADestroyedWindowGetsNoLateMessageOrTimer) {
   CRecordingWnd other;
   ASSERT_TRUE(other.Create(RECT{0, 0, 4, 4}, nullptr, 0, false));
   EXPECT_NE(other.GetSafeHwnd(), hwnd);
+}
+
+// Full screen on a desktop without window manager: the window layer covers the whole screen
+// (the headless desktop's 1280 x 1024) and gives back the old place and size; a child window
+// and a second request of the same state change nothing.
+TEST_F(HeadlessWindows, FullScreenCoversTheScreenAndRestores) {
+  CRecordingWnd top, child;
+  ASSERT_TRUE(top.Create(RECT{10, 20, 210, 120}, nullptr, 0, true, true, "Top"));
+  ASSERT_TRUE(child.Create(RECT{5, 5, 45, 35}, &top, 0, true));
+  EXPECT_EQ(child.GetTopLevelParent(), &top);
+  EXPECT_EQ(top.GetTopLevelParent(), &top);
+  struct Step {
+    CRecordingWnd* wnd;
+    bool on;
+    bool full;  // the top-level window's state afterwards
+    RECT rect;  // its rectangle afterwards
+    bool sized;  // WM_SIZE reached it
+  };
+  const Step steps[] = {
+      {&top, true, true, RECT{0, 0, 1280, 1024}, true},
+      {&top, true, true, RECT{0, 0, 1280, 1024}, false},
+      {&child, true, true, RECT{0, 0, 1280, 1024}, false},
+      {&top, false, false, RECT{10, 20, 210, 120}, true},
+      {&top, false, false, RECT{10, 20, 210, 120}, false},
+  };
+  for (const Step& step : steps) {
+    top.messages.clear();
+    step.wnd->SetFullScreen(step.on);
+    RECT rect;
+    top.GetWindowRect(&rect);
+    EXPECT_EQ(top.IsFullScreen(), step.full);
+    EXPECT_FALSE(child.IsFullScreen());
+    EXPECT_EQ(rect, step.rect);
+    EXPECT_EQ(std::count(top.messages.begin(), top.messages.end(), WM_SIZE), step.sized ? 1 : 0);
+  }
 }
 
 TEST(WindowThreads, SendMessageFromAnotherThreadRunsOnTheWindowsLoop) {

@@ -17,7 +17,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/WaveTables.h"
-#include "components/logic/InstVstHostInfo.h"
+#include "components/host/InstVstHostInfo.h"
 #include "components/media/presets/InstPresetManager.h"
 #include "engine/AudioRoad.h"
 #include "engine/CodeBuffer.h"

@@ -1,6 +1,7 @@
-// The drawn panels' geometry and texts: the status bar's zoom slider, meter texts and layout, the
-// toolbox rows' heights and cut labels, the list's scrolling to the selected row, and the
-// navigator's cells.
+// The drawn panels' geometry, texts and input: the status bar's zoom slider, meter texts, layout
+// and zoom buttons, the toolbox rows' heights and cut labels, the list's scrolling to the selected
+// row, its scroll bar, hover and hints, tags typed and the filters cancelled after an insert, and
+// the navigator's cells, animation, bookmark button and wireless marks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +10,10 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "editor/session/EditorSession.h"
 #include "editor/view/SchematicView.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/ModuleFileEntry.h"
@@ -17,6 +21,8 @@
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxList.h"
 #include "toolbox/ToolboxPanel.h"
+#include "toolbox/ToolboxTags.h"
+#include "tests/support/TestKinds.h"
 #include "toolbox/ViewportStrip.h"
 
 namespace {
@@ -217,6 +223,245 @@ TEST(ViewportStrip, CellsAreWiderThanHigh) {
   strip.SetScroll(-10.5f);
   EXPECT_EQ(strip.GetScroll(), 0);
   EXPECT_EQ(strip.GetCellRect(0).X, 3);
+}
+
+
+// A root module holding A, A holding B; the view has the root open.
+struct Modules {
+  wb::ScopedRunMode mode{0};
+  wbtest::Schematic s{false};
+  CSchematicView view{nullptr};
+  CInstCustom* a = nullptr;
+  CInstCustom* b = nullptr;
+  static CInstCustom* Sub(CInstCustom* parent, const char* label, float x, float y) {
+    const float at[2] = {x, y};
+    auto* m = static_cast<CInstCustom*>(wb::CreateComponentChecked(TypeIds::Custom, parent, at));
+    parent->GetContents()->AddComponent(m);
+    m->SetLabel(label);
+    return m;
+  }
+  Modules() {
+    view.SetSynth(&s.synth);
+    a = Sub(s.root(), "A", 10, 10);
+    b = Sub(a, "B", 30, 20);
+    Sub(b, "C", 2, 2);
+  }
+};
+
+TEST(Statusbar, ZoomButtonsAndSliderZoomTheView) {
+  Modules m;
+  CStatusbar bar;
+  bar.Relayout(RectF(0, 0, 800, 30));
+  EXPECT_FALSE(bar.Click(Gdiplus::PointF(bar.GetParts().zoomIn.X + 6, bar.GetParts().zoomIn.Y + 6)));  // no view
+  bar.AttachView(&m.view);
+  int zoomed = 0;
+  bar.SetZoomedHandler([&] { ++zoomed; });
+  const auto centre = [](const RectF& r) { return Gdiplus::PointF(r.X + r.Width / 2, r.Y + r.Height / 2); };
+  const CStatusbar::Parts& p = bar.GetParts();
+  ASSERT_EQ(m.view.GetZoom(), 8);
+  // Steps as the wheel's: x 1.2 rounded up, / 1.2 rounded down.
+  const struct {
+    Gdiplus::PointF at;
+    float zoom;
+  } steps[] = {{centre(p.zoomIn), 10}, {centre(p.zoomIn), 12}, {centre(p.zoomOut), 10}, {centre(p.zoomOut), 8}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(bar.Click(step.at));
+    EXPECT_TRUE(bar.Release());
+    EXPECT_EQ(m.view.GetZoom(), step.zoom);
+  }
+  EXPECT_EQ(zoomed, 4);
+  EXPECT_NEAR(bar.GetSliderPosition(), 0.326, 0.001);  // the view told the bar
+  // The slider's ends are zoom 1 and 200; a drag follows the pointer while the button is held.
+  EXPECT_FLOAT_EQ(CStatusbar::ZoomAtPosition(0), 1);
+  EXPECT_FLOAT_EQ(CStatusbar::ZoomAtPosition(1), 200);
+  EXPECT_NEAR(CStatusbar::ZoomAtPosition(std::log(1 + 7 * 99 / 199.0f) / std::log(100.0f)), 8, 1e-3);
+  EXPECT_TRUE(bar.Click(Gdiplus::PointF(p.slider.X + 5, p.slider.Y + 9)));
+  EXPECT_EQ(m.view.GetZoom(), 1);
+  EXPECT_TRUE(bar.Move(Gdiplus::PointF(p.slider.X + p.slider.Width + 40, p.slider.Y + 9), MK_LBUTTON));
+  EXPECT_EQ(m.view.GetZoom(), 200);
+  EXPECT_FALSE(bar.Move(Gdiplus::PointF(p.slider.X + p.slider.Width + 60, p.slider.Y + 9), MK_LBUTTON));
+  EXPECT_TRUE(bar.Release());
+  // Hover follows the parts; a detached bar takes no clicks.
+  EXPECT_TRUE(bar.Move(centre(p.zoomOut), 0));
+  EXPECT_EQ(bar.GetHoveredPart(), 1);
+  EXPECT_FALSE(bar.Move(centre(p.zoomOut), 0));
+  bar.AttachView(nullptr);
+  EXPECT_FALSE(bar.Click(centre(p.zoomIn)));
+}
+
+TEST(ToolboxRows, ScrollBarThumbDragsAndPages) {
+  wb::ScopedRunMode mode(0);
+  Rows t(60);
+  CToolboxPanel panel(t.toolbox);
+  panel.SetSize(240, 400);
+  t.toolbox.SetListChangedHandler([&] { panel.Sync(); });
+  t.toolbox.ApplyFilter(true);
+  const RectF list = panel.GetListRect();
+  const float minimum = panel.GetList().GetMinimumScroll();
+  ASSERT_LT(minimum, 0);
+  const RectF thumb = panel.GetThumbRect();
+  ASSERT_GT(thumb.Height, 0);
+  EXPECT_EQ(thumb.Y, list.Y);
+  // Taken in its middle and dragged to the bottom: the list shows its end.
+  EXPECT_FALSE(panel.Click(Gdiplus::PointF(thumb.X + 3, thumb.Y + thumb.Height / 2)));
+  EXPECT_TRUE(panel.IsDraggingThumb());
+  EXPECT_TRUE(panel.Move(Gdiplus::PointF(thumb.X + 3, list.Y + list.Height + 50), MK_LBUTTON));
+  EXPECT_EQ(panel.GetList().GetScroll(), minimum);
+  EXPECT_NEAR(panel.GetThumbRect().Y + panel.GetThumbRect().Height, list.Y + list.Height, 1e-3);
+  // Halfway: half the way.
+  EXPECT_TRUE(panel.Move(Gdiplus::PointF(thumb.X + 3, list.Y + (list.Height - thumb.Height) / 2 + thumb.Height / 2), MK_LBUTTON));
+  EXPECT_NEAR(panel.GetList().GetScroll(), minimum / 2, 0.5);
+  EXPECT_TRUE(panel.Release());
+  EXPECT_FALSE(panel.IsDraggingThumb());
+  // Beside the thumb a press pages by the list's height.
+  const float before = panel.GetList().GetScroll();
+  EXPECT_TRUE(panel.Click(Gdiplus::PointF(thumb.X + 3, list.Y + 2)));
+  EXPECT_NEAR(panel.GetList().GetScroll(), std::min(0.0f, before + list.Height), 1e-3);
+  t.toolbox.SetListChangedHandler(nullptr);
+}
+
+TEST(ToolboxRows, HoverGivesHintsAndTagsAreTyped) {
+  wb::ScopedRunMode mode(0);
+  Rows t(5);
+  CToolboxPanel panel(t.toolbox);
+  panel.SetSize(240, 400);
+  t.toolbox.SetListChangedHandler([&] { panel.Sync(); });
+  t.toolbox.ApplyFilter(true);
+  CString tip, status;
+  RectF tool;
+  panel.SetHintHandler([&](const CString& text, const RectF& r, const CString& line) { tip = text, tool = r, status = line; });
+  CGOToolboxItem* row = t.toolbox.GetShownItems()[2];
+  const RectF r = panel.GetRowRect(*row);
+  EXPECT_TRUE(panel.Move(Gdiplus::PointF(120, r.Y + 5), 0));
+  EXPECT_TRUE(row->IsHover());
+  EXPECT_EQ(tip, row->GetName());
+  EXPECT_EQ(tool.Y, r.Y);
+  EXPECT_FALSE(panel.Move(Gdiplus::PointF(121, r.Y + 5), 0));  // the same row
+  // The star: its own hint, and the star alone hovered.
+  const RectF star = row->GetFavoriteButton().GetRect();
+  EXPECT_TRUE(panel.Move(Gdiplus::PointF(r.X + star.X + 6, r.Y + star.Y - row->GetRect().Y + 6), 0));
+  EXPECT_TRUE(row->GetFavoriteButton().IsHover());
+  EXPECT_EQ(tip, "Add to favourites");
+  // Leaving clears the hover and the hint.
+  EXPECT_TRUE(panel.Move(Gdiplus::PointF(-999, -999), 0));
+  EXPECT_FALSE(row->IsHover());
+  EXPECT_TRUE(tip.IsEmpty());
+  EXPECT_TRUE(status.IsEmpty());
+  // A press on the tag button asks for the tag edit over the row's text line.
+  CGOToolboxItem* edited = nullptr;
+  RectF line;
+  panel.SetTagEditHandler([&](CGOToolboxItem& which, const RectF& at) { edited = &which, line = at; });
+  const RectF tag = row->GetAddTagButton().GetRect();
+  EXPECT_TRUE(panel.Click(Gdiplus::PointF(r.X + tag.X + 5, r.Y + tag.Y - row->GetRect().Y + 5)));
+  EXPECT_EQ(edited, row);
+  EXPECT_EQ(line.Y + line.Height, r.Y + r.Height - 1);
+  // What was typed: pieces between commas or semicolons, trimmed, each once.
+  const struct {
+    const char* typed;
+    std::vector<CString> tags;
+  } typed[] = {{"Keys, Bass", {"Keys", "Bass"}}, {" a ;b,,a ", {"a", "b"}}, {"", {}}, {" , ;", {}}};
+  for (const auto& c : typed) EXPECT_EQ(ParseTagList(c.typed), c.tags) << c.typed;
+  EXPECT_EQ(JoinTagList({"Keys", "Bass"}), "Keys, Bass");
+  t.toolbox.SetListChangedHandler(nullptr);
+}
+
+TEST(ToolboxRows, AutoCancelFiltersAfterAnInsertFromTheList) {
+  wb::ScopedRunMode mode(0);
+  Rows t(6);
+  t.toolbox.SetSearchText("Row 3");
+  t.toolbox.SetKindMask(kKindNoGui | kKindGui);
+  t.toolbox.ApplyFilter(true);
+  CGOToolboxItem* inserted = t.toolbox.GetSelectedItem();
+  ASSERT_NE(inserted, nullptr);
+  t.toolbox.AfterListInsert(inserted);  // off: the filters stay
+  EXPECT_EQ(t.toolbox.GetSearchText(), "Row 3");
+  t.toolbox.SetAutoCancelFilters(true);
+  t.toolbox.AfterListInsert(inserted);
+  EXPECT_TRUE(t.toolbox.GetSearchText().IsEmpty());
+  EXPECT_EQ(t.toolbox.GetKindMask(), 0u);
+  EXPECT_EQ(t.toolbox.GetShownItems().size(), 6u);
+  EXPECT_EQ(t.toolbox.GetSelectedItem(), inserted);
+}
+
+TEST(ViewportStrip, ScrollsToTheOpenCellByHalves) {
+  Modules m;
+  CViewportStrip strip(&m.view, false);
+  m.view.OpenModule(m.b);
+  ASSERT_EQ(strip.GetModules().size(), 3u);
+  strip.SetSize(150, 60);  // cells 79 wide: 3 + 3 x 79 + 3 = 243, the minimum scroll -93
+  EXPECT_EQ(strip.GetMinScroll(), -93);
+  // The open module's cell (the third) lies beyond the right edge: 3 + 158 + 79 - 150 = 90.
+  std::vector<float> steps;
+  DWORD now = 0;
+  strip.SetClock([&] { return now; });
+  strip.SetScroll(0);
+  strip.SmoothScroll(-90, &steps);
+  const std::vector<float> halves{-45, -67.5f, -78.75f, -84.375f, -87.1875f, -88.59375f, -89.296875f, -90};
+  EXPECT_EQ(steps, halves);
+  // When 50 ms pass the rest goes in one step.
+  steps.clear();
+  strip.SetScroll(0);
+  strip.SetClock([&] { return now += 30; });
+  strip.SmoothScroll(-90, &steps);
+  EXPECT_EQ(steps, (std::vector<float>{-45, -90}));
+  // ScrollToCurrent: the cell's right edge to the window's right edge.
+  strip.SetScroll(0);
+  strip.ScrollToCurrent(false);
+  EXPECT_EQ(strip.GetScroll(), -90);
+  EXPECT_EQ(strip.GetCellRect(2).X + strip.GetCellRect(2).Width, 150);
+  // A cell cut at the left: its left edge to 0; half a pixel or less does not scroll.
+  m.view.OpenModule(m.a);
+  strip.ScrollToCurrent(false);
+  EXPECT_EQ(strip.GetCellRect(1).X, 0);
+  strip.SetScroll(strip.GetScroll() - 0.4f);
+  const float kept = strip.GetScroll();
+  strip.ScrollToCurrent(true);
+  EXPECT_EQ(strip.GetScroll(), kept);
+}
+
+TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
+  Modules m;
+  CViewportStrip navigator(&m.view, false);
+  m.view.OpenModule(m.a);
+  navigator.SetSize(400, 60);
+  // The open module's cell offers the button; the root's cell has none.
+  EXPECT_GT(navigator.GetBookmarkButtonRect(1).Width, 0);
+  EXPECT_EQ(navigator.GetBookmarkButtonRect(0).Width, 0);
+  const RectF t(navigator.GetCellRect(1).X + 5, 15, navigator.GetCellWidth() - 10, 60 - 23);
+  const RectF button = navigator.GetBookmarkButtonRect(1);
+  EXPECT_EQ(button.X, t.X + t.Width - 24 - 5);
+  EXPECT_EQ(button.Y, t.Y + t.Height - 12 - 5);
+  // F1 and F2 taken: a press on the button gives the module F3.
+  m.view.SetBookmark(CItemHandle(m.b), 0);
+  m.view.SetBookmark(CItemHandle(m.s.root()), 1);
+  EXPECT_TRUE(navigator.Click(Gdiplus::PointF(button.X + 12, button.Y + 6)));
+  EXPECT_EQ(m.view.GetBookmarkKeyText(CItemHandle(m.a)), "F3");
+  EXPECT_GT(navigator.GetBookmarkButtonRect(0).Width, 0);  // the root has F2 now
+  // A press elsewhere on a cell opens its module.
+  EXPECT_TRUE(navigator.Click(Gdiplus::PointF(navigator.GetCellRect(0).X + 20, 30)));
+  EXPECT_EQ(m.view.GetOpenModule(), m.s.root());
+  EXPECT_TRUE(navigator.Move(Gdiplus::PointF(navigator.GetCellRect(0).X + 20, 30)));
+  EXPECT_EQ(navigator.GetHoveredCell(), 0);
+  // Wireless marks: none while nothing is followed. Following began at C (in B: B's cell) and
+  // shows B now (in A: A's cell).
+  m.view.OpenModule(m.b);
+  CViewportStrip::WirelessMarks marks;
+  EXPECT_FALSE(navigator.GetWirelessMarks(marks));
+  CFollowState& follow = EditorSessionOf(m.s.synth).GetFollowState();
+  CInst* c = m.b->GetContents()->GetComponents()[0];
+  follow.wirelessSource = c;
+  follow.wirelessTarget = m.b;
+  ASSERT_TRUE(navigator.GetWirelessMarks(marks));
+  EXPECT_EQ(marks.cellA, 1);  // B lies in A
+  EXPECT_EQ(marks.cellB, 2);  // C lies in B
+  EXPECT_FALSE(marks.same);
+  const RectF expected = navigator.GetChildRect(1, m.b, 5);
+  EXPECT_EQ(marks.a.X, expected.X);
+  follow.wirelessTarget = c;
+  marks = CViewportStrip::WirelessMarks();
+  ASSERT_TRUE(navigator.GetWirelessMarks(marks));
+  EXPECT_TRUE(marks.same);
+  follow.StopWireless();
 }
 
 }  // namespace

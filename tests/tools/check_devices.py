@@ -31,7 +31,9 @@ Cases:
   first messages, a message parsed only once its "#E" has come;
 - wiimote: Wii remotes through the stand-in libxwiimote (buttons, pitch and roll from the
   accelerometer, the infrared dots and the Nunchuk component by remote number, LEDs and rumble,
-  a second remote numbered 2, a remote that goes, and no library at all);
+  a second remote numbered 2, a remote that goes, and no library at all); the second remote's
+  Nunchuk in a fake tree of the driver's folders (the settings' "System Root"), its input_event
+  records through a FIFO standing for its event node, beside a device of another name;
 - racing: telemetry datagrams on 127.0.0.1 (the row text against one formatted here, the empty
   text first, malformed datagrams dropped, status 0 ends it, no datagram in the first second).
 """
@@ -856,6 +858,29 @@ def case_kestrixbt(tool, work):
 WIIMOTE_ID, WIIMOTE_IR_ID, NUNCHUK_ID = 583, 584, 585
 
 
+# The kernel's input event codes of the driver's Nunchuk device.
+EV_SYN, EV_KEY, EV_ABS = 0, 1, 3
+BTN_C, BTN_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y = 0x132, 0x135, 3, 4, 5, 0x10, 0x11
+
+
+def fake_wii_tree(root):
+    """The driver's folders under a stand-in root: both remotes (the stand-in library's
+    /sys/fake/wiimote1 and 2) have an accelerometer device, the second also a Nunchuk whose node
+    is a FIFO; answers the FIFO's path."""
+    for remote, devices in ((1, [(6, 8, "Nintendo Wii Remote Accelerometer")]),
+                            (2, [(6, 10, "Nintendo Wii Remote Accelerometer"), (7, 11, "Nintendo Wii Remote Nunchuk")])):
+        for device, event, name in devices:
+            folder = os.path.join(root, "sys", "fake", f"wiimote{remote}", "input", f"input{device}")
+            os.makedirs(os.path.join(folder, f"event{event}"), exist_ok=True)
+            with open(os.path.join(folder, "name"), "w") as f:
+                f.write(name + "\n")
+    os.makedirs(os.path.join(root, "dev", "input"), exist_ok=True)
+    node = os.path.join(root, "dev", "input", "event11")
+    if not os.path.exists(node):
+        os.mkfifo(node)
+    return node
+
+
 def case_wiimote(tool, work):
     events_path, log = os.path.join(work, "wii-events"), os.path.join(work, "wii.log")
     if not os.path.exists(events_path):
@@ -863,6 +888,9 @@ def case_wiimote(tool, work):
     if os.path.exists(log):
         os.remove(log)
     events = os.open(events_path, os.O_RDWR | os.O_NONBLOCK)
+    root = os.path.join(work, "root")
+    nunchuk = os.open(fake_wii_tree(root), os.O_RDWR | os.O_NONBLOCK)
+    write_settings(work, {"System Root": root + "/"})
     os.environ.update(LD_LIBRARY_PATH=os.environ["WB_STANDIN_DIR"], WIIMOTE_STANDIN_LOG=log,
                       WIIMOTE_STANDIN_EVENTS=events_path, WIIMOTE_STANDIN_REMOTES="2")
 
@@ -872,6 +900,10 @@ def case_wiimote(tool, work):
     def near(want):
         return lambda have: abs(have - want) < 1e-4
 
+    def stick(*records):
+        data = b"".join(struct.pack("<qqHHi", 0, 0, t, c, v) for t, c, v in records + ((EV_SYN, 0, 0),))
+        return lambda: os.write(nunchuk, data)
+
     steps = [
         ("L1=true", None, None),
         ("L3=true", None, None),
@@ -879,13 +911,22 @@ def case_wiimote(tool, work):
         ("sleep:10", feed("key 4 1", "accel 0 0 100", "ir 512 384 1023 1023 0 0 1023 1023"), None),
         ("sleep:200", None, {"A": True, "B": False, "pitch": 0.0, "roll": 0.0, "az": 1.0, "found": True,
                              "dot1": True, "x1": near(512 / 1023), "y1": near(384 / 767), "dot2": False, "dot3": True,
-                             "x3": 0.0, "nfound": True}),
+                             "x3": 0.0, "nfound": True, "nC": False, "nx": 0.0, "naz": 0.0}),
         ("sleep:10", feed("key 4 0", "key 10 1", "accel 100 0 0"), None),
         ("sleep:200", None, {"A": False, "two": True, "roll": 90.0, "pitch": 0.0, "ax": 1.0}),
         ("sleep:10", feed("accel 0 -100 0"), None),
         ("sleep:200", None, {"pitch": -90.0}),
         ("rumble=true", None, None),
-        ("connect2!", None, {"connected2": True, "number2": 2}),
+        ("connect2!", stick((EV_KEY, BTN_C, 1), (EV_ABS, ABS_HAT0X, 60), (EV_ABS, ABS_HAT0Y, -120),
+                            (EV_ABS, ABS_RX, 0), (EV_ABS, ABS_RY, 0), (EV_ABS, ABS_RZ, 200)),
+         {"connected2": True, "number2": 2}),
+        ("sleep:200", stick((EV_KEY, BTN_C, 0), (EV_KEY, BTN_Z, 1), (EV_ABS, ABS_HAT0X, 127), (EV_ABS, ABS_RX, 200),
+                            (EV_ABS, ABS_RZ, 0)),
+         {"n2found": True, "n2C": True, "n2Z": False, "n2x": 0.5, "n2y": -1.0, "n2pitch": 0.0, "n2roll": 0.0,
+          "n2ax": 0.0, "n2az": 1.0}),
+        ("sleep:200", stick((EV_ABS, ABS_RY, -200), (EV_ABS, ABS_RX, 0)),
+         {"n2C": False, "n2Z": True, "n2x": 1.0, "n2roll": 90.0, "n2pitch": 0.0, "n2ax": 1.0, "n2az": 0.0}),
+        ("sleep:200", None, {"n2pitch": -90.0, "n2ay": -1.0, "nfound": True, "nZ": False}),
         ("sleep:10", feed("gone"), None),
         ("sleep:200", None, {"connected": False, "connected2": True}),
     ]
@@ -896,15 +937,21 @@ def case_wiimote(tool, work):
     parts = [(WIIMOTE_ID, wii_in, wii_out),
              (WIIMOTE_IR_ID, [], [("found", "Boolean"), ("dot1", "Boolean"), ("x1", "Float"), ("y1", "Float"),
                                   ("dot2", "Boolean"), None, None, ("dot3", "Boolean"), ("x3", "Float")]),
-             (NUNCHUK_ID, [], [("nfound", "Boolean")]),
+             (NUNCHUK_ID, [], [("nfound", "Boolean"), ("nC", "Boolean"), ("nZ", "Boolean"), ("nx", "Float"), None, None,
+                               None, None, None, ("naz", "Float")]),
              (WIIMOTE_ID, [("connect2", "Trigger")], [("connected2", "Boolean")] + [None] * 16 + [("number2", "Int")]),
-             (WIIMOTE_IR_ID, [], [("found0", "Boolean")])]
-    module = module_of(parts, [(0, 17, 1, 0), (0, 17, 2, 0)])
+             (WIIMOTE_IR_ID, [], [("found0", "Boolean")]),
+             (NUNCHUK_ID, [], [(f"n2{name}", kind) for name, kind in (
+                 ("found", "Boolean"), ("C", "Boolean"), ("Z", "Boolean"), ("x", "Float"), ("y", "Float"),
+                 ("pitch", "Float"), ("roll", "Float"), ("ax", "Float"), ("ay", "Float"), ("az", "Float"))])]
+    module = module_of(parts, [(0, 17, 1, 0), (0, 17, 2, 0), (3, 17, 5, 0)])
     names = [o[0] for _, _, outs in parts for o in outs if o]
     problems = drive(tool, work, "wiimote", module, names, steps)
     for name in ("LD_LIBRARY_PATH", "WIIMOTE_STANDIN_LOG", "WIIMOTE_STANDIN_EVENTS", "WIIMOTE_STANDIN_REMOTES"):
         os.environ.pop(name)
     os.close(events)
+    os.close(nunchuk)
+    os.environ.pop("XDG_CONFIG_HOME")
     if not problems:
         with open(log) as f:
             calls = f.read().split("\n")

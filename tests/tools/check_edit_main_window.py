@@ -5,6 +5,9 @@ from a Float box, the first to 0 (no change: a zoom must be above 0), the second
 makes the view's zoom 2 x "Default Zoom" (8) = 16. One headless run clicks both buttons (at zoom 8,
 no scroll); the program prints "zoom: 16" once, and the screenshot is drawn at that zoom: the
 second zoom component's body, at grid (20, 12), lies where the view at zoom 8 shows only grid.
+A third button triggers a full-screen component (485): the first click makes the window cover the
+headless desktop (1280 x 1024) and the second gives back its 960 x 640 pixels; the program prints
+each new state with the view's size. The full-screen clicks come first, at zoom 8.
 Prints "ok main window" or what differs; exits 1 on failure.
 
     check_edit_main_window.py TOOL WORK_DIR
@@ -26,6 +29,8 @@ def schematic():
                   {"type": 11, "x": 4, "y": y + 5, "data": [{"f32": 10}, {"hex": "0000"}, {"f32": zoom}]},
                   {"type": 688, "x": 20, "y": y}]
         links += [{"from": [3 * k, 0], "to": [3 * k + 2, 1]}, {"from": [3 * k + 1, 0], "to": [3 * k + 2, 0]}]
+    comps += [{"type": 17, "x": 4, "y": 20}, {"type": 485, "x": 20, "y": 20}]
+    links += [{"from": [6, 0], "to": [7, 0]}]
     return {"type": 1, "label": "root", "components": comps, "links": links}
 
 
@@ -38,8 +43,8 @@ def main():
     if r.returncode != 0:
         print("FAIL main window: module build: exit %d %s" % (r.returncode, r.stderr))
         return 1
-    # The buttons' middles at zoom 8: grid (4 + 2, y + 3).
-    steps = ["click:48,56", "wait:50", "click:48,120", "wait:50"]
+    # The buttons' middles at zoom 8: grid (4 + 2, y + 3); the full-screen button's first.
+    steps = ["click:48,184", "wait:50", "click:48,184", "wait:50", "click:48,56", "wait:50", "click:48,120", "wait:50"]
     args = [tool, "edit", blob, "--headless", "--screenshot", png]
     for s in steps:
         args += ["--step", s]
@@ -48,6 +53,9 @@ def main():
     problems = []
     if r.returncode != 0:
         problems.append("edit: exit %d %s" % (r.returncode, r.stderr))
+    full = [l for l in r.stdout.splitlines() if l.startswith("full screen: ")]
+    if full != ["full screen: 1, 1280 x 1024 pixels", "full screen: 0, 960 x 640 pixels"]:
+        problems.append("the full-screen notices printed %r" % full)
     if lines != ["zoom: 16"]:
         problems.append("the zoom notices printed %r, expected ['zoom: 16']" % lines)
     else:

@@ -9,11 +9,19 @@ A second module sends the same levels to an ASIO output (two channel pins saved,
 chosen): its program, starting the default audio, opens the default JACK server (jackd with its
 dummy backend, started here under a name of this check) and jack_rec records its second port.
 
-  check_export.py WIREBENCH PRODUCT_TOOL MODULE_JSON ASIO_MODULE_JSON
+A third module's Ruby component requires Ruby's 'set' and sends 0.5 when its working folder
+holds the certificate file (an exported program's own folder), else 0.25: its program carries
+only the Ruby files the editor's interpreter loaded, and so does its VST 3 plug-in. Programs
+carry an icon entry (the default icon, a chosen one, or the default in place of a file that is no
+icon). A program exported with "launch" set is started by the export and plays on its own.
+
+  check_export.py WIREBENCH PRODUCT_TOOL MODULE_JSON ASIO_MODULE_JSON RUBY_MODULE_JSON
 """
 import fcntl
 import json
 import os
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -64,7 +72,101 @@ def play_into_jack(wirebench, blob, out, env, expect):
             jackd.kill()
 
 
-def main(wirebench, product_tool_path, module_json, asio_module_json):
+def icon_images(data):
+    """The image count of an icon file's directory, or 0 when it is no icon file."""
+    if len(data) < 6:
+        return 0
+    reserved, kind, count = struct.unpack_from('<HHH', data)
+    if reserved != 0 or kind != 1 or len(data) < 6 + 16 * count:
+        return 0
+    for i in range(count):
+        size, offset = struct.unpack_from('<II', data, 6 + 16 * i + 8)
+        if offset + size > len(data):
+            return 0
+    return count
+
+
+def played_frames(path):
+    frames = np.fromfile(path, dtype='<i2').reshape(-1, 2) if os.path.exists(path) else np.zeros((0, 2))
+    return frames[np.any(frames != 0, axis=1)]
+
+
+def alsa_env(env, folder, played):
+    """A private ALSA configuration whose default PCM writes raw frames to `played`."""
+    config = os.path.join(folder, os.path.basename(played) + '.conf')
+    with open(config, 'w') as f:
+        f.write('pcm.default { type file slave.pcm "nullsink" file "%s" format "raw" '
+                'hint { show on description "Test output" } }\npcm.nullsink { type null }\n' % played)
+    return dict(env, ALSA_CONFIG_PATH=config, JACK_DEFAULT_SERVER='wb-no-server-%d' % os.getpid())
+
+
+def processes_of(program):
+    """The ids of the running processes whose program file is `program`."""
+    found = []
+    for pid in os.listdir('/proc'):
+        if pid.isdigit():
+            try:
+                if os.readlink('/proc/%s/exe' % pid) == program:
+                    found.append(int(pid))
+            except OSError:
+                pass
+    return found
+
+
+def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env, expect):
+    """Ruby files of the interpreter's load path in a program and a plug-in, and a launched program."""
+    blob = os.path.join(folder, 'rubytone.wbm')
+    code, _, err = run([wirebench, 'module', 'build', ruby_module_json, blob])
+    expect(code == 0, 'module build: ' + err)
+    out = os.path.join(folder, 'ruby')
+    rubylib = subprocess.run(['/usr/bin/ruby', '-e', 'print RbConfig::CONFIG["rubylibdir"]'], capture_output=True,
+                             text=True).stdout
+    set_rb = open(os.path.join(rubylib, 'set.rb'), 'rb').read()
+
+    def ruby_entries(path):
+        entries, _ = product_tool.read_archive(open(path, 'rb').read())
+        return {e['name']: e for e in entries if e['type'] == 3}, entries
+
+    # Only the loaded files (list index 1), and the launch: the export starts the program, which
+    # plays on its own into the ALSA file until it is stopped here.
+    played = os.path.join(folder, 'launched.raw')
+    answers = ['8707=0', '8708=1', '8716=' + out, '8719=RubyTone', '8724=1', '8729=1', '8732=1', '8731=1']
+    code, lines, err = run([wirebench, 'export', 'exe', blob] + [a for x in answers for a in ('--answer', x)],
+                           alsa_env(env, folder, played))
+    program = os.path.join(out, 'RubyTone (64)')
+    expect(code == 0 and lines == [program], f'Ruby program: {code} {lines} {err}')
+    launched = []
+    try:
+        deadline = time.time() + 20
+        while time.time() < deadline and len(played_frames(played)) < 4410:
+            time.sleep(0.2)
+        launched = processes_of(program)
+        sounding = played_frames(played)
+        expect(len(launched) == 1, f'launched programs {launched}')
+        # The program's Ruby works in its own folder, where the certificate file was written.
+        expect(len(sounding) >= 4410 and np.all(sounding[:, 0] == 16383) and np.all(sounding[:, 1] == -16383),
+               f'launched program played {len(sounding)} {np.unique(sounding[:, 0])} {np.unique(sounding[:, 1])}')
+    finally:
+        for pid in launched:
+            os.kill(pid, signal.SIGTERM)
+    ruby, entries = ruby_entries(program)
+    expect('set.rb' in ruby and ruby['set.rb']['data'] == set_rb and ruby['set.rb']['flag'] == 0,
+           f'program Ruby files {sorted(ruby)}')
+    expect(all(not name.startswith('/') for name in ruby), f'Ruby names are relative {sorted(ruby)}')
+    expect(entries[-1]['name'] == 'cert.pem' and entries[-1]['type'] == 4, 'the certificate file comes last')
+
+    # The VST 3 plug-in carries them the same way.
+    answers = ['8801=1', '9007=0', '9008=1', '9009=RubyTone', '9015=' + out, '9025=0', '9002=1', '9001=1']
+    code, lines, err = run([wirebench, 'export', 'plugin', blob] + [a for x in answers for a in ('--answer', x)], env)
+    library = os.path.join(out, 'RubyTone (64).vst3', 'Contents', 'x86_64-linux', 'RubyTone (64).so')
+    expect(code == 0 and lines == [library], f'Ruby plug-in: {code} {lines} {err}')
+    if os.path.exists(library):
+        ruby, entries = ruby_entries(library)
+        expect('set.rb' in ruby and ruby['set.rb']['data'] == set_rb, f'plug-in Ruby files {sorted(ruby)}')
+        expect([(e['name'], e['type']) for e in entries][-1] == ('cert.pem', 4), 'the plug-in carries cert.pem')
+
+
+def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_module_json):
     sys.path.insert(0, os.path.dirname(product_tool_path))
     import product_tool
 
@@ -94,10 +196,13 @@ def main(wirebench, product_tool_path, module_json, asio_module_json):
         data = open(program, 'rb').read()
         expect(data[:4] == b'\x7fELF', 'the program is an ELF file')
         entries, _ = product_tool.read_archive(data)
-        # The schematic, then the certificate file (the default embed-Ruby-libraries mode 16; the
-        # build's install folder holds no Ruby library folders).
-        expect([(e['name'], e['type'], e['flag']) for e in entries] == [('mod.wbsc', 0, 1), ('cert.pem', 4, 0)],
+        # The schematic, the default icon, then the certificate file (the default embed-Ruby-libraries
+        # mode 16; the build's install folder holds no Ruby library folders).
+        expect([(e['name'], e['type'], e['flag']) for e in entries] ==
+               [('mod.wbsc', 0, 1), ('icon.ico', 6, 1), ('cert.pem', 4, 0)],
                f'program entries {[(e["name"], e["type"], e["flag"]) for e in entries]}')
+        default_icon = open(os.path.join(os.path.dirname(os.path.dirname(wirebench)), 'icon.ico'), 'rb').read()
+        expect(entries[1]['data'] == default_icon and icon_images(default_icon) >= 1, 'the default icon')
         expect(b'BEGIN CERTIFICATE' in entries[-1]['data'], 'the certificate file is the CA bundle')
         stream = product_tool.schematic_stream(program)
         fields = product_tool.read_program_stream(stream)
@@ -106,12 +211,7 @@ def main(wirebench, product_tool_path, module_json, asio_module_json):
 
         # The program plays its schematic into the private ALSA configuration's file PCM.
         played = os.path.join(folder, 'played.raw')
-        config = os.path.join(folder, 'asound.conf')
-        with open(config, 'w') as f:
-            f.write('pcm.default { type file slave.pcm "nullsink" file "%s" format "raw" '
-                    'hint { show on description "Test output" } }\npcm.nullsink { type null }\n' % played)
-        play_env = dict(env, ALSA_CONFIG_PATH=config, JACK_DEFAULT_SERVER='wb-no-server-%d' % os.getpid())
-        code, _, err = run([program, '--seconds', '1'], play_env)
+        code, _, err = run([program, '--seconds', '1'], alsa_env(env, folder, played))
         expect(code == 0, 'the program ran: ' + err)
         frames = np.fromfile(played, dtype='<i2').reshape(-1, 2) if os.path.exists(played) else np.zeros((0, 2))
         sounding = frames[np.any(frames != 0, axis=1)]
@@ -121,6 +221,24 @@ def main(wirebench, product_tool_path, module_json, asio_module_json):
         # Silence only before the first block rendered (the stream's fill ahead) and after the end.
         first, last = np.flatnonzero(np.any(frames != 0, axis=1))[[0, -1]] if len(sounding) else (0, -1)
         expect(last - first + 1 == len(sounding), 'no gap inside the played part')
+
+        # An icon of our own (three images, counted by the directory reader above), and a file that
+        # is no icon, in whose place the default icon goes.
+        icon = bytearray(struct.pack('<HHH', 0, 1, 3))
+        images = [bytes([k]) * (40 + k) for k in range(3)]
+        offset = 6 + 16 * 3
+        for k, image in enumerate(images):
+            icon += struct.pack('<BBBBHHII', 16 << k, 16 << k, 0, 0, 1, 32, len(image), offset)
+            offset += len(image)
+        icon += b''.join(images)
+        for name, content, expected in [('mine.ico', bytes(icon), bytes(icon)), ('text.ico', b'no icon', default_icon)]:
+            path = os.path.join(folder, name)
+            open(path, 'wb').write(content)
+            code, lines, err = run(argv + ['--answer', '8712=' + path], env)
+            entries, _ = product_tool.read_archive(open(program, 'rb').read()) if code == 0 else ([], 0)
+            icons = [e['data'] for e in entries if e['type'] == 6]
+            expect(code == 0 and icons == [expected], f'icon {name}: {code} {lines} {err}')
+        expect(icon_images(bytes(icon)) == 3, 'our icon has three images')
 
         # A target that another program holds locked: nothing is written, the reason is shown.
         with open(program, 'r+b') as held:
@@ -159,6 +277,8 @@ def main(wirebench, product_tool_path, module_json, asio_module_json):
         code, _, err = run([wirebench, 'module', 'build', asio_module_json, asio_blob])
         expect(code == 0, 'module build: ' + err)
         play_into_jack(wirebench, asio_blob, out, env, expect)
+
+        check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env, expect)
 
     for failure in failures:
         print('FAIL:', failure)

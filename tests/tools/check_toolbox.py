@@ -29,6 +29,11 @@ a file whose version 77 is refused and a truncated one; the module record inside
             screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
             strip in the built-in style's colours.
   drag      the first row of a search dragged from the list onto the view goes in at the release;
+  input     in one `edit --headless --panels` run: tags typed at a row's tag button are written to
+            tag files (read back here), the zoom buttons and the slider zoom the view, the
+            add-bookmark button bookmarks the open module, the list's thumb dragged to the bottom
+            shows the end, and the row under the pointer is hovered with its status text in the
+            status bar (PIL);
   xvfb      the same run on an Xvfb of its own draws the toolbox panel as headless does, and a
             module file written while that editor runs is taken in by its folder watcher.
 Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
@@ -340,9 +345,14 @@ def main():
             problems.append("panels: the picture is %s" % (picture.size,))
         # The built-in style's colours: the selected first row of the list, a plain row below it,
         # the status bar and the strips' backgrounds.
+        # Rows show pictures ("Toolbox Scale"), so the second row begins below the first row's
+        # highlight, found down the rows' left margin.
         lx, ly = rects["list"][0], rects["list"][1]
-        spots = [("selected row", (lx + 120, ly + 12), (0xD2, 0xE3, 0xFC)),
-                 ("second row", (lx + 120, ly + 21 + 12), (0xFF, 0xFF, 0xFF)),
+        first_bottom = ly + 3
+        while first_bottom < ly + 300 and picture.getpixel((lx + 5, first_bottom)) == (0xD2, 0xE3, 0xFC):
+            first_bottom += 1
+        spots = [("selected row", (lx + 5, ly + 3), (0xD2, 0xE3, 0xFC)),
+                 ("second row", (lx + 5, first_bottom + 3), (0xFF, 0xFF, 0xFF)),
                  ("status bar", (rects["statusbar"][0] + 3, rects["statusbar"][1] + 15), (0xE9, 0xEC, 0xEF)),
                  ("bookmarks", (rects["bookmarks"][0] + 500, rects["bookmarks"][1] + 30), (0xE9, 0xEC, 0xEF))]
         for name, at, colour in spots:
@@ -367,6 +377,75 @@ def main():
             problems.append("drag: placed %s, expected %s at 25, 20" % (placed, ranked[0]["type"]))
     if len(problems) == count:
         print("ok drag")
+
+    # input: one `edit --headless --panels` run: a row's tag button opens the tag edit, typed tags
+    # are written to tag files; the status bar's zoom buttons and slider zoom the view; the
+    # navigator's add-bookmark button gives the open module F1; the list's thumb dragged to the
+    # bottom shows the list's end; the row under the pointer is hovered and its status text shows
+    # in the status bar's title.
+    count = len(problems)
+    if rects == want:
+        from PIL import Image
+        baseline = Image.open(shot).convert("RGB")
+        lx, ly = rects["list"][0], rects["list"][1]
+        row_bottom = ly + 3
+        while row_bottom < ly + 300 and baseline.getpixel((lx + 5, row_bottom)) == (0xD2, 0xE3, 0xFC):
+            row_bottom += 1
+        sx, sy = rects["statusbar"][0], rects["statusbar"][1]
+        nx, ny = rects["navigator"][0], rects["navigator"][1]
+        input_shot = os.path.join(work, "input.png")
+        steps = ["key:Space", "key:A", "key:D", "key:D",
+                 # the first row's tag button: 10 x 10 at the right end of its text line
+                 "click:%d,%d" % (lx + 223, row_bottom - 9), "type:Alpha, Beta", "key:Return",
+                 # the zoom buttons and slider of a 960 x 30 bar: zoom out at (572, 9.5), the
+                 # slider at (588, 6.5) 100 wide, zoom in at (692, 9.5)
+                 "click:%d,%d" % (sx + 698, sy + 15), "down:%d,%d" % (sx + 600, sy + 15),
+                 "move:%d,%d" % (sx + 650, sy + 15), "move:%d,%d" % (sx + 800, sy + 15),
+                 "up:%d,%d" % (sx + 800, sy + 15), "click:%d,%d" % (sx + 578, sy + 15),
+                 # the navigator's first cell (85 x 64): its button 24 x 12 at (54, 39)
+                 "click:%d,%d" % (nx + 66, ny + 45),
+                 "key:Escape", "down:%d,%d" % (lx + 235, ly + 8), "move:%d,%d" % (lx + 235, ly + 400),
+                 "move:%d,%d" % (lx + 235, ly + 700), "up:%d,%d" % (lx + 235, ly + 700),
+                 "move:%d,%d" % (lx + 120, ly + 300)]
+        args = ["edit", empty, "--headless", "--panels"]
+        for step in steps:
+            args += ["--step", step]
+        r = run(*args + ["--screenshot", input_shot])
+        zooms = [float(line.split()[1]) for line in r.stdout.splitlines() if line.startswith("zoom: ")]
+        if not zooms or zooms[0] != 10 or 200 not in zooms or zooms[-1] != 166 or zooms[1] > 3:
+            problems.append("input: zooms %s, expected 10, the slider's from about 2 up to 200, then 166" % zooms)
+        written = sorted(os.path.basename(line.split(": ", 1)[1]) for line in r.stdout.splitlines()
+                         if line.startswith("tags written: "))
+        if "Alpha.tag" not in written or "Beta.tag" not in written:
+            problems.append("input: tag files written %s" % written)
+        else:
+            first, _ = rows("--search", "add")
+            with open(os.path.join(work, "data", "Wirebench", "Tags", "Alpha.tag"), "rb") as f:
+                version, records = read_tag_file(f.read())
+            if not first or ("id", first[0]["type"]) not in records:
+                problems.append("input: Alpha.tag holds %s, expected type %s" % (records, first[0]["type"] if first else None))
+        # The later cases see the tags of before.
+        for name in ("Alpha.tag", "Beta.tag"):
+            path = os.path.join(work, "data", "Wirebench", "Tags", name)
+            if os.path.exists(path):
+                os.remove(path)
+        picture = Image.open(input_shot).convert("RGB")
+        handle, track, hover = (0xBD, 0xC1, 0xC6), (0xF1, 0xF3, 0xF4), (0xF1, 0xF3, 0xF4)
+        if picture.getpixel((lx + 235, ly + 680)) != handle or picture.getpixel((lx + 235, ly + 8)) != track:
+            problems.append("input: the thumb is not at the bottom: %s, %s" % (
+                picture.getpixel((lx + 235, ly + 680)), picture.getpixel((lx + 235, ly + 8))))
+        if all(picture.getpixel((lx + 5, y)) != hover for y in range(ly + 296, ly + 305)):
+            problems.append("input: the row under the pointer is not hovered: %s" % (picture.getpixel((lx + 5, ly + 300)),))
+
+        def dark(image, x0, y0, x1, y1):
+            return sum(1 for y in range(y0, y1) for x in range(x0, x1) if sum(image.getpixel((x, y))) < 300)
+        if dark(picture, sx + 10, sy + 3, sx + 400, sy + 28) <= dark(baseline, sx + 10, sy + 3, sx + 400, sy + 28) + 10:
+            problems.append("input: no status text in the status bar's title")
+        bx, by = rects["bookmarks"][0], rects["bookmarks"][1]
+        if picture.getpixel((bx + 40, by + 40)) == baseline.getpixel((bx + 40, by + 40)):
+            problems.append("input: no bookmark cell after the add-bookmark button")
+    if len(problems) == count:
+        print("ok input")
 
     # xvfb: the same main window on an X display of our own.
     count = len(problems)

@@ -1,17 +1,23 @@
 #include "components/devices/controllers/InstWiimote.h"
 
+#include <dirent.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/DeviceLibraries.h"
+#include "components/devices/DeviceSettings.h"
+#include "components/devices/controllers/EvdevNode.h"
 #include "model/Connector.h"
 
 namespace {
@@ -64,6 +70,48 @@ constexpr unsigned kOutputBits[] = {0x0800, 0x0400, 0x0008, 0x0004, 0x0001, 0x00
 constexpr double kUnitsPerG = 100.0;
 constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 
+// The Nunchuk's input device as the kernel's driver makes it: the stick on ABS_HAT0X and
+// ABS_HAT0Y (-120..120, up and right positive), the accelerometer on ABS_RX, ABS_RY and ABS_RZ
+// (0 at rest, about 200 units per g) and the C and Z buttons as BTN_C and BTN_Z.
+constexpr const char* kNunchukName = "Nintendo Wii Remote Nunchuk";
+constexpr double kNunchukStickRange = 120.0, kNunchukUnitsPerG = 200.0;
+// While a remote has no Nunchuk, the driver's folders are looked at again every 100 polls (1 s).
+constexpr int kNunchukLookPolls = 100;
+
+// Pitch and roll in degrees from an acceleration in g: a device lying flat, buttons up, reads 0
+// and 0.
+void Orientation(const double* a, float& pitch, float& roll) {
+  pitch = static_cast<float>(std::atan2(a[1], std::hypot(a[0], a[2])) * kDegrees);
+  roll = static_cast<float>(std::atan2(a[0], a[2]) * kDegrees);
+}
+
+// The event node of the Nunchuk plugged into the remote whose HID device folder libxwiimote
+// names: the driver's input device of that name among the folder's input devices, and the node
+// of its event folder in /dev/input. Empty while none is plugged.
+std::string FindNunchukNode(const std::string& remote) {
+  const std::string inputs = wb::devices::SystemPath(remote) + "/input";
+  DIR* folder = opendir(inputs.c_str());
+  if (!folder) return {};
+  std::string node;
+  while (dirent* entry = node.empty() ? readdir(folder) : nullptr) {
+    if (std::strncmp(entry->d_name, "input", 5) != 0) continue;
+    const std::string device = inputs + "/" + entry->d_name;
+    std::ifstream nameFile(device + "/name");
+    std::string name;
+    if (!std::getline(nameFile, name) || name != kNunchukName) continue;
+    if (DIR* events = opendir(device.c_str())) {
+      while (dirent* event = readdir(events)) {
+        if (std::strncmp(event->d_name, "event", 5) != 0) continue;
+        node = wb::devices::SystemPath("/dev/input/" + std::string(event->d_name));
+        break;
+      }
+      closedir(events);
+    }
+  }
+  closedir(folder);
+  return node;
+}
+
 const XwiiApi* Xwii() {
   static const XwiiApi* api = []() -> const XwiiApi* {
     static XwiiApi entries;
@@ -88,8 +136,13 @@ class CWiiRemote {
   CWiiRemote(const CWiiRemote&) = delete;
   CWiiRemote& operator=(const CWiiRemote&) = delete;
 
-  // Reads every waiting event; false when the remote went.
+  // Reads every waiting event of the remote and of its Nunchuk; false when the remote went.
   bool Poll(bool& changed) {
+    if (!PollRemote(changed)) return false;
+    PollNunchuk(changed);
+    return true;
+  }
+  bool PollRemote(bool& changed) {
     XwiiEvent event{};
     for (;;) {
       const int result = m_api.ifaceDispatch(m_iface, &event, sizeof event);
@@ -123,6 +176,33 @@ class CWiiRemote {
       }
     }
   }
+  // The Nunchuk's node is opened once the driver shows it, and dropped (its state cleared) when it
+  // fails, as when the Nunchuk is pulled out.
+  void PollNunchuk(bool& changed) {
+    if (!m_nunchukNode) {
+      if (m_nunchukWait-- > 0) return;
+      m_nunchukWait = kNunchukLookPolls;
+      const std::string node = FindNunchukNode(m_path);
+      if (node.empty() || !(m_nunchukNode = wb::controllers::CEvdevNode::Open(node))) return;
+    }
+    const bool alive = m_nunchukNode->Read([&](const input_event& event) {
+      const int value = event.value;
+      if (event.type == EV_KEY && (event.code == BTN_C || event.code == BTN_Z)) {
+        (event.code == BTN_C ? nunchuk.c : nunchuk.z) = value != 0;
+      } else if (event.type == EV_ABS && (event.code == ABS_HAT0X || event.code == ABS_HAT0Y)) {
+        nunchuk.stick[event.code - ABS_HAT0X] = std::clamp(value / kNunchukStickRange, -1.0, 1.0);
+      } else if (event.type == EV_ABS && event.code >= ABS_RX && event.code <= ABS_RZ) {
+        nunchuk.accel[event.code - ABS_RX] = value / kNunchukUnitsPerG;
+      } else {
+        return;
+      }
+      changed = true;
+    });
+    if (alive) return;
+    m_nunchukNode.reset();
+    nunchuk = {};
+    changed = true;
+  }
   void SetLeds(unsigned bits) {
     for (unsigned led = 1; led <= 4; ++led) m_api.ifaceSetLed(m_iface, led, (bits >> (led - 1)) & 1);
   }
@@ -154,6 +234,13 @@ class CWiiRemote {
   double accel[3] = {};
   bool visible[4] = {};
   float x[4] = {}, y[4] = {};
+  // The Nunchuk's state: its buttons, the stick (-1..1) and acceleration in g; all 0 and false
+  // without one.
+  struct {
+    bool c = false, z = false;
+    double stick[2] = {};
+    double accel[3] = {};
+  } nunchuk;
 
  private:
   static std::map<int, CWiiRemote*>& List() {
@@ -165,11 +252,14 @@ class CWiiRemote {
   std::string m_path;
   int m_number = 0;
   bool m_gone = false;
+  std::unique_ptr<wb::controllers::CEvdevNode> m_nunchukNode;
+  int m_nunchukWait = 0;  // polls until the next look for a Nunchuk
 };
 
 namespace {
 enum WiiIn { kConnectIn, kFirstLedIn, kRumbleIn = 5 };
 constexpr int kConnectedOut = 0, kFirstButtonOut = 1, kFirstValueOut = 12, kNumberOut = 17;
+constexpr int kNunchukC = 1, kNunchukZ = 2, kNunchukFirstValue = 3;
 }  // namespace
 
 CInstWiimote::CInstWiimote(int, CInstCustom* parent, Gdiplus::PointF position)
@@ -271,8 +361,7 @@ void CInstWiimote::Tick() {
     Trigger(kFirstButtonOut + k, id);
   }
   const double* a = m_remote->accel;
-  m_values[0] = static_cast<float>(std::atan2(a[1], std::hypot(a[0], a[2])) * kDegrees);
-  m_values[1] = static_cast<float>(std::atan2(a[0], a[2]) * kDegrees);
+  Orientation(a, m_values[0], m_values[1]);
   for (int k = 0; k < 3; ++k) m_values[2 + k] = static_cast<float>(a[k]);
   const DWORD values = NewTriggerId();
   for (int output = kFirstValueOut; output < kNumberOut; ++output) Trigger(output, values);
@@ -357,7 +446,37 @@ void CInstWiiNunchuck::OnLinksChanged(int) {
 void CInstWiiNunchuck::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   if (inIndex != 0) return;
   CConnectorIn* in = GetInput(0);
-  m_found = CWiiRemote::Find(in ? in->GetInt(triggerId) : 0) != nullptr;
+  const CWiiRemote* remote = CWiiRemote::Find(in ? in->GetInt(triggerId) : 0);
+  m_found = remote != nullptr;
   GetOutput(0)->SendTrigger(triggerId);
-  for (int output = m_found ? 3 : 1; output < GetOutputCount(); ++output) GetOutput(output)->SendTrigger(triggerId);
+  if (!remote) {
+    m_c = m_z = false;
+    std::fill(std::begin(m_values), std::end(m_values), 0.0f);
+    for (int output = 1; output < GetOutputCount(); ++output) GetOutput(output)->SendTrigger(triggerId);
+    return;
+  }
+  const auto& nunchuk = remote->nunchuk;
+  if (nunchuk.c != m_c) {
+    m_c = nunchuk.c;
+    GetOutput(kNunchukC)->SendTrigger(triggerId);
+  }
+  if (nunchuk.z != m_z) {
+    m_z = nunchuk.z;
+    GetOutput(kNunchukZ)->SendTrigger(triggerId);
+  }
+  m_values[0] = static_cast<float>(nunchuk.stick[0]);
+  m_values[1] = static_cast<float>(nunchuk.stick[1]);
+  Orientation(nunchuk.accel, m_values[2], m_values[3]);
+  for (int k = 0; k < 3; ++k) m_values[4 + k] = static_cast<float>(nunchuk.accel[k]);
+  for (int output = kNunchukFirstValue; output < GetOutputCount(); ++output) GetOutput(output)->SendTrigger(triggerId);
+}
+
+bool CInstWiiNunchuck::R2L_GetBoolean(DWORD, WORD outIndex) {
+  if (outIndex == 0) return m_found;
+  return outIndex == kNunchukC ? m_c : outIndex == kNunchukZ && m_z;
+}
+
+float CInstWiiNunchuck::R2L_GetFloat(DWORD, WORD outIndex) {
+  const int k = outIndex - kNunchukFirstValue;
+  return k >= 0 && k < static_cast<int>(std::size(m_values)) ? m_values[k] : 0.0f;
 }

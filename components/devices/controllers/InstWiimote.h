@@ -16,8 +16,13 @@
 // CInstWiimoteIR (TypeIds::WiimoteIR): for the remote whose number reaches input 0 (looked up
 // again when the links of input 0 change, output 0 fired), output 0 whether it exists, then per dot 1..4 visible, X and Y (0..1 of the camera's 1024 x 768).
 // CInstWiiNunchuck (TypeIds::WiiNunchuck): output 0 whether the remote exists, then C, Z, the
-// stick X and Y, pitch, roll and acceleration X, Y, Z of its Nunchuk. The library this system
-// binds (libxwiimote 2) reports no Nunchuk events, so these stay 0 and false.
+// stick X and Y (-1..1, up and right positive), pitch, roll and acceleration X, Y, Z of its
+// Nunchuk, taken when input 0 fires (C and Z fire when they change). libxwiimote 2 reports no
+// Nunchuk events, so the remote reads the kernel driver's own input device of the Nunchuk through
+// our evdev code: the input device named "Nintendo Wii Remote Nunchuk" under the remote's HID
+// device folder in /sys (the device settings' "System Root" may stand for "/"). Its
+// accelerometer gives about 200 units per g (g = raw / 200); pitch and roll as for the remote.
+// Without a Nunchuk, or without a remote, the values are 0 and false.
 #pragma once
 
 #include <memory>
@@ -75,9 +80,11 @@ class CInstWiiNunchuck : public CInst {
   void AfterLoad() override;
   void OnLinksChanged(int inIndex) override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
-  bool R2L_GetBoolean(DWORD, WORD outIndex) override { return outIndex == 0 && m_found; }
-  float R2L_GetFloat(DWORD, WORD) override { return 0.0f; }
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+  float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
 
  private:
   bool m_found = false;
+  bool m_c = false, m_z = false;
+  float m_values[7] = {};  // stick X, Y, pitch, roll, acceleration X, Y, Z
 };

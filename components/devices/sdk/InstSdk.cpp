@@ -9,7 +9,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
@@ -283,7 +283,7 @@ void CInstSdk::AfterLoadTree() {
 }
 
 void CInstSdk::FillHostInfo() {
-  m_hostInfo.sampleRate = m_synth ? m_synth->GetSampleRate() : 44100.0f;
+  m_hostInfo.sampleRate = m_synth ? SampleRateOf(*m_synth) : 44100.0f;
   m_hostInfo.tempo = static_cast<float>(wb::GetHostValue(HOST_TEMPO));
   m_hostInfo.numerator = static_cast<float>(wb::GetHostValue(HOST_TIME_SIG_NUMERATOR));
   m_hostInfo.denominator = static_cast<float>(wb::GetHostValue(HOST_TIME_SIG_DENOMINATOR));

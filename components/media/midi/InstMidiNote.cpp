@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
 #include "model/Connector.h"
 #include "model/values/MidiMessage.h"
 
@@ -30,7 +30,7 @@ void CInstMidiNote::L2R_TriggerIdMidi(DWORD triggerId, const CMidiMessage& messa
 }
 
 float CInstMidiNote::Pitch() const {
-  const double nyquist = (m_synth && m_synth->GetSampleRate() > 0 ? m_synth->GetSampleRate() : 44100.0) / 2;
+  const double nyquist = (m_synth && SampleRateOf(*m_synth) > 0 ? SampleRateOf(*m_synth) : 44100.0) / 2;
   return static_cast<float>(440.0 * std::pow(2.0, (m_note - 69) / 12.0) / nyquist);
 }
 

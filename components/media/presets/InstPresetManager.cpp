@@ -5,8 +5,10 @@
 
 #include "components/media/presets/InstPresetBase.h"
 #include "engine/AudioRoad.h"
+#include "engine/EngineRegistries.h"
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
+#include "engine/HostLink.h"
+#include "engine/RedrawQueue.h"
 #include "engine/VstPlugin.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
@@ -27,23 +29,23 @@ CString Trimmed(CString text) {
 
 CInstPresetManager::CInstPresetManager(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstPresetStorage(typeId, parent, position) {
-  if (m_synth) m_registered = m_synth->Registries().AddPresetManager(this);
+  if (m_synth) m_registered = RegistriesOf(*m_synth).AddPresetManager(this);
   AddToParentRegisterList();
   QueueForAfterLoad();
 }
 
 CInstPresetManager::~CInstPresetManager() {
-  if (m_synth && m_registered) m_synth->Registries().RemovePresetManager(this);
+  if (m_synth && m_registered) RegistriesOf(*m_synth).RemovePresetManager(this);
 }
 
 void CInstPresetManager::Register(CInst* component) {
   CInstPresetStorage::Register(component);
-  if (m_synth && !m_registered) m_registered = m_synth->Registries().AddPresetManager(this);
+  if (m_synth && !m_registered) m_registered = RegistriesOf(*m_synth).AddPresetManager(this);
 }
 
 void CInstPresetManager::Unregister(CInst* component) {
   CInstPresetStorage::Unregister(component);
-  if (m_synth && m_registered) m_synth->Registries().RemovePresetManager(this);
+  if (m_synth && m_registered) RegistriesOf(*m_synth).RemovePresetManager(this);
   m_registered = false;
 }
 
@@ -104,12 +106,12 @@ CString CInstPresetManager::R2L_GetString(DWORD, WORD outIndex) {
 
 void CInstPresetManager::R2L_PresetFloatAutomation(DWORD hostIndex, float value, WORD) {
   const int index = static_cast<int>(hostIndex);
-  if (m_synth && index >= 0 && index < m_hostParameterCount) m_synth->Host().HostPerformEdit(index, value);
+  if (m_synth && index >= 0 && index < m_hostParameterCount) HostLinkOf(*m_synth).HostPerformEdit(index, value);
 }
 
 void CInstPresetManager::R2L_PresetFloatAutomationRecording(DWORD hostIndex, bool editing, WORD) {
   const int index = static_cast<int>(hostIndex);
-  if (m_synth && index >= 0 && index < m_hostParameterCount) m_synth->Host().HostBeginEndEdit(index, editing);
+  if (m_synth && index >= 0 && index < m_hostParameterCount) HostLinkOf(*m_synth).HostBeginEndEdit(index, editing);
 }
 
 // --- programs ---
@@ -359,7 +361,7 @@ void CInstPresetManager::SetParameterValue(int i, float value) {
 
 int CInstPresetManager::GetOwnStateVersion() {
   const int mode = RunMode();
-  IVstPlugin* host = m_synth ? m_synth->Host().GetHostInterface() : nullptr;
+  IVstPlugin* host = m_synth ? HostLinkOf(*m_synth).GetHostInterface() : nullptr;
   if ((mode != 2 && mode != 3) || !host) return 0;
   return std::max(host->GetVersion(), 0);
 }
@@ -382,7 +384,7 @@ int CInstPresetManager::SaveState(const BYTE** buffer, bool) {
 }
 
 bool CInstPresetManager::LoadState(const BYTE* bytes, DWORD length, bool) {
-  if (m_synth) m_synth->Redraws().SuspendRedraw();
+  if (m_synth) RedrawsOf(*m_synth).SuspendRedraw();
   bool accepted = false;
   int selected = m_currentProgram;
   int chunkVersion = 0;
@@ -420,8 +422,8 @@ bool CInstPresetManager::LoadState(const BYTE* bytes, DWORD length, bool) {
     Trigger(kNamesOut);
     if (accepted) Trigger(kVersionOut);
     Trigger(accepted ? kLoadedOut : kRefusedOut);
-    m_synth->Redraws().ResumeRedraw();
-    m_synth->Redraws().RedrawImmediately(nullptr, nullptr);
+    RedrawsOf(*m_synth).ResumeRedraw();
+    RedrawsOf(*m_synth).RedrawImmediately(nullptr, nullptr);
   }
   return accepted;
 }

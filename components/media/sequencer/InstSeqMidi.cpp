@@ -2,7 +2,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "components/media/sequencer/SeqTrack.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/TimedEvent.h"
 #include "model/values/MidiMessage.h"
@@ -62,10 +62,10 @@ void CInstSeqMidi::SendSequencedMidi(const CMidiMessage& message) {
   if (m_synth) {
     auto* event = new CTimedEventMIDI(nullptr);
     event->m_message = message;
-    event->m_time = m_synth->Phases().GetEventTime();
+    event->m_time = PhasesOf(*m_synth).GetEventTime();
     event->m_output = GetOutput(0);
     if (event->m_output)
-      m_synth->Phases().QueueTimedEvent(event);
+      PhasesOf(*m_synth).QueueTimedEvent(event);
     else
       delete event;
     auto* track = static_cast<CSeqTrackBase*>(GetTrack());

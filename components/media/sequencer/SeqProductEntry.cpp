@@ -5,14 +5,13 @@
 #include "components/media/presets/InstPresetValue.h"
 #include "components/media/sequencer/SeqMedia.h"
 #include "engine/Sequencer.h"
-#include "engine/Synth.h"
+#include "model/FileVersion.h"
 #include "model/InstCustom.h"
 #include "model/ItemPath.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
-#include "model/FileVersion.h"
 
 namespace wb {
 

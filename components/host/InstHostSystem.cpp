@@ -1,5 +1,5 @@
 // The host and system components.
-#include "components/logic/InstHostSystem.h"
+#include "components/host/InstHostSystem.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,5 +1,5 @@
 // The host-information component and the process-wide host information.
-#include "components/logic/InstVstHostInfo.h"
+#include "components/host/InstVstHostInfo.h"
 
 #include <algorithm>
 #include <mutex>

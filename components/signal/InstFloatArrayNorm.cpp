@@ -1,10 +1,10 @@
 // The float-array normaliser.
-#include "components/logic/InstFloatArrayNorm.h"
+#include "components/signal/InstFloatArrayNorm.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "components/logic/InstFloatArraySpectral.h"
+#include "components/signal/InstFloatArraySpectral.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 

@@ -1,5 +1,5 @@
 // The bus creator and the bus extractor.
-#include "components/logic/InstBus.h"
+#include "components/bus/InstBus.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The editor-open component.
-#include "components/logic/InstVSTEditorOpen.h"
+#include "components/host/InstVSTEditorOpen.h"
 
 #include "engine/Synth.h"
 #include "model/Connector.h"

@@ -1,5 +1,5 @@
 // The goal-progress component.
-#include "components/logic/InstGoalProgress.h"
+#include "components/teaching/InstGoalProgress.h"
 
 #include "engine/EnginePhases.h"
 #include "engine/EngineRegistries.h"

@@ -1,5 +1,5 @@
 // The float-array resampler.
-#include "components/logic/InstFloatArrayResample.h"
+#include "components/signal/InstFloatArrayResample.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "components/logic/InstXSettings.h"
+#include "components/host/InstXSettings.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/AsioHost.h"
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
 #include "model/Connector.h"
 
 namespace {
@@ -34,7 +34,7 @@ float CInstXSettings::Value(WORD outIndex) const {
   if (outIndex != 0) return 0.0f;
   switch (GetFirstSelected()) {
     case kZoom: return kDefaultZoom;
-    case kSampleRate: return m_synth ? std::trunc(m_synth->GetSampleRate()) : 0.0f;
+    case kSampleRate: return m_synth ? std::trunc(SampleRateOf(*m_synth)) : 0.0f;
     // The open ASIO driver's buffer sizes, 0 without one.
     case kAsioPreferred: return static_cast<float>(wb::GetAsioBufferSizes().preferred);
     case kAsioMin: return static_cast<float>(wb::GetAsioBufferSizes().minimum);

@@ -1,5 +1,5 @@
 // The band-limited tables.
-#include "components/logic/BandLimitedTables.h"
+#include "components/signal/BandLimitedTables.h"
 
 #include <algorithm>
 

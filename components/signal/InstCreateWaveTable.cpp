@@ -1,9 +1,9 @@
 // The wave-table builder.
-#include "components/logic/InstCreateWaveTable.h"
+#include "components/signal/InstCreateWaveTable.h"
 
 #include <algorithm>
 
-#include "components/logic/BandLimitedTables.h"
+#include "components/signal/BandLimitedTables.h"
 #include "model/Connector.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The teaching goal.
-#include "components/generic/InstAllTeachingGoal.h"
+#include "components/teaching/InstAllTeachingGoal.h"
 
 #include <cmath>
 

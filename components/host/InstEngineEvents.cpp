@@ -1,5 +1,5 @@
 // The engine event components.
-#include "components/logic/InstEngineEvents.h"
+#include "components/host/InstEngineEvents.h"
 
 #include "engine/FontTable.h"
 #include "engine/Synth.h"

@@ -1,5 +1,5 @@
 // The delay-compensation component.
-#include "components/logic/InstVSTDelayCompensation.h"
+#include "components/host/InstVSTDelayCompensation.h"
 
 #include "engine/HostLink.h"
 #include "model/Connector.h"

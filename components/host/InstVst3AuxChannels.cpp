@@ -1,5 +1,5 @@
 // The auxiliary-channel component.
-#include "components/logic/InstVst3AuxChannels.h"
+#include "components/host/InstVst3AuxChannels.h"
 
 #include <algorithm>
 

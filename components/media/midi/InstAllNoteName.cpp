@@ -1,5 +1,5 @@
 // The note-name conversions.
-#include "components/generic/InstAllNoteName.h"
+#include "components/media/midi/InstAllNoteName.h"
 
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"

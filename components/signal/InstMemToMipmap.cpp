@@ -1,5 +1,5 @@
 // The mipmap builder.
-#include "components/logic/InstMemToMipmap.h"
+#include "components/signal/InstMemToMipmap.h"
 
 #include <algorithm>
 #include <cmath>

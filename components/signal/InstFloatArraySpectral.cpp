@@ -1,5 +1,5 @@
 // The float-array spectral kinds.
-#include "components/logic/InstFloatArraySpectral.h"
+#include "components/signal/InstFloatArraySpectral.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The biquad response kinds.
-#include "components/logic/InstBiquadResponse.h"
+#include "components/signal/InstBiquadResponse.h"
 
 #include <algorithm>
 #include <cmath>

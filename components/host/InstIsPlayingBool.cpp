@@ -1,5 +1,5 @@
 // The is-playing component: the engine's play state on three outputs.
-#include "components/logic/InstIsPlayingBool.h"
+#include "components/host/InstIsPlayingBool.h"
 
 #include "engine/AudioRoad.h"
 #include "engine/PlayStateNotifier.h"

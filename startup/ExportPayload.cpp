@@ -1,0 +1,101 @@
+#include "startup/ExportPayload.h"
+
+#include <cstring>
+
+#include "platform/File.h"
+#include "ruby/RubyEval.h"
+#include "startup/AppendedArchive.h"
+#include "util/Folders.h"
+
+namespace wb {
+
+namespace {
+
+constexpr DWORD kMaxIconFile = 16u << 20;
+
+// A path the Ruby host reports, made absolute (against the working folder) when it names a
+// folder at all; a bare feature name such as "thread.rb" stays as it is.
+CString AbsoluteRubyPath(const CString& path) {
+  if (path.Find('/') < 0 || path.Left(1) == "/") return path;
+  return GetFullPath(path);
+}
+
+void EmbedLoadedRubyFiles(CArchiveWriter& writer) {
+  std::vector<CString> files, folders;
+  GetLoadedRubyLibraries(files, folders);
+  for (CString& folder : folders) folder = AddTrailingSeparator(AbsoluteRubyPath(folder));
+  for (const CString& loaded : files) {
+    if (loaded.GetLength() < 3 || loaded.Right(3) != ".rb") continue;
+    const CString path = AbsoluteRubyPath(loaded);
+    if (!FileExists(path)) continue;
+    for (const CString& folder : folders) {
+      if (folder.IsEmpty() || path.GetLength() <= folder.GetLength() || path.Left(folder.GetLength()) != folder)
+        continue;
+      writer.AddFile(path.Mid(folder.GetLength()), kArchiveEntryRubyFile, kStoreAsFile, path);
+      break;
+    }
+  }
+}
+
+void EmbedInstalledRubyFiles(CArchiveWriter& writer, bool x64) {
+  const CString root = GetInstallFolder();
+  for (const char* folder : {"RubyInc", x64 ? "RubyBin64" : "RubyBin32"}) {
+    std::vector<CString> found;
+    FindFilesRecursive(root, found, ".rb", false, folder, 2147483647);
+    for (const CString& path : found) writer.AddFile(path, kArchiveEntryRubyFile, kStoreAsFile, root + "/" + path);
+  }
+}
+
+uint32_t ReadU32(const BYTE* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+void EmbedRubyLibraries(CArchiveWriter& writer, bool loadedOnly, bool x64) {
+  if (loadedOnly)
+    EmbedLoadedRubyFiles(writer);
+  else
+    EmbedInstalledRubyFiles(writer, x64);
+  writer.AddFile("cert.pem", kArchiveEntryCertificate, kStoreAsFile,
+                 GetInstallFolder() + (x64 ? "/x64/cert.pem" : "/x86/cert.pem"));
+}
+
+void EmbedRubyLibrariesForMode(CArchiveWriter& writer, int mode, bool x64) {
+  if (mode >= 16) EmbedRubyLibraries(writer, mode == 17, x64);
+}
+
+bool IsIconFile(const std::vector<BYTE>& bytes) {
+  // The directory: u16 reserved (0), u16 type (1: icons), u16 count, then 16 bytes per image.
+  if (bytes.size() < 6) return false;
+  const BYTE* p = bytes.data();
+  const unsigned reserved = p[0] | p[1] << 8, type = p[2] | p[3] << 8, count = p[4] | p[5] << 8;
+  if (reserved != 0 || type != 1 || count == 0 || 6 + 16 * static_cast<size_t>(count) > bytes.size()) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    const BYTE* entry = p + 6 + 16 * i;
+    const uint64_t size = ReadU32(entry + 8), offset = ReadU32(entry + 12);
+    if (size == 0 || offset < 6 + 16 * static_cast<uint64_t>(count) || offset + size > bytes.size()) return false;
+  }
+  return true;
+}
+
+std::vector<BYTE> ReadIconFile(const CString& path) {
+  std::vector<BYTE> bytes;
+  if (path.IsEmpty() || !FileExists(path)) return bytes;
+  CFile file;
+  if (!file.Open(path, CFile::modeRead | CFile::typeBinary)) return bytes;
+  const ULONGLONG length = file.GetLength();
+  if (length == 0 || length > kMaxIconFile) return bytes;
+  bytes.resize(static_cast<size_t>(length));
+  if (file.Read(bytes.data(), static_cast<UINT>(length)) != length || !IsIconFile(bytes)) bytes.clear();
+  return bytes;
+}
+
+bool EmbedProgramIcon(CArchiveWriter& writer, const CString& path) {
+  if (ReadIconFile(path).empty()) return false;
+  return writer.AddFile("icon.ico", kArchiveEntryIcon, kStoreInMemory, path);
+}
+
+}  // namespace wb

@@ -1,0 +1,85 @@
+// What an export carries besides its schematic: the icon files a program takes (checked before
+// they travel) and the Ruby payload when no interpreter runs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/RunMode.h"
+#include "ruby/RubyInterpreter.h"
+#include "startup/AppendedArchive.h"
+#include "startup/ExportDialogs.h"
+#include "startup/ExportPayload.h"
+#include "util/Folders.h"
+
+namespace {
+
+// An icon file: the directory, then each image's bytes; `patch` may damage it afterwards.
+std::vector<BYTE> Icon(int images) {
+  std::vector<BYTE> bytes = {0, 0, 1, 0, static_cast<BYTE>(images), 0};
+  uint32_t offset = 6 + 16 * images;
+  for (int i = 0; i < images; ++i) {
+    const uint32_t size = 8 + i;
+    BYTE entry[16] = {16, 16, 0, 0, 1, 0, 32, 0};
+    std::memcpy(entry + 8, &size, 4);
+    std::memcpy(entry + 12, &offset, 4);
+    bytes.insert(bytes.end(), entry, entry + 16);
+    offset += size;
+  }
+  for (int i = 0; i < images; ++i) bytes.insert(bytes.end(), 8 + i, static_cast<BYTE>(i));
+  return bytes;
+}
+
+TEST(ExportPayload, IconFilesAreCheckedBeforeTheyTravel) {
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    bool icon;
+  };
+  std::vector<Case> cases = {{"one image", Icon(1), true}, {"three images", Icon(3), true}};
+  auto damaged = [](const char* what, int images, size_t at, BYTE value) {
+    Case c{what, Icon(images), false};
+    c.bytes[at] = value;
+    return c;
+  };
+  cases.push_back(damaged("reserved field set", 1, 0, 1));
+  cases.push_back(damaged("a cursor file", 1, 2, 2));
+  cases.push_back(damaged("no image", 1, 4, 0));
+  cases.push_back(damaged("more images than the directory holds", 1, 4, 9));
+  cases.push_back(damaged("an image of no bytes", 1, 6 + 8, 0));
+  cases.push_back(damaged("an image past the end", 2, 6 + 16 + 8, 200));
+  cases.push_back(damaged("an image inside the directory", 1, 6 + 12, 4));
+  cases.push_back({"too short for a directory", {0, 0, 1, 0}, false});
+  cases.push_back({"empty", {}, false});
+  for (const Case& c : cases) EXPECT_EQ(wb::IsIconFile(c.bytes), c.icon) << c.what;
+}
+
+TEST(ExportPayload, ProgramIconFallsBackToTheDefault) {
+  wb::ScopedRunMode mode(0);
+  CExeExportOptions record;
+  wb::SetExeIcon(record, CString());
+  EXPECT_EQ(record.m_iconPath, GetDefaultIconPath());
+  EXPECT_FALSE(wb::ReadIconFile(GetDefaultIconPath()).empty()) << "the build puts the default icon there";
+  wb::SetExeIcon(record, "/nonexistent/mine.ico");
+  EXPECT_EQ(record.m_iconPath, GetDefaultIconPath());
+  wb::SetExeIcon(record, GetDefaultIconPath());
+  EXPECT_EQ(record.m_iconPath, GetDefaultIconPath());
+}
+
+// Only the loaded files (mode 17) while no interpreter runs: the lists stay empty and only the
+// certificate file goes in.
+TEST(ExportPayload, LoadedRubyFilesWithoutAnInterpreter) {
+  wb::ScopedRunMode mode(0);
+  if (CRubyInterpreter* host = GetRubyInterpreterPointer(); host && host->IsStarted())
+    GTEST_SKIP() << "an interpreter runs in this process";
+  CArchiveWriter writer(GetExeTemplatePath(true), GetUserDataFolder());
+  wb::EmbedRubyLibrariesForMode(writer, 17, true);
+  ASSERT_EQ(writer.GetEntries().size(), 1u);
+  EXPECT_EQ(writer.GetEntries()[0].m_name, "cert.pem");
+  EXPECT_EQ(writer.GetEntries()[0].m_type, kArchiveEntryCertificate);
+  CArchiveWriter none(GetExeTemplatePath(true), GetUserDataFolder());
+  wb::EmbedRubyLibrariesForMode(none, 15, true);
+  EXPECT_TRUE(none.GetEntries().empty());
+}
+
+}  // namespace
