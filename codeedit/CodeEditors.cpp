@@ -1,5 +1,6 @@
 #include "codeedit/CodeEditors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -60,6 +61,17 @@ class CCodeEditors final : public ICodeEditors {
   bool IsOpen(const IMultiLineEditorOwner& owner) const override {
     const auto it = m_entries.find(&owner);
     return it != m_entries.end() && it->second.window && it->second.window->IsEditing();
+  }
+
+  bool MarkErrorLine(IMultiLineEditorOwner& owner, int line, CMultiLineStateData& state) override {
+    const auto it = m_entries.find(&owner);
+    if (it == m_entries.end() || !it->second.window || !it->second.window->IsEditing()) return false;
+    CMultiLineEditor& editor = *it->second.window;
+    editor.Buffer().ClearFlagOnAllLines(kLineFlagGroup1);
+    if (line >= 0) editor.Buffer().SetLineFlag(std::min(line, editor.GetLineCount() - 1), kLineFlagError, true, true);
+    editor.SaveState(state);
+    editor.Invalidate();
+    return true;
   }
 
   CMultiLineEditor* GetWindowEditor(const IMultiLineEditorOwner& owner) override {

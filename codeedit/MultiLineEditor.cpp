@@ -6,7 +6,12 @@
 #include <string>
 
 #include "look/DrawingHelpers.h"
+#include "editor/controls/EditAutoClose.h"
+#include "editor/controls/Menu.h"
+#include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/Folders.h"
 
@@ -453,6 +458,14 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
     case VK_ESCAPE:
       Cancel();
       return true;
+    case VK_F1 + 2:  // F3: the remembered search on (Shift: back); Ctrl: the next occurrence
+      if (ctrl) FindOccurrence(!shift);
+      else FindNext(shift);
+      return true;
+    case VK_F10:  // Shift+F10: the context menu at the caret
+      if (!shift) return false;
+      ShowContextMenu(POINT{-1, -1});
+      return true;
     default:
       if (!ctrl) return false;
       switch (vk) {
@@ -667,12 +680,141 @@ const std::vector<CodeSnippet>& CMultiLineEditor::BuildSnippetMenu() {
   return m_snippets;
 }
 
+CodeMenuItem CMultiLineEditor::SnippetSubMenu() const {
+  CodeMenuItem menu{0, LoadStringResource(11258), true, {}};
+  // Each snippet goes into the sub-menu of its folder, made where the folder first holds one.
+  for (size_t i = 0; i < m_snippets.size(); ++i) {
+    const std::string path = m_snippets[i].menuPath.str();
+    CodeMenuItem* at = &menu;
+    size_t from = 0;
+    for (size_t slash = path.find('/'); slash != std::string::npos; from = slash + 1, slash = path.find('/', from)) {
+      const CString folder(path.substr(from, slash - from).c_str());
+      auto it = std::find_if(at->items.begin(), at->items.end(),
+                             [&](const CodeMenuItem& item) { return item.id == 0 && item.text == folder; });
+      if (it == at->items.end()) it = at->items.insert(at->items.end(), CodeMenuItem{0, folder, true, {}});
+      at = &*it;
+    }
+    at->items.push_back({static_cast<UINT>(kCommandFirstSnippet + static_cast<int>(i)), CString(path.substr(from).c_str()), true, {}});
+  }
+  if (!menu.items.empty()) menu.items.push_back({});
+  menu.items.push_back({kCmdSetDefault, "Set Default", true, {}});
+  menu.items.push_back({kCmdOpenSnippetsFolder, "Open Snippets Folder...", true, {}});
+  return menu;
+}
+
+std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
+  std::vector<CodeMenuItem> menu;
+  if (m_owner) m_owner->AddContextMenuItems(menu);
+  BuildSnippetMenu();
+  menu.push_back(SnippetSubMenu());
+  menu.push_back({});
+  bool bookmarks = m_buffer.FindLineWithFlag(kLineFlagAnyBookmark) >= 0;
+  const std::vector<CodeMenuItem> view = {
+      {kCmdUndo, "Undo", m_buffer.CanUndo(), {}},
+      {kCmdRedo, "Redo", m_buffer.CanRedo(), {}},
+      {},
+      {kCmdCut, "Cut", HasSelection(), {}},
+      {kCmdCopy, "Copy", HasSelection(), {}},
+      {kCmdPaste, "Paste", HasClipboardText(), {}},
+      {kCmdDuplicate, "Duplicate", true, {}},
+      {kCmdSelectAll, "Select All", true, {}},
+      {},
+      {kCmdFindNext, "Find Next", m_searchValid, {}},
+      {kCmdFindPrevious, "Find Previous", m_searchValid, {}},
+      {},
+      {kCmdToggleBookmark, "Toggle Bookmark", true, {}},
+      {kCmdNextBookmark, "Next Bookmark", bookmarks, {}},
+      {kCmdPreviousBookmark, "Previous Bookmark", bookmarks, {}},
+      {kCmdClearBookmarks, "Clear All Bookmarks", bookmarks, {}},
+  };
+  menu.insert(menu.end(), view.begin(), view.end());
+  return menu;
+}
+
+// A sub-menu shows as an item that opens it in its place.
+UINT CMultiLineEditor::TrackItems(const std::vector<CodeMenuItem>& items, POINT screen) {
+  constexpr UINT kFirstSubMenu = 64000;
+  CMenu menu;
+  std::vector<const CodeMenuItem*> subMenus;
+  for (const CodeMenuItem& item : items) {
+    if (item.id == 0 && item.text.IsEmpty()) {
+      menu.AppendSeparator();
+    } else if (item.id == 0) {
+      const UINT id = kFirstSubMenu + static_cast<UINT>(subMenus.size());
+      menu.AppendItem(id, item.text + " \xBB");
+      menu.EnableItem(id, !item.items.empty());
+      subMenus.push_back(&item);
+    } else {
+      menu.AppendItem(item.id, item.text);
+      menu.EnableItem(item.id, item.enabled);
+    }
+  }
+  const UINT chosen = menu.Track(screen, this);
+  if (chosen >= kFirstSubMenu && chosen < kFirstSubMenu + subMenus.size())
+    return TrackItems(subMenus[chosen - kFirstSubMenu]->items, screen);
+  return chosen;
+}
+
+void CMultiLineEditor::ShowContextMenu(POINT client) {
+  if (client.x == -1 && client.y == -1) {
+    client.x = static_cast<int>(MarginWidth() + m_charWidth * static_cast<float>(VisualColumn(m_cursor.line, m_cursor.ch)));
+    client.y = static_cast<int>(m_lineHeight * static_cast<float>(m_cursor.line - m_topLine + 1));
+  } else if (m_lineNumbers && static_cast<float>(client.x) + m_charWidth / 2 < MarginWidth()) {
+    return;
+  }
+  const std::vector<CodeMenuItem> menu = BuildContextMenu();
+  POINT screen = client;
+  if (IsEditing()) ClientToScreen(&screen);
+  if (const UINT chosen = TrackItems(menu, screen)) OnCommand(static_cast<int>(chosen));
+  if (IsEditing()) Invalidate();
+}
+
+void CMultiLineEditor::OpenSnippetsFolder() {
+  if (!m_owner) return;
+  const CString folder = GetSnippetFolder(m_owner->GetSnippetCategory(), false);
+  // The file manager, started without a shell, with the folder as its one argument.
+  StartDetachedProcess("xdg-open", std::vector<CString>{folder}, CString());
+}
+
 bool CMultiLineEditor::OnCommand(int id) {
+  CString replacement;
+  if (m_owner && m_owner->OnContextCommand(static_cast<UINT>(id), replacement)) {
+    if (!replacement.IsEmpty()) ReplaceSelection(replacement, kActionReplace);
+    return true;
+  }
+  const auto selectedOrAll = [this] {
+    return HasSelection() ? m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)) : GetText();
+  };
+  switch (id) {
+    case kCmdCopy: Copy(); return true;
+    case kCmdPaste: Paste(); return true;
+    case kCmdCut: Cut(); return true;
+    case kCmdSelectAll:
+      m_anchor = {0, 0};
+      m_cursor = m_buffer.End();
+      return true;
+    case kCmdUndo: return OnKey('Z', true, false);
+    case kCmdRedo: return OnKey('Y', true, false);
+    case kCmdDuplicate: Duplicate(); return true;
+    case kCmdFindNext: FindNext(false); return true;
+    case kCmdFindPrevious: FindNext(true); return true;
+    case kCmdNextOccurrence: FindOccurrence(true); return true;
+    case kCmdPreviousOccurrence: FindOccurrence(false); return true;
+    case kCmdToggleBookmark: return OnKey(VK_F1 + 1, true, false);
+    case kCmdNextBookmark: return OnKey(VK_F1 + 1, false, false);
+    case kCmdPreviousBookmark: return OnKey(VK_F1 + 1, false, true);
+    case kCmdClearBookmarks: return OnKey(VK_F1 + 1, true, true);
+    case kCmdOpenSnippetsFolder: OpenSnippetsFolder(); return true;
+    default: break;
+  }
   if (!m_owner) return false;
-  if (id == kCommandSetDefault)
-    return SaveDefaultCode(m_owner->GetSnippetCategory(),
-                           HasSelection() ? m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)) : GetText()),
-           true;
+  if (id == kCmdSetDefault) {
+    // The message box takes the focus, which ends editing, as any message box does.
+    const bool saved = SaveDefaultCode(m_owner->GetSnippetCategory(), selectedOrAll());
+    AfxMessageBox(saved ? "The default code has been updated" : "There was a problem updating the default code file",
+                  saved ? MB_OK : MB_OK | MB_ICONWARNING);
+    return true;
+  }
   const int i = id - kCommandFirstSnippet;
   if (i < 0 || i >= static_cast<int>(m_snippets.size())) return false;
   CString text;
@@ -683,6 +825,76 @@ bool CMultiLineEditor::OnCommand(int id) {
   }
   if (IsEditing()) Invalidate();
   return true;
+}
+
+// --- searching ---------------------------------------------------------------------------------
+
+void CMultiLineEditor::SetSearch(const CString& text, int flags) {
+  m_searchText = text.str();
+  m_searchFlags = flags;
+  m_searchValid = true;
+}
+
+void CMultiLineEditor::SelectFound(TextPosition at, int length) {
+  at = m_buffer.Clamp(at);
+  m_anchor = at;
+  m_cursor = m_buffer.Clamp({at.ch + length, at.line});
+  EnsureCursorVisible();
+  if (IsEditing()) Invalidate();
+}
+
+bool CMultiLineEditor::FindNext(bool reverse) {
+  if (!m_searchValid) return false;
+  const int flags = reverse ? m_searchFlags ^ kFindUp : m_searchFlags;
+  // Upward the search starts before the selection, so that the match selected now is passed.
+  const TextPosition from = (flags & kFindUp) ? First(m_cursor, m_anchor) : m_cursor;
+  TextPosition found;
+  if (FindText(m_buffer, m_searchText, from, flags, true, found)) {
+    SelectFound(found, static_cast<int>(m_searchText.size()));
+    return true;
+  }
+  CString message;
+  message.Format(LoadStringResource(3300).GetString(), m_searchText.c_str());
+  AfxMessageBox(message.GetString(), MB_OK);
+  return false;
+}
+
+void CMultiLineEditor::FindOccurrence(bool forward) {
+  TextPosition from = First(m_cursor, m_anchor), to = Last(m_cursor, m_anchor);
+  const bool identifier = !HasSelection();
+  if (identifier) {
+    from = WordLeft(m_cursor);
+    to = WordRight(m_cursor);
+  }
+  if (from == to) return;
+  const std::string pattern = m_buffer.GetText(from, to).str();
+  const std::string text = GetText().str();
+  const int start = m_buffer.PositionToCharOffset(from), end = m_buffer.PositionToCharOffset(to);
+  int match = -1;
+  if (forward) {
+    const int after = FindFirstInString(text.substr(static_cast<size_t>(end)), pattern, identifier);
+    match = after >= 0 ? end + after : FindFirstInString(text.substr(0, static_cast<size_t>(start)), pattern, identifier);
+  } else {
+    match = FindLastInString(text.substr(0, static_cast<size_t>(start)), pattern, identifier);
+    if (match < 0) {
+      const int after = FindLastInString(text.substr(static_cast<size_t>(end)), pattern, identifier);
+      if (after >= 0) match = end + after;
+    }
+  }
+  if (match < 0) return;
+  const int caret = match + (m_buffer.PositionToCharOffset(m_cursor) - start);
+  if (identifier) {
+    m_cursor = m_anchor = m_buffer.CharOffsetToPosition(caret);
+  } else {
+    // The match becomes the selection, the caret on the same side of it as before.
+    const bool caretAtEnd = !(m_cursor < m_anchor);
+    const TextPosition a = m_buffer.CharOffsetToPosition(match);
+    const TextPosition b = m_buffer.CharOffsetToPosition(match + static_cast<int>(pattern.size()));
+    m_anchor = caretAtEnd ? a : b;
+    m_cursor = caretAtEnd ? b : a;
+  }
+  EnsureCursorVisible();
+  if (IsEditing()) Invalidate();
 }
 
 // --- the window ------------------------------------------------------------------------------
@@ -791,6 +1003,15 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Invalidate();
       }
       return 0;
+    case WM_RBUTTONUP:
+      ShowContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_CONTEXTMENU: {
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (at.x != -1 || at.y != -1) ScreenToClient(&at);
+      ShowContextMenu(at);
+      return 0;
+    }
     case WM_MOUSEWHEEL: {
       const int notches = static_cast<short>((wParam >> 16) & 0xFFFF) / 120;
       ScrollToLine(m_topLine - 3 * notches);

@@ -17,6 +17,7 @@
 
 #include "codeedit/CrystalTextBuffer.h"
 #include "codeedit/Snippets.h"
+#include "codeedit/TextSearch.h"
 #include "model/CodeEditors.h"
 #include "platform/Window.h"
 
@@ -88,14 +89,65 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // The auto-scroll timer of a mouse selection (every 100 ms while the button is held).
   static constexpr UINT_PTR kSelectTimer = 1001;
 
+  // --- the context menu and its commands ---------------------------------------------------------
+  enum Command : UINT {
+    kCmdCopy = 3000,
+    kCmdPaste = 3001,
+    kCmdCut = 3002,
+    kCmdSelectAll = 3003,
+    kCmdUndo = 3010,
+    kCmdRedo = 3011,
+    kCmdFind = 3038,
+    kCmdReplace = 3039,
+    kCmdFindPrevious = 3040,
+    kCmdFindNext = 3041,
+    kCmdGotoLine = 3042,
+    kCmdToggleBookmark = 3066,
+    kCmdNextBookmark = 3067,
+    kCmdPreviousBookmark = 3068,
+    kCmdClearBookmarks = 3069,
+    kCmdDuplicate = 3073,
+    kCmdNextOccurrence = 3074,
+    kCmdPreviousOccurrence = 3075,
+    kCmdSetDefault = 61000,
+    kCmdSaveSnippet = 61001,
+    kCmdOpenSnippetsFolder = 61002,
+    kCmdLoadTextFile = 61003,
+    kCmdSaveTextFile = 61004,
+  };
+  // The menu as it opens now: the owner's items, the snippets, then the
+  // view's commands (each enabled when it can run).
+  std::vector<CodeMenuItem> BuildContextMenu();
+  // Shows the menu at client pixels ((-1, -1): at the caret) and runs the chosen command; a point
+  // in the line-number margin shows none.
+  void ShowContextMenu(POINT client);
+
+  // --- searching ---------------------------------------------------------------------------------
+  // The search that find next and find previous (F3, Shift+F3) repeat; flags kFindMatchCase,
+  // kFindWholeWord, kFindUp (codeedit/TextSearch.h).
+  void SetSearch(const CString& text, int flags);
+  bool HasSearch() const { return m_searchValid; }
+  // Selects the next match of the remembered search (the other way round with `reverse`),
+  // round the end; false, with the not-found message, when there is none.
+  bool FindNext(bool reverse);
+  // The next or previous occurrence of the selection (plain text), or of the identifier at the
+  // caret (whole identifiers), round the end; the caret keeps its place in the range.
+  void FindOccurrence(bool forward);
+  // Selects length characters from a position (length 0: puts the caret there).
+  void SelectFound(TextPosition at, int length);
+
   // --- snippets and default code -----------------------------------------------------------------
-  static constexpr int kCommandSetDefault = 61000;
+  static constexpr int kCommandSetDefault = kCmdSetDefault;
   static constexpr int kCommandFirstSnippet = 61200;
   // The snippets of the owner's category; snippet i is command kCommandFirstSnippet + i.
   const std::vector<CodeSnippet>& BuildSnippetMenu();
-  // A command of the editor's menu; true when it was the editor's. Set Default writes the
-  // selection, or the whole text, as the category's default code; a snippet replaces the
-  // selection (or goes in at the caret) as one undoable edit.
+  // The snippet sub-menu of the last BuildSnippetMenu: the category folder's snippets, then a
+  // sub-menu per folder below it that holds any, then Set Default and Open
+  // Snippets Folder....
+  CodeMenuItem SnippetSubMenu() const;
+  // A command of the editor's menu; the owner sees it first. True when the owner or the editor
+  // handled it. Set Default writes the selection, or the whole text, as the category's default
+  // code; a snippet replaces the selection (or goes in at the caret) as one undoable edit.
   bool OnCommand(int id);
 
   // --- the window ------------------------------------------------------------------------------
@@ -160,6 +212,12 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   bool m_overwrite = false;  // Insert: typing replaces the character after the caret
   std::vector<CodeSnippet> m_snippets;
   HWND m_previousFocus = nullptr;
+  // The remembered search.
+  std::string m_searchText;
+  int m_searchFlags = 0;
+  bool m_searchValid = false;
+  UINT TrackItems(const std::vector<CodeMenuItem>& items, POINT screen);
+  void OpenSnippetsFolder();
   // A mouse selection in progress: whole words (Ctrl) or whole lines (a press in the margin),
   // the line the anchor's selection started on, and the last point the mouse was at.
   bool m_selecting = false, m_wordMode = false, m_lineMode = false;

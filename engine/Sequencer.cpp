@@ -96,7 +96,10 @@ CSequencer::CSequencer(CSynth* synth) : m_synth(synth) {
   m_tracks.reserve(64);
 }
 
-CSequencer::~CSequencer() { std::free(m_info.workBuffer); }
+CSequencer::~CSequencer() {
+  if (m_window) m_window->OnSequencerDeleted();
+  std::free(m_info.workBuffer);
+}
 
 void CSequencer::PrepareBlock(int frames) {
   CSingleLock lock(&m_lock, TRUE);
@@ -163,6 +166,19 @@ bool CSequencer::SetSampleRate(double rate) {
     NotifyHostTimeListeners();
   }
   return true;
+}
+
+int CSequencer::GetBeatsPerBar() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_sigNumerator;
+}
+
+bool CSequencer::GetLoopInBeats(double& start, double& end) {
+  CSingleLock lock(&m_lock, TRUE);
+  const double spb = GetSamplesPerBeat();
+  start = static_cast<double>(m_loopStart) / spb;
+  end = static_cast<double>(m_loopEnd) / spb;
+  return m_loopEnabled && m_loopEnd > m_loopStart && m_startMark < m_loopEnd;
 }
 
 double CSequencer::GetPositionInBeats() {
@@ -322,6 +338,10 @@ void CSequencer::RemoveTrack(ISeqIO* io) {
   if (it != m_tracks.end()) {
     io->m_orderIndex = static_cast<int>(it - m_tracks.begin());
     m_tracks.erase(it);
+    if (m_window) {
+      m_window->ForgetSeqIO(io);
+      RefreshTrackWindows(io);
+    }
   }
   UpdateSoloState();
 }
@@ -353,7 +373,20 @@ bool CSequencer::AnyTrackSoloed() {
 }
 
 // No sequencer window is attached in this system: there is nothing to relayout.
-void CSequencer::RefreshTrackWindows(ISeqIO*) {}
+void CSequencer::SetWindow(ISeqWindow* window) {
+  CSingleLock lock(&m_lock, TRUE);
+  m_window = window;
+}
+
+ISeqWindow* CSequencer::GetWindow() {
+  CSingleLock lock(&m_lock, TRUE);
+  return m_window;
+}
+
+void CSequencer::RefreshTrackWindows(ISeqIO*) {
+  CSingleLock lock(&m_lock, TRUE);
+  if (m_window && !(m_synth && m_synth->Phases().IsClosing())) m_window->RelayoutPanes();
+}
 
 std::vector<ISeqIO*> CSequencer::GetTracks() {
   CSingleLock lock(&m_lock, TRUE);

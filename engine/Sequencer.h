@@ -117,6 +117,22 @@ class ISeqIO {
   CSeqTrack* m_track;  // owned
 };
 
+// The window that shows the tracks (one per sequencer at most). The sequencer tells it when a
+// track goes and when the tracks need laying out again; tracks ask it which one is selected.
+class ISeqWindow {
+ public:
+  virtual ~ISeqWindow() = default;
+  // The window clears its current track when the engine is being destroyed or when the current
+  // track is io's.
+  virtual void ForgetSeqIO(ISeqIO* io) = 0;
+  // Lays out both of its panes again (the track list or a track's name changed).
+  virtual void RelayoutPanes() = 0;
+  // The selected track, or null.
+  virtual ISeqIO* GetCurrentTrack() const = 0;
+  // The sequencer goes with its engine: the window lets go of it and of every track.
+  virtual void OnSequencerDeleted() = 0;
+};
+
 // What a host hands over with each process call: its play state, position, tempo, signature and
 // cycle (the sequencer's loop while it follows the host). Invalid fields are left as they were.
 struct SeqHostTransport {
@@ -158,6 +174,10 @@ class CSequencer {
   bool IsPlaying();
   double GetTempo();
   uint64_t GetPosition();
+  int GetBeatsPerBar();
+  // The loop's start and end in beats; answers whether it is active (enabled, not empty, the
+  // start mark before its end).
+  bool GetLoopInBeats(double& start, double& end);
 
   // The transport: the host's (or a stand-in's) play state, position, tempo, signature and loop.
   // A stop tells every track (recordings finish).
@@ -180,10 +200,17 @@ class CSequencer {
   int BeginPiece(int wanted);
   void EndPiece(int frames);
 
+  // The window that shows the tracks, or null.
+  void SetWindow(ISeqWindow* window);
+  ISeqWindow* GetWindow();
+
   void AddTrack(ISeqIO* io);
+  // Takes io out of the list; the window forgets it when it was its current track and is laid
+  // out again.
   void RemoveTrack(ISeqIO* io);
   bool MoveTrack(ISeqIO* io, ISeqIO* before, bool refresh);
   void UpdateSoloState();
+  // Lays the window out again, unless the engine is being destroyed.
   void RefreshTrackWindows(ISeqIO* io);
   std::vector<ISeqIO*> GetTracks();
   bool AnyTrackSoloed();
@@ -199,6 +226,7 @@ class CSequencer {
   const SeqBlockInfo& GetBlockInfo() const { return m_info; }
 
  private:
+  ISeqWindow* m_window = nullptr;
   CSynth* m_synth;
   std::vector<ISeqIO*> m_tracks;
   CSeqOwnerItemList m_media{this};

@@ -18,6 +18,15 @@ namespace wb {
 class CMultiLineEditor;
 }
 
+// An item of the code editor's context menu: a command (id above 0; enabled or greyed), a
+// separator (id 0, no text) or a sub-menu (id 0, a text and its items).
+struct CodeMenuItem {
+  UINT id = 0;
+  CString text;
+  bool enabled = true;
+  std::vector<CodeMenuItem> items;
+};
+
 class IMultiLineEditorOwner {
  public:
   virtual ~IMultiLineEditorOwner() = default;
@@ -41,6 +50,14 @@ class IMultiLineEditorOwner {
     (void)kind, (void)background;
     return 0x00FFFFFF;
   }
+  // Items the owner puts at the top of the editor's context menu; the default adds none.
+  virtual void AddContextMenuItems(std::vector<CodeMenuItem>& menu) { (void)menu; }
+  // Sees every command of the editor's menu first: true when the owner handled it; a text it
+  // sets in `replacement` then replaces the editor's selection as one undoable edit.
+  virtual bool OnContextCommand(UINT id, CString& replacement) {
+    (void)id, (void)replacement;
+    return false;
+  }
 };
 
 class ICodeEditors {
@@ -58,6 +75,9 @@ class ICodeEditors {
   virtual bool Open(IMultiLineEditorOwner& owner, void* parentWindow, const CMultiLineStateData& state, const RECT& rect,
                     POINT click, float zoom) = 0;
   virtual bool IsOpen(const IMultiLineEditorOwner& owner) const = 0;
+  // The owner's open editor window marks the error on `line` (the last line when beyond it; -1:
+  // no error) and gives its state; false when no editor window of the owner is open.
+  virtual bool MarkErrorLine(IMultiLineEditorOwner& owner, int line, CMultiLineStateData& state) = 0;
   // The owner's editor window (also while it is closed), or null; for the code that drives it.
   virtual wb::CMultiLineEditor* GetWindowEditor(const IMultiLineEditorOwner& owner) = 0;
   // The default code of a snippet category ("{default}.txt" of the user's category folder), or

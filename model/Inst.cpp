@@ -16,6 +16,7 @@
 #include "engine/EditorSession.h"
 #include "engine/EnginePhases.h"
 #include "model/Connector.h"
+#include "model/PropertyEditor.h"
 #include "model/DrawingTable.h"
 #include "model/InstCustom.h"
 #include "model/Link.h"
@@ -237,7 +238,9 @@ Gdiplus::RectF CInst::GetLabelRect(Gdiplus::PointF position) {
 
 void CInst::SetLabel(const CString& label) {
   m_label = label;
-  // LATER(properties): a property component triggers input 0 of its property editor here.
+  // A property's panel shows the label: its editor module hears of it at input 0.
+  if (IsPropertyEnabled())
+    if (CPropertyEditor* editor = GetPropertyEditor()) editor->L2R_TriggerId(NewTriggerId(), 0);
 }
 
 // --- questions ---

@@ -215,6 +215,21 @@ void CInstCustom::RestoreInner(CModuleIo<S>* inner, typename CModuleIo<S>::Outer
   outer->ReattachLinks();
 }
 
+template <ModuleSide S>
+void CInstCustom::ReplaceInner(CModuleIo<S>* old, CModuleIo<S>* replacement) {
+  auto& inners = InnerList<S>();
+  auto it = std::find(inners.begin(), inners.end(), old);
+  if (it != inners.end()) *it = static_cast<typename CModuleIo<S>::Inner*>(replacement);
+  auto& components = m_contents->GetComponents();
+  auto at = std::find(components.begin(), components.end(), old);
+  if (at != components.end()) {
+    *at = replacement;
+    replacement->SetIndex(old->GetIndex());
+  } else {
+    m_contents->AddComponent(replacement);
+  }
+}
+
 template void CInstCustom::AttachInner(CModuleIo<ModuleSide::Input>*, int);
 template void CInstCustom::AttachInner(CModuleIo<ModuleSide::Output>*, int);
 template void CInstCustom::DetachInner(CModuleIo<ModuleSide::Input>*);
@@ -223,6 +238,8 @@ template CConnectorIn* CInstCustom::ReleaseInner(CModuleIo<ModuleSide::Input>*);
 template CConnectorOut* CInstCustom::ReleaseInner(CModuleIo<ModuleSide::Output>*);
 template void CInstCustom::RestoreInner(CModuleIo<ModuleSide::Input>*, CConnectorIn*, int);
 template void CInstCustom::RestoreInner(CModuleIo<ModuleSide::Output>*, CConnectorOut*, int);
+template void CInstCustom::ReplaceInner(CModuleIo<ModuleSide::Input>*, CModuleIo<ModuleSide::Input>*);
+template void CInstCustom::ReplaceInner(CModuleIo<ModuleSide::Output>*, CModuleIo<ModuleSide::Output>*);
 
 // --- outer connectors ---
 

@@ -176,6 +176,10 @@ class CInstCustom : public CInst {
   void RelinkAllWireless();
   // Relinks the wireless outputs of the contents labelled exactly "Properties".
   void RelinkPropertiesOutputs();
+  // Relinks the wireless outputs of that type and name that reach into this module: the Int
+  // outputs (and chain outputs) of this module and the modules above it, and the Ext outputs of
+  // their sub-modules.
+  void RelinkVisibleOutputs(int type, const CString& name);
   // Appends the Ext wireless outputs held directly in the contents, in contents order.
   void CollectExternalWirelessOutputs(std::vector<CInstWirelessOut*>& list) const;
   // --- pairing with module inputs and outputs (called by CModuleIo) ---
@@ -191,6 +195,11 @@ class CInstCustom : public CInst {
   typename CModuleIo<S>::Outer* ReleaseInner(CModuleIo<S>* inner);
   template <ModuleSide S>
   void RestoreInner(CModuleIo<S>* inner, typename CModuleIo<S>::Outer* outer, int index);
+  // A property editor's variant takes the place of a module input or output, in the list of
+  // its side and in the contents; the outer connector stays. The old one leaves the module
+  // (the caller deletes it).
+  template <ModuleSide S>
+  void ReplaceInner(CModuleIo<S>* old, CModuleIo<S>* replacement);
 
   // The process-wide flag that Load raises around its two type updates.
   static bool IsModuleLoading();

@@ -12,7 +12,7 @@
 // table of their kinds (look/SchematicDrawing.cpp).
 // The static wireless components of a module's built-in panel chains (model/PanelChains.h) take
 // part in the search as the module's own.
-// LATER(properties): the components that own a property editor module have that module searched.
+// A component made a property of its module has its editor module searched as a sub-module is.
 #pragma once
 
 #include <memory>

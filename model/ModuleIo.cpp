@@ -76,6 +76,18 @@ void CModuleIo<S>::ReportUnattached(const char* text) {
 }
 
 template <ModuleSide S>
+void CModuleIo<S>::TakeOverFrom(CModuleIo& other) {
+  m_creationTypeId = other.m_creationTypeId;
+  m_longLabel = other.m_longLabel;
+  m_label = other.m_label;
+  m_typeFlags = other.m_typeFlags;
+  m_index = other.m_index;
+  m_heldOuter = other.m_heldOuter;
+  other.m_heldOuter = nullptr;
+  other.m_index = -1;
+}
+
+template <ModuleSide S>
 void CModuleIo<S>::UpdateParentTypes() {
   if (!m_parent || !m_parent->GetParent()) return;
   if constexpr (kInputSide)

@@ -124,6 +124,9 @@ class CModuleIo : public CInst {
   static void ReportUnattached(const char* text);
   // A module inside another module settles the connector types of its inputs (or outputs).
   void UpdateParentTypes();
+  // Takes the place of another component of its side in the same module: its creation id,
+  // flags, labels, index and held outer connector (which the other lets go of).
+  void TakeOverFrom(CModuleIo& other);
 
   short m_creationTypeId;
   CString m_longLabel;

@@ -67,8 +67,9 @@ void CTimedEventTrigger::Fire() {
   m_output->SendTrigger(owner ? owner->NewTriggerId() : 0);
 }
 
-// LATER(ruby): CInstRubyEdit::RefreshEditor(false) on the target.
-void CTimedEventRefreshRubyEditor::Fire() {}
+void CTimedEventRefreshRubyEditor::Fire() {
+  if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_target)) owner->RefreshEditor();
+}
 void CTimedEventMessageBox::Fire() {
   if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_owner)) owner->ShowMessageBox(m_requestId, m_text, m_caption, m_style);
 }

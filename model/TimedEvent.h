@@ -45,6 +45,8 @@ class IScriptValueOwner {
   virtual void FiredTooOften() = 0;
   // Shows the message box a script asked for (on the UI thread) and hands the script the answer.
   virtual void ShowMessageBox(int requestId, const CString& text, const CString& caption, UINT style) = 0;
+  // The script's error line changed: the code editor and the code view mark it (on the UI thread).
+  virtual void RefreshEditor() = 0;
 };
 }  // namespace wb
 

@@ -11,6 +11,7 @@
 #include "model/ItemPath.h"
 #include "model/ModuleContents.h"
 #include "model/PanelChains.h"
+#include "model/PropertyEditor.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
@@ -23,6 +24,14 @@ const std::vector<CInst*>& Contents(const CInstCustom* module) {
 
 CInstCustom* AsModule(CInst* component) {
   return component && component->IsInstCustom() ? static_cast<CInstCustom*>(component) : nullptr;
+}
+
+// The editor module of a component made a property, whose panels join its module's property
+// panel; null for any other component.
+CInstCustom* PropertyEditorModule(CInst* component) {
+  if (!component || !component->IsPropertyEnabled()) return nullptr;
+  CPropertyEditor* editor = component->GetPropertyEditor();
+  return editor ? editor->GetModule() : nullptr;
 }
 
 // The static outputs of the module's enabled panel chains: the front-panel chain's, then the
@@ -83,6 +92,8 @@ void CollectWirelessPartners(CInstCustom* x, CInstWirelessOut* o) {
       if (!atScope) o->AddPartnerIfMatch(input);
     } else if (CInstCustom* child = AsModule(component)) {
       if (searchAll || (onlyExtHolders && HoldsMatchingExtOutput(child, o))) CollectWirelessPartners(child, o);
+    } else if (CInstCustom* editorModule = PropertyEditorModule(component); editorModule && searchAll) {
+      CollectWirelessPartners(editorModule, o);
     }
   }
 }
@@ -241,6 +252,13 @@ void CInstCustom::RelinkPropertiesOutputs() {
   for (CInst* component : Contents(this))
     if (CInstWirelessOut* w = wb::AsWirelessOutput(component); w && w->GetLabel() == "Properties") w->Relink();
   if (IsPropertyPanelChainOn()) m_propertyChain->GetOutput()->Relink();
+}
+
+void CInstCustom::RelinkVisibleOutputs(int type, const CString& name) {
+  auto matches = [&](CInstWirelessOut* w) { return w->Matches(type, name); };
+  OutputList candidates;
+  for (CInstCustom* level = this; level; level = level->GetParent()) CollectLevel(level, candidates, matches);
+  for (CInstWirelessOut* w : candidates) w->Relink();
 }
 
 void CInstCustom::CollectExternalWirelessOutputs(std::vector<CInstWirelessOut*>& list) const {

@@ -196,6 +196,34 @@ HWND WindowFromPoint(POINT screen) {
   return found;
 }
 
+namespace wb {
+
+HWND GetParentOf(HWND hwnd) {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(hwnd);
+  return r ? r->parent : nullptr;
+}
+
+bool HasShownChild(HWND hwnd) {
+  std::lock_guard lock(g_mutex);
+  if (!hwnd) return false;
+  for (const auto& [child, record] : g_windows)
+    if (record.parent == hwnd && record.visible) return true;
+  return false;
+}
+
+HWND GetTopWindowOf(HWND hwnd) {
+  std::lock_guard lock(g_mutex);
+  if (!Find(hwnd)) return nullptr;
+  while (const WindowRecord* r = Find(hwnd)) {
+    if (!Find(r->parent)) break;
+    hwnd = r->parent;
+  }
+  return hwnd;
+}
+
+}  // namespace wb
+
 HWND GetFocus() {
   std::lock_guard lock(g_mutex);
   return g_focus;
@@ -545,6 +573,13 @@ void CWnd::GetWindowRect(RECT* rect) const {
   std::lock_guard lock(g_mutex);
   const WindowRecord* r = Find(m_hwnd);
   *rect = r ? r->rect : RECT{};
+}
+
+CWnd* CWnd::GetParentWnd() const {
+  std::lock_guard lock(g_mutex);
+  const WindowRecord* r = Find(m_hwnd);
+  const WindowRecord* parent = r ? Find(r->parent) : nullptr;
+  return parent ? parent->owner : nullptr;
 }
 
 void CWnd::ClientToScreen(POINT* point) const {

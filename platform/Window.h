@@ -197,6 +197,8 @@ class CWnd {
   // New parent (one of ours, or a native id; both absent: the desktop); the window keeps its size.
   bool SetParent(CWnd* parent, std::uintptr_t nativeParent = 0);
   std::uintptr_t GetNativeParent() const;
+  // The window of ours that holds this one as a child; null for a top-level window.
+  CWnd* GetParentWnd() const;
   std::uintptr_t GetNativeId() const;
   // Moves and sizes the window (client pixels of the parent); WM_SIZE follows when the size changes.
   bool MoveWindow(int x, int y, int width, int height, bool repaint = true);
@@ -346,5 +348,12 @@ HWND GetMainWindow();
 RECT GetMonitorWorkArea(HWND hwnd);
 // The whole desktop in screen pixels (the root window; headless, the headless desktop).
 RECT GetVirtualScreen();
+// The window of ours without a parent of ours that holds the window (itself when it has none);
+// null for a window that does not exist.
+HWND GetTopWindowOf(HWND hwnd);
+// A window's parent of ours (null for a top window or one that does not exist).
+HWND GetParentOf(HWND hwnd);
+// Whether a child window of the window is shown (an in-place editor open in it).
+bool HasShownChild(HWND hwnd);
 
 }  // namespace wb

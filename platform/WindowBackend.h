@@ -87,6 +87,11 @@ class IWindowBackend {
   }
   // Takes the clipboard with a UTF-8 text (a back end without a clipboard keeps nothing).
   virtual void WriteClipboardText(const std::string& utf8) { (void)utf8; }
+  // Takes the clipboard with a picture: the bytes of a PNG file, offered as image/png.
+  virtual void WriteClipboardPicture(const std::vector<unsigned char>& png) { (void)png; }
+  // Drags of other programs may end over the native window (a top window of ours): the back end
+  // reports them through the drag functions of platform/DragDrop.h.
+  virtual void AcceptDrops(std::uintptr_t nativeId) { (void)nativeId; }
 };
 
 // A back end reports a size the desktop gave a window (a top-level window resized by the user):

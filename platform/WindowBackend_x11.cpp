@@ -6,6 +6,7 @@
 // X errors never end the process: requests that may fail on another program's window (a host's
 // parent window that went away, reading back an unmapped window) run under an error trap.
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/WindowBackend.h"
+#include "platform/XdndX11.h"
 
 // After our headers: Xlib defines macros such as None, Status and Bool.
 #include <X11/Xlib.h>
@@ -46,6 +48,12 @@ bool Trapped(Display* display, F&& requests) {
   XSetErrorHandler(previous);
   return g_trappedError == 0;
 }
+
+}  // namespace
+
+bool RunTrappedX11(Display* display, const std::function<void()>& requests) { return Trapped(display, requests); }
+
+namespace {
 
 UINT VirtualKeyOf(KeySym sym) {
   if (sym >= XK_a && sym <= XK_z) return static_cast<UINT>('A' + (sym - XK_a));
@@ -95,7 +103,8 @@ WPARAM KeyFlags(unsigned state) {
 
 class CX11WindowBackend : public IWindowBackend {
  public:
-  CX11WindowBackend(Display* display, CMessageLoop* loop) : m_display(display), m_loop(loop) {
+  CX11WindowBackend(Display* display, CMessageLoop* loop)
+      : m_display(display), m_loop(loop), m_xdnd(display, [this] { return PointerKeyFlags(); }) {
     m_deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
     m_motifHintsAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
@@ -375,6 +384,19 @@ class CX11WindowBackend : public IWindowBackend {
     return true;
   }
 
+  void AcceptDrops(std::uintptr_t nativeId) override {
+    if (nativeId) m_xdnd.MakeAware(static_cast<Window>(nativeId));
+  }
+
+  // The buttons and keys held now, as the flags of a mouse message.
+  DWORD PointerKeyFlags() {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &x, &y, &mask)) return 0;
+    return static_cast<DWORD>(KeyFlags(mask));
+  }
+
   bool ReadClipboard(const char* mimeType, std::vector<unsigned char>& out) override {
     // While the clipboard is ours, asking the owner would wait for ourselves: the text is here.
     if (m_clipboardWindow && XGetSelectionOwner(m_display, ClipboardAtom()) == m_clipboardWindow) {
@@ -581,6 +603,7 @@ class CX11WindowBackend : public IWindowBackend {
     }
     const HWND hwnd = Find(event.xany.window);
     if (!hwnd) return;
+    if (m_xdnd.Handle(event)) return;
     switch (event.type) {
       case Expose: {
         const RECT area{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
@@ -659,6 +682,7 @@ class CX11WindowBackend : public IWindowBackend {
 
   Display* m_display;
   CMessageLoop* m_loop;
+  CXdndTarget m_xdnd;
   Visual* m_visual = nullptr;
   GC m_gc = nullptr;
   Atom m_deleteAtom = 0, m_protocolsAtom = 0, m_motifHintsAtom = 0, m_stateAtom = 0, m_skipTaskbarAtom = 0, m_nameAtom = 0,

@@ -6,11 +6,13 @@
 // default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
 // selects the module's component N (from 0, in the order of its contents) and prints its client
-// rectangle and the client points of its connectors, inputs first; --hscroll N moves the
+// rectangle, the client points of its connectors, inputs first, and the kind and centre of each
+// button of its action bar; --hscroll N moves the
 // view N grid units right through the horizontal scroll bar and prints where it went.
 // --step STEP feeds the window input in order, as real input is queued (tools/EditSteps.h: pointer
 // steps in client pixels, keys held across steps, wait:MS; headless the clock is virtual and
-// moves only at the waits); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
+// moves only at the waits; drop:X,Y,PATH[|PATH] and droptext:X,Y,TEXT drop files or a text from
+// another program and print "drop: done" or "drop: nothing done"); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
 // The window is the application's main window for the schematic's zoom component: a zoom it
@@ -48,6 +50,7 @@
 #include "model/InstCustom.h"
 #include "model/ModelSettings.h"
 #include "model/ModuleBlob.h"
+#include "platform/DragDrop.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
 #include "platform/RunMode.h"
@@ -402,6 +405,13 @@ int RunEdit(const std::vector<std::string>& args) {
           std::printf(" %g,%g", c.X, c.Y);
         }
         std::printf("\n");
+        // And the buttons of its action bar, each as its kind and its centre.
+        std::printf("actionbar:");
+        for (int i = 0; i < view.GetActionBarButtonCount(); ++i) {
+          const Gdiplus::RectF b = view.ViewToClientRect(view.GetActionBarButtonRect(i));
+          std::printf(" %d:%g,%g", view.GetActionBarButton(i), std::floor(b.X + b.Width / 2), std::floor(b.Y + b.Height / 2));
+        }
+        std::printf("\n");
         std::fflush(stdout);
       }
       for (int i = 0; i < options.hscroll; ++i) window.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
@@ -468,6 +478,23 @@ int RunEdit(const std::vector<std::string>& args) {
             window.SetTimer(kStepTimer, std::max(1u, step.waitMs));
             start();
             return;
+          }
+          if (step.kind == wb::tool::EditStep::Drop) {
+            // Another program's drag: over the point, then dropped there.
+            pending.push_back(CPendingInput{false, true, [&window, step] {
+              wb::CDragData data;
+              data.offersFiles = !step.files.empty();
+              data.files = step.files;
+              data.offersText = step.files.empty();
+              data.text = step.text;
+              POINT at = step.at;
+              window.ClientToScreen(&at);
+              wb::DragMoveAt(data, MK_LBUTTON, at);
+              const bool done = wb::DropAt(data, MK_LBUTTON, at);
+              std::printf("drop: %s\n", done ? "done" : "nothing done");
+              std::fflush(stdout);
+            }});
+            continue;
           }
           if (step.kind == wb::tool::EditStep::Save) {
             pending.push_back(CPendingInput{true, false, [&, path = step.path] {

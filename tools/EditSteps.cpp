@@ -105,8 +105,25 @@ bool ReadEditSteps(const std::vector<std::string>& texts, std::vector<EditStep>&
     EditStep step;
     state.SetStep(step);
     PanelStep shared;
+    PanelDrop drop;
     bool matched = false;
-    if (ParsePanelStep(text, shared, matched, error)) {
+    if (ParsePanelDrop(text, drop, matched, error)) {
+      step.kind = EditStep::Drop;
+      step.at = At(drop.x, drop.y);
+      step.files = drop.files;
+    } else if (matched) {
+      return false;
+    } else if (text.rfind("droptext:", 0) == 0) {
+      // X,Y, then the text (which may hold commas).
+      const std::string rest = text.substr(9);
+      const size_t first = rest.find(','), second = first == std::string::npos ? first : rest.find(',', first + 1);
+      if (second == std::string::npos || !ReadPoint(rest.substr(0, second), step.at)) {
+        error = "step " + text + ": droptext: takes X,Y,TEXT in client pixels";
+        return false;
+      }
+      step.kind = EditStep::Drop;
+      step.text = rest.substr(second + 1);
+    } else if (ParsePanelStep(text, shared, matched, error)) {
       const POINT a = At(shared.x, shared.y);
       state.MoveTo(a);
       switch (shared.kind) {

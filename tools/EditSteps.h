@@ -20,10 +20,14 @@ struct EditInput {
 };
 
 struct EditStep {
-  enum Kind { Input, Wait, Save } kind = Input;
+  enum Kind { Input, Wait, Save, Drop } kind = Input;
   std::vector<EditInput> inputs;  // Input
   unsigned waitMs = 0;            // Wait
   std::string path;               // Save
+  // Drop: what another program drags to a client point and drops there: files, else a text.
+  POINT at{};
+  std::vector<std::string> files;
+  std::string text;
 };
 
 // The shared pointer steps `move:X,Y`, `down:X,Y`, `up:X,Y`, `click:X,Y`, `drag:X1,Y1,X2,Y2`,
@@ -31,7 +35,9 @@ struct EditStep {
 // `rdown:X,Y`, `rup:X,Y`, `rclick:X,Y`, `mdown:X,Y`, `mup:X,Y`; `key:KEYS` (names joined by "+",
 // pressed in order and released in reverse), `keydown:NAME` and `keyup:NAME` (a key held across
 // the steps between them: Shift, Ctrl and Alt, the left Alt key), `type:TEXT` (the characters of
-// the text as typed, to the window with the focus), `wait:MS` and `save:PATH`.
+// the text as typed, to the window with the focus), `wait:MS` and `save:PATH`;
+// `drop:X,Y,PATH[|PATH]...` and `droptext:X,Y,TEXT`: files or a text that another program drags
+// onto the client point and drops there.
 // Key names: Shift, Ctrl, Alt, a letter or digit, Escape, Delete, Tab, Space, Return, Backspace,
 // Left, Right, Up, Down, Home, End, PageUp, PageDown, Insert, F1 .. F12. False with the error for
 // a step that does not read.

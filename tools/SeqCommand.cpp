@@ -259,30 +259,12 @@ int Draw(const std::vector<std::string>& args) {
   Gdiplus::Bitmap picture(width, height, Gdiplus::PixelFormat32bppARGB);
   Gdiplus::Graphics g(&picture);
   for (size_t i = 0; i < tracks.size(); ++i) {
-    CSeqTrackBase* track = TrackOf(tracks[i]);
     const float y = static_cast<float>(kLane * i);
     const Gdiplus::RectF lane(kHeader, y, static_cast<float>(width - kHeader), kLane);
-    const std::array<Gdiplus::ARGB, 5> colours = SeqTrackColours(false);
-    Gdiplus::SolidBrush background(colours[0]);
-    g.FillRectangle(&background, lane);
-    for (int beat = 0; beat <= static_cast<int>(beats); ++beat) {
-      Gdiplus::Pen grid(colours[beat % 4 == 0 ? 2 : 3], 1.0f);
-      const float x = kHeader + static_cast<float>(beat * view.pixelsPerBeat);
-      g.DrawLine(&grid, x, y, x, y + kLane - 1);
-    }
-    Gdiplus::Pen bottom(colours[1], 1.0f);
-    g.DrawLine(&bottom, lane.X, y + kLane - 1, lane.X + lane.Width, y + kLane - 1);
-    for (CSeqClip* clip : track->GetClips()) DrawSeqClip(&g, *clip, view, lane, lane);
-    DrawSeqRecording(&g, *track, view, lane, lane);
-    if (!track->IsAudible()) {
-      Gdiplus::SolidBrush overlay(colours[4]);
-      g.FillRectangle(&overlay, lane);
-    }
+    DrawSeqTrackLane(&g, *TrackOf(tracks[i]), view, lane, beats);
     CGOSeqTrackControls controls(tracks[i]);
     controls.SetRect(Gdiplus::RectF(0, y, kHeader, kLane));
-    controls.Draw(&g, 1.0f, Gdiplus::PointF(0, 0));
-    controls.GetValueItem()->SetValue(tracks[i]->GetDisplayValue());
-    controls.GetValueItem()->Draw(&g, 1.0f, Gdiplus::PointF(0, 0));
+    DrawSeqTrackControls(&g, controls, tracks[i]);
   }
   if (!wb::SavePng(picture, args[1].c_str())) throw std::runtime_error("cannot write " + args[1]);
   std::printf("%s: %d x %d pixels\n", args[1].c_str(), width, height);

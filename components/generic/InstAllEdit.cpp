@@ -12,6 +12,7 @@
 #include "components/generic/MathEvaluator.h"
 #include "components/text/TextValues.h"
 #include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
 #include "engine/SchematicView.h"
 #include "look/GdiplusNames.h"
 #include "look/StyleTable.h"
@@ -67,7 +68,7 @@ float BoxWidth(float width) {
 }  // namespace
 
 CInstAllEdit::CInstAllEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(SavedAs(typeId), parent, position), m_valueType(Template) {
+    : CInstProperty(SavedAs(typeId), parent, position), m_valueType(Template) {
   const int kind = SavedAs(typeId);
   SetValueType(ValueTypeOfKind(kind));
   m_width = m_symbol ? m_symbol->GetBody().Width - 4.0f : 10.0f;
@@ -96,7 +97,13 @@ void CInstAllEdit::SetValueType(int type) {
   MarkListsStale();
   if (CConnectorIn* in = GetInput(0)) in->SetType(type);
   if (CConnectorOut* out = GetOutput(0)) out->SetType(type);
-  // LATER(properties): a property editor module of the new type (4003 for Boolean, else 4000).
+  if (m_editor) {
+    // The editor module of the new type.
+    CloseEditor();
+    OpenEditor();
+    RelinkEditorPanels();
+    TriggerEditor();
+  }
 }
 
 void CInstAllEdit::MarkListsStale() { m_values.MarkChanged(); }
@@ -132,7 +139,7 @@ void CInstAllEdit::ApplyText() {
 }
 
 void CInstAllEdit::SendOwnTrigger() {
-  // LATER(properties): the property editor hears of the change at its input 1 first.
+  if (m_propertyFlag) TriggerEditorInput(1);
   m_ownTriggerId = NewTriggerId();
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(m_ownTriggerId);
 }
@@ -258,9 +265,7 @@ void CInstAllEdit::LoadData(CArchive& ar, int fileVersion) {
   ar >> width;
   m_width = BoxWidth(width);
   for (CConnectorOut* out : m_outputs) out->SetOffset(static_cast<int>(m_width + 2), 1);
-  // LATER(properties): an editor layout opens the property editor module; until then the layout
-  // is kept so that the record saves back as it was read.
-  m_property.Load(ar, fileVersion);
+  LoadPropertyRecord(ar, fileVersion);
   switch (m_valueType) {
     case Float: ar >> m_float; break;
     case Int: ar >> m_int; break;
@@ -277,13 +282,32 @@ void CInstAllEdit::LoadData(CArchive& ar, int fileVersion) {
 
 void CInstAllEdit::SaveData(CArchive& ar) {
   ar << m_width;
-  m_property.Save(ar);
+  SavePropertyRecord(ar);
   switch (m_valueType) {
     case Float: ar << m_float; break;
     case Int: ar << m_int; break;
     case Boolean: ar << static_cast<BYTE>(m_boolean ? 1 : 0); break;
     default: ar << m_string; break;
   }
+}
+
+UINT CInstAllEdit::EditorModuleId() const { return m_valueType == Boolean ? 4003 : 4000; }
+
+void CInstAllEdit::OnEditorOutput(DWORD triggerId, int) {
+  if (!m_editor || triggerId == m_ownTriggerId) return;
+  m_ownTriggerId = triggerId;
+  switch (m_valueType) {
+    case Float: m_float = m_editor->R2L_GetFloat(triggerId, 0); break;
+    case Int: m_int = m_editor->R2L_GetInt(triggerId, 0); break;
+    case Boolean: m_boolean = m_editor->R2L_GetBoolean(triggerId, 0); break;
+    default:
+      m_string = m_editor->R2L_GetString(triggerId, 0);
+      MarkListsStale();
+      break;
+  }
+  UpdateText();
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
+  if (m_synth) RedrawsOf(*m_synth).QueueRedraw(this, Gdiplus::RectF());
 }
 
 // --- editing in the schematic ---
@@ -353,14 +377,14 @@ struct BoxBody {
 
 void CInstAllEdit::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
   BoxBody body(m_symbol, m_width, EditAreaRect(), DragAreaRect());
-  body.background.SetMark(m_property.propertyFlag ? 1 : 0);
+  body.background.SetMark(m_propertyFlag ? 1 : 0);
   body.background.AddOutlinePath(path, zoom, position);
 }
 
 void CInstAllEdit::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, const Gdiplus::RectF*, int) {
   if (!g || zoom == 0.0f) return;
   BoxBody body(m_symbol, m_width, EditAreaRect(), DragAreaRect());
-  body.background.SetMark(m_property.propertyFlag ? 1 : 0);
+  body.background.SetMark(m_propertyFlag ? 1 : 0);
   body.editArea.SetText(m_text);
   if (body.dragArea) body.dragArea->SetPressed(m_dragging);
   if (wb::HighlightPassOn()) {

@@ -11,9 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "components/text/PropertyRecord.h"
 #include "components/text/TextValues.h"
-#include "model/Inst.h"
+#include "model/InstProperty.h"
 #include "model/PanelControls.h"
 #include "model/StateData.h"
 #include "model/values/FontInfo.h"
@@ -29,7 +28,7 @@ class CEditStateData : public CStateData {
   CString m_text;
 };
 
-class CInstAllEdit : public CInst, public IPanelEditOwner {
+class CInstAllEdit : public CInstProperty, public IPanelEditOwner {
  public:
   CInstAllEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstAllEdit() override;
@@ -75,9 +74,7 @@ class CInstAllEdit : public CInst, public IPanelEditOwner {
   wb::PointArray* R2L_GetPointArray(DWORD triggerId, WORD outIndex) override;
 
   // --- record ---
-  // width f32, property flag u8, has-editor u8 and the property editor's layout when there is
-  // one (kept as it was read and saved back; no editor module is opened), then the value by
-  // value type.
+  // width f32, the property record (flag, editor and its layout), then the value by value type.
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
 
@@ -121,6 +118,12 @@ class CInstAllEdit : public CInst, public IPanelEditOwner {
   void GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) override;
   bool IsDragging() const { return m_dragging; }
   CStateData* GetData() override { return new CEditStateData(m_text); }
+
+  // --- the property editor: a check box (4003) for Boolean, an edit box (4000) otherwise ---
+  UINT EditorModuleId() const override;
+  // The editor's output 0, in the value type, becomes the value (a wave of the box's own is
+  // ignored); output 0 sends it on.
+  void OnEditorOutput(DWORD triggerId, int outputIndex) override;
   void SetData(CStateData* data) override;
 
  private:
@@ -140,7 +143,6 @@ class CInstAllEdit : public CInst, public IPanelEditOwner {
   DWORD m_ownTriggerId = 0xFFFFFFFFu;
   DWORD m_pulledTriggerId = 0xFFFFFFFFu;
   bool m_suppress = false;
-  wb::PropertyRecord m_property;
   float m_width = 10.0f;
   // The String value read as the other types.
   wb::CTextValues m_values;

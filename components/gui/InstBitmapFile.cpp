@@ -17,7 +17,7 @@ constexpr int kInTableVersion = 79;
 }  // namespace
 
 CInstBitmapFile::CInstBitmapFile(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-    : CInst(typeId, parent, position) {
+    : CInstProperty(typeId, parent, position) {
   Gdiplus::Startup();  // records decode their pictures
   AddToParentRegisterList();
 }
@@ -50,8 +50,20 @@ void CInstBitmapFile::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     Release();
     SendAll();
   }
-  // LATER(properties): while the editor module (built-in module 4008) is shown, its input 1 hears
-  // of the change.
+  if (m_propertyFlag) TriggerEditorInput(1);
+}
+
+void CInstBitmapFile::OnEditorOutput(DWORD triggerId, int) {
+  if (!m_editor) return;
+  Release();
+  CSharedBitmap* edited = m_editor->R2L_GetBitmap(triggerId, 0);
+  if (edited && edited->GetBitmap() && m_synth) {
+    // The store takes a copy of its own unless it holds an equal picture already.
+    Gdiplus::Bitmap* copy = wb::PargbCopy(edited->GetBitmap());
+    m_entry = Store().AddBitmap(copy);
+    if (!m_entry || m_entry->GetBitmap() != copy) delete copy;
+  }
+  SendAll();
 }
 
 void CInstBitmapFile::Paste() {
@@ -59,13 +71,34 @@ void CInstBitmapFile::Paste() {
   // on the clipboard that decodes, nothing changes.
   std::vector<BYTE> png;
   if (!m_synth || !wb::ReadClipboard("image/png", png)) return;
-  std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(png.data(), png.size()));
-  if (!image) return;
+  LoadFromMemory(png.data(), png.size());
+}
+
+bool CInstBitmapFile::LoadFromFile(const CString& path) {
+  CSharedBitmap* entry = Store().AddFromFile(path);
+  if (!entry) return false;
+  if (!entry->GetBitmap() || entry->GetWidth() == 0 || entry->GetHeight() == 0) {
+    Store().ReleaseBitmap(entry);  // a file that does not decode
+    return false;
+  }
   Release();
+  m_entry = entry;
+  SendAll();
+  return true;
+}
+
+bool CInstBitmapFile::LoadFromMemory(const BYTE* bytes, size_t size) {
+  if (!bytes || !size) return false;
+  std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromMemory(bytes, size));
+  if (!image) return false;
   auto* entry = new CSharedBitmap(image.release());
   entry->SetSavedImage(wb::PargbCopy(entry->GetBitmap()));
-  m_entry = Store().Add(entry);
-  if (m_entry) SendAll();
+  CSharedBitmap* stored = Store().Add(entry);
+  if (!stored) return false;
+  Release();
+  m_entry = stored;
+  SendAll();
+  return true;
 }
 
 CSharedBitmap* CInstBitmapFile::R2L_GetBitmap(DWORD, WORD outIndex) { return outIndex == 0 ? m_entry : nullptr; }
@@ -76,13 +109,15 @@ int CInstBitmapFile::R2L_GetInt(DWORD, WORD outIndex) {
   return outIndex == 2 ? static_cast<int>(m_entry->GetHeight()) : 0;
 }
 
-void CInstBitmapFile::Unregister(CInst*) {
+void CInstBitmapFile::Unregister(CInst* component) {
+  CInstProperty::Unregister(component);
   if (!m_synth || !m_entry) return;
   m_rememberedPosition = Store().IndexOf(m_entry);
   Release();
 }
 
-void CInstBitmapFile::Register(CInst*) {
+void CInstBitmapFile::Register(CInst* component) {
+  CInstProperty::Register(component);
   if (!m_synth || m_rememberedPosition < 0) return;
   Release();
   m_entry = Store().GetAt(m_rememberedPosition);
@@ -90,7 +125,7 @@ void CInstBitmapFile::Register(CInst*) {
 }
 
 void CInstBitmapFile::LoadData(CArchive& ar, int fileVersion) {
-  if (fileVersion >= kPropertyVersion) m_property.Load(ar, fileVersion);
+  if (fileVersion >= kPropertyVersion) LoadPropertyRecord(ar, fileVersion);
   Release();
   if (fileVersion >= kInTableVersion) {
     BYTE inTable = 0;
@@ -110,7 +145,7 @@ void CInstBitmapFile::LoadData(CArchive& ar, int fileVersion) {
 }
 
 void CInstBitmapFile::SaveData(CArchive& ar) {
-  m_property.Save(ar);
+  SavePropertyRecord(ar);
   if (m_synth && BitmapsByReference()) {
     const int position = m_rememberedPosition >= 0 ? m_rememberedPosition : (m_entry ? Store().IndexOf(m_entry) : -1);
     ar << static_cast<BYTE>(1) << position;

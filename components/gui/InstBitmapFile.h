@@ -8,13 +8,13 @@
 // undo to come) it keeps only the entry's position. Linking an input sends it no trigger.
 #pragma once
 
-#include "components/text/PropertyRecord.h"
+#include "model/InstProperty.h"
 #include "model/Inst.h"
 
 class CBitmapStore;
 class CSharedBitmap;
 
-class CInstBitmapFile : public CInst {
+class CInstBitmapFile : public CInstProperty {
  public:
   CInstBitmapFile(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstBitmapFile() override;
@@ -27,8 +27,16 @@ class CInstBitmapFile : public CInst {
   void Unregister(CInst* component) override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
+  UINT EditorModuleId() const override { return 4008; }
+  // The picture the editor module answers, shared through the store (none when it answers
+  // none); outputs 0, 1 and 2 fire.
+  void OnEditorOutput(DWORD triggerId, int outputIndex) override;
 
   const CSharedBitmap* GetEntry() const { return m_entry; }
+  // The picture of an image file, or of the bytes of one (PNG, BMP, ...), becomes the picture and
+  // the outputs hear of it; false, with the picture as it was, when nothing decodes.
+  bool LoadFromFile(const CString& path);
+  bool LoadFromMemory(const BYTE* bytes, size_t size);
 
  private:
   CBitmapStore& Store() const;
@@ -38,5 +46,4 @@ class CInstBitmapFile : public CInst {
 
   CSharedBitmap* m_entry = nullptr;
   int m_rememberedPosition = -1;
-  wb::PropertyRecord m_property;
 };

@@ -10,6 +10,7 @@
 #include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
+#include "platform/Archive.h"
 #include "platform/ColourDialog.h"
 #include "platform/Resources.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -48,8 +49,10 @@ void CInstColor::L2R_TriggerId(DWORD triggerId, WORD) {
 }
 
 void CInstColor::OnEditorOutput(DWORD triggerId, int) {
-  // LATER(properties): the colour that the editor module (built-in module 4001) answers.
-  (void)triggerId;
+  if (!m_editor) return;
+  if (const ARGB* edited = m_editor->R2L_GetColor(triggerId, 0)) m_colour = *edited;
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
+  RedrawIfCurrent();
 }
 
 void CInstColor::SetData(CStateData* data) {
@@ -118,14 +121,14 @@ void CInstColor::OnMouse(CGuiMouseEvent* event) {
 }
 
 void CInstColor::LoadData(CArchive& ar, int fileVersion) {
-  m_property.Load(ar, fileVersion);
+  LoadPropertyRecord(ar, fileVersion);
   BYTE a = 0, r = 0, g = 0, b = 0;
   ar >> a >> r >> g >> b;
   m_colour = ARGB{a} << 24 | ARGB{r} << 16 | ARGB{g} << 8 | ARGB{b};
 }
 
 void CInstColor::SaveData(CArchive& ar) {
-  m_property.Save(ar);
+  SavePropertyRecord(ar);
   ar << static_cast<BYTE>(m_colour >> 24) << static_cast<BYTE>(m_colour >> 16) << static_cast<BYTE>(m_colour >> 8)
      << static_cast<BYTE>(m_colour);
 }

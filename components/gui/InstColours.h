@@ -14,8 +14,8 @@
 #pragma once
 
 #include "components/text/InstOnDemand.h"
-#include "components/text/PropertyRecord.h"
 #include "look/GdiplusNames.h"
+#include "model/InstProperty.h"
 #include "model/StateData.h"
 
 // The data object of the colour component for undoable changes: one colour.
@@ -26,12 +26,14 @@ class CColorEditStateData : public CStateData {
   Gdiplus::ARGB m_colour;
 };
 
-class CInstColor : public CInst {
+class CInstColor : public CInstProperty {
  public:
-  CInstColor(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInst(typeId, parent, position) {}
+  CInstColor(int typeId, CInstCustom* parent, Gdiplus::PointF position) : CInstProperty(typeId, parent, position) {}
 
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override { return &m_colour; }
+  UINT EditorModuleId() const override { return 4001; }
+  // The colour the editor module answers (kept when it answers none); output 0 sends the id.
   void OnEditorOutput(DWORD triggerId, int outputIndex) override;
   CStateData* GetData() override { return new CColorEditStateData(m_colour); }
   void SetData(CStateData* data) override;
@@ -47,7 +49,6 @@ class CInstColor : public CInst {
   void RedrawIfCurrent();
 
   Gdiplus::ARGB m_colour = 0xFF000000;
-  wb::PropertyRecord m_property;
   CMousePositionInfo m_itemAt;
   bool m_dragging = false;
   Gdiplus::PointF m_dragStart;

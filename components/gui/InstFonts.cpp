@@ -69,9 +69,15 @@ void CInstFont::Rebuild(DWORD id) {
 
 void CInstFont::L2R_TriggerId(DWORD triggerId, WORD) {
   Rebuild(triggerId);
-  // LATER(properties): while the editor module (built-in module 4005) is shown, its input 1 hears
-  // of the change.
+  if (m_propertyFlag) TriggerEditorInput(1);
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(NewTriggerId());
+}
+
+void CInstFont::OnEditorOutput(DWORD triggerId, int) {
+  if (!m_editor) return;
+  const CFontInfo* edited = m_editor->R2L_GetFont(triggerId, 1.0f, 0);
+  m_font = edited ? *edited : CFontInfo("Arial", 1.0f, 0);
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
 }
 
 void CInstFont::OnSynthEvent(int) {

@@ -29,6 +29,9 @@ class CInstFont : public CInstPropertyValue, public ISynthListener {
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   CFontInfo* R2L_GetFont(DWORD triggerId, float scale, WORD outIndex) override { return &m_font; }
   void OnSynthEvent(int eventId) override;
+  UINT EditorModuleId() const override { return 4005; }
+  // The font the editor module answers (Arial, size 1, regular when none); output 0 sends the id.
+  void OnEditorOutput(DWORD triggerId, int outputIndex) override;
 
  protected:
   void Rebuild(DWORD triggerId) override;

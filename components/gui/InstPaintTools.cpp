@@ -131,8 +131,16 @@ void CInstPen::Rebuild(DWORD id) {
 
 void CInstPen::L2R_TriggerId(DWORD triggerId, WORD) {
   Rebuild(triggerId);
-  // LATER(properties): while the editor module (built-in module 4006) is shown, its input 1 hears
-  // of the change.
+  if (m_propertyFlag) TriggerEditorInput(1);
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
+}
+
+void CInstPen::OnEditorOutput(DWORD triggerId, int) {
+  if (!m_editor) return;
+  if (const CPaintTool* edited = m_editor->R2L_GetPaintTool(triggerId, 0))
+    m_tool = *edited;
+  else
+    m_tool = CPaintTool();
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
 }
 

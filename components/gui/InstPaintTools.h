@@ -91,6 +91,9 @@ class CInstPen : public CInstPropertyValue {
   CInstPen(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   CPaintTool* R2L_GetPaintTool(DWORD triggerId, WORD outIndex) override { return &m_tool; }
+  UINT EditorModuleId() const override { return 4006; }
+  // A copy of the paint tool the editor module answers (empty when none); output 0 sends the id.
+  void OnEditorOutput(DWORD triggerId, int outputIndex) override;
 
  protected:
   void Rebuild(DWORD triggerId) override;

@@ -18,11 +18,11 @@ void CInstPropertyValue::LoadData(CArchive& ar, int fileVersion) {
     QueueForAfterLoad();
     return;
   }
-  m_property.Load(ar, fileVersion);
+  LoadPropertyRecord(ar, fileVersion);
   LoadValue(ar, fileVersion);
 }
 
 void CInstPropertyValue::SaveData(CArchive& ar) {
-  m_property.Save(ar);
+  SavePropertyRecord(ar);
   SaveValue(ar);
 }

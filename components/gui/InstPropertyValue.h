@@ -4,12 +4,11 @@
 // schematic is loaded. Saving always writes the newer form.
 #pragma once
 
-#include "components/text/PropertyRecord.h"
-#include "model/Inst.h"
+#include "model/InstProperty.h"
 
-class CInstPropertyValue : public CInst {
+class CInstPropertyValue : public CInstProperty {
  public:
-  using CInst::CInst;
+  using CInstProperty::CInstProperty;
   void AfterLoad() override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
@@ -21,5 +20,4 @@ class CInstPropertyValue : public CInst {
 
  private:
   bool m_rebuildAfterLoad = false;
-  wb::PropertyRecord m_property;
 };

@@ -25,23 +25,7 @@ void CInstButtonTrigger::OnMouse(CGuiMouseEvent* event) {
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(NewTriggerId());
 }
 
-void CInstButtonTrigger::ToggleMakeProperty() {
-  if (m_property.propertyFlag) RemoveFromParentRegisterList();
-  else {
-    m_property.hasEditor = true;
-    AddToParentRegisterList();
-  }
-  m_property.propertyFlag = !m_property.propertyFlag;
-}
-
 void CInstButtonTrigger::OnEditorOutput(DWORD triggerId, int) {
-  if (!m_property.hasEditor) return;
+  if (!m_editor) return;
   if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
 }
-
-void CInstButtonTrigger::LoadData(CArchive& ar, int fileVersion) {
-  m_property.Load(ar, fileVersion);
-  if (m_property.hasEditor) AddToParentRegisterList();
-}
-
-void CInstButtonTrigger::SaveData(CArchive& ar) { m_property.Save(ar); }

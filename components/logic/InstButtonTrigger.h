@@ -1,33 +1,24 @@
 // CInstButtonTrigger (TypeIds::ButtonTrigger): a push button on its body; a left press on the
-// button fires output 0. It is a property component: it saves the property record (the property
-// flag and its editor's panel layout), kept as read.
+// button fires output 0. It is a property component: made a property, its module's property panel
+// shows the push button of its editor module (built-in module 4002).
 #pragma once
 
-#include "components/text/PropertyRecord.h"
 #include "look/GdiplusNames.h"
-#include "model/Inst.h"
+#include "model/InstProperty.h"
 
-class CInstButtonTrigger : public CInst {
+class CInstButtonTrigger : public CInstProperty {
  public:
-  using CInst::CInst;
+  using CInstProperty::CInstProperty;
 
   // Relative to the component: the descriptor's button part (left and top edges inside).
   Gdiplus::RectF ButtonRect() const;
   CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
   void OnMouse(CGuiMouseEvent* event) override;
 
-  bool CanMakeProperty() override { return true; }
-  bool IsPropertyEnabled() override { return m_property.propertyFlag; }
-  // On: the component gets an editor and joins its module's register list; off: it leaves it.
-  void ToggleMakeProperty() override;
+  UINT EditorModuleId() const override { return 4002; }
   // The editor module's button was pressed: output 0 fires with its trigger id.
   void OnEditorOutput(DWORD triggerId, int outputIndex) override;
 
-  void LoadData(CArchive& ar, int fileVersion) override;
-  void SaveData(CArchive& ar) override;
-
  private:
-  // LATER(properties): the push-button editor module (built-in module 4002).
-  wb::PropertyRecord m_property;
   CMousePositionInfo m_itemAt;
 };

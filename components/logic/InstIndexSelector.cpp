@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <string>
 
+#include "catalogue/ConnectorTypes.h"
 #include "engine/RedrawQueue.h"
 #include "model/Connector.h"
+#include "model/InstCustom.h"
+#include "model/InstProperty.h"
 #include "platform/Archive.h"
 
 namespace {
 
 enum : WORD { kOptionsInput = 0, kSortInput = 1, kFindInput = 2 };
 enum : WORD { kIndexOutput = 0, kTextOutput = 1, kJoinedOptions = 2 };
+// The built-in module of the drop list that edits the choice.
+constexpr UINT kEditorModule = 4004;
 
 // The separators of an options text, by kind; a line break pair is found before its line feed.
 struct Separator {
@@ -100,7 +105,7 @@ void CInstIndexSelector::SelectOption(int index, bool notify) {
   CInstOptionSelector::SelectOption(index, notify);
   const DWORD id = NewTriggerId();
   if (notify) SendBoth(this, id);
-  // LATER(properties): while the editor is shown, its input 1 hears of the choice.
+  if (m_editorShown && m_editor) m_editor->L2R_TriggerId(id, 1);
 }
 
 int CInstIndexSelector::GetHeight() { return std::max(2 * GetInputCount() + 3, CInstOptionSelector::GetHeight()); }
@@ -115,7 +120,10 @@ void CInstIndexSelector::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
     else RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
   }
   SendBoth(this, triggerId);
-  // LATER(properties): while the editor is shown, its inputs 3 and 1 get the trigger.
+  if (m_editorShown && m_editor) {
+    m_editor->L2R_TriggerId(triggerId, 3);
+    m_editor->L2R_TriggerId(triggerId, 1);
+  }
 }
 
 int CInstIndexSelector::R2L_GetInt(DWORD, WORD outIndex) {
@@ -143,22 +151,71 @@ void CInstIndexSelector::AfterLoad() { UpdateOptions(); }
 
 void CInstIndexSelector::LoadData(CArchive& ar, int fileVersion) {
   CInstOptionSelector::LoadData(ar, fileVersion);
-  m_editor.Load(ar, fileVersion);
-  // LATER(properties): the property editor made with the loaded layout; its module is built
-  // when the editor opens.
-  if (m_editor.hasEditor) AddToParentRegisterList();
+  BYTE shown = 0, hasEditor = 0;
+  ar >> shown >> hasEditor;
+  m_editorShown = shown != 0;
+  if (hasEditor == 0) return;
+  // The editor and its layout; its module is built when the editor opens.
+  if (!m_editor) m_editor = std::make_unique<CPropertyEditor>(this);
+  m_editor->Load(ar, fileVersion);
+  AddToParentRegisterList();
 }
 
 void CInstIndexSelector::SaveData(CArchive& ar) {
   CInstOptionSelector::SaveData(ar);
-  m_editor.Save(ar);
+  ar << static_cast<BYTE>(m_editorShown ? 1 : 0) << static_cast<BYTE>(m_editor ? 1 : 0);
+  if (m_editor) m_editor->Save(ar);
+}
+
+void CInstIndexSelector::OpenEditor() {
+  if (m_editor && !m_editor->GetModule()) wb::OpenEditorModule(*m_editor, kEditorModule);
+}
+
+void CInstIndexSelector::CloseEditor() {
+  if (m_editor) wb::CloseEditorModule(*m_editor);
+}
+
+void CInstIndexSelector::TriggerShownEditor(WORD inIndex) {
+  if (m_editorShown && m_editor && m_editor->GetModule()) m_editor->L2R_TriggerId(NewTriggerId(), inIndex);
+}
+
+void CInstIndexSelector::TriggerEditor() {
+  if (!m_synth) return;
+  TriggerShownEditor(0);
+  TriggerShownEditor(3);
+  TriggerShownEditor(1);
+}
+
+void CInstIndexSelector::SetData(CStateData* data) {
+  if (!data) return;
+  TriggerShownEditor(3);
+  TriggerShownEditor(1);
+}
+
+void CInstIndexSelector::OnEditorOutput(DWORD triggerId, int) {
+  if (!m_editor) return;
+  SetSelected(m_editor->R2L_GetInt(triggerId, 0));
+  SendBoth(this, triggerId);
+  if (IsInCurrentModule()) Relayout();
 }
 
 void CInstIndexSelector::ToggleEditor() {
-  if (m_editor.propertyFlag) RemoveFromParentRegisterList();
-  else {
-    m_editor.hasEditor = true;
+  if (m_editorShown) {
+    RemoveFromParentRegisterList();
+  } else {
+    if (!m_editor) m_editor = std::make_unique<CPropertyEditor>(this);
+    OpenEditor();
     AddToParentRegisterList();
   }
-  m_editor.propertyFlag = !m_editor.propertyFlag;
+  m_editorShown = !m_editorShown;
+  if (m_editorShown) {
+    TriggerShownEditor(3);
+    TriggerShownEditor(1);
+  }
+  RelinkProperties();
+}
+
+void CInstIndexSelector::RelinkProperties() {
+  if (m_synth && m_editor && m_editor->GetModule() && m_parent)
+    m_parent->RelinkVisibleOutputs(ConnectorTypes::View, "Properties");
 }

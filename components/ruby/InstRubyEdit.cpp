@@ -311,10 +311,9 @@ void CInstRubyEdit::SetData(CStateData* data) {
 void CInstRubyEdit::SetOff(bool off, bool timedOut) {
   if (m_off.exchange(off) == off) return;
   if (off) {
+    SetErrorText(timedOut ? wb::LoadStringResource(kTimeoutMessage) : CString(), -1);
     {
       std::lock_guard<std::mutex> lock(m_messageLock);
-      m_errorText = timedOut ? wb::LoadStringResource(kTimeoutMessage) : CString();
-      m_errorLine = -1;
       m_resultText.Empty();
     }
     if (timedOut && m_parent && !IsSynthClosing() && !m_parent->HasError()) m_parent->MarkError();

@@ -94,7 +94,9 @@ class CInstRubyEdit : public CInst,
   bool CanRetypeOutput(int) override { return true; }
   wb::ConnectorTypeList GetInputTypes(int i) override;
   wb::ConnectorTypeList GetOutputTypes(int i) override;
-  // The user adds, removes and reorders every connector of the script, on both sides.
+  // The user names, adds, removes and reorders every connector of the script, on both sides.
+  bool IsInputEditable(int) override { return true; }
+  bool IsOutputEditable(int) override { return true; }
   int GetFirstEditableInput() override { return 0; }
   int GetFirstEditableOutput() override { return 0; }
   void OnRemoveInput(int i) override;
@@ -130,6 +132,9 @@ class CInstRubyEdit : public CInst,
   void OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) override;
   Gdiplus::ARGB GetEditorColour(int index, bool background) override;
   Gdiplus::ARGB GetTokenColour(int kind, bool background) override;
+  // The event methods' sub-menu; a method's command inserts its empty definition.
+  void AddContextMenuItems(std::vector<CodeMenuItem>& menu) override;
+  bool OnContextCommand(UINT id, CString& replacement) override;
   bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
   float R2L_GetFloat(DWORD triggerId, WORD outIndex) override;
@@ -238,6 +243,9 @@ class CInstRubyEdit : public CInst,
   // caption), then the script's messageBoxFinished (request id, answer) when it has one, the
   // answer "ok", "cancel", "abort", "retry", "ignore", "yes" or "no" (empty for any other).
   void ShowMessageBox(int requestId, const CString& text, const CString& caption, UINT style) override;
+  // The error line is marked in the open code editor (whose state the code takes), or else in
+  // the code's own line flags, and the body is drawn again.
+  void RefreshEditor() override;
 
  private:
   // What an output answers to pulls: native copies of @outs[i] made on the Ruby thread.

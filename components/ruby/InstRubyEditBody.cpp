@@ -118,3 +118,23 @@ void CInstRubyEdit::OnMouse(CGuiMouseEvent* event) {
     event->m_handled = true;
   }
 }
+
+void CInstRubyEdit::RefreshEditor() {
+  const int line = GetErrorLine();
+  CMultiLineStateData state;
+  if (ICodeEditors* editors = wb::CodeEditors(); editors && editors->MarkErrorLine(*this, line, state)) {
+    // The open editor marked it: the code takes the editor's state.
+    m_lineFlags = state.m_lineFlags;
+    m_topLine = state.m_topLine;
+  } else {
+    // The error mark (the low byte of a line's flags) moves to the line, the last when beyond it.
+    for (auto it = m_lineFlags.begin(); it != m_lineFlags.end();)
+      it = (it->second &= ~0xFF) == 0 ? m_lineFlags.erase(it) : std::next(it);
+    if (line >= 0) {
+      const std::string script = GetScript().str();
+      const int last = static_cast<int>(std::count(script.begin(), script.end(), '\n'));
+      m_lineFlags[std::min(line, last)] |= 0x1;
+    }
+  }
+  if (m_synth) RedrawsOf(*m_synth).QueueRedraw(this, Gdiplus::RectF());
+}

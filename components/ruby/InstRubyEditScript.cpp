@@ -16,6 +16,7 @@
 #include "platform/Resources.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyEditClass.h"
+#include "ruby/RubyEventMethods.h"
 #include "ruby/RubyErrors.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyServiceClasses.h"
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr UINT kTimeoutMessage = 0x2be8;
+// The caption of the code editor's sub-menu of event methods.
+constexpr UINT kEventMethodsMenu = 0x2bfb;
 // A compiled script's first line is line 3 of the evaluated text ("#encoding:utf-8",
 // "Proc.new do ").
 constexpr int kScriptLineOffset = 3;
@@ -78,13 +81,12 @@ bool CInstRubyEdit::PostEvent(CRubyThreadEvent* event) {
   }
   const CString name = event->GetName();
   const CString before = GetErrorText();
+  bool clear = false;
   {
     std::lock_guard<std::mutex> lock(m_messageLock);
-    if (name == m_errorEventName && !m_errorText.IsEmpty()) {
-      m_errorText.Empty();
-      m_errorLine = -1;
-    }
+    clear = name == m_errorEventName && !m_errorText.IsEmpty();
   }
+  if (clear) SetErrorText(CString(), -1);
   const bool ran = host->PostEvent(event);
   const CString after = GetErrorText();
   if (!after.IsEmpty() && after != before) {
@@ -340,9 +342,14 @@ void CInstRubyEdit::SwitchOffTimedOut() {
 }
 
 void CInstRubyEdit::SetErrorText(const CString& text, int line) {
-  std::lock_guard<std::mutex> lock(m_messageLock);
-  m_errorText = wb::LimitMessageText(text);
-  m_errorLine = line;
+  {
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    m_errorText = wb::LimitMessageText(text);
+    if (line == m_errorLine) return;
+    m_errorLine = line;
+  }
+  // The code editor marks the new line on the UI thread.
+  if (m_synth) PhasesOf(*m_synth).QueueUiEvent(new CTimedEventRefreshRubyEditor(this));
 }
 
 void CInstRubyEdit::SetResultText(const CString& text) {
@@ -351,9 +358,8 @@ void CInstRubyEdit::SetResultText(const CString& text) {
 }
 
 void CInstRubyEdit::ClearErrors() {
+  SetErrorText(CString(), -1);
   std::lock_guard<std::mutex> lock(m_messageLock);
-  m_errorText.Empty();
-  m_errorLine = -1;
   m_resultText.Empty();
 }
 
@@ -551,6 +557,22 @@ void CInstRubyEdit::OnEditorClosed(const CMultiLineStateData& before, const CMul
 Gdiplus::ARGB CInstRubyEdit::GetEditorColour(int index, bool background) {
   if (index < 0 || index > 15) return 0xFFFF0000;
   return GetSchematicStyle(StyleIds::ColorRubyCodeForeground + 16 * (background ? 1 : 0) + index).GetColour();
+}
+
+void CInstRubyEdit::AddContextMenuItems(std::vector<CodeMenuItem>& menu) {
+  CodeMenuItem methods{0, wb::LoadStringResource(kEventMethodsMenu), true, {}};
+  const auto table = RubyEventMethodTable();
+  for (size_t i = 0; i < table.size(); ++i)
+    methods.items.push_back({static_cast<UINT>(wb::kRubyEventMethodCommand + static_cast<int>(i)), table[i].name, true, {}});
+  if (menu.empty() || !menu.front().text.IsEmpty() || menu.front().id != 0) menu.insert(menu.begin(), CodeMenuItem{});
+  menu.insert(menu.begin(), std::move(methods));
+}
+
+bool CInstRubyEdit::OnContextCommand(UINT id, CString& replacement) {
+  const int index = static_cast<int>(id) - wb::kRubyEventMethodCommand;
+  if (index < 0 || index >= static_cast<int>(RubyEventMethodTable().size())) return false;
+  replacement = wb::RubyEventMethodText(index);
+  return true;
 }
 
 Gdiplus::ARGB CInstRubyEdit::GetTokenColour(int kind, bool background) {

@@ -55,20 +55,27 @@ std::unique_ptr<CStringFormatInfo> MakeStringFormat(int flags, int alignment, in
 
 }  // namespace wb
 
+void CInstStringFormat::OnEditorOutput(DWORD triggerId, int) {
+  if (!m_editor) return;
+  if (const CStringFormatInfo* edited = m_editor->R2L_GetStringFormat(triggerId, 0))
+    Make(edited->GetFormatFlags(), edited->GetAlignment(), edited->GetLineAlignment());
+  if (CConnectorOut* out = GetOutput(0)) out->SendTrigger(triggerId);
+}
+
 void CInstStringFormat::LoadData(CArchive& ar, int fileVersion) {
   if (fileVersion < kSavedValuesVersion) {
     m_rebuildAfterLoad = true;
     QueueForAfterLoad();
     return;
   }
-  m_property.Load(ar, fileVersion);
+  LoadPropertyRecord(ar, fileVersion);
   int flags = 0, alignment = 0, lineAlignment = 0;
   ar >> flags >> alignment >> lineAlignment;
   Make(flags, alignment, lineAlignment);
 }
 
 void CInstStringFormat::SaveData(CArchive& ar) {
-  m_property.Save(ar);
+  SavePropertyRecord(ar);
   if (m_format) {
     ar << static_cast<int>(m_format->GetFormatFlags()) << static_cast<int>(m_format->GetAlignment())
        << static_cast<int>(m_format->GetLineAlignment());

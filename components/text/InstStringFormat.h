@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "components/text/PropertyRecord.h"
 #include "model/Inst.h"
+#include "model/InstProperty.h"
 #include "model/values/StringFormatInfo.h"
 
 namespace wb {
@@ -21,9 +21,9 @@ int LineAlignmentOf(CString text);
 std::unique_ptr<CStringFormatInfo> MakeStringFormat(int flags, int alignment, int lineAlignment);
 }  // namespace wb
 
-class CInstStringFormat : public CInst {
+class CInstStringFormat : public CInstProperty {
  public:
-  using CInst::CInst;
+  using CInstProperty::CInstProperty;
 
   // The property record, then the format's flags, alignment and line alignment (i32 each).
   void LoadData(CArchive& ar, int fileVersion) override;
@@ -33,6 +33,10 @@ class CInstStringFormat : public CInst {
   // Rebuilds from the inputs with the incoming id, then fires output 0 with it.
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   CStringFormatInfo* R2L_GetStringFormat(DWORD triggerId, WORD outIndex) override { return m_format.get(); }
+  UINT EditorModuleId() const override { return 4007; }
+  // The flags and alignments of the format the editor module answers (kept when it answers
+  // none); output 0 fires with the id.
+  void OnEditorOutput(DWORD triggerId, int outputIndex) override;
 
  private:
   void Rebuild(DWORD triggerId);
@@ -40,7 +44,6 @@ class CInstStringFormat : public CInst {
 
   bool m_rebuildAfterLoad = false;
   std::unique_ptr<CStringFormatInfo> m_format;
-  wb::PropertyRecord m_property;
 };
 
 class CInstStringFormatAttributes : public CInst {

@@ -88,7 +88,11 @@ void ExecuteEdit(CSchematicView& view, CUndoHistory* history, CSchematicAction* 
   CSynth* synth = view.GetSynth();
   if (action->PropagatesToSyncCopies() && synth) {
     const CItemHandle source = ChooseSyncSource(*action, view, panelFocus);
-    if (!source.IsEmpty()) AddSyncCopies(list, *action, source, CItemHandle(synth->GetRootModule()));
+    // The copies are searched from the top of the source's tree: the engine's root module, or the
+    // top of a module tree that is edited apart from it (the edit command's).
+    CItemHandle top = source;
+    while (!top.GetParent().IsEmpty()) top = top.GetParent();
+    if (!source.IsEmpty()) AddSyncCopies(list, *action, source, top);
   }
   if (history) {
     // A refused edit is dropped unrun.

@@ -316,6 +316,12 @@ bool CGuiEditLayer::SelectTouching(const RectF& rect, float z, bool add) {
   return !m_selection.empty();
 }
 
+void CGuiEditLayer::SetSelection(const std::vector<COwnerItemList>& selection) {
+  m_selection.clear();
+  for (const COwnerItemList& entry : selection)
+    if (const int i = IndexOf(entry); i >= 0 && !IsSelected(entry)) m_selection.push_back(m_items[static_cast<size_t>(i)]);
+}
+
 void CGuiEditLayer::MoveSelection(PointF delta, float z) {
   if (z <= kEpsilon) return;
   wb::MovePanels(m_selection, PointF(delta.X / z, delta.Y / z));
@@ -599,6 +605,11 @@ void CPanelEditLayers::PaintActive(Gdiplus::Graphics* g) {
   // Fresh items before drawing: the panels may have moved since.
   if (!m_layer.GetFocus().IsEmpty()) m_layer.SetFocus(m_layer.GetFocus());
   m_layer.Draw(g, m_view.GetZoom(), m_view.GetScroll(), m_pixels);
+}
+
+void CPanelEditLayers::ResetActive() {
+  m_layer.SetFocus(CItemHandle());
+  m_layer.SetModule(CItemHandle());
 }
 
 void CPanelEditLayers::PaintTemporary(Gdiplus::Graphics* g, CInstCustom* module) {

@@ -70,6 +70,8 @@ class CGuiEditLayer {
   bool SelectInside(const Gdiplus::RectF& rect, float z, bool add);
   bool SelectTouching(const Gdiplus::RectF& rect, float z, bool add);
   void ClearSelection() { m_selection.clear(); }
+  // The selection as given (a copy taken earlier), each entry kept only while it is an item.
+  void SetSelection(const std::vector<COwnerItemList>& selection);
   void MoveSelection(Gdiplus::PointF delta, float z);
   // The group under the point (drawing coordinates), the last listed first: it becomes the active
   // group and its items, in item order, the selection. False (no active group) when none.
@@ -149,6 +151,7 @@ class CPanelEditLayers : public IPanelEditLayers {
  public:
   explicit CPanelEditLayers(CSchematicView& view) : m_view(view) {}
   CGuiEditLayer& GetLayer() { return m_layer; }
+  const CGuiEditLayer& GetLayer() const { return m_layer; }
   // "Show Measurements in Pixels": the coordinates label in panel pixels (on by default).
   void SetPixels(bool on) { m_pixels = on; }
   bool GetPixels() const { return m_pixels; }
@@ -156,6 +159,7 @@ class CPanelEditLayers : public IPanelEditLayers {
   CInstCustom* GetActiveModule() override { return m_layer.GetRoot().AsModule(); }
   void PaintActive(Gdiplus::Graphics* g) override;
   void PaintTemporary(Gdiplus::Graphics* g, CInstCustom* module) override;
+  void ResetActive() override;
 
  private:
   CSchematicView& m_view;

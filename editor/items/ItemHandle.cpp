@@ -342,7 +342,10 @@ bool CItemHandle::CanRetypeConnector(int i) const {
   return IsOutputNumber(i) && m_item->CanRetypeOutput(i - GetInputCount());
 }
 
-bool CItemHandle::CanRenameConnector(int i) const { return GetConnector(i) && HasEditableConnectors(); }
+bool CItemHandle::CanRenameConnector(int i) const {
+  if (!GetConnector(i)) return false;
+  return IsInputIndex(i) ? m_item->IsInputEditable(i) : m_item->IsOutputEditable(i - GetInputCount());
+}
 
 bool CItemHandle::HasEditableConnectors() const {
   return m_item && (m_item->GetFirstEditableInput() >= 0 || m_item->GetFirstEditableOutput() >= 0);

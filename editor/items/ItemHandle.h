@@ -187,8 +187,8 @@ class CItemHandle {
   // The types the user may pick for connector i.
   std::vector<int> GetConnectorTypes(int i) const;
   bool CanRetypeConnector(int i) const;
-  // Connector i's label may be edited by the component itself: the components whose connectors
-  // can be added and removed (a module's connector labels belong to its inner components).
+  // Connector i's label may be edited by the user: a module's (the label of its inner input or
+  // output component) and a script component's.
   bool CanRenameConnector(int i) const;
   bool HasEditableConnectors() const;
   // Connector i has a neighbour on its side in that direction.

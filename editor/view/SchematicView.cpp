@@ -250,7 +250,7 @@ bool CSchematicView::HitTestItem(PointF view, CItemHandle& item, bool ctrl) cons
     return (!h.GetLabel().IsEmpty() || ctrl) && h.IsOnLabel(z, view);
   };
   for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
-    if (hit(*it)) {
+    if (hit(*it) || HitTestRenameConnector(*it, view, ctrl) >= 0) {
       item = *it;
       return true;
     }
@@ -261,6 +261,14 @@ bool CSchematicView::HitTestItem(PointF view, CItemHandle& item, bool ctrl) cons
       return true;
     }
   return false;
+}
+
+int CSchematicView::HitTestRenameConnector(const CItemHandle& item, PointF view, bool ctrl) const {
+  if (RunMode() != 0 || !IsSelected(item)) return -1;
+  for (int i = 0; i < item.GetConnectorCount(); ++i)
+    if (item.CanRenameConnector(i) && (ctrl || !item.GetConnectorLabel(i).IsEmpty()) && GetLongLabelRect(item, i).Contains(view))
+      return i;
+  return -1;
 }
 
 bool CSchematicView::HitTestConnector(PointF view, CItemHandle& item, int& connector) const {

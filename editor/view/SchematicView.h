@@ -35,6 +35,8 @@ class IPanelEditLayers {
   virtual void PaintActive(Gdiplus::Graphics* g) = 0;
   // A temporary layer for the module, drawn with its selected item.
   virtual void PaintTemporary(Gdiplus::Graphics* g, CInstCustom* module) = 0;
+  // The active layer edits nothing any more (the selection was cleared or a module opened).
+  virtual void ResetActive() {}
 };
 
 // The buttons of the action bar under a selection.
@@ -176,7 +178,11 @@ class CSchematicView {
   // --- selection (each item once, in selection order) ---
   bool IsSelected(const CItemHandle& item) const;
   void SetSelected(const CItemHandle& item, bool on);
-  void ClearSelection() { m_selection.clear(); }
+  // Empties the selection; the active front-panel edit layer is reset with it.
+  void ClearSelection() {
+    m_selection.clear();
+    if (m_editLayers) m_editLayers->ResetActive();
+  }
   const std::vector<CItemHandle>& GetSelection() const { return m_selection; }
   std::vector<CInst*> GetSelectedItems() const;
   // The item under a client point: with toggle it leaves or joins the selection, else it alone is
@@ -205,8 +211,13 @@ class CSchematicView {
 
   // --- hit tests and geometry (view pixels; items tested last to first, the selection first) ---
   // The item under the point: inside its rectangle (in a product only modules), or on its label's
-  // edit rectangle when it has a label or Ctrl is held (only in the editor).
+  // edit rectangle when it has a label or Ctrl is held (only in the editor), or, for a selected
+  // item in the editor, on a long label it may rename.
   bool HitTestItem(Gdiplus::PointF view, CItemHandle& item, bool ctrl = false) const;
+  // The first connector of a selected item whose label the user may rename and whose long label
+  // holds the point, when that label is not empty or Ctrl is held; -1 when none (or outside the
+  // editor).
+  int HitTestRenameConnector(const CItemHandle& item, Gdiplus::PointF view, bool ctrl) const;
   // The connector under the point (inputs first, then outputs); false and -1 when none.
   bool HitTestConnector(Gdiplus::PointF view, CItemHandle& item, int& connector) const;
   // The components of the open module inside the rectangle (edges may touch) or, without

@@ -49,7 +49,7 @@ void CSchematicView::DisablePanelRefresh() {
 bool CSchematicView::OpenModule(CInstCustom* module, bool select) {
   if (!module || !m_synth) return false;
   SessionOf(*m_synth).SetCurrentModule(module);
-  m_selection.clear();
+  ClearSelection();
   ScrollTo(module->GetViewScroll(), false);
   ShowZoomInStatusbar();
   RebuildNavigator(true, true);

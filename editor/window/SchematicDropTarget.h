@@ -1,22 +1,24 @@
-// What the schematic window takes dropped onto it (module files, texts, pictures). The window
-// registers it when it is created and revokes it when it is destroyed; while it is registered,
-// drops reach the window's drop handling.
-// LATER(drop): the X drag-and-drop protocol in the window layer, and the drop handling itself.
+// What the schematic window takes dropped onto it (module files, pictures, and files for the
+// components that take them). The window registers it when it is created and revokes it when it
+// is destroyed; while it is registered, drags over the window reach the window's drag handlers
+// (SchematicWndDrop.cpp).
 #pragma once
+
+#include "platform/DragDrop.h"
 
 class CSchematicWnd;
 
-class CSchematicDropTarget {
+class CSchematicDropTarget : public wb::CDropTarget {
  public:
   explicit CSchematicDropTarget(CSchematicWnd* owner) : m_owner(owner) {}
-  bool Register() {
-    m_registered = m_owner != nullptr;
-    return m_registered;
-  }
-  void Revoke() { m_registered = false; }
-  bool IsRegistered() const { return m_registered; }
+  bool Register();
+
+ protected:
+  DWORD OnDragEnter(const wb::CDragData& data, DWORD keyState, POINT client) override;
+  DWORD OnDragOver(const wb::CDragData& data, DWORD keyState, POINT client) override;
+  void OnDragLeave() override;
+  bool OnDrop(const wb::CDragData& data, DWORD effect, POINT client) override;
 
  private:
   CSchematicWnd* m_owner;
-  bool m_registered = false;
 };

@@ -29,6 +29,11 @@ class ISchematicToolbox {
     (void)key, (void)parent, (void)x, (void)y, (void)cell;
     return nullptr;
   }
+  // Whether the library holds an item of the key.
+  virtual bool HasItem(const CToolboxItemKey& key) const {
+    (void)key;
+    return false;
+  }
   // One component of the type was inserted (the toolbox counts it and notes the time).
   virtual void NoteItemUsed(int typeId) { (void)typeId; }
   // The rows of the keys a quick shortcut stroke is bound to: those the open module takes; one is

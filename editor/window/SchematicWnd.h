@@ -255,8 +255,34 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void NudgeSelection(UINT vk);
   // Whether the last key-down was used by the window.
   bool WasLastKeyUsed() const { return m_lastKeyUsed; }
-  // The module whose front panel is edited in the schematic (none here yet).
-  virtual CItemHandle GetPanelEditFocus() const { return CItemHandle(); }
+  // The front-panel nudge: the arrow keys move the selected items of an edited front panel one
+  // grid unit, an eighth with Ctrl, to the next whole unit with Shift; one edit.
+  void NudgeGuiSelection(UINT vk);
+  // Whether the arrow keys move front-panel items: the edit layer has a selection, and its root
+  // module is selected with its front panel unlocked for editing.
+  bool IsGuiNudgeTarget();
+  // The module whose front panel is edited in the schematic (the edit layer's focus).
+  CItemHandle GetPanelEditFocus() { return GetEditLayer().GetFocus(); }
+
+  // --- drops and picture clippings (SchematicWndDrop.cpp); points are client pixels ---
+  // A drag of files over a component that takes them goes to that component (drag-over, leave
+  // and drop events); otherwise, in the editor, a drop inserts what it carries at the drop point:
+  // module files (".hom", ".rmo") as modules, pictures (".bmp", ".gif", ".png", ".jpg", ".jpeg",
+  // or a dropped picture) as the toolbox's "Bitmap.hom" module showing them; each insertion one
+  // undoable edit. The answers are the drop effect, and whether the drop did something.
+  DWORD OnDragEnter(const wb::CDragData& data, DWORD keyState, POINT client);
+  DWORD OnDragOver(const wb::CDragData& data, DWORD keyState, POINT client);
+  void OnDragLeave();
+  bool OnDrop(const wb::CDragData& data, DWORD effect, POINT client);
+  // True when at least one item was made.
+  bool InsertDroppedData(const wb::CDragData& data, Gdiplus::PointF view);
+  // New items become one edit, selected alone; the toolbox counts the components among them.
+  void CommitInsertedItems(std::vector<CItemHandle> items);
+  // A picture module takes the picture's size: 1/8 grid unit a pixel, at most 64 wide and then
+  // 43 high (the ratio kept), plus its frame of 6 by 2. False for an empty picture.
+  static bool FitItemToBitmap(const CItemHandle& item, UINT width, UINT height);
+  const CItemHandle& GetDragOverItem() const { return m_dragOverItem; }
+  const std::vector<CString>& GetDragFileNames() const { return m_dragFileNames; }
 
   // --- other services ---
   // Opens the connector pop-up (editor/controls/ConnectorPopup.h) on the connector under a client
@@ -329,6 +355,9 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void OnRButtonDown(UINT flags, POINT point);
   virtual void OnRButtonUp(UINT flags, POINT point);
   virtual void OnRButtonDblClk(UINT flags, POINT point);
+  // In an exported executable (run mode 1) a right press that no component took goes on to the
+  // parent window, in its client pixels.
+  void ForwardRightPress(UINT flags, POINT point);
   // The context menus by resource id (103 background, 104 component, 105 link, 106 front-panel
   // item): the application that hosts the window supplies them; false when it has none.
   virtual bool LoadContextMenu(int resourceId, CMenu& menu) {
@@ -403,6 +432,35 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool OpenSelectedModule();
   bool OpenParentModule();
   void ClearSelection();
+  // --- front-panel gestures (SchematicWndPanel.cpp) on a selected module whose front panel is
+  // unlocked for editing: a press on an alignment handle, the panel's edge (drag mode 8), the
+  // coordinates label with Ctrl (9), a corner of the single selected item (11), an item (12) or
+  // empty panel area (7, the band). Each returns true when it took the input. ---
+  bool IsPanelEditTarget(const CItemHandle& item) const;
+  bool FrontPanelButtonDown(const CItemHandle& item, UINT flags, POINT point);
+  bool FrontPanelDoubleClick(const CItemHandle& item, UINT flags, POINT point);
+  void FrontPanelDrag(UINT flags, POINT previous, POINT point);
+  void FrontPanelButtonUp(UINT flags, POINT point);
+  void ChangeGuiAlignment(int handleKind);
+  // The panel's rectangle (view pixels) for the pointer of an edge drag.
+  Gdiplus::RectF GetPanelResizeRect(POINT point) const;
+  // The item's rectangle (grid units) for the pointer of a corner drag: never under one unit.
+  Gdiplus::RectF GetGuiItemResizeRect(POINT point, float z) const;
+  void DragGuiItems(UINT flags, POINT point, float z);
+  void DragGuiRubberBand(UINT flags, POINT previous, POINT point, float z);
+  // The band's selection against the base selection: inside for a band drawn rightwards,
+  // touching for one drawn leftwards, toggled against the base with Shift.
+  void SelectInGuiBand(bool shift, float z);
+  // The layer's selection repaint rectangle in client pixels.
+  Gdiplus::RectF GetGuiRepaintRect(float z) const;
+  // Redraws a client rectangle (rounded) over the edit layer's root module.
+  void RedrawOverPanelRoot(const Gdiplus::RectF& area);
+  // Whether the point lies on the coordinates label (measured as the label is drawn).
+  bool IsOnGuiCoordinates(Gdiplus::PointF view, float z) const;
+  void ToggleGuiMeasurementUnit();
+  // The layer takes the module as its root and keeps its focus panel.
+  void FocusEditLayer(const CItemHandle& module);
+
   // The hover state at a client point (drag mode 0 or 3): the connector, the link and the label
   // under the pointer, each redrawn when it changes.
   void UpdateActionBarHover(POINT point);
@@ -448,6 +506,22 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   size_t m_suggestionIndex = 0, m_suggestionConnector = 0;
   std::unique_ptr<Gdiplus::Bitmap> m_suggestionImage;
   Gdiplus::PointF m_suggestionBounds, m_suggestionAnchor;
+  // The front-panel gestures' state: the band (its start in client pixels, the band in view
+  // pixels with signed width and height, the layer's selection when it started), the panel edge
+  // drag, the item corner drag (the item, its corner, its rectangle in grid units and the
+  // selection's in client pixels when it started), and the item move (the selection's rectangle
+  // in view pixels at the start and now, and the press point's offset from its corner).
+  POINT m_guiBandStart{};
+  Gdiplus::RectF m_guiBandRect;
+  std::vector<COwnerItemList> m_guiBandBaseSelection;
+  POINT m_panelResizeStart{};
+  Gdiplus::RectF m_panelResizeRect;
+  int m_guiHandleKind = 1;
+  COwnerItemList m_guiResizeItem;
+  int m_guiItemHandleKind = 0;
+  Gdiplus::RectF m_guiItemStartRect, m_guiItemStartScreenRect;
+  Gdiplus::RectF m_guiMoveStartRect, m_guiMoveRect;
+  Gdiplus::PointF m_guiMoveOffset;
   bool m_overToolbox = false;
   bool m_captured = false;
   bool m_actionPressArmed = true, m_ignoreNextDblClk = false, m_ignoreNextUp = false, m_menuOpen = false;
@@ -462,6 +536,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void AnimateInfoPanels();
   void PollCodeFault();
   void TickAutoLink();
+  // Routes a file drag to the item under a view point (kinds 11 and 12 of the item's events).
+  void UpdateDragOverItem(const wb::CDragData& data, Gdiplus::PointF view);
+  void SendDragLeaveAtCursor();
+  bool InsertPicture(const CString* path, const std::vector<BYTE>* bytes, Gdiplus::PointF view);
 
   CToolTip m_toolTip;
   ISchematicToolbox* m_toolbox = nullptr;
@@ -471,6 +549,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The front-panel edit layers the view draws (editor/controls/GuiEditLayer.h).
   CPanelEditLayers m_panelEditLayers{m_view};
   CSchematicDropTarget m_dropTarget;
+  // The file drag: its files, the item it is routed to, whether that item took the last event.
+  std::vector<CString> m_dragFileNames;
+  CItemHandle m_dragOverItem;
+  bool m_dragOverAccepted = false;
   UINT_PTR m_animTimer = 0, m_flushTimer = 0, m_pollTimer = 0;
   bool m_bufferStale = false;
   int m_dragMode = kIdle;

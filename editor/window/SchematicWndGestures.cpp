@@ -508,8 +508,9 @@ void CSchematicWnd::DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) {
   const float z = m_view.GetZoom();
   const PointF scroll = m_view.GetScroll();
   switch (overlay) {
-    case Overlay::kRubberBand: {
-      const RectF band = m_view.ViewToClientRect(NormalizeRectF(m_bandRect));
+    case Overlay::kRubberBand:
+    case Overlay::kPanelRubberBand: {
+      const RectF band = m_view.ViewToClientRect(NormalizeRectF(overlay == Overlay::kRubberBand ? m_bandRect : m_guiBandRect));
       Gdiplus::Pen pen(GetSchematicStyle(StyleIds::ColorLinkDragging).GetColour(), 1);
       pen.SetDashStyle(Gdiplus::DashStyleDot);
       g->DrawRectangle(&pen, band);

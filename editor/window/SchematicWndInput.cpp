@@ -168,9 +168,8 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
         return;
       }
     }
-    // LATER(panel-edit-layer): the front-panel gestures of a selected module whose panel is
-    // unlocked (band, move, corner and edge resize, alignment, the unit label, sub-panels on a
-    // double-click) take the press here once the front-panel edit layer exists.
+    // The unlocked front panel of a selected module takes the press for its own gestures.
+    if (FrontPanelButtonDown(item, flags, point)) return;
     // A link over a component that is not selected takes the press.
     if (!m_view.IsSelected(item)) {
       if (CLink* link = HitTestLink(view)) {
@@ -183,7 +182,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   // the selection follows the press.
   CInst* element = item.HitTestGuiElement(view, z);
   const bool onLabel = editing && item.IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl);
-  if (editing && !element && !onLabel) {
+  // Otherwise the long label of a connector the user may rename, on a selected component.
+  const int renamed = editing && !onLabel ? m_view.HitTestRenameConnector(item, view, ctrl) : -1;
+  if (editing && !element && !onLabel && renamed < 0) {
     const RectF before = m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true));
     if (shift) {
       m_view.SetSelected(item, !m_view.IsSelected(item));
@@ -204,9 +205,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   if (!editing || m_dragMode != kIdle) return;
   if (m_view.GetSelection().size() == 1 && m_view.IsSelected(item) && item.IsOnResizeHandle(view, z)) {
     BeginResizeItem();
-  } else if (onLabel) {
+  } else if (onLabel || renamed >= 0) {
     m_editItem = item;
-    m_editConnectorIndex = -1;
+    m_editConnectorIndex = onLabel ? -1 : renamed;
     BeginRename();
   } else if (IsOnPropertiesButton(item, view)) {
     PressPropertiesButton(item, ctrl);
@@ -268,6 +269,15 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
     m_guiCapture = CItemHandle();
   } else {
     switch (m_dragMode) {
+      case kPanelRubberBand:
+      case kResizingPanel:
+      case kPanelUnit:
+      case kPanelAlignment:
+      case kResizingPanelItem:
+      case kMovingPanelItems:
+        FrontPanelButtonUp(flags, point);
+        repaint = true;
+        break;
       case kMovingItems:
         EndMoveByRelease(point);
         repaint = true;
@@ -334,6 +344,12 @@ void CSchematicWnd::OnLButtonDblClk(UINT flags, POINT point) {
   const float z = m_view.GetZoom();
   CItemHandle item;
   if (m_view.HitTestItem(view, item, (flags & MK_CONTROL) != 0)) {
+    // The unlocked front panel of a selected module takes the double-click (alignment, the unit,
+    // into a sub-panel or back out); it then goes on as a press.
+    if (m_dragMode == kIdle && editing && !item.IsOnResizeHandle(view, z) && FrontPanelDoubleClick(item, flags, point)) {
+      OnLButtonDown(flags, point);
+      return;
+    }
     if (m_dragMode == kIdle && item.HitTestGuiElement(view, z)) {
       CSingleLock lock = GuiLock(GetSynth());
       if (m_guiCapture.IsEmpty()) m_guiCapture = item;
@@ -406,7 +422,7 @@ void CSchematicWnd::OnMouseLeave() {
   DispatchMouseMove(at, 0);
 }
 
-void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
+void CSchematicWnd::DispatchMouseMove(POINT point, UINT flags) {
   if (point.x == g_lastDispatched.x && point.y == g_lastDispatched.y && m_dragMode != kPanning) return;
   g_lastDispatched = point;
   if (m_renameEdit.IsOpen()) return;
@@ -441,6 +457,10 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT) {
     case kMovingLinkPoint: DragLinkPoint(point); break;
     case kRubberBand: DragRubberBand(point); break;
     case kResizingItem: DragResizeItem(m_prevPointerPoint, point); break;
+    case kPanelRubberBand:
+    case kResizingPanel:
+    case kResizingPanelItem:
+    case kMovingPanelItems: FrontPanelDrag(flags, m_prevPointerPoint, point); break;
     default: break;
   }
   // An interactive element under the pointer hears it move (again, when its component is the

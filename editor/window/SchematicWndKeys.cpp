@@ -23,6 +23,8 @@ namespace {
 bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 bool IsProductMode() { return RunMode() == 2 || RunMode() == 3; }
 
+constexpr WPARAM kSpaceCommand = 10115;
+
 }  // namespace
 
 int CSchematicWnd::GetKeyboardTarget() const {
@@ -140,8 +142,15 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
     case VK_UP:
     case VK_DOWN:
       if (selection.empty()) return false;
-      NudgeSelection(vk);
+      if (IsGuiNudgeTarget())
+        NudgeGuiSelection(vk);
+      else
+        NudgeSelection(vk);
       return true;
+    case VK_SPACE:
+      // The application's main window decides what Space does; the key stays unused here.
+      if (const HWND main = wb::GetMainWindow()) ::SendMessage(main, WM_COMMAND, kSpaceCommand, 0);
+      return false;
     case VK_DELETE:
       DeleteSelection();
       return true;
@@ -155,6 +164,12 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
       Repaint(0);
       m_view.RefreshPanels(1, true);
     }
+    return true;
+  }
+  if (vk == 'X' && !shift) {
+    // The front-panel edit marks hide and show again.
+    GetEditLayer().SetHidden(!GetEditLayer().IsHidden());
+    RedrawSelectionArea(0);
     return true;
   }
   if (vk >= '1' && vk <= '9') {

@@ -18,7 +18,7 @@ namespace {
 
 PointF ToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
 
-constexpr int kMenuBackground = 103, kMenuComponent = 104, kMenuLink = 105;
+constexpr int kMenuBackground = 103, kMenuComponent = 104, kMenuLink = 105, kMenuPanelItem = 106;
 constexpr UINT kCmdCreateExecutable = 10041;
 
 }  // namespace
@@ -48,9 +48,15 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
       item.SendRButtonDown(view, z);
       return;
     }
-    if (!editing) return;
-    // LATER(panel-edit-menu): a press in the unlocked front panel of a selected module selects
-    // the panel's group there and shows menu 106 once the front-panel edit layer is built.
+    // In the unlocked front panel of a selected module the front-panel item menu shows.
+    if (editing && m_dragMode != kSyncPick && IsPanelEditTarget(item) && CGuiEditLayer(item).HitPanel(view, z)) {
+      FocusEditLayer(item);
+      CMenu menu;
+      if (!LoadContextMenu(kMenuPanelItem, menu)) return;
+      if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
+      return;
+    }
+    if (!editing) return ForwardRightPress(flags, point);
     if (!item.IsOnLabel(z, view)) {
       if (flags & MK_SHIFT) {
         m_view.SetSelected(item, !m_view.IsSelected(item));
@@ -67,7 +73,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
     if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
     return;
   }
-  if (!editing) return;
+  if (!editing) return ForwardRightPress(flags, point);
   if (m_showLinkInfo && m_hoverLink && m_dragMode != kSyncPick) {
     // The link menu, whose commands this window handles itself.
     CLink* link = m_hoverLink;
@@ -93,6 +99,17 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
   if (!LoadContextMenu(kMenuBackground, menu)) return;
   m_view.SetInsertPointAt(ToF(point));
   if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
+}
+
+void CSchematicWnd::ForwardRightPress(UINT flags, POINT point) {
+  // An exported executable's frame hears the right presses that no component took.
+  if (RunMode() != 1 || !m_guiCapture.IsEmpty()) return;
+  CWnd* parent = GetParentWnd();
+  if (!parent) return;
+  POINT at = point;
+  ClientToScreen(&at);
+  parent->ScreenToClient(&at);
+  parent->SendMessage(WM_RBUTTONDOWN, flags, MAKELPARAM(at.x, at.y));
 }
 
 void CSchematicWnd::OnRButtonUp(UINT flags, POINT point) {
@@ -164,16 +181,22 @@ void CSchematicWnd::UpdateLinkHover(POINT point) {
 
 void CSchematicWnd::UpdateLabelHover(POINT point) {
   CItemHandle target;
+  int connector = -1;
   if (m_dragMode == kIdle && !IsLeftAltHeld() && m_hoverActionButton == -1 && !m_showConnectorInfo) {
     const PointF view = m_view.ClientToView(ToF(point));
     const float z = m_view.GetZoom();
     const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     CItemHandle item;
-    if (m_view.HitTestItem(view, item, ctrl) && item.IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl)) target = item;
+    if (m_view.HitTestItem(view, item, ctrl)) {
+      if (item.IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl))
+        target = item;
+      else if ((connector = m_view.HitTestRenameConnector(item, view, ctrl)) >= 0)
+        target = item;
+    }
   }
   if (target.IsEmpty() && !m_showEditMark) return;
-  if (!target.IsEmpty() && m_showEditMark && m_editItem == target && m_editConnectorIndex == -1) return;
+  if (!target.IsEmpty() && m_showEditMark && m_editItem == target && m_editConnectorIndex == connector) return;
   if (m_showEditMark) RedrawEditMark();
-  SetEditMark(target, -1, !target.IsEmpty());
+  SetEditMark(target, connector, !target.IsEmpty());
   if (m_showEditMark) RedrawEditMark();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "components/stream/CodeParser.h"
 #include "editor/controls/TextEditModel.h"
 #include "platform/Clipboard.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
@@ -360,6 +362,86 @@ TEST(CodeSnippets, DefaultCodeAndSnippetsOfACategory) {
   EXPECT_FALSE(editor.OnCommand(CMultiLineEditor::kCommandFirstSnippet + 2));
   ASSERT_TRUE(editor.Buffer().Undo());
   EXPECT_EQ(editor.GetText(), state.m_text);
+}
+
+// The snippet sub-menu of a category: its own snippets, then a sub-menu per folder that holds any
+// (at any depth), then the three commands; "{default}" is no snippet, "{Default}" is.
+TEST(CodeSnippets, TheSubMenuFollowsTheFolders) {
+  ASSERT_TRUE(kUserData);
+  const CString root = wb::GetSnippetFolder("Dsp", false);
+  DeleteFolderRecursive(root);
+  for (const char* file : {"{default}.txt", "{Default}.txt", "filter.txt", "Envelopes/adsr.txt", "Envelopes/ar.TXT",
+                           "Osc/Wavetables/saw.txt", "Empty/readme.md"})
+    ASSERT_TRUE(WriteTextFile(root + "/" + file, "x", true));
+  DspOwner owner;
+  CMultiLineEditor editor(&owner);
+  const std::vector<CodeMenuItem> menu = editor.BuildContextMenu();
+  ASSERT_GE(menu.size(), 2u);
+  const CodeMenuItem& snippets = menu[0];
+  EXPECT_EQ(snippets.text, CString("Snippets"));
+  // Flattened: the item texts, sub-menus as "name>" followed by their items and "<".
+  std::string shape;
+  const std::function<void(const CodeMenuItem&)> walk = [&](const CodeMenuItem& m) {
+    for (const CodeMenuItem& item : m.items) {
+      if (item.id == 0 && item.text.IsEmpty()) {
+        shape += "-,";
+      } else if (item.id == 0) {
+        shape += item.text.str() + ">";
+        walk(item);
+        shape += "<,";
+      } else {
+        shape += item.text.str() + ":" + std::to_string(item.id) + ",";
+      }
+    }
+  };
+  walk(snippets);
+  EXPECT_EQ(shape,
+            "filter:61200,{Default}:61201,Envelopes>adsr:61202,ar:61203,<,Osc>Wavetables>saw:61204,<,<,-,"
+            "Set Default:61000,Open Snippets Folder...:61002,");
+  // Without snippets: only the commands, without a separator.
+  DeleteFolderRecursive(root);
+  EXPECT_EQ(editor.BuildContextMenu()[0].items.size(), 2u);
+}
+
+// F3 repeats the remembered search round the end, Shift+F3 goes back; Ctrl+F3 finds the next
+// occurrence of the whole identifier at the caret.
+TEST(MultiLineEditor, FindNextAndOccurrences) {
+  DspOwner owner;
+  CMultiLineEditor editor(&owner);
+  editor.SetText("x1 = x;\r\ny = X1 + x1;\r\nz = x1x;");
+  EXPECT_FALSE(editor.HasSearch());
+  editor.SetSearch("x1", wb::kFindWholeWord);
+  editor.SetCursor({3, 0}, false);
+  editor.OnKey(VK_F1 + 2, false, false);
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{4, 1}));  // "X1": the case does not count
+  editor.OnKey(VK_F1 + 2, false, false);
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{9, 1}));
+  editor.OnKey(VK_F1 + 2, false, false);  // "x1x" is no whole word: round to the start
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 0}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{2, 0}));
+  editor.OnKey(VK_F1 + 2, false, true);  // back, round the start
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{9, 1}));
+  editor.SetSearch("nothing", 0);
+  (void)wb::TakeLoggedMessages();
+  EXPECT_FALSE(editor.FindNext(false));
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{9, 1}));  // where it was
+  const std::vector<CString> said = wb::TakeLoggedMessages();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].Find("nothing"), -1);
+  // Occurrences: the identifier "x1" around the caret, not "x"; the caret keeps its place in it.
+  editor.SetCursor({1, 0}, false);
+  editor.OnKey(VK_F1 + 2, true, false);
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{10, 1}));
+  EXPECT_FALSE(editor.HasSelection());
+  editor.OnKey(VK_F1 + 2, true, false);  // round the end
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{1, 0}));
+  editor.OnKey(VK_F1 + 2, true, true);  // back round the start
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{10, 1}));
+  // A selection is found as plain text ("x1x" counts), and the match is selected.
+  editor.SelectFound({9, 1}, 2);
+  editor.FindOccurrence(true);
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{4, 2}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{6, 2}));
 }
 
 }  // namespace

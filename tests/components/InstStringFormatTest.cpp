@@ -1,8 +1,9 @@
 // The string-format component and older files: a record from before the saved values reads
 // nothing, and the format is built from the inputs once the load is complete; a record whose
-// editor layout claims an absurd number of panels is refused with an archive error.
+// editor layout claims an absurd number of panels is refused as a damaged record.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "catalogue/TypeIdNames.h"
@@ -34,5 +35,5 @@ TEST(InstStringFormat, OldRecordsReadNothingAndBuildAfterTheLoad) {
 
   // An editor layout of a billion panels: refused before anything is allocated.
   const std::vector<BYTE> corrupt = {0, 1, 0x00, 0xCA, 0x9A, 0x3B};
-  EXPECT_THROW(wb::test::ReadThrough(corrupt, [&](CArchive& ar) { format->LoadData(ar, 175); }), CArchiveException);
+  EXPECT_THROW(wb::test::ReadThrough(corrupt, [&](CArchive& ar) { format->LoadData(ar, 175); }), std::runtime_error);
 }

@@ -86,7 +86,8 @@ TEST_F(ConnectorPopup, LayoutByKindOfConnector) {
   const float s16 = 16;  // the command buttons' side where the style gives none
   const Case cases[] = {
       {"module input component", CItemHandle(in), 0, false, 0, 3},
-      {"module's input", CItemHandle(module), 0, false, 0, 3},
+      // A module's connector may be renamed (its inner input's label), nothing more.
+      {"module's input", CItemHandle(module), 0, true, 1, s16 + 10},
       {"Ruby input", CItemHandle(ruby), 0, true, 5, s16 + 10},
   };
   for (const Case& c : cases) {

@@ -1,14 +1,22 @@
-// The schematic window's right button on the headless window layer: a right double-click stands
-// for the second press and runs the press handling once (its menu shows once, not twice), and
-// outside the editor no menu opens.
+// The schematic window's input on the headless window layer: a right double-click stands for the
+// second press and runs the press handling once (its menu shows once, not twice), and outside the
+// editor no menu opens; in an exported executable a right press nobody took goes to the parent
+// window; the front-panel item menu in an unlocked panel; the long label of a module's connector
+// as a rename target; the Space and X keys.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "editor/controls/GuiEditLayer.h"
 #include "editor/controls/Menu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/EditorSession.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
 #include "model/ModuleContents.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
@@ -67,6 +75,142 @@ TEST(SchematicWndInput, RightDoubleClickShowsTheMenuOnce) {
     }
   }
   wb::SetWindowBackend(nullptr);
+}
+
+// A window of ours that keeps the messages it is sent.
+class CRecordingWnd : public CWnd {
+ public:
+  std::vector<std::pair<UINT, LPARAM>> heard;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_RBUTTONDOWN) heard.emplace_back(message, lParam);
+    if (message == WM_COMMAND) heard.emplace_back(message, static_cast<LPARAM>(wParam));
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+CInst* Place(CInstCustom* module, int typeId, float x, float y) {
+  const float position[2] = {x, y};
+  CInst* component = wb::CreateComponentChecked(typeId, module, position);
+  module->GetContents()->AddComponent(component);
+  return component;
+}
+
+// The window inside a parent window of ours, 10 pixels right and 20 down, on a root module that
+// holds module m (at 10, 10) with a front panel and an inner input labelled "gain".
+struct WindowInput : ::testing::Test {
+  WindowInput() {
+    Gdiplus::Startup();
+    wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+    module = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 10));
+    Place(module, TypeIds::AllIn, 2, 4)->SetLabel("gain");
+    auto* panel = static_cast<CInstModuleGui*>(Place(module, TypeIds::ModuleGui_1191, 2, 2));
+    panel->SetViewRect(true, Gdiplus::RectF(0, 0, 20, 10));
+    module->RebuildConnectors();
+    module->ChoosePanels(254);
+    module->Resize(Gdiplus::SizeF(static_cast<float>(module->GetOutlineWidth()) + 2.0f,
+                                  static_cast<float>(module->GetOutlineHeight())));
+    EXPECT_TRUE(parent.Create(RECT{0, 0, 800, 600}, nullptr, 0, true, true));
+  }
+  ~WindowInput() override {
+    parent.DestroyWindow();
+    wb::SetWindowBackend(nullptr);
+  }
+  // Runs the body with the window made and bound to the root.
+  template <typename Body>
+  void WithWindow(CSchematicWnd& wnd, Body body) {
+    ASSERT_TRUE(wnd.Create(RECT{10, 20, 610, 420}, &parent, 0, true));
+    SessionOf(s.synth).SetCurrentModule(s.root());
+    wnd.AttachSynth(&s.synth);
+    body();
+    wnd.AttachSynth(nullptr);
+    SessionOf(s.synth).SetCurrentModule(nullptr);
+    wnd.DestroyWindow();
+  }
+  wb::CHeadlessMessageLoop loop;
+  wbtest::Schematic s{false};
+  CInstCustom* module = nullptr;
+  CRecordingWnd parent;
+};
+
+TEST_F(WindowInput, RightPressInAnExecutableGoesToTheParentInItsPixels) {
+  for (int mode : {0, 1, 3}) {
+    SCOPED_TRACE(mode);
+    wb::ScopedRunMode run(mode);
+    parent.heard.clear();
+    CMenu::Tracker old = CMenu::SetTracker([](const CMenu&, POINT, CWnd*) { return 0u; });
+    CMenuWnd wnd;
+    WithWindow(wnd, [&] { wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 250)); });
+    CMenu::SetTracker(std::move(old));
+    using Heard = std::vector<std::pair<UINT, LPARAM>>;
+    const Heard want = mode == 1 ? Heard{{WM_RBUTTONDOWN, MAKELPARAM(310, 270)}} : Heard{};
+    EXPECT_EQ(parent.heard, want);
+  }
+}
+
+TEST_F(WindowInput, RightPressInAnUnlockedPanelShowsTheFrontPanelItemMenu) {
+  wb::ScopedRunMode run(0);
+  std::vector<UINT> shown;
+  CMenu::Tracker old = CMenu::SetTracker([&](const CMenu& menu, POINT, CWnd*) {
+    shown.push_back(menu.GetItems().front().first);
+    return 0u;
+  });
+  CMenuWnd wnd;
+  WithWindow(wnd, [&] {
+    CSchematicView& view = wnd.GetView();
+    const CItemHandle m(module);
+    const float z = view.GetZoom();
+    const Gdiplus::RectF panel = CGuiEditLayer(m).GetPanelRect(m, z, true);
+    const Gdiplus::PointF inside = view.ViewToClient(Gdiplus::PointF(panel.X + panel.Width / 2, panel.Y + panel.Height / 2));
+    const LPARAM at = MAKELPARAM(static_cast<int>(inside.X), static_cast<int>(inside.Y));
+    wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);  // selects m: its component menu
+    m.TogglePanelShown();                              // "Toggle Edit Panel"
+    wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    EXPECT_EQ(wnd.GetEditLayer().GetRoot().GetItem(), module);
+    m.TogglePanelShown();
+    wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
+  });
+  CMenu::SetTracker(std::move(old));
+  EXPECT_EQ(shown, (std::vector<UINT>{104, 106, 104}));
+}
+
+TEST_F(WindowInput, PressOnAModuleConnectorsLongLabelRenamesIt) {
+  wb::ScopedRunMode run(0);
+  CSchematicWnd wnd;
+  WithWindow(wnd, [&] {
+    CSchematicView& view = wnd.GetView();
+    const CItemHandle m(module);
+    ASSERT_TRUE(m.CanRenameConnector(0));
+    const Gdiplus::RectF label = view.ViewToClientRect(view.GetLongLabelRect(m, 0));
+    const LPARAM at = MAKELPARAM(static_cast<int>(label.X + label.Width / 2), static_cast<int>(label.Y + label.Height / 2));
+    // Not selected: the long label is not shown and takes nothing.
+    wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    wnd.SendMessage(WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(wnd.GetRenameEdit().IsOpen());
+    view.SetSelected(m, true);
+    wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_TRUE(wnd.GetRenameEdit().IsOpen());
+    EXPECT_EQ(wnd.GetEditItem().GetItem(), module);
+    EXPECT_EQ(wnd.GetEditConnectorIndex(), 0);
+    EXPECT_EQ(wnd.GetDragMode(), CSchematicWnd::kIdle);
+    wnd.SendMessage(WM_LBUTTONUP, 0, at);
+  });
+}
+
+TEST_F(WindowInput, SpaceGoesToTheMainWindowAndXHidesTheEditMarks) {
+  wb::ScopedRunMode run(0);
+  CSchematicWnd wnd;
+  WithWindow(wnd, [&] {
+    wb::SetMainWindow(parent.GetSafeHwnd());
+    wnd.SendMessage(WM_KEYDOWN, VK_SPACE, 1);
+    EXPECT_FALSE(wnd.WasLastKeyUsed());
+    EXPECT_EQ(parent.heard, (std::vector<std::pair<UINT, LPARAM>>{{WM_COMMAND, 10115}}));
+    wnd.SendMessage(WM_KEYDOWN, 'X', 1);
+    EXPECT_TRUE(wnd.WasLastKeyUsed());
+    EXPECT_TRUE(wnd.GetEditLayer().IsHidden());
+    wnd.SendMessage(WM_KEYDOWN, 'X', 1);
+    EXPECT_FALSE(wnd.GetEditLayer().IsHidden());
+    wb::SetMainWindow(nullptr);
+  });
 }
 
 }  // namespace

@@ -32,6 +32,17 @@ TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
   EXPECT_EQ(r.out, "ok undo\n");
 }
 
+// Links dragged in the headless window follow the link rule (Mono to Float and poly end points of
+// both kinds refused, Shift forcing), and a link drawn in a module appears in its synchronised
+// copy and undoes in both (tests/tools/check_edit_link_rules.py: one batch).
+TEST(EditCommand, DraggedLinksFollowTheRuleAndTheSynchronisedCopy) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_link_rules.py " +
+                                    kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok link rules\n");
+}
+
 // A drag on the colour component's alpha slider is one undo step: the saved colour record after
 // the drag, after Ctrl+Z and after Ctrl+Y (tests/tools/check_edit_alpha_undo.py: one batch).
 TEST(EditCommand, AlphaDragIsOneUndoStep) {
@@ -63,6 +74,19 @@ TEST(EditCommand, LeftButtonGesturesEditAndUndo) {
                                     " " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok gestures\n");
+}
+
+// The gestures inside a module's front panel unlocked for editing: items moved in whole units,
+// eighths with Ctrl and onto the grid with Shift, a corner dragged past the opposite one, an
+// alignment handle, the panel's edges, bands both ways and with Shift, the arrow keys, the unit
+// label, and a double-click into a sub-panel and out (tests/tools/check_edit_panel_gestures.py:
+// one edit run for the table).
+TEST(EditCommand, FrontPanelGesturesEditAndUndo) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_panel_gestures.py " +
+                                    kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok panel gestures\n");
 }
 
 // Real X11 input (xdotool on an Xvfb of the check's own) drags, double-clicks into a module and

@@ -15,7 +15,11 @@ pixel (40, 32) and its rows are 16 pixels high). Step by step:
       empty space: the code component keeps the text with its error;
   s6  the same in the Ruby component beside it (grid 40, 4): a comment typed at the end of its
       second line, a click on empty space;
-  s7  Ctrl+Z: the script as built.
+  s7  Ctrl+Z: the script as built;
+  s8  in the Ruby editor, Ctrl+End and Return, then its context menu (a right click): Methods,
+      its seventh entry ("init") inserts that method's empty definition;
+  s9  in the DSP editor, the last line selected (Home, Shift+End), Ctrl+C, End, Return, Ctrl+V:
+      the line twice.
 Prints "ok code edit" or what differs, and exits 1 when anything differs.
 """
 import json
@@ -47,7 +51,7 @@ def main():
     if r.returncode != 0:
         print("build: " + r.stderr.strip())
         return 1
-    saves = [os.path.join(work, "s%d.bin" % k) for k in range(1, 8)]
+    saves = [os.path.join(work, "s%d.bin" % k) for k in range(1, 10)]
     steps = [LAST_LINE, "key:End", "type: // half", EMPTY, "save:" + saves[0],
              LAST_LINE, "type:junk", "key:Escape", "save:" + saves[1],
              "key:Ctrl+Z", "save:" + saves[2],
@@ -55,7 +59,11 @@ def main():
              LAST_LINE, "key:End"] + ["key:Left"] * 8 + ["key:Backspace", "type:*", EMPTY,
              "save:" + saves[4],
              "click:400,50", "key:End", "type: # twice", EMPTY, "save:" + saves[5],
-             "key:Ctrl+Z", "save:" + saves[6]]
+             "key:Ctrl+Z", "save:" + saves[6],
+             "click:400,50", "key:Ctrl+End", "key:Return", "rclick:400,50", "key:Down", "key:Return"]
+    steps += ["key:Down"] * 7 + ["key:Return", EMPTY, "save:" + saves[7],
+              LAST_LINE, "key:Home", "key:Shift+End", "key:Ctrl+C", "key:End", "key:Return", "key:Ctrl+V", EMPTY,
+              "save:" + saves[8]]
     args = [tool, "edit", built, "--headless"]
     for step in steps:
         args += ["--step", step]
@@ -64,7 +72,8 @@ def main():
         print("edit: " + r.stderr.strip())
         return 1
     want = [(EDITED, RUBY), (EDITED, RUBY), (CODE, RUBY), (EDITED, RUBY), (BROKEN, RUBY), (BROKEN, RUBY_EDITED),
-            (BROKEN, RUBY)]
+            (BROKEN, RUBY), (BROKEN, RUBY + "\r\ndef init\r\n\t\r\nend\r\n"),
+            (BROKEN + "\r\n" + BROKEN.split("\r\n")[-1], RUBY + "\r\ndef init\r\n\t\r\nend\r\n")]
     for k, path in enumerate(saves):
         d = wbrun.call([tool, "module", "dump", path], capture_output=True, text=True)
         if d.returncode != 0:

@@ -262,12 +262,12 @@ bool CGOSeqTrackControls::SetRect(const RectF& r) {
 void CGOSeqTrackControls::Draw(Graphics* g, float zoom, PointF origin) {
   if (!g || !m_visible) return;
   const RectF box = Moved(m_rect, zoom, origin);
-  FillRect(g, Ui(kControlsBackground), box);  // tracks are never selected without a window
+  auto* track = m_io ? static_cast<CSeqTrackBase*>(m_io->GetTrack()) : nullptr;
+  FillRect(g, Ui(track && track->IsSelected() ? kControlsSelectedBackground : kControlsBackground), box);
   Pen right(Ui(kControlsBorderRight), 1.0f), bottom(Ui(kControlsBorderBottom), 1.0f);
   g->DrawLine(&right, box.X + box.Width - 1, box.Y, box.X + box.Width - 1, box.Y + box.Height);
   g->DrawLine(&bottom, box.X, box.Y + box.Height - 1, box.X + box.Width, box.Y + box.Height - 1);
   if (m_title.IsVisible()) m_title.Draw(g, zoom, origin);
-  auto* track = m_io ? static_cast<CSeqTrackBase*>(m_io->GetTrack()) : nullptr;
   if (track && !track->IsAudible()) FillRect(g, Ui(kControlsMuteOverlay), box);
 }
 
@@ -275,6 +275,32 @@ CGraphicsObj* CGOSeqTrackControls::HitTest(PointF point) {
   if (CGraphicsObj* hit = m_value->HitTest(point)) return hit;
   if (CGraphicsObj* hit = m_title.HitTest(point)) return hit;
   return m_visible && Contains(m_rect, point) ? this : nullptr;
+}
+
+void DrawSeqTrackControls(Graphics* g, CGOSeqTrackControls& controls, ISeqIO* io) {
+  controls.Draw(g, 1.0f, PointF(0, 0));
+  if (CGOSeqTrackValue* value = controls.GetValueItem()) {
+    value->SetValue(io ? io->GetDisplayValue() : 0.0f);
+    value->Draw(g, 1.0f, PointF(0, 0));
+  }
+}
+
+void DrawSeqTrackLane(Graphics* g, CSeqTrackBase& track, const SeqView& view, const RectF& lane, double lastBeat,
+                      int beatsPerBar) {
+  if (!g) return;
+  const std::array<ARGB, 5> colours = SeqTrackColours(track.IsSelected());
+  FillRect(g, colours[0], lane);
+  const int bar = std::max(1, beatsPerBar);
+  for (int beat = std::max(0, static_cast<int>(std::ceil(view.firstBeat))); beat <= static_cast<int>(lastBeat); ++beat) {
+    Pen grid(colours[beat % bar == 0 ? 2 : 3], 1.0f);
+    const float x = view.left + static_cast<float>((beat - view.firstBeat) * view.pixelsPerBeat);
+    g->DrawLine(&grid, x, lane.Y, x, lane.Y + lane.Height - 1);
+  }
+  Pen bottom(colours[1], 1.0f);
+  g->DrawLine(&bottom, lane.X, lane.Y + lane.Height - 1, lane.X + lane.Width, lane.Y + lane.Height - 1);
+  for (CSeqClip* clip : track.GetClips()) DrawSeqClip(g, *clip, view, lane, lane);
+  DrawSeqRecording(g, track, view, lane, lane);
+  if (!track.IsAudible()) FillRect(g, colours[4], lane);
 }
 
 // --- clips ---

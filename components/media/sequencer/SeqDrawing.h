@@ -139,6 +139,15 @@ class CGOSeqTrackControls : public CGraphicsObj {
   bool m_meter;
 };
 
+// The controls with their value item showing the IO's display value.
+void DrawSeqTrackControls(Gdiplus::Graphics* graphics, CGOSeqTrackControls& controls, ISeqIO* io);
+
+// A track's lane: the track background (selected or not), the beat grid (a main line every
+// `beatsPerBar` beats) up to `lastBeat`, the bottom border, the clips and the recording, and the
+// mute overlay over a track that is not audible.
+void DrawSeqTrackLane(Gdiplus::Graphics* graphics, CSeqTrackBase& track, const SeqView& view,
+                      const Gdiplus::RectF& lane, double lastBeat, int beatsPerBar = 4);
+
 // --- clips ---
 
 // The clip's rectangle in the window: its beats across, the lane's height less 4 below its top + 1.

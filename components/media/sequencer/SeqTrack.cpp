@@ -332,6 +332,12 @@ bool CSeqTrackBase::IsAudible() const {
   return seq && !seq->AnyTrackSoloed();
 }
 
+bool CSeqTrackBase::IsSelected() const {
+  CSequencer* seq = GetSequencer();
+  ISeqWindow* window = seq ? seq->GetWindow() : nullptr;
+  return window && m_io && window->GetCurrentTrack() == m_io;
+}
+
 bool CSeqTrackBase::IsRecording() const {
   if (!m_flags[kFlagArm]) return false;
   if (m_flags[kFlagSolo]) return true;

@@ -100,6 +100,8 @@ class CSeqTrackBase : public CSeqTrack {
   bool SetFlags(const uint8_t flags[4]);
   bool SetFlag(Flag flag, bool on);
   bool IsAudible() const;
+  // The sequencer window's current track is this one.
+  bool IsSelected() const;
   bool IsRecording() const;
   void AddClip(CSeqClip* clip);
   void RemoveClip(CSeqClip* clip);

@@ -1,0 +1,235 @@
+// Drops onto the schematic window: a file drag routed to the component under the pointer (drag
+// over, leave, drop), and what a drop inserts when no component takes it: module files and
+// pictures, each one undoable edit, only what was really made counted.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
+#include "editor/actions/UndoHistory.h"
+#include "editor/window/SchematicWnd.h"
+#include "engine/EditorSession.h"
+#include "engine/Synth.h"
+#include "look/SymbolPicture.h"
+#include "model/GuiMouseEvent.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
+#include "platform/DragDrop.h"
+#include "platform/MessageLoop_headless.h"
+#include "platform/RunMode.h"
+#include "platform/WindowBackend.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A component that takes file drags and records the events that reach it, and the sizes asked.
+class CDragProbe : public wbtest::CProbe {
+ public:
+  explicit CDragProbe(CInstCustom* parent) : CProbe(parent, {}, {}) {}
+  std::vector<int> kinds;
+  std::vector<Gdiplus::SizeF> sizes;
+  void OnMouse(CGuiMouseEvent* event) override {
+    kinds.push_back(event->m_kind);
+    if (event->m_kind != CGuiMouseEvent::DragLeave) event->m_handled = !event->m_files.empty();
+  }
+  bool Resize(Gdiplus::SizeF size) override {
+    sizes.push_back(size);
+    return true;
+  }
+  // Six by four grid units at its place.
+  void Place(WORD x, WORD y) {
+    SetPosition(x, y);
+    m_place = Gdiplus::PointF(x, y);
+  }
+  Gdiplus::RectF GetRect(float zoom) override { return Gdiplus::RectF(m_place.X * zoom, m_place.Y * zoom, 6 * zoom, 4 * zoom); }
+
+ private:
+  Gdiplus::PointF m_place;
+};
+
+// The toolbox's side of a drop: a module file gives a module unless its name holds "bad"; the
+// picture module "Bitmap.hom" holds a picture component unless told otherwise.
+class CDropToolbox : public ISchematicToolbox {
+ public:
+  bool hasPictureModule = true, pictureComponent = true;
+  void AttachSchematicWnd(CSchematicWnd*) override {}
+  void RedrawItems() override {}
+  bool IsOverItems(POINT) const override { return false; }
+  bool HasItem(const CToolboxItemKey& key) const override {
+    return hasPictureModule && key.location.GetKind() == CModuleFileLocation::kInstalled &&
+           key.location.GetName() == CString("Bitmap.hom");
+  }
+  CInst* InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) override {
+    if (key.location.GetName().Find("bad") >= 0) return nullptr;
+    auto* module = new CInstCustom(TypeIds::Custom, parent, Gdiplus::PointF(0, 0));
+    parent->GetContents()->AddComponent(module);
+    module->SetPosition(static_cast<WORD>(std::lround(x / cell)), static_cast<WORD>(std::lround(y / cell)));
+    if (key.location.GetName() == CString("Bitmap.hom") && pictureComponent) {
+      const float at[2] = {1, 1};
+      module->GetContents()->AddComponent(wb::CreateComponentChecked(TypeIds::BitmapFile, module, at));
+    }
+    return module;
+  }
+};
+
+struct SchematicDrops : ::testing::Test {
+  SchematicDrops() {
+    Gdiplus::Startup();
+    wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+    folder = fs::temp_directory_path() / ("wb-drops-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    EXPECT_TRUE(wnd.Create(RECT{0, 0, 600, 400}, nullptr, 0, true));
+    SessionOf(s.synth).SetCurrentModule(s.root());
+    wnd.AttachSynth(&s.synth);
+    wnd.SetUndoHistory(&history);
+    wnd.SetToolbox(&toolbox);
+  }
+  ~SchematicDrops() override {
+    wnd.SetToolbox(nullptr);
+    wnd.AttachSynth(nullptr);
+    wnd.DestroyWindow();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    wb::SetWindowBackend(nullptr);
+  }
+  std::string Picture(const char* name, int width, int height) {
+    Gdiplus::Bitmap bitmap(width, height, Gdiplus::PixelFormat32bppARGB);
+    const std::string path = (folder / name).string();
+    EXPECT_TRUE(wb::SavePng(bitmap, path.c_str()));
+    return path;
+  }
+  std::string Text(const char* name, const char* text) {
+    const std::string path = (folder / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  static wb::CDragData Files(std::vector<std::string> files) {
+    wb::CDragData data;
+    data.offersFiles = true;
+    data.files = std::move(files);
+    return data;
+  }
+  size_t Count() { return s.root()->GetContents()->GetComponents().size(); }
+
+  wb::CHeadlessMessageLoop loop;
+  wbtest::Schematic s{false};
+  CUndoHistory history;  // before the window: the window's edits outlive nothing they name
+  CDropToolbox toolbox;
+  CSchematicWnd wnd;
+  fs::path folder;
+};
+
+TEST_F(SchematicDrops, AFileDragGoesToTheComponentUnderThePointer) {
+  wb::ScopedRunMode mode(0);
+  auto* a = s.Add(new CDragProbe(s.root()));
+  auto* b = s.Add(new CDragProbe(s.root()));
+  a->Place(2, 2);
+  b->Place(20, 2);
+  const float z = wnd.GetView().GetZoom();
+  const auto at = [z](float gx, float gy) { return POINT{static_cast<LONG>(gx * z), static_cast<LONG>(gy * z)}; };
+  const wb::CDragData data = Files({"/x/a.wav"});
+  const size_t before = Count();
+  using K = CGuiMouseEvent;
+  EXPECT_EQ(wnd.OnDragEnter(data, 0, at(3, 3)), wb::DROPEFFECT_COPY);
+  EXPECT_EQ(wnd.GetDragOverItem(), CItemHandle(a));
+  wnd.OnDragOver(data, 0, at(21, 3));  // to b: a hears that the drag left first
+  EXPECT_EQ(a->kinds, (std::vector<int>{K::DragOver, K::DragLeave}));
+  wnd.OnDragOver(data, 0, at(40, 30));  // empty space ends the routing
+  EXPECT_EQ(b->kinds, (std::vector<int>{K::DragOver, K::DragLeave}));
+  EXPECT_TRUE(wnd.GetDragOverItem().IsEmpty());
+  b->kinds.clear();
+  EXPECT_TRUE(wnd.OnDrop(data, wb::DROPEFFECT_COPY, at(21, 3)));  // drop, then leave; nothing inserted
+  EXPECT_EQ(b->kinds, (std::vector<int>{K::DragOver, K::Drop, K::DragLeave}));
+  EXPECT_EQ(Count(), before);
+  EXPECT_TRUE(wnd.GetDragFileNames().empty());
+  EXPECT_EQ(history.GetUndoCount(), 0u);
+  // A drag without files is never routed; an item only hears of files.
+  a->kinds.clear();
+  wb::CDragData text;
+  text.offersText = true;
+  EXPECT_EQ(wnd.OnDragEnter(text, 0, at(3, 3)), wb::DROPEFFECT_COPY);
+  EXPECT_TRUE(a->kinds.empty());
+  wnd.OnDragLeave();
+  // In a product only the window's components that are modules are hit, and empty space refuses.
+  wb::ScopedRunMode product(3);
+  EXPECT_EQ(wnd.OnDragEnter(data, 0, at(3, 3)), wb::DROPEFFECT_NONE);
+  EXPECT_FALSE(wnd.OnDrop(Files({Picture("p.png", 8, 8)}), wb::DROPEFFECT_COPY, at(40, 30)));
+  EXPECT_EQ(Count(), before);
+}
+
+TEST_F(SchematicDrops, PicturesTakeTheirSizeWithinTheLimits) {
+  auto* probe = s.Add(new CDragProbe(s.root()));
+  const struct {
+    UINT width, height;
+    float w, h;  // the size asked, grid units
+  } cases[] = {{1024, 256, 70, 18}, {200, 800, 16.75f, 45}, {80, 40, 16, 7}, {512, 344, 70, 45}};
+  for (const auto& c : cases) {
+    probe->sizes.clear();
+    ASSERT_TRUE(CSchematicWnd::FitItemToBitmap(CItemHandle(probe), c.width, c.height));
+    ASSERT_EQ(probe->sizes.size(), 1u);
+    EXPECT_FLOAT_EQ(probe->sizes[0].Width, c.w) << c.width << "x" << c.height;
+    EXPECT_FLOAT_EQ(probe->sizes[0].Height, c.h) << c.width << "x" << c.height;
+  }
+  EXPECT_FALSE(CSchematicWnd::FitItemToBitmap(CItemHandle(probe), 0, 10));
+}
+
+TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
+  wb::ScopedRunMode mode(0);
+  const POINT at{80, 80};
+  const std::string png = Picture("c.png", 1024, 256);
+  const std::string jpgName = (folder / "PICTURE.JPG").string();
+  fs::copy_file(png, jpgName);  // decoded by its content; the extension decides it is a picture
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    bool done;
+    size_t made;
+  } cases[] = {
+      {"module, picture, ignored names, upper-case picture",
+       {(folder / "a.hom").string(), png, (folder / "d.tif").string(), (folder / "noext").string(), jpgName}, true, 3},
+      {"a module file that gives no module", {(folder / "bad.hom").string()}, false, 0},
+      {"a picture that does not decode", {Text("broken.png", "not a picture")}, false, 0},
+      {"a text file", {Text("b.txt", "words")}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = Count(), steps = history.GetUndoCount();
+    EXPECT_EQ(wnd.OnDrop(Files(c.files), wb::DROPEFFECT_COPY, at), c.done);
+    EXPECT_EQ(Count(), before + c.made);
+    EXPECT_EQ(history.GetUndoCount(), steps + c.made);
+    if (c.made) {
+      // Only the last insertion stays selected; a picture module is the picture's size.
+      ASSERT_EQ(wnd.GetView().GetSelection().size(), 1u);
+      EXPECT_EQ(wnd.GetView().GetSelection()[0].GetItem(), s.root()->GetContents()->GetComponents().back());
+      for (size_t i = 0; i < c.made; ++i) wnd.Undo();
+      EXPECT_EQ(Count(), before);
+    }
+  }
+  // Without the picture module in the toolbox, or without a picture component in it, nothing.
+  for (int variant = 0; variant < 2; ++variant) {
+    toolbox.hasPictureModule = variant != 0;
+    toolbox.pictureComponent = variant == 0;
+    const size_t before = Count();
+    EXPECT_FALSE(wnd.OnDrop(Files({png}), wb::DROPEFFECT_COPY, at)) << variant;
+    EXPECT_EQ(Count(), before);
+  }
+  toolbox.hasPictureModule = toolbox.pictureComponent = true;
+  // A dropped picture without a file (a picture another program drags).
+  wb::CDragData picture;
+  picture.offersPicture = true;
+  std::ifstream in(png, std::ios::binary);
+  picture.picture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const size_t before = Count();
+  EXPECT_TRUE(wnd.OnDrop(picture, wb::DROPEFFECT_COPY, at));
+  EXPECT_EQ(Count(), before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// Drops onto our windows: file URIs read into paths, the drag routed to the registered window
+// under the pointer with the drop target's cache, and the X drag-and-drop protocol spoken by a
+// source of the test's own (a second X connection on an Xvfb of its own) against the X11 back end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DragDrop.h"
+#include "platform/MessageLoop_headless.h"
+#include "platform/MessageLoop_posix.h"
+#include "platform/Window.h"
+#include "platform/WindowBackend.h"
+#include "tests/support/XvfbServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+TEST(DragData, FileUrisBecomeLocalPaths) {
+  const struct {
+    const char* list;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"file:///tmp/a.hom\r\nfile:///tmp/b%20c.txt\r\n", {"/tmp/a.hom", "/tmp/b c.txt"}},
+      {"# a comment\nfile://localhost/x/y.png\n", {"/x/y.png"}},
+      {"file://otherhost/x.png\nhttp://example.org/a.hom\nfile:///ok", {"/ok"}},
+      {"file:///bad%2\nfile:///nul%00x\nfile:///%C3%A9.png", {"/\xC3\xA9.png"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wb::FilePathsOfUriList(c.list), c.paths) << c.list;
+}
+
+// A drop target that records what reaches it and answers as told.
+class CRecordingTarget : public wb::CDropTarget {
+ public:
+  std::vector<std::string> calls;
+  wb::CDragData dropped;
+  DWORD answer = wb::DROPEFFECT_COPY;
+  bool dropResult = true;
+
+ protected:
+  DWORD OnDragEnter(const wb::CDragData& data, DWORD, POINT p) override {
+    calls.push_back("enter " + Point(p) + Files(data));
+    return answer;
+  }
+  DWORD OnDragOver(const wb::CDragData& data, DWORD keys, POINT p) override {
+    calls.push_back("over " + Point(p) + (keys & MK_SHIFT ? " shift" : ""));
+    return answer;
+  }
+  void OnDragLeave() override { calls.push_back("leave"); }
+  bool OnDrop(const wb::CDragData& data, DWORD, POINT p) override {
+    calls.push_back("drop " + Point(p));
+    dropped = data;
+    return dropResult;
+  }
+
+ private:
+  static std::string Point(POINT p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+  static std::string Files(const wb::CDragData& data) {
+    std::string out;
+    for (const std::string& f : data.files) out += " " + f;
+    return out;
+  }
+};
+
+struct HeadlessDrops : ::testing::Test {
+  HeadlessDrops() { wb::SetWindowBackend(wb::MakeHeadlessWindowBackend()); }
+  ~HeadlessDrops() override { wb::SetWindowBackend(nullptr); }
+  wb::CHeadlessMessageLoop loop;
+};
+
+TEST_F(HeadlessDrops, TheDragGoesToTheRegisteredWindowUnderThePointerAndAsksOncePerChange) {
+  CWnd top, left, right, plain;
+  ASSERT_TRUE(top.Create(RECT{100, 100, 300, 200}, nullptr, 0, true, true));
+  ASSERT_TRUE(left.Create(RECT{0, 0, 100, 100}, &top, 0, true));
+  ASSERT_TRUE(right.Create(RECT{100, 0, 200, 100}, &top, 0, true));
+  ASSERT_TRUE(plain.Create(RECT{10, 10, 20, 20}, &right, 0, true));
+  CRecordingTarget a, b;
+  ASSERT_TRUE(a.Register(&left));
+  ASSERT_TRUE(b.Register(&right));
+  wb::CDragData data;
+  data.files = {"/f.hom"};
+  EXPECT_EQ(wb::DragMoveAt(data, 0, POINT{110, 110}), wb::DROPEFFECT_COPY);
+  wb::DragMoveAt(data, 0, POINT{110, 110});             // the enter does not fill the cache
+  wb::DragMoveAt(data, 0, POINT{110, 110});             // unchanged: answered from the cache
+  wb::DragMoveAt(data, MK_SHIFT, POINT{110, 110});      // a key changed
+  wb::DragMoveAt(data, 0, POINT{215, 115});             // over a plain child of the right window
+  EXPECT_EQ(wb::DragMoveAt(data, 0, POINT{50, 50}), wb::DROPEFFECT_NONE);  // off our windows
+  EXPECT_EQ(a.calls, (std::vector<std::string>{"enter 10,10 /f.hom", "over 10,10", "over 10,10 shift", "leave"}));
+  EXPECT_EQ(b.calls, (std::vector<std::string>{"enter 15,15 /f.hom", "leave"}));
+  // A drop moves there first; a refused one arrives as a leave.
+  b.calls.clear();
+  EXPECT_TRUE(wb::DropAt(data, 0, POINT{250, 150}));
+  b.answer = wb::DROPEFFECT_NONE;
+  EXPECT_FALSE(wb::DropAt(data, 0, POINT{251, 150}));
+  EXPECT_EQ(b.calls, (std::vector<std::string>{"enter 50,50 /f.hom", "drop 50,50", "enter 51,50 /f.hom", "leave"}));
+  // A revoked target hears nothing more.
+  b.Revoke();
+  b.calls.clear();
+  EXPECT_EQ(wb::DragMoveAt(data, 0, POINT{250, 150}), wb::DROPEFFECT_NONE);
+  EXPECT_TRUE(b.calls.empty());
+  wb::DragCancel();
+}
+
+// --- the X drag-and-drop protocol ---
+
+// A drag source on its own connection: it owns XdndSelection, sends the protocol's messages to a
+// window and answers the target's requests for the data while it waits for the replies.
+class CXdndSource {
+ public:
+  explicit CXdndSource(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {
+    if (!m_display) return;
+    m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    m_selection = Intern("XdndSelection");
+    XSetSelectionOwner(m_display, m_selection, m_window, CurrentTime);
+    XSync(m_display, False);
+  }
+  ~CXdndSource() {
+    if (m_display) XCloseDisplay(m_display);
+  }
+  bool IsOpen() const { return m_display != nullptr; }
+  ::Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
+
+  // The data offered, by type.
+  std::vector<std::pair<std::string, std::string>> offers;
+  std::vector<std::string> asked;  // the types the target asked for
+
+  void Enter(Window target) {
+    std::vector<::Atom> types;
+    for (const auto& [type, data] : offers) types.push_back(Intern(type.c_str()));
+    long l[5] = {static_cast<long>(m_window), 5L << 24, 0, 0, 0};
+    if (types.size() > 3) {
+      l[1] |= 1;
+      XChangeProperty(m_display, m_window, Intern("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+    } else {
+      for (size_t i = 0; i < types.size(); ++i) l[2 + i] = static_cast<long>(types[i]);
+    }
+    Send(target, "XdndEnter", l);
+  }
+  // Answers the XdndStatus: -1 when none came, else its accept bit.
+  int Position(Window target, int x, int y) {
+    long l[5] = {static_cast<long>(m_window), 0, (static_cast<long>(x) << 16) | y, static_cast<long>(++m_time),
+                 static_cast<long>(Intern("XdndActionCopy"))};
+    Send(target, "XdndPosition", l);
+    XEvent reply;
+    return WaitFor("XdndStatus", reply) ? static_cast<int>(reply.xclient.data.l[1] & 1) : -1;
+  }
+  void Leave(Window target) {
+    long l[5] = {static_cast<long>(m_window), 0, 0, 0, 0};
+    Send(target, "XdndLeave", l);
+    XSync(m_display, False);
+  }
+  // Answers the XdndFinished: -1 when none came, else its accepted bit.
+  int Drop(Window target) {
+    long l[5] = {static_cast<long>(m_window), 0, static_cast<long>(++m_time), 0, 0};
+    Send(target, "XdndDrop", l);
+    XEvent reply;
+    return WaitFor("XdndFinished", reply) ? static_cast<int>(reply.xclient.data.l[1] & 1) : -1;
+  }
+
+ private:
+  void Send(Window target, const char* type, const long l[5]) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = Intern(type);
+    e.xclient.format = 32;
+    for (int i = 0; i < 5; ++i) e.xclient.data.l[i] = l[i];
+    XSendEvent(m_display, target, False, NoEventMask, &e);
+    XFlush(m_display);
+  }
+  bool WaitFor(const char* type, XEvent& reply) {
+    const ::Atom wanted = Intern(type);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (XPending(m_display)) {
+        XNextEvent(m_display, &reply);
+        if (reply.type == SelectionRequest) Answer(reply.xselectionrequest);
+        if (reply.type == ClientMessage && reply.xclient.message_type == wanted) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  void Answer(const XSelectionRequestEvent& request) {
+    XEvent e{};
+    e.xselection.type = SelectionNotify;
+    e.xselection.requestor = request.requestor;
+    e.xselection.selection = request.selection;
+    e.xselection.target = request.target;
+    e.xselection.time = request.time;
+    e.xselection.property = None;
+    char* name = XGetAtomName(m_display, request.target);
+    asked.push_back(name ? name : "");
+    for (const auto& [type, data] : offers) {
+      if (name && type == name) {
+        XChangeProperty(m_display, request.requestor, request.property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        e.xselection.property = request.property;
+      }
+    }
+    if (name) XFree(name);
+    XSendEvent(m_display, request.requestor, False, NoEventMask, &e);
+    XFlush(m_display);
+  }
+
+  Display* m_display;
+  Window m_window = 0;
+  ::Atom m_selection = 0;
+  long m_time = 1000;
+};
+
+template <typename F>
+auto OnLoop(wb::CPosixMessageLoop& loop, F&& task) {
+  decltype(task()) result{};
+  loop.Send([&] { result = task(); });
+  return result;
+}
+
+TEST(DragDropX11, TheWindowLayerIsAnXdndTarget) {
+  wb::test::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  wb::CPosixMessageLoop loop;
+  ASSERT_TRUE(loop.Start(true));
+  std::string error;
+  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
+  ASSERT_TRUE(backend) << error;
+  wb::SetWindowBackend(std::move(backend));
+  std::unique_ptr<CWnd> top, child;
+  std::unique_ptr<CRecordingTarget> target;
+  loop.Send([&] {
+    top = std::make_unique<CWnd>();
+    child = std::make_unique<CWnd>();
+    target = std::make_unique<CRecordingTarget>();
+    top->Create(RECT{40, 30, 240, 130}, nullptr, 0, true, true, "Drops");
+    child->Create(RECT{100, 0, 200, 100}, top.get(), 0, true);
+    target->Register(child.get());
+  });
+  const Window id = OnLoop(loop, [&] { return static_cast<Window>(top->GetNativeId()); });
+  ASSERT_NE(id, 0u);
+
+  const auto calls = [&] { return OnLoop(loop, [&] { return target->calls; }); };
+  const auto clear = [&] { loop.Send([&] { target->calls.clear(); }); };
+  // Files and a picture; the file list is asked for at the first position, the rest at the drop.
+  {
+    CXdndSource source(xvfb.Display());
+    ASSERT_TRUE(source.IsOpen());
+    source.offers = {{"text/uri-list", "file:///tmp/one.hom\r\nfile:///tmp/two%20words.png\r\n"},
+                     {"image/png", std::string("\x89PNG\r\n\x1a\n", 8)},
+                     {"text/plain", "plain"},
+                     {"UTF8_STRING", "t\xC3\xA9xt"}};  // four types: the type list property
+    source.Enter(id);
+    EXPECT_EQ(source.Position(id, 150, 50), 1);  // over the child (root 150,50: client 10,20)
+    EXPECT_EQ(source.Position(id, 150, 50), 1);  // still: the cache answers
+    EXPECT_EQ(source.Position(id, 60, 50), 0);   // over the top window, which takes no drops
+    EXPECT_EQ(source.Position(id, 151, 51), 1);
+    EXPECT_EQ(source.Drop(id), 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"enter 10,20 /tmp/one.hom /tmp/two words.png", "over 10,20", "leave",
+                                                 "enter 11,21 /tmp/one.hom /tmp/two words.png", "drop 11,21"}));
+    EXPECT_EQ(source.asked, (std::vector<std::string>{"text/uri-list", "UTF8_STRING", "image/png"}));
+    const wb::CDragData dropped = OnLoop(loop, [&] { return target->dropped; });
+    EXPECT_TRUE(dropped.offersFiles && dropped.offersText && dropped.offersPicture);
+    EXPECT_EQ(dropped.text, "t\xC3\xA9xt");
+    EXPECT_EQ(dropped.picture.size(), 8u);
+  }
+  // A text alone (Latin-1 STRING made UTF-8); the target's refusal; a leave.
+  clear();
+  {
+    CXdndSource source(xvfb.Display());
+    source.offers = {{"STRING", "caf\xE9"}};
+    loop.Send([&] { target->answer = wb::DROPEFFECT_NONE; });
+    source.Enter(id);
+    EXPECT_EQ(source.Position(id, 150, 50), 0);
+    source.Leave(id);
+    loop.Send([&] { target->answer = wb::DROPEFFECT_COPY; });
+    source.Enter(id);
+    EXPECT_EQ(source.Position(id, 152, 52), 1);
+    loop.Send([&] { target->dropResult = false; });
+    EXPECT_EQ(source.Drop(id), 0);  // nothing done: not accepted
+    const wb::CDragData dropped = OnLoop(loop, [&] { return target->dropped; });
+    EXPECT_EQ(dropped.text, "caf\xC3\xA9");
+    EXPECT_TRUE(dropped.files.empty());
+    EXPECT_EQ(calls(), (std::vector<std::string>{"enter 10,20", "leave", "enter 12,22", "drop 12,22"}));
+  }
+  // A source gone in the middle of a drag leaves the next drag working.
+  clear();
+  {
+    auto gone = std::make_unique<CXdndSource>(xvfb.Display());
+    gone->offers = {{"text/uri-list", "file:///a.hom\n"}};
+    gone->Enter(id);
+    gone.reset();
+    CXdndSource source(xvfb.Display());
+    source.offers = {{"text/uri-list", "file:///b.hom\n"}};
+    source.Enter(id);
+    EXPECT_EQ(source.Position(id, 150, 50), 1);
+    source.Leave(id);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"enter 10,20 /b.hom", "leave"}));
+  }
+  loop.Send([&] {
+    target.reset();
+    child->DestroyWindow();
+    top->DestroyWindow();
+  });
+  loop.Stop();
+  wb::SetWindowBackend(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// The schematic window's commands through `wirebench edit`: drops from other programs
+// (tests/tools/check_edit_drop.py: one build, one toolbox add, one edit, one dump).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
+
+TEST(EditWindowCommands, DropsInsertModuleFilesAsOneEditEach) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_drop.py " + kTool +
+                                    " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok drops\n");
+}
+
+}  // namespace
