@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "look/DrawingHelpers.h"
@@ -14,6 +15,7 @@
 #include "platform/Resources.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/Folders.h"
+#include "util/StringUtils.h"
 
 namespace wb {
 
@@ -364,6 +366,8 @@ void CMultiLineEditor::IndentLines(bool in) {
 }
 
 bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
+  // A key ends a mouse selection: the mouse no longer moves the caret it placed.
+  StopSelecting();
   TextPosition p = m_cursor;
   const int last = m_buffer.GetLineCount() - 1;
   switch (vk) {
@@ -484,6 +488,15 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
           return true;
         case 'D':
           Duplicate();
+          return true;
+        case 'F':
+          FindDialog();
+          return true;
+        case 'H':
+          ReplaceDialog();
+          return true;
+        case 'G':
+          GotoLineDialog();
           return true;
         case 'Z':
         case 'Y': {
@@ -698,6 +711,7 @@ CodeMenuItem CMultiLineEditor::SnippetSubMenu() const {
   }
   if (!menu.items.empty()) menu.items.push_back({});
   menu.items.push_back({kCmdSetDefault, "Set Default", true, {}});
+  menu.items.push_back({kCmdSaveSnippet, "Save Snippet...", true, {}});
   menu.items.push_back({kCmdOpenSnippetsFolder, "Open Snippets Folder...", true, {}});
   return menu;
 }
@@ -707,6 +721,9 @@ std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
   if (m_owner) m_owner->AddContextMenuItems(menu);
   BuildSnippetMenu();
   menu.push_back(SnippetSubMenu());
+  menu.push_back({});
+  menu.push_back({kCmdLoadTextFile, LoadStringResource(11260), true, {}});
+  menu.push_back({kCmdSaveTextFile, LoadStringResource(11261), true, {}});
   menu.push_back({});
   bool bookmarks = m_buffer.FindLineWithFlag(kLineFlagAnyBookmark) >= 0;
   const std::vector<CodeMenuItem> view = {
@@ -719,8 +736,11 @@ std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
       {kCmdDuplicate, "Duplicate", true, {}},
       {kCmdSelectAll, "Select All", true, {}},
       {},
+      {kCmdFind, "Find...", true, {}},
       {kCmdFindNext, "Find Next", m_searchValid, {}},
       {kCmdFindPrevious, "Find Previous", m_searchValid, {}},
+      {kCmdReplace, "Replace...", true, {}},
+      {kCmdGotoLine, "Go to Line...", true, {}},
       {},
       {kCmdToggleBookmark, "Toggle Bookmark", true, {}},
       {kCmdNextBookmark, "Next Bookmark", bookmarks, {}},
@@ -782,9 +802,6 @@ bool CMultiLineEditor::OnCommand(int id) {
     if (!replacement.IsEmpty()) ReplaceSelection(replacement, kActionReplace);
     return true;
   }
-  const auto selectedOrAll = [this] {
-    return HasSelection() ? m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)) : GetText();
-  };
   switch (id) {
     case kCmdCopy: Copy(); return true;
     case kCmdPaste: Paste(); return true;
@@ -805,12 +822,18 @@ bool CMultiLineEditor::OnCommand(int id) {
     case kCmdPreviousBookmark: return OnKey(VK_F1 + 1, false, true);
     case kCmdClearBookmarks: return OnKey(VK_F1 + 1, true, true);
     case kCmdOpenSnippetsFolder: OpenSnippetsFolder(); return true;
+    case kCmdFind: FindDialog(); return true;
+    case kCmdReplace: ReplaceDialog(); return true;
+    case kCmdGotoLine: GotoLineDialog(); return true;
+    case kCmdLoadTextFile: LoadTextFileDialog(); return true;
+    case kCmdSaveTextFile: SaveTextFileDialog(); return true;
+    case kCmdSaveSnippet: SaveSnippet(); return true;
     default: break;
   }
   if (!m_owner) return false;
   if (id == kCmdSetDefault) {
     // The message box takes the focus, which ends editing, as any message box does.
-    const bool saved = SaveDefaultCode(m_owner->GetSnippetCategory(), selectedOrAll());
+    const bool saved = SaveDefaultCode(m_owner->GetSnippetCategory(), SelectedOrAll());
     AfxMessageBox(saved ? "The default code has been updated" : "There was a problem updating the default code file",
                   saved ? MB_OK : MB_OK | MB_ICONWARNING);
     return true;
@@ -897,6 +920,147 @@ void CMultiLineEditor::FindOccurrence(bool forward) {
   if (IsEditing()) Invalidate();
 }
 
+// --- dialogs and text files ------------------------------------------------------------------
+
+namespace {
+// What the dialogs start with when nothing was searched yet: their last values in this run.
+struct LastSearch {
+  CString find, replace;
+  bool matchCase = false, wholeWord = false;
+};
+LastSearch g_lastSearch;
+// The folders the file dialogs last used, by the name of what they remember.
+std::map<std::string, CString> g_lastFolders;
+}  // namespace
+
+CString CMultiLineEditor::SelectedOrAll() const {
+  return HasSelection() ? m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)) : GetText();
+}
+
+int CMultiLineEditor::DoModalDialog(CCodeDialog& dialog) {
+  RECT view{0, 0, 0, 0};
+  if (IsEditing()) {
+    GetClientRect(&view);
+    POINT topLeft{view.left, view.top}, bottomRight{view.right, view.bottom};
+    ClientToScreen(&topLeft);
+    ClientToScreen(&bottomRight);
+    view = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  }
+  m_dialogUp = true;
+  const int result = dialog.DoModal(view);
+  m_dialogUp = false;
+  if (IsEditing()) {
+    SetFocus();
+    Invalidate();
+  }
+  return result;
+}
+
+void CMultiLineEditor::FindDialog() {
+  CFindTextDlg dialog(*this);
+  if (m_searchValid) {
+    dialog.m_text = CString(m_searchText.c_str());
+    dialog.m_matchCase = (m_searchFlags & kFindMatchCase) != 0;
+    dialog.m_wholeWord = (m_searchFlags & kFindWholeWord) != 0;
+    dialog.m_up = (m_searchFlags & kFindUp) != 0;
+  } else {
+    dialog.m_text = g_lastSearch.find;
+    dialog.m_matchCase = g_lastSearch.matchCase;
+    dialog.m_wholeWord = g_lastSearch.wholeWord;
+  }
+  // The identifier at the caret, or a selection within one line, is what is searched for.
+  if (!(WordLeft(m_cursor) == WordRight(m_cursor))) dialog.m_text = m_buffer.GetText(WordLeft(m_cursor), WordRight(m_cursor));
+  if (HasSelection() && m_cursor.line == m_anchor.line) dialog.m_text = SelectedOrAll();
+  DoModalDialog(dialog);
+  SetSearch(dialog.m_text, (dialog.m_matchCase ? kFindMatchCase : 0) | (dialog.m_wholeWord ? kFindWholeWord : 0) |
+                               (dialog.m_up ? kFindUp : 0));
+  g_lastSearch.find = dialog.m_text;
+  g_lastSearch.matchCase = dialog.m_matchCase;
+  g_lastSearch.wholeWord = dialog.m_wholeWord;
+}
+
+void CMultiLineEditor::ReplaceDialog() {
+  CEditReplaceDlg dialog(*this);
+  dialog.m_text = g_lastSearch.find;
+  dialog.m_replacement = g_lastSearch.replace;
+  dialog.m_matchCase = g_lastSearch.matchCase;
+  dialog.m_wholeWord = g_lastSearch.wholeWord;
+  dialog.m_current = m_cursor;
+  if (!(WordLeft(m_cursor) == WordRight(m_cursor))) dialog.m_text = m_buffer.GetText(WordLeft(m_cursor), WordRight(m_cursor));
+  if (HasSelection()) {
+    const TextPosition from = First(m_cursor, m_anchor), to = Last(m_cursor, m_anchor);
+    // A selection within a line is what is searched for; over several lines it is where.
+    if (from.line == to.line) dialog.m_text = SelectedOrAll();
+    else dialog.m_selectionScope = true;
+    dialog.m_selectionScopeEnabled = true;
+    dialog.m_current = dialog.m_blockBegin = from;
+    dialog.m_blockEnd = to;
+  }
+  DoModalDialog(dialog);
+  g_lastSearch.find = dialog.m_text;
+  g_lastSearch.replace = dialog.m_replacement;
+  g_lastSearch.matchCase = dialog.m_matchCase;
+  g_lastSearch.wholeWord = dialog.m_wholeWord;
+}
+
+void CMultiLineEditor::GotoLineDialog() {
+  CGotoTextDlg dialog(*this);
+  DoModalDialog(dialog);
+}
+
+bool CMultiLineEditor::LoadTextFile(const CString& path, bool replaceAll) {
+  CString text;
+  if (!ReadTextFile(path, text)) return false;
+  if (replaceAll) {
+    m_anchor = {0, 0};
+    m_cursor = m_buffer.End();
+  }
+  const TextPosition from = First(m_cursor, m_anchor);
+  ReplaceSelection(text, kActionReplace);
+  if (replaceAll) SetCursor({0, 0}, false);
+  else m_anchor = from;
+  return true;
+}
+
+bool CMultiLineEditor::SaveTextFile(const CString& path, bool selectionOnly) const {
+  const CString text = selectionOnly ? SelectedOrAll() : GetText();
+  return WriteTextFile(path, text, true);
+}
+
+namespace {
+constexpr const char* kTextFolder = "Multi-Line Editor folder";
+}
+
+bool CMultiLineEditor::LoadTextFileDialog() {
+  const auto it = g_lastFolders.find(kTextFolder);
+  CFileNameDlg dialog("Load File", it != g_lastFolders.end() ? it->second : GetDocumentsFolder(), CString(), false);
+  if (DoModalDialog(dialog) != IDOK) return false;
+  g_lastFolders[kTextFolder] = GetFolderOfPath(dialog.GetPath());
+  return LoadTextFile(dialog.GetPath(), true);
+}
+
+bool CMultiLineEditor::SaveTextFileDialog() {
+  const auto it = g_lastFolders.find(kTextFolder);
+  CFileNameDlg dialog("Save File", it != g_lastFolders.end() ? it->second : GetDocumentsFolder(), CString(), true);
+  if (DoModalDialog(dialog) != IDOK) return false;
+  g_lastFolders[kTextFolder] = GetFolderOfPath(dialog.GetPath());
+  return SaveTextFile(dialog.GetPath(), true);
+}
+
+bool CMultiLineEditor::SaveSnippet() {
+  if (!m_owner) return false;
+  const CString category = m_owner->GetSnippetCategory();
+  const std::string name = "Last " + category.str() + " Snippet Folder";
+  const CString root = GetSnippetFolder(category, false);
+  // A remembered folder outside the category's is not used.
+  CString folder = g_lastFolders[name];
+  if (folder.IsEmpty() || !StartsWithNoCase(folder, root.GetString())) folder = root;
+  CFileNameDlg dialog("Save Code Snippet", folder, "New Snippet.txt", true);
+  if (DoModalDialog(dialog) != IDOK) return false;
+  g_lastFolders[name] = GetFolderOfPath(dialog.GetPath());
+  return SaveTextFile(dialog.GetPath(), true);
+}
+
 // --- the window ------------------------------------------------------------------------------
 
 bool CMultiLineEditor::Open(CWnd* parent, const RECT& rect, const CMultiLineStateData& state, POINT click) {
@@ -919,7 +1083,7 @@ void CMultiLineEditor::WatchPresses(const MSG& msg) {
   // Presses only: a double click or a release elsewhere leaves the editor as it is.
   if (msg.message != WM_LBUTTONDOWN && msg.message != WM_RBUTTONDOWN && msg.message != WM_MBUTTONDOWN) return;
   CMultiLineEditor* active = g_active;
-  if (active && !GetCapture() && msg.hwnd != active->GetSafeHwnd()) active->ReturnFocus();
+  if (active && !active->m_dialogUp && !GetCapture() && msg.hwnd != active->GetSafeHwnd()) active->ReturnFocus();
 }
 
 void CMultiLineEditor::ReturnFocus() {
@@ -974,7 +1138,8 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
       // One editor edits at a time; the presses of the thread are watched while it does.
       if (g_active && g_active != this) g_active->ReturnFocus();
-      m_previousFocus = reinterpret_cast<HWND>(wParam);
+      // Back from a dialog of its own it keeps the window the focus came from at first.
+      if (g_active != this) m_previousFocus = reinterpret_cast<HWND>(wParam);
       g_active = this;
       if (!g_watching) {
         AddPreDispatchHook(&CMultiLineEditor::WatchPresses);
@@ -987,7 +1152,7 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       Invalidate();
       return 0;
     case WM_LBUTTONUP:
-      if (m_selecting) FollowMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      // The moves placed the selection already; a key pressed before the release arrived counts.
       StopSelecting();
       Invalidate();
       return 0;
@@ -1032,6 +1197,9 @@ void CMultiLineEditor::OnPaint() {
   Draw(g, RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom)));
 }
 
-void CMultiLineEditor::OnKillFocus() { EndEditing(); }
+void CMultiLineEditor::OnKillFocus() {
+  // The editor's own dialog took the focus: editing goes on.
+  if (!m_dialogUp) EndEditing();
+}
 
 }  // namespace wb

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "codeedit/CodeDialogs.h"
 #include "codeedit/CrystalTextBuffer.h"
 #include "codeedit/Snippets.h"
 #include "codeedit/TextSearch.h"
@@ -136,6 +137,26 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // Selects length characters from a position (length 0: puts the caret there).
   void SelectFound(TextPosition at, int length);
 
+  // --- dialogs and text files ------------------------------------------------------------------
+  // Runs one of the editor's dialogs beside it; editing goes on meanwhile, and the focus comes
+  // back to the editor afterwards. The id of the button that ended it.
+  int DoModalDialog(CCodeDialog& dialog);
+  bool IsDialogUp() const { return m_dialogUp; }
+  // Ctrl+F, Ctrl+H, Ctrl+G: the find, replace and go-to-line dialogs.
+  void FindDialog();
+  void ReplaceDialog();
+  void GotoLineDialog();
+  // The file's text replaces the whole text (or the selection) as one undoable edit; false when
+  // the file could not be read.
+  bool LoadTextFile(const CString& path, bool replaceAll);
+  // Writes the selection (or the whole text, with nothing selected or selectionOnly false).
+  bool SaveTextFile(const CString& path, bool selectionOnly) const;
+  // The commands behind the menu's "Load Text File...", "Save Text File..." and "Save
+  // Snippet...": the file name in a dialog, then the file; true when a file was read or written.
+  bool LoadTextFileDialog();
+  bool SaveTextFileDialog();
+  bool SaveSnippet();
+
   // --- snippets and default code -----------------------------------------------------------------
   static constexpr int kCommandSetDefault = kCmdSetDefault;
   static constexpr int kCommandFirstSnippet = 61200;
@@ -217,6 +238,8 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   int m_searchFlags = 0;
   bool m_searchValid = false;
   UINT TrackItems(const std::vector<CodeMenuItem>& items, POINT screen);
+  bool m_dialogUp = false;
+  CString SelectedOrAll() const;
   void OpenSnippetsFolder();
   // A mouse selection in progress: whole words (Ctrl) or whole lines (a press in the margin),
   // the line the anchor's selection started on, and the last point the mouse was at.

@@ -16,6 +16,7 @@
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
+#include "model/InstMHelp.h"
 #include "model/InstModuleGui.h"
 #include "model/RecordScope.h"
 #include "model/Link.h"
@@ -583,6 +584,11 @@ CInst* CInstCustom::FindHelpComponent() const {
   for (CInst* component : m_contents->GetComponents())
     if (component && component->GetTypeId() == TypeIds::MHelp) return component;
   return nullptr;
+}
+
+CString CInstCustom::GetHelpText() const {
+  auto* help = dynamic_cast<CInstMHelp*>(FindHelpComponent());
+  return help ? help->GetHelpText() : CString();
 }
 
 bool ModuleTreeHasSyncId(short id, CInst* m, const CInst* x) {

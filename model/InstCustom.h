@@ -132,6 +132,11 @@ class CInstCustom : public CInst {
   void ReleaseSyncIdsTree();
   // The first module-help component (TypeIds::MHelp) directly inside; null when none.
   CInst* FindHelpComponent() const;
+  // The first component of the type in the tree: depth first, each component tested before the
+  // module it is is searched; null when none (ModuleSearch.cpp).
+  CInst* FindComponentByType(int typeId) const;
+  // The module's help: the text of its first help component; empty without one.
+  CString GetHelpText() const;
   bool HasMidiInStereoOut() const;
   // The zoom at which the module's own view shows its contents (pixels per grid unit), and where
   // that view is scrolled to; the record keeps both.

@@ -52,19 +52,8 @@ bool IsValueControl(int retiredTypeId) {
          retiredTypeId == TypeIds::Retired_111;
 }
 
-// Every component of the kind in the module and its sub-modules, depth first in contents order.
-void CollectByType(const CInstCustom* module, int typeId, std::vector<CInst*>& found) {
-  for (CInst* component : module->GetContents()->GetComponents()) {
-    if (!component) continue;
-    if (component->GetTypeId() == typeId) found.push_back(component);
-    if (component->IsInstCustom()) CollectByType(static_cast<const CInstCustom*>(component), typeId, found);
-  }
-}
-
 IDragPosition* FindDragPosition(const CInstCustom* module) {
-  std::vector<CInst*> found;
-  CollectByType(module, TypeIds::MouseDragAccu, found);
-  return found.empty() ? nullptr : dynamic_cast<IDragPosition*>(found.front());
+  return dynamic_cast<IDragPosition*>(module->FindComponentByType(TypeIds::MouseDragAccu));
 }
 
 // (value - from) / (to - from); 0 for a zero range.
@@ -208,7 +197,7 @@ void CInstDeprecated::ConvertValueControl() {
   }
   if (IDragPosition* drag = FindDragPosition(this)) drag->SetPosition(m_position.X, m_position.Y);
   std::vector<CInst*> holders;
-  CollectByType(this, TypeIds::AllTSwitch, holders);
+  m_contents->FindAllByType(holders, TypeIds::AllTSwitch);
   const DWORD id = NewTriggerId();
   for (CInst* component : holders)
     if (auto* holder = dynamic_cast<IStoredValueHolder*>(component)) holder->UpdateStoredValue(id);

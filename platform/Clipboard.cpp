@@ -13,6 +13,7 @@ namespace {
 std::mutex g_textMutex;
 std::string g_text;
 bool g_hasText = false;
+std::vector<BYTE> g_picture;  // while the store holds a picture instead of a text
 
 // The back end's text as ANSI; false when it has none.
 bool ReadBackendText(std::string& text) {
@@ -38,7 +39,11 @@ bool ReadClipboard(const char* mimeType, std::vector<BYTE>& out) {
   out.clear();
   if (!mimeType || !GetWindowBackend().ReadClipboard(mimeType, out) || out.size() > kMaxClipboardBytes) {
     out.clear();
-    return false;
+    // Without a clipboard of the back end's, the picture the process put there.
+    if (mimeType && std::string(mimeType) == "image/png" && !GetWindowBackend().HasClipboard()) {
+      std::lock_guard lock(g_textMutex);
+      out = g_picture;
+    }
   }
   return !out.empty();
 }
@@ -58,11 +63,24 @@ bool SetClipboardText(const std::string& text) {
     std::lock_guard lock(g_textMutex);
     g_text = text;
     g_hasText = true;
+    g_picture.clear();
   }
   std::u16string wide;
   std::string utf8;
   if (DecodeCodePage(CP_ACP, text, wide) == 0 && EncodeCodePage(CP_UTF8, wide, utf8) == 0)
     GetWindowBackend().WriteClipboardText(utf8);
+  return true;
+}
+
+bool SetClipboardPicture(const std::vector<BYTE>& png) {
+  if (png.empty() || png.size() > kMaxClipboardBytes) return false;
+  {
+    std::lock_guard lock(g_textMutex);
+    g_picture = png;
+    g_text.clear();
+    g_hasText = false;
+  }
+  GetWindowBackend().WriteClipboardPicture(png);
   return true;
 }
 

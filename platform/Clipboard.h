@@ -5,7 +5,8 @@
 // Text goes through the process's text store as well: a copied text is kept there (and offered
 // by the back end when it can own the clipboard), and reading a text asks the back end first
 // (UTF8_STRING, then "text/plain;charset=utf-8", then STRING) and the store when it has none. So
-// headless, copy and paste meet inside the process.
+// headless, copy and paste meet inside the process. A picture (PNG) goes the same way; the store
+// holds the last of the two that was put there.
 #pragma once
 
 #include <string>
@@ -30,5 +31,8 @@ bool GetClipboardText(std::string& text);
 bool SetClipboardText(const std::string& text);
 // Whether the clipboard offers a text (the Edit menu's Paste).
 bool HasClipboardText();
+// Puts a picture, the bytes of a PNG file, on the clipboard (offered as image/png); false, with
+// the clipboard unchanged, for one larger than kMaxClipboardBytes.
+bool SetClipboardPicture(const std::vector<BYTE>& png);
 
 }  // namespace wb

@@ -89,6 +89,8 @@ class IWindowBackend {
   virtual void WriteClipboardText(const std::string& utf8) { (void)utf8; }
   // Takes the clipboard with a picture: the bytes of a PNG file, offered as image/png.
   virtual void WriteClipboardPicture(const std::vector<unsigned char>& png) { (void)png; }
+  // Whether the back end has a clipboard of the desktop's (else the process keeps its own).
+  virtual bool HasClipboard() const { return false; }
   // Drags of other programs may end over the native window (a top window of ours): the back end
   // reports them through the drag functions of platform/DragDrop.h.
   virtual void AcceptDrops(std::uintptr_t nativeId) { (void)nativeId; }

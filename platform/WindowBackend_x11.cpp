@@ -5,6 +5,10 @@
 //
 // X errors never end the process: requests that may fail on another program's window (a host's
 // parent window that went away, reading back an unmapped window) run under an error trap.
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <cstring>
@@ -128,6 +132,7 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   ~CX11WindowBackend() override {
+    HandToClipboardManager();
     if (auto* posix = dynamic_cast<CPosixMessageLoop*>(m_loop)) posix->UnwatchFileDescriptor(ConnectionNumber(m_display));
     if (m_gc) XFreeGC(m_display, m_gc);
     if (m_clipboardWindow) XDestroyWindow(m_display, m_clipboardWindow);
@@ -397,10 +402,16 @@ class CX11WindowBackend : public IWindowBackend {
     return static_cast<DWORD>(KeyFlags(mask));
   }
 
+  bool HasClipboard() const override { return true; }
+
   bool ReadClipboard(const char* mimeType, std::vector<unsigned char>& out) override {
-    // While the clipboard is ours, asking the owner would wait for ourselves: the text is here.
+    // While the clipboard is ours, asking the owner would wait for ourselves: the content is here.
     if (m_clipboardWindow && XGetSelectionOwner(m_display, ClipboardAtom()) == m_clipboardWindow) {
       const std::string type(mimeType ? mimeType : "");
+      if (type == "image/png") {
+        out = m_clipboardPng;
+        return !out.empty();
+      }
       if (type != "UTF8_STRING" && type != "text/plain;charset=utf-8" && type != "STRING") return false;
       out.assign(m_clipboardText.begin(), m_clipboardText.end());
       return !out.empty();
@@ -411,15 +422,55 @@ class CX11WindowBackend : public IWindowBackend {
   // The clipboard is owned by a window of its own that is never shown; other programs ask it for
   // the text (UTF8_STRING, "text/plain;charset=utf-8", STRING, and TARGETS for the list).
   void WriteClipboardText(const std::string& utf8) override {
+    if (!OwnClipboard()) return;
+    m_clipboardText = utf8;
+    m_clipboardPng.clear();
+  }
+
+  // A picture is offered as image/png alone; a large one goes in parts (INCR).
+  void WriteClipboardPicture(const std::vector<unsigned char>& png) override {
+    if (!OwnClipboard()) return;
+    m_clipboardPng = png;
+    m_clipboardText.clear();
+  }
+
+  bool OwnClipboard() {
     if (!m_clipboardWindow) {
       Trapped(m_display, [&] {
         m_clipboardWindow = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
       });
-      if (!m_clipboardWindow) return;
+      if (!m_clipboardWindow) return false;
     }
-    m_clipboardText = utf8;
+    m_transfers.clear();
     Trapped(m_display, [&] { XSetSelectionOwner(m_display, ClipboardAtom(), m_clipboardWindow, CurrentTime); });
     XFlush(m_display);
+    return true;
+  }
+
+  // At the end a clipboard manager, when one runs, takes a copy of what we own (SAVE_TARGETS),
+  // answered here for at most two seconds.
+  void HandToClipboardManager() {
+    if (!m_clipboardWindow || XGetSelectionOwner(m_display, ClipboardAtom()) != m_clipboardWindow) return;
+    const Atom manager = XInternAtom(m_display, "CLIPBOARD_MANAGER", False);
+    if (XGetSelectionOwner(m_display, manager) == None) return;
+    const Atom save = XInternAtom(m_display, "SAVE_TARGETS", False);
+    XConvertSelection(m_display, manager, save, None, m_clipboardWindow, CurrentTime);
+    XFlush(m_display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == SelectionNotify && event.xselection.requestor == m_clipboardWindow &&
+            event.xselection.selection == manager)
+          return;
+        if (event.type == SelectionRequest && event.xany.window == m_clipboardWindow)
+          AnswerSelectionRequest(event.xselectionrequest);
+        if (event.type == PropertyNotify) ContinueTransfer(event.xproperty);
+      }
+      pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+      poll(&fd, 1, 50);
+    }
   }
 
   void Present(std::uintptr_t id, const CWindowSurface& surface, const RECT& area) override {
@@ -535,13 +586,29 @@ class CX11WindowBackend : public IWindowBackend {
     const Atom property = request.property != None ? request.property : request.target;
     const Atom targets = XInternAtom(m_display, "TARGETS", False);
     const Atom plain = XInternAtom(m_display, "text/plain;charset=utf-8", False);
+    const Atom png = XInternAtom(m_display, "image/png", False);
+    const bool picture = !m_clipboardPng.empty();
     Trapped(m_display, [&] {
       if (request.target == targets) {
         const Atom offered[] = {targets, m_utf8Atom, plain, XA_STRING};
+        const Atom offeredPicture[] = {targets, png};
         XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), 4);
+                        reinterpret_cast<const unsigned char*>(picture ? offeredPicture : offered), picture ? 2 : 4);
         reply.xselection.property = property;
-      } else if (request.target == m_utf8Atom || request.target == plain || request.target == XA_STRING) {
+      } else if (picture && request.target == png) {
+        if (m_clipboardPng.size() <= kIncrPart) {
+          XChangeProperty(m_display, request.requestor, property, png, 8, PropModeReplace, m_clipboardPng.data(),
+                          static_cast<int>(m_clipboardPng.size()));
+        } else {
+          // In parts: the size first, then each part once the requestor deleted the one before.
+          const long size = static_cast<long>(m_clipboardPng.size());
+          XSelectInput(m_display, request.requestor, PropertyChangeMask);
+          XChangeProperty(m_display, request.requestor, property, XInternAtom(m_display, "INCR", False), 32,
+                          PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+          m_transfers.push_back(CTransfer{request.requestor, property, png, 0});
+        }
+        reply.xselection.property = property;
+      } else if (!picture && (request.target == m_utf8Atom || request.target == plain || request.target == XA_STRING)) {
         std::string text = m_clipboardText;
         if (request.target == XA_STRING) text = Latin1Of(text);
         XChangeProperty(m_display, request.requestor, property, request.target, 8, PropModeReplace,
@@ -551,6 +618,23 @@ class CX11WindowBackend : public IWindowBackend {
       XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
     });
     XFlush(m_display);
+  }
+
+  // The next part of a transfer in parts, once the requestor deleted the last; an empty part ends it.
+  void ContinueTransfer(const XPropertyEvent& event) {
+    if (event.state != PropertyDelete) return;
+    for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
+      if (it->requestor != event.window || it->property != event.atom) continue;
+      const size_t part = std::min(kIncrPart, m_clipboardPng.size() - std::min(it->offset, m_clipboardPng.size()));
+      const bool ok = Trapped(m_display, [&] {
+        XChangeProperty(m_display, it->requestor, it->property, it->type, 8, PropModeReplace,
+                        m_clipboardPng.data() + it->offset, static_cast<int>(part));
+        if (part == 0) XSelectInput(m_display, it->requestor, NoEventMask);
+      });
+      it->offset += part;
+      if (part == 0 || !ok) m_transfers.erase(it);
+      return;
+    }
   }
 
   // UTF-8 as Latin-1: a character beyond it becomes '?'.
@@ -598,7 +682,15 @@ class CX11WindowBackend : public IWindowBackend {
   void Translate(XEvent& event) {
     if (m_clipboardWindow && event.xany.window == m_clipboardWindow) {
       if (event.type == SelectionRequest) AnswerSelectionRequest(event.xselectionrequest);
-      if (event.type == SelectionClear) m_clipboardText.clear();
+      if (event.type == SelectionClear) {
+        m_clipboardText.clear();
+        m_clipboardPng.clear();
+        m_transfers.clear();
+      }
+      return;
+    }
+    if (event.type == PropertyNotify && !m_transfers.empty()) {
+      ContinueTransfer(event.xproperty);
       return;
     }
     const HWND hwnd = Find(event.xany.window);
@@ -691,6 +783,15 @@ class CX11WindowBackend : public IWindowBackend {
   Cursor m_blankCursor = 0;
   Window m_clipboardWindow = 0;
   std::string m_clipboardText;  // UTF-8, while the clipboard window owns the clipboard
+  std::vector<unsigned char> m_clipboardPng;  // or a picture
+  // Pictures going to requestors in parts.
+  static constexpr size_t kIncrPart = 256 * 1024;
+  struct CTransfer {
+    Window requestor;
+    Atom property, type;
+    size_t offset;
+  };
+  std::vector<CTransfer> m_transfers;
   bool m_pointerHidden = false;
   std::map<Window, HWND> m_windows;
   bool m_pumpPosted = false;

@@ -162,7 +162,7 @@ void CVst3Plugin::Build(CFile* schematic) {
   AudioRoadOf(*m_engine).SetRebuildSuspended(false);
   AudioRoadOf(*m_engine).RebuildAudio();
   m_engine->NotifyOpened();
-  m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(wb::FindComponentByType(*m_topModule, TypeIds::Vst3AuxChannels));
+  m_auxChannels = dynamic_cast<CInstVst3AuxChannels*>(m_topModule->FindComponentByType(TypeIds::Vst3AuxChannels));
   // Redraws resume before the window exists: its timers read the count on the UI thread.
   m_engine->Redraws().ResumeRedraw();
   CreateSchematicWnd();

@@ -67,7 +67,7 @@ CSynth* EngineOfModule(CInstCustom& module) { return module.GetSynth(); }
 
 // The plug-in info component of the module (the first, depth first), or null.
 CInstVstPluginInfo* PluginInfoOf(CInstCustom& module) {
-  return dynamic_cast<CInstVstPluginInfo*>(FindComponentByType(module, TypeIds::VstPluginInfo));
+  return dynamic_cast<CInstVstPluginInfo*>(module.FindComponentByType(TypeIds::VstPluginInfo));
 }
 
 // The plug-in info component's inputs over the plug-in records (both bitnesses): texts only when

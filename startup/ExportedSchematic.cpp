@@ -75,7 +75,7 @@ void SaveExportedModule(CInstCustom& module, CArchive& ar, bool x64) {
 
 // The module's preset manager: the first one in it, its sub-modules searched depth first.
 CInstPresetManager* FindPresetManager(CInstCustom& module) {
-  return dynamic_cast<CInstPresetManager*>(wb::FindComponentByType(module, TypeIds::PresetManager));
+  return dynamic_cast<CInstPresetManager*>(module.FindComponentByType(TypeIds::PresetManager));
 }
 
 float ExportZoom(const CInstCustom& module) {
@@ -85,7 +85,7 @@ float ExportZoom(const CInstCustom& module) {
 
 // The colour of the first background-colour component, depth first; opaque white without one.
 DWORD PanelColour(const CInstCustom& module) {
-  const auto* background = dynamic_cast<const CInstBackgroundColor*>(wb::FindComponentByType(module, TypeIds::BackgroundColor));
+  const auto* background = dynamic_cast<const CInstBackgroundColor*>(module.FindComponentByType(TypeIds::BackgroundColor));
   return background ? background->GetColour() : 0xFFFFFFFF;
 }
 
@@ -104,7 +104,7 @@ void WritePluginStream(CInstCustom& module, CArchive& ar, const CPluginHeader& h
   EngineOf(module);  // nothing is written for a module without an engine
   WritePluginHeader(ar, header);
   WriteTablesModuleAndPresetPath(module, ar, x64);
-  WritePath(ar, wb::FindComponentByType(module, TypeIds::VSTDelayCompensation), module);
+  WritePath(ar, module.FindComponentByType(TypeIds::VSTDelayCompensation), module);
 }
 
 }  // namespace
@@ -113,7 +113,9 @@ CPluginHeader MakeExportHeader(CInstCustom& module, bool x64) {
   CPluginHeader header;
   header.m_version = static_cast<WORD>(GetCurrentFileVersion());
   header.m_x64 = x64;
-  header.m_componentCount = wb::CountModules(module);
+  CModuleStats stats;
+  module.GetContents()->CountComponents(stats, false);
+  header.m_componentCount = stats.modules;
   header.m_panelColour = PanelColour(module);
   header.m_zoom = ExportZoom(module);
   header.m_codeBufferSize = GetCodeBufferSize();
@@ -218,24 +220,6 @@ void ReadExportedSchematic(CArchive& ar, ExportedSchematic& out) {
   out.root = ReadExportedModule(ar, *out.engine);
   out.presetManagerPath = wb::ReadItemPath(ar);
   out.delayCompensationPath = wb::ReadItemPath(ar);
-}
-
-CInst* FindComponentByType(const CInstCustom& module, int typeId) {
-  for (CInst* component : module.GetContents()->GetComponents()) {
-    if (!component) continue;
-    if (component->GetTypeId() == typeId) return component;
-    if (const auto* inner = dynamic_cast<const CInstCustom*>(component))
-      if (CInst* found = FindComponentByType(*inner, typeId)) return found;
-  }
-  return nullptr;
-}
-
-int CountModules(const CInstCustom& module) {
-  int count = 0;
-  for (CInst* component : module.GetContents()->GetComponents()) {
-    if (const auto* inner = dynamic_cast<const CInstCustom*>(component)) count += 1 + CountModules(*inner);
-  }
-  return count;
 }
 
 }  // namespace wb

@@ -66,9 +66,4 @@ struct ExportedSchematic {
 // module.
 void ReadExportedSchematic(CArchive& ar, ExportedSchematic& out);
 
-// The first component of the type id inside the module, depth first, sub-modules included.
-CInst* FindComponentByType(const CInstCustom& module, int typeId);
-// The number of modules inside the module (itself not counted).
-int CountModules(const CInstCustom& module);
-
 }  // namespace wb

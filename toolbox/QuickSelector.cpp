@@ -60,6 +60,8 @@ bool CQuickSelectorWnd::Show(POINT screen) {
   if (area.bottom > area.top && y + height > area.bottom) y = std::max<int>(area.top, area.bottom - height);
   if (!Create(RECT{x, y, x + width, y + height}, nullptr, 0, true, true, "Quick Selector")) return false;
   SetFrameStyle(CFrameStyle{false, false, false});
+  // Modal: the owner hears no input while the pop-up shows.
+  if (m_owner && m_owner->GetSafeHwnd()) m_ownerDisabled = !m_owner->EnableWindow(false);
   SetFocus();
   return true;
 }
@@ -71,6 +73,8 @@ int CQuickSelectorWnd::OnCreate() {
 
 void CQuickSelectorWnd::OnDestroy() {
   KillTimer(kCountdownTimer);
+  if (m_ownerDisabled && m_owner && m_owner->GetSafeHwnd()) m_owner->EnableWindow(true);
+  m_ownerDisabled = false;
   if (m_owner && m_owner->GetSafeHwnd()) m_owner->SetFocus();
   if (m_closed) {
     auto closed = std::move(m_closed);

@@ -5,7 +5,7 @@
 // Return and Space insert it, Escape closes without inserting, and after 50 ticks without a new
 // selection the selected candidate is inserted into the owner schematic window's open module.
 // The pop-up shows compact copies of the rows (star, tags, shortcut and counter hidden) that
-// borrow their entries or prototypes.
+// borrow their entries or prototypes. While it shows, its owner window is disabled.
 #pragma once
 
 #include <functional>
@@ -61,4 +61,5 @@ class CQuickSelectorWnd : public CWnd {
   float m_scroll = 0;
   int m_ticks = 0;
   float m_height = 0;
+  bool m_ownerDisabled = false;  // Show disabled the owner (it was enabled before)
 };

@@ -53,7 +53,7 @@ void CToolbox::RedrawItems() {
   if (m_listChanged) m_listChanged();
 }
 
-bool CToolbox::IsOverItems(POINT) const { return false; }
+bool CToolbox::IsOverItems(POINT screen) const { return m_overItems && m_overItems(screen); }
 
 CInst* CToolbox::InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) {
   if (!parent || cell <= 0) return nullptr;

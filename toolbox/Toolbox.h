@@ -47,6 +47,9 @@ class CToolbox : public ISchematicToolbox {
   CQuickSelectorWnd* GetQuickSelector() const { return m_quickSelector.get(); }
   // A change of the list the window shows (null: none).
   void SetListChangedHandler(std::function<void()> handler) { m_listChanged = std::move(handler); }
+  // Where the window that shows the list lies: whether a screen point is over its rows (null:
+  // no list is shown).
+  void SetItemsLocator(std::function<bool(POINT screen)> over) { m_overItems = std::move(over); }
 
   // --- the items ---
   // Takes the item (appended in item order).
@@ -149,6 +152,7 @@ class CToolbox : public ISchematicToolbox {
   bool m_autoCancelFilters = false;
   std::function<std::int64_t()> m_clock;
   std::function<void()> m_listChanged;
+  std::function<bool(POINT)> m_overItems;
   std::unique_ptr<CQuickSelectorWnd> m_quickSelector;
   // Tasks posted for the toolbox hold it weakly.
   std::shared_ptr<CToolbox*> m_self = std::make_shared<CToolbox*>(this);

@@ -47,9 +47,11 @@ void CToolboxPanel::SetSize(float width, float height) {
 }
 
 void CToolboxPanel::Sync() {
-  // The rows may be new: nothing is hovered until the next move.
+  // The rows may be new: nothing is hovered until the next move, and the tooltip and status
+  // texts of the old hover go.
   m_hoveredRow = nullptr;
   m_hoveredPart = nullptr;
+  if (m_hint) m_hint(CString(), RectF(), CString());
   SetSize(m_width, m_height);  // a tag row may have come or gone
   Measuring m;
   m_list.SetItems(m_toolbox.GetShownItems(), m.g.get());

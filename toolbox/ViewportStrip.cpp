@@ -13,6 +13,7 @@
 #include "look/SchematicPainter.h"
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
+#include "model/ModelSettings.h"
 #include "model/ModuleContents.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
@@ -82,6 +83,12 @@ void CViewportStrip::ScrollToCurrent(bool smoothly) {
     }
     if (std::fabs(delta) > 0.5f) ScrollBy(delta);
   }
+  if (m_redraw) m_redraw();
+}
+
+void CViewportStrip::Relayout() {
+  if (!m_enabled) return;
+  SetScroll(m_scroll);
   if (m_redraw) m_redraw();
 }
 
@@ -163,6 +170,15 @@ void CViewportStrip::Draw(Gdiplus::Graphics* g) {
     if (r.X + r.Width <= 0 || r.X >= m_width) continue;
     DrawCell(g, static_cast<int>(i), modules[i]);
   }
+  if (GetThumbSize() < 1) {
+    const int track = m_bookmarks ? UiStyleIds::ColorBookmarkScrollbarTrack : UiStyleIds::ColorNavigatorScrollbarTrack;
+    const int state = m_thumbGrab >= 0 ? 4 : 0;  // the down entries while the thumb is held
+    Gdiplus::SolidBrush trackFill(Ui(track + state));
+    g->FillRectangle(&trackFill, RectF(0, m_height - 10, m_width, 10));
+    CSmoothingOnScope smooth(g, false);
+    Gdiplus::SolidBrush handle(Ui(track + 1 + state));
+    FillRoundRect(g, &handle, GetThumbRect(), 4);
+  }
   if (m_bookmarks) return;
   // Where the next cell's module lies in each cell, with an arrow towards that cell.
   CSmoothingOnScope smooth(g, false);
@@ -211,7 +227,9 @@ void CViewportStrip::DrawCell(Gdiplus::Graphics* g, int index, CInstCustom* modu
     std::unique_ptr<Gdiplus::Graphics> tg(Gdiplus::Graphics::FromImage(cached.bitmap.get()));
     CSmoothingOnScope smooth(tg.get(), false);
     if (module->GetContents() && !module->GetContents()->GetComponents().empty()) {
-      wb::DrawModuleContents(tg.get(), *module, ThumbnailScale(module, t), nullptr, 0x12, {}, {});
+      // "Links on top": the components first, the links over them.
+      const int flags = 0x12 | (wb::LinksOnTop() ? wb::kContentsComponentsFirst : 0);
+      wb::DrawModuleContents(tg.get(), *module, ThumbnailScale(module, t), nullptr, flags, {}, {});
     } else if (t.Height >= 12 && t.Width >= 55) {
       std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(kCaptionFont, 11));
       DrawTextInRect(tg.get(), RectF(0, 0, t.Width, t.Height), wb::LoadStringResource(t.Width >= 110 ? kEmptyLong : kEmptyShort),
@@ -355,6 +373,7 @@ void CViewportStrip::DrawWirelessMarks(Gdiplus::Graphics* g) {
 }
 
 bool CViewportStrip::Click(PointF point) {
+  if (GetThumbSize() < 1 && point.Y >= m_height - 10) return PressBar(point);
   const int cell = CellAt(point);
   if (cell < 0) return false;
   CInstCustom* module = GetModules()[static_cast<size_t>(cell)];
@@ -376,6 +395,7 @@ bool CViewportStrip::Click(PointF point) {
 }
 
 bool CViewportStrip::Move(PointF point) {
+  if (m_thumbGrab >= 0) return DragBar(point);
   const int cell = CellAt(point);
   const RectF b = GetBookmarkButtonRect(cell);
   const bool onButton = cell >= 0 && point.X >= b.X && point.X < b.X + b.Width && point.Y >= b.Y && point.Y < b.Y + b.Height;
@@ -397,4 +417,48 @@ bool CViewportStrip::Move(PointF point) {
     }
   }
   return changed;
+}
+
+float CViewportStrip::GetThumbSize() const {
+  if (GetModules().empty() || m_width <= 0) return 1;
+  return std::clamp((m_width + GetMinScroll()) / m_width, 0.0f, 1.0f);
+}
+
+float CViewportStrip::GetBarPosition() const {
+  const float minimum = GetMinScroll();
+  return minimum < 0 ? std::clamp(m_scroll / minimum, 0.0f, 1.0f) : 0.0f;
+}
+
+RectF CViewportStrip::GetThumbRect() const {
+  const float thumb = GetThumbSize();
+  if (thumb >= 1) return RectF();
+  const float w = std::max(16.0f, m_width * thumb);
+  return RectF(GetBarPosition() * (m_width - w), m_height - 7, w, 5);
+}
+
+bool CViewportStrip::PressBar(PointF point) {
+  const RectF thumb = GetThumbRect();
+  if (thumb.Width <= 0) return false;
+  if (point.X >= thumb.X && point.X < thumb.X + thumb.Width) {
+    m_thumbGrab = point.X - thumb.X;
+    return true;  // the thumb shows held
+  }
+  const float before = m_scroll;
+  ScrollBy(point.X < thumb.X ? m_width : -m_width);
+  return m_scroll != before;
+}
+
+bool CViewportStrip::DragBar(PointF point) {
+  const RectF thumb = GetThumbRect();
+  const float room = m_width - thumb.Width;
+  if (thumb.Width <= 0 || room <= 0) return false;
+  const float before = m_scroll;
+  SetScroll(std::clamp((point.X - m_thumbGrab) / room, 0.0f, 1.0f) * GetMinScroll());
+  return m_scroll != before;
+}
+
+bool CViewportStrip::Release() {
+  const bool held = m_thumbGrab >= 0;
+  m_thumbGrab = -1;
+  return held;
 }

@@ -26,7 +26,8 @@ class CViewportStrip : public IViewportPanel {
   ~CViewportStrip() override;
 
   void Refresh(int fromRow, bool relayout) override;
-  void Relayout() override {}
+  // The rows changed (a bookmark came or went): the scroll is clamped again and the strip redrawn.
+  void Relayout() override;
   // Brings the open module's cell into view: its right edge to the window's right edge when it
   // lies beyond it, its left edge to 0 when cut at the left. Animated (SmoothScroll) when asked
   // and farther than 10 pixels; 0.5 pixel or less does not scroll.
@@ -53,6 +54,17 @@ class CViewportStrip : public IViewportPanel {
   Gdiplus::RectF GetCellRect(int index) const;
   // The index of the open module's cell; -1 when none.
   int GetCurrentIndex() const;
+  // The scroll bar along the bottom edge (0, H - 10, W, 10) while the cells do not fit: thumb
+  // size (W + minimum scroll) / W and position scroll / minimum, each within 0..1 (1 and 0 when
+  // they fit); the thumb's rectangle (client pixels) is empty then.
+  float GetThumbSize() const;
+  float GetBarPosition() const;
+  Gdiplus::RectF GetThumbRect() const;
+  // A press on the bar takes the thumb (moves with the button held drag it) or pages by the
+  // width; true when the cells moved. Release lets the thumb go.
+  bool PressBar(Gdiplus::PointF point);
+  bool DragBar(Gdiplus::PointF point);
+  bool Release();
   // The cell under a client point; -1 when none.
   int CellAt(Gdiplus::PointF point) const;
   // The bookmark button of cell i: its key badge (24 x 12 at the thumbnail's bottom right), or on
@@ -96,6 +108,7 @@ class CViewportStrip : public IViewportPanel {
   std::function<DWORD()> m_clock;
   HintHandler m_hint;
   int m_hoverCell = -1;
+  float m_thumbGrab = -1;  // where the thumb was taken, from its left edge; -1 while none is held
   bool m_hoverButton = false;
   struct Thumbnail {
     CInstCustom* module = nullptr;

@@ -15,6 +15,8 @@
 // another program and print "drop: done" or "drop: nothing done"); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// --clipboard OUT writes what the clipboard holds at the end (a PNG picture, else UTF-8 text); FILE
+// is the schematic's path, so Shift+D and Shift+F clippings are named after it.
 // The window is the application's main window for the schematic's zoom component: a zoom it
 // sets prints "zoom: Z" (the view's new zoom).
 // --modules DIR: the SDK module libraries of that folder join the toolbox (and the module's own).
@@ -50,6 +52,8 @@
 #include "model/InstCustom.h"
 #include "model/ModelSettings.h"
 #include "model/ModuleBlob.h"
+#include "platform/Clipboard.h"
+#include "platform/CodePage.h"
 #include "platform/DragDrop.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
@@ -70,7 +74,7 @@ constexpr UINT_PTR kEndTimer = 900;
 constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
 
 struct EditOptions {
-  std::string file, screenshot, save, modules;
+  std::string file, screenshot, save, modules, clipboard;
   std::vector<std::string> steps;
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
@@ -85,6 +89,31 @@ bool SaveBlob(CInstCustom& module, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+// --clipboard OUT: what the clipboard holds at the end: a picture as its PNG file, else a text
+// in UTF-8; nothing there writes nothing and fails.
+bool WriteClipboard(const std::string& path) {
+  std::vector<BYTE> bytes;
+  if (!wb::ReadClipboard("image/png", bytes)) {
+    std::string text, utf8;
+    std::u16string wide;
+    if (wb::GetClipboardText(text) && wb::DecodeCodePage(CP_ACP, text, wide) == 0 &&
+        wb::EncodeCodePage(CP_UTF8, wide, utf8) == 0)
+      bytes.assign(utf8.begin(), utf8.end());
+  }
+  if (bytes.empty()) {
+    std::fprintf(stderr, "wirebench: the clipboard holds nothing\n");
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "wirebench: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("clipboard: %s, %zu bytes\n", path.c_str(), bytes.size());
+  return true;
 }
 
 bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
@@ -124,6 +153,8 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       o.steps.push_back(args[++i]);
     } else if (a == "--save" && hasValue) {
       o.save = args[++i];
+    } else if (a == "--clipboard" && hasValue) {
+      o.clipboard = args[++i];
     } else if (a == "--screenshot" && hasValue) {
       o.screenshot = args[++i];
     } else {
@@ -281,7 +312,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--modules DIR]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--clipboard OUT] [--modules DIR]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -295,6 +326,8 @@ int RunEdit(const std::vector<std::string>& args) {
   } catch (const std::exception& e) {
     return wb::tool::Fail(e.what());
   }
+  // The file is the schematic's path (a clipping takes its name).
+  synth.SetSchematicPath(options.file.c_str());
 
   // Headless the loop runs on a virtual clock that only the steps' waits (and --seconds) move.
   std::optional<wb::CPosixMessageLoop> realLoop;
@@ -543,6 +576,7 @@ int RunEdit(const std::vector<std::string>& args) {
         status = 1;
       }
     }
+    if (!options.clipboard.empty() && !WriteClipboard(options.clipboard)) status = 1;
     status = status ? status : window.m_status;
     toolbox.AttachSchematicWnd(nullptr);
     SaveToolboxUsage(toolbox);

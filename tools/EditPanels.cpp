@@ -1,5 +1,6 @@
 #include "tools/EditPanels.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "editor/controls/EditAutoClose.h"
@@ -180,6 +181,7 @@ void CEditPanels::Attach(CSchematicWnd& view) {
       return true;
     };
     handlers.move = [strip](Gdiplus::PointF at, UINT) { return strip->Move(at); };
+    handlers.release = [strip](Gdiplus::PointF) { return strip->Release(); };
     handlers.wheel = [strip](Gdiplus::PointF, int delta) {
       const float before = strip->GetScroll();
       strip->SetScroll(before + delta / 120.0f * strip->GetCellWidth());
@@ -227,6 +229,12 @@ void CEditPanels::Attach(CSchematicWnd& view) {
   p.watcher.SetFolders(folders);
   p.watcher.Restart();
   p.toolbox.SetDirectoryWatcher(&p.watcher);
+  // Components dragged from the schematic reach the toolbox's rows in the toolbox window.
+  p.toolbox.SetItemsLocator([&p](POINT screen) {
+    if (!p.toolboxWnd || WindowFromPoint(screen) != p.toolboxWnd->GetSafeHwnd()) return false;
+    p.toolboxWnd->ScreenToClient(&screen);
+    return p.toolboxPanel.GetListRect().Contains(Gdiplus::PointF(static_cast<float>(screen.x), static_cast<float>(screen.y)));
+  });
   p.main->m_tick = [&p] {
     const std::vector<CString> changed = p.watcher.TakeChanged();
     if (changed.empty()) return;
@@ -263,6 +271,7 @@ void CEditPanels::Detach() {
   if (p.main->GetSafeHwnd()) p.main->KillTimer(kFolderTimer);
   p.main->m_tick = nullptr;
   p.toolbox.SetDirectoryWatcher(nullptr);
+  p.toolbox.SetItemsLocator(nullptr);
   p.watcher.StopAll();
   p.toolbox.SetListChangedHandler(nullptr);
   p.statusbar.AttachView(nullptr);
@@ -283,9 +292,12 @@ void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM 
   Parts& p = *m_parts;
   const bool pointer = message >= 0x0200 && message <= 0x020E;
   if (!pointer) {
-    // Keys go to the tag edit while it has the focus.
+    // Keys go to the focused window (an in-place edit, the quick selector) unless that is the
+    // main window or a panel, which take no keys.
     CWnd* focus = FromHandle(GetFocus());
-    CWnd* target = p.tagEditor && focus == &p.tagEditor->GetEdit() ? focus : &view;
+    const CWnd* panels[] = {p.main.get(), p.toolboxWnd.get(), p.navigatorWnd.get(), p.bookmarksWnd.get(),
+                            p.statusbarWnd.get()};
+    CWnd* target = focus && std::find(std::begin(panels), std::end(panels), focus) == std::end(panels) ? focus : &view;
     target->PostMessage(message, wParam, lParam);
     return;
   }

@@ -9,8 +9,14 @@
 // build then dump gives the same JSON. The JSON form and how build reads it are described in
 // tools/ModuleJson.h: labels, positions, pins, code texts and links in readable form, each
 // component's own record as "data", the module's sizes and view.
+// wirebench module builtin ID OUT: writes the built-in module ID (4000 to 4008, the property
+// editors; 4500 to 4617, the retired kinds) as a module blob.
+// wirebench module stats FILE: the statistics of the module's tree as "NAME: N" lines, those
+// inside the modules of property editors apart, then "reading order:" and the labels of the top
+// module's edit fields in the order Tab steps through them.
 // All run in the editing environment (run mode 0), so editor-only state is kept.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,6 +26,7 @@
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
 #include "tools/ModuleJson.h"
@@ -105,6 +112,84 @@ int RunResave(const std::vector<std::string>& arguments) {
   return 0;
 }
 
+// Writes the blob in full beside the target first, so that a failed write leaves the old file.
+int WriteBlob(const std::vector<BYTE>& blob, const std::string& path) {
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
+    out.close();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return wb::tool::Fail("cannot write " + path);
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return wb::tool::Fail("cannot write " + path);
+  }
+  return 0;
+}
+
+int RunBuiltin(const std::vector<std::string>& args) {
+  char* end = nullptr;
+  const long id = args.size() == 2 ? std::strtol(args[0].c_str(), &end, 10) : 0;
+  if (args.size() != 2 || !end || *end != '\0' || !((id >= 4000 && id <= 4008) || (id >= 4500 && id <= 4617))) {
+    std::fprintf(stderr, "usage: wirebench module builtin ID OUT (ID 4000 to 4008 or 4500 to 4617)\n");
+    return 2;
+  }
+  wb::ScopedRunMode mode(0);
+  std::vector<BYTE> blob;
+  try {
+    CSynth synth(false);
+    CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), &synth);
+    module.LoadFromResource(static_cast<UINT>(id));
+    blob = wb::WriteModuleBlob(module);
+  } catch (const std::exception& e) {
+    return wb::tool::Fail(e.what());
+  } catch (const CString& text) {
+    return wb::tool::Fail(text.str());
+  }
+  return WriteBlob(blob, args[1]);
+}
+
+int RunStats(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: wirebench module stats FILE\n");
+    return 2;
+  }
+  wb::ScopedRunMode mode(0);
+  try {
+    CSynth synth(false);
+    std::unique_ptr<CInstCustom> root = wb::tool::LoadModuleFile(args[0], &synth);
+    // Wireless partners as a loaded schematic has them.
+    synth.Registries().ResolveWirelessLinks();
+    CModuleStats s;
+    root->GetContents()->CountComponents(s, true);
+    const struct {
+      const char* name;
+      int value;
+    } lines[] = {{"links", s.links},
+                 {"modules", s.modules},
+                 {"components", s.components},
+                 {"Ruby components", s.rubyComponents},
+                 {"wireless partner links", s.wirelessPartnerLinks},
+                 {"synchronised modules", s.synchronisedModules},
+                 {"links inside editors", s.editorLinks},
+                 {"modules inside editors", s.editorModules},
+                 {"components inside editors", s.editorComponents}};
+    for (const auto& line : lines) std::printf("%s: %d\n", line.name, line.value);
+    std::vector<CInst*> order;
+    root->GetContents()->CollectInReadingOrder(order, true);
+    std::string labels;
+    for (CInst* field : order) labels += (labels.empty() ? "" : ", ") + field->GetLabel().str();
+    std::printf("reading order: %s\n", labels.c_str());
+  } catch (const std::exception& e) {
+    return wb::tool::Fail(e.what());
+  }
+  return 0;
+}
+
 int RunBuild(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: wirebench module build JSON OUT\n");
@@ -120,28 +205,15 @@ int RunBuild(const std::vector<std::string>& args) {
   } catch (const std::exception& e) {
     return wb::tool::Fail(args[0] + ": " + e.what());
   }
-  // Written in full beside the target first, so that a failed write leaves the old file.
-  const std::string temporary = args[1] + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return wb::tool::Fail("cannot write " + args[1]);
-    }
-  }
-  if (std::rename(temporary.c_str(), args[1].c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return wb::tool::Fail("cannot write " + args[1]);
-  }
-  return 0;
+  return WriteBlob(blob, args[1]);
 }
 
 }  // namespace
 
 WB_COMMAND("module dump", "FILE", "print a module blob (\"MODULE\" resource layout) as JSON", RunDump);
 WB_COMMAND("module resave", "IN OUT [--modules DIR]", "read a module blob and write it at the current file version", RunResave);
+WB_COMMAND("module builtin", "ID OUT", "write the built-in module ID (4000 to 4008, 4500 to 4617) as a module blob", RunBuiltin);
+WB_COMMAND("module stats", "FILE", "print the statistics of a module tree and its edit fields' reading order", RunStats);
 WB_COMMAND("module build", "JSON OUT",
            "make a module blob from the JSON that module dump prints (its inverse: build then dump gives the same JSON)",
            RunBuild);

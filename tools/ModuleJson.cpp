@@ -182,6 +182,8 @@ void Dump(CInst* component, const std::string& indent, std::string& out) {
   if (module->HasError()) out += ",\n" + inner + "\"errorMark\": true";
   if (module->ArePropertiesPinned()) out += ",\n" + inner + "\"propertiesPinned\": true";
   if (module->IsExcludedFromExport()) out += ",\n" + inner + "\"excludedFromExport\": true";
+  // The module's help, as the editor shows it (build takes it back from the help component).
+  if (module->FindHelpComponent()) out += ",\n" + inner + "\"help\": " + JsonString(module->GetHelpText());
   DumpPanels(module, inner, out);
   const auto& components = module->GetContents()->GetComponents();
   out += ",\n" + inner + "\"components\": [";

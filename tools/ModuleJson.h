@@ -7,7 +7,8 @@
 //   "data"   the kind's own record (what its SaveData writes after the common record of position
 //            and label), as hexadecimal bytes; absent when the record is empty.
 // A module besides: "width", "height", "zoom" (its view's zoom), "scroll" ([x, y] of its view),
-// "syncId", "errorMark", "propertiesPinned" and "excludedFromExport" (each only when set), then
+// "syncId", "errorMark", "propertiesPinned" and "excludedFromExport" (each only when set),
+// "help" (the text of its first help component, only when it has one; build ignores it), then
 // "components" and "links". A link: "from" [component, output] and "to" [component, input], and
 // only where they hold something: "points" (bend points [[x, y], ...]), "straight",
 // "blocksTriggers", "pushFrozen", "pullFrozen", and "order" ([order at the output, order at the

@@ -168,7 +168,29 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
   return choice;
 }
 
+namespace {
+// The end condition that UsePopupMenus gives, which the dialogs' modal loop keeps as well.
+std::function<bool()> g_modalStop;
+}  // namespace
+
+bool RunModalLoop(const std::function<bool()>& done, const std::function<bool(const MSG&)>& filter) {
+  wb::CMessageLoop* loop = wb::CMessageLoop::Current();
+  if (!loop) return false;
+  while (!done()) {
+    if (g_modalStop && g_modalStop()) return false;
+    MSG msg;
+    if (!loop->PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!loop->WaitForMessages()) return false;
+      continue;
+    }
+    if (filter && filter(msg)) continue;
+    loop->DispatchMessage(msg);
+  }
+  return true;
+}
+
 void UsePopupMenus(std::function<bool()> stop) {
+  g_modalStop = stop;
   CMenu::SetTracker([stop = std::move(stop)](const CMenu& menu, POINT screen, CWnd* owner) {
     return TrackPopupMenu(menu, screen, owner, stop);
   });

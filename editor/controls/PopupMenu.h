@@ -18,3 +18,8 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
 
 // Makes TrackPopupMenu the tracker of every CMenu, with `stop` as its end condition.
 void UsePopupMenus(std::function<bool()> stop = {});
+
+// The modal loop of the dialogs: every message goes to `filter` first (true: it took it), the
+// others are dispatched, until `done` answers true, the end condition of UsePopupMenus answers
+// true, or the thread's loop can bring no more messages. False when it did not end by `done`.
+bool RunModalLoop(const std::function<bool()>& done, const std::function<bool(const MSG&)>& filter);

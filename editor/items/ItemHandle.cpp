@@ -50,9 +50,8 @@ CString CItemHandle::GetInfoText() const {
   CString name = m_item->GetName();
   CString description = m_item->GetDescription();
   if (CInstCustom* module = AsModule()) {
-    if (CInst* help = module->FindHelpComponent()) {
-      // LATER(help): the help component's own text once the kind keeps one; its label until then.
-      name = help->GetLabel();
+    if (module->FindHelpComponent()) {
+      name = module->GetHelpText();
       description = CString();
     } else {
       if (!module->GetLabel().IsEmpty()) name = module->GetLabel();

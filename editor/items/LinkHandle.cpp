@@ -369,6 +369,9 @@ bool CLinkRecord::WouldJoinPolyEnds() const {
   const DWORD pass = from->NewTriggerId();
   output->VisitPolyStream(pass, &found);
   input->VisitPolyStream(pass, &found);
+  // A rebuild takes the engine's current count as its pass: moved on, it cannot meet the marks
+  // this pass left on the links and components.
+  from->NewTriggerId();
   bool kinds[2] = {};
   for (IPolyStreamEndPoint* endPoint : found) kinds[endPoint->IsStandalone() ? 1 : 0] = true;
   return kinds[0] && kinds[1];

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/controls/DragImage.h"
 #include "editor/controls/EditAutoClose.h"
 #include "editor/controls/GuiEditLayer.h"
 #include "editor/controls/Menu.h"
@@ -281,6 +282,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // A picture module takes the picture's size: 1/8 grid unit a pixel, at most 64 wide and then
   // 43 high (the ratio kept), plus its frame of 6 by 2. False for an empty picture.
   static bool FitItemToBitmap(const CItemHandle& item, UINT width, UINT height);
+  // Shift+C, D, F or X with a selection: its picture as the window shows it goes to the
+  // clipboard (over white). C and F take the selected items with their labels and links (Ctrl:
+  // without links) after clearing the selection; X and D everything the selection overlay
+  // touches, the selection kept. D and F save the picture in the clippings folder too, named
+  // after the schematic ("NAME clip.png", then "NAME clip-1.png", ...; "clip.png" unsaved).
+  void CopySelectionPicture(UINT vk);
   const CItemHandle& GetDragOverItem() const { return m_dragOverItem; }
   const std::vector<CString>& GetDragFileNames() const { return m_dragFileNames; }
 
@@ -392,6 +399,13 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void BeginMoveItems(POINT press);
   Gdiplus::PointF GetMoveAnchor(POINT point) const;
   void DragMoveItems(POINT previous, POINT point);
+  // While the moved selection holds a module and the pointer is over the toolbox's list, the
+  // components wait where the move started and a picture of the modules follows the pointer
+  // (over the application's main window); true then, and the move does nothing more.
+  bool DragOverToolbox(POINT previous, POINT point);
+  CWnd* GetDragImageWindow();
+  POINT ToDragImageWindow(POINT client);
+  void EndDragImage();
   // The release of a move: the live move becomes one action (none for a move of nothing).
   void EndMoveByRelease(POINT release);
   void EndMoveItems(Gdiplus::PointF offset);
@@ -523,6 +537,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   Gdiplus::RectF m_guiMoveStartRect, m_guiMoveRect;
   Gdiplus::PointF m_guiMoveOffset;
   bool m_overToolbox = false;
+  std::unique_ptr<Gdiplus::Bitmap> m_dragBitmap;
+  std::unique_ptr<CDragImage> m_dragImage;
   bool m_captured = false;
   bool m_actionPressArmed = true, m_ignoreNextDblClk = false, m_ignoreNextUp = false, m_menuOpen = false;
 
@@ -605,6 +621,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   CUndoHistory* m_undoHistory = nullptr;
 };
 
+// The clippings folder (the documents folder's "Wirebench/Clippings") and the file name of a
+// clipping of the schematic at the path, before it is made unique there.
+CString ClippingsFolder();
+CString ClippingFileName(const CString& schematicPath);
 // Only in the editor (run mode 0), while the left Alt key is down.
 bool IsLeftAltHeld();
 // Each value rounded to the nearest whole number.

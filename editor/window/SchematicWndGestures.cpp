@@ -93,7 +93,62 @@ PointF CSchematicWnd::GetMoveAnchor(POINT point) const {
   return SnapDragPoint(ToPoint(adjusted), true);
 }
 
+CWnd* CSchematicWnd::GetDragImageWindow() {
+  CWnd* main = FromHandle(wb::GetMainWindow());
+  return main ? main : this;
+}
+
+POINT CSchematicWnd::ToDragImageWindow(POINT client) {
+  ClientToScreen(&client);
+  GetDragImageWindow()->ScreenToClient(&client);
+  return client;
+}
+
+bool CSchematicWnd::DragOverToolbox(POINT previous, POINT point) {
+  if (m_movedItemsInserted) return false;
+  if (!IsPointOverToolbox(point) || !m_view.AnySelectedIsModule()) {
+    if (m_dragImage) m_dragImage->ShowWindow(false);
+    return false;
+  }
+  if (!m_overToolbox) {
+    // The components go back to where the move started while they are over the toolbox.
+    const PointF start = SnapDragPoint(m_pressPoint, true), at = GetMoveAnchor(previous);
+    m_view.MoveSelection(PointF(start.X - at.X, start.Y - at.Y), false);
+    m_overToolbox = true;
+    Repaint(0);
+  }
+  if (!m_dragImage) {
+    // A picture of the selected modules alone, built once per gesture.
+    const float z = m_view.GetZoom();
+    const RectF bounds = m_view.GetItemsBounds(m_view.GetSelection(), false, true, false);
+    const int w = static_cast<int>(std::ceil(bounds.Width + 2 * z)), h = static_cast<int>(std::ceil(bounds.Height + 2 * z));
+    if (w <= 0 || h <= 0) return true;
+    m_dragBitmap = std::make_unique<Gdiplus::Bitmap>(w, h, Gdiplus::PixelFormat32bppARGB);
+    {
+      Gdiplus::Graphics g(m_dragBitmap.get());
+      g.Clear(0x00000000);
+      for (const CItemHandle& item : m_view.GetSelection())
+        if (item.IsModule()) item.DrawAt(&g, PointF(bounds.X, bounds.Y), z, nullptr, 0);
+    }
+    m_dragImage = std::make_unique<CDragImage>(m_dragBitmap.get());
+    const POINT hotspot{static_cast<LONG>(std::lround(m_moveGrabOffset.X)), static_cast<LONG>(std::lround(m_moveGrabOffset.Y))};
+    m_dragImage->BeginDrag(GetDragImageWindow(), hotspot, ToDragImageWindow(point));
+  }
+  m_dragImage->DragMove(ToDragImageWindow(point));
+  m_dragImage->ShowWindow(true);
+  return true;
+}
+
+void CSchematicWnd::EndDragImage() {
+  if (!m_dragImage) return;
+  m_dragImage->EndDrag();
+  m_dragImage->DestroyWindow();
+  m_dragImage.reset();
+  m_dragBitmap.reset();
+}
+
 void CSchematicWnd::DragMoveItems(POINT previous, POINT point) {
+  if (DragOverToolbox(previous, point)) return;
   if (point.x == previous.x && point.y == previous.y) return;
   const PointF before = GetMoveAnchor(m_overToolbox ? m_pressPoint : previous);
   const PointF after = GetMoveAnchor(point);
@@ -108,9 +163,20 @@ void CSchematicWnd::DragMoveItems(POINT previous, POINT point) {
 void CSchematicWnd::EndMoveByRelease(POINT release) {
   // The live move reaches the release point first, so that the action moves what was seen.
   DragMoveItems(m_prevPointerPoint, release);
-  const PointF anchor = GetMoveAnchor(release), start = SnapDragPoint(m_pressPoint, true);
-  const PointF offset(std::round(anchor.X - start.X), std::round(anchor.Y - start.Y));
-  EndMoveItems(offset);
+  if (!m_movedItemsInserted && IsPointOverToolbox(release) && m_view.AnySelectedIsModule()) {
+    // Dropped on the toolbox list: the modules join the toolbox and stay where they started.
+    if (m_dragImage) m_dragImage->ShowWindow(false);
+    if (m_toolbox) m_toolbox->AddToToolbox(m_movedItems);
+    for (CSchematicAction* action : m_pendingActions) {
+      action->Run(1, 0);
+      ExecuteAction(action);
+    }
+  } else {
+    const PointF anchor = GetMoveAnchor(release), start = SnapDragPoint(m_pressPoint, true);
+    EndMoveItems(PointF(std::round(anchor.X - start.X), std::round(anchor.Y - start.Y)));
+  }
+  EndDragImage();
+  m_overToolbox = false;
   for (const CItemHandle& item : m_movedItems)
     if (item.IsModule()) item.ShowSyncMark();
   m_movedItems.clear();

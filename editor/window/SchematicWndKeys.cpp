@@ -156,6 +156,10 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
       return true;
     default: break;
   }
+  if (shift && (vk == 'C' || vk == 'D' || vk == 'F' || vk == 'X')) {
+    CopySelectionPicture(vk);
+    return true;
+  }
   if (vk == 'S' && shift && IsKeyDown(VK_CONTROL)) {
     // Every synchronised copy forgets its group, after a question.
     if (AfxMessageBox("Release the synchronisation of every module? Synchronised copies then change on their own.",

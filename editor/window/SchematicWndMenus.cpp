@@ -51,6 +51,16 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
     // In the unlocked front panel of a selected module the front-panel item menu shows.
     if (editing && m_dragMode != kSyncPick && IsPanelEditTarget(item) && CGuiEditLayer(item).HitPanel(view, z)) {
       FocusEditLayer(item);
+      // The group under the point becomes the layer's selection.
+      CGuiEditLayer& layer = GetEditLayer();
+      const std::vector<COwnerItemList> before = layer.GetSelection();
+      layer.SelectGroupAt(view, z);
+      const std::vector<COwnerItemList>& after = layer.GetSelection();
+      const bool same = before.size() == after.size() &&
+                        std::equal(before.begin(), before.end(), after.begin(), [](const COwnerItemList& a, const COwnerItemList& b) {
+                          return a.owner == b.owner && a.transforms == b.transforms;
+                        });
+      if (!same) RedrawSelectionArea(0);
       CMenu menu;
       if (!LoadContextMenu(kMenuPanelItem, menu)) return;
       if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
@@ -148,7 +158,10 @@ void CSchematicWnd::UpdateConnectorHover(POINT point) {
   if ((m_dragMode == kIdle || m_dragMode == kNewLink) && !IsLeftAltHeld() && m_hoverActionButton == -1) {
     const PointF view = m_view.ClientToView(ToF(point));
     const float z = m_view.GetZoom();
-    if (m_view.HitTestItem(view, item) && !item.IsOnResizeHandle(view, z)) connector = item.HitTestConnector(view, z);
+    // In the unlocked front panel of a selected module no connector is hovered.
+    if (m_view.HitTestItem(view, item) && !item.IsOnResizeHandle(view, z) &&
+        !(IsPanelEditTarget(item) && CGuiEditLayer(item).HitPanel(view, z)))
+      connector = item.HitTestConnector(view, z);
   }
   if (connector >= 0) {
     if (!m_showConnectorInfo || !(m_hoverConnectorItem == item) || m_hoverConnector != connector) {

@@ -298,6 +298,90 @@ TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
   EXPECT_EQ(owner.closed, 1);
 }
 
+// Input for a modal dialog, step by step: each step runs once the input of the one before was
+// handled, so that it reaches the window that has the focus by then.
+void Script(wb::CHeadlessMessageLoop& loop, std::vector<std::function<void()>> steps, size_t at = 0) {
+  if (at >= steps.size()) return;
+  loop.Post([&loop, steps, at] {
+    steps[at]();
+    Script(loop, steps, at + 1);
+  });
+}
+std::function<void()> TypeText(const std::string& text) {
+  return [text] {
+    for (char c : text) FromHandle(GetFocus())->PostMessage(WM_CHAR, static_cast<unsigned char>(c), 0);
+  };
+}
+std::function<void()> Key(UINT vk) {
+  return [vk] { FromHandle(GetFocus())->PostMessage(WM_KEYDOWN, vk, 0); };
+}
+// A click on the dialog (its client pixels).
+std::function<void()> ClickDialog(int x, int y) {
+  return [x, y] {
+    CWnd* dialog = FromHandle(wb::GetParentOf(GetFocus()));
+    dialog->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    dialog->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+}
+
+TEST_F(EditorWindow, TheFindDialogSearchesWhileEditingGoesOn) {
+  state.m_text = "ab ab\r\nAB x";
+  ASSERT_TRUE(editor.Open(&parent, RECT{300, 10, 590, 110}, state, POINT{-1, -1}));
+  (void)wb::TakeLoggedMessages();
+  // The identifier at the caret is the text to find; Return finds the next one each time.
+  Script(loop, {Key(VK_RETURN), Key(VK_RETURN), Key(VK_RETURN), Key(VK_ESCAPE)});
+  editor.FindDialog();
+  EXPECT_TRUE(editor.IsEditing());
+  EXPECT_EQ(GetFocus(), editor.GetSafeHwnd());
+  EXPECT_EQ(owner.closed, 0);
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 1}));  // "AB": the case does not count
+  // F3 goes on from there, round the end.
+  editor.OnKey(VK_F1 + 2, false, false);
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 0}));
+  // With "Match case" (a click on its box) and a text typed over the identifier.
+  Script(loop, {ClickDialog(15, 81), TypeText("AB"), Key(VK_RETURN), Key(VK_ESCAPE)});
+  editor.FindDialog();
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 1}));
+  EXPECT_TRUE(wb::TakeLoggedMessages().empty());
+  // Not found: said, and the selection stays.
+  Script(loop, {TypeText("zz"), Key(VK_RETURN), Key(VK_ESCAPE)});
+  editor.FindDialog();
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{0, 1}));
+  const std::vector<CString> said = wb::TakeLoggedMessages();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].Find("zz"), -1);
+}
+
+// Replace All ends although the replacement matches the text again, and reports the count.
+TEST_F(EditorWindow, ReplaceAllEndsAndGoToLineReportsABadNumber) {
+  state.m_text = "a a\r\na";
+  ASSERT_TRUE(editor.Open(&parent, RECT{300, 10, 590, 110}, state, POINT{-1, -1}));
+  (void)wb::TakeLoggedMessages();
+  Script(loop, {Key(VK_TAB), TypeText("aa"), ClickDialog(240, 145), Key(VK_ESCAPE)});
+  editor.ReplaceDialog();
+  EXPECT_EQ(editor.GetText().str(), "aa aa\r\naa");
+  std::vector<CString> said = wb::TakeLoggedMessages();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], CString("Replaced 3 occurrences of \"a\"."));
+  // Go to line: "2x" is no number (the dialog stays), 99 is the last line.
+  Script(loop, {TypeText("2x"), Key(VK_RETURN), Key(VK_BACK), Key(VK_BACK), TypeText("99"), Key(VK_RETURN)});
+  editor.GotoLineDialog();
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 1}));
+  said = wb::TakeLoggedMessages();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].Find("2x"), -1);
+  EXPECT_TRUE(editor.IsEditing());
+}
+
+TEST(CodeDialogs, APlaceBesideTheViewOnTheDesktop) {
+  const RECT desktop{0, 0, 1280, 1024};
+  EXPECT_EQ(wb::CCodeDialog::Placement(RECT{30, 50, 400, 300}, desktop, 300, 100).x, 0);
+  const POINT beside = wb::CCodeDialog::Placement(RECT{600, 50, 900, 300}, desktop, 300, 100);
+  EXPECT_EQ(beside.x, 255);
+  EXPECT_EQ(beside.y, 50);
+  EXPECT_EQ(wb::CCodeDialog::Placement(RECT{600, 1000, 900, 1020}, desktop, 300, 100).y, 924);
+}
+
 TEST(MultiLineEditor, TheCodeViewSaysWhenLinesFollowBelow) {
   Gdiplus::Startup();
   DspOwner owner;
@@ -397,10 +481,10 @@ TEST(CodeSnippets, TheSubMenuFollowsTheFolders) {
   walk(snippets);
   EXPECT_EQ(shape,
             "filter:61200,{Default}:61201,Envelopes>adsr:61202,ar:61203,<,Osc>Wavetables>saw:61204,<,<,-,"
-            "Set Default:61000,Open Snippets Folder...:61002,");
+            "Set Default:61000,Save Snippet...:61001,Open Snippets Folder...:61002,");
   // Without snippets: only the commands, without a separator.
   DeleteFolderRecursive(root);
-  EXPECT_EQ(editor.BuildContextMenu()[0].items.size(), 2u);
+  EXPECT_EQ(editor.BuildContextMenu()[0].items.size(), 3u);
 }
 
 // F3 repeats the remembered search round the end, Shift+F3 goes back; Ctrl+F3 finds the next

@@ -25,6 +25,7 @@
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/HintReceiver.h"
 
 namespace {
 
@@ -239,20 +240,8 @@ TEST_F(PopupOnWindow, APressInAnotherWindowClosesIt) {
   EXPECT_FALSE(IsWindow(handle));
 }
 
-// Takes the hint texts posted to the main window.
-class CHintReceiver : public CWnd {
- public:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    CHintNotify hint;
-    if (message == WM_NOTIFY && wParam == kHintNotify && TakeHintNotify(lParam, hint))
-      hints.push_back(hint.tip.str() + "|" + hint.status.str());
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-  std::vector<std::string> hints;
-};
-
 TEST_F(PopupOnWindow, HoverHintsNameTheTypeOrTheCommand) {
-  CHintReceiver main;
+  wbtest::CHintReceiver main;
   ASSERT_TRUE(main.Create(RECT{0, 0, 10, 10}, nullptr, 0, false, true));
   wb::SetMainWindow(main.GetSafeHwnd());
   CIOModifierWnd* popup = CIOModifierWnd::Open(&wnd, POINT{10, 10}, CItemHandle(ruby), 0);

@@ -10,12 +10,14 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "components/stream/InstVoicesToPoly.h"
 #include "editor/actions/Actions.h"
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/items/PanelReferences.h"
 #include "editor/view/SchematicView.h"
+#include "engine/AudioRoad.h"
 #include "engine/EditorSession.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
@@ -102,7 +104,8 @@ TEST(LinkRule, ALinkThatWouldJoinPolyEndsOfBothKindsIsRefused) {
   CInst* voices = make(TypeIds::VoicesToPoly);
   CInst* section = code(Poly, Poly);
   s.Link(voices, 1, section, 0);
-  s.Link(section, 0, make(TypeIds::StreamPolyToMonoSum), 0);
+  CInst* mixer = make(TypeIds::StreamPolyToMonoSum);
+  s.Link(section, 0, mixer, 0);
   CInst* observed = code(Poly, Poly);
   s.Link(observed, 0, make(TypeIds::SignalAnalyser), 0);
   CInst* relay = code(Stream, Stream);
@@ -129,6 +132,16 @@ TEST(LinkRule, ALinkThatWouldJoinPolyEndsOfBothKindsIsRefused) {
     EXPECT_EQ(record.WouldJoinPolyEnds(), c.joins) << c.from->GetTypeId() << " to " << c.to->GetTypeId();
     EXPECT_EQ(record.CanLink(), !c.joins);
   }
+  // A rebuild right after a check still finds the section's mixer: the check's pass is not the
+  // rebuild's.
+  wb::ScopedRunMode product(3);
+  s.synth.SetSampleRate(48000.0f, true);
+  auto* output = s.Add(new wbtest::CTestOutput(s.root(), 1));
+  s.Link(mixer, 0, output, 0);
+  EXPECT_TRUE(CLinkRecord(CItemHandle(section), CItemHandle(section).GetInputCount(), CItemHandle(observed), 0)
+                  .WouldJoinPolyEnds());
+  AudioRoadOf(s.synth).RebuildAudio();
+  EXPECT_EQ(static_cast<CInstVoicesToPoly*>(voices)->GetEndPoints().count(dynamic_cast<IPolyStreamEndPoint*>(mixer)), 1u);
 }
 
 TEST(ConnectorEdits, RubyConnectorsStandTwoUnitsApartAndTakeTheTypeBeforeThem) {

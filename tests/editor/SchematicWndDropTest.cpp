@@ -232,4 +232,16 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
   EXPECT_EQ(Count(), before + 1);
 }
 
+TEST(Clippings, NamedAfterTheSchematic) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {{"C:\\x\\My Synth.wbsc", "My Synth clip.png"},
+               {"/songs/My Synth.bin", "My Synth clip.png"},
+               {"", "clip.png"},
+               {"/a/b<c.hom", "b_c clip.png"},
+               {"/a/noext", "noext clip.png"}};
+  for (const auto& c : cases) EXPECT_EQ(ClippingFileName(c.path), CString(c.name)) << c.path;
+}
+
 }  // namespace

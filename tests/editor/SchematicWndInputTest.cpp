@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/ComponentCreators.h"
+#include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/controls/GuiEditLayer.h"
 #include "editor/controls/Menu.h"
@@ -16,7 +17,9 @@
 #include "engine/EditorSession.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
+#include "editor/actions/UndoHistory.h"
 #include "model/InstModuleGui.h"
+#include "model/InstWireless.h"
 #include "model/ModuleContents.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
@@ -96,7 +99,8 @@ CInst* Place(CInstCustom* module, int typeId, float x, float y) {
 }
 
 // The window inside a parent window of ours, 10 pixels right and 20 down, on a root module that
-// holds module m (at 10, 10) with a front panel and an inner input labelled "gain".
+// holds module m (at 10, 10) with a front panel and an inner input labelled "gain"; the panel
+// shows the panel of m's sub-module S at (2, 3), 6 x 4 units, through the wireless group "g".
 struct WindowInput : ::testing::Test {
   WindowInput() {
     Gdiplus::Startup();
@@ -105,6 +109,18 @@ struct WindowInput : ::testing::Test {
     Place(module, TypeIds::AllIn, 2, 4)->SetLabel("gain");
     auto* panel = static_cast<CInstModuleGui*>(Place(module, TypeIds::ModuleGui_1191, 2, 2));
     panel->SetViewRect(true, Gdiplus::RectF(0, 0, 20, 10));
+    auto* out = static_cast<CInstWirelessOut*>(Place(module, TypeIds::WirelessOutStaticInt, 30, 2));
+    out->SetWirelessName("g");
+    out->GetInput(0)->SetType(ConnectorTypes::View);
+    EXPECT_NE(module->CreateLink(panel, 0, out, 0), nullptr);
+    auto* sub = static_cast<CInstCustom*>(Place(module, TypeIds::Custom, 6, 20));
+    auto* in = static_cast<CInstWirelessIn*>(Place(sub, TypeIds::WirelessInStatic, 2, 2));
+    in->SetWirelessName("g");
+    in->GetOutput(0)->SetType(ConnectorTypes::View);
+    subPanel = static_cast<CInstModuleGui*>(Place(sub, TypeIds::ModuleGui_1191, 8, 2));
+    subPanel->SetViewRect(true, Gdiplus::RectF(2, 3, 6, 4));
+    EXPECT_NE(sub->CreateLink(in, 0, subPanel, 0), nullptr);
+    out->Relink();
     module->RebuildConnectors();
     module->ChoosePanels(254);
     module->Resize(Gdiplus::SizeF(static_cast<float>(module->GetOutlineWidth()) + 2.0f,
@@ -127,8 +143,16 @@ struct WindowInput : ::testing::Test {
     wnd.DestroyWindow();
   }
   wb::CHeadlessMessageLoop loop;
+  // A client point at grid (x, y) of m's panel, as the edit layer places it.
+  LPARAM AtPanel(CSchematicWnd& wnd, float x, float y) {
+    const float z = wnd.GetView().GetZoom();
+    const Gdiplus::RectF r = CGuiEditLayer(CItemHandle(module)).GetPanelRect(CItemHandle(module), z, true);
+    const Gdiplus::PointF p = wnd.GetView().ViewToClient(Gdiplus::PointF(r.X + x * z, r.Y + y * z));
+    return MAKELPARAM(static_cast<int>(p.X), static_cast<int>(p.Y));
+  }
   wbtest::Schematic s{false};
   CInstCustom* module = nullptr;
+  CInstModuleGui* subPanel = nullptr;
   CRecordingWnd parent;
 };
 
@@ -166,11 +190,46 @@ TEST_F(WindowInput, RightPressInAnUnlockedPanelShowsTheFrontPanelItemMenu) {
     m.TogglePanelShown();                              // "Toggle Edit Panel"
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
     EXPECT_EQ(wnd.GetEditLayer().GetRoot().GetItem(), module);
+    EXPECT_TRUE(wnd.GetEditLayer().GetSelection().empty());
+    // Over S's panel, its group is selected before the menu shows.
+    wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, AtPanel(wnd, 4, 4));
+    ASSERT_EQ(wnd.GetEditLayer().GetSelection().size(), 1u);
+    EXPECT_EQ(wnd.GetEditLayer().GetSelection().front().owner, subPanel);
     m.TogglePanelShown();
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
   });
   CMenu::SetTracker(std::move(old));
-  EXPECT_EQ(shown, (std::vector<UINT>{104, 106, 104}));
+  EXPECT_EQ(shown, (std::vector<UINT>{104, 106, 106, 104}));
+}
+
+TEST_F(WindowInput, CtrlClickOnTheCoordinatesLabelSwitchesItsUnitWithoutAnEdit) {
+  wb::ScopedRunMode run(0);
+  CSchematicWnd wnd;
+  CUndoHistory history;
+  WithWindow(wnd, [&] {
+    wnd.SetUndoHistory(&history);
+    const CItemHandle m(module);
+    wnd.GetView().SetSelected(m, true);
+    m.TogglePanelShown();
+    // A click selects S's panel; its label (pixels at first) lies above it.
+    const LPARAM onS = AtPanel(wnd, 4, 4);
+    wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onS);
+    wnd.SendMessage(WM_LBUTTONUP, 0, onS);
+    ASSERT_EQ(wnd.GetEditLayer().GetSelection().size(), 1u);
+    const float z = wnd.GetView().GetZoom();
+    const Gdiplus::RectF label = wnd.GetEditLayer().GetCoordinatesRect(z);
+    const LPARAM onLabel = AtPanel(wnd, (label.X + 2) / z, (label.Y + label.Height / 2) / z);
+    EXPECT_TRUE(wnd.GetPanelEditLayers().GetPixels());
+    for (const bool pixels : {false, true}) {
+      wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, onLabel);
+      EXPECT_EQ(wnd.GetDragMode(), CSchematicWnd::kPanelUnit);
+      wnd.SendMessage(WM_LBUTTONUP, MK_CONTROL, onLabel);
+      EXPECT_EQ(wnd.GetPanelEditLayers().GetPixels(), pixels);
+      EXPECT_EQ(wnd.GetDragMode(), CSchematicWnd::kIdle);
+    }
+    EXPECT_EQ(history.GetUndoCount(), 0u);
+    wnd.SetUndoHistory(nullptr);
+  });
 }
 
 TEST_F(WindowInput, PressOnAModuleConnectorsLongLabelRenamesIt) {

@@ -235,6 +235,16 @@ TEST(PropertyEditor, MakePropertyOpensTheBuiltInModuleAndToggledTwiceKeepsIt) {
   EXPECT_NE(std::find(registered.begin(), registered.end(), button), registered.end());
   // The module's property panel joined its module's property panel through "Properties".
   EXPECT_EQ(chainOutput->GetPartners().size(), 1u);
+  // The statistics count the editor module's tree apart: five module inputs and outputs, the
+  // control module with its two components and its one link.
+  CModuleStats stats;
+  s.root()->GetContents()->CountComponents(stats, false);
+  EXPECT_EQ(stats.components, 1);
+  EXPECT_EQ(stats.modules, 0);
+  EXPECT_EQ(stats.editorModules, 1);
+  EXPECT_EQ(stats.editorComponents, 7);
+  EXPECT_EQ(stats.editorLinks, 1);
+  EXPECT_EQ(stats.editorDepth, 0);
 
   button->ToggleMakeProperty();
   EXPECT_FALSE(button->IsPropertyEnabled());

@@ -1,9 +1,10 @@
-// Drops onto our windows: file URIs read into paths, the drag routed to the registered window
+// Drops onto our windows and pictures on the clipboard: file URIs read into paths, the drag routed to the registered window
 // under the pointer with the drop target's cache, and the X drag-and-drop protocol spoken by a
 // source of the test's own (a second X connection on an Xvfb of its own) against the X11 back end.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "platform/MessageLoop_posix.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
+#include "platform/Clipboard.h"
+#include "tests/support/RunShell.h"
 #include "tests/support/XvfbServer.h"
 
 #include <X11/Xatom.h>
@@ -309,6 +312,46 @@ TEST(DragDropX11, TheWindowLayerIsAnXdndTarget) {
   });
   loop.Stop();
   wb::SetWindowBackend(nullptr);
+}
+
+// A picture on the clipboard goes to another program as image/png, in parts when it is large;
+// a text put there afterwards replaces it.
+TEST(ClipboardX11, PicturesGoToOtherProgramsInParts) {
+  wb::test::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  const std::string x = "DISPLAY=" + xvfb.Display() + " xclip -selection clipboard ";
+  wb::CPosixMessageLoop loop;
+  ASSERT_TRUE(loop.Start(true));
+  std::string error;
+  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
+  ASSERT_TRUE(backend) << error;
+  wb::SetWindowBackend(std::move(backend));
+  for (const size_t size : {size_t{1000}, size_t{700 * 1024 + 5}}) {
+    std::vector<BYTE> picture(size);
+    for (size_t i = 0; i < size; ++i) picture[i] = static_cast<BYTE>((i * 7 + i / 251) & 0xFF);
+    loop.Send([&] { EXPECT_TRUE(wb::SetClipboardPicture(picture)); });
+    EXPECT_EQ(wb::test::RunShell(x + "-t TARGETS -o").out, "TARGETS\nimage/png\n");
+    const auto sum = wb::test::RunShell(x + "-t image/png -o | cksum");
+    std::string mine;
+    {
+      const std::string path = ::testing::TempDir() + "/wb-clip-picture";
+      FILE* f = std::fopen(path.c_str(), "wb");
+      std::fwrite(picture.data(), 1, picture.size(), f);
+      std::fclose(f);
+      mine = wb::test::RunShell("cksum < " + path).out;
+      std::remove(path.c_str());
+    }
+    EXPECT_EQ(sum.out, mine) << size;
+    // Read back in the process: the picture it owns.
+    std::vector<BYTE> back;
+    loop.Send([&] { wb::ReadClipboard("image/png", back); });
+    EXPECT_EQ(back, picture);
+  }
+  loop.Send([] { wb::SetClipboardText("words"); });
+  EXPECT_EQ(wb::test::RunShell(x + "-o").out, "words");
+  EXPECT_NE(wb::test::RunShell(x + "-t image/png -o").status, 0);
+  loop.Send([] { wb::SetWindowBackend(nullptr); });
+  loop.Stop();
 }
 
 }  // namespace

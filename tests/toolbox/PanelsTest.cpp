@@ -14,15 +14,20 @@
 #include "editor/view/SchematicView.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
+#include "editor/controls/GraphicsControlWnd.h"
+#include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
+#include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/ModuleFileEntry.h"
+#include "toolbox/PanelWnd.h"
 #include "toolbox/Statusbar.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxList.h"
 #include "toolbox/ToolboxPanel.h"
 #include "toolbox/ToolboxTags.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/HintReceiver.h"
 #include "toolbox/ViewportStrip.h"
 
 namespace {
@@ -404,6 +409,20 @@ TEST(ViewportStrip, ScrollsToTheOpenCellByHalves) {
   strip.SetClock([&] { return now += 30; });
   strip.SmoothScroll(-90, &steps);
   EXPECT_EQ(steps, (std::vector<float>{-45, -90}));
+  // The bar: thumb size (150 - 93) / 150, at the left while the scroll is 0; dragged to the
+  // right end it shows the last cell, a press beside it pages by the width.
+  strip.SetScroll(0);
+  EXPECT_FLOAT_EQ(strip.GetThumbSize(), 57.0f / 150);
+  const RectF thumb = strip.GetThumbRect();
+  EXPECT_FLOAT_EQ(thumb.Width, 57);
+  EXPECT_EQ(thumb.X, 0);
+  EXPECT_TRUE(strip.Click(Gdiplus::PointF(10, 57)));
+  EXPECT_TRUE(strip.Move(Gdiplus::PointF(10 + 200, 57)));
+  EXPECT_EQ(strip.GetScroll(), -93);
+  EXPECT_FLOAT_EQ(strip.GetBarPosition(), 1);
+  EXPECT_TRUE(strip.Release());
+  EXPECT_TRUE(strip.Click(Gdiplus::PointF(5, 57)));  // left of the thumb: a page back
+  EXPECT_EQ(strip.GetScroll(), 0);
   // ScrollToCurrent: the cell's right edge to the window's right edge.
   strip.SetScroll(0);
   strip.ScrollToCurrent(false);
@@ -462,6 +481,46 @@ TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
   ASSERT_TRUE(navigator.GetWirelessMarks(marks));
   EXPECT_TRUE(marks.same);
   follow.StopWireless();
+}
+
+TEST(PanelWindow, HoverShowsTheTooltipAndTellsTheMainWindow) {
+  wb::ScopedRunMode mode(0);
+  if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  wb::CHeadlessMessageLoop loop{true};
+  Rows t(5);
+  CToolboxPanel panel(t.toolbox);
+  CPanelWnd::Handlers handlers;
+  handlers.size = [&](float w, float h) { panel.SetSize(w, h); };
+  handlers.draw = [&](Gdiplus::Graphics* g) { panel.Draw(g); };
+  handlers.move = [&](Gdiplus::PointF at, UINT flags) { return panel.Move(at, flags); };
+  CPanelWnd wnd(handlers);
+  wbtest::CHintReceiver main;
+  ASSERT_TRUE(main.Create(RECT{0, 0, 10, 10}, nullptr, 0, false, true));
+  wb::SetMainWindow(main.GetSafeHwnd());
+  ASSERT_TRUE(wnd.Create(RECT{0, 0, 240, 400}, nullptr, 0, true, true));
+  panel.SetSize(240, 400);
+  panel.SetHintHandler([&](const CString& tip, const RectF& tool, const CString& status) { wnd.ShowHint(tip, tool, status); });
+  t.toolbox.SetListChangedHandler([&] { panel.Sync(); });
+  t.toolbox.ApplyFilter(true);
+  loop.PumpMessages();
+  main.hints.clear();
+  const RectF r = panel.GetRowRect(*t.toolbox.GetShownItems()[1]);
+  wnd.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(120, static_cast<int>(r.Y) + 5));
+  wnd.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(121, static_cast<int>(r.Y) + 5));  // the same hint: not again
+  loop.PumpMessages();
+  EXPECT_EQ(main.hints, std::vector<std::string>{"Row 1|Row 1"});
+  EXPECT_EQ(wnd.GetToolTip().GetLines(), std::vector<CString>{"Row 1"});
+  loop.AdvanceTime(1000);
+  EXPECT_TRUE(wnd.GetToolTip().IsShown());
+  // Leaving the window hides the tip and empties the status texts.
+  wnd.PostMessage(WM_MOUSELEAVE, 0, 0);
+  loop.PumpMessages();
+  EXPECT_FALSE(wnd.GetToolTip().IsShown());
+  EXPECT_EQ(main.hints.back(), "|");
+  t.toolbox.SetListChangedHandler(nullptr);
+  wb::SetMainWindow(nullptr);
+  wnd.DestroyWindow();
+  main.DestroyWindow();
 }
 
 }  // namespace

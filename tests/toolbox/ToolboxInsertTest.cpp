@@ -150,6 +150,7 @@ TEST_F(Insert, QuickSelectorOffersSeveralRows) {
   ASSERT_EQ(selector->GetCopies().size(), 3u);  // the unknown key offers nothing
   auto checked = [&] { return selector->GetChecked() ? selector->GetChecked()->GetKey().typeId : -1; };
   EXPECT_EQ(checked(), TypeIds::AllAdd);
+  EXPECT_FALSE(wnd.IsWindowEnabled());  // modal over the schematic window
   const struct {
     UINT message;
     WPARAM wParam;
@@ -176,6 +177,7 @@ TEST_F(Insert, QuickSelectorOffersSeveralRows) {
   EXPECT_EQ(s.root()->GetContents()->GetComponents().back()->GetTypeId(), TypeIds::AllMultiply);
   loop.AdvanceTime(1);
   EXPECT_EQ(toolbox.GetQuickSelector(), nullptr);
+  EXPECT_TRUE(wnd.IsWindowEnabled());
 
   // Escape closes it without inserting anything.
   ASSERT_TRUE(toolbox.OfferQuickItems({add, sub}, CShortcutKey{'Q'}, at));

@@ -34,13 +34,15 @@ TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
 
 // Links dragged in the headless window follow the link rule (Mono to Float and poly end points of
 // both kinds refused, Shift forcing), and a link drawn in a module appears in its synchronised
-// copy and undoes in both (tests/tools/check_edit_link_rules.py: one batch).
+// copy and undoes in both; Make Module from the action bar places the clone, its ports and links
+// as python's model of the rules does, and undoes to the saved bytes
+// (tests/tools/check_edit_link_rules.py: one batch).
 TEST(EditCommand, DraggedLinksFollowTheRuleAndTheSynchronisedCopy) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_link_rules.py " +
                                     kTool + " " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok link rules\n");
+  EXPECT_EQ(r.out, "ok link rules\nok make module\n");
 }
 
 // A drag on the colour component's alpha slider is one undo step: the saved colour record after

@@ -146,6 +146,16 @@ TEST(ModuleCommand, LinksJoinAsTheWindowJoinsDrawnLinks) {
   EXPECT_EQ(r.out, "ok joins\n");
 }
 
+// The statistics and reading order of `module stats` against a walk of the JSON tree, the help of
+// `module dump`, and `module builtin` (tests/tools/check_module_stats.py, one wirebench process).
+TEST(ModuleCommand, StatsHelpAndBuiltinModules) {
+  wb::test::TempFolder work;
+  const Result r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_module_stats.py " + kTool + " " +
+                            std::string(WB_TEST_DATA_DIR) + "/fixtures/module_stats.json " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok\n");
+}
+
 TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryFixtureModule) {
   wb::test::TempFolder work;
   const Result r = CheckModuleJson("fixtures", work.Path());

@@ -19,7 +19,9 @@ pixel (40, 32) and its rows are 16 pixels high). Step by step:
   s8  in the Ruby editor, Ctrl+End and Return, then its context menu (a right click): Methods,
       its seventh entry ("init") inserts that method's empty definition;
   s9  in the DSP editor, the last line selected (Home, Shift+End), Ctrl+C, End, Return, Ctrl+V:
-      the line twice.
+      the line twice;
+  s10 in the DSP editor, Ctrl+G, "1" and Return in the go-to-line dialog, then "// " typed: at
+      the start of the first line.
 Prints "ok code edit" or what differs, and exits 1 when anything differs.
 """
 import json
@@ -51,7 +53,7 @@ def main():
     if r.returncode != 0:
         print("build: " + r.stderr.strip())
         return 1
-    saves = [os.path.join(work, "s%d.bin" % k) for k in range(1, 10)]
+    saves = [os.path.join(work, "s%d.bin" % k) for k in range(1, 11)]
     steps = [LAST_LINE, "key:End", "type: // half", EMPTY, "save:" + saves[0],
              LAST_LINE, "type:junk", "key:Escape", "save:" + saves[1],
              "key:Ctrl+Z", "save:" + saves[2],
@@ -63,7 +65,8 @@ def main():
              "click:400,50", "key:Ctrl+End", "key:Return", "rclick:400,50", "key:Down", "key:Return"]
     steps += ["key:Down"] * 7 + ["key:Return", EMPTY, "save:" + saves[7],
               LAST_LINE, "key:Home", "key:Shift+End", "key:Ctrl+C", "key:End", "key:Return", "key:Ctrl+V", EMPTY,
-              "save:" + saves[8]]
+              "save:" + saves[8],
+              LAST_LINE, "key:Ctrl+G", "type:1", "key:Return", "type:// ", EMPTY, "save:" + saves[9]]
     args = [tool, "edit", built, "--headless"]
     for step in steps:
         args += ["--step", step]
@@ -73,7 +76,8 @@ def main():
         return 1
     want = [(EDITED, RUBY), (EDITED, RUBY), (CODE, RUBY), (EDITED, RUBY), (BROKEN, RUBY), (BROKEN, RUBY_EDITED),
             (BROKEN, RUBY), (BROKEN, RUBY + "\r\ndef init\r\n\t\r\nend\r\n"),
-            (BROKEN + "\r\n" + BROKEN.split("\r\n")[-1], RUBY + "\r\ndef init\r\n\t\r\nend\r\n")]
+            (BROKEN + "\r\n" + BROKEN.split("\r\n")[-1], RUBY + "\r\ndef init\r\n\t\r\nend\r\n"),
+            ("// " + BROKEN + "\r\n" + BROKEN.split("\r\n")[-1], RUBY + "\r\ndef init\r\n\t\r\nend\r\n")]
     for k, path in enumerate(saves):
         d = wbrun.call([tool, "module", "dump", path], capture_output=True, text=True)
         if d.returncode != 0:

@@ -26,6 +26,8 @@ empty panel area (which selects A again after an undo). Python follows the rules
     panel area steps back out (a click there selects B).
 Each case saves, undoes its edits and saves again: that blob's panels are those built (the
 panel records keep their layout in an equivalent form once edited, so the geometry is compared).
+Then, with the toolbox beside the view, A dragged onto the toolbox's list joins the user's library
+and stays where it was; dragged over the list and back it moves as if it had never left.
 Prints "ok panel gestures" or what differs; exits 1 when anything differs.
 """
 import json
@@ -107,6 +109,48 @@ def moved(start, press, release, step):
     return tuple(start[k] + round((release[k] - press[k]) / step) * step / Z for k in (0, 1))
 
 
+def check_toolbox_drop(tool, work, built):
+    """With the toolbox beside the view (--panels: step points are the main window's), module A
+    dragged onto the toolbox's list and released there becomes a module file of the user's
+    library and stays where it was; dragged over the list and back into the view it moves as if
+    it had never left (by the snapped pointer's movement). One edit run, two saves."""
+    data = os.path.join(work, "data")
+    env = dict(os.environ, XDG_DATA_HOME=data)
+    probe = wbrun.call([tool, "edit", built, "--headless", "--panels", "--seconds", "0.01"], capture_output=True, text=True, env=env)
+    place = {}
+    for line in probe.stdout.splitlines():
+        if line.startswith("panel "):
+            name, x, y, w, h = line.split()[1:]
+            place[name] = (int(x), int(y), int(w), int(h))
+    if "list" not in place or "view" not in place:
+        return ["toolbox: no panels printed"]
+    vx, vy = place["view"][:2]
+    lx, ly, lw, lh = place["list"]
+    body = (vx + 120, vy + 100)  # inside A (locked here: a press moves it)
+    over = (lx + lw // 2, ly + lh // 2)
+    back = (body[0] + 37, body[1] + 21)
+    dropped, returned = os.path.join(work, "dropped.bin"), os.path.join(work, "returned.bin")
+    steps = ["down:" + pt(body), "move:" + pt(over), "up:" + pt(over), "save:" + dropped,
+             "down:" + pt(body), "move:" + pt(over), "move:" + pt(back), "up:" + pt(back), "save:" + returned]
+    r = wbrun.call([tool, "edit", built, "--headless", "--panels"] + sum((["--step", s] for s in steps), []),
+                   capture_output=True, text=True, env=env)
+    if r.returncode != 0:
+        return ["toolbox: " + (r.stdout + r.stderr).strip()]
+    problems = []
+    if open(dropped, "rb").read() != open(built, "rb").read():
+        problems.append("toolbox: the schematic changed when A was dropped on the list")
+    added = os.path.join(data, "Wirebench", "Modules", "User", "A.hom")
+    if not os.path.exists(added):
+        problems.append("toolbox: no %s" % added)
+    d = wbrun.call([tool, "module", "dump", returned], capture_output=True, text=True)
+    a = json.loads(d.stdout)["components"][0] if d.returncode == 0 else None
+    unit = lambda v: int(v / Z + 0.5)  # noqa: E731  (the grid's rounding: halves up)
+    want = (4 + unit(back[0] - vx) - unit(body[0] - vx), 2 + unit(back[1] - vy) - unit(body[1] - vy))
+    if not a or (a["x"], a["y"]) != want:
+        problems.append("toolbox: A back in the view is at %s, not %s" % (a and (a["x"], a["y"]), want))
+    return problems
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source, built = os.path.join(work, "panel.json"), os.path.join(work, "panel.bin")
@@ -182,7 +226,7 @@ def main():
     if r.returncode != 0:
         print("edit: " + (r.stdout + r.stderr).strip())
         return 1
-    problems = []
+    problems = check_toolbox_drop(tool, work, built)
     for name, _, undo, want in cases:
         got = panels(tool, os.path.join(work, name + ".bin"))
         if got is None:

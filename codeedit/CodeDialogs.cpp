@@ -1,0 +1,556 @@
+#include "codeedit/CodeDialogs.h"
+
+#include <algorithm>
+
+#include "codeedit/MultiLineEditor.h"
+#include "codeedit/TextSearch.h"
+#include "editor/controls/EditAutoClose.h"
+#include "editor/controls/PopupMenu.h"
+#include "look/DrawingHelpers.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "util/Folders.h"
+
+namespace wb {
+
+namespace {
+
+constexpr Gdiplus::ARGB kFace = 0xFFF0F0F0, kText = 0xFF000000, kGrey = 0xFF9A9A9A, kFrame = 0xFF7A7A7A;
+constexpr int kButtonW = 84, kButtonH = 26;
+
+bool IsInput(UINT m) {
+  return (m >= WM_KEYDOWN && m <= WM_SYSKEYUP) || m == WM_CHAR || m == WM_MOUSEMOVE || IsButtonPress(m) ||
+         m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP || m == WM_MOUSEWHEEL;
+}
+
+void Say(UINT id, const char* text, int count = -1) {
+  CString message;
+  if (count >= 0)
+    message.Format(LoadStringResource(id).GetString(), count, text);
+  else
+    message.Format(LoadStringResource(id).GetString(), text);
+  AfxMessageBox(message.GetString(), MB_OK);
+}
+
+}  // namespace
+
+// A text field that tells its dialog of each change.
+class CDialogField : public CEditStyled {
+ public:
+  CDialogField(CCodeDialog& dialog, int id) : m_dialog(dialog), m_id(id) {}
+
+ protected:
+  void OnTextChanged() override { m_dialog.FieldChanged(m_id); }
+
+ private:
+  CCodeDialog& m_dialog;
+  int m_id;
+};
+
+struct CCodeDialog::Control {
+  enum Kind { Label, Edit, Check, Radio, Button } kind = Label;
+  int id = 0;
+  int group = 0;
+  RECT rect{};
+  CString text;
+  bool checked = false;
+  bool enabled = true;
+  bool isDefault = false;
+  std::unique_ptr<CDialogField> field;
+};
+
+CCodeDialog::CCodeDialog(const CString& title, int width, int height) : m_title(title), m_width(width), m_height(height) {}
+
+CCodeDialog::~CCodeDialog() {
+  for (auto& c : m_controls)
+    if (c->field) c->field->DestroyWindow();
+  DestroyWindow();
+}
+
+POINT CCodeDialog::Placement(const RECT& view, const RECT& desktop, int width, int height) {
+  const int x = std::min(view.left - 45 - width, static_cast<int>(desktop.right - desktop.left) - width);
+  const int y = std::min(static_cast<int>(view.top), static_cast<int>(desktop.bottom - desktop.top) - height);
+  return POINT{std::max(0, x), std::max(0, y)};
+}
+
+void CCodeDialog::AddLabel(const RECT& r, const CString& text) {
+  auto c = std::make_unique<Control>();
+  c->kind = Control::Label;
+  c->rect = r;
+  c->text = text;
+  m_controls.push_back(std::move(c));
+}
+
+void CCodeDialog::AddEdit(int id, const RECT& r, const CString& text) {
+  auto c = std::make_unique<Control>();
+  c->kind = Control::Edit;
+  c->id = id;
+  c->rect = r;
+  c->text = text;
+  m_controls.push_back(std::move(c));
+}
+
+void CCodeDialog::AddCheck(int id, const RECT& r, const CString& text, bool checked) {
+  AddLabel(r, text);
+  m_controls.back()->kind = Control::Check;
+  m_controls.back()->id = id;
+  m_controls.back()->checked = checked;
+}
+
+void CCodeDialog::AddRadio(int id, int group, const RECT& r, const CString& text, bool checked) {
+  AddCheck(id, r, text, checked);
+  m_controls.back()->kind = Control::Radio;
+  m_controls.back()->group = group;
+}
+
+void CCodeDialog::AddButton(int id, const RECT& r, const CString& text, bool isDefault) {
+  AddLabel(r, text);
+  m_controls.back()->kind = Control::Button;
+  m_controls.back()->id = id;
+  m_controls.back()->isDefault = isDefault;
+}
+
+CCodeDialog::Control* CCodeDialog::Find(int id) {
+  for (auto& c : m_controls)
+    if (c->id == id && c->kind != Control::Label) return c.get();
+  return nullptr;
+}
+
+const CCodeDialog::Control* CCodeDialog::Find(int id) const { return const_cast<CCodeDialog*>(this)->Find(id); }
+
+CString CCodeDialog::GetText(int id) const {
+  const Control* c = Find(id);
+  if (!c) return CString();
+  return c->field ? c->field->GetText() : c->text;
+}
+
+void CCodeDialog::SetText(int id, const CString& text) {
+  Control* c = Find(id);
+  if (!c) return;
+  c->text = text;
+  if (c->field) c->field->SetText(text);
+}
+
+bool CCodeDialog::IsChecked(int id) const {
+  const Control* c = Find(id);
+  return c && c->checked;
+}
+
+void CCodeDialog::SetCheck(int id, bool checked) {
+  Control* c = Find(id);
+  if (!c) return;
+  if (c->kind == Control::Radio && checked)
+    for (auto& other : m_controls)
+      if (other->kind == Control::Radio && other->group == c->group) other->checked = false;
+  c->checked = checked;
+  if (GetSafeHwnd()) Invalidate();
+}
+
+void CCodeDialog::EnableControl(int id, bool enabled) {
+  Control* c = Find(id);
+  if (!c) return;
+  c->enabled = enabled;
+  if (c->field) c->field->SetReadOnly(!enabled);
+  if (GetSafeHwnd()) Invalidate();
+}
+
+bool CCodeDialog::IsControlEnabled(int id) const {
+  const Control* c = Find(id);
+  return c && c->enabled;
+}
+
+void CCodeDialog::Press(int id) {
+  Control* c = Find(id);
+  // Cancel is always there to press, even when the dialog has no such button.
+  if (id != IDCANCEL && (!c || !c->enabled || c->kind != Control::Button)) return;
+  if (OnButton(id)) EndDialog(id);
+  if (GetSafeHwnd()) Invalidate();
+}
+
+void CCodeDialog::EndDialog(int id) {
+  m_result = id;
+  m_running = false;
+}
+
+CCodeDialog::Control* CCodeDialog::ControlAt(POINT p) {
+  for (auto& c : m_controls)
+    if (c->kind != Control::Label && c->kind != Control::Edit && p.x >= c->rect.left && p.x < c->rect.right &&
+        p.y >= c->rect.top && p.y < c->rect.bottom)
+      return c.get();
+  return nullptr;
+}
+
+void CCodeDialog::FocusNextField(bool back) {
+  std::vector<CDialogField*> fields;
+  for (auto& c : m_controls)
+    if (c->field) fields.push_back(c->field.get());
+  if (fields.empty()) return;
+  const HWND focus = GetFocus();
+  size_t at = 0;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i]->GetSafeHwnd() == focus) at = back ? i + fields.size() - 1 : i + 1;
+  CDialogField* next = fields[at % fields.size()];
+  next->SetFocus();
+  next->GetModel().SelectAll();
+  next->Invalidate();
+}
+
+bool CCodeDialog::Filter(const MSG& msg) {
+  if (!IsInput(msg.message)) return false;
+  CWnd* target = FromHandle(msg.hwnd);
+  const bool mine = target == this || (target && GetParentOf(msg.hwnd) == GetSafeHwnd());
+  // Input for other windows waits until the dialog is gone: it is dropped.
+  if (!mine) return true;
+  if (msg.message == WM_KEYDOWN) {
+    switch (msg.wParam) {
+      case VK_RETURN:
+        for (auto& c : m_controls)
+          if (c->isDefault) Press(c->id);
+        return true;
+      case VK_ESCAPE:
+        Press(IDCANCEL);
+        return true;
+      case VK_TAB:
+        FocusNextField(GetKeyState(VK_SHIFT) < 0);
+        return true;
+      default:
+        return false;
+    }
+  }
+  return msg.message == WM_CHAR && (msg.wParam == '\r' || msg.wParam == '\t' || msg.wParam == 27);
+}
+
+int CCodeDialog::DoModal(const RECT& view) {
+  m_controls.clear();
+  OnInit();
+  const POINT at = Placement(view, GetVirtualScreen(), m_width, m_height);
+  if (!Create(RECT{at.x, at.y, at.x + m_width, at.y + m_height}, nullptr, 0, false, true, m_title.str())) return IDCANCEL;
+  SetFrameStyle(CFrameStyle{false, false, false});
+  CDialogField* first = nullptr;
+  for (auto& c : m_controls) {
+    if (c->kind != Control::Edit) continue;
+    c->field = std::make_unique<CDialogField>(*this, c->id);
+    if (!c->field->Create(c->rect, this, 0, true)) return IDCANCEL;
+    c->field->SetFont("Arial", 0, 14);
+    c->field->SetText(c->text);
+    c->field->SetReadOnly(!c->enabled);
+    if (!first) first = c->field.get();
+  }
+  ShowWindow(true);
+  if (first) {
+    first->SetFocus();
+    first->GetModel().SelectAll();
+  } else {
+    SetFocus();
+  }
+  m_running = true;
+  m_result = IDCANCEL;
+  if (!RunModalLoop([this] { return !m_running; }, [this](const MSG& msg) { return Filter(msg); })) m_result = IDCANCEL;
+  m_running = false;
+  // The fields keep their last text for the caller.
+  for (auto& c : m_controls)
+    if (c->field) {
+      c->text = c->field->GetText();
+      c->field->DestroyWindow();
+      c->field.reset();
+    }
+  DestroyWindow();
+  return m_result;
+}
+
+LRESULT CCodeDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  switch (message) {
+    case WM_LBUTTONDOWN: {
+      Control* c = ControlAt(p);
+      m_pressed = c && c->enabled ? c->id : 0;
+      if (!c || !c->enabled) return 0;
+      if (c->kind == Control::Check) SetCheck(c->id, !c->checked);
+      if (c->kind == Control::Radio) SetCheck(c->id, true);
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      Control* c = ControlAt(p);
+      const int pressed = m_pressed;
+      m_pressed = 0;
+      if (c && c->id == pressed && c->kind == Control::Button) Press(c->id);
+      return 0;
+    }
+    default:
+      return CWnd::WindowProc(message, wParam, lParam);
+  }
+}
+
+void CCodeDialog::OnPaint() {
+  CPaintDC dc(this);
+  Gdiplus::Graphics* g = dc.GetGraphics();
+  if (!g) return;
+  const Gdiplus::Font font(u"Arial", 13, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+  const Gdiplus::Font titleFont(u"Arial", 13, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+  const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
+  Gdiplus::SolidBrush face(kFace);
+  Gdiplus::Pen frame(kFrame, 1);
+  g->FillRectangle(&face, Gdiplus::RectF(0, 0, w, h));
+  g->DrawRectangle(&frame, Gdiplus::RectF(0, 0, w - 1, h - 1));
+  for (const auto& c : m_controls) {
+    const Gdiplus::RectF r(static_cast<float>(c->rect.left), static_cast<float>(c->rect.top),
+                           static_cast<float>(c->rect.right - c->rect.left), static_cast<float>(c->rect.bottom - c->rect.top));
+    const Gdiplus::ARGB ink = c->enabled ? kText : kGrey;
+    switch (c->kind) {
+      case Control::Label:
+        DrawTextInRect(g, r, c->text, &font, ink, Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+        break;
+      case Control::Edit: {
+        Gdiplus::Pen border(kFrame, 1);
+        g->DrawRectangle(&border, Gdiplus::RectF(r.X - 1, r.Y - 1, r.Width + 1, r.Height + 1));
+        break;
+      }
+      case Control::Check:
+      case Control::Radio: {
+        const Gdiplus::RectF box(r.X, r.Y + (r.Height - 13) / 2, 13, 13);
+        Gdiplus::SolidBrush white(0xFFFFFFFF), mark(ink);
+        Gdiplus::Pen border(ink, 1);
+        if (c->kind == Control::Check) {
+          g->FillRectangle(&white, box);
+          g->DrawRectangle(&border, box);
+          if (c->checked) g->FillRectangle(&mark, Gdiplus::RectF(box.X + 3, box.Y + 3, 7, 7));
+        } else {
+          g->FillEllipse(&white, box);
+          g->DrawEllipse(&border, box);
+          if (c->checked) g->FillEllipse(&mark, Gdiplus::RectF(box.X + 4, box.Y + 4, 5, 5));
+        }
+        DrawTextInRect(g, Gdiplus::RectF(r.X + 19, r.Y, r.Width - 19, r.Height), c->text, &font, ink,
+                       Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+        break;
+      }
+      case Control::Button: {
+        Gdiplus::SolidBrush fill(0xFFE1E1E1);
+        Gdiplus::Pen border(c->isDefault ? 0xFF0078D7 : 0xFFADADAD, c->isDefault ? 2.0f : 1.0f);
+        g->FillRectangle(&fill, r);
+        g->DrawRectangle(&border, Gdiplus::RectF(r.X, r.Y, r.Width - 1, r.Height - 1));
+        DrawTextInRect(g, r, c->text, &font, ink, Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
+        break;
+      }
+    }
+  }
+  (void)titleFont;
+}
+
+// --- find ------------------------------------------------------------------------------------
+
+CFindTextDlg::CFindTextDlg(CMultiLineEditor& editor) : CCodeDialog("Find", 400, 108), m_editor(editor) {}
+
+void CFindTextDlg::OnInit() {
+  AddLabel(RECT{10, 12, 90, 34}, "Find what:");
+  AddEdit(3202, RECT{92, 12, 390, 34}, m_text);
+  AddCheck(3200, RECT{10, 46, 200, 64}, "Match whole word only", m_wholeWord);
+  AddCheck(3201, RECT{10, 72, 200, 90}, "Match case", m_matchCase);
+  AddLabel(RECT{210, 46, 270, 64}, "Direction:");
+  AddRadio(3207, 1, RECT{210, 72, 260, 90}, "Up", m_up);
+  AddRadio(3208, 1, RECT{262, 72, 330, 90}, "Down", !m_up);
+  AddButton(IDOK, RECT{306, 44, 306 + kButtonW, 44 + kButtonH}, "Find Next", true);
+  AddButton(IDCANCEL, RECT{336, 76, 390, 100}, "Cancel");
+  OnFieldChanged(3202);
+}
+
+void CFindTextDlg::OnFieldChanged(int id) {
+  if (id == 3202) EnableControl(IDOK, !GetText(3202).IsEmpty());
+}
+
+void CFindTextDlg::ReadFields() {
+  m_text = GetText(3202);
+  m_wholeWord = IsChecked(3200);
+  m_matchCase = IsChecked(3201);
+  m_up = IsChecked(3207);
+}
+
+bool CFindTextDlg::OnButton(int id) {
+  ReadFields();
+  if (id != IDOK) return true;
+  m_editor.SetSearch(m_text, (m_matchCase ? kFindMatchCase : 0) | (m_wholeWord ? kFindWholeWord : 0) | (m_up ? kFindUp : 0));
+  m_editor.FindNext(false);
+  return false;  // it stays open; the next press searches on from the match
+}
+
+// --- replace ---------------------------------------------------------------------------------
+
+CEditReplaceDlg::CEditReplaceDlg(CMultiLineEditor& editor) : CCodeDialog("Replace", 400, 168), m_editor(editor) {}
+
+void CEditReplaceDlg::OnInit() {
+  AddLabel(RECT{10, 12, 96, 34}, "Find what:");
+  AddEdit(3202, RECT{98, 12, 390, 34}, m_text);
+  AddLabel(RECT{10, 42, 96, 64}, "Replace with:");
+  AddEdit(3205, RECT{98, 42, 390, 64}, m_replacement);
+  AddCheck(3200, RECT{10, 76, 200, 94}, "Match whole word only", m_wholeWord);
+  AddCheck(3201, RECT{10, 100, 200, 118}, "Match case", m_matchCase);
+  AddRadio(3209, 1, RECT{220, 76, 390, 94}, "In the selection", m_selectionScope);
+  AddRadio(3210, 1, RECT{220, 100, 390, 118}, "In the whole text", !m_selectionScope);
+  EnableControl(3209, m_selectionScopeEnabled);
+  const int y = 132;
+  AddButton(3206, RECT{10, y, 10 + kButtonW, y + kButtonH}, "Find Next", true);
+  AddButton(3203, RECT{104, y, 104 + kButtonW, y + kButtonH}, "Replace");
+  AddButton(3204, RECT{198, y, 198 + kButtonW, y + kButtonH}, "Replace All");
+  AddButton(IDCANCEL, RECT{306, y, 306 + kButtonW, y + kButtonH}, "Cancel");
+  m_found = false;
+  OnFieldChanged(3202);
+}
+
+void CEditReplaceDlg::OnFieldChanged(int id) {
+  if (id != 3202) return;
+  const bool any = !GetText(3202).IsEmpty();
+  for (int button : {3206, 3203, 3204}) EnableControl(button, any);
+}
+
+void CEditReplaceDlg::ReadFields() {
+  m_text = GetText(3202);
+  m_replacement = GetText(3205);
+  m_wholeWord = IsChecked(3200);
+  m_matchCase = IsChecked(3201);
+  m_selectionScope = IsChecked(3209);
+}
+
+bool CEditReplaceDlg::HighlightNext() {
+  const int flags = (m_matchCase ? kFindMatchCase : 0) | (m_wholeWord ? kFindWholeWord : 0);
+  TextPosition found;
+  const bool hit = m_selectionScope
+                       ? FindTextInBlock(m_editor.Buffer(), m_text.str(), m_foundAt, m_blockBegin, m_blockEnd, flags, false, found)
+                       : FindText(m_editor.Buffer(), m_text.str(), m_foundAt, flags, true, found);
+  if (!hit) {
+    m_current = m_selectionScope ? m_blockBegin : TextPosition{};
+    return false;
+  }
+  m_foundAt = found;
+  m_editor.SelectFound(found, m_text.GetLength());
+  return true;
+}
+
+// The highlighted match becomes the replacement; the block's ends on its line keep their places.
+void CEditReplaceDlg::ReplaceFound() {
+  m_editor.ReplaceSelection(m_replacement, kActionReplace);
+  if (m_selectionScopeEnabled) {
+    const int delta = m_replacement.GetLength() - m_text.GetLength();
+    for (TextPosition* p : {&m_blockBegin, &m_blockEnd})
+      if (p->line == m_foundAt.line && p->ch > m_foundAt.ch) p->ch += delta;
+  }
+  m_foundAt.ch += m_replacement.GetLength();
+}
+
+void CEditReplaceDlg::NotFound() { Say(3300, m_text.GetString()); }
+
+bool CEditReplaceDlg::OnButton(int id) {
+  ReadFields();
+  switch (id) {
+    case 3206:
+      if (m_found) {
+        ++m_foundAt.ch;
+        m_found = HighlightNext();
+      } else {
+        m_foundAt = m_current;
+        m_found = HighlightNext();
+        if (!m_found) NotFound();
+      }
+      return false;
+    case 3203:
+      if (m_found) {
+        ReplaceFound();
+        m_found = HighlightNext();
+      } else {
+        m_foundAt = m_current;
+        m_found = HighlightNext();
+        if (!m_found) NotFound();
+      }
+      return false;
+    case 3204: {
+      int n = 0;
+      if (m_found) {
+        ReplaceFound();
+        n = 1;
+      } else {
+        m_foundAt = m_current;
+      }
+      // The rest in one loop that ends once it came round to where it started, so that a
+      // replacement that matches the text again is not replaced over and over.
+      const int flags = (m_matchCase ? kFindMatchCase : 0) | (m_wholeWord ? kFindWholeWord : 0);
+      n += ReplaceAll(m_editor.Buffer(), m_text.str(), m_replacement.str(), flags, m_foundAt, m_selectionScope, m_blockBegin,
+                      m_blockEnd);
+      m_found = false;
+      if (n == 0) NotFound();
+      else if (n == 1) Say(3302, m_text.GetString());
+      else Say(3303, m_text.GetString(), n);
+      return false;
+    }
+    default:
+      return true;
+  }
+}
+
+// --- go to line ------------------------------------------------------------------------------
+
+CGotoTextDlg::CGotoTextDlg(CMultiLineEditor& editor) : CCodeDialog("Go to Line", 280, 84), m_editor(editor) {}
+
+void CGotoTextDlg::OnInit() {
+  AddLabel(RECT{10, 12, 100, 34}, "Line number:");
+  AddEdit(3212, RECT{102, 12, 270, 34}, CString());
+  AddButton(IDOK, RECT{92, 48, 92 + kButtonW, 48 + kButtonH}, "OK", true);
+  AddButton(IDCANCEL, RECT{186, 48, 186 + kButtonW, 48 + kButtonH}, "Cancel");
+  OnFieldChanged(3212);
+}
+
+void CGotoTextDlg::OnFieldChanged(int id) {
+  if (id == 3212) EnableControl(IDOK, !GetText(3212).IsEmpty());
+}
+
+bool CGotoTextDlg::OnButton(int id) {
+  if (id != IDOK) return true;
+  const CString field = GetText(3212);
+  int line = 0;
+  if (!GotoLineNumber(m_editor.Buffer(), field.str(), line)) {
+    Say(3301, field.GetString());
+    return false;
+  }
+  m_editor.SelectFound({0, line}, 0);
+  return true;
+}
+
+// --- a file name -----------------------------------------------------------------------------
+
+CFileNameDlg::CFileNameDlg(const CString& title, const CString& folder, const CString& name, bool save)
+    : CCodeDialog(title, 480, 84), m_folder(folder), m_name(name), m_save(save) {}
+
+void CFileNameDlg::OnInit() {
+  AddLabel(RECT{10, 12, 80, 34}, "File name:");
+  AddEdit(3220, RECT{82, 12, 470, 34}, AddTrailingSeparator(m_folder) + m_name);
+  AddButton(IDOK, RECT{292, 48, 292 + kButtonW, 48 + kButtonH}, m_save ? "Save" : "Open", true);
+  AddButton(IDCANCEL, RECT{386, 48, 386 + kButtonW, 48 + kButtonH}, "Cancel");
+  OnFieldChanged(3220);
+}
+
+void CFileNameDlg::OnFieldChanged(int id) {
+  if (id == 3220) EnableControl(IDOK, !GetText(3220).IsEmpty());
+}
+
+CString CFileNameDlg::Resolve(const CString& text) const {
+  CString path = text;
+  if (path.Find('/') < 0) path = AddTrailingSeparator(m_folder) + path;
+  CString name = GetFileNameOfPath(path);
+  if (name.Find('.') < 0) path += ".txt";
+  return path;
+}
+
+bool CFileNameDlg::OnButton(int id) {
+  if (id != IDOK) return true;
+  const CString path = Resolve(GetText(3220));
+  if (!m_save && !FileExists(path)) {
+    AfxMessageBox(FormatString("%s\nThe file was not found.", path.GetString()).GetString(), MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  if (m_save && FileExists(path) &&
+      AfxMessageBox(FormatString("%s already exists.\nDo you want to replace it?", path.GetString()).GetString(),
+                    MB_YESNO | MB_ICONWARNING) != IDYES)
+    return false;
+  m_path = path;
+  return true;
+}
+
+}  // namespace wb

@@ -1,0 +1,165 @@
+// The code editor's small modal dialogs: find, replace, go to line, and the file name of a text
+// file or a snippet. Each is a top-level window of labels, text fields, check boxes, radio
+// buttons and push buttons, drawn by itself, that runs in a modal loop of its own: Return presses
+// the default button, Escape the Cancel button (id 2), Tab goes to the next field, and input for
+// any other window is dropped while it runs. A dialog sits 45 pixels left of the view it belongs
+// to, level with its top, and stays on the desktop.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codeedit/CrystalTextBuffer.h"
+#include "platform/CString.h"
+#include "platform/Window.h"
+
+namespace wb {
+
+class CMultiLineEditor;
+class CDialogField;
+
+class CCodeDialog : public CWnd {
+ public:
+  CCodeDialog(const CString& title, int width, int height);
+  ~CCodeDialog() override;
+
+  // Runs the dialog beside the view (its client area in screen pixels); the id of the button
+  // that ended it, or IDCANCEL when it ended otherwise.
+  int DoModal(const RECT& view);
+  // Where a dialog of the size goes beside the view, on the desktop.
+  static POINT Placement(const RECT& view, const RECT& desktop, int width, int height);
+
+  void AddLabel(const RECT& r, const CString& text);
+  void AddEdit(int id, const RECT& r, const CString& text);
+  void AddCheck(int id, const RECT& r, const CString& text, bool checked);
+  // Radio buttons added one after another with the same group form one choice.
+  void AddRadio(int id, int group, const RECT& r, const CString& text, bool checked);
+  void AddButton(int id, const RECT& r, const CString& text, bool isDefault = false);
+
+  CString GetText(int id) const;
+  void SetText(int id, const CString& text);
+  bool IsChecked(int id) const;
+  void SetCheck(int id, bool checked);
+  void EnableControl(int id, bool enabled);
+  bool IsControlEnabled(int id) const;
+  // A button pressed as a click presses it (a disabled one does nothing).
+  void Press(int id);
+  void EndDialog(int id);
+  bool IsRunning() const { return m_running; }
+
+  // An edit field's text changed (the field tells its dialog).
+  void FieldChanged(int id) { OnFieldChanged(id); }
+
+ protected:
+  // When the window is made, before it shows.
+  virtual void OnInit() {}
+  virtual void OnFieldChanged(int id) { (void)id; }
+  // A pressed button: true ends the dialog with its id (the default for every button).
+  virtual bool OnButton(int id) {
+    (void)id;
+    return true;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint() override;
+
+ private:
+  struct Control;
+  Control* Find(int id);
+  const Control* Find(int id) const;
+  Control* ControlAt(POINT p);
+  // The key messages that belong to the dialog; true when taken.
+  bool Filter(const MSG& msg);
+  void FocusNextField(bool back);
+
+  CString m_title;
+  int m_width, m_height;
+  std::vector<std::unique_ptr<Control>> m_controls;
+  int m_pressed = 0;  // the button the left button went down on
+  int m_result = 0;
+  bool m_running = false;
+};
+
+// The find dialog: the text (3202), whole word (3200), match case (3201), the direction (3207
+// up, 3208 down), Find Next (1) and Cancel (2). Find Next searches from the editor's caret and
+// selects the match, or says that there is none; the dialog stays open.
+class CFindTextDlg : public CCodeDialog {
+ public:
+  explicit CFindTextDlg(CMultiLineEditor& editor);
+  // What it starts with, and what it ends with.
+  CString m_text;
+  bool m_matchCase = false, m_wholeWord = false, m_up = false;
+
+ protected:
+  void OnInit() override;
+  void OnFieldChanged(int id) override;
+  bool OnButton(int id) override;
+
+ private:
+  void ReadFields();
+  CMultiLineEditor& m_editor;
+};
+
+// The replace dialog: the text (3202), the replacement (3205), whole word (3200), match case
+// (3201), the scope (3209 the selection, 3210 the whole text), Find Next (3206), Replace (3203),
+// Replace All (3204) and Cancel (2).
+class CEditReplaceDlg : public CCodeDialog {
+ public:
+  explicit CEditReplaceDlg(CMultiLineEditor& editor);
+  CString m_text, m_replacement;
+  bool m_matchCase = false, m_wholeWord = false;
+  bool m_selectionScope = false;         // the search stays in the block
+  bool m_selectionScopeEnabled = false;  // the editor has a selection to search in
+  TextPosition m_current, m_blockBegin, m_blockEnd;
+
+ protected:
+  void OnInit() override;
+  void OnFieldChanged(int id) override;
+  bool OnButton(int id) override;
+
+ private:
+  void ReadFields();
+  bool HighlightNext();
+  void ReplaceFound();
+  void NotFound();
+  CMultiLineEditor& m_editor;
+  bool m_found = false;
+  TextPosition m_foundAt;
+};
+
+// The go-to-line dialog: the number (3212), OK (1) and Cancel (2). A text that is no whole
+// decimal number is reported and the dialog stays open.
+class CGotoTextDlg : public CCodeDialog {
+ public:
+  explicit CGotoTextDlg(CMultiLineEditor& editor);
+
+ protected:
+  void OnInit() override;
+  void OnFieldChanged(int id) override;
+  bool OnButton(int id) override;
+
+ private:
+  CMultiLineEditor& m_editor;
+};
+
+// The name of a text file to load or save (the field 3220; a name without a folder is taken in
+// the starting folder, without an extension ".txt" is added). Loading wants a file that exists;
+// saving over one asks first.
+class CFileNameDlg : public CCodeDialog {
+ public:
+  CFileNameDlg(const CString& title, const CString& folder, const CString& name, bool save);
+  // The full path, after OK.
+  CString GetPath() const { return m_path; }
+
+ protected:
+  void OnInit() override;
+  void OnFieldChanged(int id) override;
+  bool OnButton(int id) override;
+
+ private:
+  CString Resolve(const CString& text) const;
+  CString m_folder, m_name, m_path;
+  bool m_save;
+};
+
+}  // namespace wb
