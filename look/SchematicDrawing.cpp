@@ -27,9 +27,18 @@ namespace {
 
 // --- components ---
 
+// A component made a property of its module shows the property mark on its standard body. The
+// descriptor is shared by the kind, so the mark is set from the component before each use.
+void MarkPropertyBody(CInst& inst, const CPrimitiveSymbol* symbol) {
+  if (!inst.CanMakeProperty()) return;
+  if (auto* background = dynamic_cast<CGOPrimitiveBackground*>(symbol->FindItemById(kStdBackgroundId)))
+    background->SetMark(inst.IsPropertyEnabled() ? 1 : 0);
+}
+
 void GetOutline(CInst& inst, Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
   const CPrimitiveSymbol* symbol = inst.GetSymbol();
   if (!symbol) return;
+  MarkPropertyBody(inst, symbol);
   if (const CGOPrimitiveBackground* background = symbol->FindOutlineItem()) {
     background->AddOutlinePath(path, zoom, position);
     return;
@@ -46,6 +55,7 @@ void DrawBody(CInst& inst, Gdiplus::Graphics* g, Gdiplus::PointF position, float
               int flags) {
   const CPrimitiveSymbol* symbol = inst.GetSymbol();
   if (!symbol || zoom == 0.0f) return;
+  MarkPropertyBody(inst, symbol);
   if (wb::HighlightPassOn()) {
     symbol->DrawItems(g, zoom, position, true);
     inst.DrawConnectors(g, position, zoom, true);

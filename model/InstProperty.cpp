@@ -44,26 +44,35 @@ bool OpenEditorModule(CPropertyEditor& editor, UINT moduleId) {
   return true;
 }
 
+void DropEditorModuleEvents(CPropertyEditor& editor) {
+  CInstCustom* module = editor.GetModule();
+  CSynth* synth = module ? module->GetSynth() : nullptr;
+  CTimedEventQueue* queue = synth ? PhasesOf(*synth).GetEventQueue() : nullptr;
+  if (!queue) return;
+  std::vector<CInst*> tree;
+  CollectTree(module, tree);
+  for (CInst* component : tree) queue->RemoveEventsFor(component, true, {});
+}
+
 void CloseEditorModule(CPropertyEditor& editor) {
   CInstCustom* module = editor.GetModule();
   if (!module) return;
   if (CSynth* synth = module->GetSynth()) {
-    CTimedEventQueue* queue = PhasesOf(*synth).GetEventQueue();
     // With a schematic window, what is due fires first, as the window's timer would have fired it.
+    CTimedEventQueue* queue = PhasesOf(*synth).GetEventQueue();
     if (queue && SessionOf(*synth).GetSchematicView()) queue->FlushDue();
-    if (queue) {
-      std::vector<CInst*> tree;
-      CollectTree(module, tree);
-      for (CInst* component : tree) queue->RemoveEventsFor(component, true, {});
-    }
   }
+  DropEditorModuleEvents(editor);
   editor.SetModule(nullptr);
   delete module;
 }
 
 }  // namespace wb
 
-CInstProperty::~CInstProperty() { m_editor.reset(); }
+CInstProperty::~CInstProperty() {
+  if (m_editor && !IsSynthClosing()) wb::DropEditorModuleEvents(*m_editor);
+  m_editor.reset();
+}
 
 CPropertyEditor* CInstProperty::CreateEditor() {
   m_editor = std::make_unique<CPropertyEditor>(this);

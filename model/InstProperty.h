@@ -67,7 +67,10 @@ namespace wb {
 // from the built-in module of the id and attached. False (no module) when the built-in module is
 // missing or damaged.
 bool OpenEditorModule(CPropertyEditor& editor, UINT moduleId);
-// Drops the events queued for every component of the editor's module tree, detaches the module
-// (capturing its layout) and deletes it.
+// Drops the events queued for every component of the editor's module tree (with a schematic
+// window, what is due fires first), detaches the module (capturing its layout) and deletes it.
 void CloseEditorModule(CPropertyEditor& editor);
+// Drops the events queued for every component of the editor's module tree, so that none fires on
+// a component deleted with the module.
+void DropEditorModuleEvents(CPropertyEditor& editor);
 }  // namespace wb

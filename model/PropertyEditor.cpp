@@ -143,19 +143,25 @@ void CPropertyEditor::CollectPropertyPanels(CInstCustom* module, std::vector<CIn
                                             std::vector<CInstWirelessIn*>* inputs) {
   if (!module) return;
   // A passing output in the module, named as property panels name their wireless links, finds
-  // the module's "Properties" inputs; what they feed answers its item query in their order.
+  // the module's "Properties" inputs by the usual matching; they feed their panels in the order
+  // of their order values. The search links nothing, so no order value is renumbered.
   CInstWirelessOutStaticInt probe(TypeIds::WirelessOutStaticInt, module, Gdiplus::PointF(0.0f, 0.0f));
   probe.SetLabel("Properties");
   probe.SetInputType(0, ConnectorTypes::View);
-  probe.Relink();
-  if (inputs) probe.AppendPartners(*inputs);
+  wb::CollectWirelessPartners(module, &probe);
+  std::vector<CInstWirelessIn*> found = probe.GetPartners();
+  std::stable_sort(found.begin(), found.end(),
+                   [](CInstWirelessIn* a, CInstWirelessIn* b) { return a->GetOrderValue() < b->GetOrderValue(); });
   if (panels) {
     wb::GuiItemLists lists;
-    probe.L2R_GetGuiItems(probe.NewTriggerId(), &lists, 0);
+    const DWORD triggerId = probe.NewTriggerId();
+    for (CInstWirelessIn* input : found)
+      if (CConnectorOut* view = input->GetOutput(0)) view->L2R_GetGuiItems(triggerId, &lists);
     for (const COwnerItemList& entry : lists)
       if (auto* panel = dynamic_cast<CInstModuleGui*>(entry.owner); panel && panel->IsPropertyPanel())
         panels->push_back(panel);
   }
+  if (inputs) inputs->insert(inputs->end(), found.begin(), found.end());
   probe.UnlinkAll();
 }
 

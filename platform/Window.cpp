@@ -417,6 +417,12 @@ bool CWnd::ShowWindow(bool show) {
   return was;
 }
 
+void CWnd::SetShapeMask(int width, int height, const std::vector<bool>& shown) {
+  if (width <= 0 || height <= 0 || shown.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+  const std::uintptr_t id = GetNativeId();
+  if (id) wb::GetWindowBackend().ShapeNative(id, width, height, shown);
+}
+
 void CWnd::SetFrameStyle(const CFrameStyle& style) {
   std::uintptr_t id = 0;
   int width = 0, height = 0;
@@ -492,6 +498,17 @@ void CWnd::SetWindowText(const std::string& title) {
     id = r->nativeId;
   }
   wb::GetWindowBackend().TitleNative(id, title);
+}
+
+void CWnd::SetIcon(const std::vector<std::uint32_t>& images) {
+  std::uintptr_t id = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    WindowRecord* r = Find(m_hwnd);
+    if (!r) return;
+    id = r->nativeId;
+  }
+  wb::GetWindowBackend().IconNative(id, images);
 }
 
 std::string CWnd::GetWindowText() const {

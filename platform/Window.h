@@ -224,8 +224,14 @@ class CWnd {
   CWnd* GetTopLevelParent() const;
   // A top-level window's frame and title (the client size stays as it is).
   void SetFrameStyle(const CFrameStyle& style);
+  // The window shows only the client pixels whose mask entry is set (rows of `width`); the rest
+  // shows what lies below it (on a display with shaped windows; headless the pixels' alpha
+  // decides alone).
+  void SetShapeMask(int width, int height, const std::vector<bool>& shown);
   CFrameStyle GetFrameStyle() const;
   void SetWindowText(const std::string& title);
+  // A top-level window's icon (IWindowBackend::IconNative's layout); the back end may ignore it.
+  void SetIcon(const std::vector<std::uint32_t>& images);
   std::string GetWindowText() const;
   // The area waiting for WM_PAINT (empty when none); false when nothing is invalid.
   bool GetUpdateRect(RECT* rect) const;

@@ -40,11 +40,21 @@ class IWindowBackend {
   virtual bool ReadBackScreen(std::uintptr_t nativeId, CWindowSurface& surface) { return ReadBack(nativeId, surface); }
   // Gives the keyboard focus to the native window.
   virtual void FocusNative(std::uintptr_t nativeId) { (void)nativeId; }
+  // The native window shows only the pixels whose mask entry is set (row by row, width x height);
+  // a back end without shaped windows shows them all.
+  virtual void ShapeNative(std::uintptr_t nativeId, int width, int height, const std::vector<bool>& shown) {
+    (void)nativeId, (void)width, (void)height, (void)shown;
+  }
   // A top-level window's frame (for a client area of width x height) and title.
   virtual void StyleNative(std::uintptr_t nativeId, const CFrameStyle& style, int width, int height) {
     (void)nativeId, (void)style, (void)width, (void)height;
   }
   virtual void TitleNative(std::uintptr_t nativeId, const std::string& title) { (void)nativeId, (void)title; }
+  // A top-level window's icon: images one after the other, each its width, its height and its
+  // width x height ARGB pixels row by row (the layout of the desktop's window-icon property).
+  virtual void IconNative(std::uintptr_t nativeId, const std::vector<std::uint32_t>& images) {
+    (void)nativeId, (void)images;
+  }
   // Asks the desktop to show a top-level native window full screen, or no longer. True when a
   // window manager does it (its new size arrives as a resize); false when the window layer sizes
   // the window itself (a desktop without window manager, the headless back end).

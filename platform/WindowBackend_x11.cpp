@@ -28,6 +28,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/shape.h>
 
 namespace wb {
 namespace {
@@ -215,6 +216,25 @@ class CX11WindowBackend : public IWindowBackend {
     });
   }
 
+  void ShapeNative(std::uintptr_t id, int width, int height, const std::vector<bool>& shown) override {
+    int eventBase = 0, errorBase = 0;
+    if (!XShapeQueryExtension(m_display, &eventBase, &errorBase)) return;
+    // A bitmap of the mask: rows of whole bytes, the first pixel in the lowest bit.
+    const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+    std::vector<char> bits(stride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (shown[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)])
+          bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x) / 8] |= static_cast<char>(1 << (x % 8));
+    Trapped(m_display, [&] {
+      const Window window = static_cast<Window>(id);
+      const Pixmap mask = XCreateBitmapFromData(m_display, window, bits.data(), static_cast<unsigned>(width),
+                                                static_cast<unsigned>(height));
+      XShapeCombineMask(m_display, window, ShapeBounding, 0, 0, mask, ShapeSet);
+      XFreePixmap(m_display, mask);
+    });
+  }
+
   void StyleNative(std::uintptr_t id, const CFrameStyle& style, int width, int height) override {
     const Window window = static_cast<Window>(id);
     if (style.popup) {
@@ -295,6 +315,17 @@ class CX11WindowBackend : public IWindowBackend {
       XStoreName(m_display, static_cast<Window>(id), title.c_str());
       XChangeProperty(m_display, static_cast<Window>(id), m_nameAtom, m_utf8Atom, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    });
+  }
+
+  void IconNative(std::uintptr_t id, const std::vector<std::uint32_t>& images) override {
+    // Format 32 properties travel as longs.
+    const std::vector<long> data(images.begin(), images.end());
+    if (data.empty()) return;
+    Trapped(m_display, [&] {
+      XChangeProperty(m_display, static_cast<Window>(id), XInternAtom(m_display, "_NET_WM_ICON", False), XA_CARDINAL,
+                      32, PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                      static_cast<int>(data.size()));
     });
   }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/File.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "ruby/RubyEval.h"
 #include "startup/AppendedArchive.h"
 #include "util/Folders.h"
@@ -12,6 +13,7 @@ namespace wb {
 namespace {
 
 constexpr DWORD kMaxIconFile = 16u << 20;
+constexpr UINT kMaxIconSide = 1024;
 
 // A path the Ruby host reports, made absolute (against the working folder) when it names a
 // folder at all; a bare feature name such as "thread.rb" stays as it is.
@@ -91,6 +93,46 @@ std::vector<BYTE> ReadIconFile(const CString& path) {
   bytes.resize(static_cast<size_t>(length));
   if (file.Read(bytes.data(), static_cast<UINT>(length)) != length || !IsIconFile(bytes)) bytes.clear();
   return bytes;
+}
+
+std::vector<std::uint32_t> IconImages(const std::vector<BYTE>& bytes) {
+  std::vector<std::uint32_t> images;
+  if (!IsIconFile(bytes)) return images;
+  const unsigned count = bytes[4] | bytes[5] << 8;
+  for (unsigned i = 0; i < count; ++i) {
+    const BYTE* entry = bytes.data() + 6 + 16 * i;
+    const BYTE* image = bytes.data() + ReadU32(entry + 12);
+    const uint32_t size = ReadU32(entry + 8);
+    static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= 8 && std::memcmp(image, kPng, 8) == 0) {
+      std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromMemory(image, size));
+      if (!picture) continue;
+      const UINT w = picture->GetWidth(), h = picture->GetHeight();
+      if (w == 0 || h == 0 || w > kMaxIconSide || h > kMaxIconSide) continue;
+      images.push_back(w);
+      images.push_back(h);
+      for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x) {
+          Gdiplus::ARGB pixel = 0;
+          picture->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &pixel);
+          images.push_back(pixel);
+        }
+      continue;
+    }
+    // A bitmap: its 40-byte header (width, twice the height for the mask below the colours, 32
+    // bits a pixel, not compressed), then the rows from the bottom, BGRA.
+    if (size < 40 || ReadU32(image) != 40) continue;
+    const int32_t w = static_cast<int32_t>(ReadU32(image + 4)), h = static_cast<int32_t>(ReadU32(image + 8)) / 2;
+    const unsigned bits = image[14] | image[15] << 8;
+    if (bits != 32 || ReadU32(image + 16) != 0 || w <= 0 || h <= 0 || w > static_cast<int32_t>(kMaxIconSide) ||
+        h > static_cast<int32_t>(kMaxIconSide) || 40 + 4ull * w * h > size)
+      continue;
+    images.push_back(static_cast<uint32_t>(w));
+    images.push_back(static_cast<uint32_t>(h));
+    for (int32_t y = h - 1; y >= 0; --y)
+      for (int32_t x = 0; x < w; ++x) images.push_back(ReadU32(image + 40 + 4 * (static_cast<size_t>(y) * w + x)));
+  }
+  return images;
 }
 
 bool EmbedProgramIcon(CArchiveWriter& writer, const CString& path) {

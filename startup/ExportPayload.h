@@ -4,6 +4,8 @@
 // kept in memory) for the program's window.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/CString.h"
@@ -32,6 +34,10 @@ void EmbedRubyLibrariesForMode(CArchiveWriter& writer, int mode, bool x64);
 bool IsIconFile(const std::vector<BYTE>& bytes);
 // The bytes of the icon file at `path` when it is one (empty otherwise).
 std::vector<BYTE> ReadIconFile(const CString& path);
+// The images of an icon file as a window's icon wants them: each its width, its height and its
+// ARGB pixels row by row from the top. Images stored as PNG and as 32-bit bitmaps are taken,
+// others left out; empty for bytes that are no icon file.
+std::vector<std::uint32_t> IconImages(const std::vector<BYTE>& bytes);
 // Adds the icon file at `path` as the program's icon entry; false (nothing added) when it is no
 // icon file, so the program keeps its own.
 bool EmbedProgramIcon(CArchiveWriter& writer, const CString& path);

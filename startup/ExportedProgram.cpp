@@ -2,11 +2,12 @@
 
 #include <stdlib.h>
 
-#include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <thread>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
+#include "editor/window/SchematicWnd.h"
 #include "engine/AudioRoad.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/logic/InstOptionSelector.h"
@@ -16,11 +17,14 @@
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ItemPath.h"
+#include "look/SchematicDrawing.h"
 #include "model/ModuleContents.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MemoryLibrary.h"
 #include "platform/MessageLoop_posix.h"
+#include "platform/WindowBackend.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/RunMode.h"
 #include "startup/AppendedArchive.h"
 #include "startup/ExportPayload.h"
@@ -97,6 +101,7 @@ class CProgramPayload {
   }
   const CString& Folder() const { return m_folder; }
   std::vector<BYTE>& Schematic() { return m_payload.schematic; }
+  const std::vector<BYTE>& Icon() const { return m_payload.icon; }
 
  private:
   CString m_folder;
@@ -111,6 +116,62 @@ void StartRuby(const CString& folder) {
   IRubyHost& ruby = GetRubyHost();
   ruby.SetFolder(folder);
   ruby.Start();  // a Ruby host that cannot start has said so; the program plays without it
+}
+
+// The program's window: the top module's front panel (its body without one) at the stream's size,
+// in the stream's panel colour, titled with the program's title. Closing it ends the program, and
+// so does Escape when the option allows it.
+std::atomic<CPosixMessageLoop*> g_programLoop{nullptr};
+
+void EndProgramLoop(HWND, UINT, UINT_PTR, DWORD) {
+  if (CPosixMessageLoop* loop = g_programLoop.load()) loop->Quit();
+}
+
+class CProgramWindow : public CSchematicWnd {
+ public:
+  explicit CProgramWindow(bool escapeQuits) : m_escapeQuits(escapeQuits) {}
+
+ protected:
+  void OnClose() override { EndProgramLoop(nullptr, 0, 0, 0); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE && m_escapeQuits) {
+      EndProgramLoop(nullptr, 0, 0, 0);
+      return 0;
+    }
+    return CSchematicWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  bool m_escapeQuits;
+};
+
+// With a display: the window, shown, with the icon the program carries; without one (the
+// headless window layer) none.
+std::unique_ptr<CProgramWindow> OpenProgramWindow(CMessageLoop& loop, CSynth& engine, CInstCustom& top,
+                                                  const ProgramStreamFields& fields, const std::vector<BYTE>& icon) {
+  if (std::string(UseDesktopWindowBackend(&loop)) == "headless") return nullptr;
+  if (Gdiplus::Startup() != Gdiplus::Ok) return nullptr;
+  RegisterSchematicDrawing();
+  auto wnd = std::make_unique<CProgramWindow>((fields.optionBits & kProgramEscapeQuits) != 0);
+  wnd->GetView().SetProductColour(0xFF000000u | fields.red << 16 | fields.green << 8 | fields.blue);
+  const float zoom = std::max(1.0f, fields.zoom);
+  const RECT rect{0, 0, std::max<LONG>(1, static_cast<LONG>(fields.panelWidth)), std::max<LONG>(1, static_cast<LONG>(fields.panelHeight))};
+  if (!wnd->Create(rect, nullptr, 0, true, true, fields.title.str())) return nullptr;
+  if (!icon.empty()) wnd->SetIcon(IconImages(icon));
+  wnd->AttachSynth(&engine);
+  // The panel's rectangle on the body starts at the window's top-left corner, as in a plug-in.
+  const Gdiplus::RectF panel = top.GetGuiRect();
+  wnd->GetView().ScrollTo(Gdiplus::PointF((top.GetX() + panel.X) * zoom, (top.GetY() + panel.Y) * zoom), false);
+  if (fields.optionBits & kProgramStartFullScreen) wnd->SetFullScreen(true);
+  return wnd;
+}
+
+void CloseProgramWindow(std::unique_ptr<CProgramWindow>& wnd) {
+  if (!wnd) return;
+  wnd->StopTimer();
+  wnd->AttachSynth(nullptr);
+  wnd->DestroyWindow();
+  wnd.reset();
 }
 
 // With no device chosen: the ASIO output's first driver, else the DirectSound output's first
@@ -149,13 +210,14 @@ int RunExportedProgram(const CString& path, double seconds) {
     auto engine = std::make_unique<CSynth>();
     ProgramStreamFields fields;
     AudioRoadOf(*engine).SetRebuildSuspended(true);
+    CInstCustom* top = nullptr;
     if (IsZipStream(&memory)) {
       CCompressedSchematicArchive zip(&memory, true, 5);
-      ReadProgramStream(zip.GetArchive(), *engine, fields);
+      top = ReadProgramStream(zip.GetArchive(), *engine, fields);
       zip.Close();
     } else {
       CArchive ar(&memory, CArchive::load, 4096);
-      ReadProgramStream(ar, *engine, fields);
+      top = ReadProgramStream(ar, *engine, fields);
       ar.Close();
     }
     AudioRoadOf(*engine).SetRebuildSuspended(false);
@@ -165,11 +227,15 @@ int RunExportedProgram(const CString& path, double seconds) {
     SelectDirectSoundSynth(engine.get());
     if (fields.optionBits & kProgramStartDefaultAudio) StartDefaultAudio(*engine);
     AudioRoadOf(*engine).RebuildAudio();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (seconds < 0 || std::chrono::steady_clock::now() < end) {
-      loop.PumpMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The loop runs until the time is up or the window asks to end.
+    g_programLoop.store(&loop);
+    if (seconds >= 0)
+      loop.SetTimer(nullptr, 1, static_cast<UINT>(std::min(seconds * 1000.0, 4.0e9)), &EndProgramLoop);
+    std::unique_ptr<CProgramWindow> wnd;
+    loop.Post([&] { wnd = OpenProgramWindow(loop, *engine, *top, fields, payload.Icon()); });  // windows are made on the loop
+    loop.Run();
+    g_programLoop.store(nullptr);
+    CloseProgramWindow(wnd);
     ReleaseDirectSoundSynth(engine.get());
     ReleaseAsioSynth(engine.get());
     engine.reset();

@@ -7,7 +7,10 @@
 // through the audio devices its stream components chose, as the engine whose window is active
 // does in the editor. With option bit 2 (start the default audio) and no device chosen, it chooses
 // one itself: the ASIO output's first driver (the default JACK server), else the DirectSound
-// output's first device ("default"). It runs until its time is up (a negative time: forever).
+// output's first device ("default"). With a display it shows the top module's front panel in a
+// window of the stream's panel size and colour, titled with its title (full screen and Escape as
+// its option bits say); closing the window ends it. Without one it runs headless. It runs until
+// its time is up (a negative time: forever) or its window is closed.
 #pragma once
 
 #include <memory>
@@ -22,9 +25,6 @@ class CInstCustom;
 class CSynth;
 
 namespace wb {
-
-// Option bits of the program stream.
-constexpr int kProgramStartDefaultAudio = 4;
 
 // The fields of the program stream before and after its tables and module.
 struct ProgramStreamFields {

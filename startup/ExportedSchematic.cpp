@@ -162,9 +162,12 @@ void WriteVst3Schematic(CInstCustom& module, CArchive& ar, const CVst3ExportOpti
 void WriteExeSchematic(CInstCustom& module, CArchive& ar, const CExeExportOptions& options, bool x64) {
   EngineOf(module);  // nothing is written for a module without an engine
   const CPluginHeader values = MakeExportHeader(module, x64);
-  const int optionBits = (options.m_showDevicesMenu ? 1 : 0) | (options.m_showRightClickMenu ? 2 : 0) |
-                         (options.m_startDefaultAudio ? 4 : 0) | (options.m_escapeQuits ? 8 : 0) |
-                         (options.m_fullScreen ? 16 : 0) | (options.m_showLoadingScreen ? 32 : 0);
+  const int optionBits = (options.m_showDevicesMenu ? kProgramDevicesMenu : 0) |
+                         (options.m_showRightClickMenu ? kProgramRightClickMenu : 0) |
+                         (options.m_startDefaultAudio ? kProgramStartDefaultAudio : 0) |
+                         (options.m_escapeQuits ? kProgramEscapeQuits : 0) |
+                         (options.m_fullScreen ? kProgramStartFullScreen : 0) |
+                         (options.m_showLoadingScreen ? kProgramLoadingScreen : 0);
   ar << options.m_name << values.m_editorWidth << values.m_editorHeight << optionBits << values.m_zoom << 8.0f
      << values.m_componentCount << static_cast<BYTE>(options.m_waveTableFiles ? 0 : 1) << values.m_codeBufferSize
      << values.m_scriptTimeout;

@@ -25,6 +25,9 @@ class CSynth;
 // propagate; the engine's flags, code target and bitmap table are restored on every way out.
 void WriteVst2Schematic(CInstCustom& module, CArchive& ar, const CVst2ExportOptions& options, bool x64);
 void WriteVst3Schematic(CInstCustom& module, CArchive& ar, const CVst3ExportOptions& options, bool x64);
+// Option bits of the program stream.
+constexpr int kProgramDevicesMenu = 1, kProgramRightClickMenu = 2, kProgramStartDefaultAudio = 4,
+              kProgramEscapeQuits = 8, kProgramStartFullScreen = 16, kProgramLoadingScreen = 32;
 void WriteExeSchematic(CInstCustom& module, CArchive& ar, const CExeExportOptions& options, bool x64);
 
 // The header values that both plug-in writers share (the table of the export), before the

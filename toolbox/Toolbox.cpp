@@ -109,6 +109,12 @@ std::vector<CGOToolboxItem*> CToolbox::GetFavoriteItems() const {
   return list;
 }
 
+std::vector<CString> CToolbox::GetMenuItemNames(bool recent) const {
+  std::vector<CString> names;
+  for (const CGOToolboxItem* item : recent ? GetRecentItems() : GetFavoriteItems()) names.push_back(item->GetName());
+  return names;
+}
+
 std::vector<CGOToolboxItem*> CToolbox::GetRecentItems() const {
   std::vector<CGOToolboxItem*> list;
   for (const auto& item : m_items)

@@ -40,6 +40,7 @@ class CToolbox : public ISchematicToolbox {
   bool IsOverItems(POINT screen) const override;
   CInst* InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) override;
   void NoteItemUsed(int typeId) override;
+  std::vector<CString> GetMenuItemNames(bool recent) const override;
   bool HasItem(const CToolboxItemKey& key) const override { return FindItem(key) != nullptr; }
   void AddToToolbox(const std::vector<CItemHandle>& selection) override { AddModulesToToolbox(selection); }
   bool OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const CShortcutKey& stroke, POINT screen) override;

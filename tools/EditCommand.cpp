@@ -62,6 +62,7 @@
 #include "startup/AppSettings.h"
 #include "startup/Vst3App.h"
 #include "toolbox/Toolbox.h"
+#include "toolbox/ToolboxItem.h"
 #include "toolbox/ToolboxLibrary.h"
 #include "tools/Command.h"
 #include "tools/EditPanels.h"
@@ -235,6 +236,8 @@ class CEditWindow : public CSchematicWnd {
   bool LoadContextMenu(int resourceId, CMenu& menu) override {
     switch (resourceId) {
       case 103:
+        menu.AppendSubMenu("Favourites").AppendItem(0, "(none)");
+        menu.AppendSubMenu("Recent Items").AppendItem(0, "(none)");
         menu.AppendItem(kCmdUndo, "Undo");
         menu.AppendItem(kCmdRedo, "Redo");
         return true;
@@ -262,6 +265,14 @@ class CEditWindow : public CSchematicWnd {
     if (id == kCmdDelete) DeleteSelection();
     if (id == kCmdUndo) Undo();
     if (id == kCmdRedo) Redo();
+    // A favourite or recently used toolbox item goes in where the menu was opened.
+    const bool recent = id >= kCmdFirstRecent && id < kCmdFirstRecent + kMaxToolboxMenuItems;
+    const bool favourite = id >= kCmdFirstFavourite && id < kCmdFirstFavourite + kMaxToolboxMenuItems;
+    if (m_toolbox && (recent || favourite)) {
+      const std::vector<CGOToolboxItem*> items = recent ? m_toolbox->GetRecentItems() : m_toolbox->GetFavoriteItems();
+      const size_t k = id - (recent ? kCmdFirstRecent : kCmdFirstFavourite);
+      if (k < items.size()) InsertToolboxItem(items[k]->GetKey());
+    }
   }
   // Escape ends the command when the window did not use it (to clear a selection).
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {

@@ -149,6 +149,10 @@ CString CInstIndexSelector::R2L_GetString(DWORD, WORD outIndex) {
 
 void CInstIndexSelector::AfterLoad() { UpdateOptions(); }
 
+CInstIndexSelector::~CInstIndexSelector() {
+  if (m_editor && !IsSynthClosing()) wb::DropEditorModuleEvents(*m_editor);
+}
+
 void CInstIndexSelector::LoadData(CArchive& ar, int fileVersion) {
   CInstOptionSelector::LoadData(ar, fileVersion);
   BYTE shown = 0, hasEditor = 0;

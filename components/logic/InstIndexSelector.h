@@ -17,6 +17,8 @@
 class CInstIndexSelector : public CInstOptionSelector {
  public:
   CInstIndexSelector(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  // The editor's module goes with the component; its queued events are dropped first.
+  ~CInstIndexSelector() override;
 
   // The options a text gives: split at ",", "\r\n" and "\n"; each piece trimmed of blanks. A
   // piece of blanks gives an empty option; an empty piece only between two separators of the

@@ -119,6 +119,18 @@ class CInstRubyEdit : public CInst,
   // schematic).
   float GetMessagePaneHeight() const;
   Gdiplus::RectF GetCodeArea();
+  // The parts of the body below the code (grid units, relative to the schematic): the divider,
+  // the message pane and the ON/OFF button at its bottom right.
+  Gdiplus::RectF GetDividerArea();
+  Gdiplus::RectF GetPaneArea();
+  Gdiplus::RectF GetOnOffArea();
+  // The messages as text: the error, or the watches ("name: value" lines), the result and the
+  // console, each block after an empty line; what a right click in the pane copies.
+  CString GetMessages() const;
+  // The pane's scroll position and range (grid units) after its last drawing.
+  float GetPaneScroll() const { return m_paneScroll; }
+  float GetPaneScrollRange() const;
+  float GetPaneHeightSetting() const { return m_paneHeight; }
   // The code as the editors take it: the script, its line flags and the line shown at the top.
   CMultiLineStateData GetCodeState() const;
 
@@ -315,6 +327,25 @@ class CInstRubyEdit : public CInst,
   float m_height = 25.0f;
   float m_paneHeight = 6.0f;
   float m_restoreHeight = 0.5f;
+  // The message pane's picture, drawn again when the messages, the zoom, the width or on/off
+  // changed; the scroll position within it (grid units).
+  std::unique_ptr<Gdiplus::Bitmap> m_paneBitmap;
+  float m_paneBitmapZoom = 0.0f;
+  bool m_paneBitmapOff = false;
+  bool m_nothingToShow = true;
+  std::atomic<bool> m_messagesChanged{true};
+  float m_paneScroll = 0.0f;
+  // A drag of the divider or the pane's scroll thumb, from the mouse's y and the scroll then.
+  enum class BodyDrag { None, Divider, Thumb } m_drag = BodyDrag::None;
+  float m_dragStartY = 0.0f, m_dragStartScroll = 0.0f;
+  void RenderMessagePane(float zoom);
+  void DrawMessagePane(Gdiplus::Graphics* g, const Gdiplus::RectF& pane, float zoom);
+  void ClampPaneScroll();
+  // The scroll track and thumb in pixels of a zoom, from the pane's pixel rectangle.
+  Gdiplus::RectF ThumbRect(const Gdiplus::RectF& pane, float zoom) const;
+  void RedrawBody();
+  // A colour of the body: the style's id for a component that is on, or its pair when it is off.
+  Gdiplus::ARGB BodyColour(int onId) const;
   // The text and its version are written on the UI thread and read by the Ruby thread's
   // compilation, which takes a copy of both under this lock.
   std::mutex m_scriptLock;

@@ -4,13 +4,24 @@
 #include <cmath>
 
 #include "components/ruby/InstRubyEdit.h"
+#include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
 #include "look/DrawingHelpers.h"
+#include "look/EditorFonts.h"
 #include "look/GrownBody.h"
 #include "look/SymbolParts.h"
 #include "look/StyleTable.h"
 #include "model/GuiMouseEvent.h"
+#include "platform/Clipboard.h"
 #include "platform/gdiplus/Gdiplus.h"
+
+namespace {
+// The body's colours come in pairs: the one of a component that is off follows 26 ids after the
+// one of a component that is on.
+constexpr int kOffColours = StyleIds::ColorRubyPrimitiveDisabledPaneBackground - StyleIds::ColorRubyPrimitiveEnabledPaneBackground;
+}  // namespace
+
+Gdiplus::ARGB CInstRubyEdit::BodyColour(int onId) const { return GetSchematicStyle(onId + (IsOff() ? kOffColours : 0)).GetColour(); }
 
 float CInstRubyEdit::GetMessagePaneHeight() const {
   const float pins = static_cast<float>(2 * std::max({GetInputCount(), GetOutputCount(), 1}));
@@ -69,53 +80,353 @@ void CInstRubyEdit::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, float 
       g->FillPolygon(&down, tri, 3);
     }
   }
-  if (pane <= 0) return;
-  // The divider, then the pane: the error, or that there is none.
-  const float top = p.Y + m_height - pane;
-  const Gdiplus::SolidBrush bar(
-      GetSchematicStyle(off ? ColorRubyPrimitiveDisabledSplitterBackground : ColorRubyPrimitiveEnabledSplitterBackground)
-          .GetColour());
-  g->FillRectangle(&bar, ScaleRectF(Gdiplus::RectF(p.X + 1, top, m_width, 0.5f), z, true));
-  const Gdiplus::RectF paneRect = ScaleRectF(Gdiplus::RectF(p.X + 1, top + 0.5f, m_width, pane - 0.5f), z, true);
-  const Gdiplus::SolidBrush paneBack(
-      GetSchematicStyle(off ? ColorRubyPrimitiveDisabledPaneBackground : ColorRubyPrimitiveEnabledPaneBackground).GetColour());
-  g->FillRectangle(&paneBack, paneRect);
-  const CString error = GetErrorText();
-  const CString text = off ? CString("Ruby Interpreter OFF") : error.IsEmpty() ? CString("No Errors Found") : error;
-  const Gdiplus::ARGB colour =
-      GetSchematicStyle(error.IsEmpty() ? (off ? ColorRubyPrimitiveDisabledStatusMessageText : ColorRubyPrimitiveEnabledStatusMessageText)
-                                        : (off ? ColorRubyPrimitiveDisabledErrorMessageText : ColorRubyPrimitiveEnabledErrorMessageText))
-          .GetColour();
-  const Gdiplus::Font font(u"Arial", std::max(1.0f, 1.2f * z), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-  DrawTextInRect(g, paneRect, text, &font, colour, error.IsEmpty() ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentNear,
-                 error.IsEmpty() ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentNear, true);
+  if (pane > 0) {
+    // The divider: a bar with seven dots in its middle.
+    const bool dragging = m_drag == BodyDrag::Divider;
+    const Gdiplus::RectF bar = ScaleRectF(GetDividerArea(), z, false);
+    const Gdiplus::RectF barAt(bar.X + (p.X - GetX()) * z, bar.Y + (p.Y - GetY()) * z, bar.Width, bar.Height);
+    const Gdiplus::SolidBrush barBrush(
+        BodyColour(dragging ? ColorRubyPrimitiveEnabledSplitterActiveBackground : ColorRubyPrimitiveEnabledSplitterBackground));
+    g->FillRectangle(&barBrush, barAt);
+    const Gdiplus::SolidBrush dots(
+        BodyColour(dragging ? ColorRubyPrimitiveEnabledSplitterActiveHandle : ColorRubyPrimitiveEnabledSplitterHandle));
+    const float dot = z / 8;
+    for (int k = -3; k <= 3; ++k)
+      g->FillRectangle(&dots, Gdiplus::RectF(barAt.X + barAt.Width / 2 + static_cast<float>(k) * 0.25f * z - dot / 2,
+                                             barAt.Y + barAt.Height / 2 - dot / 2, dot, dot));
+    const Gdiplus::RectF paneRect = ScaleRectF(Gdiplus::RectF(p.X + 1, p.Y + m_height - pane + 0.5f, m_width, pane - 0.5f), z, true);
+    RenderMessagePane(z);
+    DrawMessagePane(g, paneRect, z);
+  }
+  // The ON/OFF button, its top-left corner rounded.
+  const Gdiplus::RectF button = GetOnOffArea();
+  const Gdiplus::RectF b((button.X - GetX() + p.X) * z, (button.Y - GetY() + p.Y) * z, button.Width * z, button.Height * z);
+  if (b.Width > 0 && b.Height > 0) {
+    const Gdiplus::SolidBrush fill(BodyColour(ColorRubyPrimitiveEnabledOnOffButtonBackground));
+    FillRoundRect(g, &fill, b, 2 * b.Height, 0, 0, 0);
+    std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(41, std::min(button.Height, 1.1f) * z));
+    DrawTextInRect(g, Gdiplus::RectF(b.X + 0.125f * z, b.Y, b.Width - 0.125f * z, b.Height), CString(off ? "OFF" : "ON"),
+                   font.get(), BodyColour(ColorRubyPrimitiveEnabledOnOffButtonText), Gdiplus::StringAlignmentCenter,
+                   Gdiplus::StringAlignmentCenter, false);
+  }
+}
+
+// --- the parts below the code ----------------------------------------------------------------
+
+Gdiplus::RectF CInstRubyEdit::GetDividerArea() {
+  const float pane = GetMessagePaneHeight();
+  return Gdiplus::RectF(static_cast<float>(GetX()) + 1, static_cast<float>(GetY()) + m_height - pane, m_width, 0.5f);
+}
+
+Gdiplus::RectF CInstRubyEdit::GetPaneArea() {
+  const float pane = GetMessagePaneHeight();
+  return Gdiplus::RectF(static_cast<float>(GetX()) + 1, static_cast<float>(GetY()) + m_height - pane + 0.5f, m_width,
+                        std::max(0.0f, pane - 0.5f));
+}
+
+Gdiplus::RectF CInstRubyEdit::GetOnOffArea() {
+  const float f = std::max(m_width - 2, 0.0f);
+  const float c = std::max(0.0f, std::min(GetMessagePaneHeight() - 0.5f, 2.0f));
+  return Gdiplus::RectF(static_cast<float>(GetX()) + f, static_cast<float>(GetY()) + m_height - c, std::max(m_width + 1 - f, 0.0f), c);
+}
+
+CString CInstRubyEdit::GetMessages() const {
+  std::lock_guard<std::mutex> lock(m_messageLock);
+  if (!m_errorText.IsEmpty()) return m_errorText;
+  CString text;
+  for (const auto& [name, value] : m_watches) {
+    if (!text.IsEmpty()) text += "\r\n";
+    text += name + ": " + value;
+  }
+  for (const CString& block : {m_resultText, m_console.GetText()}) {
+    if (block.IsEmpty()) continue;
+    if (!text.IsEmpty()) text += "\r\n\r\n";
+    text += block;
+  }
+  return text;
+}
+
+float CInstRubyEdit::GetPaneScrollRange() const {
+  if (!m_paneBitmap || m_paneBitmapZoom <= 0) return 0.0f;
+  const float content = static_cast<float>(m_paneBitmap->GetHeight()) / m_paneBitmapZoom;
+  return std::max(0.0f, content - (GetMessagePaneHeight() - 0.5f));
+}
+
+void CInstRubyEdit::ClampPaneScroll() { m_paneScroll = std::max(0.0f, std::min(m_paneScroll, GetPaneScrollRange())); }
+
+// The messages laid out at a zoom: the error alone, or the watches, the result and the console,
+// with separator lines between the blocks; drawn once into a picture that the pane shows a part of.
+void CInstRubyEdit::RenderMessagePane(float zoom) {
+  using namespace StyleIds;
+  const bool off = IsOff();
+  const bool console = m_console.TakeChanged();
+  const bool changed = m_messagesChanged.exchange(false) || console;
+  const int width = static_cast<int>(zoom * m_width);
+  if (!changed && m_paneBitmap && static_cast<int>(m_paneBitmap->GetWidth()) == width && m_paneBitmapZoom == zoom &&
+      m_paneBitmapOff == off)
+    return;
+  if (!changed && !m_paneBitmap && m_nothingToShow && m_paneBitmapZoom == zoom && m_paneBitmapOff == off) return;
+  m_paneBitmap.reset();
+  m_paneBitmapZoom = zoom;
+  m_paneBitmapOff = off;
+  const float gap = zoom / 4, w = zoom * m_width - 2 * gap, size = zoom * 1.3f;
+  CString error, result, consoleText;
+  std::map<CString, CString> watches;
+  {
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    error = m_errorText;
+    result = m_resultText;
+    watches = m_watches;
+  }
+  consoleText = m_console.GetText();
+  struct Piece {
+    CString text;
+    unsigned role;
+    Gdiplus::ARGB colour;
+    Gdiplus::RectF at;
+  };
+  std::vector<Piece> pieces;
+  std::vector<float> separators;
+  Gdiplus::Bitmap scratch(1, 1);
+  Gdiplus::Graphics measure(&scratch);
+  const auto height = [&](const CString& text, unsigned role, float width) {
+    std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(role, size));
+    const std::u16string wide = Gdiplus::AnsiToWide(text.GetString(), text.GetLength());
+    Gdiplus::RectF box;
+    Gdiplus::StringFormat format;
+    measure.MeasureString(wide.c_str(), static_cast<INT>(wide.size()), font.get(), Gdiplus::RectF(0, 0, std::max(1.0f, width), 100000),
+                          &format, &box);
+    return std::pair<float, float>(box.Width, box.Height);
+  };
+  float y = 0;
+  const auto block = [&](const CString& text, unsigned role, Gdiplus::ARGB colour) {
+    if (text.IsEmpty()) return;
+    if (y > 0) {
+      separators.push_back(y + gap + zoom / 10);
+      y += 2 * zoom / 10 + 2 * gap;
+    }
+    const float h = height(text, role, w).second;
+    pieces.push_back({text, role, colour, Gdiplus::RectF(0, y, w, h)});
+    y += h;
+  };
+  if (!error.IsEmpty()) {
+    block(error, 42, BodyColour(ColorRubyPrimitiveEnabledErrorMessageText));
+  } else {
+    for (const auto& [name, value] : watches) {
+      const auto [nameW, nameH] = height(name, 45, w);
+      float x = nameW, top = y;
+      pieces.push_back({name, 45, BodyColour(ColorRubyPrimitiveEnabledWatchOutputName), Gdiplus::RectF(0, y, nameW + 1, nameH)});
+      // A long name puts its value on the next line.
+      if (nameW > 10 * zoom) {
+        x = 0;
+        top = y + nameH;
+      }
+      const auto [eqW, eqH] = height("= ", 46, w);
+      pieces.push_back({"= ", 46, BodyColour(ColorRubyPrimitiveEnabledWatchOutputEquals), Gdiplus::RectF(x, top, eqW + 1, eqH)});
+      const float valueW = std::max(1.0f, w - x - eqW);
+      const float valueH = height(value, 47, valueW).second;
+      pieces.push_back({value, 47, BodyColour(ColorRubyPrimitiveEnabledWatchOutputValue), Gdiplus::RectF(x + eqW, top, valueW, valueH)});
+      y = std::max(y + nameH, top + std::max(eqH, valueH));
+    }
+    block(result, 43, BodyColour(ColorRubyPrimitiveEnabledEvalResultText));
+    block(consoleText, 43, BodyColour(ColorRubyPrimitiveEnabledConsoleText));
+  }
+  m_nothingToShow = y <= 0;
+  if (m_nothingToShow) {
+    ClampPaneScroll();
+    return;
+  }
+  m_paneBitmap = std::make_unique<Gdiplus::Bitmap>(std::max(1, static_cast<int>(w + 2 * gap)), std::max(1, static_cast<int>(y + 2 * gap)));
+  Gdiplus::Graphics pg(m_paneBitmap.get());
+  pg.Clear(BodyColour(ColorRubyPrimitiveEnabledPaneBackground));
+  Gdiplus::Pen line(BodyColour(ColorRubyPrimitiveEnabledMessageSeparator), zoom / 8);
+  for (float at : separators) pg.DrawLine(&line, gap, gap + at, gap + w, gap + at);
+  for (const Piece& piece : pieces) {
+    std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(piece.role, size));
+    DrawTextInRect(&pg, Gdiplus::RectF(piece.at.X + gap, piece.at.Y + gap, piece.at.Width, piece.at.Height), piece.text,
+                   font.get(), piece.colour, Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentNear, true);
+  }
+  ClampPaneScroll();
+}
+
+Gdiplus::RectF CInstRubyEdit::ThumbRect(const Gdiplus::RectF& pane, float zoom) const {
+  const float range = GetPaneScrollRange();
+  const float track = std::max(0.0f, pane.Height - 2.25f * zoom);
+  const float content = m_paneBitmap && m_paneBitmapZoom > 0 ? static_cast<float>(m_paneBitmap->GetHeight()) / m_paneBitmapZoom : 0.0f;
+  const float ratio = content / std::max(0.01f, GetMessagePaneHeight() - 0.5f);
+  const float thumb = std::min(track, std::max(zoom, track / std::max(ratio, 1.0f)));
+  const float top = pane.Y + (range > 0 ? m_paneScroll / range * (track - thumb) : 0.0f);
+  return Gdiplus::RectF(pane.GetRight() - 1.25f * zoom, top, zoom, thumb);
+}
+
+void CInstRubyEdit::DrawMessagePane(Gdiplus::Graphics* g, const Gdiplus::RectF& pane, float zoom) {
+  using namespace StyleIds;
+  const Gdiplus::SolidBrush back(BodyColour(ColorRubyPrimitiveEnabledPaneBackground));
+  g->FillRectangle(&back, pane);
+  if (m_nothingToShow || !m_paneBitmap) {
+    const Gdiplus::Font font(u"Arial", std::max(1.0f, 1.2f * zoom), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    DrawTextInRect(g, pane, CString(IsOff() ? "Ruby Interpreter OFF" : "No Errors Found"), &font,
+                   BodyColour(ColorRubyPrimitiveEnabledStatusMessageText), Gdiplus::StringAlignmentCenter,
+                   Gdiplus::StringAlignmentCenter, true);
+    return;
+  }
+  // The part of the picture from the scroll position down, as high as the pane.
+  const float scale = m_paneBitmapZoom / zoom;
+  const float from = std::round(m_paneScroll * m_paneBitmapZoom);
+  const float rows = std::min(std::round(scale * pane.Height), static_cast<float>(m_paneBitmap->GetHeight()) - from);
+  if (rows > 0)
+    g->DrawImage(m_paneBitmap.get(), Gdiplus::RectF(pane.X, pane.Y, static_cast<float>(m_paneBitmap->GetWidth()) / scale, rows / scale),
+                 0, from, static_cast<float>(m_paneBitmap->GetWidth()), rows, Gdiplus::UnitPixel);
+  if (GetPaneScrollRange() > 0) {
+    const Gdiplus::SolidBrush thumb(
+        BodyColour(m_drag == BodyDrag::Thumb ? ColorRubyPrimitiveEnabledPaneScrollbarActive : ColorRubyPrimitiveEnabledPaneScrollbar));
+    const Gdiplus::RectF t = ThumbRect(pane, zoom);
+    FillRoundRectUniform(g, &thumb, t, std::min(t.Width, t.Height));
+  }
+}
+
+void CInstRubyEdit::RedrawBody() {
+  if (m_synth) RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
 }
 
 CMousePositionInfo* CInstRubyEdit::GetItemAt(Gdiplus::PointF point) {
-  if (point.X < 1 || point.X >= m_width + 1 || point.Y < 0 || point.Y >= m_height - GetMessagePaneHeight()) return nullptr;
+  // The point is relative to the component; the areas are relative to the schematic.
+  const Gdiplus::PointF at(point.X + static_cast<float>(GetX()), point.Y + static_cast<float>(GetY()));
   m_itemAt.m_cursor = -1;
   m_itemAt.m_hint = CString();
-  return &m_itemAt;
+  if (GetOnOffArea().Contains(at)) return &m_itemAt;
+  if (GetCodeArea().Contains(at)) return &m_itemAt;
+  if (GetMessagePaneHeight() <= 0) return nullptr;
+  if (GetDividerArea().Contains(at)) return &m_itemAt;
+  if (GetPaneArea().Contains(at)) {
+    m_itemAt.m_hint = "Right click to copy messages to clipboard.";
+    return &m_itemAt;
+  }
+  return nullptr;
 }
 
 void CInstRubyEdit::OnMouse(CGuiMouseEvent* event) {
-  if (!event) return;
-  const Gdiplus::RectF code = GetCodeArea();
-  if (!code.Contains(Gdiplus::PointF(event->m_x, event->m_y))) return;
-  if (event->m_kind == CGuiMouseEvent::LeftDown) {
-    if (wb::OpenCodeEditorOver(*this, *this, GetCodeState(), code, Gdiplus::PointF(event->m_x, event->m_y)))
+  if (!event || !m_synth) return;
+  const Gdiplus::PointF at(event->m_x, event->m_y);
+  const float zoom = event->m_zoom > 0 ? event->m_zoom : 8.0f;
+  const float pane = GetMessagePaneHeight();
+  // A drag in progress: the divider, or the pane's scroll thumb.
+  if (m_drag != BodyDrag::None) {
+    if (event->m_kind == CGuiMouseEvent::MoveCaptured) {
+      if (m_drag == BodyDrag::Divider) {
+        const float pins = static_cast<float>(2 * std::max({GetInputCount(), GetOutputCount(), 1}));
+        const float height = std::min(m_height - pins, std::max(0.5f, static_cast<float>(GetY()) + m_height - at.Y));
+        if (height != m_paneHeight) {
+          m_paneHeight = height;
+          ClampPaneScroll();
+          RedrawBody();
+        }
+      } else {
+        const Gdiplus::RectF pixels = ScaleRectF(GetPaneArea(), zoom, false);
+        const Gdiplus::RectF thumb = ThumbRect(pixels, zoom);
+        const float track = std::max(0.0f, pixels.Height - 2.25f * zoom);
+        const float room = std::max(0.01f, track - thumb.Height);
+        m_paneScroll = m_dragStartScroll + (at.Y - m_dragStartY) * zoom * GetPaneScrollRange() / room;
+        ClampPaneScroll();
+        RedrawBody();
+      }
       event->m_handled = true;
-  } else if (event->m_kind == CGuiMouseEvent::Wheel) {
-    // Three lines a notch, within the script.
-    const std::string script = GetScript().str();
-    const int lines = static_cast<int>(std::count(script.begin(), script.end(), '\n')) + 1;
-    const int visible = std::max(1, static_cast<int>(code.Height / 2));
-    const int top = std::max(0, std::min(lines - visible, m_topLine - static_cast<int>(std::lround(3 * event->m_wheel))));
-    if (top != m_topLine) {
-      m_topLine = top;
-      if (m_synth) RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
+    } else if (event->m_kind == CGuiMouseEvent::LeftUpCaptured) {
+      SessionOf(*m_synth).ReleaseMouseCapture();
+      if (m_drag == BodyDrag::Divider && m_paneHeight != 0.5f) m_restoreHeight = 0.5f;
+      m_drag = BodyDrag::None;
+      ClampPaneScroll();
+      RedrawBody();
+      event->m_handled = true;
     }
-    event->m_handled = true;
+    return;
+  }
+  const Gdiplus::RectF code = GetCodeArea();
+  switch (event->m_kind) {
+    case CGuiMouseEvent::LeftDown: {
+      if (GetOnOffArea().Contains(at)) {
+        SetOff(!IsOff(), false);
+        RedrawBody();
+        event->m_handled = true;
+        return;
+      }
+      if (code.Contains(at)) {
+        if (wb::OpenCodeEditorOver(*this, *this, GetCodeState(), code, at)) event->m_handled = true;
+        return;
+      }
+      if (pane <= 0) return;
+      const Gdiplus::RectF divider = GetDividerArea();
+      const float grow = 2 / zoom;
+      if (Gdiplus::RectF(divider.X - grow, divider.Y - grow, divider.Width + 2 * grow, divider.Height + 2 * grow).Contains(at)) {
+        SessionOf(*m_synth).CaptureMouse();
+        m_drag = BodyDrag::Divider;
+        RedrawBody();
+        event->m_handled = true;
+        return;
+      }
+      const Gdiplus::RectF paneArea = GetPaneArea();
+      if (paneArea.Contains(at) && GetPaneScrollRange() > 0) {
+        const Gdiplus::RectF pixels = ScaleRectF(paneArea, zoom, false);
+        const Gdiplus::RectF thumb = ThumbRect(pixels, zoom);
+        const float y = at.Y * zoom;
+        if (at.X * zoom >= thumb.X && y >= thumb.Y && y < thumb.GetBottom()) {
+          SessionOf(*m_synth).CaptureMouse();
+          m_drag = BodyDrag::Thumb;
+          m_dragStartY = at.Y;
+          m_dragStartScroll = m_paneScroll;
+        } else if (at.X * zoom >= thumb.X) {
+          // On the track: a pane's height towards the click.
+          m_paneScroll += (y < thumb.Y ? -1.0f : 1.0f) * paneArea.Height;
+          ClampPaneScroll();
+        }
+        RedrawBody();
+        event->m_handled = true;
+      }
+      return;
+    }
+    case CGuiMouseEvent::LeftDoubleClick:
+      if (pane > 0 && GetDividerArea().Contains(at)) {
+        // A pane shorter than its messages grows to them; otherwise it takes back its other height.
+        const float content = m_paneBitmap && m_paneBitmapZoom > 0 ? static_cast<float>(m_paneBitmap->GetHeight()) / m_paneBitmapZoom : 0.0f;
+        if (content > m_paneHeight) m_paneHeight = content;
+        else std::swap(m_paneHeight, m_restoreHeight);
+        ClampPaneScroll();
+        RedrawBody();
+        event->m_handled = true;
+      }
+      return;
+    case CGuiMouseEvent::Wheel:
+    case CGuiMouseEvent::WheelCaptured: {
+      if (code.Contains(at)) {
+        // Three lines a notch, within the script.
+        const std::string script = GetScript().str();
+        const int lines = static_cast<int>(std::count(script.begin(), script.end(), '\n')) + 1;
+        const int visible = std::max(1, static_cast<int>(code.Height / 2));
+        const int top = std::max(0, std::min(lines - visible, m_topLine - static_cast<int>(std::lround(3 * event->m_wheel))));
+        if (top != m_topLine) {
+          m_topLine = top;
+          RedrawBody();
+        }
+        event->m_handled = true;
+      } else if (pane > 0 && GetPaneArea().Contains(at)) {
+        const float before = m_paneScroll;
+        m_paneScroll -= event->m_wheel * 3 * 1.525f;
+        ClampPaneScroll();
+        if (m_paneScroll != before) RedrawBody();
+        event->m_handled = true;
+      }
+      return;
+    }
+    case CGuiMouseEvent::RightDown:
+      if (pane > 0 && GetPaneArea().Contains(at) && !GetOnOffArea().Contains(at)) {
+        // The messages go to the clipboard as text.
+        const CString messages = GetMessages();
+        if (!messages.IsEmpty()) wb::SetClipboardText(messages.str());
+        event->m_handled = true;
+      }
+      return;
+    default:
+      return;
   }
 }
 

@@ -345,6 +345,7 @@ void CInstRubyEdit::SetErrorText(const CString& text, int line) {
   {
     std::lock_guard<std::mutex> lock(m_messageLock);
     m_errorText = wb::LimitMessageText(text);
+    m_messagesChanged = true;
     if (line == m_errorLine) return;
     m_errorLine = line;
   }
@@ -355,6 +356,7 @@ void CInstRubyEdit::SetErrorText(const CString& text, int line) {
 void CInstRubyEdit::SetResultText(const CString& text) {
   std::lock_guard<std::mutex> lock(m_messageLock);
   m_resultText = wb::LimitMessageText(text);
+  m_messagesChanged = true;
 }
 
 void CInstRubyEdit::ClearErrors() {
@@ -391,6 +393,7 @@ std::map<CString, CString> CInstRubyEdit::GetWatches() const {
 void CInstRubyEdit::SetWatch(const CString& label, const CString& text) {
   std::lock_guard<std::mutex> lock(m_messageLock);
   m_watches[label.IsEmpty() ? CString("Quick Watch") : label] = wb::LimitMessageText(text);
+  m_messagesChanged = true;
 }
 
 void CInstRubyEdit::SetViewPassthrough(int output, bool on) {

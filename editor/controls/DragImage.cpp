@@ -16,6 +16,26 @@ CDragImage::CDragImage(Gdiplus::Image* image) : m_image(image) {
   }
 }
 
+CDragImage::~CDragImage() = default;
+
+void CDragImage::MakeMasked() {
+  m_masked = std::make_unique<Gdiplus::Bitmap>(m_width, m_height, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics into(m_masked.get());
+    into.Clear(0x00000000);
+    into.DrawImage(m_image, 0.0f, 0.0f);
+  }
+  m_shown.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), false);
+  for (int y = 0; y < m_height; ++y)
+    for (int x = 0; x < m_width; ++x) {
+      Gdiplus::ARGB p = 0;
+      m_masked->GetPixel(x, y, &p);
+      if (p == kMaskColour) m_masked->SetPixel(x, y, 0x00000000);
+      m_shown[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] =
+          p != kMaskColour && (p >> 24) != 0;
+    }
+}
+
 RECT CDragImage::PlaceFor(POINT point) const {
   POINT screen = point;
   m_dragWindow->ClientToScreen(&screen);
@@ -31,6 +51,8 @@ bool CDragImage::BeginDrag(CWnd* window, POINT hotspot, POINT point) {
   if (!GetSafeHwnd()) {
     if (!Create(place, nullptr, 0, false, true)) return false;
     SetFrameStyle(CFrameStyle{false, false, false, true});
+    MakeMasked();
+    SetShapeMask(m_width, m_height, m_shown);
   } else {
     MoveWindow(place.left, place.top, m_width, m_height);
   }
@@ -58,18 +80,6 @@ void CDragImage::OnPaint() {
   Gdiplus::Graphics* g = dc.GetGraphics();
   if (!g || !m_image) return;
   g->Clear(0x00000000);
-  // The picture goes through a copy in which the mask colour is made transparent.
-  Gdiplus::Bitmap copy(m_width, m_height, Gdiplus::PixelFormat32bppARGB);
-  {
-    Gdiplus::Graphics into(&copy);
-    into.Clear(0x00000000);
-    into.DrawImage(m_image, 0.0f, 0.0f);
-  }
-  for (int y = 0; y < m_height; ++y)
-    for (int x = 0; x < m_width; ++x) {
-      Gdiplus::ARGB p = 0;
-      copy.GetPixel(x, y, &p);
-      if (p == kMaskColour) copy.SetPixel(x, y, 0x00000000);
-    }
-  g->DrawImage(&copy, 0.0f, 0.0f);
+  if (!m_masked) MakeMasked();
+  g->DrawImage(m_masked.get(), 0.0f, 0.0f);
 }

@@ -165,13 +165,34 @@ void CPaddedWnd::OnDestroy() {
 CGraphicsControlWnd::~CGraphicsControlWnd() { m_toolTip.DestroyWindow(); }
 
 int CGraphicsControlWnd::OnCreate() {
+  m_dropTarget.Register(this);
   m_toolTip.Create();
   return 0;
 }
 
 void CGraphicsControlWnd::OnDestroy() {
   m_toolTip.DestroyWindow();
+  m_dropTarget.Revoke();
   CPaddedWnd::OnDestroy();
+}
+
+POINT CGraphicsControlWndDropTarget::Inner(POINT client) const {
+  const std::array<int, 4> padding = m_wnd->GetPadding();
+  return POINT{client.x - padding[0], client.y - padding[2]};
+}
+
+DWORD CGraphicsControlWndDropTarget::OnDragEnter(const wb::CDragData& data, DWORD keyState, POINT client) {
+  return m_wnd->DragEnter(data, keyState, Inner(client));
+}
+
+DWORD CGraphicsControlWndDropTarget::OnDragOver(const wb::CDragData& data, DWORD keyState, POINT client) {
+  return m_wnd->DragOver(data, keyState, Inner(client));
+}
+
+void CGraphicsControlWndDropTarget::OnDragLeave() { m_wnd->DragLeave(); }
+
+bool CGraphicsControlWndDropTarget::OnDrop(const wb::CDragData& data, DWORD effect, POINT client) {
+  return m_wnd->DropData(data, effect, Inner(client));
 }
 
 void CGraphicsControlWnd::OnSize(UINT, int, int) {

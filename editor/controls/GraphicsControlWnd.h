@@ -15,7 +15,9 @@
 // only the dirty rectangle a subclass unites in; routes the pointer to hooks in float client
 // points (a leave is a move to (-999, -999)); drops wheel messages queued behind the one
 // handled; and embeds a tooltip that ShowHint / ShowHintRect set, posting the hint texts to
-// the main window (WM_NOTIFY 99002 with a CHintNotify the receiver deletes).
+// the main window (WM_NOTIFY 99002 with a CHintNotify the receiver deletes). It takes drags
+// from other programs through its drop target (registered while the window exists), whose cache
+// asks DragOver again only when the keys or the point changed.
 #pragma once
 
 #include <array>
@@ -23,6 +25,7 @@
 #include "editor/controls/ToolTip.h"
 #include "look/DrawingHelpers.h"
 #include "platform/CString.h"
+#include "platform/DragDrop.h"
 #include "platform/Window.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
@@ -87,9 +90,27 @@ class CPaddedWnd : public CWnd {
   bool m_popup = false;
 };
 
+class CGraphicsControlWnd;
+
+// Hands a drag to the window's drag hooks, in client pixels inside the padding.
+class CGraphicsControlWndDropTarget : public wb::CDropTarget {
+ public:
+  explicit CGraphicsControlWndDropTarget(CGraphicsControlWnd* wnd) : m_wnd(wnd) {}
+
+ protected:
+  DWORD OnDragEnter(const wb::CDragData& data, DWORD keyState, POINT client) override;
+  DWORD OnDragOver(const wb::CDragData& data, DWORD keyState, POINT client) override;
+  void OnDragLeave() override;
+  bool OnDrop(const wb::CDragData& data, DWORD effect, POINT client) override;
+
+ private:
+  POINT Inner(POINT client) const;
+  CGraphicsControlWnd* m_wnd;
+};
+
 class CGraphicsControlWnd : public CPaddedWnd {
  public:
-  CGraphicsControlWnd() : m_toolTip(this) {}
+  CGraphicsControlWnd() : m_toolTip(this), m_dropTarget(this) {}
   ~CGraphicsControlWnd() override;
 
   virtual bool Layout(bool force) {
@@ -110,6 +131,21 @@ class CGraphicsControlWnd : public CPaddedWnd {
   virtual void OnMouseMoveAt(Gdiplus::PointF point, UINT flags) { (void)point, (void)flags; }
   virtual void OnMouseDragAt(Gdiplus::PointF point, UINT flags) { (void)point, (void)flags; }
   virtual void OnMouseWheelAt(Gdiplus::PointF point, int delta, UINT flags) { (void)point, (void)delta, (void)flags; }
+  // The drag hooks (points inside the padding); the base takes nothing.
+  virtual DWORD DragEnter(const wb::CDragData& data, DWORD keyState, POINT point) {
+    (void)data, (void)keyState, (void)point;
+    return wb::DROPEFFECT_NONE;
+  }
+  virtual DWORD DragOver(const wb::CDragData& data, DWORD keyState, POINT point) {
+    (void)data, (void)keyState, (void)point;
+    return wb::DROPEFFECT_NONE;
+  }
+  virtual void DragLeave() {}
+  virtual bool DropData(const wb::CDragData& data, DWORD effect, POINT point) {
+    (void)data, (void)effect, (void)point;
+    return false;
+  }
+  const wb::CDropTarget& GetDropTarget() const { return m_dropTarget; }
 
   void RefreshHover();
   void ResendMouseMove();
@@ -139,4 +175,5 @@ class CGraphicsControlWnd : public CPaddedWnd {
   COffscreenBitmap m_composite, m_content;
   CIntRect m_compositeDirty{0, 0, 0, 0}, m_contentDirty{0, 0, 0, 0};
   CToolTip m_toolTip;
+  CGraphicsControlWndDropTarget m_dropTarget;
 };

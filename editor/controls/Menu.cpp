@@ -21,7 +21,21 @@ CMenu::Tracker CMenu::SetTracker(Tracker tracker) {
   return old;
 }
 
+CMenu& CMenu::AppendSubMenu(const CString& text) {
+  m_items.emplace_back(0, text);
+  m_subMenus.push_back(std::make_shared<CMenu>());
+  return *m_subMenus.back();
+}
+
+CMenu* CMenu::GetSubMenu(size_t position) const { return position < m_subMenus.size() ? m_subMenus[position].get() : nullptr; }
+
 void CMenu::RemoveItem(UINT id) {
-  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [id](const auto& item) { return item.first == id; }),
-                m_items.end());
+  for (size_t i = m_items.size(); i-- > 0;)
+    if (m_items[i].first == id && !m_subMenus[i]) DeleteItemAt(i);
+}
+
+void CMenu::DeleteItemAt(size_t position) {
+  if (position >= m_items.size()) return;
+  m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(position));
+  m_subMenus.erase(m_subMenus.begin() + static_cast<std::ptrdiff_t>(position));
 }

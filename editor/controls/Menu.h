@@ -1,10 +1,11 @@
-// A pop-up menu: command ids with their texts (each enabled or not, checked or not), shown at a
-// screen point by the menu tracker, which answers the chosen id (0: none). Without a tracker of
+// A pop-up menu: command ids with their texts (each enabled or not, checked or not) and entries
+// that open submenus, shown at a screen point by the menu tracker, which answers the chosen id (0: none). Without a tracker of
 // its own the menu chooses nothing; editor/controls/PopupMenu.h installs the modal pop-up that
 // every window back end shows.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -15,10 +16,19 @@
 class CMenu {
  public:
   // Id 0 with an empty text is a separator.
-  void AppendItem(UINT id, const CString& text) { m_items.emplace_back(id, text); }
-  void AppendSeparator() { m_items.emplace_back(0, CString()); }
+  void AppendItem(UINT id, const CString& text) {
+    m_items.emplace_back(id, text);
+    m_subMenus.emplace_back();
+  }
+  void AppendSeparator() { AppendItem(0, CString()); }
+  // An entry that opens a submenu (its id is 0).
+  CMenu& AppendSubMenu(const CString& text);
   const std::vector<std::pair<UINT, CString>>& GetItems() const { return m_items; }
+  // The submenu of the entry at a position; null for a command or a separator.
+  CMenu* GetSubMenu(size_t position) const;
   void RemoveItem(UINT id);
+  // Takes out the entry at a position.
+  void DeleteItemAt(size_t position);
   void EnableItem(UINT id, bool enabled) { enabled ? (void)m_disabled.erase(id) : (void)m_disabled.insert(id); }
   void CheckItem(UINT id, bool checked) { checked ? (void)m_checked.insert(id) : (void)m_checked.erase(id); }
   bool IsItemEnabled(UINT id) const { return !m_disabled.count(id); }
@@ -32,5 +42,6 @@ class CMenu {
 
  private:
   std::vector<std::pair<UINT, CString>> m_items;
+  std::vector<std::shared_ptr<CMenu>> m_subMenus;  // by position, null for a command
   std::set<UINT> m_disabled, m_checked;
 };

@@ -1,6 +1,9 @@
 #include "editor/controls/PopupMenu.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "look/DrawingHelpers.h"
 #include "platform/MessageLoop.h"
@@ -49,6 +52,12 @@ class CPopupMenuWnd : public CWnd {
       if (m_menu.IsItemChecked(items[i].first)) g->FillRectangle(&mark, Gdiplus::RectF(8, y + 7, 6, 6));
       DrawTextInRect(g, Gdiplus::RectF(kTextLeft, y, w - kTextLeft, kItemHeight), items[i].second, &font, colour,
                      Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+      if (m_menu.GetSubMenu(i)) {
+        // A submenu's arrow at the right end.
+        const Gdiplus::PointF arrow[3] = {Gdiplus::PointF(w - 12, y + 6), Gdiplus::PointF(w - 7, y + 10),
+                                          Gdiplus::PointF(w - 12, y + 14)};
+        g->FillPolygon(&mark, arrow, 3);
+      }
     }
   }
 
@@ -58,6 +67,7 @@ class CPopupMenuWnd : public CWnd {
     switch (msg.message) {
       case WM_MOUSEMOVE:
         SetHot(item);
+        if (item >= 0 && m_menu.GetSubMenu(static_cast<size_t>(item))) m_openSub = item;
         break;
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
@@ -74,8 +84,9 @@ class CPopupMenuWnd : public CWnd {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
         if (msg.wParam == VK_DOWN || msg.wParam == VK_UP) Step(msg.wParam == VK_DOWN ? 1 : -1);
-        if (msg.wParam == VK_RETURN && m_hot >= 0) Choose(m_hot);
-        if (msg.wParam == VK_ESCAPE) m_done = true;
+        if ((msg.wParam == VK_RETURN || msg.wParam == VK_RIGHT) && m_hot >= 0) Choose(m_hot);
+        // Escape closes this menu; Left closes a submenu only.
+        if (msg.wParam == VK_ESCAPE || (msg.wParam == VK_LEFT && m_isSubMenu)) m_done = true;
         break;
       default:
         break;
@@ -116,18 +127,49 @@ class CPopupMenuWnd : public CWnd {
     }
   }
   void Choose(int item) {
+    if (m_menu.GetSubMenu(static_cast<size_t>(item))) {
+      m_openSub = item;
+      return;
+    }
     const UINT id = m_menu.GetItems()[static_cast<size_t>(item)].first;
-    if (!m_menu.IsItemEnabled(id)) return;
+    if (!m_menu.IsItemEnabled(id) || id == 0) return;
     m_choice = id;
     m_done = true;
   }
 
+ public:
+  // The submenu entry the user opened (-1: none), taken once.
+  int TakeOpenedSubMenu() { return std::exchange(m_openSub, -1); }
+  // The screen point where a submenu of the entry opens: beside this menu, level with the entry.
+  POINT SubMenuPoint(int item) const {
+    POINT p{Width() - 2, 1 + item * kItemHeight};
+    ClientToScreen(&p);
+    return p;
+  }
+  bool Contains(POINT screen) const { return Inside(screen); }
+  int GetHot() const { return m_hot; }
+  void MarkSubMenu() { m_isSubMenu = true; }
+  // Highlights the first enabled entry (a submenu opened by a key).
+  void HighlightFirst() { Step(1); }
+
+ private:
   const CMenu& m_menu;
   POINT m_open;
-  int m_hot = -1;
-  bool m_done = false;
+  int m_hot = -1, m_openSub = -1;
+  bool m_done = false, m_isSubMenu = false;
   UINT m_choice = 0;
 };
+
+// A menu window at a screen point, shown; null when it cannot be made.
+std::unique_ptr<CPopupMenuWnd> ShowMenuWindow(const CMenu& menu, POINT screen, POINT open) {
+  auto popup = std::make_unique<CPopupMenuWnd>(menu, open);
+  const RECT rect{screen.x, screen.y, screen.x + popup->Width(), screen.y + popup->Height()};
+  if (!popup->Create(rect, nullptr, 0, false, true, std::string())) return nullptr;
+  popup->SetFrameStyle(CFrameStyle{false, false, false});
+  popup->ShowWindow(true);
+  popup->Paint();
+  return popup;
+}
 
 }  // namespace
 
@@ -135,36 +177,85 @@ UINT TrackPopupMenu(const CMenu& menu, POINT screen, CWnd* owner, const std::fun
   (void)owner;
   wb::CMessageLoop* loop = wb::CMessageLoop::Current();
   if (menu.GetItems().empty() || !loop) return 0;
-  CPopupMenuWnd popup(menu, screen);
-  const RECT rect{screen.x, screen.y, screen.x + popup.Width(), screen.y + popup.Height()};
-  if (!popup.Create(rect, nullptr, 0, false, true, std::string())) return 0;
-  popup.SetFrameStyle(CFrameStyle{false, false, false});
-  popup.ShowWindow(true);
-  popup.Paint();
-  while (!popup.IsDone()) {
+  // The open menus: the menu itself, then each submenu opened from the one before (at the entry
+  // `openedAt` of the one before).
+  std::vector<std::unique_ptr<CPopupMenuWnd>> chain;
+  std::vector<const CMenu*> menus{&menu};
+  std::vector<int> openedAt;
+  if (auto first = ShowMenuWindow(menu, screen, screen))
+    chain.push_back(std::move(first));
+  else
+    return 0;
+  const auto closeBeyond = [&](size_t level) {
+    while (chain.size() > level + 1) {
+      chain.back()->DestroyWindow();
+      chain.pop_back();
+      menus.pop_back();
+      openedAt.pop_back();
+    }
+  };
+  UINT choice = 0;
+  bool finished = false;
+  // What the input did to the menu at a level: a command chosen ends the tracking, a closed
+  // submenu goes, a submenu entry chosen (or pointed at) opens its submenu beside it.
+  const auto settle = [&](size_t level, bool byKey) {
+    CPopupMenuWnd& at = *chain[level];
+    if (at.IsDone()) {
+      if (at.GetChoice() || level == 0) {
+        choice = at.GetChoice();
+        finished = true;
+      } else {
+        closeBeyond(level - 1);
+      }
+      return;
+    }
+    // The pointer on another entry of a menu closes the submenus beyond it.
+    if (level + 1 < chain.size() && at.GetHot() >= 0 && at.GetHot() != openedAt[level]) closeBeyond(level);
+    const int opened = at.TakeOpenedSubMenu();
+    if (opened < 0 || (level + 1 < chain.size() && openedAt[level] == opened)) return;
+    closeBeyond(level);
+    const CMenu* sub = menus[level]->GetSubMenu(static_cast<size_t>(opened));
+    if (!sub || sub->GetItems().empty()) return;
+    if (auto next = ShowMenuWindow(*sub, at.SubMenuPoint(opened), POINT{-1, -1})) {
+      next->MarkSubMenu();
+      if (byKey) next->HighlightFirst();
+      chain.push_back(std::move(next));
+      menus.push_back(sub);
+      openedAt.push_back(opened);
+    }
+  };
+  while (!finished) {
     if (stop && stop()) break;
     MSG msg;
     if (!loop->PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
       if (!loop->WaitForMessages()) break;
       continue;
     }
-    if (IsMouseMessage(msg.message) || IsKeyMessage(msg.message)) {
-      // Input goes to the menu: the key state follows it as it would on a window of ours.
-      POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
-      if (CWnd* target = FromHandle(msg.hwnd); target && IsMouseMessage(msg.message)) target->ClientToScreen(&at);
-      if (IsKeyMessage(msg.message)) {
-        MSG copy = msg;
-        copy.hwnd = popup.GetSafeHwnd();
-        copy.message = msg.message == WM_CHAR ? WM_NULL : msg.message;
-        loop->DispatchMessage(copy);
-      }
-      popup.Input(msg, at);
+    if (!IsMouseMessage(msg.message) && !IsKeyMessage(msg.message)) {
+      loop->DispatchMessage(msg);
       continue;
     }
-    loop->DispatchMessage(msg);
+    // Input goes to the menus: the key state follows it as it would on a window of ours.
+    POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+    if (CWnd* target = FromHandle(msg.hwnd); target && IsMouseMessage(msg.message)) target->ClientToScreen(&at);
+    size_t level = chain.size() - 1;
+    if (IsKeyMessage(msg.message)) {
+      MSG copy = msg;
+      copy.hwnd = chain.back()->GetSafeHwnd();
+      copy.message = msg.message == WM_CHAR ? WM_NULL : msg.message;
+      loop->DispatchMessage(copy);
+    } else {
+      // The pointer belongs to the innermost menu under it; a press outside them all closes them.
+      bool over = false;
+      for (size_t k = chain.size(); k-- > 0 && !over;)
+        if (chain[k]->Contains(at)) level = k, over = true;
+      if (!over && msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP && msg.message != WM_RBUTTONUP) break;
+      if (!over) level = chain.size() - 1;
+    }
+    chain[level]->Input(msg, at);
+    settle(level, IsKeyMessage(msg.message));
   }
-  const UINT choice = popup.IsDone() ? popup.GetChoice() : 0;
-  popup.DestroyWindow();
+  for (auto& popup : chain) popup->DestroyWindow();
   return choice;
 }
 

@@ -3,7 +3,8 @@
 // Return chooses the highlighted item and Escape closes the menu without a choice; the pointer
 // highlights the item under it, a button release on an enabled item chooses it (not a release
 // at the point where the menu opened, which ends the click that opened it), and a press outside
-// closes it. While it is open every mouse and key message of the thread goes to it, as under a
+// closes it. An entry with a submenu opens it beside the menu when the pointer rests on it or it
+// is chosen (Right and Return too); Left or Escape closes a submenu alone. While it is open every mouse and key message of the thread goes to it, as under a
 // pointer and keyboard grab; everything else (timers, paints, posted tasks) is dispatched as
 // usual.
 #pragma once

@@ -9,6 +9,7 @@
 #include "catalogue/TypeIds.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/view/SchematicView.h"
+#include "editor/window/SchematicWnd.h"
 #include "model/Connector.h"
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
@@ -61,6 +62,7 @@ CItemHandle CSchematicView::CreateItem(PointF view, int typeId, CInstCustom* mod
 }
 
 void CSchematicView::RemoveItems(const std::vector<CItemHandle>& items) {
+  if (m_owner) m_owner->ForgetRemovedItems(items);
   std::vector<CInst*> modules;
   for (const CItemHandle& item : items)
     if (item.IsModule()) modules.push_back(item.GetItem());

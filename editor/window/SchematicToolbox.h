@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/CString.h"
 #include "platform/Window.h"
 #include "toolbox/QuickShortcuts.h"
 #include "toolbox/ToolboxItemKey.h"
@@ -36,6 +37,11 @@ class ISchematicToolbox {
   }
   // One component of the type was inserted (the toolbox counts it and notes the time).
   virtual void NoteItemUsed(int typeId) { (void)typeId; }
+  // The names of the recently used items (latest first), or of the favourite ones (by name).
+  virtual std::vector<CString> GetMenuItemNames(bool recent) const {
+    (void)recent;
+    return {};
+  }
   // The rows of the keys a quick shortcut stroke is bound to: those the open module takes; one is
   // inserted at once, several are offered in the quick selector at the screen point. False when
   // there is none.

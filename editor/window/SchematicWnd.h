@@ -61,6 +61,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The link commands of the context menu.
   static constexpr UINT kCmdAddLinkPoint = 10017, kCmdToggleLinkStraight = 10018, kCmdDeleteLink = 10019,
                         kCmdRemoveLinkPoint = 10020, kCmdClearLinkPoints = 10021, kCmdToggleLinkTriggers = 10022;
+  // The background menu's toolbox items: recently used ones from 10200, favourites from 10300.
+  static constexpr UINT kCmdFirstRecent = 10200, kCmdFirstFavourite = 10300, kMaxToolboxMenuItems = 99;
   // The running gesture (m_dragMode).
   enum DragMode {
     kIdle = 0, kPanning = 1, kMovingItems = 2, kNewLink = 3, kMovingLinkPoint = 4, kRubberBand = 5,
@@ -277,6 +279,11 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool OnDrop(const wb::CDragData& data, DWORD effect, POINT client);
   // True when at least one item was made.
   bool InsertDroppedData(const wb::CDragData& data, Gdiplus::PointF view);
+  // Items leave the schematic (deleted, or taken out by an edit): the window forgets every state
+  // that names one of them or an item inside one (capture, sync pick, file drag, hover, rename,
+  // hovered and replaced links), the rename edit closes without renaming, and following stops
+  // where it shows or started at or below them.
+  void ForgetRemovedItems(const std::vector<CItemHandle>& removed);
   // New items become one edit, selected alone; the toolbox counts the components among them.
   void CommitInsertedItems(std::vector<CItemHandle> items);
   // A picture module takes the picture's size: 1/8 grid unit a pixel, at most 64 wide and then

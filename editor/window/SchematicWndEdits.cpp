@@ -7,6 +7,11 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/StateData.h"
+#include "editor/session/EditorSession.h"
+#include "editor/session/FollowState.h"
+#include "engine/Synth.h"
+#include "model/Connector.h"
+#include "model/Link.h"
 #include "platform/RunMode.h"
 
 void CSchematicWnd::ExecuteAction(CSchematicAction* action) {
@@ -35,6 +40,52 @@ bool CSchematicWnd::HandleUndoKey(UINT vk) {
   if (vk == 'Z' && !shift) return Undo(), true;
   if (vk == 'Y' || (vk == 'Z' && shift)) return Redo(), true;
   return false;
+}
+
+void CSchematicWnd::ForgetRemovedItems(const std::vector<CItemHandle>& removed) {
+  const auto goneInst = [&](const CInst* item) {
+    for (const CInst* m = item; m; m = m->GetParent())
+      for (const CItemHandle& r : removed)
+        if (r.GetItem() == m) return true;
+    return false;
+  };
+  const auto gone = [&](const CItemHandle& h) { return !h.IsEmpty() && goneInst(h.GetItem()); };
+  const auto goneLink = [&](const CLink* link) {
+    return link && ((link->GetOutput() && goneInst(link->GetOutput()->GetOwner())) ||
+                    (link->GetInput() && goneInst(link->GetInput()->GetOwner())));
+  };
+  if (gone(m_guiCapture)) m_guiCapture = CItemHandle();
+  if (gone(m_syncSource)) {
+    m_syncSource = CItemHandle();
+    if (m_dragMode == kSyncPick) m_dragMode = kIdle;
+  }
+  if (gone(m_dragOverItem)) {
+    m_dragOverItem = CItemHandle();
+    m_dragOverAccepted = false;
+  }
+  if (gone(m_hoverItem)) m_hoverItem = CItemHandle();
+  if (gone(m_hoverConnectorItem)) {
+    m_hoverConnectorItem = CItemHandle();
+    m_hoverConnector = -1;
+    m_showConnectorInfo = false;
+  }
+  if (goneLink(m_hoverLink)) {
+    m_hoverLink = nullptr;
+    m_showLinkInfo = false;
+  }
+  if (goneLink(m_autoLinkReplaced)) m_autoLinkReplaced = nullptr;
+  if (gone(m_editItem)) {
+    // Closed without renaming: the item it names is leaving.
+    m_editItem = CItemHandle();
+    m_editConnectorIndex = -1;
+    m_showEditMark = false;
+    m_renameEdit.DestroyWindow();
+  }
+  if (CSynth* synth = GetSynth()) {
+    CFollowState& follow = EditorSessionOf(*synth).GetFollowState();
+    if (goneInst(follow.wirelessSource) || goneInst(follow.wirelessTarget)) follow.StopWireless();
+    if (goneInst(follow.syncSource) || goneInst(follow.syncTarget)) follow.StopSync();
+  }
 }
 
 void CSchematicWnd::DeleteSelection() {

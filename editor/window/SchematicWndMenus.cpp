@@ -21,6 +21,16 @@ PointF ToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(
 constexpr int kMenuBackground = 103, kMenuComponent = 104, kMenuLink = 105, kMenuPanelItem = 106;
 constexpr UINT kCmdCreateExecutable = 10041;
 
+// A submenu of the background menu takes the items' names in place of its first entry, each as
+// a command from `first` on, at most kMaxToolboxMenuItems of them; an empty list leaves it as
+// it is.
+void FillToolboxSubMenu(CMenu* sub, const std::vector<CString>& names, UINT first) {
+  if (!sub || names.empty()) return;
+  sub->DeleteItemAt(0);
+  const size_t n = std::min(names.size(), static_cast<size_t>(CSchematicWnd::kMaxToolboxMenuItems));
+  for (size_t k = 0; k < n; ++k) sub->AppendItem(first + static_cast<UINT>(k), names[k]);
+}
+
 }  // namespace
 
 void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
@@ -107,6 +117,11 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
   }
   CMenu menu;
   if (!LoadContextMenu(kMenuBackground, menu)) return;
+  if (m_toolbox) {
+    // Its first two submenus list the toolbox's favourite and recently used items.
+    FillToolboxSubMenu(menu.GetSubMenu(0), m_toolbox->GetMenuItemNames(false), kCmdFirstFavourite);
+    FillToolboxSubMenu(menu.GetSubMenu(1), m_toolbox->GetMenuItemNames(true), kCmdFirstRecent);
+  }
   m_view.SetInsertPointAt(ToF(point));
   if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
 }

@@ -8,7 +8,10 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "model/GuiMouseEvent.h"
 #include "model/TimedEvent.h"
+#include "platform/Clipboard.h"
+#include "code/ConnectorTypeIds.h"
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "tests/support/ScopedSetting.h"
@@ -59,6 +62,83 @@ TEST(InstRubyEditCodeEditor, TheRefreshMarksTheErrorLine) {
   EXPECT_EQ(ruby->GetErrorLine(), -1);
   refresh.Fire();
   EXPECT_TRUE(ruby->GetCodeState().m_lineFlags.empty());
+}
+
+// The body below the code: the pane's height and the ON/OFF button follow the pins, the
+// divider drags down to half a unit and a double click takes back the other height, the button
+// switches the script off and on, and a right click in the pane copies the messages.
+TEST(InstRubyEditCodeEditor, TheBodyBelowTheCode) {
+  wbtest::Schematic s;
+  const float at[2] = {0, 0};
+  auto* ruby = dynamic_cast<CInstRubyEdit*>(s.Add(CreateComponent(TypeIds::RubyEdit, s.root(), at)));
+  ASSERT_TRUE(ruby);
+  ASSERT_TRUE(ruby->Resize(Gdiplus::SizeF(20, 10)));
+  using Pins = std::vector<CInstRubyEdit::Pin>;
+  const CInstRubyEdit::Pin f{ConnectorTypes::Float, "x"};
+  // The body is W 16 by H 8 units inside its outline; the pane set to 6 units shows
+  // M = min(6, H - max(2n, 2)); the button is (W - 2, H - c, 3, c) with c = min(M - 0.5, 2).
+  EXPECT_EQ(ruby->GetCodeArea().Width, 16.0f);
+  struct Case {
+    int pins;
+    float pane;
+    std::vector<float> onOff;
+  } const cases[] = {{1, 6, {14, 6, 3, 2}}, {2, 4, {14, 6, 3, 2}}, {3, 2, {14, 6.5f, 3, 1.5f}}, {4, 0, {14, 8, 3, 0}}};
+  for (const Case& c : cases) {
+    ruby->SetConnectors(Pins(static_cast<size_t>(c.pins), f), Pins(1, f));
+    EXPECT_EQ(ruby->GetMessagePaneHeight(), c.pane) << c.pins;
+    const Gdiplus::RectF b = ruby->GetOnOffArea();
+    EXPECT_EQ(std::vector<float>({b.X, b.Y, b.Width, b.Height}), c.onOff) << c.pins;
+  }
+  ruby->SetConnectors(Pins(1, f), Pins(1, f));
+  const CMousePositionInfo* info = ruby->GetItemAt(Gdiplus::PointF(5, 5));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->m_hint, CString("Right click to copy messages to clipboard."));
+
+  const auto mouse = [&](int kind, float x, float y) {
+    CGuiMouseEvent e;
+    e.m_kind = kind;
+    e.m_x = x;
+    e.m_y = y;
+    ruby->OnMouse(&e);
+    return e.m_handled;
+  };
+  // The divider (y 2 to 2.5) dragged to the bottom: half a unit is left.
+  EXPECT_TRUE(mouse(CGuiMouseEvent::LeftDown, 10, 2.2f));
+  EXPECT_TRUE(mouse(CGuiMouseEvent::MoveCaptured, 10, 5));
+  EXPECT_EQ(ruby->GetMessagePaneHeight(), 3.0f);
+  mouse(CGuiMouseEvent::MoveCaptured, 10, 12);
+  EXPECT_EQ(ruby->GetMessagePaneHeight(), 0.5f);
+  mouse(CGuiMouseEvent::LeftUpCaptured, 10, 12);
+  // A double click on it swaps with the remembered height (half a unit as well).
+  mouse(CGuiMouseEvent::LeftDoubleClick, 10, 7.7f);
+  EXPECT_EQ(ruby->GetPaneHeightSetting(), 0.5f);
+  mouse(CGuiMouseEvent::LeftDown, 10, 7.7f);
+  mouse(CGuiMouseEvent::MoveCaptured, 10, 3);
+  mouse(CGuiMouseEvent::LeftUpCaptured, 10, 3);
+  EXPECT_EQ(ruby->GetMessagePaneHeight(), 5.0f);
+  mouse(CGuiMouseEvent::LeftDoubleClick, 10, 3.2f);
+  EXPECT_EQ(ruby->GetMessagePaneHeight(), 0.5f);
+  mouse(CGuiMouseEvent::LeftDoubleClick, 10, 7.7f);
+  EXPECT_EQ(ruby->GetMessagePaneHeight(), 5.0f);
+
+  // The messages: watches in name order, then the result and the console after empty lines; an
+  // error alone.
+  ruby->SetScript("def init\r\n  watch 'b', 2\r\n  watch 'a', 1\r\n  puts 'hi'\r\nend");
+  const CString messages = CString("a: 1\r\nb: 2\r\n\r\n") + ruby->GetResultText() + "\r\n\r\nhi\r\n";
+  EXPECT_EQ(ruby->GetMessages(), messages);
+  EXPECT_TRUE(mouse(CGuiMouseEvent::RightDown, 10, 6));
+  std::string clip;
+  ASSERT_TRUE(wb::GetClipboardText(clip));
+  EXPECT_EQ(clip, messages.str());
+  ruby->SetScript("def init\r\n  x = (\r\nend");
+  EXPECT_EQ(ruby->GetMessages(), ruby->GetErrorText());
+
+  // The button switches the script off and on.
+  EXPECT_FALSE(ruby->IsOff());
+  EXPECT_TRUE(mouse(CGuiMouseEvent::LeftDown, 16, 7));
+  EXPECT_TRUE(ruby->IsOff());
+  mouse(CGuiMouseEvent::LeftDown, 16, 7);
+  EXPECT_FALSE(ruby->IsOff());
 }
 
 // Last: a parse that does not return leaves the script thread busy for the tests after it.

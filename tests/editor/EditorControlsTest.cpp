@@ -386,6 +386,15 @@ class CHookWnd : public CGraphicsControlWnd {
   void OnMouseMoveAt(PointF point, UINT) override { moves.push_back(point); }
   void OnMouseWheelAt(PointF, int delta, UINT) override { wheels.push_back(delta); }
   std::array<int, 4> GetPadding() const override { return padding; }
+  DWORD DragEnter(const wb::CDragData&, DWORD, POINT p) override { return Drag("enter", p); }
+  DWORD DragOver(const wb::CDragData&, DWORD, POINT p) override { return Drag("over", p); }
+  void DragLeave() override { drags.push_back("leave"); }
+  bool DropData(const wb::CDragData&, DWORD, POINT p) override { return Drag("drop", p) != 0; }
+  DWORD Drag(const char* what, POINT p) {
+    drags.push_back(std::string(what) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+    return wb::DROPEFFECT_COPY;
+  }
+  std::vector<std::string> drags;
   std::vector<PointF> moves;
   std::vector<int> wheels;
   std::array<int, 4> padding{0, 0, 0, 0};
@@ -433,7 +442,17 @@ TEST_F(InPlaceEdit, AChildIgnoresTheClosingKeysAndPointsArriveInsideThePadding) 
   EXPECT_EQ(child.moves[0].Y, 10);
   EXPECT_EQ(child.moves[1].X, -999);  // leaving clears every hover
   EXPECT_EQ(child.wheels, std::vector<int>{120});
+  // A drag over it: points inside the padding, a still pointer asked once.
+  POINT origin{0, 0};
+  child.ClientToScreen(&origin);
+  wb::CDragData data;
+  data.offersFiles = true;
+  for (const int dx : {6, 6, 6, 7}) wb::DragMoveAt(data, 0, POINT{origin.x + dx, origin.y + 9});
+  EXPECT_TRUE(wb::DropAt(data, 0, POINT{origin.x + 7, origin.y + 9}));
+  EXPECT_EQ(child.drags, (std::vector<std::string>{"enter 4,5", "over 4,5", "over 5,5", "drop 5,5"}));
+  EXPECT_TRUE(child.GetDropTarget().IsRegistered());
   child.DestroyWindow();
+  EXPECT_FALSE(child.GetDropTarget().IsRegistered());
 }
 
 // --- the drag image ---

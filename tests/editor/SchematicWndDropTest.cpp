@@ -12,6 +12,8 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/session/EditorSession.h"
+#include "editor/session/FollowState.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/EditorSession.h"
 #include "engine/Synth.h"
@@ -230,6 +232,41 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
   const size_t before = Count();
   EXPECT_TRUE(wnd.OnDrop(picture, wb::DROPEFFECT_COPY, at));
   EXPECT_EQ(Count(), before + 1);
+}
+
+// A module deleted while the window names things inside it: every such state is forgotten, so
+// nothing reaches the freed items (ASan finds any late use).
+TEST_F(SchematicDrops, ADeletedModuleLeavesNoStateBehind) {
+  wb::ScopedRunMode mode(0);
+  auto* module = new CInstCustom(TypeIds::Custom, s.root(), Gdiplus::PointF(0, 0));
+  s.root()->GetContents()->AddComponent(module);
+  module->SetPosition(4, 4);
+  auto* inner = new CDragProbe(module);
+  module->GetContents()->AddComponent(inner);
+  inner->Place(2, 2);
+  CSchematicView& view = wnd.GetView();
+  ASSERT_TRUE(view.OpenModule(module));
+  const float z = view.GetZoom();
+  const POINT over{static_cast<LONG>(3 * z), static_cast<LONG>(3 * z)};
+  wnd.OnDragEnter(Files({"/x/a.wav"}), 0, over);
+  ASSERT_EQ(wnd.GetDragOverItem(), CItemHandle(inner));
+  wnd.SetGuiCapture(CItemHandle(inner));
+  CFollowState& follow = EditorSessionOf(s.synth).GetFollowState();
+  follow.wirelessSource = follow.wirelessTarget = inner;
+  ASSERT_TRUE(view.OpenModule(s.root()));
+  {
+    CUndoHistory local;
+    wnd.SetUndoHistory(&local);
+    view.ClearSelection();
+    view.SetSelected(CItemHandle(module), true);
+    wnd.DeleteSelection();
+    wnd.SetUndoHistory(&history);
+  }  // the module and its contents are freed here
+  EXPECT_TRUE(wnd.GetDragOverItem().IsEmpty());
+  EXPECT_TRUE(wnd.GetGuiCapture().IsEmpty());
+  EXPECT_EQ(follow.wirelessSource, nullptr);
+  wnd.OnDragLeave();
+  wnd.Repaint(0);
 }
 
 TEST(Clippings, NamedAfterTheSchematic) {

@@ -5,6 +5,7 @@
 // as a rename target; the Space and X keys.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -169,6 +170,54 @@ TEST_F(WindowInput, RightPressInAnExecutableGoesToTheParentInItsPixels) {
     const Heard want = mode == 1 ? Heard{{WM_RBUTTONDOWN, MAKELPARAM(310, 270)}} : Heard{};
     EXPECT_EQ(parent.heard, want);
   }
+}
+
+// A toolbox with 120 recently used items and no favourites.
+class CListsToolbox : public ISchematicToolbox {
+ public:
+  void AttachSchematicWnd(CSchematicWnd*) override {}
+  void RedrawItems() override {}
+  bool IsOverItems(POINT) const override { return false; }
+  std::vector<CString> GetMenuItemNames(bool recent) const override {
+    std::vector<CString> names;
+    for (int k = 0; recent && k < 120; ++k) names.push_back(CString("item ") + CString(std::to_string(k).c_str()));
+    return names;
+  }
+};
+
+// The background menu as an application gives it: two submenus with a placeholder each.
+class CBackgroundMenuWnd : public CSchematicWnd {
+ protected:
+  bool LoadContextMenu(int id, CMenu& menu) override {
+    if (id != 103) return false;
+    menu.AppendSubMenu("Favourites").AppendItem(1, "placeholder");
+    menu.AppendSubMenu("Recent").AppendItem(2, "placeholder");
+    menu.AppendItem(3, "Undo");
+    return true;
+  }
+};
+
+TEST_F(WindowInput, TheBackgroundMenuListsAtMost99RecentItems) {
+  wb::ScopedRunMode run(0);
+  std::vector<UINT> favourites, recent;
+  CMenu::Tracker old = CMenu::SetTracker([&](const CMenu& menu, POINT, CWnd*) {
+    for (const auto& [id, text] : menu.GetSubMenu(0)->GetItems()) favourites.push_back(id);
+    for (const auto& [id, text] : menu.GetSubMenu(1)->GetItems()) recent.push_back(id);
+    EXPECT_EQ(menu.GetSubMenu(1)->GetItems().front().second, "item 0");
+    return 0u;
+  });
+  CBackgroundMenuWnd wnd;
+  CListsToolbox toolbox;
+  WithWindow(wnd, [&] {
+    wnd.SetToolbox(&toolbox);
+    wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(500, 350));
+    wnd.SetToolbox(nullptr);
+  });
+  CMenu::SetTracker(std::move(old));
+  EXPECT_EQ(favourites, std::vector<UINT>{1});  // no favourites: the placeholder stays
+  ASSERT_EQ(recent.size(), 99u);
+  EXPECT_EQ(recent.front(), 10200u);
+  EXPECT_EQ(recent.back(), 10298u);
 }
 
 TEST_F(WindowInput, RightPressInAnUnlockedPanelShowsTheFrontPanelItemMenu) {

@@ -211,6 +211,11 @@ TEST(PropertyEditor, StoredLayoutIsAppliedToTheModulesPanels) {
   EXPECT_EQ(l.anchorFlags, 1 | 4);
   EXPECT_FALSE(l.anchorReference.has_value());
   EXPECT_EQ(static_cast<CInstWirelessIn*>(e.properties)->GetOrderValue(), 3);
+  // Finding the panels again renumbers nothing.
+  std::vector<CInstModuleGui*> panels;
+  CPropertyEditor::CollectPropertyPanels(e.module, &panels, nullptr);
+  EXPECT_EQ(panels, (std::vector<CInstModuleGui*>{e.panel}));
+  EXPECT_EQ(static_cast<CInstWirelessIn*>(e.properties)->GetOrderValue(), 3);
   // Closing captures what the panel holds now; the stored record follows it.
   editor->SetModule(nullptr);
   ASSERT_EQ(editor->GetPanelLayouts().size(), 1u);
@@ -290,6 +295,23 @@ TEST(PropertyEditor, ClosingDropsTheEventsOfTheModule) {
   queue.PushGuiEvent(new CTimedEventBase(module, 0.0));
   EXPECT_EQ(queue.GetGuiEventCount(), 2u);
   button->CloseEditor();
+  EXPECT_EQ(queue.GetGuiEventCount(), 0u);
+  queue.RenderPass(1, [](int, int) {});
+  queue.FlushDue();
+}
+
+// Deleting a property component drops the events queued for its editor module's components.
+TEST(PropertyEditor, DeletingTheOwnerDropsTheEventsOfItsModule) {
+  wbtest::Schematic s(false);
+  RegisterButtonEditor(&s.synth);
+  auto* button = static_cast<CInstButtonTrigger*>(Place(s.root(), TypeIds::ButtonTrigger));
+  button->ToggleMakeProperty();
+  CInstCustom* module = button->GetPropertyEditor()->GetModule();
+  ASSERT_NE(module, nullptr);
+  CTimedEventQueue& queue = *s.synth.Phases().GetEventQueue();
+  queue.PushGuiEvent(new CTimedEventBase(module->GetContents()->GetComponents().front(), 0.0));
+  s.root()->GetContents()->RemoveComponent(button);
+  delete button;
   EXPECT_EQ(queue.GetGuiEventCount(), 0u);
   queue.RenderPass(1, [](int, int) {});
   queue.FlushDue();

@@ -21,6 +21,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace {
 
@@ -226,7 +227,7 @@ auto OnLoop(wb::CPosixMessageLoop& loop, F&& task) {
   return result;
 }
 
-TEST(DragDropX11, TheWindowLayerIsAnXdndTarget) {
+TEST(DragDropX11, TheWindowLayerIsAnXdndTargetAndShapesWindows) {
   wb::test::XvfbServer xvfb;
   ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
   wb::CPosixMessageLoop loop;
@@ -304,6 +305,29 @@ TEST(DragDropX11, TheWindowLayerIsAnXdndTarget) {
     EXPECT_EQ(source.Position(id, 150, 50), 1);
     source.Leave(id);
     EXPECT_EQ(calls(), (std::vector<std::string>{"enter 10,20 /b.hom", "leave"}));
+  }
+  // A shaped window (the drag image's): the server keeps only the masked-in pixels, here the
+  // left half and one pixel of the right half.
+  const Window shaped = OnLoop(loop, [&] {
+    std::vector<bool> shown(8 * 4, false);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) shown[static_cast<size_t>(y * 8 + x)] = true;
+    shown[3 * 8 + 7] = true;
+    child->SetShapeMask(8, 4, shown);
+    return static_cast<Window>(child->GetNativeId());
+  });
+  {
+    Display* peer = XOpenDisplay(xvfb.Display().c_str());
+    ASSERT_TRUE(peer);
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(peer, shaped, ShapeBounding, &count, &ordering);
+    std::vector<std::string> got;
+    for (int i = 0; i < count; ++i)
+      got.push_back(std::to_string(rects[i].x) + "," + std::to_string(rects[i].y) + " " + std::to_string(rects[i].width) +
+                    "x" + std::to_string(rects[i].height));
+    if (rects) XFree(rects);
+    XCloseDisplay(peer);
+    EXPECT_EQ(got, (std::vector<std::string>{"0,0 4x3", "0,3 4x1", "7,3 1x1"}));
   }
   loop.Send([&] {
     target.reset();

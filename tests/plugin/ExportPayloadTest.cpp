@@ -54,6 +54,36 @@ TEST(ExportPayload, IconFilesAreCheckedBeforeTheyTravel) {
   for (const Case& c : cases) EXPECT_EQ(wb::IsIconFile(c.bytes), c.icon) << c.what;
 }
 
+// A window icon from a 32-bit bitmap image: the rows come bottom first in the file and top first
+// in the icon; an image of another depth is left out.
+TEST(ExportPayload, IconImagesFromBitmaps) {
+  auto u32 = [](std::vector<BYTE>& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<BYTE>(x >> (8 * i)));
+  };
+  auto bitmap = [&](uint16_t bits) {
+    std::vector<BYTE> image;
+    u32(image, 40), u32(image, 1), u32(image, 4);  // 1 x 2 pixels: the height counts the mask
+    image.push_back(1), image.push_back(0), image.push_back(static_cast<BYTE>(bits)), image.push_back(0);
+    for (int i = 0; i < 6; ++i) u32(image, 0);
+    const BYTE bottom[4] = {0x10, 0x20, 0x30, 0xFF}, top[4] = {0x01, 0x02, 0x03, 0x80};  // B, G, R, A
+    image.insert(image.end(), bottom, bottom + 4);
+    image.insert(image.end(), top, top + 4);
+    u32(image, 0), u32(image, 0);  // the mask, a padded row each
+    return image;
+  };
+  for (uint16_t bits : {32, 24}) {
+    const std::vector<BYTE> image = bitmap(bits);
+    std::vector<BYTE> file = {0, 0, 1, 0, 1, 0, 1, 2, 0, 0, 1, 0, 32, 0};
+    u32(file, static_cast<uint32_t>(image.size())), u32(file, 22);
+    file.insert(file.end(), image.begin(), image.end());
+    const std::vector<std::uint32_t> icon = wb::IconImages(file);
+    if (bits == 32)
+      EXPECT_EQ(icon, (std::vector<std::uint32_t>{1, 2, 0x80030201u, 0xFF302010u}));
+    else
+      EXPECT_TRUE(icon.empty());
+  }
+}
+
 TEST(ExportPayload, ProgramIconFallsBackToTheDefault) {
   wb::ScopedRunMode mode(0);
   CExeExportOptions record;

@@ -33,7 +33,8 @@ follows the rules on its own:
   - a right press on a component selects it and opens the component menu ("Delete", "Undo",
     "Redo"): Down and Return choose its first item, a click on an item chooses it, Escape and a
     press outside close it without a choice (the press does not reach the window); the release
-    that opened it chooses nothing; on empty space the background menu ("Undo", "Redo") opens;
+    that opened it chooses nothing; on empty space the background menu (the submenus
+    "Favourites" and "Recent Items", "Undo", "Redo") opens;
   - a single component moved (and held) so that its output lies level with a neighbour's input
     within 8 units is linked to it 350 + 5 x 100 = 850 ms after the last move (not at 800), with
     the move before the link in the history (one undo takes the link away and leaves the move);
@@ -162,7 +163,10 @@ def check_quick(tool, work, built, a_out):
     shows the Add (the field cannot take a stream link) with the input that Tab and Space chose
     (the second, then the first again: they cycle through its two inputs) at the link end, and the release on empty space makes the Add there and links it: the input
     lands on the release point, its component's x and y rounded from there (the first input lies
-    1 unit below the Add's y). Two edits, undone to the built bytes."""
+    1 unit below the Add's y). Two edits, undone to the built bytes.
+    The background menu's "Recent Items" submenu lists the toolbox's items used (latest first;
+    the Add and the field were used within the same second): Down, Down, Right and Return insert
+    the first where the menu opened. One edit, undone to the built bytes."""
     data = os.path.join(work, "data")
     os.makedirs(os.path.join(data, "Wirebench", "Settings"), exist_ok=True)
     with open(os.path.join(data, "Wirebench", "Settings", "quick.setting"), "w") as f:
@@ -175,6 +179,9 @@ def check_quick(tool, work, built, a_out):
     steps += ["down:%d,%d" % a_out, "move:300,300", "key:S", "key:Tab", "key:Space", "up:300,300",
               "save:" + suggested]
     steps += ["key:Ctrl+Z"] * 2 + ["save:" + suggested_undone]
+    recent, recent_undone = os.path.join(work, "recent.bin"), os.path.join(work, "recent-undone.bin")
+    steps += ["rclick:600,500", "key:Down", "key:Down", "key:Right", "key:Return", "save:" + recent, "key:Ctrl+Z",
+              "save:" + recent_undone]
     r = wbrun.call([tool, "edit", built, "--headless"] + sum((["--step", s] for s in steps), []),
                    capture_output=True, text=True, env=env)
     if r.returncode != 0:
@@ -184,7 +191,12 @@ def check_quick(tool, work, built, a_out):
     want = [(ADD, x, y), (ADD, x, y + 5), (ADD, x, y + 10), (FLOAT_EDIT, int(603 / Z + 0.5), int(99 / Z + 0.5))]
     got = [(c["type"], c["x"], c["y"]) for c in d["components"][6:]] if d else None
     problems = [] if got == want else ["quick: inserted %s, not %s" % (got, want)]
-    for path in (undone, suggested_undone):
+    d = dump(tool, recent)
+    got = [(c["type"], c["x"], c["y"]) for c in d["components"][6:]] if d else None
+    at = (int(600 / Z + 0.5), int(500 / Z + 0.5))
+    if got not in ([(ADD,) + at], [(FLOAT_EDIT,) + at]):
+        problems.append("recent: the background menu's first recent item made %s" % got)
+    for path in (undone, suggested_undone, recent_undone):
         if open(path, "rb").read() != open(built, "rb").read():
             problems.append("quick: %s differs from the built module" % os.path.basename(path))
     d = dump(tool, suggested)
@@ -277,7 +289,8 @@ def main():
         ("menu-click", ["rclick:%s" % pt(B), "click:%d,%d" % (B[0] + 30, B[1] + 10)], 1, ("left", ["a", "c", "m", "f", "g"])),
         ("menu-click-outside", ["rclick:%s" % pt(A), "click:%s" % pt(empty), "key:Delete"], 1,
          ("left", ["b", "c", "m", "f", "g"])),
-        ("menu-background", ["drag:%s,%d,%d" % (pt(A), A[0] + 40, A[1]), "rclick:%s" % pt(empty), "key:Down", "key:Return"], 0,
+        ("menu-background", ["drag:%s,%d,%d" % (pt(A), A[0] + 40, A[1]), "rclick:%s" % pt(empty)] + ["key:Down"] * 3 +
+         ["key:Return"], 0,
          ("a_at", (4, 4))),
         ("auto-link", ["down:%s" % pt(A), "move:%s" % pt(NEAR_B), "wait:850", "up:%s" % pt(NEAR_B)], 2,
          ("a_links", ((9, 3), [("a", 0, "c", 0), FG, ("a", 0, "b", 0)]))),

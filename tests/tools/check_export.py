@@ -15,7 +15,11 @@ only the Ruby files the editor's interpreter loaded, and so does its VST 3 plug-
 carry an icon entry (the default icon, a chosen one, or the default in place of a file that is no
 icon). A program exported with "launch" set is started by the export and plays on its own.
 
-  check_export.py WIREBENCH PRODUCT_TOOL MODULE_JSON ASIO_MODULE_JSON RUBY_MODULE_JSON
+On an Xvfb of its own, a program of a module with a front panel shows it in a window of the
+program stream's panel size (full screen when asked), titled with its title and with the images
+of its icon file as the window's icon; Escape ends it when the option allows.
+
+  check_export.py WIREBENCH PRODUCT_TOOL MODULE_JSON ASIO_MODULE_JSON RUBY_MODULE_JSON PANEL_MODULE_JSON
 """
 import fcntl
 import json
@@ -166,7 +170,56 @@ def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env
         expect([(e['name'], e['type']) for e in entries][-1] == ('cert.pem', 4), 'the plug-in carries cert.pem')
 
 
-def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_module_json):
+def check_program_window(wirebench, product_tool, panel_module_json, folder, env, expect):
+    """The program's window on an Xvfb: size, title, icon, full screen and Escape."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'support'))
+    from xvfb_display import XvfbDisplay
+    blob = os.path.join(folder, 'panel.wbm')
+    code, _, err = run([wirebench, 'module', 'build', panel_module_json, blob])
+    expect(code == 0, 'module build: ' + err)
+    out = os.path.join(folder, 'window')
+    default_icon = open(os.path.join(os.path.dirname(os.path.dirname(wirebench)), 'icon.ico'), 'rb').read()
+    sizes = ['%d x %d' % ((default_icon[6 + 16 * i] or 256), (default_icon[7 + 16 * i] or 256))
+             for i in range(icon_images(default_icon))]
+    with XvfbDisplay() as display:
+        shown = dict(env, DISPLAY=display)
+        for name, extra, full_screen in [('Panel', [], False), ('Full', ['8720=1'], True)]:
+            answers = ['8707=0', '8708=1', '8716=' + out, '8719=' + name, '8724=0', '8721=1'] + extra
+            code, lines, err = run([wirebench, 'export', 'exe', blob] + [a for x in answers for a in ('--answer', x)],
+                                   env)
+            program = os.path.join(out, name + ' (64)')
+            expect(code == 0 and lines == [program], f'{name} program: {code} {lines} {err}')
+            fields = product_tool.read_program_stream(product_tool.schematic_stream(program))
+            player = subprocess.Popen([program, '--seconds', '30'], env=alsa_env(shown, folder, name + '.raw'),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                window = ''
+                deadline = time.time() + 15
+                while not window and time.time() < deadline:
+                    time.sleep(0.2)
+                    window = subprocess.run(['xdotool', 'search', '--name', '^%s$' % name], env=shown,
+                                            capture_output=True, text=True).stdout.split('\n')[0]
+                expect(window != '', f'{name}: no window')
+                if not window:
+                    continue
+                info = subprocess.run(['xwininfo', '-id', window], env=shown, capture_output=True, text=True).stdout
+                width = int(info.split('Width: ')[1].split()[0]) if 'Width: ' in info else 0
+                height = int(info.split('Height: ')[1].split()[0]) if 'Height: ' in info else 0
+                expected = (1280, 1024) if full_screen else (int(fields['panel_width']), int(fields['panel_height']))
+                expect((width, height) == expected, f'{name}: window {width} x {height}, expected {expected}')
+                props = subprocess.run(['xprop', '-id', window, 'WM_NAME', '_NET_WM_ICON'], env=shown,
+                                       capture_output=True, text=True).stdout
+                expect('"%s"' % name in props and all('Icon (%s)' % s in props for s in sizes),
+                       f'{name}: title and icons {sizes} in {props[:200]}')
+                subprocess.run(['xdotool', 'key', '--window', window, 'Escape'], env=shown, capture_output=True)
+                expect(player.wait(timeout=10) == 0, f'{name}: Escape ended the program')
+            finally:
+                if player.poll() is None:
+                    player.kill()
+                    player.wait()
+
+
+def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_module_json, panel_module_json):
     sys.path.insert(0, os.path.dirname(product_tool_path))
     import product_tool
 
@@ -279,6 +332,7 @@ def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_modul
         play_into_jack(wirebench, asio_blob, out, env, expect)
 
         check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env, expect)
+        check_program_window(wirebench, product_tool, panel_module_json, folder, env, expect)
 
     for failure in failures:
         print('FAIL:', failure)
