@@ -11,6 +11,8 @@
 #include "editor/controls/Menu.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clipboard.h"
+#include "platform/CodePage.h"
+#include "platform/DragDrop.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -55,6 +57,34 @@ void DrawCells(Gdiplus::Graphics* g, const std::string& text, const Gdiplus::Fon
 }
 
 }  // namespace
+
+// Texts dragged from other programs: the mark shows where they go while over the editor, and the
+// drop puts them there.
+class CMultiLineEditor::CTextDropTarget : public CDropTarget {
+ public:
+  explicit CTextDropTarget(CMultiLineEditor& editor) : m_editor(editor) {}
+
+ protected:
+  DWORD OnDragEnter(const CDragData& data, DWORD keyState, POINT client) override { return OnDragOver(data, keyState, client); }
+  DWORD OnDragOver(const CDragData& data, DWORD, POINT client) override {
+    m_editor.ShowDropMark(client, data.offersText);
+    return data.offersText ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  }
+  void OnDragLeave() override { m_editor.ShowDropMark(POINT{0, 0}, false); }
+  bool OnDrop(const CDragData& data, DWORD, POINT client) override {
+    m_editor.ShowDropMark(POINT{0, 0}, false);
+    // The text comes as UTF-8; the editor holds ANSI text.
+    std::u16string wide;
+    std::string ansi;
+    if (data.text.empty() || DecodeCodePage(CP_UTF8, data.text, wide) != 0 || EncodeCodePage(CP_ACP, wide, ansi) != 0)
+      return false;
+    m_editor.DropText(CString(ansi.c_str()), m_editor.PositionAt(client), false);
+    return true;
+  }
+
+ private:
+  CMultiLineEditor& m_editor;
+};
 
 CMultiLineEditor::CMultiLineEditor(IMultiLineEditorOwner* owner) : m_owner(owner) {
   m_buffer.SetListener(this);
@@ -293,6 +323,11 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
       if (runBack != background) FillRect(g, runBack, RectF(x, top, width, m_lineHeight));
       DrawCells(g, cells, font, runText, x, top);
       x += width;
+    }
+    // The drop mark of a drag over the editor.
+    if (m_showDrop && line == m_dropAt.line) {
+      const float dx = rect.X + margin + w * static_cast<float>(VisualColumn(line, m_dropAt.ch));
+      FillRect(g, Colour(0, false), RectF(dx - 1, top, 2, m_lineHeight));
     }
     // The caret.
     if (active && line == m_cursor.line) {
@@ -611,6 +646,47 @@ void CMultiLineEditor::OnTimer(UINT_PTR id) {
   Invalidate();
 }
 
+// --- drag and drop -----------------------------------------------------------------------------
+
+void CMultiLineEditor::ShowDropMark(POINT client, bool show) {
+  m_showDrop = show;
+  if (show) m_dropAt = PositionAt(client);
+  if (IsEditing()) Invalidate();
+}
+
+void CMultiLineEditor::DropText(const CString& text, TextPosition at, bool move) {
+  at = m_buffer.Clamp(at);
+  const TextPosition from = First(m_cursor, m_anchor), to = Last(m_cursor, m_anchor);
+  if (move && HasSelection() && !(at < from) && at < to) {
+    // Onto itself: only the caret moves.
+    SetCursor(at, false);
+    return;
+  }
+  if (text.IsEmpty()) return;
+  const int length = text.GetLength();
+  int start = m_buffer.PositionToCharOffset(at);
+  m_buffer.BeginUndoGroup(false);
+  if (move && HasSelection()) {
+    const int a = m_buffer.PositionToCharOffset(from), b = m_buffer.PositionToCharOffset(to);
+    // The later place first, so that the earlier one keeps its position.
+    if (at < from) {
+      m_buffer.DeleteText(from, to, kActionDragDrop);
+      m_buffer.InsertText(at, text, kActionDragDrop);
+    } else {
+      m_buffer.InsertText(at, text, kActionDragDrop);
+      m_buffer.DeleteText(from, to, kActionDragDrop);
+      start -= b - a;
+    }
+  } else {
+    m_buffer.InsertText(at, text, kActionDragDrop);
+  }
+  m_buffer.FlushUndoGroup();
+  m_lastAction = kActionDragDrop;
+  m_anchor = m_buffer.CharOffsetToPosition(start);
+  m_cursor = m_buffer.CharOffsetToPosition(start + length);
+  EnsureCursorVisible();
+}
+
 // --- the clipboard ---------------------------------------------------------------------------
 
 bool CMultiLineEditor::GetFromClipboard(CString& text) {
@@ -751,28 +827,25 @@ std::vector<CodeMenuItem> CMultiLineEditor::BuildContextMenu() {
   return menu;
 }
 
-// A sub-menu shows as an item that opens it in its place.
-UINT CMultiLineEditor::TrackItems(const std::vector<CodeMenuItem>& items, POINT screen) {
-  constexpr UINT kFirstSubMenu = 64000;
-  CMenu menu;
-  std::vector<const CodeMenuItem*> subMenus;
+namespace {
+void FillMenu(CMenu& menu, const std::vector<CodeMenuItem>& items) {
   for (const CodeMenuItem& item : items) {
     if (item.id == 0 && item.text.IsEmpty()) {
       menu.AppendSeparator();
     } else if (item.id == 0) {
-      const UINT id = kFirstSubMenu + static_cast<UINT>(subMenus.size());
-      menu.AppendItem(id, item.text + " \xBB");
-      menu.EnableItem(id, !item.items.empty());
-      subMenus.push_back(&item);
+      FillMenu(menu.AppendSubMenu(item.text), item.items);
     } else {
       menu.AppendItem(item.id, item.text);
       menu.EnableItem(item.id, item.enabled);
     }
   }
-  const UINT chosen = menu.Track(screen, this);
-  if (chosen >= kFirstSubMenu && chosen < kFirstSubMenu + subMenus.size())
-    return TrackItems(subMenus[chosen - kFirstSubMenu]->items, screen);
-  return chosen;
+}
+}  // namespace
+
+UINT CMultiLineEditor::TrackItems(const std::vector<CodeMenuItem>& items, POINT screen) {
+  CMenu menu;
+  FillMenu(menu, items);
+  return menu.Track(screen, this);
 }
 
 void CMultiLineEditor::ShowContextMenu(POINT client) {
@@ -1070,6 +1143,8 @@ bool CMultiLineEditor::Open(CWnd* parent, const RECT& rect, const CMultiLineStat
   RestoreState(state);
   Recolour();
   if (!Create(rect, parent, 0, true)) return false;
+  if (!m_dropTarget) m_dropTarget = std::make_unique<CTextDropTarget>(*this);
+  m_dropTarget->Register(this);
   SetFocus();
   const float width = static_cast<float>(rect.right - rect.left), height = static_cast<float>(rect.bottom - rect.top);
   m_lineNumbers = width > 40 * m_zoom && height > 2 * m_zoom;
@@ -1111,6 +1186,8 @@ void CMultiLineEditor::EndEditing() {
   CMultiLineStateData after;
   SaveState(after);
   const CMultiLineStateData before = m_startState;
+  if (m_dropTarget) m_dropTarget->Revoke();
+  m_pendingDrag = m_dragging = m_showDrop = false;
   DestroyWindow();
   m_closing = false;
   if (m_owner) m_owner->OnEditorClosed(before, after);
@@ -1146,12 +1223,36 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         g_watching = true;
       }
       return CWnd::WindowProc(message, wParam, lParam);
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
       SetFocus();
-      StartSelecting(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, shift, ctrl);
+      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      const TextPosition at = PositionAt(p);
+      if (!shift && !ctrl && HasSelection() && static_cast<float>(p.x) >= MarginWidth() &&
+          !(at < First(m_cursor, m_anchor)) && at < Last(m_cursor, m_anchor)) {
+        // In the selection: a drag of it may begin.
+        m_pendingDrag = true;
+        m_dragging = false;
+        m_dragFrom = p;
+        SetCapture();
+        return 0;
+      }
+      StartSelecting(p, shift, ctrl);
       Invalidate();
       return 0;
+    }
     case WM_LBUTTONUP:
+      if (m_pendingDrag) {
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        m_pendingDrag = false;
+        m_showDrop = false;
+        if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
+        // Dragged: the selection moves there (Ctrl: a copy goes there); only clicked: the caret.
+        if (m_dragging) DropText(m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)), PositionAt(p), !ctrl);
+        else SetCursor(PositionAt(p), false);
+        m_dragging = false;
+        Invalidate();
+        return 0;
+      }
       // The moves placed the selection already; a key pressed before the release arrived counts.
       StopSelecting();
       Invalidate();
@@ -1163,6 +1264,12 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       Invalidate();
       return 0;
     case WM_MOUSEMOVE:
+      if (m_pendingDrag) {
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (std::abs(p.x - m_dragFrom.x) > 4 || std::abs(p.y - m_dragFrom.y) > 4) m_dragging = true;
+        if (m_dragging) ShowDropMark(p, true);
+        return 0;
+      }
       if (m_selecting) {
         FollowMouse(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         Invalidate();

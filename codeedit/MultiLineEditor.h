@@ -137,6 +137,14 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // Selects length characters from a position (length 0: puts the caret there).
   void SelectFound(TextPosition at, int length);
 
+  // --- drag and drop ------------------------------------------------------------------------------
+  // A text dropped at a position (from another program, or the selection dragged within the
+  // editor: `move` takes it from where it was, unless it is dropped onto itself, which only puts
+  // the caret there). One undoable edit; the dropped text ends selected.
+  void DropText(const CString& text, TextPosition at, bool move);
+  // The drop mark at a client point while a drag is over the editor (false: none).
+  void ShowDropMark(POINT client, bool show);
+
   // --- dialogs and text files ------------------------------------------------------------------
   // Runs one of the editor's dialogs beside it; editing goes on meanwhile, and the focus comes
   // back to the editor afterwards. The id of the button that ended it.
@@ -239,6 +247,12 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   bool m_searchValid = false;
   UINT TrackItems(const std::vector<CodeMenuItem>& items, POINT screen);
   bool m_dialogUp = false;
+  // A press in the selection may begin a drag of it; the drop mark shows where it would go.
+  bool m_pendingDrag = false, m_dragging = false, m_showDrop = false;
+  POINT m_dragFrom{0, 0};
+  TextPosition m_dropAt;
+  class CTextDropTarget;
+  std::unique_ptr<CTextDropTarget> m_dropTarget;
   CString SelectedOrAll() const;
   void OpenSnippetsFolder();
   // A mouse selection in progress: whole words (Ctrl) or whole lines (a press in the margin),

@@ -13,6 +13,7 @@
 #include "model/TimedEventQueue.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ namespace wb {
 
 bool OpenEditorModule(CPropertyEditor& editor, UINT moduleId) {
   if (editor.GetModule()) return true;
+  // Without its built-in module the value has no editor; the editor keeps its layout.
+  if (wb::FindBinaryResource("MODULE", moduleId).empty()) return false;
   CInst* owner = editor.GetOwner();
   auto* module = new CInstCustom(TypeIds::Custom, nullptr, Gdiplus::PointF(0.0f, 0.0f), owner->GetSynth());
   try {

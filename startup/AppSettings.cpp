@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "components/devices/boards/InstKestrix.h"
+#include "components/stream/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
 #include "engine/DeviceStreams.h"
 #include "model/ModelSettings.h"
@@ -105,6 +106,7 @@ void CAppSettings::BindLowerParts() {
   wb::BindRubySettings(&m_rubyInterpreterOn, &m_rubyTimeout);
   wb::BindRubyComponentSettings(&m_forceOnAllRuby, &m_forceOffAllRuby, &m_allowSaveIoWhenRubyOff);
   wb::BindLastMaxCodeSizeSetting(&m_lastMaxCodeSize);
+  wb::BindCompileAsYouTypeSetting(&m_compileAsYouType);
   wb::BindAllowStartAudioSetting(&m_allowStartAudio);
   wb::kestrix::BindLastBoardSetting(&m_kestrix);
 }

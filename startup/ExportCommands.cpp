@@ -13,6 +13,7 @@
 #include "model/InstCustom.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
+#include "startup/ExportDialogWindows.h"
 #include "startup/ExportedProgram.h"
 #include "startup/ProductFile.h"
 #include "startup/Vst3App.h"
@@ -164,25 +165,25 @@ void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers) {
   }
 }
 
-bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers) {
+bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers, const RECT* view) {
   if (!FileExists(path)) return true;
-  if (IsFileUnlocked(path)) return ConfirmOverwrite(path, answers);
+  if (IsFileUnlocked(path)) return view ? ConfirmOverwriteOnScreen(path, *view) : ConfirmOverwrite(path, answers);
   AfxMessageBox(FormatString(LoadStringResource(lockedMessage).GetString(), path.GetString()), MB_OK | MB_ICONWARNING);
   return false;
 }
 
-ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers) {
+ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view) {
   ExportResult result;
   if (!FileExists(GetExeTemplatePath(true)) && !FileExists(GetExeTemplatePath(false))) return result;
   CExportExecutableDlg dialog(module);
-  if (dialog.RunHeadless(answers) != kDialogOk) return result;
+  if ((view ? RunExportExecutableOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) return result;
   CheckDeviceLibraries(module, answers);
   const CExeExportOptions records[2] = {GetAppSettings().m_exe[0], GetAppSettings().m_exe[1]};
   const CString targets[2] = {GetProgramTargetPath(records[0], ""), GetProgramTargetPath(records[1], " (64)")};
   for (int b = 0; b < 2; ++b)
     if (records[b].m_export) {
       ++result.chosen;
-      if (!CheckExportTarget(targets[b], kProgramInUse, answers)) return result;
+      if (!CheckExportTarget(targets[b], kProgramInUse, answers, view)) return result;
     }
   if (result.chosen == 0) return result;
   result.confirmed = true;

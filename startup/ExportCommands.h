@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Window.h"
 #include "startup/ExportDialogs.h"
 
 class CInstCustom;
@@ -25,7 +26,9 @@ struct ExportResult {
   std::vector<CString> written;  // the files written, 32-bit first
 };
 
-ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers);
+// With `view` (the schematic window's client area in screen pixels) the options dialog shows on
+// screen beside it; otherwise the answers stand in for the user.
+ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers);
 
 // The warning about the device libraries a product will use: for each family whose components
@@ -37,7 +40,9 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers);
 void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers);
 
 // Whether a target may be written: it does not exist, or it is not locked by another program and
-// the overwrite question allows it; a locked one shows `lockedMessage` with the path.
-bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers);
+// the overwrite question allows it (on screen beside `view` when given, else answered); a locked
+// one shows `lockedMessage` with the path.
+bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnswers& answers,
+                       const RECT* view = nullptr);
 
 }  // namespace wb

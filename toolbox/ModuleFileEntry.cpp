@@ -320,9 +320,12 @@ CInstCustom* CloneForToolbox(CInstCustom* module, CInstCustom* parent) {
     delete copy;
     return nullptr;
   }
-  // The front panel starts plain: no edge anchored (top, bottom, left, right in turn, each laid
-  // out again), its view at the origin with its size kept.
-  if (CInstModuleGui* panel = clone->GetFrontPanel()) {
+  // A clone that shows its property panel keeps it pinned open (the flags byte's bit 0).
+  if (clone->IsShowingPropertyPanel()) clone->SetPropertiesPinned(true);
+  // The property panel and the front panel start plain: no edge anchored (top, bottom, left,
+  // right in turn, each laid out again), the view at the origin with its size kept.
+  for (CInstModuleGui* panel : {clone->GetPropertyPanel(), clone->GetFrontPanel()}) {
+    if (!panel) continue;
     for (BYTE bit : {BYTE{2}, BYTE{8}, BYTE{1}, BYTE{4}}) {
       if (!(panel->Layout().anchorFlags & bit)) continue;
       panel->Layout().anchorFlags = static_cast<BYTE>(panel->Layout().anchorFlags & ~bit);

@@ -405,6 +405,8 @@ int RunEdit(const std::vector<std::string>& args) {
     window.m_title = "Wirebench - " + options.file;
     window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
+    // Ctrl+click on a front panel's coordinates label switches the setting itself.
+    window.GetPanelEditLayers().BindPixelsSetting(&GetAppSettings().m_showMeasurementsInPixels);
     window.SetAutoLinkSettings(GetAppSettings().m_enableAutoLink, GetAppSettings().m_autoLinkProximity,
                                GetAppSettings().m_autoComplete, GetAppSettings().m_completeDelay);
     history->SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });

@@ -512,10 +512,14 @@ void BuildLinks(CInstCustom* module, const Json& m, const std::vector<CInst*>& m
       if (!restored[e.source] && !restored[e.target]) {
         if (targetItem.FindInputLinkPosition(e.input, sourceItem, outputNumber) >= 0)
           throw std::runtime_error(e.at + ": the input already has a link from that output");
-        if (!e.json->value("forced", false) && !CLinkRecord(sourceItem, outputNumber, targetItem, e.input).CanLink())
+        const CLinkRecord record(sourceItem, outputNumber, targetItem, e.input);
+        if (!e.json->value("forced", false) && !record.CanLink()) {
+          if (record.WouldJoinPolyEnds())
+            throw std::runtime_error(e.at + ": the link would join poly end points of both kinds");
           throw std::runtime_error(e.at + ": a " + GetConnectorTypeName(source->GetOutput(e.output)->GetType()).str() +
                                    " output cannot be linked to a " +
                                    GetConnectorTypeName(target->GetInput(e.input)->GetType()).str() + " input");
+        }
       }
       JoinLink(e, made);
     }

@@ -16,6 +16,7 @@
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/CodeInputBinding.h"
 #include "components/stream/CodeParser.h"
+#include "engine/AudioRoad.h"
 #include "engine/RedrawQueue.h"
 #include "engine/EnginePhases.h"
 #include "engine/GlobalEngineMutex.h"
@@ -27,6 +28,7 @@
 #include "platform/Mutex.h"
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "util/BoundSetting.h"
 #include "util/StringUtils.h"
 
 namespace {
@@ -379,10 +381,24 @@ void CInstStreamCode::ParseText(const CString& text, std::vector<CTextColourRang
   errorLine = c.errorLine;
 }
 
+namespace {
+wb::BoundSetting<bool> g_compileAsYouType{false};
+}  // namespace
+
+bool wb::CompileAsYouType() { return g_compileAsYouType.Get(); }
+void wb::BindCompileAsYouTypeSetting(bool* member) { g_compileAsYouType.Bind(member); }
+
 void CInstStreamCode::OnTextChanged(const CMultiLineStateData& state) {
   m_editorState = state;
   m_codeText = state.m_text;
   m_translationPending = m_language;
+  if (!wb::CompileAsYouType()) return;
+  // The code runs as it is typed: compiled, its output told, the engine relinked.
+  Compile();
+  if (!m_synth) return;
+  if (GetOutputCount() > 0) GetOutput(0)->SendTrigger(NewTriggerId());
+  AudioRoadOf(*m_synth).ApplyChanges(true, false, true);
+  RedrawsOf(*m_synth).QueueRedraw(nullptr, Gdiplus::RectF());
 }
 
 void CInstStreamCode::OnEditorClosed(const CMultiLineStateData& before, const CMultiLineStateData& after) {

@@ -34,6 +34,10 @@ class CCompiledCode;
 
 namespace wb {
 class CodeInputBinding;
+// The setting "Compile as you type": the code components compile each change while their code is
+// edited, not only when editing ends. Off until the settings object binds it.
+bool CompileAsYouType();
+void BindCompileAsYouTypeSetting(bool* member);
 }
 
 class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner {

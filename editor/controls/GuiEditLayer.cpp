@@ -604,7 +604,7 @@ void CGuiEditLayer::DrawAlignHandles(Gdiplus::Graphics* g, float z) const {
 void CPanelEditLayers::PaintActive(Gdiplus::Graphics* g) {
   // Fresh items before drawing: the panels may have moved since.
   if (!m_layer.GetFocus().IsEmpty()) m_layer.SetFocus(m_layer.GetFocus());
-  m_layer.Draw(g, m_view.GetZoom(), m_view.GetScroll(), m_pixels);
+  m_layer.Draw(g, m_view.GetZoom(), m_view.GetScroll(), GetPixels());
 }
 
 void CPanelEditLayers::ResetActive() {
@@ -614,5 +614,5 @@ void CPanelEditLayers::ResetActive() {
 
 void CPanelEditLayers::PaintTemporary(Gdiplus::Graphics* g, CInstCustom* module) {
   const CGuiEditLayer temporary{CItemHandle(module)};
-  temporary.Draw(g, m_view.GetZoom(), m_view.GetScroll(), m_pixels);
+  temporary.Draw(g, m_view.GetZoom(), m_view.GetScroll(), GetPixels());
 }

@@ -153,8 +153,10 @@ class CPanelEditLayers : public IPanelEditLayers {
   CGuiEditLayer& GetLayer() { return m_layer; }
   const CGuiEditLayer& GetLayer() const { return m_layer; }
   // "Show Measurements in Pixels": the coordinates label in panel pixels (on by default).
-  void SetPixels(bool on) { m_pixels = on; }
-  bool GetPixels() const { return m_pixels; }
+  void SetPixels(bool on) { *(m_setting ? m_setting : &m_pixels) = on; }
+  bool GetPixels() const { return m_setting ? *m_setting : m_pixels; }
+  // The application's setting that holds the unit (null: the layers keep their own).
+  void BindPixelsSetting(bool* setting) { m_setting = setting; }
 
   CInstCustom* GetActiveModule() override { return m_layer.GetRoot().AsModule(); }
   void PaintActive(Gdiplus::Graphics* g) override;
@@ -165,4 +167,5 @@ class CPanelEditLayers : public IPanelEditLayers {
   CSchematicView& m_view;
   CGuiEditLayer m_layer;
   bool m_pixels = true;
+  bool* m_setting = nullptr;
 };

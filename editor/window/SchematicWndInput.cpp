@@ -117,6 +117,8 @@ void CSchematicWnd::OnMButtonDown(UINT, POINT point) {
 void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   m_ignoreNextDblClk = false;
   m_ignoreNextUp = false;
+  // A press that brings the focus back paints even during the gesture it starts.
+  if (::GetFocus() != GetSafeHwnd()) m_forcePaint = true;
   if (m_menuOpen) {
     m_menuOpen = false;
     Repaint(0);

@@ -13,11 +13,13 @@
 #include "components/stream/CodeParser.h"
 #include "editor/controls/TextEditModel.h"
 #include "platform/Clipboard.h"
+#include "platform/DragDrop.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/Window.h"
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/ModalScript.h"
 #include "util/Folders.h"
 
 namespace {
@@ -298,31 +300,10 @@ TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
   EXPECT_EQ(owner.closed, 1);
 }
 
-// Input for a modal dialog, step by step: each step runs once the input of the one before was
-// handled, so that it reaches the window that has the focus by then.
-void Script(wb::CHeadlessMessageLoop& loop, std::vector<std::function<void()>> steps, size_t at = 0) {
-  if (at >= steps.size()) return;
-  loop.Post([&loop, steps, at] {
-    steps[at]();
-    Script(loop, steps, at + 1);
-  });
-}
-std::function<void()> TypeText(const std::string& text) {
-  return [text] {
-    for (char c : text) FromHandle(GetFocus())->PostMessage(WM_CHAR, static_cast<unsigned char>(c), 0);
-  };
-}
-std::function<void()> Key(UINT vk) {
-  return [vk] { FromHandle(GetFocus())->PostMessage(WM_KEYDOWN, vk, 0); };
-}
-// A click on the dialog (its client pixels).
-std::function<void()> ClickDialog(int x, int y) {
-  return [x, y] {
-    CWnd* dialog = FromHandle(wb::GetParentOf(GetFocus()));
-    dialog->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    dialog->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-  };
-}
+using wb::test::ClickDialog;
+using wb::test::Key;
+using wb::test::Script;
+using wb::test::TypeText;
 
 TEST_F(EditorWindow, TheFindDialogSearchesWhileEditingGoesOn) {
   state.m_text = "ab ab\r\nAB x";
@@ -370,6 +351,41 @@ TEST_F(EditorWindow, ReplaceAllEndsAndGoToLineReportsABadNumber) {
   said = wb::TakeLoggedMessages();
   ASSERT_EQ(said.size(), 1u);
   EXPECT_NE(said[0].Find("2x"), -1);
+  EXPECT_TRUE(editor.IsEditing());
+}
+
+// A drag of the selection within the editor moves it (one undo step); a text dragged from
+// another program goes in where it is dropped, as ANSI text.
+TEST_F(EditorWindow, DragAndDropOfText) {
+  state.m_text = "abc def\r\nxyz";
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 300, 110}, state, POINT{-1, -1}));
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({0, 1}, true);  // the first line with its break
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(280, 5));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(280, 12));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(280, 15));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(280, 15));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetText().str(), "xyzabc def\r\n");
+  EXPECT_EQ(editor.GetAnchor(), (TextPosition{3, 0}));
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 1}));
+  editor.OnKey('Z', true, false);
+  EXPECT_EQ(editor.GetText().str(), state.m_text.str());
+  // Onto itself: nothing changes, the caret goes there.
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({7, 0}, true);
+  editor.DropText("abc def", {2, 0}, true);
+  EXPECT_EQ(editor.GetText().str(), state.m_text.str());
+  EXPECT_FALSE(editor.HasSelection());
+  // From outside: UTF-8 "é!" at the end of the second line.
+  POINT screen{280, 15};
+  editor.ClientToScreen(&screen);
+  wb::CDragData data;
+  data.offersText = true;
+  data.text = "\xC3\xA9!";
+  EXPECT_EQ(wb::DragMoveAt(data, 0, screen), wb::DROPEFFECT_COPY);
+  EXPECT_TRUE(wb::DropAt(data, 0, screen));
+  EXPECT_EQ(editor.GetText().str(), "abc def\r\nxyz\xE9!");
   EXPECT_TRUE(editor.IsEditing());
 }
 

@@ -451,3 +451,22 @@ TEST(InstStreamCode, RendersThroughTheEngine) {
 }
 
 }  // namespace
+
+// "Compile as you type": each change in the editor compiles (the pins follow the text); without
+// it the text waits for the end of editing.
+TEST(InstStreamCode, CompileAsYouTypeCompilesEachChange) {
+  wbtest::Schematic s;
+  CInstStreamCode* code = NewCode(s, kDsp);
+  CMultiLineStateData state;
+  state.m_text = "streamin a; streamout b, c; b = a; c = a;";
+  const int before = code->GetOutputCount();
+  ASSERT_NE(before, 3);
+  for (const bool on : {false, true}) {
+    bool setting = on;
+    wb::BindCompileAsYouTypeSetting(&setting);
+    code->OnTextChanged(state);
+    EXPECT_EQ(code->GetOutputCount(), on ? 3 : before) << on;  // the listing, b and c
+  }
+  static bool off = false;
+  wb::BindCompileAsYouTypeSetting(&off);
+}

@@ -19,6 +19,7 @@
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestKinds.h"
 #include "toolbox/ModuleFileEntry.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxLibrary.h"
@@ -263,6 +264,37 @@ TEST_F(Library, ClonesShowTheirFrontPanelPlain) {
   EXPECT_EQ(after.Width, before.Width);
   EXPECT_EQ(after.Height, before.Height);
   EXPECT_EQ(panel->GetViewRect().X, 5);  // the source keeps its own
+}
+
+TEST_F(Library, ClonesShowingTheirPropertyPanelKeepItPinned) {
+  // In an engine, where the module switches the panel it shows.
+  wbtest::Schematic s(false);
+  const float origin[2] = {4, 4};
+  auto* module = static_cast<CInstCustom*>(CreateComponent(TypeIds::Custom, s.root(), origin));
+  s.root()->GetContents()->AddComponent(module);
+  std::vector<CInstModuleGui*> panels;
+  for (int type : {TypeIds::ModuleGui_1191, TypeIds::ModuleGui_1192}) {
+    const float at[2] = {2, 20};
+    panels.push_back(static_cast<CInstModuleGui*>(CreateComponent(type, module, at)));
+    module->GetContents()->AddComponent(panels.back());
+  }
+  module->RebuildConnectors();
+  module->TogglePropertyPanel();
+  ASSERT_TRUE(module->IsShowingPropertyPanel());
+  for (CInstModuleGui* panel : panels) {
+    panel->Layout().anchorFlags = 2 | 4;
+    panel->SetViewRect(false, Gdiplus::RectF(3, 4, 10, 6));
+  }
+  std::unique_ptr<CInstCustom> clone(CloneForToolbox(module, nullptr));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_TRUE(clone->ArePropertiesPinned());
+  for (CInstModuleGui* copied : {clone->GetPropertyPanel(), clone->GetFrontPanel()}) {
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->Layout().anchorFlags, 0);
+    EXPECT_EQ(copied->GetViewRect().X, 0);
+    EXPECT_EQ(copied->GetViewRect().Y, 0);
+  }
+  EXPECT_FALSE(module->ArePropertiesPinned());
 }
 
 TEST_F(Library, FarRowsGiveTheirModulesBack) {

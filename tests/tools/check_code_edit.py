@@ -17,7 +17,8 @@ pixel (40, 32) and its rows are 16 pixels high). Step by step:
       second line, a click on empty space;
   s7  Ctrl+Z: the script as built;
   s8  in the Ruby editor, Ctrl+End and Return, then its context menu (a right click): Methods,
-      its seventh entry ("init") inserts that method's empty definition;
+      opened by Return on its first entry, six entries down ("init") inserts that method's empty
+      definition;
   s9  in the DSP editor, the last line selected (Home, Shift+End), Ctrl+C, End, Return, Ctrl+V:
       the line twice;
   s10 in the DSP editor, Ctrl+G, "1" and Return in the go-to-line dialog, then "// " typed: at
@@ -63,7 +64,7 @@ def main():
              "click:400,50", "key:End", "type: # twice", EMPTY, "save:" + saves[5],
              "key:Ctrl+Z", "save:" + saves[6],
              "click:400,50", "key:Ctrl+End", "key:Return", "rclick:400,50", "key:Down", "key:Return"]
-    steps += ["key:Down"] * 7 + ["key:Return", EMPTY, "save:" + saves[7],
+    steps += ["key:Down"] * 6 + ["key:Return", EMPTY, "save:" + saves[7],
               LAST_LINE, "key:Home", "key:Shift+End", "key:Ctrl+C", "key:End", "key:Return", "key:Ctrl+V", EMPTY,
               "save:" + saves[8],
               LAST_LINE, "key:Ctrl+G", "type:1", "key:Return", "type:// ", EMPTY, "save:" + saves[9]]

@@ -148,6 +148,9 @@ def case_voices(tool, work):
              ((7, 1), (8, 0)), ((7, 1), (2, 0)), ((8, 0), (9, 0))]
     tree = {"type": 1, "label": "voices", "components": comps,
             "links": [{"from": list(a), "to": list(b)} for a, b in links]}
+    # The analyser beside the mixer puts poly end points of both kinds in one network: the window
+    # makes that link only with Shift held.
+    tree["links"][7]["forced"] = True
     path = os.path.join(work, "voices.json")
     with open(path, "w") as f:
         json.dump(tree, f)
