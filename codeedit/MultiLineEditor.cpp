@@ -215,6 +215,24 @@ CTextColourRanges CMultiLineEditor::LineRanges(int line) const {
     const int b = line == to.line ? to.ch : length;
     if (b > a) ranges.Add({a, b - 1, -1, background});
   }
+  // The other occurrences of a range within one line: the identifier as a whole word, a
+  // selection as plain text; a match over the range itself is left out.
+  if (!(from == to) && from.line == to.line) {
+    const std::string& t = m_buffer.GetLine(line);
+    const std::string pattern = m_buffer.GetLine(from.line).substr(static_cast<size_t>(from.ch), static_cast<size_t>(to.ch - from.ch));
+    const int n = static_cast<int>(pattern.size());
+    for (int at = 0; at + n <= length;) {
+      const int found = FindFirstInString(t.substr(static_cast<size_t>(at)), pattern, !HasSelection());
+      if (found < 0) break;
+      const int start = at + found;
+      if (line == from.line && start < to.ch && start + n > from.ch) {
+        at = std::max(start + n, to.ch);
+        continue;
+      }
+      ranges.Add({start, start + n - 1, -1, 5});
+      at = start + n;
+    }
+  }
   ranges.Normalize(length);
   if (line < static_cast<int>(m_lines.size())) ranges.MergeAll(m_lines[static_cast<size_t>(line)], CTextColourRanges::kMergeKinds);
   return ranges;
@@ -272,13 +290,30 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
       FillRect(g, Colour(1, true), cell);
       Gdiplus::Pen separator(Colour(2, false), 1);
       g->DrawLine(&separator, cell.GetRight(), top, cell.GetRight(), top + m_lineHeight);
-      if (flags & kLineFlagGroup1) {
+      // The marker, the later rule winning: a bookmark (its digit, none for the anonymous one),
+      // info, warning, error.
+      int marker = -1;
+      CString mark;
+      if (flags & kLineFlagAnyBookmark) {
+        marker = 6;
+        if (!(flags & kLineFlagAnonymousBookmark))
+          for (int n = 0; n < 10; ++n)
+            if (flags & (kLineFlagBookmarkFirst << n)) {
+              mark = CString(std::to_string(n).c_str());
+              break;
+            }
+      }
+      if (flags & kInfoFlags) marker = 7, mark = "?";
+      if (flags & kWarningFlags) marker = 8, mark = "?";
+      if (flags & kLineFlagGroup1) marker = 9, mark = "!";
+      if (marker >= 0) {
         const float d = m_lineHeight * 0.9f;
         const RectF circle(cell.GetRight() - std::floor(w / 4) - d, top, d, d);
-        Gdiplus::SolidBrush fill(Colour(9, true));
+        Gdiplus::SolidBrush fill(Colour(marker, true));
         g->FillEllipse(&fill, circle);
-        DrawTextInRect(g, circle, CString("!"), &markerFont, Colour(9, false), Gdiplus::StringAlignmentCenter,
-                       Gdiplus::StringAlignmentCenter, false);
+        if (!mark.IsEmpty())
+          DrawTextInRect(g, RectF(circle.X + 0.04f * d, circle.Y + 0.12f * d, d, d), mark, &markerFont, Colour(marker, false),
+                         Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
       } else {
         int digits = 0;
         for (int n = m_buffer.GetLineCount(); n > 0; n /= 10) ++digits;

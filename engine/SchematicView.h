@@ -3,6 +3,7 @@
 // engine reaches it only through the editor session in force (engine/EditorSession.h).
 #pragma once
 
+#include "platform/CString.h"
 #include "platform/gdiplus/GdiplusTypes.h"
 
 class CInst;
@@ -41,6 +42,13 @@ class ISchematicView {
   // it); false when the view keeps no edits (the component applies the data itself).
   virtual bool PushChangeData(CInst* component, CStateData* data) {
     (void)component, (void)data;
+    return false;
+  }
+  // A connector command of a component as one undoable edit: "*Add" puts a connector after the
+  // one given, "*Delete" removes it (connectors numbered inputs first, then outputs); false when
+  // the view keeps no edits.
+  virtual bool ExecuteConnectorCommand(CInst* component, int connector, const CString& command) {
+    (void)component, (void)connector, (void)command;
     return false;
   }
 };

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "components/devices/DeviceLibraries.h"
@@ -105,12 +106,15 @@ constexpr DeviceLibraryFamily kWarnedFamilies[] = {DeviceLibraryFamily::OpenCv, 
                                                    DeviceLibraryFamily::Owl, DeviceLibraryFamily::Ftdi};
 constexpr DWORD kAllFamilies = 0x1FF;
 
-void WarnDeviceLibrariesInModule(CInstCustom& module, DWORD& warned, DWORD& suppressed, bool turnOff) {
+// Shows one family's warning; answers whether its box that turns the warning off was checked.
+using WarnFamily = std::function<bool(const CString& text)>;
+
+void WarnDeviceLibrariesInModule(CInstCustom& module, DWORD& warned, DWORD& suppressed, const WarnFamily& warn) {
   for (CInst* component : module.GetContents()->GetComponents()) {
     if ((warned & kAllFamilies) == kAllFamilies) return;
     if (!component) continue;
     if (auto* inner = dynamic_cast<CInstCustom*>(component)) {
-      WarnDeviceLibrariesInModule(*inner, warned, suppressed, turnOff);
+      WarnDeviceLibrariesInModule(*inner, warned, suppressed, warn);
       continue;
     }
     const DWORD bits = component->GetRequiredLibraries() & ~warned;
@@ -118,9 +122,7 @@ void WarnDeviceLibrariesInModule(CInstCustom& module, DWORD& warned, DWORD& supp
       if (!(bits & bit)) continue;
       for (DeviceLibraryFamily family : kWarnedFamilies) {
         const DeviceLibraryFamilyInfo& info = GetDeviceLibraryFamily(family);
-        if (info.bit != bit) continue;
-        AfxMessageBox(LoadStringResource(info.messageId), MB_OK | MB_ICONWARNING);
-        if (turnOff) suppressed |= bit;
+        if (info.bit == bit && warn(LoadStringResource(info.messageId))) suppressed |= bit;
       }
       warned |= bit;
     }
@@ -152,13 +154,18 @@ void CopyVisionCompanion(CInstCustom& module, const CString& target) {
 
 }  // namespace
 
-void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers) {
+void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers, const RECT* view) {
   bool turnOff = false;
   for (const DialogAnswer& answer : answers)
     if (answer.id == 7509 && !answer.press) turnOff = answer.value == "1";
+  const WarnFamily warn = [&](const CString& text) {
+    if (view) return WarnDeviceLibraryOnScreen(text, *view);
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    return turnOff;
+  };
   CAppSettings& settings = GetAppSettings();
   DWORD warned = static_cast<DWORD>(settings.m_hideDllWarning), suppressed = warned;
-  WarnDeviceLibrariesInModule(module, warned, suppressed, turnOff);
+  WarnDeviceLibrariesInModule(module, warned, suppressed, warn);
   if (suppressed != static_cast<DWORD>(settings.m_hideDllWarning)) {
     settings.m_hideDllWarning = static_cast<int>(suppressed);
     settings.Save();
@@ -177,7 +184,7 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
   if (!FileExists(GetExeTemplatePath(true)) && !FileExists(GetExeTemplatePath(false))) return result;
   CExportExecutableDlg dialog(module);
   if ((view ? RunExportExecutableOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) return result;
-  CheckDeviceLibraries(module, answers);
+  CheckDeviceLibraries(module, answers, view);
   const CExeExportOptions records[2] = {GetAppSettings().m_exe[0], GetAppSettings().m_exe[1]};
   const CString targets[2] = {GetProgramTargetPath(records[0], ""), GetProgramTargetPath(records[1], " (64)")};
   for (int b = 0; b < 2; ++b)
@@ -196,12 +203,12 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
   return result;
 }
 
-ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers) {
+ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view) {
   ExportResult result;
   CExportVst dialog(module);
-  if (dialog.RunHeadless(answers) != kDialogOk) return result;
+  if ((view ? RunExportPluginOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) return result;
   const int kind = dialog.GetKind();
-  CheckDeviceLibraries(module, answers);
+  CheckDeviceLibraries(module, answers, view);
   CAppSettings& settings = GetAppSettings();
   CString targets[2];
   bool chosen[2];
@@ -214,7 +221,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers) {
   for (int b = 0; b < 2; ++b)
     if (chosen[b]) {
       ++result.chosen;
-      if (!CheckExportTarget(targets[b], kPluginInUse, answers)) return result;
+      if (!CheckExportTarget(targets[b], kPluginInUse, answers, view)) return result;
     }
   if (result.chosen == 0) return result;
   result.confirmed = true;

@@ -29,15 +29,17 @@ struct ExportResult {
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on
 // screen beside it; otherwise the answers stand in for the user.
 ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
-ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers);
+// With `view` the dialog (its VST 3 page) and its questions show on screen beside it.
+ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 
 // The warning about the device libraries a product will use: for each family whose components
 // the module holds (sub-modules included; each family once, in the order the walk meets them,
 // lower bits first within a component) and whose warning is not turned off ("Hide DLL Warning"),
 // a warning that names the family's library files; answering 7509=1 turns the warnings shown off
-// for good (the settings are saved at once). Families without a library on Linux (the game
-// controllers read evdev) are not warned about.
-void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers);
+// for good (the settings are saved at once); on screen beside `view` when given, where the
+// warning's own box does that. Families without a library on Linux (the game controllers read
+// evdev) are not warned about.
+void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 
 // Whether a target may be written: it does not exist, or it is not locked by another program and
 // the overwrite question allows it (on screen beside `view` when given, else answered); a locked

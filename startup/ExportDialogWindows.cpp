@@ -1,5 +1,9 @@
 #include "startup/ExportDialogWindows.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace wb {
 
 namespace {
@@ -40,8 +44,14 @@ bool CheckOf(const CExeExportOptions& r, int id) {
 
 }  // namespace
 
+LRESULT CExportOptionsWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CCodeDialog::WindowProc(message, wParam, lParam);
+  if (message == WM_LBUTTONDOWN) Apply();  // a box may have been clicked
+  return result;
+}
+
 CExportExecutableWnd::CExportExecutableWnd(CExportExecutableDlg& dialog)
-    : CCodeDialog("Export Executable", kWidth, kHeight), m_dialog(dialog) {}
+    : CExportOptionsWnd("Export Executable", kWidth, kHeight), m_dialog(dialog) {}
 
 void CExportExecutableWnd::OnInit() {
   const CExeExportOptions* r = m_dialog.m_records;
@@ -76,18 +86,10 @@ void CExportExecutableWnd::Apply() {
   EnableControl(kDialogOk, m_dialog.IsOkEnabled());
 }
 
-void CExportExecutableWnd::OnFieldChanged(int) { Apply(); }
-
 bool CExportExecutableWnd::OnButton(int id) {
   Apply();
   if (id == kDialogCancel) return true;
   return m_dialog.Press(id) == kDialogOk;  // the icon buttons act and the dialog stays
-}
-
-LRESULT CExportExecutableWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CCodeDialog::WindowProc(message, wParam, lParam);
-  if (message == WM_LBUTTONDOWN) Apply();  // a box was clicked
-  return result;
 }
 
 namespace {
@@ -110,7 +112,122 @@ class COverwriteFileWnd : public CCodeDialog {
   CString m_path;
 };
 
+// Templates 7500 to 7508: the family's text, wrapped, and the box that turns it off (7509).
+class CDllWarningWnd : public CCodeDialog {
+ public:
+  static constexpr int kLine = 18, kChars = 64;
+  explicit CDllWarningWnd(const std::vector<CString>& lines)
+      : CCodeDialog("Device Libraries", 460, 90 + kLine * static_cast<int>(lines.size())), m_lines(lines) {}
+
+ protected:
+  void OnInit() override {
+    int y = 10;
+    for (const CString& line : m_lines) {
+      AddLabel(RECT{10, y, 450, y + kLine}, line);
+      y += kLine;
+    }
+    AddCheck(7509, RECT{10, y + 10, 450, y + 30}, "Do not show this warning again", false);
+    AddButton(kDialogOk, RECT{366, y + 44, 450, y + 70}, "OK", true);
+  }
+
+ private:
+  std::vector<CString> m_lines;
+};
+
+// Words into lines of at most `width` characters (a longer word has a line of its own).
+std::vector<CString> WrapWords(const CString& text, int width) {
+  std::vector<CString> lines;
+  std::string line;
+  std::string s = text.str();
+  size_t at = 0;
+  while (at < s.size()) {
+    const size_t end = s.find(' ', at);
+    const std::string word = s.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? s.size() : end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.emplace_back(line.c_str());
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.emplace_back(line.c_str());
+  return lines;
+}
+
 }  // namespace
+
+bool WarnDeviceLibraryOnScreen(const CString& text, const RECT& view) {
+  CDllWarningWnd dialog(WrapWords(text, CDllWarningWnd::kChars));
+  return dialog.DoModal(view) == kDialogOk && dialog.IsChecked(7509);
+}
+
+namespace {
+
+struct EditBox {
+  int id;
+  const char* label;
+};
+constexpr EditBox kVst3Edits[] = {{9009, "Name"},        {9012, "Vendor"},   {9013, "Version"},
+                                  {9010, "Category"},    {9018, "E-mail"},   {9019, "URL"},
+                                  {9020, "Class id"},    {9014, "32-bit folder"}, {9015, "64-bit folder"}};
+constexpr CheckBox kVst3Checks[] = {
+    {9007, "Export 32-bit"},          {9008, "Export 64-bit"},
+    {9024, "Launch the 32-bit host"}, {9025, "Launch the 64-bit host"},
+    {9022, "Wave-table files"},       {9026, "Host may resize"},
+    {9023, "Embed all libraries"},    {9002, "Embed Ruby libraries"},
+    {9001, "Only the loaded Ruby files"},
+};
+
+}  // namespace
+
+CExportVst3Wnd::CExportVst3Wnd(CExportVst& dialog) : CExportOptionsWnd("Export Plug-in", 440, 520), m_dialog(dialog) {}
+
+void CExportVst3Wnd::OnInit() {
+  const CVst3ExportOptions* r = m_dialog.m_records.m_vst3;
+  const CString texts[] = {r[0].m_name,  r[0].m_vendor, FormatString("%d", r[0].m_version),
+                           FormatString("%d", r[0].m_exportType), r[0].m_email, r[0].m_url,
+                           m_dialog.GetClassIdText(), r[0].m_folder, r[1].m_folder};
+  int y = 10;
+  for (size_t i = 0; i < std::size(kVst3Edits); ++i, y += 30) {
+    AddLabel(RECT{10, y + 2, 105, y + 22}, kVst3Edits[i].label);
+    AddEdit(kVst3Edits[i].id, RECT{110, y, 430, y + 24}, texts[i]);
+  }
+  const bool checked[] = {r[0].m_export,       r[1].m_export,           r[0].m_launchHost,
+                          r[1].m_launchHost,   r[0].m_waveTableFiles,   r[0].m_hostEditorResizing,
+                          r[0].m_embedAllDlls, (r[0].m_embedRubyLibs & 16) != 0, (r[0].m_embedRubyLibs & 15) == 1};
+  for (size_t i = 0; i < std::size(kVst3Checks); ++i) {
+    const int x = 10 + static_cast<int>(i % 2) * 215, cy = y + static_cast<int>(i / 2) * 26;
+    AddCheck(kVst3Checks[i].id, RECT{x, cy, x + 205, cy + 20}, kVst3Checks[i].text, checked[i]);
+  }
+  AddButton(8921, RECT{10, 478, 150, 504}, "New class id");
+  AddButton(9027, RECT{250, 478, 334, 504}, "Export", true);
+  AddButton(kDialogCancel, RECT{346, 478, 430, 504}, "Cancel");
+  Apply();
+}
+
+void CExportVst3Wnd::Apply() {
+  for (const EditBox& box : kVst3Edits) m_dialog.SetControl(box.id, GetText(box.id));
+  for (const CheckBox& box : kVst3Checks) m_dialog.SetControl(box.id, IsChecked(box.id) ? "1" : "0");
+  const bool x86 = m_dialog.m_records.m_vst3[0].m_export, x64 = m_dialog.m_records.m_vst3[1].m_export;
+  for (int id : {9014, 9024}) EnableControl(id, x86);
+  for (int id : {9015, 9025}) EnableControl(id, x64);
+  EnableControl(9027, m_dialog.IsExportEnabled());
+}
+
+bool CExportVst3Wnd::OnButton(int id) {
+  Apply();
+  if (id == kDialogCancel) return m_dialog.Press(kDialogCancel) != 0;
+  const int closed = m_dialog.Press(id);
+  if (id == 8921) SetText(9020, m_dialog.GetClassIdText());
+  return closed == kDialogOk;
+}
+
+int RunExportPluginOnScreen(CExportVst& dialog, const RECT& view) {
+  dialog.SetControl(8801, "1");  // the VST 3 page
+  CExportVst3Wnd wnd(dialog);
+  return wnd.DoModal(view) == 9027 && dialog.GetKind() == 3 ? kDialogOk : kDialogCancel;
+}
 
 bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view) {
   CAppSettings& settings = GetAppSettings();

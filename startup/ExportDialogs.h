@@ -59,6 +59,8 @@ class CExportVst {
   // 0 none, 1 VST 2, 3 VST 3 (after the dialog was confirmed).
   int GetKind() const { return m_kind; }
   int GetPage() const { return m_page; }
+  // The class id's edit box: the GUID without its braces.
+  const CString& GetClassIdText() const { return m_classIdText; }
 
   CPluginExportOptions m_records;
 

@@ -15,6 +15,8 @@
 // another program and print "drop: done" or "drop: nothing done"); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
+// --hints prints what the pointer's place shows whenever it changes: "hint: CURSOR | TIP | TITLE |
+// TEXT" (the cursor by its id, line feeds as \n).
 // --clipboard OUT writes what the clipboard holds at the end (a PNG picture, else UTF-8 text); FILE
 // is the schematic's path, so Shift+D and Shift+F clippings are named after it.
 // The window is the application's main window for the schematic's zoom component: a zoom it
@@ -80,7 +82,7 @@ struct EditOptions {
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
   float scale = 2;
-  bool fit = false, headless = false, panels = false;
+  bool fit = false, headless = false, panels = false, hints = false;
   int select = -1;
   int hscroll = 0;
 };
@@ -134,6 +136,8 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       o.headless = true;
     } else if (a == "--panels") {
       o.panels = true;
+    } else if (a == "--hints") {
+      o.hints = true;
     } else if (a == "--seconds" && hasValue) {
       char* end = nullptr;
       o.seconds = std::strtod(args[++i].c_str(), &end);
@@ -313,6 +317,24 @@ class CEditWindow : public CSchematicWnd {
     m_quit();
   }
 
+  // --hints: "hint: CURSOR | TIP | TITLE | TEXT" when it changed (line feeds as \n, the cursor
+  // by its id: the system's by their Windows ids).
+  void OnHintsShown(const CHints& shown) override {
+    if (!m_options.hints) return;
+    const auto escaped = [](const CString& s) {
+      std::string out;
+      for (const char c : std::string(s.GetString())) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+      return out;
+    };
+    const std::string line = std::to_string(shown.cursor) + " | " + escaped(shown.tip) + " | " + escaped(shown.title) + " | " +
+                             escaped(shown.text);
+    if (line == m_lastHint) return;
+    m_lastHint = line;
+    std::printf("hint: %s\n", line.c_str());
+    std::fflush(stdout);
+  }
+
+  std::string m_lastHint;
   bool m_ended = false;
   static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;
@@ -323,7 +345,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--clipboard OUT] [--modules DIR]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--clipboard OUT] [--hints] [--modules DIR]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);

@@ -124,6 +124,9 @@ class CInstRubyEdit : public CInst,
   Gdiplus::RectF GetDividerArea();
   Gdiplus::RectF GetPaneArea();
   Gdiplus::RectF GetOnOffArea();
+  // The buttons that add an input or output by a drag, below the last pin of each side.
+  Gdiplus::RectF GetAddButtonArea(bool outputs);
+  void DrawConnectors(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, bool highlight) override;
   // The messages as text: the error, or the watches ("name: value" lines), the result and the
   // console, each block after an empty line; what a right click in the pane copies.
   CString GetMessages() const;
@@ -336,7 +339,9 @@ class CInstRubyEdit : public CInst,
   std::atomic<bool> m_messagesChanged{true};
   float m_paneScroll = 0.0f;
   // A drag of the divider or the pane's scroll thumb, from the mouse's y and the scroll then.
-  enum class BodyDrag { None, Divider, Thumb } m_drag = BodyDrag::None;
+  enum class BodyDrag { None, Divider, Thumb, AddInput, AddOutput } m_drag = BodyDrag::None;
+  // An add button's drag: a connector more or less each two units the mouse moves.
+  void DragAddButton(float mouseY);
   float m_dragStartY = 0.0f, m_dragStartScroll = 0.0f;
   void RenderMessagePane(float zoom);
   void DrawMessagePane(Gdiplus::Graphics* g, const Gdiplus::RectF& pane, float zoom);

@@ -6,6 +6,7 @@
 #include "components/ruby/InstRubyEdit.h"
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
+#include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/GrownBody.h"
@@ -128,6 +129,56 @@ Gdiplus::RectF CInstRubyEdit::GetOnOffArea() {
   const float f = std::max(m_width - 2, 0.0f);
   const float c = std::max(0.0f, std::min(GetMessagePaneHeight() - 0.5f, 2.0f));
   return Gdiplus::RectF(static_cast<float>(GetX()) + f, static_cast<float>(GetY()) + m_height - c, std::max(m_width + 1 - f, 0.0f), c);
+}
+
+Gdiplus::RectF CInstRubyEdit::GetAddButtonArea(bool outputs) {
+  const int n = outputs ? GetOutputCount() : GetInputCount();
+  const float x = static_cast<float>(GetX()) + (outputs ? m_width + 1.5f : -0.5f);
+  return Gdiplus::RectF(x, static_cast<float>(GetY()) + 2.0f * static_cast<float>(n) + 0.25f, 1.125f, 1);
+}
+
+void CInstRubyEdit::DrawConnectors(Gdiplus::Graphics* g, Gdiplus::PointF position, float zoom, bool highlight) {
+  CInst::DrawConnectors(g, position, zoom, highlight);
+  if (!g || GetMessagePaneHeight() <= 0) return;
+  using namespace StyleIds;
+  for (const bool outputs : {false, true}) {
+    const bool active = m_drag == (outputs ? BodyDrag::AddOutput : BodyDrag::AddInput);
+    const Gdiplus::RectF area = GetAddButtonArea(outputs);
+    const Gdiplus::RectF b((area.X - GetX() + position.X) * zoom, (area.Y - GetY() + position.Y) * zoom,
+                           area.Width * zoom - zoom / 8, area.Height * zoom - zoom / 4);
+    const Gdiplus::SolidBrush fill(BodyColour(active ? ColorRubyPrimitiveEnabledConnectorGripperActiveBackground
+                                                     : ColorRubyPrimitiveEnabledConnectorGripperBackground));
+    Gdiplus::Pen border(BodyColour(active ? ColorRubyPrimitiveEnabledConnectorGripperActiveBorder
+                                          : ColorRubyPrimitiveEnabledConnectorGripperBorder),
+                        zoom / 8);
+    g->FillRectangle(&fill, b);
+    g->DrawRectangle(&border, b);
+    // Six dots in two rows of three.
+    const Gdiplus::SolidBrush dots(BodyColour(active ? ColorRubyPrimitiveEnabledConnectorGripperActiveForeground
+                                                     : ColorRubyPrimitiveEnabledConnectorGripperForeground));
+    const float d = zoom / 8;
+    for (int row = 0; row < 2; ++row)
+      for (int col = 0; col < 3; ++col)
+        g->FillRectangle(&dots, Gdiplus::RectF(b.X + b.Width * static_cast<float>(col + 1) / 4 - d / 2,
+                                               b.Y + b.Height * static_cast<float>(row + 1) / 3 - d / 2, d, d));
+  }
+}
+
+void CInstRubyEdit::DragAddButton(float mouseY) {
+  const bool outputs = m_drag == BodyDrag::AddOutput;
+  const int n = outputs ? GetOutputCount() : GetInputCount();
+  float step = std::max(0.0f, std::min(mouseY - static_cast<float>(GetY()) - m_dragStartY, m_height - 1)) - 2.0f * static_cast<float>(n);
+  if (std::fabs(step) <= 1.5f) return;
+  ISchematicView* view = SessionOf(*m_synth).GetSchematicView();
+  if (!view) return;
+  // The command addresses the last connector of the side (outputs numbered after the inputs).
+  const int last = outputs ? GetInputCount() + n - 1 : n - 1;
+  if (step > 0) {
+    if (n > 0) view->ExecuteConnectorCommand(this, last, "*Add");
+  } else if (n > 0) {
+    view->ExecuteConnectorCommand(this, last, "*Delete");
+  }
+  RedrawsOf(*m_synth).RedrawComponentWithMarks(this, 0);
 }
 
 CString CInstRubyEdit::GetMessages() const {
@@ -298,6 +349,7 @@ CMousePositionInfo* CInstRubyEdit::GetItemAt(Gdiplus::PointF point) {
   if (GetCodeArea().Contains(at)) return &m_itemAt;
   if (GetMessagePaneHeight() <= 0) return nullptr;
   if (GetDividerArea().Contains(at)) return &m_itemAt;
+  if (GetAddButtonArea(false).Contains(at) || GetAddButtonArea(true).Contains(at)) return &m_itemAt;
   if (GetPaneArea().Contains(at)) {
     m_itemAt.m_hint = "Right click to copy messages to clipboard.";
     return &m_itemAt;
@@ -313,7 +365,9 @@ void CInstRubyEdit::OnMouse(CGuiMouseEvent* event) {
   // A drag in progress: the divider, or the pane's scroll thumb.
   if (m_drag != BodyDrag::None) {
     if (event->m_kind == CGuiMouseEvent::MoveCaptured) {
-      if (m_drag == BodyDrag::Divider) {
+      if (m_drag == BodyDrag::AddInput || m_drag == BodyDrag::AddOutput) {
+        DragAddButton(at.Y);
+      } else if (m_drag == BodyDrag::Divider) {
         const float pins = static_cast<float>(2 * std::max({GetInputCount(), GetOutputCount(), 1}));
         const float height = std::min(m_height - pins, std::max(0.5f, static_cast<float>(GetY()) + m_height - at.Y));
         if (height != m_paneHeight) {
@@ -360,6 +414,15 @@ void CInstRubyEdit::OnMouse(CGuiMouseEvent* event) {
       if (Gdiplus::RectF(divider.X - grow, divider.Y - grow, divider.Width + 2 * grow, divider.Height + 2 * grow).Contains(at)) {
         SessionOf(*m_synth).CaptureMouse();
         m_drag = BodyDrag::Divider;
+        RedrawBody();
+        event->m_handled = true;
+        return;
+      }
+      for (const bool outputs : {false, true}) {
+        if (!GetAddButtonArea(outputs).Contains(at)) continue;
+        SessionOf(*m_synth).CaptureMouse();
+        m_drag = outputs ? BodyDrag::AddOutput : BodyDrag::AddInput;
+        m_dragStartY = at.Y - static_cast<float>(GetY()) - 2.0f * static_cast<float>(outputs ? GetOutputCount() : GetInputCount());
         RedrawBody();
         event->m_handled = true;
         return;

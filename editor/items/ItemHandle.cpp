@@ -204,6 +204,10 @@ CInst* CItemHandle::HitTestGuiElement(PointF window, float z) const {
   return m_item->GetItemAt(at) ? m_item : nullptr;
 }
 
+CMousePositionInfo* CItemHandle::GetMousePositionInfo(PointF window, float z) const {
+  return m_item && z > 0 ? m_item->GetItemAt(ItemRelative(m_item, window, z)) : nullptr;
+}
+
 bool CItemHandle::IsInPanelView(PointF window, float z) const {
   CInstCustom* module = AsModule();
   if (RunMode() != 0 || !module || z <= 0) return false;

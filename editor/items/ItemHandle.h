@@ -19,6 +19,7 @@ class CConnectorIn;
 class CConnectorOut;
 class CInst;
 class CInstCustom;
+struct CMousePositionInfo;
 class CLink;
 
 class CItemHandle {
@@ -91,6 +92,8 @@ class CItemHandle {
   // panel; only in the editor.
   bool IsOnPanelSwitch(Gdiplus::PointF window, float z) const;
   CInst* HitTestGuiElement(Gdiplus::PointF window, float z) const;
+  // What the item answers for the point (a cursor kind and a hint; null when nothing).
+  CMousePositionInfo* GetMousePositionInfo(Gdiplus::PointF window, float z) const;
   // On the front panel shown in the schematic; only in the editor.
   bool IsInPanelView(Gdiplus::PointF window, float z) const;
   bool HasFrontPanel() const;

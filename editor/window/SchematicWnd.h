@@ -226,6 +226,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // A component's data change as a "Change Data" edit (the data taken over), then a repaint; only
   // in the editor (run mode 0).
   bool PushChangeData(CInst* item, CStateData* data) override;
+  bool ExecuteConnectorCommand(CInst* item, int connector, const CString& command) override;
   // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z while a history is attached; true when the key was one of
   // them. Only in the editor.
   bool HandleUndoKey(UINT vk);
@@ -297,6 +298,24 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void CopySelectionPicture(UINT vk);
   const CItemHandle& GetDragOverItem() const { return m_dragOverItem; }
   const std::vector<CString>& GetDragFileNames() const { return m_dragFileNames; }
+
+  // --- cursor and hints (SchematicWndHints.cpp) ---
+  // What the pointer's place shows: the cursor, the tooltip over its rectangle (client pixels;
+  // none when empty) and the status title and text.
+  struct CHints {
+    HCURSOR cursor = 0;
+    CString tip;
+    Gdiplus::RectF tipRect;
+    CString title, text;
+  };
+  // Decides them for a client point (by the gesture under way, else by what lies there), and
+  // shows them: the cursor, the tooltip, and the status lines posted to the main window (99002;
+  // the selection's summary when the place gives no text).
+  CHints DecideHints(POINT point) const;
+  void UpdateCursorAndHints(POINT point);
+  const CHints& GetLastHints() const { return m_lastHints; }
+  // Each decision once shown, with the status lines as posted (a tool prints them).
+  virtual void OnHintsShown(const CHints& shown) { (void)shown; }
 
   // --- other services ---
   // Opens the connector pop-up (editor/controls/ConnectorPopup.h) on the connector under a client
@@ -625,6 +644,7 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // After a navigation: repaint, hover at the cursor, the toolbox list.
   void RefreshAfterNavigation();
   CPixelRect m_lastItemRect;
+  CHints m_lastHints;
   CUndoHistory* m_undoHistory = nullptr;
 };
 

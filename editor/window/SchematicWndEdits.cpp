@@ -2,6 +2,7 @@
 // copies of its module, run through the attached undo history or at once.
 #include "editor/actions/Actions.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/controls/ConnectorPopup.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/window/SchematicWnd.h"
 #include "model/Inst.h"
@@ -103,6 +104,12 @@ bool CSchematicWnd::PushChangeData(CInst* item, CStateData* data) {
   ExecuteAction(new CSchematicActionChangeData(&m_view, CItemHandle(item), item->GetData(), data, false));
   Repaint(0);
   m_view.RefreshPanels(0, false);
+  return true;
+}
+
+bool CSchematicWnd::ExecuteConnectorCommand(CInst* item, int connector, const CString& command) {
+  if (!item || RunMode() != 0) return false;
+  ::ExecuteConnectorCommand(this, CItemHandle(item), connector, command);
   return true;
 }
 

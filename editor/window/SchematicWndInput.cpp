@@ -477,4 +477,5 @@ void CSchematicWnd::DispatchMouseMove(POINT point, UINT flags) {
     UpdateLinkHover(point);
     UpdateLabelHover(point);
   }
+  UpdateCursorAndHints(point);
 }

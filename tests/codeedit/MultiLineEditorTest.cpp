@@ -398,6 +398,38 @@ TEST(CodeDialogs, APlaceBesideTheViewOnTheDesktop) {
   EXPECT_EQ(wb::CCodeDialog::Placement(RECT{600, 1000, 900, 1020}, desktop, 300, 100).y, 924);
 }
 
+// The other occurrences of a selection get background 5 on every line; a bookmarked line shows
+// its circle (palette 6) in the margin, an error line its "!" circle (palette 9).
+TEST(MultiLineEditor, OccurrencesAndMarginMarkers) {
+  Gdiplus::Startup();
+  DspOwner owner;  // background of palette entry i: 0xFFFFFFFF - i
+  CMultiLineEditor editor(&owner);
+  editor.SetText("ab = 1;\r\nx = ab + ab;\r\ny = 2;\r\nz = 3;");
+  editor.SetZoom(5);  // 10-pixel rows
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({2, 0}, true);
+  editor.Buffer().SetLineFlag(2, wb::kLineFlagBookmarkFirst << 3, true, true);
+  editor.Buffer().SetLineFlag(3, wb::kLineFlagError, true, true);
+  Gdiplus::Bitmap picture(300, 40);
+  Gdiplus::Graphics g(&picture);
+  editor.Draw(&g, Gdiplus::RectF(0, 0, 300, 40));
+  const auto count = [&](int row, Gdiplus::ARGB colour, int fromX, int toX) {
+    int n = 0;
+    for (int x = fromX; x < toX; ++x) {
+      Gdiplus::ARGB c = 0;
+      picture.GetPixel(x, row * 10 + 5, &c);
+      n += c == colour;
+    }
+    return n;
+  };
+  EXPECT_GT(count(1, 0xFFFFFFFAu, 40, 300), 0);   // "ab" twice on line 1
+  EXPECT_EQ(count(2, 0xFFFFFFFAu, 40, 300), 0);   // none on line 2
+  EXPECT_GT(count(0, 0xFFFFFFFBu, 0, 300), 0);    // the selection itself (palette 4)
+  EXPECT_GT(count(2, 0xFFFFFFF9u, 0, 40), 0);     // the bookmark's circle
+  EXPECT_GT(count(3, 0xFFFFFFF6u, 0, 40), 0);     // the error's circle
+  EXPECT_EQ(count(1, 0xFFFFFFF9u, 0, 40), 0);
+}
+
 TEST(MultiLineEditor, TheCodeViewSaysWhenLinesFollowBelow) {
   Gdiplus::Startup();
   DspOwner owner;

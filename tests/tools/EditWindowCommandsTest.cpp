@@ -1,6 +1,6 @@
 // The schematic window's commands through `wirebench edit`: drops from other programs
 // (tests/tools/check_edit_drop.py: one build, one toolbox add, one edit, one dump) and picture
-// clippings (tests/tools/check_edit_clippings.py: one build, one edit).
+// clippings and hints (tests/tools/check_edit_clippings.py: one build, three edits).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,12 +20,12 @@ TEST(EditWindowCommands, DropsInsertModuleFilesAsOneEditEach) {
   EXPECT_EQ(r.out, "ok drops\n");
 }
 
-TEST(EditWindowCommands, ClippingsAreTheWindowsPixels) {
+TEST(EditWindowCommands, ClippingsAreTheWindowsPixelsAndHintsFollowThePointer) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_clippings.py " +
                                     kTool + " " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok clippings\n");
+  EXPECT_EQ(r.out, "ok clippings\nok hints\n");
 }
 
 }  // namespace

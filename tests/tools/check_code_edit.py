@@ -22,7 +22,9 @@ pixel (40, 32) and its rows are 16 pixels high). Step by step:
   s9  in the DSP editor, the last line selected (Home, Shift+End), Ctrl+C, End, Return, Ctrl+V:
       the line twice;
   s10 in the DSP editor, Ctrl+G, "1" and Return in the go-to-line dialog, then "// " typed: at
-      the start of the first line.
+      the start of the first line;
+  s11 the Ruby component's add-input button (below its one input, pixel 320, 54) dragged down
+      four units: two inputs more; s12 Ctrl+Z: one of them goes again.
 Prints "ok code edit" or what differs, and exits 1 when anything differs.
 """
 import json
@@ -47,14 +49,15 @@ def main():
     source = os.path.join(work, "code.json")
     with open(source, "w") as f:
         json.dump({"type": 1, "label": "top", "components": [{"type": 154, "x": 4, "y": 4, "code": CODE},
-                                                             {"type": 1110, "x": 40, "y": 4, "code": RUBY}],
+                                                             {"type": 1110, "x": 40, "y": 4, "code": RUBY,
+                                                              "inputs": [{"type": 2, "name": "x"}]}],
                    "links": []}, f)
     built = os.path.join(work, "s0.bin")
     r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
     if r.returncode != 0:
         print("build: " + r.stderr.strip())
         return 1
-    saves = [os.path.join(work, "s%d.bin" % k) for k in range(1, 11)]
+    saves = [os.path.join(work, "s%d.bin" % k) for k in range(1, 13)]
     steps = [LAST_LINE, "key:End", "type: // half", EMPTY, "save:" + saves[0],
              LAST_LINE, "type:junk", "key:Escape", "save:" + saves[1],
              "key:Ctrl+Z", "save:" + saves[2],
@@ -67,7 +70,8 @@ def main():
     steps += ["key:Down"] * 6 + ["key:Return", EMPTY, "save:" + saves[7],
               LAST_LINE, "key:Home", "key:Shift+End", "key:Ctrl+C", "key:End", "key:Return", "key:Ctrl+V", EMPTY,
               "save:" + saves[8],
-              LAST_LINE, "key:Ctrl+G", "type:1", "key:Return", "type:// ", EMPTY, "save:" + saves[9]]
+              LAST_LINE, "key:Ctrl+G", "type:1", "key:Return", "type:// ", EMPTY, "save:" + saves[9],
+              "drag:320,54,320,86", "save:" + saves[10], "key:Ctrl+Z", "save:" + saves[11]]
     args = [tool, "edit", built, "--headless"]
     for step in steps:
         args += ["--step", step]
@@ -79,14 +83,19 @@ def main():
             (BROKEN, RUBY), (BROKEN, RUBY + "\r\ndef init\r\n\t\r\nend\r\n"),
             (BROKEN + "\r\n" + BROKEN.split("\r\n")[-1], RUBY + "\r\ndef init\r\n\t\r\nend\r\n"),
             ("// " + BROKEN + "\r\n" + BROKEN.split("\r\n")[-1], RUBY + "\r\ndef init\r\n\t\r\nend\r\n")]
+    want += want[-1:] * 2
+    inputs = [1] * 10 + [3, 2]
     for k, path in enumerate(saves):
         d = wbrun.call([tool, "module", "dump", path], capture_output=True, text=True)
         if d.returncode != 0:
             problems.append("dump s%d: %s" % (k + 1, d.stderr.strip()))
             continue
-        codes = tuple(c.get("code") for c in json.loads(d.stdout)["components"])
+        components = json.loads(d.stdout)["components"]
+        codes = tuple(c.get("code") for c in components)
         if codes != want[k]:
             problems.append("s%d: code %r, not %r" % (k + 1, codes, want[k]))
+        if len(components[1].get("inputs", [])) != inputs[k]:
+            problems.append("s%d: %d Ruby inputs, not %d" % (k + 1, len(components[1].get("inputs", [])), inputs[k]))
     print("\n".join(problems) if problems else "ok code edit")
     return 1 if problems else 0
 

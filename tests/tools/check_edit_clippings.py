@@ -12,8 +12,13 @@ The schematic is saved as "My Synth.bin" and its first component selected; then
 --clipboard writes the clipboard's PNG at the end and --screenshot the window then (without a
 selection, as the picture was taken). The clipboard picture is whole grid units (8 pixels) with
 four units around the selection, and where it lies over the window it holds the window's pixels
-exactly, white elsewhere. Prints "ok clippings" or what differs, and exits 1 when anything
-differs.
+exactly, white elsewhere. Prints "ok clippings" or what differs.
+
+A second `edit` run with --hints moves the pointer over the component, empty space and the
+action bar's first button: the lines show the cursor (5014, then the arrow 32512), the tooltip
+(the component's info, none, "Delete"), and the status lines (the info's first line, then the
+selected component's kind, then the button's hint). Prints "ok hints" or what differs. Exits 1
+when anything differs.
 """
 import json
 import os
@@ -82,6 +87,34 @@ def main():
         print("the clipboard picture is not white beyond the window")
         return 1
     print("ok clippings")
+    probe = wbrun.call([tool, "edit", built, "--headless", "--select", "0"], capture_output=True, text=True, env=env)
+    rect = [line.split()[1:] for line in probe.stdout.splitlines() if line.startswith("selected: ")]
+    bar = [line.split()[1:] for line in probe.stdout.splitlines() if line.startswith("actionbar: ")]
+    if probe.returncode != 0 or not rect or not bar:
+        print("edit: " + probe.stderr.strip())
+        return 1
+    x, y = float(rect[0][0]), float(rect[0][1])
+    button = bar[0][0].split(":")[1]
+    steps = ["move:%d,%d" % (x + 8, y + 4), "move:500,400", "move:" + button]
+    args = [tool, "edit", built, "--headless", "--select", "0", "--hints"]
+    for step in steps:
+        args += ["--step", step]
+    r = wbrun.call(args, capture_output=True, text=True, env=env)
+    hints = [line[6:].split(" | ") for line in r.stdout.splitlines() if line.startswith("hint: ")]
+    if r.returncode != 0 or len(hints) != 3:
+        print("hints: %s %s" % (hints, r.stderr.strip()))
+        return 1
+    item, empty, delete = hints
+    if item[0] != "5014" or not item[1].startswith(item[2] + "\\n") or item[2] != "Module Input":
+        print("over the component: %s" % item)
+        return 1
+    if empty[:3] != ["32512", "", "Selected Component: Module Input"]:
+        print("over empty space: %s" % empty)
+        return 1
+    if delete != ["32512", "Delete", "Delete", "Deletes the selected components and their links"]:
+        print("over the button: %s" % delete)
+        return 1
+    print("ok hints")
     return 0
 
 
