@@ -256,6 +256,7 @@ void CMultiLineEditor::Measure(Gdiplus::Graphics* g, const RectF& rect) {
   if (rect.Width <= 0) return;
   m_lineNumbers = rect.Width > 40 * m_zoom && rect.Height > 2 * m_zoom;
   m_screenLines = std::max(1, static_cast<int>(rect.Height / m_lineHeight));
+  m_screenChars = std::max(1, static_cast<int>((rect.Width - MarginWidth() - (IsEditing() ? kScrollBarWidth : 0)) / m_charWidth));
 }
 
 bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
@@ -327,7 +328,10 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
     }
     if (!exists) continue;
     // The runs of the line.
-    float x = rect.X + margin;
+    // The text right of the margin, shifted by the columns scrolled off.
+    const float shift = w * static_cast<float>(m_offsetChar);
+    g->SetClip(RectF(rect.X + margin, top, std::max(0.0f, rect.Width - margin), m_lineHeight));
+    float x = rect.X + margin - shift;
     const CTextColourRanges ranges = LineRanges(line);
     const std::string& t = m_buffer.GetLine(line);
     for (const CTextColourRange& r : ranges.GetRanges()) {
@@ -361,14 +365,23 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
     }
     // The drop mark of a drag over the editor.
     if (m_showDrop && line == m_dropAt.line) {
-      const float dx = rect.X + margin + w * static_cast<float>(VisualColumn(line, m_dropAt.ch));
+      const float dx = rect.X + margin - shift + w * static_cast<float>(VisualColumn(line, m_dropAt.ch));
       FillRect(g, Colour(0, false), RectF(dx - 1, top, 2, m_lineHeight));
     }
     // The caret.
-    if (active && line == m_cursor.line) {
-      const float cx = rect.X + margin + w * static_cast<float>(VisualColumn(line, m_cursor.ch));
+    if (active && line == m_cursor.line && VisualColumn(line, m_cursor.ch) >= m_offsetChar) {
+      const float cx = rect.X + margin - shift + w * static_cast<float>(VisualColumn(line, m_cursor.ch));
       FillRect(g, Colour(0, false), RectF(cx, top, std::max(1.0f, std::round(m_zoom / 4)), m_lineHeight));
     }
+    g->SetClip(rect);
+  }
+  // The scroll bar over the right edge: the track in the margin's colours, the thumb in its text's.
+  if (HasScrollBar()) {
+    const RECT thumb = GetScrollThumb();
+    const float bx = rect.GetRight() - kScrollBarWidth;
+    FillRect(g, Colour(1, true), RectF(bx, rect.Y, kScrollBarWidth, rect.Height));
+    FillRect(g, Colour(1, false), RectF(bx + 2, static_cast<float>(thumb.top) + 1, kScrollBarWidth - 4,
+                                        static_cast<float>(thumb.bottom - thumb.top) - 2));
   }
   g->ResetClip();
   return m_topLine + m_screenLines < m_buffer.GetLineCount();
@@ -385,6 +398,11 @@ void CMultiLineEditor::SetCursor(TextPosition p, bool extend) {
 void CMultiLineEditor::EnsureCursorVisible() {
   if (m_cursor.line < m_topLine) m_topLine = m_cursor.line;
   if (m_cursor.line >= m_topLine + m_screenLines) m_topLine = m_cursor.line - m_screenLines + 1;
+  // Sideways only in the window: the code view in the schematic always starts at column 0.
+  if (!IsEditing()) return;
+  const int column = VisualColumn(m_cursor.line, m_cursor.ch);
+  if (m_offsetChar + m_screenChars < column) m_offsetChar = column - m_screenChars;
+  if (column < m_offsetChar) m_offsetChar = column;
 }
 
 void CMultiLineEditor::ReplaceSelection(const CString& text, int action) {
@@ -596,7 +614,7 @@ int CMultiLineEditor::LineAt(int y) const {
 TextPosition CMultiLineEditor::PositionAt(POINT p) const {
   const int line = LineAt(p.y);
   const float x = static_cast<float>(p.x) - MarginWidth();
-  const int column = static_cast<int>(std::lround(std::max(0.0f, x) / m_charWidth));
+  const int column = static_cast<int>(std::lround(std::max(0.0f, x) / m_charWidth)) + m_offsetChar;
   return {CharIndexForColumn(line, column), line};
 }
 
@@ -675,10 +693,58 @@ void CMultiLineEditor::OnTimer(UINT_PTR id) {
   if (m_mouse.y < 0) top -= m_mouse.y < -line ? 3 : 1;
   else if (m_mouse.y >= h) top += m_mouse.y >= h + line ? 3 : 1;
   top = std::max(0, std::min(m_buffer.GetLineCount() - 1, top));
-  if (top == m_topLine) return;
+  // Left of the text or right of the window it scrolls a column a tick.
+  int offset = m_offsetChar;
+  if (static_cast<float>(m_mouse.x) < MarginWidth()) offset = std::max(0, offset - 1);
+  else if (m_mouse.x >= client.right) {
+    int longest = 0;
+    for (int i = 0; i < m_buffer.GetLineCount(); ++i) longest = std::max(longest, VisualColumn(i, m_buffer.GetLineLength(i)));
+    offset = std::min(offset + 1, std::max(0, longest - 1));
+  }
+  if (top == m_topLine && offset == m_offsetChar) return;
   m_topLine = top;
+  m_offsetChar = offset;
   FollowMouse(m_mouse);
   Invalidate();
+}
+
+// --- the scroll bar -----------------------------------------------------------------------------
+
+bool CMultiLineEditor::HasScrollBar() const {
+  if (!IsEditing()) return false;
+  RECT client;
+  GetClientRect(&client);
+  return client.bottom - client.top > 36 && m_buffer.GetLineCount() > m_screenLines;
+}
+
+RECT CMultiLineEditor::GetScrollThumb() const {
+  if (!HasScrollBar()) return RECT{0, 0, 0, 0};
+  RECT client;
+  GetClientRect(&client);
+  const int h = client.bottom - client.top;
+  const int lines = m_buffer.GetLineCount();
+  const int thumb = std::max(kScrollBarWidth, h * m_screenLines / std::max(1, lines));
+  const int range = std::max(1, lines - m_screenLines);
+  const int y = (h - thumb) * std::min(m_topLine, range) / range;
+  return RECT{client.right - kScrollBarWidth, y, client.right, y + thumb};
+}
+
+bool CMultiLineEditor::PressScrollBar(POINT p) {
+  RECT client;
+  GetClientRect(&client);
+  if (!HasScrollBar() || p.x < client.right - kScrollBarWidth) return false;
+  const RECT thumb = GetScrollThumb();
+  if (p.y >= thumb.top && p.y < thumb.bottom) {
+    m_thumbDrag = true;
+    m_thumbFromY = p.y;
+    m_thumbFromTop = m_topLine;
+    SetCapture();
+  } else {
+    // The track: a screen of lines towards the press.
+    ScrollToLine(m_topLine + (p.y < thumb.top ? -1 : 1) * std::max(1, m_screenLines - 1));
+  }
+  Invalidate();
+  return true;
 }
 
 // --- drag and drop -----------------------------------------------------------------------------
@@ -1184,6 +1250,8 @@ bool CMultiLineEditor::Open(CWnd* parent, const RECT& rect, const CMultiLineStat
   const float width = static_cast<float>(rect.right - rect.left), height = static_cast<float>(rect.bottom - rect.top);
   m_lineNumbers = width > 40 * m_zoom && height > 2 * m_zoom;
   m_screenLines = std::max(1, static_cast<int>(height / m_lineHeight));
+  m_offsetChar = 0;
+  m_screenChars = std::max(1, static_cast<int>((width - MarginWidth() - kScrollBarWidth) / m_charWidth));
   if (click.x >= 0 && click.y >= 0) ClickAt(click, false);
   Invalidate();
   return true;
@@ -1261,6 +1329,7 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
       SetFocus();
       const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (PressScrollBar(p)) return 0;
       const TextPosition at = PositionAt(p);
       if (!shift && !ctrl && HasSelection() && static_cast<float>(p.x) >= MarginWidth() &&
           !(at < First(m_cursor, m_anchor)) && at < Last(m_cursor, m_anchor)) {
@@ -1276,6 +1345,11 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_LBUTTONUP:
+      if (m_thumbDrag) {
+        m_thumbDrag = false;
+        if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
+        return 0;
+      }
       if (m_pendingDrag) {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         m_pendingDrag = false;
@@ -1299,6 +1373,17 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       Invalidate();
       return 0;
     case WM_MOUSEMOVE:
+      if (m_thumbDrag) {
+        // The thumb follows the pointer; the top line follows the thumb.
+        RECT client;
+        GetClientRect(&client);
+        const RECT thumb = GetScrollThumb();
+        const int room = std::max(1, static_cast<int>(client.bottom - client.top) - static_cast<int>(thumb.bottom - thumb.top));
+        const int range = std::max(0, m_buffer.GetLineCount() - m_screenLines);
+        ScrollToLine(std::min(range, m_thumbFromTop + (GET_Y_LPARAM(lParam) - m_thumbFromY) * range / room));
+        Invalidate();
+        return 0;
+      }
       if (m_pendingDrag) {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (std::abs(p.x - m_dragFrom.x) > 4 || std::abs(p.y - m_dragFrom.y) > 4) m_dragging = true;

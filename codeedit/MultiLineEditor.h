@@ -47,7 +47,14 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   void SetZoom(float zoom);
   void SetTabSize(int n) { m_tabSize = n > 0 ? n : 4; }
   int GetTopLine() const { return m_topLine; }
+  // The columns scrolled off at the left: the editor window follows the caret sideways.
+  int GetHorizontalOffset() const { return m_offsetChar; }
   void ScrollToLine(int line);
+  // The editor window's vertical scroll bar (drawn at its right edge while the lines do not all
+  // fit and the window is higher than 36 pixels): its width, and the thumb in client pixels
+  // (empty when there is no bar).
+  static constexpr int kScrollBarWidth = 12;
+  RECT GetScrollThumb() const;
   // The rows that fit the height (after a draw or a paint).
   int GetScreenLines() const { return m_screenLines; }
   int GetLineCount() const { return m_buffer.GetLineCount(); }
@@ -230,6 +237,8 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   CMultiLineStateData m_startState;
   TextPosition m_cursor, m_anchor;
   int m_topLine = 0;
+  int m_offsetChar = 0;
+  int m_screenChars = 1;  // the columns that fit right of the margin
   int m_tabSize = 4;
   float m_zoom = 5.0f;
   // Measured by the last draw.
@@ -247,6 +256,12 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   bool m_searchValid = false;
   UINT TrackItems(const std::vector<CodeMenuItem>& items, POINT screen);
   bool m_dialogUp = false;
+  // A drag of the scroll bar's thumb: the pointer's y and the top line where it began.
+  bool m_thumbDrag = false;
+  int m_thumbFromY = 0, m_thumbFromTop = 0;
+  bool HasScrollBar() const;
+  // A press in the scroll bar: the thumb is taken, the track pages; false outside the bar.
+  bool PressScrollBar(POINT p);
   // A press in the selection may begin a drag of it; the drop mark shows where it would go.
   bool m_pendingDrag = false, m_dragging = false, m_showDrop = false;
   POINT m_dragFrom{0, 0};

@@ -1,4 +1,5 @@
-// The tables that scripts/embed-resources.py generates from resources/.
+// The tables that scripts/embed-resources.py and scripts/gen-builtin-modules.py generate from
+// resources/.
 #pragma once
 
 #include <cstddef>
@@ -23,5 +24,11 @@ extern const StringResource kStringResources[];
 extern const unsigned kStringResourceCount;
 extern const BinaryResource kBinaryResources[];
 extern const unsigned kBinaryResourceCount;
+
+// The built-in modules that the build makes from their JSON form (resources/modules/) with the
+// module builder and embeds: "MODULE" resources after the table above. The module builder itself
+// links an empty table (scripts/gen-builtin-modules.py writes both).
+extern const BinaryResource kBuiltModuleResources[];
+extern const unsigned kBuiltModuleResourceCount;
 
 }  // namespace wb

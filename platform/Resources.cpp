@@ -51,6 +51,10 @@ std::span<const BYTE> FindBinaryResource(const char* type, UINT id) {
     const BinaryResource& r = kBinaryResources[i];
     if (r.id == id && std::strcmp(r.type, type) == 0) return {r.data, r.size};
   }
+  for (unsigned i = 0; i < kBuiltModuleResourceCount; ++i) {
+    const BinaryResource& r = kBuiltModuleResources[i];
+    if (r.id == id && std::strcmp(r.type, type) == 0) return {r.data, r.size};
+  }
   return {};
 }
 

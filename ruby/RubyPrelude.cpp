@@ -52,8 +52,10 @@ CString Slashes(CString path) {
 VALUE ConsoleWrite(VALUE self, VALUE text) {
   CRubyConsole* console = CurrentConsole();
   if (!console) return Qnil;
-  // LATER(ruby-component): the component may then ask for a redraw of its body.
   console->Write(RubyValueToString(text));
+  // The component then shows the new text.
+  CRubyInterpreter* host = GetRubyInterpreterPointer();
+  if (IRubyScriptOwner* owner = host ? host->GetCurrentOwner() : nullptr) owner->MessagesChanged();
   return Qnil;
 }
 

@@ -54,6 +54,8 @@ class IRubyScriptOwner {
   virtual void SetupInputVariables() {}
   virtual void ClearErrors() {}
   virtual void SetScriptTimeout(int) {}
+  // The script wrote to the console: the messages the component shows changed (any thread).
+  virtual void MessagesChanged() {}
   // Shows a value's text in the watch table under the label (empty: the quick watch).
   virtual void SetWatch(const CString&, const CString&) {}
   // The view pass-through mask: bit i for View output i.

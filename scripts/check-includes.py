@@ -122,6 +122,9 @@ FILE_LIBRARIES = {
     'components/devices/vision/companion/VisionLibrary.cpp': 'wbvision',
     # the template of exported programs
     'tools/program/ProgramMain.cpp': 'wbprogram',
+    # the builder of the built-in modules that the build embeds, and the command line
+    'tools/modulebuilder/ModuleBuilderMain.cpp': 'wbmodulebuilder',
+    'tools/ModuleJson.cpp': ['wbmodulebuilder', 'wirebench'],
 }
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.c', '.inc', '.def')
@@ -204,11 +207,12 @@ def check_libraries(root, members):
         if not path.endswith(COMPILED_SUFFIXES):
             continue
         expected = FILE_LIBRARIES.get(path, LIBRARIES[key])
+        expected = sorted(expected) if isinstance(expected, list) else [expected]
         targets = sorted(members.get(path, []))
         if not targets:
-            problems.append(f'{path}: compiled into no library (its folder belongs to {expected})')
-        elif targets != [expected]:
-            problems.append(f'{path}: compiled into {", ".join(targets)}, but its folder belongs to {expected}')
+            problems.append(f'{path}: compiled into no library (its folder belongs to {", ".join(expected)})')
+        elif targets != expected:
+            problems.append(f'{path}: compiled into {", ".join(targets)}, but its folder belongs to {", ".join(expected)}')
     return problems
 
 

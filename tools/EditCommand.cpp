@@ -229,7 +229,7 @@ class CEditWindow : public CSchematicWnd {
       *result = 0;
       return true;
     }
-    if (wParam != 99006) return false;
+    if (wParam != 99006) return CSchematicWnd::OnNotify(wParam, lParam, result);
     const CUndoHistory* history = GetUndoHistory();
     SetWindowText(m_title + (history && history->IsModified() ? " *" : ""));
     *result = 0;

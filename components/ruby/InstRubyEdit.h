@@ -244,6 +244,8 @@ class CInstRubyEdit : public CInst,
   void SetupInputVariables() override;
   void ClearErrors() override;
   void SetScriptTimeout(int milliseconds) override { m_timeout = milliseconds; }
+  // The message pane is drawn again (queued, from any thread) when it shows.
+  void MessagesChanged() override;
   void SetWatch(const CString& label, const CString& text) override;
   void SetViewPassthrough(int output, bool on) override;
   bool GetViewPassthrough(int output) const override;

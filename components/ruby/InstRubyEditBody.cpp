@@ -336,6 +336,14 @@ void CInstRubyEdit::DrawMessagePane(Gdiplus::Graphics* g, const Gdiplus::RectF& 
   }
 }
 
+void CInstRubyEdit::MessagesChanged() {
+  m_messagesChanged = true;
+  if (m_synth && GetMessagePaneHeight() > 0.5f) {
+    const float pane = GetMessagePaneHeight();
+    RedrawsOf(*m_synth).QueueRedraw(this, Gdiplus::RectF(1, m_height - pane + 0.5f, m_width, pane - 0.5f));
+  }
+}
+
 void CInstRubyEdit::RedrawBody() {
   if (m_synth) RedrawsOf(*m_synth).RedrawImmediately(this, nullptr);
 }

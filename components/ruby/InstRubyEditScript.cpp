@@ -391,9 +391,11 @@ std::map<CString, CString> CInstRubyEdit::GetWatches() const {
 }
 
 void CInstRubyEdit::SetWatch(const CString& label, const CString& text) {
-  std::lock_guard<std::mutex> lock(m_messageLock);
-  m_watches[label.IsEmpty() ? CString("Quick Watch") : label] = wb::LimitMessageText(text);
-  m_messagesChanged = true;
+  {
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    m_watches[label.IsEmpty() ? CString("Quick Watch") : label] = wb::LimitMessageText(text);
+  }
+  MessagesChanged();
 }
 
 void CInstRubyEdit::SetViewPassthrough(int output, bool on) {

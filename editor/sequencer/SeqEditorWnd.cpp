@@ -97,6 +97,13 @@ CGOSeqTrackControls* CSeqControlsPane::ControlsOf(ISeqIO* io) const {
   return nullptr;
 }
 
+bool CSeqControlsPane::UpdateValues() {
+  bool changed = false;
+  for (size_t i = 0; i < m_controls.size(); ++i)
+    if (CGOSeqTrackValue* value = m_controls[i]->GetValueItem()) changed |= value->SetValue(m_tracks[i]->GetDisplayValue());
+  return changed;
+}
+
 CGraphicsObj* CSeqControlsPane::PressedButton() const {
   CGOSeqTrackControls* controls = ControlsOf(m_pressedIo);
   return controls && m_pressedKind >= 0 ? &controls->Title().Button(m_pressedKind) : nullptr;
@@ -275,10 +282,24 @@ void CSeqEditorWnd::SetCurrentTrack(ISeqIO* io) {
   RelayoutPanes();
 }
 
+constexpr UINT_PTR kFollowTimer = 1;
+constexpr UINT kFollowMs = 40;
+
 int CSeqEditorWnd::OnCreate() {
   const RECT none{0, 0, 0, 0};
   if (!m_controls.Create(none, this, 0, true) || !m_lanes.Create(none, this, 0, true)) return -1;
+  SetTimer(kFollowTimer, kFollowMs);
   return 0;
+}
+
+void CSeqEditorWnd::OnTimer(UINT_PTR id) {
+  if (id != kFollowTimer || !m_sequencer) return;
+  if (m_controls.UpdateValues()) m_controls.InvalidateBuffers();
+  const double position = m_sequencer->GetPositionInBeats();
+  if (position != m_drawnPosition) {
+    m_drawnPosition = position;
+    m_lanes.InvalidateBuffers();
+  }
 }
 
 void CSeqEditorWnd::OnDestroy() {

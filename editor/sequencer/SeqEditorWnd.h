@@ -7,7 +7,9 @@
 // A press on a track's mute, solo or record button presses it (drawn pressed while the pointer
 // stays on it); the release over the same button switches the track's flag, a release elsewhere
 // switches nothing. A press anywhere else on a track's header or lane makes it the current track,
-// which both panes draw as selected. The window attaches itself to the engine's sequencer for its
+// which both panes draw as selected. Every 40 ms the window follows what the audio thread changes:
+// a track's display value (meter, LED, knob) redraws the headers, a moved play head the lanes.
+// The window attaches itself to the engine's sequencer for its
 // life: the sequencer has it forget a track that goes (and every track while the engine is being
 // destroyed) and lay its panes out again when the tracks change.
 #pragma once
@@ -34,6 +36,8 @@ class CSeqControlsPane : public CGraphicsControlWnd {
   void OnMouseDragAt(Gdiplus::PointF point, UINT flags) override;
   // The header of a track (null when it has none).
   CGOSeqTrackControls* ControlsOf(ISeqIO* io) const;
+  // Takes each track's display value into its value item; true when one changed.
+  bool UpdateValues();
   // Lets go of a pressed button of io's track.
   void Forget(ISeqIO* io);
 
@@ -98,9 +102,11 @@ class CSeqEditorWnd : public CWnd, public ISeqWindow {
   void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnPaint() override;
+  void OnTimer(UINT_PTR id) override;
 
  private:
   void PaintSplitter(Gdiplus::Graphics* g);
+  double m_drawnPosition = -1;  // the play head the lanes show, in beats
 
   CSynth& m_synth;
   CSequencer* m_sequencer;

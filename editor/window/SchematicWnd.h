@@ -405,11 +405,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void DispatchMouseMove(POINT point, UINT flags);
   // The link commands.
   virtual void OnLinkCommand(UINT id) { (void)id; }
-  // What component editors report (WM_NOTIFY); true when handled, with the message's result.
-  virtual bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    (void)wParam, (void)lParam, (void)result;
-    return false;
-  }
+  // What component editors report (WM_NOTIFY, model/StateEditNotify.h); true when handled, with
+  // the message's result: 99000 and 99001 make a changed state one undoable edit (99000 with Tab
+  // moves on to the next editable component), 99003 (the tooltip) renders the window again.
+  virtual bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   // Draws one overlay picture; the pictures themselves are the gestures' and panels'.
   // (the rubber band, the new link and the dragged bend points are drawn here).
   virtual void DrawOverlay(Gdiplus::Graphics* g, Overlay overlay);

@@ -8,6 +8,12 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/StateData.h"
+#include "model/MultiLineStateData.h"
+#include "model/StateEditNotify.h"
+#include "components/generic/InstAllEdit.h"
+#include "engine/GlobalEngineMutex.h"
+#include "platform/Mutex.h"
+#include <memory>
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
 #include "engine/Synth.h"
@@ -87,6 +93,51 @@ void CSchematicWnd::ForgetRemovedItems(const std::vector<CItemHandle>& removed) 
     if (goneInst(follow.wirelessSource) || goneInst(follow.wirelessTarget)) follow.StopWireless();
     if (goneInst(follow.syncSource) || goneInst(follow.syncTarget)) follow.StopSync();
   }
+}
+
+bool CSchematicWnd::OnNotify(WPARAM code, LPARAM lParam, LRESULT* result) {
+  if (code != kNotifyStateEdited && code != kNotifyTextEdited && code != kNotifyTipShown) return false;
+  *result = 0;
+  if (code == kNotifyTipShown) {
+    RenderAll();
+    return true;
+  }
+  auto* record = reinterpret_cast<CStateEditNotify*>(lParam);
+  if (!record) return true;
+  std::unique_ptr<CStateEditNotify> owned(code == kNotifyTextEdited ? record : nullptr);
+  std::unique_ptr<CStateData> before(record->oldState), after(record->newState);
+  if (!record->component) return true;
+  if (code == kNotifyStateEdited) {
+    const auto* a = dynamic_cast<const CEditStateData*>(before.get());
+    const auto* b = dynamic_cast<const CEditStateData*>(after.get());
+    if (a && b && a->m_text != b->m_text)
+      ExecuteAction(new CSchematicActionChangeData(&m_view, CItemHandle(record->component), before.release(),
+                                                   after.release(), record->relink));
+    if (record->next) {
+      RenderAll();
+      m_guiCapture = CItemHandle();
+      if (GetKeyState(VK_SHIFT) & 0x8000)
+        m_view.FollowPrevious(CItemHandle(record->component));
+      else
+        m_view.FollowNext(CItemHandle(record->component));
+    } else {
+      Repaint(0);
+    }
+    m_view.RefreshPanels(1, true);
+    return true;
+  }
+  RenderAll();
+  const auto* a = dynamic_cast<const CMultiLineStateData*>(before.get());
+  const auto* b = dynamic_cast<const CMultiLineStateData*>(after.get());
+  const bool same = a && b && a->m_text == b->m_text && a->m_lineFlags == b->m_lineFlags && a->m_topLine == b->m_topLine;
+  if (a && b && !same) {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    ExecuteAction(new CSchematicActionChangeData(&m_view, CItemHandle(record->component), before.release(), after.release(),
+                                                 record->click));
+  }
+  Repaint(0);
+  m_view.RefreshPanels(1, true);
+  return true;
 }
 
 void CSchematicWnd::DeleteSelection() {

@@ -268,6 +268,46 @@ TEST_F(EditorWindow, APressElsewhereEndsEditingFirst) {
   EXPECT_EQ(parent.presses[1], (std::pair<UINT, int>{WM_RBUTTONDOWN, 1}));
 }
 
+// The scroll bar: 40 lines in a 100-pixel window of 10-pixel rows give a 25-pixel thumb; a press
+// on the track pages, the thumb drags the top line along.
+TEST_F(EditorWindow, TheScrollBarPagesAndDrags) {
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  RECT thumb = editor.GetScrollThumb();
+  EXPECT_EQ(std::vector<int>({thumb.left, thumb.top, thumb.right, thumb.bottom}), std::vector<int>({288, 0, 300, 25}));
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(294, 80));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(294, 80));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetTopLine(), 9);
+  thumb = editor.GetScrollThumb();
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(294, thumb.top + 5));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(294, thumb.top + 500));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(294, thumb.top + 500));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetTopLine(), 30);
+  EXPECT_EQ(editor.GetScrollThumb().bottom, 100);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(editor.HasSelection());  // the bar is no place for a selection
+}
+
+// A line longer than the window: the text follows the caret sideways, and a click counts the
+// columns scrolled off.
+TEST_F(EditorWindow, LongLinesScrollSideways) {
+  state.m_text = CString(("x = " + std::string(200, 'a') + ";\r\ny").c_str());
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  editor.OnKey(VK_END, false, false);
+  const int offset = editor.GetHorizontalOffset();
+  EXPECT_GT(offset, 150);
+  EXPECT_LT(offset, 205);
+  // A click at the left of the text lands on the first column shown.
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(42, 5));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(42, 5));
+  loop.PumpMessages();
+  EXPECT_GE(editor.GetCursor().ch, offset);
+  EXPECT_LE(editor.GetCursor().ch, offset + 8);  // the margin is a few cells wide
+  editor.OnKey(VK_HOME, false, false);
+  EXPECT_EQ(editor.GetHorizontalOffset(), 0);
+}
+
 TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
   ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
   const int margin = 40;  // past the line numbers

@@ -19,6 +19,9 @@
 #include "engine/Synth.h"
 #include "look/SymbolPicture.h"
 #include "model/GuiMouseEvent.h"
+#include "model/MultiLineStateData.h"
+#include "model/StateEditNotify.h"
+#include "components/generic/InstAllEdit.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "platform/DragDrop.h"
@@ -267,6 +270,46 @@ TEST_F(SchematicDrops, ADeletedModuleLeavesNoStateBehind) {
   EXPECT_EQ(follow.wirelessSource, nullptr);
   wnd.OnDragLeave();
   wnd.Repaint(0);
+}
+
+// What component editors report when they close: a changed state is one undoable edit, an
+// unchanged one none; the window takes the states (and a text editor's record).
+TEST_F(SchematicDrops, ComponentEditorsReportTheirEditsAsOneEditEach) {
+  wb::ScopedRunMode mode(0);
+  CInst* probe = s.Probe({}, {});
+  const auto send = [&](UINT_PTR code, CStateEditNotify* record) {
+    return wnd.SendMessage(WM_NOTIFY, code, reinterpret_cast<LPARAM>(record));
+  };
+  const auto edit = [&](const char* before, const char* after) {
+    CStateEditNotify record;
+    record.component = probe;
+    record.oldState = new CEditStateData(before);
+    record.newState = new CEditStateData(after);
+    send(kNotifyStateEdited, &record);
+  };
+  const auto text = [&](const char* before, const char* after, int topLine) {
+    auto* record = new CStateEditNotify;
+    record->component = probe;
+    auto* a = new CMultiLineStateData;
+    a->m_text = before;
+    auto* b = new CMultiLineStateData;
+    b->m_text = after;
+    b->m_topLine = topLine;
+    record->oldState = a;
+    record->newState = b;
+    send(kNotifyTextEdited, record);
+  };
+  edit("a", "a");
+  EXPECT_EQ(history.GetUndoCount(), 0u);
+  edit("a", "A");  // case counts
+  EXPECT_EQ(history.GetUndoCount(), 1u);
+  text("x", "x", 0);
+  EXPECT_EQ(history.GetUndoCount(), 1u);
+  text("x", "x", 3);  // the top line is part of the state
+  EXPECT_EQ(history.GetUndoCount(), 2u);
+  EXPECT_EQ(send(kNotifyTipShown, nullptr), 0);
+  EXPECT_EQ(send(kNotifyStateEdited, nullptr), 0);  // no record: nothing
+  EXPECT_EQ(history.GetUndoCount(), 2u);
 }
 
 TEST(Clippings, NamedAfterTheSchematic) {

@@ -150,4 +150,17 @@ TEST_F(SeqEditorWndTest, ForgetsTracksThatGoAndEveryTrackWithTheEngine) {
   EXPECT_NE(picture, nullptr);
 }
 
+// The lanes follow the play head on the window's 40 ms timer.
+TEST_F(SeqEditorWndTest, ThePlayHeadFollowsTheSequencer) {
+  const int lanes = CSeqEditorWnd::kHeaderWidth + CSeqEditorWnd::kSplitterWidth;
+  const int x = lanes + 2 * static_cast<int>(CSeqEditorWnd::kPixelsPerBeat), y = CSeqEditorWnd::kTimeLineHeight + 30;
+  loop.AdvanceTime(50);
+  EXPECT_EQ(PixelAt(x, y), GetUiStyle(675).GetColour());  // the grid's line at beat 2
+  CSequencer* seq = synth->GetSequencer();
+  seq->SetPosition(static_cast<uint64_t>(2 * seq->GetSamplesPerBeat()));
+  EXPECT_EQ(PixelAt(x, y), GetUiStyle(675).GetColour());  // not drawn again yet
+  loop.AdvanceTime(50);
+  EXPECT_EQ(PixelAt(x, y), GetUiStyle(735).GetColour());
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 """The DSP code component's editor from real X11 input: `wirebench edit` on an Xvfb of the
 check's own, driven by xdotool: a click on the last line of the code opens the editor there, End
 and typed text go to it through the X keyboard, a click on empty space ends editing, and Escape
-in the schematic window ends the command, which saves. The saved code is the edited text.
+in the schematic window ends the command, which saves. The saved code is the edited text. Before
+editing ends, Shift+Up, Shift+Home and Ctrl+C copy the last two lines: xclip reads them from the X
+clipboard with a CR LF between them.
 
     check_code_edit_x11.py TOOL WORK_DIR
 
@@ -56,7 +58,9 @@ def main():
         time.sleep(0.6)
         xdo("key", "End")
         xdo("type", "--delay", 20, " // half")
+        xdo("key", "shift+Up", "shift+Home", "ctrl+c")
         time.sleep(0.6)
+        clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, env=env, timeout=10).stdout
         xdo("mousemove", "--window", wid, 600, 400, "click", 1)
         time.sleep(0.6)
         xdo("key", "Escape")
@@ -72,6 +76,10 @@ def main():
     code = json.loads(d.stdout)["components"][0].get("code") if d.returncode == 0 else d.stderr
     if code != code_edit.EDITED:
         print("x11: code %r, not %r" % (code, code_edit.EDITED))
+        return 1
+    copied = "\r\n".join(code_edit.EDITED.split("\r\n")[-2:]).encode()
+    if clip != copied:
+        print("x11: clipboard %r, not %r" % (clip, copied))
         return 1
     print("ok code edit x11")
     return 0

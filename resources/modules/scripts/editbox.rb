@@ -1,0 +1,54 @@
+# The edit box control: shows the text (or the text just typed until the owner sends it back)
+# and opens an in-place edit field on a mouse press.
+def init
+  @temp = nil
+end
+
+# The control rectangle: the top 1.75 cells of the view, inset by 0.125.
+def rect(v)
+  [0.125, 0.125, v.width - 0.25, 1.75]
+end
+
+def font
+  Font.new('Arial', 1.25, 'normal')
+end
+
+def isInMousePoint(x, y)
+  return true unless @view
+  r = rect(@view)
+  x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
+end
+
+def mouseCursor(x, y)
+  'IBEAM'
+end
+
+def draw(v)
+  @view = v
+  r = rect(v)
+  v.drawRoundRect(Brush.new(Color.new(255)), r, 0.5)
+  sf = StringFormat.new
+  sf.setAlignment('near')
+  sf.setLineAlignment('near')
+  text = @temp.nil? ? (@iText || '') : @temp
+  v.drawString(text, font, sf, [r[0] + 0.125, r[1] + 0.25, r[2] - 0.125, r[3] - 0.25], Color.new(64))
+end
+
+def mouseLDown(x, y)
+  v = @view
+  return unless v
+  r = rect(v)
+  v.createEdit(1, [r[0], r[1] + 0.125, r[2], r[3] - 0.125], @iText || '', font, Color.new(64), Color.new(255))
+end
+
+def editFinished(id, text)
+  @temp = text
+  redraw
+  output 'oText', text
+end
+
+def event(i, v)
+  return if @temp == @iText
+  @temp = nil
+  redraw
+end

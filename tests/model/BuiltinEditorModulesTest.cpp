@@ -1,0 +1,67 @@
+// The built-in property editor modules that the build makes from resources/modules/: each loads
+// from its resource with its interface in order, its control modules' sync ids kept and the
+// root's cleared, and saves and loads again to the same bytes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/InstCustom.h"
+#include "model/InstWireless.h"
+#include "model/ModuleBlob.h"
+#include "model/ModuleContents.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+struct EditorCase {
+  UINT resource;
+  const char* label;
+  std::vector<std::string> inputs;
+  int outputs;
+  std::vector<std::pair<std::string, int>> syncIds;  // sub-modules by label
+  int orderValue;  // of the "Properties" wireless input, as stored
+};
+
+TEST(BuiltinEditorModules, EachLoadsWithItsInterfaceAndSavesTheSame) {
+  const EditorCase cases[] = {
+      {4000, "editcontrol", {"Label", "Value"}, 1, {{"Edit Box", 0}, {"Label", 3}}, 20000},
+  };
+  for (const EditorCase& c : cases) {
+    SCOPED_TRACE(c.resource);
+    wbtest::Schematic s;
+    CInstCustom module(TypeIds::Custom, nullptr, Gdiplus::PointF(0, 0), &s.synth);
+    module.LoadFromResource(c.resource);
+    EXPECT_STREQ(module.GetLabel().GetString(), c.label);
+    EXPECT_EQ(module.GetSyncId(), 0);
+    ASSERT_EQ(module.GetInputCount(), static_cast<int>(c.inputs.size()));
+    for (size_t i = 0; i < c.inputs.size(); ++i)
+      EXPECT_EQ(module.GetInput(static_cast<int>(i))->GetLabel().str(), c.inputs[i]) << i;
+    EXPECT_EQ(module.GetOutputCount(), c.outputs);
+    for (const auto& [label, syncId] : c.syncIds) {
+      bool found = false;
+      for (CInst* inner : module.GetContents()->GetComponents()) {
+        auto* sub = dynamic_cast<CInstCustom*>(inner);
+        if (!sub || sub->GetLabel().str() != label) continue;
+        found = true;
+        EXPECT_EQ(sub->GetSyncId(), syncId) << label;
+      }
+      EXPECT_TRUE(found) << label;
+    }
+    // The "Properties" wireless inputs come after the panels already in the schematic.
+    for (CInst* inner : module.GetContents()->GetComponents())
+      if (auto* wireless = dynamic_cast<CInstWirelessIn*>(inner))
+        EXPECT_EQ(wireless->GetOrderValue(), c.orderValue + 10000);
+    const std::vector<BYTE> saved = wb::WriteModuleBlob(module);
+    s.synth.Phases().SetLoading(true);  // read back as part of a schematic
+    std::unique_ptr<CInstCustom> again = wb::ReadModuleBlob(saved, &s.synth);
+    s.synth.Phases().SetLoading(false);
+    ASSERT_NE(again, nullptr);
+    const std::vector<BYTE> resaved = wb::WriteModuleBlob(*again);
+    ASSERT_EQ(resaved.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) ASSERT_EQ(resaved[i], saved[i]) << "byte " << i;
+  }
+}
+
+}  // namespace

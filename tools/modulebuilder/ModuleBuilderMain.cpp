@@ -1,0 +1,42 @@
+// wbmodulebuilder JSON OUT: makes a module blob from its JSON form, as `wirebench module build`
+// does, for the build, which embeds the built-in modules made from resources/modules/ (the
+// command line itself carries them, so it cannot make them). It links an empty table of those
+// modules.
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/RunMode.h"
+#include "tools/ModuleJson.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: wbmodulebuilder JSON OUT\n");
+    return 2;
+  }
+  SetRunMode(0);
+  try {
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the file");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<BYTE> blob = wb::tool::BuildModuleBlob(text);
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
+    out.close();
+    if (!out) {
+      std::remove(argv[2]);
+      throw std::runtime_error(std::string("cannot write ") + argv[2]);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "wbmodulebuilder: %s: %s\n", argv[1], e.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "wbmodulebuilder: %s: the tree cannot be built\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
