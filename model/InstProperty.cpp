@@ -59,7 +59,7 @@ void DropEditorModuleEvents(CPropertyEditor& editor) {
 
 void CloseEditorModule(CPropertyEditor& editor) {
   CInstCustom* module = editor.GetModule();
-  if (!module) return;
+  if (!module || editor.IsKeptOpen()) return;
   if (CSynth* synth = module->GetSynth()) {
     // With a schematic window, what is due fires first, as the window's timer would have fired it.
     CTimedEventQueue* queue = PhasesOf(*synth).GetEventQueue();

@@ -68,7 +68,8 @@ namespace wb {
 // missing or damaged.
 bool OpenEditorModule(CPropertyEditor& editor, UINT moduleId);
 // Drops the events queued for every component of the editor's module tree (with a schematic
-// window, what is due fires first), detaches the module (capturing its layout) and deletes it.
+// window, what is due fires first), detaches the module (capturing its layout) and deletes it;
+// nothing while the editor is kept open.
 void CloseEditorModule(CPropertyEditor& editor);
 // Drops the events queued for every component of the editor's module tree, so that none fires on
 // a component deleted with the module.

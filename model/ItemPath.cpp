@@ -7,6 +7,7 @@
 #include "engine/EnginePhases.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
+#include "model/PropertyEditor.h"
 #include "platform/Archive.h"
 
 namespace wb {
@@ -22,12 +23,15 @@ bool ExcludedNow(CInst* component) {
 bool NeverExcluded(CInst*) { return false; }
 
 // The walk up from item to root, appending each level's position counted without the hidden
-// components before it.
+// components before it. A top module other than root that is a property editor's module goes on
+// at the component owning the editor (no entry for entering the editor), whose editor is then
+// kept open.
 template <class Hidden>
 bool BuildPath(CInstCustom* root, CInst* item, std::vector<int>& path, Hidden hidden) {
   path.clear();
   if (!root || !item) return false;
-  for (CInst* at = item; at != root; at = at->GetParent()) {
+  CInst* at = item;
+  while (at != root) {
     CInstCustom* parent = at->GetParent();
     if (!parent || !parent->GetContents() || hidden(at)) return false;
     const std::vector<CInst*>& contents = parent->GetContents()->GetComponents();
@@ -38,9 +42,16 @@ bool BuildPath(CInstCustom* root, CInst* item, std::vector<int>& path, Hidden hi
       if (member < 0) return false;
       path.push_back(static_cast<int>(std::count_if(contents.begin(), contents.end(), [&](CInst* c) { return !hidden(c); })) +
                      member);
-      continue;
+    } else {
+      path.push_back(static_cast<int>(std::count_if(contents.begin(), it, [&](CInst* c) { return !hidden(c); })));
     }
-    path.push_back(static_cast<int>(std::count_if(contents.begin(), it, [&](CInst* c) { return !hidden(c); })));
+    at = parent;
+    if (at != root && !at->GetParent()) {
+      if (CPropertyEditor* editor = EditorOfModule(parent)) {
+        editor->KeepOpen();
+        if (editor->GetOwner()) at = editor->GetOwner();
+      }
+    }
   }
   return true;
 }
@@ -51,9 +62,20 @@ bool BuildItemPath(CInstCustom* root, CInst* item, std::vector<int>& path) {
   return BuildPath(root, item, path, ExcludedNow);
 }
 
-CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path) {
+CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path, bool allowBuild) {
   CInst* at = root;
   for (auto entry = path.rbegin(); entry != path.rend(); ++entry) {
+    if (!at) return nullptr;
+    if (!at->IsInstCustom() && at->IsPropertyEnabled()) {
+      // A property component: the walk goes on inside its editor's module.
+      CPropertyEditor* editor = at->GetPropertyEditor();
+      if (!editor || (!editor->GetModule() && !allowBuild)) return nullptr;
+      if (!editor->GetModule()) {
+        at->OpenEditor();
+        editor->KeepOpen();
+      }
+      at = editor->GetModule();
+    }
     if (!at || !at->IsInstCustom()) return nullptr;
     auto* module = static_cast<CInstCustom*>(at);
     CModuleContents* contents = module->GetContents();
@@ -67,7 +89,7 @@ CInst* ResolveItemPath(CInstCustom* root, const std::vector<int>& path) {
 CInst* RetargetItem(CInst* item, CInstCustom* source, CInstCustom* target) {
   std::vector<int> path;
   if (!BuildPath(source, item, path, NeverExcluded)) return nullptr;
-  return ResolveItemPath(target, path);
+  return ResolveItemPath(target, path, true);
 }
 
 std::vector<int> ReadItemPath(CArchive& ar) {

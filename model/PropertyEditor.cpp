@@ -27,6 +27,7 @@ class CInstAllInProp : public CInstAllIn {
   CInstAllInProp(int typeId, CInstCustom* parent, Gdiplus::PointF position, CPropertyEditor* editor)
       : CInstAllIn(typeId, parent, position), m_editor(editor) {}
   void TakeOver(CInstAllIn& old) { TakeOverFrom(old); }
+  CPropertyEditor* Editor() const { return m_editor; }
 
   bool R2L_GetBoolean(DWORD t, WORD) override { return m_index > 0 && m_editor->GetOwnerBoolean(t, Value()); }
   int R2L_GetInt(DWORD t, WORD) override { return m_index > 0 ? m_editor->GetOwnerInt(t, Value()) : 0; }
@@ -58,6 +59,7 @@ class CInstAllOutProp : public CInstAllOut {
   CInstAllOutProp(int typeId, CInstCustom* parent, Gdiplus::PointF position, CPropertyEditor* editor)
       : CInstAllOut(typeId, parent, position), m_editor(editor) {}
   void TakeOver(CInstAllOut& old) { TakeOverFrom(old); }
+  CPropertyEditor* Editor() const { return m_editor; }
   void L2R_TriggerId(DWORD triggerId, WORD) override { m_editor->OnEditorOutput(triggerId, m_index); }
 
  private:
@@ -309,3 +311,16 @@ void CPropertyEditor::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
 void CPropertyEditor::OnEditorOutput(DWORD triggerId, int outputIndex) {
   if (m_owner) m_owner->OnEditorOutput(triggerId, outputIndex);
 }
+
+namespace wb {
+
+CPropertyEditor* EditorOfModule(CInstCustom* module) {
+  if (!module || !module->GetContents()) return nullptr;
+  for (CInst* component : module->GetContents()->GetComponents()) {
+    if (auto* in = dynamic_cast<CInstAllInProp*>(component)) return in->Editor();
+    if (auto* out = dynamic_cast<CInstAllOutProp*>(component)) return out->Editor();
+  }
+  return nullptr;
+}
+
+}  // namespace wb

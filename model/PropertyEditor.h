@@ -49,6 +49,10 @@ class CPropertyEditor {
 
   CInst* GetOwner() const { return m_owner; }
   CInstCustom* GetModule() const { return m_module; }
+  // While set, closing the editor does nothing: something (an item path, a front-panel action)
+  // refers into its module.
+  bool IsKeptOpen() const { return m_keepOpen; }
+  void KeepOpen() { m_keepOpen = true; }
   // A module: attached, its inputs and outputs turned into the property variants (links and
   // their order kept), then the stored layout applied (or, with none stored, the module's own
   // captured). Null: the layout of the attached module captured and the module let go; the
@@ -107,6 +111,15 @@ class CPropertyEditor {
 
   CInstCustom* m_module = nullptr;
   CInst* m_owner;
+  bool m_keepOpen = false;
   std::vector<wb::PropertyPanelLayout> m_panels;
   std::vector<short> m_orderValues;
 };
+
+namespace wb {
+
+// The editor whose module this is: the one of the first property module input or output in its
+// component list; null for any other module.
+CPropertyEditor* EditorOfModule(CInstCustom* module);
+
+}  // namespace wb

@@ -2,6 +2,7 @@
 // panel toggles, the front-panel rectangle, and the position, size and alignment of panels shown
 // inside an edited front panel.
 #include "editor/actions/Actions.h"
+#include "editor/items/ItemHandle.h"
 #include "editor/items/PanelReferences.h"
 #include "editor/view/SchematicView.h"
 #include "model/Inst.h"
@@ -131,6 +132,8 @@ CSchematicGuiActionMoveItems::CSchematicGuiActionMoveItems(CSchematicView* view,
                                                            Gdiplus::PointF offset)
     : CSchematicGuiAction(view, items.empty() ? nullptr : items.front().owner), m_items(std::move(items)), m_offset(offset) {
   items.clear();
+  // The property editor showing a moved panel stays open while the action refers to it.
+  for (const COwnerItemList& item : m_items) CItemHandle(wb::PanelOf(item)).KeepEnclosingEditorOpen();
 }
 
 void CSchematicGuiActionMoveItems::Do(int, int) {

@@ -129,6 +129,9 @@ class CItemHandle {
   // panels triggered; UnlinkPropertyWireless unlinks those outputs.
   void ApplyProperties() const;
   void UnlinkPropertyWireless() const;
+  // An item inside a property editor's module (found from the topmost module above the item)
+  // keeps that editor open while something refers to it; whether it lies in one.
+  bool KeepEnclosingEditorOpen() const;
 
   // --- wireless components ---
   // Steps through the partners (the outputs feeding a wireless input, the inputs any other

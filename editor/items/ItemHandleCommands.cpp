@@ -14,6 +14,7 @@
 #include "model/InstWireless.h"
 #include "model/ModuleContents.h"
 #include "model/ModulePanels.h"
+#include "model/PropertyEditor.h"
 
 namespace {
 
@@ -180,6 +181,16 @@ void CItemHandle::ApplyProperties() const {
 
 void CItemHandle::UnlinkPropertyWireless() const {
   for (CInstWirelessOut* w : PropertiesOutputs(AsModule())) w->UnlinkAll();
+}
+
+bool CItemHandle::KeepEnclosingEditorOpen() const {
+  if (!m_item || !m_item->GetParent()) return false;
+  CInstCustom* top = m_item->GetParent();
+  while (top->GetParent()) top = top->GetParent();
+  CPropertyEditor* editor = wb::EditorOfModule(top);
+  if (!editor) return false;
+  editor->KeepOpen();
+  return true;
 }
 
 // --- mouse forwarding ---

@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ConnectorTypes.h"
+#include "catalogue/TypeIdNames.h"
+#include "components/generic/InstAllEdit.h"
 #include "model/InstCustom.h"
+#include "model/PropertyEditor.h"
 #include "model/InstWireless.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
+#include "tests/support/PlaceComponent.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -27,6 +32,7 @@ struct EditorCase {
 TEST(BuiltinEditorModules, EachLoadsWithItsInterfaceAndSavesTheSame) {
   const EditorCase cases[] = {
       {4000, "editcontrol", {"Label", "Value"}, 1, {{"Edit Box", 0}, {"Label", 3}}, 20000},
+      {4003, "checkbox", {"Label", "Value"}, 1, {{"Check Box", 0}, {"Label", 3}}, 20000},
   };
   for (const EditorCase& c : cases) {
     SCOPED_TRACE(c.resource);
@@ -62,6 +68,25 @@ TEST(BuiltinEditorModules, EachLoadsWithItsInterfaceAndSavesTheSame) {
     ASSERT_EQ(resaved.size(), saved.size());
     for (size_t i = 0; i < saved.size(); ++i) ASSERT_EQ(resaved[i], saved[i]) << "byte " << i;
   }
+}
+
+TEST(BuiltinEditorModules, AValueBoxMadeAPropertyJoinsItsModulesPropertyPanel) {
+  wbtest::Schematic s;
+  auto* module = static_cast<CInstCustom*>(wb::test::Place(s.root(), TypeIds::Custom, 4, 2));
+  module->EnablePropertyPanelChain();
+  module->ChoosePanels(1);
+  auto* box = static_cast<CInstAllEdit*>(wb::test::Place(module, TypeIds::AllEdit_88, 2, 12));
+  box->SetValueType(ConnectorTypes::String);
+  box->OnEditorText("hello");
+  box->ToggleMakeProperty();
+  ASSERT_NE(box->GetPropertyEditor(), nullptr);
+  CInstCustom* editor = box->GetPropertyEditor()->GetModule();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_STREQ(editor->GetLabel().GetString(), "editcontrol");
+  auto* chainOutput = static_cast<CInstWirelessOut*>(module->GetPropertyChainOutput());
+  // The module's property panel reaches the editor module's "Properties" input.
+  ASSERT_EQ(chainOutput->GetPartners().size(), 1u);
+  EXPECT_STREQ(chainOutput->GetPartners()[0]->GetLabel().GetString(), "Properties");
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include "catalogue/ConnectorTypes.h"
 #include "catalogue/TypeIdNames.h"
 #include "components/logic/InstButtonTrigger.h"
+#include "editor/items/ItemHandle.h"
 #include "engine/Synth.h"
 #include "model/InstAllIn.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "model/InstProperty.h"
 #include "model/InstWireless.h"
+#include "model/ItemPath.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "model/TimedEvent.h"
@@ -315,4 +317,54 @@ TEST(PropertyEditor, DeletingTheOwnerDropsTheEventsOfItsModule) {
   EXPECT_EQ(queue.GetGuiEventCount(), 0u);
   queue.RenderPass(1, [](int, int) {});
   queue.FlushDue();
+}
+
+// Item paths reach into an editor module through the component that owns the editor: no entry
+// for entering the editor, the editor kept open by building a path into it (so closing it does
+// nothing), and an editor whose module is closed built again only when resolving may build.
+TEST(PropertyEditor, ItemPathsReachIntoTheEditorModuleThroughItsOwner) {
+  wbtest::Schematic s(false);
+  RegisterButtonEditor(&s.synth);
+  auto* outer = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 1, 1));
+  Place(outer, TypeIds::ButtonTrigger, 1, 1);
+  auto* button = static_cast<CInstButtonTrigger*>(Place(outer, TypeIds::ButtonTrigger, 1, 5));
+  button->ToggleMakeProperty();
+  CPropertyEditor* editor = button->GetPropertyEditor();
+  ASSERT_NE(editor, nullptr);
+  CInstCustom* module = editor->GetModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(wb::EditorOfModule(module), editor);
+  EXPECT_EQ(wb::EditorOfModule(outer), nullptr);
+  // The editor module as built: four inputs, the output, then the control module.
+  auto* control = static_cast<CInstCustom*>(module->GetContents()->GetComponents().back());
+  CInst* panel = control->GetContents()->GetComponents()[1];
+  EXPECT_FALSE(editor->IsKeptOpen());
+
+  std::vector<int> path;
+  ASSERT_TRUE(wb::BuildItemPath(s.root(), panel, path));
+  EXPECT_EQ(path, (std::vector<int>{1, 5, 1, 0}));
+  EXPECT_TRUE(editor->IsKeptOpen());
+  EXPECT_EQ(wb::ResolveItemPath(s.root(), path), panel);
+  button->CloseEditor();
+  EXPECT_EQ(editor->GetModule(), module);
+
+  // A second button made a property, its editor module closed: found only by building it.
+  auto* other = static_cast<CInstButtonTrigger*>(Place(outer, TypeIds::ButtonTrigger, 1, 9));
+  other->ToggleMakeProperty();
+  other->CloseEditor();
+  ASSERT_EQ(other->GetPropertyEditor()->GetModule(), nullptr);
+  const std::vector<int> into{1, 5, 2, 0};
+  EXPECT_EQ(wb::ResolveItemPath(s.root(), into), nullptr);
+  CInst* found = wb::ResolveItemPath(s.root(), into, true);
+  ASSERT_NE(other->GetPropertyEditor()->GetModule(), nullptr);
+  EXPECT_TRUE(other->GetPropertyEditor()->IsKeptOpen());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetParent()->GetParent(), other->GetPropertyEditor()->GetModule());
+
+  // The editor layer's question from an item inside the module, and from one outside any.
+  CInstCustom* otherModule = other->GetPropertyEditor()->GetModule();
+  auto* otherControl = static_cast<CInstCustom*>(otherModule->GetContents()->GetComponents().back());
+  EXPECT_TRUE(CItemHandle(otherControl->GetContents()->GetComponents()[1]).KeepEnclosingEditorOpen());
+  EXPECT_FALSE(CItemHandle(button).KeepEnclosingEditorOpen());
+  EXPECT_FALSE(CItemHandle().KeepEnclosingEditorOpen());
 }
