@@ -5,7 +5,7 @@ def square(v)
   [0.125, 0.125, m - 0.25, m - 0.25]
 end
 
-def isInMousePoint(x, y)
+def isInMousePoint(i, x, y)
   return true unless @view
   r = square(@view)
   x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
@@ -20,7 +20,7 @@ def draw(v)
   v.drawLines(Pen.new(Color.new(64), [r[2], r[3]].min * 0.1), points)
 end
 
-def mouseLDown(x, y)
+def mouseLDown(i, x, y)
   output 'oValue', !@iValue
   redraw
 end

@@ -13,13 +13,13 @@ def font
   Font.new('Arial', 1.25, 'normal')
 end
 
-def isInMousePoint(x, y)
+def isInMousePoint(i, x, y)
   return true unless @view
   r = rect(@view)
   x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 
-def mouseCursor(x, y)
+def mouseCursor(i, x, y)
   'IBEAM'
 end
 
@@ -34,7 +34,7 @@ def draw(v)
   v.drawString(text, font, sf, [r[0] + 0.125, r[1] + 0.25, r[2] - 0.125, r[3] - 0.25], Color.new(64))
 end
 
-def mouseLDown(x, y)
+def mouseLDown(i, x, y)
   v = @view
   return unless v
   r = rect(v)
