@@ -289,7 +289,8 @@ void CViewportStrip::DrawBookmarkButton(Gdiplus::Graphics* g, int index, CInstCu
   const RectF b = GetBookmarkButtonRect(index);
   if (b.Width <= 0) return;
   const CString key = m_view->GetBookmarkKeyText(CItemHandle(module));
-  const int s = index == m_hoverCell && m_hoverButton ? 1 : 0;
+  // Pressed wins over hovered.
+  const int s = index == m_pressedButton ? 2 : index == m_hoverCell && m_hoverButton ? 1 : 0;
   // Badge fill, border and text; the add-bookmark look's fill, border and plus sign follow.
   const int base = m_bookmarks ? UiStyleIds::ColorBookmarkItemBookmarkBackground : UiStyleIds::ColorNavigatorItemBookmarkBackground;
   const int fill = base + (key.IsEmpty() ? 9 : 0) + s, border = fill + 3, text = fill + 6;
@@ -379,6 +380,7 @@ bool CViewportStrip::Click(PointF point) {
   CInstCustom* module = GetModules()[static_cast<size_t>(cell)];
   const RectF b = GetBookmarkButtonRect(cell);
   const bool onButton = point.X >= b.X && point.X < b.X + b.Width && point.Y >= b.Y && point.Y < b.Y + b.Height;
+  m_pressedButton = onButton ? cell : -1;
   if (onButton && m_view->GetBookmarkKeyText(CItemHandle(module)).IsEmpty()) {
     // The first bookmark no module holds.
     for (int number = 0; number < 12; ++number) {
@@ -458,7 +460,8 @@ bool CViewportStrip::DragBar(PointF point) {
 }
 
 bool CViewportStrip::Release() {
-  const bool held = m_thumbGrab >= 0;
+  const bool held = m_thumbGrab >= 0 || m_pressedButton >= 0;
   m_thumbGrab = -1;
+  m_pressedButton = -1;
   return held;
 }

@@ -61,7 +61,8 @@ class CViewportStrip : public IViewportPanel {
   float GetBarPosition() const;
   Gdiplus::RectF GetThumbRect() const;
   // A press on the bar takes the thumb (moves with the button held drag it) or pages by the
-  // width; true when the cells moved. Release lets the thumb go.
+  // width; true when the cells moved. Release lets the thumb or a pressed bookmark button go
+  // (true when one was held).
   bool PressBar(Gdiplus::PointF point);
   bool DragBar(Gdiplus::PointF point);
   bool Release();
@@ -110,6 +111,7 @@ class CViewportStrip : public IViewportPanel {
   int m_hoverCell = -1;
   float m_thumbGrab = -1;  // where the thumb was taken, from its left edge; -1 while none is held
   bool m_hoverButton = false;
+  int m_pressedButton = -1;  // the cell whose bookmark button is held down; -1 while none
   struct Thumbnail {
     CInstCustom* module = nullptr;
     std::unique_ptr<Gdiplus::Bitmap> bitmap;

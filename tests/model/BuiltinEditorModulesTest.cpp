@@ -34,6 +34,7 @@ TEST(BuiltinEditorModules, EachLoadsWithItsInterfaceAndSavesTheSame) {
       {4000, "editcontrol", {"Label", "Value"}, 1, {{"Edit Box", 0}, {"Label", 3}}, 20000},
       {4002, "pushbutton", {"Label"}, 1, {{"Button", 0}}, 0},
       {4003, "checkbox", {"Label", "Value"}, 1, {{"Check Box", 0}, {"Label", 3}}, 20000},
+      {4004, "droplist", {"Label", "Index", "Value", "List"}, 1, {{"Edit Box", 0}, {"Label", 3}}, 20000},
   };
   for (const EditorCase& c : cases) {
     SCOPED_TRACE(c.resource);

@@ -29,6 +29,8 @@
 #include "tests/support/TestKinds.h"
 #include "tests/support/HintReceiver.h"
 #include "toolbox/ViewportStrip.h"
+#include "look/StyleTable.h"
+#include "look/UiStyleIds.h"
 
 namespace {
 
@@ -455,6 +457,27 @@ TEST(ViewportStrip, AddBookmarkButtonAndWirelessMarks) {
   m.view.SetBookmark(CItemHandle(m.s.root()), 1);
   EXPECT_TRUE(navigator.Click(Gdiplus::PointF(button.X + 12, button.Y + 6)));
   EXPECT_EQ(m.view.GetBookmarkKeyText(CItemHandle(m.a)), "F3");
+  {
+    // Held down, the badge fills with its pressed colour; released, with its normal one.
+    CStyleTable& style = GetUiStyleTable();
+    const CStyleEntry kept = style.Find(UiStyleIds::ColorNavigatorItemBookmarkDownBackground);
+    style.SetEntry(UiStyleIds::ColorNavigatorItemBookmarkDownBackground, CStyleEntry::Colour(0xFFFF0000));
+    const auto badgeFill = [&] {
+      Gdiplus::Bitmap bitmap(400, 60, Gdiplus::PixelFormat32bppARGB);
+      Gdiplus::Graphics g(&bitmap);
+      navigator.Draw(&g);
+      Gdiplus::ARGB c = 0;
+      bitmap.GetPixel(static_cast<int>(button.X) + 3, static_cast<int>(button.Y) + 6, &c);
+      return c;
+    };
+    // The thumbnail's shade lies over the badge: red, darkened.
+    const Gdiplus::ARGB pressed = badgeFill();
+    EXPECT_GT((pressed >> 16) & 0xFF, 0x80u);
+    EXPECT_EQ(pressed & 0xFFFF, 0u);
+    EXPECT_TRUE(navigator.Release());
+    EXPECT_NE(badgeFill(), pressed);
+    style.SetEntry(UiStyleIds::ColorNavigatorItemBookmarkDownBackground, kept);
+  }
   EXPECT_GT(navigator.GetBookmarkButtonRect(0).Width, 0);  // the root has F2 now
   // A press elsewhere on a cell opens its module.
   EXPECT_TRUE(navigator.Click(Gdiplus::PointF(navigator.GetCellRect(0).X + 20, 30)));

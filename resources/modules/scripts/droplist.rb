@@ -1,0 +1,60 @@
+# The drop list control: shows the item whose index is the input index and a triangle; a press
+# opens the items as a drop-down list, and a pick sends its index.
+def init
+  @open = false
+  @items = nil
+end
+
+def rect(v)
+  [0.125, 0.125, v.width - 0.25, 1.75]
+end
+
+def items
+  @items ||= DropListItems.new(@iItems || '')
+end
+
+def isInMousePoint(i, x, y)
+  return true unless @view
+  r = rect(@view)
+  x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
+end
+
+def draw(v)
+  @view = v
+  r = rect(v)
+  v.drawRoundRect(Brush.new(Color.new(255)), r, 0.5)
+  sf = StringFormat.new
+  sf.setAlignment('near')
+  sf.setLineAlignment('near')
+  item = items.getOptionByIndex(@iIndex || 0)
+  text = item ? item[:text] : ''
+  t = [r[0] + 0.125, r[1] + 0.25, r[2] - 0.125, r[3] - 0.25]
+  v.drawString(text, Font.new('Arial', 1.25, 'normal'), sf, t, Color.new(64))
+  s = @open ? -0.375 : 0.375
+  px = t[0] + t[2] - 0.75
+  py = t[1] + t[3] * 0.5 - 0.125
+  v.drawPolygon(Brush.new(Color.new(64)), [[px, py + s], [px - s, py - s], [px + s, py - s]])
+end
+
+def mouseLDown(i, x, y)
+  return unless @view
+  @open = true
+  redraw
+  r = rect(@view)
+  createDropList(1, [r[0], r[1] + r[3]], @iItems || '', @iIndex || 0)
+end
+
+def dropListFinished(id, index, name)
+  @open = false
+  output 'oIndex', index
+end
+
+def dropListCanceled(id)
+  @open = false
+  redraw
+end
+
+def event(i, v)
+  @items = nil if i == 'iItems'
+  redraw
+end
