@@ -36,6 +36,9 @@ class IEditorSession {
   virtual void RemoveMouseCapturer(CInst* component) = 0;
   virtual void CaptureMouse() = 0;
   virtual void ReleaseMouseCapture() = 0;
+  // The component that holds the mouse now (the last capturer), or null; while one does, the
+  // panel's text fields and pop-up lists leave presses alone.
+  virtual CInst* GetMouseCaptureOwner() const { return nullptr; }
 
   // The chain host that last sent a mouse event down its view (a front panel that had an editor
   // mouse event, a view window): window areas asked of several links prefer its answer. Every
@@ -57,9 +60,10 @@ class IEditorSession {
   static void LeaveModule(CInstCustom* previous, CInstCustom* next);
 };
 
-// The session of an engine that no editor has met: the open module, and nothing to paint into or
-// capture with.
-class CNoEditorSession final : public IEditorSession {
+// The session of an engine that no editor has met: the open module and the component holding
+// the mouse (the drag components give it back themselves), and nothing to paint into or capture
+// with. `wirebench run` shows a panel through one that has a view.
+class CNoEditorSession : public IEditorSession {
  public:
   CInstCustom* GetCurrentModule() const override { return m_currentModule; }
   void SetCurrentModule(CInstCustom* module) override {
@@ -67,14 +71,21 @@ class CNoEditorSession final : public IEditorSession {
     m_currentModule = module;
   }
   ISchematicView* GetSchematicView() const override { return nullptr; }
-  void AddMouseCapturer(CInst*) override {}
-  void RemoveMouseCapturer(CInst*) override {}
+  void AddMouseCapturer(CInst* component) override { m_holder = component; }
+  void RemoveMouseCapturer(CInst* component) override {
+    if (m_holder == component) m_holder = nullptr;
+  }
   void CaptureMouse() override {}
   void ReleaseMouseCapture() override {}
-  void Forget(CInst* component) override { ForgetMouseHost(component); }
+  CInst* GetMouseCaptureOwner() const override { return m_holder; }
+  void Forget(CInst* component) override {
+    ForgetMouseHost(component);
+    RemoveMouseCapturer(component);
+  }
 
  private:
   CInstCustom* m_currentModule = nullptr;
+  CInst* m_holder = nullptr;
 };
 
 // The engine's hold on its session: the session without an editor until the editor installs its

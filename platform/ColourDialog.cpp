@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Dialogs.h"
+
 namespace wb {
 namespace {
 
@@ -29,15 +31,20 @@ void QueueColourDialogAnswer(std::optional<Gdiplus::ARGB> answer) {
 std::optional<Gdiplus::ARGB> ChooseColour(Gdiplus::ARGB initial) {
   ColourDialogHandler handler;
   std::optional<Gdiplus::ARGB> answer;
+  bool queued = false;
   {
     std::lock_guard lock(g_mutex);
     handler = g_handler;
     if (!handler && !g_answers.empty()) {
       answer = g_answers.front();
       g_answers.pop_front();
+      queued = true;
     }
   }
-  if (handler) answer = handler(initial & kRgb);
+  if (handler)
+    answer = handler(initial & kRgb);
+  else if (!queued)
+    answer = TakeColourAnswer(initial & kRgb, queued);  // the answers of the other dialogs, "#RRGGBB"
   if (answer) *answer &= kRgb;
   return answer;
 }

@@ -47,6 +47,13 @@
 //                the stand-in host transport (tools/StandInTransport.h, set up by --play,
 //                --from, --tempo and --loop as for `render`) starts playing at the next block,
 //                stops at once (recordings finish), or moves to BEATS at the next block
+//   key:KEYS, type:TEXT
+//                keys and characters to the front panel's open text field, else to the engine's
+//                keyboard listeners
+//
+// With panel steps or --answer the panel shows in a headless window standing for the product's
+// editor window (tools/RunPanel.h); --answer TEXT (repeatable) answers its dialogs and menus in
+// order (platform/Dialogs.h).
 //
 // With --save OUT the top module is written as a module blob after the last step (what the
 // sequencer's tracks recorded goes with it).
@@ -81,6 +88,8 @@
 #include "model/Link.h"
 #include "model/ModuleContents.h"
 #include "model/ModuleBlob.h"
+#include "platform/Dialogs.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "tools/Command.h"
@@ -105,7 +114,7 @@ constexpr long long kMaxWaitMs = 24LL * 3600 * 1000;
 constexpr long long kMaxSleepMs = 60000;
 
 struct Step {
-  enum Kind { Value, Trigger, Wait, Samples, Sleep, Panel, Drop, Keys, Play, Stop, Locate } kind;
+  enum Kind { Value, Trigger, Wait, Samples, Sleep, Panel, Drop, Keys, Type, Play, Stop, Locate } kind;
   std::string text;  // as given, for messages
   std::string name;  // Value, Trigger: the input
   std::string valueText;
@@ -114,6 +123,7 @@ struct Step {
   wb::tool::PanelStep panel;  // Panel: a mouse step on the front panel
   wb::tool::PanelDrop drop;   // Drop: files dropped on the front panel
   std::vector<UINT> keys;     // Keys: pressed in order, released in reverse order
+  std::string typed;          // Type: the characters
 };
 
 constexpr long long kMaxRubyTimeout = 600000;
@@ -128,6 +138,7 @@ struct Options {
   std::string modules;  // the SDK module libraries' folder
   std::string bitmapDir;  // where printed bitmaps are written as PNG files (none when empty)
   std::string save;  // the module blob written after the last step (none when empty)
+  std::vector<std::string> answers;  // for the dialogs, in order
   wb::tool::StandInTransport transport;
 };
 
@@ -179,6 +190,11 @@ bool ParseStep(const std::string& text, Step& step, std::string& error) {
     }
     return true;
   }
+  if (text.rfind("type:", 0) == 0) {
+    step.kind = Step::Type;
+    step.typed = text.substr(5);
+    return true;
+  }
   const size_t eq = text.find('=');
   if (eq != std::string::npos && eq > 0) {
     step.kind = Step::Value;
@@ -203,12 +219,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       continue;
     }
     const std::string& a = args[i];
-    if (a == "--bitmap-dir" || a == "--save") {
+    if (a == "--bitmap-dir" || a == "--save" || a == "--answer") {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
         return false;
       }
-      (a == "--save" ? o.save : o.bitmapDir) = args[++i];
+      if (a == "--answer")
+        o.answers.push_back(args[++i]);
+      else
+        (a == "--save" ? o.save : o.bitmapDir) = args[++i];
       continue;
     }
     if (a == "--step" || a == "--samples" || a == "--rate" || a == "--ruby-timeout") {
@@ -347,9 +366,19 @@ class Run {
       case Step::Panel: wb::tool::ApplyPanelStep(m_top, step.panel); break;
       case Step::Drop: wb::tool::ApplyPanelDrop(m_top, step.drop); break;
       case Step::Keys:
-        // To the engine's keyboard listeners, as the product's editor view hands them on.
+        // To the open edit of the panel, else to the engine's keyboard listeners, as the
+        // product's editor view hands them on.
+        if (step.keys.size() == 1 && wb::tool::KeyIntoPanel(step.keys[0])) break;
         for (UINT vk : step.keys) m_synth.OnKeyDown(vk, 1, 0);
         for (auto it = step.keys.rbegin(); it != step.keys.rend(); ++it) m_synth.OnKeyUp(*it, 1, 0);
+        break;
+      case Step::Type:
+        if (wb::tool::TypeIntoPanel(step.typed)) break;
+        for (char c : step.typed)
+          if (const UINT vk = wb::VirtualKeyOfChar(c)) {
+            m_synth.OnKeyDown(vk, 1, 0);
+            m_synth.OnKeyUp(vk, 1, 0);
+          }
         break;
       case Step::Play: m_transport.Play(); break;
       case Step::Stop: m_transport.Stop(m_synth); break;
@@ -527,6 +556,15 @@ int RunSchematic(Options& o) {
     wb::SelectDirectSoundSynth(&synth);
   }
   Run run(synth, top, o.rate, o.transport);
+  // The steps that reach the panel see it in a window standing for the product's editor window,
+  // which owns its edits, menus and dialogs; the dialogs take the answers in order.
+  const bool panelSteps = std::any_of(o.steps.begin(), o.steps.end(), [](const Step& s) {
+    return s.kind == Step::Panel || s.kind == Step::Drop || s.kind == Step::Type || s.kind == Step::Keys;
+  });
+  if (top->GetFrontPanel() && (panelSteps || !o.answers.empty())) wb::tool::InstallPanelWindow(synth, top);
+  wb::ClearDialogAnswers();
+  for (const std::string& answer : o.answers) wb::QueueDialogAnswer(answer);
+  wb::SetDialogEcho(true);
   auto failed = [&o](size_t k, const std::exception& e) {
     return wb::tool::Fail("step " + std::to_string(k + 1) + " (" + o.steps[k].text + "): " + e.what());
   };
@@ -582,6 +620,10 @@ const char* const kHelp =
     "  move:X,Y  down:X,Y  up:X,Y  click:X,Y  drag:X1,Y1,X2,Y2  wheel:X,Y,N\n"
     "               the mouse on the top module's front panel, in pixels of its picture (below),\n"
     "               as a product's editor view delivers it\n"
+    "  key:KEYS     keys (Return, Escape, Tab, A, Ctrl+Z ...) to the panel's open text field,\n"
+    "               else to the engine's keyboard listeners\n"
+    "  type:TEXT    the characters typed into the panel's open text field, else as keys to the\n"
+    "               engine's keyboard listeners\n"
     "options:\n"
     "  --samples N  N samples rendered after the load and after every step (0)\n"
     "  --rate R     the sample rate (48000)\n"
@@ -600,6 +642,10 @@ const char* const kHelp =
     "               the stand-in host transport: playing from the start, its position (0), tempo\n"
     "               (120, 4/4) and cycle, in beats; the sequencer follows it block by block\n"
     "  --save OUT   write the top module as a module blob after the last step\n"
+    "  --answer TEXT\n"
+    "               (repeatable) the answers of the dialogs and pop-up menus the schematic shows,\n"
+    "               in order: OK, Cancel, Yes, No, a path, #RRGGBB or a menu item's text; an\n"
+    "               empty answer cancels; each first prints ? dialog KIND key=\"value\" ...\n"
     "  --bitmap-dir DIR\n"
     "               also write each printed bitmap as DIR/NAME-K.png (K: 0 after the load, k\n"
     "               after step k)\n"

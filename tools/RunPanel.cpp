@@ -6,6 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "editor/controls/EditAutoClose.h"
+#include "engine/EditorSession.h"
+#include "engine/SchematicView.h"
+#include "engine/Synth.h"
 #include "look/SymbolPicture.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
@@ -51,6 +55,37 @@ void Send(CInstModuleGui* panel, int kind, float px, float py, float wheel = 0.0
   event.m_wheel = wheel;
   panel->L2R_TriggerIdMouse(panel->NewTriggerId(), &event, 0);
 }
+
+// A press on the panel is a press outside the open edit, which closes it.
+void PressOutsideEdit() {
+  if (CEditAutoClose* edit = CEditAutoClose::GetActive()) edit->ReleaseFocus();
+}
+
+// The session of an engine whose panel shows in the stand-in editor window; it captures nothing
+// (the steps deliver the held kinds themselves) and paints nothing.
+class CPanelWindowSession final : public CNoEditorSession, public ISchematicView {
+ public:
+  CPanelWindowSession(std::unique_ptr<CWnd> window, Gdiplus::PointF offset)
+      : m_window(std::move(window)), m_offset(offset) {}
+  ~CPanelWindowSession() override {
+    if (m_window) m_window->DestroyWindow();
+  }
+  ISchematicView* GetSchematicView() const override { return const_cast<CPanelWindowSession*>(this); }
+
+  bool IsViewVisible() const override { return false; }
+  bool IsPaintingBlocked() const override { return false; }
+  float GetViewZoom() const override { return kPixelsPerCell; }
+  Gdiplus::PointF GetViewOffset() const override { return m_offset; }
+  void Repaint(bool) override {}
+  void RedrawItem(CInst*) override {}
+  void RedrawItemRect(CInst*, const CPixelRect&) override {}
+  void RedrawItemWithMarks(CInst*, int) override {}
+  void* GetWindowHandle() const override { return m_window ? m_window->GetSafeHwnd() : nullptr; }
+
+ private:
+  std::unique_ptr<CWnd> m_window;
+  Gdiplus::PointF m_offset;
+};
 
 void Move(CInstModuleGui* panel, float x, float y) {
   Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::MoveCaptured : CGuiMouseEvent::Move, x, y);
@@ -115,13 +150,18 @@ void ApplyPanelStep(CInstCustom* top, const PanelStep& step) {
   CInstModuleGui* panel = FrontPanel(top);
   switch (step.kind) {
     case PanelStep::Move: Move(panel, step.x, step.y); break;
-    case PanelStep::Down: Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y); break;
+    case PanelStep::Down:
+      PressOutsideEdit();
+      Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y);
+      break;
     case PanelStep::Up: Up(panel, step.x, step.y); break;
     case PanelStep::Click:
+      PressOutsideEdit();
       Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y);
       Up(panel, step.x, step.y);
       break;
     case PanelStep::Drag:
+      PressOutsideEdit();
       Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y);
       Move(panel, step.x2, step.y2);
       Up(panel, step.x2, step.y2);
@@ -181,6 +221,40 @@ void PaintPanel(CInstCustom* top, const PanelPicture& picture) {
     panel->L2R_TriggerIdDraw(panel->NewTriggerId(), &g, &offset, kPixelsPerCell, &clip, 0, 0);
   }
   if (!wb::SavePng(bitmap, picture.path.c_str())) throw std::runtime_error("cannot write " + picture.path);
+}
+
+void InstallPanelWindow(CSynth& synth, CInstCustom* top) {
+  CInstModuleGui* panel = FrontPanel(top);
+  const Gdiplus::RectF view = panel->GetViewRect(), body = top->GetGuiRect();
+  auto window = std::make_unique<CWnd>();
+  const RECT rect{0, 0, static_cast<LONG>(std::ceil(view.Width * kPixelsPerCell)),
+                  static_cast<LONG>(std::ceil(view.Height * kPixelsPerCell))};
+  if (!window->Create(rect, nullptr, 0, true, true, "Wirebench")) throw std::runtime_error("the panel's window could not be made");
+  // The panel lies on the top module's body; its view origin is the window's pixel (0, 0).
+  const Gdiplus::PointF offset((top->GetX() + body.X + view.X) * kPixelsPerCell,
+                               (top->GetY() + body.Y + view.Y) * kPixelsPerCell);
+  SessionHolderOf(synth).Install(std::make_unique<CPanelWindowSession>(std::move(window), offset));
+  if (!SessionOf(synth).GetCurrentModule()) SessionOf(synth).SetCurrentModule(top->GetParent());
+}
+
+bool TypeIntoPanel(const std::string& text) {
+  CEditAutoClose* edit = CEditAutoClose::GetActive();
+  if (!edit) return false;
+  for (unsigned char c : text) {
+    edit = CEditAutoClose::GetActive();
+    if (!edit) break;
+    edit->SendMessage(WM_CHAR, c, 1);
+  }
+  return true;
+}
+
+bool KeyIntoPanel(unsigned vk) {
+  CEditAutoClose* edit = CEditAutoClose::GetActive();
+  if (!edit) return false;
+  edit->SendMessage(WM_KEYDOWN, vk, 1);
+  // The key may have closed the edit.
+  if (CEditAutoClose* still = CEditAutoClose::GetActive(); still == edit) still->SendMessage(WM_KEYUP, vk, 1);
+  return true;
 }
 
 }  // namespace wb::tool

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CInstCustom;
+class CSynth;
 
 namespace wb::tool {
 
@@ -41,5 +42,15 @@ bool ParsePanelDrop(const std::string& text, PanelDrop& drop, bool& matched, std
 void ApplyPanelStep(CInstCustom* top, const PanelStep& step);
 void ApplyPanelDrop(CInstCustom* top, const PanelDrop& drop);
 void PaintPanel(CInstCustom* top, const PanelPicture& picture);
+
+// The headless window that stands for the product's editor window: the engine's schematic view
+// shows the top module's front panel there at 8 pixels per grid unit from the panel's view
+// origin, so that the panel's text fields and drop lists open their edits and menus in it. The
+// engine owns it from then on.
+void InstallPanelWindow(CSynth& synth, CInstCustom* top);
+// `type:TEXT`: the characters into the open edit; false when none is open.
+bool TypeIntoPanel(const std::string& text);
+// A key pressed (and released) in the open edit; false when none is open.
+bool KeyIntoPanel(unsigned vk);
 
 }  // namespace wb::tool

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "codeedit/CodeEditors.h"
+#include "editor/controls/PanelControls.h"
 #include "platform/CString.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
@@ -113,5 +114,6 @@ int main(int argc, char** argv) {
     return Help(args.empty() ? stderr : stdout), args.empty() ? 2 : 0;
   // Every command draws code components with their code.
   wb::InstallCodeEditors();
+  wb::InstallPanelControls();
   return RunCommandLine(args);
 }

@@ -1,5 +1,6 @@
 #include "components/generic/InstAllEdit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -9,18 +10,23 @@
 #include "catalogue/TypeIds.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/generic/MathEvaluator.h"
-#include "components/text/InstStringFormat.h"
+#include "components/text/TextValues.h"
+#include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
+#include "engine/SchematicView.h"
 #include "look/GdiplusNames.h"
+#include "look/StyleTable.h"
 #include "look/SymbolParts.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"
 #include "model/ModelSettings.h"
+#include "model/ModuleContents.h"
 #include "model/ValueConversion.h"
 #include "model/values/MidiMessage.h"
 #include "model/values/PaintTool.h"
 #include "platform/Archive.h"
+#include "platform/Window.h"
 #include "util/StringUtils.h"
 
 using namespace ConnectorTypes;
@@ -51,24 +57,6 @@ int SavedAs(int typeId) {
   return row && row->savedAs ? row->savedAs : TypeIds::AllEdit_88;
 }
 
-// The pieces of the text split at the separator, trimmed (line breaks separate too).
-std::vector<CString> Pieces(const CString& text, const char* separator) {
-  std::vector<CString> pieces;
-  SplitString(text, pieces, separator, false, true);
-  return pieces;
-}
-
-float PieceFloat(const std::vector<CString>& pieces, size_t i) {
-  return i < pieces.size() ? std::strtof(pieces[i].GetString(), nullptr) : 0.0f;
-}
-
-CString Upper(CString s) {
-  for (char& c : s.str()) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool Contains(const CString& s, const char* part) { return s.str().find(part) != std::string::npos; }
-
 // A box width in whole grid units, at least 1; a damaged record's NaN or huge width (which would
 // place the output connector beyond any position) is kept within kMaxWidth.
 constexpr float kMaxWidth = 1000.0f;
@@ -86,7 +74,9 @@ CInstAllEdit::CInstAllEdit(int typeId, CInstCustom* parent, Gdiplus::PointF posi
   m_width = m_symbol ? m_symbol->GetBody().Width - 4.0f : 10.0f;
 }
 
-CInstAllEdit::~CInstAllEdit() = default;
+CInstAllEdit::~CInstAllEdit() {
+  if (IPanelControls* controls = wb::PanelControls()) controls->Forget(*this);
+}
 
 wb::ConnectorTypeList CInstAllEdit::GetInputTypes(int i) {
   return i == 0 ? wb::ConnectorTypeList{Float, Int, String, Boolean} : wb::ConnectorTypeList();
@@ -116,7 +106,7 @@ void CInstAllEdit::SetValueType(int type) {
   }
 }
 
-void CInstAllEdit::MarkListsStale() { m_staleFloats = m_staleInts = m_staleStrings = m_stalePoints = true; }
+void CInstAllEdit::MarkListsStale() { m_values.MarkChanged(); }
 
 void CInstAllEdit::ApplyText() {
   switch (m_valueType) {
@@ -194,18 +184,10 @@ void CInstAllEdit::L2R_TriggerId(DWORD id, WORD) {
 }
 
 void CInstAllEdit::L2R_TriggerIdMidi(DWORD, const CMidiMessage& message, WORD) {
-  if (m_valueType != String || !message.IsChannelMessage()) return;
-  const int status = message.GetStatus() & 0xF0, ch = (message.GetStatus() & 0x0F) + 1;
-  const int d1 = message.GetData1(), d2 = message.GetData2();
-  switch (status) {
-    case 0x80: m_text.Format("NOTEOFF note=%d vel=%d ch=%d", d1, d2, ch); break;
-    case 0x90: m_text.Format("NOTEON note=%d vel=%d ch=%d", d1, d2, ch); break;
-    case 0xA0: m_text.Format("ATOUCH note=%d pres=%d ch=%d", d1, d2, ch); break;
-    case 0xB0: m_text.Format("CC data1=%d data2=%d ch=%d", d1, d2, ch); break;
-    case 0xC0: m_text.Format("PROGCHG prog=%d ch=%d", d1, ch); break;
-    case 0xD0: m_text.Format("CPRESS press=%d ch=%d", d1, ch); break;
-    default: m_text.Format("PBEND bend=%d ch=%d", d2 * 128 + d1, ch); break;
-  }
+  if (m_valueType != String) return;
+  const std::optional<CString> text = wb::MidiText(message, "pres");
+  if (!text) return;
+  m_text = *text;
   ApplyText();
   Invalidate(nullptr);
 }
@@ -254,99 +236,27 @@ const CString& CInstAllEdit::StringValue(DWORD id) {
 
 CString CInstAllEdit::R2L_GetString(DWORD id, WORD) { return StringValue(id); }
 
-Gdiplus::RectF* CInstAllEdit::R2L_GetArea(DWORD id, WORD) {
-  const std::vector<CString> p = Pieces(StringValue(id), ",");
-  m_area = Gdiplus::RectF(PieceFloat(p, 0), PieceFloat(p, 1), PieceFloat(p, 2), PieceFloat(p, 3));
-  return &m_area;
-}
+Gdiplus::RectF* CInstAllEdit::R2L_GetArea(DWORD id, WORD) { return m_values.Area(StringValue(id)); }
 
-Gdiplus::PointF CInstAllEdit::R2L_GetPoint(DWORD id, WORD) {
-  const std::vector<CString> p = Pieces(StringValue(id), ",");
-  return Gdiplus::PointF(PieceFloat(p, 0), PieceFloat(p, 1));
-}
+Gdiplus::PointF CInstAllEdit::R2L_GetPoint(DWORD id, WORD) { return m_values.Point(StringValue(id)); }
 
-Gdiplus::ARGB* CInstAllEdit::R2L_GetColor(DWORD id, WORD) {
-  m_colour = ParseColor(StringValue(id));
-  return &m_colour;
-}
+Gdiplus::ARGB* CInstAllEdit::R2L_GetColor(DWORD id, WORD) { return m_values.Colour(StringValue(id)); }
 
 CFontInfo* CInstAllEdit::R2L_GetFont(DWORD id, float scale, WORD) {
-  const CString& s = StringValue(id);
-  CString face = "Arial";
-  float size = 1.0f;
-  int style = 0;
-  if (!s.IsEmpty()) {
-    const std::vector<CString> p = Pieces(s, ",");
-    if (p.size() > 0) face = p[0];
-    if (p.size() > 1) size = static_cast<float>(std::atof(p[1].GetString()));
-    if (p.size() > 2) {
-      style = std::atoi(p[2].GetString());
-      if (style == 0) {
-        const CString u = Upper(p[2]);
-        style = (Contains(u, "BOLD") ? 1 : 0) | (Contains(u, "ITALIC") ? 2 : 0) | (Contains(u, "UNDERLINE") ? 4 : 0) |
-                (Contains(u, "STRIKE") ? 8 : 0);
-      }
-    }
-  }
-  m_font = std::make_unique<CFontInfo>(face, size * scale, style);
-  return m_font.get();
+  return m_values.Font(StringValue(id), scale, wb::CTextValues::LoneFamily::Taken);
 }
 
-CStringFormatInfo* CInstAllEdit::R2L_GetStringFormat(DWORD id, WORD) {
-  const CString& s = StringValue(id);
-  int flags = 0, alignment = 0, lineAlignment = 0;
-  if (!s.IsEmpty()) {
-    const std::vector<CString> p = Pieces(s, ",");
-    if (p.size() > 0) flags = wb::StringFormatFlagsOf(p[0]);
-    if (p.size() > 1) alignment = wb::StringAlignmentOf(p[1]);
-    if (p.size() > 2) lineAlignment = wb::LineAlignmentOf(p[2]);
-  }
-  m_format = wb::MakeStringFormat(flags, alignment, lineAlignment);
-  return m_format.get();
-}
+CStringFormatInfo* CInstAllEdit::R2L_GetStringFormat(DWORD id, WORD) { return m_values.StringFormat(StringValue(id)); }
 
-CPaintTool* CInstAllEdit::R2L_GetPaintTool(DWORD id, WORD) {
-  m_paintTool.reset(ParsePaintTool(StringValue(id)));
-  return m_paintTool.get();
-}
+CPaintTool* CInstAllEdit::R2L_GetPaintTool(DWORD id, WORD) { return m_values.PaintTool(StringValue(id)); }
 
-namespace {
-// The list of the string value, rebuilt when stale; none for an empty value.
-template <typename T, typename Element>
-std::vector<T>* ListOf(const CString& value, std::optional<std::vector<T>>& cache, bool& stale, const char* separator,
-                       Element element) {
-  if (stale) {
-    cache.reset();
-    if (!value.IsEmpty()) {
-      cache.emplace();
-      for (const CString& piece : Pieces(value, separator)) cache->push_back(element(piece));
-    }
-    stale = false;
-  }
-  return cache ? &*cache : nullptr;
-}
-}  // namespace
+wb::FloatArray* CInstAllEdit::R2L_GetFloatArray(DWORD, WORD) { return m_values.Floats(m_string); }
 
-wb::FloatArray* CInstAllEdit::R2L_GetFloatArray(DWORD, WORD) {
-  return ListOf(m_string, m_floats, m_staleFloats, ",",
-                [](const CString& p) { return static_cast<float>(std::atof(p.GetString())); });
-}
+wb::IntArray* CInstAllEdit::R2L_GetIntArray(DWORD, WORD) { return m_values.Ints(m_string); }
 
-wb::IntArray* CInstAllEdit::R2L_GetIntArray(DWORD, WORD) {
-  return ListOf(m_string, m_ints, m_staleInts, ",", [](const CString& p) { return std::atoi(p.GetString()); });
-}
+wb::StringArray* CInstAllEdit::R2L_GetStringArray(DWORD, WORD) { return m_values.Strings(m_string); }
 
-wb::StringArray* CInstAllEdit::R2L_GetStringArray(DWORD, WORD) {
-  return ListOf(m_string, m_strings, m_staleStrings, ",", [](const CString& p) { return p; });
-}
-
-wb::PointArray* CInstAllEdit::R2L_GetPointArray(DWORD, WORD) {
-  return ListOf(m_string, m_points, m_stalePoints, ";", [](const CString& p) {
-    CString x, y;
-    SplitAtFirst(p, ",", x, y);
-    return Gdiplus::PointF(std::strtof(x.GetString(), nullptr), std::strtof(y.GetString(), nullptr));
-  });
-}
+wb::PointArray* CInstAllEdit::R2L_GetPointArray(DWORD, WORD) { return m_values.Points(m_string); }
 
 // --- record ---
 
@@ -489,6 +399,39 @@ void CInstAllEdit::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF position, floa
   DrawLabel(g, position, zoom);
 }
 
+bool CInstAllEdit::BeginEdit() {
+  IPanelControls* controls = wb::PanelControls();
+  ISchematicView* view = m_synth ? SessionOf(*m_synth).GetSchematicView() : nullptr;
+  CWnd* window = view ? FromHandle(static_cast<HWND>(view->GetWindowHandle())) : nullptr;
+  const PixelBox box = InPlaceEditRect();
+  if (!controls || !window || box == PixelBox{}) return false;
+  PanelEditStyle style;
+  style.back = GetSchematicStyle(StyleIds::ColorEditActiveBackground).GetColour();
+  style.fore = GetSchematicStyle(StyleIds::ColorEditActiveForeground).GetColour();
+  m_suppress = true;
+  const bool opened = controls->OpenEdit(*this, window, RECT{box.left, box.top, box.right, box.bottom}, m_text, style);
+  m_suppress = false;
+  return opened;
+}
+
+void CInstAllEdit::OnPanelEditFinished(const CString& initialText, const CString& finalText, bool tabbed) {
+  if (!m_synth || !SessionOf(*m_synth).GetSchematicView()) return;
+  // The typing applied the text already: the undoable edit goes from the text it began with.
+  if (finalText != initialText) {
+    m_text = initialText;
+    PushDataChangeUndo(new CEditStateData(finalText));
+  }
+  if (!tabbed || !m_parent || !m_parent->GetContents()) return;
+  // Tab: the next box of the module, after the last the first.
+  const auto& components = m_parent->GetContents()->GetComponents();
+  const auto self = std::find(components.begin(), components.end(), this);
+  if (self == components.end()) return;
+  for (size_t k = 1; k <= components.size(); ++k) {
+    CInst* next = components[(static_cast<size_t>(self - components.begin()) + k) % components.size()];
+    if (auto* box = dynamic_cast<CInstAllEdit*>(next); box && box->BeginEdit()) return;
+  }
+}
+
 void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
   if (!event) return;
   const float x = event->m_x - m_x, y = event->m_y - m_y;
@@ -498,12 +441,20 @@ void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
     PushDataChangeUndo(new CEditStateData(m_boolean ? "False" : "True"));
     return;
   }
+  if (m_valueType == String) {
+    if (event->m_kind == CGuiMouseEvent::LeftDown && BeginEdit()) event->m_handled = true;
+    return;
+  }
   if (m_valueType != Float && m_valueType != Int) return;
   switch (event->m_kind) {
     case CGuiMouseEvent::LeftDown: {
-      if (m_dragging || !Inside(DragAreaRect(), x, y)) return;
-      // LATER(schematic-window): the mouse captured for the window; outside the drag area the
-      // in-place edit box opens.
+      if (m_dragging || (m_synth && SessionOf(*m_synth).GetMouseCaptureOwner())) return;
+      if (!Inside(DragAreaRect(), x, y)) {
+        if (BeginEdit()) event->m_handled = true;
+        return;
+      }
+      // The window holds the mouse for the drag.
+      if (m_synth) SessionOf(*m_synth).CaptureMouse();
       m_dragging = true;
       m_dragStep = 0.0f;
       m_dragStartValue = m_valueType == Int ? static_cast<float>(m_int) : m_float;
@@ -516,6 +467,7 @@ void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
     case CGuiMouseEvent::LeftUpCaptured:
       if (!m_dragging) return;
       m_dragging = false;
+      if (m_synth) SessionOf(*m_synth).ReleaseMouseCapture();
       ApplyDrag(*event, event->m_ctrl, event->m_shift);
       break;
     default: break;

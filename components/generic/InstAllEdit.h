@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 
+#include "components/text/TextValues.h"
 #include "model/InstProperty.h"
+#include "model/PanelControls.h"
 #include "model/StateData.h"
 #include "model/values/FontInfo.h"
 #include "model/values/InstTypes.h"
@@ -26,7 +28,7 @@ class CEditStateData : public CStateData {
   CString m_text;
 };
 
-class CInstAllEdit : public CInstProperty {
+class CInstAllEdit : public CInstProperty, public IPanelEditOwner {
  public:
   CInstAllEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstAllEdit() override;
@@ -92,8 +94,12 @@ class CInstAllEdit : public CInstProperty {
   // Where the in-place edit box opens over the edit area, in whole pixels of the schematic
   // window (the parent's view zoom and scroll applied, one pixel in from each side); empty when
   // the descriptor has no edit area.
-  // LATER(schematic-window): the box itself (CEditAutoClose) opens there on a click outside the
-  // drag area or on BeginEdit, and reports through OnEditorText and its closing notification.
+  // Opens the in-place edit there in the schematic window, all its text selected: the value
+  // follows the typing; when it closes a changed text is one undoable edit, and Tab goes on to
+  // the next box of the module. False when there is no window or edit area.
+  bool BeginEdit();
+  void OnPanelEditChanged(const CString& text) override { OnEditorText(text); }
+  void OnPanelEditFinished(const CString& initialText, const CString& finalText, bool tabbed) override;
   struct PixelBox {
     int left = 0, top = 0, right = 0, bottom = 0;
     friend bool operator==(const PixelBox&, const PixelBox&) = default;
@@ -138,17 +144,8 @@ class CInstAllEdit : public CInstProperty {
   DWORD m_pulledTriggerId = 0xFFFFFFFFu;
   bool m_suppress = false;
   float m_width = 10.0f;
-  // Conversion caches of the String value.
-  Gdiplus::RectF m_area;
-  Gdiplus::ARGB m_colour = 0xFF000000u;
-  std::unique_ptr<CFontInfo> m_font;
-  std::unique_ptr<CStringFormatInfo> m_format;
-  std::unique_ptr<CPaintTool> m_paintTool;
-  std::optional<wb::FloatArray> m_floats;
-  std::optional<wb::IntArray> m_ints;
-  std::optional<wb::StringArray> m_strings;
-  std::optional<wb::PointArray> m_points;
-  bool m_staleFloats = true, m_staleInts = true, m_staleStrings = true, m_stalePoints = true;
+  // The String value read as the other types.
+  wb::CTextValues m_values;
   // Dragging.
   bool m_dragging = false;
   float m_dragStep = 0.0f;

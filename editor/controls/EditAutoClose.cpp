@@ -97,7 +97,8 @@ float CEditStyled::XOf(int position) {
   const auto font = MakeFont();
   const CTextRuler ruler(surface.GetGraphics(), font.get());
   const int start = m_edit.LineStart(position);
-  return ruler.Width(std::string_view(m_edit.GetText()).substr(start, position - start));
+  const std::string shown = ShownText();
+  return ruler.Width(std::string_view(shown).substr(start, position - start));
 }
 
 PointF CEditStyled::GetCaretPoint() {
@@ -112,7 +113,8 @@ int CEditStyled::PositionFromPoint(POINT client) {
   const auto font = MakeFont();
   const CTextRuler ruler(surface.GetGraphics(), font.get());
   const float x = static_cast<float>(client.x) - 1 + m_scrollX;
-  const std::string_view text(m_edit.GetText());
+  const std::string shown = ShownText();
+  const std::string_view text(shown);
   // The boundary nearest x: past the middle of a character lands after it.
   float left = 0;
   for (int i = start; i < end; ++i) {
@@ -148,8 +150,12 @@ void CEditStyled::Changed(wb::CTextEditModel::Result result) {
 }
 
 void CEditStyled::Undo() { Changed(m_edit.Undo() ? wb::CTextEditModel::Changed : wb::CTextEditModel::Moved); }
-void CEditStyled::Cut() { Changed(m_edit.Cut() ? wb::CTextEditModel::Changed : wb::CTextEditModel::Moved); }
-void CEditStyled::Copy() { m_edit.Copy(); }
+void CEditStyled::Cut() {
+  if (m_password) return;
+  Changed(m_edit.Cut() ? wb::CTextEditModel::Changed : wb::CTextEditModel::Moved); }
+void CEditStyled::Copy() {
+  if (!m_password) m_edit.Copy();
+}
 void CEditStyled::Paste() { Changed(m_edit.Paste() ? wb::CTextEditModel::Changed : wb::CTextEditModel::Moved); }
 void CEditStyled::Clear() { Changed(m_edit.Clear() ? wb::CTextEditModel::Changed : wb::CTextEditModel::Moved); }
 void CEditStyled::SelectAll() {
@@ -219,6 +225,8 @@ LRESULT CEditStyled::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Changed(m_edit.Char(wParam == VK_RETURN ? '\r' : '\t'));
         return 0;
       }
+      // A password leaves nothing on the clipboard.
+      if (m_password && ctrl && (wParam == 'C' || wParam == 'X' || wParam == VK_INSERT)) return 0;
       Changed(m_edit.KeyDown(static_cast<UINT>(wParam), shift, ctrl));
       return 0;
     }
@@ -283,6 +291,11 @@ LRESULT CEditStyled::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
+std::string CEditStyled::ShownText() const {
+  const std::string& text = m_edit.GetText();
+  return m_password ? std::string(text.size(), '*') : text;
+}
+
 void CEditStyled::OnPaint() {
   CPaintDC dc(this);
   Gdiplus::Graphics* g = dc.GetGraphics();
@@ -295,7 +308,8 @@ void CEditStyled::OnPaint() {
   const auto font = MakeFont();
   const CTextRuler ruler(g, font.get());
   const float lineHeight = LineHeight();
-  const std::string_view text(m_edit.GetText());
+  const std::string shown = ShownText();
+  const std::string_view text(shown);
   const bool focused = HasFocus();
   const int selStart = m_edit.GetSelStart(), selEnd = m_edit.GetSelEnd();
   Gdiplus::SolidBrush fore(m_fore), highlight(kSelectionBack), highlightText(kSelectionText);

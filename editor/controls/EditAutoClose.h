@@ -52,6 +52,8 @@ class CEditStyled : public CWnd {
   // Replaces the text (nothing selected, nothing to undo); no change is reported.
   void SetText(const CString& text);
   void SetReadOnly(bool readOnly) { m_edit.SetReadOnly(readOnly); }
+  // Each character shown as a star, and nothing copied or cut out of it.
+  void SetPassword(bool password) { m_password = password; }
   void SetBackColor(Gdiplus::ARGB colour);
   void SetTextColor(Gdiplus::ARGB colour);
   Gdiplus::ARGB GetBackColor() const { return m_back; }
@@ -70,8 +72,8 @@ class CEditStyled : public CWnd {
   virtual void Clear();
   virtual void SelectAll();
   virtual bool UpdateUndo() const { return m_edit.CanUndo(); }
-  virtual bool UpdateCut() const { return m_edit.CanCut(); }
-  virtual bool UpdateCopy() const { return m_edit.CanCopy(); }
+  virtual bool UpdateCut() const { return !m_password && m_edit.CanCut(); }
+  virtual bool UpdateCopy() const { return !m_password && m_edit.CanCopy(); }
   virtual bool UpdatePaste() const { return m_edit.CanPaste(); }
   virtual bool UpdateClear() const { return m_edit.CanClear(); }
   virtual bool UpdateSelectAll() const { return m_edit.CanSelectAll(); }
@@ -99,6 +101,8 @@ class CEditStyled : public CWnd {
   float XOf(int position);
   void ScrollToCaret();
   std::unique_ptr<Gdiplus::Font> MakeFont() const;
+  // The text as drawn and measured.
+  std::string ShownText() const;
 
   wb::CTextEditModel m_edit;
   Gdiplus::ARGB m_back = 0xFFFFFFFF, m_fore = 0xFF000000;
@@ -109,6 +113,7 @@ class CEditStyled : public CWnd {
   float m_scrollX = 0;
   int m_topLine = 0;
   bool m_selecting = false;
+  bool m_password = false;
 };
 
 class CEditAutoClose : public CEditStyled {

@@ -38,7 +38,7 @@ class CEditorSession final : public IEditorSession {
   // trigger id through its first input, then no owner or capturer is left.
   void AddMouseCapturer(CInst* component) override;
   void RemoveMouseCapturer(CInst* component) override;
-  CInst* GetMouseCaptureOwner() const { return m_mouseCaptureOwner; }
+  CInst* GetMouseCaptureOwner() const override { return m_mouseCaptureOwner; }
   const std::vector<CInst*>& GetMouseCapturers() const { return m_mouseCapturers; }
   void CaptureMouse() override;
   void ReleaseMouseCapture() override;

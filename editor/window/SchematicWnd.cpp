@@ -7,6 +7,7 @@
 
 #include "code/CodeFault.h"
 #include "codeedit/CodeEditors.h"
+#include "editor/controls/PanelControls.h"
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/session/EditorSession.h"
@@ -56,6 +57,8 @@ CSchematicWnd::CSchematicWnd()
   m_view.SetPanelEditLayers(&m_panelEditLayers);
   // The code components draw their code and open their editors through the code editors.
   wb::InstallCodeEditors();
+  // The panels' text fields and drop lists open their edits and menus through the panel controls.
+  wb::InstallPanelControls();
 }
 
 CSchematicWnd::~CSchematicWnd() {

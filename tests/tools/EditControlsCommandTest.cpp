@@ -27,6 +27,16 @@ TEST(EditControlsCommand, RenameEditKeysTypeCopyAndPaste) {
   EXPECT_EQ(r.out, "ok rename keys\n");
 }
 
+// Typing an expression into a value box, Escape, Tab to the next box and Ctrl+Z
+// (tests/tools/check_edit_value_boxes.py).
+TEST(EditControlsCommand, ValueBoxesAreTypedIntoTabbedAndUndone) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_value_boxes.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok value boxes\n");
+}
+
 // On an X display of the check's own (Xvfb, xdotool, xclip): paste from and copy to another
 // program, the pop-up at the right press with its tooltip after the delay, Int chosen in it, and
 // the pop-up closed by the keyboard going elsewhere and by Escape alone

@@ -33,6 +33,17 @@ TEST(PanelRun, AMouseAreaPassesClicksDragsAndTheWheelByItsRules) {
   EXPECT_EQ(r.out, "ok panel input\n");
 }
 
+// A text field typed into, closed by Return and by Escape, a drop list picked from and dismissed,
+// and a message box, a file dialog and a colour dialog answered with --answer
+// (tests/tools/check_panel_controls.py), in one run.
+TEST(PanelRun, TextFieldsDropListsAndDialogsTakeTypingPicksAndAnswers) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_panel_controls.py " +
+                                    kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok panel controls\n");
+}
+
 TEST(PanelRun, ANestedPanelShowsThroughItsParentsPanelInTheEditor) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_nested_panel.py " +

@@ -1,0 +1,98 @@
+// The components that open a modal dialog when input 0 is triggered (platform/Dialogs.h,
+// platform/ColourDialog.h):
+//   CInstFileDialog (TypeIds::FileDialog): a file to open, or with input 2 linked and 0 a name to
+//   save; the filter text "Description|pattern|..." is put in order first.
+//   CInstFolderDialog (TypeIds::FolderDialog): a folder.
+//   CInstColorDialog (TypeIds::ColorDialog): a colour, given with the alpha of input 1; saved.
+//   CInstMsgBox (TypeIds::MsgBox): a message box whose OK or Yes makes output 0 true; output 0
+//   fires also when no box could be shown, with the last answer.
+// A picked value is one undoable change of the editor (CInst::PushDataChangeUndo), made through
+// SetData at once where no window keeps the edits; then the picked trigger fires.
+#pragma once
+
+#include "model/Inst.h"
+#include "model/StateData.h"
+#include "platform/CString.h"
+
+class CFileDialogStateData : public CStateData {
+ public:
+  explicit CFileDialogStateData(const CString& path) : m_path(path) {}
+  CStateData* Clone() const override { return new CFileDialogStateData(*this); }
+  CString m_path;
+};
+
+class CFolderDialogStateData : public CStateData {
+ public:
+  explicit CFolderDialogStateData(const CString& folder) : m_folder(folder) {}
+  CStateData* Clone() const override { return new CFolderDialogStateData(*this); }
+  CString m_folder;
+};
+
+class CColorDialogStateData : public CStateData {
+ public:
+  explicit CColorDialogStateData(unsigned colour) : m_colour(colour) {}
+  CStateData* Clone() const override { return new CColorDialogStateData(*this); }
+  unsigned m_colour;  // red, green, blue in the low three bytes, red lowest
+};
+
+// The folder a dialog starts in: the text as a folder, made absolute against the engine's file
+// dialog start folder when relative; the start folder itself when the text was linked but names
+// no folder. Empty: the dialog's own choice.
+CString DialogStartFolder(CSynth* engine, const CString& text, bool linked);
+
+class CInstFileDialog : public CInst {
+ public:
+  using CInst::CInst;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  CStateData* GetData() override { return new CFileDialogStateData(m_path); }
+  void SetData(CStateData* data) override;
+
+  // "Description|pattern|" pairs; a lone pattern is its own description, a bare extension
+  // becomes "*.ext", a description without pattern at the end is dropped.
+  static CString NormaliseFilter(const CString& filter);
+  // The extension of the first pattern that names one ("*.wav;*.mp3" gives "wav"); empty when none.
+  static CString ExtensionOfFilter(const CString& normalised);
+  // The extension without the "|", ".", "*" and "?" it starts with.
+  static CString CleanExtension(const CString& extension);
+
+ private:
+  CString m_path;
+};
+
+class CInstFolderDialog : public CInst {
+ public:
+  using CInst::CInst;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  CStateData* GetData() override { return new CFolderDialogStateData(m_folder); }
+  void SetData(CStateData* data) override;
+
+ private:
+  CString m_folder;
+};
+
+class CInstColorDialog : public CInst {
+ public:
+  using CInst::CInst;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  Gdiplus::ARGB* R2L_GetColor(DWORD triggerId, WORD outIndex) override;
+  CStateData* GetData() override { return new CColorDialogStateData(m_colour); }
+  void SetData(CStateData* data) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+ private:
+  unsigned m_colour = 0;  // red lowest
+  Gdiplus::ARGB m_answer = 0xFF000000u;
+};
+
+class CInstMsgBox : public CInst {
+ public:
+  using CInst::CInst;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  bool R2L_GetBoolean(DWORD triggerId, WORD outIndex) override;
+
+ private:
+  int m_result = 1;  // the OK answer
+};

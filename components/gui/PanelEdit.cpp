@@ -1,0 +1,322 @@
+// The panel's text field and drop list.
+#include "components/gui/PanelEdit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
+#include "engine/SchematicView.h"
+#include "engine/Synth.h"
+#include "look/DrawingHelpers.h"
+#include "model/Connector.h"
+#include "model/GuiMouseEvent.h"
+#include "model/SchematicControlArea.h"
+#include "model/values/FontInfo.h"
+#include "platform/Archive.h"
+#include "platform/RunMode.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+namespace {
+
+constexpr Gdiplus::ARGB kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
+constexpr int kTextCursor = 1;
+constexpr int kDefaultMenuRow = 20;
+
+Gdiplus::ARGB ColourOr(CConnectorIn* in, DWORD triggerId, Gdiplus::ARGB fallback) {
+  const Gdiplus::ARGB* colour = in ? in->GetColour(triggerId) : nullptr;
+  return colour ? *colour : fallback;
+}
+
+// The hosting panel's window area for a rectangle of the view (grid units); null without a
+// window.
+CSchematicControlArea* WindowAreaOf(CInst& component, DWORD triggerId, Gdiplus::RectF area) {
+  CConnectorIn* chain = component.GetInput(0);
+  CSchematicControlArea* answer = chain ? chain->R2L_GetWndArea(triggerId, &area, 1.0f) : nullptr;
+  return answer && answer->window ? answer : nullptr;
+}
+
+bool MouseHeld(CSynth* engine) { return engine && SessionOf(*engine).GetMouseCaptureOwner() != nullptr; }
+
+// Repaints the whole schematic window now.
+void RepaintAll(CSynth* engine) {
+  if (engine) RedrawsOf(*engine).RedrawImmediately(nullptr, nullptr);
+}
+
+}  // namespace
+
+// --- text field ---
+
+CInstGuiEdit::~CInstGuiEdit() {
+  if (IPanelControls* controls = wb::PanelControls()) controls->Forget(*this);
+}
+
+bool CInstGuiEdit::IsOpen() const {
+  IPanelControls* controls = wb::PanelControls();
+  return controls && controls->IsEditOpen(*this);
+}
+
+bool CInstGuiEdit::InArea(DWORD triggerId, float x, float y) {
+  CConnectorIn* areaIn = GetInput(1);
+  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
+  return area && x >= area->X && x < area->X + area->Width && y >= area->Y && y < area->Y + area->Height;
+}
+
+void CInstGuiEdit::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == 5) {
+    if (triggerId == m_lastTextTrigger) return;
+    m_lastTextTrigger = triggerId;
+    m_text = InString(5, triggerId);
+  } else if (inIndex == 7) {
+    OpenEdit();
+  }
+}
+
+bool CInstGuiEdit::OpenEdit() {
+  IPanelControls* controls = wb::PanelControls();
+  if (!m_synth || !controls) return false;
+  const DWORD t = NewTriggerId();
+  CConnectorIn* areaIn = GetInput(1);
+  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(t) : nullptr;
+  if (!area || controls->IsEditOpen(*this)) return false;
+  CSchematicControlArea* host = WindowAreaOf(*this, t, *area);
+  if (!host) return false;
+  PanelEditStyle style;
+  const bool multiLine = InBool(8, t), password = InBool(9, t);
+  style.password = password;
+  style.multiLine = multiLine && !password;
+  const Gdiplus::RectF& r = host->area;
+  const RECT rect{static_cast<LONG>(r.X + 1.5f), static_cast<LONG>(r.Y + 1.5f), static_cast<LONG>(r.X + r.Width - 0.5f),
+                  static_cast<LONG>(r.Y + r.Height - 0.5f)};
+  CConnectorIn* fontIn = GetInput(2);
+  if (const CFontInfo* font = fontIn ? fontIn->R2L_GetFont(t, 1.0f) : nullptr) {
+    ISchematicView* view = SessionOf(*m_synth).GetSchematicView();
+    const float moduleZoom = view ? view->GetViewZoom() : 1.0f;
+    style.face = font->GetFamily();
+    style.style = font->GetStyle();
+    style.height = (font->GetSize() + 0.25f) * moduleZoom * host->zoom;
+  }
+  style.fore = ColourOr(GetInput(3), t, kBlack);
+  style.back = ColourOr(GetInput(4), t, kWhite);
+  m_suppress = true;
+  if (!controls->OpenEdit(*this, host->window, rect, m_text, style)) {
+    m_suppress = false;
+    return false;
+  }
+  m_deferred = m_suppress = InBool(6, t);
+  m_finished = false;
+  if (CConnectorOut* editing = GetOutput(2)) editing->SendTrigger(t);
+  return true;
+}
+
+void CInstGuiEdit::OnPanelEditChanged(const CString& text) {
+  m_text = text;
+  if (!m_suppress)
+    if (CConnectorOut* out = GetOutput(1)) out->SendTrigger(NewTriggerId());
+}
+
+void CInstGuiEdit::OnPanelEditFinished(const CString&, const CString&, bool) {
+  if (m_deferred) {
+    m_suppress = false;
+    if (CConnectorOut* out = GetOutput(1)) out->SendTrigger(NewTriggerId());
+  }
+  m_finished = true;
+  if (CConnectorOut* editing = GetOutput(2)) editing->SendTrigger(NewTriggerId());
+  RepaintAll(m_synth);
+}
+
+void CInstGuiEdit::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD) {
+  if (event && event->m_kind == CGuiMouseEvent::LeftDown && !MouseHeld(m_synth) && InArea(triggerId, event->m_x, event->m_y)) {
+    event->m_handled = true;
+    OpenEdit();
+    return;
+  }
+  if (CConnectorOut* below = Below()) below->L2R_TriggerIdMouse(triggerId, event);
+}
+
+CMousePositionInfo* CInstGuiEdit::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD) {
+  CConnectorOut* below = Below();
+  if (CMousePositionInfo* answer = below ? below->L2R_GetMousePositionInfo(triggerId, point) : nullptr) return answer;
+  if (!point || !InArea(triggerId, point->X, point->Y)) return nullptr;
+  m_info.m_cursor = kTextCursor;
+  m_info.m_hint = CString();
+  return &m_info;
+}
+
+void CInstGuiEdit::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                                     const Gdiplus::RectF* clip, int flags, WORD) {
+  // While the edit is open it stands for the text and what is drawn on top of it.
+  if (!m_finished && IsOpen()) return;
+  CConnectorIn* areaIn = GetInput(1);
+  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
+  if (!area) return;
+  if (g) {
+    const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
+    const Gdiplus::RectF layout(scale * area->X - o.X, scale * area->Y - o.Y + scale / 8, scale * area->Width,
+                                scale * area->Height - scale / 8);
+    CConnectorIn* fontIn = GetInput(2);
+    const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(triggerId, 1.0f) : nullptr;
+    const float fallbackSize = scale * (area->Height - 0.5f);
+    std::unique_ptr<CFontInfo> sized(given ? given->CloneWithSize(given->GetSize() > 0 ? given->GetSize() * scale : fallbackSize)
+                                           : new CFontInfo("Arial", fallbackSize, 0));
+    Gdiplus::Font* font = sized->GetFont(m_synth ? &m_synth->GetFontTable() : nullptr);
+    const bool password = InBool(9, triggerId), multiLine = InBool(8, triggerId);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+    SetTabStopWidth(&format, font, 4);
+    std::u16string wide;
+    if (password) {
+      format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsDisplayFormatControl);
+      wide.assign(static_cast<size_t>(m_text.GetLength()), u'\u25CF');
+    } else {
+      if (!multiLine) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+      wide = Gdiplus::AnsiToWide(m_text.GetString(), m_text.GetLength());
+    }
+    if (font) {
+      Gdiplus::SolidBrush brush(ColourOr(GetInput(3), triggerId, kBlack));
+      g->DrawString(wide.data(), static_cast<INT>(wide.size()), font, layout, &format, &brush);
+    }
+  }
+  DrawBelow(triggerId, g, offset, scale, clip, flags);
+}
+
+CString CInstGuiEdit::R2L_GetString(DWORD, WORD outIndex) { return outIndex == 1 ? m_text : CString(); }
+
+bool CInstGuiEdit::R2L_GetBoolean(DWORD, WORD outIndex) { return outIndex == 2 && !m_finished && IsOpen(); }
+
+void CInstGuiEdit::LoadData(CArchive& ar, int) { ar >> m_text; }
+
+void CInstGuiEdit::SaveData(CArchive& ar) {
+  // A password field keeps its text out of the file.
+  ar << (InBool(9, NewTriggerId()) ? CString() : m_text);
+}
+
+// --- drop list ---
+
+const CDropListItems& CInstGuiDropList::Items() {
+  if (!m_items) m_items = std::make_unique<CDropListItems>(InString(3, NewTriggerId()));
+  return *m_items;
+}
+
+void CInstGuiDropList::Rebuild(bool takeSelection) {
+  m_items = std::make_unique<CDropListItems>(InString(3, NewTriggerId()));
+  if (!takeSelection) return;
+  const int wanted = InInt(5, NewTriggerId());
+  m_selected = m_items->FindById(wanted, true) ? wanted : 0;
+}
+
+void CInstGuiDropList::AfterLoad() { Rebuild(true); }
+
+void CInstGuiDropList::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == 3) {
+    Rebuild(true);
+  } else if (inIndex == 4) {
+    Show();
+  } else if (inIndex == 5) {
+    CConnectorIn* in = GetInput(5);
+    if (!in || !in->HasLinks() || !m_items) return;
+    const int wanted = InInt(5, triggerId);
+    if (m_items->FindById(wanted, true)) m_selected = wanted;
+  }
+}
+
+int CInstGuiDropList::R2L_GetInt(DWORD, WORD outIndex) {
+  const CDropListItems& items = Items();
+  if (outIndex == 1) return m_selected;
+  if (outIndex == 2) return static_cast<int>(items.GetItems().size());
+  return 0;
+}
+
+CString CInstGuiDropList::R2L_GetString(DWORD, WORD outIndex) {
+  if (outIndex != 0) return CString();
+  const CDropListItems::Item* item = Items().FindById(m_selected, true);
+  return item ? item->m_text : CString();
+}
+
+void CInstGuiDropList::LoadData(CArchive& ar, int) { ar >> m_selected; }
+
+void CInstGuiDropList::SaveData(CArchive& ar) { ar << m_selected; }
+
+int CInstGuiDropList::RowsPerColumn(int count, int rowHeight, int screenHeight, const CString& options) {
+  bool columns = rowHeight > 0 && screenHeight < rowHeight * (count + 1);
+  int rows = rowHeight > 0 ? screenHeight / rowHeight - 1 : 0;
+  if (options == "Scroll") {
+    columns = false;
+  } else if (options != "AutoCol" && !options.IsEmpty()) {
+    const int n = std::atoi(options.GetString());
+    if (n > 0) {
+      rows = n;
+      columns = true;
+    }
+  }
+  return columns && rows > 0 ? rows : 0;
+}
+
+std::vector<PanelMenuEntry> CInstGuiDropList::BuildMenu(int rowsPerColumn, UINT checked) const {
+  std::vector<PanelMenuEntry> root;
+  if (!m_items) return root;
+  const auto& items = m_items->GetItems();
+  // The menus being filled, innermost last, and the entries each holds so far.
+  std::vector<std::vector<PanelMenuEntry>*> menus{&root};
+  std::vector<int> counters{0};
+  UINT command = kFirstCommand;
+  for (size_t i = 0; i < items.size(); ++i) {
+    PanelMenuEntry entry;
+    entry.text = items[i].m_text;
+    entry.columnBreak = rowsPerColumn > 0 && counters.back() > 0 && counters.back() % rowsPerColumn == 0;
+    entry.separator = items[i].m_text == "-----";
+    if (i > 0 && items[i].m_level < items[i - 1].m_level)
+      for (int k = items[i - 1].m_level - items[i].m_level; k > 0 && menus.size() > 1; --k) {
+        menus.pop_back();
+        counters.pop_back();
+      }
+    ++counters.back();
+    if (i + 1 < items.size() && items[i + 1].m_level > items[i].m_level) {
+      entry.columnBreak = entry.separator = false;
+      menus.back()->push_back(entry);
+      menus.push_back(&menus.back()->back().sub);
+      counters.push_back(0);
+      continue;  // a sub-menu entry takes no command id
+    }
+    entry.id = command;
+    entry.checked = checked != 0 && command == checked && !entry.separator;
+    menus.back()->push_back(entry);
+    ++command;
+  }
+  return root;
+}
+
+void CInstGuiDropList::Show() {
+  if (!m_synth) return;
+  const float x = InFloat(1, NewTriggerId()), y = InFloat(2, NewTriggerId());
+  CSchematicControlArea* host = WindowAreaOf(*this, NewTriggerId(), Gdiplus::RectF(x, y, 1, 1));
+  if (!host) return;
+  CConnectorIn* selectionIn = GetInput(5);
+  const bool mark = selectionIn && selectionIn->HasLinks();
+  const int marked = mark ? InInt(5, NewTriggerId()) : 0;
+  Rebuild(true);
+  IPanelControls* controls = wb::PanelControls();
+  const RECT screen = wb::GetVirtualScreen();
+  const int rows = RowsPerColumn(static_cast<int>(m_items->GetItems().size()),
+                                 controls ? controls->GetMenuRowHeight() : kDefaultMenuRow,
+                                 static_cast<int>(screen.bottom - screen.top), InString(6, NewTriggerId()));
+  const UINT checked = mark && m_items->FindById(marked, true) ? kFirstCommand + static_cast<UINT>(marked) : 0;
+  const std::vector<PanelMenuEntry> menu = BuildMenu(rows, checked);
+  const POINT at{static_cast<LONG>(host->area.X + 0.5f), static_cast<LONG>(host->area.Y + 0.5f)};
+  const UINT chosen = controls ? controls->TrackMenu(host->window, at, menu) : 0;
+  const int k = static_cast<int>(chosen) - static_cast<int>(kFirstCommand);
+  if (chosen >= kFirstCommand && m_items->FindById(k, true)) {
+    m_selected = k;
+    if (CConnectorOut* text = GetOutput(0)) text->SendTrigger(NewTriggerId());
+    if (CConnectorOut* id = GetOutput(1)) id->SendTrigger(NewTriggerId());
+  } else if (CConnectorOut* cancelled = GetOutput(3)) {
+    cancelled->SendTrigger(NewTriggerId());
+  }
+  const int mode = RunMode();
+  if (mode == 2 || mode == 3)
+    RepaintAll(m_synth);
+  else if (ISchematicView* view = SessionOf(*m_synth).GetSchematicView())
+    view->Repaint(true);
+}

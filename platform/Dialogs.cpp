@@ -1,0 +1,184 @@
+// The dialog services and their answers.
+#include "platform/Dialogs.h"
+
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace wb {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  FileDialogHandler file;
+  FolderDialogHandler folder;
+  DialogBoxHandler box;
+  std::deque<std::string> answers;
+  bool echo = false;
+};
+
+State& GetState() {
+  static State state;
+  return state;
+}
+
+// The next answer, printing the dialog's line first when echo is on; nothing without one.
+std::optional<std::string> TakeAnswer(const std::string& line) {
+  State& s = GetState();
+  std::lock_guard lock(s.mutex);
+  if (s.answers.empty()) return std::nullopt;
+  std::string answer = s.answers.front();
+  s.answers.pop_front();
+  if (s.echo) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  return answer;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string ButtonsOf(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return "OK|Cancel";
+    case MB_YESNO: return "Yes|No";
+    case MB_YESNOCANCEL: return "Yes|No|Cancel";
+    default: return "OK";
+  }
+}
+
+std::string IconOf(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONINFORMATION: return "information";
+    case MB_ICONQUESTION: return "question";
+    case MB_ICONWARNING: return "warning";
+    case MB_ICONERROR: return "error";
+    default: return "none";
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> TakeDialogAnswer(const std::string& line) { return TakeAnswer(line); }
+
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
+  std::lock_guard lock(GetState().mutex);
+  return std::exchange(GetState().file, std::move(handler));
+}
+
+FolderDialogHandler SetFolderDialogHandler(FolderDialogHandler handler) {
+  std::lock_guard lock(GetState().mutex);
+  return std::exchange(GetState().folder, std::move(handler));
+}
+
+DialogBoxHandler SetDialogBoxHandler(DialogBoxHandler handler) {
+  std::lock_guard lock(GetState().mutex);
+  return std::exchange(GetState().box, std::move(handler));
+}
+
+void QueueDialogAnswer(const std::string& answer) {
+  std::lock_guard lock(GetState().mutex);
+  GetState().answers.push_back(answer);
+}
+
+void ClearDialogAnswers() {
+  std::lock_guard lock(GetState().mutex);
+  GetState().answers.clear();
+}
+
+bool HasDialogAnswer() {
+  std::lock_guard lock(GetState().mutex);
+  return !GetState().answers.empty();
+}
+
+void SetDialogEcho(bool echo) {
+  std::lock_guard lock(GetState().mutex);
+  GetState().echo = echo;
+}
+
+std::string DialogLine(const char* kind, const std::vector<std::pair<const char*, std::string>>& fields) {
+  std::string line = std::string("? dialog ") + kind;
+  for (const auto& [key, value] : fields) {
+    line += std::string(" ") + key + "=\"";
+    for (char c : value) {
+      if (c == '"' || c == '\\') line += '\\';
+      line += c == '\n' ? ' ' : c;
+    }
+    line += '"';
+  }
+  return line;
+}
+
+std::optional<CString> ChooseFile(const FileDialogRequest& request) {
+  FileDialogHandler handler;
+  {
+    std::lock_guard lock(GetState().mutex);
+    handler = GetState().file;
+  }
+  if (handler) return handler(request);
+  const auto answer = TakeAnswer(DialogLine(request.save ? "save" : "open", {{"title", request.title.GetString()},
+                                                                             {"filter", request.filter.GetString()},
+                                                                             {"name", request.fileName.GetString()},
+                                                                             {"ext", request.extension.GetString()},
+                                                                             {"folder", request.folder.GetString()}}));
+  if (!answer || answer->empty() || Lower(*answer) == "cancel") return std::nullopt;
+  return CString(answer->c_str());
+}
+
+std::optional<CString> ChooseFolder(const FolderDialogRequest& request) {
+  FolderDialogHandler handler;
+  {
+    std::lock_guard lock(GetState().mutex);
+    handler = GetState().folder;
+  }
+  if (handler) return handler(request);
+  const auto answer =
+      TakeAnswer(DialogLine("folder", {{"title", request.title.GetString()}, {"folder", request.folder.GetString()}}));
+  if (!answer || answer->empty() || Lower(*answer) == "cancel") return std::nullopt;
+  return CString(answer->c_str());
+}
+
+int ShowDialogBox(const CString& text, const CString& caption, UINT type) {
+  DialogBoxHandler handler;
+  {
+    std::lock_guard lock(GetState().mutex);
+    handler = GetState().box;
+  }
+  if (handler) return handler(text, caption, type);
+  const auto answer = TakeAnswer(DialogLine("message", {{"title", caption.GetString()},
+                                                        {"text", text.GetString()},
+                                                        {"buttons", ButtonsOf(type)},
+                                                        {"icon", IconOf(type)}}));
+  if (!answer) return 0;
+  const std::string a = Lower(*answer);
+  const UINT buttons = type & MB_TYPEMASK;
+  const bool yesNo = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
+  if (a == "ok") return yesNo ? IDYES : IDOK;
+  if (a == "yes") return yesNo ? IDYES : IDOK;
+  if (a == "no") return yesNo ? IDNO : (buttons == MB_OK ? IDOK : IDCANCEL);
+  // "Cancel", an empty answer and anything else: the box's cancel (OK alone has none).
+  if (buttons == MB_OK) return IDOK;
+  return buttons == MB_YESNO ? IDNO : IDCANCEL;
+}
+
+std::optional<unsigned> TakeColourAnswer(unsigned initialRgb, bool& queued) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%06X", initialRgb & 0xFFFFFFu);
+  const auto answer = TakeAnswer(DialogLine("colour", {{"colour", hex}}));
+  queued = answer.has_value();
+  if (!answer || answer->size() != 7 || (*answer)[0] != '#') return std::nullopt;
+  unsigned rgb = 0;
+  for (size_t i = 1; i < 7; ++i) {
+    const char c = (*answer)[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    rgb = rgb * 16 + static_cast<unsigned>(digit);
+  }
+  return rgb;
+}
+
+}  // namespace wb
