@@ -1,14 +1,48 @@
 """An Xvfb of the test's own on a free display number (-displayfd), for the checks that open X
-windows: `with XvfbDisplay() as display:` gives ":N" while the server runs."""
+windows: `with XvfbDisplay() as display:` gives ":N" while the server runs, once a client has
+reached it. The waits below replace sleeps: each polls the X server for the state the next input
+needs and gives up only after a bound far beyond a loaded machine's delays.
+
+    wid = wait_for_window(display, "Wirebench - " + path, process)  # its window, or "" when it ended
+    wait_for_focus(display, lambda focus: focus != wid)             # the keyboard moved elsewhere
+"""
+import fcntl
 import os
 import subprocess
+import tempfile
+import time
+
+
+def _client_reaches(display):
+    """Whether an X client opens the display (xdotool asks the server for the screen's size)."""
+    try:
+        r = subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    except subprocess.TimeoutExpired:
+        return False
+    return r.returncode == 0
 
 
 class XvfbDisplay:
     def __enter__(self):
+        # Servers starting at once try the same display numbers; one start at a time among the
+        # checks, and a server that no client reaches is replaced by another.
+        with open(os.path.join(tempfile.gettempdir(), "wb-xvfb-start.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            for _ in range(3):
+                display = self._start()
+                if _client_reaches(display):
+                    return display
+                self.__exit__()
+        raise RuntimeError("Xvfb started on %s, but no client reaches it" % display)
+
+    def _start(self):
         read, write = os.pipe()
+        # -noreset: the server stays as it is when its last client leaves (a check's programs come and
+        # go), instead of starting over while the next one connects.
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
-                                         "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                         "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
         with os.fdopen(read, "rb") as pipe:
@@ -22,3 +56,37 @@ class XvfbDisplay:
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait(timeout=10)
+
+
+def _xdotool(display, *args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], env=dict(os.environ, DISPLAY=display),
+                          capture_output=True, text=True, timeout=30)
+
+
+def wait_for_window(display, title, process, seconds=120):
+    """The first window whose name matches title, once it is viewable; "" when the process ended
+    first or none came within the time (a sanitized program starting on a loaded machine)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and process.poll() is None:
+        ids = _xdotool(display, "search", "--onlyvisible", "--name", title).stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.05)
+    return ""
+
+
+def focus(display):
+    """The window that has the keyboard (0 when none of a client's does)."""
+    out = _xdotool(display, "getwindowfocus", "-f").stdout.split()
+    return out[0] if out else "0"
+
+
+def wait_for_focus(display, wanted, seconds=60):
+    """Whether the keyboard focus came to satisfy wanted(window id) within the time: the program
+    handled what moved it, so keys sent now reach that window."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if wanted(focus(display)):
+            return True
+        time.sleep(0.05)
+    return False

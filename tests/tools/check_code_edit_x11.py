@@ -19,7 +19,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay  # noqa: E402
+from xvfb_display import XvfbDisplay, focus, wait_for_focus, wait_for_window  # noqa: E402
 import check_code_edit as code_edit  # noqa: E402
 
 
@@ -35,16 +35,9 @@ def main():
     env = dict(os.environ)
     with XvfbDisplay() as display:
         env["DISPLAY"] = display
-        edit = subprocess.Popen([tool, "edit", built, "--seconds", "30", "--save", saved],
+        edit = subprocess.Popen([tool, "edit", built, "--seconds", "600", "--save", saved],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
-        wid = ""
-        for _ in range(200):
-            found = subprocess.run(["xdotool", "search", "--name", "Wirebench - " + built], capture_output=True,
-                                   text=True, env=env)
-            wid = found.stdout.split()[0] if found.stdout.split() else ""
-            if wid or edit.poll() is not None:
-                break
-            time.sleep(0.05)
+        wid = wait_for_window(display, "Wirebench - " + built, edit)
         if not wid:
             edit.kill()
             print("x11: no window: " + edit.communicate()[0])
@@ -53,19 +46,36 @@ def main():
         def xdo(*args):
             subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env)
 
+        # Keys go where the server has the focus when they are sent: each key waits until the
+        # program has moved the focus as the input before it asks (the editor takes it at the
+        # click, the schematic window gets it back when editing ends).
         xdo("windowfocus", "--sync", wid)
         xdo("mousemove", "--window", wid, 60, 90, "click", 1)
-        time.sleep(0.6)
+        if not wait_for_focus(display, lambda focus: focus != wid):
+            edit.kill()
+            print("x11: the click did not give the editor the keyboard (focus %s, the window %s): %s" %
+                  (focus(display), wid, edit.communicate()[0]))
+            return 1
         xdo("key", "End")
         xdo("type", "--delay", 20, " // half")
         xdo("key", "shift+Up", "shift+Home", "ctrl+c")
-        time.sleep(0.6)
-        clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, env=env, timeout=10).stdout
+        # The clipboard is read until it holds the copy (the program handles the keys in its time).
+        copied = "\r\n".join(code_edit.EDITED.split("\r\n")[-2:]).encode()
+        end, clip = time.monotonic() + 60, None
+        while clip != copied and time.monotonic() < end:
+            clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, env=env,
+                                  timeout=10).stdout
+            if clip != copied:
+                time.sleep(0.1)
         xdo("mousemove", "--window", wid, 600, 400, "click", 1)
-        time.sleep(0.6)
+        if not wait_for_focus(display, lambda focus: focus == wid):
+            edit.kill()
+            print("x11: the schematic window did not get the keyboard back (focus %s, not %s): %s" %
+                  (focus(display), wid, edit.communicate()[0]))
+            return 1
         xdo("key", "Escape")
         try:
-            out = edit.communicate(timeout=40)[0]
+            out = edit.communicate(timeout=120)[0]
         except subprocess.TimeoutExpired:
             edit.kill()
             out = edit.communicate()[0]
@@ -77,7 +87,6 @@ def main():
     if code != code_edit.EDITED:
         print("x11: code %r, not %r" % (code, code_edit.EDITED))
         return 1
-    copied = "\r\n".join(code_edit.EDITED.split("\r\n")[-2:]).encode()
     if clip != copied:
         print("x11: clipboard %r, not %r" % (clip, copied))
         return 1

@@ -32,6 +32,10 @@ from xvfb_display import XvfbDisplay  # noqa: E402
 
 ALL_IN = 138
 INT = 3
+# The schematic's background and grid lines: a window that shows one of them at an empty point has
+# painted (an unpainted window shows what was on the screen before it).
+GRID = {(0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3}
+EMPTY = (600, 400)  # a point of the window over no component
 
 
 def run(args, display, timeout=60, **others):
@@ -85,7 +89,9 @@ def case_paste(tool, work, display, built, label, _):
                              text=True)
     owner.stdin.write("pasted")
     owner.stdin.close()
-    time.sleep(0.3)
+    if clipboard(display) != "pasted":
+        owner.terminate()
+        return ["xclip did not take the clipboard"]
     saved = os.path.join(work, "pasted.bin")
     r = run([tool, "edit", built, "--step", "click:%d,%d" % label, "--step", "key:Ctrl+V", "--step", "key:Return",
              "--save", saved], display)
@@ -98,15 +104,53 @@ def case_paste(tool, work, display, built, label, _):
 
 
 def case_copy(tool, work, display, built, label, _):
-    p = start(tool, display, [built, "--seconds", "6", "--step", "click:%d,%d" % label, "--step", "type:copied",
+    p = start(tool, display, [built, "--seconds", "120", "--step", "click:%d,%d" % label, "--step", "type:copied",
                               "--step", "key:Ctrl+A", "--step", "key:Ctrl+C"])
     window_of(display, "controls\\.bin$")
-    time.sleep(1.5)
-    r = run(["xclip", "-selection", "clipboard", "-o"], display, timeout=10)
+    # Read while wirebench still runs, from the moment the steps have reached Ctrl+C.
+    text = clipboard(display, "copied", p)
+    running = p.poll() is None
+    p.terminate()
     p.wait(timeout=30)
-    if r.stdout != "copied":
-        return ["another program read %r from the clipboard (%s)" % (r.stdout, r.stderr.strip())]
+    if text != "copied" or not running:
+        return ["another program read %r from the clipboard%s" % (text, "" if running else " (wirebench had ended)")]
     return []
+
+
+def clipboard(display, wanted="pasted", process=None, seconds=60):
+    """What `xclip -o` reads from the clipboard, read again until it is the text wanted (its owner
+    may not have taken the clipboard yet) or the time or the process ended."""
+    end, text = time.monotonic() + seconds, None
+    while time.monotonic() < end and (process is None or process.poll() is None):
+        try:
+            text = run(["xclip", "-selection", "clipboard", "-o"], display, timeout=10).stdout
+        except subprocess.TimeoutExpired:
+            text = None
+        if text == wanted:
+            break
+        time.sleep(0.1)
+    return text
+
+
+def window_origin(display, wid):
+    geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], display).stdout
+    place = dict(line.split("=", 1) for line in geometry.split())
+    return int(place["X"]), int(place["Y"])
+
+
+def painted_screen(display, wid, seconds=60):
+    """The screen once the window has painted and shows the same two grabs running (instead of a
+    fixed sleep after it appeared), or None when it did not within the time."""
+    left, top = window_origin(display, wid)
+    end, last = time.monotonic() + seconds, None
+    while time.monotonic() < end:
+        im = ImageGrab.grab(xdisplay=display).convert("RGB")
+        if im.getpixel((left + EMPTY[0], top + EMPTY[1])) in GRID and last is not None and \
+           list(im.getdata()) == list(last.getdata()):
+            return im
+        last = im
+        time.sleep(0.2)
+    return None
 
 
 def border_corner(im, x, y, reach=3):
@@ -125,36 +169,36 @@ def border_corner(im, x, y, reach=3):
 def case_popup(tool, work, display, built, _, connector):
     p = start(tool, display, [built])
     wid = window_of(display, "controls\\.bin$")
-    if not wid:
+    if not wid or not painted_screen(display, wid):
         p.kill()
         return ["no window"]
-    time.sleep(1)
     if not right_press(display, wid, connector):
         p.kill()
         return ["no pop-up opened"]
     ix, iy = int_button(connector)
     run(["xdotool", "mousemove", "--window", wid, str(ix - 2), str(iy - 2)], display)
     run(["xdotool", "mousemove", "--window", wid, str(ix), str(iy)], display)
-    # More than the second the tip waits for, then the screen as it is.
-    time.sleep(2)
-    geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], display).stdout
-    place = dict(line.split("=", 1) for line in geometry.split())
-    left, top = int(place["X"]), int(place["Y"])
-    im = ImageGrab.grab(xdisplay=display).convert("RGB")
+    # The tip shows after its delay of a second: the screen is read until its corner shows near the
+    # pointer, and the corner must then lie exactly there.
+    left, top = window_origin(display, wid)
+    end, corner = time.monotonic() + 60, None
+    while corner is None and time.monotonic() < end:
+        time.sleep(0.2)
+        corner = border_corner(ImageGrab.grab(xdisplay=display).convert("RGB"), left + ix + 8, top + iy + 24)
     p.terminate()
     p.wait(timeout=30)
-    corner = border_corner(im, left + ix + 8, top + iy + 24)
     if corner != (left + ix + 8, top + iy + 24):
         return ["no tooltip corner at %s (found %s)" % ((left + ix + 8, top + iy + 24), corner)]
     return []
 
 
 def right_press(display, wid, connector):
-    """A right press on the connector until the pop-up shows (a slow start may miss the first)."""
+    """A right press on the connector of the painted window until the pop-up shows (a press on a
+    window just shown is sometimes lost)."""
     cx, cy = connector
     for _ in range(3):
         run(["xdotool", "mousemove", "--window", wid, str(cx), str(cy), "click", "3"], display)
-        if wait_for_popup(display, 6):
+        if wait_for_popup(display, 20):
             return True
     return False
 
@@ -192,11 +236,10 @@ def open_popup(tool, display, built, connector, saved):
     the screen before the press)."""
     p = start(tool, display, [built, "--seconds", "60", "--save", saved])
     wid = window_of(display, "controls\\.bin$")
-    if not wid:
+    before = painted_screen(display, wid) if wid else None
+    if not before:
         p.kill()
         return p, None, None
-    time.sleep(1)
-    before = ImageGrab.grab(xdisplay=display).convert("RGB")
     if not right_press(display, wid, connector):
         p.kill()
         return p, None, None
@@ -232,21 +275,23 @@ def case_escape(tool, work, display, built, _, connector):
     p, wid, before = open_popup(tool, display, built, connector, saved)
     if not wid:
         return ["no window or no pop-up"]
-    geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], display).stdout
-    place = dict(line.split("=", 1) for line in geometry.split())
-    cx, cy = int(place["X"]) + connector[0], int(place["Y"]) + connector[1]
+    left, top = window_origin(display, wid)
+    cx, cy = left + connector[0], top + connector[1]
     # The key goes to the window with the keyboard focus (a chained command would send it to wid).
-    run(["xdotool", "mousemove", "--window", wid, "600", "400"], display)
+    run(["xdotool", "mousemove", "--window", wid, str(EMPTY[0]), str(EMPTY[1])], display)
     run(["xdotool", "key", "Escape"], display)
-    if not popup_gone(display):
+    if not popup_gone(display, 60):
         p.kill()
         return ["Escape did not close the pop-up"]
-    time.sleep(0.5)
-    im = ImageGrab.grab(xdisplay=display).convert("RGB")
-    problems = end(p, display)
-    # Where the pop-up was, the schematic again as it was before the press.
+    # Where the pop-up was, the schematic again as it was before the press, once the program has
+    # repainted what the pop-up uncovered.
     box = (cx, cy, cx + 76, cy + 441)
-    if list(im.crop(box).getdata()) != list(before.crop(box).getdata()):
+    wanted, end_by, shown = list(before.crop(box).getdata()), time.monotonic() + 60, None
+    while shown != wanted and time.monotonic() < end_by:
+        time.sleep(0.1)
+        shown = list(ImageGrab.grab(xdisplay=display).convert("RGB").crop(box).getdata())
+    problems = end(p, display)
+    if shown != wanted:
         problems.append("the pop-up's place does not show the schematic after Escape")
     if dump(tool, saved)["components"][0]["outputs"] != dump(tool, built)["components"][0]["outputs"]:
         problems.append("Escape changed the module")

@@ -16,14 +16,13 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 from PIL import Image, ImageChops
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay  # noqa: E402
+from xvfb_display import XvfbDisplay, wait_for_window  # noqa: E402
 import check_edit_gestures as gestures  # noqa: E402
 
 
@@ -50,15 +49,10 @@ def main():
     with XvfbDisplay() as display:
         env["DISPLAY"] = display
         title = "Wirebench - " + built
-        edit = subprocess.Popen([tool, "edit", built, "--seconds", "30", "--save", x11, "--screenshot", x11_png],
+        # Only the second Escape ends the command: --seconds is a last resort far beyond the wait.
+        edit = subprocess.Popen([tool, "edit", built, "--seconds", "600", "--save", x11, "--screenshot", x11_png],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
-        wid = ""
-        for _ in range(200):
-            found = subprocess.run(["xdotool", "search", "--name", title], capture_output=True, text=True, env=env)
-            wid = found.stdout.split()[0] if found.stdout.split() else ""
-            if wid or edit.poll() is not None:
-                break
-            time.sleep(0.05)
+        wid = wait_for_window(display, title, edit)
         if not wid:
             edit.kill()
             print("x11: no window: " + edit.communicate()[0])
@@ -80,7 +74,7 @@ def main():
         xdo("mousemove", "--window", wid, 300, 200, "click", 4)
         xdo("key", "Escape", "key", "Escape")
         try:
-            out = edit.communicate(timeout=40)[0]
+            out = edit.communicate(timeout=120)[0]
         except subprocess.TimeoutExpired:
             edit.kill()
             out = edit.communicate()[0]
