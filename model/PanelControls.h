@@ -20,6 +20,15 @@ class IPanelEditOwner {
   virtual void OnPanelEditFinished(const CString& initialText, const CString& finalText, bool tabbed) = 0;
 };
 
+class CPopupList;
+
+class IPanelListOwner {
+ public:
+  virtual ~IPanelListOwner() = default;
+  // The list closed at the button's release; `picked` when the pointer was last inside it.
+  virtual void OnPanelListReleased(bool picked) = 0;
+};
+
 struct PanelEditStyle {
   bool multiLine = false;  // Return and Tab are keys of the text, and it scrolls vertically
   bool password = false;   // one line, each character shown as a dot
@@ -30,11 +39,12 @@ struct PanelEditStyle {
 };
 
 // One entry of a pop-up menu: a command (its id), a separator (id unused), or a sub-menu (its
-// entries in `sub`). `columnBreak` starts a new column with this entry.
+// entries in `sub`). `columnBreak` starts a new column with this entry; a greyed command cannot
+// be chosen.
 struct PanelMenuEntry {
   CString text;
   UINT id = 0;
-  bool separator = false, checked = false, columnBreak = false;
+  bool separator = false, checked = false, columnBreak = false, greyed = false;
   std::vector<PanelMenuEntry> sub;
   bool IsSubMenu() const { return !sub.empty(); }
 };
@@ -54,6 +64,13 @@ class IPanelControls {
   virtual UINT TrackMenu(CWnd* host, POINT client, const std::vector<PanelMenuEntry>& menu) = 0;
   // The height of a menu row (pixels), which decides when a long menu needs columns.
   virtual int GetMenuRowHeight() const = 0;
+  // Shows the owner's list over `field` (client pixels of `host`) in the face and style (1 bold,
+  // 2 italic) at the field's height, holding the mouse until the button is released. False when
+  // it could not open or is open already.
+  virtual bool OpenList(IPanelListOwner& owner, CPopupList& list, CWnd* host, const RECT& field, const CString& face,
+                        int style) = 0;
+  virtual bool IsListOpen(const IPanelListOwner& owner) const = 0;
+  virtual void ForgetList(IPanelListOwner& owner) = 0;
 };
 
 namespace wb {

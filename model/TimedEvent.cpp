@@ -74,10 +74,12 @@ void CTimedEventMessageBox::Fire() {
   if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_owner)) owner->ShowMessageBox(m_requestId, m_text, m_caption, m_style);
 }
 void CTimedEventShowCursor::Fire() { ::ShowCursor(m_show != 0 ? TRUE : FALSE); }
-// LATER(ruby): CInstRubyEdit::ShowDropList on the owner.
-void CTimedEventCreateDropList::Fire() {}
-// LATER(ruby): CInstRubyEdit::ShowEdit on the owner.
-void CTimedEventCreateEdit::Fire() {}
+void CTimedEventCreateDropList::Fire() {
+  if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_owner)) owner->ShowDropList(*this);
+}
+void CTimedEventCreateEdit::Fire() {
+  if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_owner)) owner->ShowEdit(*this);
+}
 CTimedEventCreateEdit::~CTimedEventCreateEdit() { delete m_font; }
 void CTimedEventScheduleMethod::Fire() {
   if (wb::IScriptValueOwner* owner = ScriptOwnerOf(m_target)) owner->ScheduledMethodDue(m_method, m_key);

@@ -27,6 +27,9 @@ constexpr int RefreshEditor = 23;
 constexpr int Custom = 24;
 }  // namespace TimedEventKinds
 
+class CTimedEventCreateDropList;
+class CTimedEventCreateEdit;
+
 namespace wb {
 // What the timed events that carry a script's values need of the component that sent them (the
 // Ruby component): its values stay alive under a key until delivered, and an output takes its
@@ -47,6 +50,9 @@ class IScriptValueOwner {
   virtual void ShowMessageBox(int requestId, const CString& text, const CString& caption, UINT style) = 0;
   // The script's error line changed: the code editor and the code view mark it (on the UI thread).
   virtual void RefreshEditor() = 0;
+  // Shows the drop list, or opens the edit box, that a script asked for (on the UI thread).
+  virtual void ShowDropList(const CTimedEventCreateDropList& request) = 0;
+  virtual bool ShowEdit(const CTimedEventCreateEdit& request) = 0;
 };
 }  // namespace wb
 

@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -256,4 +257,15 @@ RubyValue CStringToRubyString(const CString& text) {
 
 RubyValue BytesToRubyString(const void* bytes, int length) {
   return rb_str_new(static_cast<const char*>(bytes), length > 0 ? length : 0);
+}
+
+namespace {
+std::atomic<RubyFontReader> g_fontReader{nullptr};
+}  // namespace
+
+void SetRubyFontReader(RubyFontReader reader) { g_fontReader.store(reader); }
+
+const CFontInfo* RubyValueToFontInfo(RubyValue value) {
+  const RubyFontReader reader = g_fontReader.load();
+  return reader ? reader(value) : nullptr;
 }

@@ -15,6 +15,8 @@
 #include "platform/gdiplus/GdiplusTypes.h"
 #include "ruby/RubyValue.h"
 
+class CFontInfo;
+
 bool RubyValueToBool(RubyValue value);
 // Integers count with their low 32 bits; Floats are truncated toward zero (saturated at the
 // 32-bit range; NaN gives 0); a String gives its leading decimal integer.
@@ -28,6 +30,11 @@ CString RubyValueToString(RubyValue value);
 // A Color object's word; an Array of 0 to 4 numbers ([v], [a, v], [r, g, b], [a, r, g, b]); a
 // number (above 255 the ARGB word itself, else a grey); a colour name; else opaque black.
 DWORD RubyValueToColor(RubyValue value);
+// The font of a script's Font object; null for anything else. The Font class lives with the
+// component's drawing classes, which set the reader when they define it.
+using RubyFontReader = const CFontInfo* (*)(RubyValue value);
+void SetRubyFontReader(RubyFontReader reader);
+const CFontInfo* RubyValueToFontInfo(RubyValue value);
 // An Array of at least 2 numbers, times the scale, each clamped to -1e8..1e8 (NaN: -1e8).
 bool RubyValueToPointF(Gdiplus::PointF& out, RubyValue value, float scale);
 // An Array of at least 4 numbers, times the scale, not clamped.

@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/EditorSession.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/TimedEvent.h"
+#include "model/values/FontInfo.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/Window.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/RubyMidiClass.h"
@@ -280,7 +284,6 @@ VALUE EditRunMethod(VALUE self, VALUE token) { return CRubyInterpreter::RunCallR
 
 VALUE EditNil(VALUE self) { return Qnil; }
 VALUE EditNilOne(VALUE self, VALUE) { return Qnil; }
-VALUE EditNilAny(int, VALUE*, VALUE) { return Qnil; }
 
 // --- the views of the component's View inputs ---
 
@@ -333,8 +336,148 @@ VALUE ViewAreaPart(int argc, VALUE* argv, VALUE self, bool size) {
 }
 VALUE EditGetViewSize(int argc, VALUE* argv, VALUE self) { return ViewAreaPart(argc, argv, self, true); }
 VALUE EditGetViewPos(int argc, VALUE* argv, VALUE self) { return ViewAreaPart(argc, argv, self, false); }
-VALUE EditFalseAny(int, VALUE*, VALUE) { return Qfalse; }
-VALUE EditFalseOne(VALUE, VALUE) { return Qfalse; }
+// ([input]): the component holds the mouse, and the input's chain above takes the capture; posted
+// to the UI thread in order with the script's other requests, where the capture is kept.
+VALUE MouseCapture(int argc, VALUE* argv, VALUE self, bool capture) {
+  IRubyScriptOwner* owner = Owner(self);
+  CInst* component = owner ? owner->GetComponent() : nullptr;
+  if (!component || !owner->GetScriptEngine()) return Qnil;
+  const int index = ViewInputIndex(owner, argc, argv);
+  const DWORD id = component->NewTriggerId();
+  auto* event = new CTimedEventCustom(
+      component, capture ? "SetMouseCaptured" : "ClearMouseCaptured",
+      [component, index, id, capture]() {
+        if (CSynth* engine = component->GetSynth()) {
+          IEditorSession& session = SessionOf(*engine);
+          capture ? session.AddMouseCapturer(component) : session.RemoveMouseCapturer(component);
+        }
+        if (index < 0 || index >= component->GetInputCount()) return;
+        capture ? component->GetInput(index)->R2L_SetCapture(id) : component->GetInput(index)->R2L_ReleaseCapture(id);
+      },
+      nullptr);
+  event->m_time = Now(owner->GetScriptEngine());
+  Host()->AddGuiEvent(event);
+  return Qnil;
+}
+VALUE EditCaptureMouse(int argc, VALUE* argv, VALUE self) { return MouseCapture(argc, argv, self, true); }
+VALUE EditReleaseMouse(int argc, VALUE* argv, VALUE self) { return MouseCapture(argc, argv, self, false); }
+
+// (area) for input 0, or (input, area); area [x, y, w, h] or [w, h].
+VALUE EditSetViewSize(int argc, VALUE* argv, VALUE self) {
+  IRubyScriptOwner* owner = Owner(self);
+  if (argc < 1) return Qnil;
+  const int index = ViewInputIndex(owner, argc > 1 ? 1 : 0, argv);
+  if (index < 0) return Qnil;
+  const VALUE value = argv[argc > 1 ? 1 : 0];
+  if (!RB_TYPE_P(value, T_ARRAY)) return Qnil;
+  const long n = RARRAY_LEN(value);
+  Gdiplus::RectF area;
+  bool full = false;
+  if (n >= 4 && RubyValueToRectF(area, value, 1.0f)) {
+    full = true;
+  } else {
+    Gdiplus::PointF size;
+    if (n < 2 || !RubyValueToPointF(size, value, 1.0f)) return Qnil;
+    area = Gdiplus::RectF(0, 0, size.X, size.Y);
+  }
+  CInst* component = owner->GetComponent();
+  Host()->AddGuiEvent(new CTimedEventSetViewSize(Now(owner->GetScriptEngine()), component->GetInput(index),
+                                                 static_cast<int>(component->NewTriggerId()), area.X, area.Y, area.Width,
+                                                 area.Height, full));
+  return Qnil;
+}
+
+// (flag) for input 0, or (input, flag).
+VALUE EditShowInParent(int argc, VALUE* argv, VALUE self) {
+  IRubyScriptOwner* owner = Owner(self);
+  if (argc < 1) return Qnil;
+  const int index = ViewInputIndex(owner, argc > 1 ? 1 : 0, argv);
+  const VALUE flag = argv[argc > 1 ? 1 : 0];
+  if (index < 0 || (flag != Qtrue && flag != Qfalse)) return Qnil;
+  CInst* component = owner->GetComponent();
+  Host()->AddGuiEvent(new CTimedEventSetShowInParent(Now(owner->GetScriptEngine()), component->GetInput(index),
+                                                     static_cast<int>(component->NewTriggerId()), flag == Qtrue));
+  return Qnil;
+}
+
+// (key): whether the key is held now; an Integer is the virtual key, a text its number or name.
+VALUE EditIsKeyPressed(VALUE, VALUE key) {
+  int vk = 0;
+  if (RB_INTEGER_TYPE_P(key)) {
+    vk = RubyValueToInt(key);
+  } else {
+    const CString text = RubyValueToString(key);
+    vk = static_cast<int>(std::strtol(text.GetString(), nullptr, 10));
+    if (vk == 0 && !text.IsEmpty()) {
+      CString upper = text;
+      upper.MakeUpper();
+      const auto has = [&upper](const char* word) { return upper.Find(word) >= 0; };
+      const auto is = [&upper](const char* a, const char* b) { return upper == a || upper == b; };
+      vk = has("CTRL") || has("CONTROL") ? 17
+           : has("SHIFT")                ? 16
+           : has("ALT")                  ? 18
+           : has("SPACE")                ? 32
+           : has("RETURN") || has("ENTER") ? 13
+           : is("UP", "ARROW UP")        ? 38
+           : is("DOWN", "ARROW DOWN")    ? 40
+           : is("LEFT", "ARROW LEFT")    ? 37
+           : is("RIGHT", "ARROW RIGHT")  ? 39
+                                         : static_cast<int>(VirtualKeyOfChar(text[0]));
+    }
+  }
+  return vk > 0 && vk < 256 && (GetKeyState(vk) & 0x8000) ? Qtrue : Qfalse;
+}
+
+// (input, id, area [, text [, font [, text colour [, back colour [, multi-line [, password]]]]]]):
+// an in-place edit box over the area of the input's view, opened on the UI thread.
+VALUE EditCreateEdit(int argc, VALUE* argv, VALUE self) {
+  IRubyScriptOwner* owner = Owner(self);
+  if (argc < 3) return Qfalse;
+  const int index = ViewInputIndex(owner, 1, argv);
+  Gdiplus::RectF area;
+  if (index < 0 || !RB_TYPE_P(argv[2], T_ARRAY) || RARRAY_LEN(argv[2]) < 4 || !RubyValueToRectF(area, argv[2], 1.0f))
+    return Qfalse;
+  auto* event = new CTimedEventCreateEdit();
+  event->m_time = Now(owner->GetScriptEngine());
+  event->m_viewInput = index;
+  event->m_requestId = RubyValueToInt(argv[1]);
+  event->m_x = area.X, event->m_y = area.Y, event->m_width = area.Width, event->m_height = area.Height;
+  if (argc > 3) event->m_text = RubyValueToString(argv[3]);
+  if (argc > 4)
+    if (const CFontInfo* font = RubyValueToFontInfo(argv[4])) event->m_font = new CFontInfo(*font);
+  event->m_textColour = argc > 5 ? RubyValueToColor(argv[5]) : 0xFF000000u;
+  event->m_backColour = argc > 6 ? RubyValueToColor(argv[6]) : 0xFFFFFFFFu;
+  event->m_multiLine = argc > 7 && argv[7] == Qtrue;
+  event->m_password = argc > 8 && argv[8] == Qtrue;
+  event->m_owner = owner->GetComponent();
+  Host()->AddGuiEvent(event);
+  return Qtrue;
+}
+
+// (input, id, point, items [, marked id [, options [, greyed ids]]]): a drop list at the point of
+// the input's view, shown on the UI thread.
+VALUE EditCreateDropList(int argc, VALUE* argv, VALUE self) {
+  IRubyScriptOwner* owner = Owner(self);
+  if (argc < 4) return Qfalse;
+  const int index = ViewInputIndex(owner, 1, argv);
+  Gdiplus::PointF point;
+  if (index < 0 || !RubyValueToPointF(point, argv[2], 1.0f)) return Qfalse;
+  auto* event = new CTimedEventCreateDropList();
+  event->m_time = Now(owner->GetScriptEngine());
+  event->m_viewInput = index;
+  event->m_requestId = RubyValueToInt(argv[1]);
+  event->m_x = point.X, event->m_y = point.Y;
+  event->m_items = RubyValueToString(argv[3]);
+  event->m_markedId = argc > 4 ? RubyValueToInt(argv[4]) : -1;
+  if (argc > 5) event->m_layout = RubyValueToString(argv[5]);
+  if (argc > 6 && !RubyArrayToIntVector(event->m_disabledIds, argv[6])) {
+    event->m_disabledIds.clear();
+    if (const int one = RubyValueToInt(argv[6]); one >= 0) event->m_disabledIds.push_back(one);
+  }
+  event->m_owner = owner->GetComponent();
+  Host()->AddGuiEvent(event);
+  return Qtrue;
+}
 
 // --- CustomModule ------------------------------------------------------------------------------
 
@@ -459,24 +602,23 @@ void DefineRubyEditClasses() {
   DefineTwice(edit, "output", EditOutput, -1);
   DefineTwice(edit, "watch", EditWatch, -1);
   DefineTwice(edit, "redraw", EditRedraw, -1);
-  // The window-bound methods answer nothing until the schematic window exists.
-  DefineTwice(edit, "captureMouse", EditNilAny, -1);
-  DefineTwice(edit, "releaseMouse", EditNilAny, -1);
+  DefineTwice(edit, "captureMouse", EditCaptureMouse, -1);
+  DefineTwice(edit, "releaseMouse", EditReleaseMouse, -1);
   DefineTwice(edit, "time", EditTime, 0);
-  DefineTwice(edit, "isKeyPressed", EditFalseOne, 1);
+  DefineTwice(edit, "isKeyPressed", EditIsKeyPressed, 1);
   DefineTwice(edit, "getViewSize", EditGetViewSize, -1);
   DefineTwice(edit, "getViewPos", EditGetViewPos, -1);
   DefineTwice(edit, "clearEvents", EditClearEvents, -1);
-  DefineTwice(edit, "setViewSize", EditNilAny, -1);
-  DefineTwice(edit, "showInParent", EditNilAny, -1);
-  DefineTwice(edit, "setShowInParent", EditNilAny, -1);
+  DefineTwice(edit, "setViewSize", EditSetViewSize, -1);
+  DefineTwice(edit, "showInParent", EditShowInParent, -1);
+  DefineTwice(edit, "setShowInParent", EditShowInParent, -1);
   DefineTwice(edit, "setupInputVariables", EditSetupInputVariables, -1);
   DefineTwice(edit, "clearErrors", EditClearErrors, -1);
   DefineTwice(edit, "scheduleMethod", EditScheduleMethod, -1);
   DefineTwice(edit, "caption", EditCaption, 0);
   DefineTwice(edit, "parent", EditParent, 0);
-  DefineTwice(edit, "createEdit", EditFalseAny, -1);
-  DefineTwice(edit, "createDropList", EditFalseAny, -1);
+  DefineTwice(edit, "createEdit", EditCreateEdit, -1);
+  DefineTwice(edit, "createDropList", EditCreateDropList, -1);
   DefineTwice(edit, "setTimeout", EditSetTimeout, 1);
   DefineTwice(edit, "timeout", EditTimeout, 0);
   DefineTwice(edit, "setViewPassthrough", EditSetViewPassthrough, 2);

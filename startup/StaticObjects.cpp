@@ -63,7 +63,7 @@ const std::vector<StaticObjectStep>& StaticObjectSteps() {
       // The ASIO drivers are listed on first use: libjack is loaded only for a schematic that asks.
       {"audio driver list", nullptr},
       {"waveform and built-in symbol names", [] { BuiltinCodeNames(); }},
-      {"pop-up list class name", nullptr},          // LATER(gui)
+      {"pop-up list class name", nullptr},  // the list is a window of ours: no class to register
       {"sync-event queue", [] { SyncEventQueue::Instance(); }},  // its timer runs on the UI thread
   };
   return steps;

@@ -87,11 +87,28 @@ class CPanelWindowSession final : public CNoEditorSession, public ISchematicView
   Gdiplus::PointF m_offset;
 };
 
+// A window that holds the mouse (a selector's pop-up list) takes the pointer at the picture's
+// pixel (the stand-in editor window's client pixel) instead of the panel.
+bool ToHoldingWindow(CInstModuleGui* panel, UINT message, float x, float y) {
+  CWnd* holder = FromHandle(GetCapture());
+  ISchematicView* view = panel->GetSynth() ? SessionOf(*panel->GetSynth()).GetSchematicView() : nullptr;
+  CWnd* host = view ? FromHandle(static_cast<HWND>(view->GetWindowHandle())) : nullptr;
+  if (!holder || !host || holder == host) return false;
+  POINT p{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y))};
+  host->ClientToScreen(&p);
+  holder->ScreenToClient(&p);
+  holder->SendMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  return true;
+}
+
 void Move(CInstModuleGui* panel, float x, float y) {
+  if (ToHoldingWindow(panel, WM_MOUSEMOVE, x, y)) return;
   Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::MoveCaptured : CGuiMouseEvent::Move, x, y);
 }
 
 void Up(CInstModuleGui* panel, float x, float y) {
+  // The release ends the panel's hold as well.
+  ToHoldingWindow(panel, WM_LBUTTONUP, x, y);
   Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::LeftUpCaptured : CGuiMouseEvent::LeftUp, x, y);
 }
 

@@ -1,6 +1,7 @@
 // The panel's text field and drop list.
 #include "components/gui/PanelEdit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -16,13 +17,14 @@
 #include "model/values/FontInfo.h"
 #include "platform/Archive.h"
 #include "platform/RunMode.h"
+#include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "util/StringUtils.h"
 
 namespace {
 
 constexpr Gdiplus::ARGB kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 constexpr int kTextCursor = 1;
-constexpr int kDefaultMenuRow = 20;
 
 Gdiplus::ARGB ColourOr(CConnectorIn* in, DWORD triggerId, Gdiplus::ARGB fallback) {
   const Gdiplus::ARGB* colour = in ? in->GetColour(triggerId) : nullptr;
@@ -207,6 +209,11 @@ void CInstGuiDropList::Rebuild(bool takeSelection) {
   m_selected = m_items->FindById(wanted, true) ? wanted : 0;
 }
 
+CInstGuiDropList::CInstGuiDropList(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInst(typeId, parent, position) {
+  QueueForAfterLoad();
+}
+
 void CInstGuiDropList::AfterLoad() { Rebuild(true); }
 
 void CInstGuiDropList::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
@@ -239,7 +246,166 @@ void CInstGuiDropList::LoadData(CArchive& ar, int) { ar >> m_selected; }
 
 void CInstGuiDropList::SaveData(CArchive& ar) { ar << m_selected; }
 
-int CInstGuiDropList::RowsPerColumn(int count, int rowHeight, int screenHeight, const CString& options) {
+void CInstGuiDropList::Show() {
+  if (!m_synth) return;
+  const float x = InFloat(1, NewTriggerId()), y = InFloat(2, NewTriggerId());
+  CSchematicControlArea* host = WindowAreaOf(*this, NewTriggerId(), Gdiplus::RectF(x, y, 1, 1));
+  if (!host) return;
+  CConnectorIn* selectionIn = GetInput(5);
+  const int marked = selectionIn && selectionIn->HasLinks() ? InInt(5, NewTriggerId()) : -1;
+  Rebuild(true);
+  const int k = wb::TrackDropList(*host, *m_items, InString(6, NewTriggerId()), marked);
+  if (k >= 0 && m_items->FindById(k, true)) {
+    m_selected = k;
+    if (CConnectorOut* text = GetOutput(0)) text->SendTrigger(NewTriggerId());
+    if (CConnectorOut* id = GetOutput(1)) id->SendTrigger(NewTriggerId());
+  } else if (CConnectorOut* cancelled = GetOutput(3)) {
+    cancelled->SendTrigger(NewTriggerId());
+  }
+  const int mode = RunMode();
+  if (mode == 2 || mode == 3)
+    RepaintAll(m_synth);
+  else if (ISchematicView* view = SessionOf(*m_synth).GetSchematicView())
+    view->Repaint(true);
+}
+
+// --- pop-up list ---
+
+CInstGuiPopupList::CInstGuiPopupList(int typeId, CInstCustom* parent, Gdiplus::PointF position)
+    : CInstViewBase(typeId, parent, position) {
+  QueueForAfterLoad();
+}
+
+CInstGuiPopupList::~CInstGuiPopupList() {
+  if (IPanelControls* controls = wb::PanelControls()) controls->ForgetList(*this);
+}
+
+bool CInstGuiPopupList::InArea(DWORD triggerId, float x, float y) {
+  CConnectorIn* areaIn = GetInput(1);
+  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
+  return area && x >= area->X && x < area->X + area->Width && y >= area->Y && y < area->Y + area->Height;
+}
+
+void CInstGuiPopupList::AfterLoad() { L2R_TriggerId(1, 5); }
+
+void CInstGuiPopupList::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
+  if (inIndex == 5) {
+    std::vector<CString> items;
+    const CString text = InString(5, triggerId);
+    if (!text.IsEmpty()) SplitString(text, items, ",", false, true);
+    m_list.SetItems(items);
+    if (std::find(items.begin(), items.end(), m_text) == items.end()) m_text = items.empty() ? CString() : items.front();
+  } else if (inIndex == 7) {
+    CConnectorIn* in = GetInput(7);
+    const int i = in && in->HasLinks() ? InInt(7, triggerId) : -1;
+    if (i >= 0 && i < m_list.GetCount()) {
+      m_list.SetSelection(i);
+      m_text = m_list.GetItems()[static_cast<size_t>(i)];
+    }
+  }
+}
+
+bool CInstGuiPopupList::OpenList() {
+  IPanelControls* controls = wb::PanelControls();
+  if (!m_synth || !controls) return false;
+  const DWORD t = NewTriggerId();
+  CConnectorIn* areaIn = GetInput(1);
+  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(t) : nullptr;
+  if (!area || controls->IsListOpen(*this)) return false;
+  CSchematicControlArea* host = WindowAreaOf(*this, NewTriggerId(), *area);
+  if (!host) return false;
+  CString face = "Arial";
+  int style = 0;
+  CConnectorIn* fontIn = GetInput(2);
+  if (const CFontInfo* font = fontIn ? fontIn->R2L_GetFont(NewTriggerId(), 1.0f) : nullptr) {
+    face = font->GetFamily();
+    style = font->GetStyle();
+  }
+  // ARGB to a GDI colour value: red and blue exchanged, alpha dropped.
+  const auto gdi = [](Gdiplus::ARGB c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); };
+  m_list.text = gdi(ColourOr(GetInput(3), NewTriggerId(), kBlack));
+  m_list.back = gdi(ColourOr(GetInput(4), NewTriggerId(), kWhite));
+  CConnectorIn* rowsIn = GetInput(6);
+  m_list.SetRowsWanted(rowsIn && rowsIn->HasLinks() ? std::max(1, InInt(6, NewTriggerId())) : 8);
+  const Gdiplus::RectF& r = host->area;
+  const RECT field{static_cast<LONG>(r.X), static_cast<LONG>(r.Y + 0.5f) + 1, static_cast<LONG>(r.X + r.Width) + 1,
+                   static_cast<LONG>(r.Y + r.Height + 0.5f) - 1};
+  m_list.SelectText(m_text);
+  return controls->OpenList(*this, m_list, host->window, field, face, style);
+}
+
+void CInstGuiPopupList::OnPanelListReleased(bool picked) {
+  if (!picked) return;
+  m_text = m_list.GetSelectedText();
+  if (CConnectorOut* text = GetOutput(1)) text->SendTrigger(NewTriggerId());
+  if (CConnectorOut* index = GetOutput(2)) index->SendTrigger(NewTriggerId());
+  RepaintAll(m_synth);
+}
+
+void CInstGuiPopupList::L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD) {
+  if (event && event->m_kind == CGuiMouseEvent::LeftDown && !MouseHeld(m_synth) && InArea(triggerId, event->m_x, event->m_y)) {
+    event->m_handled = true;
+    OpenList();
+    if (CConnectorIn* chain = GetInput(0)) chain->R2L_SetCapture(NewTriggerId());
+    return;
+  }
+  if (CConnectorOut* below = Below()) below->L2R_TriggerIdMouse(triggerId, event);
+}
+
+CMousePositionInfo* CInstGuiPopupList::L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD) {
+  CConnectorOut* below = Below();
+  if (CMousePositionInfo* answer = below ? below->L2R_GetMousePositionInfo(triggerId, point) : nullptr) return answer;
+  if (!point || !InArea(triggerId, point->X, point->Y)) return nullptr;
+  m_info.m_cursor = 0;
+  m_info.m_hint = CString();
+  return &m_info;
+}
+
+void CInstGuiPopupList::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                                          const Gdiplus::RectF* clip, int flags, WORD) {
+  CConnectorIn* areaIn = GetInput(1);
+  const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
+  if (!area) return;
+  if (g) {
+    const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
+    const Gdiplus::RectF layout(scale * area->X - o.X, scale * area->Y - o.Y + scale / 8, scale * area->Width,
+                                scale * area->Height - scale / 8);
+    CConnectorIn* fontIn = GetInput(2);
+    const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(triggerId, 1.0f) : nullptr;
+    const float size = scale * (area->Height - 0.5f);
+    std::unique_ptr<CFontInfo> sized(given ? given->CloneWithSize(size) : new CFontInfo("Arial", size, 0));
+    Gdiplus::Font* font = sized->GetFont(m_synth ? &m_synth->GetFontTable() : nullptr);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    SetTabStopWidth(&format, font, 4);
+    const std::u16string wide = Gdiplus::AnsiToWide(m_text.GetString(), m_text.GetLength());
+    if (font) {
+      Gdiplus::SolidBrush brush(ColourOr(GetInput(3), triggerId, kBlack));
+      g->DrawString(wide.data(), static_cast<INT>(wide.size()), font, layout, &format, &brush);
+    }
+  }
+  DrawBelow(triggerId, g, offset, scale, clip, flags);
+}
+
+CString CInstGuiPopupList::R2L_GetString(DWORD, WORD outIndex) { return outIndex == 1 ? m_text : CString(); }
+
+int CInstGuiPopupList::R2L_GetInt(DWORD, WORD outIndex) {
+  if (outIndex != 2) return 0;
+  const auto& items = m_list.GetItems();
+  const auto it = std::find(items.begin(), items.end(), m_text);
+  return it == items.end() ? 0 : static_cast<int>(it - items.begin());
+}
+
+void CInstGuiPopupList::LoadData(CArchive& ar, int) { ar >> m_text; }
+
+void CInstGuiPopupList::SaveData(CArchive& ar) { ar << m_text; }
+
+// --- the drop list's menu ---
+
+namespace wb {
+
+int DropListRowsPerColumn(int count, int rowHeight, int screenHeight, const CString& options) {
   bool columns = rowHeight > 0 && screenHeight < rowHeight * (count + 1);
   int rows = rowHeight > 0 ? screenHeight / rowHeight - 1 : 0;
   if (options == "Scroll") {
@@ -254,14 +420,15 @@ int CInstGuiDropList::RowsPerColumn(int count, int rowHeight, int screenHeight, 
   return columns && rows > 0 ? rows : 0;
 }
 
-std::vector<PanelMenuEntry> CInstGuiDropList::BuildMenu(int rowsPerColumn, UINT checked) const {
+std::vector<PanelMenuEntry> BuildDropListMenu(const CDropListItems& list, int rowsPerColumn, int checkedId,
+                                              const std::vector<int>& greyedIds) {
   std::vector<PanelMenuEntry> root;
-  if (!m_items) return root;
-  const auto& items = m_items->GetItems();
+  const auto& items = list.GetItems();
+  const UINT checked = checkedId >= 0 && list.FindById(checkedId, true) ? kFirstDropListCommand + static_cast<UINT>(checkedId) : 0;
   // The menus being filled, innermost last, and the entries each holds so far.
   std::vector<std::vector<PanelMenuEntry>*> menus{&root};
   std::vector<int> counters{0};
-  UINT command = kFirstCommand;
+  UINT command = kFirstDropListCommand;
   for (size_t i = 0; i < items.size(); ++i) {
     PanelMenuEntry entry;
     entry.text = items[i].m_text;
@@ -281,42 +448,25 @@ std::vector<PanelMenuEntry> CInstGuiDropList::BuildMenu(int rowsPerColumn, UINT 
       continue;  // a sub-menu entry takes no command id
     }
     entry.id = command;
-    entry.checked = checked != 0 && command == checked && !entry.separator;
+    entry.checked = command == checked && !entry.separator;
+    const int id = static_cast<int>(command - kFirstDropListCommand);
+    entry.greyed = std::find(greyedIds.begin(), greyedIds.end(), id) != greyedIds.end();
     menus.back()->push_back(entry);
     ++command;
   }
   return root;
 }
 
-void CInstGuiDropList::Show() {
-  if (!m_synth) return;
-  const float x = InFloat(1, NewTriggerId()), y = InFloat(2, NewTriggerId());
-  CSchematicControlArea* host = WindowAreaOf(*this, NewTriggerId(), Gdiplus::RectF(x, y, 1, 1));
-  if (!host) return;
-  CConnectorIn* selectionIn = GetInput(5);
-  const bool mark = selectionIn && selectionIn->HasLinks();
-  const int marked = mark ? InInt(5, NewTriggerId()) : 0;
-  Rebuild(true);
-  IPanelControls* controls = wb::PanelControls();
-  const RECT screen = wb::GetVirtualScreen();
-  const int rows = RowsPerColumn(static_cast<int>(m_items->GetItems().size()),
-                                 controls ? controls->GetMenuRowHeight() : kDefaultMenuRow,
-                                 static_cast<int>(screen.bottom - screen.top), InString(6, NewTriggerId()));
-  const UINT checked = mark && m_items->FindById(marked, true) ? kFirstCommand + static_cast<UINT>(marked) : 0;
-  const std::vector<PanelMenuEntry> menu = BuildMenu(rows, checked);
-  const POINT at{static_cast<LONG>(host->area.X + 0.5f), static_cast<LONG>(host->area.Y + 0.5f)};
-  const UINT chosen = controls ? controls->TrackMenu(host->window, at, menu) : 0;
-  const int k = static_cast<int>(chosen) - static_cast<int>(kFirstCommand);
-  if (chosen >= kFirstCommand && m_items->FindById(k, true)) {
-    m_selected = k;
-    if (CConnectorOut* text = GetOutput(0)) text->SendTrigger(NewTriggerId());
-    if (CConnectorOut* id = GetOutput(1)) id->SendTrigger(NewTriggerId());
-  } else if (CConnectorOut* cancelled = GetOutput(3)) {
-    cancelled->SendTrigger(NewTriggerId());
-  }
-  const int mode = RunMode();
-  if (mode == 2 || mode == 3)
-    RepaintAll(m_synth);
-  else if (ISchematicView* view = SessionOf(*m_synth).GetSchematicView())
-    view->Repaint(true);
+int TrackDropList(const CSchematicControlArea& host, const CDropListItems& items, const CString& options, int checkedId,
+                  const std::vector<int>& greyedIds) {
+  IPanelControls* controls = PanelControls();
+  if (!controls || !host.window) return -1;
+  const RECT screen = GetVirtualScreen();
+  const int rows = DropListRowsPerColumn(static_cast<int>(items.GetItems().size()), controls->GetMenuRowHeight(),
+                                         static_cast<int>(screen.bottom - screen.top), options);
+  const POINT at{static_cast<LONG>(host.area.X + 0.5f), static_cast<LONG>(host.area.Y + 0.5f)};
+  const UINT chosen = controls->TrackMenu(host.window, at, BuildDropListMenu(items, rows, checkedId, greyedIds));
+  return chosen >= kFirstDropListCommand ? static_cast<int>(chosen - kFirstDropListCommand) : -1;
 }
+
+}  // namespace wb

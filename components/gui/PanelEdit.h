@@ -7,6 +7,9 @@
 //   CInstGuiDropList (TypeIds::GuiDropList): on a trigger at input 4, a pop-up menu of the items
 //   of input 3 (sub-menus with "<<" and ">>", separators "-----", columns for long lists) at a
 //   point of the view; the pick gives the item's text and id, a dismissal fires output 3.
+//   CInstGuiPopupList (TypeIds::GuiPopupList): draws its current text in an area of the view; a
+//   press there opens the list of the items of input 5 with the current item over the area
+//   (model/PopupList.h), and the release over an item makes it the current text.
 #pragma once
 
 #include <memory>
@@ -15,6 +18,25 @@
 #include "look/GdiplusNames.h"
 #include "model/DropListItems.h"
 #include "model/PanelControls.h"
+#include "model/PopupList.h"
+
+class CSchematicControlArea;
+
+namespace wb {
+constexpr UINT kFirstDropListCommand = 63000;
+// The menu of a drop list's items: commands 63000 + item id, sub-menus under their headers,
+// separators, a new column every `rowsPerColumn` entries of a menu (0: one column), a check mark
+// on the item `checkedId` and the items of `greyedIds` greyed.
+std::vector<PanelMenuEntry> BuildDropListMenu(const CDropListItems& items, int rowsPerColumn, int checkedId,
+                                              const std::vector<int>& greyedIds = {});
+// Rows per column for `count` items (0: no columns): columns when the screen does not hold the
+// items, unless the options say "Scroll"; a positive number in the options sets the rows.
+int DropListRowsPerColumn(int count, int rowHeight, int screenHeight, const CString& options);
+// Shows the items' menu at the area's position in its window; the chosen item's id, or -1 when
+// the menu was dismissed.
+int TrackDropList(const CSchematicControlArea& host, const CDropListItems& items, const CString& options, int checkedId,
+                  const std::vector<int>& greyedIds = {});
+}  // namespace wb
 
 class CInstGuiEdit : public CInstViewBase, public IPanelEditOwner {
  public:
@@ -53,9 +75,7 @@ class CInstGuiEdit : public CInstViewBase, public IPanelEditOwner {
 
 class CInstGuiDropList : public CInst {
  public:
-  using CInst::CInst;
-  static constexpr UINT kFirstCommand = 63000;
-
+  CInstGuiDropList(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   void AfterLoad() override;
   void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
   int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
@@ -63,11 +83,6 @@ class CInstGuiDropList : public CInst {
   void LoadData(CArchive& ar, int fileVersion) override;
   void SaveData(CArchive& ar) override;
 
-  // The menu for the items: rows per column (0: one column) as input 6 and the screen decide,
-  // and the command to check (0: none).
-  std::vector<PanelMenuEntry> BuildMenu(int rowsPerColumn, UINT checked) const;
-  // Rows per column for `count` items (0: no columns), from the options text.
-  static int RowsPerColumn(int count, int rowHeight, int screenHeight, const CString& options);
   // Shows the menu and takes the pick.
   void Show();
   int GetSelectedId() const { return m_selected; }
@@ -78,4 +93,34 @@ class CInstGuiDropList : public CInst {
 
   int m_selected = 0;
   std::unique_ptr<CDropListItems> m_items;
+};
+
+class CInstGuiPopupList : public CInstViewBase, public IPanelListOwner {
+ public:
+  CInstGuiPopupList(int typeId, CInstCustom* parent, Gdiplus::PointF position);
+  ~CInstGuiPopupList() override;
+
+  void AfterLoad() override;
+  void L2R_TriggerId(DWORD triggerId, WORD inIndex) override;
+  void L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdiplus::PointF* offset, float scale,
+                         const Gdiplus::RectF* clip, int flags, WORD inIndex) override;
+  void L2R_TriggerIdMouse(DWORD triggerId, CGuiMouseEvent* event, WORD inIndex) override;
+  CMousePositionInfo* L2R_GetMousePositionInfo(DWORD triggerId, Gdiplus::PointF* point, WORD inIndex) override;
+  CString R2L_GetString(DWORD triggerId, WORD outIndex) override;
+  int R2L_GetInt(DWORD triggerId, WORD outIndex) override;
+  void LoadData(CArchive& ar, int fileVersion) override;
+  void SaveData(CArchive& ar) override;
+
+  void OnPanelListReleased(bool picked) override;
+  // Opens the list over the area; false without an engine, area, hosting window, or when open.
+  bool OpenList();
+  const CString& GetText() const { return m_text; }
+  CPopupList& GetList() { return m_list; }
+
+ private:
+  bool InArea(DWORD triggerId, float x, float y);
+
+  CMousePositionInfo m_info;
+  CPopupList m_list;
+  CString m_text;
 };

@@ -54,6 +54,7 @@ CInstRubyEdit::CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF po
 CInstRubyEdit::~CInstRubyEdit() {
   IKeyboardListener::Unsubscribe();
   if (ICodeEditors* editors = wb::CodeEditors()) editors->Forget(*this);
+  if (IPanelControls* controls = wb::PanelControls()) controls->Forget(*this);
   // Timed events that would reach this component or leave from its outputs go with it.
   if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
   CRubyInterpreter* host = GetRubyInterpreterPointer();

@@ -24,6 +24,7 @@
 #include "look/GdiplusNames.h"
 #include "model/CodeEditors.h"
 #include "model/Inst.h"
+#include "model/PanelControls.h"
 #include "model/TimedEvent.h"
 #include "model/values/FontInfo.h"
 #include "model/values/MidiMessage.h"
@@ -72,7 +73,8 @@ class CInstRubyEdit : public CInst,
                       public IRubyScriptOwner,
                       public wb::IScriptValueOwner,
                       public IMultiLineEditorOwner,
-                      public IKeyboardListener {
+                      public IKeyboardListener,
+                      public IPanelEditOwner {
  public:
   CInstRubyEdit(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstRubyEdit() override;
@@ -256,15 +258,32 @@ class CInstRubyEdit : public CInst,
   void ReleasePendingValue(int key) override;
   void ScheduledMethodDue(const CString& method, int key) override;
   void FiredTooOften() override { SetOff(true, true); }
-  // With an engine: the message box with the text and style (the message-box service shows no
-  // caption), then the script's messageBoxFinished (request id, answer) when it has one, the
-  // answer "ok", "cancel", "abort", "retry", "ignore", "yes" or "no" (empty for any other).
+  // With an engine: the message box with the text, caption and style (platform/Dialogs.h; one
+  // that cannot be shown is logged and answers its default button), then the script's
+  // messageBoxFinished (request id, answer) when it has one, the answer "ok", "cancel", "abort",
+  // "retry", "ignore", "yes" or "no" (empty for any other).
   void ShowMessageBox(int requestId, const CString& text, const CString& caption, UINT style) override;
   // The error line is marked in the open code editor (whose state the code takes), or else in
   // the code's own line flags, and the body is drawn again.
   void RefreshEditor() override;
+  // The menu of the items at the point of the input's view, in the window that shows it; then the
+  // script's dropListFinished (id, index, name) or dropListCanceled (id).
+  void ShowDropList(const CTimedEventCreateDropList& request) override;
+  // The edit box over the area of the input's view (one at a time); the script hears editChanged
+  // (id, text) at every change and editFinished (id, text) at the end.
+  bool ShowEdit(const CTimedEventCreateEdit& request) override;
+
+  // --- IPanelEditOwner ---
+  void OnPanelEditChanged(const CString& text) override;
+  void OnPanelEditFinished(const CString& initialText, const CString& finalText, bool tabbed) override;
 
  private:
+  // The id the script gave the drop list or edit box opened last; the edit box is being opened.
+  int m_popupId = 0;
+  bool m_creatingEdit = false;
+  // Calls the script's method with the pop-up's id and the further values when it defines it.
+  void CallPopupMethod(const char* name, const std::vector<RubyEventValue>& more);
+
   // What an output answers to pulls: native copies of @outs[i] made on the Ruby thread.
   struct OutputCopy {
     bool set = false;

@@ -7,13 +7,21 @@
 
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "components/gui/PanelEdit.h"
 #include "components/ruby/ScriptCalls.h"
+#include "engine/EditorSession.h"
+#include "engine/RedrawQueue.h"
+#include "engine/SchematicView.h"
 #include "engine/Synth.h"
 #include "look/StyleTable.h"
+#include "model/Connector.h"
 #include "model/InstCustom.h"
+#include "model/SchematicControlArea.h"
 #include "model/TimedEvent.h"
+#include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
+#include "platform/RunMode.h"
 #include "ruby/RubyConversions.h"
 #include "ruby/RubyEditClass.h"
 #include "ruby/RubyEventMethods.h"
@@ -491,9 +499,10 @@ void CInstRubyEdit::ReleasePendingValue(int key) {
   PostWork("ClearPending", [this, key] { ClearPendingOutput(key); });
 }
 
-void CInstRubyEdit::ShowMessageBox(int requestId, const CString& text, const CString&, UINT style) {
+void CInstRubyEdit::ShowMessageBox(int requestId, const CString& text, const CString& caption, UINT style) {
   if (!m_synth) return;
-  const int answer = AfxMessageBox(text.GetString(), style);
+  int answer = wb::ShowDialogBox(text, caption, style);
+  if (!answer) answer = AfxMessageBox(text.GetString(), style);
   if (!DefinesMethod("messageBoxFinished")) return;
   static const char* const kAnswers[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
   std::vector<RubyEventValue> args(2);
@@ -502,6 +511,86 @@ void CInstRubyEdit::ShowMessageBox(int requestId, const CString& text, const CSt
   args[1].kind = ConnectorTypes::String;
   args[1].text = answer >= 1 && answer <= 7 ? kAnswers[answer] : "";
   CallEventMethod("messageBoxFinished", std::move(args));
+}
+
+void CInstRubyEdit::CallPopupMethod(const char* name, const std::vector<RubyEventValue>& more) {
+  if (!DefinesMethod(name)) return;
+  std::vector<RubyEventValue> args(1);
+  args[0].kind = ConnectorTypes::Int;
+  args[0].integer = m_popupId;
+  args.insert(args.end(), more.begin(), more.end());
+  CallEventMethod(name, std::move(args));
+}
+
+void CInstRubyEdit::ShowDropList(const CTimedEventCreateDropList& request) {
+  // The window that shows the view decides: no window area, no menu.
+  if (!m_synth || request.m_viewInput < 0 || request.m_viewInput >= GetInputCount()) return;
+  m_popupId = request.m_requestId;
+  Gdiplus::RectF at(request.m_x, request.m_y, 1, 1);
+  const CSchematicControlArea* host = GetInput(request.m_viewInput)->R2L_GetWndArea(NewTriggerId(), &at, 1.0f);
+  if (!host || !host->window) return;
+  const CDropListItems items(request.m_items);
+  const int index = wb::TrackDropList(*host, items, request.m_layout, request.m_markedId, request.m_disabledIds);
+  if (index < 0) {
+    CallPopupMethod("dropListCanceled", {});
+  } else {
+    const CDropListItems::Item* item = items.FindById(index, false);
+    std::vector<RubyEventValue> more(2);
+    more[0].kind = ConnectorTypes::Int;
+    more[0].integer = index;
+    more[1].kind = ConnectorTypes::String;
+    more[1].text = item ? item->m_text : CString();
+    CallPopupMethod("dropListFinished", more);
+  }
+  const int mode = RunMode();
+  if (mode == 2 || mode == 3)
+    RedrawsOf(*m_synth).RedrawImmediately(nullptr, nullptr);
+  else if (ISchematicView* view = SessionOf(*m_synth).GetSchematicView())
+    view->Repaint(true);
+}
+
+bool CInstRubyEdit::ShowEdit(const CTimedEventCreateEdit& request) {
+  IPanelControls* controls = wb::PanelControls();
+  if (!m_synth || !controls || request.m_viewInput < 0 || request.m_viewInput >= GetInputCount()) return false;
+  m_popupId = request.m_requestId;
+  Gdiplus::RectF area(request.m_x, request.m_y, request.m_width, request.m_height);
+  const CSchematicControlArea* host = GetInput(request.m_viewInput)->R2L_GetWndArea(NewTriggerId(), &area, 1.0f);
+  if (!host || !host->window || controls->IsEditOpen(*this)) return false;
+  const Gdiplus::RectF& r = host->area;
+  const RECT rect{static_cast<LONG>(r.X + 1.5f), static_cast<LONG>(r.Y + 1.5f), static_cast<LONG>(r.X + r.Width - 0.5f),
+                  static_cast<LONG>(r.Y + r.Height - 0.5f)};
+  PanelEditStyle style;
+  style.password = request.m_password;
+  style.multiLine = request.m_multiLine && !request.m_password;
+  if (request.m_font) {
+    ISchematicView* view = SessionOf(*m_synth).GetSchematicView();
+    style.face = request.m_font->GetFamily();
+    style.style = request.m_font->GetStyle();
+    style.height = host->zoom * (request.m_font->GetSize() + 0.25f) * (view ? view->GetViewZoom() : 1.0f);
+  }
+  style.fore = request.m_textColour;
+  style.back = request.m_backColour;
+  m_creatingEdit = true;
+  const bool opened = controls->OpenEdit(*this, host->window, rect, request.m_text, style);
+  m_creatingEdit = false;
+  return opened;
+}
+
+void CInstRubyEdit::OnPanelEditChanged(const CString& text) {
+  if (m_creatingEdit) return;
+  std::vector<RubyEventValue> more(1);
+  more[0].kind = ConnectorTypes::String;
+  more[0].text = text;
+  CallPopupMethod("editChanged", more);
+}
+
+void CInstRubyEdit::OnPanelEditFinished(const CString&, const CString& finalText, bool) {
+  if (m_creatingEdit) return;
+  std::vector<RubyEventValue> more(1);
+  more[0].kind = ConnectorTypes::String;
+  more[0].text = finalText;
+  CallPopupMethod("editFinished", more);
+  if (m_synth) RedrawsOf(*m_synth).RedrawImmediately(nullptr, nullptr);
 }
 
 void CInstRubyEdit::ScheduledMethodDue(const CString& method, int key) {

@@ -524,6 +524,7 @@ void DefineBrushKinds(CRubyInterpreter* host) {
 }
 
 void DefinePaintClasses(CRubyInterpreter* host) {
+  SetRubyFontReader(&RubyFontInfo);
   VALUE font = rb_define_class("Font", rb_cObject);
   rb_undef_alloc_func(font);
   rb_define_singleton_method(font, "new", FontNew, 3);

@@ -9,13 +9,17 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
+#include "components/gui/PanelEdit.h"
 #include "components/ruby/InstRubyEdit.h"
+#include "engine/EditorSession.h"
 #include "engine/Synth.h"
 #include "look/GdiplusNames.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
+#include "model/SchematicControlArea.h"
 #include "model/TimedEventQueue.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/FakePanelControls.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestKinds.h"
@@ -40,6 +44,18 @@ class CViewProbe : public wbtest::CProbe {
   void L2R_TriggerIdDraw(DWORD, Gdiplus::Graphics*, Gdiplus::PointF*, float, const Gdiplus::RectF*, int, WORD) override {
     ++draws;
   }
+  // The window that shows the view, 8 pixels per grid unit.
+  CSchematicControlArea* R2L_GetWndArea(DWORD, Gdiplus::RectF* a, float zoom, WORD) override {
+    wndArea.window = &window;
+    wndArea.area = Gdiplus::RectF(a->X * 8, a->Y * 8, a->Width * 8, a->Height * 8);
+    wndArea.zoom = zoom;
+    return &wndArea;
+  }
+  void R2L_SetCapture(DWORD, CLink*, WORD) override { ++captures; }
+  void R2L_ReleaseCapture(DWORD, WORD) override { --captures; }
+  CWnd window;
+  CSchematicControlArea wndArea;
+  int captures = 0;
 };
 
 struct ViewChain {
@@ -260,4 +276,69 @@ TEST(InstRubyEditViews, KeysReachTheScriptWhileItsModuleIsRegistered) {
   EXPECT_FALSE(s.synth.OnKeyDown('A', 1, 0));
   chain.ruby->CallEventMethod("event", {});
   EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "[\"a\", 65, 2, 0],[\" \", 32, 1, 0]");
+}
+
+// The script's pop-ups and mouse capture, each carried out from the UI thread's queue: a drop list
+// with a sub-menu, a check mark and a greyed item reports the pick by id and name, a dismissal
+// calls dropListCanceled; the edit box reports every change and its end; the capture is the
+// engine's and the view's until released.
+TEST(InstRubyEditViews, DropListsEditBoxesAndTheCaptureComeFromTheQueue) {
+  wbtest::CFakeControls controls;
+  wbtest::Schematic s;
+  ViewChain chain(s);
+  ASSERT_TRUE(chain.ruby);
+  chain.ruby->SetConnectors({{View, "panel"}, {Float, "x"}}, {{View, "next"}, {String, "said"}});
+  chain.ruby->SetScript("def event(v)\n"
+                        "  case v\n"
+                        "  when 1 then createDropList 'panel', 7, [1, 2], 'a,b,<<,c,d,>>,e', 1, '', [2]\n"
+                        "  when 2 then output 'said', createEdit(0, 8, [1, 1, 4, 2], 'hi').inspect\n"
+                        "  when 3 then captureMouse 'panel'\n"
+                        "  when 4 then releaseMouse 'panel'\n"
+                        "  when 5 then output 'said', [createDropList(9, 1, [0, 0], 'a'), createEdit(0, 1, [1, 2])].inspect\n"
+                        "  end\n"
+                        "end\n"
+                        "def dropListFinished(id, index, name) output 'said', \"#{id} #{index} #{name}\" end\n"
+                        "def dropListCanceled(id) output 'said', \"cancel #{id}\" end\n"
+                        "def editChanged(id, text) output 'said', \"changed #{id} #{text}\" end\n"
+                        "def editFinished(id, text) output 'said', \"finished #{id} #{text}\" end\n");
+  ASSERT_EQ(chain.ruby->GetErrorText(), "");
+  CTimedEventQueue* queue = s.synth.Phases().GetEventQueue();
+  const auto call = [&](float v) {
+    RubyEventValue b;
+    b.kind = Float;
+    b.number = v;
+    chain.ruby->CallEventMethod("event", {b});
+    queue->AdvanceTo(queue->GetCurrentTime() + 0.01);
+    queue->FlushDue();
+  };
+  controls.pick = wb::kFirstDropListCommand + 2;  // d
+  call(1);
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "7 2 d");
+  ASSERT_EQ(controls.menu.size(), 3u);
+  ASSERT_EQ(controls.menu[1].sub.size(), 2u);
+  EXPECT_TRUE(controls.menu[1].sub[0].checked);  // c has the id 1
+  EXPECT_TRUE(controls.menu[1].sub[1].greyed);
+  EXPECT_EQ(controls.point.x, 8);
+  EXPECT_EQ(controls.point.y, 16);
+  controls.pick = 0;
+  call(1);
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "cancel 7");
+  call(2);
+  ASSERT_TRUE(controls.IsEditOpen(*chain.ruby));
+  EXPECT_EQ(controls.rect.left, 9);  // (8, 8, 32, 16) one pixel in
+  EXPECT_EQ(controls.rect.right, 39);
+  controls.Type(*chain.ruby, "!");
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "changed 8 hi!");
+  controls.Close(*chain.ruby, false);
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "finished 8 hi!");
+  call(3);
+  EXPECT_EQ(SessionOf(s.synth).GetMouseCaptureOwner(), chain.ruby);
+  EXPECT_EQ(chain.source->captures, 1);
+  call(4);
+  EXPECT_EQ(SessionOf(s.synth).GetMouseCaptureOwner(), nullptr);
+  EXPECT_EQ(chain.source->captures, 0);
+  // An input that does not exist, or an area that is not four numbers: nothing.
+  call(5);
+  EXPECT_EQ(chain.ruby->R2L_GetString(0, 1), "[false, false]");
+  EXPECT_EQ(chain.ruby->GetErrorText(), "");
 }

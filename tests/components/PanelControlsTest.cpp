@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "catalogue/ConnectorTypes.h"
@@ -18,6 +19,7 @@
 #include "engine/Synth.h"
 #include "model/GuiMouseEvent.h"
 #include "model/PanelControls.h"
+#include "model/PopupList.h"
 #include "model/SchematicControlArea.h"
 #include "model/values/MidiMessage.h"
 #include "platform/Archive.h"
@@ -25,6 +27,7 @@
 #include "platform/Dialogs.h"
 #include "platform/File.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/FakePanelControls.h"
 #include "tests/support/MakeKind.h"
 #include "tests/support/TestKinds.h"
 
@@ -33,45 +36,7 @@ namespace {
 using namespace ConnectorTypes;
 using wbtest::CProbe;
 
-// The window layer: records the edits opened and the menus shown; a menu answers `pick`.
-class CFakeControls : public IPanelControls {
- public:
-  bool OpenEdit(IPanelEditOwner& owner, CWnd*, const RECT& r, const CString& text, const PanelEditStyle& s) override {
-    if (open.count(&owner)) return false;
-    open[&owner] = initial[&owner] = text;
-    rect = r;
-    style = s;
-    return true;
-  }
-  bool IsEditOpen(const IPanelEditOwner& owner) const override { return open.count(&owner) != 0; }
-  void Forget(IPanelEditOwner& owner) override { open.erase(&owner); }
-  UINT TrackMenu(CWnd*, POINT at, const std::vector<PanelMenuEntry>& m) override {
-    menu = m;
-    point = at;
-    return pick;
-  }
-  int GetMenuRowHeight() const override { return 20; }
-  // The user types into the owner's edit, then closes it (Escape puts the text back).
-  void Type(IPanelEditOwner& owner, const char* text) {
-    CString& now = open[&owner];
-    for (const char* c = text; *c; ++c) owner.OnPanelEditChanged(now += *c);
-  }
-  void Close(IPanelEditOwner& owner, bool escape) {
-    const CString initial = openedWith(owner);
-    const CString last = open[&owner];
-    open.erase(&owner);
-    if (escape) owner.OnPanelEditChanged(initial);
-    owner.OnPanelEditFinished(initial, escape ? initial : last, false);
-  }
-  CString openedWith(IPanelEditOwner& owner) { return initial[&owner]; }
-
-  std::map<const IPanelEditOwner*, CString> open, initial;
-  RECT rect{};
-  PanelEditStyle style;
-  std::vector<PanelMenuEntry> menu;
-  POINT point{};
-  UINT pick = 0;
-};
+using wbtest::CFakeControls;
 
 // The top of a chain: the panel's window area, and an area at output 1.
 class CHost : public CInst {
@@ -116,8 +81,6 @@ std::vector<BYTE> Saved(CInst* c) {
 }
 
 struct Fixture {
-  Fixture() { wb::SetPanelControls(&controls); }
-  ~Fixture() { wb::SetPanelControls(nullptr); }
   CFakeControls controls;
   wbtest::Schematic s;
   CHost* host = s.Add(new CHost(s.root()));
@@ -265,7 +228,7 @@ TEST(GuiDropList, IdsHeadersAndThePick) {
   f.s.Link(in, 0, list, 3);
   CProbe* heard = f.Listen(list);
   EXPECT_EQ(list->R2L_GetInt(0, 2), 5);
-  f.controls.pick = CInstGuiDropList::kFirstCommand + 2;
+  f.controls.pick = wb::kFirstDropListCommand + 2;
   list->L2R_TriggerId(list->NewTriggerId(), 4);
   ASSERT_EQ(f.controls.menu.size(), 3u);
   EXPECT_EQ(Texts(f.controls.menu), (std::vector<CString>{"a", "b", "e"}));
@@ -309,9 +272,7 @@ TEST(GuiDropList, SeparatorsAndTheCheckMark) {
   EXPECT_FALSE(f.controls.menu[0].checked);
   EXPECT_EQ(list->GetSelectedId(), 2);
   // Items a,<<,b: a heads a sub-menu holding b, whose id is 0.
-  in->text = "a,<<,b";
-  list->L2R_TriggerId(list->NewTriggerId(), 3);
-  const auto menu = list->BuildMenu(0, 0);
+  const auto menu = wb::BuildDropListMenu(CDropListItems("a,<<,b"), 0, -1);
   ASSERT_EQ(menu.size(), 1u);
   ASSERT_EQ(menu[0].sub.size(), 1u);
   EXPECT_EQ(menu[0].sub[0].id, 63000u);
@@ -319,23 +280,18 @@ TEST(GuiDropList, SeparatorsAndTheCheckMark) {
 
 TEST(GuiDropList, Columns) {
   // 200 items on a screen of 40 rows of 20 pixels.
-  EXPECT_EQ(CInstGuiDropList::RowsPerColumn(200, 20, 800, ""), 39);
-  EXPECT_EQ(CInstGuiDropList::RowsPerColumn(200, 20, 800, "AutoCol"), 39);
-  EXPECT_EQ(CInstGuiDropList::RowsPerColumn(200, 20, 800, "Scroll"), 0);
-  EXPECT_EQ(CInstGuiDropList::RowsPerColumn(200, 20, 800, "scroll"), 39);
-  EXPECT_EQ(CInstGuiDropList::RowsPerColumn(200, 20, 800, "10"), 10);
-  EXPECT_EQ(CInstGuiDropList::RowsPerColumn(5, 20, 800, ""), 0);
-  EXPECT_EQ(CInstGuiDropList::RowsPerColumn(5, 20, 800, "2"), 2);
-  Fixture f;
-  auto* list = static_cast<CInstGuiDropList*>(f.Make(TypeIds::GuiDropList));
-  CProbe* in = f.s.Probe({}, {String});
-  in->text = "a,b,c,d,e";
-  f.s.Link(in, 0, list, 3);
-  list->L2R_TriggerId(list->NewTriggerId(), 3);
-  const auto menu = list->BuildMenu(2, 0);
-  std::vector<bool> breaks;
-  for (const auto& e : menu) breaks.push_back(e.columnBreak);
+  EXPECT_EQ(wb::DropListRowsPerColumn(200, 20, 800, ""), 39);
+  EXPECT_EQ(wb::DropListRowsPerColumn(200, 20, 800, "AutoCol"), 39);
+  EXPECT_EQ(wb::DropListRowsPerColumn(200, 20, 800, "Scroll"), 0);
+  EXPECT_EQ(wb::DropListRowsPerColumn(200, 20, 800, "scroll"), 39);
+  EXPECT_EQ(wb::DropListRowsPerColumn(200, 20, 800, "10"), 10);
+  EXPECT_EQ(wb::DropListRowsPerColumn(5, 20, 800, ""), 0);
+  EXPECT_EQ(wb::DropListRowsPerColumn(5, 20, 800, "2"), 2);
+  const auto menu = wb::BuildDropListMenu(CDropListItems("a,b,c,d,e"), 2, -1, {1, 3});
+  std::vector<bool> breaks, greyed;
+  for (const auto& e : menu) breaks.push_back(e.columnBreak), greyed.push_back(e.greyed);
   EXPECT_EQ(breaks, (std::vector<bool>{false, false, true, false, true}));
+  EXPECT_EQ(greyed, (std::vector<bool>{false, true, false, true, false}));
 }
 
 // --- dialogs ---
@@ -568,5 +524,140 @@ TEST(MultiLineEdit, LineFlagsOfEachFileVersion) {
 }
 
 }  // namespace multiline
+
+
+// --- pop-up list ---
+
+namespace popup {
+
+CPopupList ListOf(int count) {
+  CPopupList list;
+  std::vector<CString> items;
+  for (int i = 0; i < count; ++i) items.push_back(CString(std::to_string(i).c_str()));
+  list.SetItems(items);
+  return list;
+}
+
+TEST(PopupList, TheSelectedRowOpensOverTheField) {
+  const RECT field{10, 100, 60, 120};
+  const struct {
+    int count, rows, selected;
+    LONG top;         // the window's top: the field's top less the rows above the selected one
+    int first;        // the first visible row
+  } cases[] = {{3, 8, 1, 80, 0},   {3, 8, 2, 60, 0},    {3, 8, -1, 80, 0}, {20, 8, 0, 100, 0},
+               {20, 8, 10, 20, 6}, {20, 8, 18, -20, 12}, {20, 8, 19, -40, 12}, {1, 8, 0, 100, 0}};
+  for (const auto& c : cases) {
+    CPopupList list = ListOf(c.count);
+    list.SetRowsWanted(c.rows);
+    list.SetSelection(c.selected);
+    const RECT r = list.Place(field, 20, 30);
+    EXPECT_EQ(r.top, c.top) << c.count << " " << c.selected;
+    EXPECT_EQ(list.GetFirstVisible(), c.first) << c.count << " " << c.selected;
+    EXPECT_EQ(r.bottom - r.top, 20 * std::min(c.count, c.rows) + 2);
+    EXPECT_EQ(r.right - r.left, 50);  // the field is wider than the text
+  }
+  // A wide item widens the window, with room for the scroll marks when rows are hidden.
+  CPopupList wide = ListOf(20);
+  EXPECT_EQ(wide.Place(field, 20, 70).right - field.left, 82);
+  CPopupList few = ListOf(3);
+  EXPECT_EQ(few.Place(field, 20, 70).right - field.left, 74);
+}
+
+TEST(PopupList, SelectTextScrollsTheItemToTheMiddle) {
+  CPopupList list = ListOf(20);
+  list.Place(RECT{0, 0, 10, 10}, 10, 10);  // 8 visible rows
+  list.SelectText("19");
+  EXPECT_EQ(list.GetSelection(), 19);
+  EXPECT_EQ(list.GetFirstVisible(), 12);
+  list.SelectText("2");
+  EXPECT_EQ(list.GetFirstVisible(), 0);
+  list.SelectText("nothing");
+  EXPECT_EQ(list.GetSelection(), -1);
+  EXPECT_EQ(list.GetFirstVisible(), 0);
+}
+
+TEST(PopupList, HoldingThePointerAboveOrBelowScrolls) {
+  CPopupList list = ListOf(20);
+  list.SetSelection(10);
+  const RECT r = list.Place(RECT{0, 200, 100, 220}, 20, 30);  // first visible 6
+  const struct {
+    LONG y;
+    bool starts;
+    int step, firstAfterTick;
+  } cases[] = {{r.top - 120, true, -2, 4}, {r.top - 1, false, -1, 3}, {r.bottom + 10, false, 3, 6}, {r.bottom + 200, false, 7, 12}};
+  for (const auto& c : cases) {
+    const CPopupList::MoveResult moved = list.PointerMoved(POINT{50, c.y}, r);
+    EXPECT_EQ(moved.startTimer, c.starts) << c.y;
+    EXPECT_EQ(list.GetScrollStep(), c.step) << c.y;
+    EXPECT_EQ(list.GetSelection(), -1);
+    list.TimerTick();
+    EXPECT_EQ(list.GetFirstVisible(), c.firstAfterTick) << c.y;
+  }
+  // Back inside: the timer stops and the row under the pointer is highlighted.
+  const CPopupList::MoveResult back = list.PointerMoved(POINT{50, r.top + 45}, r);
+  EXPECT_TRUE(back.stopTimer);
+  EXPECT_TRUE(back.repaint);
+  EXPECT_EQ(list.GetSelection(), 14);
+  EXPECT_TRUE(list.IsInside());
+}
+
+TEST(GuiPopupList, PicksTheReleasedItem) {
+  Fixture f;
+  auto* list = static_cast<CInstGuiPopupList*>(f.Make(TypeIds::GuiPopupList));
+  f.s.Link(f.host, 0, list, 0);
+  f.s.Link(f.host, 1, list, 1);
+  CProbe* in = f.s.Probe({}, {String, Int});
+  in->text = "a,b,c";
+  f.s.Link(in, 0, list, 5);
+  f.s.Link(in, 1, list, 7);
+  list->L2R_TriggerId(list->NewTriggerId(), 5);
+  EXPECT_EQ(list->GetText(), "a");  // not among the items: the first
+  in->integer = 1;
+  list->L2R_TriggerId(list->NewTriggerId(), 7);
+  EXPECT_EQ(list->GetText(), "b");
+  for (const int outside : {-1, 3}) {
+    in->integer = outside;
+    list->L2R_TriggerId(list->NewTriggerId(), 7);
+    EXPECT_EQ(list->GetText(), "b");
+  }
+  CProbe* heard = f.Listen(list);
+  CGuiMouseEvent e;
+  e.m_kind = CGuiMouseEvent::LeftDown;
+  e.m_x = 3;
+  e.m_y = 3;
+  list->L2R_TriggerIdMouse(list->NewTriggerId(), &e, 0);
+  ASSERT_TRUE(f.controls.IsListOpen(*list));
+  EXPECT_TRUE(e.m_handled);
+  EXPECT_EQ(list->GetList().GetSelection(), 1);
+  // The field's pixels (16, 16, 64, 16) give the rectangle (16, 17) .. (81, 31).
+  EXPECT_EQ(f.controls.rect.top, 17);
+  EXPECT_EQ(f.controls.rect.right, 81);
+  f.controls.Release(*list, false);  // outside: nothing
+  EXPECT_EQ(list->GetText(), "b");
+  EXPECT_TRUE(heard->triggers.empty());
+  list->OpenList();
+  list->GetList().SetSelection(2);
+  f.controls.Release(*list, true);
+  EXPECT_EQ(list->GetText(), "c");
+  EXPECT_EQ(list->R2L_GetInt(0, 2), 2);
+  ASSERT_EQ(heard->triggers.size(), 2u);
+  EXPECT_EQ(heard->triggers[0].index, 1);
+  EXPECT_EQ(heard->triggers[1].index, 2);
+  // Empty entries are items; no items leave no text.
+  in->text = "a,,b";
+  list->L2R_TriggerId(list->NewTriggerId(), 5);
+  EXPECT_EQ(list->GetList().GetCount(), 3);
+  list->GetList().SetSelection(1);
+  list->OpenList();
+  list->GetList().SetSelection(1);
+  f.controls.Release(*list, true);
+  EXPECT_EQ(list->GetText(), "");
+  in->text = "";
+  list->L2R_TriggerId(list->NewTriggerId(), 5);
+  EXPECT_EQ(list->GetList().GetCount(), 0);
+  EXPECT_EQ(list->GetText(), "");
+}
+
+}  // namespace popup
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "catalogue/TypeIdNames.h"
 #include "components/generic/InstAllEdit.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
+#include "model/PanelChains.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "model/PropertyEditor.h"
 #include "model/InstWireless.h"
 #include "model/ModuleBlob.h"
@@ -89,6 +92,25 @@ TEST(BuiltinEditorModules, AValueBoxMadeAPropertyJoinsItsModulesPropertyPanel) {
   // The module's property panel reaches the editor module's "Properties" input.
   ASSERT_EQ(chainOutput->GetPartners().size(), 1u);
   EXPECT_STREQ(chainOutput->GetPartners()[0]->GetLabel().GetString(), "Properties");
+  {  // and draws the editor's controls on it
+    CInstModuleGui* panel = module->GetPropertyChain()->GetPanel();
+    Gdiplus::Bitmap image(200, 80, Gdiplus::PixelFormat32bppPARGB);
+    Gdiplus::Graphics g(&image);
+    g.Clear(0xFF000000);
+    Gdiplus::PointF offset(0, 0);
+    Gdiplus::RectF dirty(0, 0, 200, 80);
+    panel->GetOutput(0)->L2R_TriggerIdDraw(panel->NewTriggerId(), &g, &offset, 8, &dirty, 0);
+    g.Flush();
+    int white = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 200; ++x) {
+        Gdiplus::ARGB c = 0;
+        image.GetPixel(x, y, &c);
+        if ((c & 0xFFFFFF) == 0xFFFFFF) ++white;
+      }
+    // The edit box's white field (about 70 x 14 pixels at zoom 8) on the panel's black.
+    EXPECT_GT(white, 600);
+  }
 }
 
 }  // namespace
