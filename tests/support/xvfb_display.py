@@ -90,3 +90,30 @@ def wait_for_focus(display, wanted, seconds=60):
             return True
         time.sleep(0.05)
     return False
+
+
+# The schematic's background and grid lines.
+GRID = {(0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3}
+
+
+def window_origin(display, wid):
+    geometry = _xdotool(display, "getwindowgeometry", "--shell", wid).stdout
+    place = dict(line.split("=", 1) for line in geometry.split())
+    return int(place["X"]), int(place["Y"])
+
+
+def painted_screen(display, wid, empty=(600, 400), seconds=60):
+    """The screen once the schematic window has painted (its grid shows at the empty point) and
+    shows the same two grabs running, instead of a fixed sleep after it appeared; None when it did
+    not within the time. An unpainted window shows what was on the screen before it."""
+    from PIL import ImageGrab
+    left, top = window_origin(display, wid)
+    end, last = time.monotonic() + seconds, None
+    while time.monotonic() < end:
+        im = ImageGrab.grab(xdisplay=display).convert("RGB")
+        if im.getpixel((left + empty[0], top + empty[1])) in GRID and last is not None and \
+           list(im.getdata()) == list(last.getdata()):
+            return im
+        last = im
+        time.sleep(0.2)
+    return None

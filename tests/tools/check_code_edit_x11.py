@@ -19,7 +19,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from xvfb_display import XvfbDisplay, focus, wait_for_focus, wait_for_window  # noqa: E402
+from xvfb_display import XvfbDisplay, focus, painted_screen, wait_for_focus, wait_for_window  # noqa: E402
 import check_code_edit as code_edit  # noqa: E402
 
 
@@ -49,7 +49,12 @@ def main():
         # Keys go where the server has the focus when they are sent: each key waits until the
         # program has moved the focus as the input before it asks (the editor takes it at the
         # click, the schematic window gets it back when editing ends).
+        # The press goes to the window once it has painted what it shows.
         xdo("windowfocus", "--sync", wid)
+        if painted_screen(display, wid) is None:
+            edit.kill()
+            print("x11: the window did not paint: " + edit.communicate()[0])
+            return 1
         xdo("mousemove", "--window", wid, 60, 90, "click", 1)
         if not wait_for_focus(display, lambda focus: focus != wid):
             edit.kill()

@@ -28,13 +28,10 @@ import time
 from PIL import Image, ImageGrab
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay  # noqa: E402
+from xvfb_display import XvfbDisplay, painted_screen, window_origin  # noqa: E402
 
 ALL_IN = 138
 INT = 3
-# The schematic's background and grid lines: a window that shows one of them at an empty point has
-# painted (an unpainted window shows what was on the screen before it).
-GRID = {(0xDC,) * 3, (0xC4,) * 3, (0xD0,) * 3}
 EMPTY = (600, 400)  # a point of the window over no component
 
 
@@ -130,27 +127,6 @@ def clipboard(display, wanted="pasted", process=None, seconds=60):
             break
         time.sleep(0.1)
     return text
-
-
-def window_origin(display, wid):
-    geometry = run(["xdotool", "getwindowgeometry", "--shell", wid], display).stdout
-    place = dict(line.split("=", 1) for line in geometry.split())
-    return int(place["X"]), int(place["Y"])
-
-
-def painted_screen(display, wid, seconds=60):
-    """The screen once the window has painted and shows the same two grabs running (instead of a
-    fixed sleep after it appeared), or None when it did not within the time."""
-    left, top = window_origin(display, wid)
-    end, last = time.monotonic() + seconds, None
-    while time.monotonic() < end:
-        im = ImageGrab.grab(xdisplay=display).convert("RGB")
-        if im.getpixel((left + EMPTY[0], top + EMPTY[1])) in GRID and last is not None and \
-           list(im.getdata()) == list(last.getdata()):
-            return im
-        last = im
-        time.sleep(0.2)
-    return None
 
 
 def border_corner(im, x, y, reach=3):
