@@ -55,8 +55,13 @@ def main():
             edit.kill()
             print("x11: the window did not paint: " + edit.communicate()[0])
             return 1
-        xdo("mousemove", "--window", wid, 60, 90, "click", 1)
-        if not wait_for_focus(display, lambda focus: focus != wid):
+        # Under load the first press on a freshly shown window is now and then lost (the editor
+        # never opens): the click is given again, at most three times, each waited for 10 s.
+        for _ in range(3):
+            xdo("mousemove", "--window", wid, 60, 90, "click", 1)
+            if wait_for_focus(display, lambda focus: focus != wid, seconds=10):
+                break
+        else:
             edit.kill()
             print("x11: the click did not give the editor the keyboard (focus %s, the window %s): %s" %
                   (focus(display), wid, edit.communicate()[0]))
