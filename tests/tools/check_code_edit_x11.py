@@ -77,8 +77,12 @@ def main():
                                   timeout=10).stdout
             if clip != copied:
                 time.sleep(0.1)
-        xdo("mousemove", "--window", wid, 600, 400, "click", 1)
-        if not wait_for_focus(display, lambda focus: focus == wid):
+        # The click outside ends editing; a lost press is given again in the same way.
+        for _ in range(3):
+            xdo("mousemove", "--window", wid, 600, 400, "click", 1)
+            if wait_for_focus(display, lambda focus: focus == wid, seconds=10):
+                break
+        else:
             edit.kill()
             print("x11: the schematic window did not get the keyboard back (focus %s, not %s): %s" %
                   (focus(display), wid, edit.communicate()[0]))
