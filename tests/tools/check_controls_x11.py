@@ -212,6 +212,10 @@ def open_popup(tool, display, built, connector, saved):
     the screen before the press)."""
     p = start(tool, display, [built, "--seconds", "60", "--save", saved])
     wid = window_of(display, "controls\\.bin$")
+    # The pointer rests over no component while the screen is read (a connector under it, where
+    # the last case left it, would show its hover), as it does again after the pop-up closes.
+    if wid:
+        run(["xdotool", "mousemove", "--window", wid, str(EMPTY[0]), str(EMPTY[1])], display)
     before = painted_screen(display, wid) if wid else None
     if not before:
         p.kill()
@@ -268,7 +272,9 @@ def case_escape(tool, work, display, built, _, connector):
         shown = list(ImageGrab.grab(xdisplay=display).convert("RGB").crop(box).getdata())
     problems = end(p, display)
     if shown != wanted:
-        problems.append("the pop-up's place does not show the schematic after Escape")
+        differ = [i for i, (a, b) in enumerate(zip(shown or [], wanted)) if a != b]
+        problems.append("the pop-up's place does not show the schematic after Escape (%d pixels differ, the first "
+                        "at %s)" % (len(differ), (differ[0] % 76, differ[0] // 76) if differ else None))
     if dump(tool, saved)["components"][0]["outputs"] != dump(tool, built)["components"][0]["outputs"]:
         problems.append("Escape changed the module")
     return problems
