@@ -45,6 +45,7 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
     WriteExeSchematic(module, zip.GetArchive(), options, x64);
     zip.Close();
   }
+  if (IsExportStopped(module)) return kProductStopped;
   const CString folder = GetFolderOfPath(targetPath);
   CreateFolderPath(folder);
   CArchiveWriter writer(templatePath, folder);
@@ -58,11 +59,15 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
   return writer.Finish(targetPath);
 }
 
-CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields& fields) {
+void ReadProgramStreamHead(CArchive& ar, ProgramStreamFields& fields) {
   BYTE noWaveTables = 1;
   ar >> fields.title >> fields.panelWidth >> fields.panelHeight >> fields.optionBits >> fields.zoom >>
       fields.referenceZoom >> fields.moduleCount >> noWaveTables >> fields.codeBufferSize >> fields.scriptTimeout;
   fields.noWaveTableFiles = noWaveTables != 0;
+}
+
+CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields& fields) {
+  ReadProgramStreamHead(ar, fields);
   engine.GetRootModule()->SetViewZoom(fields.zoom);
   ReadExportedTables(ar, engine, false);
   engine.Phases().SetCollectingAfterLoad(true);
