@@ -163,22 +163,18 @@ class CChooserWnd : public CCodeDialog {
   enum class Mode { Open, Save, Folder };
   CChooserWnd(Mode mode, const CString& title, const CString& folder, const CString& name, const CString& filter,
               const CString& extension)
-      : CCodeDialog(title, kWidth, mode == Mode::Folder ? kListBottom + 12 + kButtonH + 12 : kNameTop + 22 + 12 + kButtonH + 12),
+      : CCodeDialog(title, kWidth, HeightOf(mode)),
         m_mode(mode), m_title(title), m_name(name), m_extension(extension), m_patterns(FirstFilterPatterns(filter)) {
     std::error_code failed;
     const std::filesystem::path start(folder.str());
-    if (!folder.IsEmpty() && std::filesystem::is_directory(start, failed))
-      m_folder = std::filesystem::absolute(start, failed).lexically_normal().string();
-    else
-      m_folder = std::filesystem::current_path(failed).string();
-    if (m_folder.empty()) m_folder = "/";
-    if (m_folder.size() > 1 && m_folder.back() == '/') m_folder.pop_back();
-    m_height = mode == Mode::Folder ? kListBottom + 12 + kButtonH + 12 : kNameTop + 22 + 12 + kButtonH + 12;
+    m_folder = FolderText(!folder.IsEmpty() && std::filesystem::is_directory(start, failed)
+                              ? std::filesystem::absolute(start, failed)
+                              : std::filesystem::current_path(failed));
   }
 
   std::optional<CString> Run() {
     TakeMouse();
-    if (DoModal(CentredOnDesktop(kWidth, m_height)) != IDOK) return std::nullopt;
+    if (DoModal(CentredOnDesktop(kWidth, HeightOf(m_mode))) != IDOK) return std::nullopt;
     return CString(m_result);
   }
 
@@ -290,9 +286,7 @@ class CChooserWnd : public CCodeDialog {
     std::filesystem::path path(folder);
     if (path.is_relative()) path = std::filesystem::path(m_folder) / path;
     if (!std::filesystem::is_directory(path, failed)) return false;
-    std::string normal = path.lexically_normal().string();
-    if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-    m_folder = normal;
+    m_folder = FolderText(path);
     SetText(kFolderField, CString(m_folder));
     ReadFolder();
     return true;
@@ -337,13 +331,23 @@ class CChooserWnd : public CCodeDialog {
     Invalidate();
   }
 
+  static int HeightOf(Mode mode) {
+    return mode == Mode::Folder ? kListBottom + 12 + kButtonH + 12 : kNameTop + 22 + 12 + kButtonH + 12;
+  }
+  // A folder's path as the field shows it: normalised, without a trailing "/" (but the root).
+  static std::string FolderText(const std::filesystem::path& path) {
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (text.empty()) text.push_back('/');
+    return text;
+  }
+
   Mode m_mode;
   CString m_title, m_name, m_extension;
   std::vector<CString> m_patterns;
   std::string m_folder, m_result;
   std::vector<Entry> m_entries;
   size_t m_top = 0;
-  int m_height = 0;
 };
 
 }  // namespace
