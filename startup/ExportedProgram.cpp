@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
+#include "editor/controls/DialogWindows.h"
+#include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioRoad.h"
 #include "catalogue/TypeIdNames.h"
@@ -155,6 +157,9 @@ class CProgramWindow : public CSchematicWnd {
 std::unique_ptr<CProgramWindow> OpenProgramWindow(CMessageLoop& loop, CSynth& engine, CInstCustom& top,
                                                   const ProgramStreamFields& fields, const std::vector<BYTE>& icon) {
   if (std::string(UseDesktopWindowBackend(&loop)) == "headless") return nullptr;
+  // The panel's menus and dialogs are windows.
+  UsePopupMenus();
+  UseDialogWindows();
   if (Gdiplus::Startup() != Gdiplus::Ok) return nullptr;
   RegisterSchematicDrawing();
   auto wnd = std::make_unique<CProgramWindow>((fields.optionBits & kProgramEscapeQuits) != 0);
