@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
+#include "editor/controls/DialogWindows.h"
+#include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioRoad.h"
 #include "catalogue/TypeIdNames.h"
@@ -31,7 +33,6 @@
 #include "startup/ExportedSchematic.h"
 #include "startup/ProductFile.h"
 #include "startup/ProgramMenu.h"
-#include "editor/controls/PopupMenu.h"
 #include "startup/RubyHost.h"
 #include "util/Folders.h"
 
@@ -172,8 +173,10 @@ bool HasDisplay(CMessageLoop& loop) {
 std::unique_ptr<CProgramWindow> OpenProgramWindow(CMessageLoop& loop, CSynth& engine, CInstCustom& top,
                                                   const ProgramStreamFields& fields, const std::vector<BYTE>& icon) {
   if (!HasDisplay(loop)) return nullptr;
-  RegisterSchematicDrawing();
+  // The panel's menus and dialogs are windows, and so is the program's own menu.
   UsePopupMenus();
+  UseDialogWindows();
+  RegisterSchematicDrawing();
   auto wnd = std::make_unique<CProgramWindow>(engine, fields.optionBits);
   wnd->GetView().SetProductColour(0xFF000000u | fields.red << 16 | fields.green << 8 | fields.blue);
   const float zoom = std::max(1.0f, fields.zoom);
