@@ -67,9 +67,10 @@ class CMultiLineEditor::CTextDropTarget : public CDropTarget {
 
  protected:
   DWORD OnDragEnter(const CDragData& data, DWORD keyState, POINT client) override { return OnDragOver(data, keyState, client); }
-  DWORD OnDragOver(const CDragData& data, DWORD, POINT client) override {
+  DWORD OnDragOver(const CDragData& data, DWORD keyState, POINT client) override {
     m_editor.ShowDropMark(client, data.offersText);
-    return data.offersText ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    if (!data.offersText) return DROPEFFECT_NONE;
+    return (keyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
   }
   void OnDragLeave() override { m_editor.ShowDropMark(POINT{0, 0}, false); }
   bool OnDrop(const CDragData& data, DWORD, POINT client) override {
@@ -843,6 +844,32 @@ void CMultiLineEditor::ShowDropMark(POINT client, bool show) {
   if (IsEditing()) Invalidate();
 }
 
+void CMultiLineEditor::DragOut(POINT client, bool ctrl, bool drop) {
+  if (m_showDrop) ShowDropMark(client, false);
+  m_draggingOut = !drop;
+  // Other programs take UTF-8; the editor holds ANSI text.
+  const TextPosition from = First(m_cursor, m_anchor), to = Last(m_cursor, m_anchor);
+  const CString text = m_buffer.GetText(from, to);
+  std::u16string wide;
+  std::string utf8;
+  if (DecodeCodePage(CP_ACP, text.str(), wide) != 0 || EncodeCodePage(CP_UTF8, wide, utf8) != 0) utf8.clear();
+  POINT screen = client;
+  ClientToScreen(&screen);
+  const DWORD keys = ctrl ? MK_CONTROL : 0;
+  if (!drop) {
+    DragOutMove(GetSafeHwnd(), utf8, keys, screen);
+    return;
+  }
+  // A move takes the text away here, as one undoable edit.
+  if (DragOutDrop(GetSafeHwnd(), utf8, keys, screen) != DROPEFFECT_MOVE || !IsEditing()) return;
+  m_buffer.BeginUndoGroup(false);
+  m_buffer.DeleteText(from, to, kActionDragDrop);
+  m_buffer.FlushUndoGroup();
+  m_lastAction = kActionDragDrop;
+  m_cursor = m_anchor = from;
+  EnsureCursorVisible();
+}
+
 bool CMultiLineEditor::DoDragScroll(POINT p) {
   // The edges of the text: the bars lie outside it.
   RECT client;
@@ -1388,7 +1415,8 @@ void CMultiLineEditor::EndEditing() {
   SaveState(after);
   const CMultiLineStateData before = m_startState;
   if (m_dropTarget) m_dropTarget->Revoke();
-  m_pendingDrag = m_dragging = m_showDrop = false;
+  if (m_draggingOut) DragOutCancel();
+  m_pendingDrag = m_dragging = m_showDrop = m_draggingOut = false;
   DestroyWindow();
   m_closing = false;
   if (m_owner) m_owner->OnEditorClosed(before, after);
@@ -1454,7 +1482,8 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ShowDropMark(p, false);
         if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
         // Dragged: the selection moves there (Ctrl: a copy goes there); only clicked: the caret.
-        if (m_dragging) DropText(m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)), PositionAt(p), !ctrl);
+        if (m_draggingOut) DragOut(p, ctrl, true);
+        else if (m_dragging) DropText(m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)), PositionAt(p), !ctrl);
         else SetCursor(PositionAt(p), false);
         m_dragging = false;
         Invalidate();
@@ -1478,7 +1507,16 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (m_pendingDrag) {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (std::abs(p.x - m_dragFrom.x) > 4 || std::abs(p.y - m_dragFrom.y) > 4) m_dragging = true;
-        if (m_dragging) ShowDropMark(p, true);
+        if (!m_dragging) return 0;
+        RECT client;
+        GetClientRect(&client);
+        if (p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom) {
+          if (m_draggingOut) DragOutCancel();
+          m_draggingOut = false;
+          ShowDropMark(p, true);
+        } else {
+          DragOut(p, ctrl, false);
+        }
         return 0;
       }
       if (m_selecting) {

@@ -280,6 +280,10 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   POINT m_dropPoint{0, 0};
   // A press in the selection may begin a drag of it; the drop mark shows where it would go.
   bool m_pendingDrag = false, m_dragging = false, m_showDrop = false;
+  // The selection dragged out of the window, to another of ours or to another program; a drop
+  // there that moved the text takes it away here.
+  bool m_draggingOut = false;
+  void DragOut(POINT client, bool ctrl, bool drop);
   POINT m_dragFrom{0, 0};
   TextPosition m_dropAt;
   class CTextDropTarget;

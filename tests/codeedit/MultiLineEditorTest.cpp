@@ -389,7 +389,7 @@ TEST_F(EditorWindow, ADragNearAnEdgeScrollsTheText) {
   wb::CDragData data;
   data.offersText = true;
   data.text = "t";
-  EXPECT_EQ(wb::DragMoveAt(data, 0, screen), wb::DROPEFFECT_COPY);
+  EXPECT_EQ(wb::DragMoveAt(data, 0, screen), wb::DROPEFFECT_MOVE);
   loop.AdvanceTime(400);
   EXPECT_EQ(editor.GetHorizontalOffset(), 4);
   wb::DragCancel();
@@ -547,9 +547,55 @@ TEST_F(EditorWindow, DragAndDropOfText) {
   wb::CDragData data;
   data.offersText = true;
   data.text = "\xC3\xA9!";
-  EXPECT_EQ(wb::DragMoveAt(data, 0, screen), wb::DROPEFFECT_COPY);
+  EXPECT_EQ(wb::DragMoveAt(data, MK_CONTROL, screen), wb::DROPEFFECT_COPY);
   EXPECT_TRUE(wb::DropAt(data, 0, screen));
   EXPECT_EQ(editor.GetText().str(), "abc def\r\nxyz\xE9!");
+  EXPECT_TRUE(editor.IsEditing());
+}
+
+// The selection dragged out of the window onto another window of ours: the text goes there as
+// UTF-8; a move takes it away here (one undo step brings it back), with Ctrl a copy goes.
+TEST_F(EditorWindow, DraggingTheSelectionOut) {
+  struct Taker : wb::CDropTarget {
+    std::vector<std::string> texts;
+    DWORD OnDragEnter(const wb::CDragData& d, DWORD keys, POINT p) override { return OnDragOver(d, keys, p); }
+    DWORD OnDragOver(const wb::CDragData&, DWORD keys, POINT) override {
+      return (keys & MK_CONTROL) ? wb::DROPEFFECT_COPY : wb::DROPEFFECT_MOVE;
+    }
+    void OnDragLeave() override {}
+    bool OnDrop(const wb::CDragData& d, DWORD, POINT) override {
+      texts.push_back(d.text);
+      return true;
+    }
+  };
+  CWnd other;
+  ASSERT_TRUE(other.Create(RECT{400, 200, 500, 300}, &parent, 0, true));
+  Taker taker;
+  ASSERT_TRUE(taker.Register(&other));
+  state.m_text = "caf\xE9 ok\r\nzz";
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 300, 110}, state, POINT{-1, -1}));
+  const auto dragOut = [&](bool ctrl) {
+    editor.SetCursor({0, 0}, false);
+    editor.SetCursor({4, 0}, true);
+    editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 5));  // in the selection
+    if (ctrl) parent.PostMessage(WM_KEYDOWN, VK_CONTROL, 0);  // held once the drag began
+    editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 5));
+    editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(430, 240));  // over the other window
+    editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(430, 240));
+    loop.PumpMessages();
+  };
+  dragOut(false);
+  EXPECT_EQ(taker.texts, (std::vector<std::string>{"caf\xC3\xA9"}));
+  EXPECT_EQ(editor.GetText().str(), " ok\r\nzz");
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 0}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  editor.OnKey('Z', true, false);
+  EXPECT_EQ(editor.GetText().str(), state.m_text.str());
+  dragOut(true);
+  parent.PostMessage(WM_KEYUP, VK_CONTROL, 0);
+  loop.PumpMessages();
+  EXPECT_EQ(taker.texts.size(), 2u);
+  EXPECT_EQ(editor.GetText().str(), state.m_text.str());
   EXPECT_TRUE(editor.IsEditing());
 }
 
