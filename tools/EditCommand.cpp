@@ -43,6 +43,7 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/controls/DialogWindows.h"
 #include "editor/controls/GraphicsControlWnd.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
@@ -394,6 +395,8 @@ int RunEdit(const std::vector<std::string>& args) {
     auto backend = wb::MakeX11WindowBackend(&*realLoop, nullptr, error);
     if (!backend) return wb::tool::Fail(error);
     wb::SetWindowBackend(std::move(backend));
+    // On the display the dialogs are windows.
+    wb::UseDialogWindows();
   }
   // The answers of the dialogs the steps open, in order.
   wb::ClearDialogAnswers();
@@ -635,6 +638,9 @@ int RunEdit(const std::vector<std::string>& args) {
   synth.Session().SetCurrentModule(nullptr);
   module.reset();
   CMenu::SetTracker({});
+  wb::StopDialogWindows();
+  wb::ClearDialogAnswers();
+  wb::SetDialogEcho(false);
   wb::SetWindowBackend(nullptr);
   return status;
 }

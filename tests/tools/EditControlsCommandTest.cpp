@@ -60,4 +60,14 @@ TEST(EditControlsCommand, OnAnXDisplay) {
   EXPECT_EQ(r.out, "ok paste\nok copy\nok popup\nok int\nok focusout\nok escape\n");
 }
 
+// The message box, file and folder dialogs as windows on an X display of the check's own, clicked
+// and typed into with xdotool (tests/tools/check_dialogs_x11.py).
+TEST(EditControlsCommand, DialogWindowsOnAnXDisplay) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_dialogs_x11.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok dialogs x11\n");
+}
+
 }  // namespace

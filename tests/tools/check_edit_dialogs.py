@@ -43,8 +43,13 @@ def schematic():
             "links": [{"from": list(a), "to": list(b)} for a, b in links]}
 
 
+def button_point(y):
+    """The client point of the trigger button at (2, y)."""
+    return 3 * 8, (y + 3) * 8
+
+
 def click(y):
-    return "click:%d,%d" % (3 * 8, (y + 3) * 8)
+    return "click:%d,%d" % button_point(y)
 
 
 STEPS = [click(2), click(10), click(18), click(26), click(10)]
