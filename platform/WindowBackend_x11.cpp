@@ -132,7 +132,8 @@ class CX11WindowBackend : public IWindowBackend {
     if (found && count > 0) m_visual = found[0].visual;
     if (found) XFree(found);
     if (auto* posix = dynamic_cast<CPosixMessageLoop*>(loop))
-      posix->WatchFileDescriptor(ConnectionNumber(display), [this] { Pump(); });
+      // Events that a reply's read brought into Xlib's queue are handled before the loop waits.
+      posix->WatchFileDescriptor(ConnectionNumber(display), [this] { Pump(); }, [this] { return QLength(m_display) > 0; });
   }
 
   ~CX11WindowBackend() override {
