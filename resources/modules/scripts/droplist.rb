@@ -5,8 +5,13 @@ def init
   @items = nil
 end
 
-def rect(v)
-  [0.125, 0.125, v.width - 0.25, 1.75]
+def rect(w)
+  [0.125, 0.125, w - 0.25, 1.75]
+end
+
+# The width of the view at input i (0 while no view answers).
+def width(i)
+  (getViewSize(i) || [0, 0])[0]
 end
 
 def items
@@ -14,14 +19,12 @@ def items
 end
 
 def isInMousePoint(i, x, y)
-  return true unless @view
-  r = rect(@view)
+  r = rect(width(i))
   x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 
 def draw(v)
-  @view = v
-  r = rect(v)
+  r = rect(v.width)
   v.drawRoundRect(Brush.new(Color.new(255)), r, 0.5)
   sf = StringFormat.new
   sf.setAlignment('near')
@@ -37,11 +40,10 @@ def draw(v)
 end
 
 def mouseLDown(i, x, y)
-  return unless @view
   @open = true
   redraw
-  r = rect(@view)
-  createDropList(1, [r[0], r[1] + r[3]], @iItems || '', @iIndex || 0)
+  r = rect(width(i))
+  createDropList(i, 1, [r[0], r[1] + r[3]], @iItems || '', @iIndex || 0)
 end
 
 def dropListFinished(id, index, name)

@@ -4,9 +4,14 @@ def init
   @temp = nil
 end
 
-# The control rectangle: the top 1.75 cells of the view, inset by 0.125.
-def rect(v)
-  [0.125, 0.125, v.width - 0.25, 1.75]
+# The control rectangle: the top 1.75 cells of a view w wide, inset by 0.125.
+def rect(w)
+  [0.125, 0.125, w - 0.25, 1.75]
+end
+
+# The size of the view at input i (nothing while no view answers).
+def size(i)
+  getViewSize(i) || [0, 0]
 end
 
 def font
@@ -14,8 +19,7 @@ def font
 end
 
 def isInMousePoint(i, x, y)
-  return true unless @view
-  r = rect(@view)
+  r = rect(size(i)[0])
   x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 
@@ -24,8 +28,7 @@ def mouseCursor(i, x, y)
 end
 
 def draw(v)
-  @view = v
-  r = rect(v)
+  r = rect(v.width)
   v.drawRoundRect(Brush.new(Color.new(255)), r, 0.5)
   sf = StringFormat.new
   sf.setAlignment('near')
@@ -35,10 +38,8 @@ def draw(v)
 end
 
 def mouseLDown(i, x, y)
-  v = @view
-  return unless v
-  r = rect(v)
-  v.createEdit(1, [r[0], r[1] + 0.125, r[2], r[3] - 0.125], @iText || '', font, Color.new(64), Color.new(255))
+  r = rect(size(i)[0])
+  createEdit(i, 1, [r[0], r[1] + 0.125, r[2], r[3] - 0.125], @iText || '', font, Color.new(64), Color.new(255))
 end
 
 def editFinished(id, text)
