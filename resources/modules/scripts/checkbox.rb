@@ -1,12 +1,15 @@
 # The check box control: a white square with a tick while the value is true; a press sends the
 # value's negation.
+# The square in a view w by h cells.
 def square(w, h)
   m = [w, h].min
   [0.125, 0.125, m - 0.25, m - 0.25]
 end
 
 def isInMousePoint(i, x, y)
-  r = square(*(getViewSize(i) || [0, 0]))
+  size = getViewSize(i)
+  return false unless size
+  r = square(*size)
   x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 

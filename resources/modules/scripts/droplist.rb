@@ -5,13 +5,15 @@ def init
   @items = nil
 end
 
+# The control rectangle in a view w cells wide: the top 1.75 cells, inset by 0.125.
 def rect(w)
   [0.125, 0.125, w - 0.25, 1.75]
 end
 
-# The width of the view at input i (0 while no view answers).
-def width(i)
-  (getViewSize(i) || [0, 0])[0]
+# The control rectangle in the view at input i; nothing without a view.
+def rectAt(i)
+  size = getViewSize(i)
+  size && rect(size[0])
 end
 
 def items
@@ -19,8 +21,8 @@ def items
 end
 
 def isInMousePoint(i, x, y)
-  r = rect(width(i))
-  x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
+  r = rectAt(i)
+  r && x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 
 def draw(v)
@@ -40,9 +42,10 @@ def draw(v)
 end
 
 def mouseLDown(i, x, y)
+  r = rectAt(i)
+  return unless r
   @open = true
   redraw
-  r = rect(width(i))
   createDropList(i, 1, [r[0], r[1] + r[3]], @iItems || '', @iIndex || 0)
 end
 

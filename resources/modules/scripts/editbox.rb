@@ -4,14 +4,15 @@ def init
   @temp = nil
 end
 
-# The control rectangle: the top 1.75 cells of a view w wide, inset by 0.125.
+# The control rectangle in a view w cells wide: the top 1.75 cells, inset by 0.125.
 def rect(w)
   [0.125, 0.125, w - 0.25, 1.75]
 end
 
-# The size of the view at input i (nothing while no view answers).
-def size(i)
-  getViewSize(i) || [0, 0]
+# The control rectangle in the view at input i; nothing without a view.
+def rectAt(i)
+  size = getViewSize(i)
+  size && rect(size[0])
 end
 
 def font
@@ -19,8 +20,8 @@ def font
 end
 
 def isInMousePoint(i, x, y)
-  r = rect(size(i)[0])
-  x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
+  r = rectAt(i)
+  r && x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 
 def mouseCursor(i, x, y)
@@ -38,7 +39,8 @@ def draw(v)
 end
 
 def mouseLDown(i, x, y)
-  r = rect(size(i)[0])
+  r = rectAt(i)
+  return unless r
   createEdit(i, 1, [r[0], r[1] + 0.125, r[2], r[3] - 0.125], @iText || '', font, Color.new(64), Color.new(255))
 end
 
