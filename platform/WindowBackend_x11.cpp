@@ -429,7 +429,9 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   DWORD DragTextMove(std::uintptr_t, const std::string& utf8, DWORD keyState, POINT screen) override {
-    return m_xdndSource.Move(utf8, keyState, screen);
+    const DWORD effect = m_xdndSource.Move(utf8, keyState, screen);
+    PumpLater();  // finding the target under the point may have brought its status answer into Xlib's queue
+    return effect;
   }
   DWORD DragTextDrop() override { return m_xdndSource.Drop(); }
   void DragTextCancel() override { m_xdndSource.Cancel(); }
