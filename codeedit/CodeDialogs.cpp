@@ -49,9 +49,12 @@ class CDialogField : public CEditStyled {
 };
 
 struct CCodeDialog::Control {
-  enum Kind { Label, Edit, Check, Radio, Button } kind = Label;
+  enum Kind { Label, Edit, Check, Radio, Button, List, Tabs } kind = Label;
   int id = 0;
   int group = 0;
+  int page = 0;
+  int index = -1;
+  std::vector<CString> entries;
   RECT rect{};
   CString text;
   bool checked = false;
@@ -77,6 +80,7 @@ POINT CCodeDialog::Placement(const RECT& view, const RECT& desktop, int width, i
 void CCodeDialog::AddLabel(const RECT& r, const CString& text) {
   auto c = std::make_unique<Control>();
   c->kind = Control::Label;
+  c->page = m_addingPage;
   c->rect = r;
   c->text = text;
   m_controls.push_back(std::move(c));
@@ -85,6 +89,7 @@ void CCodeDialog::AddLabel(const RECT& r, const CString& text) {
 void CCodeDialog::AddEdit(int id, const RECT& r, const CString& text) {
   auto c = std::make_unique<Control>();
   c->kind = Control::Edit;
+  c->page = m_addingPage;
   c->id = id;
   c->rect = r;
   c->text = text;
@@ -111,10 +116,79 @@ void CCodeDialog::AddButton(int id, const RECT& r, const CString& text, bool isD
   m_controls.back()->isDefault = isDefault;
 }
 
+void CCodeDialog::AddList(int id, const RECT& r, const std::vector<CString>& entries, int index) {
+  AddButton(id, r, CString());
+  Control& c = *m_controls.back();
+  c.kind = Control::List;
+  c.entries = entries;
+  c.index = index >= 0 && index < static_cast<int>(entries.size()) ? index : -1;
+}
+
+void CCodeDialog::AddTabs(int id, const RECT& r, const std::vector<CString>& names, int index) {
+  AddList(id, r, names, index);
+  m_controls.back()->kind = Control::Tabs;
+  m_page = m_controls.back()->index + 1;
+}
+
+int CCodeDialog::GetIndex(int id) const {
+  const Control* c = Find(id);
+  return c && (c->kind == Control::List || c->kind == Control::Tabs) ? c->index : -1;
+}
+
+void CCodeDialog::SetIndex(int id, int index) {
+  Control* c = Find(id);
+  if (!c || (c->kind != Control::List && c->kind != Control::Tabs) || index < 0 ||
+      index >= static_cast<int>(c->entries.size()))
+    return;
+  c->index = index;
+  if (c->kind == Control::Tabs) ShowPage(index + 1);
+  if (GetSafeHwnd()) Invalidate();
+}
+
+bool CCodeDialog::IsShown(const Control& c) const { return c.page == 0 || c.page == m_page; }
+
+void CCodeDialog::ShowPage(int page) {
+  m_page = page;
+  bool focusHidden = false;
+  CDialogField* first = nullptr;
+  for (auto& c : m_controls) {
+    if (!c->field) continue;
+    c->field->ShowWindow(IsShown(*c));
+    if (!IsShown(*c) && c->field->HasFocus()) focusHidden = true;
+    if (IsShown(*c) && !first) first = c->field.get();
+  }
+  // The focus goes to the page's first field when its field was hidden.
+  if (focusHidden && first) {
+    first->SetFocus();
+    first->GetModel().SelectAll();
+  } else if (focusHidden) {
+    SetFocus();
+  }
+  if (GetSafeHwnd()) Invalidate();
+}
+
+void CCodeDialog::OpenList(Control& c) {
+  CMenu menu;
+  for (size_t i = 0; i < c.entries.size(); ++i) menu.AppendItem(static_cast<UINT>(i + 1), c.entries[i]);
+  if (c.index >= 0) menu.CheckItem(static_cast<UINT>(c.index + 1), true);
+  POINT below{c.rect.left, c.rect.bottom};
+  ClientToScreen(&below);
+  const UINT chosen = menu.Track(below, this);
+  if (chosen == 0 || chosen > c.entries.size()) return;
+  c.index = static_cast<int>(chosen) - 1;
+  Invalidate();
+  OnFieldChanged(c.id);
+}
+
 CCodeDialog::Control* CCodeDialog::Find(int id) {
+  // Two pages may use one id: the control of the page shown comes first.
+  Control* hidden = nullptr;
   for (auto& c : m_controls)
-    if (c->id == id && c->kind != Control::Label) return c.get();
-  return nullptr;
+    if (c->id == id && c->kind != Control::Label) {
+      if (IsShown(*c)) return c.get();
+      if (!hidden) hidden = c.get();
+    }
+  return hidden;
 }
 
 const CCodeDialog::Control* CCodeDialog::Find(int id) const { return const_cast<CCodeDialog*>(this)->Find(id); }
@@ -175,8 +249,8 @@ void CCodeDialog::EndDialog(int id) {
 
 CCodeDialog::Control* CCodeDialog::ControlAt(POINT p) {
   for (auto& c : m_controls)
-    if (c->kind != Control::Label && c->kind != Control::Edit && p.x >= c->rect.left && p.x < c->rect.right &&
-        p.y >= c->rect.top && p.y < c->rect.bottom)
+    if (c->kind != Control::Label && c->kind != Control::Edit && IsShown(*c) && p.x >= c->rect.left &&
+        p.x < c->rect.right && p.y >= c->rect.top && p.y < c->rect.bottom)
       return c.get();
   return nullptr;
 }
@@ -184,7 +258,7 @@ CCodeDialog::Control* CCodeDialog::ControlAt(POINT p) {
 void CCodeDialog::FocusNextField(bool back) {
   std::vector<CDialogField*> fields;
   for (auto& c : m_controls)
-    if (c->field) fields.push_back(c->field.get());
+    if (c->field && IsShown(*c)) fields.push_back(c->field.get());
   if (fields.empty()) return;
   const HWND focus = GetFocus();
   size_t at = 0;
@@ -206,7 +280,7 @@ bool CCodeDialog::Filter(const MSG& msg) {
     switch (msg.wParam) {
       case VK_RETURN:
         for (auto& c : m_controls)
-          if (c->isDefault) Press(c->id);
+          if (c->isDefault && IsShown(*c)) Press(c->id);
         return true;
       case VK_ESCAPE:
         Press(IDCANCEL);
@@ -223,6 +297,7 @@ bool CCodeDialog::Filter(const MSG& msg) {
 
 int CCodeDialog::DoModal(const RECT& view) {
   m_controls.clear();
+  m_addingPage = m_page = 0;
   OnInit();
   const POINT at = Placement(view, GetVirtualScreen(), m_width, m_height);
   if (!Create(RECT{at.x, at.y, at.x + m_width, at.y + m_height}, nullptr, 0, false, true, m_title.str())) return IDCANCEL;
@@ -235,8 +310,10 @@ int CCodeDialog::DoModal(const RECT& view) {
     c->field->SetFont("Arial", 0, 14);
     c->field->SetText(c->text);
     c->field->SetReadOnly(!c->enabled);
-    if (!first) first = c->field.get();
+    c->field->ShowWindow(IsShown(*c));
+    if (!first && IsShown(*c)) first = c->field.get();
   }
+  OnCreated();
   ShowWindow(true);
   if (first) {
     first->SetFocus();
@@ -268,6 +345,18 @@ LRESULT CCodeDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!c || !c->enabled) return 0;
       if (c->kind == Control::Check) SetCheck(c->id, !c->checked);
       if (c->kind == Control::Radio) SetCheck(c->id, true);
+      if (c->kind == Control::List) {
+        m_pressed = 0;
+        OpenList(*c);
+      }
+      if (c->kind == Control::Tabs) {
+        const int count = std::max<int>(1, static_cast<int>(c->entries.size()));
+        const int tab = (p.x - c->rect.left) * count / std::max<int>(1, c->rect.right - c->rect.left);
+        if (tab != c->index) {
+          SetIndex(c->id, tab);
+          OnFieldChanged(c->id);
+        }
+      }
       return 0;
     }
     case WM_LBUTTONUP: {
@@ -294,6 +383,7 @@ void CCodeDialog::OnPaint() {
   g->FillRectangle(&face, Gdiplus::RectF(0, 0, w, h));
   g->DrawRectangle(&frame, Gdiplus::RectF(0, 0, w - 1, h - 1));
   for (const auto& c : m_controls) {
+    if (!IsShown(*c)) continue;
     const Gdiplus::RectF r(static_cast<float>(c->rect.left), static_cast<float>(c->rect.top),
                            static_cast<float>(c->rect.right - c->rect.left), static_cast<float>(c->rect.bottom - c->rect.top));
     const Gdiplus::ARGB ink = c->enabled ? kText : kGrey;
@@ -332,9 +422,37 @@ void CCodeDialog::OnPaint() {
         DrawTextInRect(g, r, c->text, &font, ink, Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
         break;
       }
+      case Control::List: {
+        // The chosen entry in a white box with the drop arrow at its right.
+        Gdiplus::SolidBrush white(0xFFFFFFFF), arrow(ink);
+        Gdiplus::Pen border(kFrame, 1);
+        g->FillRectangle(&white, r);
+        g->DrawRectangle(&border, Gdiplus::RectF(r.X, r.Y, r.Width - 1, r.Height - 1));
+        const CString shown = c->index >= 0 ? c->entries[static_cast<size_t>(c->index)] : CString();
+        DrawTextInRect(g, Gdiplus::RectF(r.X + 4, r.Y, r.Width - 24, r.Height), shown, &font, ink,
+                       Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+        const Gdiplus::PointF tip[3] = {{r.X + r.Width - 16, r.Y + r.Height / 2 - 2},
+                                        {r.X + r.Width - 6, r.Y + r.Height / 2 - 2},
+                                        {r.X + r.Width - 11, r.Y + r.Height / 2 + 3}};
+        g->FillPolygon(&arrow, tip, 3);
+        break;
+      }
+      case Control::Tabs: {
+        // The headers side by side; the selected one joins the page below it.
+        const float w = r.Width / static_cast<float>(std::max<size_t>(1, c->entries.size()));
+        Gdiplus::Pen border(kFrame, 1);
+        Gdiplus::SolidBrush chosen(0xFFFFFFFF), other(0xFFE1E1E1);
+        for (size_t i = 0; i < c->entries.size(); ++i) {
+          const Gdiplus::RectF tab(r.X + w * static_cast<float>(i), r.Y, w - 2, r.Height);
+          g->FillRectangle(static_cast<int>(i) == c->index ? &chosen : &other, tab);
+          g->DrawRectangle(&border, tab);
+          DrawTextInRect(g, tab, c->entries[i], static_cast<int>(i) == c->index ? &titleFont : &font, ink,
+                         Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
+        }
+        break;
+      }
     }
   }
-  (void)titleFont;
 }
 
 // --- find ------------------------------------------------------------------------------------

@@ -36,10 +36,24 @@ class CCodeDialog : public CWnd {
   // Radio buttons added one after another with the same group form one choice.
   void AddRadio(int id, int group, const RECT& r, const CString& text, bool checked);
   void AddButton(int id, const RECT& r, const CString& text, bool isDefault = false);
+  // A drop list: it shows its chosen entry; a click opens its entries as a pop-up menu below it,
+  // and the entry chosen there becomes its index (OnFieldChanged hears it).
+  void AddList(int id, const RECT& r, const std::vector<CString>& entries, int index);
+  // The headers of a tab control side by side; a click on one selects it (OnFieldChanged hears
+  // it). The dialog shows the page of the selected header (its index + 1).
+  void AddTabs(int id, const RECT& r, const std::vector<CString>& names, int index);
+  // The controls added from now on belong to page `page` (0: to every page).
+  void BeginPage(int page) { m_addingPage = page; }
+  // Shows the controls of page `page` (and those of every page) and hides the others'.
+  void ShowPage(int page);
+  int GetPage() const { return m_page; }
 
   CString GetText(int id) const;
   void SetText(int id, const CString& text);
   bool IsChecked(int id) const;
+  // A list's or tab control's index (-1 for another control).
+  int GetIndex(int id) const;
+  void SetIndex(int id, int index);
   void SetCheck(int id, bool checked);
   void EnableControl(int id, bool enabled);
   bool IsControlEnabled(int id) const;
@@ -52,8 +66,10 @@ class CCodeDialog : public CWnd {
   void FieldChanged(int id) { OnFieldChanged(id); }
 
  protected:
-  // When the window is made, before it shows.
+  // Before the window is made: the controls are added.
   virtual void OnInit() {}
+  // The window and its fields are made, before it shows (child windows of its own go here).
+  virtual void OnCreated() {}
   virtual void OnFieldChanged(int id) { (void)id; }
   // A pressed button: true ends the dialog with its id (the default for every button).
   virtual bool OnButton(int id) {
@@ -71,6 +87,8 @@ class CCodeDialog : public CWnd {
   // The key messages that belong to the dialog; true when taken.
   bool Filter(const MSG& msg);
   void FocusNextField(bool back);
+  bool IsShown(const Control& c) const;
+  void OpenList(Control& c);
 
   CString m_title;
   int m_width, m_height;
@@ -78,6 +96,7 @@ class CCodeDialog : public CWnd {
   int m_pressed = 0;  // the button the left button went down on
   int m_result = 0;
   bool m_running = false;
+  int m_addingPage = 0, m_page = 0;
 };
 
 // The find dialog: the text (3202), whole word (3200), match case (3201), the direction (3207

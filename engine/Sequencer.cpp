@@ -101,34 +101,55 @@ CSequencer::~CSequencer() {
   std::free(m_info.workBuffer);
 }
 
-void CSequencer::PrepareBlock(int frames) {
-  CSingleLock lock(&m_lock, TRUE);
-  m_info.sampleRate = m_sampleRate;
-  m_info.playing = m_playing;
-  m_info.samplesPerBeat = 60.0 / m_tempo * m_sampleRate;
+CSequencer::Timeline CSequencer::CurrentTimeline() const {
+  Timeline t;
+  t.sampleRate = m_sampleRate;
+  t.samplesPerBeat = 60.0 / m_tempo * m_sampleRate;
+  t.position = m_position;
+  t.loopStart = m_loopStart;
+  t.loopEnd = m_loopEnd;
+  t.loopActive = m_loopEnabled && m_loopEnd > m_loopStart && m_startMark < m_loopEnd;
+  t.playing = m_playing;
+  return t;
+}
+
+// The block's segments, cut at the loop end; the block info but its solo flag.
+void CSequencer::CutBlock(const Timeline& t, int frames) {
+  m_info.sampleRate = t.sampleRate;
+  m_info.playing = t.playing;
+  m_info.samplesPerBeat = t.samplesPerBeat;
   m_info.blockLength = frames;
-  m_info.loopActive = m_loopEnabled && m_loopEnd > m_loopStart && m_startMark < m_loopEnd;
+  m_info.loopActive = t.loopActive;
   m_segmentCount = 0;
   int offset = 0;
   int64_t remaining = frames;
   while (remaining > 0 && m_segmentCount < kMaxSegments) {
-    uint64_t start = m_segmentCount == 0 ? m_position : m_segments[m_segmentCount - 1].end;
-    if (m_info.loopActive && start >= m_loopEnd) start = m_loopStart;
+    uint64_t start = m_segmentCount == 0 ? t.position : m_segments[m_segmentCount - 1].end;
+    if (t.loopActive && start >= t.loopEnd) start = t.loopStart;
     SeqSegment& s = m_segments[m_segmentCount];
     s.jump = start != m_info.lastSegmentEnd;
     uint64_t end = start + static_cast<uint64_t>(remaining);
-    if (m_info.loopActive && end > m_loopEnd) end = m_loopEnd;
+    if (t.loopActive && end > t.loopEnd) end = t.loopEnd;
     s.start = start;
     s.end = end;
     s.offset = offset;
     s.length = static_cast<int>(end - start);
-    s.startBeats = static_cast<double>(start) / m_info.samplesPerBeat;
-    s.endBeats = static_cast<double>(end) / m_info.samplesPerBeat;
+    s.startBeats = static_cast<double>(start) / t.samplesPerBeat;
+    s.endBeats = static_cast<double>(end) / t.samplesPerBeat;
     remaining -= s.length;
     offset += s.length;
     ++m_segmentCount;
     m_info.lastSegmentEnd = end;
   }
+}
+
+void CSequencer::PrepareBlock(int frames) {
+  CSingleLock lock(&m_lock, TRUE);
+  const Timeline t = CurrentTimeline();
+  CutBlock(t, frames);
+  const bool quiet = m_tracks.empty() && !t.playing;
+  m_quietChanges = quiet ? m_changes.load(std::memory_order_relaxed) : kNotQuiet;
+  if (quiet) m_quietTimeline = t;
   for (ISeqIO* io : m_tracks) {
     io->BeginBlock(m_info);
     if (m_info.playing && io->GetTrack())
@@ -161,6 +182,7 @@ bool CSequencer::SetSampleRate(double rate) {
   m_loopStart = static_cast<uint64_t>(static_cast<double>(m_loopStart) * factor);
   m_loopEnd = static_cast<uint64_t>(static_cast<double>(m_loopEnd) * factor);
   m_sampleRate = rate;
+  Changed();
   if (!m_followsHost) {
     SetHostPositionAndBar(GetPositionInBeats());
     NotifyHostTimeListeners();
@@ -220,6 +242,7 @@ void CSequencer::SetPlaying(bool playing) {
   CSingleLock lock(&m_lock, TRUE);
   if (playing == m_playing) return;
   m_playing = playing;
+  Changed();
   if (!playing)
     for (ISeqIO* io : m_tracks)
       if (io->GetTrack()) io->GetTrack()->OnPlayStateChanged(false);
@@ -228,11 +251,13 @@ void CSequencer::SetPlaying(bool playing) {
 void CSequencer::SetPosition(uint64_t samples) {
   CSingleLock lock(&m_lock, TRUE);
   m_position = samples;
+  Changed();
 }
 
 void CSequencer::SetTempo(double bpm) {
   CSingleLock lock(&m_lock, TRUE);
   if (bpm > 0.0) m_tempo = bpm;
+  Changed();
 }
 
 void CSequencer::SetTimeSignature(int numerator, int denominator) {
@@ -241,6 +266,7 @@ void CSequencer::SetTimeSignature(int numerator, int denominator) {
     m_sigNumerator = numerator;
     m_sigDenominator = denominator;
   }
+  Changed();
 }
 
 void CSequencer::SetLoop(bool enabled, uint64_t start, uint64_t end) {
@@ -248,11 +274,13 @@ void CSequencer::SetLoop(bool enabled, uint64_t start, uint64_t end) {
   m_loopEnabled = enabled;
   m_loopStart = start;
   m_loopEnd = end;
+  Changed();
 }
 
 void CSequencer::SetFollowsHost(bool follows) {
   CSingleLock lock(&m_lock, TRUE);
   m_followsHost = follows;
+  Changed();
 }
 
 void CSequencer::BeginHostBlock(const SeqHostTransport& transport, int frames) {
@@ -262,32 +290,38 @@ void CSequencer::BeginHostBlock(const SeqHostTransport& transport, int frames) {
     ProcessBlock();
   }
   m_followsHost = true;
+  Changed();
   m_pendingTransport = transport;
   m_transportPending = true;
   m_hostFramesLeft = std::max(frames, 0);
 }
 
+// The piece bookkeeping belongs to the render calls; the lock guards what others change.
 int CSequencer::BeginPiece(int wanted) {
   if (wanted <= 0) return 0;
-  CSingleLock lock(&m_lock, TRUE);
   if (m_openFrames == 0) {
-    if (m_transportPending) {
-      m_transportPending = false;
-      ApplyHostTransport(m_pendingTransport);
-    }
     const int64_t block = m_hostFramesLeft > 0 ? m_hostFramesLeft : wanted;
     m_openFrames = static_cast<int>(std::min<int64_t>(block, kMaxBlockFrames));
     m_hostFramesLeft = std::max<int64_t>(0, m_hostFramesLeft - m_openFrames);
-    PrepareBlock(m_openFrames);
+    if (!m_transportPending && m_quietChanges == m_changes.load(std::memory_order_acquire)) {
+      CutBlock(m_quietTimeline, m_openFrames);
+    } else {
+      CSingleLock lock(&m_lock, TRUE);
+      if (m_transportPending) {
+        m_transportPending = false;
+        ApplyHostTransport(m_pendingTransport);
+      }
+      PrepareBlock(m_openFrames);
+    }
   }
   return std::min(wanted, m_openFrames);
 }
 
+// A quiet block that nothing changed since it was prepared has nothing to process.
 void CSequencer::EndPiece(int frames) {
-  CSingleLock lock(&m_lock, TRUE);
   if (m_openFrames <= 0) return;
   m_openFrames -= std::clamp(frames, 0, m_openFrames);
-  if (m_openFrames == 0) ProcessBlock();
+  if (m_openFrames == 0 && m_quietChanges != m_changes.load(std::memory_order_acquire)) ProcessBlock();
 }
 
 // A position that does not continue where the sequencer stands is a jump (the next block's
@@ -307,6 +341,7 @@ void CSequencer::ApplyHostTransport(const SeqHostTransport& t) {
     m_loopEnd = usable ? static_cast<uint64_t>(std::llround(b)) : 0;
   }
   m_position = static_cast<uint64_t>(std::max<int64_t>(t.positionSamples, 0));
+  Changed();
   SetPlaying(t.playing);
 }
 
@@ -325,6 +360,7 @@ void CSequencer::AddTrack(ISeqIO* io) {
       m_tracks.push_back(io);
       number = static_cast<int>(m_tracks.size()) - 1;
     }
+    Changed();
     UpdateSoloState();
   }
   if (io->GetName().IsEmpty() && io->IsNameEditable()) io->SetName(FormatString("Track %d", number + 1));
@@ -338,6 +374,7 @@ void CSequencer::RemoveTrack(ISeqIO* io) {
   if (it != m_tracks.end()) {
     io->m_orderIndex = static_cast<int>(it - m_tracks.begin());
     m_tracks.erase(it);
+    Changed();
     if (m_window) {
       m_window->ForgetSeqIO(io);
       RefreshTrackWindows(io);
@@ -354,6 +391,7 @@ bool CSequencer::MoveTrack(ISeqIO* io, ISeqIO* before, bool refresh) {
     if (it != m_tracks.end()) m_tracks.erase(it);
     const auto at = std::find(m_tracks.begin(), m_tracks.end(), before);
     m_tracks.insert(at, io);
+    Changed();
   }
   if (refresh) RefreshTrackWindows(io);
   return true;

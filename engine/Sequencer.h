@@ -8,9 +8,14 @@
 // position and publishes it to the host transport values.
 //
 // The track list and the time line are guarded by one re-entrant lock; the block operations
-// allocate nothing (the segments and the 1 MiB work buffer live here).
+// allocate nothing (the segments and the 1 MiB work buffer live here). The block calls come from
+// the render calls, which the global engine mutex serialises. While the sequencer has no track and
+// stands still, and nothing has changed since a block last took the lock, a host block's pieces
+// cut their segments from the time line that block saw and take no lock: every change counts
+// itself under the lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -243,6 +248,27 @@ class CSequencer {
   bool m_playing = false;
   bool m_followsHost = false;
   void ApplyHostTransport(const SeqHostTransport& t);
+
+  // What cutting a block into segments reads of the time line.
+  struct Timeline {
+    double sampleRate = 44100.0;
+    double samplesPerBeat = 22050.0;
+    uint64_t position = 0;
+    uint64_t loopStart = 0;
+    uint64_t loopEnd = 0;
+    bool loopActive = false;
+    bool playing = false;
+  };
+  Timeline CurrentTimeline() const;  // under the lock
+  void CutBlock(const Timeline& t, int frames);
+  // Called under the lock by every change of the time line, the play state or the track list.
+  void Changed() { m_changes.fetch_add(1, std::memory_order_release); }
+  static constexpr uint64_t kNotQuiet = ~uint64_t{0};
+  std::atomic<uint64_t> m_changes{0};
+  // Owned by the block calls: the count of changes when a block last found the sequencer quiet
+  // (no track, standing still) under the lock, and the time line it saw then.
+  uint64_t m_quietChanges = kNotQuiet;
+  Timeline m_quietTimeline;
 
   SeqHostTransport m_pendingTransport;
   bool m_transportPending = false;

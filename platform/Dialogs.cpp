@@ -117,7 +117,7 @@ std::optional<CString> ChooseFile(const FileDialogRequest& request) {
   FileDialogHandler handler;
   {
     std::lock_guard lock(GetState().mutex);
-    handler = GetState().file;
+    if (GetState().answers.empty()) handler = GetState().file;
   }
   if (handler) return handler(request);
   const auto answer = TakeAnswer(DialogLine(request.save ? "save" : "open", {{"title", request.title.GetString()},
@@ -133,7 +133,7 @@ std::optional<CString> ChooseFolder(const FolderDialogRequest& request) {
   FolderDialogHandler handler;
   {
     std::lock_guard lock(GetState().mutex);
-    handler = GetState().folder;
+    if (GetState().answers.empty()) handler = GetState().folder;
   }
   if (handler) return handler(request);
   const auto answer =
@@ -146,7 +146,7 @@ int ShowDialogBox(const CString& text, const CString& caption, UINT type) {
   DialogBoxHandler handler;
   {
     std::lock_guard lock(GetState().mutex);
-    handler = GetState().box;
+    if (GetState().answers.empty()) handler = GetState().box;
   }
   if (handler) return handler(text, caption, type);
   const auto answer = TakeAnswer(DialogLine("message", {{"title", caption.GetString()},

@@ -1,7 +1,8 @@
 // The modal dialogs that components open: a file to open or a name to save, a folder, and a
-// message box with its buttons. A window layer that can show them installs handlers; without a
-// handler (headless runs, tests, tools) the dialog takes the next answer given beforehand
-// (`wirebench run --answer`), and without one it is cancelled, so a dialog never blocks a thread.
+// message box with its buttons. A window layer that can show them installs handlers. An answer
+// given beforehand (`wirebench run --answer`, `wirebench edit --answer`) is taken first, handler
+// or not; without a handler and without an answer (headless runs, tests, tools) the dialog is
+// cancelled, so a dialog never blocks a thread.
 // An answer is a text: "OK", "Cancel", "Yes", "No", a path, a colour "#RRGGBB"; an empty answer
 // cancels. With echo on, a dialog that takes an answer first prints one line
 // `? dialog KIND key="value" ...` on the standard output.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
@@ -14,6 +15,8 @@
 #include "components/host/InstVst3AuxChannels.h"
 #include "components/media/presets/InstPresetManager.h"
 #include "components/media/sequencer/SeqProductEntry.h"
+#include "editor/controls/DialogWindows.h"
+#include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioRoad.h"
 #include "engine/CodeBuffer.h"
@@ -254,7 +257,11 @@ void CVst3Plugin::CreateSchematicWnd() {
   CSynth* engine = m_engine;
   CInstCustom* top = m_topModule;
   auto make = [&] {
-    wb::UseDesktopWindowBackend(loop);
+    // On a display the panel's menus and dialogs are windows.
+    if (std::string(wb::UseDesktopWindowBackend(loop)) != "headless") {
+      UsePopupMenus();
+      wb::UseDialogWindows();
+    }
     auto* wnd = new CSchematicWnd();
     wnd->GetView().SetProductColour(header.m_panelColour);
     const float zoom = std::max(1.0f, header.m_zoom);

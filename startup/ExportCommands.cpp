@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <system_error>
 
 #include "components/devices/DeviceLibraries.h"
 #include "editor/items/ItemHandle.h"
 #include "engine/Synth.h"
+#include "model/LoadProgress.h"
 #include "model/ModuleContents.h"
 #include "model/InstCustom.h"
 #include "platform/MessageBox.h"
@@ -28,6 +30,7 @@ namespace wb {
 namespace {
 
 constexpr UINT kVst2Failed = 11199, kVst3Failed = 11201, kProgramInUse = 11206, kPluginInUse = 11207;
+constexpr UINT kVst3Progress = 11200, kProgramProgress = 11202;
 constexpr const char* kUpx = "/usr/bin/upx";
 
 // Starts a program with its arguments (no shell) in a session of its own, detached from our
@@ -67,7 +70,27 @@ void RunAndWait(const std::vector<CString>& argv) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportOptions& options, bool x64) {
+// Writes one product under a progress object of the module's engine, with the progress dialog
+// beside the view when there is one; answers the writer's code (kProductStopped after Cancel).
+int WriteWithProgress(CInstCustom& module, UINT textId, const RECT* view, const std::function<int()>& write) {
+  CSynth* engine = module.GetSynth();
+  if (!engine) return write();
+  CModuleStats stats;
+  engine->GetRootModule()->GetContents()->CountComponents(stats, false);
+  CLoadProgress progress(engine, stats.modules);
+  std::unique_ptr<CProgressDlg> dialog;
+  if (view) {
+    dialog = std::make_unique<CProgressDlg>(*engine, LoadStringResource(textId));
+    if (dialog->Open(*view)) progress.SetWindow(dialog.get());
+  }
+  const int code = write();
+  progress.Finish();
+  progress.SetWindow(nullptr);
+  return code;
+}
+
+bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportOptions& options, bool x64,
+                   const RECT* view) {
   CString source = GetExeTemplatePath(x64);
   CString workCopy;
   if (FileExists(source) && options.m_applyUpx && FileExists(kUpx)) {
@@ -81,11 +104,14 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
     }
   }
   std::vector<CString> missing;
-  const int code = WriteExeProduct(module, options, x64, source, target, &missing);
+  const int code = WriteWithProgress(module, kProgramProgress, view, [&] {
+    return WriteExeProduct(module, options, x64, source, target, &missing);
+  });
   if (!workCopy.IsEmpty()) {
     std::error_code ignored;
     std::filesystem::remove(workCopy.str(), ignored);
   }
+  if (code == kProductStopped) return false;  // cancelled: no product and no message
   if (code != 0) {
     AfxMessageBox("Couldn't create Executable!", MB_OK | MB_ICONWARNING);
     return false;
@@ -93,9 +119,13 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
   return true;
 }
 
-bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3ExportOptions& options, bool x64) {
+bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3ExportOptions& options, bool x64,
+                    const RECT* view) {
   const CString source = GetVst3TemplatePath(x64);
-  const int code = FileExists(source) ? WriteVst3Product(module, options, x64, source, target) : 1;
+  const int code = !FileExists(source) ? 1 : WriteWithProgress(module, kVst3Progress, view, [&] {
+    return WriteVst3Product(module, options, x64, source, target);
+  });
+  if (code == kProductStopped) return false;
   if (code != 0) {
     AfxMessageBox(kVst3Failed, MB_OK | MB_ICONWARNING);
     return false;
@@ -109,8 +139,16 @@ constexpr DeviceLibraryFamily kWarnedFamilies[] = {DeviceLibraryFamily::OpenCv, 
                                                    DeviceLibraryFamily::Owl, DeviceLibraryFamily::Ftdi};
 constexpr DWORD kAllFamilies = 0x1FF;
 
-// Shows one family's warning; answers whether its box that turns the warning off was checked.
-using WarnFamily = std::function<bool(const CString& text)>;
+// Shows one family's warning (its text and the web address of its hyperlink); answers whether its
+// box that turns the warning off was checked.
+using WarnFamily = std::function<bool(const CString& text, const CString& link)>;
+
+// The hyperlink of a family's warning: Debian's search for the packages that hold its first file.
+CString FamilyLink(const DeviceLibraryFamilyInfo& info) {
+  if (info.files.empty() || info.files.front().names.empty()) return CString();
+  return CString("https://packages.debian.org/search?searchon=contents&mode=exactfilename&suite=bookworm&arch=any&keywords=") +
+         info.files.front().names.front();
+}
 
 void WarnDeviceLibrariesInModule(CInstCustom& module, DWORD& warned, DWORD& suppressed, const WarnFamily& warn) {
   for (CInst* component : module.GetContents()->GetComponents()) {
@@ -125,7 +163,7 @@ void WarnDeviceLibrariesInModule(CInstCustom& module, DWORD& warned, DWORD& supp
       if (!(bits & bit)) continue;
       for (DeviceLibraryFamily family : kWarnedFamilies) {
         const DeviceLibraryFamilyInfo& info = GetDeviceLibraryFamily(family);
-        if (info.bit == bit && warn(LoadStringResource(info.messageId))) suppressed |= bit;
+        if (info.bit == bit && warn(LoadStringResource(info.messageId), FamilyLink(info))) suppressed |= bit;
       }
       warned |= bit;
     }
@@ -161,8 +199,8 @@ void CheckDeviceLibraries(CInstCustom& module, const DialogAnswers& answers, con
   bool turnOff = false;
   for (const DialogAnswer& answer : answers)
     if (answer.id == 7509 && !answer.press) turnOff = answer.value == "1";
-  const WarnFamily warn = [&](const CString& text) {
-    if (view) return WarnDeviceLibraryOnScreen(text, *view);
+  const WarnFamily warn = [&](const CString& text, const CString& link) {
+    if (view) return WarnDeviceLibraryOnScreen(text, link, *view);
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
     return turnOff;
   };
@@ -198,7 +236,7 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
   if (result.chosen == 0) return result;
   result.confirmed = true;
   for (int b = 0; b < 2; ++b)
-    if (records[b].m_export && ExportExeFile(module, targets[b], records[b], b == 1)) {
+    if (records[b].m_export && ExportExeFile(module, targets[b], records[b], b == 1, view)) {
       CopyVisionCompanion(module, targets[b]);
       result.written.push_back(targets[b]);
       if (records[b].m_launch) Launch({targets[b]});
@@ -234,7 +272,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
       AfxMessageBox(kVst2Failed, MB_OK | MB_ICONWARNING);  // no VST 2 template on Linux
       continue;
     }
-    if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1)) continue;
+    if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1, view)) continue;
     CopyVisionCompanion(module, targets[b]);
     result.written.push_back(targets[b]);
     // Our test host shows the plug-in's editor; the bundle is three folders above its library.

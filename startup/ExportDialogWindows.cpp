@@ -1,8 +1,16 @@
 #include "startup/ExportDialogWindows.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "editor/controls/StaticLink.h"
+#include "engine/EnginePhases.h"
+#include "engine/PluginCategories.h"
+#include "engine/Synth.h"
+#include "look/DrawingHelpers.h"
+#include "platform/gdiplus/Gdiplus.h"
 
 namespace wb {
 
@@ -20,10 +28,12 @@ constexpr CheckBox kChecks[] = {
     {8729, "Start the default audio"},   {8730, "Loading screen"},
     {8725, "Pack with UPX"},             {8726, "Embed all libraries"},
     {8728, "Wave-table files"},          {8732, "Embed Ruby libraries"},
-    {8731, "Only the loaded Ruby files"},
 };
 constexpr int kEdits[] = {8719, 8715, 8716};
 constexpr int kExportBoxes[] = {8707, 8708};
+
+// The two entries of a Ruby-libraries list (the index is the mode without its bit of 16).
+std::vector<CString> RubyListEntries() { return {"Every Ruby library file", "Only the files Ruby has loaded"}; }
 
 bool CheckOf(const CExeExportOptions& r, int id) {
   switch (id) {
@@ -36,7 +46,6 @@ bool CheckOf(const CExeExportOptions& r, int id) {
     case 8728: return r.m_waveTableFiles;
     case 8729: return r.m_startDefaultAudio;
     case 8730: return r.m_showLoadingScreen;
-    case 8731: return (r.m_embedRubyLibs & 15) == 1;
     case 8732: return (r.m_embedRubyLibs & 16) != 0;
     default: return false;
   }
@@ -58,9 +67,11 @@ void CExportExecutableWnd::OnInit() {
   AddLabel(RECT{10, 14, 105, 34}, "Name");
   AddEdit(8719, RECT{110, 10, 430, 34}, r[0].m_name);
   AddCheck(8707, RECT{10, 44, 105, 64}, "32-bit", r[0].m_export);
-  AddEdit(8715, RECT{110, 42, 430, 66}, r[0].m_folder);
+  AddEdit(8715, RECT{110, 42, 350, 66}, r[0].m_folder);
+  AddButton(8717, RECT{356, 41, 430, 67}, "Browse...");
   AddCheck(8708, RECT{10, 76, 105, 96}, "64-bit", r[1].m_export);
-  AddEdit(8716, RECT{110, 74, 430, 98}, r[1].m_folder);
+  AddEdit(8716, RECT{110, 74, 350, 98}, r[1].m_folder);
+  AddButton(8718, RECT{356, 73, 430, 99}, "Browse...");
   int i = 0;
   for (const CheckBox& box : kChecks) {
     const int x = 10 + (i % 2) * 215, y = 110 + (i / 2) * 26;
@@ -69,8 +80,12 @@ void CExportExecutableWnd::OnInit() {
     AddCheck(box.id, RECT{x, y, x + 205, y + 20}, box.text, checked);
     ++i;
   }
-  AddButton(8713, RECT{10, 300, 200, 326}, "Default icon (32-bit)");
-  AddButton(8714, RECT{215, 300, 405, 326}, "Default icon (64-bit)");
+  AddLabel(RECT{10, 268, 105, 290}, "Ruby files");
+  AddList(8731, RECT{110, 266, 430, 290}, RubyListEntries(), r[0].m_embedRubyLibs & 15);
+  AddButton(8711, RECT{10, 304, 105, 330}, "Icon (32)...");
+  AddButton(8713, RECT{110, 304, 200, 330}, "Default");
+  AddButton(8712, RECT{215, 304, 310, 330}, "Icon (64)...");
+  AddButton(8714, RECT{315, 304, 405, 330}, "Default");
   AddButton(kDialogOk, RECT{250, 342, 334, 368}, "OK", true);
   AddButton(kDialogCancel, RECT{346, 342, 430, 368}, "Cancel");
   Apply();
@@ -80,16 +95,20 @@ void CExportExecutableWnd::Apply() {
   for (int id : kEdits) m_dialog.SetControl(id, GetText(id));
   for (int id : kExportBoxes) m_dialog.SetControl(id, IsChecked(id) ? "1" : "0");
   for (const CheckBox& box : kChecks) m_dialog.SetControl(box.id, IsChecked(box.id) ? "1" : "0");
+  m_dialog.SetControl(8731, FormatString("%d", GetIndex(8731)));
   const bool x86 = m_dialog.m_records[0].m_export, x64 = m_dialog.m_records[1].m_export;
-  for (int id : {8715, 8723, 8713}) EnableControl(id, x86);
-  for (int id : {8716, 8724, 8714}) EnableControl(id, x64);
+  for (int id : {8715, 8717, 8711, 8713, 8723}) EnableControl(id, x86);
+  for (int id : {8716, 8718, 8712, 8714, 8724}) EnableControl(id, x64);
   EnableControl(kDialogOk, m_dialog.IsOkEnabled());
 }
 
 bool CExportExecutableWnd::OnButton(int id) {
   Apply();
   if (id == kDialogCancel) return true;
-  return m_dialog.Press(id) == kDialogOk;  // the icon buttons act and the dialog stays
+  const int closed = m_dialog.Press(id);  // the pickers and the icon buttons act and the dialog stays
+  // A browsed folder shows in its box.
+  if (id == 8717 || id == 8718) SetText(id - 2, m_dialog.m_records[id - 8717].m_folder);
+  return closed == kDialogOk;
 }
 
 namespace {
@@ -112,12 +131,14 @@ class COverwriteFileWnd : public CCodeDialog {
   CString m_path;
 };
 
-// Templates 7500 to 7508: the family's text, wrapped, and the box that turns it off (7509).
+// Templates 7500 to 7508: the family's text, wrapped, the hyperlink (7510) and the box that turns
+// the warning off (7509).
 class CDllWarningWnd : public CCodeDialog {
  public:
   static constexpr int kLine = 18, kChars = 64;
-  explicit CDllWarningWnd(const std::vector<CString>& lines)
-      : CCodeDialog("Device Libraries", 460, 90 + kLine * static_cast<int>(lines.size())), m_lines(lines) {}
+  CDllWarningWnd(const std::vector<CString>& lines, const CString& link)
+      : CCodeDialog("Device Libraries", 460, 114 + kLine * static_cast<int>(lines.size())), m_lines(lines), m_link(link) {}
+  CStaticLink& GetLink() { return m_linkWnd; }
 
  protected:
   void OnInit() override {
@@ -126,12 +147,21 @@ class CDllWarningWnd : public CCodeDialog {
       AddLabel(RECT{10, y, 450, y + kLine}, line);
       y += kLine;
     }
-    AddCheck(7509, RECT{10, y + 10, 450, y + 30}, "Do not show this warning again", false);
-    AddButton(kDialogOk, RECT{366, y + 44, 450, y + 70}, "OK", true);
+    m_linkAt = y + 4;
+    AddCheck(7509, RECT{10, y + 34, 450, y + 54}, "Do not show this warning again", false);
+    AddButton(kDialogOk, RECT{366, y + 68, 450, y + 94}, "OK", true);
+  }
+  void OnCreated() override {
+    if (m_link.IsEmpty() || !m_linkWnd.Create(RECT{10, m_linkAt, 450, m_linkAt + kLine}, this, 0, true)) return;
+    m_linkWnd.SetText("Which package holds the library?");
+    m_linkWnd.SetTarget(m_link, false);
   }
 
  private:
   std::vector<CString> m_lines;
+  CString m_link;
+  CStaticLink m_linkWnd;
+  int m_linkAt = 0;
 };
 
 // Words into lines of at most `width` characters (a longer word has a line of its own).
@@ -157,9 +187,11 @@ std::vector<CString> WrapWords(const CString& text, int width) {
 
 }  // namespace
 
-bool WarnDeviceLibraryOnScreen(const CString& text, const RECT& view) {
-  CDllWarningWnd dialog(WrapWords(text, CDllWarningWnd::kChars));
-  return dialog.DoModal(view) == kDialogOk && dialog.IsChecked(7509);
+bool WarnDeviceLibraryOnScreen(const CString& text, const CString& link, const RECT& view) {
+  CDllWarningWnd dialog(WrapWords(text, CDllWarningWnd::kChars), link);
+  const bool off = dialog.DoModal(view) == kDialogOk && dialog.IsChecked(7509);
+  dialog.GetLink().DestroyWindow();
+  return off;
 }
 
 namespace {
@@ -168,65 +200,162 @@ struct EditBox {
   int id;
   const char* label;
 };
-constexpr EditBox kVst3Edits[] = {{9009, "Name"},        {9012, "Vendor"},   {9013, "Version"},
-                                  {9010, "Category"},    {9018, "E-mail"},   {9019, "URL"},
-                                  {9020, "Class id"},    {9014, "32-bit folder"}, {9015, "64-bit folder"}};
-constexpr CheckBox kVst3Checks[] = {
-    {9007, "Export 32-bit"},          {9008, "Export 64-bit"},
-    {9024, "Launch the 32-bit host"}, {9025, "Launch the 64-bit host"},
-    {9022, "Wave-table files"},       {9026, "Host may resize"},
-    {9023, "Embed all libraries"},    {9002, "Embed Ruby libraries"},
-    {9001, "Only the loaded Ruby files"},
+
+// One page of the plug-in dialog: its edit boxes (with the browse button beside each folder), its
+// check boxes, the type list, the Ruby-libraries list and its buttons, by their ids.
+struct PluginPage {
+  int page;  // the tab control's index + 1
+  EditBox edits[8];
+  CheckBox checks[8];
+  int typeList, rubyList, rubyCheck, browse32, browse64, folder32, folder64, launch32, launch64, exportBox32,
+      exportBox64, newId, exportButton;
+  const char* newIdText;
 };
+constexpr PluginPage kVst2Page = {
+    1,
+    {{8909, "Name"}, {8912, "Vendor"}, {8913, "Version"}, {8918, "Plug-in id"}, {8914, "32-bit folder"},
+     {8915, "64-bit folder"}, {0, nullptr}, {0, nullptr}},
+    {{8907, "Export 32-bit"}, {8908, "Export 64-bit"}, {8922, "Launch the 32-bit host"},
+     {8923, "Launch the 64-bit host"}, {8920, "Wave-table files"}, {8921, "Embed all libraries"},
+     {8902, "Embed Ruby libraries"}, {0, nullptr}},
+    8910, 8901, 8902, 8916, 8917, 8914, 8915, 8922, 8923, 8907, 8908, 8919, 8924, "New id"};
+constexpr PluginPage kVst3Page = {
+    2,
+    {{9009, "Name"}, {9012, "Vendor"}, {9013, "Version"}, {9018, "E-mail"}, {9019, "URL"}, {9020, "Class id"},
+     {9014, "32-bit folder"}, {9015, "64-bit folder"}},
+    {{9007, "Export 32-bit"}, {9008, "Export 64-bit"}, {9024, "Launch the 32-bit host"},
+     {9025, "Launch the 64-bit host"}, {9022, "Wave-table files"}, {9026, "Host may resize"},
+     {9023, "Embed all libraries"}, {9002, "Embed Ruby libraries"}},
+    9010, 9001, 9002, 9016, 9017, 9014, 9015, 9024, 9025, 9007, 9008, 8921, 9027, "New class id"};
+
+const PluginPage& PageOf(int page) { return page == 1 ? kVst2Page : kVst3Page; }
+
+// What a page's edit box shows from the records.
+CString EditText(const CExportVst& dialog, int id) {
+  const CVst2ExportOptions* v2 = dialog.m_records.m_vst2;
+  const CVst3ExportOptions* v3 = dialog.m_records.m_vst3;
+  switch (id) {
+    case 8909: return v2[0].m_name;
+    case 8912: return v2[0].m_vendor;
+    case 8913: return FormatString("%d", v2[0].m_version);
+    case 8918: return v2[0].m_pluginId;
+    case 8914: return v2[0].m_folder;
+    case 8915: return v2[1].m_folder;
+    case 9009: return v3[0].m_name;
+    case 9012: return v3[0].m_vendor;
+    case 9013: return FormatString("%d", v3[0].m_version);
+    case 9018: return v3[0].m_email;
+    case 9019: return v3[0].m_url;
+    case 9020: return dialog.GetClassIdText();
+    case 9014: return v3[0].m_folder;
+    case 9015: return v3[1].m_folder;
+    default: return CString();
+  }
+}
+
+bool CheckOf(const CExportVst& dialog, int id) {
+  const CVst2ExportOptions* v2 = dialog.m_records.m_vst2;
+  const CVst3ExportOptions* v3 = dialog.m_records.m_vst3;
+  switch (id) {
+    case 8907: return v2[0].m_export;
+    case 8908: return v2[1].m_export;
+    case 8922: return v2[0].m_launchHost;
+    case 8923: return v2[1].m_launchHost;
+    case 8920: return v2[0].m_waveTableFiles;
+    case 8921: return v2[0].m_embedAllDlls;
+    case 8902: return (v2[0].m_embedRubyLibs & 16) != 0;
+    case 9007: return v3[0].m_export;
+    case 9008: return v3[1].m_export;
+    case 9024: return v3[0].m_launchHost;
+    case 9025: return v3[1].m_launchHost;
+    case 9022: return v3[0].m_waveTableFiles;
+    case 9026: return v3[0].m_hostEditorResizing;
+    case 9023: return v3[0].m_embedAllDlls;
+    case 9002: return (v3[0].m_embedRubyLibs & 16) != 0;
+    default: return false;
+  }
+}
 
 }  // namespace
 
-CExportVst3Wnd::CExportVst3Wnd(CExportVst& dialog) : CExportOptionsWnd("Export Plug-in", 440, 520), m_dialog(dialog) {}
+CExportVstWnd::CExportVstWnd(CExportVst& dialog) : CExportOptionsWnd("Export Plug-in", 440, kHeight), m_dialog(dialog) {}
 
-void CExportVst3Wnd::OnInit() {
-  const CVst3ExportOptions* r = m_dialog.m_records.m_vst3;
-  const CString texts[] = {r[0].m_name,  r[0].m_vendor, FormatString("%d", r[0].m_version),
-                           FormatString("%d", r[0].m_exportType), r[0].m_email, r[0].m_url,
-                           m_dialog.GetClassIdText(), r[0].m_folder, r[1].m_folder};
-  int y = 10;
-  for (size_t i = 0; i < std::size(kVst3Edits); ++i, y += 30) {
-    AddLabel(RECT{10, y + 2, 105, y + 22}, kVst3Edits[i].label);
-    AddEdit(kVst3Edits[i].id, RECT{110, y, 430, y + 24}, texts[i]);
+void CExportVstWnd::OnInit() {
+  AddTabs(8801, RECT{10, 8, 430, 32}, {"VST2", "VST3"}, m_dialog.GetPage());
+  std::vector<CString> vst3Types;
+  for (int i = 0; i < kPluginCategoryCount; ++i) vst3Types.push_back(GetVst3SubCategory(i));
+  for (const PluginPage* page : {&kVst2Page, &kVst3Page}) {
+    BeginPage(page->page);
+    const bool vst3 = page == &kVst3Page;
+    int y = 44;
+    for (const EditBox& box : page->edits) {
+      if (!box.id) continue;
+      AddLabel(RECT{10, y + 2, 105, y + 22}, box.label);
+      const bool folder = box.id == page->folder32 || box.id == page->folder64;
+      AddEdit(box.id, RECT{110, y, folder ? 350 : 430, y + 24}, EditText(m_dialog, box.id));
+      if (folder) AddButton(box.id == page->folder32 ? page->browse32 : page->browse64, RECT{356, y - 1, 430, y + 25}, "Browse...");
+      y += 30;
+    }
+    const int type = vst3 ? m_dialog.m_records.m_vst3[0].m_exportType : m_dialog.m_records.m_vst2[0].m_exportType;
+    AddLabel(RECT{10, y + 2, 105, y + 22}, "Type");
+    AddList(page->typeList, RECT{110, y, 430, y + 24}, vst3 ? vst3Types : std::vector<CString>{"Fx", "Instrument"}, type);
+    y += 30;
+    const int ruby = vst3 ? m_dialog.m_records.m_vst3[0].m_embedRubyLibs : m_dialog.m_records.m_vst2[0].m_embedRubyLibs;
+    AddLabel(RECT{10, y + 2, 105, y + 22}, "Ruby files");
+    AddList(page->rubyList, RECT{110, y, 430, y + 24}, RubyListEntries(), ruby & 15);
+    y += 34;
+    int i = 0;
+    for (const CheckBox& box : page->checks) {
+      if (!box.id) continue;
+      const int x = 10 + (i % 2) * 215, cy = y + (i / 2) * 26;
+      AddCheck(box.id, RECT{x, cy, x + 205, cy + 20}, box.text, CheckOf(m_dialog, box.id));
+      ++i;
+    }
+    AddButton(page->newId, RECT{10, kHeight - 42, 150, kHeight - 16}, page->newIdText);
+    AddButton(page->exportButton, RECT{250, kHeight - 42, 334, kHeight - 16}, "Export", true);
   }
-  const bool checked[] = {r[0].m_export,       r[1].m_export,           r[0].m_launchHost,
-                          r[1].m_launchHost,   r[0].m_waveTableFiles,   r[0].m_hostEditorResizing,
-                          r[0].m_embedAllDlls, (r[0].m_embedRubyLibs & 16) != 0, (r[0].m_embedRubyLibs & 15) == 1};
-  for (size_t i = 0; i < std::size(kVst3Checks); ++i) {
-    const int x = 10 + static_cast<int>(i % 2) * 215, cy = y + static_cast<int>(i / 2) * 26;
-    AddCheck(kVst3Checks[i].id, RECT{x, cy, x + 205, cy + 20}, kVst3Checks[i].text, checked[i]);
-  }
-  AddButton(8921, RECT{10, 478, 150, 504}, "New class id");
-  AddButton(9027, RECT{250, 478, 334, 504}, "Export", true);
-  AddButton(kDialogCancel, RECT{346, 478, 430, 504}, "Cancel");
+  BeginPage(0);
+  AddButton(kDialogCancel, RECT{346, kHeight - 42, 430, kHeight - 16}, "Cancel");
   Apply();
 }
 
-void CExportVst3Wnd::Apply() {
-  for (const EditBox& box : kVst3Edits) m_dialog.SetControl(box.id, GetText(box.id));
-  for (const CheckBox& box : kVst3Checks) m_dialog.SetControl(box.id, IsChecked(box.id) ? "1" : "0");
-  const bool x86 = m_dialog.m_records.m_vst3[0].m_export, x64 = m_dialog.m_records.m_vst3[1].m_export;
-  for (int id : {9014, 9024}) EnableControl(id, x86);
-  for (int id : {9015, 9025}) EnableControl(id, x64);
-  EnableControl(9027, m_dialog.IsExportEnabled());
+void CExportVstWnd::Apply() {
+  // Only the page shown takes input: the hidden one's values are in the records already.
+  const PluginPage& page = PageOf(GetPage());
+  m_dialog.SetControl(8801, FormatString("%d", GetPage() - 1));
+  for (const EditBox& box : page.edits)
+    if (box.id) m_dialog.SetControl(box.id, GetText(box.id));
+  for (const CheckBox& box : page.checks)
+    if (box.id) m_dialog.SetControl(box.id, IsChecked(box.id) ? "1" : "0");
+  m_dialog.SetControl(page.typeList, FormatString("%d", GetIndex(page.typeList)));
+  m_dialog.SetControl(page.rubyList, FormatString("%d", GetIndex(page.rubyList)));
+  const bool x86 = IsChecked(page.exportBox32), x64 = IsChecked(page.exportBox64);
+  for (int id : {page.folder32, page.browse32, page.launch32}) EnableControl(id, x86);
+  for (int id : {page.folder64, page.browse64, page.launch64}) EnableControl(id, x64);
+  EnableControl(page.exportButton, m_dialog.IsExportEnabled());
 }
 
-bool CExportVst3Wnd::OnButton(int id) {
+bool CExportVstWnd::OnButton(int id) {
   Apply();
   if (id == kDialogCancel) return m_dialog.Press(kDialogCancel) != 0;
   const int closed = m_dialog.Press(id);
-  if (id == 8921) SetText(9020, m_dialog.GetClassIdText());
+  // What the button made shows in its box: the new id, the browsed folder.
+  switch (id) {
+    case 8919: SetText(8918, m_dialog.m_records.m_vst2[0].m_pluginId); break;
+    case 8921: SetText(9020, m_dialog.GetClassIdText()); break;
+    case 8916:
+    case 8917:
+    case 9016:
+    case 9017: SetText(id - 2, EditText(m_dialog, id - 2)); break;
+    default: break;
+  }
   return closed == kDialogOk;
 }
 
 int RunExportPluginOnScreen(CExportVst& dialog, const RECT& view) {
-  dialog.SetControl(8801, "1");  // the VST 3 page
-  CExportVst3Wnd wnd(dialog);
-  return wnd.DoModal(view) == 9027 && dialog.GetKind() == 3 ? kDialogOk : kDialogCancel;
+  CExportVstWnd wnd(dialog);
+  const int ended = wnd.DoModal(view);
+  return (ended == 8924 || ended == 9027) && dialog.GetKind() != 0 ? kDialogOk : kDialogCancel;
 }
 
 bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view) {
@@ -236,6 +365,76 @@ bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view) {
   if (dialog.DoModal(view) != kDialogOk) return false;
   if (dialog.IsChecked(7202)) settings.m_warnOverwrites = false;
   return true;
+}
+
+CProgressDlg::CProgressDlg(CSynth& engine, const CString& text) : m_engine(engine), m_text(text) {}
+
+CProgressDlg::~CProgressDlg() { DestroyWindow(); }
+
+bool CProgressDlg::Open(const RECT& view) {
+  const POINT at = CCodeDialog::Placement(view, GetVirtualScreen(), kWidth, kHeight);
+  if (!Create(RECT{at.x, at.y, at.x + kWidth, at.y + kHeight}, nullptr, 0, false, true, "Export")) return false;
+  SetFrameStyle(CFrameStyle{false, false, false});
+  ShowWindow(true);
+  UpdateWindow();
+  return true;
+}
+
+void CProgressDlg::SendProgressMessage(UINT message, unsigned wParam, long lParam) {
+  if (message == kPbmSetRange32) m_range = static_cast<int>(lParam);
+  if (message == kPbmSetPos) m_pos = static_cast<int>(wParam);
+  if (GetSafeHwnd()) {
+    Invalidate();
+    UpdateWindow();
+  }
+}
+
+void CProgressDlg::Cancel() {
+  if (CLoadProgress* progress = PhasesOf(m_engine).GetLoadProgress()) progress->Stop();
+  DestroyWindow();
+}
+
+LRESULT CProgressDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const bool onCancel = p.x >= kCancel.left && p.x < kCancel.right && p.y >= kCancel.top && p.y < kCancel.bottom;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      m_pressed = onCancel;
+      return 0;
+    case WM_LBUTTONUP:
+      if (m_pressed && onCancel) Cancel();
+      m_pressed = false;
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) Cancel();
+      return 0;
+    default:
+      return CWnd::WindowProc(message, wParam, lParam);
+  }
+}
+
+void CProgressDlg::OnPaint() {
+  CPaintDC dc(this);
+  Gdiplus::Graphics* g = dc.GetGraphics();
+  if (!g) return;
+  const Gdiplus::Font font(u"Arial", 13, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+  Gdiplus::SolidBrush face(0xFFF0F0F0), bar(0xFF06B025), white(0xFFFFFFFF), button(0xFFE1E1E1);
+  Gdiplus::Pen frame(0xFF7A7A7A, 1);
+  g->FillRectangle(&face, Gdiplus::RectF(0, 0, kWidth, kHeight));
+  g->DrawRectangle(&frame, Gdiplus::RectF(0, 0, kWidth - 1, kHeight - 1));
+  DrawTextInRect(g, Gdiplus::RectF(10, 8, kWidth - 20, 20), m_text, &font, 0xFF000000, Gdiplus::StringAlignmentNear,
+                 Gdiplus::StringAlignmentCenter, false);
+  const Gdiplus::RectF track(10, 36, kWidth - 20, 22);
+  g->FillRectangle(&white, track);
+  const float done = m_range > 0 ? std::clamp(static_cast<float>(m_pos) / static_cast<float>(m_range), 0.0f, 1.0f) : 0.0f;
+  g->FillRectangle(&bar, Gdiplus::RectF(track.X, track.Y, track.Width * done, track.Height));
+  g->DrawRectangle(&frame, track);
+  const Gdiplus::RectF cancel(static_cast<float>(kCancel.left), static_cast<float>(kCancel.top),
+                              static_cast<float>(kCancel.right - kCancel.left), static_cast<float>(kCancel.bottom - kCancel.top));
+  g->FillRectangle(&button, cancel);
+  g->DrawRectangle(&frame, cancel);
+  DrawTextInRect(g, cancel, "Cancel", &font, 0xFF000000, Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter,
+                 false);
 }
 
 int RunExportExecutableOnScreen(CExportExecutableDlg& dialog, const RECT& view) {

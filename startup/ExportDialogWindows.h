@@ -1,19 +1,51 @@
 // The export's dialogs on screen, as modal dialog windows of the code editor's dialog kind
 // (codeedit/CodeDialogs.h) over the same records and rules as the dialogs without a window
 // (startup/ExportDialogs.h): the executable export's options (template 8700), the plug-in
-// dialog's VST 3 page, the overwrite question and the device-library warnings.
+// dialog's VST 3 page, the overwrite question, the device-library warnings and the progress
+// dialog.
 //
 // In the option dialogs every change goes through the dialog's SetControl, then the enabling rules
 // run: each bitness's folder, launch and default-icon controls follow its export box, and OK (or
-// Export) waits until the records may be exported. A Ruby-libraries list's two entries are one box
-// here (8731 or 9001 checked: only the loaded files). The icon and folder pickers have no window
-// yet.
+// Export) waits until the records may be exported. The icon and folder pickers ask through the
+// platform's dialog services (platform/Dialogs.h).
 #pragma once
 
 #include "codeedit/CodeDialogs.h"
+#include "model/LoadProgress.h"
 #include "startup/ExportDialogs.h"
 
+class CSynth;
+
 namespace wb {
+
+// The progress dialog (template 7400) while a product is written: modeless, beside the view, with
+// the text (7401), the progress bar (7402) that the engine's progress object moves, and Cancel,
+// which sets that object's stop flag (the save then writes nothing more and the product is not
+// written) and closes the dialog. Its clicks arrive while the save pumps the thread's messages.
+class CProgressDlg : public CWnd, public IProgressBarWindow {
+ public:
+  static constexpr int kWidth = 360, kHeight = 110;
+  static constexpr RECT kCancel{266, 72, 350, 98};
+  CProgressDlg(CSynth& engine, const CString& text);
+  ~CProgressDlg() override;
+  bool Open(const RECT& view);
+  void SendProgressMessage(UINT message, unsigned wParam, long lParam) override;
+  int GetPos() const { return m_pos; }
+  int GetRange() const { return m_range; }
+  const CString& GetText() const { return m_text; }
+  // Cancel: the stop flag of the engine's current progress object, and the dialog goes.
+  void Cancel();
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint() override;
+
+ private:
+  CSynth& m_engine;
+  CString m_text;
+  int m_pos = 0, m_range = 100;
+  bool m_pressed = false;
+};
 
 // An option dialog's window: every change (a text edited, a box clicked) runs Apply, which takes
 // the controls' values into the dialog's records and runs the enabling rules.
@@ -41,13 +73,17 @@ class CExportExecutableWnd : public CExportOptionsWnd {
   CExportExecutableDlg& m_dialog;
 };
 
-// The plug-in export's dialog on screen with its VST 3 page (template 9000; a Linux build has no
-// VST 2 template, so that page has no window): the page's controls over the dialog's records, the
-// sub-category as its index (0 to 25), "New class id" (8921) and Export (9027, the default
-// button), whose enabling rule waits for a bitness to export with its folder and a name.
-class CExportVst3Wnd : public CExportOptionsWnd {
+// The plug-in export's dialog on screen (template 8800): the tab control (8801) over the VST 2
+// page (template 8900) and the VST 3 page (9000), the page of "Exported VST3 last" shown first.
+// Each page's controls edit the dialog's records; its type list names the export types ("Fx",
+// "Instrument"; the 26 VST 3 sub-categories), its Ruby-libraries list has its two entries, the
+// browse buttons ask for a folder, "New id" (8919) and "New class id" (8921) make one, and its
+// Export button (8924, 9027; the default button) waits for a bitness to export with its folder
+// and a name.
+class CExportVstWnd : public CExportOptionsWnd {
  public:
-  explicit CExportVst3Wnd(CExportVst& dialog);
+  static constexpr int kHeight = 560;
+  explicit CExportVstWnd(CExportVst& dialog);
 
  protected:
   void OnInit() override;
@@ -57,7 +93,7 @@ class CExportVst3Wnd : public CExportOptionsWnd {
  private:
   CExportVst& m_dialog;
 };
-// Runs it beside the view; kDialogOk once confirmed (the dialog's kind is then 3).
+// Runs it beside the view; kDialogOk once confirmed (the dialog's kind is then 1 or 3).
 int RunExportPluginOnScreen(CExportVst& dialog, const RECT& view);
 
 // The overwrite question on screen beside the view (only while "Warn Overwrites" is on): the path
@@ -65,10 +101,11 @@ int RunExportPluginOnScreen(CExportVst& dialog, const RECT& view);
 // overwrite; OK with the box checked also turns the question off, Cancel changes nothing.
 bool ConfirmOverwriteOnScreen(const CString& path, const RECT& view);
 
-// One device-library warning on screen beside the view: the text in lines, the box that turns
-// this family's warning off (7509) and OK. Answers whether the box was checked when OK closed it
-// (closing it otherwise leaves the warning on).
-bool WarnDeviceLibraryOnScreen(const CString& text, const RECT& view);
+// One device-library warning on screen beside the view: the text in lines, the hyperlink (7510) to
+// `link` (a web address; none when empty), the box that turns this family's warning off (7509) and
+// OK. Answers whether the box was checked when OK closed it (closing it otherwise leaves the
+// warning on).
+bool WarnDeviceLibraryOnScreen(const CString& text, const CString& link, const RECT& view);
 
 // Runs the dialog on screen beside the view (screen pixels); kDialogOk once confirmed (the
 // records then stored as the dialog without a window stores them), else kDialogCancel.

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "catalogue/TypeIdNames.h"
@@ -10,6 +12,7 @@
 #include "engine/EngineRegistries.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
+#include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "startup/ExportPayload.h"
 #include "startup/ExportedSchematic.h"
@@ -64,6 +67,20 @@ CString GuidText(const GUID& guid) {
 }
 
 CSynth* EngineOfModule(CInstCustom& module) { return module.GetSynth(); }
+
+// The folder browser of the option dialogs: the chosen folder replaces `folder`.
+void BrowseFolder(CString& folder) {
+  if (std::optional<CString> chosen = ChooseFolder(FolderDialogRequest{"Please select a folder and press 'OK'.", folder}))
+    folder = *chosen;
+}
+
+// A picker's button answered headless: the value is what its platform dialog answers.
+bool PressPicker(int id, const CString& value, const std::function<int(int)>& press) {
+  if (value.IsEmpty()) return false;
+  QueueDialogAnswer(value.str());
+  press(id);
+  return true;
+}
 
 // The plug-in info component of the module (the first, depth first), or null.
 CInstVstPluginInfo* PluginInfoOf(CInstCustom& module) {
@@ -166,10 +183,9 @@ bool CExportExecutableDlg::SetControl(int id, const CString& value) {
     case 8719: r.m_name = m_records[1].m_name = value; return true;
     case 8711:
     case 8712:
-      // The icon the file dialog chose: taken when the file exists.
-      if (!FileExists(value)) return false;
-      SetExeIcon(m_records[id - 8711], value);
-      return true;
+    case 8717:
+    case 8718:
+      return PressPicker(id, value, [this](int button) { return Press(button); });
     case 8723: return ParseCheck(value, m_records[0].m_launch);
     case 8724: return ParseCheck(value, m_records[1].m_launch);
     case 8731:
@@ -226,6 +242,22 @@ int CExportExecutableDlg::Press(int id) {
     case kDialogCancel: return kDialogCancel;
     case 8713: SetExeIcon(m_records[0], CString()); return 0;
     case 8714: SetExeIcon(m_records[1], CString()); return 0;
+    case 8711:
+    case 8712: {
+      FileDialogRequest request;
+      request.title = "Select an icon for your application";
+      request.filter = "Icon Files (*.ico)|*.ico||";
+      request.fileName = "myicon.ico";
+      request.extension = ".ico";
+      // The chosen file becomes the icon when it exists.
+      if (std::optional<CString> chosen = ChooseFile(request); chosen && FileExists(*chosen))
+        SetExeIcon(m_records[id - 8711], *chosen);
+      return 0;
+    }
+    case 8717:
+    case 8718:
+      BrowseFolder(m_records[id - 8717].m_folder);
+      return 0;
     case kDialogOk: {
       if (!IsOkEnabled()) return 0;
       for (CExeExportOptions& r : m_records) RemoveTrailingSeparator(r.m_folder);
@@ -298,6 +330,8 @@ bool CExportVst::SetVst2Control(int id, const CString& value) {
     case 8914: r[0].m_folder = value; return true;
     case 8915: r[1].m_folder = value; return true;
     case 8918: r[0].m_pluginId = r[1].m_pluginId = value; return true;
+    case 8916:
+    case 8917: return PressPicker(id, value, [this](int button) { return Press(button); });
     case 8920:
       if (!ParseCheck(value, on)) return false;
       r[0].m_waveTableFiles = r[1].m_waveTableFiles = on;
@@ -341,6 +375,8 @@ bool CExportVst::SetVst3Control(int id, const CString& value) {
     case 9018: r[0].m_email = r[1].m_email = value; return true;
     case 9019: r[0].m_url = r[1].m_url = value; return true;
     case 9020: m_classIdText = value; return true;
+    case 9016:
+    case 9017: return PressPicker(id, value, [this](int button) { return Press(button); });
     case 9022:
       if (!ParseCheck(value, on)) return false;
       r[0].m_waveTableFiles = r[1].m_waveTableFiles = on;
@@ -421,6 +457,10 @@ int CExportVst::Press(int id) {
     case 8921:
       m_classIdText = GuidText(NewRandomGuid());
       return 0;
+    case 8916:
+    case 8917: BrowseFolder(m_records.m_vst2[id - 8916].m_folder); return 0;
+    case 9016:
+    case 9017: BrowseFolder(m_records.m_vst3[id - 9016].m_folder); return 0;
     case 8924: return m_page == 0 ? Confirm(1) : 0;
     case 9027: return m_page == 1 ? Confirm(3) : 0;
     default: return 0;

@@ -6,8 +6,9 @@
 //
 // Answers: "ID=VALUE" sets the control of that id when the dialog or page that holds it is shown
 // (text; check boxes 0 or 1; combo boxes the index; 8801 the plug-in dialog's tab: 0 VST 2,
-// 1 VST 3; the icon choosers 8711 and 8712 the file the file dialog picked); "ID" alone presses
-// it. A dialog whose answers press no closing button is closed with
+// 1 VST 3; a picker's button, the icon choosers 8711 and 8712 and the folder browsers 8717, 8718,
+// 8916, 8917, 9016 and 9017: pressed, with the value as its platform dialog's answer); "ID" alone
+// presses it (a picker then asks the platform dialog services, platform/Dialogs.h). A dialog whose answers press no closing button is closed with
 // its default button (OK, or the shown page's export button).
 #pragma once
 

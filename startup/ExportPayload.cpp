@@ -95,14 +95,33 @@ std::vector<BYTE> ReadIconFile(const CString& path) {
   return bytes;
 }
 
+bool BuildIconResources(const std::vector<BYTE>& iconFile, IconResources& resources) {
+  if (!IsIconFile(iconFile)) return false;
+  const BYTE* p = iconFile.data();
+  const unsigned count = p[4] | p[5] << 8;
+  std::vector<BYTE> group = {0, 0, p[2], p[3], static_cast<BYTE>((count + 1) & 0xFF), static_cast<BYTE>((count + 1) >> 8)};
+  std::vector<std::vector<BYTE>> icons;
+  for (unsigned id = 0; id <= count; ++id) {
+    // Entry 0 and entry 1 both describe the file's first image.
+    const BYTE* entry = p + 6 + 16 * (id == 0 ? 0 : id - 1);
+    group.insert(group.end(), entry, entry + 12);  // sizes, colours, planes, bits, bytes in image
+    group.push_back(static_cast<BYTE>(id & 0xFF));
+    group.push_back(static_cast<BYTE>(id >> 8));
+    const BYTE* image = p + ReadU32(entry + 12);
+    icons.emplace_back(image, image + ReadU32(entry + 8));
+  }
+  resources.group = std::move(group);
+  resources.icons = std::move(icons);
+  return true;
+}
+
 std::vector<std::uint32_t> IconImages(const std::vector<BYTE>& bytes) {
   std::vector<std::uint32_t> images;
-  if (!IsIconFile(bytes)) return images;
-  const unsigned count = bytes[4] | bytes[5] << 8;
-  for (unsigned i = 0; i < count; ++i) {
-    const BYTE* entry = bytes.data() + 6 + 16 * i;
-    const BYTE* image = bytes.data() + ReadU32(entry + 12);
-    const uint32_t size = ReadU32(entry + 8);
+  IconResources resources;
+  if (!BuildIconResources(bytes, resources)) return images;
+  for (size_t id = 1; id < resources.icons.size(); ++id) {
+    const BYTE* image = resources.icons[id].data();
+    const uint32_t size = static_cast<uint32_t>(resources.icons[id].size());
     static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= 8 && std::memcmp(image, kPng, 8) == 0) {
       std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromMemory(image, size));

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
+#include "editor/controls/DialogWindows.h"
+#include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioRoad.h"
 #include "catalogue/TypeIdNames.h"
@@ -43,6 +45,7 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
     WriteExeSchematic(module, zip.GetArchive(), options, x64);
     zip.Close();
   }
+  if (IsExportStopped(module)) return kProductStopped;
   const CString folder = GetFolderOfPath(targetPath);
   CreateFolderPath(folder);
   CArchiveWriter writer(templatePath, folder);
@@ -56,11 +59,15 @@ int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool 
   return writer.Finish(targetPath);
 }
 
-CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields& fields) {
+void ReadProgramStreamHead(CArchive& ar, ProgramStreamFields& fields) {
   BYTE noWaveTables = 1;
   ar >> fields.title >> fields.panelWidth >> fields.panelHeight >> fields.optionBits >> fields.zoom >>
       fields.referenceZoom >> fields.moduleCount >> noWaveTables >> fields.codeBufferSize >> fields.scriptTimeout;
   fields.noWaveTableFiles = noWaveTables != 0;
+}
+
+CInstCustom* ReadProgramStream(CArchive& ar, CSynth& engine, ProgramStreamFields& fields) {
+  ReadProgramStreamHead(ar, fields);
   engine.GetRootModule()->SetViewZoom(fields.zoom);
   ReadExportedTables(ar, engine, false);
   engine.Phases().SetCollectingAfterLoad(true);
@@ -150,6 +157,9 @@ class CProgramWindow : public CSchematicWnd {
 std::unique_ptr<CProgramWindow> OpenProgramWindow(CMessageLoop& loop, CSynth& engine, CInstCustom& top,
                                                   const ProgramStreamFields& fields, const std::vector<BYTE>& icon) {
   if (std::string(UseDesktopWindowBackend(&loop)) == "headless") return nullptr;
+  // The panel's menus and dialogs are windows.
+  UsePopupMenus();
+  UseDialogWindows();
   if (Gdiplus::Startup() != Gdiplus::Ok) return nullptr;
   RegisterSchematicDrawing();
   auto wnd = std::make_unique<CProgramWindow>((fields.optionBits & kProgramEscapeQuits) != 0);

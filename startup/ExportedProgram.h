@@ -44,9 +44,13 @@ struct ProgramStreamFields {
 // holding the module's program stream (zipped), the icon file of the options (when it is one),
 // with "embed all DLLs" its SDK module libraries and with an embed-Ruby-libraries mode of 16 or
 // more the Ruby library files and the certificate file (startup/ExportPayload.h). Answers the
-// archive writer's result code (0 done).
+// archive writer's result code (0 done), or kProductStopped (startup/ProductFile.h) when the
+// engine's progress object was stopped during the save: then nothing is written.
 int WriteExeProduct(CInstCustom& module, const CExeExportOptions& options, bool x64, const CString& templatePath,
                     const CString& targetPath, std::vector<CString>* missing = nullptr);
+
+// Reads the fields before the tables.
+void ReadProgramStreamHead(CArchive& ar, ProgramStreamFields& fields);
 
 // Reads a program stream into `engine`: the fields, the tables and the module, which becomes the
 // engine's top module (added to its root). Throws what the readers throw for a damaged stream.

@@ -178,17 +178,21 @@ void WriteExeSchematic(CInstCustom& module, CArchive& ar, const CExeExportOption
 
 namespace wb {
 
-void ReadSchematicHeader(CFile* file, CPluginHeader& header) {
+void ReadSchematicStart(CFile* file, const std::function<void(CArchive&)>& read) {
   file->SeekToBegin();
   if (IsZipStream(file)) {
     CCompressedSchematicArchive zip(file, true, 5);
-    ReadPluginHeader(zip.GetArchive(), header);
+    read(zip.GetArchive());
     zip.Close();
   } else {
     CArchive ar(file, CArchive::load, 4096);
-    ReadPluginHeader(ar, header);
+    read(ar);
     ar.Close();
   }
+}
+
+void ReadSchematicHeader(CFile* file, CPluginHeader& header) {
+  ReadSchematicStart(file, [&](CArchive& ar) { ReadPluginHeader(ar, header); });
 }
 
 void ReadExportedTables(CArchive& ar, CSynth& engine, bool keepFonts) {

@@ -7,6 +7,8 @@
 // and the panel colour as three bytes.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,8 @@ namespace wb {
 // Reads the plug-in header at the start of a schematic file, plain or in the ZIP container
 // (told apart by "PK"); throws what ReadPluginHeader and the container throw.
 void ReadSchematicHeader(CFile* file, CPluginHeader& header);
+// Runs `read` on the start of a schematic file, plain or in the ZIP container, as above.
+void ReadSchematicStart(CFile* file, const std::function<void(CArchive&)>& read);
 
 // The font table and then the bitmap table of a stream, at the current file version, into the
 // engine's tables: font files are kept when asked (to be written again), bitmaps become entries

@@ -6,6 +6,8 @@
 #include "components/devices/sdk/InstSdk.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/CompressedSchematicArchive.h"
+#include "engine/EnginePhases.h"
+#include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "platform/Debug.h"
@@ -72,10 +74,16 @@ std::vector<CString> EmbedModuleLibraries(CInstCustom& module, CArchiveWriter& w
   return missing;
 }
 
+bool IsExportStopped(CInstCustom& module) {
+  CSynth* engine = module.GetSynth();
+  return engine && PhasesOf(*engine).IsLoadStopped();
+}
+
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
                      const CString& targetPath, std::vector<CString>* missing, const std::vector<BYTE>* sequencerEntry) {
   CMemFile stream(100000);
   WriteVst3SchematicEntry(module, options, x64, stream);
+  if (IsExportStopped(module)) return kProductStopped;
   const CString folder = GetFolderOfPath(targetPath);
   CreateFolderPath(folder);
   CArchiveWriter writer(templatePath, folder);
@@ -134,7 +142,14 @@ bool ReadProductListing(const CString& path, ProductListing& listing, CString& e
     CMemFile memory(bytes.data(), static_cast<UINT>(bytes.size()), 0);
     listing.hasSchematic = true;
     listing.zipped = IsZipStream(&memory);
-    ReadSchematicHeader(&memory, listing.header);
+    try {
+      ReadSchematicHeader(&memory, listing.header);
+    } catch (int code) {
+      if (code != kPluginHeaderBadMagic) throw;
+      // A program's stream starts with its title, not with a plug-in header.
+      ReadSchematicStart(&memory, [&](CArchive& ar) { ReadProgramStreamHead(ar, listing.programFields); });
+      listing.program = true;
+    }
     return true;
   } catch (int code) {
     error = FormatString("the schematic has no plug-in header (%d)", code);

@@ -8,6 +8,7 @@
 #include "platform/CString.h"
 #include "startup/AppSettings.h"
 #include "startup/AppendedArchive.h"
+#include "startup/ExportedProgram.h"
 #include "startup/PluginHeader.h"
 
 class CInstCustom;
@@ -31,11 +32,17 @@ CString Vst3BundleLibraryPath(const CString& folder, const CString& name, bool x
 // libraries left out: embedding mode 2, no such file, or a component whose module was not found.
 std::vector<CString> EmbedModuleLibraries(CInstCustom& module, CArchiveWriter& writer, bool x64);
 
+// The product writers' answer when the save was stopped (the engine's progress object): the
+// product is not written.
+constexpr int kProductStopped = -1;
+// Whether the engine of the module has a progress object whose stop flag is set.
+bool IsExportStopped(CInstCustom& module);
+
 // Writes `targetPath` (its folders made) as a copy of the template library with an archive
 // holding the module's schematic entry, the sequencer entry when one is given (type 5), its
 // SDK module libraries (the names of those left out go to `missing` when given) and, with an
 // embed-Ruby-libraries mode of 16 or more, the Ruby library files and the certificate file.
-// Answers the archive writer's result code (0 done).
+// Answers the archive writer's result code (0 done), or kProductStopped.
 int WriteVst3Product(CInstCustom& module, const CVst3ExportOptions& options, bool x64, const CString& templatePath,
                      const CString& targetPath, std::vector<CString>* missing = nullptr,
                      const std::vector<BYTE>* sequencerEntry = nullptr);
@@ -59,7 +66,9 @@ struct ProductListing {
   std::vector<CArchiveDirEntry> entries;
   bool hasSchematic = false;
   bool zipped = false;
+  bool program = false;  // a program's stream (no plug-in header): its fields before the tables
   CPluginHeader header;
+  ProgramStreamFields programFields;
 };
 // False with the reason for a file that cannot be read, has no archive or a damaged one, or
 // whose schematic has no readable header.

@@ -14,6 +14,9 @@
 // moves only at the waits; drop:X,Y,PATH[|PATH] and droptext:X,Y,TEXT drop files or a text from
 // another program and print "drop: done" or "drop: nothing done"); the window keeps an undo history, so Ctrl+Z undoes and Ctrl+Y or
 // Ctrl+Shift+Z redoes; --step save:PATH writes the module as a blob at that point of the steps.
+// --answer TEXT (repeatable) answers the dialogs and the drop lists' menus that the schematic's
+// components show, in order, as `wirebench run --answer` does: each first prints its
+// `? dialog KIND key="value" ...` line (platform/Dialogs.h).
 // --save OUT writes it after the last step (or when the window is closed) and ends the command.
 // --hints prints what the pointer's place shows whenever it changes: "hint: CURSOR | TIP | TITLE |
 // TEXT" (the cursor by its id, line feeds as \n).
@@ -43,6 +46,7 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
+#include "editor/controls/DialogWindows.h"
 #include "editor/controls/GraphicsControlWnd.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
@@ -59,6 +63,7 @@
 #include "model/ModuleBlob.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/DragDrop.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
@@ -82,7 +87,7 @@ constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
 
 struct EditOptions {
   std::string file, screenshot, save, modules, clipboard;
-  std::vector<std::string> steps;
+  std::vector<std::string> steps, answers;
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
   float scale = 2;
@@ -160,6 +165,8 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       if (!end || *end || o.hscroll < 0 || o.hscroll > 1024) return false;
     } else if (a == "--step" && hasValue) {
       o.steps.push_back(args[++i]);
+    } else if (a == "--answer" && hasValue) {
+      o.answers.push_back(args[++i]);
     } else if (a == "--save" && hasValue) {
       o.save = args[++i];
     } else if (a == "--clipboard" && hasValue) {
@@ -350,7 +357,7 @@ int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
     std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--clipboard OUT] [--hints] [--modules DIR]\n");
+                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--answer TEXT]... [--save OUT] [--clipboard OUT] [--hints] [--modules DIR]\n");
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -395,7 +402,13 @@ int RunEdit(const std::vector<std::string>& args) {
     auto backend = wb::MakeX11WindowBackend(&*realLoop, nullptr, error);
     if (!backend) return wb::tool::Fail(error);
     wb::SetWindowBackend(std::move(backend));
+    // On the display the dialogs are windows.
+    wb::UseDialogWindows();
   }
+  // The answers of the dialogs the steps open, in order.
+  wb::ClearDialogAnswers();
+  for (const std::string& answer : options.answers) wb::QueueDialogAnswer(answer);
+  wb::SetDialogEcho(!options.answers.empty());
   int status = 0;
   // With "Enable Auto Recovery" on, the schematic is saved to the folder "Recovery" under the
   // user data folder, under the file's own name.
@@ -632,11 +645,14 @@ int RunEdit(const std::vector<std::string>& args) {
   synth.Session().SetCurrentModule(nullptr);
   module.reset();
   CMenu::SetTracker({});
+  wb::StopDialogWindows();
+  wb::ClearDialogAnswers();
+  wb::SetDialogEcho(false);
   wb::SetWindowBackend(nullptr);
   return status;
 }
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--save OUT] [--modules DIR]",
+WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--answer TEXT]... [--save OUT] [--modules DIR]",
            "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);

@@ -1,5 +1,6 @@
 // wirebench product list FILE: the archive appended to a product file (each entry's name, type,
-// storage flag, offset and size, in file order) and the fields of its plug-in header. A file
+// storage flag, offset and size, in file order) and the fields of its plug-in header, or for a
+// program the fields its stream starts with. A file
 // without an archive, or with a damaged one, is an error (exit status 1).
 #include <cstdio>
 
@@ -30,8 +31,21 @@ int RunList(const std::vector<std::string>& args) {
     std::printf("no schematic entry\n");
     return 0;
   }
-  const CPluginHeader& h = listing.header;
   std::printf("schematic: %s\n", listing.zipped ? "compressed (ZIP container)" : "plain");
+  if (listing.program) {
+    const wb::ProgramStreamFields& f = listing.programFields;
+    std::printf("program stream:\n");
+    std::printf("  title              %s\n", Quoted(f.title, q));
+    std::printf("  panel size         %g x %g\n", f.panelWidth, f.panelHeight);
+    std::printf("  option bits        0x%02X\n", static_cast<unsigned>(f.optionBits));
+    std::printf("  zoom               %g (reference %g)\n", f.zoom, f.referenceZoom);
+    std::printf("  module count       %d\n", f.moduleCount);
+    std::printf("  wave-table files   %s\n", f.noWaveTableFiles ? "no" : "yes");
+    std::printf("  code buffer size   %d\n", f.codeBufferSize);
+    std::printf("  script time-out    %d\n", f.scriptTimeout);
+    return 0;
+  }
+  const CPluginHeader& h = listing.header;
   std::printf("plug-in header:\n");
   std::printf("  version            %u\n", h.m_version);
   std::printf("  kind               %s\n", h.m_vst3 ? "VST 3" : "VST 2");

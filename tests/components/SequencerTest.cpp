@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "components/media/midi/MidiBuffer.h"
@@ -104,6 +105,54 @@ TEST_F(SequencerTest, SegmentsAtTheLoopEnd) {
   EXPECT_FALSE(seq.SetSampleRate(0));
   EXPECT_TRUE(synth.SetSampleRate(96000.0f, false));
   EXPECT_DOUBLE_EQ(seq.GetSampleRate(), 96000.0);
+}
+
+// A sequencer without tracks standing still cuts its blocks from the time line it saw last; every
+// change between two blocks, or inside one, shows at once as it would with the lock taken each time.
+TEST_F(SequencerTest, StillBlocksFollowEveryChange) {
+  FakeIO track(&synth, 1);
+  struct Segment { uint64_t start, end; int offset; bool jump; double startBeats; };
+  struct Step {
+    std::function<void()> before, inside;  // between blocks; between the block's two pieces
+    std::vector<Segment> want;
+    uint64_t position;  // after the block
+  };
+  const auto none = [] {};
+  const Step steps[] = {
+      {none, none, {{0, 64, 0, true, 0.0}}, 0},  // the first segment ever
+      {none, none, {{0, 64, 0, true, 0.0}}, 0},  // standing still: the same place again
+      {[&] { seq.SetPosition(64); }, none, {{64, 128, 0, false, 64 / 22050.0}}, 64},
+      {[&] { seq.SetTempo(60.0); }, none, {{64, 128, 0, true, 64 / 44100.0}}, 64},
+      {[&] { seq.SetLoop(true, 0, 100); }, none, {{64, 100, 0, true, 64 / 44100.0}, {0, 28, 36, true, 0.0}}, 64},
+      {[&] { seq.SetLoop(false, 0, 0); }, none, {{64, 128, 0, true, 64 / 44100.0}}, 64},
+      {[&] { EXPECT_TRUE(seq.SetSampleRate(88200.0)); }, none, {{128, 192, 0, false, 128 / 88200.0}}, 128},
+      // Playing from inside a still block moves the position at its end.
+      {none, [&] { seq.SetPlaying(true); }, {{128, 192, 0, true, 128 / 88200.0}}, 192},
+      {none, none, {{192, 256, 0, false, 192 / 88200.0}}, 256},
+      {[&] { seq.SetPlaying(false); }, none, {{256, 320, 0, false, 256 / 88200.0}}, 256},
+      {[&] { track.AddToSequencer(); }, [&] { track.RemoveFromSequencer(); }, {{256, 320, 0, true, 256 / 88200.0}}, 256},
+      {[&] { seq.SetPosition(320); }, none, {{320, 384, 0, false, 320 / 88200.0}}, 320},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    step.before();
+    ASSERT_EQ(seq.BeginPiece(64), 64) << i;
+    ASSERT_EQ(seq.GetSegmentCount(), static_cast<int>(step.want.size())) << i;
+    for (size_t k = 0; k < step.want.size(); ++k) {
+      const SeqSegment& s = seq.GetSegment(static_cast<int>(k));
+      const Segment& w = step.want[k];
+      EXPECT_EQ(s.start, w.start) << i << ' ' << k;
+      EXPECT_EQ(s.end, w.end) << i << ' ' << k;
+      EXPECT_EQ(s.offset, w.offset) << i << ' ' << k;
+      EXPECT_EQ(s.jump, w.jump) << i << ' ' << k;
+      EXPECT_EQ(s.startBeats, w.startBeats) << i << ' ' << k;
+    }
+    seq.EndPiece(20);
+    step.inside();
+    ASSERT_EQ(seq.BeginPiece(64), 44) << i;
+    seq.EndPiece(44);
+    EXPECT_EQ(seq.GetPosition(), step.position) << i;
+  }
 }
 
 TEST_F(SequencerTest, TrackListNamesAndOrder) {

@@ -3,6 +3,7 @@
 // records the settings keep.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@
 #include "startup/AppSettings.h"
 #include "startup/ExportCommands.h"
 #include "startup/ExportDialogWindows.h"
+#include "startup/ExportedProgram.h"
+#include "startup/ProductFile.h"
+#include "editor/controls/Menu.h"
+#include "model/LoadProgress.h"
+#include "platform/Dialogs.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TempConfigHome.h"
 #include "util/Folders.h"
@@ -58,13 +64,30 @@ TEST_F(ExportDialogWindows, OkWaitsForAnExportAndTheValuesBecomeTheRecords) {
   }
   // The name typed over the one shown, the 64-bit box clicked, the 64-bit folder typed after two
   // Tabs, "Start full screen" clicked, the Ruby list's second entry (only the loaded files)
-  // chosen: Return confirms.
+  // chosen from its pop-up, an icon file picked for the 64-bit program: Return confirms.
+  const std::string icon = home.Folder() + "/mine.ico";
+  {
+    // One 16 x 16 image of four bytes.
+    const unsigned char bytes[] = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 4, 0, 0, 0, 22, 0, 0, 0, 1, 2, 3, 4};
+    FILE* f = std::fopen(icon.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+  }
+  std::vector<CString> shown;
+  const CMenu::Tracker before = CMenu::SetTracker([&](const CMenu& menu, POINT, CWnd*) {
+    shown.clear();
+    for (const auto& item : menu.GetItems()) shown.push_back(item.second);
+    return UINT{2};
+  });
   {
     wb::CExportExecutableDlg dialog(*synth.GetRootModule());
     Script(loop, {TypeText("Shown"), ClickDialog(20, 86), Key(VK_TAB), Key(VK_TAB), TypeText("/tmp/shown"), ClickDialog(20, 146),
-                  ClickDialog(20, 276), Key(VK_RETURN)});
+                  ClickDialog(200, 278), [&] { wb::QueueDialogAnswer(icon); }, ClickDialog(260, 316), Key(VK_RETURN)});
     EXPECT_EQ(wb::RunExportExecutableOnScreen(dialog, view), wb::kDialogOk);
   }
+  CMenu::SetTracker(before);
+  EXPECT_EQ(shown.size(), 2u);
   const CExeExportOptions& r = GetAppSettings().m_exe[1];
   EXPECT_EQ(r.m_name, "Shown");
   EXPECT_EQ(r.m_folder, "/tmp/shown");
@@ -72,7 +95,8 @@ TEST_F(ExportDialogWindows, OkWaitsForAnExportAndTheValuesBecomeTheRecords) {
   EXPECT_FALSE(GetAppSettings().m_exe[0].m_export);
   EXPECT_TRUE(r.m_fullScreen);
   EXPECT_EQ(r.m_embedRubyLibs, 17);  // the box was on (the default 16), the list now says 1
-  EXPECT_EQ(r.m_iconPath, GetDefaultIconPath());
+  EXPECT_EQ(r.m_iconPath, icon);
+  EXPECT_EQ(GetAppSettings().m_exe[0].m_iconPath, GetDefaultIconPath());
 }
 
 // The overwrite question: OK with the box checked allows this overwrite and turns the question
@@ -127,27 +151,91 @@ TEST_F(ExportDialogWindows, DeviceLibraryWarnings) {
   GetAppSettings().m_hideDllWarning = 0;
 }
 
-// The plug-in dialog's VST 3 page on screen: the name typed, the 64-bit box clicked, its folder
-// typed after eight Tabs, a new class id made: Return exports with those records.
-TEST_F(ExportDialogWindows, PluginPage) {
+// The plug-in dialog on screen: the page of "Exported VST3 last" comes first and the tab control
+// switches pages. On the VST 3 page: the name typed, the 64-bit box clicked, its folder typed
+// after seven Tabs, the third sub-category chosen by name from the type list, a new class id
+// made; Return exports VST 3 with those records. On the VST 2 page: the type list's two entries,
+// a folder from the folder browser, and Return exports VST 2.
+TEST_F(ExportDialogWindows, PluginPages) {
   CSynth synth(false);
   GetAppSettings().m_vst3[0].m_export = GetAppSettings().m_vst3[1].m_export = false;
-  wb::CExportVst dialog(*synth.GetRootModule());
-  const CString before = dialog.GetClassIdText();
-  std::vector<std::function<void()>> steps = {TypeText("Plug"), ClickDialog(230, 290)};
-  for (int i = 0; i < 8; ++i) steps.push_back(Key(VK_TAB));
-  steps.insert(steps.end(), {TypeText("/tmp/plug"), ClickDialog(20, 488), Key(VK_RETURN)});
-  Script(loop, steps);
-  EXPECT_EQ(wb::RunExportPluginOnScreen(dialog, view), wb::kDialogOk);
-  EXPECT_EQ(dialog.GetKind(), 3);
-  const CVst3ExportOptions& r = GetAppSettings().m_vst3[1];
-  EXPECT_EQ(r.m_name, "Plug");
-  EXPECT_EQ(r.m_folder, "/tmp/plug");
-  EXPECT_TRUE(r.m_export);
-  EXPECT_FALSE(GetAppSettings().m_vst3[0].m_export);
-  EXPECT_NE(dialog.GetClassIdText(), before);
-  EXPECT_EQ(GuidToString(r.m_classId), "{" + dialog.GetClassIdText() + "}");
-  EXPECT_TRUE(GetAppSettings().m_exportedVst3Last);
+  GetAppSettings().m_vst2[0].m_export = GetAppSettings().m_vst2[1].m_export = false;
+  GetAppSettings().m_exportedVst3Last = false;
+  std::vector<CString> shown;
+  UINT choose = 3;
+  const CMenu::Tracker before = CMenu::SetTracker([&](const CMenu& menu, POINT, CWnd*) {
+    shown.clear();
+    for (const auto& item : menu.GetItems()) shown.push_back(item.second);
+    return choose;
+  });
+  {
+    wb::CExportVst dialog(*synth.GetRootModule());
+    const CString classId = dialog.GetClassIdText();
+    std::vector<std::function<void()>> steps = {ClickDialog(330, 20), TypeText("Plug"), ClickDialog(230, 358)};
+    for (int i = 0; i < 7; ++i) steps.push_back(Key(VK_TAB));
+    steps.insert(steps.end(), {TypeText("/tmp/plug"), ClickDialog(200, 296), ClickDialog(20, 528), Key(VK_RETURN)});
+    Script(loop, steps);
+    EXPECT_EQ(wb::RunExportPluginOnScreen(dialog, view), wb::kDialogOk);
+    EXPECT_EQ(dialog.GetKind(), 3);
+    ASSERT_EQ(shown.size(), 26u);
+    EXPECT_EQ(shown[2], "Fx|Delay");
+    EXPECT_EQ(shown[19], "Instrument");
+    const CVst3ExportOptions& r = GetAppSettings().m_vst3[1];
+    EXPECT_EQ(r.m_name, "Plug");
+    EXPECT_EQ(r.m_folder, "/tmp/plug");
+    EXPECT_TRUE(r.m_export);
+    EXPECT_FALSE(GetAppSettings().m_vst3[0].m_export);
+    EXPECT_EQ(r.m_exportType, 2);
+    EXPECT_NE(dialog.GetClassIdText(), classId);
+    EXPECT_EQ(GuidToString(r.m_classId), "{" + dialog.GetClassIdText() + "}");
+    EXPECT_TRUE(GetAppSettings().m_exportedVst3Last);
+  }
+  {
+    wb::CExportVst dialog(*synth.GetRootModule());
+    choose = 2;
+    Script(loop, {ClickDialog(100, 20), ClickDialog(230, 298), [] { wb::QueueDialogAnswer("/tmp/browsed"); },
+                  ClickDialog(390, 206), ClickDialog(200, 236), Key(VK_RETURN)});
+    EXPECT_EQ(wb::RunExportPluginOnScreen(dialog, view), wb::kDialogOk);
+    EXPECT_EQ(dialog.GetKind(), 1);
+    EXPECT_EQ(shown, (std::vector<CString>{"Fx", "Instrument"}));
+    const CVst2ExportOptions& r = GetAppSettings().m_vst2[1];
+    EXPECT_TRUE(r.m_export);
+    EXPECT_EQ(r.m_folder, "/tmp/browsed");
+    EXPECT_EQ(r.m_exportType, 1);
+    // The VST 3 records confirmed before came back from the module's engine.
+    EXPECT_EQ(GetAppSettings().m_vst3[1].m_name, "Plug");
+    EXPECT_FALSE(GetAppSettings().m_exportedVst3Last);
+  }
+  CMenu::SetTracker(before);
+}
+
+// The progress dialog: the bar follows the engine's progress object, and Cancel sets its stop flag
+// during the save (heard while the progress pumps) and closes the dialog; a product whose save was
+// stopped is not written.
+TEST_F(ExportDialogWindows, ProgressAndCancel) {
+  CSynth synth(false);
+  CInstCustom* root = synth.GetRootModule();
+  const float at[2] = {0, 0};
+  auto* module = static_cast<CInstCustom*>(CreateComponent(TypeIds::Custom, root, at));
+  root->GetContents()->AddComponent(module);
+  CLoadProgress progress(&synth, 200);
+  wb::CProgressDlg dialog(synth, "Writing the program...");
+  ASSERT_TRUE(dialog.Open(view));
+  progress.SetWindow(&dialog);
+  progress.Advance(50);
+  EXPECT_EQ(dialog.GetPos(), 50);
+  EXPECT_EQ(dialog.GetRange(), 200);
+  const POINT cancel{wb::CProgressDlg::kCancel.left + 5, wb::CProgressDlg::kCancel.top + 5};
+  dialog.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cancel.x, cancel.y));
+  dialog.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(cancel.x, cancel.y));
+  progress.Advance(2);
+  EXPECT_TRUE(progress.IsStopped());
+  EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+  const std::string target = home.Folder() + "/out/Stopped";
+  CExeExportOptions options;
+  EXPECT_EQ(wb::WriteExeProduct(*module, options, true, "/proc/self/exe", target.c_str()), wb::kProductStopped);
+  EXPECT_FALSE(FileExists(target.c_str()));
+  progress.SetWindow(nullptr);
 }
 
 }  // namespace

@@ -54,6 +54,30 @@ TEST(ExportPayload, IconFilesAreCheckedBeforeTheyTravel) {
   for (const Case& c : cases) EXPECT_EQ(wb::IsIconFile(c.bytes), c.icon) << c.what;
 }
 
+// The icon resources of a program file: one group entry more than the file has images, ids 0 and
+// 1 both the first image. The expected records are written out byte by byte.
+TEST(ExportPayload, IconGroupRecord) {
+  std::vector<BYTE> file = Icon(2);
+  file[6 + 16] = 32;  // the second image is 32 x 32 with 4 colours
+  file[6 + 16 + 1] = 32;
+  file[6 + 16 + 2] = 4;
+  wb::IconResources r;
+  ASSERT_TRUE(wb::BuildIconResources(file, r));
+  const std::vector<BYTE> group = {0,  0,  1, 0, 3, 0,                              // reserved, type, n + 1
+                                   16, 16, 0, 0, 1, 0, 32, 0, 8, 0, 0, 0, 0, 0,     // id 0: image 0
+                                   16, 16, 0, 0, 1, 0, 32, 0, 8, 0, 0, 0, 1, 0,     // id 1: image 0
+                                   32, 32, 4, 0, 1, 0, 32, 0, 9, 0, 0, 0, 2, 0};    // id 2: image 1
+  EXPECT_EQ(r.group, group);
+  ASSERT_EQ(r.icons.size(), 3u);
+  EXPECT_EQ(r.icons[0], std::vector<BYTE>(8, 0));
+  EXPECT_EQ(r.icons[1], std::vector<BYTE>(8, 0));
+  EXPECT_EQ(r.icons[2], std::vector<BYTE>(9, 1));
+  wb::IconResources untouched;
+  file[4] = 0;
+  EXPECT_FALSE(wb::BuildIconResources(file, untouched));
+  EXPECT_TRUE(untouched.group.empty() && untouched.icons.empty());
+}
+
 // A window icon from a 32-bit bitmap image: the rows come bottom first in the file and top first
 // in the icon; an image of another depth is left out.
 TEST(ExportPayload, IconImagesFromBitmaps) {

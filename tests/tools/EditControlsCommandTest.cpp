@@ -37,6 +37,16 @@ TEST(EditControlsCommand, ValueBoxesAreTypedIntoTabbedAndUndone) {
   EXPECT_EQ(r.out, "ok value boxes\n");
 }
 
+// The message box, file, folder and colour dialogs opened by trigger buttons in the schematic
+// and answered in order, one cancelled (tests/tools/check_edit_dialogs.py).
+TEST(EditControlsCommand, DialogsTakeTheAnswersInOrder) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_dialogs.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok edit dialogs\n");
+}
+
 // On an X display of the check's own (Xvfb, xdotool, xclip): paste from and copy to another
 // program, the pop-up at the right press with its tooltip after the delay, Int chosen in it, and
 // the pop-up closed by the keyboard going elsewhere and by Escape alone
@@ -48,6 +58,16 @@ TEST(EditControlsCommand, OnAnXDisplay) {
                                     " paste copy popup int focusout escape");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok paste\nok copy\nok popup\nok int\nok focusout\nok escape\n");
+}
+
+// The message box, file and folder dialogs as windows on an X display of the check's own, clicked
+// and typed into with xdotool (tests/tools/check_dialogs_x11.py).
+TEST(EditControlsCommand, DialogWindowsOnAnXDisplay) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_dialogs_x11.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok dialogs x11\n");
 }
 
 }  // namespace

@@ -44,6 +44,17 @@ TEST(PanelRun, TextFieldsDropListsAndDialogsTakeTypingPicksAndAnswers) {
   EXPECT_EQ(r.out, "ok panel controls\n");
 }
 
+// The pop-up list selector: opened over its field with the selected row over it, scrolled by
+// the pointer held below and above, picked by the release, and released beside it without a pick
+// (tests/tools/check_popup_list.py), in one run.
+TEST(PanelRun, PopupListOpensScrollsAndPicks) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_popup_list.py " +
+                                    kTool + " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok popup list\n");
+}
+
 TEST(PanelRun, ANestedPanelShowsThroughItsParentsPanelInTheEditor) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_nested_panel.py " +

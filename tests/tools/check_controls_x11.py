@@ -28,7 +28,7 @@ import time
 from PIL import Image, ImageGrab
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xvfb_display import XvfbDisplay, painted_screen, window_origin  # noqa: E402
+from xvfb_display import XvfbDisplay, painted_screen, wait_for_window, window_origin  # noqa: E402
 
 ALL_IN = 138
 INT = 3
@@ -209,20 +209,22 @@ def popup_gone(display, seconds=15):
 
 def open_popup(tool, display, built, connector, saved):
     """wirebench edit on the display with the pop-up opened by a right press; (process, window,
-    the screen before the press)."""
-    p = start(tool, display, [built, "--seconds", "60", "--save", saved])
-    wid = window_of(display, "controls\\.bin$")
+    the screen before the press), or (process, None, what went wrong)."""
+    p = start(tool, display, [built, "--seconds", "300", "--save", saved])
+    wid = wait_for_window(display, "controls\\.bin$", p)
+    if not wid:
+        p.kill()
+        return p, None, "no window"
     # The pointer rests over no component while the screen is read (a connector under it, where
     # the last case left it, would show its hover), as it does again after the pop-up closes.
-    if wid:
-        run(["xdotool", "mousemove", "--window", wid, str(EMPTY[0]), str(EMPTY[1])], display)
-    before = painted_screen(display, wid) if wid else None
+    run(["xdotool", "mousemove", "--window", wid, str(EMPTY[0]), str(EMPTY[1])], display)
+    before = painted_screen(display, wid)
     if not before:
         p.kill()
-        return p, None, None
+        return p, None, "the window did not paint"
     if not right_press(display, wid, connector):
         p.kill()
-        return p, None, None
+        return p, None, "no pop-up opened"
     return p, wid, before
 
 
@@ -235,9 +237,9 @@ def end(p, display):
 
 def case_int(tool, work, display, built, _, connector):
     saved = os.path.join(work, "int.bin")
-    p, wid, _ = open_popup(tool, display, built, connector, saved)
+    p, wid, before = open_popup(tool, display, built, connector, saved)
     if not wid:
-        return ["no window or no pop-up"]
+        return [before]
     ix, iy = int_button(connector)
     run(["xdotool", "mousemove", "--window", wid, str(ix), str(iy), "click", "1"], display)
     if not popup_gone(display):
@@ -254,7 +256,7 @@ def case_escape(tool, work, display, built, _, connector):
     saved = os.path.join(work, "escape.bin")
     p, wid, before = open_popup(tool, display, built, connector, saved)
     if not wid:
-        return ["no window or no pop-up"]
+        return [before]
     left, top = window_origin(display, wid)
     cx, cy = left + connector[0], top + connector[1]
     # The key goes to the window with the keyboard focus (a chained command would send it to wid).
@@ -282,9 +284,9 @@ def case_escape(tool, work, display, built, _, connector):
 
 def case_focusout(tool, work, display, built, _, connector):
     saved = os.path.join(work, "focusout.bin")
-    p, wid, _ = open_popup(tool, display, built, connector, saved)
+    p, wid, before = open_popup(tool, display, built, connector, saved)
     if not wid:
-        return ["no window or no pop-up"]
+        return [before]
     # The server gives the keyboard to another window, not through the program.
     run(["xdotool", "windowfocus", wid], display)
     if not popup_gone(display):

@@ -169,7 +169,8 @@ def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env
     expect(entries[-1]['name'] == 'cert.pem' and entries[-1]['type'] == 4, 'the certificate file comes last')
 
     # The VST 3 plug-in carries them the same way.
-    answers = ['8801=1', '9007=0', '9008=1', '9009=RubyTone', '9015=' + out, '9025=0', '9002=1', '9001=1']
+    # The 64-bit folder comes from the folder browser (answered headless).
+    answers = ['8801=1', '9007=0', '9008=1', '9009=RubyTone', '9017=' + out, '9025=0', '9002=1', '9001=1']
     code, lines, err = run([wirebench, 'export', 'plugin', blob] + [a for x in answers for a in ('--answer', x)], env)
     library = os.path.join(out, 'RubyTone (64).vst3', 'Contents', 'x86_64-linux', 'RubyTone (64).so')
     expect(code == 0 and lines == [library], f'Ruby plug-in: {code} {lines} {err}')
@@ -270,6 +271,12 @@ def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_modul
         fields = product_tool.read_program_stream(stream)
         expect(fields['title'] == 'Tone' and fields['options'] & 4 and fields['rgb'] == [255, 255, 255],
                f'program stream {fields}')
+        # `product list` reads a program's file too: the fields its stream starts with.
+        code, lines, err = run([wirebench, 'product', 'list', program], env)
+        expect(code == 0 and 'program stream:' in lines and '  title              "Tone"' in lines and
+               ('  option bits        0x%02X' % fields['options']) in lines and
+               ('  panel size         %g x %g' % (fields['panel_width'], fields['panel_height'])) in lines,
+               f'product list of a program: {code} {lines} {err}')
 
         # The program plays its schematic into the private ALSA configuration's file PCM.
         played = os.path.join(folder, 'played.raw')
@@ -323,15 +330,15 @@ def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_modul
                                 '--answer', '9014=' + out, '--answer', '9015=' + out], env)
         expect(code == 0 and lines == ['message: The class id "nonsense" is not a GUID.'], f'class id: {code} {lines}')
 
-        # A module with a vision component: the product gets the companion library beside it, and
-        # the export names the OpenCV files it will need.
+        # A module with a vision component: the product gets the companion library beside it (its
+        # folder from the folder browser), and the export names the OpenCV files it will need.
         vision_blob = os.path.join(folder, 'blur.wbm')
         code, _, err = run([wirebench, 'module', 'build', os.path.join(os.path.dirname(module_json), 'vision_blur.json'),
                             vision_blob])
         expect(code == 0, 'module build: ' + err)
         vision_out = os.path.join(folder, 'vision')
         code, lines, err = run([wirebench, 'export', 'exe', vision_blob, '--answer', '8707=0', '--answer', '8708=1',
-                                '--answer', '8716=' + vision_out, '--answer', '8724=0'], env)
+                                '--answer', '8718=' + vision_out, '--answer', '8724=0'], env)
         expect(code == 0 and len(lines) == 2 and 'opencv' in lines[0].lower(), f'vision export: {code} {lines} {err}')
         expect(os.path.exists(os.path.join(vision_out, 'libwbvision.so')), 'the companion library is beside the program')
 

@@ -5,7 +5,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +117,30 @@ void Pump(Display* display, double seconds) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
+// Pump for the time while the audio runs as wall time passes, printing the peak out of each half
+// second.
+void PumpWithAudio(Display* display, double seconds, const EditorAudio& audio) {
+  if (!audio) return Pump(display, seconds);
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto last = start;
+  auto report = start + std::chrono::milliseconds(500);
+  float peak = 0.0f;
+  for (;;) {
+    Pump(display, 0.0);
+    const auto now = Clock::now();
+    peak = std::max(peak, audio(std::chrono::duration<double>(now - last).count()));
+    last = now;
+    if (now >= report) {
+      std::printf("editor level out: %.2f dBFS\n", peak > 0.0f ? 20.0 * std::log10(peak) : -200.0);
+      std::fflush(stdout);
+      peak = 0.0f;
+      report += std::chrono::milliseconds(500);
+    }
+    if (now - start >= std::chrono::duration<double>(seconds)) return;
+  }
+}
+
 // The children of the parent window and the size of the first.
 int Children(Display* display, Window parent, unsigned& width, unsigned& height) {
   Window root = 0, up = 0, *children = nullptr;
@@ -150,7 +176,7 @@ bool Screenshot(Display* display, Window parent, int width, int height, const ch
 
 }  // namespace
 
-int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot) {
+int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio) {
   if (!controller) {
     std::fprintf(stderr, "wbvst3host: the product has no edit controller\n");
     return 1;
@@ -185,7 +211,8 @@ int RunEditor(vst3::IEditController* controller, double seconds, const char* scr
   XSync(display, False);
   const vst3::tresult attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID");
   std::printf("attached: %s\n", attached == vst3::kResultOk ? "ok" : "failed");
-  Pump(display, seconds);
+  std::fflush(stdout);
+  PumpWithAudio(display, seconds, audio);
 
   unsigned cw = 0, ch = 0;
   const int children = Children(display, parent, cw, ch);

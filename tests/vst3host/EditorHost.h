@@ -2,7 +2,14 @@
 // of the host's own (on $DISPLAY), see EditorHost.cpp.
 #pragma once
 
+#include <functional>
+
 #include "vst3/Interfaces.h"
 
-// 0 when every step could be taken; the steps' results are printed.
-int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot);
+// Runs the product's audio for a time (seconds) and answers the peak level out (linear); the
+// host calls it as wall time passes while the editor is open, so that the audio runs in real time.
+using EditorAudio = std::function<float(double seconds)>;
+
+// 0 when every step could be taken; the steps' results are printed, and while the view is open
+// "editor level out: X dBFS" each half second (the peak of that half second) when audio is given.
+int RunEditor(vst3::IEditController* controller, double seconds, const char* screenshot, const EditorAudio& audio = {});

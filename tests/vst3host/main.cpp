@@ -18,7 +18,8 @@
 //              [--editor SECONDS [--screenshot OUT.png]]
 //
 // With --editor it then opens the product's editor view in an X11 window of its own for that
-// long, saves what the window shows (--screenshot), resizes it, saves it again (OUT-resized.png) and
+// long (the sine going through in real time meanwhile, "editor level out: X dBFS" printed for each
+// half second), saves what the window shows (--screenshot), resizes it, saves it again (OUT-resized.png) and
 // closes it (EditorHost.cpp).
 #include <unistd.h>
 
@@ -428,8 +429,22 @@ int main(int argc, char** argv) {
     std::printf("state: none (the schematic has no preset manager)\n");
   }
   int editorStatus = 0;
+  // While the editor is open the sine keeps going through, whole blocks as the time comes due.
+  double owed = 0.0;
+  const auto audio = [&](double elapsed) {
+    owed += elapsed;
+    const double blockSeconds = block / rate;
+    float peak = 0.0f;
+    for (; owed >= blockSeconds; owed -= blockSeconds) {
+      float in = 0.0f, out = 0.0f;
+      plugin.Run(blockSeconds, nullptr, in, out);
+      peak = std::max(peak, out);
+    }
+    return peak;
+  };
   if (editorSeconds >= 0)
-    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot) : RunEditor(nullptr, 0, nullptr);
+    editorStatus = plugin.controller ? RunEditor(plugin.controller, editorSeconds, screenshot, audio)
+                                     : RunEditor(nullptr, 0, nullptr);
   if (g_problems) return Fail(std::to_string(g_problems) + " problem(s)");
   return editorStatus;
 }

@@ -1,0 +1,410 @@
+#include "editor/controls/DialogWindows.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "codeedit/CodeDialogs.h"
+#include "look/DrawingHelpers.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "util/Folders.h"
+
+namespace wb {
+
+namespace {
+
+constexpr int kButtonW = 84, kButtonH = 26, kGap = 10;
+constexpr int kFolderField = 3301, kNameField = 3302;
+constexpr int kRowH = 18, kRows = 12;
+constexpr Gdiplus::ARGB kInk = 0xFF000000, kFrame = 0xFF7A7A7A, kChosen = 0xFFCCE8FF;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// A wild-card match: `*` any run, `?` any one character.
+bool Matches(const char* name, const char* pattern) {
+  if (!*pattern) return !*name;
+  if (*pattern == '*') return Matches(name, pattern + 1) || (*name && Matches(name + 1, pattern));
+  return *name && (*pattern == '?' || *pattern == *name) && Matches(name + 1, pattern + 1);
+}
+
+// The view rectangle that CCodeDialog::Placement turns into a place centred on the desktop.
+RECT CentredOnDesktop(int width, int height) {
+  const RECT desktop = GetVirtualScreen();
+  const int left = static_cast<int>(desktop.left + (desktop.right - desktop.left - width) / 2);
+  const int top = static_cast<int>(desktop.top + (desktop.bottom - desktop.top - height) / 2);
+  return RECT{left + 45 + width, top, left + 45 + 2 * width, top + height};
+}
+
+// A dialog opened while a window holds the mouse (a press on a panel's button) takes the mouse
+// over, as an activated window does: the holder hears of the loss.
+void TakeMouse() {
+  if (CWnd* holder = FromHandle(GetCapture())) holder->ReleaseCapture();
+}
+
+Gdiplus::RectF RectOf(const RECT& r) {
+  return Gdiplus::RectF(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
+                        static_cast<float>(r.bottom - r.top));
+}
+
+// --- the message box ---
+
+std::vector<std::string> LinesOf(const CString& text) {
+  std::vector<std::string> lines;
+  const std::string& all = text.str();
+  size_t start = 0;
+  for (;;) {
+    const size_t end = all.find('\n', start);
+    lines.emplace_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+std::vector<std::pair<int, CString>> ButtonsOf(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
+    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+    default: return {{IDOK, "OK"}};
+  }
+}
+
+bool HasIcon(UINT type) {
+  const UINT icon = type & 0xF0;
+  return icon == MB_ICONINFORMATION || icon == MB_ICONQUESTION || icon == MB_ICONWARNING || icon == MB_ICONERROR;
+}
+
+int TextLeft(UINT type) { return HasIcon(type) ? 58 : 16; }
+
+// The box's size: the text's lines (7 pixels a character, 18 a line) beside the icon, above the
+// row of buttons; 260 to 640 pixels wide.
+int BoxWidth(const std::vector<std::string>& lines, UINT type) {
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  const int buttonsW = static_cast<int>(ButtonsOf(type).size()) * (kButtonW + kGap) + kGap;
+  return std::clamp(std::max(TextLeft(type) + static_cast<int>(longest) * 7 + 16, buttonsW), 260, 640);
+}
+
+int BoxHeight(const std::vector<std::string>& lines, UINT type) {
+  return 16 + std::max(static_cast<int>(lines.size()) * kRowH, HasIcon(type) ? 32 : kRowH) + 16 + kButtonH + 12;
+}
+
+class CMessageBoxWnd : public CCodeDialog {
+ public:
+  CMessageBoxWnd(const CString& text, const CString& caption, UINT type)
+      : CMessageBoxWnd(LinesOf(text), caption, type) {}
+
+  int Run() {
+    TakeMouse();
+    const int result = DoModal(CentredOnDesktop(m_width, m_height));
+    // Escape answers the box's cancel: No for Yes and No, OK for OK alone.
+    if (result != IDCANCEL) return result;
+    const UINT buttons = m_type & MB_TYPEMASK;
+    return buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL || buttons == MB_YESNOCANCEL ? IDCANCEL : IDOK;
+  }
+
+ protected:
+  void OnInit() override {
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+      const int y = 16 + static_cast<int>(i) * kRowH;
+      AddLabel(RECT{TextLeft(), y, m_width - 10, y + kRowH}, CString(m_lines[i]));
+    }
+    int x = m_width - static_cast<int>(m_buttons.size()) * (kButtonW + kGap);
+    const int y = m_height - 12 - kButtonH;
+    for (size_t i = 0; i < m_buttons.size(); ++i, x += kButtonW + kGap)
+      AddButton(m_buttons[i].first, RECT{x, y, x + kButtonW, y + kButtonH}, m_buttons[i].second, i == 0);
+  }
+  void OnPaint() override {
+    CCodeDialog::OnPaint();
+    if (!HasIcon()) return;
+    CClientDC dc(this);
+    Gdiplus::Graphics* g = dc.GetGraphics();
+    if (!g) return;
+    static const struct {
+      Gdiplus::ARGB colour;
+      const char* mark;
+    } kIcons[] = {{0xFF1E64C8, "i"}, {0xFF1E64C8, "?"}, {0xFFE6A500, "!"}, {0xFFD23228, "x"}};
+    const auto& icon = kIcons[((m_type & 0xF0) >> 4) == 4 ? 0 : ((m_type & 0xF0) >> 4) == 2 ? 1 : ((m_type & 0xF0) >> 4) == 3 ? 2 : 3];
+    g->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    Gdiplus::SolidBrush fill(icon.colour);
+    const Gdiplus::RectF box(14, 16, 32, 32);
+    g->FillEllipse(&fill, box);
+    const Gdiplus::Font font(u"Arial", 20, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    DrawTextInRect(g, box, icon.mark, &font, 0xFFFFFFFF, Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, false);
+  }
+
+ private:
+  CMessageBoxWnd(std::vector<std::string> lines, const CString& caption, UINT type)
+      : CCodeDialog(caption, BoxWidth(lines, type), BoxHeight(lines, type)),
+        m_type(type),
+        m_lines(std::move(lines)),
+        m_buttons(ButtonsOf(type)),
+        m_width(BoxWidth(m_lines, type)),
+        m_height(BoxHeight(m_lines, type)) {}
+  bool HasIcon() const { return wb::HasIcon(m_type); }
+  int TextLeft() const { return wb::TextLeft(m_type); }
+
+  UINT m_type;
+  std::vector<std::string> m_lines;
+  std::vector<std::pair<int, CString>> m_buttons;
+  int m_width = 0, m_height = 0;
+};
+
+// --- the file and folder chooser ---
+
+class CChooserWnd : public CCodeDialog {
+ public:
+  enum class Mode { Open, Save, Folder };
+  CChooserWnd(Mode mode, const CString& title, const CString& folder, const CString& name, const CString& filter,
+              const CString& extension)
+      : CCodeDialog(title, kWidth, HeightOf(mode)),
+        m_mode(mode), m_title(title), m_name(name), m_extension(extension), m_patterns(FirstFilterPatterns(filter)) {
+    std::error_code failed;
+    const std::filesystem::path start(folder.str());
+    m_folder = FolderText(!folder.IsEmpty() && std::filesystem::is_directory(start, failed)
+                              ? std::filesystem::absolute(start, failed)
+                              : std::filesystem::current_path(failed));
+  }
+
+  std::optional<CString> Run() {
+    TakeMouse();
+    if (DoModal(CentredOnDesktop(kWidth, HeightOf(m_mode))) != IDOK) return std::nullopt;
+    return CString(m_result);
+  }
+
+ protected:
+  void OnInit() override {
+    AddLabel(RECT{10, 10, 70, 32}, "Folder:");
+    AddEdit(kFolderField, RECT{72, 10, kWidth - 10, 32}, CString(m_folder));
+    int y = kListBottom + 12;
+    if (m_mode != Mode::Folder) {
+      AddLabel(RECT{10, kNameTop, 80, kNameTop + 22}, "File name:");
+      AddEdit(kNameField, RECT{82, kNameTop, kWidth - 10, kNameTop + 22}, m_name);
+      y = kNameTop + 22 + 12;
+    }
+    const char* ok = m_mode == Mode::Open ? "Open" : m_mode == Mode::Save ? "Save" : "Choose";
+    AddButton(IDOK, RECT{kWidth - 2 * (kButtonW + kGap), y, kWidth - kButtonW - 2 * kGap, y + kButtonH}, ok, true);
+    AddButton(IDCANCEL, RECT{kWidth - kButtonW - kGap, y, kWidth - kGap, y + kButtonH}, "Cancel");
+    ReadFolder();
+  }
+
+  bool OnButton(int id) override {
+    if (id != IDOK) return true;
+    // A folder typed into the folder field opens.
+    const std::string typed = GetText(kFolderField).str();
+    if (!typed.empty() && typed != m_folder) {
+      if (OpenFolder(typed)) return false;
+      ShowDialogBox(CString(typed + "\nThe folder was not found."), GetTitle(), MB_OK | MB_ICONWARNING);
+      SetText(kFolderField, CString(m_folder));
+      return false;
+    }
+    if (m_mode == Mode::Folder) {
+      m_result = m_folder;
+      return true;
+    }
+    std::string name = GetText(kNameField).str();
+    if (name.empty()) return false;
+    std::string path = name[0] == '/' ? name : (m_folder == "/" ? "/" : m_folder + "/") + name;
+    std::error_code failed;
+    if (std::filesystem::is_directory(path, failed)) {
+      OpenFolder(path);
+      SetText(kNameField, CString());
+      return false;
+    }
+    if (m_mode == Mode::Open) {
+      if (!std::filesystem::is_regular_file(path, failed)) {
+        ShowDialogBox(CString(path + "\nThe file was not found."), GetTitle(), MB_OK | MB_ICONWARNING);
+        return false;
+      }
+    } else {
+      const std::string leaf = std::filesystem::path(path).filename().string();
+      if (leaf.find('.') == std::string::npos && !m_extension.IsEmpty()) path += "." + m_extension.str();
+      if (std::filesystem::exists(path, failed) &&
+          ShowDialogBox(CString(path + " already exists.\nDo you want to replace it?"), GetTitle(),
+                        MB_YESNO | MB_ICONWARNING) != IDYES)
+        return false;
+    }
+    m_result = path;
+    return true;
+  }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (message == WM_MOUSEWHEEL) {
+      const int notches = static_cast<short>((wParam >> 16) & 0xFFFF) / 120;
+      Scroll(-3 * notches);
+      return 0;
+    }
+    if (message == WM_LBUTTONDOWN && p.x >= 10 && p.x < kWidth - 10 && p.y >= kListTop && p.y < kListBottom) {
+      const size_t row = m_top + static_cast<size_t>((p.y - kListTop - 2) / kRowH);
+      if (row < m_entries.size()) Pick(row);
+      return 0;
+    }
+    return CCodeDialog::WindowProc(message, wParam, lParam);
+  }
+
+  void OnPaint() override {
+    CCodeDialog::OnPaint();
+    CClientDC dc(this);
+    Gdiplus::Graphics* g = dc.GetGraphics();
+    if (!g) return;
+    const Gdiplus::RectF list = RectOf(RECT{10, kListTop, kWidth - 10, kListBottom});
+    Gdiplus::SolidBrush white(0xFFFFFFFF), chosen(kChosen);
+    Gdiplus::Pen frame(kFrame, 1);
+    g->FillRectangle(&white, list);
+    g->DrawRectangle(&frame, list);
+    const Gdiplus::Font font(u"Arial", 13, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    const std::string name = m_mode == Mode::Folder ? std::string() : GetText(kNameField).str();
+    for (size_t i = m_top; i < m_entries.size() && i < m_top + kRows; ++i) {
+      const float y = static_cast<float>(kListTop + 2 + static_cast<int>(i - m_top) * kRowH);
+      const Gdiplus::RectF row(list.X + 1, y, list.Width - 2, kRowH);
+      const Entry& e = m_entries[i];
+      if (!e.folder && e.name == name) g->FillRectangle(&chosen, row);
+      DrawTextInRect(g, Gdiplus::RectF(row.X + 6, row.Y, row.Width - 8, row.Height),
+                     CString(e.folder && e.name != ".." ? e.name + "/" : e.name), &font, kInk,
+                     Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+    }
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    bool folder;
+  };
+  static constexpr int kWidth = 480, kListTop = 42, kListBottom = kListTop + kRows * kRowH + 4, kNameTop = kListBottom + 10;
+
+  CString GetTitle() const { return m_title; }
+
+  bool OpenFolder(const std::string& folder) {
+    std::error_code failed;
+    std::filesystem::path path(folder);
+    if (path.is_relative()) path = std::filesystem::path(m_folder) / path;
+    if (!std::filesystem::is_directory(path, failed)) return false;
+    m_folder = FolderText(path);
+    SetText(kFolderField, CString(m_folder));
+    ReadFolder();
+    return true;
+  }
+
+  void ReadFolder() {
+    m_entries.clear();
+    m_top = 0;
+    if (m_folder != "/") m_entries.push_back(Entry{"..", true});
+    std::vector<Entry> folders, files;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator it(m_folder, failed), end; !failed && it != end; it.increment(failed)) {
+      const std::string name = it->path().filename().string();
+      if (name.empty() || name[0] == '.') continue;
+      std::error_code kind;
+      if (it->is_directory(kind))
+        folders.push_back(Entry{name, true});
+      else if (m_mode != Mode::Folder && MatchesPatterns(CString(name), m_patterns))
+        files.push_back(Entry{name, false});
+    }
+    const auto byName = [](const Entry& a, const Entry& b) { return Lower(a.name) < Lower(b.name); };
+    std::sort(folders.begin(), folders.end(), byName);
+    std::sort(files.begin(), files.end(), byName);
+    m_entries.insert(m_entries.end(), folders.begin(), folders.end());
+    m_entries.insert(m_entries.end(), files.begin(), files.end());
+    if (GetSafeHwnd()) Invalidate();
+  }
+
+  void Pick(size_t row) {
+    const Entry e = m_entries[row];
+    if (e.folder) {
+      OpenFolder(e.name);
+      return;
+    }
+    SetText(kNameField, CString(e.name));
+    Invalidate();
+  }
+
+  void Scroll(int rows) {
+    const int most = std::max(0, static_cast<int>(m_entries.size()) - kRows);
+    m_top = static_cast<size_t>(std::clamp(static_cast<int>(m_top) + rows, 0, most));
+    Invalidate();
+  }
+
+  static int HeightOf(Mode mode) {
+    return mode == Mode::Folder ? kListBottom + 12 + kButtonH + 12 : kNameTop + 22 + 12 + kButtonH + 12;
+  }
+  // A folder's path as the field shows it: normalised, without a trailing "/" (but the root).
+  static std::string FolderText(const std::filesystem::path& path) {
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (text.empty()) text.push_back('/');
+    return text;
+  }
+
+  Mode m_mode;
+  CString m_title, m_name, m_extension;
+  std::vector<CString> m_patterns;
+  std::string m_folder, m_result;
+  std::vector<Entry> m_entries;
+  size_t m_top = 0;
+};
+
+}  // namespace
+
+std::vector<CString> FirstFilterPatterns(const CString& filter) {
+  std::vector<CString> patterns;
+  const std::string text = filter.str();
+  const size_t bar = text.find('|');
+  if (bar == std::string::npos) return {CString("*")};
+  const size_t end = text.find('|', bar + 1);
+  const std::string list = text.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t semi = list.find(';', start);
+    CString p(list.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+    p.Trim();
+    if (!p.IsEmpty()) patterns.push_back(p == "*.*" ? CString("*") : p);
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  if (patterns.empty()) patterns.push_back("*");
+  return patterns;
+}
+
+bool MatchesPatterns(const CString& name, const std::vector<CString>& patterns) {
+  const std::string lower = Lower(name.str());
+  for (const CString& p : patterns)
+    if (Matches(lower.c_str(), Lower(p.str()).c_str())) return true;
+  return false;
+}
+
+int RunMessageBoxWindow(const CString& text, const CString& caption, UINT type) {
+  CMessageBoxWnd box(text, caption, type);
+  return box.Run();
+}
+
+std::optional<CString> RunFileChooserWindow(const FileDialogRequest& request) {
+  CChooserWnd chooser(request.save ? CChooserWnd::Mode::Save : CChooserWnd::Mode::Open, request.title, request.folder,
+                      request.fileName, request.filter, request.extension);
+  return chooser.Run();
+}
+
+std::optional<CString> RunFolderChooserWindow(const FolderDialogRequest& request) {
+  CChooserWnd chooser(CChooserWnd::Mode::Folder, request.title, request.folder, CString(), CString(), CString());
+  return chooser.Run();
+}
+
+void UseDialogWindows() {
+  SetFileDialogHandler(RunFileChooserWindow);
+  SetFolderDialogHandler(RunFolderChooserWindow);
+  SetDialogBoxHandler(RunMessageBoxWindow);
+}
+
+void StopDialogWindows() {
+  SetFileDialogHandler(nullptr);
+  SetFolderDialogHandler(nullptr);
+  SetDialogBoxHandler(nullptr);
+}
+
+}  // namespace wb

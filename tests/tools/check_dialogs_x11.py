@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""The dialog components' windows on an X display: `wirebench edit` on an Xvfb of the check's own,
+driven by xdotool, one run for the whole table (the schematic of check_edit_dialogs.py: trigger
+buttons opening a message box, a file dialog and a folder dialog whose answers go to value boxes).
+
+    check_dialogs_x11.py TOOL WORK_DIR
+
+The edit runs in WORK_DIR, which holds sounds/ with a.wav, b.WAV, c.txt and the folder sub/.
+  - The message box ("Sure?", Yes and No, caption "Wirebench"): 260 x 88 pixels, its buttons
+    84 x 26 right-aligned 10 pixels apart, 12 above the bottom; a click on No gives false.
+  - The file dialog (filter "Wave files|wav") starts in the working folder; its list, rows of 18
+    pixels from y 44, shows "..", the folders, then the files the filter matches, case-blind. A
+    click on sounds/ opens it (.., sub/, a.wav, b.WAV: c.txt is filtered out), a click on b.WAV
+    names it, and Return opens it: the path is WORK_DIR/sounds/b.WAV.
+  - The folder dialog: "/sounds/sub" typed at the end of its folder field (which shows the
+    working folder) and Return opens that folder, a second Return chooses it.
+Escape in the schematic window then ends the command, which saves; the saved boxes are read back.
+Prints "ok dialogs x11" or what differs, and exits 1 when anything differs.
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, HERE)
+from xvfb_display import XvfbDisplay, wait_for_window  # noqa: E402
+import check_edit_dialogs as dialogs  # noqa: E402
+
+
+def row_point(row):
+    return 100, 44 + 18 * row + 9
+
+
+def main():
+    tool, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    source, built, saved = (os.path.join(work, n) for n in ("dialogs.json", "dialogs.bin", "answered.bin"))
+    with open(source, "w") as f:
+        json.dump(dialogs.schematic(), f)
+    subprocess.run([tool, "module", "build", source, built], check=True, capture_output=True)
+    os.makedirs(os.path.join(work, "sounds", "sub"))
+    for name in ("a.wav", "b.WAV", "c.txt"):
+        open(os.path.join(work, "sounds", name), "w").close()
+    problems = []
+    env = dict(os.environ)
+    with XvfbDisplay() as display:
+        env["DISPLAY"] = display
+        edit = subprocess.Popen([tool, "edit", built, "--seconds", "600", "--save", saved], cwd=work,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        wid = wait_for_window(display, "Wirebench - " + built, edit)
+
+        def xdo(*args):
+            return subprocess.run(["xdotool"] + [str(a) for a in args], check=True, env=env, capture_output=True,
+                                  text=True).stdout
+
+        def xdo_quiet(*args):
+            return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, capture_output=True, text=True).stdout
+
+        def shown(title, seconds):
+            end = time.monotonic() + seconds
+            while time.monotonic() < end and edit.poll() is None:
+                ids = xdo_quiet("search", "--onlyvisible", "--name", "^%s$" % title).split()
+                if ids:
+                    return ids[0]
+                time.sleep(0.05)
+            return ""
+
+        def gone(window, seconds):
+            end = time.monotonic() + seconds
+            while time.monotonic() < end and edit.poll() is None:
+                if window not in xdo_quiet("search", "--onlyvisible", "--name", ".").split():
+                    return True
+                time.sleep(0.05)
+            return False
+
+        def click(window, x, y):
+            xdo("mousemove", "--window", window, x, y, "click", 1)
+
+        # A press on a window that has just shown may be lost on a loaded machine: the click is
+        # given again until what it does is seen (a dialog drops input for other windows, so a
+        # second click on the schematic's button opens nothing more).
+        def open_dialog(point, title):
+            for _ in range(10):
+                click(wid, *point)
+                window = shown(title, 6)
+                if window:
+                    return window
+            return ""
+
+        def click_until_gone(window, x, y):
+            for _ in range(10):
+                click(window, x, y)
+                if gone(window, 6):
+                    return True
+            return False
+
+        def run_table():
+            if not wid:
+                return "no schematic window"
+            xdo("windowfocus", "--sync", wid)
+            box = open_dialog(dialogs.button_point(2), "Wirebench")
+            if not box:
+                return "no message box"
+            size = xdo("getwindowgeometry", box).split("Geometry:")[1].split()[0]
+            if size != "260x88":
+                problems.append("message box %s, expected 260x88" % size)
+            if not click_until_gone(box, 260 - 10 - 84 // 2, 88 - 12 - 13):
+                return "the message box stayed"
+            files = open_dialog(dialogs.button_point(10), "Choose File")
+            if not files:
+                return "no file dialog"
+            click(files, *row_point(1))   # sounds/
+            click(files, *row_point(3))   # b.WAV
+            xdo("windowfocus", "--sync", files)
+            xdo("key", "Return")
+            if not gone(files, 60):
+                return "the file dialog stayed"
+            folders = open_dialog(dialogs.button_point(18), "Choose Folder")
+            if not folders:
+                return "no folder dialog"
+            click(folders, 480 - 14, 21)  # the folder field's end
+            xdo("type", "--delay", 20, "/sounds/sub")
+            xdo("key", "Return")
+            xdo("key", "Return")
+            if not gone(folders, 60):
+                return "the folder dialog stayed"
+            xdo("windowfocus", "--sync", wid)
+            xdo("key", "Escape")
+            return ""
+
+        failed = run_table()
+        try:
+            out = edit.communicate(timeout=120 if not failed else 5)[0]
+        except subprocess.TimeoutExpired:
+            edit.kill()
+            out = edit.communicate()[0]
+        if failed:
+            problems.append("%s: %s" % (failed, out))
+        elif edit.returncode != 0 or not os.path.exists(saved):
+            problems.append("edit: %s" % out)
+    if not problems:
+        d = subprocess.run([tool, "module", "dump", saved], capture_output=True, text=True)
+        got = {}
+        for c in json.loads(d.stdout)["components"]:
+            data = bytes.fromhex(c.get("data") or "")
+            if c.get("label") == "yes":
+                got["yes"] = struct.unpack("<fBB?", data)[3]
+            elif c.get("label") in ("file", "folder"):
+                got[c["label"]] = data[7:7 + data[6]].decode()
+        expected = {"yes": False, "file": os.path.join(work, "sounds", "b.WAV"),
+                    "folder": os.path.join(work, "sounds", "sub")}
+        if got != expected:
+            problems.append("saved %s, expected %s" % (got, expected))
+    print("\n".join(problems) if problems else "ok dialogs x11")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
