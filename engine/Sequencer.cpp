@@ -144,6 +144,7 @@ void CSequencer::CutBlock(const Timeline& t, int frames) {
 }
 
 void CSequencer::PrepareBlock(int frames) {
+  if (m_quietChanges == m_changes.load(std::memory_order_acquire)) return CutBlock(m_quietTimeline, frames);
   CSingleLock lock(&m_lock, TRUE);
   const Timeline t = CurrentTimeline();
   CutBlock(t, frames);
@@ -157,7 +158,9 @@ void CSequencer::PrepareBlock(int frames) {
   }
 }
 
+// A quiet block that nothing changed since it was prepared has nothing to process.
 void CSequencer::ProcessBlock() {
+  if (m_quietChanges == m_changes.load(std::memory_order_acquire)) return;
   CSingleLock lock(&m_lock, TRUE);
   for (ISeqIO* io : m_tracks) {
     if (m_info.playing && io->GetTrack())
@@ -303,25 +306,21 @@ int CSequencer::BeginPiece(int wanted) {
     const int64_t block = m_hostFramesLeft > 0 ? m_hostFramesLeft : wanted;
     m_openFrames = static_cast<int>(std::min<int64_t>(block, kMaxBlockFrames));
     m_hostFramesLeft = std::max<int64_t>(0, m_hostFramesLeft - m_openFrames);
-    if (!m_transportPending && m_quietChanges == m_changes.load(std::memory_order_acquire)) {
-      CutBlock(m_quietTimeline, m_openFrames);
-    } else {
-      CSingleLock lock(&m_lock, TRUE);
-      if (m_transportPending) {
-        m_transportPending = false;
-        ApplyHostTransport(m_pendingTransport);
-      }
-      PrepareBlock(m_openFrames);
+    // A host block's transport is taken and its block prepared under one hold.
+    CSingleLock lock(&m_lock, m_transportPending ? TRUE : FALSE);
+    if (m_transportPending) {
+      m_transportPending = false;
+      ApplyHostTransport(m_pendingTransport);
     }
+    PrepareBlock(m_openFrames);
   }
   return std::min(wanted, m_openFrames);
 }
 
-// A quiet block that nothing changed since it was prepared has nothing to process.
 void CSequencer::EndPiece(int frames) {
   if (m_openFrames <= 0) return;
   m_openFrames -= std::clamp(frames, 0, m_openFrames);
-  if (m_openFrames == 0 && m_quietChanges != m_changes.load(std::memory_order_acquire)) ProcessBlock();
+  if (m_openFrames == 0) ProcessBlock();
 }
 
 // A position that does not continue where the sequencer stands is a jump (the next block's

@@ -10,9 +10,9 @@
 // The track list and the time line are guarded by one re-entrant lock; the block operations
 // allocate nothing (the segments and the 1 MiB work buffer live here). The block calls come from
 // the render calls, which the global engine mutex serialises. While the sequencer has no track and
-// stands still, and nothing has changed since a block last took the lock, a host block's pieces
-// cut their segments from the time line that block saw and take no lock: every change counts
-// itself under the lock.
+// stands still, and nothing has changed since a block last took the lock, the blocks are cut from
+// the time line that block saw and processed as the nothing they are, without the lock: every
+// change counts itself under the lock.
 #pragma once
 
 #include <atomic>

@@ -641,6 +641,8 @@ void CInstCustom::AfterLoad() {
   if (m_synth)
     for (size_t i = 0; i < m_innerInputs.size(); ++i)
       if (m_innerInputs[i]->HasOwnStream()) L2R_ReLink2(NewTriggerId(), static_cast<WORD>(i));
+  // A module read showing its property panel: the editors opened by the read show their values.
+  if (IsShowingPropertyPanel()) TriggerPropertiesTree();
 }
 
 // --- the module body record ---
@@ -747,14 +749,21 @@ void CInstCustom::Save(CArchive& ar) {
 // --- built-in modules ---
 
 void CInstCustom::LoadFromResource(UINT resourceId) {
+  // The built-in module is read on its own: no loading phase, and its components (which it
+  // tells itself that the read is over) join no after-load pass of a schematic being read.
   struct LoadingFlag {
     CSynth* synth;
-    bool saved;
-    explicit LoadingFlag(CSynth* s) : synth(s), saved(s && PhasesOf(*s).IsLoading()) {
-      if (synth) PhasesOf(*synth).SetLoading(false);
+    bool saved, collecting;
+    explicit LoadingFlag(CSynth* s)
+        : synth(s), saved(s && PhasesOf(*s).IsLoading()), collecting(s && PhasesOf(*s).IsCollectingAfterLoad()) {
+      if (!synth) return;
+      PhasesOf(*synth).SetLoading(false);
+      PhasesOf(*synth).SetCollectingAfterLoad(false);
     }
     ~LoadingFlag() {
-      if (synth) PhasesOf(*synth).SetLoading(saved);
+      if (!synth) return;
+      PhasesOf(*synth).SetLoading(saved);
+      PhasesOf(*synth).SetCollectingAfterLoad(collecting);
     }
   } loadingFlag(m_synth);
 

@@ -34,6 +34,18 @@ bool OpenEditorModule(CPropertyEditor& editor, UINT moduleId) {
   // Without its built-in module the value has no editor; the editor keeps its layout.
   if (wb::FindBinaryResource("MODULE", moduleId).empty()) return false;
   CInst* owner = editor.GetOwner();
+  // The editor module is complete when it is attached: none of its components waits for the
+  // after-load pass of a schematic being read (the module may be closed before that pass).
+  struct NotCollecting {
+    CSynth* synth;
+    bool saved;
+    explicit NotCollecting(CSynth* s) : synth(s), saved(s && PhasesOf(*s).IsCollectingAfterLoad()) {
+      if (synth) PhasesOf(*synth).SetCollectingAfterLoad(false);
+    }
+    ~NotCollecting() {
+      if (synth) PhasesOf(*synth).SetCollectingAfterLoad(saved);
+    }
+  } notCollecting(owner->GetSynth());
   auto* module = new CInstCustom(TypeIds::Custom, nullptr, Gdiplus::PointF(0.0f, 0.0f), owner->GetSynth());
   try {
     module->LoadFromResource(moduleId);

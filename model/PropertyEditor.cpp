@@ -146,8 +146,14 @@ void CPropertyEditor::CollectPropertyPanels(CInstCustom* module, std::vector<CIn
   if (!module) return;
   // A passing output in the module, named as property panels name their wireless links, finds
   // the module's "Properties" inputs by the usual matching; they feed their panels in the order
-  // of their order values. The search links nothing, so no order value is renumbered.
-  CInstWirelessOutStaticInt probe(TypeIds::WirelessOutStaticInt, module, Gdiplus::PointF(0.0f, 0.0f));
+  // of their order values. It searches the module as the owner's module does, from outside, so
+  // that the inputs at the module's own level (where the built-in modules hold them) are found.
+  // The search links nothing, so no order value is renumbered.
+  class CProbe : public CInstWirelessOutStaticInt {
+   public:
+    using CInstWirelessOutStaticInt::CInstWirelessOutStaticInt;
+    CInstCustom* GetScopeModule() override { return nullptr; }
+  } probe(TypeIds::WirelessOutStaticInt, module, Gdiplus::PointF(0.0f, 0.0f));
   probe.SetLabel("Properties");
   probe.SetInputType(0, ConnectorTypes::View);
   wb::CollectWirelessPartners(module, &probe);
@@ -159,9 +165,9 @@ void CPropertyEditor::CollectPropertyPanels(CInstCustom* module, std::vector<CIn
     const DWORD triggerId = probe.NewTriggerId();
     for (CInstWirelessIn* input : found)
       if (CConnectorOut* view = input->GetOutput(0)) view->L2R_GetGuiItems(triggerId, &lists);
+    // The controls' front panels and any property panel the inputs feed.
     for (const COwnerItemList& entry : lists)
-      if (auto* panel = dynamic_cast<CInstModuleGui*>(entry.owner); panel && panel->IsPropertyPanel())
-        panels->push_back(panel);
+      if (auto* panel = dynamic_cast<CInstModuleGui*>(entry.owner)) panels->push_back(panel);
   }
   if (inputs) inputs->insert(inputs->end(), found.begin(), found.end());
   probe.UnlinkAll();

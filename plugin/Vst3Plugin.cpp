@@ -78,8 +78,6 @@ vst3::FUnknown* CreateVst3Plugin() {
 
 namespace {
 
-constexpr WORD kEmbeddedFileVersion = 175;
-
 // The process-wide values a schematic's header sets; written under a lock, and only when they
 // change, so that instances built on several threads at once do not race on them.
 void ApplyHeaderSettings(const CPluginHeader& header) {

@@ -32,6 +32,7 @@
 #include "startup/ExportPayload.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/ProductFile.h"
+#include "startup/ProgramMenu.h"
 #include "startup/RubyHost.h"
 #include "util/Folders.h"
 
@@ -136,33 +137,47 @@ void EndProgramLoop(HWND, UINT, UINT_PTR, DWORD) {
 
 class CProgramWindow : public CSchematicWnd {
  public:
-  explicit CProgramWindow(bool escapeQuits) : m_escapeQuits(escapeQuits) {}
+  CProgramWindow(CSynth& engine, int optionBits) : m_engine(engine), m_optionBits(optionBits) {}
 
  protected:
   void OnClose() override { EndProgramLoop(nullptr, 0, 0, 0); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE && m_escapeQuits) {
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE && (m_optionBits & kProgramEscapeQuits)) {
       EndProgramLoop(nullptr, 0, 0, 0);
       return 0;
     }
+    // The program's menu takes the right button when the options give it one.
+    if (message == WM_RBUTTONDOWN && HasProgramMenu(m_optionBits)) {
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(&at);
+      const CMenu menu = BuildProgramMenu(m_engine, m_optionBits, IsFullScreen());
+      if (RunProgramMenuCommand(m_engine, menu.Track(at, this), *this)) EndProgramLoop(nullptr, 0, 0, 0);
+      return 0;
+    }
+    if ((message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK) && HasProgramMenu(m_optionBits)) return 0;
     return CSchematicWnd::WindowProc(message, wParam, lParam);
   }
 
  private:
-  bool m_escapeQuits;
+  CSynth& m_engine;
+  int m_optionBits;
 };
+
+// Whether windows show (the desktop's window layer, with drawing started).
+bool HasDisplay(CMessageLoop& loop) {
+  return std::string(UseDesktopWindowBackend(&loop)) != "headless" && Gdiplus::Startup() == Gdiplus::Ok;
+}
 
 // With a display: the window, shown, with the icon the program carries; without one (the
 // headless window layer) none.
 std::unique_ptr<CProgramWindow> OpenProgramWindow(CMessageLoop& loop, CSynth& engine, CInstCustom& top,
                                                   const ProgramStreamFields& fields, const std::vector<BYTE>& icon) {
-  if (std::string(UseDesktopWindowBackend(&loop)) == "headless") return nullptr;
-  // The panel's menus and dialogs are windows.
+  if (!HasDisplay(loop)) return nullptr;
+  // The panel's menus and dialogs are windows, and so is the program's own menu.
   UsePopupMenus();
   UseDialogWindows();
-  if (Gdiplus::Startup() != Gdiplus::Ok) return nullptr;
   RegisterSchematicDrawing();
-  auto wnd = std::make_unique<CProgramWindow>((fields.optionBits & kProgramEscapeQuits) != 0);
+  auto wnd = std::make_unique<CProgramWindow>(engine, fields.optionBits);
   wnd->GetView().SetProductColour(0xFF000000u | fields.red << 16 | fields.green << 8 | fields.blue);
   const float zoom = std::max(1.0f, fields.zoom);
   const RECT rect{0, 0, std::max<LONG>(1, static_cast<LONG>(fields.panelWidth)), std::max<LONG>(1, static_cast<LONG>(fields.panelHeight))};
@@ -215,7 +230,20 @@ int RunExportedProgram(const CString& path, double seconds) {
   StartRuby(payload.Folder());
   std::vector<BYTE>& bytes = payload.Schematic();
   CPosixMessageLoop loop;
+  // The windows' back end watches the loop's descriptors: it goes before the loop does.
+  struct BackendGoesFirst {
+    ~BackendGoesFirst() { SetWindowBackend(nullptr); }
+  } backendGoesFirst;
+  std::unique_ptr<CLoadingScreen> loading;
   try {
+    // The loading screen, asked for by the stream's first fields, shows while the rest loads.
+    ProgramStreamFields head;
+    CMemFile start(bytes.data(), static_cast<UINT>(bytes.size()), 0);
+    ReadSchematicStart(&start, [&](CArchive& ar) { ReadProgramStreamHead(ar, head); });
+    if ((head.optionBits & kProgramLoadingScreen) && HasDisplay(loop)) {
+      loading = std::make_unique<CLoadingScreen>(head.title);
+      if (loading->Open()) loop.PumpMessages();
+    }
     CMemFile memory(bytes.data(), static_cast<UINT>(bytes.size()), 0);
     auto engine = std::make_unique<CSynth>();
     ProgramStreamFields fields;
@@ -242,7 +270,10 @@ int RunExportedProgram(const CString& path, double seconds) {
     if (seconds >= 0)
       loop.SetTimer(nullptr, 1, static_cast<UINT>(std::min(seconds * 1000.0, 4.0e9)), &EndProgramLoop);
     std::unique_ptr<CProgramWindow> wnd;
-    loop.Post([&] { wnd = OpenProgramWindow(loop, *engine, *top, fields, payload.Icon()); });  // windows are made on the loop
+    loop.Post([&] {  // windows are made on the loop
+      loading.reset();
+      wnd = OpenProgramWindow(loop, *engine, *top, fields, payload.Icon());
+    });
     loop.Run();
     g_programLoop.store(nullptr);
     CloseProgramWindow(wnd);
@@ -250,6 +281,7 @@ int RunExportedProgram(const CString& path, double seconds) {
     ReleaseAsioSynth(engine.get());
     engine.reset();
   } catch (const std::exception& e) {
+    loading.reset();
     std::fprintf(stderr, "%s: %s\n", path.GetString(), e.what());
     GetRubyHost().Destroy();
     return 1;

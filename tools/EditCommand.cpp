@@ -369,10 +369,17 @@ int RunEdit(const std::vector<std::string>& args) {
   CSynth synth(false);
   std::unique_ptr<CInstCustom> module;
   try {
+    synth.Phases().SetCollectingAfterLoad(true);
     module = wb::tool::LoadModuleFile(options.file, &synth);
+    synth.Phases().SetCollectingAfterLoad(false);
   } catch (const std::exception& e) {
     return wb::tool::Fail(e.what());
   }
+  // As the plug-in after reading its schematic: the wireless outputs take their stored partners
+  // (a property panel's chain reaches into the editor modules its properties opened), then what
+  // asked for it is told that the load is over.
+  synth.Registries().ResolveWirelessLinks();
+  synth.Phases().RunQueuedAfterLoad();
   // The file is the schematic's path (a clipping takes its name).
   synth.SetSchematicPath(options.file.c_str());
 

@@ -782,10 +782,12 @@ void CSchematicWnd::HideInfoPanels() {
 RectF CSchematicWnd::GetHoverLinkRect() const {
   if (!m_showLinkInfo || !m_hoverLink) return RectF();
   const RectF bounds = m_view.GetLinkBounds(m_hoverLink);
-  if (!HasArea(bounds)) return RectF();
-  // The panel stands beside the link: one zoom unit of room around its bounds.
+  // A straight level or upright link has a flat box, grown below.
+  if (bounds.Width <= 0 && bounds.Height <= 0) return RectF();
+  // One zoom unit of room around the link's bounds, and the readout's area beside it.
   const float z = m_view.GetZoom();
-  return m_view.ViewToClientRect(RectF(bounds.X - z, bounds.Y - z, bounds.Width + 2 * z, bounds.Height + 2 * z));
+  const RectF link = m_view.ViewToClientRect(RectF(bounds.X - z, bounds.Y - z, bounds.Width + 2 * z, bounds.Height + 2 * z));
+  return UnionOfAreas(link, GetLinkPanelRect());
 }
 
 void CSchematicWnd::SetEditMark(const CItemHandle& item, int connector, bool shown) {

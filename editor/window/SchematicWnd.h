@@ -38,6 +38,7 @@
 #include "look/DrawingHelpers.h"
 #include "platform/Window.h"
 
+class CConnectorBase;
 class CLink;
 class CSchematicAction;
 class CStateData;
@@ -170,8 +171,24 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   }
   // The hovered link's redraw rectangle (client pixels); empty without one.
   Gdiplus::RectF GetHoverLinkRect() const;
-  // The connector info panel's rectangle (client pixels); empty while it is hidden.
-  virtual Gdiplus::RectF GetConnectorInfoRect() const { return Gdiplus::RectF(); }
+  // The connector overlay's redraw rectangle: the hovered connector's hit rectangle joined with
+  // its panel area, grown by one zoom unit and truncated (client pixels); empty while no
+  // connector is hovered.
+  Gdiplus::RectF GetConnectorInfoRect() const;
+  // The hovered connector (null while none is hovered) and its hit rectangle (client pixels).
+  CConnectorBase* GetHoverConnector() const;
+  Gdiplus::RectF GetHoverConnectorRect() const;
+  // The areas (client pixels) in which the readout of the hovered connector and of the hovered
+  // link are placed: 24 x 16 units beside the connector, on its outer side, or beside the link's
+  // point under the pointer, ahead along the link.
+  Gdiplus::RectF GetConnectorPanelRect() const;
+  Gdiplus::RectF GetLinkPanelRect() const;
+  // The point of the hovered link nearest the pointer (view pixels) and the link's unit
+  // direction there.
+  Gdiplus::PointF GetHoverLinkPoint() const { return m_hoverLinkPoint; }
+  Gdiplus::PointF GetHoverLinkDirection() const { return m_hoverLinkDirection; }
+  // Whether the hovered connector shows the ring of a connector that can be linked.
+  void SetHoverConnectorLinkable(bool linkable) { m_hoverConnectorLinkable = linkable; }
   void SetHoverActionButton(int button, const Gdiplus::RectF& rect) {
     m_hoverActionButton = button;
     m_hoverRect = rect;
@@ -424,6 +441,23 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // Draws one overlay picture; the pictures themselves are the gestures' and panels'.
   // (the rubber band, the new link and the dragged bend points are drawn here).
   virtual void DrawOverlay(Gdiplus::Graphics* g, Overlay overlay);
+  // --- the overlays (SchematicWndOverlays.cpp), in client pixels ---
+  // A rubber band stored in view pixels with its signed width: sharp and short dashes when drawn
+  // rightwards, the unsharp colour and longer dashes when drawn leftwards.
+  void DrawSelectionBand(Gdiplus::Graphics* g, const Gdiplus::RectF& stored);
+  // The proposed automatic links: solid in the link's colour on odd counts, dashed in the flash
+  // colour on even ones, so that they blink before they are made.
+  void DrawAutoLinkProposal(Gdiplus::Graphics* g);
+  // The mark around the label (or connector long label) that the pointer can rename.
+  void DrawEditMark(Gdiplus::Graphics* g);
+  // The hovered connector: its pulsing ring when linkable, and its readout after 0.3 s.
+  void DrawConnectorInfo(Gdiplus::Graphics* g);
+  // The hovered link highlighted, then by the keys held: the straightening preview (Shift), its
+  // bend points and readout (no key), or the mark of a Ctrl-click (delete, or with Shift the
+  // blocking of triggers).
+  void DrawLinkInfo(Gdiplus::Graphics* g);
+  // The readout of the hovered link's source connector or of the hovered connector, faded by t.
+  void DrawValuePanel(Gdiplus::Graphics* g, float t);
   // Commits the proposed auto links (the proposal is over).
   // During a move the links run at once and the move's release puts them in the history after it.
   virtual void CommitAutoLinks();
@@ -632,6 +666,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   CItemHandle m_hoverConnectorItem;
   int m_hoverConnector = -1;
   CLink* m_hoverLink = nullptr;
+  Gdiplus::PointF m_hoverLinkPoint, m_hoverLinkDirection{1, 0};
+  bool m_hoverConnectorLinkable = false;
   float m_connectorInfoPhase = 0, m_linkInfoPhase = 0;
   Gdiplus::RectF m_hoverRect;
   int m_hoverActionButton = -1;

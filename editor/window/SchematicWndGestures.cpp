@@ -574,14 +574,12 @@ void CSchematicWnd::DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) {
   const float z = m_view.GetZoom();
   const PointF scroll = m_view.GetScroll();
   switch (overlay) {
-    case Overlay::kRubberBand:
-    case Overlay::kPanelRubberBand: {
-      const RectF band = m_view.ViewToClientRect(NormalizeRectF(overlay == Overlay::kRubberBand ? m_bandRect : m_guiBandRect));
-      Gdiplus::Pen pen(GetSchematicStyle(StyleIds::ColorLinkDragging).GetColour(), 1);
-      pen.SetDashStyle(Gdiplus::DashStyleDot);
-      g->DrawRectangle(&pen, band);
-      break;
-    }
+    case Overlay::kRubberBand: DrawSelectionBand(g, m_bandRect); break;
+    case Overlay::kPanelRubberBand: DrawSelectionBand(g, m_guiBandRect); break;
+    case Overlay::kConnectorInfo: DrawConnectorInfo(g); break;
+    case Overlay::kLinkInfo: DrawLinkInfo(g); break;
+    case Overlay::kEditMark: DrawEditMark(g); break;
+    case Overlay::kAutoLinks: DrawAutoLinkProposal(g); break;
     case Overlay::kNewLink: {
       if (m_suggestionImage) {
         // The suggestion at half its opacity.
@@ -608,14 +606,6 @@ void CSchematicWnd::DrawOverlay(Gdiplus::Graphics* g, Overlay overlay) {
                        GetSchematicStyle(StyleIds::FloatLinkWidth).GetNumber() * z);
       pen.SetDashStyle(Gdiplus::DashStyleDash);
       g->DrawLine(&pen, m_linkStart, m_linkEnd);
-      break;
-    }
-    case Overlay::kAutoLinks: {
-      Gdiplus::Pen pen(GetSchematicStyle(StyleIds::ColorLinkDragging).GetColour(),
-                       GetSchematicStyle(StyleIds::FloatLinkWidth).GetNumber() * z);
-      pen.SetDashStyle(Gdiplus::DashStyleDot);
-      for (const CAutoLinkLine& line : m_autoLinks)
-        g->DrawLine(&pen, m_view.ViewToClient(line.from), m_view.ViewToClient(line.to));
       break;
     }
     case Overlay::kLinkPoints: {

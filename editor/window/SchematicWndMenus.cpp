@@ -52,7 +52,13 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
   CItemHandle item;
   if (m_view.HitTestItem(view, item)) {
     // A connector that can change its type opens the connector pop-up.
-    if (editing && m_dragMode != kSyncPick && OpenConnectorPopupAt(point)) return;
+    if (editing && m_dragMode != kSyncPick && OpenConnectorPopupAt(point)) {
+      // The pop-up covers the connector: its ring and readout go.
+      const RectF shown = GetConnectorInfoRect();
+      ShowConnectorInfo(CItemHandle(), -1);
+      RedrawClientArea(shown);
+      return;
+    }
     CInst* element = item.HitTestGuiElement(view, z);
     if (element && !(m_dragMode == kSyncPick && editing)) {
       if (m_guiCapture.IsEmpty()) m_guiCapture = item;
@@ -171,7 +177,8 @@ void CSchematicWnd::UpdateConnectorHover(POINT point) {
   const RectF before = GetConnectorInfoRect();
   CItemHandle item;
   int connector = -1;
-  if ((m_dragMode == kIdle || m_dragMode == kNewLink) && !IsLeftAltHeld() && m_hoverActionButton == -1) {
+  // While a pop-up holds the window disabled, it covers the pointer: no connector is hovered.
+  if ((m_dragMode == kIdle || m_dragMode == kNewLink) && !IsLeftAltHeld() && m_hoverActionButton == -1 && IsWindowEnabled()) {
     const PointF view = m_view.ClientToView(ToF(point));
     const float z = m_view.GetZoom();
     // In the unlocked front panel of a selected module no connector is hovered.
@@ -184,6 +191,12 @@ void CSchematicWnd::UpdateConnectorHover(POINT point) {
       ShowConnectorInfo(item, connector);
       m_connectorInfoPhase = 0;
     }
+    // Idle, any connector can start a link (an input lifts its last one); during a new link only
+    // an input that takes it shows the ring.
+    const float z = m_view.GetZoom();
+    m_hoverConnectorLinkable =
+        m_dragMode == kIdle || (item.IsInputIndex(connector) &&
+                                m_view.CanLinkPoints(m_view.ClientToView(m_linkStart), item.GetConnectorPosition(connector, z), false));
   } else if (m_showConnectorInfo) {
     ShowConnectorInfo(CItemHandle(), -1);
   } else {
@@ -201,8 +214,22 @@ void CSchematicWnd::UpdateLinkHover(POINT point) {
     const bool overItem = m_view.HitTestItem(view, item);
     if (!(overItem && (m_view.IsSelected(item) || item.IsOnResizeHandle(view, z)))) candidate = HitTestLink(view);
   }
-  if (candidate == (m_showLinkInfo ? m_hoverLink : nullptr)) return;
   const RectF before = GetHoverLinkRect();
+  if (candidate) {
+    // The readout stands beside the link's point nearest the pointer, ahead along the link.
+    PointF nearest, normal;
+    CLinkHandle(candidate).DistanceTo(m_view.ClientToView(ToF(point)), m_view.GetZoom(), &nearest, &normal);
+    const PointF direction(-normal.Y, normal.X);
+    const bool moved = nearest.X != m_hoverLinkPoint.X || nearest.Y != m_hoverLinkPoint.Y;
+    m_hoverLinkPoint = nearest;
+    m_hoverLinkDirection = direction;
+    if (candidate == (m_showLinkInfo ? m_hoverLink : nullptr)) {
+      if (moved && m_linkInfoPhase > 0.3f) RedrawClientArea(UnionOfAreas(before, GetHoverLinkRect()));
+      return;
+    }
+  } else if (!m_showLinkInfo || !m_hoverLink) {
+    return;
+  }
   ShowLinkInfo(candidate);
   m_linkInfoPhase = 0;
   RedrawClientArea(UnionOfAreas(before, GetHoverLinkRect()));

@@ -444,9 +444,18 @@ TEST(IndexSelector, SelectsByTextAndJoinsOptionsForItsEditor) {
   r.sel->ToggleEditor();
   EXPECT_TRUE(r.sel->IsEditorShown());
   EXPECT_EQ(r.sel->R2L_GetString(0, 2), "a,b");
-  // Saved after the selector's record: editor shown, has editor, an empty layout.
+  // Saved after the selector's record: editor shown, has editor, and the layout of the editor
+  // module's two panels (the drop list, then the label) and the order value of its "Properties"
+  // input (stored 20000, read 10000 later).
   const std::vector<BYTE> saved = Save(*r.sel);
-  EXPECT_EQ(saved, Bytes().u32f(12).u32f(8).i32(r.sel->GetFirstSelected()).u8(1).u8(1).i32(0).i32(0).data);
+  Bytes expected;
+  expected.u32f(12).u32f(8).i32(r.sel->GetFirstSelected()).u8(1).u8(1).i32(2);
+  expected.u32f(9).u32f(0).i32(13).i32(8).u32f(9).u32f(2).u8(0).u8(0).u8(0).u8(0).u8(1);
+  expected.u32f(-12).u32f(-13).u32f(9).u32f(2);
+  expected.u32f(0).u32f(0).i32(13).i32(6).u32f(9).u32f(2).u8(0).u8(0).u8(0).u8(0).u8(1);
+  expected.u32f(-21).u32f(-13).u32f(9).u32f(2);
+  expected.i32(1).u16(30000);
+  EXPECT_EQ(wb::test::FirstDifference(saved, expected.data), -1) << saved.size();
 }
 
 // --- the settings selector ---

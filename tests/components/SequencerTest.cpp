@@ -108,12 +108,13 @@ TEST_F(SequencerTest, SegmentsAtTheLoopEnd) {
 }
 
 // A sequencer without tracks standing still cuts its blocks from the time line it saw last; every
-// change between two blocks, or inside one, shows at once as it would with the lock taken each time.
+// change between two blocks, or inside one, shows at once as it would with the lock taken each time,
+// in a host block's pieces (even steps) and in whole blocks as the devices render them (odd steps).
 TEST_F(SequencerTest, StillBlocksFollowEveryChange) {
   FakeIO track(&synth, 1);
   struct Segment { uint64_t start, end; int offset; bool jump; double startBeats; };
   struct Step {
-    std::function<void()> before, inside;  // between blocks; between the block's two pieces
+    std::function<void()> before, inside;  // between blocks; inside the block
     std::vector<Segment> want;
     uint64_t position;  // after the block
   };
@@ -135,8 +136,12 @@ TEST_F(SequencerTest, StillBlocksFollowEveryChange) {
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     const Step& step = steps[i];
+    const bool pieces = i % 2 == 0;
     step.before();
-    ASSERT_EQ(seq.BeginPiece(64), 64) << i;
+    if (pieces)
+      ASSERT_EQ(seq.BeginPiece(64), 64) << i;
+    else
+      seq.PrepareBlock(64);
     ASSERT_EQ(seq.GetSegmentCount(), static_cast<int>(step.want.size())) << i;
     for (size_t k = 0; k < step.want.size(); ++k) {
       const SeqSegment& s = seq.GetSegment(static_cast<int>(k));
@@ -147,10 +152,15 @@ TEST_F(SequencerTest, StillBlocksFollowEveryChange) {
       EXPECT_EQ(s.jump, w.jump) << i << ' ' << k;
       EXPECT_EQ(s.startBeats, w.startBeats) << i << ' ' << k;
     }
-    seq.EndPiece(20);
-    step.inside();
-    ASSERT_EQ(seq.BeginPiece(64), 44) << i;
-    seq.EndPiece(44);
+    if (pieces) {
+      seq.EndPiece(20);
+      step.inside();
+      ASSERT_EQ(seq.BeginPiece(64), 44) << i;
+      seq.EndPiece(44);
+    } else {
+      step.inside();
+      seq.ProcessBlock();
+    }
     EXPECT_EQ(seq.GetPosition(), step.position) << i;
   }
 }

@@ -12,6 +12,7 @@
 #include "components/generic/InstAllEdit.h"
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
+#include "model/InstProperty.h"
 #include "model/PanelChains.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "model/PropertyEditor.h"
@@ -75,8 +76,73 @@ TEST(BuiltinEditorModules, EachLoadsWithItsInterfaceAndSavesTheSame) {
   }
 }
 
-TEST(BuiltinEditorModules, AValueBoxMadeAPropertyJoinsItsModulesPropertyPanel) {
-  wbtest::Schematic s;
+struct PanelCase {
+  float viewX, viewY;
+  int width, height;
+  float contentWidth, contentHeight;
+  float reference[4];
+};
+
+// The controls' panels in the order in which the "Properties" input's links feed them.
+TEST(BuiltinEditorModules, EachEditorCapturesTheLayoutOfItsControlsPanels) {
+  const PanelCase label{0, 0, 13, 6, 9, 2, {-21, -13, 9, 2}};
+  const struct {
+    UINT resource;
+    std::vector<PanelCase> panels;
+  } cases[] = {
+      {4000, {{9, 0, 13, 6, 9, 2, {-12, -13, 9, 2}}, label}},
+      {4002, {{9, 0, 13, 4, 9, 2, {-12, -13, 9, 2}}}},
+      {4003, {{9, 0, 6, 6, 2, 2, {-12, -13, 2, 2}}, label}},
+      {4004, {{9, 0, 13, 8, 9, 2, {-12, -13, 9, 2}}, label}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resource);
+    wbtest::Schematic s;
+    CInst* owner = wb::test::Place(s.root(), TypeIds::AllEdit_88, 2, 2);
+    CPropertyEditor editor(owner);
+    ASSERT_TRUE(wb::OpenEditorModule(editor, c.resource));
+    const std::vector<wb::PropertyPanelLayout>& panels = editor.GetPanelLayouts();
+    ASSERT_EQ(panels.size(), c.panels.size());
+    for (size_t i = 0; i < panels.size(); ++i) {
+      SCOPED_TRACE(i);
+      const wb::PropertyPanelLayout& p = panels[i];
+      const PanelCase& e = c.panels[i];
+      EXPECT_EQ(p.viewX, e.viewX);
+      EXPECT_EQ(p.viewY, e.viewY);
+      EXPECT_EQ(p.width, e.width);
+      EXPECT_EQ(p.height, e.height);
+      EXPECT_EQ(p.contentWidth, e.contentWidth);
+      EXPECT_EQ(p.contentHeight, e.contentHeight);
+      EXPECT_EQ(std::vector<int>(p.flags, p.flags + 4), std::vector<int>(4, 0));
+      ASSERT_TRUE(p.hasExtra);
+      EXPECT_EQ(std::vector<float>(p.extra, p.extra + 4), std::vector<float>(e.reference, e.reference + 4));
+    }
+    EXPECT_EQ(editor.GetOrderValues().size(), 1u);
+  }
+}
+
+// The white pixels that a module's property panel draws on black: the edit box's field is white.
+int WhitePixelsOfPropertyPanel(CInstCustom* module) {
+  CInstModuleGui* panel = module->GetPropertyChain()->GetPanel();
+  Gdiplus::Bitmap image(200, 80, Gdiplus::PixelFormat32bppPARGB);
+  Gdiplus::Graphics g(&image);
+  g.Clear(0xFF000000);
+  Gdiplus::PointF offset(0, 0);
+  Gdiplus::RectF dirty(0, 0, 200, 80);
+  panel->GetOutput(0)->L2R_TriggerIdDraw(panel->NewTriggerId(), &g, &offset, 8, &dirty, 0);
+  g.Flush();
+  int white = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 200; ++x) {
+      Gdiplus::ARGB c = 0;
+      image.GetPixel(x, y, &c);
+      if ((c & 0xFFFFFF) == 0xFFFFFF) ++white;
+    }
+  return white;
+}
+
+// A module showing its property panel, with a String value box "hello" made a property.
+CInstCustom* PlaceModuleWithValueBoxProperty(wbtest::Schematic& s) {
   auto* module = static_cast<CInstCustom*>(wb::test::Place(s.root(), TypeIds::Custom, 4, 2));
   module->EnablePropertyPanelChain();
   module->ChoosePanels(1);
@@ -84,6 +150,16 @@ TEST(BuiltinEditorModules, AValueBoxMadeAPropertyJoinsItsModulesPropertyPanel) {
   box->SetValueType(ConnectorTypes::String);
   box->OnEditorText("hello");
   box->ToggleMakeProperty();
+  return module;
+}
+
+// The edit box's white field (about 70 x 14 pixels at zoom 8) on the panel's black.
+constexpr int kEditFieldPixels = 600;
+
+TEST(BuiltinEditorModules, AValueBoxMadeAPropertyJoinsItsModulesPropertyPanel) {
+  wbtest::Schematic s;
+  CInstCustom* module = PlaceModuleWithValueBoxProperty(s);
+  auto* box = module->GetContents()->GetComponents().back();
   ASSERT_NE(box->GetPropertyEditor(), nullptr);
   CInstCustom* editor = box->GetPropertyEditor()->GetModule();
   ASSERT_NE(editor, nullptr);
@@ -92,25 +168,25 @@ TEST(BuiltinEditorModules, AValueBoxMadeAPropertyJoinsItsModulesPropertyPanel) {
   // The module's property panel reaches the editor module's "Properties" input.
   ASSERT_EQ(chainOutput->GetPartners().size(), 1u);
   EXPECT_STREQ(chainOutput->GetPartners()[0]->GetLabel().GetString(), "Properties");
-  {  // and draws the editor's controls on it
-    CInstModuleGui* panel = module->GetPropertyChain()->GetPanel();
-    Gdiplus::Bitmap image(200, 80, Gdiplus::PixelFormat32bppPARGB);
-    Gdiplus::Graphics g(&image);
-    g.Clear(0xFF000000);
-    Gdiplus::PointF offset(0, 0);
-    Gdiplus::RectF dirty(0, 0, 200, 80);
-    panel->GetOutput(0)->L2R_TriggerIdDraw(panel->NewTriggerId(), &g, &offset, 8, &dirty, 0);
-    g.Flush();
-    int white = 0;
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 200; ++x) {
-        Gdiplus::ARGB c = 0;
-        image.GetPixel(x, y, &c);
-        if ((c & 0xFFFFFF) == 0xFFFFFF) ++white;
-      }
-    // The edit box's white field (about 70 x 14 pixels at zoom 8) on the panel's black.
-    EXPECT_GT(white, 600);
-  }
+  EXPECT_GT(WhitePixelsOfPropertyPanel(module), kEditFieldPixels);
+}
+
+TEST(BuiltinEditorModules, AValueBoxPropertyShowsItsFieldAfterASaveAndLoad) {
+  wbtest::Schematic s;
+  const std::vector<BYTE> saved = wb::WriteModuleBlob(*PlaceModuleWithValueBoxProperty(s));
+  // Read back as a schematic is read: the wireless outputs then take their stored partners.
+  wbtest::Schematic t;
+  t.synth.Phases().SetLoading(true);
+  std::unique_ptr<CInstCustom> read = wb::ReadModuleBlob(saved, &t.synth, nullptr, t.root());
+  CInstCustom* module = read.get();
+  t.root()->GetContents()->AddComponent(read.release());
+  t.synth.Registries().ResolveWirelessLinks();
+  t.synth.Phases().SetLoading(false);
+  t.synth.Phases().RunQueuedAfterLoad();
+  auto* chainOutput = static_cast<CInstWirelessOut*>(module->GetPropertyChainOutput());
+  ASSERT_EQ(chainOutput->GetPartners().size(), 1u);
+  EXPECT_STREQ(chainOutput->GetPartners()[0]->GetLabel().GetString(), "Properties");
+  EXPECT_GT(WhitePixelsOfPropertyPanel(module), kEditFieldPixels);
 }
 
 }  // namespace

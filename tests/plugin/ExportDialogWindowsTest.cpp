@@ -23,6 +23,8 @@
 #include "startup/ExportDialogWindows.h"
 #include "startup/ExportedProgram.h"
 #include "startup/ProductFile.h"
+#include "startup/ProgramMenu.h"
+#include "startup/ExportedSchematic.h"
 #include "editor/controls/Menu.h"
 #include "model/LoadProgress.h"
 #include "platform/Dialogs.h"
@@ -236,6 +238,46 @@ TEST_F(ExportDialogWindows, ProgressAndCancel) {
   EXPECT_EQ(wb::WriteExeProduct(*module, options, true, "/proc/self/exe", target.c_str()), wb::kProductStopped);
   EXPECT_FALSE(FileExists(target.c_str()));
   progress.SetWindow(nullptr);
+}
+
+// The exported program's menu by its option bits: none, the devices menu's three lists, the
+// right-click menu's two commands, or both with a separator between; "Full Screen" is checked
+// while the window covers the screen and switches it, "Exit" ends the program. The loading screen
+// names what it loads.
+TEST_F(ExportDialogWindows, ProgramMenuAndLoadingScreen) {
+  CSynth synth(false);
+  struct Case {
+    int bits;
+    std::vector<std::string> items;
+  };
+  const std::vector<Case> cases = {
+      {0, {}},
+      {kProgramStartDefaultAudio | kProgramLoadingScreen, {}},
+      {kProgramDevicesMenu, {"Audio Devices", "MIDI Inputs", "MIDI Outputs"}},
+      {kProgramRightClickMenu, {"Full Screen", "Exit"}},
+      {kProgramDevicesMenu | kProgramRightClickMenu, {"Audio Devices", "MIDI Inputs", "MIDI Outputs", "", "Full Screen", "Exit"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wb::HasProgramMenu(c.bits), !c.items.empty()) << c.bits;
+    const CMenu menu = wb::BuildProgramMenu(synth, c.bits, true);
+    std::vector<std::string> items;
+    for (const auto& item : menu.GetItems()) items.push_back(item.second.str());
+    EXPECT_EQ(items, c.items) << c.bits;
+    if (c.bits & kProgramRightClickMenu) EXPECT_TRUE(menu.IsItemChecked(wb::kProgramMenuFullScreen));
+  }
+  CWnd window;
+  ASSERT_TRUE(window.Create(RECT{0, 0, 200, 100}, nullptr, 0, true, true, "Program"));
+  EXPECT_FALSE(wb::RunProgramMenuCommand(synth, wb::kProgramMenuFullScreen, window));
+  EXPECT_TRUE(window.IsFullScreen());
+  EXPECT_FALSE(wb::RunProgramMenuCommand(synth, wb::kProgramMenuFullScreen, window));
+  EXPECT_FALSE(window.IsFullScreen());
+  EXPECT_TRUE(wb::RunProgramMenuCommand(synth, wb::kProgramMenuExit, window));
+  window.DestroyWindow();
+
+  wb::CLoadingScreen loading("Tone");
+  ASSERT_TRUE(loading.Open());
+  EXPECT_EQ(loading.GetWindowText(), "Loading Tone...");
+  EXPECT_TRUE(loading.IsWindowVisible());
 }
 
 }  // namespace

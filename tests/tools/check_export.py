@@ -17,7 +17,8 @@ icon). A program exported with "launch" set is started by the export and plays o
 
 On an Xvfb of its own, a program of a module with a front panel shows it in a window of the
 program stream's panel size (full screen when asked), titled with its title and with the images
-of its icon file as the window's icon; Escape ends it when the option allows.
+of its icon file as the window's icon; Escape ends it when the option allows, and so does the
+right-click menu's "Exit".
 
   check_export.py WIREBENCH PRODUCT_TOOL MODULE_JSON ASIO_MODULE_JSON RUBY_MODULE_JSON PANEL_MODULE_JSON
 """
@@ -193,7 +194,10 @@ def check_program_window(wirebench, product_tool, panel_module_json, folder, env
              for i in range(icon_images(default_icon))]
     with XvfbDisplay() as display:
         shown = dict(env, DISPLAY=display)
-        for name, extra, full_screen in [('Panel', [], False), ('Full', ['8720=1'], True)]:
+        # The third program shows its right-click menu (and its loading screen): Up wraps to the
+        # menu's last entry, "Exit", and Return chooses it.
+        for name, extra, full_screen in [('Panel', [], False), ('Full', ['8720=1'], True),
+                                         ('Menu', ['8722=1', '8730=1'], False)]:
             answers = ['8707=0', '8708=1', '8716=' + out, '8719=' + name, '8724=0', '8721=1'] + extra
             code, lines, err = run([wirebench, 'export', 'exe', blob] + [a for x in answers for a in ('--answer', x)],
                                    env)
@@ -221,6 +225,13 @@ def check_program_window(wirebench, product_tool, panel_module_json, folder, env
                                        capture_output=True, text=True).stdout
                 expect('"%s"' % name in props and all('Icon (%s)' % s in props for s in sizes),
                        f'{name}: title and icons {sizes} in {props[:200]}')
+                if name == 'Menu':
+                    subprocess.run(['xdotool', 'mousemove', '--window', window, '10', '10', 'click', '3'], env=shown,
+                                   capture_output=True)
+                    time.sleep(0.5)
+                    subprocess.run(['xdotool', 'key', 'Up', 'Return'], env=shown, capture_output=True)
+                    expect(player.wait(timeout=10) == 0, f'{name}: the menu\'s Exit ended the program')
+                    continue
                 subprocess.run(['xdotool', 'key', '--window', window, 'Escape'], env=shown, capture_output=True)
                 expect(player.wait(timeout=10) == 0, f'{name}: Escape ended the program')
             finally:

@@ -1,0 +1,21 @@
+// The schematic window's overlays through `wirebench edit`: the value readouts of a hovered
+// connector and link, where they stand and when they show (tests/tools/check_edit_readouts.py:
+// one build and five headless edits in one batch process).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+TEST(EditReadouts, ReadoutsStandBesideTheHoveredConnectorOrLinkAfterARest) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_readouts.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok readouts\n");
+}
+
+}  // namespace

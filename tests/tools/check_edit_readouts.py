@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The value readouts of `wirebench edit`: a Float box (value 12345.6) at grid (4, 4) linked to a
+second one at (30, 4), zoom 8, no scroll. The output connector of the first lies at (128, 40),
+the input of the second at (240, 40) client pixels. A readout stands in the 24 x 16 unit area
+beside the connector (4 units out from it), its box against the area's edge nearest the
+connector and vertically centred on it, filled with the type's link colour blended 3/4 of the way
+to its highlight colour (ids 641 and 686 of look/data/schematic_style.tsv). It shows once the
+pointer has rested 0.3 s; over a link, beside the link's point under the pointer, 4 units ahead
+along it. Each case is one `wirebench edit --headless` run of one batch process (wbrun).
+Prints "ok readouts" or what differs; exits 1 on failure.
+
+    check_edit_readouts.py TOOL WORK_DIR
+"""
+import json
+import os
+import sys
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def style_colour(ident):
+    with open(os.path.join(ROOT, "look", "data", "schematic_style.tsv")) as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) == 3 and parts[0] == str(ident):
+                return int(parts[2][1:], 16)
+    raise KeyError(ident)
+
+
+def lerp(a, b, t):
+    out = 0
+    for shift in (0, 8, 16, 24):
+        ca, cb = (a >> shift) & 0xFF, (b >> shift) & 0xFF
+        out |= int(ca + (cb - ca) * t) << shift
+    return out
+
+
+def near(got, want, tolerance=2):
+    return all(abs(g - w) <= tolerance for g, w in zip(got, want))
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    path, blob = os.path.join(work, "readouts.json"), os.path.join(work, "readouts.bin")
+    box = {"type": 11, "data": [{"f32": 10}, {"hex": "0000"}, {"f32": 12345.6}]}
+    comps = [dict(box, x=4, y=4), dict(box, x=30, y=4)]
+    with open(path, "w") as f:
+        json.dump({"type": 1, "label": "root", "components": comps, "links": [{"from": [0, 0], "to": [1, 0]}]}, f)
+    r = wbrun.call([tool, "module", "build", path, blob], capture_output=True, text=True)
+    if r.returncode != 0:
+        print("FAIL readouts: module build: %s" % r.stderr)
+        return 1
+    fill = lerp(style_colour(641), style_colour(686), 0.75)
+    fill_rgb = ((fill >> 16) & 0xFF, (fill >> 8) & 0xFF, fill & 0xFF)
+
+    def shoot(name, steps):
+        png = os.path.join(work, name + ".png")
+        args = [tool, "edit", blob, "--headless", "--screenshot", png]
+        # Each run starts away from the schematic: the pointer of the batch's last run stays.
+        for s in ["move:700,500"] + steps:
+            args += ["--step", s]
+        r = wbrun.call(args, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise RuntimeError("%s: exit %d %s" % (name, r.returncode, r.stderr))
+        return Image.open(png).convert("RGB")
+
+    base = shoot("base", ["wait:500"])
+    # (name, steps, pixels that show the box's fill, pixels that stay as without a readout)
+    cases = [
+        ("early", ["move:128,40", "wait:200"], [], [(166, 26), (200, 24)]),
+        ("output", ["move:128,40", "wait:500"], [(162, 26), (200, 24)], [(157, 26)]),
+        ("input", ["move:240,40", "wait:500"], [(206, 26), (180, 24)], [(211, 26)]),
+        # The link's point under the pointer is (190, 40): the area starts 4 units right of it.
+        ("link", ["move:190,41", "wait:500"], [(224, 26), (240, 24)], [(219, 26)]),
+    ]
+    problems = []
+    for name, steps, filled, kept in cases:
+        try:
+            shot = shoot(name, steps)
+        except RuntimeError as e:
+            problems.append(str(e))
+            continue
+        for p in filled:
+            if not near(shot.getpixel(p), fill_rgb):
+                problems.append("%s: %r is %r, not the fill %r" % (name, p, shot.getpixel(p), fill_rgb))
+        for p in kept:
+            if shot.getpixel(p) != base.getpixel(p):
+                problems.append("%s: %r is %r, not %r as without a readout" % (name, p, shot.getpixel(p), base.getpixel(p)))
+    wbrun.close()
+    if problems:
+        print("FAIL readouts:\n" + "\n".join(problems))
+        return 1
+    print("ok readouts")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
