@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/Folders.h"
+#include "util/RegistryAccess.h"
 #include "util/StringUtils.h"
 
 namespace wb {
@@ -66,9 +67,10 @@ class CMultiLineEditor::CTextDropTarget : public CDropTarget {
 
  protected:
   DWORD OnDragEnter(const CDragData& data, DWORD keyState, POINT client) override { return OnDragOver(data, keyState, client); }
-  DWORD OnDragOver(const CDragData& data, DWORD, POINT client) override {
+  DWORD OnDragOver(const CDragData& data, DWORD keyState, POINT client) override {
     m_editor.ShowDropMark(client, data.offersText);
-    return data.offersText ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    if (!data.offersText) return DROPEFFECT_NONE;
+    return (keyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
   }
   void OnDragLeave() override { m_editor.ShowDropMark(POINT{0, 0}, false); }
   bool OnDrop(const CDragData& data, DWORD, POINT client) override {
@@ -149,6 +151,14 @@ void CMultiLineEditor::SetZoom(float zoom) {
 }
 
 void CMultiLineEditor::ScrollToLine(int line) { m_topLine = std::max(0, std::min(line, m_buffer.GetLineCount() - 1)); }
+
+void CMultiLineEditor::ScrollToChar(int offset) { m_offsetChar = std::max(0, std::min(offset, GetLongestLine() - 1)); }
+
+int CMultiLineEditor::GetLongestLine() const {
+  int longest = 0;
+  for (int i = 0; i < m_buffer.GetLineCount(); ++i) longest = std::max(longest, VisualColumn(i, m_buffer.GetLineLength(i)));
+  return longest;
+}
 
 ARGB CMultiLineEditor::Colour(int index, bool background) const {
   if (index < 0 || index > 15) return 0xFFFF0000;
@@ -254,9 +264,16 @@ void CMultiLineEditor::Measure(Gdiplus::Graphics* g, const RectF& rect) {
   g->MeasureString(u"XXXXXXXXXX", 10, &font, RectF(0, 0, 10000, 1000), &format, &bounds);
   m_charWidth = std::max(1.0f, bounds.Width / 10);
   if (rect.Width <= 0) return;
-  m_lineNumbers = rect.Width > 40 * m_zoom && rect.Height > 2 * m_zoom;
-  m_screenLines = std::max(1, static_cast<int>(rect.Height / m_lineHeight));
-  m_screenChars = std::max(1, static_cast<int>((rect.Width - MarginWidth() - (IsEditing() ? kScrollBarWidth : 0)) / m_charWidth));
+  Layout(rect.Width, rect.Height);
+}
+
+void CMultiLineEditor::Layout(float width, float height) {
+  m_lineNumbers = width > 40 * m_zoom && height > 2 * m_zoom;
+  m_screenChars = std::max(1, static_cast<int>((width - MarginWidth() - (IsEditing() ? kScrollBarWidth : 0)) / m_charWidth));
+  // The horizontal bar takes the bottom rows; with every line fitting the text starts at column 0.
+  const bool horz = IsEditing() && height > 36 && GetLongestLine() > m_screenChars;
+  m_screenLines = std::max(1, static_cast<int>((height - (horz ? kScrollBarWidth : 0)) / m_lineHeight));
+  if (IsEditing() && !horz) m_offsetChar = 0;
 }
 
 bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
@@ -375,13 +392,21 @@ bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {
     }
     g->SetClip(rect);
   }
-  // The scroll bar over the right edge: the track in the margin's colours, the thumb in its text's.
-  if (HasScrollBar()) {
+  // The scroll bars over the right and bottom edges: the tracks in the margin's colours (the
+  // corner between them too), the thumbs in its text's.
+  const bool vert = HasScrollBar(), horz = HasHorzScrollBar();
+  const float bar = kScrollBarWidth;
+  if (vert) {
     const RECT thumb = GetScrollThumb();
-    const float bx = rect.GetRight() - kScrollBarWidth;
-    FillRect(g, Colour(1, true), RectF(bx, rect.Y, kScrollBarWidth, rect.Height));
-    FillRect(g, Colour(1, false), RectF(bx + 2, static_cast<float>(thumb.top) + 1, kScrollBarWidth - 4,
+    FillRect(g, Colour(1, true), RectF(rect.GetRight() - bar, rect.Y, bar, rect.Height));
+    FillRect(g, Colour(1, false), RectF(rect.GetRight() - bar + 2, rect.Y + static_cast<float>(thumb.top) + 1, bar - 4,
                                         static_cast<float>(thumb.bottom - thumb.top) - 2));
+  }
+  if (horz) {
+    const RECT thumb = GetHorzScrollThumb();
+    FillRect(g, Colour(1, true), RectF(rect.X, rect.GetBottom() - bar, rect.Width - (vert ? bar : 0), bar));
+    FillRect(g, Colour(1, false), RectF(rect.X + static_cast<float>(thumb.left) + 1, rect.GetBottom() - bar + 2,
+                                        static_cast<float>(thumb.right - thumb.left) - 2, bar - 4));
   }
   g->ResetClip();
   return m_topLine + m_screenLines < m_buffer.GetLineCount();
@@ -682,7 +707,11 @@ void CMultiLineEditor::StopSelecting() {
 }
 
 void CMultiLineEditor::OnTimer(UINT_PTR id) {
-  if (id != kSelectTimer || !m_selecting) return;
+  if (id != kSelectTimer) return;
+  if (!m_selecting) {
+    if (m_showDrop) DoDragScroll(m_dropPoint);
+    return;
+  }
   // Above the view the text scrolls down into it, below it up: a line a tick near the edge,
   // three further out.
   RECT client;
@@ -696,11 +725,7 @@ void CMultiLineEditor::OnTimer(UINT_PTR id) {
   // Left of the text or right of the window it scrolls a column a tick.
   int offset = m_offsetChar;
   if (static_cast<float>(m_mouse.x) < MarginWidth()) offset = std::max(0, offset - 1);
-  else if (m_mouse.x >= client.right) {
-    int longest = 0;
-    for (int i = 0; i < m_buffer.GetLineCount(); ++i) longest = std::max(longest, VisualColumn(i, m_buffer.GetLineLength(i)));
-    offset = std::min(offset + 1, std::max(0, longest - 1));
-  }
+  else if (m_mouse.x >= client.right) offset = std::min(offset + 1, std::max(0, GetLongestLine() - 1));
   if (top == m_topLine && offset == m_offsetChar) return;
   m_topLine = top;
   m_offsetChar = offset;
@@ -708,7 +733,7 @@ void CMultiLineEditor::OnTimer(UINT_PTR id) {
   Invalidate();
 }
 
-// --- the scroll bar -----------------------------------------------------------------------------
+// --- the scroll bars ----------------------------------------------------------------------------
 
 bool CMultiLineEditor::HasScrollBar() const {
   if (!IsEditing()) return false;
@@ -717,42 +742,148 @@ bool CMultiLineEditor::HasScrollBar() const {
   return client.bottom - client.top > 36 && m_buffer.GetLineCount() > m_screenLines;
 }
 
+bool CMultiLineEditor::HasHorzScrollBar() const {
+  if (!IsEditing()) return false;
+  RECT client;
+  GetClientRect(&client);
+  return client.bottom - client.top > 36 && GetLongestLine() > m_screenChars;
+}
+
+namespace {
+
+// A thumb along a track of `length` pixels for a page of `page` out of `total` units scrolled to
+// `pos`: its start and its end.
+std::pair<int, int> ThumbSpan(int length, int page, int total, int pos) {
+  const int thumb = std::min(length, std::max(CMultiLineEditor::kScrollBarWidth, length * page / std::max(1, total)));
+  const int range = std::max(1, total - page);
+  const int at = (length - thumb) * std::max(0, std::min(pos, range)) / range;
+  return {at, at + thumb};
+}
+
+}  // namespace
+
 RECT CMultiLineEditor::GetScrollThumb() const {
   if (!HasScrollBar()) return RECT{0, 0, 0, 0};
   RECT client;
   GetClientRect(&client);
-  const int h = client.bottom - client.top;
-  const int lines = m_buffer.GetLineCount();
-  const int thumb = std::max(kScrollBarWidth, h * m_screenLines / std::max(1, lines));
-  const int range = std::max(1, lines - m_screenLines);
-  const int y = (h - thumb) * std::min(m_topLine, range) / range;
-  return RECT{client.right - kScrollBarWidth, y, client.right, y + thumb};
+  const int h = client.bottom - client.top - (HasHorzScrollBar() ? kScrollBarWidth : 0);
+  const auto [top, bottom] = ThumbSpan(h, m_screenLines, m_buffer.GetLineCount(), m_topLine);
+  return RECT{client.right - kScrollBarWidth, top, client.right, bottom};
+}
+
+RECT CMultiLineEditor::GetHorzScrollThumb() const {
+  if (!HasHorzScrollBar()) return RECT{0, 0, 0, 0};
+  RECT client;
+  GetClientRect(&client);
+  const int w = client.right - client.left - (HasScrollBar() ? kScrollBarWidth : 0);
+  const auto [left, right] = ThumbSpan(w, m_screenChars, GetLongestLine(), m_offsetChar);
+  return RECT{left, client.bottom - kScrollBarWidth, right, client.bottom};
 }
 
 bool CMultiLineEditor::PressScrollBar(POINT p) {
   RECT client;
   GetClientRect(&client);
-  if (!HasScrollBar() || p.x < client.right - kScrollBarWidth) return false;
-  const RECT thumb = GetScrollThumb();
-  if (p.y >= thumb.top && p.y < thumb.bottom) {
+  const bool vert = HasScrollBar() && p.x >= client.right - kScrollBarWidth;
+  const bool horz = !vert && HasHorzScrollBar() && p.y >= client.bottom - kScrollBarWidth;
+  if (!vert && !horz) {
+    // The corner between the bars does nothing.
+    return HasScrollBar() && HasHorzScrollBar() && p.x >= client.right - kScrollBarWidth &&
+           p.y >= client.bottom - kScrollBarWidth;
+  }
+  const RECT thumb = vert ? GetScrollThumb() : GetHorzScrollThumb();
+  const int along = vert ? p.y : p.x;
+  const int from = vert ? thumb.top : thumb.left, to = vert ? thumb.bottom : thumb.right;
+  if (along >= from && along < to) {
     m_thumbDrag = true;
-    m_thumbFromY = p.y;
-    m_thumbFromTop = m_topLine;
+    m_thumbHorz = horz;
+    m_thumbFrom = along;
+    m_thumbFromPos = vert ? m_topLine : m_offsetChar;
     SetCapture();
+  } else if (vert) {
+    // The track: a screen of lines (or columns) towards the press.
+    ScrollToLine(m_topLine + (along < from ? -1 : 1) * std::max(1, m_screenLines - 1));
   } else {
-    // The track: a screen of lines towards the press.
-    ScrollToLine(m_topLine + (p.y < thumb.top ? -1 : 1) * std::max(1, m_screenLines - 1));
+    ScrollToChar(m_offsetChar + (along < from ? -1 : 1) * std::max(1, m_screenChars - 1));
   }
   Invalidate();
   return true;
 }
 
+void CMultiLineEditor::DragThumb(POINT p) {
+  RECT client;
+  GetClientRect(&client);
+  if (m_thumbHorz) {
+    const RECT thumb = GetHorzScrollThumb();
+    const int track = client.right - client.left - (HasScrollBar() ? kScrollBarWidth : 0);
+    const int room = std::max(1, track - static_cast<int>(thumb.right - thumb.left));
+    const int range = std::max(0, GetLongestLine() - m_screenChars);
+    ScrollToChar(std::min(range, m_thumbFromPos + (p.x - m_thumbFrom) * range / room));
+  } else {
+    const RECT thumb = GetScrollThumb();
+    const int track = client.bottom - client.top - (HasHorzScrollBar() ? kScrollBarWidth : 0);
+    const int room = std::max(1, track - static_cast<int>(thumb.bottom - thumb.top));
+    const int range = std::max(0, m_buffer.GetLineCount() - m_screenLines);
+    ScrollToLine(std::min(range, m_thumbFromPos + (p.y - m_thumbFrom) * range / room));
+  }
+  Invalidate();
+}
+
 // --- drag and drop -----------------------------------------------------------------------------
 
 void CMultiLineEditor::ShowDropMark(POINT client, bool show) {
+  // While the mark shows, the selection timer scrolls the text when the drag rests near an edge.
+  if (IsEditing() && show != m_showDrop && !m_selecting) {
+    if (show) SetTimer(kSelectTimer, 100);
+    else KillTimer(kSelectTimer);
+  }
   m_showDrop = show;
-  if (show) m_dropAt = PositionAt(client);
+  if (show) {
+    m_dropPoint = client;
+    m_dropAt = PositionAt(client);
+  }
   if (IsEditing()) Invalidate();
+}
+
+void CMultiLineEditor::DragOut(POINT client, bool ctrl, bool drop) {
+  if (m_showDrop) ShowDropMark(client, false);
+  m_draggingOut = !drop;
+  // Other programs take UTF-8; the editor holds ANSI text.
+  const TextPosition from = First(m_cursor, m_anchor), to = Last(m_cursor, m_anchor);
+  const CString text = m_buffer.GetText(from, to);
+  std::u16string wide;
+  std::string utf8;
+  if (DecodeCodePage(CP_ACP, text.str(), wide) != 0 || EncodeCodePage(CP_UTF8, wide, utf8) != 0) utf8.clear();
+  POINT screen = client;
+  ClientToScreen(&screen);
+  const DWORD keys = ctrl ? MK_CONTROL : 0;
+  if (!drop) {
+    DragOutMove(GetSafeHwnd(), utf8, keys, screen);
+    return;
+  }
+  // A move takes the text away here, as one undoable edit.
+  if (DragOutDrop(GetSafeHwnd(), utf8, keys, screen) != DROPEFFECT_MOVE || !IsEditing()) return;
+  m_buffer.BeginUndoGroup(false);
+  m_buffer.DeleteText(from, to, kActionDragDrop);
+  m_buffer.FlushUndoGroup();
+  m_lastAction = kActionDragDrop;
+  m_cursor = m_anchor = from;
+  EnsureCursorVisible();
+}
+
+bool CMultiLineEditor::DoDragScroll(POINT p) {
+  // The edges of the text: the bars lie outside it.
+  RECT client;
+  GetClientRect(&client);
+  const int bottom = client.bottom - (HasHorzScrollBar() ? kScrollBarWidth : 0);
+  const int right = client.right - (HasScrollBar() ? kScrollBarWidth : 0);
+  const int top = m_topLine, offset = m_offsetChar;
+  if (p.y < client.top + 5) ScrollToLine(m_topLine - 1);
+  else if (p.y >= bottom - 5) ScrollToLine(m_topLine + 1);
+  else if (static_cast<float>(p.x) < MarginWidth() + 5) ScrollToChar(m_offsetChar - 1);
+  else if (p.x >= right - 5) ScrollToChar(m_offsetChar + 1);
+  if (top == m_topLine && offset == m_offsetChar) return false;
+  ShowDropMark(p, true);
+  return true;
 }
 
 void CMultiLineEditor::DropText(const CString& text, TextPosition at, bool move) {
@@ -1097,14 +1228,10 @@ void CMultiLineEditor::FindOccurrence(bool forward) {
 // --- dialogs and text files ------------------------------------------------------------------
 
 namespace {
-// What the dialogs start with when nothing was searched yet: their last values in this run.
-struct LastSearch {
-  CString find, replace;
-  bool matchCase = false, wholeWord = false;
-};
-LastSearch g_lastSearch;
-// The folders the file dialogs last used, by the name of what they remember.
-std::map<std::string, CString> g_lastFolders;
+// What the find and replace dialogs start with when nothing was searched yet: the values they
+// ended with last time, kept in the application's profile.
+constexpr const char* kFindSection = "CrystalEdit\\Find";
+constexpr const char* kReplaceSection = "CrystalEdit\\Replace";
 }  // namespace
 
 CString CMultiLineEditor::SelectedOrAll() const {
@@ -1138,9 +1265,9 @@ void CMultiLineEditor::FindDialog() {
     dialog.m_wholeWord = (m_searchFlags & kFindWholeWord) != 0;
     dialog.m_up = (m_searchFlags & kFindUp) != 0;
   } else {
-    dialog.m_text = g_lastSearch.find;
-    dialog.m_matchCase = g_lastSearch.matchCase;
-    dialog.m_wholeWord = g_lastSearch.wholeWord;
+    dialog.m_text = GetProfileString(kFindSection, "FindWhat", CString());
+    dialog.m_matchCase = GetProfileInt(kFindSection, "MatchCase", 0) != 0;
+    dialog.m_wholeWord = GetProfileInt(kFindSection, "WholeWord", 0) != 0;
   }
   // The identifier at the caret, or a selection within one line, is what is searched for.
   if (!(WordLeft(m_cursor) == WordRight(m_cursor))) dialog.m_text = m_buffer.GetText(WordLeft(m_cursor), WordRight(m_cursor));
@@ -1148,17 +1275,18 @@ void CMultiLineEditor::FindDialog() {
   DoModalDialog(dialog);
   SetSearch(dialog.m_text, (dialog.m_matchCase ? kFindMatchCase : 0) | (dialog.m_wholeWord ? kFindWholeWord : 0) |
                                (dialog.m_up ? kFindUp : 0));
-  g_lastSearch.find = dialog.m_text;
-  g_lastSearch.matchCase = dialog.m_matchCase;
-  g_lastSearch.wholeWord = dialog.m_wholeWord;
+  // The direction is not kept.
+  WriteProfileInt(kFindSection, "MatchCase", dialog.m_matchCase ? 1 : 0);
+  WriteProfileInt(kFindSection, "WholeWord", dialog.m_wholeWord ? 1 : 0);
+  WriteProfileString(kFindSection, "FindWhat", dialog.m_text);
 }
 
 void CMultiLineEditor::ReplaceDialog() {
   CEditReplaceDlg dialog(*this);
-  dialog.m_text = g_lastSearch.find;
-  dialog.m_replacement = g_lastSearch.replace;
-  dialog.m_matchCase = g_lastSearch.matchCase;
-  dialog.m_wholeWord = g_lastSearch.wholeWord;
+  dialog.m_text = GetProfileString(kReplaceSection, "FindWhat", CString());
+  dialog.m_replacement = GetProfileString(kReplaceSection, "ReplaceWith", CString());
+  dialog.m_matchCase = GetProfileInt(kReplaceSection, "MatchCase", 0) != 0;
+  dialog.m_wholeWord = GetProfileInt(kReplaceSection, "WholeWord", 0) != 0;
   dialog.m_current = m_cursor;
   if (!(WordLeft(m_cursor) == WordRight(m_cursor))) dialog.m_text = m_buffer.GetText(WordLeft(m_cursor), WordRight(m_cursor));
   if (HasSelection()) {
@@ -1171,10 +1299,10 @@ void CMultiLineEditor::ReplaceDialog() {
     dialog.m_blockEnd = to;
   }
   DoModalDialog(dialog);
-  g_lastSearch.find = dialog.m_text;
-  g_lastSearch.replace = dialog.m_replacement;
-  g_lastSearch.matchCase = dialog.m_matchCase;
-  g_lastSearch.wholeWord = dialog.m_wholeWord;
+  WriteProfileInt(kReplaceSection, "MatchCase", dialog.m_matchCase ? 1 : 0);
+  WriteProfileInt(kReplaceSection, "WholeWord", dialog.m_wholeWord ? 1 : 0);
+  WriteProfileString(kReplaceSection, "FindWhat", dialog.m_text);
+  WriteProfileString(kReplaceSection, "ReplaceWith", dialog.m_replacement);
 }
 
 void CMultiLineEditor::GotoLineDialog() {
@@ -1205,19 +1333,19 @@ namespace {
 constexpr const char* kTextFolder = "Multi-Line Editor folder";
 }
 
+// The folders the file dialogs start in are kept in the settings (by the editing environment
+// only); each dialog writes back the folder of the file chosen.
 bool CMultiLineEditor::LoadTextFileDialog() {
-  const auto it = g_lastFolders.find(kTextFolder);
-  CFileNameDlg dialog("Load File", it != g_lastFolders.end() ? it->second : GetDocumentsFolder(), CString(), false);
+  CFileNameDlg dialog("Load File", ReadRegistryString(kTextFolder, GetDocumentsFolder()), CString(), false);
   if (DoModalDialog(dialog) != IDOK) return false;
-  g_lastFolders[kTextFolder] = GetFolderOfPath(dialog.GetPath());
+  WriteRegistryString(kTextFolder, GetFolderOfPath(dialog.GetPath()));
   return LoadTextFile(dialog.GetPath(), true);
 }
 
 bool CMultiLineEditor::SaveTextFileDialog() {
-  const auto it = g_lastFolders.find(kTextFolder);
-  CFileNameDlg dialog("Save File", it != g_lastFolders.end() ? it->second : GetDocumentsFolder(), CString(), true);
+  CFileNameDlg dialog("Save File", ReadRegistryString(kTextFolder, GetDocumentsFolder()), CString(), true);
   if (DoModalDialog(dialog) != IDOK) return false;
-  g_lastFolders[kTextFolder] = GetFolderOfPath(dialog.GetPath());
+  WriteRegistryString(kTextFolder, GetFolderOfPath(dialog.GetPath()));
   return SaveTextFile(dialog.GetPath(), true);
 }
 
@@ -1227,11 +1355,11 @@ bool CMultiLineEditor::SaveSnippet() {
   const std::string name = "Last " + category.str() + " Snippet Folder";
   const CString root = GetSnippetFolder(category, false);
   // A remembered folder outside the category's is not used.
-  CString folder = g_lastFolders[name];
+  CString folder = ReadRegistryString(name.c_str(), CString());
   if (folder.IsEmpty() || !StartsWithNoCase(folder, root.GetString())) folder = root;
   CFileNameDlg dialog("Save Code Snippet", folder, "New Snippet.txt", true);
   if (DoModalDialog(dialog) != IDOK) return false;
-  g_lastFolders[name] = GetFolderOfPath(dialog.GetPath());
+  WriteRegistryString(name.c_str(), GetFolderOfPath(dialog.GetPath()));
   return SaveTextFile(dialog.GetPath(), true);
 }
 
@@ -1247,11 +1375,8 @@ bool CMultiLineEditor::Open(CWnd* parent, const RECT& rect, const CMultiLineStat
   if (!m_dropTarget) m_dropTarget = std::make_unique<CTextDropTarget>(*this);
   m_dropTarget->Register(this);
   SetFocus();
-  const float width = static_cast<float>(rect.right - rect.left), height = static_cast<float>(rect.bottom - rect.top);
-  m_lineNumbers = width > 40 * m_zoom && height > 2 * m_zoom;
-  m_screenLines = std::max(1, static_cast<int>(height / m_lineHeight));
   m_offsetChar = 0;
-  m_screenChars = std::max(1, static_cast<int>((width - MarginWidth() - kScrollBarWidth) / m_charWidth));
+  Layout(static_cast<float>(rect.right - rect.left), static_cast<float>(rect.bottom - rect.top));
   if (click.x >= 0 && click.y >= 0) ClickAt(click, false);
   Invalidate();
   return true;
@@ -1290,7 +1415,8 @@ void CMultiLineEditor::EndEditing() {
   SaveState(after);
   const CMultiLineStateData before = m_startState;
   if (m_dropTarget) m_dropTarget->Revoke();
-  m_pendingDrag = m_dragging = m_showDrop = false;
+  if (m_draggingOut) DragOutCancel();
+  m_pendingDrag = m_dragging = m_showDrop = m_draggingOut = false;
   DestroyWindow();
   m_closing = false;
   if (m_owner) m_owner->OnEditorClosed(before, after);
@@ -1353,10 +1479,11 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       if (m_pendingDrag) {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         m_pendingDrag = false;
-        m_showDrop = false;
+        ShowDropMark(p, false);
         if (GetCapture() == GetSafeHwnd()) ReleaseCapture();
         // Dragged: the selection moves there (Ctrl: a copy goes there); only clicked: the caret.
-        if (m_dragging) DropText(m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)), PositionAt(p), !ctrl);
+        if (m_draggingOut) DragOut(p, ctrl, true);
+        else if (m_dragging) DropText(m_buffer.GetText(First(m_cursor, m_anchor), Last(m_cursor, m_anchor)), PositionAt(p), !ctrl);
         else SetCursor(PositionAt(p), false);
         m_dragging = false;
         Invalidate();
@@ -1374,20 +1501,22 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_MOUSEMOVE:
       if (m_thumbDrag) {
-        // The thumb follows the pointer; the top line follows the thumb.
-        RECT client;
-        GetClientRect(&client);
-        const RECT thumb = GetScrollThumb();
-        const int room = std::max(1, static_cast<int>(client.bottom - client.top) - static_cast<int>(thumb.bottom - thumb.top));
-        const int range = std::max(0, m_buffer.GetLineCount() - m_screenLines);
-        ScrollToLine(std::min(range, m_thumbFromTop + (GET_Y_LPARAM(lParam) - m_thumbFromY) * range / room));
-        Invalidate();
+        DragThumb(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
       }
       if (m_pendingDrag) {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (std::abs(p.x - m_dragFrom.x) > 4 || std::abs(p.y - m_dragFrom.y) > 4) m_dragging = true;
-        if (m_dragging) ShowDropMark(p, true);
+        if (!m_dragging) return 0;
+        RECT client;
+        GetClientRect(&client);
+        if (p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom) {
+          if (m_draggingOut) DragOutCancel();
+          m_draggingOut = false;
+          ShowDropMark(p, true);
+        } else {
+          DragOut(p, ctrl, false);
+        }
         return 0;
       }
       if (m_selecting) {

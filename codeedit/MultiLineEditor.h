@@ -50,11 +50,17 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // The columns scrolled off at the left: the editor window follows the caret sideways.
   int GetHorizontalOffset() const { return m_offsetChar; }
   void ScrollToLine(int line);
-  // The editor window's vertical scroll bar (drawn at its right edge while the lines do not all
-  // fit and the window is higher than 36 pixels): its width, and the thumb in client pixels
+  // Sets the columns scrolled off at the left (0 to the longest line's length - 1).
+  void ScrollToChar(int offset);
+  // The editor window's scroll bars, drawn while the window is higher than 36 pixels: the
+  // vertical one at its right edge while the lines do not all fit, the horizontal one at its
+  // bottom edge while the longest line does not. Their width, and each thumb in client pixels
   // (empty when there is no bar).
   static constexpr int kScrollBarWidth = 12;
   RECT GetScrollThumb() const;
+  RECT GetHorzScrollThumb() const;
+  // The longest line's length in visual columns (tabs expanded).
+  int GetLongestLine() const;
   // The rows that fit the height (after a draw or a paint).
   int GetScreenLines() const { return m_screenLines; }
   int GetLineCount() const { return m_buffer.GetLineCount(); }
@@ -256,14 +262,28 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   bool m_searchValid = false;
   UINT TrackItems(const std::vector<CodeMenuItem>& items, POINT screen);
   bool m_dialogUp = false;
-  // A drag of the scroll bar's thumb: the pointer's y and the top line where it began.
-  bool m_thumbDrag = false;
-  int m_thumbFromY = 0, m_thumbFromTop = 0;
+  // A drag of a scroll bar's thumb: the pointer's coordinate along the bar and the top line (or
+  // the column offset) where it began.
+  bool m_thumbDrag = false, m_thumbHorz = false;
+  int m_thumbFrom = 0, m_thumbFromPos = 0;
   bool HasScrollBar() const;
-  // A press in the scroll bar: the thumb is taken, the track pages; false outside the bar.
+  bool HasHorzScrollBar() const;
+  // The rows and columns that fit a window of this size, the bars left out.
+  void Layout(float width, float height);
+  // A press in a scroll bar: the thumb is taken, the track pages; false outside the bars.
   bool PressScrollBar(POINT p);
+  // The thumb follows the pointer while it is held.
+  void DragThumb(POINT p);
+  // Near an edge while a drag is over the editor, the text scrolls a line (or a column) towards
+  // it; answers whether it did.
+  bool DoDragScroll(POINT client);
+  POINT m_dropPoint{0, 0};
   // A press in the selection may begin a drag of it; the drop mark shows where it would go.
   bool m_pendingDrag = false, m_dragging = false, m_showDrop = false;
+  // The selection dragged out of the window, to another of ours or to another program; a drop
+  // there that moved the text takes it away here.
+  bool m_draggingOut = false;
+  void DragOut(POINT client, bool ctrl, bool drop);
   POINT m_dragFrom{0, 0};
   TextPosition m_dropAt;
   class CTextDropTarget;

@@ -160,13 +160,14 @@ void CTimedEventQueue::AdvanceTo(double target) {
   m_currentTime.store(target, std::memory_order_relaxed);
 }
 
-void CTimedEventQueue::FlushDue() {
+void CTimedEventQueue::FlushDue(bool atNow) {
   if (!IsPaused()) {
     int fired = 0;
     bool reported = false;
     for (;;) {
       const double now = GetCurrentTime();
-      CTimedEventBase* event = PopIf(m_guiHeap, [now](const CTimedEventBase* e) { return now > e->m_time; });
+      CTimedEventBase* event =
+          PopIf(m_guiHeap, [now, atNow](const CTimedEventBase* e) { return now > e->m_time || (atNow && now == e->m_time); });
       if (!event) break;
       event->Fire();
       CountFired(event, fired, reported, true);

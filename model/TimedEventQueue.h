@@ -69,8 +69,9 @@ class CTimedEventQueue {
         },
         &render);
   }
-  // Fires the GUI events that are due (UI thread).
-  void FlushDue();
+  // Fires the GUI events that are due (UI thread); with `atNow` also those set for the present
+  // time, which the clock has not moved past yet (a tool whose clock moves only when told).
+  void FlushDue(bool atNow = false);
   // The timer advance for the tick `nowMs` (the 10 ms timer calls it with timeGetTime()).
   void AdvanceByTimer(DWORD nowMs);
   // Moves the clock to `time` (seconds) without rendering: every engine event due by then fires

@@ -162,4 +162,46 @@ bool DropAt(const CDragData& data, DWORD keyState, POINT screen) {
 
 HWND GetDragTargetWindow() { return g_dragWindow; }
 
+namespace {
+
+CDragData TextData(const std::string& utf8) {
+  CDragData data;
+  data.offersText = true;
+  data.text = utf8;
+  return data;
+}
+
+std::uintptr_t NativeIdOf(HWND hwnd) {
+  CWnd* wnd = FromHandle(hwnd);
+  return wnd ? wnd->GetNativeId() : 0;
+}
+
+}  // namespace
+
+DWORD DragOutMove(HWND source, const std::string& utf8, DWORD keyState, POINT screen) {
+  if (WindowFromPoint(screen)) {
+    GetWindowBackend().DragTextCancel();
+    return DragMoveAt(TextData(utf8), keyState, screen);
+  }
+  DragCancel();
+  return GetWindowBackend().DragTextMove(NativeIdOf(source), utf8, keyState, screen);
+}
+
+DWORD DragOutDrop(HWND source, const std::string& utf8, DWORD keyState, POINT screen) {
+  if (WindowFromPoint(screen)) {
+    GetWindowBackend().DragTextCancel();
+    const CDragData data = TextData(utf8);
+    const DWORD effect = DragMoveAt(data, keyState, screen);
+    return DropAt(data, keyState, screen) ? effect : DROPEFFECT_NONE;
+  }
+  DragCancel();
+  // The window of the last move takes the drop.
+  return GetWindowBackend().DragTextDrop();
+}
+
+void DragOutCancel() {
+  DragCancel();
+  GetWindowBackend().DragTextCancel();
+}
+
 }  // namespace wb

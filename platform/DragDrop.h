@@ -16,7 +16,7 @@
 
 namespace wb {
 
-constexpr DWORD DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1;
+constexpr DWORD DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2;
 
 // What a drag carries. The offers and the file names are known from the start of the drag; the
 // text and the picture only arrive with the drop.
@@ -69,5 +69,16 @@ void DragCancel();
 bool DropAt(const CDragData& data, DWORD keyState, POINT screen);
 // The window that the drag is over now (null when none).
 HWND GetDragTargetWindow();
+
+// A UTF-8 text dragged out of a window of ours (`source`, which holds the mouse while the button
+// is down): over a window of ours the drag goes to its drop target as above; over another
+// program's window the back end offers the text there (the X11 one speaks the X drag-and-drop
+// protocol as a source; the headless one has no other programs). The move answers the effect
+// the window under the point takes (for another program's, its last answer), the drop the
+// effect the window took (DROPEFFECT_NONE when it refused), the cancel gives the drag up. A
+// move (DROPEFFECT_MOVE) asks the source to take the text away.
+DWORD DragOutMove(HWND source, const std::string& utf8, DWORD keyState, POINT screen);
+DWORD DragOutDrop(HWND source, const std::string& utf8, DWORD keyState, POINT screen);
+void DragOutCancel();
 
 }  // namespace wb

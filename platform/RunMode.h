@@ -5,6 +5,8 @@
 
 int RunMode();
 void SetRunMode(int mode);
+// Modes 1 to 3: an exported product, which keeps no settings of the editing environment.
+inline bool IsExportedProduct() { return RunMode() >= 1 && RunMode() <= 3; }
 // The focus mode of the editing environment (the editor shows one module's panel alone); nothing
 // in this system switches it on, so it reads false unless a test sets it.
 bool FocusMode();

@@ -104,6 +104,15 @@ class IWindowBackend {
   // Drags of other programs may end over the native window (a top window of ours): the back end
   // reports them through the drag functions of platform/DragDrop.h.
   virtual void AcceptDrops(std::uintptr_t nativeId) { (void)nativeId; }
+  // A UTF-8 text dragged out of the native window over another program's window at a screen
+  // point: the effect that window's last answer gave (DROPEFFECT_* of platform/DragDrop.h; none
+  // where there is no such window); the drop there and the effect it took; the drag given up.
+  virtual DWORD DragTextMove(std::uintptr_t nativeId, const std::string& utf8, DWORD keyState, POINT screen) {
+    (void)nativeId, (void)utf8, (void)keyState, (void)screen;
+    return 0;
+  }
+  virtual DWORD DragTextDrop() { return 0; }
+  virtual void DragTextCancel() {}
 };
 
 // A back end reports a size the desktop gave a window (a top-level window resized by the user):

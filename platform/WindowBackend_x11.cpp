@@ -109,7 +109,10 @@ WPARAM KeyFlags(unsigned state) {
 class CX11WindowBackend : public IWindowBackend {
  public:
   CX11WindowBackend(Display* display, CMessageLoop* loop)
-      : m_display(display), m_loop(loop), m_xdnd(display, [this] { return PointerKeyFlags(); }) {
+      : m_display(display),
+        m_loop(loop),
+        m_xdnd(display, [this] { return PointerKeyFlags(); }),
+        m_xdndSource(display, [this](Window w) { return Find(w) != nullptr; }) {
     m_deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
     m_motifHintsAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
@@ -424,6 +427,12 @@ class CX11WindowBackend : public IWindowBackend {
     if (nativeId) m_xdnd.MakeAware(static_cast<Window>(nativeId));
   }
 
+  DWORD DragTextMove(std::uintptr_t, const std::string& utf8, DWORD keyState, POINT screen) override {
+    return m_xdndSource.Move(utf8, keyState, screen);
+  }
+  DWORD DragTextDrop() override { return m_xdndSource.Drop(); }
+  void DragTextCancel() override { m_xdndSource.Cancel(); }
+
   // The buttons and keys held now, as the flags of a mouse message.
   DWORD PointerKeyFlags() {
     Window root = 0, child = 0;
@@ -724,6 +733,7 @@ class CX11WindowBackend : public IWindowBackend {
       ContinueTransfer(event.xproperty);
       return;
     }
+    if (m_xdndSource.Handle(event)) return;
     const HWND hwnd = Find(event.xany.window);
     if (!hwnd) return;
     if (m_xdnd.Handle(event)) return;
@@ -806,6 +816,7 @@ class CX11WindowBackend : public IWindowBackend {
   Display* m_display;
   CMessageLoop* m_loop;
   CXdndTarget m_xdnd;
+  CXdndSource m_xdndSource;
   Visual* m_visual = nullptr;
   GC m_gc = nullptr;
   Atom m_deleteAtom = 0, m_protocolsAtom = 0, m_motifHintsAtom = 0, m_stateAtom = 0, m_skipTaskbarAtom = 0, m_nameAtom = 0,

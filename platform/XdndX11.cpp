@@ -1,6 +1,9 @@
 #include "platform/XdndX11.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include <poll.h>
 
 #include "platform/Clipboard.h"
 
@@ -221,6 +224,213 @@ void CXdndTarget::Send(Atom type, long l1, long l2, long l3, long l4) {
   reply.xclient.data.l[4] = l4;
   // The source may be gone by now.
   RunTrappedX11(m_display, [&] { XSendEvent(m_display, m_source, False, NoEventMask, &reply); });
+}
+
+// --- the drag side ------------------------------------------------------------------------------
+
+CXdndSource::CXdndSource(Display* display, std::function<bool(Window)> ours)
+    : m_display(display), m_ours(std::move(ours)) {
+  const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+  m_aware = atom("XdndAware");
+  m_enter = atom("XdndEnter");
+  m_position = atom("XdndPosition");
+  m_status = atom("XdndStatus");
+  m_leave = atom("XdndLeave");
+  m_drop = atom("XdndDrop");
+  m_finished = atom("XdndFinished");
+  m_selection = atom("XdndSelection");
+  m_copy = atom("XdndActionCopy");
+  m_move = atom("XdndActionMove");
+  m_targets = atom("TARGETS");
+  m_utf8 = atom("UTF8_STRING");
+  m_plainUtf8 = atom("text/plain;charset=utf-8");
+  m_plain = atom("text/plain");
+}
+
+Window CXdndSource::TargetAt(POINT root, long& version) const {
+  // Down the windows under the point, from the top window to the deepest, the first that is
+  // XdndAware (a window manager's frame is not; the program's window inside it is).
+  const Window rootWindow = DefaultRootWindow(m_display);
+  Window at = rootWindow;
+  for (int depth = 0; depth < 32; ++depth) {
+    Window child = 0;
+    int x = 0, y = 0;
+    bool ok = false;
+    RunTrappedX11(m_display, [&] {
+      ok = XTranslateCoordinates(m_display, rootWindow, at, root.x, root.y, &x, &y, &child) && child;
+    });
+    if (!ok) return 0;
+    at = child;
+    if (m_ours && m_ours(at)) return 0;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long found = 0;
+    RunTrappedX11(m_display, [&] {
+      if (XGetWindowProperty(m_display, at, m_aware, 0, 1, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
+              Success && data && actual == XA_ATOM && format == 32 && count == 1)
+        found = static_cast<long>(*reinterpret_cast<const unsigned long*>(data));
+    });
+    if (data) XFree(data);
+    if (found >= 3) {
+      version = std::min(found, kVersion);
+      return at;
+    }
+  }
+  return 0;
+}
+
+void CXdndSource::Send(Atom type, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = m_display;
+  e.xclient.window = m_target;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(m_window);
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
+  // The target may be gone by now.
+  RunTrappedX11(m_display, [&] {
+    XSendEvent(m_display, m_target, False, NoEventMask, &e);
+    XFlush(m_display);
+  });
+}
+
+void CXdndSource::SendPosition() {
+  // One position at a time: the next waits for the answer to this one.
+  m_positionPending = false;
+  m_awaitingStatus = true;
+  Send(m_position, 0, (static_cast<long>(m_point.x & 0xFFFF) << 16) | (m_point.y & 0xFFFF), CurrentTime,
+       static_cast<long>(m_action));
+}
+
+DWORD CXdndSource::Move(const std::string& utf8, DWORD keyState, POINT root) {
+  if (!m_window) {
+    RunTrappedX11(m_display, [&] {
+      XSetWindowAttributes attributes{};
+      m_window = XCreateWindow(m_display, DefaultRootWindow(m_display), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
+                               &attributes);
+    });
+    if (!m_window) return DROPEFFECT_NONE;
+  }
+  m_text = utf8;
+  m_point = root;
+  // Ctrl asks for a copy, else the text moves.
+  m_action = (keyState & MK_CONTROL) ? m_copy : m_move;
+  long version = 0;
+  const Window target = TargetAt(root, version);
+  if (target != m_target) {
+    Cancel();
+    if (!target) return DROPEFFECT_NONE;
+    m_target = target;
+    m_version = version;
+    RunTrappedX11(m_display, [&] { XSetSelectionOwner(m_display, m_selection, m_window, CurrentTime); });
+    Send(m_enter, m_version << 24, static_cast<long>(m_utf8), static_cast<long>(m_plainUtf8), static_cast<long>(m_plain));
+    SendPosition();
+    return DROPEFFECT_NONE;
+  }
+  if (!m_target) return DROPEFFECT_NONE;
+  if (m_awaitingStatus) m_positionPending = true;
+  else SendPosition();
+  return m_effect;
+}
+
+void CXdndSource::Cancel() {
+  if (m_target) Send(m_leave, 0, 0, 0, 0);
+  m_target = 0;
+  m_effect = DROPEFFECT_NONE;
+  m_awaitingStatus = m_positionPending = false;
+}
+
+DWORD CXdndSource::Drop() {
+  if (!m_target) return DROPEFFECT_NONE;
+  if (m_effect == DROPEFFECT_NONE) {
+    Cancel();
+    return DROPEFFECT_NONE;
+  }
+  m_done = false;
+  m_positionPending = false;  // no position follows the drop
+  Send(m_drop, 0, CurrentTime, 0, 0);
+  // The target asks for the text and says when it is done; only the drag window's events are
+  // taken here, the others wait in the queue for the loop.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDropWait);
+  while (!m_done && std::chrono::steady_clock::now() < deadline) {
+    XEvent event;
+    if (XCheckTypedWindowEvent(m_display, m_window, SelectionRequest, &event) ||
+        XCheckTypedWindowEvent(m_display, m_window, ClientMessage, &event)) {
+      Handle(event);
+      continue;
+    }
+    pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+    poll(&fd, 1, 20);
+  }
+  const DWORD effect = m_done ? m_doneEffect : DROPEFFECT_NONE;
+  m_target = 0;
+  m_effect = DROPEFFECT_NONE;
+  m_awaitingStatus = m_positionPending = false;
+  return effect;
+}
+
+bool CXdndSource::Handle(const XEvent& event) {
+  if (!m_window || event.xany.window != m_window) return false;
+  if (event.type == SelectionRequest) {
+    Answer(event.xselectionrequest);
+    return true;
+  }
+  if (event.type != ClientMessage || event.xclient.format != 32) return true;
+  const XClientMessageEvent& m = event.xclient;
+  if (!m_target || static_cast<Window>(m.data.l[0]) != m_target) return true;
+  if (m.message_type == m_status) {
+    m_awaitingStatus = false;
+    m_effect = !(m.data.l[1] & 1)                             ? DROPEFFECT_NONE
+               : static_cast<Atom>(m.data.l[4]) == m_move ? DROPEFFECT_MOVE
+                                                             : DROPEFFECT_COPY;
+    if (m_positionPending) SendPosition();
+  } else if (m.message_type == m_finished) {
+    m_done = true;
+    // Before version 5 the target does not say what it did: the last answer holds.
+    const Atom action = m_version >= 5 ? static_cast<Atom>(m.data.l[2]) : 0;
+    m_doneEffect = m_version >= 5 && !(m.data.l[1] & 1) ? DROPEFFECT_NONE
+                       : action == m_move                   ? DROPEFFECT_MOVE
+                       : action == m_copy                   ? DROPEFFECT_COPY
+                                                            : m_effect;
+  }
+  return true;
+}
+
+void CXdndSource::Answer(const XSelectionRequestEvent& request) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = m_display;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.time = request.time;
+  reply.xselection.property = None;
+  const Atom property = request.property != None ? request.property : request.target;
+  // The text goes in one piece, as large as one request may be; a larger one is refused.
+  const long units = XExtendedMaxRequestSize(m_display) ? XExtendedMaxRequestSize(m_display) : XMaxRequestSize(m_display);
+  const size_t most = std::min(kMaxClipboardBytes, static_cast<size_t>(units) * 4 - 64);
+  RunTrappedX11(m_display, [&] {
+    if (request.selection != m_selection) {
+    } else if (request.target == m_targets) {
+      const Atom offered[] = {m_targets, m_utf8, m_plainUtf8, m_plain};
+      XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(offered), 4);
+      reply.xselection.property = property;
+    } else if ((request.target == m_utf8 || request.target == m_plainUtf8 || request.target == m_plain) &&
+               m_text.size() <= most) {
+      XChangeProperty(m_display, request.requestor, property, request.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(m_text.data()), static_cast<int>(m_text.size()));
+      reply.xselection.property = property;
+    }
+    XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
+    XFlush(m_display);
+  });
 }
 
 }  // namespace wb

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool IsExportedProduct() { return RunMode() >= 1 && RunMode() <= 3; }
-
 // Each read passes the member's value as the default, so a missing value keeps it.
 void ReadBool(CRegistry& reg, const char* name, bool& member) { member = reg.ReadBool(name, member ? 1 : 0) == 1; }
 void ReadInt(CRegistry& reg, const char* name, int& member) { member = reg.ReadInt(name, member); }
@@ -119,20 +117,6 @@ CAppSettings& GetAppSettings() {
     return made;
   }();
   return settings;
-}
-
-CString ReadRegistryString(const char* name, const CString& defaultValue) {
-  if (IsExportedProduct()) return defaultValue;
-  CRegistry reg;
-  if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(kSettingsKey, false, true)) return defaultValue;
-  return reg.ReadString(name, defaultValue);
-}
-
-bool WriteRegistryString(const char* name, const CString& value) {
-  if (IsExportedProduct()) return false;
-  CRegistry reg;
-  if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(kSettingsKey, true, false)) return false;
-  return reg.WriteString(name, value);
 }
 
 CString GetExeTargetPath(const CExeExportOptions& options, const CString& suffix) {

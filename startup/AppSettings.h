@@ -143,13 +143,6 @@ class CAppSettings {
 // The process-wide settings, made on the first call (concurrent first calls make it once).
 CAppSettings& GetAppSettings();
 
-// A text value of the settings key by name: the default when it is missing or not a text, and
-// always outside run mode 0.
-CString ReadRegistryString(const char* name, const CString& defaultValue);
-// Writes a text value of the settings key (at most 254 characters); false when it was not
-// written, and always outside run mode 0.
-bool WriteRegistryString(const char* name, const CString& value);
-
 // The file an export writes: the record's folder + its name without the characters a file
 // name may not hold ("noname" when nothing is left) + the suffix cleaned the same way + ".exe",
 // ".dll" or ".wbplugin".

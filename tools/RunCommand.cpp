@@ -88,6 +88,7 @@
 #include "model/Link.h"
 #include "model/ModuleContents.h"
 #include "model/ModuleBlob.h"
+#include "model/TimedEventQueue.h"
 #include "platform/Dialogs.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/RunMode.h"
@@ -384,6 +385,10 @@ class Run {
       case Step::Stop: m_transport.Stop(m_synth); break;
       case Step::Locate: m_transport.Locate(step.beats); break;
     }
+    // What the input set for the present time (a script's output from its mouse or key method)
+    // fires before the print, as the product's window timer fires it at its next tick.
+    if (step.kind == Step::Panel || step.kind == Step::Drop || step.kind == Step::Keys || step.kind == Step::Type)
+      m_synth.Phases().GetEventQueue()->FlushDue(true);
   }
 
   // N samples of silence through the host's buffers, in blocks.

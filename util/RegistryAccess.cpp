@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/RunMode.h"
+
 namespace {
 
 constexpr DWORD kMaxStringBytes = 255;  // the read buffer: 254 characters and the zero
@@ -122,4 +124,48 @@ bool CRegistry::WriteFloat(const char* name, double value) { return WriteBinary(
 bool CRegistry::WriteString(const char* name, const CString& value) {
   if (value.GetLength() > kMaxStringLength) return false;
   return WriteBinary(name, REG_SZ, value.GetString(), static_cast<DWORD>(value.GetLength() + 1));
+}
+
+CString ReadRegistryString(const char* name, const CString& defaultValue) {
+  if (IsExportedProduct()) return defaultValue;
+  CRegistry reg;
+  if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(wb::kAppSettingsKey, false, true)) return defaultValue;
+  return reg.ReadString(name, defaultValue);
+}
+
+bool WriteRegistryString(const char* name, const CString& value) {
+  if (IsExportedProduct()) return false;
+  CRegistry reg;
+  if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(wb::kAppSettingsKey, true, false)) return false;
+  return reg.WriteString(name, value);
+}
+
+namespace {
+
+// Opens the profile section's key, for reading (false when it does not exist) or writing.
+bool OpenSection(CRegistry& reg, const char* section, bool write) {
+  const CString path = CString(wb::kAppSettingsKey) + "\\" + section;
+  return reg.SetRoot(HKEY_CURRENT_USER) && reg.SetKey(path.GetString(), write, !write);
+}
+
+}  // namespace
+
+int GetProfileInt(const char* section, const char* name, int defaultValue) {
+  CRegistry reg;
+  return OpenSection(reg, section, false) ? reg.ReadInt(name, defaultValue) : defaultValue;
+}
+
+CString GetProfileString(const char* section, const char* name, const CString& defaultValue) {
+  CRegistry reg;
+  return OpenSection(reg, section, false) ? reg.ReadString(name, defaultValue) : defaultValue;
+}
+
+bool WriteProfileInt(const char* section, const char* name, int value) {
+  CRegistry reg;
+  return OpenSection(reg, section, true) && reg.WriteInt(name, value);
+}
+
+bool WriteProfileString(const char* section, const char* name, const CString& value) {
+  CRegistry reg;
+  return OpenSection(reg, section, true) && reg.WriteString(name, value);
 }

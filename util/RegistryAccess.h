@@ -53,3 +53,18 @@ class CRegistry {
   BOOL m_noFlush = TRUE;
   CString m_keyPath;
 };
+
+// A text value of the settings key by name: the default when it is missing or not a text, and
+// always in an exported product.
+CString ReadRegistryString(const char* name, const CString& defaultValue);
+// Writes a text value of the settings key (at most 254 characters); false when it was not
+// written, and always in an exported product.
+bool WriteRegistryString(const char* name, const CString& value);
+
+// The application's profile: values of a section (a key below the settings key, such as
+// "CrystalEdit\\Find"), read and written in every run mode. Reads answer the default when the
+// value is missing; writes answer whether the value was written.
+int GetProfileInt(const char* section, const char* name, int defaultValue);
+CString GetProfileString(const char* section, const char* name, const CString& defaultValue);
+bool WriteProfileInt(const char* section, const char* name, int value);
+bool WriteProfileString(const char* section, const char* name, const CString& value);

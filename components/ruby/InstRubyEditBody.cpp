@@ -315,8 +315,9 @@ void CInstRubyEdit::DrawMessagePane(Gdiplus::Graphics* g, const Gdiplus::RectF& 
   const Gdiplus::SolidBrush back(BodyColour(ColorRubyPrimitiveEnabledPaneBackground));
   g->FillRectangle(&back, pane);
   if (m_nothingToShow || !m_paneBitmap) {
-    const Gdiplus::Font font(u"Arial", std::max(1.0f, 1.2f * zoom), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-    DrawTextInRect(g, pane, CString(IsOff() ? "Ruby Interpreter OFF" : "No Errors Found"), &font,
+    // The idle text in its font role, as the messages are in theirs.
+    const std::unique_ptr<Gdiplus::Font> font(CreateEditorFont(44, 1.3f * zoom));
+    DrawTextInRect(g, pane, CString(IsOff() ? "Ruby Interpreter OFF" : "No Errors Found"), font.get(),
                    BodyColour(ColorRubyPrimitiveEnabledStatusMessageText), Gdiplus::StringAlignmentCenter,
                    Gdiplus::StringAlignmentCenter, true);
     return;

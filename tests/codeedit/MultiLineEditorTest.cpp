@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "platform/WindowBackend.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/TempConfigHome.h"
+#include "tests/support/TempFolder.h"
 #include "util/Folders.h"
 
 namespace {
@@ -240,6 +244,7 @@ class EditorWindow : public ::testing::Test {
     state.m_text = CString(text.c_str());
     editor.SetZoom(5);  // 10-pixel rows
   }
+  wb::test::TempConfigHome config;  // the dialogs' settings
   wb::CHeadlessMessageLoop loop{true};
   DspOwner owner;
   Parent parent;
@@ -308,6 +313,90 @@ TEST_F(EditorWindow, LongLinesScrollSideways) {
   EXPECT_EQ(editor.GetHorizontalOffset(), 0);
 }
 
+// The horizontal bar: the long line's columns against the window's, its rows under the text;
+// the track pages a screen of columns, the thumb drags the columns along, and the text left of
+// the window comes back when no line is longer than the window any more.
+TEST_F(EditorWindow, TheHorizontalScrollBarPagesAndDrags) {
+  state.m_text = CString(("x = " + std::string(200, 'a') + ";\r\ny").c_str());
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  EXPECT_EQ(editor.GetLongestLine(), 205);
+  EXPECT_EQ(editor.GetScreenLines(), 8);  // (100 - 12) / 10: the bar takes the last rows
+  RECT thumb = editor.GetHorzScrollThumb();
+  EXPECT_EQ(std::vector<int>({thumb.left, thumb.top, thumb.bottom}), std::vector<int>({0, 88, 100}));
+  const int width = thumb.right - thumb.left;
+  EXPECT_EQ(editor.GetScrollThumb().bottom, 0);  // two lines: no vertical bar
+  // A press right of the thumb: a screen of columns less one, twice.
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(290, 94));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(290, 94));
+  loop.PumpMessages();
+  const int page = editor.GetHorizontalOffset();
+  EXPECT_GT(page, 20);
+  EXPECT_EQ(width, 300 * (page + 1) / 205);  // the thumb is the screen's share of the line
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(290, 94));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(290, 94));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetHorizontalOffset(), 2 * page);
+  EXPECT_FALSE(editor.HasSelection());
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 0}));  // the bar is no place for the caret
+  // The thumb dragged far right ends at the window's edge, the last column in view.
+  thumb = editor.GetHorzScrollThumb();
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(thumb.left + 2, 94));
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(thumb.left + 900, 60));
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(thumb.left + 900, 60));
+  loop.PumpMessages();
+  EXPECT_EQ(editor.GetHorizontalOffset(), 205 - (page + 1));
+  EXPECT_EQ(editor.GetHorzScrollThumb().right, 300);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Without the long line the bar goes and the text starts at column 0 again.
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({0, 1}, true);
+  editor.OnKey(VK_DELETE, false, false);
+  editor.UpdateWindow();
+  EXPECT_EQ(editor.GetHorzScrollThumb().bottom, 0);
+  EXPECT_EQ(editor.GetHorizontalOffset(), 0);
+  EXPECT_EQ(editor.GetScreenLines(), 10);
+}
+
+// A drag resting within 5 pixels of an edge scrolls a line (a column) a tick towards it: the
+// selection dragged within the editor, and a text dragged from another program.
+TEST_F(EditorWindow, ADragNearAnEdgeScrollsTheText) {
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
+  editor.SetCursor({0, 0}, false);
+  editor.SetCursor({5, 0}, true);
+  editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 5));  // in the selection
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 96));
+  loop.PumpMessages();
+  loop.AdvanceTime(300);
+  EXPECT_EQ(editor.GetTopLine(), 3);
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 94));  // 6 pixels off: it rests
+  loop.PumpMessages();
+  loop.AdvanceTime(300);
+  EXPECT_EQ(editor.GetTopLine(), 3);
+  editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 3));
+  loop.PumpMessages();
+  loop.AdvanceTime(200);
+  EXPECT_EQ(editor.GetTopLine(), 1);
+  editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 3));
+  loop.PumpMessages();
+  loop.AdvanceTime(300);
+  EXPECT_EQ(editor.GetTopLine(), 1);  // the release ended it
+  EXPECT_EQ(editor.GetText().GetLength(), state.m_text.GetLength());
+  // From outside, over a long line, at the right edge (one line: no vertical bar).
+  editor.SetText(CString(("x = " + std::string(200, 'a') + ";").c_str()));
+  editor.UpdateWindow();
+  POINT screen{300 - 3, 40};
+  editor.ClientToScreen(&screen);
+  wb::CDragData data;
+  data.offersText = true;
+  data.text = "t";
+  EXPECT_EQ(wb::DragMoveAt(data, 0, screen), wb::DROPEFFECT_MOVE);
+  loop.AdvanceTime(400);
+  EXPECT_EQ(editor.GetHorizontalOffset(), 4);
+  wb::DragCancel();
+  loop.AdvanceTime(300);
+  EXPECT_EQ(editor.GetHorizontalOffset(), 4);
+}
+
 TEST_F(EditorWindow, ADragBelowScrollsAndSelectsOnTheTimer) {
   ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 110}, state, POINT{-1, -1}));
   const int margin = 40;  // past the line numbers
@@ -373,6 +462,41 @@ TEST_F(EditorWindow, TheFindDialogSearchesWhileEditingGoesOn) {
   EXPECT_NE(said[0].Find("zz"), -1);
 }
 
+// The find dialog's text and options and the file dialogs' folder are kept in the settings: an
+// editor made later starts from them.
+TEST_F(EditorWindow, SearchSettingsAndTheFileFolderOutliveTheEditor) {
+  state.m_text = "ab cd\r\n\r\nCD cd";
+  const wb::test::TempFolder files;
+  files.Write("in.txt", "loaded");
+  ASSERT_TRUE(editor.Open(&parent, RECT{300, 10, 590, 110}, state, POINT{-1, -1}));
+  editor.SetCursor({0, 1}, false);  // an empty line: no identifier to search for
+  Script(loop, {TypeText("cd"), ClickDialog(15, 81), Key(VK_ESCAPE)});
+  editor.FindDialog();
+  Script(loop, {TypeText(files.Path() + "/in.txt"), Key(VK_RETURN)});
+  EXPECT_TRUE(editor.LoadTextFileDialog());
+  EXPECT_EQ(editor.GetText().str(), "loaded");
+  editor.EndEditing();
+  // The settings file as it reads.
+  std::ifstream in(config.Folder() + "/wirebench/HKEY_CURRENT_USER.reg");
+  const std::string reg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t find = reg.find("\\CrystalEdit\\Find]");
+  ASSERT_NE(find, std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"FindWhat\"=\"cd\"", find), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"Multi-Line Editor folder\"=\"" + files.Path() + "\""), std::string::npos) << reg;
+
+  CMultiLineEditor later(&owner);
+  ASSERT_TRUE(later.Open(&parent, RECT{300, 10, 590, 110}, state, POINT{-1, -1}));
+  later.SetCursor({0, 1}, false);
+  Script(loop, {Key(VK_ESCAPE)});
+  later.FindDialog();
+  EXPECT_TRUE(later.FindNext(false));
+  EXPECT_EQ(later.GetAnchor(), (TextPosition{3, 2}));  // "cd", the case counting: not "CD"
+  Script(loop, {TypeText("in"), Key(VK_RETURN)});  // a bare name is looked for in that folder
+  EXPECT_TRUE(later.LoadTextFileDialog());
+  EXPECT_EQ(later.GetText().str(), "loaded");
+  later.EndEditing();
+}
+
 // Replace All ends although the replacement matches the text again, and reports the count.
 TEST_F(EditorWindow, ReplaceAllEndsAndGoToLineReportsABadNumber) {
   state.m_text = "a a\r\na";
@@ -423,9 +547,55 @@ TEST_F(EditorWindow, DragAndDropOfText) {
   wb::CDragData data;
   data.offersText = true;
   data.text = "\xC3\xA9!";
-  EXPECT_EQ(wb::DragMoveAt(data, 0, screen), wb::DROPEFFECT_COPY);
+  EXPECT_EQ(wb::DragMoveAt(data, MK_CONTROL, screen), wb::DROPEFFECT_COPY);
   EXPECT_TRUE(wb::DropAt(data, 0, screen));
   EXPECT_EQ(editor.GetText().str(), "abc def\r\nxyz\xE9!");
+  EXPECT_TRUE(editor.IsEditing());
+}
+
+// The selection dragged out of the window onto another window of ours: the text goes there as
+// UTF-8; a move takes it away here (one undo step brings it back), with Ctrl a copy goes.
+TEST_F(EditorWindow, DraggingTheSelectionOut) {
+  struct Taker : wb::CDropTarget {
+    std::vector<std::string> texts;
+    DWORD OnDragEnter(const wb::CDragData& d, DWORD keys, POINT p) override { return OnDragOver(d, keys, p); }
+    DWORD OnDragOver(const wb::CDragData&, DWORD keys, POINT) override {
+      return (keys & MK_CONTROL) ? wb::DROPEFFECT_COPY : wb::DROPEFFECT_MOVE;
+    }
+    void OnDragLeave() override {}
+    bool OnDrop(const wb::CDragData& d, DWORD, POINT) override {
+      texts.push_back(d.text);
+      return true;
+    }
+  };
+  CWnd other;
+  ASSERT_TRUE(other.Create(RECT{400, 200, 500, 300}, &parent, 0, true));
+  Taker taker;
+  ASSERT_TRUE(taker.Register(&other));
+  state.m_text = "caf\xE9 ok\r\nzz";
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 300, 110}, state, POINT{-1, -1}));
+  const auto dragOut = [&](bool ctrl) {
+    editor.SetCursor({0, 0}, false);
+    editor.SetCursor({4, 0}, true);
+    editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 5));  // in the selection
+    if (ctrl) parent.PostMessage(WM_KEYDOWN, VK_CONTROL, 0);  // held once the drag began
+    editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 5));
+    editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(430, 240));  // over the other window
+    editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(430, 240));
+    loop.PumpMessages();
+  };
+  dragOut(false);
+  EXPECT_EQ(taker.texts, (std::vector<std::string>{"caf\xC3\xA9"}));
+  EXPECT_EQ(editor.GetText().str(), " ok\r\nzz");
+  EXPECT_EQ(editor.GetCursor(), (TextPosition{0, 0}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  editor.OnKey('Z', true, false);
+  EXPECT_EQ(editor.GetText().str(), state.m_text.str());
+  dragOut(true);
+  parent.PostMessage(WM_KEYUP, VK_CONTROL, 0);
+  loop.PumpMessages();
+  EXPECT_EQ(taker.texts.size(), 2u);
+  EXPECT_EQ(editor.GetText().str(), state.m_text.str());
   EXPECT_TRUE(editor.IsEditing());
 }
 

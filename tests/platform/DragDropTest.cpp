@@ -3,9 +3,11 @@
 // source of the test's own (a second X connection on an Xvfb of its own) against the X11 back end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,6 +334,184 @@ TEST(DragDropX11, TheWindowLayerIsAnXdndTargetAndShapesWindows) {
   loop.Send([&] {
     target.reset();
     child->DestroyWindow();
+    top->DestroyWindow();
+  });
+  loop.Stop();
+  wb::SetWindowBackend(nullptr);
+}
+
+// Another program's drop target on a connection and a thread of its own: an XdndAware window
+// that logs the protocol's messages, answers each position (taking the action asked for, or
+// refusing), and at the drop asks for the text as UTF8_STRING and says it is done.
+class CXdndPeerTarget {
+ public:
+  CXdndPeerTarget(const std::string& display, int x, int y, bool accept)
+      : m_display(XOpenDisplay(display.c_str())), m_accept(accept) {
+    if (!m_display) return;
+    m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), x, y, 200, 200, 0, 0, 0);
+    const unsigned long version = 5;
+    XChangeProperty(m_display, m_window, Intern("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+    XMapWindow(m_display, m_window);
+    XSync(m_display, False);
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~CXdndPeerTarget() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_display) XCloseDisplay(m_display);
+  }
+  bool IsOpen() const { return m_display != nullptr; }
+  // Waits (a while at most) for the log to hold n entries.
+  void WaitForLog(size_t n) {
+    for (int i = 0; i < 2000 && Log().size() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // The log with repeated entries (positions while the pointer rests) once.
+  std::vector<std::string> Log() {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> out;
+    for (const std::string& e : m_log)
+      if (out.empty() || out.back() != e) out.push_back(e);
+    return out;
+  }
+
+ private:
+  ::Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
+  std::string Name(long atom) {
+    if (!atom) return "0";
+    char* name = XGetAtomName(m_display, static_cast<::Atom>(atom));
+    std::string out = name ? name : "?";
+    if (name) XFree(name);
+    return out;
+  }
+  void Add(const std::string& entry) {
+    std::lock_guard lock(m_mutex);
+    m_log.push_back(entry);
+  }
+  void Reply(Window source, const char* type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = source;
+    e.xclient.message_type = Intern(type);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(m_window);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(m_display, source, False, NoEventMask, &e);
+    XFlush(m_display);
+  }
+  void Run() {
+    Window source = 0;
+    long action = 0;
+    while (!m_stop) {
+      while (XPending(m_display)) {
+        XEvent e;
+        XNextEvent(m_display, &e);
+        if (e.type == SelectionNotify) {
+          ::Atom type = 0;
+          int format = 0;
+          unsigned long count = 0, after = 0;
+          unsigned char* data = nullptr;
+          std::string text = "(none)";
+          if (e.xselection.property != None &&
+              XGetWindowProperty(m_display, m_window, e.xselection.property, 0, 1 << 20, True, AnyPropertyType, &type,
+                                 &format, &count, &after, &data) == Success && data) {
+            text = Name(static_cast<long>(type)) + " " + std::string(reinterpret_cast<char*>(data), count);
+            XFree(data);
+          }
+          Add("text " + text);
+          Reply(source, "XdndFinished", 1, action, 0, 0);
+          continue;
+        }
+        if (e.type != ClientMessage) continue;
+        const std::string type = Name(static_cast<long>(e.xclient.message_type));
+        const long* l = e.xclient.data.l;
+        source = static_cast<Window>(l[0]);
+        if (type == "XdndEnter") {
+          Add("enter v" + std::to_string((l[1] >> 24) & 0xFF) + " " + Name(l[2]) + " " + Name(l[3]) + " " + Name(l[4]));
+        } else if (type == "XdndPosition") {
+          action = l[4];
+          Add("position " + std::to_string((l[2] >> 16) & 0xFFFF) + "," + std::to_string(l[2] & 0xFFFF) + " " + Name(l[4]));
+          Reply(source, "XdndStatus", m_accept ? 1 : 0, 0, 0, m_accept ? action : 0);
+        } else if (type == "XdndLeave") {
+          Add("leave");
+        } else if (type == "XdndDrop") {
+          Add("drop");
+          XConvertSelection(m_display, Intern("XdndSelection"), Intern("UTF8_STRING"), Intern("PEER_DROP"), m_window,
+                            static_cast<Time>(l[2]));
+          XFlush(m_display);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  Display* m_display;
+  bool m_accept;
+  Window m_window = 0;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::vector<std::string> m_log;
+};
+
+// A text dragged out of a window of ours: over our windows to their drop targets, over another
+// program's window as an X drag-and-drop source (that program takes the text and says what it
+// did; one that refuses hears a leave at the drop).
+TEST(DragDropX11, TextsAreDraggedOutToOtherPrograms) {
+  wb::test::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  wb::CPosixMessageLoop loop;
+  ASSERT_TRUE(loop.Start(true));
+  std::string error;
+  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
+  ASSERT_TRUE(backend) << error;
+  wb::SetWindowBackend(std::move(backend));
+  std::unique_ptr<CWnd> top;
+  std::unique_ptr<CRecordingTarget> ours;
+  loop.Send([&] {
+    top = std::make_unique<CWnd>();
+    ours = std::make_unique<CRecordingTarget>();
+    top->Create(RECT{40, 30, 240, 130}, nullptr, 0, true, true, "Source");
+    ours->Register(top.get());
+  });
+  const HWND source = OnLoop(loop, [&] { return top->GetSafeHwnd(); });
+  const std::string text = "a\r\nb \xC3\xA9";
+  const auto move = [&](POINT at, DWORD keys) { return OnLoop(loop, [&] { return wb::DragOutMove(source, text, keys, at); }); };
+  // Moves at a point until the window there answered (each a new position once the last one
+  // was answered).
+  const auto settle = [&](POINT at, DWORD keys, DWORD want) {
+    DWORD effect = wb::DROPEFFECT_NONE;
+    for (int i = 0; i < 1000 && effect != want; ++i) {
+      effect = move(at, keys);
+      if (effect != want) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return effect;
+  };
+  {
+    CXdndPeerTarget peer(xvfb.Display(), 400, 0, true);
+    ASSERT_TRUE(peer.IsOpen());
+    EXPECT_EQ(move(POINT{140, 60}, 0), wb::DROPEFFECT_COPY);  // our own window first
+    EXPECT_EQ(settle(POINT{500, 100}, 0, wb::DROPEFFECT_MOVE), wb::DROPEFFECT_MOVE);
+    EXPECT_EQ(OnLoop(loop, [&] { return ours->calls; }), (std::vector<std::string>{"enter 100,30", "leave"}));
+    EXPECT_EQ(OnLoop(loop, [&] { return wb::DragOutDrop(source, text, 0, POINT{500, 100}); }), wb::DROPEFFECT_MOVE);
+    EXPECT_EQ(peer.Log(), (std::vector<std::string>{"enter v5 UTF8_STRING text/plain;charset=utf-8 text/plain",
+                                                    "position 500,100 XdndActionMove", "drop", "text UTF8_STRING " + text}));
+  }
+  {
+    CXdndPeerTarget refusing(xvfb.Display(), 400, 0, false);
+    EXPECT_EQ(move(POINT{510, 110}, MK_CONTROL), wb::DROPEFFECT_NONE);
+    refusing.WaitForLog(2);
+    EXPECT_EQ(move(POINT{510, 110}, MK_CONTROL), wb::DROPEFFECT_NONE);
+    EXPECT_EQ(OnLoop(loop, [&] { return wb::DragOutDrop(source, text, MK_CONTROL, POINT{510, 110}); }), wb::DROPEFFECT_NONE);
+    refusing.WaitForLog(3);
+    EXPECT_EQ(refusing.Log(), (std::vector<std::string>{"enter v5 UTF8_STRING text/plain;charset=utf-8 text/plain",
+                                                        "position 510,110 XdndActionCopy", "leave"}));
+  }
+  loop.Send([&] {
+    ours.reset();
     top->DestroyWindow();
   });
   loop.Stop();

@@ -3,19 +3,20 @@ def init
   @pressed = false
 end
 
-def rect(v)
-  [0.125, 0.125, v.width - 0.25, 1.75]
+# The control rectangle in a view w cells wide: the top 1.75 cells, inset by 0.125.
+def rect(w)
+  [0.125, 0.125, w - 0.25, 1.75]
 end
 
 def isInMousePoint(i, x, y)
-  return true unless @view
-  r = rect(@view)
+  size = getViewSize(i)
+  return false unless size
+  r = rect(size[0])
   x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 
 def draw(v)
-  @view = v
-  r = rect(v)
+  r = rect(v.width)
   v.drawRoundRect(Brush.new(Color.new(@pressed ? 255 : 240)), r, 1)
   sf = StringFormat.new
   sf.setAlignment('center')

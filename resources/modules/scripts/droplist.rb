@@ -5,8 +5,15 @@ def init
   @items = nil
 end
 
-def rect(v)
-  [0.125, 0.125, v.width - 0.25, 1.75]
+# The control rectangle in a view w cells wide: the top 1.75 cells, inset by 0.125.
+def rect(w)
+  [0.125, 0.125, w - 0.25, 1.75]
+end
+
+# The control rectangle in the view at input i; nothing without a view.
+def rectAt(i)
+  size = getViewSize(i)
+  size && rect(size[0])
 end
 
 def items
@@ -14,14 +21,12 @@ def items
 end
 
 def isInMousePoint(i, x, y)
-  return true unless @view
-  r = rect(@view)
-  x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
+  r = rectAt(i)
+  r && x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 
 def draw(v)
-  @view = v
-  r = rect(v)
+  r = rect(v.width)
   v.drawRoundRect(Brush.new(Color.new(255)), r, 0.5)
   sf = StringFormat.new
   sf.setAlignment('near')
@@ -37,11 +42,11 @@ def draw(v)
 end
 
 def mouseLDown(i, x, y)
-  return unless @view
+  r = rectAt(i)
+  return unless r
   @open = true
   redraw
-  r = rect(@view)
-  createDropList(1, [r[0], r[1] + r[3]], @iItems || '', @iIndex || 0)
+  createDropList(i, 1, [r[0], r[1] + r[3]], @iItems || '', @iIndex || 0)
 end
 
 def dropListFinished(id, index, name)

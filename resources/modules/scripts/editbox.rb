@@ -4,9 +4,15 @@ def init
   @temp = nil
 end
 
-# The control rectangle: the top 1.75 cells of the view, inset by 0.125.
-def rect(v)
-  [0.125, 0.125, v.width - 0.25, 1.75]
+# The control rectangle in a view w cells wide: the top 1.75 cells, inset by 0.125.
+def rect(w)
+  [0.125, 0.125, w - 0.25, 1.75]
+end
+
+# The control rectangle in the view at input i; nothing without a view.
+def rectAt(i)
+  size = getViewSize(i)
+  size && rect(size[0])
 end
 
 def font
@@ -14,9 +20,8 @@ def font
 end
 
 def isInMousePoint(i, x, y)
-  return true unless @view
-  r = rect(@view)
-  x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
+  r = rectAt(i)
+  r && x >= r[0] && y >= r[1] && x < r[0] + r[2] && y < r[1] + r[3]
 end
 
 def mouseCursor(i, x, y)
@@ -24,8 +29,7 @@ def mouseCursor(i, x, y)
 end
 
 def draw(v)
-  @view = v
-  r = rect(v)
+  r = rect(v.width)
   v.drawRoundRect(Brush.new(Color.new(255)), r, 0.5)
   sf = StringFormat.new
   sf.setAlignment('near')
@@ -35,10 +39,9 @@ def draw(v)
 end
 
 def mouseLDown(i, x, y)
-  v = @view
-  return unless v
-  r = rect(v)
-  v.createEdit(1, [r[0], r[1] + 0.125, r[2], r[3] - 0.125], @iText || '', font, Color.new(64), Color.new(255))
+  r = rectAt(i)
+  return unless r
+  createEdit(i, 1, [r[0], r[1] + 0.125, r[2], r[3] - 0.125], @iText || '', font, Color.new(64), Color.new(255))
 end
 
 def editFinished(id, text)

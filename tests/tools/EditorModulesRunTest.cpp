@@ -1,0 +1,21 @@
+// The property editors' built-in modules on a front panel through `wirebench run` panel steps
+// (tests/tools/check_editor_modules_run.py, one batch): a value from the owner updates the
+// controls without firing the module's output, a user edit fires it once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+TEST(EditorModulesRun, OwnerValuesShowAndUserEditsFireOnce) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_editor_modules_run.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok pushbutton\nok editcontrol\nok checkbox\nok droplist\n");
+}
+
+}  // namespace
