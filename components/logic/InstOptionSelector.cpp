@@ -291,6 +291,7 @@ struct SelectorBody {
 
 void CInstOptionSelector::GetOutline(Gdiplus::GraphicsPath* path, Gdiplus::PointF position, float zoom) {
   SelectorBody body(m_width, GetHeight(), CString());
+  body.background.SetMark(IsPropertyEnabled() ? 1 : 0);
   body.background.AddOutlinePath(path, zoom, position);
 }
 
@@ -298,6 +299,8 @@ void CInstOptionSelector::DrawBody(Gdiplus::Graphics* g, Gdiplus::PointF positio
                                    int) {
   if (!g || zoom == 0.0f) return;
   SelectorBody body(m_width, GetHeight(), wb::SymbolTitleText(m_symbol));
+  // A selector whose editor is shown on its module's panels has the active (property) body.
+  body.background.SetMark(IsPropertyEnabled() ? 1 : 0);
   wb::DrawBodyOfParts(*this, g, position, zoom, body.background, &body.title);
 }
 

@@ -107,28 +107,33 @@ TEST(SchematicDrawing, StaticWirelessKindsDrawArcsAndADotBrighterOnceLinked) {
 
 namespace {
 
-// A component made a property of its module shows the property mark below its standard body:
-// its outline reaches further down, and back when the property is switched off.
+// A component made a property of its module (an index selector: its editor shown) shows the
+// property mark below its body: its outline reaches further down, and back when the property is
+// switched off.
 TEST(SchematicDrawing, PropertyComponentsShowThePropertyMark) {
   wb::ScopedRunMode mode(0);
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
-  wbtest::Schematic s;
-  const float at[2] = {2, 2};
-  CInst* button = wb::CreateComponentChecked(TypeIds::ButtonTrigger, s.root(), at);
-  s.root()->GetContents()->AddComponent(button);
-  auto bottom = [&] {
-    Gdiplus::GraphicsPath path;
-    button->GetOutline(&path, Gdiplus::PointF(2, 2), 8.0f);
-    Gdiplus::RectF bounds;
-    path.GetBounds(&bounds);
-    return bounds.Y + bounds.Height;
-  };
-  const float plain = bottom();
-  button->ToggleMakeProperty();
-  EXPECT_GT(bottom(), plain);
-  button->ToggleMakeProperty();
-  EXPECT_EQ(bottom(), plain);
+  for (const int kind : {TypeIds::ButtonTrigger, TypeIds::IndexSelector}) {
+    SCOPED_TRACE(kind);
+    wbtest::Schematic s;
+    const float at[2] = {2, 2};
+    CInst* component = wb::CreateComponentChecked(kind, s.root(), at);
+    s.root()->GetContents()->AddComponent(component);
+    auto bottom = [&] {
+      Gdiplus::GraphicsPath path;
+      component->GetOutline(&path, Gdiplus::PointF(2, 2), 8.0f);
+      Gdiplus::RectF bounds;
+      path.GetBounds(&bounds);
+      return bounds.Y + bounds.Height;
+    };
+    const float plain = bottom();
+    component->ToggleMakeProperty();
+    EXPECT_TRUE(component->IsPropertyEnabled());
+    EXPECT_GT(bottom(), plain);
+    component->ToggleMakeProperty();
+    EXPECT_EQ(bottom(), plain);
+  }
 }
 
 }  // namespace
