@@ -144,10 +144,18 @@ void CSequencer::CutBlock(const Timeline& t, int frames) {
 }
 
 void CSequencer::PrepareBlock(int frames) {
-  if (m_quietChanges == m_changes.load(std::memory_order_acquire)) return CutBlock(m_quietTimeline, frames);
+  if (m_quietChanges == m_changes.load(std::memory_order_acquire)) {
+    // A block as long as the last that ended where the one before it ended repeats it to the bit.
+    if (m_quietRepeats && frames == m_info.blockLength) return;
+    const uint64_t lastEnd = m_info.lastSegmentEnd;
+    CutBlock(m_quietTimeline, frames);
+    m_quietRepeats = m_info.lastSegmentEnd == lastEnd;
+    return;
+  }
   CSingleLock lock(&m_lock, TRUE);
   const Timeline t = CurrentTimeline();
   CutBlock(t, frames);
+  m_quietRepeats = false;
   const bool quiet = m_tracks.empty() && !t.playing;
   m_quietChanges = quiet ? m_changes.load(std::memory_order_relaxed) : kNotQuiet;
   if (quiet) m_quietTimeline = t;

@@ -269,6 +269,7 @@ class CSequencer {
   // (no track, standing still) under the lock, and the time line it saw then.
   uint64_t m_quietChanges = kNotQuiet;
   Timeline m_quietTimeline;
+  bool m_quietRepeats = false;  // the next quiet block of the same length is the last one again
 
   SeqHostTransport m_pendingTransport;
   bool m_transportPending = false;

@@ -24,6 +24,7 @@ CMenu::Tracker CMenu::SetTracker(Tracker tracker) {
 CMenu& CMenu::AppendSubMenu(const CString& text) {
   m_items.emplace_back(0, text);
   m_subMenus.push_back(std::make_shared<CMenu>());
+  m_columnStarts.push_back(false);
   return *m_subMenus.back();
 }
 
@@ -38,4 +39,5 @@ void CMenu::DeleteItemAt(size_t position) {
   if (position >= m_items.size()) return;
   m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(position));
   m_subMenus.erase(m_subMenus.begin() + static_cast<std::ptrdiff_t>(position));
+  m_columnStarts.erase(m_columnStarts.begin() + static_cast<std::ptrdiff_t>(position));
 }

@@ -19,6 +19,7 @@ class CMenu {
   void AppendItem(UINT id, const CString& text) {
     m_items.emplace_back(id, text);
     m_subMenus.emplace_back();
+    m_columnStarts.push_back(false);
   }
   void AppendSeparator() { AppendItem(0, CString()); }
   // An entry that opens a submenu (its id is 0).
@@ -26,6 +27,11 @@ class CMenu {
   const std::vector<std::pair<UINT, CString>>& GetItems() const { return m_items; }
   // The submenu of the entry at a position; null for a command or a separator.
   CMenu* GetSubMenu(size_t position) const;
+  // The entry at a position starts a new column of the menu (the first entry always starts one).
+  void StartColumnAt(size_t position) {
+    if (position < m_columnStarts.size()) m_columnStarts[position] = true;
+  }
+  bool StartsColumn(size_t position) const { return position < m_columnStarts.size() && m_columnStarts[position]; }
   void RemoveItem(UINT id);
   // Takes out the entry at a position.
   void DeleteItemAt(size_t position);
@@ -43,5 +49,6 @@ class CMenu {
  private:
   std::vector<std::pair<UINT, CString>> m_items;
   std::vector<std::shared_ptr<CMenu>> m_subMenus;  // by position, null for a command
+  std::vector<bool> m_columnStarts;                 // by position
   std::set<UINT> m_disabled, m_checked;
 };

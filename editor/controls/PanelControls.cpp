@@ -48,22 +48,20 @@ class CPanelEditEntry : public IEditorOwner {
   CString m_last;
 };
 
-// The entries flattened into one menu: a sub-menu's entries follow its title, indented.
-void Flatten(const std::vector<PanelMenuEntry>& entries, CMenu& menu, const CString& indent) {
+// The menu with its sub-menus, column breaks, checks and greyed commands.
+void BuildMenu(const std::vector<PanelMenuEntry>& entries, CMenu& menu) {
   for (const PanelMenuEntry& e : entries) {
+    const size_t at = menu.GetItems().size();
     if (e.separator) {
       menu.AppendSeparator();
     } else if (e.IsSubMenu()) {
-      // A title takes no command: an id no command uses, greyed.
-      const UINT title = 0xFFFF0000u + static_cast<UINT>(menu.GetItems().size());
-      menu.AppendItem(title, indent + e.text);
-      menu.EnableItem(title, false);
-      Flatten(e.sub, menu, indent + "    ");
+      BuildMenu(e.sub, menu.AppendSubMenu(e.text));
     } else {
-      menu.AppendItem(e.id, indent + e.text);
+      menu.AppendItem(e.id, e.text);
       if (e.checked) menu.CheckItem(e.id, true);
       if (e.greyed) menu.EnableItem(e.id, false);
     }
+    if (e.columnBreak) menu.StartColumnAt(at);
   }
 }
 
@@ -233,7 +231,7 @@ class CPanelControls : public IPanelControls {
     }
     if (!host) return 0;
     CMenu menu;
-    Flatten(entries, menu, CString());
+    BuildMenu(entries, menu);
     host->ClientToScreen(&client);
     return menu.Track(client, host);
   }

@@ -20,15 +20,10 @@ bool IsKeyMessage(UINT m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_S
 
 class CPopupMenuWnd : public CWnd {
  public:
-  CPopupMenuWnd(const CMenu& menu, POINT open) : m_menu(menu), m_open(open) {}
+  CPopupMenuWnd(const CMenu& menu, POINT open) : m_menu(menu), m_open(open) { Layout(); }
 
-  int Width() const {
-    int width = kMinWidth;
-    for (const auto& item : m_menu.GetItems())
-      width = std::max(width, kTextLeft + kCharWidth * static_cast<int>(item.second.GetLength()) + 16);
-    return width;
-  }
-  int Height() const { return kItemHeight * static_cast<int>(m_menu.GetItems().size()) + 2; }
+  int Width() const { return m_columnX.back(); }
+  int Height() const { return kItemHeight * m_rows + 2; }
   bool IsDone() const { return m_done; }
   UINT GetChoice() const { return m_choice; }
 
@@ -41,21 +36,27 @@ class CPopupMenuWnd : public CWnd {
     Gdiplus::Pen frame(0xFF787878u, 1);
     g->FillRectangle(&back, Gdiplus::RectF(0, 0, w, h));
     g->DrawRectangle(&frame, Gdiplus::RectF(0, 0, w - 1, h - 1));
+    // A line between columns.
+    for (size_t c = 1; c + 1 < m_columnX.size(); ++c) {
+      const float x = static_cast<float>(m_columnX[c]);
+      g->DrawLine(&frame, x, 2.0f, x, h - 3);
+    }
     Gdiplus::Font font(u"Arial", 12, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     const auto& items = m_menu.GetItems();
     for (size_t i = 0; i < items.size(); ++i) {
-      const float y = 1 + static_cast<float>(i) * kItemHeight;
+      const Gdiplus::RectF r = ItemRect(i);
       const bool enabled = m_menu.IsItemEnabled(items[i].first), isHot = static_cast<int>(i) == m_hot;
-      if (isHot && enabled) g->FillRectangle(&hot, Gdiplus::RectF(1, y, w - 2, kItemHeight));
+      if (isHot && enabled) g->FillRectangle(&hot, r);
       const Gdiplus::ARGB colour = !enabled ? 0xFF969696u : isHot ? 0xFFFFFFFFu : 0xFF000000u;
       Gdiplus::SolidBrush mark(colour);
-      if (m_menu.IsItemChecked(items[i].first)) g->FillRectangle(&mark, Gdiplus::RectF(8, y + 7, 6, 6));
-      DrawTextInRect(g, Gdiplus::RectF(kTextLeft, y, w - kTextLeft, kItemHeight), items[i].second, &font, colour,
-                     Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+      if (m_menu.IsItemChecked(items[i].first)) g->FillRectangle(&mark, Gdiplus::RectF(r.X + 7, r.Y + 7, 6, 6));
+      DrawTextInRect(g, Gdiplus::RectF(r.X - 1 + kTextLeft, r.Y, r.Width + 2 - kTextLeft, kItemHeight), items[i].second,
+                     &font, colour, Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
       if (m_menu.GetSubMenu(i)) {
         // A submenu's arrow at the right end.
-        const Gdiplus::PointF arrow[3] = {Gdiplus::PointF(w - 12, y + 6), Gdiplus::PointF(w - 7, y + 10),
-                                          Gdiplus::PointF(w - 12, y + 14)};
+        const float right = r.X + r.Width + 1;
+        const Gdiplus::PointF arrow[3] = {Gdiplus::PointF(right - 12, r.Y + 6), Gdiplus::PointF(right - 7, r.Y + 10),
+                                          Gdiplus::PointF(right - 12, r.Y + 14)};
         g->FillPolygon(&mark, arrow, 3);
       }
     }
@@ -109,8 +110,37 @@ class CPopupMenuWnd : public CWnd {
     if (!Inside(screen)) return -1;
     POINT p = screen;
     ScreenToClient(&p);
-    const int i = (p.y - 1) / kItemHeight;
-    return i >= 0 && i < static_cast<int>(m_menu.GetItems().size()) ? i : -1;
+    for (size_t i = 0; i < m_column.size(); ++i) {
+      const int top = 1 + m_row[i] * kItemHeight;
+      if (p.x >= m_columnX[m_column[i]] && p.x < m_columnX[m_column[i] + 1] && p.y >= top && p.y < top + kItemHeight)
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // Each entry's column and row: a new column at each entry that starts one. A column is as wide
+  // as its longest text needs, at least kMinWidth.
+  void Layout() {
+    const auto& items = m_menu.GetItems();
+    m_columnX.assign(1, 0);
+    int width = kMinWidth, row = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0 && m_menu.StartsColumn(i)) {
+        m_columnX.push_back(m_columnX.back() + width);
+        width = kMinWidth;
+        row = 0;
+      }
+      m_column.push_back(m_columnX.size() - 1);
+      m_row.push_back(row++);
+      m_rows = std::max(m_rows, row);
+      width = std::max(width, kTextLeft + kCharWidth * static_cast<int>(items[i].second.GetLength()) + 16);
+    }
+    m_columnX.push_back(m_columnX.back() + width);
+  }
+  // The entry's row within the frame (client pixels).
+  Gdiplus::RectF ItemRect(size_t i) const {
+    const int left = m_columnX[m_column[i]], right = m_columnX[m_column[i] + 1];
+    return Gdiplus::RectF(static_cast<float>(left + 1), static_cast<float>(1 + m_row[i] * kItemHeight),
+                          static_cast<float>(right - left - 2), kItemHeight);
   }
   void SetHot(int item) {
     if (item == m_hot) return;
@@ -142,7 +172,8 @@ class CPopupMenuWnd : public CWnd {
   int TakeOpenedSubMenu() { return std::exchange(m_openSub, -1); }
   // The screen point where a submenu of the entry opens: beside this menu, level with the entry.
   POINT SubMenuPoint(int item) const {
-    POINT p{Width() - 2, 1 + item * kItemHeight};
+    const size_t i = static_cast<size_t>(item);
+    POINT p{m_columnX[m_column[i] + 1] - 2, 1 + m_row[i] * kItemHeight};
     ClientToScreen(&p);
     return p;
   }
@@ -155,6 +186,10 @@ class CPopupMenuWnd : public CWnd {
  private:
   const CMenu& m_menu;
   POINT m_open;
+  std::vector<size_t> m_column;  // by entry
+  std::vector<int> m_row;        // by entry
+  std::vector<int> m_columnX;    // each column's left edge, then the right edge of the last
+  int m_rows = 0;
   int m_hot = -1, m_openSub = -1;
   bool m_done = false, m_isSubMenu = false;
   UINT m_choice = 0;

@@ -4,7 +4,9 @@
 // highlights the item under it, a button release on an enabled item chooses it (not a release
 // at the point where the menu opened, which ends the click that opened it), and a press outside
 // closes it. An entry with a submenu opens it beside the menu when the pointer rests on it or it
-// is chosen (Right and Return too); Left or Escape closes a submenu alone. While it is open every mouse and key message of the thread goes to it, as under a
+// is chosen (Right and Return too); Left or Escape closes a submenu alone. An entry that starts a
+// column (CMenu::StartColumnAt) begins a new column right of the one before, a line between
+// them; each column is as wide as its longest text needs. While it is open every mouse and key message of the thread goes to it, as under a
 // pointer and keyboard grab; everything else (timers, paints, posted tasks) is dispatched as
 // usual.
 #pragma once

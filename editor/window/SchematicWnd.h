@@ -225,6 +225,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // --- renaming ---
   // Opens the in-place edit over the edit item's label (or its connector's long label).
   bool BeginRename();
+  // Starts handing out the sync group of a module (drag mode 13, until Escape): each click on
+  // another module then applies the pick to it. Only in the editor, for a module.
+  bool BeginSyncPick(const CItemHandle& source);
+  // The click of the pick: the one selected module leaves the source's group when it is in it,
+  // else joins it when the two can be kept in sync; one edit either way.
+  void ApplySyncPick();
   CEditAutoClose& GetRenameEdit() { return m_renameEdit; }
   void OnEditChanged(const CString& text) override;
   void OnEditFinished(const CString& initialText, const CString& finalText, bool tabbed, bool clicked) override;
@@ -264,6 +270,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void TabBackward() { TabStep(true); }
   // The first selected module with a regular panel switches between it and its minimised form.
   void UseRegularPanel();
+  // The one selected module exported as a program, its dialogs beside the window; only when the
+  // program template was found at start-up.
+  void ExportSelectedModule();
+  // The client area in screen pixels (empty without a window): where dialogs of the window's
+  // commands are placed beside.
+  RECT GetClientScreenRect() const;
 
   // --- keys (SchematicWndKeys.cpp) ---
   // Who hears the keys: 0 the editor, 1 the PC keyboard as MIDI input (then the editor), 2 the
@@ -420,8 +432,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags);
   // The pointer logic of a move (hover, gestures); ResendMouseMove runs it too.
   virtual void DispatchMouseMove(POINT point, UINT flags);
-  // The link commands.
-  virtual void OnLinkCommand(UINT id) { (void)id; }
+  // The link commands (10017-10022) on the hovered link.
+  virtual void OnLinkCommand(UINT id);
   // What component editors report (WM_NOTIFY, model/StateEditNotify.h); true when handled, with
   // the message's result: 99000 and 99001 make a changed state one undoable edit (99000 with Tab
   // moves on to the next editable component), 99003 (the tooltip) renders the window again.
@@ -490,9 +502,22 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The link clicks: Ctrl+Shift toggles the blocking of triggers on a link of triggered values,
   // Ctrl deletes it, Shift removes its bend points; each one action.
   bool LinkCanBlockTriggers(CLink* link) const;
-  void ToggleLinkTriggers(CLink* link);
-  void DeleteLink(CLink* link);
-  void ClearLinkPoints(CLink* link);
+  // --- the hovered link's edits (SchematicWndLinkCommands.cpp), each one action ---
+  // The link menu's commands at the press point: add a bend point on the curve under it, toggle
+  // the link forced straight, delete it, remove the bend point there, remove every bend point,
+  // toggle the blocking of triggers; a command that changed something repaints the window anew.
+  void OnAddLinkPoint();
+  void OnToggleLinkStraight();
+  void OnDeleteLink();
+  void OnRemoveLinkPoint();
+  void OnClearLinkPoints();
+  void OnToggleLinkTriggers();
+  // Ctrl+click and Ctrl+Shift+click: the link's readout goes, and a link with both ends on
+  // components is deleted, or its blocking of triggers toggled.
+  void DeleteHoverLink();
+  void ToggleHoverLinkTriggers();
+  // The link menu's items enabled and checked as the hovered link and the press point allow.
+  void SetLinkMenuStates(CMenu& menu) const;
   // The press on a link: the clicks above by the modifiers, else a bend-point drag.
   void PressLink(CLink* link, UINT flags, POINT point);
   // The properties button of a module with a properties panel (the two units left of its
@@ -678,6 +703,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void HideToolTipAndPaint();
   // After a navigation: repaint, hover at the cursor, the toolbox list.
   void RefreshAfterNavigation();
+  // After a link menu command that changed the link: repaint, the strips laid out again.
+  void RefreshAfterLinkCommand();
   CPixelRect m_lastItemRect;
   CHints m_lastHints;
   CUndoHistory* m_undoHistory = nullptr;

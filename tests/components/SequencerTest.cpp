@@ -117,31 +117,43 @@ TEST_F(SequencerTest, StillBlocksFollowEveryChange) {
     std::function<void()> before, inside;  // between blocks; inside the block
     std::vector<Segment> want;
     uint64_t position;  // after the block
+    int frames = 64;
   };
   const auto none = [] {};
   const Step steps[] = {
       {none, none, {{0, 64, 0, true, 0.0}}, 0},  // the first segment ever
       {none, none, {{0, 64, 0, true, 0.0}}, 0},  // standing still: the same place again
-      {[&] { seq.SetPosition(64); }, none, {{64, 128, 0, false, 64 / 22050.0}}, 64},
-      {[&] { seq.SetTempo(60.0); }, none, {{64, 128, 0, true, 64 / 44100.0}}, 64},
-      {[&] { seq.SetLoop(true, 0, 100); }, none, {{64, 100, 0, true, 64 / 44100.0}, {0, 28, 36, true, 0.0}}, 64},
-      {[&] { seq.SetLoop(false, 0, 0); }, none, {{64, 128, 0, true, 64 / 44100.0}}, 64},
-      {[&] { EXPECT_TRUE(seq.SetSampleRate(88200.0)); }, none, {{128, 192, 0, false, 128 / 88200.0}}, 128},
+      {none, none, {{0, 32, 0, true, 0.0}}, 0, 32},
+      {none, none, {{0, 32, 0, true, 0.0}}, 0, 32},
+      {[&] { seq.SetPosition(32); }, none, {{32, 96, 0, false, 32 / 22050.0}}, 32},
+      {none, none, {{32, 96, 0, true, 32 / 22050.0}}, 32},
+      {[&] { seq.SetTempo(60.0); }, none, {{32, 96, 0, true, 32 / 44100.0}}, 32},
+      {[&] { seq.SetLoop(true, 0, 50); }, none, {{32, 50, 0, true, 32 / 44100.0}, {0, 46, 18, true, 0.0}}, 32},
+      {none, none, {{32, 50, 0, true, 32 / 44100.0}, {0, 46, 18, true, 0.0}}, 32},
+      {none, none, {{32, 50, 0, true, 32 / 44100.0}, {0, 46, 18, true, 0.0}}, 32},
+      // A block that ends where it starts (a whole turn of the loop) does not jump the next time.
+      {[&] { seq.SetPosition(40); }, none,
+       {{40, 50, 0, true, 40 / 44100.0}, {0, 50, 10, true, 0.0}, {0, 4, 60, true, 0.0}}, 40},
+      {none, none, {{40, 50, 0, true, 40 / 44100.0}, {0, 40, 10, true, 0.0}}, 40, 50},
+      {none, none, {{40, 50, 0, false, 40 / 44100.0}, {0, 40, 10, true, 0.0}}, 40, 50},
+      {none, none, {{40, 50, 0, false, 40 / 44100.0}, {0, 40, 10, true, 0.0}}, 40, 50},
+      {[&] { seq.SetLoop(false, 0, 0); }, none, {{40, 104, 0, false, 40 / 44100.0}}, 40},
+      {[&] { EXPECT_TRUE(seq.SetSampleRate(88200.0)); }, none, {{80, 144, 0, true, 80 / 88200.0}}, 80},
       // Playing from inside a still block moves the position at its end.
-      {none, [&] { seq.SetPlaying(true); }, {{128, 192, 0, true, 128 / 88200.0}}, 192},
-      {none, none, {{192, 256, 0, false, 192 / 88200.0}}, 256},
-      {[&] { seq.SetPlaying(false); }, none, {{256, 320, 0, false, 256 / 88200.0}}, 256},
-      {[&] { track.AddToSequencer(); }, [&] { track.RemoveFromSequencer(); }, {{256, 320, 0, true, 256 / 88200.0}}, 256},
-      {[&] { seq.SetPosition(320); }, none, {{320, 384, 0, false, 320 / 88200.0}}, 320},
+      {none, [&] { seq.SetPlaying(true); }, {{80, 144, 0, true, 80 / 88200.0}}, 144},
+      {none, none, {{144, 208, 0, false, 144 / 88200.0}}, 208},
+      {[&] { seq.SetPlaying(false); }, none, {{208, 272, 0, false, 208 / 88200.0}}, 208},
+      {[&] { track.AddToSequencer(); }, [&] { track.RemoveFromSequencer(); }, {{208, 272, 0, true, 208 / 88200.0}}, 208},
+      {[&] { seq.SetPosition(272); }, none, {{272, 336, 0, false, 272 / 88200.0}}, 272},
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     const Step& step = steps[i];
     const bool pieces = i % 2 == 0;
     step.before();
     if (pieces)
-      ASSERT_EQ(seq.BeginPiece(64), 64) << i;
+      ASSERT_EQ(seq.BeginPiece(step.frames), step.frames) << i;
     else
-      seq.PrepareBlock(64);
+      seq.PrepareBlock(step.frames);
     ASSERT_EQ(seq.GetSegmentCount(), static_cast<int>(step.want.size())) << i;
     for (size_t k = 0; k < step.want.size(); ++k) {
       const SeqSegment& s = seq.GetSegment(static_cast<int>(k));
@@ -155,8 +167,8 @@ TEST_F(SequencerTest, StillBlocksFollowEveryChange) {
     if (pieces) {
       seq.EndPiece(20);
       step.inside();
-      ASSERT_EQ(seq.BeginPiece(64), 44) << i;
-      seq.EndPiece(44);
+      ASSERT_EQ(seq.BeginPiece(64), step.frames - 20) << i;
+      seq.EndPiece(step.frames - 20);
     } else {
       step.inside();
       seq.ProcessBlock();

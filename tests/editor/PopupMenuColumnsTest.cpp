@@ -1,0 +1,107 @@
+// The pop-up menu's columns and submenus in the headless window layer: a column starts at its
+// entry, right of the one before (140 pixels wide for short texts, rows of 20 pixels below a
+// one-pixel frame), and a submenu opens beside its entry's column.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "editor/controls/Menu.h"
+#include "editor/controls/PanelControls.h"
+#include "editor/controls/PopupMenu.h"
+#include "model/PanelControls.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageLoop_headless.h"
+#include "platform/Window.h"
+#include "platform/WindowBackend.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/ModalScript.h"
+
+namespace {
+
+class PopupMenuColumns : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+    Gdiplus::Startup();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(owner.Create(RECT{0, 0, 800, 600}, nullptr, 0, true, true, "owner"));
+    menu.AppendItem(1, "A");
+    menu.AppendItem(2, "B");
+    menu.AppendItem(3, "C");
+    menu.AppendItem(4, "D");
+    menu.StartColumnAt(3);
+    CMenu& more = menu.AppendSubMenu("More");
+    more.AppendItem(5, "E");
+    more.AppendItem(6, "F");
+  }
+  // The pointer moved to a screen point (the owner's client pixels are screen pixels), then
+  // released there when `release`.
+  std::function<void()> Move(int x, int y, bool release = false) {
+    return [this, x, y, release] {
+      owner.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+      if (release) owner.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    };
+  }
+  // The steps, then Escape, which closes a menu still open without a choice.
+  UINT Track(std::vector<std::function<void()>> steps) {
+    steps.push_back([this] { owner.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
+    wb::test::Script(loop, std::move(steps));
+    const UINT chosen = TrackPopupMenu(menu, POINT{100, 100}, &owner);
+    // What the menu left waiting goes now, not into the next one.
+    while (loop.PumpMessages() > 0) {
+    }
+    return chosen;
+  }
+  wb::CHeadlessMessageLoop loop{true};
+  CWnd owner;
+  CMenu menu;
+};
+
+TEST_F(PopupMenuColumns, TheSecondColumnStartsAtItsEntry) {
+  // D heads the second column: x from 100 + 140, the first row.
+  EXPECT_EQ(Track({Move(100 + 140 + 30, 100 + 1 + 10, true)}), 4u);
+  // Row 2 of the first column is C; row 2 of the second column is empty.
+  EXPECT_EQ(Track({Move(100 + 30, 100 + 1 + 40 + 10, true)}), 3u);
+  EXPECT_EQ(Track({Move(100 + 140 + 30, 100 + 1 + 40 + 10, true),
+                   Move(100 + 30, 100 + 1 + 10, true)}),
+            1u);
+}
+
+TEST_F(PopupMenuColumns, ASubmenuOpensBesideItsColumn) {
+  // More is row 1 of the second column; its submenu opens at (100 + 280 - 2, 100 + 1 + 20), and
+  // F is its second row.
+  const int subX = 100 + 280 - 2, subY = 100 + 1 + 20;
+  EXPECT_EQ(Track({Move(100 + 140 + 30, 100 + 1 + 20 + 10), Move(subX + 30, subY + 1 + 20 + 10, true)}), 6u);
+}
+
+// A drop list's menu keeps its sub-menus, checks, greyed commands and column breaks.
+TEST_F(PopupMenuColumns, ADropListsMenuKeepsItsSubmenusAndColumns) {
+  IPanelControls* before = wb::PanelControls();
+  wb::InstallPanelControls();
+  IPanelControls* controls = wb::PanelControls();
+  wb::SetPanelControls(before);
+  wb::ClearDialogAnswers();
+  PanelMenuEntry c{"c", 2}, d{"d", 3}, b{"b"}, e{"e", 4}, separator;
+  c.checked = true;
+  d.greyed = true;
+  b.sub = {c, d};
+  separator.separator = true;
+  e.columnBreak = true;
+  bool seen = false;
+  const CMenu::Tracker old = CMenu::SetTracker([&](const CMenu& shown, POINT, CWnd*) {
+    seen = true;
+    EXPECT_EQ(shown.GetItems().size(), 4u);
+    const CMenu* sub = shown.GetSubMenu(1);
+    EXPECT_TRUE(sub && sub->GetItems().size() == 2u && sub->IsItemChecked(2) && !sub->IsItemEnabled(3));
+    EXPECT_FALSE(shown.StartsColumn(0) || shown.StartsColumn(1) || shown.StartsColumn(2));
+    EXPECT_TRUE(shown.StartsColumn(3));
+    return 4u;
+  });
+  EXPECT_EQ(controls->TrackMenu(&owner, POINT{5, 5}, {PanelMenuEntry{"a", 1}, b, separator, e}), 4u);
+  CMenu::SetTracker(old);
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
