@@ -49,7 +49,7 @@ class CDialogField : public CEditStyled {
 };
 
 struct CCodeDialog::Control {
-  enum Kind { Label, Edit, Check, Radio, Button, List, Tabs } kind = Label;
+  enum Kind { Label, Edit, Check, Radio, Button, List, Tabs, Picture } kind = Label;
   int id = 0;
   int group = 0;
   int page = 0;
@@ -61,6 +61,7 @@ struct CCodeDialog::Control {
   bool enabled = true;
   bool isDefault = false;
   std::unique_ptr<CDialogField> field;
+  std::unique_ptr<Gdiplus::Bitmap> picture;
 };
 
 CCodeDialog::CCodeDialog(const CString& title, int width, int height) : m_title(title), m_width(width), m_height(height) {}
@@ -128,6 +129,27 @@ void CCodeDialog::AddTabs(int id, const RECT& r, const std::vector<CString>& nam
   AddList(id, r, names, index);
   m_controls.back()->kind = Control::Tabs;
   m_page = m_controls.back()->index + 1;
+}
+
+void CCodeDialog::AddPicture(int id, const RECT& r, const std::vector<std::uint32_t>& image) {
+  AddLabel(r, CString());
+  m_controls.back()->kind = Control::Picture;
+  m_controls.back()->id = id;
+  SetPicture(id, image);
+}
+
+void CCodeDialog::SetPicture(int id, const std::vector<std::uint32_t>& image) {
+  Control* c = Find(id);
+  if (!c || c->kind != Control::Picture) return;
+  c->picture.reset();
+  const size_t w = image.size() >= 2 ? image[0] : 0, h = image.size() >= 2 ? image[1] : 0;
+  if (w > 0 && h > 0 && w <= 1024 && h <= 1024 && image.size() >= 2 + w * h) {
+    c->picture = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(w), static_cast<INT>(h), Gdiplus::PixelFormat32bppARGB);
+    for (size_t y = 0; y < h; ++y)
+      for (size_t x = 0; x < w; ++x)
+        c->picture->SetPixel(static_cast<INT>(x), static_cast<INT>(y), image[2 + y * w + x]);
+  }
+  if (GetSafeHwnd()) Invalidate();
 }
 
 int CCodeDialog::GetIndex(int id) const {
@@ -249,7 +271,8 @@ void CCodeDialog::EndDialog(int id) {
 
 CCodeDialog::Control* CCodeDialog::ControlAt(POINT p) {
   for (auto& c : m_controls)
-    if (c->kind != Control::Label && c->kind != Control::Edit && IsShown(*c) && p.x >= c->rect.left &&
+    if (c->kind != Control::Label && c->kind != Control::Edit && c->kind != Control::Picture && IsShown(*c) &&
+        p.x >= c->rect.left &&
         p.x < c->rect.right && p.y >= c->rect.top && p.y < c->rect.bottom)
       return c.get();
   return nullptr;
@@ -437,6 +460,9 @@ void CCodeDialog::OnPaint() {
         g->FillPolygon(&arrow, tip, 3);
         break;
       }
+      case Control::Picture:
+        if (c->picture) g->DrawImage(c->picture.get(), r);
+        break;
       case Control::Tabs: {
         // The headers side by side; the selected one joins the page below it.
         const float w = r.Width / static_cast<float>(std::max<size_t>(1, c->entries.size()));

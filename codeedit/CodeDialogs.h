@@ -6,6 +6,7 @@
 // to, level with its top, and stays on the desktop.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ class CCodeDialog : public CWnd {
   // The headers of a tab control side by side; a click on one selects it (OnFieldChanged hears
   // it). The dialog shows the page of the selected header (its index + 1).
   void AddTabs(int id, const RECT& r, const std::vector<CString>& names, int index);
+  // A picture: an image (its width, its height, then its ARGB pixels row by row from the top)
+  // scaled into the rectangle; an empty one shows nothing.
+  void AddPicture(int id, const RECT& r, const std::vector<std::uint32_t>& image);
+  void SetPicture(int id, const std::vector<std::uint32_t>& image);
   // The controls added from now on belong to page `page` (0: to every page).
   void BeginPage(int page) { m_addingPage = page; }
   // Shows the controls of page `page` (and those of every page) and hides the others'.

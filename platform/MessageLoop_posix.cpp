@@ -62,9 +62,9 @@ void CPosixMessageLoop::Run() {
   UnbindFromThisThread();
 }
 
-void CPosixMessageLoop::WatchFileDescriptor(int fd, std::function<void()> ready) {
+void CPosixMessageLoop::WatchFileDescriptor(int fd, std::function<void()> ready, std::function<bool()> pending) {
   UnwatchFileDescriptor(fd);
-  m_watches.push_back(Watch{fd, std::move(ready)});
+  m_watches.push_back(Watch{fd, std::move(ready), std::move(pending)});
 }
 
 void CPosixMessageLoop::UnwatchFileDescriptor(int fd) {
@@ -87,6 +87,13 @@ bool CPosixMessageLoop::WaitForMessages() {
 }
 
 void CPosixMessageLoop::WaitOnce() {
+  // Input already queued beside a descriptor would wait for the descriptor's next input.
+  for (const Watch& w : m_watches)
+    if (w.pending && w.pending()) {
+      auto ready = w.ready;
+      ready();
+      return;
+    }
   std::vector<pollfd> fds;
   std::int64_t wait = MillisecondsToNextTimer();
   fds.assign(1, pollfd{m_wakeFd, POLLIN, 0});

@@ -29,8 +29,10 @@ class CPosixMessageLoop : public CMessageLoop {
   void Quit();
 
   // Calls `ready` on the loop's thread whenever `fd` is readable (the window layer's X
-  // connection). Watch from the loop's thread or before it starts.
-  void WatchFileDescriptor(int fd, std::function<void()> ready);
+  // connection), and instead of waiting while `pending` answers true (input a library already
+  // read from the descriptor into a queue of its own, which leaves it unreadable). Watch from
+  // the loop's thread or before it starts.
+  void WatchFileDescriptor(int fd, std::function<void()> ready, std::function<bool()> pending = {});
   void UnwatchFileDescriptor(int fd);
   bool WaitForMessages() override;
 
@@ -47,6 +49,7 @@ class CPosixMessageLoop : public CMessageLoop {
   struct Watch {
     int fd;
     std::function<void()> ready;
+    std::function<bool()> pending;
   };
   std::vector<Watch> m_watches;
 };

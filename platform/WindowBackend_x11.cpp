@@ -132,7 +132,8 @@ class CX11WindowBackend : public IWindowBackend {
     if (found && count > 0) m_visual = found[0].visual;
     if (found) XFree(found);
     if (auto* posix = dynamic_cast<CPosixMessageLoop*>(loop))
-      posix->WatchFileDescriptor(ConnectionNumber(display), [this] { Pump(); });
+      // Events that a reply's read brought into Xlib's queue are handled before the loop waits.
+      posix->WatchFileDescriptor(ConnectionNumber(display), [this] { Pump(); }, [this] { return QLength(m_display) > 0; });
   }
 
   ~CX11WindowBackend() override {
@@ -428,7 +429,9 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   DWORD DragTextMove(std::uintptr_t, const std::string& utf8, DWORD keyState, POINT screen) override {
-    return m_xdndSource.Move(utf8, keyState, screen);
+    const DWORD effect = m_xdndSource.Move(utf8, keyState, screen);
+    PumpLater();  // finding the target under the point may have brought its status answer into Xlib's queue
+    return effect;
   }
   DWORD DragTextDrop() override { return m_xdndSource.Drop(); }
   void DragTextCancel() override { m_xdndSource.Cancel(); }

@@ -11,6 +11,7 @@
 #include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "startup/ExportPayload.h"
 
 namespace wb {
 
@@ -34,6 +35,13 @@ constexpr int kExportBoxes[] = {8707, 8708};
 
 // The two entries of a Ruby-libraries list (the index is the mode without its bit of 16).
 std::vector<CString> RubyListEntries() { return {"Every Ruby library file", "Only the files Ruby has loaded"}; }
+
+// The first image of an icon file (as IconImages gives it), for an icon picture.
+std::vector<std::uint32_t> FirstIconImage(const CString& path) {
+  std::vector<std::uint32_t> images = IconImages(ReadIconFile(path));
+  if (images.size() >= 2) images.resize(std::min<size_t>(images.size(), 2 + size_t{images[0]} * images[1]));
+  return images;
+}
 
 bool CheckOf(const CExeExportOptions& r, int id) {
   switch (id) {
@@ -86,6 +94,8 @@ void CExportExecutableWnd::OnInit() {
   AddButton(8713, RECT{110, 304, 200, 330}, "Default");
   AddButton(8712, RECT{215, 304, 310, 330}, "Icon (64)...");
   AddButton(8714, RECT{315, 304, 405, 330}, "Default");
+  AddPicture(8709, RECT{10, 336, 42, 368}, FirstIconImage(r[0].m_iconPath));
+  AddPicture(8710, RECT{215, 336, 247, 368}, FirstIconImage(r[1].m_iconPath));
   AddButton(kDialogOk, RECT{250, 342, 334, 368}, "OK", true);
   AddButton(kDialogCancel, RECT{346, 342, 430, 368}, "Cancel");
   Apply();
@@ -106,8 +116,9 @@ bool CExportExecutableWnd::OnButton(int id) {
   Apply();
   if (id == kDialogCancel) return true;
   const int closed = m_dialog.Press(id);  // the pickers and the icon buttons act and the dialog stays
-  // A browsed folder shows in its box.
+  // A browsed folder shows in its box, a chosen or reset icon in its picture.
   if (id == 8717 || id == 8718) SetText(id - 2, m_dialog.m_records[id - 8717].m_folder);
+  if (id >= 8711 && id <= 8714) SetPicture(8709 + (id - 8711) % 2, FirstIconImage(m_dialog.m_records[(id - 8711) % 2].m_iconPath));
   return closed == kDialogOk;
 }
 

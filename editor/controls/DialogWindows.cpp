@@ -42,10 +42,22 @@ RECT CentredOnDesktop(int width, int height) {
 }
 
 // A dialog opened while a window holds the mouse (a press on a panel's button) takes the mouse
-// over, as an activated window does: the holder hears of the loss.
-void TakeMouse() {
-  if (CWnd* holder = FromHandle(GetCapture())) holder->ReleaseCapture();
-}
+// over, as an activated window does: the holder hears of the loss. When the dialog has gone, the
+// window that had the keyboard has it again (a chooser after its question).
+class CModalFocus {
+ public:
+  CModalFocus() : m_focus(GetFocus()) {
+    if (CWnd* holder = FromHandle(GetCapture())) holder->ReleaseCapture();
+  }
+  ~CModalFocus() {
+    if (CWnd* back = m_focus ? FromHandle(m_focus) : nullptr) back->SetFocus();
+  }
+  CModalFocus(const CModalFocus&) = delete;
+  CModalFocus& operator=(const CModalFocus&) = delete;
+
+ private:
+  HWND m_focus;
+};
 
 Gdiplus::RectF RectOf(const RECT& r) {
   return Gdiplus::RectF(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
@@ -101,7 +113,7 @@ class CMessageBoxWnd : public CCodeDialog {
       : CMessageBoxWnd(LinesOf(text), caption, type) {}
 
   int Run() {
-    TakeMouse();
+    const CModalFocus focus;
     const int result = DoModal(CentredOnDesktop(m_width, m_height));
     // Escape answers the box's cancel: No for Yes and No, OK for OK alone.
     if (result != IDCANCEL) return result;
@@ -173,7 +185,7 @@ class CChooserWnd : public CCodeDialog {
   }
 
   std::optional<CString> Run() {
-    TakeMouse();
+    const CModalFocus focus;
     if (DoModal(CentredOnDesktop(kWidth, HeightOf(m_mode))) != IDOK) return std::nullopt;
     return CString(m_result);
   }

@@ -420,8 +420,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   virtual void OnKeyUp(UINT vk, UINT repeat, UINT flags);
   // The pointer logic of a move (hover, gestures); ResendMouseMove runs it too.
   virtual void DispatchMouseMove(POINT point, UINT flags);
-  // The link commands.
-  virtual void OnLinkCommand(UINT id) { (void)id; }
+  // The link commands (10017-10022) on the hovered link.
+  virtual void OnLinkCommand(UINT id);
   // What component editors report (WM_NOTIFY, model/StateEditNotify.h); true when handled, with
   // the message's result: 99000 and 99001 make a changed state one undoable edit (99000 with Tab
   // moves on to the next editable component), 99003 (the tooltip) renders the window again.
@@ -490,9 +490,22 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The link clicks: Ctrl+Shift toggles the blocking of triggers on a link of triggered values,
   // Ctrl deletes it, Shift removes its bend points; each one action.
   bool LinkCanBlockTriggers(CLink* link) const;
-  void ToggleLinkTriggers(CLink* link);
-  void DeleteLink(CLink* link);
-  void ClearLinkPoints(CLink* link);
+  // --- the hovered link's edits (SchematicWndLinkCommands.cpp), each one action ---
+  // The link menu's commands at the press point: add a bend point on the curve under it, toggle
+  // the link forced straight, delete it, remove the bend point there, remove every bend point,
+  // toggle the blocking of triggers; a command that changed something repaints the window anew.
+  void OnAddLinkPoint();
+  void OnToggleLinkStraight();
+  void OnDeleteLink();
+  void OnRemoveLinkPoint();
+  void OnClearLinkPoints();
+  void OnToggleLinkTriggers();
+  // Ctrl+click and Ctrl+Shift+click: the link's readout goes, and a link with both ends on
+  // components is deleted, or its blocking of triggers toggled.
+  void DeleteHoverLink();
+  void ToggleHoverLinkTriggers();
+  // The link menu's items enabled and checked as the hovered link and the press point allow.
+  void SetLinkMenuStates(CMenu& menu) const;
   // The press on a link: the clicks above by the modifiers, else a bend-point drag.
   void PressLink(CLink* link, UINT flags, POINT point);
   // The properties button of a module with a properties panel (the two units left of its
@@ -678,6 +691,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void HideToolTipAndPaint();
   // After a navigation: repaint, hover at the cursor, the toolbox list.
   void RefreshAfterNavigation();
+  // After a link menu command that changed the link: repaint, the strips laid out again.
+  void RefreshAfterLinkCommand();
   CPixelRect m_lastItemRect;
   CHints m_lastHints;
   CUndoHistory* m_undoHistory = nullptr;

@@ -336,38 +336,18 @@ bool CSchematicWnd::LinkCanBlockTriggers(CLink* link) const {
   return type != ConnectorTypes::Trigger && IsConnectorTypeInClass(type, ConnectorTypes::ClassTriggeredData);
 }
 
-void CSchematicWnd::ToggleLinkTriggers(CLink* link) {
-  if (!link || RunMode() != 0) return;
-  const CLinkHandle handle(link);
-  ExecuteAction(new CSchematicActionChangeLinkBlockingTriggers(&m_view, handle, !handle.IsBlockingTriggers()));
-}
-
-void CSchematicWnd::DeleteLink(CLink* link) {
-  if (!link || RunMode() != 0) return;
-  if (m_hoverLink == link) {
-    m_hoverLink = nullptr;
-    m_showLinkInfo = false;
-  }
-  ExecuteAction(new CSchematicActionDeleteLink(&m_view, CLinkRecord(link)));
-}
-
-void CSchematicWnd::ClearLinkPoints(CLink* link) {
-  if (!link || RunMode() != 0) return;
-  const CLinkHandle handle(link);
-  if (!handle.HasBendPoints()) return;
-  ExecuteAction(new CSchematicActionChangeLinkPoints(&m_view, handle, handle.GetBendPoints(m_view.GetZoom()), {}));
-}
-
 void CSchematicWnd::PressLink(CLink* link, UINT flags, POINT point) {
   const bool ctrl = (flags & MK_CONTROL) != 0, shift = (flags & MK_SHIFT) != 0;
-  if (ctrl && shift && LinkCanBlockTriggers(link)) {
-    ToggleLinkTriggers(link);
-  } else if (ctrl && !shift) {
-    DeleteLink(link);
-  } else if (shift && !ctrl) {
-    ClearLinkPoints(link);
+  // Ctrl+Shift on a link that cannot block triggers drags a bend point, as a plain press does.
+  if (!(ctrl || shift) || (ctrl && shift && !LinkCanBlockTriggers(link))) return BeginLinkPointDrag(link, point);
+  // The clicks act on the hovered link (the pressed one, also under a selected component).
+  m_hoverLink = link;
+  if (ctrl && shift) {
+    ToggleHoverLinkTriggers();
+  } else if (ctrl) {
+    DeleteHoverLink();
   } else {
-    BeginLinkPointDrag(link, point);
+    OnClearLinkPoints();
     return;
   }
   m_bufferStale = true;

@@ -103,20 +103,15 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
   if (m_showLinkInfo && m_hoverLink && m_dragMode != kSyncPick) {
     // The link menu, whose commands this window handles itself.
     CLink* link = m_hoverLink;
-    const CLinkHandle handle(link);
     CMenu menu;
     if (!LoadContextMenu(kMenuLink, menu)) return;
+    const RectF shown = GetHoverLinkRect();
     m_showLinkInfo = false;
     m_linkInfoPhase = 0;
-    RedrawClientArea(GetHoverLinkRect());
-    const bool onPoint = handle.FindBendPoint(m_view.ClientToView(ToF(m_pointerPoint)), z) >= 0;
-    menu.EnableItem(kCmdAddLinkPoint, !onPoint);
-    menu.EnableItem(kCmdRemoveLinkPoint, onPoint);
-    menu.EnableItem(kCmdClearLinkPoints, handle.HasBendPoints());
-    menu.CheckItem(kCmdToggleLinkStraight, !handle.IsForcedStraight());
-    menu.EnableItem(kCmdToggleLinkStraight, handle.HasBendPoints());
-    menu.CheckItem(kCmdToggleLinkTriggers, handle.IsBlockingTriggers());
-    menu.EnableItem(kCmdToggleLinkTriggers, LinkCanBlockTriggers(link));
+    RedrawClientArea(shown);
+    // The commands act where the menu was opened.
+    m_pressPoint = point;
+    SetLinkMenuStates(menu);
     m_hoverLink = link;
     if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) SendMessage(WM_COMMAND, chosen, 0);
     return;

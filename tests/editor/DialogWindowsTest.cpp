@@ -1,13 +1,32 @@
-// The chooser's filter: the first pair's pattern list, matched case-blind with wild cards.
+// The dialog windows in the headless window layer, driven by keys and clicks as a person would:
+// the chooser's filter, its name rules (a default extension, a missing file, replacing a file
+// only after Yes), its folder field and list, and the message box's buttons and Escape.
+#include "editor/controls/DialogWindows.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "editor/controls/DialogWindows.h"
+#include "platform/MessageLoop_headless.h"
+#include "platform/RunMode.h"
+#include "platform/Window.h"
+#include "platform/WindowBackend.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "tests/support/ModalScript.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-TEST(DialogWindows, FirstFilterPairMatchesCaseBlind) {
+using wb::test::ClickDialog;
+using wb::test::Key;
+using wb::test::Script;
+using wb::test::TypeText;
+
+TEST(DialogWindowsFilter, FirstFilterPairMatchesCaseBlind) {
   struct Row {
     const char* filter;
     const char* name;
@@ -27,6 +46,84 @@ TEST(DialogWindows, FirstFilterPairMatchesCaseBlind) {
   };
   for (const Row& r : rows)
     EXPECT_EQ(wb::MatchesPatterns(r.name, wb::FirstFilterPatterns(r.filter)), r.shown) << r.filter << " " << r.name;
+}
+
+class DialogWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!wb::HasWindowBackend()) wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+    Gdiplus::Startup();
+  }
+  void SetUp() override {
+    // The nested message boxes are windows too.
+    wb::UseDialogWindows();
+    for (const char* name : {"old.wav", "b.wav", "a.wav", "notes.txt"}) std::ofstream(work.Path() + "/" + name) << "x";
+  }
+  void TearDown() override { wb::StopDialogWindows(); }
+  std::optional<CString> Choose(bool save, std::vector<std::function<void()>> steps) {
+    Script(loop, std::move(steps));
+    wb::FileDialogRequest request;
+    request.save = save;
+    request.folder = work.Path().c_str();
+    request.filter = "Wave files|*.wav|";
+    request.extension = "wav";
+    return wb::RunFileChooserWindow(request);
+  }
+  std::string In(const char* name) const { return work.Path() + "/" + name; }
+
+  wb::test::TempFolder work;
+  wb::ScopedRunMode mode{0};
+  wb::CHeadlessMessageLoop loop{true};
+};
+
+TEST_F(DialogWindows, ANameToSaveTakesTheDefaultExtensionAndReplacesOnlyAfterYes) {
+  // Tab goes from the folder field to the name field, its text selected.
+  EXPECT_EQ(Choose(true, {Key(VK_TAB), TypeText("take"), Key(VK_RETURN)}), CString(In("take.wav")));
+  // old.wav exists: the question's Yes (its default button) replaces it.
+  EXPECT_EQ(Choose(true, {Key(VK_TAB), TypeText("old"), Key(VK_RETURN), Key(VK_RETURN)}), CString(In("old.wav")));
+  // No (Escape) keeps the chooser open; Escape there cancels.
+  EXPECT_EQ(Choose(true, {Key(VK_TAB), TypeText("old"), Key(VK_RETURN), Key(VK_ESCAPE), Key(VK_ESCAPE)}), std::nullopt);
+}
+
+TEST_F(DialogWindows, AFileToOpenMustExistAndTheListNamesIt) {
+  // A missing file is told in a message box (OK) and the chooser stays.
+  EXPECT_EQ(Choose(false, {Key(VK_TAB), TypeText("missing.wav"), Key(VK_RETURN), Key(VK_RETURN), Key(VK_ESCAPE)}),
+            std::nullopt);
+  // The list (rows of 18 pixels from y 44): "..", then the wave files in name order, a.wav,
+  // b.wav, old.wav (notes.txt is filtered out); a click on b.wav names it.
+  EXPECT_EQ(Choose(false, {ClickDialog(100, 44 + 2 * 18 + 9), Key(VK_RETURN)}), CString(In("b.wav")));
+}
+
+TEST_F(DialogWindows, AFolderTypedIntoTheFolderFieldOpensAndIsChosen) {
+  std::filesystem::create_directory(In("sub"));
+  Script(loop, {TypeText(In("sub")), Key(VK_RETURN), Key(VK_RETURN)});
+  wb::FolderDialogRequest request;
+  request.folder = work.Path().c_str();
+  EXPECT_EQ(wb::RunFolderChooserWindow(request), CString(In("sub")));
+}
+
+TEST_F(DialogWindows, TheMessageBoxAnswersItsButtons) {
+  struct Row {
+    UINT type;
+    UINT key;
+    int answer;
+  };
+  // Return presses the first button; Escape answers the box's cancel.
+  const Row rows[] = {{MB_OK, VK_RETURN, IDOK},        {MB_OK, VK_ESCAPE, IDOK},
+                      {MB_OKCANCEL, VK_RETURN, IDOK},  {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
+                      {MB_YESNO, VK_RETURN, IDYES},    {MB_YESNO, VK_ESCAPE, IDNO},
+                      {MB_YESNOCANCEL | MB_ICONQUESTION, VK_ESCAPE, IDCANCEL}};
+  for (const Row& r : rows) {
+    Script(loop, {Key(r.key)});
+    EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", r.type), r.answer) << r.type << " " << r.key;
+  }
+  // A click on the second of two buttons (84 x 26, right-aligned 10 pixels apart, 12 above the
+  // bottom of the 260 x 88 box): No.
+  Script(loop, {[] {
+    FromHandle(GetFocus())->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(260 - 10 - 42, 88 - 12 - 13));
+    FromHandle(GetFocus())->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(260 - 10 - 42, 88 - 12 - 13));
+  }});
+  EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", MB_YESNO), IDNO);
 }
 
 }  // namespace

@@ -483,11 +483,11 @@ TEST(DragDropX11, TextsAreDraggedOutToOtherPrograms) {
   // Moves at a point until the window there answered (each a new position once the last one
   // was answered).
   const auto settle = [&](POINT at, DWORD keys, DWORD want) {
+    // Bounded by time, not by tries: a loaded machine answers slowly, not wrongly.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     DWORD effect = wb::DROPEFFECT_NONE;
-    for (int i = 0; i < 1000 && effect != want; ++i) {
-      effect = move(at, keys);
-      if (effect != want) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    while ((effect = move(at, keys)) != want && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return effect;
   };
   {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
 
@@ -138,6 +140,30 @@ TEST_F(HeadlessLoop, SendFromAnotherThreadRunsOnTheLoopThread) {
   while (!sent) loop.PumpMessages();
   other.join();
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// Input that a library already read from a watched descriptor into a queue of its own (as Xlib
+// does while it waits for a reply) is taken before the loop waits, though the descriptor stays
+// quiet.
+TEST(PosixLoop, InputQueuedBesideAQuietDescriptorIsTakenBeforeWaiting) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int queued = 0;  // on the loop's thread only
+  std::atomic<int> taken{0};
+  wb::CPosixMessageLoop loop;
+  loop.WatchFileDescriptor(
+      fds[0],
+      [&] {
+        for (; queued > 0; --queued) ++taken;
+      },
+      [&] { return queued > 0; });
+  ASSERT_TRUE(loop.Start(false));
+  ASSERT_TRUE(loop.Send([&] { queued = 2; }));
+  for (int i = 0; i < 5000 && taken < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(taken.load(), 2);
+  loop.Stop();
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(PosixLoop, RunsTimersOnItsThreadAndStopsSynchronously) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "startup/ProgramMenu.h"
 #include "startup/ExportedSchematic.h"
 #include "editor/controls/Menu.h"
+#include "editor/controls/StaticLink.h"
 #include "model/LoadProgress.h"
 #include "platform/Dialogs.h"
 #include "tests/support/ModalScript.h"
@@ -85,7 +87,20 @@ TEST_F(ExportDialogWindows, OkWaitsForAnExportAndTheValuesBecomeTheRecords) {
   {
     wb::CExportExecutableDlg dialog(*synth.GetRootModule());
     Script(loop, {TypeText("Shown"), ClickDialog(20, 86), Key(VK_TAB), Key(VK_TAB), TypeText("/tmp/shown"), ClickDialog(20, 146),
-                  ClickDialog(200, 278), [&] { wb::QueueDialogAnswer(icon); }, ClickDialog(260, 316), Key(VK_RETURN)});
+                  ClickDialog(200, 278), [&] { wb::QueueDialogAnswer(icon); }, ClickDialog(260, 316), [&] {
+                    // The 32-bit picture shows the default icon; the 64-bit one the chosen icon,
+                    // whose one image has no 32-bit bitmap: nothing.
+                    HWND window = wb::GetParentOf(GetFocus());
+                    FromHandle(window)->UpdateWindow();
+                    std::unique_ptr<Gdiplus::Bitmap> shot(wb::CaptureWindow(window));
+                    ASSERT_TRUE(shot);
+                    Gdiplus::ARGB left = 0, right = 0;
+                    shot->GetPixel(26, 352, &left);
+                    shot->GetPixel(231, 352, &right);
+                    EXPECT_NE(left, 0xFFF0F0F0u);
+                    EXPECT_EQ(right, 0xFFF0F0F0u);
+                  },
+                  Key(VK_RETURN)});
     EXPECT_EQ(wb::RunExportExecutableOnScreen(dialog, view), wb::kDialogOk);
   }
   CMenu::SetTracker(before);
@@ -142,9 +157,32 @@ TEST_F(ExportDialogWindows, DeviceLibraryWarnings) {
     dialog->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, r.bottom - 55));
     dialog->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, r.bottom - 55));
   };
+  // The hyperlink lies 95 pixels above the bottom edge: a click opens Debian's search for the
+  // family's first library file.
+  const auto clickLink = [] {
+    CWnd* dialog = FromHandle(GetFocus());
+    RECT r;
+    dialog->GetClientRect(&r);
+    POINT at{20, r.bottom - 95};
+    dialog->ClientToScreen(&at);
+    CWnd* link = FromHandle(WindowFromPoint(at));
+    ASSERT_NE(link, dialog);
+    link->ScreenToClient(&at);
+    link->PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    link->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  };
+  std::vector<CString> opened;
+  const auto launcher = CStaticLink::SetLauncher([&](const CString& target, const CString&) {
+    opened.push_back(target);
+    return true;
+  });
   GetAppSettings().m_hideDllWarning = 0;
-  Script(loop, {clickBox, Key(VK_RETURN), Key(VK_RETURN)});
+  Script(loop, {clickLink, clickBox, Key(VK_RETURN), Key(VK_RETURN)});
   wb::CheckDeviceLibraries(*module, {}, &view);
+  CStaticLink::SetLauncher(launcher);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://packages.debian.org/search?searchon=contents&mode=exactfilename&suite=bookworm&arch=any"
+                       "&keywords=libphidget21.so.0");
   EXPECT_EQ(GetAppSettings().m_hideDllWarning, 0x2);  // Phidgets, met first
   // Only the OpenCV warning is left to show.
   Script(loop, {Key(VK_RETURN)});

@@ -1,6 +1,8 @@
-// The schematic window's overlays through `wirebench edit`: the value readouts of a hovered
-// connector and link, where they stand and when they show (tests/tools/check_edit_readouts.py:
-// one build and five headless edits in one batch process).
+// The schematic window's links and overlays through `wirebench edit`: the value readouts of a
+// hovered connector and link, where they stand and when they show (tests/tools/check_edit_readouts.py:
+// one build and five headless edits in one batch process), and the link menu's commands and the
+// link clicks (tests/tools/check_edit_link_commands.py: one build, 13 edits and dumps in one
+// batch process).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +18,14 @@ TEST(EditReadouts, ReadoutsStandBesideTheHoveredConnectorOrLinkAfterARest) {
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok readouts\n");
+}
+
+TEST(EditReadouts, LinkMenuCommandsAndClicksAreOneEditEach) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_link_commands.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok link commands\n");
 }
 
 }  // namespace

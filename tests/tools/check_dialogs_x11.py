@@ -81,7 +81,8 @@ def main():
 
         # A press on a window that has just shown may be lost on a loaded machine: the click is
         # given again until what it does is seen (a dialog drops input for other windows, so a
-        # second click on the schematic's button opens nothing more).
+        # second click on the schematic's button opens nothing more), and a chooser first gets a
+        # click on its label, which does nothing.
         def open_dialog(point, title):
             for _ in range(10):
                 click(wid, *point)
@@ -112,6 +113,7 @@ def main():
             files = open_dialog(dialogs.button_point(10), "Choose File")
             if not files:
                 return "no file dialog"
+            click(files, 20, 21)          # on the "Folder:" label: takes a first press that may be lost
             click(files, *row_point(1))   # sounds/
             click(files, *row_point(3))   # b.WAV
             xdo("windowfocus", "--sync", files)
@@ -121,6 +123,7 @@ def main():
             folders = open_dialog(dialogs.button_point(18), "Choose Folder")
             if not folders:
                 return "no folder dialog"
+            click(folders, 20, 21)
             click(folders, 480 - 14, 21)  # the folder field's end
             xdo("type", "--delay", 20, "/sounds/sub")
             xdo("key", "Return")
