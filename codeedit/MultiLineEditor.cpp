@@ -1457,9 +1457,10 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (PressScrollBar(p)) return 0;
       const TextPosition at = PositionAt(p);
-      if (!shift && !ctrl && HasSelection() && static_cast<float>(p.x) >= MarginWidth() &&
-          !(at < First(m_cursor, m_anchor)) && at < Last(m_cursor, m_anchor)) {
-        // In the selection: a drag of it may begin.
+      if (HasSelection() && static_cast<float>(p.x) >= MarginWidth() && !(at < First(m_cursor, m_anchor)) &&
+          at < Last(m_cursor, m_anchor)) {
+        // In the selection, whatever keys are held: a drag of it may begin (Ctrl at the drop
+        // copies).
         m_pendingDrag = true;
         m_dragging = false;
         m_dragFrom = p;

@@ -577,8 +577,8 @@ TEST_F(EditorWindow, DraggingTheSelectionOut) {
   const auto dragOut = [&](bool ctrl) {
     editor.SetCursor({0, 0}, false);
     editor.SetCursor({4, 0}, true);
-    editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 5));  // in the selection
-    if (ctrl) parent.PostMessage(WM_KEYDOWN, VK_CONTROL, 0);  // held once the drag began
+    if (ctrl) parent.PostMessage(WM_KEYDOWN, VK_CONTROL, 0);  // held from the press on
+    editor.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON | (ctrl ? MK_CONTROL : 0), MAKELPARAM(30, 5));  // in the selection
     editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 5));
     editor.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(430, 240));  // over the other window
     editor.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(430, 240));
