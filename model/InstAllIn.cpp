@@ -71,3 +71,9 @@ void CInstAllIn::R2L_SetInOutType(DWORD passId, int type, WORD) {
     outside->R2L_SetInOutType(passId, result);
   }
 }
+
+// --- mouse capture ---
+
+void CInstAllIn::R2L_SetCapture(DWORD triggerId, CLink*, WORD) {
+  if (CConnectorIn* outside = OuterConnector()) outside->R2L_SetCapture(triggerId);
+}

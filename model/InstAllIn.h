@@ -19,6 +19,9 @@ class CInstAllIn : public CModuleIo<ModuleSide::Input> {
   void AdaptOutputTypes(int outputIndex) override;
   void SetOutputType(int i, int type) override;
   void R2L_SetInOutType(DWORD passId, int type, WORD outIndex) override;
+  // A control inside that takes the mouse holds it through the module's outer input as well, so
+  // that the panels above pass it the captured moves.
+  void R2L_SetCapture(DWORD triggerId, CLink* link, WORD outIndex) override;
 
   // Pulls continue at the module's outer input m_index. Without a module (index -1) the pull is
   // logged once and answered neutrally.

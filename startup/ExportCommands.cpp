@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "components/devices/DeviceLibraries.h"
+#include "editor/items/ItemHandle.h"
 #include "engine/Synth.h"
 #include "model/LoadProgress.h"
 #include "model/ModuleContents.h"
@@ -41,6 +42,8 @@ void Launch(const std::vector<CString>& argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  // Nothing else the editor holds open (pipes of whoever started it among them) goes along.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -219,7 +222,7 @@ bool CheckExportTarget(const CString& path, UINT lockedMessage, const DialogAnsw
 
 ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view) {
   ExportResult result;
-  if (!FileExists(GetExeTemplatePath(true)) && !FileExists(GetExeTemplatePath(false))) return result;
+  if (!ExecutableTemplateExists()) return result;
   CExportExecutableDlg dialog(module);
   if ((view ? RunExportExecutableOnScreen(dialog, *view) : dialog.RunHeadless(answers)) != kDialogOk) return result;
   CheckDeviceLibraries(module, answers, view);
@@ -278,6 +281,11 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
     if (settings.m_vst3[b].m_launchHost && FileExists(host)) Launch({host, bundle, "--editor", "3600"});
   }
   return result;
+}
+
+void InstallModuleExportCommands() {
+  SetModuleExportCommands({[](CInstCustom& module, const RECT& view) { ExportExecutable(module, {}, &view); },
+                           [](CInstCustom& module, const RECT& view) { ExportPlugin(module, {}, &view); }});
 }
 
 }  // namespace wb

@@ -32,6 +32,10 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
 // With `view` the dialog (its VST 3 page) and its questions show on screen beside it.
 ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 
+// Makes the two commands, with their dialogs on screen, the editor's export of a module
+// (CItemHandle::ExportExecutable and ExportPlugin): the editing environment does at start-up.
+void InstallModuleExportCommands();
+
 // The warning about the device libraries a product will use: for each family whose components
 // the module holds (sub-modules included; each family once, in the order the walk meets them,
 // lower bits first within a component) and whose warning is not turned off ("Hide DLL Warning"),

@@ -22,6 +22,9 @@
 // TEXT" (the cursor by its id, line feeds as \n).
 // --clipboard OUT writes what the clipboard holds at the end (a PNG picture, else UTF-8 text); FILE
 // is the schematic's path, so Shift+D and Shift+F clippings are named after it.
+// The action bar's Create VST/VSTi and Create Standalone run the export commands with their
+// dialogs on screen beside the view (kept on the desktop, so over the view's top-left corner),
+// which the steps answer like any window.
 // The window is the application's main window for the schematic's zoom component: a zoom it
 // sets prints "zoom: Z" (the view's new zoom).
 // --modules DIR: the SDK module libraries of that folder join the toolbox (and the module's own).
@@ -67,6 +70,7 @@
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
 #include "startup/AppSettings.h"
+#include "startup/ExportCommands.h"
 #include "startup/Vst3App.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxItem.h"
@@ -256,7 +260,7 @@ class CEditWindow : public CSchematicWnd {
         menu.AppendItem(kCmdDelete, "Delete");
         menu.AppendItem(kCmdUndo, "Undo");
         menu.AppendItem(kCmdRedo, "Redo");
-        menu.AppendItem(10041, "Create Standalone");
+        menu.AppendItem(kCmdCreateStandalone, "Create Standalone");
         return true;
       case 105:
         menu.AppendItem(kCmdAddLinkPoint, "Add Bend Point");
@@ -276,6 +280,7 @@ class CEditWindow : public CSchematicWnd {
     if (id == kCmdDelete) DeleteSelection();
     if (id == kCmdUndo) Undo();
     if (id == kCmdRedo) Redo();
+    if (id == kCmdCreateStandalone) ExportSelectedModule();
     // A favourite or recently used toolbox item goes in where the menu was opened.
     const bool recent = id >= kCmdFirstRecent && id < kCmdFirstRecent + kMaxToolboxMenuItems;
     const bool favourite = id >= kCmdFirstFavourite && id < kCmdFirstFavourite + kMaxToolboxMenuItems;
@@ -343,7 +348,7 @@ class CEditWindow : public CSchematicWnd {
 
   std::string m_lastHint;
   bool m_ended = false;
-  static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
+  static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644, kCmdCreateStandalone = 10041;
   std::function<void()> m_quit;
   const EditOptions& m_options;
 };
@@ -357,6 +362,8 @@ int RunEdit(const std::vector<std::string>& args) {
   }
   wb::ScopedRunMode mode(0);
   wb::ScopedSdkBaseFolder sdkFolder(options.modules.c_str());
+  // "Create VST/VSTi" and "Create Standalone" run the export commands, their dialogs on screen.
+  wb::InstallModuleExportCommands();
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
   CSynth synth(false);

@@ -10,7 +10,7 @@
 // tools/ModuleJson.h: labels, positions, pins, code texts and links in readable form, each
 // component's own record as "data", the module's sizes and view.
 // wirebench module builtin ID OUT: writes the built-in module ID (4000 to 4008, the property
-// editors; 4500 to 4617, the retired kinds) as a module blob.
+// editors; 4500 to 4617, the retired kinds) as a module blob, its scripts' saved states as stored.
 // wirebench module stats FILE: the statistics of the module's tree as "NAME: N" lines, those
 // inside the modules of property editors apart, then "reading order:" and the labels of the top
 // module's edit fields in the order Tab steps through them.
@@ -28,6 +28,7 @@
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
+#include "ruby/RubySettings.h"
 #include "tools/Command.h"
 #include "tools/ModuleJson.h"
 
@@ -139,6 +140,13 @@ int RunBuiltin(const std::vector<std::string>& args) {
     return 2;
   }
   wb::ScopedRunMode mode(0);
+  // The module as it is stored: its scripts do not run, so each Ruby component keeps the state
+  // that the resource holds (a script would save what this machine's after-load pass fetched).
+  struct ScriptsOff {
+    bool was = wb::RubyInterpreterOn();
+    ScriptsOff() { wb::SetRubyInterpreterOn(false); }
+    ~ScriptsOff() { wb::SetRubyInterpreterOn(was); }
+  } scriptsOff;
   std::vector<BYTE> blob;
   try {
     CSynth synth(false);

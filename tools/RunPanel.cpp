@@ -65,8 +65,7 @@ void PressOutsideEdit() {
 // (the steps deliver the held kinds themselves) and paints nothing.
 class CPanelWindowSession final : public CNoEditorSession, public ISchematicView {
  public:
-  CPanelWindowSession(std::unique_ptr<CWnd> window, Gdiplus::PointF offset)
-      : m_window(std::move(window)), m_offset(offset) {}
+  CPanelWindowSession(std::unique_ptr<CWnd> window, CInstCustom* top) : m_window(std::move(window)), m_top(top) {}
   ~CPanelWindowSession() override {
     if (m_window) m_window->DestroyWindow();
   }
@@ -75,7 +74,13 @@ class CPanelWindowSession final : public CNoEditorSession, public ISchematicView
   bool IsViewVisible() const override { return false; }
   bool IsPaintingBlocked() const override { return false; }
   float GetViewZoom() const override { return kPixelsPerCell; }
-  Gdiplus::PointF GetViewOffset() const override { return m_offset; }
+  // The panel's content lies on the top module's body; its corner is the window's pixel (0, 0),
+  // as it is the picture's. Taken when asked: the content is laid out after the window is made.
+  Gdiplus::PointF GetViewOffset() const override {
+    CInstModuleGui* panel = m_top->GetFrontPanel();
+    const Gdiplus::RectF content = panel ? panel->GetLayout().content : Gdiplus::RectF();
+    return Gdiplus::PointF((m_top->GetX() + content.X) * kPixelsPerCell, (m_top->GetY() + content.Y) * kPixelsPerCell);
+  }
   void Repaint(bool) override {}
   void RedrawItem(CInst*) override {}
   void RedrawItemRect(CInst*, const CPixelRect&) override {}
@@ -84,7 +89,7 @@ class CPanelWindowSession final : public CNoEditorSession, public ISchematicView
 
  private:
   std::unique_ptr<CWnd> m_window;
-  Gdiplus::PointF m_offset;
+  CInstCustom* m_top;
 };
 
 // A window that holds the mouse (a selector's pop-up list) takes the pointer at the picture's
@@ -242,15 +247,12 @@ void PaintPanel(CInstCustom* top, const PanelPicture& picture) {
 
 void InstallPanelWindow(CSynth& synth, CInstCustom* top) {
   CInstModuleGui* panel = FrontPanel(top);
-  const Gdiplus::RectF view = panel->GetViewRect(), body = top->GetGuiRect();
+  const Gdiplus::RectF view = panel->GetViewRect();
   auto window = std::make_unique<CWnd>();
   const RECT rect{0, 0, static_cast<LONG>(std::ceil(view.Width * kPixelsPerCell)),
                   static_cast<LONG>(std::ceil(view.Height * kPixelsPerCell))};
   if (!window->Create(rect, nullptr, 0, true, true, "Wirebench")) throw std::runtime_error("the panel's window could not be made");
-  // The panel lies on the top module's body; its view origin is the window's pixel (0, 0).
-  const Gdiplus::PointF offset((top->GetX() + body.X + view.X) * kPixelsPerCell,
-                               (top->GetY() + body.Y + view.Y) * kPixelsPerCell);
-  SessionHolderOf(synth).Install(std::make_unique<CPanelWindowSession>(std::move(window), offset));
+  SessionHolderOf(synth).Install(std::make_unique<CPanelWindowSession>(std::move(window), top));
   if (!SessionOf(synth).GetCurrentModule()) SessionOf(synth).SetCurrentModule(top->GetParent());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/CString.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
+#include "util/Folders.h"
 
 namespace wb::tool {
 
@@ -79,6 +80,8 @@ size_t Matches(const Command& c, const std::vector<std::string>& args) {
 int RunCommandLine(const std::vector<std::string>& args) {
   // The command line works as the editing environment does unless a command says otherwise.
   SetRunMode(0);
+  // The executable export is offered when its program template was there at start-up.
+  RecordExecutableTemplate();
 
   const Command* best = nullptr;
   size_t bestWords = 0;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +238,16 @@ CString CreateTempFolder() {
 // --- templates and tools ---
 
 CString GetExeTemplatePath(bool x64) { return TemplateFolder(x64) + "wbprogram"; }
+
+bool ExecutableTemplateExists() { return FileExists(GetExeTemplatePath(true)) || FileExists(GetExeTemplatePath(false)); }
+
+namespace {
+std::atomic<bool> g_executableTemplate{false};
+}
+
+bool ExecutableTemplatePresent() { return g_executableTemplate.load(std::memory_order_relaxed); }
+void RecordExecutableTemplate() { SetExecutableTemplatePresent(RunMode() == 0 && ExecutableTemplateExists()); }
+void SetExecutableTemplatePresent(bool present) { g_executableTemplate.store(present, std::memory_order_relaxed); }
 CString GetVst2TemplatePath(bool x64) { return TemplateFolder(x64) + "vst2.dll"; }
 CString GetVst3TemplatePath(bool x64) {
   return GetInstallFolder() + (x64 ? "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so"

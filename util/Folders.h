@@ -53,6 +53,14 @@ CString CreateTempFolder();
 // The program that an executable export copies: install folder + "/x64/wbprogram" ("/x86/" for
 // x86), which the build makes.
 CString GetExeTemplatePath(bool x64);
+// Whether a program template of either bitness exists now.
+bool ExecutableTemplateExists();
+// Whether one existed when the editing environment started (RecordExecutableTemplate, called once
+// after the run mode is set): the executable export is offered only then. False until recorded
+// and in every other run mode.
+bool ExecutableTemplatePresent();
+void RecordExecutableTemplate();
+void SetExecutableTemplatePresent(bool present);
 CString GetVst2TemplatePath(bool x64);
 // The plug-in library that a VST 3 export copies: the bundle's library of that processor,
 // install folder + "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so" (i386-linux for x86).

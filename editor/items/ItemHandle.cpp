@@ -85,6 +85,23 @@ bool CItemHandle::IsPluginCandidate() const {
   return true;
 }
 
+namespace {
+wb::ModuleExportCommands g_exportCommands;
+}
+
+wb::ModuleExportCommands wb::SetModuleExportCommands(ModuleExportCommands commands) {
+  std::swap(g_exportCommands, commands);
+  return commands;
+}
+
+void CItemHandle::ExportExecutable(const RECT& view) const {
+  if (CInstCustom* module = AsModule(); module && g_exportCommands.executable) g_exportCommands.executable(*module, view);
+}
+
+void CItemHandle::ExportPlugin(const RECT& view) const {
+  if (CInstCustom* module = AsModule(); module && g_exportCommands.plugin) g_exportCommands.plugin(*module, view);
+}
+
 int CItemHandle::GetSyncGroupSize() const { return IsModule() ? AsModule()->GetSyncGroupSize() : 0; }
 
 bool CItemHandle::IsModule() const { return m_item && m_item->IsInstCustom(); }

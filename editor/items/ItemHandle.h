@@ -8,6 +8,7 @@
 // rectangles are pixels of the module view at a zoom z (grid units x z).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/CString.h"
@@ -20,6 +21,7 @@ class CConnectorOut;
 class CInst;
 class CInstCustom;
 struct CMousePositionInfo;
+struct RECT;
 class CLink;
 
 class CItemHandle {
@@ -48,6 +50,11 @@ class CItemHandle {
   // A module with inputs and outputs and a regular panel whose connectors are all Mono, Stream or
   // Midi: what may be exported as a plug-in.
   bool IsPluginCandidate() const;
+  // The editing environment's export of this module as a program or a plug-in, its dialogs beside
+  // `view` (the schematic window's client area in screen pixels); nothing for a component or
+  // while no export commands are installed (wb::SetModuleExportCommands).
+  void ExportExecutable(const RECT& view) const;
+  void ExportPlugin(const RECT& view) const;
   // The modules carrying the item's sync group id (0 outside a group and for components).
   int GetSyncGroupSize() const;
   // The labels of the enclosing modules from the topmost down, each followed by a backslash
@@ -301,6 +308,16 @@ void CloneItemLinks(const std::vector<CItemHandle>& items, const std::vector<CIt
 // inside the inserted ones that were synchronised with each other stay so under a fresh id, and
 // nothing inserted joins a group that exists already.
 void RenewSyncIds(const std::vector<CItemHandle>& items);
+
+namespace wb {
+// The export commands of the editing environment, which start-up provides (the editor cannot
+// reach them): each takes a module and the window's client area in screen pixels.
+struct ModuleExportCommands {
+  std::function<void(CInstCustom&, const RECT&)> executable, plugin;
+};
+// Installs them (empty members: none); answers the former ones.
+ModuleExportCommands SetModuleExportCommands(ModuleExportCommands commands);
+}  // namespace wb
 
 // The position of the first handle naming the same item, or -1.
 int IndexOfItem(const CItemHandle& item, const std::vector<CItemHandle>& list);

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "editor/view/SchematicView.h"
+#include "editor/window/SchematicWnd.h"
 #include "look/DrawingHelpers.h"
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
+#include "util/Folders.h"
 
 using namespace Gdiplus;
 
@@ -54,7 +56,7 @@ std::vector<int> CSchematicView::GetActionBarButtons() const {
   if (any([](const CItemHandle& h) { return h.HasRegularPanel(); })) kinds.push_back(kActionToggleShowInParent);
   if (any([](const CItemHandle& h) { return h.IsModule() && h.HasFrontPanel(); })) kinds.push_back(kActionToggleEditPanel);
   if (one && item.IsPluginCandidate()) kinds.push_back(kActionCreatePlugin);
-  if (m_standaloneTemplate && one && item.IsModule()) kinds.push_back(kActionCreateStandalone);
+  if (ExecutableTemplatePresent() && one && item.IsModule()) kinds.push_back(kActionCreateStandalone);
   if (one && item.IsModule() && item.HasRegularPanel()) kinds.push_back(kActionFocusMode);
   return kinds;
 }
@@ -279,6 +281,11 @@ void CSchematicView::ToggleShowInParent() {
   const bool shown = AnyShowInParent();
   for (const CItemHandle& h : m_selection)
     if (h.HasRegularPanel() && h.IsPanelEnabled() == shown) h.SetPanelEnabled(!shown);
+}
+
+void CSchematicView::CreatePluginFromSelection() {
+  if (m_selection.size() != 1 || !m_selection.front().IsPluginCandidate()) return;
+  m_selection.front().ExportPlugin(m_owner ? m_owner->GetClientScreenRect() : RECT{});
 }
 
 void CSchematicView::ToggleEditPanelLock() {

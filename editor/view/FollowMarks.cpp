@@ -47,12 +47,13 @@ void CSchematicView::FollowWireless(const CItemHandle& item, bool reverse) {
   CItemHandle next = source.GetNextWirelessPartner(CItemHandle(follow.wirelessTarget), reverse);
   if (next.IsEmpty()) next = source;
   follow.wirelessTarget = next.GetItem();
-  // An Ext output is shown at its enclosing module, one level up.
-  CInstCustom* module = next.GetItem()->GetParent();
-  if (IsExtOutput(next.GetItem()) && module && module->GetParent()) module = module->GetParent();
+  CInst* partner = next.GetItem();
+  CInstCustom* module = partner->GetParent();
   if (!module) return;
-  OpenModule(module);
-  SelectFollowedItem();
+  // An Ext output is shown at its enclosing module, one level up; so is a partner taken out of
+  // the schematic (locked), whose module is then selected.
+  if ((IsExtOutput(partner) || partner->IsLocked(false)) && OpenParentOf(CItemHandle(module), true)) return;
+  OpenModule(module, true);
 }
 
 namespace {
@@ -107,10 +108,10 @@ void CSchematicView::FollowStep(const CItemHandle& item, bool reverse) {
       }
   }
   if (answer.IsEmpty()) {
-    std::vector<CItemHandle> editors;
-    for (CInst* component : open->GetContents()->GetComponents())
-      if (CItemHandle(component).HasInPlaceEditor()) editors.emplace_back(component);
-    std::stable_sort(editors.begin(), editors.end(), LessByPosition);
+    // In reading order: by columns left to right, each top to bottom.
+    std::vector<CInst*> found;
+    open->GetContents()->CollectInReadingOrder(found, true);
+    std::vector<CItemHandle> editors(found.begin(), found.end());
     if (reverse) std::reverse(editors.begin(), editors.end());
     if (editors.empty()) return;
     const auto at = std::find(editors.begin(), editors.end(), item);

@@ -220,11 +220,9 @@ bool CSchematicView::AreAllSelectedModules() const {
 CItemHandle CSchematicView::Neighbour(const CItemHandle& item, int step) const {
   CInstCustom* parent = item.GetParent().AsModule();
   if (!parent || !parent->GetContents()) return CItemHandle();
-  const std::vector<CInst*>& all = parent->GetContents()->GetComponents();
-  const auto at = std::find(all.begin(), all.end(), item.GetItem());
-  if (at == all.end()) return CItemHandle();
-  const long n = static_cast<long>(all.size());
-  CInst* next = all[static_cast<size_t>(((at - all.begin()) + step + n) % n)];
+  // In reading order: by columns left to right, each top to bottom.
+  const CModuleContents& contents = *parent->GetContents();
+  CInst* next = step > 0 ? contents.GetNextOfKind(item.GetItem(), false) : contents.GetPreviousOfKind(item.GetItem(), false);
   return next == item.GetItem() ? CItemHandle() : CItemHandle(next);
 }
 

@@ -196,8 +196,8 @@ class CSchematicView {
   void SelectTouchingRect(const Gdiplus::RectF& rect, bool add) { ToggleSelection(FindItemsInRect(rect, false), add); }
   bool AnySelectedIsModule() const;
   bool AreAllSelectedModules() const;  // true for an empty selection
-  // The component after (before) the item in its module's contents, wrapping; empty when that is
-  // the item itself.
+  // The component after (before) the item in its module's reading order (by columns left to
+  // right, each top to bottom), wrapping; empty when that is the item itself.
   CItemHandle GetNextItem(const CItemHandle& item) const { return Neighbour(item, 1); }
   CItemHandle GetPreviousItem(const CItemHandle& item) const { return Neighbour(item, -1); }
   // Whether a component of the type may be inserted into the open module: -1 without limit, 0
@@ -307,13 +307,12 @@ class CSchematicView {
   // The button the pointer rests on (set by the window), -1 for none.
   void SetHoveredActionBarButton(int index) { m_hoveredActionBarButton = index; }
   int GetHoveredActionBarButton() const { return m_hoveredActionBarButton; }
-  // Whether "Create Standalone" is offered (the executable template was found at start-up).
-  void SetStandaloneTemplatePresent(bool present) { m_standaloneTemplate = present; }
-  bool IsStandaloneTemplatePresent() const { return m_standaloneTemplate; }
   bool AnyEditPanelLocked() const;
   bool AnyShowInParent() const;
   void ToggleShowInParent();
   void ToggleEditPanelLock();
+  // The one selected plug-in candidate exported as a plug-in, its dialogs beside the window.
+  void CreatePluginFromSelection();
 
   // --- front-panel edit layers (installed by the window) ---
   void SetPanelEditLayers(IPanelEditLayers* layers) { m_editLayers = layers; }
@@ -355,6 +354,5 @@ class CSchematicView {
   Gdiplus::PointF m_insertPoint{6.0f, 6.0f};
   bool m_selectionHighlight = true;
   int m_hoveredActionBarButton = -1;
-  bool m_standaloneTemplate = false;
   IPanelEditLayers* m_editLayers = nullptr;
 };

@@ -827,7 +827,9 @@ bool CSchematicWnd::BeginRename() {
   }
   m_showEditMark = true;
   const RectF client = RoundRectF(m_view.ViewToClientRect(r));
-  const CString text = m_editConnectorIndex == -1 ? m_editItem.GetLabel() : m_editItem.GetConnectorLabel(m_editConnectorIndex);
+  // A module input's or output's label and long label are edited as one text: the label, a
+  // backslash and "n", then the long label.
+  const CString text = m_editConnectorIndex == -1 ? m_editItem.GetEditLabel() : m_editItem.GetConnectorLabel(m_editConnectorIndex);
   if (!m_renameEdit.Open(this, ToRECT(client), text, back, fore)) return false;
   RedrawEditMark();
   return true;
@@ -840,7 +842,8 @@ void CSchematicWnd::OnEditFinished(const CString&, const CString& finalText, boo
   const int connector = m_editConnectorIndex;
   if (edited.IsEmpty()) return;
   if (connector == -1) {
-    if (finalText != edited.GetLabel()) ExecuteAction(new CSchematicActionRenameItem(&m_view, edited, finalText));
+    // Against the text the edit started from, so that a label left as it was renames nothing.
+    if (finalText != edited.GetEditLabel()) ExecuteAction(new CSchematicActionRenameItem(&m_view, edited, finalText));
     m_editItem = CItemHandle();
     if (!tabbed) {
       m_showEditMark = false;

@@ -225,6 +225,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // --- renaming ---
   // Opens the in-place edit over the edit item's label (or its connector's long label).
   bool BeginRename();
+  // Starts handing out the sync group of a module (drag mode 13, until Escape): each click on
+  // another module then applies the pick to it. Only in the editor, for a module.
+  bool BeginSyncPick(const CItemHandle& source);
+  // The click of the pick: the one selected module leaves the source's group when it is in it,
+  // else joins it when the two can be kept in sync; one edit either way.
+  void ApplySyncPick();
   CEditAutoClose& GetRenameEdit() { return m_renameEdit; }
   void OnEditChanged(const CString& text) override;
   void OnEditFinished(const CString& initialText, const CString& finalText, bool tabbed, bool clicked) override;
@@ -264,6 +270,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void TabBackward() { TabStep(true); }
   // The first selected module with a regular panel switches between it and its minimised form.
   void UseRegularPanel();
+  // The one selected module exported as a program, its dialogs beside the window; only when the
+  // program template was found at start-up.
+  void ExportSelectedModule();
+  // The client area in screen pixels (empty without a window): where dialogs of the window's
+  // commands are placed beside.
+  RECT GetClientScreenRect() const;
 
   // --- keys (SchematicWndKeys.cpp) ---
   // Who hears the keys: 0 the editor, 1 the PC keyboard as MIDI input (then the editor), 2 the

@@ -8,6 +8,7 @@
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
 #include "platform/RunMode.h"
+#include "util/Folders.h"
 
 using Gdiplus::RectF;
 
@@ -99,6 +100,12 @@ bool CSchematicWnd::OnActionBarClick(int index) {
       m_view.ToggleEditPanelLock();
       RedrawSelectionArea(0);
       return true;
+    case kActionCreatePlugin:
+      m_view.CreatePluginFromSelection();
+      return true;
+    case kActionCreateStandalone:
+      ExportSelectedModule();
+      return true;
     case kActionFocusMode:
       // The application's main window shows the module's panel alone.
       if (const HWND main = wb::GetMainWindow()) ::SendMessage(main, WM_COMMAND, kFocusModeCommand, 0);
@@ -144,6 +151,45 @@ void CSchematicWnd::UseRegularPanel() {
   // of the schematic, so no action is recorded.
   item.ShowRegularPanel();
   Repaint(0);
+}
+
+bool CSchematicWnd::BeginSyncPick(const CItemHandle& source) {
+  if (RunMode() != 0 || !source.IsModule() || m_dragMode != kIdle) return false;
+  m_syncSource = source;
+  m_dragMode = kSyncPick;
+  return true;
+}
+
+void CSchematicWnd::ApplySyncPick() {
+  const std::vector<CItemHandle>& selection = m_view.GetSelection();
+  if (RunMode() != 0 || m_syncSource.IsEmpty() || selection.size() != 1 || !selection.front().IsModule()) return;
+  const CItemHandle picked = selection.front();
+  if (picked == m_syncSource) return;  // the source is in its own group already
+  // The action keeps the pick running (it skips the window's refresh, which would end it).
+  if (picked.IsSyncedWith(m_syncSource)) {
+    m_view.FlashSelection();
+    ExecuteAction(new CSchematicActionChangeSync(&m_view, {picked}, 0, true));
+  } else if (picked.CanSyncWith(m_syncSource)) {
+    m_syncSource.EnsureSyncId();
+    m_view.FlashSelection();
+    ExecuteAction(new CSchematicActionChangeSync(&m_view, {picked}, m_syncSource.GetSyncId(), true));
+  }
+}
+
+void CSchematicWnd::ExportSelectedModule() {
+  if (RunMode() != 0 || !ExecutableTemplatePresent() || m_view.GetSelection().size() != 1) return;
+  const CItemHandle item = m_view.GetSelection().front();
+  if (item.IsModule()) item.ExportExecutable(GetClientScreenRect());
+}
+
+RECT CSchematicWnd::GetClientScreenRect() const {
+  if (!GetSafeHwnd()) return RECT{};
+  RECT client{};
+  GetClientRect(&client);
+  POINT topLeft{client.left, client.top}, bottomRight{client.right, client.bottom};
+  ClientToScreen(&topLeft);
+  ClientToScreen(&bottomRight);
+  return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
 void CSchematicWnd::TabStep(bool reverse) {

@@ -186,7 +186,9 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
   const bool onLabel = editing && item.IsOnLabel(z, view) && (!item.GetLabel().IsEmpty() || ctrl);
   // Otherwise the long label of a connector the user may rename, on a selected component.
   const int renamed = editing && !onLabel ? m_view.HitTestRenameConnector(item, view, ctrl) : -1;
-  if (editing && !element && !onLabel && renamed < 0) {
+  // While a sync source hands out its group, a module's own elements do not keep the selection.
+  const bool picking = m_dragMode == kSyncPick;
+  if (editing && (!element || (picking && item.IsModule())) && !onLabel && renamed < 0) {
     const RectF before = m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true));
     if (shift) {
       m_view.SetSelected(item, !m_view.IsSelected(item));
@@ -196,6 +198,10 @@ void CSchematicWnd::OnLButtonDown(UINT flags, POINT point) {
       m_view.SetSelected(item, true);
       RedrawClientArea(UnionOfAreas(before, m_view.ViewToClientRect(m_view.GetSelectionRedrawRect(true))));
     }
+  }
+  if (picking) {
+    if (!ctrl && item.IsModule()) ApplySyncPick();
+    return;
   }
   if (element && (item.IsModule() || editing)) {
     // The component then receives every move until the capture ends; the selection stays.

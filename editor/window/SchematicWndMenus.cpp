@@ -10,6 +10,7 @@
 #include "engine/EditorSession.h"
 #include "model/Inst.h"
 #include "platform/RunMode.h"
+#include "util/Folders.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -95,7 +96,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
     m_pointerPoint = point;
     CMenu menu;
     if (!LoadContextMenu(kMenuComponent, menu)) return;
-    if (!m_view.IsStandaloneTemplatePresent()) menu.RemoveItem(kCmdCreateExecutable);
+    if (!ExecutableTemplatePresent()) menu.RemoveItem(kCmdCreateExecutable);
     if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
     return;
   }

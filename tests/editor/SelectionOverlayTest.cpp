@@ -27,6 +27,7 @@
 #include "model/ModulePanels.h"
 #include "platform/RunMode.h"
 #include "tests/support/TestKinds.h"
+#include "util/Folders.h"
 
 namespace {
 
@@ -143,11 +144,12 @@ TEST_F(Overlay, ActionBarButtonsFollowTheSelection) {
   };
   for (const Case& c : cases) {
     Select(c.selection);
-    view.SetStandaloneTemplatePresent(c.standalone);
+    SetExecutableTemplatePresent(c.standalone);
     EXPECT_EQ(view.GetActionBarButtons(), c.kinds) << c.what;
     EXPECT_EQ(view.GetActionBarButtonCount(), static_cast<int>(c.kinds.size())) << c.what;
     EXPECT_EQ(view.GetActionBarButton(static_cast<int>(c.kinds.size())), -1) << c.what;
   }
+  SetExecutableTemplatePresent(false);
   EXPECT_EQ(GetActionBarButtonName(11), "Create VST/VSTi");
   EXPECT_EQ(GetActionBarButtonHintId(13), 10083);
   EXPECT_TRUE(GetActionBarButtonName(14).IsEmpty());
@@ -296,6 +298,21 @@ TEST_F(Follow, StepsThroughThePartnersAndBackToTheSource) {
   view.StopFollowWireless();
   EXPECT_FALSE(view.IsFollowingWireless());
   EXPECT_EQ(view.GetFollowWirelessIndex(nullptr, nullptr), -1);
+}
+
+// A partner taken out of the schematic (locked, kept for undo) is never opened: it leaves the
+// partners, so the steps go from the second partner back to the source.
+TEST_F(Follow, ALockedPartnerIsNeverOpened) {
+  wb::ScopedRunMode mode(0);
+  ins[2]->RemoveFromSchematic();
+  ASSERT_TRUE(ins[2]->IsLocked(false));
+  view.FollowWirelessNext(CItemHandle(out));
+  for (const int step : {2, 0}) {
+    view.FollowWirelessNext(CItemHandle());
+    EXPECT_EQ(view.GetFollowWirelessIndex(nullptr, nullptr), step);
+    EXPECT_EQ(view.GetOpenModule(), step ? subs[0] : s.root());
+  }
+  ins[2]->ReturnToSchematic();
 }
 
 TEST_F(Follow, TheOverlayShowsTheFollowedPartnerAsSelectedWithItsMark) {

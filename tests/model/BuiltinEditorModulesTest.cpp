@@ -36,9 +36,14 @@ struct EditorCase {
 TEST(BuiltinEditorModules, EachLoadsWithItsInterfaceAndSavesTheSame) {
   const EditorCase cases[] = {
       {4000, "editcontrol", {"Label", "Value"}, 1, {{"Edit Box", 0}, {"Label", 3}}, 20000},
+      {4001, "colourcontrol", {"Label", "Value"}, 1, {{"Label", 3}, {"Color", 0}, {"Alpha", 0}}, 20000},
       {4002, "pushbutton", {"Label"}, 1, {{"Button", 0}}, 0},
       {4003, "checkbox", {"Label", "Value"}, 1, {{"Check Box", 0}, {"Label", 3}}, 20000},
       {4004, "droplist", {"Label", "Index", "Value", "List"}, 1, {{"Edit Box", 0}, {"Label", 3}}, 20000},
+      {4005, "fontcontrol", {"Label", "Value"}, 1,
+       {{"Label", 1}, {"Selector", 7}, {"Edit Box", 6}, {"Check List", 8}, {"dummy", 0}}, 0},
+      {4006, "pencontrol", {"Label", "Value"}, 1,
+       {{"Label", 1}, {"Selector", 7}, {"Edit Box", 6}, {"dummy", 0}, {"Color", 2}, {"Alpha", 3}}, 0},
   };
   for (const EditorCase& c : cases) {
     SCOPED_TRACE(c.resource);

@@ -11,6 +11,7 @@
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstCustom.h"
+#include "model/InstModuleGui.h"
 #include "model/ModuleContents.h"
 #include "platform/Debug.h"
 
@@ -166,6 +167,25 @@ TEST(ModuleIo, PullsAndTriggersCrossTheBoundaryBothWays) {
   b.inside->GetOutput(0)->SendTrigger(4);  // inside out
   ASSERT_EQ(b.sink->triggers.size(), 1u);
   EXPECT_EQ(b.sink->triggers[0].id, 4u);
+}
+
+// A control inside a module that takes the mouse holds the front panel outside, which shows the
+// module's view, until it lets go.
+TEST(ModuleIo, AMouseCaptureInsideReachesThePanelOutside) {
+  wbtest::Schematic s;
+  auto* panel = static_cast<CInstModuleGui*>(Place(s.root(), TypeIds::ModuleGui_1191, 0, 0));
+  auto* module = static_cast<CInstCustom*>(Place(s.root(), TypeIds::Custom, 10, 0));
+  auto* in = static_cast<CInstAllIn*>(Place(module, TypeIds::AllIn, 0, 0));
+  in->SetOutputType(0, View);
+  auto* control = new wbtest::CProbe(module, {View}, {});
+  module->GetContents()->AddComponent(control);
+  module->CreateLink(in, 0, control, 0);
+  s.Link(panel, 0, module, 0);
+  ASSERT_FALSE(panel->HoldsCapture());
+  control->GetInput(0)->R2L_SetCapture(1);
+  EXPECT_TRUE(panel->HoldsCapture());
+  control->GetInput(0)->R2L_ReleaseCapture(2);
+  EXPECT_FALSE(panel->HoldsCapture());
 }
 
 TEST(ModuleIo, AnIndexBeyondTheInnerComponentsAnswersNeutrally) {

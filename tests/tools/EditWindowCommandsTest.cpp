@@ -1,6 +1,8 @@
 // The schematic window's commands through `wirebench edit`: drops from other programs
 // (tests/tools/check_edit_drop.py: one build, one toolbox add, one edit, one dump) and picture
-// clippings and hints (tests/tools/check_edit_clippings.py: one build, three edits).
+// clippings and hints (tests/tools/check_edit_clippings.py: one build, three edits), and the
+// program export of the action bar (tests/tools/check_edit_export.py: one build, two edits, one
+// dump).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +28,14 @@ TEST(EditWindowCommands, ClippingsAreTheWindowsPixelsAndHintsFollowThePointer) {
                                     kTool + " " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok clippings\nok hints\n");
+}
+
+TEST(EditWindowCommands, CreateStandaloneExportsTheSelectedModule) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_export.py " + kTool +
+                                    " " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok export\n");
 }
 
 }  // namespace

@@ -66,18 +66,23 @@ def check(tool, work, fixtures, name, item, buttons):
     if not selected:
         return ["no selected item printed: " + r.stdout]
     ax, ay, aw, ah = (float(v) for v in selected.split()[1:])
+    bar = next((line for line in lines if line.startswith("actionbar:")), "actionbar:")
+    kinds = [int(b.split(":")[0]) for b in bar.split()[1:]]
+    if len(kinds) != buttons:
+        return ["%d buttons, not %d: %s" % (len(kinds), buttons, bar)]
     picture = Image.open(shot).convert("RGB")
     points, top = bar_outline(ax, ay, aw, ah, zoom, buttons)
     mask = Image.new("L", picture.size, 0)
     ImageDraw.Draw(mask).polygon(points, fill=255)
     inner = mask.filter(ImageFilter.MinFilter(7))
     band = ImageChops.subtract(mask.filter(ImageFilter.MaxFilter(17)), mask.filter(ImageFilter.MaxFilter(9)))
-    # The icons keep inside their button less a fifth of its side on each side.
+    # The icons keep inside their button less a fifth of its side on each side; the letters of the
+    # Create buttons (kinds 11 and 12) take the whole button.
     icons = Image.new("L", picture.size, 0)
     draw = ImageDraw.Draw(icons)
     for i in range(buttons):
         x, y, side = ax + i * 2 * zoom + zoom / 2, top + 1, 2 * zoom
-        inset = side / 5 - 2
+        inset = -1 if kinds[i] in (11, 12) else side / 5 - 2
         draw.rectangle([x + inset, y + inset, x + side - inset, y + side - inset], fill=255)
     problems, covered = [], 0
     width, height = picture.size
@@ -100,8 +105,8 @@ def main():
     # small_module.bin's item 0 is a module input under a module-input-wide area (Delete, Set Name,
     # Make Module: the bar fits under it); item 1 a module without panels, narrower than its bar
     # (Delete, Set Name, Move Into Module, Make Module, Add to Toolbox, Enable Property, Toggle
-    # Front Panel).
-    cases = [("small_module.bin", 0, 3), ("small_module.bin", 1, 7)]
+    # Front Panel, and Create Standalone: the build makes the program template).
+    cases = [("small_module.bin", 0, 3), ("small_module.bin", 1, 8)]
     failed = False
     for name, item, buttons in cases:
         problems = check(tool, work, fixtures, name, item, buttons)

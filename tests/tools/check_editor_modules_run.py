@@ -82,18 +82,22 @@ CASES = {
                        [{"out": t(0), "fired": t(0)}, {"out": t(0), "fired": t(0)},
                         {"out": t(1), "fired": t(1)}, {"out": t(0), "fired": t(0)}]),
     # The edit field: the owner's text reaches the box, not the output (which reads what the box
-    # last sent); a press opens the edit, the typed text and Return go out once.
+    # last sent: the saved "wertwet" until an edit); a press opens the edit, the typed text and
+    # Return go out once.
     "editcontrol": case(4000, 1, 1, ['value="abc"', "click:100,8", "type:xyz", "key:Return"],
-                        [{"out": "", "fired": t(0)}, {"out": "", "fired": t(0)}, {"out": "", "fired": t(0)},
-                         {"out": "", "fired": t(0)}, {"out": "xyz", "fired": t(1)}]),
-    # The check box: the owner's false reaches the box; a press sends its negation once, and the
-    # box then shows what it sent, so the next press sends false.
+                        [{"out": "wertwet", "fired": t(0)}, {"out": "wertwet", "fired": t(0)},
+                         {"out": "wertwet", "fired": t(0)}, {"out": "wertwet", "fired": t(0)},
+                         {"out": "xyz", "fired": t(1)}]),
+    # The check box: the owner's false reaches the box (the output reads the saved true until a
+    # press); a press sends its negation once, and the box then shows what it sent, so the next
+    # press sends false.
     "checkbox": case(4003, 15, 15, ["value=false", "click:80,8", "click:80,8"],
-                     [{"out": False, "fired": t(0)}, {"out": False, "fired": t(0)}, {"out": True, "fired": t(1)},
+                     [{"out": True, "fired": t(0)}, {"out": True, "fired": t(0)}, {"out": True, "fired": t(1)},
                       {"out": False, "fired": t(1)}]),
-    # The drop list: the owner's list and index reach it; a pick (answered "c") sends its index.
+    # The drop list: the owner's list and index reach it (the output reads the saved 2 until a
+    # pick); a pick (answered "c") sends its index.
     "droplist": case(4004, 3, 3, ['list="a,b,c"', "value=1", "click:100,8"],
-                     [{"out": 0, "fired": t(0)}, {"out": 0, "fired": t(0)}, {"out": 0, "fired": t(0)},
+                     [{"out": 2, "fired": t(0)}, {"out": 2, "fired": t(0)}, {"out": 2, "fired": t(0)},
                       {"out": 2, "fired": t(1)}], extra=["--answer", "c"], more_inputs=[("list", 1, 3)]),
 }
 

@@ -36,8 +36,8 @@ import time
 import numpy as np
 
 
-def run(argv, env=None):
-    done = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=120)
+def run(argv, env=None, pass_fds=()):
+    done = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=120, pass_fds=pass_fds)
     return done.returncode, done.stdout.splitlines(), done.stderr
 
 
@@ -135,10 +135,13 @@ def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env
 
     # Only the loaded files (list index 1), and the launch: the export starts the program, which
     # plays on its own into the ALSA file until it is stopped here.
+    # A pipe the exporting editor holds open is not handed on to the launched program.
     played = os.path.join(folder, 'launched.raw')
     answers = ['8707=0', '8708=1', '8716=' + out, '8719=RubyTone', '8724=1', '8729=1', '8732=1', '8731=1']
+    held_r, held_w = os.pipe()
+    held = 'pipe:[%d]' % os.fstat(held_w).st_ino
     code, lines, err = run([wirebench, 'export', 'exe', blob] + [a for x in answers for a in ('--answer', x)],
-                           alsa_env(env, folder, played))
+                           alsa_env(env, folder, played), pass_fds=(held_w,))
     program = os.path.join(out, 'RubyTone (64)')
     expect(code == 0 and lines == [program], f'Ruby program: {code} {lines} {err}')
     launched = []
@@ -149,12 +152,18 @@ def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env
         launched = processes_of(program)
         sounding = played_frames(played)
         expect(len(launched) == 1, f'launched programs {launched}')
+        for pid in launched:
+            fds = '/proc/%d/fd' % pid
+            names = [os.readlink(os.path.join(fds, fd)) for fd in os.listdir(fds)] if os.path.isdir(fds) else []
+            expect(held not in names, 'the launched program holds the editor\'s pipe')
         # The program's Ruby works in its own folder, where the certificate file was written.
         expect(len(sounding) >= 4410 and np.all(sounding[:, 0] == 16383) and np.all(sounding[:, 1] == -16383),
                f'launched program played {len(sounding)} {np.unique(sounding[:, 0])} {np.unique(sounding[:, 1])}')
     finally:
         for pid in launched:
             os.kill(pid, signal.SIGTERM)
+        os.close(held_r)
+        os.close(held_w)
     ruby, entries = ruby_entries(program)
     expect('set.rb' in ruby and ruby['set.rb']['data'] == set_rb and ruby['set.rb']['flag'] == 0,
            f'program Ruby files {sorted(ruby)}')

@@ -43,8 +43,8 @@ def must(*cmd):
 
 
 class Reader:
-    """The archive's layout: little-endian numbers; a string is its length (one byte below 0xFF)
-    and its bytes in Windows-1252."""
+    """The archive's layout: little-endian numbers; a string is its length (one byte below 0xFF,
+    else 0xFF and a u16 below 0xFFFF, else 0xFFFF and a u32) and its bytes in Windows-1252."""
 
     def __init__(self, data):
         self.data, self.at = data, 0
@@ -56,7 +56,10 @@ class Reader:
 
     def string(self):
         n = self.take("B")
-        assert n < 0xFF, "long strings are not used here"
+        if n == 0xFF:
+            n = self.take("H")
+            if n == 0xFFFF:
+                n = self.take("I")
         text = self.data[self.at:self.at + n].decode("cp1252")
         self.at += n
         return text

@@ -4,8 +4,10 @@ the whole table, the outputs after each step checked against values worked out h
 
     check_popup_list.py TOOL WORK_DIR
 
-The selector's field is the area 2,2,8,2 grid units (8 pixels each): its list window's rectangle
-has top 16 + 1 = 17. It holds the items i0 .. i19 and shows 5 rows (input 6), so h = 5 // 2 = 2
+The panel's content lies one unit into the module's body; the picture's pixel (0, 0), where the
+steps point, is its corner, and so is the stand-in editor window's, where the list opens. The
+selector's field is the area 2,2,8,2 grid units (8 pixels each): its list window's rectangle has
+top 16 + 1 = 17. It holds the items i0 .. i19 and shows 5 rows (input 6), so h = 5 // 2 = 2
 rows lie above the selected one, which opens over the field: with the selection s, the first
 visible row is min(20 - 5, s - 2) and the window's top is 17 - 2 x the row height r (s >= 2).
 A point 3 pixels into the field is then row 2 of the window, whatever r is (r > 3).
@@ -29,7 +31,7 @@ import wbrun  # noqa: E402
 
 def schematic():
     panel = {"type": 1191, "data": [{"f32": 0}, {"f32": 0}, {"f32": 20}, {"f32": 14}, {"u8": 0}, {"u8": 0},
-                                    {"f32": 0}, {"f32": 0}, {"f32": 20}, {"f32": 14}, {"u8": 1}]}
+                                    {"f32": 1}, {"f32": 1}, {"f32": 16}, {"f32": 12}, {"u8": 1}]}
     comps, links = [panel], []
 
     def add(c, x=2, y=2):

@@ -1,7 +1,9 @@
 // wbmodulebuilder JSON OUT: makes a module blob from its JSON form, as `wirebench module build`
 // does, for the build, which embeds the built-in modules made from resources/modules/ (the
 // command line itself carries them, so it cannot make them). It links an empty table of those
-// modules.
+// modules. The scripts of its Ruby components do not run: a built-in module is data, and each
+// script's saved state is kept as its JSON form gives it (a script would save its own view of
+// the state, with what the after-load pass fetched on the building machine).
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/RunMode.h"
+#include "ruby/RubySettings.h"
 #include "tools/ModuleJson.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetRunMode(0);
+  wb::SetRubyInterpreterOn(false);
   try {
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) throw std::runtime_error("cannot read the file");
