@@ -29,12 +29,14 @@ void QueueColourDialogAnswer(std::optional<Gdiplus::ARGB> answer) {
 }
 
 std::optional<Gdiplus::ARGB> ChooseColour(Gdiplus::ARGB initial) {
+  // A text answer given beforehand ("#RRGGBB") goes before a handler, as for the other dialogs.
+  const bool textAnswer = HasDialogAnswer();
   ColourDialogHandler handler;
   std::optional<Gdiplus::ARGB> answer;
   bool queued = false;
   {
     std::lock_guard lock(g_mutex);
-    handler = g_handler;
+    if (!textAnswer) handler = g_handler;
     if (!handler && !g_answers.empty()) {
       answer = g_answers.front();
       g_answers.pop_front();

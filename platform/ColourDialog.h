@@ -1,7 +1,8 @@
 // The colour dialog service: a modal choice of a colour's red, green and blue. A window layer
-// that can show a dialog installs a handler; without one (headless runs, tests, tools) the next
-// queued answer is taken, and without a queued answer the dialog is cancelled, so a choice never
-// blocks a thread. The text answers of platform/Dialogs.h ("#RRGGBB") come after the queued colours.
+// that can show a dialog installs a handler; a text answer of platform/Dialogs.h ("#RRGGBB") given
+// beforehand goes before it. Without a handler (headless runs, tests, tools) the next queued
+// colour is taken, then the text answers, and without any the dialog is cancelled, so a choice
+// never blocks a thread.
 #pragma once
 
 #include <functional>

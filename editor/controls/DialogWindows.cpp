@@ -9,6 +9,7 @@
 
 #include "codeedit/CodeDialogs.h"
 #include "look/DrawingHelpers.h"
+#include "platform/ColourDialog.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/Folders.h"
 
@@ -362,6 +363,73 @@ class CChooserWnd : public CCodeDialog {
   size_t m_top = 0;
 };
 
+// --- the colour dialog ---
+
+class CColourWnd : public CCodeDialog {
+ public:
+  explicit CColourWnd(Gdiplus::ARGB initial) : CCodeDialog("Colour", kWidth, kHeight), m_colour(initial & 0xFFFFFFu) {}
+
+  std::optional<Gdiplus::ARGB> Run() {
+    const CModalFocus focus;
+    if (DoModal(CentredOnDesktop(kWidth, kHeight)) != IDOK) return std::nullopt;
+    return m_colour;
+  }
+
+ protected:
+  void OnInit() override {
+    static const char* const kNames[3] = {"Red", "Green", "Blue"};
+    for (int k = 0; k < 3; ++k) {
+      const int y = 12 + 28 * k;
+      AddLabel(RECT{10, y, 60, y + 22}, kNames[k]);
+      AddEdit(kRedField + k, RECT{62, y, 122, y + 22}, CString(std::to_string((m_colour >> (16 - 8 * k)) & 0xFF)));
+    }
+    AddButton(IDOK, RECT{kWidth - 2 * (kButtonW + kGap), kHeight - 12 - kButtonH, kWidth - kButtonW - 2 * kGap, kHeight - 12},
+              "OK", true);
+    AddButton(IDCANCEL, RECT{kWidth - kButtonW - kGap, kHeight - 12 - kButtonH, kWidth - kGap, kHeight - 12}, "Cancel");
+  }
+  void OnFieldChanged(int) override {
+    if (const std::optional<Gdiplus::ARGB> typed = Typed()) m_colour = *typed;
+    if (GetSafeHwnd()) Invalidate();
+  }
+  bool OnButton(int id) override {
+    if (id != IDOK) return true;
+    if (const std::optional<Gdiplus::ARGB> typed = Typed()) {
+      m_colour = *typed;
+      return true;
+    }
+    ShowDialogBox("Red, green and blue are each a whole number from 0 to 255.", "Colour", MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  // The colour beside the fields.
+  void OnPaint() override {
+    CCodeDialog::OnPaint();
+    CClientDC dc(this);
+    Gdiplus::Graphics* g = dc.GetGraphics();
+    if (!g) return;
+    Gdiplus::SolidBrush fill(0xFF000000u | m_colour);
+    Gdiplus::Pen frame(kFrame, 1);
+    const Gdiplus::RectF swatch(140, 12, kWidth - 150, 78);
+    g->FillRectangle(&fill, swatch);
+    g->DrawRectangle(&frame, swatch);
+  }
+
+ private:
+  static constexpr int kWidth = 280, kHeight = 140, kRedField = 3401;
+  // The three fields as a colour; nothing while one is not a whole number from 0 to 255.
+  std::optional<Gdiplus::ARGB> Typed() const {
+    Gdiplus::ARGB rgb = 0;
+    for (int k = 0; k < 3; ++k) {
+      const std::string text = GetText(kRedField + k).str();
+      if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+      const int v = std::stoi(text);
+      if (v > 255) return std::nullopt;
+      rgb = rgb << 8 | static_cast<Gdiplus::ARGB>(v);
+    }
+    return rgb;
+  }
+  Gdiplus::ARGB m_colour;
+};
+
 }  // namespace
 
 std::vector<CString> FirstFilterPatterns(const CString& filter) {
@@ -402,6 +470,11 @@ std::optional<CString> RunFileChooserWindow(const FileDialogRequest& request) {
   return chooser.Run();
 }
 
+std::optional<Gdiplus::ARGB> RunColourWindow(Gdiplus::ARGB initial) {
+  CColourWnd dialog(initial);
+  return dialog.Run();
+}
+
 std::optional<CString> RunFolderChooserWindow(const FolderDialogRequest& request) {
   CChooserWnd chooser(CChooserWnd::Mode::Folder, request.title, request.folder, CString(), CString(), CString());
   return chooser.Run();
@@ -411,12 +484,14 @@ void UseDialogWindows() {
   SetFileDialogHandler(RunFileChooserWindow);
   SetFolderDialogHandler(RunFolderChooserWindow);
   SetDialogBoxHandler(RunMessageBoxWindow);
+  SetColourDialogHandler(RunColourWindow);
 }
 
 void StopDialogWindows() {
   SetFileDialogHandler(nullptr);
   SetFolderDialogHandler(nullptr);
   SetDialogBoxHandler(nullptr);
+  SetColourDialogHandler(nullptr);
 }
 
 }  // namespace wb

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ColourDialog.h"
+#include "platform/Dialogs.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/Window.h"
@@ -124,6 +126,21 @@ TEST_F(DialogWindows, TheMessageBoxAnswersItsButtons) {
     FromHandle(GetFocus())->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(260 - 10 - 42, 88 - 12 - 13));
   }});
   EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", MB_YESNO), IDNO);
+}
+
+TEST_F(DialogWindows, TheColourDialogTakesRedGreenAndBlue) {
+  // The red field has the keyboard, its text selected; Tab goes to green, then blue.
+  Script(loop, {TypeText("16"), Key(VK_TAB), TypeText("32"), Key(VK_TAB), TypeText("48"), Key(VK_RETURN)});
+  EXPECT_EQ(wb::RunColourWindow(0xFFFFFFu), std::optional<Gdiplus::ARGB>(0x102030u));
+  // 300 is no channel: a message box (OK), the dialog stays, Escape cancels.
+  Script(loop, {TypeText("300"), Key(VK_RETURN), Key(VK_RETURN), Key(VK_ESCAPE)});
+  EXPECT_EQ(wb::RunColourWindow(0x000000u), std::nullopt);
+  // The fields start with the initial colour: OK at once gives it back.
+  Script(loop, {Key(VK_RETURN)});
+  EXPECT_EQ(wb::RunColourWindow(0xABCDEFu), std::optional<Gdiplus::ARGB>(0xABCDEFu));
+  // Through the service: a text answer given beforehand goes before the window.
+  wb::QueueDialogAnswer("#0A0B0C");
+  EXPECT_EQ(wb::ChooseColour(0xFF000000u), std::optional<Gdiplus::ARGB>(0x0A0B0Cu));
 }
 
 }  // namespace

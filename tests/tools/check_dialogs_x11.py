@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The dialog components' windows on an X display: `wirebench edit` on an Xvfb of the check's own,
 driven by xdotool, one run for the whole table (the schematic of check_edit_dialogs.py: trigger
-buttons opening a message box, a file dialog and a folder dialog whose answers go to value boxes).
+buttons opening a message box, a file dialog and a folder dialog whose answers go to value boxes,
+and a colour dialog).
 
     check_dialogs_x11.py TOOL WORK_DIR
 
@@ -14,6 +15,8 @@ The edit runs in WORK_DIR, which holds sounds/ with a.wav, b.WAV, c.txt and the 
     names it, and Return opens it: the path is WORK_DIR/sounds/b.WAV.
   - The folder dialog: "/sounds/sub" typed at the end of its folder field (which shows the
     working folder) and Return opens that folder, a second Return chooses it.
+  - The colour dialog (black at first): its red, green and blue fields (rows of 28 pixels from
+    y 12, ending at x 122) set to 16, 32 and 48, and Return: the component saves 10 20 30.
 Escape in the schematic window then ends the command, which saves; the saved boxes are read back.
 Prints "ok dialogs x11" or what differs, and exits 1 when anything differs.
 """
@@ -130,6 +133,17 @@ def main():
             xdo("key", "Return")
             if not gone(folders, 60):
                 return "the folder dialog stayed"
+            colours = open_dialog(dialogs.button_point(26), "Colour")
+            if not colours:
+                return "no colour dialog"
+            click(colours, 20, 23)
+            for k, value in enumerate(("16", "32", "48")):
+                click(colours, 118, 23 + 28 * k)  # the end of the field's text, "0"
+                xdo("key", "BackSpace")
+                xdo("type", "--delay", 20, value)
+            xdo("key", "Return")
+            if not gone(colours, 60):
+                return "the colour dialog stayed"
             xdo("windowfocus", "--sync", wid)
             xdo("key", "Escape")
             return ""
@@ -153,8 +167,10 @@ def main():
                 got["yes"] = struct.unpack("<fBB?", data)[3]
             elif c.get("label") in ("file", "folder"):
                 got[c["label"]] = data[7:7 + data[6]].decode()
+            elif c.get("label") == "colour":
+                got["colour"] = data.hex()
         expected = {"yes": False, "file": os.path.join(work, "sounds", "b.WAV"),
-                    "folder": os.path.join(work, "sounds", "sub")}
+                    "folder": os.path.join(work, "sounds", "sub"), "colour": "102030"}
         if got != expected:
             problems.append("saved %s, expected %s" % (got, expected))
     print("\n".join(problems) if problems else "ok dialogs x11")

@@ -11,8 +11,11 @@ modules they share with the others, in one wirebench process and one ruby proces
   style or a family picked, a check-list row clicked) fires it once with the value the rules
   give. The pen and font go in through the pen and font builders and come out through their
   attribute splitters. The swatch is drawn in the owner's colour;
+- the alpha knob alone in a view below 1.25 cells sends alpha 255, in a larger one the colour's;
 - the check list alone: a row is ticked by a value in other letters, which a click removes; a
-  click on an unticked row adds its text.
+  click on an unticked row adds its text;
+- a colour component made a property in a saved file, opened by `wirebench edit --headless`:
+  its module's property panel shows the swatch in its colour and the alpha knob.
 Prints "ok editor modules" or the differences, and exits 1 on any.
 
     check_editor_modules.py TOOL WORK_DIR
@@ -218,6 +221,59 @@ def check_check_list(tool, work, trees, problems):
         problems.append(f"check list: {outs}")
 
 
+# A module's property-panel chain as the product writes it: the panel record, then the output's
+# record with the path of its partner, the "Properties" input (slot 2 of the colour editor) of
+# the editor module reached through the property component (slot 0).
+COLOUR_PROPERTY_CHAIN = "00000000000000000000a04100000041000f01070000000101000000020000000200000000000000"
+
+
+def check_colour_property(tool, work, problems):
+    """A colour component made a property, in a saved file opened by `wirebench edit --headless`:
+    its module's property panel shows the swatch in the colour and the knob's white disc (at zoom
+    16 a 2-cell square less its insets: about 28 x 28 pixels each)."""
+    record = bytes([1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0])  # property, editor, empty layout, ARGB
+    inner = {"type": 1, "label": "", "x": 4, "y": 2, "panelMode": 1, "openShift": [0, 0],
+             "propertyChain": COLOUR_PROPERTY_CHAIN,
+             "components": [{"type": 403, "label": "Colour", "x": 2, "y": 12, "inputs": [],
+                             "outputs": [{"type": 13, "name": ""}], "data": record.hex()}], "links": []}
+    source, built, shot = (os.path.join(work, n) for n in ("colour.json", "colour.bin", "colour.png"))
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "", "components": [inner], "links": []}, f)
+    for args in ([tool, "module", "build", source, built], [tool, "edit", built, "--headless", "--fit", "--screenshot", shot]):
+        r = wbrun.call(args, capture_output=True, text=True)
+        if r.returncode != 0:
+            problems.append(f"colour property: {r.stderr.strip()}")
+            return
+    from PIL import Image
+    im = Image.open(shot).convert("RGB")
+    pixels = list(im.getdata())
+    red = sum(1 for p in pixels if p[0] > 200 and p[1] < 60 and p[2] < 60)
+    white = sum(1 for p in pixels if p == (255, 255, 255))
+    if red < 500 or white < 400:
+        problems.append(f"colour property: {red} red and {white} white pixels on the panel")
+
+
+def check_small_knob(tool, work, trees, problems):
+    """An alpha knob whose view is smaller than 1.25 cells sends the colour with alpha 255; in a
+    view of 2 cells it sends the colour's own alpha."""
+    alpha = next(c for _, _, c in walk(trees[4001], "", []) if c.get("label") == "Alpha")
+    outs = []
+    for cells in (1, 2):
+        tree = json.loads(json.dumps(alpha))
+        panel = next(c for c in tree["components"] if c["type"] == 1191)
+        panel["data"] = [{"f32": 0}, {"f32": 0}, {"f32": 6}, {"f32": 6}, {"u8": 16}, {"f32": 0}, {"f32": 0},
+                         {"f32": cells}, {"f32": cells}, {"u8": 7}, {"f32": 1}, {"f32": 1}, {"f32": cells},
+                         {"f32": cells}, {"u8": 1}]
+        path = os.path.join(work, f"knob{cells}.json")
+        with open(path, "w") as f:
+            json.dump(control(tree, [("Colour", 13)], [("Out", 13)]), f)
+        r = wbrun.call([tool, "run", path, "--step", "Colour=%d" % RED_HALF, "--step", "wait:20"],
+                       capture_output=True, text=True)
+        outs.append(printed(r.stdout)[-1].get("Out") if r.returncode == 0 else r.stderr)
+    if outs != [0xFFFF0000, RED_HALF]:
+        problems.append(f"alpha knob in views of 1 and 2 cells sent {outs}")
+
+
 def centre(x, y, w, h):
     """The pixel at the middle of a control's content (cells: panel position and content size)."""
     return f"{int((x + w / 2) * PX)},{int((y + h / 2) * PX)}"
@@ -322,6 +378,8 @@ def main(argv):
     check_records(trees, problems)
     check_editing(tool, work, trees, problems)
     check_check_list(tool, work, trees, problems)
+    check_small_knob(tool, work, trees, problems)
+    check_colour_property(tool, work, problems)
     if problems:
         print("\n".join(problems))
         sys.exit(1)
