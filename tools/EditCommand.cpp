@@ -53,6 +53,7 @@
 #include "components/gui/WindowSteering.h"
 #include "engine/EngineRegistries.h"
 #include "engine/Synth.h"
+#include "model/TimedEventQueue.h"
 #include "look/DrawingHelpers.h"
 #include "look/SchematicDrawing.h"
 #include "look/SchematicPainter.h"
@@ -366,7 +367,9 @@ int RunEdit(const std::vector<std::string>& args) {
   wb::InstallModuleExportCommands();
   StartupGdiplus();
   wb::RegisterSchematicDrawing();
-  CSynth synth(false);
+  // On a real display the engine's event clock runs on its own timer, as in the plug-in; headless
+  // it follows the virtual clock of the loop (below).
+  CSynth synth(!options.headless);
   std::unique_ptr<CInstCustom> module;
   try {
     synth.Phases().SetCollectingAfterLoad(true);
@@ -626,8 +629,14 @@ int RunEdit(const std::vector<std::string>& args) {
     } else {
       // Time moves a millisecond at a time so that nothing runs after the window ended the
       // command; without an end of its own it stops a second after the waits and --seconds.
+      // The engine's event clock moves with it, so that what a component sets for a later time
+      // (a script's output, edit field or drop list) falls due as the window's timer flushes it.
       virtualLoop->AdvanceTime(0);
-      while (!quit && virtualLoop->Now() < limit) virtualLoop->AdvanceTime(1);
+      CTimedEventQueue* queue = synth.Phases().GetEventQueue();
+      while (!quit && virtualLoop->Now() < limit) {
+        queue->AdvanceTo(queue->GetCurrentTime() + 0.001);
+        virtualLoop->AdvanceTime(1);
+      }
     }
     history->SetEditedHandler(nullptr);
     if (!options.save.empty()) {

@@ -296,6 +296,14 @@ UINT CInstAllEdit::EditorModuleId() const { return m_valueType == Boolean ? 4003
 void CInstAllEdit::OnEditorOutput(DWORD triggerId, int) {
   if (!m_editor || triggerId == m_ownTriggerId) return;
   m_ownTriggerId = triggerId;
+  // In the editor the edit on the property panel is one undoable data change, as typing into the
+  // box is: the new text goes in through SetData.
+  if (m_synth && SessionOf(*m_synth).GetSchematicView()) {
+    const CString text = m_valueType == Boolean ? CString(m_editor->R2L_GetBoolean(triggerId, 0) ? "True" : "False")
+                                                : m_editor->R2L_GetString(triggerId, 0);
+    PushDataChangeUndo(new CEditStateData(text));
+    return;
+  }
   switch (m_valueType) {
     case Float: m_float = m_editor->R2L_GetFloat(triggerId, 0); break;
     case Int: m_int = m_editor->R2L_GetInt(triggerId, 0); break;

@@ -37,14 +37,15 @@ TEST(EditControlsCommand, ValueBoxesAreTypedIntoTabbedAndUndone) {
   EXPECT_EQ(r.out, "ok value boxes\n");
 }
 
-// A value box made a property shows the edit field on its module's property panel
+// A value box made a property shows the edit field on its module's property panel, after a load
+// and on the user's path (Enable Property, the panel shown, typed into, undone)
 // (tests/tools/check_edit_properties.py).
 TEST(EditControlsCommand, PropertyPanelsShowTheirEditors) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_properties.py " +
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok reload\n");
+  EXPECT_EQ(r.out, "ok reload\nok user\n");
 }
 
 // The message box, file, folder and colour dialogs opened by trigger buttons in the schematic

@@ -9,10 +9,17 @@ flag 1, an editor with an empty layout, the text); the module's property-panel c
 stored partner. Opened with `edit --fit --screenshot`, the panel (the module's dark body) shows the
 edit control's white field (at zoom 16 a 9 x 2 cell content less its frame and text: over 2000 pixels)
 with the text in it (dark pixels inside the field's bounding box).
+user: the user's path. A module holding that box (not yet a property) is opened, the box is
+selected and the action bar's "Enable Property" (kind 6) pressed; saved, the box's record holds
+the property flag and an editor layout of two panels (edit field, label) and one order value.
+That module, placed in a root and selected, shows its property panel by the same button: the
+field with "hello" in it. A click on the field, "world" and Return set the box (its record's text
+after the layout record), as one undo step: Ctrl+Z brings "hello" back.
 Prints "ok NAME" per case, or what differs, and exits 1 when anything differs.
 """
 import json
 import os
+import re
 import struct
 import sys
 
@@ -20,6 +27,10 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
+
+# The editor modules' scripts share the process-wide Ruby interpreter, and a second `edit` in one
+# batch process does not take the action bar's click: each command runs alone.
+wbrun.alone = True
 
 STRING_BOX = 88
 
@@ -72,11 +83,91 @@ def check_reload(tool, work):
     return None
 
 
+def box_record(data):
+    """(property flag, panel count, order value count, text) of a String value box's record."""
+    b = bytes.fromhex(data)
+    prop, has_editor = b[4], b[5]
+    at, panels, orders = 6, 0, 0
+    if has_editor:
+        (panels,) = struct.unpack_from("<i", b, at)
+        at += 4
+        for _ in range(panels):
+            at += 24 + 5 + (16 if b[at + 28] else 0)
+        (orders,) = struct.unpack_from("<i", b, at)
+        at += 4 + 2 * orders
+    n = b[at]
+    return prop, panels, orders, b[at + 1:at + 1 + n].decode()
+
+
+def dumped_box(tool, path, inner=False):
+    r = wbrun.call([tool, "module", "dump", path], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise AssertionError("dump: " + r.stderr.strip())
+    tree = json.loads(r.stdout)
+    module = tree["components"][0] if inner else tree
+    return tree, box_record(module["components"][0]["data"])
+
+
+def edit(tool, path, steps, extra=()):
+    args = [tool, "edit", path, "--headless", "--select", "0"]
+    for step in steps:
+        args += ["--step", step]
+    r = wbrun.call(args + list(extra), capture_output=True, text=True)
+    if r.returncode != 0:
+        raise AssertionError("edit: " + r.stderr.strip())
+    buttons = dict(m.groups() for m in re.finditer(r"(\d+):(\d+,\d+)", r.stdout.split("actionbar:")[1].split("\n")[0]))
+    return buttons, r.stdout
+
+
+def check_user(tool, work):
+    source, built = os.path.join(work, "user.json"), os.path.join(work, "user.bin")
+    box = {"type": STRING_BOX, "label": "", "x": 4, "y": 4, "inputs": [{"type": 1, "name": ""}],
+           "outputs": [{"type": 1, "name": ""}], "data": text_box_record("hello", prop=0, editor=False).hex()}
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "M", "components": [box], "links": []}, f)
+    r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
+    if r.returncode != 0:
+        return "build: " + r.stderr.strip()
+    buttons, _ = edit(tool, built, [])
+    made = os.path.join(work, "made.bin")
+    edit(tool, built, ["click:" + buttons["6"]], ["--save", made])
+    inner, record = dumped_box(tool, made)
+    if record != (1, 2, 1, "hello"):
+        return "made a property, the box's record reads %r" % (record,)
+    inner.update(x=4, y=4)
+    source, root = os.path.join(work, "root.json"), os.path.join(work, "root.bin")
+    with open(source, "w") as f:
+        json.dump({"type": 1, "label": "root", "components": [inner], "links": []}, f)
+    r = wbrun.call([tool, "module", "build", source, root], capture_output=True, text=True)
+    if r.returncode != 0:
+        return "build: " + r.stderr.strip()
+    buttons, _ = edit(tool, root, [])
+    shown = os.path.join(work, "shown.png")
+    edit(tool, root, ["click:" + buttons["6"], "wait:300"], ["--screenshot", shown])
+    im = Image.open(shown).convert("RGB")
+    px = im.load()
+    white = [(x, y) for y in range(im.size[1]) for x in range(im.size[0]) if px[x, y] == (255, 255, 255)]
+    if len(white) < 400:
+        return "the property panel shows %d white pixels" % len(white)
+    xs, ys = [p[0] for p in white], [p[1] for p in white]
+    field = "%d,%d" % ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+    typed, undone = os.path.join(work, "typed.bin"), os.path.join(work, "undone.bin")
+    _, out = edit(tool, root, ["click:" + buttons["6"], "wait:300", "click:" + field, "wait:100", "type:world", "key:Return",
+                               "wait:100", "save:" + typed, "key:Ctrl+Z", "wait:100"], ["--save", undone])
+    records = [dumped_box(tool, p, inner=True)[1][3] for p in (typed, undone)]
+    if records != ["world", "hello"] or "(1 undo steps)" not in out:
+        return "typed and undone: %r, %s" % (records, out.strip().splitlines()[-1])
+    return None
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     failed = False
-    for name, case in (("reload", check_reload),):
-        problem = case(tool, work)
+    for name, case in (("reload", check_reload), ("user", check_user)):
+        try:
+            problem = case(tool, work)
+        except AssertionError as e:
+            problem = str(e)
         if problem:
             print("%s: %s" % (name, problem))
             failed = True
