@@ -10,6 +10,7 @@
 #include "codeedit/CodeDialogs.h"
 #include "look/DrawingHelpers.h"
 #include "platform/ColourDialog.h"
+#include "platform/MessageLoop.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/Folders.h"
 
@@ -460,6 +461,8 @@ bool MatchesPatterns(const CString& name, const std::vector<CString>& patterns) 
 }
 
 int RunMessageBoxWindow(const CString& text, const CString& caption, UINT type) {
+  // A thread without a loop of windows shows no box.
+  if (!CMessageLoop::Current()) return 0;
   CMessageBoxWnd box(text, caption, type);
   return box.Run();
 }

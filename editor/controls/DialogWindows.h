@@ -33,7 +33,8 @@ namespace wb {
 void UseDialogWindows();
 void StopDialogWindows();
 
-// Each runs its window modally on the calling thread's loop.
+// Each runs its window modally on the calling thread's loop; the message box answers 0 (no box
+// shown) on a thread without one.
 int RunMessageBoxWindow(const CString& text, const CString& caption, UINT type);
 std::optional<CString> RunFileChooserWindow(const FileDialogRequest& request);
 std::optional<CString> RunFolderChooserWindow(const FolderDialogRequest& request);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ColourDialog.h"
@@ -126,6 +127,10 @@ TEST_F(DialogWindows, TheMessageBoxAnswersItsButtons) {
     FromHandle(GetFocus())->PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(260 - 10 - 42, 88 - 12 - 13));
   }});
   EXPECT_EQ(wb::RunMessageBoxWindow("Sure?", "Question", MB_YESNO), IDNO);
+  // A thread without a loop shows none: 0, so the message box component keeps its last answer.
+  int elsewhere = -1;
+  std::thread([&] { elsewhere = wb::RunMessageBoxWindow("Sure?", "Question", MB_YESNO); }).join();
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(DialogWindows, TheColourDialogTakesRedGreenAndBlue) {
