@@ -111,7 +111,7 @@ class CX11WindowBackend : public IWindowBackend {
   CX11WindowBackend(Display* display, CMessageLoop* loop)
       : m_display(display),
         m_loop(loop),
-        m_xdnd(display, [this] { return PointerKeyFlags(); }),
+        m_xdnd(display, loop, [this] { return PointerKeyFlags(); }),
         m_xdndSource(display, [this](Window w) { return Find(w) != nullptr; }) {
     m_deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -664,8 +664,9 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
   // The next part of a transfer in parts, once the requestor deleted the last; an empty part ends it.
-  void ContinueTransfer(const XPropertyEvent& event) {
-    if (event.state != PropertyDelete) return;
+  // True when the event was a transfer's.
+  bool ContinueTransfer(const XPropertyEvent& event) {
+    if (event.state != PropertyDelete) return false;
     for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
       if (it->requestor != event.window || it->property != event.atom) continue;
       const size_t part = std::min(kIncrPart, m_clipboardPng.size() - std::min(it->offset, m_clipboardPng.size()));
@@ -676,8 +677,9 @@ class CX11WindowBackend : public IWindowBackend {
       });
       it->offset += part;
       if (part == 0 || !ok) m_transfers.erase(it);
-      return;
+      return true;
     }
+    return false;
   }
 
   // UTF-8 as Latin-1: a character beyond it becomes '?'.
@@ -732,10 +734,7 @@ class CX11WindowBackend : public IWindowBackend {
       }
       return;
     }
-    if (event.type == PropertyNotify && !m_transfers.empty()) {
-      ContinueTransfer(event.xproperty);
-      return;
-    }
+    if (event.type == PropertyNotify && !m_transfers.empty() && ContinueTransfer(event.xproperty)) return;
     if (m_xdndSource.Handle(event)) return;
     const HWND hwnd = Find(event.xany.window);
     if (!hwnd) return;

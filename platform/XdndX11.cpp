@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include <poll.h>
 
@@ -27,11 +28,18 @@ std::string Utf8OfLatin1(const std::vector<BYTE>& bytes) {
   return out;
 }
 
+// The targets waiting for a source, by the id of their wait's timer (loop thread only).
+std::map<UINT_PTR, CXdndTarget*>& WaitingTargets() {
+  static std::map<UINT_PTR, CXdndTarget*> targets;
+  return targets;
+}
+
 }  // namespace
 
-CXdndTarget::CXdndTarget(Display* display, std::function<DWORD()> keyState)
-    : m_display(display), m_keyState(std::move(keyState)) {
+CXdndTarget::CXdndTarget(Display* display, CMessageLoop* loop, std::function<DWORD()> keyState)
+    : m_display(display), m_loop(loop), m_keyState(std::move(keyState)) {
   const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+  m_incr = atom("INCR");
   m_aware = atom("XdndAware");
   m_enter = atom("XdndEnter");
   m_position = atom("XdndPosition");
@@ -51,11 +59,17 @@ CXdndTarget::CXdndTarget(Display* display, std::function<DWORD()> keyState)
   m_property = atom("WIREBENCH_XDND");
 }
 
+CXdndTarget::~CXdndTarget() { StopWait(); }
+
 void CXdndTarget::MakeAware(Window window) {
   const Atom version = kVersion;
   RunTrappedX11(m_display, [&] {
     XChangeProperty(m_display, window, m_aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&version), 1);
+    // The parts of an answer arrive as property changes of the window.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(m_display, window, &attributes))
+      XSelectInput(m_display, window, attributes.your_event_mask | PropertyChangeMask);
   });
 }
 
@@ -66,6 +80,33 @@ void CXdndTarget::Reset() {
   m_filesFetched = m_positionWaiting = m_dropWaiting = m_entered = false;
   m_queue.clear();
   m_fetching = 0;
+  m_inParts = false;
+  m_parts.clear();
+  StopWait();
+}
+
+void CXdndTarget::StartWait() {
+  StopWait();
+  if (!m_loop) return;
+  m_waitTimer = m_loop->SetTimer(nullptr, 0, kAnswerWaitMs, &CXdndTarget::WaitEnded);
+  if (m_waitTimer) WaitingTargets()[m_waitTimer] = this;
+}
+
+void CXdndTarget::StopWait() {
+  if (!m_waitTimer) return;
+  if (m_loop) m_loop->KillTimer(nullptr, m_waitTimer);
+  WaitingTargets().erase(m_waitTimer);
+  m_waitTimer = 0;
+}
+
+void CXdndTarget::WaitEnded(HWND, UINT, UINT_PTR id, DWORD) {
+  const auto it = WaitingTargets().find(id);
+  if (it == WaitingTargets().end()) return;
+  CXdndTarget* target = it->second;
+  // The source did not answer in time: what it was asked counts as none, and nothing more is
+  // asked of it now.
+  target->m_queue.clear();
+  target->Received({});
 }
 
 Atom CXdndTarget::OfferedOf(std::initializer_list<Atom> wanted) const {
@@ -76,8 +117,18 @@ Atom CXdndTarget::OfferedOf(std::initializer_list<Atom> wanted) const {
 
 bool CXdndTarget::Handle(const XEvent& event) {
   if (event.type == SelectionNotify) {
-    if (!m_fetching || event.xselection.requestor != m_window || event.xselection.selection != m_selection) return false;
+    // An answer that comes after its wait ended is not the one awaited now.
+    if (!m_fetching || m_inParts || event.xselection.requestor != m_window || event.xselection.selection != m_selection ||
+        event.xselection.target != m_fetching)
+      return false;
     Fetched(event.xselection);
+    return true;
+  }
+  if (event.type == PropertyNotify) {
+    if (!m_inParts || event.xproperty.window != m_window || event.xproperty.atom != m_property ||
+        event.xproperty.state != PropertyNewValue)
+      return false;
+    TakePart(event.xproperty);
     return true;
   }
   if (event.type != ClientMessage || event.xclient.format != 32) return false;
@@ -157,6 +208,7 @@ void CXdndTarget::Fetch(Time time) {
   m_fetching = m_queue.front();
   m_queue.erase(m_queue.begin());
   RunTrappedX11(m_display, [&] { XConvertSelection(m_display, m_selection, m_fetching, m_property, m_window, time); });
+  StartWait();
 }
 
 void CXdndTarget::Fetched(const XSelectionEvent& event) {
@@ -166,12 +218,51 @@ void CXdndTarget::Fetched(const XSelectionEvent& event) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
+    // Reading deletes the property: for an answer in parts, the source's cue to send the first.
     if (XGetWindowProperty(m_display, m_window, event.property, 0, static_cast<long>(kMaxClipboardBytes / 4), True,
                            AnyPropertyType, &actual, &format, &count, &after, &data) == Success && data) {
+      if (actual == m_incr) {
+        XFree(data);
+        m_inParts = true;
+        m_parts.clear();
+        StartWait();
+        return;
+      }
       if (format == 8 && after == 0 && actual == m_fetching) bytes.assign(data, data + count);
       XFree(data);
     }
   }
+  Received(std::move(bytes));
+}
+
+void CXdndTarget::TakePart(const XPropertyEvent& event) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool ok = false;
+  // Deleting it asks for the next part; an empty part ends the answer.
+  if (XGetWindowProperty(m_display, m_window, event.atom, 0, static_cast<long>(kMaxClipboardBytes / 4), True,
+                         AnyPropertyType, &actual, &format, &count, &after, &data) == Success) {
+    ok = format == 8 && after == 0 && m_parts.size() + count <= kMaxClipboardBytes;
+    if (ok) m_parts.insert(m_parts.end(), data, data + count);
+  }
+  if (data) XFree(data);
+  if (!ok) {
+    m_parts.clear();
+    m_queue.clear();
+    Received({});
+  } else if (count == 0) {
+    Received(std::move(m_parts));
+  } else {
+    StartWait();
+  }
+}
+
+void CXdndTarget::Received(std::vector<BYTE> bytes) {
+  StopWait();
+  m_inParts = false;
+  m_parts.clear();
   const Atom got = m_fetching;
   if (got == m_uriList) {
     m_filesFetched = true;

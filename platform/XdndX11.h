@@ -4,9 +4,10 @@
 // without waiting: the file list (text/uri-list) at the first position, so that the windows see
 // the files while the drag moves; the text (UTF8_STRING, text/plain;charset=utf-8, text/plain,
 // STRING) and the picture (image/png, else image/bmp) at the drop. A position or drop that
-// arrives while an answer is awaited is answered once the data is in. A source that never
-// answers leaves the drag waiting until its next drag or its leave; an answer larger than
-// kMaxClipboardBytes, or one sent in parts (INCR), counts as none.
+// arrives while an answer is awaited is answered once the data is in. An answer sent in parts
+// (INCR) is gathered from its parts. An answer (or its next part) that does not come within
+// kAnswerWaitMs counts as none, and nothing more is asked of that source in the same wait; so does
+// an answer larger than kMaxClipboardBytes.
 //
 // The drag side (CXdndSource) offers a text of ours to the XdndAware window of another program
 // under the pointer, from a hidden window of its own that owns XdndSelection while it drags.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/DragDrop.h"
+#include "platform/MessageLoop.h"
 
 // After our headers: Xlib defines macros such as None, Status and Bool.
 #include <X11/Xlib.h>
@@ -28,8 +30,14 @@ bool RunTrappedX11(Display* display, const std::function<void()>& requests);
 
 class CXdndTarget {
  public:
-  // `keyState` answers the MK_* flags of the pointer and keys now.
-  CXdndTarget(Display* display, std::function<DWORD()> keyState);
+  static constexpr UINT kAnswerWaitMs = 2000;
+  // `keyState` answers the MK_* flags of the pointer and keys now; the loop's timers bound the
+  // waits for the source. The window that a drag enters must hear its property changes
+  // (PropertyChangeMask), for answers sent in parts.
+  CXdndTarget(Display* display, CMessageLoop* loop, std::function<DWORD()> keyState);
+  ~CXdndTarget();
+  CXdndTarget(const CXdndTarget&) = delete;
+  CXdndTarget& operator=(const CXdndTarget&) = delete;
   // Marks a top window as a drop target.
   void MakeAware(Window window);
   // Takes the protocol's client messages and the answers of the source; true when the event
@@ -40,14 +48,21 @@ class CXdndTarget {
   void Reset();
   void Fetch(Time time);
   void Fetched(const XSelectionEvent& event);
+  void TakePart(const XPropertyEvent& event);
+  // The answer for the type asked now (empty: none); then the next type, or the waiting reply.
+  void Received(std::vector<BYTE> bytes);
+  void StartWait();
+  void StopWait();
+  static void WaitEnded(HWND, UINT, UINT_PTR id, DWORD);
   void Answer();
   void Deliver();
   void Send(Atom type, long l1, long l2, long l3, long l4);
   Atom OfferedOf(std::initializer_list<Atom> wanted) const;
 
   Display* m_display;
+  CMessageLoop* m_loop;
   std::function<DWORD()> m_keyState;
-  Atom m_aware, m_enter, m_position, m_status, m_leave, m_drop, m_finished, m_selection, m_typeList, m_copy,
+  Atom m_incr = 0, m_aware, m_enter, m_position, m_status, m_leave, m_drop, m_finished, m_selection, m_typeList, m_copy,
       m_uriList, m_utf8, m_plainUtf8, m_plain, m_png, m_bmp, m_property;
   // The drag under way.
   Window m_source = 0, m_window = 0;
@@ -58,6 +73,9 @@ class CXdndTarget {
   DWORD m_keys = 0;
   std::vector<Atom> m_queue;  // the data still to ask for
   Atom m_fetching = 0;        // the type asked for now (0: none)
+  bool m_inParts = false;     // its answer comes in parts
+  std::vector<BYTE> m_parts;  // the parts so far
+  UINT_PTR m_waitTimer = 0;
   Time m_time = 0;
 };
 

@@ -47,7 +47,10 @@ bool CInstMultiLineEdit::IsEditing() const {
 }
 
 void CInstMultiLineEdit::SetText(const CString& text, DWORD triggerId) {
-  if (IsEditing() || text == m_state.m_text) return;
+  if (IsEditing()) return;
+  // A text given to a new box stands: the default text no longer replaces it after the load.
+  m_needsDefault = false;
+  if (text == m_state.m_text) return;
   m_state.m_text = text;
   m_state.m_lineFlags.clear();
   m_state.m_topLine = 0;

@@ -640,6 +640,9 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void UpdateDragOverItem(const wb::CDragData& data, Gdiplus::PointF view);
   void SendDragLeaveAtCursor();
   bool InsertPicture(const CString* path, const std::vector<BYTE>* bytes, Gdiplus::PointF view);
+  // A text box (the multi-line text component) holding the text at the point, 70 by 30 grid
+  // units, as one edit.
+  bool InsertText(const CString& text, Gdiplus::PointF view);
 
   CToolTip m_toolTip;
   ISchematicToolbox* m_toolbox = nullptr;

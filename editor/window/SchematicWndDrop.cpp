@@ -7,13 +7,16 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "components/gui/InstBitmapFile.h"
+#include "components/text/InstMultiLineEdit.h"
 #include "editor/actions/Actions.h"
 #include "editor/window/SchematicWnd.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "model/values/SharedBitmap.h"
+#include "platform/CodePage.h"
 #include "platform/RunMode.h"
+#include "util/Folders.h"
 
 using Gdiplus::PointF;
 
@@ -152,18 +155,39 @@ bool CSchematicWnd::InsertDroppedData(const wb::CDragData& data, PointF view) {
         CommitInsertedItems({item});
         inserted = true;
       } else if (ext == ".txt") {
-        // LATER(gui-text): a text file becomes a text component (type 236) once that kind keeps
-        // a text.
+        // A file that cannot be read is passed over.
+        CString text;
+        if (ReadTextFile(name, text)) inserted = InsertText(text, view) || inserted;
       } else if (IsPictureExtension(ext)) {
         inserted = InsertPicture(&name, nullptr, view) || inserted;
       }
     }
     return inserted;
   }
-  // LATER(gui-text): a dropped text becomes a text component (type 236) once that kind keeps a
-  // text; until then a text is passed over as if empty.
+  // A text (in the code page of the schematic's texts) that is not empty becomes a text box; an
+  // empty one, or one that code page cannot hold, lets a picture the drag carries go in instead.
+  if (data.offersText && !data.text.empty()) {
+    std::u16string wide;
+    std::string ansi;
+    if (wb::DecodeCodePage(CP_UTF8, data.text, wide) == 0 && wb::EncodeCodePage(CP_ACP, wide, ansi) == 0 && !ansi.empty())
+      return InsertText(CString(ansi.c_str()), view);
+  }
   if (data.offersPicture && !data.picture.empty()) return InsertPicture(nullptr, &data.picture, view);
   return false;
+}
+
+bool CSchematicWnd::InsertText(const CString& text, PointF view) {
+  if (m_view.CanInsertItem(TypeIds::MultiLineEdit) == 0) return false;
+  const CItemHandle item = m_view.CreateItem(view, TypeIds::MultiLineEdit);
+  auto* box = dynamic_cast<CInstMultiLineEdit*>(item.GetItem());
+  if (!box) {
+    if (!item.IsEmpty()) item.DeleteItem();
+    return false;
+  }
+  box->SetText(text, box->NewTriggerId());
+  item.Resize(Gdiplus::SizeF(70, 30));
+  CommitInsertedItems({item});
+  return true;
 }
 
 bool CSchematicWnd::InsertPicture(const CString* path, const std::vector<BYTE>* bytes, PointF view) {

@@ -11,6 +11,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "components/text/InstMultiLineEdit.h"
 #include "editor/actions/UndoHistory.h"
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
@@ -202,7 +203,7 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
        {(folder / "a.hom").string(), png, (folder / "d.tif").string(), (folder / "noext").string(), jpgName}, true, 3},
       {"a module file that gives no module", {(folder / "bad.hom").string()}, false, 0},
       {"a picture that does not decode", {Text("broken.png", "not a picture")}, false, 0},
-      {"a text file", {Text("b.txt", "words")}, false, 0},
+      {"a text file and a missing one", {Text("b.txt", "words"), (folder / "gone.txt").string()}, true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +236,43 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
   const size_t before = Count();
   EXPECT_TRUE(wnd.OnDrop(picture, wb::DROPEFFECT_COPY, at));
   EXPECT_EQ(Count(), before + 1);
+
+  // Texts become text boxes of 70 by 30 units holding them (in Windows-1252, the schematic's code
+  // page); an empty text lets the picture the drag carries go in; with files only the files count.
+  wb::CDragData words;
+  words.offersText = true;
+  words.text = "caf\xC3\xA9";
+  wb::CDragData emptyText = picture;
+  emptyText.offersText = true;
+  wb::CDragData filesAndText = Files({(folder / "d.tif").string()});
+  filesAndText.offersText = true;
+  filesAndText.text = "x";
+  const struct {
+    const char* what;
+    wb::CDragData data;
+    bool done;
+    const char* text;  // the text box's, or null: what went in is no text box
+  } texts[] = {
+      {"a text", words, true, "caf\xE9"},
+      {"a text file", Files({Text("c.txt", "two\nlines")}), true, "two\nlines"},
+      {"an empty text and a picture", emptyText, true, nullptr},
+      {"files and a text", filesAndText, false, nullptr},
+  };
+  for (const auto& c : texts) {
+    SCOPED_TRACE(c.what);
+    const size_t count = Count(), steps = history.GetUndoCount();
+    EXPECT_EQ(wnd.OnDrop(c.data, wb::DROPEFFECT_COPY, at), c.done);
+    EXPECT_EQ(Count(), count + (c.done ? 1 : 0));
+    EXPECT_EQ(history.GetUndoCount(), steps + (c.done ? 1 : 0));
+    if (!c.done) continue;
+    CInst* made = s.root()->GetContents()->GetComponents().back();
+    auto* box = dynamic_cast<CInstMultiLineEdit*>(made);
+    EXPECT_EQ(box != nullptr, c.text != nullptr);
+    if (!box || !c.text) continue;
+    EXPECT_EQ(box->GetState().m_text, CString(c.text));
+    const Gdiplus::RectF r = box->GetRect(1);
+    EXPECT_EQ(Gdiplus::SizeF(r.Width, r.Height), Gdiplus::SizeF(70, 30));
+  }
 }
 
 // A module deleted while the window names things inside it: every such state is forgotten, so

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +136,8 @@ class CXdndSource {
   // The data offered, by type.
   std::vector<std::pair<std::string, std::string>> offers;
   std::vector<std::string> asked;  // the types the target asked for
+  size_t partSize = 0;             // above 0: answers are sent in parts (INCR) of this size
+  std::set<std::string> unanswered;  // types asked for that get no answer at all
 
   void Enter(Window target) {
     std::vector<::Atom> types;
@@ -188,6 +191,7 @@ class CXdndSource {
       while (XPending(m_display)) {
         XNextEvent(m_display, &reply);
         if (reply.type == SelectionRequest) Answer(reply.xselectionrequest);
+        if (reply.type == PropertyNotify) SendPart(reply.xproperty);
         if (reply.type == ClientMessage && reply.xclient.message_type == wanted) return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -203,23 +207,56 @@ class CXdndSource {
     e.xselection.time = request.time;
     e.xselection.property = None;
     char* name = XGetAtomName(m_display, request.target);
-    asked.push_back(name ? name : "");
-    for (const auto& [type, data] : offers) {
-      if (name && type == name) {
+    const std::string type = name ? name : "";
+    if (name) XFree(name);
+    asked.push_back(type);
+    if (unanswered.count(type)) return;
+    for (const auto& [offered, data] : offers) {
+      if (offered != type) continue;
+      e.xselection.property = request.property;
+      if (partSize == 0) {
         XChangeProperty(m_display, request.requestor, request.property, request.target, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-        e.xselection.property = request.property;
+        continue;
       }
+      // INCR with the size; each deletion of the property by the requestor asks for the next part.
+      XSelectInput(m_display, request.requestor, PropertyChangeMask);
+      const long size = static_cast<long>(data.size());
+      XChangeProperty(m_display, request.requestor, request.property, Intern("INCR"), 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&size), 1);
+      m_transfer = {request.requestor, request.property, request.target, data, 0, true};
     }
-    if (name) XFree(name);
     XSendEvent(m_display, request.requestor, False, NoEventMask, &e);
     XFlush(m_display);
   }
 
+  void SendPart(const XPropertyEvent& event) {
+    if (!m_transfer.open || event.window != m_transfer.requestor || event.atom != m_transfer.property ||
+        event.state != PropertyDelete)
+      return;
+    const size_t n = std::min(partSize, m_transfer.data.size() - m_transfer.offset);
+    XChangeProperty(m_display, m_transfer.requestor, m_transfer.property, m_transfer.type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(m_transfer.data.data() + m_transfer.offset), static_cast<int>(n));
+    m_transfer.offset += n;
+    if (n == 0) {
+      XSelectInput(m_display, m_transfer.requestor, NoEventMask);
+      m_transfer.open = false;
+    }
+    XFlush(m_display);
+  }
+
+  struct Transfer {
+    Window requestor = 0;
+    ::Atom property = 0, type = 0;
+    std::string data;
+    size_t offset = 0;
+    bool open = false;
+  };
   Display* m_display;
   Window m_window = 0;
   ::Atom m_selection = 0;
   long m_time = 1000;
+  Transfer m_transfer;
 };
 
 template <typename F>
@@ -307,6 +344,41 @@ TEST(DragDropX11, TheWindowLayerIsAnXdndTargetAndShapesWindows) {
     EXPECT_EQ(source.Position(id, 150, 50), 1);
     source.Leave(id);
     EXPECT_EQ(calls(), (std::vector<std::string>{"enter 10,20 /b.hom", "leave"}));
+  }
+  // Answers in parts (INCR): the file list at the first position, the picture at the drop.
+  clear();
+  loop.Send([&] { target->dropResult = true; });
+  {
+    CXdndSource source(xvfb.Display());
+    std::string picture(3000, '\0');
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7);
+    source.offers = {{"text/uri-list", "file:///tmp/in%20parts.hom\r\n"}, {"image/png", picture}};
+    source.partSize = 1000;
+    source.Enter(id);
+    EXPECT_EQ(source.Position(id, 150, 50), 1);
+    EXPECT_EQ(source.Drop(id), 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"enter 10,20 /tmp/in parts.hom", "drop 10,20"}));
+    const wb::CDragData dropped = OnLoop(loop, [&] { return target->dropped; });
+    EXPECT_EQ(dropped.picture.size(), picture.size());
+    EXPECT_TRUE(std::string(dropped.picture.begin(), dropped.picture.end()) == picture);
+  }
+  // A source that never answers: the drop ends once the wait for it is over, without its text,
+  // and the next drag works.
+  clear();
+  {
+    CXdndSource source(xvfb.Display());
+    source.offers = {{"UTF8_STRING", "never"}};
+    source.unanswered = {"UTF8_STRING"};
+    source.Enter(id);
+    EXPECT_EQ(source.Position(id, 150, 50), 1);
+    EXPECT_EQ(source.Drop(id), 1);
+    EXPECT_EQ(OnLoop(loop, [&] { return target->dropped.text; }), "");
+    source.unanswered.clear();
+    source.Enter(id);
+    EXPECT_EQ(source.Position(id, 150, 50), 1);
+    EXPECT_EQ(source.Drop(id), 1);
+    EXPECT_EQ(OnLoop(loop, [&] { return target->dropped.text; }), "never");
+    EXPECT_EQ(source.asked, (std::vector<std::string>{"UTF8_STRING", "UTF8_STRING"}));
   }
   // A shaped window (the drag image's): the server keeps only the masked-in pixels, here the
   // left half and one pixel of the right half.

@@ -8,13 +8,17 @@ The drops, each at its own client point (8 pixels a grid unit at zoom 8, scroll 
   the module file and a missing one  -> one module at the point (rounded to whole units), "done"
   a missing module file alone        -> nothing, "nothing done", no undo step
   a file of another kind (.tif)      -> nothing
-  a text                             -> nothing yet (the text component takes none)
-The saved module holds exactly the one new module, and the run leaves exactly one undo step.
+  a text file and a missing one      -> one text box at the point holding the file's text
+  a text                             -> one text box holding it
+A text box is 70 by 30 grid units: its record starts with the text area's width and height (4
+and 2 units less, floats), then the text (a length byte and the characters). The saved module
+holds exactly the three new items, and the run leaves one undo step for each.
 Prints "ok drops" or what differs, and exits 1 when anything differs.
 """
 import json
 import os
 import shutil
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -54,27 +58,38 @@ def main():
         built = os.path.join(work, "two.bin")
         run([tool, "module", "build", two, built], env)
         missing = os.path.join(work, "missing.hom")
+        note = os.path.join(work, "note.txt")
+        with open(note, "w") as f:
+            f.write("line one\nline two")
         steps = ["drop:100,100,%s|%s" % (dropped, missing), "drop:300,100,%s" % missing,
-                 "drop:300,300,%s" % os.path.join(work, "picture.tif"), "droptext:200,200,some text"]
+                 "drop:300,300,%s" % os.path.join(work, "picture.tif"),
+                 "drop:100,300,%s|%s" % (note, os.path.join(work, "missing.txt")), "droptext:200,200,some text"]
         saved = os.path.join(work, "saved.bin")
         args = [tool, "edit", built, "--headless"]
         for step in steps:
             args += ["--step", step]
         out = run(args + ["--save", saved], env)
         answers = [line for line in out.splitlines() if line.startswith("drop: ")]
-        expected = ["drop: done", "drop: nothing done", "drop: nothing done", "drop: nothing done"]
+        expected = ["drop: done", "drop: nothing done", "drop: nothing done", "drop: done", "drop: done"]
         if answers != expected:
             print("the drops answered %s" % answers)
             return 1
-        if "(1 undo steps)" not in out:
+        if "(3 undo steps)" not in out:
             print("the undo steps: " + out)
             return 1
         components = json.loads(run([tool, "module", "dump", saved], env))["components"]
         placed = [(c["class"], c["label"], c["x"], c["y"]) for c in components]
         # 100 / 8 = 12.5 grid units, rounded half away from zero.
-        if placed != [("CInstAllIn", "a", 4, 4), ("CInstCustom", "inner", 13, 13)]:
+        if placed != [("CInstAllIn", "a", 4, 4), ("CInstCustom", "inner", 13, 13), ("CInstMultiLineEdit", "", 13, 38),
+                      ("CInstMultiLineEdit", "", 25, 25)]:
             print("the module holds %s" % placed)
             return 1
+        for c, text in zip(components[2:], (b"line one\nline two", b"some text")):
+            data = bytes.fromhex(c.get("data", ""))
+            width, height = struct.unpack_from("<ff", data)
+            if (width + 4, height + 2) != (70, 30) or data[8] != len(text) or data[9:9 + data[8]] != text:
+                print("the text box at %d,%d holds %r" % (c["x"], c["y"], data))
+                return 1
     except RuntimeError as e:
         print(e)
         return 1
