@@ -1535,8 +1535,10 @@ LRESULT CMultiLineEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_MOUSEWHEEL: {
-      const int notches = static_cast<short>((wParam >> 16) & 0xFFFF) / 120;
-      ScrollToLine(m_topLine - 3 * notches);
+      // Three lines a message, up or down by the sign of the turn whatever its size, no further
+      // than the last screen of lines.
+      const int by = static_cast<short>((wParam >> 16) & 0xFFFF) > 0 ? -3 : 3;
+      ScrollToLine(std::max(0, std::min(m_topLine + by, m_buffer.GetLineCount() - m_screenLines)));
       Invalidate();
       return 0;
     }

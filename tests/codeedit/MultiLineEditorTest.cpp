@@ -292,6 +292,15 @@ TEST_F(EditorWindow, TheScrollBarPagesAndDrags) {
   EXPECT_EQ(editor.GetScrollThumb().bottom, 100);
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_FALSE(editor.HasSelection());  // the bar is no place for a selection
+  // The wheel: three lines a message whatever the turn's size, within the last screen.
+  const struct {
+    short delta;
+    int top;
+  } turns[] = {{-120, 30}, {40, 27}, {240, 24}, {-1, 27}, {-360, 30}};
+  for (const auto& t : turns) {
+    editor.SendMessage(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<unsigned short>(t.delta)) << 16, 0);
+    EXPECT_EQ(editor.GetTopLine(), t.top) << t.delta;
+  }
 }
 
 // A line longer than the window: the text follows the caret sideways, and a click counts the
