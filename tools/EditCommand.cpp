@@ -210,8 +210,7 @@ class CEditWindow : public CSchematicWnd {
     // the status text (the tip when there is none).
     if (wParam == kHintNotify) {
       CHintNotify hint;
-      const bool taken = TakeHintNotify(lParam, hint);
-      if (taken && m_panels) m_panels->ShowStatus(hint.status);
+      if (TakeHintNotify(lParam, hint)) ShowStatusLines(hint.tip, hint.status);
       *result = 0;
       return true;
     }
@@ -243,9 +242,34 @@ class CEditWindow : public CSchematicWnd {
     }
     if (wParam != 99006) return CSchematicWnd::OnNotify(wParam, lParam, result);
     const CUndoHistory* history = GetUndoHistory();
-    SetWindowText(m_title + (history && history->IsModified() ? " *" : ""));
+    const std::string title = m_title + (history && history->IsModified() ? " *" : "");
+    // The title is the top-level window's: the panels' main window when they show.
+    (m_panels && m_panels->GetMain() ? m_panels->GetMain() : static_cast<CWnd*>(this))->SetWindowText(title);
+    if (m_options.hints && title != m_shownTitle) {
+      std::printf("title: %s\n", title.c_str());
+      std::fflush(stdout);
+    }
+    m_shownTitle = title;
     *result = 0;
     return true;
+  }
+  // As the application's main window, the commands the editor sends it: "Focus Mode" (10083)
+  // prints "focus mode: LABEL" of the single selected module, and Space (10115), sent when
+  // neither the toolbox's search nor the window used the key, prints "space".
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_COMMAND || ((wParam & 0xFFFF) != kFocusMode && (wParam & 0xFFFF) != kSpace))
+      return CSchematicWnd::WindowProc(message, wParam, lParam);
+    if ((wParam & 0xFFFF) == kFocusMode) {
+      const std::vector<CItemHandle>& selection = GetView().GetSelection();
+      if (selection.size() == 1 && selection.front().IsModule()) {
+        std::printf("focus mode: %s\n", selection.front().GetLabel().GetString());
+        std::fflush(stdout);
+      }
+    } else {
+      std::printf("space\n");
+      std::fflush(stdout);
+    }
+    return 0;
   }
   void OnClose() override { End(); }
   // The context menus of the editing environment; their commands act on the window.
@@ -334,20 +358,34 @@ class CEditWindow : public CSchematicWnd {
   // by its id: the system's by their Windows ids).
   void OnHintsShown(const CHints& shown) override {
     if (!m_options.hints) return;
-    const auto escaped = [](const CString& s) {
-      std::string out;
-      for (const char c : std::string(s.GetString())) out += c == '\n' ? std::string("\\n") : std::string(1, c);
-      return out;
-    };
-    const std::string line = std::to_string(shown.cursor) + " | " + escaped(shown.tip) + " | " + escaped(shown.title) + " | " +
-                             escaped(shown.text);
+    const std::string line = std::to_string(shown.cursor) + " | " + Escaped(shown.tip) + " | " + Escaped(shown.title) + " | " +
+                             Escaped(shown.text);
     if (line == m_lastHint) return;
     m_lastHint = line;
     std::printf("hint: %s\n", line.c_str());
     std::fflush(stdout);
   }
 
-  std::string m_lastHint;
+  // A text on one line: line feeds as \n.
+  static std::string Escaped(const CString& s) {
+    std::string out;
+    for (const char c : std::string(s.GetString())) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+  }
+  // The status bar's two lines (99002): the panels' status bar shows the text (the title when
+  // there is none); --hints prints "status: TITLE | TEXT" when they changed.
+  void ShowStatusLines(const CString& title, const CString& text) {
+    if (m_panels) m_panels->ShowStatus(text);
+    if (!m_options.hints) return;
+    const std::string line = Escaped(title) + " | " + Escaped(text);
+    if (line == m_lastStatus) return;
+    m_lastStatus = line;
+    std::printf("status: %s\n", line.c_str());
+    std::fflush(stdout);
+  }
+
+  static constexpr UINT kFocusMode = 10083, kSpace = 10115;
+  std::string m_lastHint, m_lastStatus, m_shownTitle;
   bool m_ended = false;
   static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644, kCmdCreateStandalone = 10041;
   std::function<void()> m_quit;

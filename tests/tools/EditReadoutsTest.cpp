@@ -2,7 +2,8 @@
 // hovered connector and link, where they stand and when they show (tests/tools/check_edit_readouts.py:
 // one build and five headless edits in one batch process), and the link menu's commands and the
 // link clicks (tests/tools/check_edit_link_commands.py: one build, 13 edits and dumps in one
-// batch process).
+// batch process); and what the command as the main window hears (tests/tools/check_edit_notices.py:
+// one build and two headless edits).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +27,14 @@ TEST(EditReadouts, LinkMenuCommandsAndClicksAreOneEditEach) {
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok link commands\n");
+}
+
+TEST(EditNotices, TheMainWindowHearsStatusLinesTitleAndFocusMode) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_notices.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok notices\n");
 }
 
 }  // namespace
