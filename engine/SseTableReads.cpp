@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "code/CompiledCode.h"
 #include "compiler/asm/Disassembler.h"
@@ -125,6 +126,172 @@ std::vector<TableRead> FindTableReads(const BYTE* stages, int size) {
   return reads;
 }
 
+// The registers an SSE form borrows (xmm1, xmm2, xmm3 as bits 1 to 3 of a mask).
+constexpr int kScratch = 0b1110;
+constexpr int kMaxSteps = 4096;
+
+bool In(BYTE op, std::initializer_list<BYTE> ops) {
+  for (BYTE o : ops)
+    if (o == op) return true;
+  return false;
+}
+
+// The legacy prefixes and REX bytes before an opcode: where the opcode is, the last operand
+// prefix (66, F2 or F3) and whether a REX byte names registers from 8 up.
+int SkipPrefixes(const BYTE* p, int length, BYTE& prefix, bool& highRegisters) {
+  prefix = 0;
+  highRegisters = false;
+  int i = 0;
+  for (; i < length; ++i) {
+    const BYTE b = p[i];
+    if (b == 0x66 || b == 0xF2 || b == 0xF3)
+      prefix = b;
+    else if (b >= 0x40 && b <= 0x4F)
+      highRegisters = highRegisters || (b & 7) != 0;
+    else if (!In(b, {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x67, 0xF0}))
+      break;
+  }
+  return i;
+}
+
+// How an instruction passes control on: to the next one, to a relative target (always, or when
+// its condition holds), or somewhere not followed (a call, a return, an indirect or prefixed
+// branch, a trap).
+enum class Flow { kNext, kJump, kBranch, kUnknown };
+Flow FlowOf(const BYTE* p, int at, int length, int& target) {
+  if (length == 2 && (p[0] == 0xEB || (p[0] >= 0x70 && p[0] <= 0x7F) || (p[0] >= 0xE0 && p[0] <= 0xE3))) {
+    target = at + 2 + static_cast<signed char>(p[1]);
+    return p[0] == 0xEB ? Flow::kJump : Flow::kBranch;
+  }
+  if (length == 5 && p[0] == 0xE9) {
+    target = at + 5 + ReadInt(p + 1);
+    return Flow::kJump;
+  }
+  if (length == 6 && p[0] == 0x0F && p[1] >= 0x80 && p[1] <= 0x8F) {
+    target = at + 6 + ReadInt(p + 2);
+    return Flow::kBranch;
+  }
+  BYTE prefix;
+  bool high;
+  const int i = SkipPrefixes(p, length, prefix, high);
+  if (i >= length) return Flow::kUnknown;
+  const BYTE op = p[i];
+  if ((op >= 0x70 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3) ||
+      In(op, {0x9A, 0xC2, 0xC3, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xE8, 0xE9, 0xEA, 0xEB, 0xF4}))
+    return Flow::kUnknown;
+  if (op == 0xFF && (i + 1 >= length || (((p[i + 1] >> 3) & 7) >= 2 && ((p[i + 1] >> 3) & 7) <= 5)))
+    return Flow::kUnknown;
+  if (op == 0x0F && (i + 1 >= length || In(p[i + 1], {0x05, 0x07, 0x0B, 0x34, 0x35}) ||
+                     (p[i + 1] >= 0x80 && p[i + 1] <= 0x8F)))
+    return Flow::kUnknown;
+  return Flow::kNext;
+}
+
+// Which of xmm0..xmm7 (masks) an instruction that passes control to the next one reads and
+// writes, for the modelled forms: an instruction without the 0F escape (integer, x87, pushes and
+// pops) touches none, nor do the integer 0F forms listed; VEX forms, REX prefixes naming xmm8 and
+// up and the 0F forms not listed are not modelled (false).
+bool XmmUse(const BYTE* p, int length, int& reads, int& writes) {
+  reads = writes = 0;
+  BYTE prefix;
+  bool high;
+  const int i = SkipPrefixes(p, length, prefix, high);
+  if (i >= length || p[i] == 0xC4 || p[i] == 0xC5 || p[i] == 0x62) return false;
+  if (p[i] != 0x0F) return true;
+  if (i + 2 >= length) return false;
+  const BYTE op = p[i + 1], modrm = p[i + 2];
+  if ((op >= 0x40 && op <= 0x4F) || (op >= 0x90 && op <= 0x9F) || In(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF}))
+    return true;  // cmov, setcc, imul, movzx, movsx
+  if (high) return false;
+  const bool isReg = (modrm >> 6) == 3;
+  const int reg = 1 << ((modrm >> 3) & 7), rm = isReg ? 1 << (modrm & 7) : 0;
+  // reg written from r/m alone (moves, conversions, reciprocals, roots, one-source shuffles)
+  const bool load = (prefix == 0 && In(op, {0x10, 0x28, 0x51, 0x52, 0x53, 0x5A, 0x5B})) ||
+                    (prefix == 0x66 && In(op, {0x10, 0x28, 0x5A, 0x5B, 0x6E, 0x6F, 0x70})) ||
+                    (prefix == 0xF3 && (In(op, {0x5B, 0x6F}) || (!isReg && In(op, {0x10, 0x7E})))) ||
+                    (prefix == 0xF2 && !isReg && op == 0x10);
+  // reg combined with r/m into reg
+  const bool combine =
+      (prefix == 0 && In(op, {0x12, 0x14, 0x15, 0x16, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F,
+                              0xC2, 0xC6})) ||
+      (prefix == 0x66 && (In(op, {0x14, 0x15, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F, 0xC2, 0xC6}) ||
+                          (op >= 0x60 && op <= 0x6D) || (op >= 0x74 && op <= 0x76) ||
+                          (op >= 0xD1 && op <= 0xFE && !In(op, {0xD6, 0xD7, 0xE6, 0xE7, 0xF0, 0xF7})))) ||
+      ((prefix == 0xF3 || prefix == 0xF2) && (In(op, {0x2A, 0x51, 0x58, 0x59, 0x5C, 0x5D, 0x5E, 0x5F, 0xC2}) ||
+                                              (isReg && op == 0x10))) ||
+      (prefix == 0xF3 && In(op, {0x52, 0x53}));
+  // r/m written from reg (stores, and register moves the other way round)
+  const bool store = (prefix == 0 && In(op, {0x11, 0x29})) || (prefix == 0x66 && In(op, {0x11, 0x29, 0x7F})) ||
+                     (prefix == 0xF3 && op == 0x7F);
+  if (load) {
+    reads = rm;
+    writes = reg;
+  } else if (combine) {
+    // A register combined with itself by xor is zero whatever it held.
+    const bool zero = isReg && rm == reg && (op == 0x57 || (prefix == 0x66 && op == 0xEF));
+    reads = zero ? 0 : reg | rm;
+    writes = reg;
+  } else if (store) {
+    reads = reg;
+    writes = rm;
+  } else if ((prefix == 0xF3 || prefix == 0xF2) && op == 0x11) {  // movss / movsd r/m, reg
+    reads = reg | rm;
+    writes = rm;
+  } else if (prefix == 0x66 && op >= 0x71 && op <= 0x73 && isReg) {  // shifts by an immediate
+    reads = writes = rm;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The borrowed registers that the stretch overwrites before it reads them, from `from` on, on
+// every way through it: what a register holds when the stretch is left, or before an
+// instruction or a branch not modelled, counts as read.
+int DeadScratch(const BYTE* stretch, int size, int from) {
+  int live = 0;
+  int steps = 0;
+  std::vector<int> seen(static_cast<size_t>(size), 0);
+  std::vector<std::pair<int, int>> ways{{from, kScratch}};
+  while (!ways.empty()) {
+    auto [at, open] = ways.back();
+    ways.pop_back();
+    while ((open &= ~live) != 0) {
+      if (at < 0 || at >= size || ++steps > kMaxSteps) {
+        live |= open;
+        break;
+      }
+      int& known = seen[static_cast<size_t>(at)];
+      if ((known | open) == known) break;  // gone this way with these already
+      known |= open;
+      const BYTE* p = stretch + at;
+      const BYTE* next = p;
+      wb::DisassembleInstruction(next, stretch + size - 1);
+      const int length = static_cast<int>(next - p);
+      if (next <= p || length > size - at) {
+        live |= open;
+        break;
+      }
+      int target = 0;
+      const Flow flow = FlowOf(p, at, length, target);
+      if (flow == Flow::kJump || flow == Flow::kBranch) {
+        if (flow == Flow::kBranch) ways.push_back({at + length, open});
+        at = target;
+        continue;
+      }
+      int reads = 0, writes = 0;
+      if (flow == Flow::kUnknown || !XmmUse(p, length, reads, writes)) {
+        live |= open;
+        break;
+      }
+      live |= open & reads;
+      open &= ~(reads | writes);
+      at += length;
+    }
+  }
+  return kScratch & ~live;
+}
+
 alignas(16) const uint32_t kQuietBit[4] = {0x00400000, 0x00400000, 0x00400000, 0x00400000};
 
 void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
@@ -136,12 +303,14 @@ void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
 // The SSE form of a table read at the end of `code`, jumping back to `back`: table after table,
 // the four lanes loaded, put together, quieted and stored at once. Its lane loads are told as the
 // x87 form's fld (`at` is the read's place in the stages).
-void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, std::vector<wb::RunMove>* moves) {
+void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int dead,
+                   std::vector<wb::RunMove>* moves) {
   const int start = static_cast<int>(code.size());
-  Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xD0});        // lea rsp,[rsp-48]
-  Emit(code, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
-  Emit(code, {0xF3, 0x0F, 0x7F, 0x54, 0x24, 0x10});  // movdqu [rsp+16],xmm2
-  Emit(code, {0xF3, 0x0F, 0x7F, 0x5C, 0x24, 0x20});  // movdqu [rsp+32],xmm3
+  const int kept = kScratch & ~dead;
+  if (kept) Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xD0});          // lea rsp,[rsp-48]
+  if (kept & 2) Emit(code, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
+  if (kept & 4) Emit(code, {0xF3, 0x0F, 0x7F, 0x54, 0x24, 0x10});  // movdqu [rsp+16],xmm2
+  if (kept & 8) Emit(code, {0xF3, 0x0F, 0x7F, 0x5C, 0x24, 0x20});  // movdqu [rsp+32],xmm3
   for (int t = 0; t < read.tables; ++t) {
     Emit(code, {0x48, 0xB9});                        // mov rcx,table
     EmitInt64(code, read.table[t]);
@@ -165,10 +334,10 @@ void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, std
     Emit(code, {0x0F, 0x11, 0x8D});                  // movups [rbp+destination],xmm1
     EmitInt(code, read.destination[t]);
   }
-  Emit(code, {0xF3, 0x0F, 0x6F, 0x0C, 0x24});        // movdqu xmm1,[rsp]
-  Emit(code, {0xF3, 0x0F, 0x6F, 0x54, 0x24, 0x10});  // movdqu xmm2,[rsp+16]
-  Emit(code, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
-  Emit(code, {0x48, 0x8D, 0x64, 0x24, 0x30});        // lea rsp,[rsp+48]
+  if (kept & 2) Emit(code, {0xF3, 0x0F, 0x6F, 0x0C, 0x24});        // movdqu xmm1,[rsp]
+  if (kept & 4) Emit(code, {0xF3, 0x0F, 0x6F, 0x54, 0x24, 0x10});  // movdqu xmm2,[rsp+16]
+  if (kept & 8) Emit(code, {0xF3, 0x0F, 0x6F, 0x5C, 0x24, 0x20});  // movdqu xmm3,[rsp+32]
+  if (kept) Emit(code, {0x48, 0x8D, 0x64, 0x24, 0x30});            // lea rsp,[rsp+48]
   Emit(code, {0x48, 0xB9});                          // mov rcx,the last table
   EmitInt64(code, read.table[read.tables - 1]);
   Emit(code, {0xE9});                                // jmp back
@@ -184,7 +353,12 @@ namespace wb {
 void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves) {
   if (moves) moves->clear();
   const std::vector<TableRead> reads = FindTableReads(code.data() + stretchStart, stretchSize);
-  for (const TableRead& read : reads) {
+  // The registers each read may leave as it finds them, known before any read is rewritten.
+  std::vector<int> dead;
+  for (const TableRead& read : reads)
+    dead.push_back(DeadScratch(code.data() + stretchStart, stretchSize, read.at + read.size - 1));
+  for (size_t n = 0; n < reads.size(); ++n) {
+    const TableRead& read = reads[n];
     // In place: push rcx, a jump to the SSE form, filler never run, pop rcx (where it returns).
     const int at = stretchStart + read.at;
     const int back = at + read.size - 1;
@@ -192,7 +366,7 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
     code[static_cast<size_t>(at) + 1] = 0xE9;
     const int rel = static_cast<int>(code.size()) - (at + 6);
     std::memcpy(code.data() + at + 2, &rel, 4);
-    EmitTableRead(code, read, back, moves);
+    EmitTableRead(code, read, back, dead[n], moves);
   }
 }
 

@@ -8,6 +8,9 @@
 // such read of a stretch of linked code into a jump to an SSE form appended after the code: for
 // each table four movss loads, put together and stored at once. It keeps every register but eax
 // and rcx as it was (the ones it borrows go to the stack and back, the flags are not touched),
+// or as good as it was: a borrowed register that the stretch overwrites before it reads it, on
+// every way on from the read, is not kept (a way that leaves the stretch, or meets a call, a
+// return, an indirect branch or a form the pass does not model, reads every register);
 // leaves eax and rcx as the x87 form leaves them, and sets the quiet bit of a NaN as the x87 unit
 // does, so the floats stored are the same bits.
 //

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,17 @@ const char* const kReadTwo =
 
 std::vector<BYTE> StageOf(const CCompiledCode& code) {
   return std::vector<BYTE>(code.GetStageCode(1), code.GetStageCode(1) + code.GetStageSize(1));
+}
+
+// One per-sample call on block a, and a run of that one sample on block b; the run's index after it.
+int RunOneSample(const wb::ExecBuffer& sampleBuffer, const wb::ExecBuffer& runBuffer, int counter, BYTE* a, BYTE* b) {
+  sampleBuffer.Entry<wb::CodeEntry>()(counter, a);
+  wb::RunFrame frame;
+  frame.counter = counter;
+  frame.index = 0;
+  frame.end = 1;
+  runBuffer.Entry<wb::RunEntry>()(counter, b, &frame);
+  return frame.index;
 }
 
 TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
@@ -85,12 +97,7 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
           const int32_t index = first + lane;
           std::memcpy(block + kIndex + 4 * lane, &index, 4);
         }
-      sampleBuffer.Entry<wb::CodeEntry>()(0, a);
-      wb::RunFrame frame;
-      frame.counter = 0;
-      frame.index = 0;
-      frame.end = 1;
-      runBuffer.Entry<wb::RunEntry>()(0, b, &frame);
+      EXPECT_EQ(RunOneSample(sampleBuffer, runBuffer, 0, a, b), 1);
       for (int t = 0; t < c.tables; ++t)
         for (int lane = 0; lane < 4; ++lane) {
           const int at = (t == 0 ? kDestination : kSecondDestination) + 4 * lane;
@@ -102,8 +109,70 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
           EXPECT_EQ(x87, nan ? value | 0x00400000u : value) << "table " << t << " entry " << first + lane;
           EXPECT_EQ(sse, x87) << "table " << t << " entry " << first + lane;
         }
-      EXPECT_EQ(frame.index, 1);
     }
+  }
+}
+
+// The SSE form borrows xmm1, xmm2 and xmm3. It gives back those the code after it may read (on any
+// way through the stages, at their end, or past a form the pass does not model) and leaves alone
+// those overwritten first: a run of one sample stores what the per-sample buffer stores, with
+// the saves expected.
+TEST(RunLoop, ATableReadKeepsTheRegistersReadAfterIt) {
+  const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0x7F800001u, 0, 0, 0};
+  const std::string read = std::string(kRead).substr(std::string(kRead).find("push rcx"));
+  const std::string before = "float u=0; float v=0; float w=0; float r=0; float q=0; int i=0; float d=0; __const p_table;"
+                             "movaps xmm1,u; movaps xmm2,v; movaps xmm3,w;";
+  struct Case {
+    const char* after;
+    int saves;
+  };
+  // The registers are overwritten from the read's destination, which no stored value forwarding
+  // turns into a read of a register.
+  const Case cases[] = {
+      {"movaps xmm1,d; movaps xmm2,d; xorps xmm3,xmm3; addps xmm1,xmm2; addps xmm1,xmm3; movaps r,xmm1;", 0},
+      {"addps xmm2,d; movaps r,xmm2; movaps xmm1,d; movaps xmm3,d;", 1},
+      {"cmp ecx,1; jne skip; movaps r,xmm3; skip: movaps xmm1,d; movaps xmm2,d; movaps xmm3,d;", 1},
+      {"movaps xmm0,d; movaps q,xmm0; jmp over; movaps r,xmm1; over: movaps xmm1,d; movaps xmm2,d; movaps xmm3,d;", 0},
+      {"xorps xmm3,xmm2; movaps r,xmm3; movaps xmm1,d; movaps xmm2,d;", 2},
+      {"movaps r,xmm1;", 3},
+      {"comiss xmm0,xmm0; movaps xmm1,d; movaps xmm2,d; movaps xmm3,d;", 3},
+  };
+  const CCompiledCode& prologue = *GetBuiltinSnippet(wb::kSnippetPrologue);
+  const CCompiledCode& epilogue = *GetBuiltinSnippet(wb::kSnippetEpilogue);
+  const std::vector<BYTE> in = StageOf(prologue), out = StageOf(epilogue);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    std::unique_ptr<CCompiledCode> code(AssembleCode((before + read + c.after).c_str(), wb::kBuildCodeTarget));
+    ASSERT_TRUE(code);
+    const char* names[] = {"i", "d", "u", "v", "w", "r", "q"};
+    for (int k = 0; k < 7; ++k) code->SetVarOffset(names[k], kIndex + 16 * k);
+    code->BindPointer("p_table", table);
+    const std::vector<BYTE> stages = StageOf(*code);
+    std::vector<BYTE> perSample = in;
+    perSample.insert(perSample.end(), stages.begin(), stages.end());
+    perSample.insert(perSample.end(), out.begin(), out.end());
+    const std::vector<BYTE> run = wb::LinkRunLoop(in.data(), static_cast<int>(in.size()), stages.data(),
+                                                  static_cast<int>(stages.size()), out.data(),
+                                                  static_cast<int>(out.size()), 0);
+    int saves = 0;  // movdqu [rsp+n],xmmN
+    for (size_t k = 0; k + 4 < run.size(); ++k)
+      if (run[k] == 0xF3 && run[k + 1] == 0x0F && run[k + 2] == 0x7F && run[k + 4] == 0x24) ++saves;
+    EXPECT_EQ(saves, c.saves);
+    wb::ExecBuffer sampleBuffer, runBuffer;
+    ASSERT_TRUE(sampleBuffer.Allocate(perSample.size()) && sampleBuffer.Assign(perSample.data(), perSample.size()));
+    ASSERT_TRUE(runBuffer.Allocate(run.size()) && runBuffer.Assign(run.data(), run.size()));
+    alignas(16) BYTE a[kIndex + 16 * 7] = {}, b[kIndex + 16 * 7] = {};
+    for (BYTE* block : {a, b})
+      for (int lane = 0; lane < 4; ++lane) {
+        const int32_t index = lane + 1;
+        const float u = 1.25f + lane, v = -2.5f * lane, w = 1e-40f * (lane + 1);
+        std::memcpy(block + kIndex + 4 * lane, &index, 4);
+        std::memcpy(block + kIndex + 32 + 4 * lane, &u, 4);
+        std::memcpy(block + kIndex + 48 + 4 * lane, &v, 4);
+        std::memcpy(block + kIndex + 64 + 4 * lane, &w, 4);
+      }
+    EXPECT_EQ(RunOneSample(sampleBuffer, runBuffer, 1, a, b), 1);
+    EXPECT_EQ(std::memcmp(a + kIndex, b + kIndex, 16 * 7), 0);
   }
 }
 
