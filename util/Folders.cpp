@@ -412,8 +412,14 @@ void FindFilesRecursive(CString root, std::vector<CString>& list, CString filter
 }
 
 bool ReadTextFile(const CString& path, CString& text) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Only a file: a folder has no text, and a pipe would wait for a writer for ever.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   char chunk[100];
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);

@@ -105,6 +105,8 @@ void ListSubfoldersRecursive(const CString& folder, std::vector<std::pair<CStrin
 // (with the root in front when `withRoot`).
 void FindFilesRecursive(CString root, std::vector<CString>& list, CString filter, bool withRoot, CString subPath,
                         int depth);
+// Appends the whole file (each 100-byte piece up to its first NUL) to the text; false when the
+// path names no file that can be opened (a folder or a pipe included).
 bool ReadTextFile(const CString& path, CString& text);
 // Reads at most `length` bytes; length becomes the count read, or 0xFFFFFFFF when the buffer is
 // null, length is 0 or the file cannot be opened.

@@ -154,6 +154,10 @@ TEST(Folders, WholeFileReadingAndWriting) {
   EXPECT_TRUE(ReadTextFile((temp / "new/dir/t.txt").c_str(), text));
   EXPECT_EQ(text, "<hello");
   EXPECT_FALSE(ReadTextFile((temp / "none").c_str(), text));
+  EXPECT_FALSE(ReadTextFile((temp / "new").c_str(), text));  // a folder
+  ASSERT_EQ(mkfifo((temp / "pipe.txt").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadTextFile((temp / "pipe.txt").c_str(), text));  // no writer: never waited for
+  EXPECT_EQ(text, "<hello");
 
   BYTE buffer[3];
   DWORD length = sizeof buffer;
