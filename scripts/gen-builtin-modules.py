@@ -10,7 +10,9 @@ expand SRC OUT      writes the JSON tree of SRC for `module build` with its refe
                     relative to the folder of resources/modules/. An include's key "panel" (the
                     record of the one front panel component in the included tree) and "state"
                     (the saved state of its one Ruby component, below) reach into sub-modules;
-                    its "params" give the values of the included tree's {"param": NAME}.
+                    its "params" give the values of the included tree's {"param": NAME}, and its
+                    "modules" ({LABEL: {KEY: VALUE, ...}}) put keys over the one sub-module of that
+                    label in the included tree (a control whose view scrolls otherwise there).
                     Then the records that the JSON form leaves to "data" are written out:
                     - a module input or output (138, 139) without "data" stores its pin's type
                       and the type flags 1 when it has "fixed": true, else 0;
@@ -190,6 +192,12 @@ def expand(node, root, seen, params):
                 if len(found) != 1:
                     sys.exit(f'{path}: "{key}" needs one component of type {kind} in the module')
                 found[0]['data' if key == 'panel' else 'state'] = expand(value, root, seen, params)
+            elif key == 'modules':
+                for label, keys in value.items():
+                    found = [c for c in components_of(base, 1) if c.get('label') == label]
+                    if len(found) != 1:
+                        sys.exit(f'{path}: "modules" needs one sub-module labelled "{label}"')
+                    found[0].update(expand(keys, root, seen, params))
             elif key not in ('include', 'params'):
                 base[key] = expand(value, root, seen, params)
         return base

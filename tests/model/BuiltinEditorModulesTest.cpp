@@ -44,6 +44,8 @@ TEST(BuiltinEditorModules, EachLoadsWithItsInterfaceAndSavesTheSame) {
        {{"Label", 1}, {"Selector", 7}, {"Edit Box", 6}, {"Check List", 8}, {"dummy", 0}}, 0},
       {4006, "pencontrol", {"Label", "Value"}, 1,
        {{"Label", 1}, {"Selector", 7}, {"Edit Box", 6}, {"dummy", 0}, {"Color", 2}, {"Alpha", 3}}, 0},
+      {4007, "stringformatcontrol", {"Label", "Value"}, 1, {{"Label", 1}, {"Selector", 7}, {"Check List", 8}, {"dummy", 0}}, 0},
+      {4008, "bitmapcontrol", {"Label", ""}, 1, {{"Label", 1}, {"Preview", 0}, {"", 9}, {"Last Switch", 0}}, 0},
   };
   for (const EditorCase& c : cases) {
     SCOPED_TRACE(c.resource);
@@ -99,6 +101,12 @@ TEST(BuiltinEditorModules, EachEditorCapturesTheLayoutOfItsControlsPanels) {
       {4002, {{9, 0, 13, 4, 9, 2, {-12, -13, 9, 2}}}},
       {4003, {{9, 0, 6, 6, 2, 2, {-12, -13, 2, 2}}, label}},
       {4004, {{9, 0, 13, 8, 9, 2, {-12, -13, 9, 2}}, label}},
+      {4007,
+       {{9, 0, 13, 8, 9, 2, {-12, -13, 9, 2}}, {9, 4, 13, 8, 9, 5, {-12, -9, 9, 5}}, {9, 2, 13, 8, 9, 2, {-12, -11, 9, 2}},
+        label}},
+      {4008,
+       {{9, 0, 13, 10, 9, 8, {-12, -17, 9, 8}}, {9, 8, 8, 6, 4, 2, {-31, -10, 4, 2}}, {9, 10, 13, 6, 9, 2, {-31, -8, 9, 2}},
+        {13, 8, 9, 6, 5, 2, {-27, -10, 5, 2}}, {0, 0, 13, 6, 9, 2, {-40, -18, 9, 2}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resource);

@@ -1,6 +1,7 @@
 // The property editors' built-in modules on a front panel through `wirebench run` panel steps
 // (tests/tools/check_editor_modules_run.py, one batch): a value from the owner updates the
-// controls without firing the module's output, a user edit fires it once. The colour, font and
+// controls without firing the module's output, a user edit fires it once; with the records of the
+// string format and bitmap editors. The colour, font and
 // pen editors: their Ruby components' records and saved states (read back by the system's Ruby),
 // their fixed module pins, and the same editing pattern (tests/tools/check_editor_modules.py).
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ TEST(EditorModulesRun, OwnerValuesShowAndUserEditsFireOnce) {
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_editor_modules_run.py " +
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok pushbutton\nok editcontrol\nok checkbox\nok droplist\n");
+  EXPECT_EQ(r.out, "ok pushbutton\nok editcontrol\nok checkbox\nok droplist\nok records\nok stringformat\nok bitmap\n");
 }
 
 TEST(EditorModulesRun, ColourFontAndPenEditorsKeepTheirRecordsAndFireOncePerEdit) {

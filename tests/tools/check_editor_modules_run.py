@@ -15,13 +15,26 @@ The editing pattern: a value from the owner updates the controls without firing 
 user edit on the panel fires it once with the new value. The controls lie where the modules put
 their panels: a control at panel cell (9, 0) spans pixels 72 .. 72 + 8 w at 8 pixels per cell
 (its content, w cells wide, inset by one cell of frame on the left and top).
+
+The string format and bitmap editors (4007, 4008): their Ruby records (size, layout values, saved
+state read back by the system's Ruby) and the fixed flags of their module pins, against the
+values they are made with; the string format goes in through its builder (216) and comes out
+through its splitter (383): the owner's format reaches the lists, a pick of "center" in the
+vertical list fires the output once with the owner's flags and alignment. The bitmap editor: the
+owner's red bitmap shows in the preview; "Load" (the file dialog answered with a blue bitmap)
+fires the output once with that bitmap, which the preview then shows; "Clear" fires it once with
+no bitmap, and the preview shows nothing, the bitmap file component having changed last.
 """
 import json
 import os
+import subprocess
 import sys
+
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
+import check_editor_modules as modules  # noqa: E402  (the records' reader, the wiring through builders)
 
 PANEL = {"type": 1191, "x": 1, "y": 1,
          "data": [{"f32": 0}, {"f32": 0}, {"f32": 30}, {"f32": 20}, {"u8": 0}, {"u8": 0},
@@ -76,6 +89,130 @@ def t(n):
     return {"trigger": n}
 
 
+LABEL = ((95, 44), 6, [["", ""], [None], None])
+SELECT = (97, 111), 7.25
+# The saved state of each Ruby component by module and path (sub-modules by label, unlabelled ones
+# by slot), in contents order where a path repeats: (size, layout value, [inputs, outputs, own]).
+STATES = {
+    (4007, "Label"): [LABEL],
+    (4007, "Selector/Select"): [SELECT + ([["", 0, "left\r\ncenter\r\nright\r\n"], [0], None],),
+                                SELECT + ([["", 2, "top\r\ncenter\r\nbottom\r\n"], [2], None],)],
+    (4007, "Check List"): [((109, 121), 11.75, [["", ["righttoleft", "vertical", "nowrap"], ["1024"]], [["1024"]], None])],
+    (4008, "Label"): [LABEL],
+    (4008, "Preview"): [((85, 56), 5.75, [[None, None], [None], 0.5])],
+    (4008, "#9"): [((85, 109), 6, [["", "Load"], [None], None])],
+    (4008, "#10"): [((85, 109), 6, [["", "Clear"], [None], None])],
+    (4008, "#11"): [((85, 109), 6, [["", "Paste"], [None], None])],
+}
+# The slots of the fixed module inputs and outputs, by module and path.
+FIXED = {
+    4007: {"": {0, 1, 2}, "Label": {1}, "Selector": set(), "Selector/Select": {0, 1}, "Check List": {0, 1, 5},
+           "dummy": {0, 1}},
+    4008: {"": {0, 1, 2}, "Label": {1}, "Preview": set(), "#9": set(), "#10": set(), "#11": set(),
+           "Last Switch": {0, 1, 2}},
+}
+
+
+def walk(module, path, out):
+    """(path, slot, component) of every component below the module."""
+    for slot, c in enumerate(module["components"]):
+        out.append((path, slot, c))
+        if c["type"] == 1:
+            name = c["label"] or "#%d" % slot
+            walk(c, (path + "/" if path else "") + name, out)
+    return out
+
+
+def check_records(tool, work):
+    problems, found, hexes = [], [], []
+    for ident in (4007, 4008):
+        for path, slot, c in walk(modules.dumped(tool, work, ident), "", []):
+            if c["type"] == 1110:
+                found.append(((ident, path), modules.ruby_record(c["data"])))
+                hexes.append(found[-1][1]["state"])
+            if c["type"] in (138, 139):
+                fixed = bytes.fromhex(c["data"])[4] & 1
+                if fixed != (slot in FIXED[ident].get(path, set())):
+                    problems.append("%d %s slot %d: fixed flag %d" % (ident, path or "root", slot, fixed))
+    states = json.loads(subprocess.run(["ruby", "-e", modules.RUBY_READER], input=" ".join(hexes), capture_output=True,
+                                       text=True, check=True).stdout)
+    got = {}
+    for (key, record), state in zip(found, states):
+        got.setdefault(key, []).append(
+            (record["size"], record["layout"], state) if (record["second"], record["flag"], record["lines"]) == (0.5, 0, 0)
+            else record)
+    for key, expected in STATES.items():
+        if got.get(key) != expected:
+            problems.append("%s: %r, expected %r" % (key, got.get(key), expected))
+    return problems
+
+
+# The owner's panel, tall enough for the bitmap editor's controls (20 cells, no frame).
+TALL_PANEL = [{"f32": 0}, {"f32": 0}, {"f32": 30}, {"f32": 20}, {"u8": 16}, {"f32": 0}, {"f32": 0}, {"f32": 26},
+              {"f32": 20}, {"u8": 7}, {"f32": 0}, {"f32": 0}, {"f32": 26}, {"f32": 20}, {"u8": 1}]
+
+
+def run_wired(tool, work, name, ident, builder, splitter, inputs, outputs, steps, answers=(), picture=None):
+    schematic = modules.wired(modules.dumped(tool, work, ident), builder, splitter, inputs, outputs)
+    schematic["components"][0]["data"] = TALL_PANEL
+    path = os.path.join(work, name + ".json")
+    with open(path, "w") as f:
+        json.dump(schematic, f)
+    args = [tool, "run", path, "--ruby-timeout", "5000"] + [a for step in steps for a in ("--step", step)]
+    args += [a for answer in answers for a in ("--answer", answer)]
+    if picture:
+        args += ["--panel", picture, "--panel-size", "208x160"]
+    r = wbrun.call(args, capture_output=True, text=True)
+    if r.returncode != 0:
+        raise AssertionError("%s: %s" % (name, r.stderr.strip()))
+    return modules.printed(r.stdout)
+
+
+def fired(rows):
+    return [row["Fired"]["trigger"] for row in rows]
+
+
+def check_string_format(tool, work):
+    parts = [("Flags", 1), ("Align", 1), ("LineAlign", 1)]
+    owner = ['Label="Value"', 'Flags="nowrap"', 'Align="right"', 'LineAlign="top"', "wait:20"]
+    rows = run_wired(tool, work, "stringformat", 4007, 216, 383, parts, parts,
+                     owner + ["click:%s" % modules.centre(9, 2, 9, 2), "wait:20"], ["center"])
+    last = {k: v for k, v in rows[-1].items() if k != "Fired"}
+    if fired(rows) != [0] * (1 + len(owner)) + [1, 0] or last != {"Flags": "nowrap", "Align": "right", "LineAlign": "center"}:
+        return ["fired %r, outputs %r" % (fired(rows), last)]
+    return []
+
+
+def colours(picture, x, y, w, h):
+    """How many red and blue pixels the picture has in the cells (x, y, w, h)."""
+    im = Image.open(picture).convert("RGBA")
+    px = [im.getpixel((i, j)) for j in range(y * 8, (y + h) * 8) for i in range(x * 8, (x + w) * 8)]
+    return (sum(1 for p in px if p[0] > 200 and p[1] < 60 and p[2] < 60 and p[3] > 200),
+            sum(1 for p in px if p[2] > 200 and p[0] < 60 and p[1] < 60 and p[3] > 200))
+
+
+def check_bitmap(tool, work):
+    red, blue = os.path.join(work, "red.png"), os.path.join(work, "blue.png")
+    Image.new("RGB", (16, 16), (255, 0, 0)).save(red)
+    Image.new("RGB", (24, 8), (0, 0, 255)).save(blue)
+    owner = ['Label="Value"', 'Value="%s"' % red, "wait:20"]
+    problems = []
+    for name, button, answers, out, shown in (
+            ("owner", None, [], None, "red"),
+            ("load", modules.centre(9, 8, 4, 2), [blue], {"width": 24, "height": 8}, "blue"),
+            ("clear", modules.centre(9, 10, 9, 2), [], None, None)):
+        picture = os.path.join(work, "bitmap_%s.png" % name)
+        edit = ["click:%s" % button, "wait:20"] if button else []
+        rows = run_wired(tool, work, "bitmap_" + name, 4008, None, None, [("Value", 16)], [("Out", 16)], owner + edit,
+                         answers, picture)
+        want = [0] * (1 + len(owner)) + ([1, 0] if button else [])
+        in_preview = colours(picture, 9, 0, 9, 8)
+        seen = "red" if in_preview[0] > 100 else "blue" if in_preview[1] > 100 else None
+        if fired(rows) != want or rows[-1]["Out"] != out or seen != shown or min(in_preview) > 0:
+            problems.append("%s: fired %r, out %r, preview red and blue %r" % (name, fired(rows), rows[-1]["Out"], in_preview))
+    return problems
+
+
 CASES = {
     # The push button: its label is the owner's; a press fires the output once, the release not.
     "pushbutton": case(4002, None, 9, ['label="Go"', "down:100,8", "up:100,8"],
@@ -99,6 +236,9 @@ CASES = {
     "droplist": case(4004, 3, 3, ['list="a,b,c"', "value=1", "click:100,8"],
                      [{"out": 2, "fired": t(0)}, {"out": 2, "fired": t(0)}, {"out": 2, "fired": t(0)},
                       {"out": 2, "fired": t(1)}], extra=["--answer", "c"], more_inputs=[("list", 1, 3)]),
+    "records": check_records,
+    "stringformat": check_string_format,
+    "bitmap": check_bitmap,
 }
 
 if __name__ == "__main__":
