@@ -92,9 +92,9 @@ TEST(ValueReadouts, BandDashesAtZoom8) {
   EXPECT_FLOAT_EQ(unsharp[3], 4.0f);
 }
 
-// 0x80FF0000 over the swatch's checkerboard (white and 0xFFD3D3D3 cells), each channel
-// 128/255 of the colour's and the rest of the cell's: (255, 127, 127) and (233, 105, 105). The swatch is 4 x 6 units: at zoom 8 its 32 x 48 pixels,
-// less its outline, show only those two colours.
+// 0x80FF0000 over the swatch's checkerboard (white and 0xFFD3D3D3 cells), each channel 128/255
+// of the colour's and the rest of the cell's: (255, 127, 127) and (233, 105, 105). The swatch is
+// 4 x 6 units: at zoom 8 its 32 x 48 pixels, less its outline, show only those two colours.
 TEST(ValueReadouts, AHalfTransparentRedShowsOverTheCheckerboard) {
   Gdiplus::Startup();
   wbtest::Schematic s;
