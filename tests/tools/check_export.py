@@ -60,8 +60,12 @@ def play_into_jack(wirebench, blob, out, env, expect):
         # The server takes a moment to start; the program then finds it on its first try.
         waited = subprocess.run(['/usr/bin/jack_wait', '-w', '-t', '10'], env=jack_env, capture_output=True)
         expect(waited.returncode == 0, 'the JACK server started')
-        player = subprocess.Popen([program, '--seconds', '4'], env=jack_env, stderr=subprocess.PIPE)
-        time.sleep(0.5)
+        player = subprocess.Popen([program, '--seconds', '8'], env=jack_env, stderr=subprocess.PIPE)
+        # Recorded once the program's port exists (a loaded machine starts it slowly).
+        port, deadline = 'JackTone (64):system_playback_2', time.time() + 30
+        while time.time() < deadline and player.poll() is None and \
+                port not in subprocess.run(['/usr/bin/jack_lsp'], env=jack_env, capture_output=True, text=True).stdout:
+            time.sleep(0.1)
         recorded = subprocess.run(['/usr/bin/jack_rec', '-f', wav, '-d', '1', 'JackTone (64):system_playback_2'],
                                   env=jack_env, capture_output=True, timeout=20)
         expect(recorded.returncode == 0, 'jack_rec: ' + recorded.stderr.decode(errors='replace'))
@@ -183,14 +187,51 @@ def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env
 
 
 def find_window(name, env):
-    """The id of the window titled `name`, waiting up to 15 s ('' when none shows)."""
+    """The id of the window titled `name`, waiting up to 60 s ('' when none shows)."""
     window = ''
-    deadline = time.time() + 15
+    deadline = time.time() + 60
     while not window and time.time() < deadline:
         time.sleep(0.2)
         window = subprocess.run(['xdotool', 'search', '--name', '^%s$' % name], env=env,
                                 capture_output=True, text=True).stdout.split('\n')[0]
     return window
+
+
+def window_size(window, env):
+    info = subprocess.run(['xwininfo', '-id', window], env=env, capture_output=True, text=True).stdout
+    return tuple(int(info.split(key)[1].split()[0]) if key in info else 0 for key in ('Width: ', 'Height: '))
+
+
+def shown_windows(env):
+    """The viewable windows on the screen (no window manager: the root's children)."""
+    tree = subprocess.run(['xwininfo', '-root', '-children'], env=env, capture_output=True, text=True).stdout
+    ids = [line.split()[0] for line in tree.splitlines() if line.strip().startswith('0x')]
+    return {w for w in ids if 'IsViewable' in subprocess.run(['xwininfo', '-id', w], env=env, capture_output=True,
+                                                              text=True).stdout}
+
+
+def open_menu_and_press(window, keys, env):
+    """A right click on the window until a menu shows, then each key once what it opened shows
+    (a sub-menu), instead of fixed pauses; whether the menu showed."""
+    before = shown_windows(env)
+    for _ in range(3):
+        subprocess.run(['xdotool', 'mousemove', '--window', window, '10', '10', 'click', '3'], env=env,
+                       capture_output=True)
+        deadline = time.time() + 20
+        while time.time() < deadline and not shown_windows(env) - before:
+            time.sleep(0.1)
+        if shown_windows(env) - before:
+            break
+    else:
+        return False
+    for key in keys:
+        shown = shown_windows(env)
+        subprocess.run(['xdotool', 'key', key], env=env, capture_output=True)
+        if key == 'Right':
+            deadline = time.time() + 20
+            while time.time() < deadline and not shown_windows(env) - shown:
+                time.sleep(0.1)
+    return True
 
 
 def check_devices_menu(wirebench, tone_blob, folder, env, expect):
@@ -202,18 +243,14 @@ def check_devices_menu(wirebench, tone_blob, folder, env, expect):
     program = os.path.join(out, 'Devices (64)')
     expect(code == 0 and lines == [program], f'devices program: {code} {lines} {err}')
     played = os.path.join(folder, 'devices.raw')
-    player = subprocess.Popen([program, '--seconds', '4'], env=alsa_env(env, folder, played),
+    player = subprocess.Popen([program, '--seconds', '10'], env=alsa_env(env, folder, played),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window = find_window('Devices', env)
         expect(window != '', 'devices: no window')
         if window:
-            subprocess.run(['xdotool', 'mousemove', '--window', window, '10', '10', 'click', '3'], env=env,
-                           capture_output=True)
-            for key in ['Down', 'Right', 'Return']:
-                time.sleep(0.3)
-                subprocess.run(['xdotool', 'key', key], env=env, capture_output=True)
-        expect(player.wait(timeout=20) == 0, 'devices: the program ended cleanly')
+            expect(open_menu_and_press(window, ['Down', 'Right', 'Return'], env), 'devices: no menu showed')
+        expect(player.wait(timeout=30) == 0, 'devices: the program ended cleanly')
     finally:
         if player.poll() is None:
             player.kill()
@@ -252,24 +289,24 @@ def check_program_window(wirebench, product_tool, panel_module_json, tone_blob, 
                 expect(window != '', f'{name}: no window')
                 if not window:
                     continue
-                info = subprocess.run(['xwininfo', '-id', window], env=shown, capture_output=True, text=True).stdout
-                width = int(info.split('Width: ')[1].split()[0]) if 'Width: ' in info else 0
-                height = int(info.split('Height: ')[1].split()[0]) if 'Height: ' in info else 0
                 expected = (1280, 1024) if full_screen else (int(fields['panel_width']), int(fields['panel_height']))
+                # A full-screen window is shown first and then takes the screen's size.
+                size, deadline = window_size(window, shown), time.time() + 30
+                while size != expected and time.time() < deadline:
+                    time.sleep(0.1)
+                    size = window_size(window, shown)
+                width, height = size
                 expect((width, height) == expected, f'{name}: window {width} x {height}, expected {expected}')
                 props = subprocess.run(['xprop', '-id', window, 'WM_NAME', '_NET_WM_ICON'], env=shown,
                                        capture_output=True, text=True).stdout
                 expect('"%s"' % name in props and all('Icon (%s)' % s in props for s in sizes),
                        f'{name}: title and icons {sizes} in {props[:200]}')
                 if name == 'Menu':
-                    subprocess.run(['xdotool', 'mousemove', '--window', window, '10', '10', 'click', '3'], env=shown,
-                                   capture_output=True)
-                    time.sleep(0.5)
-                    subprocess.run(['xdotool', 'key', 'Up', 'Return'], env=shown, capture_output=True)
-                    expect(player.wait(timeout=10) == 0, f'{name}: the menu\'s Exit ended the program')
+                    expect(open_menu_and_press(window, ['Up', 'Return'], shown), f'{name}: no menu showed')
+                    expect(player.wait(timeout=30) == 0, f'{name}: the menu\'s Exit ended the program')
                     continue
                 subprocess.run(['xdotool', 'key', '--window', window, 'Escape'], env=shown, capture_output=True)
-                expect(player.wait(timeout=10) == 0, f'{name}: Escape ended the program')
+                expect(player.wait(timeout=30) == 0, f'{name}: Escape ended the program')
             finally:
                 if player.poll() is None:
                     player.kill()
