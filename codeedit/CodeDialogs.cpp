@@ -49,7 +49,7 @@ class CDialogField : public CEditStyled {
 };
 
 struct CCodeDialog::Control {
-  enum Kind { Label, Edit, Check, Radio, Button, List, Tabs, Picture } kind = Label;
+  enum Kind { Label, Edit, Check, Radio, Button, List, Tabs, Picture, Heading } kind = Label;
   int id = 0;
   int group = 0;
   int page = 0;
@@ -129,6 +129,12 @@ void CCodeDialog::AddTabs(int id, const RECT& r, const std::vector<CString>& nam
   AddList(id, r, names, index);
   m_controls.back()->kind = Control::Tabs;
   m_page = m_controls.back()->index + 1;
+}
+
+void CCodeDialog::AddHeading(int id, const RECT& r, const CString& text) {
+  AddLabel(r, text);
+  m_controls.back()->kind = Control::Heading;
+  m_controls.back()->id = id;
 }
 
 void CCodeDialog::AddPicture(int id, const RECT& r, const std::vector<std::uint32_t>& image) {
@@ -271,7 +277,8 @@ void CCodeDialog::EndDialog(int id) {
 
 CCodeDialog::Control* CCodeDialog::ControlAt(POINT p) {
   for (auto& c : m_controls)
-    if (c->kind != Control::Label && c->kind != Control::Edit && c->kind != Control::Picture && IsShown(*c) &&
+    if (c->kind != Control::Label && c->kind != Control::Edit && c->kind != Control::Picture &&
+        c->kind != Control::Heading && IsShown(*c) &&
         p.x >= c->rect.left &&
         p.x < c->rect.right && p.y >= c->rect.top && p.y < c->rect.bottom)
       return c.get();
@@ -458,6 +465,11 @@ void CCodeDialog::OnPaint() {
                                         {r.X + r.Width - 6, r.Y + r.Height / 2 - 2},
                                         {r.X + r.Width - 11, r.Y + r.Height / 2 + 3}};
         g->FillPolygon(&arrow, tip, 3);
+        break;
+      }
+      case Control::Heading: {
+        const Gdiplus::Font heading(u"Tahoma", 13, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+        DrawTextInRect(g, r, c->text, &heading, 0xFF404040, Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentNear, false);
         break;
       }
       case Control::Picture:

@@ -32,6 +32,8 @@ class CCodeDialog : public CWnd {
   static POINT Placement(const RECT& view, const RECT& desktop, int width, int height);
 
   void AddLabel(const RECT& r, const CString& text);
+  // A section heading: its text in bold 13-pixel Tahoma, dark grey, on the dialog's face.
+  void AddHeading(int id, const RECT& r, const CString& text);
   void AddEdit(int id, const RECT& r, const CString& text);
   void AddCheck(int id, const RECT& r, const CString& text, bool checked);
   // Radio buttons added one after another with the same group form one choice.

@@ -245,9 +245,14 @@ void ClearFocus() {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  std::lock_guard lock(g_mutex);
-  const HCURSOR old = g_cursor;
-  g_cursor = cursor;
+  HCURSOR old = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    old = g_cursor;
+    g_cursor = cursor;
+  }
+  // The back end shows the new shape (outside the lock: it may dispatch).
+  if (old != cursor) wb::GetWindowBackend().SetPointerShape(cursor);
   return old;
 }
 

@@ -74,6 +74,9 @@ class IWindowBackend {
   }
   // The pointer: shown or hidden over our windows, moved, read; false where the back end has none.
   virtual void ShowPointer(bool show) { (void)show; }
+  // The pointer's shape over our windows: a cursor by its resource id (the system's by their
+  // Windows ids, IDC_ARROW 32512 and so on; 0: the default shape).
+  virtual void SetPointerShape(std::uintptr_t cursor) { (void)cursor; }
   virtual void WarpPointer(int x, int y) { (void)x, (void)y; }
   // The pointer's events go to the native window wherever the pointer is (a window's mouse
   // capture), or back to the windows under it.

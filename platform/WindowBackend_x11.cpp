@@ -27,11 +27,43 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <X11/extensions/shape.h>
 
 namespace wb {
 namespace {
+
+constexpr unsigned kNoGlyph = ~0u, kBlankGlyph = ~1u;
+
+// The glyph of the X cursor font that shows a cursor id: the system cursors by their Windows ids,
+// and the editor's own (5001-5025: link, pan, move, add and deny pointers) by the nearest
+// shape of the font; kBlankGlyph for the hidden cursor, kNoGlyph for an id without a shape (the
+// window's default then).
+unsigned CursorFontGlyph(std::uintptr_t id) {
+  static const std::map<std::uintptr_t, unsigned> glyphs = {
+      {32512, XC_left_ptr},          {32513, XC_xterm},
+      {32514, XC_watch},             {32515, XC_crosshair},
+      {32516, XC_sb_up_arrow},       {32642, XC_bottom_right_corner},
+      {32643, XC_bottom_left_corner}, {32644, XC_sb_h_double_arrow},
+      {32645, XC_sb_v_double_arrow}, {32646, XC_fleur},
+      {32648, XC_X_cursor},          {32649, XC_hand2},
+      {32650, XC_watch},             {32651, XC_question_arrow},
+      {5001, XC_fleur},              {5002, XC_fleur},  // a bend point dragged, or under the pointer
+      {5003, XC_crosshair},          {5004, XC_X_cursor},  // over a link; deny
+      {5005, XC_fleur},              {5006, XC_hand1},  // panning; ready to pan
+      {5007, XC_hand2},              {5008, XC_tcross},  // a link's target; a new link
+      {5009, XC_X_cursor},           {5010, XC_tcross},  // no link here; a link
+      {5011, XC_left_ptr},           {5012, XC_fleur},  // a panel's pointer; move
+      {5014, XC_question_arrow},     {5017, XC_sizing},  // an item's info; a panel handle
+      {5018, XC_plus},               {5019, kBlankGlyph},  // add; hidden
+      {5020, XC_hand2},              {5021, XC_X_cursor},  // properties; remove
+      {5022, XC_sb_h_double_arrow},  {5023, XC_sb_v_double_arrow},  // the splitters
+      {5024, XC_sb_h_double_arrow},  {5025, XC_plus},  // straighten; a suggestion
+  };
+  const auto it = glyphs.find(id);
+  return it == glyphs.end() ? kNoGlyph : it->second;
+}
 
 std::mutex g_trapMutex;
 int g_trappedError = 0;
@@ -142,6 +174,7 @@ class CX11WindowBackend : public IWindowBackend {
     if (m_gc) XFreeGC(m_display, m_gc);
     if (m_clipboardWindow) XDestroyWindow(m_display, m_clipboardWindow);
     if (m_blankCursor) XFreeCursor(m_display, m_blankCursor);
+    for (const auto& [glyph, cursor] : m_shapeCursors) XFreeCursor(m_display, cursor);
     XCloseDisplay(m_display);
   }
 
@@ -166,7 +199,10 @@ class CX11WindowBackend : public IWindowBackend {
         XStoreName(m_display, window, title.c_str());
         XSetWMProtocols(m_display, window, &m_deleteAtom, 1);
       }
-      if (m_pointerHidden) XDefineCursor(m_display, window, BlankCursor());
+      if (m_pointerHidden)
+        XDefineCursor(m_display, window, BlankCursor());
+      else if (const Cursor shape = ShapeCursor(m_pointerShape))
+        XDefineCursor(m_display, window, shape);
       if (visible) XMapWindow(m_display, window);
     });
     if (!ok) {
@@ -361,14 +397,14 @@ class CX11WindowBackend : public IWindowBackend {
   // A hidden pointer is a blank cursor over each of our windows.
   void ShowPointer(bool show) override {
     m_pointerHidden = !show;
-    Trapped(m_display, [&] {
-      for (const auto& [window, hwnd] : m_windows) {
-        if (show)
-          XUndefineCursor(m_display, window);
-        else
-          XDefineCursor(m_display, window, BlankCursor());
-      }
-    });
+    DefinePointer();
+  }
+
+  // The shape goes to every window of ours: the pointer shows it over whichever it is in, and
+  // the window it moves into chooses its own again.
+  void SetPointerShape(std::uintptr_t cursor) override {
+    m_pointerShape = cursor;
+    DefinePointer();
   }
 
   bool SendKeyToTopLevel(std::uintptr_t nativeId, bool down, UINT vk, LPARAM lParam) override {
@@ -570,6 +606,29 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
  private:
+  // Every window of ours shows the hidden pointer, else the shape (or its default).
+  void DefinePointer() {
+    Trapped(m_display, [&] {
+      const Cursor shape = m_pointerHidden ? BlankCursor() : ShapeCursor(m_pointerShape);
+      for (const auto& [window, hwnd] : m_windows) {
+        if (shape)
+          XDefineCursor(m_display, window, shape);
+        else
+          XUndefineCursor(m_display, window);
+      }
+    });
+  }
+
+  // The X cursor of a cursor id, made once; 0 for an id without a shape.
+  Cursor ShapeCursor(std::uintptr_t id) {
+    const unsigned glyph = CursorFontGlyph(id);
+    if (glyph == kNoGlyph) return 0;
+    if (glyph == kBlankGlyph) return BlankCursor();
+    Cursor& made = m_shapeCursors[glyph];
+    if (!made) made = XCreateFontCursor(m_display, glyph);
+    return made;
+  }
+
   Cursor BlankCursor() {
     if (!m_blankCursor) {
       static const char kEmpty[1] = {0};
@@ -825,6 +884,8 @@ class CX11WindowBackend : public IWindowBackend {
        m_utf8Atom = 0, m_workAreaAtom = 0, m_fullScreenAtom = 0, m_wmCheckAtom = 0;
   std::set<Window> m_skipTaskbar, m_fullScreen;  // what each window's state property holds
   Cursor m_blankCursor = 0;
+  std::uintptr_t m_pointerShape = 0;
+  std::map<unsigned, Cursor> m_shapeCursors;  // by font glyph
   Window m_clipboardWindow = 0;
   std::string m_clipboardText;  // UTF-8, while the clipboard window owns the clipboard
   std::vector<unsigned char> m_clipboardPng;  // or a picture

@@ -132,7 +132,7 @@ class COverwriteFileWnd : public CCodeDialog {
  protected:
   void OnInit() override {
     AddLabel(RECT{10, 10, 430, 30}, "The file exists already. Replace it?");
-    AddLabel(RECT{10, 36, 430, 56}, m_path);
+    AddHeading(7201, RECT{10, 36, 430, 56}, m_path);
     AddCheck(7202, RECT{10, 70, 430, 90}, "Do not ask again", false);
     AddButton(kDialogOk, RECT{250, 112, 334, 138}, "OK", true);
     AddButton(kDialogCancel, RECT{346, 112, 430, 138}, "Cancel");

@@ -112,10 +112,12 @@ void DrawColour(Graphics* g, CConnectorBase& c, float z, float t, PointF a, Rect
               {"B", static_cast<int>(v & 0xFF)}};
   for (int k = 0; k < 4; ++k) {
     const float y = content.Y + 1.5f * z * static_cast<float>(k);
-    DrawTextAt(g, PointF(content.X + 5 * z, y), FormatString("%s:", rows[k].letter), font.get(), Style(StyleIds::ColorReadoutColorLabel), kNear, kNear);
-    DrawTextAt(g, PointF(content.X + 9.5f * z, y), FormatString("%d", rows[k].value), font.get(), Style(StyleIds::ColorReadoutColorValue), kFar, kNear);
-    DrawTextAt(g, PointF(content.X + 14.125f * z, y), FormatString("(0x%02X)", rows[k].value), font.get(), Style(StyleIds::ColorReadoutColorHex),
-               kFar, kNear);
+    DrawTextAt(g, PointF(content.X + 5 * z, y), FormatString("%s:", rows[k].letter), font.get(),
+               Style(StyleIds::ColorReadoutColorLabel), kNear, kNear);
+    DrawTextAt(g, PointF(content.X + 9.5f * z, y), FormatString("%d", rows[k].value), font.get(),
+               Style(StyleIds::ColorReadoutColorValue), kFar, kNear);
+    DrawTextAt(g, PointF(content.X + 14.125f * z, y), FormatString("(0x%02X)", rows[k].value), font.get(),
+               Style(StyleIds::ColorReadoutColorHex), kFar, kNear);
   }
 }
 

@@ -1,12 +1,17 @@
 // The value readouts' rules that do not need a window: the form of each connector type, the text
 // of a stream value, the scale of a bitmap, the bytes column of a MIDI message, the fade and the
-// rubber bands' dash patterns.
+// rubber bands' dash patterns; and the colour form drawn for a half-transparent red.
 #include "editor/window/ValueReadouts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "catalogue/ConnectorTypes.h"
+#include "look/DrawingHelpers.h"
+#include "model/Connector.h"
 #include "model/values/MidiMessage.h"
+#include "tests/support/TestKinds.h"
 
 using namespace wb::readout;
 
@@ -85,6 +90,38 @@ TEST(ValueReadouts, BandDashesAtZoom8) {
   EXPECT_FLOAT_EQ(unsharp[1], 4.0f / 3);
   EXPECT_FLOAT_EQ(unsharp[2], 8.0f / 3);
   EXPECT_FLOAT_EQ(unsharp[3], 4.0f);
+}
+
+// 0x80FF0000 over the swatch's checkerboard (white and 0xFFD3D3D3 cells), each channel 128/255
+// of the colour's and the rest of the cell's: (255, 127, 127) and (233, 105, 105). The swatch is
+// 4 x 6 units: at zoom 8 its 32 x 48 pixels, less its outline, show only those two colours.
+TEST(ValueReadouts, AHalfTransparentRedShowsOverTheCheckerboard) {
+  Gdiplus::Startup();
+  wbtest::Schematic s;
+  wbtest::CProbe* probe = s.Probe({}, {ConnectorTypes::Colour});
+  probe->colour = 0x80FF0000;
+  Gdiplus::Bitmap bitmap(400, 200, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&bitmap);
+    g.Clear(0xFF000000);
+    Gdiplus::RectF area(100, 20, 24 * 8, 16 * 8);
+    ASSERT_TRUE(DrawValuePanel(&g, *probe->GetOutput(0), 8, 1, Gdiplus::PointF(90, 84), area, false));
+    EXPECT_FLOAT_EQ(area.X, 100);  // the box stands against the area's edge nearest the anchor
+  }
+  int white = 0, grey = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 400; ++x) {
+      Gdiplus::ARGB p = 0;
+      bitmap.GetPixel(x, y, &p);
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (std::abs(g - b) > 1) continue;
+      if (r >= 254 && std::abs(g - 127) <= 1) ++white;
+      if (std::abs(r - 233) <= 1 && std::abs(g - 105) <= 1) ++grey;
+    }
+  EXPECT_GT(white, 400);
+  EXPECT_GT(grey, 400);
+  EXPECT_LE(white + grey, 32 * 48);
+  EXPECT_GE(white + grey, 30 * 46);
 }
 
 }  // namespace

@@ -38,14 +38,14 @@ TEST(EditControlsCommand, ValueBoxesAreTypedIntoTabbedAndUndone) {
 }
 
 // A value box made a property shows the edit field on its module's property panel, after a load
-// and on the user's path (Enable Property, the panel shown, typed into, undone)
-// (tests/tools/check_edit_properties.py).
+// and on the user's path (Enable Property, the panel shown, typed into or its check box clicked,
+// undone) (tests/tools/check_edit_properties.py).
 TEST(EditControlsCommand, PropertyPanelsShowTheirEditors) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_properties.py " +
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok reload\nok user\n");
+  EXPECT_EQ(r.out, "ok reload\nok text\nok boolean\n");
 }
 
 // The message box, file, folder and colour dialogs opened by trigger buttons in the schematic

@@ -1,9 +1,11 @@
 // The schematic window's links and overlays through `wirebench edit`: the value readouts of a
 // hovered connector and link, where they stand and when they show (tests/tools/check_edit_readouts.py:
-// one build and five headless edits in one batch process), and the link menu's commands and the
+// one build and eight headless edits in one batch process, with the rubber bands and the label
+// mark), and the link menu's commands and the
 // link clicks (tests/tools/check_edit_link_commands.py: one build, 13 edits and dumps in one
 // batch process); and what the command as the main window hears (tests/tools/check_edit_notices.py:
-// one build and two headless edits).
+// one build and two headless edits); and the pointer's shapes on an X display
+// (tests/tools/check_edit_cursors_x11.py: one Xvfb, one program).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,6 +37,14 @@ TEST(EditNotices, TheMainWindowHearsStatusLinesTitleAndFocusMode) {
                                     std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok notices\n");
+}
+
+TEST(EditCursors, TheChosenCursorShowsAsTheCursorFontsGlyphOnX11) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_cursors_x11.py " +
+                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok cursors\n");
 }
 
 }  // namespace

@@ -9,12 +9,14 @@ flag 1, an editor with an empty layout, the text); the module's property-panel c
 stored partner. Opened with `edit --fit --screenshot`, the panel (the module's dark body) shows the
 edit control's white field (at zoom 16 a 9 x 2 cell content less its frame and text: over 2000 pixels)
 with the text in it (dark pixels inside the field's bounding box).
-user: the user's path. A module holding that box (not yet a property) is opened, the box is
+text: the user's path. A module holding that box (not yet a property) is opened, the box is
 selected and the action bar's "Enable Property" (kind 6) pressed; saved, the box's record holds
 the property flag and an editor layout of two panels (edit field, label) and one order value.
 That module, placed in a root and selected, shows its property panel by the same button: the
 field with "hello" in it. A click on the field, "world" and Return set the box (its record's text
 after the layout record), as one undo step: Ctrl+Z brings "hello" back.
+boolean: the same with a Boolean box, false: its property panel shows the check box, a click on
+it makes the box true, as one undo step.
 Prints "ok NAME" per case, or what differs, and exits 1 when anything differs.
 """
 import json
@@ -33,6 +35,7 @@ import wbrun  # noqa: E402
 wbrun.alone = True
 
 STRING_BOX = 88
+BOOLEAN_BOX = 406
 
 
 def text_box_record(text, width=10.0, prop=1, editor=True):
@@ -84,7 +87,8 @@ def check_reload(tool, work):
 
 
 def box_record(data):
-    """(property flag, panel count, order value count, text) of a String value box's record."""
+    """(property flag, panel count, order value count, value) of a String or Boolean value box's
+    record (a Boolean's value is one byte)."""
     b = bytes.fromhex(data)
     prop, has_editor = b[4], b[5]
     at, panels, orders = 6, 0, 0
@@ -95,6 +99,8 @@ def box_record(data):
             at += 24 + 5 + (16 if b[at + 28] else 0)
         (orders,) = struct.unpack_from("<i", b, at)
         at += 4 + 2 * orders
+    if len(b) == at + 1:
+        return prop, panels, orders, b[at] != 0
     n = b[at]
     return prop, panels, orders, b[at + 1:at + 1 + n].decode()
 
@@ -119,51 +125,66 @@ def edit(tool, path, steps, extra=()):
     return buttons, r.stdout
 
 
-def check_user(tool, work):
-    source, built = os.path.join(work, "user.json"), os.path.join(work, "user.bin")
-    box = {"type": STRING_BOX, "label": "", "x": 4, "y": 4, "inputs": [{"type": 1, "name": ""}],
-           "outputs": [{"type": 1, "name": ""}], "data": text_box_record("hello", prop=0, editor=False).hex()}
+def check_user(tool, work, name, kind, pin, record, before, edit_steps, after, least_white):
+    """The user's path on a value box of the kind (connector type pin) with the record: made a
+    property, its module's property panel shown (at least least_white white pixels of its
+    control), the edit steps at the control's centre (CONTROL in them) and Ctrl+Z."""
+    source, built = os.path.join(work, name + ".json"), os.path.join(work, name + ".bin")
+    box = {"type": kind, "label": "", "x": 4, "y": 4, "inputs": [{"type": pin, "name": ""}],
+           "outputs": [{"type": pin, "name": ""}], "data": record.hex()}
     with open(source, "w") as f:
         json.dump({"type": 1, "label": "M", "components": [box], "links": []}, f)
     r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True)
     if r.returncode != 0:
         return "build: " + r.stderr.strip()
     buttons, _ = edit(tool, built, [])
-    made = os.path.join(work, "made.bin")
+    made = os.path.join(work, name + "_made.bin")
     edit(tool, built, ["click:" + buttons["6"]], ["--save", made])
-    inner, record = dumped_box(tool, made)
-    if record != (1, 2, 1, "hello"):
-        return "made a property, the box's record reads %r" % (record,)
+    inner, got = dumped_box(tool, made)
+    if got != (1, 2, 1, before):
+        return "made a property, the box's record reads %r" % (got,)
     inner.update(x=4, y=4)
-    source, root = os.path.join(work, "root.json"), os.path.join(work, "root.bin")
+    source, root = os.path.join(work, name + "_root.json"), os.path.join(work, name + "_root.bin")
     with open(source, "w") as f:
         json.dump({"type": 1, "label": "root", "components": [inner], "links": []}, f)
     r = wbrun.call([tool, "module", "build", source, root], capture_output=True, text=True)
     if r.returncode != 0:
         return "build: " + r.stderr.strip()
     buttons, _ = edit(tool, root, [])
-    shown = os.path.join(work, "shown.png")
+    shown = os.path.join(work, name + "_shown.png")
     edit(tool, root, ["click:" + buttons["6"], "wait:300"], ["--screenshot", shown])
     im = Image.open(shown).convert("RGB")
     px = im.load()
     white = [(x, y) for y in range(im.size[1]) for x in range(im.size[0]) if px[x, y] == (255, 255, 255)]
-    if len(white) < 400:
+    if len(white) < least_white:
         return "the property panel shows %d white pixels" % len(white)
     xs, ys = [p[0] for p in white], [p[1] for p in white]
-    field = "%d,%d" % ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
-    typed, undone = os.path.join(work, "typed.bin"), os.path.join(work, "undone.bin")
-    _, out = edit(tool, root, ["click:" + buttons["6"], "wait:300", "click:" + field, "wait:100", "type:world", "key:Return",
-                               "wait:100", "save:" + typed, "key:Ctrl+Z", "wait:100"], ["--save", undone])
-    records = [dumped_box(tool, p, inner=True)[1][3] for p in (typed, undone)]
-    if records != ["world", "hello"] or "(1 undo steps)" not in out:
-        return "typed and undone: %r, %s" % (records, out.strip().splitlines()[-1])
+    control = "%d,%d" % ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+    edited, undone = os.path.join(work, name + "_edited.bin"), os.path.join(work, name + "_undone.bin")
+    steps = ["click:" + buttons["6"], "wait:300"] + [step.replace("CONTROL", control) for step in edit_steps]
+    _, out = edit(tool, root, steps + ["wait:100", "save:" + edited, "key:Ctrl+Z", "wait:100"], ["--save", undone])
+    values = [dumped_box(tool, p, inner=True)[1][3] for p in (edited, undone)]
+    if values != [after, before] or "(1 undo steps)" not in out:
+        return "edited and undone: %r, %s" % (values, out.strip().splitlines()[-1])
     return None
+
+
+def check_text(tool, work):
+    """A String box "hello": its edit field typed into ("world", Return)."""
+    return check_user(tool, work, "text", STRING_BOX, 1, text_box_record("hello", prop=0, editor=False), "hello",
+                      ["click:CONTROL", "wait:100", "type:world", "key:Return"], "world", 400)
+
+
+def check_boolean(tool, work):
+    """A Boolean box, false: its check box clicked."""
+    record = struct.pack("<f", 10.0) + bytes([0, 0, 0])
+    return check_user(tool, work, "boolean", BOOLEAN_BOX, 15, record, False, ["click:CONTROL"], True, 100)
 
 
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     failed = False
-    for name, case in (("reload", check_reload), ("user", check_user)):
+    for name, case in (("reload", check_reload), ("text", check_text), ("boolean", check_boolean)):
         try:
             problem = case(tool, work)
         except AssertionError as e:

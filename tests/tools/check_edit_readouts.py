@@ -6,7 +6,9 @@ beside the connector (4 units out from it), its box against the area's edge near
 connector and vertically centred on it, filled with the type's link colour blended 3/4 of the way
 to its highlight colour (ids 641 and 686 of look/data/schematic_style.tsv). It shows once the
 pointer has rested 0.3 s; over a link, beside the link's point under the pointer, 4 units ahead
-along it. Each case is one `wirebench edit --headless` run of one batch process (wbrun).
+along it. A rubber band's colour and dashes follow the way it was drawn; a named label under the
+pointer is outlined. Each case is one
+`wirebench edit --headless` run of one batch process (wbrun).
 Prints "ok readouts" or what differs; exits 1 on failure.
 
     check_edit_readouts.py TOOL WORK_DIR
@@ -48,7 +50,7 @@ def main():
     tool, work = sys.argv[1], sys.argv[2]
     path, blob = os.path.join(work, "readouts.json"), os.path.join(work, "readouts.bin")
     box = {"type": 11, "data": [{"f32": 10}, {"hex": "0000"}, {"f32": 12345.6}]}
-    comps = [dict(box, x=4, y=4), dict(box, x=30, y=4)]
+    comps = [dict(box, x=4, y=4, label="a"), dict(box, x=30, y=4)]
     with open(path, "w") as f:
         json.dump({"type": 1, "label": "root", "components": comps, "links": [{"from": [0, 0], "to": [1, 0]}]}, f)
     r = wbrun.call([tool, "module", "build", path, blob], capture_output=True, text=True)
@@ -91,6 +93,38 @@ def main():
         for p in kept:
             if shot.getpixel(p) != base.getpixel(p):
                 problems.append("%s: %r is %r, not %r as without a readout" % (name, p, shot.getpixel(p), base.getpixel(p)))
+    # Rubber bands held at the end (z = 8): drawn rightwards in style 6 with dashes of 4 and 2 pen
+    # widths (2/3 of the edge drawn), leftwards in style 7 with 8/3, 4/3, 8/3 and 4 (1/2 drawn):
+    # the top edge's row y = 300 from x = 300 to 399 holds about that share of pure pixels of the
+    # style's colour, with antialiased ends at each dash.
+    for name, steps, ident, share in (("band rightwards", ["down:300,300", "move:400,380"], 6, 2 / 3),
+                                      ("band leftwards", ["down:400,300", "move:300,380"], 7, 1 / 2)):
+        try:
+            shot = shoot(name.replace(" ", "_"), steps + ["wait:50"])
+        except RuntimeError as e:
+            problems.append(str(e))
+            continue
+        colour = style_colour(ident)
+        rgb = ((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF)
+        others = {(style_colour(i) >> 16 & 0xFF, style_colour(i) >> 8 & 0xFF, style_colour(i) & 0xFF) for i in (6, 7)} - {rgb}
+        row = [shot.getpixel((x, 300)) for x in range(300, 400)]
+        pure = sum(1 for p in row if p == rgb)
+        if not share * 100 - 20 <= pure <= share * 100 or any(p in others for p in row):
+            problems.append("%s: %d of 100 pixels in %r along the top edge, about %d expected: %r" %
+                            (name, pure, rgb, share * 100, row[:20]))
+    # The pointer on the first box's label "a" (its caption over the box's top-left corner, x 32
+    # to 43, y 17 to 31): the label is outlined in style 90 and nothing else changes.
+    try:
+        shot = shoot("label", ["move:37,23", "wait:50"])
+        colour = style_colour(90)
+        rgb = ((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF)
+        changed = [(x, y) for x in range(0, 300) for y in range(0, 100) if shot.getpixel((x, y)) != base.getpixel((x, y))]
+        if not changed or any(not (24 <= x < 52 and 9 <= y < 40) for x, y in changed) or \
+           not any(shot.getpixel(p) == rgb for p in changed):
+            problems.append("label: %d pixels changed, from %r to %r, none or not only of the mark %r" %
+                            (len(changed), changed[:1], changed[-1:], rgb))
+    except RuntimeError as e:
+        problems.append(str(e))
     wbrun.close()
     if problems:
         print("FAIL readouts:\n" + "\n".join(problems))

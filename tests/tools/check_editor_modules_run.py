@@ -16,7 +16,7 @@ user edit on the panel fires it once with the new value. The controls lie where 
 their panels: a control at panel cell (9, 0) spans pixels 72 .. 72 + 8 w at 8 pixels per cell
 (its content, w cells wide, inset by one cell of frame on the left and top).
 
-The string format and bitmap editors (4007, 4008): their Ruby records (size, layout values, saved
+The push button, string format and bitmap editors (4002, 4007, 4008): their Ruby records (size, layout values, saved
 state read back by the system's Ruby) and the fixed flags of their module pins, against the
 values they are made with; the string format goes in through its builder (216) and comes out
 through its splitter (383): the owner's format reaches the lists, a pick of "center" in the
@@ -94,6 +94,7 @@ SELECT = (97, 111), 7.25
 # The saved state of each Ruby component by module and path (sub-modules by label, unlabelled ones
 # by slot), in contents order where a path repeats: (size, layout value, [inputs, outputs, own]).
 STATES = {
+    (4002, "Button"): [((84, 96), 6, [["", ""], [None], None])],
     (4007, "Label"): [LABEL],
     (4007, "Selector/Select"): [SELECT + ([["", 0, "left\r\ncenter\r\nright\r\n"], [0], None],),
                                 SELECT + ([["", 2, "top\r\ncenter\r\nbottom\r\n"], [2], None],)],
@@ -106,6 +107,7 @@ STATES = {
 }
 # The slots of the fixed module inputs and outputs, by module and path.
 FIXED = {
+    4002: {},
     4007: {"": {0, 1, 2}, "Label": {1}, "Selector": set(), "Selector/Select": {0, 1}, "Check List": {0, 1, 5},
            "dummy": {0, 1}},
     4008: {"": {0, 1, 2}, "Label": {1}, "Preview": set(), "#9": set(), "#10": set(), "#11": set(),
@@ -125,7 +127,7 @@ def walk(module, path, out):
 
 def check_records(tool, work):
     problems, found, hexes = [], [], []
-    for ident in (4007, 4008):
+    for ident in (4002, 4007, 4008):
         for path, slot, c in walk(modules.dumped(tool, work, ident), "", []):
             if c["type"] == 1110:
                 found.append(((ident, path), modules.ruby_record(c["data"])))

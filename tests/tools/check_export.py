@@ -18,7 +18,8 @@ icon). A program exported with "launch" set is started by the export and plays o
 On an Xvfb of its own, a program of a module with a front panel shows it in a window of the
 program stream's panel size (full screen when asked), titled with its title and with the images
 of its icon file as the window's icon; Escape ends it when the option allows, and so does the
-right-click menu's "Exit".
+right-click menu's "Exit". A program that does not start the default audio plays the device its
+devices menu chose.
 
   check_export.py WIREBENCH PRODUCT_TOOL MODULE_JSON ASIO_MODULE_JSON RUBY_MODULE_JSON PANEL_MODULE_JSON
 """
@@ -181,8 +182,48 @@ def check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env
         expect([(e['name'], e['type']) for e in entries][-1] == ('cert.pem', 4), 'the plug-in carries cert.pem')
 
 
-def check_program_window(wirebench, product_tool, panel_module_json, folder, env, expect):
-    """The program's window on an Xvfb: size, title, icon, full screen and Escape."""
+def find_window(name, env):
+    """The id of the window titled `name`, waiting up to 15 s ('' when none shows)."""
+    window = ''
+    deadline = time.time() + 15
+    while not window and time.time() < deadline:
+        time.sleep(0.2)
+        window = subprocess.run(['xdotool', 'search', '--name', '^%s$' % name], env=env,
+                                capture_output=True, text=True).stdout.split('\n')[0]
+    return window
+
+
+def check_devices_menu(wirebench, tone_blob, folder, env, expect):
+    """A program without the default audio plays once its devices menu chose the DirectSound output's
+    first device (Down, Right into "Audio Devices", Return)."""
+    out = os.path.join(folder, 'devices')
+    answers = ['8707=0', '8708=1', '8716=' + out, '8719=Devices', '8724=0', '8727=1', '8729=0']
+    code, lines, err = run([wirebench, 'export', 'exe', tone_blob] + [a for x in answers for a in ('--answer', x)], env)
+    program = os.path.join(out, 'Devices (64)')
+    expect(code == 0 and lines == [program], f'devices program: {code} {lines} {err}')
+    played = os.path.join(folder, 'devices.raw')
+    player = subprocess.Popen([program, '--seconds', '4'], env=alsa_env(env, folder, played),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = find_window('Devices', env)
+        expect(window != '', 'devices: no window')
+        if window:
+            subprocess.run(['xdotool', 'mousemove', '--window', window, '10', '10', 'click', '3'], env=env,
+                           capture_output=True)
+            for key in ['Down', 'Right', 'Return']:
+                time.sleep(0.3)
+                subprocess.run(['xdotool', 'key', key], env=env, capture_output=True)
+        expect(player.wait(timeout=20) == 0, 'devices: the program ended cleanly')
+    finally:
+        if player.poll() is None:
+            player.kill()
+            player.wait()
+    sounding = played_frames(played)
+    expect(len(sounding) >= 4410 and np.all(sounding[:, 0] == 8191), f'devices: {len(sounding)} frames played')
+
+
+def check_program_window(wirebench, product_tool, panel_module_json, tone_blob, folder, env, expect):
+    """The program's window on an Xvfb: size, title, icon, full screen, Escape and its menus."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'support'))
     from xvfb_display import XvfbDisplay
     blob = os.path.join(folder, 'panel.wbm')
@@ -207,12 +248,7 @@ def check_program_window(wirebench, product_tool, panel_module_json, folder, env
             player = subprocess.Popen([program, '--seconds', '30'], env=alsa_env(shown, folder, name + '.raw'),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                window = ''
-                deadline = time.time() + 15
-                while not window and time.time() < deadline:
-                    time.sleep(0.2)
-                    window = subprocess.run(['xdotool', 'search', '--name', '^%s$' % name], env=shown,
-                                            capture_output=True, text=True).stdout.split('\n')[0]
+                window = find_window(name, shown)
                 expect(window != '', f'{name}: no window')
                 if not window:
                     continue
@@ -238,6 +274,7 @@ def check_program_window(wirebench, product_tool, panel_module_json, folder, env
                 if player.poll() is None:
                     player.kill()
                     player.wait()
+        check_devices_menu(wirebench, tone_blob, folder, shown, expect)
 
 
 def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_module_json, panel_module_json):
@@ -359,7 +396,7 @@ def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_modul
         play_into_jack(wirebench, asio_blob, out, env, expect)
 
         check_ruby_and_launch(wirebench, product_tool, ruby_module_json, folder, env, expect)
-        check_program_window(wirebench, product_tool, panel_module_json, folder, env, expect)
+        check_program_window(wirebench, product_tool, panel_module_json, blob, folder, env, expect)
 
     for failure in failures:
         print('FAIL:', failure)
