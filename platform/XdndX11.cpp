@@ -1,6 +1,7 @@
 #include "platform/XdndX11.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 
@@ -26,6 +27,25 @@ std::string Utf8OfLatin1(const std::vector<BYTE>& bytes) {
     }
   }
   return out;
+}
+
+// A message of the protocol from our window `from` to the other side's window `to`: our window,
+// then the message's four values; with `flush` it leaves at once. The other side may be gone by
+// now.
+void SendMessageOfProtocol(Display* display, Window to, Window from, Atom type, const std::array<long, 4>& values,
+                           bool flush) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = display;
+  e.xclient.window = to;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(from);
+  for (size_t i = 0; i < values.size(); ++i) e.xclient.data.l[i + 1] = values[i];
+  RunTrappedX11(display, [&] {
+    XSendEvent(display, to, False, NoEventMask, &e);
+    if (flush) XFlush(display);
+  });
 }
 
 // The targets waiting for a source, by the id of their wait's timer (loop thread only).
@@ -302,19 +322,7 @@ void CXdndTarget::Deliver() {
 }
 
 void CXdndTarget::Send(Atom type, long l1, long l2, long l3, long l4) {
-  XEvent reply{};
-  reply.xclient.type = ClientMessage;
-  reply.xclient.display = m_display;
-  reply.xclient.window = m_source;
-  reply.xclient.message_type = type;
-  reply.xclient.format = 32;
-  reply.xclient.data.l[0] = static_cast<long>(m_window);
-  reply.xclient.data.l[1] = l1;
-  reply.xclient.data.l[2] = l2;
-  reply.xclient.data.l[3] = l3;
-  reply.xclient.data.l[4] = l4;
-  // The source may be gone by now.
-  RunTrappedX11(m_display, [&] { XSendEvent(m_display, m_source, False, NoEventMask, &reply); });
+  SendMessageOfProtocol(m_display, m_source, m_window, type, {l1, l2, l3, l4}, false);
 }
 
 // --- the drag side ------------------------------------------------------------------------------
@@ -373,22 +381,7 @@ Window CXdndSource::TargetAt(POINT root, long& version) const {
 }
 
 void CXdndSource::Send(Atom type, long l1, long l2, long l3, long l4) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.display = m_display;
-  e.xclient.window = m_target;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(m_window);
-  e.xclient.data.l[1] = l1;
-  e.xclient.data.l[2] = l2;
-  e.xclient.data.l[3] = l3;
-  e.xclient.data.l[4] = l4;
-  // The target may be gone by now.
-  RunTrappedX11(m_display, [&] {
-    XSendEvent(m_display, m_target, False, NoEventMask, &e);
-    XFlush(m_display);
-  });
+  SendMessageOfProtocol(m_display, m_target, m_window, type, {l1, l2, l3, l4}, true);
 }
 
 void CXdndSource::SendPosition() {

@@ -257,9 +257,9 @@ class CEditWindow : public CSchematicWnd {
   // prints "focus mode: LABEL" of the single selected module, and Space (10115), sent when
   // neither the toolbox's search nor the window used the key, prints "space".
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != WM_COMMAND || ((wParam & 0xFFFF) != kFocusMode && (wParam & 0xFFFF) != kSpace))
+    if (message != WM_COMMAND || ((wParam & 0xFFFF) != kMainCmdFocusMode && (wParam & 0xFFFF) != kMainCmdSpace))
       return CSchematicWnd::WindowProc(message, wParam, lParam);
-    if ((wParam & 0xFFFF) == kFocusMode) {
+    if ((wParam & 0xFFFF) == kMainCmdFocusMode) {
       const std::vector<CItemHandle>& selection = GetView().GetSelection();
       if (selection.size() == 1 && selection.front().IsModule()) {
         std::printf("focus mode: %s\n", selection.front().GetLabel().GetString());
@@ -384,10 +384,9 @@ class CEditWindow : public CSchematicWnd {
     std::fflush(stdout);
   }
 
-  static constexpr UINT kFocusMode = 10083, kSpace = 10115;
   std::string m_lastHint, m_lastStatus, m_shownTitle;
   bool m_ended = false;
-  static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644, kCmdCreateStandalone = 10041;
+  static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;
   const EditOptions& m_options;
 };

@@ -62,6 +62,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The link commands of the context menu.
   static constexpr UINT kCmdAddLinkPoint = 10017, kCmdToggleLinkStraight = 10018, kCmdDeleteLink = 10019,
                         kCmdRemoveLinkPoint = 10020, kCmdClearLinkPoints = 10021, kCmdToggleLinkTriggers = 10022;
+  // The component menu's "Create Standalone" (offered when the program template was there at
+  // start-up).
+  static constexpr UINT kCmdCreateStandalone = 10041;
+  // What the window sends the application's main window: "Focus Mode" for the single selected
+  // module, and Space when neither the toolbox's search nor the window used the key.
+  static constexpr UINT kMainCmdFocusMode = 10083, kMainCmdSpace = 10115;
   // The background menu's toolbox items: recently used ones from 10200, favourites from 10300.
   static constexpr UINT kCmdFirstRecent = 10200, kCmdFirstFavourite = 10300, kMaxToolboxMenuItems = 99;
   // The running gesture (m_dragMode).

@@ -12,10 +12,6 @@
 
 using Gdiplus::RectF;
 
-namespace {
-constexpr WPARAM kFocusModeCommand = 10083;
-}  // namespace
-
 void CSchematicWnd::UpdateActionBarHover(POINT point) {
   int index = -1;
   if (m_dragMode == kIdle && !IsLeftAltHeld())
@@ -108,7 +104,7 @@ bool CSchematicWnd::OnActionBarClick(int index) {
       return true;
     case kActionFocusMode:
       // The application's main window shows the module's panel alone.
-      if (const HWND main = wb::GetMainWindow()) ::SendMessage(main, WM_COMMAND, kFocusModeCommand, 0);
+      if (const HWND main = wb::GetMainWindow()) ::SendMessage(main, WM_COMMAND, kMainCmdFocusMode, 0);
       return true;
     default:
       return true;

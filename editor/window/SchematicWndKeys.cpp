@@ -23,8 +23,6 @@ namespace {
 bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 bool IsProductMode() { return RunMode() == 2 || RunMode() == 3; }
 
-constexpr WPARAM kSpaceCommand = 10115;
-
 }  // namespace
 
 int CSchematicWnd::GetKeyboardTarget() const {
@@ -149,7 +147,7 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
       return true;
     case VK_SPACE:
       // The application's main window decides what Space does; the key stays unused here.
-      if (const HWND main = wb::GetMainWindow()) ::SendMessage(main, WM_COMMAND, kSpaceCommand, 0);
+      if (const HWND main = wb::GetMainWindow()) ::SendMessage(main, WM_COMMAND, kMainCmdSpace, 0);
       return false;
     case VK_DELETE:
       DeleteSelection();

@@ -20,7 +20,6 @@ namespace {
 PointF ToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(p.y)); }
 
 constexpr int kMenuBackground = 103, kMenuComponent = 104, kMenuLink = 105, kMenuPanelItem = 106;
-constexpr UINT kCmdCreateExecutable = 10041;
 
 // A submenu of the background menu takes the items' names in place of its first entry, each as
 // a command from `first` on, at most kMaxToolboxMenuItems of them; an empty list leaves it as
@@ -96,7 +95,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
     m_pointerPoint = point;
     CMenu menu;
     if (!LoadContextMenu(kMenuComponent, menu)) return;
-    if (!ExecutableTemplatePresent()) menu.RemoveItem(kCmdCreateExecutable);
+    if (!ExecutableTemplatePresent()) menu.RemoveItem(kCmdCreateStandalone);
     if (const UINT chosen = static_cast<UINT>(TrackContextMenu(point, menu))) OnContextMenuCommand(chosen);
     return;
   }
