@@ -577,6 +577,10 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
 
   // Gesture state the input handlers keep.
   POINT m_pressPoint{}, m_pointerPoint{}, m_prevPointerPoint{};
+  // The last client point this window's move handling ran at: a move to it again changes nothing.
+  // Each window keeps its own, so a new window hears its first move wherever an earlier one left
+  // the pointer.
+  POINT m_lastDispatched{-32768, -32768};
   std::vector<CItemHandle> m_movedItems;
   Gdiplus::PointF m_moveGrabOffset;
   std::vector<CSchematicAction*> m_pendingActions;  // run during a move, replayed after it

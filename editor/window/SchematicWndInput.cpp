@@ -25,9 +25,6 @@ constexpr float kMaxWheelZoom = 200.0f;
 constexpr float kWheelZoomStep = 1.2f;
 constexpr int kSnapshotMaxZoom = 4;
 
-// The process-wide last point a schematic window's move handling ran at.
-POINT g_lastDispatched{-32768, -32768};
-
 bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 CSingleLock GuiLock(CSynth* synth) { return CSingleLock(synth ? &synth->Redraws().GetPaintLock() : nullptr, TRUE); }
@@ -431,8 +428,8 @@ void CSchematicWnd::OnMouseLeave() {
 }
 
 void CSchematicWnd::DispatchMouseMove(POINT point, UINT flags) {
-  if (point.x == g_lastDispatched.x && point.y == g_lastDispatched.y && m_dragMode != kPanning) return;
-  g_lastDispatched = point;
+  if (point.x == m_lastDispatched.x && point.y == m_lastDispatched.y && m_dragMode != kPanning) return;
+  m_lastDispatched = point;
   if (m_renameEdit.IsOpen()) return;
   // Components hear the pointer and gestures change the schematic under the engine's GUI lock,
   // which its timers and the painting of other windows take too.

@@ -66,15 +66,16 @@ struct WindowOn {
   CSchematicWnd wnd;
 };
 
-// The pointer comes to rest on the bar's button of that kind, then presses and releases it.
-void ClickActionButton(CSchematicWnd& wnd, int kind) {
+// The pointer comes to rest on the bar's button of that kind (from elsewhere, or straight from
+// where it is), then presses and releases it.
+void ClickActionButton(CSchematicWnd& wnd, int kind, bool fromElsewhere = true) {
   CSchematicView& view = wnd.GetView();
   const std::vector<int> kinds = view.GetActionBarButtons();
   const auto found = std::find(kinds.begin(), kinds.end(), kind);
   ASSERT_NE(found, kinds.end()) << kind;
   const Gdiplus::RectF button = view.ViewToClientRect(view.GetActionBarButtonRect(static_cast<int>(found - kinds.begin())));
   const LPARAM at = MAKELPARAM(static_cast<int>(button.X + button.Width / 2), static_cast<int>(button.Y + button.Height / 2));
-  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+  if (fromElsewhere) wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
   wnd.SendMessage(WM_MOUSEMOVE, 0, at);
   wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
   wnd.SendMessage(WM_LBUTTONUP, 0, at);
@@ -140,6 +141,21 @@ TEST(SchematicWndCommands, ActionBarClicksRunOneUndoableCommand) {
     } else {
       EXPECT_EQ(on.history.GetUndoCount(), 0u);
     }
+  }
+}
+
+// Windows opened one after another in one process: each takes the pointer's first move onto the
+// button, at the very point where the window before left it, and runs the button's command.
+TEST(SchematicWndCommands, ANewWindowHoversThePointAnEarlierOneLeft) {
+  wb::ScopedRunMode run(0);
+  for (int window = 0; window < 2; ++window) {
+    SCOPED_TRACE(window);
+    wbtest::Schematic s{false};
+    CInstCustom* module = AddModule(s.root(), 4, 16);
+    WindowOn on(s.synth, s.root());
+    on.wnd.GetView().SetSelected(CItemHandle(module), true);
+    ClickActionButton(on.wnd, kActionEnableProperty, false);
+    EXPECT_EQ(on.history.GetUndoCount(), 1u);
   }
 }
 

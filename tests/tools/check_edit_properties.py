@@ -30,10 +30,6 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
-# The editor modules' scripts share the process-wide Ruby interpreter, and a second `edit` in one
-# batch process does not take the action bar's click: each command runs alone.
-wbrun.alone = True
-
 STRING_BOX = 88
 BOOLEAN_BOX = 406
 
