@@ -137,6 +137,12 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   bool IsBufferStale() const { return m_bufferStale; }
   int GetDragMode() const { return m_dragMode; }
   void SetDragMode(int mode) { m_dragMode = mode; }
+  // The panel edge (1 left, 2 top, 4 right, 8 bottom) and the panel item's corner (1 top left, 2 top right,
+  // 4 bottom left, 8 bottom right) a resize holds.
+  void SetResizeHandles(int panelEdge, int itemCorner) {
+    m_guiHandleKind = panelEdge;
+    m_guiItemHandleKind = itemCorner;
+  }
   void SetFreezeItemRedraw(bool freeze) { m_freezeItemRedraw = freeze; }
   bool IsEditable() const { return m_editable; }
   // The window has handled key messages of its own (the host's keys then go to it directly).

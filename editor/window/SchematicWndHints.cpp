@@ -72,9 +72,11 @@ CSchematicWnd::CHints CSchematicWnd::DecideHints(POINT point) const {
     case kMovingPanelItems: h.cursor = kLinkPointCursor; return h;
     case kRubberBand:
     case kPanelRubberBand: return h;
-    case kResizingItem:
-    case kResizingPanelItem: h.cursor = IDC_SIZENWSE; return h;
-    case kResizingPanel: h.cursor = IDC_SIZEWE; return h;
+    case kResizingItem: h.cursor = IDC_SIZENWSE; return h;
+    // A panel's left or right edge sizes across, its top or bottom edge up and down.
+    case kResizingPanel: h.cursor = (m_guiHandleKind & (1 | 4)) ? IDC_SIZEWE : IDC_SIZENS; return h;
+    // An item's top-left or bottom-right corner sizes along one diagonal, the other two along the other.
+    case kResizingPanelItem: h.cursor = (m_guiItemHandleKind & (1 | 8)) ? IDC_SIZENWSE : IDC_SIZENESW; return h;
     case kPanelUnit:
     case kPanelAlignment: h.cursor = kPanelHandleCursor; return h;
     default: break;

@@ -80,6 +80,19 @@ TEST(SchematicWndHints, EachPlaceAndGestureShowsItsCursorTipAndStatus) {
       wnd.SetDragMode(g.mode);
       EXPECT_EQ(wnd.DecideHints(POINT{500, 300}).cursor, g.cursor) << g.mode;
     }
+    // A panel's edge and a panel item's corner: the sizing cursor along the way they move.
+    const struct {
+      int mode, edge, corner;
+      HCURSOR cursor;
+    } handles[] = {{CSchematicWnd::kResizingPanel, 1, 0, IDC_SIZEWE},      {CSchematicWnd::kResizingPanel, 4, 0, IDC_SIZEWE},
+                   {CSchematicWnd::kResizingPanel, 2, 0, IDC_SIZENS},      {CSchematicWnd::kResizingPanel, 8, 0, IDC_SIZENS},
+                   {CSchematicWnd::kResizingPanelItem, 1, 1, IDC_SIZENWSE}, {CSchematicWnd::kResizingPanelItem, 1, 8, IDC_SIZENWSE},
+                   {CSchematicWnd::kResizingPanelItem, 1, 2, IDC_SIZENESW}, {CSchematicWnd::kResizingPanelItem, 1, 4, IDC_SIZENESW}};
+    for (const auto& g : handles) {
+      wnd.SetDragMode(g.mode);
+      wnd.SetResizeHandles(g.edge, g.corner);
+      EXPECT_EQ(wnd.DecideHints(POINT{500, 300}).cursor, g.cursor) << g.mode << " " << g.edge << " " << g.corner;
+    }
     wnd.SetDragMode(CSchematicWnd::kIdle);
     // The left Alt key held: ready to pan.
     wnd.PostMessage(WM_KEYDOWN, VK_MENU, 1);
