@@ -72,32 +72,40 @@ CExportExecutableWnd::CExportExecutableWnd(CExportExecutableDlg& dialog)
 
 void CExportExecutableWnd::OnInit() {
   const CExeExportOptions* r = m_dialog.m_records;
-  AddLabel(RECT{10, 14, 105, 34}, "Name");
-  AddEdit(8719, RECT{110, 10, 430, 34}, r[0].m_name);
-  AddCheck(8707, RECT{10, 44, 105, 64}, "32-bit", r[0].m_export);
-  AddEdit(8715, RECT{110, 42, 350, 66}, r[0].m_folder);
-  AddButton(8717, RECT{356, 41, 430, 67}, "Browse...");
-  AddCheck(8708, RECT{10, 76, 105, 96}, "64-bit", r[1].m_export);
-  AddEdit(8716, RECT{110, 74, 350, 98}, r[1].m_folder);
-  AddButton(8718, RECT{356, 73, 430, 99}, "Browse...");
+  // Six sections, each under its heading (8701 to 8706).
+  AddHeading(8701, RECT{10, 8, 430, 26}, "Program");
+  AddLabel(RECT{10, 34, 105, 54}, "Name");
+  AddEdit(8719, RECT{110, 30, 430, 54}, r[0].m_name);
+  AddHeading(8702, RECT{10, 62, 430, 80}, "Folders");
+  AddCheck(8707, RECT{10, 86, 105, 106}, "32-bit", r[0].m_export);
+  AddEdit(8715, RECT{110, 84, 350, 108}, r[0].m_folder);
+  AddButton(8717, RECT{356, 83, 430, 109}, "Browse...");
+  AddCheck(8708, RECT{10, 118, 105, 138}, "64-bit", r[1].m_export);
+  AddEdit(8716, RECT{110, 116, 350, 140}, r[1].m_folder);
+  AddButton(8718, RECT{356, 115, 430, 141}, "Browse...");
+  // The first eight boxes say how the program runs, the last four how it is built.
+  AddHeading(8703, RECT{10, 148, 430, 166}, "Running");
+  AddHeading(8704, RECT{10, 274, 430, 292}, "Building");
   int i = 0;
   for (const CheckBox& box : kChecks) {
-    const int x = 10 + (i % 2) * 215, y = 110 + (i / 2) * 26;
+    const int x = 10 + (i % 2) * 215, y = 170 + (i / 2) * 26 + (i >= 8 ? 22 : 0);
     // The launch boxes belong to their own record; the rest to the 32-bit one.
     const bool checked = box.id == 8723 ? r[0].m_launch : box.id == 8724 ? r[1].m_launch : CheckOf(r[0], box.id);
     AddCheck(box.id, RECT{x, y, x + 205, y + 20}, box.text, checked);
     ++i;
   }
-  AddLabel(RECT{10, 268, 105, 290}, "Ruby files");
-  AddList(8731, RECT{110, 266, 430, 290}, RubyListEntries(), r[0].m_embedRubyLibs & 15);
-  AddButton(8711, RECT{10, 304, 105, 330}, "Icon (32)...");
-  AddButton(8713, RECT{110, 304, 200, 330}, "Default");
-  AddButton(8712, RECT{215, 304, 310, 330}, "Icon (64)...");
-  AddButton(8714, RECT{315, 304, 405, 330}, "Default");
-  AddPicture(8709, RECT{10, 336, 42, 368}, FirstIconImage(r[0].m_iconPath));
-  AddPicture(8710, RECT{215, 336, 247, 368}, FirstIconImage(r[1].m_iconPath));
-  AddButton(kDialogOk, RECT{250, 342, 334, 368}, "OK", true);
-  AddButton(kDialogCancel, RECT{346, 342, 430, 368}, "Cancel");
+  AddHeading(8705, RECT{10, 348, 430, 366}, "Ruby");
+  AddLabel(RECT{10, 372, 105, 394}, "Ruby files");
+  AddList(8731, RECT{110, 370, 430, 394}, RubyListEntries(), r[0].m_embedRubyLibs & 15);
+  AddHeading(8706, RECT{10, 408, 430, 426}, "Icons");
+  AddButton(8711, RECT{10, 430, 105, 456}, "Icon (32)...");
+  AddButton(8713, RECT{110, 430, 200, 456}, "Default");
+  AddButton(8712, RECT{215, 430, 310, 456}, "Icon (64)...");
+  AddButton(8714, RECT{315, 430, 405, 456}, "Default");
+  AddPicture(8709, RECT{10, 462, 42, 494}, FirstIconImage(r[0].m_iconPath));
+  AddPicture(8710, RECT{215, 462, 247, 494}, FirstIconImage(r[1].m_iconPath));
+  AddButton(kDialogOk, RECT{250, 468, 334, 494}, "OK", true);
+  AddButton(kDialogCancel, RECT{346, 468, 430, 494}, "Cancel");
   Apply();
 }
 
@@ -298,16 +306,25 @@ void CExportVstWnd::OnInit() {
   for (const PluginPage* page : {&kVst2Page, &kVst3Page}) {
     BeginPage(page->page);
     const bool vst3 = page == &kVst3Page;
-    int y = 44;
+    // Four sections, each under its heading (8903 to 8906, 9003 to 9006).
+    const int heading = vst3 ? 9003 : 8903;
+    AddHeading(heading, RECT{10, 44, 430, 62}, "Plug-in");
+    int y = 66;
     for (const EditBox& box : page->edits) {
       if (!box.id) continue;
-      AddLabel(RECT{10, y + 2, 105, y + 22}, box.label);
       const bool folder = box.id == page->folder32 || box.id == page->folder64;
+      if (box.id == page->folder32) {
+        AddHeading(heading + 1, RECT{10, y, 430, y + 18}, "Folders");
+        y += 22;
+      }
+      AddLabel(RECT{10, y + 2, 105, y + 22}, box.label);
       AddEdit(box.id, RECT{110, y, folder ? 350 : 430, y + 24}, EditText(m_dialog, box.id));
       if (folder) AddButton(box.id == page->folder32 ? page->browse32 : page->browse64, RECT{356, y - 1, 430, y + 25}, "Browse...");
       y += 30;
     }
     const int type = vst3 ? m_dialog.m_records.m_vst3[0].m_exportType : m_dialog.m_records.m_vst2[0].m_exportType;
+    AddHeading(heading + 2, RECT{10, y, 430, y + 18}, "Type and Ruby");
+    y += 22;
     AddLabel(RECT{10, y + 2, 105, y + 22}, "Type");
     AddList(page->typeList, RECT{110, y, 430, y + 24}, vst3 ? vst3Types : std::vector<CString>{"Fx", "Instrument"}, type);
     y += 30;
@@ -315,6 +332,8 @@ void CExportVstWnd::OnInit() {
     AddLabel(RECT{10, y + 2, 105, y + 22}, "Ruby files");
     AddList(page->rubyList, RECT{110, y, 430, y + 24}, RubyListEntries(), ruby & 15);
     y += 34;
+    AddHeading(heading + 3, RECT{10, y, 430, y + 18}, "Options");
+    y += 22;
     int i = 0;
     for (const CheckBox& box : page->checks) {
       if (!box.id) continue;

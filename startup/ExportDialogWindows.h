@@ -62,7 +62,7 @@ class CExportOptionsWnd : public CCodeDialog {
 class CExportExecutableWnd : public CExportOptionsWnd {
  public:
   explicit CExportExecutableWnd(CExportExecutableDlg& dialog);
-  static constexpr int kWidth = 440, kHeight = 380;
+  static constexpr int kWidth = 440, kHeight = 506;
 
  protected:
   void OnInit() override;
@@ -82,7 +82,7 @@ class CExportExecutableWnd : public CExportOptionsWnd {
 // and a name.
 class CExportVstWnd : public CExportOptionsWnd {
  public:
-  static constexpr int kHeight = 560;
+  static constexpr int kHeight = 648;
   explicit CExportVstWnd(CExportVst& dialog);
 
  protected:

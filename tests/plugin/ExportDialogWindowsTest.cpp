@@ -86,8 +86,8 @@ TEST_F(ExportDialogWindows, OkWaitsForAnExportAndTheValuesBecomeTheRecords) {
   });
   {
     wb::CExportExecutableDlg dialog(*synth.GetRootModule());
-    Script(loop, {TypeText("Shown"), ClickDialog(20, 86), Key(VK_TAB), Key(VK_TAB), TypeText("/tmp/shown"), ClickDialog(20, 146),
-                  ClickDialog(200, 278), [&] { wb::QueueDialogAnswer(icon); }, ClickDialog(260, 316), [&] {
+    Script(loop, {TypeText("Shown"), ClickDialog(20, 128), Key(VK_TAB), Key(VK_TAB), TypeText("/tmp/shown"), ClickDialog(20, 206),
+                  ClickDialog(200, 382), [&] { wb::QueueDialogAnswer(icon); }, ClickDialog(260, 442), [&] {
                     // The 32-bit picture shows the default icon; the 64-bit one the chosen icon,
                     // whose one image has no 32-bit bitmap: nothing.
                     HWND window = wb::GetParentOf(GetFocus());
@@ -95,8 +95,8 @@ TEST_F(ExportDialogWindows, OkWaitsForAnExportAndTheValuesBecomeTheRecords) {
                     std::unique_ptr<Gdiplus::Bitmap> shot(wb::CaptureWindow(window));
                     ASSERT_TRUE(shot);
                     Gdiplus::ARGB left = 0, right = 0;
-                    shot->GetPixel(26, 352, &left);
-                    shot->GetPixel(231, 352, &right);
+                    shot->GetPixel(26, 478, &left);
+                    shot->GetPixel(231, 478, &right);
                     EXPECT_NE(left, 0xFFF0F0F0u);
                     EXPECT_EQ(right, 0xFFF0F0F0u);
                   },
@@ -211,9 +211,9 @@ TEST_F(ExportDialogWindows, PluginPages) {
   {
     wb::CExportVst dialog(*synth.GetRootModule());
     const CString classId = dialog.GetClassIdText();
-    std::vector<std::function<void()>> steps = {ClickDialog(330, 20), TypeText("Plug"), ClickDialog(230, 358)};
+    std::vector<std::function<void()>> steps = {ClickDialog(330, 20), TypeText("Plug"), ClickDialog(230, 446)};
     for (int i = 0; i < 7; ++i) steps.push_back(Key(VK_TAB));
-    steps.insert(steps.end(), {TypeText("/tmp/plug"), ClickDialog(200, 296), ClickDialog(20, 528), Key(VK_RETURN)});
+    steps.insert(steps.end(), {TypeText("/tmp/plug"), ClickDialog(200, 362), ClickDialog(20, 616), Key(VK_RETURN)});
     Script(loop, steps);
     EXPECT_EQ(wb::RunExportPluginOnScreen(dialog, view), wb::kDialogOk);
     EXPECT_EQ(dialog.GetKind(), 3);
@@ -233,8 +233,8 @@ TEST_F(ExportDialogWindows, PluginPages) {
   {
     wb::CExportVst dialog(*synth.GetRootModule());
     choose = 2;
-    Script(loop, {ClickDialog(100, 20), ClickDialog(230, 298), [] { wb::QueueDialogAnswer("/tmp/browsed"); },
-                  ClickDialog(390, 206), ClickDialog(200, 236), Key(VK_RETURN)});
+    Script(loop, {ClickDialog(100, 20), ClickDialog(230, 386), [] { wb::QueueDialogAnswer("/tmp/browsed"); },
+                  ClickDialog(390, 250), ClickDialog(200, 302), Key(VK_RETURN)});
     EXPECT_EQ(wb::RunExportPluginOnScreen(dialog, view), wb::kDialogOk);
     EXPECT_EQ(dialog.GetKind(), 1);
     EXPECT_EQ(shown, (std::vector<CString>{"Fx", "Instrument"}));
