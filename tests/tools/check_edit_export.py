@@ -53,7 +53,7 @@ def main():
         print("no Create Standalone button: " + probe.stdout + probe.stderr)
         return 1
     # The dialog opens beside the view, kept on the desktop: at its top-left corner, over the view.
-    steps = ["click:" + buttons[str(STANDALONE)], "type:Tone", "click:20,54", "click:20,86", "click:235,120",
+    steps = ["click:" + buttons[str(STANDALONE)], "type:Tone", "click:20,96", "click:20,128", "click:235,180",
              "key:Tab", "key:Tab", "type:" + out, "key:Return", "wait:100"]
     args = [tool, "edit", built, "--headless", "--select", "0"]
     for step in steps:
