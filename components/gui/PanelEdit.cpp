@@ -46,6 +46,14 @@ void RepaintAll(CSynth* engine) {
   if (engine) RedrawsOf(*engine).RedrawImmediately(nullptr, nullptr);
 }
 
+// Where a field's text is laid out: its area scaled and moved by the drawing's offset, less an
+// eighth of a grid unit at the top.
+Gdiplus::RectF TextRect(const Gdiplus::RectF& area, float scale, const Gdiplus::PointF* offset) {
+  const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
+  return Gdiplus::RectF(scale * area.X - o.X, scale * area.Y - o.Y + scale / 8, scale * area.Width,
+                        scale * area.Height - scale / 8);
+}
+
 }  // namespace
 
 // --- text field ---
@@ -154,9 +162,7 @@ void CInstGuiEdit::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdip
   const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
   if (!area) return;
   if (g) {
-    const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
-    const Gdiplus::RectF layout(scale * area->X - o.X, scale * area->Y - o.Y + scale / 8, scale * area->Width,
-                                scale * area->Height - scale / 8);
+    const Gdiplus::RectF layout = TextRect(*area, scale, offset);
     CConnectorIn* fontIn = GetInput(2);
     const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(triggerId, 1.0f) : nullptr;
     const float fallbackSize = scale * (area->Height - 0.5f);
@@ -367,9 +373,7 @@ void CInstGuiPopupList::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g,
   const Gdiplus::RectF* area = areaIn ? areaIn->GetArea(triggerId) : nullptr;
   if (!area) return;
   if (g) {
-    const Gdiplus::PointF o = offset ? *offset : Gdiplus::PointF();
-    const Gdiplus::RectF layout(scale * area->X - o.X, scale * area->Y - o.Y + scale / 8, scale * area->Width,
-                                scale * area->Height - scale / 8);
+    const Gdiplus::RectF layout = TextRect(*area, scale, offset);
     CConnectorIn* fontIn = GetInput(2);
     const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(triggerId, 1.0f) : nullptr;
     const float size = scale * (area->Height - 0.5f);
