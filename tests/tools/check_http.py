@@ -141,8 +141,10 @@ def main():
     def file_is(content):
         def check():
             with open(target, "rb") as f:
-                if f.read() != content:
-                    problems.append(f"{target} does not hold what was expected")
+                held = f.read()
+            if held != content:
+                problems.append(f"{target} holds {len(held)} bytes beginning {held[:8]!r}, not {len(content)} "
+                                f"beginning {content[:8]!r}")
         return check
 
     def mark_file():
@@ -200,6 +202,9 @@ def main():
         ("sleep:600", mark_file, {"f_ok": True, "f_err": ""}),
         ("f_go!", None, None),
         ("sleep:600", file_is(b"marker"), {"f_ok": False, "f_err": "File already exists"}),
+        # The run goes on without waiting for this script: the rest leaves the marker's check
+        # time to read the file before the next request may replace it.
+        ("sleep:1500", None, None),
         ("f_over=true", None, None),
         ("f_go!", None, None),
         ("sleep:600", file_is(DATA), {"f_ok": True, "f_err": ""}),
