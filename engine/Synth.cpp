@@ -2,8 +2,10 @@
 // the redraw queues, and the order of destruction in which components skip unregistering.
 #include "engine/Synth.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "code/CodeFault.h"
 #include "engine/DeviceStreams.h"
@@ -17,6 +19,17 @@
 #include "platform/MessageLoop.h"
 #include "platform/RunMode.h"
 #include "platform/WindowsTimer.h"
+
+namespace {
+
+// The engines that exist, read and changed under the global engine mutex. Never freed, so that a
+// render arriving at any time can ask.
+std::vector<const CSynth*>& LiveEngines() {
+  static auto* engines = new std::vector<const CSynth*>;
+  return *engines;
+}
+
+}  // namespace
 
 class CSynth::CQueueOwner final : public ITimedEventQueueOwner {
  public:
@@ -46,20 +59,32 @@ CSynth::CSynth(bool eventTimer) : m_queueOwner(std::make_unique<CQueueOwner>(*th
   // In the editing environment the engine's UI duties run every 100 ms on the thread that made
   // it, when that thread has a message loop.
   if (RunMode() == 0 && wb::CMessageLoop::Current()) m_uiTimer = new CWindowsTimer(100, this);
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  LiveEngines().push_back(this);
+}
+
+bool CSynth::IsLive() const {
+  const std::vector<const CSynth*>& engines = LiveEngines();
+  return std::find(engines.begin(), engines.end(), this) != engines.end();
 }
 
 // No event fires once destruction starts, and no timer runs; components deleted with the
-// schematic see the closing flag and skip unregistering. The schematic goes under the global
-// engine mutex once every render call that had come in has left (CRenderEntry); a render that
-// comes in later finds the engine closing. The queue goes last.
+// schematic see the closing flag and skip unregistering. The engine leaves the live list under the
+// global engine mutex, so a render that takes the mutex later does not touch it, and waits for the
+// renders that let go of the mutex inside their block (CRenderOutside). The queue goes last.
 CSynth::~CSynth() {
   delete m_uiTimer;
   m_uiTimer = nullptr;
   m_eventQueue->Pause();
   m_eventQueue->StopTimer();  // synchronous: no timer tick fires an event after this
   m_phases.m_closing.store(true);
-  // A render already inside (rendering, or waiting for the mutex) leaves before anything goes.
-  while (m_rendersInside.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  {
+    CSingleLock lock(&GlobalEngineMutex(), TRUE);
+    std::vector<const CSynth*>& engines = LiveEngines();
+    engines.erase(std::remove(engines.begin(), engines.end(), this), engines.end());
+  }
+  // A render that let go of the mutex inside its block has counted itself under it before.
+  while (m_rendersOutside.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   // MIDI input devices deliver to this engine no more (a delivery in progress ends first).
   DetachMidiInReceiver(&m_midi);
   // Every wireless output lets go of its partners before any of them is deleted.

@@ -213,18 +213,30 @@ class CSynth : public IWindowsTimer {
   void RemoveEditorOpenComponent(CInst* component);
 
  private:
-  // Counts a render call in while it runs inside the engine (see m_rendersInside).
-  class CRenderEntry {
+  // Whether this engine still exists among the live ones. A render call asks it once it holds the
+  // global engine mutex and before it touches anything of the engine's: destruction takes the
+  // engine out of that list under the mutex, so a render that waited for the mutex while the
+  // engine went leaves without reading it.
+  bool IsLive() const;
+  // Counts a render call that lets go of the global engine mutex in the middle of its block (see
+  // m_rendersOutside), from the first Leave() until the call returns.
+  class CRenderOutside {
    public:
-    explicit CRenderEntry(CSynth& synth) : m_synth(synth) { m_synth.m_rendersInside.fetch_add(1); }
-    ~CRenderEntry() { m_synth.m_rendersInside.fetch_sub(1); }
-    CRenderEntry(const CRenderEntry&) = delete;
-    CRenderEntry& operator=(const CRenderEntry&) = delete;
-    // Checked after entering: either the render sees the flag or destruction sees the render.
-    bool Closing() const { return m_synth.m_phases.m_closing.load(); }
+    explicit CRenderOutside(CSynth& synth) : m_synth(synth) {}
+    ~CRenderOutside() {
+      if (m_counted) m_synth.m_rendersOutside.fetch_sub(1);
+    }
+    CRenderOutside(const CRenderOutside&) = delete;
+    CRenderOutside& operator=(const CRenderOutside&) = delete;
+    // Called with the mutex held, before the render unlocks it.
+    void Leave() {
+      if (!m_counted) m_synth.m_rendersOutside.fetch_add(1);
+      m_counted = true;
+    }
 
    private:
     CSynth& m_synth;
+    bool m_counted = false;
   };
 
   // The device renders inside their render calls, with the global engine mutex held.
@@ -239,11 +251,12 @@ class CSynth : public IWindowsTimer {
   CEditorSessionHolder m_session;
   CSequencer* m_sequencer = nullptr;  // owned; deleted under the global engine mutex
   CRedrawQueue m_redraws{m_phases, m_session};
-  // The render calls inside the engine right now. Destruction sets the closing flag and waits
-  // until none is left; a render that comes in and finds the engine closing leaves at once. So a
-  // render in flight (one waiting for the global engine mutex included) finishes before anything
-  // it walks is freed. An engine is therefore never destroyed under the global engine mutex.
-  std::atomic<int> m_rendersInside{0};
+  // The render calls that let go of the global engine mutex inside a block and have not returned.
+  // Destruction takes the engine out of the live list under the mutex and then waits until none
+  // is left, so such a render finishes before anything it walks is freed, while a block that keeps
+  // the mutex pays no atomic operation of its own. An engine is therefore never destroyed under the
+  // global engine mutex.
+  std::atomic<int> m_rendersOutside{0};
 
   CTimedEventQueue* m_eventQueue = nullptr;  // owned; the phases reach it
   // What the queue asks of the engine (Synth.cpp).

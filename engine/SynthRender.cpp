@@ -1,6 +1,6 @@
-// The engine's render calls: each takes the global engine mutex and lets the event queue render
-// the block, firing every due engine event at its sample; the timed-event calls that forward to
-// the queue.
+// The engine's render calls: each takes the global engine mutex, leaves at once when its engine
+// has gone or is going, and lets the event queue render the block, firing every due engine event
+// at its sample; the timed-event calls that forward to the queue.
 #include <algorithm>
 #include <cmath>
 
@@ -22,10 +22,9 @@ void CSynth::CancelTimedEventsOf(CInst* component, bool immediately, const std::
 // the last block stay).
 void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int offset, int count, bool replace,
                           bool doublePrecision) {
-  const CRenderEntry entry(*this);
-  if (entry.Closing()) return;
+  CRenderOutside outside(*this);  // declared first: it counts the call out after the mutex is let go
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  if (m_phases.IsClosing()) return;
+  if (!IsLive() || m_phases.IsClosing()) return;
   if (m_audio.m_hostAudioInput) {
     const float* const* channels = doublePrecision ? nullptr : reinterpret_cast<const float* const*>(inputs);
     m_audio.m_hostAudioInput->PrepareHostInput(channels, offset, count);
@@ -38,6 +37,7 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
   }
   // The buffered inputs are told without the mutex held across their calls.
   if (!m_audio.m_bufferedInputs.Empty()) {
+    outside.Leave();
     lock.Unlock();
     m_audio.NotifyBufferedInputs(count);
     lock.Lock();
@@ -64,19 +64,19 @@ void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int o
     }
   }
   if (!m_audio.m_streamEndPoints.Empty()) {
+    outside.Leave();
     lock.Unlock();
     m_audio.EndStreamBlock(count);
   }
 }
 
 void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount) {
-  const CRenderEntry entry(*this);
-  if (entry.Closing()) {  // the driver's buffers still play: silence, not what they held
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  if (!IsLive() || m_phases.m_closing.load()) {  // the driver's buffers still play: silence, not what they held
     for (int c = 0; c < channelCount; ++c)
       if (channels[c]) std::fill_n(channels[c], std::max(count, 0), 0.0f);
     return;
   }
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_sequencer->PrepareBlock(count);
   RenderDeviceOutput(channels, count, channelCount);
   m_sequencer->ProcessBlock();
@@ -86,12 +86,11 @@ void CSynth::RenderAsioBlock(float* const* channels, int count, int channelCount
 }
 
 void CSynth::RenderDirectSoundBlock(short* frames, int count) {
-  const CRenderEntry entry(*this);
-  if (entry.Closing()) {
+  CSingleLock lock(&GlobalEngineMutex(), TRUE);
+  if (!IsLive() || m_phases.m_closing.load()) {
     std::fill_n(frames, 2 * std::max(count, 0), short{0});
     return;
   }
-  CSingleLock lock(&GlobalEngineMutex(), TRUE);
   m_sequencer->PrepareBlock(count);
   RenderInterleavedOutput(frames, count);
   m_sequencer->ProcessBlock();

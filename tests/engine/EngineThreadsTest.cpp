@@ -275,7 +275,8 @@ bool WaitsForMutex(pid_t thread, const CMutex& mutex) {
 }
 
 // A render that came in while another thread held the global engine mutex is still waiting for it
-// when teardown starts: the engine waits for it to leave, and it leaves without rendering.
+// when teardown starts: whichever of the two takes the mutex first, the render leaves without
+// rendering (it finds the engine closing, or no longer among the live ones).
 TEST(EngineThreads, TeardownWhileARenderWaitsForTheMutex) {
   wb::ScopedRunMode mode(3);
   wbtest::Schematic* s = CompiledChain(kQuarter);
@@ -291,8 +292,7 @@ TEST(EngineThreads, TeardownWhileARenderWaitsForTheMutex) {
   while (audioThread.load() == 0 || !WaitsForMutex(audioThread.load(), GlobalEngineMutex()))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::thread teardown([&] { delete s; });
-  // Teardown has begun and waits for the render to leave: it cannot go further while the render
-  // waits for the mutex.
+  // Teardown has begun; it waits for the mutex as the render does.
   while (!s->synth.Phases().IsClosing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   held.Unlock();
   audio.join();
