@@ -349,7 +349,6 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
   run.frame.index = start;
   run.frame.end = start + count;
   WriteFramePosition(run.block, run.position);
-  const bool editor = RunMode() == 0;
   if (wb::CodeMayRun()) run.entry = m_sampleCode.Entry();
   if (run.entry && count > 1 && m_runsEnabled && !m_runCode.IsEmpty() && channels == m_runChannels &&
       GetRunStores(channels, run.frame.sources, run.frame.destinations))
@@ -365,7 +364,7 @@ void IAudioOutputProcessing::Process(int start, int count, int channels) {
       ReportSampleFault(fault);
     // The faulting call counts as done: its sample is still stored, and the loop goes on with
     // the next one. In the editing environment compiled code is skipped from now on.
-    if (editor) {
+    if (RunMode() == 0) {
       run.entry = nullptr;
       run.runEntry = nullptr;
     }

@@ -94,15 +94,23 @@ void CTimedEventQueue::CountFired(CTimedEventBase* event, int& fired, bool& repo
 void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context) {
   if (IsPaused()) return;
   count = std::max(count, 0);
-  // The kernel's last tick: at most a few milliseconds behind the precise clock, so the timer may
-  // take over that much sooner after the last render, within timeGetTime's own precision.
-  m_lastRenderTick.store(wb::CoarseMilliseconds(), std::memory_order_relaxed);
   const double sampleRate = m_owner ? static_cast<double>(m_owner->GetSampleRate()) : 44100.0;
   // The sample period of the last rate seen, divided again only when the rate changes.
   if (sampleRate != m_periodRate) {
     m_periodRate = sampleRate;
     m_period = 1.0 / sampleRate;
+    m_samplesPerTick = std::max(1, static_cast<int>(sampleRate * 0.002));
   }
+  // The kernel's last tick: at most a few milliseconds behind the precise clock, so the timer may
+  // take over that much sooner after the last render, within timeGetTime's own precision. Read
+  // once 2 ms of audio have gone since the last read (small blocks do not each pay for it), and at
+  // once after the timer has moved the clock, so that it stops doing so as soon as audio renders.
+  if (m_samplesSinceTick >= m_samplesPerTick || m_timerAdvanced.load(std::memory_order_relaxed)) {
+    m_lastRenderTick.store(wb::CoarseMilliseconds(), std::memory_order_relaxed);
+    m_timerAdvanced.store(false, std::memory_order_relaxed);
+    m_samplesSinceTick = 0;
+  }
+  m_samplesSinceTick += count;
   const double dt = m_period;
   const double start = GetCurrentTime();
   const double end = count * dt + start;
@@ -144,6 +152,7 @@ void CTimedEventQueue::AdvanceByTimer(DWORD now) {
   if (lastAdvance < lastRender) lastAdvance = lastRender;
   const DWORD elapsed = now - lastAdvance;
   m_lastAdvanceTick.store(now, std::memory_order_relaxed);
+  m_timerAdvanced.store(true, std::memory_order_relaxed);
   AdvanceTo(GetCurrentTime() + elapsed * 0.001);
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <type_traits>
 #include <vector>
@@ -135,6 +136,12 @@ class CTimedEventQueue {
   // The render pass's sample rate and 1 / rate (render threads only, under the engine mutex).
   double m_periodRate = 0.0;
   double m_period = 0.0;
+  // The samples rendered since the pass last read the kernel's tick, and the samples of 2 ms at
+  // the pass's rate (render threads only, under the engine mutex); the first pass reads it.
+  int m_samplesSinceTick = std::numeric_limits<int>::max();
+  int m_samplesPerTick = 1;
+  // Set by the timer when it moves the clock: the next pass reads the tick whatever it rendered.
+  std::atomic<bool> m_timerAdvanced{false};
   Heap m_engineHeap;
   Heap m_guiHeap;
   CMutex m_lock;
