@@ -99,7 +99,8 @@ void CTimedEventQueue::RenderPassImpl(int count, RenderFn render, void* context)
   if (sampleRate != m_periodRate) {
     m_periodRate = sampleRate;
     m_period = 1.0 / sampleRate;
-    m_samplesPerTick = std::max(1, static_cast<int>(sampleRate * 0.002));
+    const double perTick = sampleRate * 0.002;  // a rate out of reason reads on every pass
+    m_samplesPerTick = perTick >= 1.0 && perTick <= 1.0e6 ? static_cast<int>(perTick) : 1;
   }
   // The kernel's last tick: at most a few milliseconds behind the precise clock, so the timer may
   // take over that much sooner after the last render, within timeGetTime's own precision. Read
