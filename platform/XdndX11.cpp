@@ -56,24 +56,27 @@ std::map<UINT_PTR, CXdndTarget*>& WaitingTargets() {
 
 }  // namespace
 
+XdndAtoms::XdndAtoms(Display* display)
+    : aware(XInternAtom(display, "XdndAware", False)),
+      enter(XInternAtom(display, "XdndEnter", False)),
+      position(XInternAtom(display, "XdndPosition", False)),
+      status(XInternAtom(display, "XdndStatus", False)),
+      leave(XInternAtom(display, "XdndLeave", False)),
+      drop(XInternAtom(display, "XdndDrop", False)),
+      finished(XInternAtom(display, "XdndFinished", False)),
+      selection(XInternAtom(display, "XdndSelection", False)),
+      copy(XInternAtom(display, "XdndActionCopy", False)),
+      move(XInternAtom(display, "XdndActionMove", False)),
+      utf8(XInternAtom(display, "UTF8_STRING", False)),
+      plainUtf8(XInternAtom(display, "text/plain;charset=utf-8", False)),
+      plain(XInternAtom(display, "text/plain", False)) {}
+
 CXdndTarget::CXdndTarget(Display* display, CMessageLoop* loop, std::function<DWORD()> keyState)
-    : m_display(display), m_loop(loop), m_keyState(std::move(keyState)) {
+    : m_display(display), m_atoms(display), m_loop(loop), m_keyState(std::move(keyState)) {
   const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
   m_incr = atom("INCR");
-  m_aware = atom("XdndAware");
-  m_enter = atom("XdndEnter");
-  m_position = atom("XdndPosition");
-  m_status = atom("XdndStatus");
-  m_leave = atom("XdndLeave");
-  m_drop = atom("XdndDrop");
-  m_finished = atom("XdndFinished");
-  m_selection = atom("XdndSelection");
   m_typeList = atom("XdndTypeList");
-  m_copy = atom("XdndActionCopy");
   m_uriList = atom("text/uri-list");
-  m_utf8 = atom("UTF8_STRING");
-  m_plainUtf8 = atom("text/plain;charset=utf-8");
-  m_plain = atom("text/plain");
   m_png = atom("image/png");
   m_bmp = atom("image/bmp");
   m_property = atom("WIREBENCH_XDND");
@@ -84,7 +87,7 @@ CXdndTarget::~CXdndTarget() { StopWait(); }
 void CXdndTarget::MakeAware(Window window) {
   const Atom version = kVersion;
   RunTrappedX11(m_display, [&] {
-    XChangeProperty(m_display, window, m_aware, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(m_display, window, m_atoms.aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&version), 1);
     // The parts of an answer arrive as property changes of the window.
     XWindowAttributes attributes{};
@@ -138,7 +141,7 @@ Atom CXdndTarget::OfferedOf(std::initializer_list<Atom> wanted) const {
 bool CXdndTarget::Handle(const XEvent& event) {
   if (event.type == SelectionNotify) {
     // An answer that comes after its wait ended is not the one awaited now.
-    if (!m_fetching || m_inParts || event.xselection.requestor != m_window || event.xselection.selection != m_selection ||
+    if (!m_fetching || m_inParts || event.xselection.requestor != m_window || event.xselection.selection != m_atoms.selection ||
         event.xselection.target != m_fetching)
       return false;
     Fetched(event.xselection);
@@ -155,7 +158,7 @@ bool CXdndTarget::Handle(const XEvent& event) {
   const XClientMessageEvent& m = event.xclient;
   const Atom type = m.message_type;
   const Window source = static_cast<Window>(m.data.l[0]);
-  if (type == m_enter) {
+  if (type == m_atoms.enter) {
     if (m_entered) DragCancel();
     Reset();
     const long version = (m.data.l[1] >> 24) & 0xFF;
@@ -183,12 +186,12 @@ bool CXdndTarget::Handle(const XEvent& event) {
         if (m.data.l[i]) m_types.push_back(static_cast<Atom>(m.data.l[i]));
     }
     m_data.offersFiles = OfferedOf({m_uriList}) != 0;
-    m_data.offersText = OfferedOf({m_utf8, m_plainUtf8, m_plain, XA_STRING}) != 0;
+    m_data.offersText = OfferedOf({m_atoms.utf8, m_atoms.plainUtf8, m_atoms.plain, XA_STRING}) != 0;
     m_data.offersPicture = OfferedOf({m_png, m_bmp}) != 0;
     return true;
   }
-  if (!m_source || source != m_source) return type == m_position || type == m_leave || type == m_drop;
-  if (type == m_position) {
+  if (!m_source || source != m_source) return type == m_atoms.position || type == m_atoms.leave || type == m_atoms.drop;
+  if (type == m_atoms.position) {
     m_point = POINT{static_cast<LONG>((m.data.l[2] >> 16) & 0xFFFF), static_cast<LONG>(m.data.l[2] & 0xFFFF)};
     m_keys = m_keyState();
     m_time = static_cast<Time>(m.data.l[3]);
@@ -200,19 +203,19 @@ bool CXdndTarget::Handle(const XEvent& event) {
     if (!m_fetching) Answer();
     return true;
   }
-  if (type == m_leave) {
+  if (type == m_atoms.leave) {
     if (m_entered) DragCancel();
     Reset();
     return true;
   }
-  if (type == m_drop) {
+  if (type == m_atoms.drop) {
     m_dropWaiting = true;
     m_positionWaiting = false;
     m_time = static_cast<Time>(m.data.l[2]);
     if (!m_fetching) {
       m_queue.clear();
       if (m_data.offersFiles && !m_filesFetched) m_queue.push_back(m_uriList);
-      if (const Atom text = OfferedOf({m_utf8, m_plainUtf8, m_plain, XA_STRING})) m_queue.push_back(text);
+      if (const Atom text = OfferedOf({m_atoms.utf8, m_atoms.plainUtf8, m_atoms.plain, XA_STRING})) m_queue.push_back(text);
       if (const Atom picture = OfferedOf({m_png, m_bmp})) m_queue.push_back(picture);
       Fetch(m_time);
     }
@@ -227,7 +230,7 @@ void CXdndTarget::Fetch(Time time) {
   if (m_queue.empty()) return;
   m_fetching = m_queue.front();
   m_queue.erase(m_queue.begin());
-  RunTrappedX11(m_display, [&] { XConvertSelection(m_display, m_selection, m_fetching, m_property, m_window, time); });
+  RunTrappedX11(m_display, [&] { XConvertSelection(m_display, m_atoms.selection, m_fetching, m_property, m_window, time); });
   StartWait();
 }
 
@@ -311,13 +314,13 @@ void CXdndTarget::Answer() {
   const DWORD effect = DragMoveAt(m_data, m_keys, m_point);
   const bool accept = effect != DROPEFFECT_NONE;
   // Bit 1: every move is wanted, since the windows under the pointer change their answer.
-  Send(m_status, (accept ? 1 : 0) | 2, 0, 0, accept ? static_cast<long>(m_copy) : 0);
+  Send(m_atoms.status, (accept ? 1 : 0) | 2, 0, 0, accept ? static_cast<long>(m_atoms.copy) : 0);
 }
 
 void CXdndTarget::Deliver() {
   m_dropWaiting = false;
   const bool done = m_entered && DropAt(m_data, m_keys, m_point);
-  Send(m_finished, done ? 1 : 0, done ? static_cast<long>(m_copy) : 0, 0, 0);
+  Send(m_atoms.finished, done ? 1 : 0, done ? static_cast<long>(m_atoms.copy) : 0, 0, 0);
   Reset();
 }
 
@@ -328,23 +331,7 @@ void CXdndTarget::Send(Atom type, long l1, long l2, long l3, long l4) {
 // --- the drag side ------------------------------------------------------------------------------
 
 CXdndSource::CXdndSource(Display* display, std::function<bool(Window)> ours)
-    : m_display(display), m_ours(std::move(ours)) {
-  const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
-  m_aware = atom("XdndAware");
-  m_enter = atom("XdndEnter");
-  m_position = atom("XdndPosition");
-  m_status = atom("XdndStatus");
-  m_leave = atom("XdndLeave");
-  m_drop = atom("XdndDrop");
-  m_finished = atom("XdndFinished");
-  m_selection = atom("XdndSelection");
-  m_copy = atom("XdndActionCopy");
-  m_move = atom("XdndActionMove");
-  m_targets = atom("TARGETS");
-  m_utf8 = atom("UTF8_STRING");
-  m_plainUtf8 = atom("text/plain;charset=utf-8");
-  m_plain = atom("text/plain");
-}
+    : m_display(display), m_atoms(display), m_ours(std::move(ours)), m_targets(XInternAtom(display, "TARGETS", False)) {}
 
 Window CXdndSource::TargetAt(POINT root, long& version) const {
   // Down the windows under the point, from the top window to the deepest, the first that is
@@ -367,7 +354,7 @@ Window CXdndSource::TargetAt(POINT root, long& version) const {
     unsigned char* data = nullptr;
     long found = 0;
     RunTrappedX11(m_display, [&] {
-      if (XGetWindowProperty(m_display, at, m_aware, 0, 1, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
+      if (XGetWindowProperty(m_display, at, m_atoms.aware, 0, 1, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
               Success && data && actual == XA_ATOM && format == 32 && count == 1)
         found = static_cast<long>(*reinterpret_cast<const unsigned long*>(data));
     });
@@ -388,7 +375,7 @@ void CXdndSource::SendPosition() {
   // One position at a time: the next waits for the answer to this one.
   m_positionPending = false;
   m_awaitingStatus = true;
-  Send(m_position, 0, (static_cast<long>(m_point.x & 0xFFFF) << 16) | (m_point.y & 0xFFFF), CurrentTime,
+  Send(m_atoms.position, 0, (static_cast<long>(m_point.x & 0xFFFF) << 16) | (m_point.y & 0xFFFF), CurrentTime,
        static_cast<long>(m_action));
 }
 
@@ -404,7 +391,7 @@ DWORD CXdndSource::Move(const std::string& utf8, DWORD keyState, POINT root) {
   m_text = utf8;
   m_point = root;
   // Ctrl asks for a copy, else the text moves.
-  m_action = (keyState & MK_CONTROL) ? m_copy : m_move;
+  m_action = (keyState & MK_CONTROL) ? m_atoms.copy : m_atoms.move;
   long version = 0;
   const Window target = TargetAt(root, version);
   if (target != m_target) {
@@ -412,8 +399,8 @@ DWORD CXdndSource::Move(const std::string& utf8, DWORD keyState, POINT root) {
     if (!target) return DROPEFFECT_NONE;
     m_target = target;
     m_version = version;
-    RunTrappedX11(m_display, [&] { XSetSelectionOwner(m_display, m_selection, m_window, CurrentTime); });
-    Send(m_enter, m_version << 24, static_cast<long>(m_utf8), static_cast<long>(m_plainUtf8), static_cast<long>(m_plain));
+    RunTrappedX11(m_display, [&] { XSetSelectionOwner(m_display, m_atoms.selection, m_window, CurrentTime); });
+    Send(m_atoms.enter, m_version << 24, static_cast<long>(m_atoms.utf8), static_cast<long>(m_atoms.plainUtf8), static_cast<long>(m_atoms.plain));
     SendPosition();
     return DROPEFFECT_NONE;
   }
@@ -424,7 +411,7 @@ DWORD CXdndSource::Move(const std::string& utf8, DWORD keyState, POINT root) {
 }
 
 void CXdndSource::Cancel() {
-  if (m_target) Send(m_leave, 0, 0, 0, 0);
+  if (m_target) Send(m_atoms.leave, 0, 0, 0, 0);
   m_target = 0;
   m_effect = DROPEFFECT_NONE;
   m_awaitingStatus = m_positionPending = false;
@@ -438,7 +425,7 @@ DWORD CXdndSource::Drop() {
   }
   m_done = false;
   m_positionPending = false;  // no position follows the drop
-  Send(m_drop, 0, CurrentTime, 0, 0);
+  Send(m_atoms.drop, 0, CurrentTime, 0, 0);
   // The target asks for the text and says when it is done; only the drag window's events are
   // taken here, the others wait in the queue for the loop.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDropWait);
@@ -468,19 +455,19 @@ bool CXdndSource::Handle(const XEvent& event) {
   if (event.type != ClientMessage || event.xclient.format != 32) return true;
   const XClientMessageEvent& m = event.xclient;
   if (!m_target || static_cast<Window>(m.data.l[0]) != m_target) return true;
-  if (m.message_type == m_status) {
+  if (m.message_type == m_atoms.status) {
     m_awaitingStatus = false;
     m_effect = !(m.data.l[1] & 1)                             ? DROPEFFECT_NONE
-               : static_cast<Atom>(m.data.l[4]) == m_move ? DROPEFFECT_MOVE
+               : static_cast<Atom>(m.data.l[4]) == m_atoms.move ? DROPEFFECT_MOVE
                                                              : DROPEFFECT_COPY;
     if (m_positionPending) SendPosition();
-  } else if (m.message_type == m_finished) {
+  } else if (m.message_type == m_atoms.finished) {
     m_done = true;
     // Before version 5 the target does not say what it did: the last answer holds.
     const Atom action = m_version >= 5 ? static_cast<Atom>(m.data.l[2]) : 0;
     m_doneEffect = m_version >= 5 && !(m.data.l[1] & 1) ? DROPEFFECT_NONE
-                       : action == m_move                   ? DROPEFFECT_MOVE
-                       : action == m_copy                   ? DROPEFFECT_COPY
+                       : action == m_atoms.move                   ? DROPEFFECT_MOVE
+                       : action == m_atoms.copy                   ? DROPEFFECT_COPY
                                                             : m_effect;
   }
   return true;
@@ -500,13 +487,13 @@ void CXdndSource::Answer(const XSelectionRequestEvent& request) {
   const long units = XExtendedMaxRequestSize(m_display) ? XExtendedMaxRequestSize(m_display) : XMaxRequestSize(m_display);
   const size_t most = std::min(kMaxClipboardBytes, static_cast<size_t>(units) * 4 - 64);
   RunTrappedX11(m_display, [&] {
-    if (request.selection != m_selection) {
+    if (request.selection != m_atoms.selection) {
     } else if (request.target == m_targets) {
-      const Atom offered[] = {m_targets, m_utf8, m_plainUtf8, m_plain};
+      const Atom offered[] = {m_targets, m_atoms.utf8, m_atoms.plainUtf8, m_atoms.plain};
       XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(offered), 4);
       reply.xselection.property = property;
-    } else if ((request.target == m_utf8 || request.target == m_plainUtf8 || request.target == m_plain) &&
+    } else if ((request.target == m_atoms.utf8 || request.target == m_atoms.plainUtf8 || request.target == m_atoms.plain) &&
                m_text.size() <= most) {
       XChangeProperty(m_display, request.requestor, property, request.target, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(m_text.data()), static_cast<int>(m_text.size()));

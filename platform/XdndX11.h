@@ -28,6 +28,12 @@ namespace wb {
 // (WindowBackend_x11.cpp); answers whether none occurred.
 bool RunTrappedX11(Display* display, const std::function<void()>& requests);
 
+// The protocol's own atoms and the text types, which both sides of a drag name.
+struct XdndAtoms {
+  explicit XdndAtoms(Display* display);
+  Atom aware, enter, position, status, leave, drop, finished, selection, copy, move, utf8, plainUtf8, plain;
+};
+
 class CXdndTarget {
  public:
   static constexpr UINT kAnswerWaitMs = 2000;
@@ -60,10 +66,10 @@ class CXdndTarget {
   Atom OfferedOf(std::initializer_list<Atom> wanted) const;
 
   Display* m_display;
+  const XdndAtoms m_atoms;
   CMessageLoop* m_loop;
   std::function<DWORD()> m_keyState;
-  Atom m_incr = 0, m_aware, m_enter, m_position, m_status, m_leave, m_drop, m_finished, m_selection, m_typeList, m_copy,
-      m_uriList, m_utf8, m_plainUtf8, m_plain, m_png, m_bmp, m_property;
+  Atom m_incr, m_typeList, m_uriList, m_png, m_bmp, m_property;
   // The drag under way.
   Window m_source = 0, m_window = 0;
   std::vector<Atom> m_types;
@@ -105,10 +111,10 @@ class CXdndSource {
   void Answer(const XSelectionRequestEvent& request);
 
   Display* m_display;
+  const XdndAtoms m_atoms;
   std::function<bool(Window)> m_ours;
+  Atom m_targets;
   Window m_window = 0;  // made at the first drag
-  Atom m_aware, m_enter, m_position, m_status, m_leave, m_drop, m_finished, m_selection, m_copy, m_move, m_targets,
-      m_utf8, m_plainUtf8, m_plain;
   std::string m_text;
   // The window the drag is over, its version, the last position and its answer.
   Window m_target = 0;
