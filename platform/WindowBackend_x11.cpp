@@ -199,10 +199,7 @@ class CX11WindowBackend : public IWindowBackend {
         XStoreName(m_display, window, title.c_str());
         XSetWMProtocols(m_display, window, &m_deleteAtom, 1);
       }
-      if (m_pointerHidden)
-        XDefineCursor(m_display, window, BlankCursor());
-      else if (const Cursor shape = ShapeCursor(m_pointerShape))
-        XDefineCursor(m_display, window, shape);
+      if (const Cursor shown = PointerCursor()) XDefineCursor(m_display, window, shown);
       if (visible) XMapWindow(m_display, window);
     });
     if (!ok) {
@@ -606,13 +603,16 @@ class CX11WindowBackend : public IWindowBackend {
   }
 
  private:
-  // Every window of ours shows the hidden pointer, else the shape (or its default).
+  // The cursor our windows show: the hidden pointer, else the shape; 0 for the default.
+  Cursor PointerCursor() { return m_pointerHidden ? BlankCursor() : ShapeCursor(m_pointerShape); }
+
+  // Every window of ours shows the pointer's cursor.
   void DefinePointer() {
     Trapped(m_display, [&] {
-      const Cursor shape = m_pointerHidden ? BlankCursor() : ShapeCursor(m_pointerShape);
+      const Cursor shown = PointerCursor();
       for (const auto& [window, hwnd] : m_windows) {
-        if (shape)
-          XDefineCursor(m_display, window, shape);
+        if (shown)
+          XDefineCursor(m_display, window, shown);
         else
           XUndefineCursor(m_display, window);
       }
@@ -677,15 +677,8 @@ class CX11WindowBackend : public IWindowBackend {
   // A program asks the clipboard window for its text: the text goes into the property it named
   // (in one piece; bounded by the largest clipboard text), and it hears that it is there.
   void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = request.display;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    reply.xselection.property = None;
-    const Atom property = request.property != None ? request.property : request.target;
+    XEvent reply = SelectionReplyTo(request);
+    const Atom property = AnswerPropertyOf(request);
     const Atom targets = XInternAtom(m_display, "TARGETS", False);
     const Atom plain = XInternAtom(m_display, "text/plain;charset=utf-8", False);
     const Atom png = XInternAtom(m_display, "image/png", False);

@@ -56,6 +56,23 @@ std::map<UINT_PTR, CXdndTarget*>& WaitingTargets() {
 
 }  // namespace
 
+XEvent SelectionReplyTo(const XSelectionRequestEvent& request) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = request.display;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.time = request.time;
+  reply.xselection.property = None;
+  return reply;
+}
+
+// A requestor of the oldest kind names no property: the target's own name stands for it.
+Atom AnswerPropertyOf(const XSelectionRequestEvent& request) {
+  return request.property != None ? request.property : request.target;
+}
+
 XdndAtoms::XdndAtoms(Display* display)
     : aware(XInternAtom(display, "XdndAware", False)),
       enter(XInternAtom(display, "XdndEnter", False)),
@@ -474,15 +491,8 @@ bool CXdndSource::Handle(const XEvent& event) {
 }
 
 void CXdndSource::Answer(const XSelectionRequestEvent& request) {
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.display = m_display;
-  reply.xselection.requestor = request.requestor;
-  reply.xselection.selection = request.selection;
-  reply.xselection.target = request.target;
-  reply.xselection.time = request.time;
-  reply.xselection.property = None;
-  const Atom property = request.property != None ? request.property : request.target;
+  XEvent reply = SelectionReplyTo(request);
+  const Atom property = AnswerPropertyOf(request);
   // The text goes in one piece, as large as one request may be; a larger one is refused.
   const long units = XExtendedMaxRequestSize(m_display) ? XExtendedMaxRequestSize(m_display) : XMaxRequestSize(m_display);
   const size_t most = std::min(kMaxClipboardBytes, static_cast<size_t>(units) * 4 - 64);

@@ -28,6 +28,11 @@ namespace wb {
 // (WindowBackend_x11.cpp); answers whether none occurred.
 bool RunTrappedX11(Display* display, const std::function<void()>& requests);
 
+// The answer to a program's request for a selection we own: it names no property (a refusal)
+// until the data is in the property the request names, AnswerPropertyOf.
+XEvent SelectionReplyTo(const XSelectionRequestEvent& request);
+Atom AnswerPropertyOf(const XSelectionRequestEvent& request);
+
 // The protocol's own atoms and the text types, which both sides of a drag name.
 struct XdndAtoms {
   explicit XdndAtoms(Display* display);
