@@ -9,6 +9,7 @@
 
 #include "code/CompiledCode.h"
 #include "compiler/asm/Disassembler.h"
+#include "engine/LinkedCodeReading.h"
 #include "engine/StoredValueForwarding.h"
 
 namespace wb {
@@ -26,6 +27,7 @@ namespace {
 
 using wb::Emit;
 using wb::EmitInt;
+using wb::ReadCodeInt;
 
 // One lane-wise table read found in the stages: where it starts and its size, then the tables it
 // reads with one index (one or more: the biquad coefficients read sine and cosine), the first
@@ -49,12 +51,6 @@ constexpr int LaneLoadOffset(int tables, int lane, int table) {
   return 1 + lane * LaneSize(tables) + kIndexLoadSize + table * kTableLoadSize + 10;
 }
 
-int ReadInt(const BYTE* p) {
-  int v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 bool Disjoint(int a, int b) { return a + 16 <= b || b + 16 <= a; }
 
 // mov rcx,table; fld dword [rcx+rax*4]; fstp dword [rbp+destination]
@@ -63,7 +59,7 @@ bool MatchTableLoad(const BYTE* q, uint64_t& table, int& destination) {
       q[14] != 0x9D)
     return false;
   std::memcpy(&table, q + 2, 8);
-  destination = ReadInt(q + 15);
+  destination = ReadCodeInt(q + 15);
   return true;
 }
 
@@ -72,7 +68,7 @@ bool MatchTableRead(const BYTE* p, const BYTE* end, TableRead& read) {
   // The tables of lane 0 (mov eax,[rbp+index] first).
   const BYTE* q = p + 1;
   if (q[0] != 0x8B || q[1] != 0x85) return false;
-  read.index = ReadInt(q + 2);
+  read.index = ReadCodeInt(q + 2);
   read.tables = 0;
   for (const BYTE* t = q + kIndexLoadSize; read.tables < kMaxTables && end - t >= kTableLoadSize; t += kTableLoadSize) {
     if (!MatchTableLoad(t, read.table[read.tables], read.destination[read.tables])) break;
@@ -83,7 +79,7 @@ bool MatchTableRead(const BYTE* p, const BYTE* end, TableRead& read) {
   if (end - p < read.size || p[read.size - 1] != 0x59) return false;
   for (int lane = 1; lane < 4; ++lane) {
     q = p + 1 + lane * LaneSize(read.tables);
-    if (q[0] != 0x8B || q[1] != 0x85 || ReadInt(q + 2) != read.index + 4 * lane) return false;
+    if (q[0] != 0x8B || q[1] != 0x85 || ReadCodeInt(q + 2) != read.index + 4 * lane) return false;
     for (int t = 0; t < read.tables; ++t) {
       uint64_t table;
       int destination;
@@ -159,17 +155,15 @@ int SkipPrefixes(const BYTE* p, int length, BYTE& prefix, bool& highRegisters) {
 // branch, a trap).
 enum class Flow { kNext, kJump, kBranch, kUnknown };
 Flow FlowOf(const BYTE* p, int at, int length, int& target) {
-  if (length == 2 && (p[0] == 0xEB || (p[0] >= 0x70 && p[0] <= 0x7F) || (p[0] >= 0xE0 && p[0] <= 0xE3))) {
-    target = at + 2 + static_cast<signed char>(p[1]);
-    return p[0] == 0xEB ? Flow::kJump : Flow::kBranch;
-  }
-  if (length == 5 && p[0] == 0xE9) {
-    target = at + 5 + ReadInt(p + 1);
-    return Flow::kJump;
-  }
-  if (length == 6 && p[0] == 0x0F && p[1] >= 0x80 && p[1] <= 0x8F) {
-    target = at + 6 + ReadInt(p + 2);
-    return Flow::kBranch;
+  switch (wb::RelativeTransferOf(p, at, length, target)) {
+    case wb::RelativeTransfer::kJump:
+      return Flow::kJump;
+    case wb::RelativeTransfer::kBranch:
+      return Flow::kBranch;
+    case wb::RelativeTransfer::kCall:
+      return Flow::kUnknown;
+    case wb::RelativeTransfer::kNone:
+      break;
   }
   BYTE prefix;
   bool high;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "compiler/asm/Disassembler.h"
+#include "engine/LinkedCodeReading.h"
 
 namespace {
 
@@ -84,29 +85,6 @@ SseForm FormOf(BYTE prefix, BYTE op) {
   }
 }
 
-int ReadInt(const BYTE* p) {
-  int v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-// A relative branch or call: its target (from the stretch's start); false for anything else.
-bool RelativeTarget(const BYTE* p, int at, int length, int& target) {
-  if ((p[0] == 0xEB || (p[0] >= 0x70 && p[0] <= 0x7F) || (p[0] >= 0xE0 && p[0] <= 0xE3)) && length == 2) {
-    target = at + 2 + static_cast<signed char>(p[1]);
-    return true;
-  }
-  if ((p[0] == 0xE9 || p[0] == 0xE8) && length == 5) {
-    target = at + 5 + ReadInt(p + 1);
-    return true;
-  }
-  if (p[0] == 0x0F && p[1] >= 0x80 && p[1] <= 0x8F && length == 6) {
-    target = at + 6 + ReadInt(p + 2);
-    return true;
-  }
-  return false;
-}
-
 // An indirect jump (FF /4, FF /5, with or without a REX prefix): it may land anywhere.
 bool IndirectJump(const BYTE* p, int length) {
   int i = (p[0] >= 0x40 && p[0] <= 0x4F) ? 1 : 0;
@@ -142,7 +120,7 @@ Plain PlainForm(const BYTE* p, int length, int& slot) {
     if (mod == 3) return Plain::kNone;
     if (reg == 0) return Plain::kKeeps;  // fld dword
     if ((reg == 2 || reg == 3) && rm == kRbp && mod != 0 && length == 2 + (mod == 1 ? 1 : 4)) {
-      slot = mod == 1 ? static_cast<signed char>(p[2]) : ReadInt(p + 2);
+      slot = mod == 1 ? static_cast<signed char>(p[2]) : wb::ReadCodeInt(p + 2);
       return Plain::kStoresSlot;  // fst / fstp dword [rbp+disp]
     }
   }
@@ -193,7 +171,7 @@ int ForwardStoredValues(std::vector<BYTE>& code, int stretchStart, int stretchSi
     starts.push_back(at);
     boundary[static_cast<size_t>(at)] = 1;
     int target;
-    if (RelativeTarget(p, at, length, target) && target >= 0 && target <= stretchSize) targets.push_back(target);
+    if (wb::RelativeTransferOf(p, at, length, target) != wb::RelativeTransfer::kNone && target >= 0 && target <= stretchSize) targets.push_back(target);
     if (IndirectJump(p, length)) return 0;
     p = next;
   }
@@ -241,7 +219,7 @@ int ForwardStoredValues(std::vector<BYTE>& code, int stretchStart, int stretchSi
     const int mod = modrm >> 6, reg = (modrm >> 3) & 7, rm = modrm & 7;
     const int opEnd = prefixed + 3;
     const bool isSlot = mod != 3 && rm == kRbp && mod != 0 && length == opEnd + (mod == 1 ? 1 : 4) + form.imm;
-    if (isSlot) slot = mod == 1 ? static_cast<signed char>(p[opEnd]) : ReadInt(p + opEnd);
+    if (isSlot) slot = mod == 1 ? static_cast<signed char>(p[opEnd]) : wb::ReadCodeInt(p + opEnd);
     const bool isReg = mod == 3 && length == opEnd + form.imm;
     if (!isSlot && !isReg) {
       // Another memory operand: a read leaves the slots as they were, a write may meet any.
