@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "catalogue/ConnectorTypes.h"
@@ -751,21 +752,12 @@ void CInstCustom::Save(CArchive& ar) {
 void CInstCustom::LoadFromResource(UINT resourceId) {
   // The built-in module is read on its own: no loading phase, and its components (which it
   // tells itself that the read is over) join no after-load pass of a schematic being read.
-  struct LoadingFlag {
-    CSynth* synth;
-    bool saved, collecting;
-    explicit LoadingFlag(CSynth* s)
-        : synth(s), saved(s && PhasesOf(*s).IsLoading()), collecting(s && PhasesOf(*s).IsCollectingAfterLoad()) {
-      if (!synth) return;
-      PhasesOf(*synth).SetLoading(false);
-      PhasesOf(*synth).SetCollectingAfterLoad(false);
-    }
-    ~LoadingFlag() {
-      if (!synth) return;
-      PhasesOf(*synth).SetLoading(saved);
-      PhasesOf(*synth).SetCollectingAfterLoad(collecting);
-    }
-  } loadingFlag(m_synth);
+  std::optional<CScopedPhaseFlag> notLoading, notCollecting;
+  if (m_synth) {
+    CEnginePhases& phases = PhasesOf(*m_synth);
+    notLoading.emplace(phases, &CEnginePhases::IsLoading, &CEnginePhases::SetLoading, false);
+    notCollecting.emplace(phases, &CEnginePhases::IsCollectingAfterLoad, &CEnginePhases::SetCollectingAfterLoad, false);
+  }
 
   wb::RegisterRetiredModules();
   std::span<const BYTE> data = wb::FindBinaryResource("MODULE", resourceId);

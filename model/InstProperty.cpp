@@ -2,6 +2,7 @@
 // triggering and closing its editor module.
 #include "model/InstProperty.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "catalogue/ConnectorTypes.h"
@@ -36,16 +37,10 @@ bool OpenEditorModule(CPropertyEditor& editor, UINT moduleId) {
   CInst* owner = editor.GetOwner();
   // The editor module is complete when it is attached: none of its components waits for the
   // after-load pass of a schematic being read (the module may be closed before that pass).
-  struct NotCollecting {
-    CSynth* synth;
-    bool saved;
-    explicit NotCollecting(CSynth* s) : synth(s), saved(s && PhasesOf(*s).IsCollectingAfterLoad()) {
-      if (synth) PhasesOf(*synth).SetCollectingAfterLoad(false);
-    }
-    ~NotCollecting() {
-      if (synth) PhasesOf(*synth).SetCollectingAfterLoad(saved);
-    }
-  } notCollecting(owner->GetSynth());
+  std::optional<CScopedPhaseFlag> notCollecting;
+  if (CSynth* synth = owner->GetSynth())
+    notCollecting.emplace(PhasesOf(*synth), &CEnginePhases::IsCollectingAfterLoad, &CEnginePhases::SetCollectingAfterLoad,
+                          false);
   auto* module = new CInstCustom(TypeIds::Custom, nullptr, Gdiplus::PointF(0.0f, 0.0f), owner->GetSynth());
   try {
     module->LoadFromResource(moduleId);
