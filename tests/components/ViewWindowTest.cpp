@@ -24,6 +24,7 @@
 #include "tests/support/MakeKind.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TestKinds.h"
+#include "tests/support/X11WindowLayer.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -280,14 +281,9 @@ bool WaitFor(wb::CPosixMessageLoop& loop, const std::function<bool()>& condition
 
 TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {
   wb::test::XvfbServer xvfb;
-  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
-  const std::string x = "DISPLAY=" + xvfb.Display() + " ";
   wb::CPosixMessageLoop loop;
-  ASSERT_TRUE(loop.Start(true));
-  std::string error;
-  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
-  ASSERT_TRUE(backend) << error;
-  wb::SetWindowBackend(std::move(backend));
+  ASSERT_EQ(wb::test::StartX11WindowLayer(xvfb, loop), "");
+  const std::string x = "DISPLAY=" + xvfb.Display() + " ";
   std::unique_ptr<Rig> rig;
   loop.Send([&] { rig = std::make_unique<Rig>(); });
   const auto id = [&] { return std::to_string(OnLoop(loop, [&] { return rig->Wnd()->GetNativeId(); })); };
@@ -401,14 +397,9 @@ TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {
 // _NET_WM_STATE_FULLSCREEN while it covers the screen, and neither once it is toggled back.
 TEST(ViewWindowX11, CursorWorkAreaAndFullScreenFromTheDisplay) {
   wb::test::XvfbServer xvfb;
-  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
-  const std::string x = "DISPLAY=" + xvfb.Display() + " ";
   wb::CPosixMessageLoop loop;
-  ASSERT_TRUE(loop.Start(true));
-  std::string error;
-  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
-  ASSERT_TRUE(backend) << error;
-  wb::SetWindowBackend(std::move(backend));
+  ASSERT_EQ(wb::test::StartX11WindowLayer(xvfb, loop), "");
+  const std::string x = "DISPLAY=" + xvfb.Display() + " ";
   std::unique_ptr<Rig> rig;
   CInstShowCursor* cursor = nullptr;
   CProbe *show = nullptr, *restore = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/WindowBackend.h"
 #include "platform/Clipboard.h"
 #include "tests/support/RunShell.h"
+#include "tests/support/X11WindowLayer.h"
 #include "tests/support/XvfbServer.h"
 
 #include <X11/Xatom.h>
@@ -268,13 +269,8 @@ auto OnLoop(wb::CPosixMessageLoop& loop, F&& task) {
 
 TEST(DragDropX11, TheWindowLayerIsAnXdndTargetAndShapesWindows) {
   wb::test::XvfbServer xvfb;
-  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
   wb::CPosixMessageLoop loop;
-  ASSERT_TRUE(loop.Start(true));
-  std::string error;
-  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
-  ASSERT_TRUE(backend) << error;
-  wb::SetWindowBackend(std::move(backend));
+  ASSERT_EQ(wb::test::StartX11WindowLayer(xvfb, loop), "");
   std::unique_ptr<CWnd> top, child;
   std::unique_ptr<CRecordingTarget> target;
   loop.Send([&] {
@@ -534,13 +530,8 @@ class CXdndPeerTarget {
 // did; one that refuses hears a leave at the drop).
 TEST(DragDropX11, TextsAreDraggedOutToOtherPrograms) {
   wb::test::XvfbServer xvfb;
-  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
   wb::CPosixMessageLoop loop;
-  ASSERT_TRUE(loop.Start(true));
-  std::string error;
-  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
-  ASSERT_TRUE(backend) << error;
-  wb::SetWindowBackend(std::move(backend));
+  ASSERT_EQ(wb::test::StartX11WindowLayer(xvfb, loop), "");
   std::unique_ptr<CWnd> top;
   std::unique_ptr<CRecordingTarget> ours;
   loop.Send([&] {
@@ -594,14 +585,9 @@ TEST(DragDropX11, TextsAreDraggedOutToOtherPrograms) {
 // a text put there afterwards replaces it.
 TEST(ClipboardX11, PicturesGoToOtherProgramsInParts) {
   wb::test::XvfbServer xvfb;
-  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
-  const std::string x = "DISPLAY=" + xvfb.Display() + " xclip -selection clipboard ";
   wb::CPosixMessageLoop loop;
-  ASSERT_TRUE(loop.Start(true));
-  std::string error;
-  auto backend = wb::MakeX11WindowBackend(&loop, xvfb.Display().c_str(), error);
-  ASSERT_TRUE(backend) << error;
-  wb::SetWindowBackend(std::move(backend));
+  ASSERT_EQ(wb::test::StartX11WindowLayer(xvfb, loop), "");
+  const std::string x = "DISPLAY=" + xvfb.Display() + " xclip -selection clipboard ";
   for (const size_t size : {size_t{1000}, size_t{700 * 1024 + 5}}) {
     std::vector<BYTE> picture(size);
     for (size_t i = 0; i < size; ++i) picture[i] = static_cast<BYTE>((i * 7 + i / 251) & 0xFF);
