@@ -4,13 +4,12 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 TEST(CodeColourCommand, ErrorLinesSpansAndLineRanges) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_code_colour.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_code_colour.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok dsp\nok asm\nok ruby\n");
 }
@@ -19,8 +18,7 @@ TEST(CodeColourCommand, ErrorLinesSpansAndLineRanges) {
 // change as one undo step (tests/tools/check_code_edit.py: one build, one edit, one batch of dumps).
 TEST(CodeEditCommand, TypingEscapeUndoAndRedoOfTheCode) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_code_edit.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_code_edit.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok code edit\n");
 }
@@ -29,8 +27,7 @@ TEST(CodeEditCommand, TypingEscapeUndoAndRedoOfTheCode) {
 // (tests/tools/check_code_edit_x11.py).
 TEST(CodeEditCommand, RealKeysTypeIntoTheEditorUnderX11) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_code_edit_x11.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_code_edit_x11.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok code edit x11\n");
 }

@@ -5,15 +5,14 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(EditControlsCommand, RightPressOpensItAndIntRetypesUndoably) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_connector_popup.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_connector_popup.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok connector popup\n");
 }
@@ -21,8 +20,7 @@ TEST(EditControlsCommand, RightPressOpensItAndIntRetypesUndoably) {
 // Typing, Ctrl+Backspace, Shift+Home, Ctrl+C, Tab and Ctrl+V in the rename edit.
 TEST(EditControlsCommand, RenameEditKeysTypeCopyAndPaste) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_rename_keys.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_rename_keys.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok rename keys\n");
 }
@@ -31,8 +29,7 @@ TEST(EditControlsCommand, RenameEditKeysTypeCopyAndPaste) {
 // (tests/tools/check_edit_value_boxes.py).
 TEST(EditControlsCommand, ValueBoxesAreTypedIntoTabbedAndUndone) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_value_boxes.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_value_boxes.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok value boxes\n");
 }
@@ -42,8 +39,7 @@ TEST(EditControlsCommand, ValueBoxesAreTypedIntoTabbedAndUndone) {
 // undone) (tests/tools/check_edit_properties.py).
 TEST(EditControlsCommand, PropertyPanelsShowTheirEditors) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_properties.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_properties.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok reload\nok text\nok boolean\n");
 }
@@ -52,8 +48,7 @@ TEST(EditControlsCommand, PropertyPanelsShowTheirEditors) {
 // and answered in order, one cancelled (tests/tools/check_edit_dialogs.py).
 TEST(EditControlsCommand, DialogsTakeTheAnswersInOrder) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_dialogs.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_dialogs.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok edit dialogs\n");
 }
@@ -64,9 +59,7 @@ TEST(EditControlsCommand, DialogsTakeTheAnswersInOrder) {
 // (tests/tools/check_controls_x11.py).
 TEST(EditControlsCommand, OnAnXDisplay) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_controls_x11.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() +
-                                    " paste copy popup int focusout escape");
+  const auto r = wb::test::RunCheckScript("check_controls_x11.py", work.Path(), "paste copy popup int focusout escape");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok paste\nok copy\nok popup\nok int\nok focusout\nok escape\n");
 }
@@ -75,8 +68,7 @@ TEST(EditControlsCommand, OnAnXDisplay) {
 // and typed into with xdotool (tests/tools/check_dialogs_x11.py).
 TEST(EditControlsCommand, DialogWindowsOnAnXDisplay) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_dialogs_x11.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_dialogs_x11.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok dialogs x11\n");
 }

@@ -4,15 +4,14 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(EditMainWindow, TheZoomComponentSetsTheViewsZoom) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_main_window.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_main_window.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok main window\n");
 }

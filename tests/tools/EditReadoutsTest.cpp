@@ -10,39 +10,35 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(EditReadouts, ReadoutsStandBesideTheHoveredConnectorOrLinkAfterARest) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_readouts.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_readouts.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok readouts\n");
 }
 
 TEST(EditReadouts, LinkMenuCommandsAndClicksAreOneEditEach) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_link_commands.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_link_commands.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok link commands\n");
 }
 
 TEST(EditNotices, TheMainWindowHearsStatusLinesTitleAndFocusMode) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_notices.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_notices.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok notices\n");
 }
 
 TEST(EditCursors, TheChosenCursorShowsAsTheCursorFontsGlyphOnX11) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_cursors_x11.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_cursors_x11.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok cursors\n");
 }

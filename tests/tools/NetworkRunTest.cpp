@@ -6,15 +6,14 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 std::string Check(const std::string& cases) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_network.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() + " " + cases);
+  const auto r = wb::test::RunCheckScript("check_network.py", work.Path(), cases);
   return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
 }
 
@@ -34,8 +33,7 @@ namespace {
 // (tests/tools/check_http.py), in one `wirebench run`.
 TEST(NetworkRun, HttpRequestsMatchAPythonServer) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_http.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_http.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok http\n");
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -15,8 +15,7 @@ namespace {
 TEST(SdkRun, ModulesCompiledFromCRunThroughTheTool) {
   wb::test::TempFolder work;
   const std::string root = std::string(WB_TEST_DATA_DIR) + "/../..";
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_sdk.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() + " " + root);
+  const auto r = wb::test::RunCheckScript("check_sdk.py", work.Path(), root);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok layout\nok events\nok state\nok stream\n");
 }

@@ -4,15 +4,14 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(ToolboxCommand, ListsAddsAndInsertsFromPythonWrittenFolders) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_toolbox.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_toolbox.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok kinds\nok search\nok tag\nok add\nok keys\nok shortcuts\nok sdk\nok panels\nok drag\nok input\nok xvfb\n");
 }

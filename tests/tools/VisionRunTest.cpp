@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 
@@ -12,8 +13,7 @@ namespace {
 
 TEST(VisionRun, ComponentsMatchOpenCvInPython) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_vision.py " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_vision.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok blur\nok edges\nok colour\nok motion\nok tracker\nok feature\nok delay\nok save\nok capture\nok missing\n");
 }
