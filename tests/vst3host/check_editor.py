@@ -31,6 +31,8 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
+from product_bundle import bundle, plain_env  # noqa: E402
+
 PANEL = (0x20, 0x60, 0xA0)
 SCALE = 8  # pixels per grid unit of the product's editor
 
@@ -89,12 +91,8 @@ def main():
     build, module = sys.argv[1:3]
     work = tempfile.mkdtemp()
     shot = sys.argv[3] if len(sys.argv) > 3 else os.path.join(work, "editor.png")
-    env = {k: v for k, v in os.environ.items() if not k.endswith("SAN_OPTIONS") and k != "LD_PRELOAD"}
-    env["HOME"] = work
-    subprocess.run([build + "/bin/wirebench", "module", "build", module, work + "/panel.bin"], check=True, env=env)
-    product = subprocess.run([build + "/bin/wirebench", "bundle", work + "/panel.bin", work + "/vst3", "--name",
-                              "Editor Check", "--vendor", "Wirebench"], check=True, env=env, capture_output=True,
-                             text=True).stdout.strip()
+    env = plain_env(work)
+    product = bundle(build, module, work, "Editor Check", env)
     with XvfbDisplay() as display:
         env["DISPLAY"] = display
         r = subprocess.run([build + "/bin/wbvst3host", product, "--seconds", "0.1", "--editor", "0.3", "--screenshot",

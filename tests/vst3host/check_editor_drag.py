@@ -29,6 +29,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
+from product_bundle import bundle, plain_env  # noqa: E402
+
 SECONDS = 15
 S = 8
 
@@ -40,13 +42,8 @@ def level(a, b):
 def main():
     build, module = sys.argv[1:3]
     work = tempfile.mkdtemp()
-    env = {k: v for k, v in os.environ.items() if not k.endswith("SAN_OPTIONS") and k != "LD_PRELOAD"}
-    env["HOME"] = work
-    subprocess.run([build + "/bin/wirebench", "module", "build", module, work + "/control.bin"], check=True, env=env,
-                   capture_output=True)
-    product = subprocess.run([build + "/bin/wirebench", "bundle", work + "/control.bin", work + "/vst3", "--name",
-                              "Drag Check", "--vendor", "Wirebench"], check=True, env=env, capture_output=True,
-                             text=True).stdout.strip()
+    env = plain_env(work)
+    product = bundle(build, module, work, "Drag Check", env)
     product = product[:product.index(".vst3") + 5]
     problems = []
     with XvfbDisplay() as display:

@@ -20,6 +20,8 @@ from PIL import Image, ImageChops
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from xvfb_display import XvfbDisplay  # noqa: E402
 
+from product_bundle import bundle, plain_env  # noqa: E402
+
 SECONDS = 4
 
 
@@ -49,13 +51,8 @@ def host(build, product, shot, env, drive):
 def main():
     build, module = sys.argv[1:3]
     work = tempfile.mkdtemp()
-    env = {k: v for k, v in os.environ.items() if not k.endswith("SAN_OPTIONS") and k != "LD_PRELOAD"}
-    env["HOME"] = work
-    subprocess.run([build + "/bin/wirebench", "module", "build", module, work + "/panel.bin"], check=True, env=env,
-                   capture_output=True)
-    product = subprocess.run([build + "/bin/wirebench", "bundle", work + "/panel.bin", work + "/vst3", "--name",
-                              "Input Check", "--vendor", "Wirebench"], check=True, env=env, capture_output=True,
-                             text=True).stdout.strip()
+    env = plain_env(work)
+    product = bundle(build, module, work, "Input Check", env)
     problems = []
     with XvfbDisplay() as display:
         env["DISPLAY"] = display
