@@ -22,7 +22,6 @@ Prints "ok dialogs x11" or what differs, and exits 1 when anything differs.
 """
 import json
 import os
-import struct
 import subprocess
 import sys
 import time
@@ -160,15 +159,7 @@ def main():
             problems.append("edit: %s" % out)
     if not problems:
         d = subprocess.run([tool, "module", "dump", saved], capture_output=True, text=True)
-        got = {}
-        for c in json.loads(d.stdout)["components"]:
-            data = bytes.fromhex(c.get("data") or "")
-            if c.get("label") == "yes":
-                got["yes"] = struct.unpack("<fBB?", data)[3]
-            elif c.get("label") in ("file", "folder"):
-                got[c["label"]] = data[7:7 + data[6]].decode()
-            elif c.get("label") == "colour":
-                got["colour"] = data.hex()
+        got = dialogs.saved_answers(d.stdout)
         expected = {"yes": False, "file": os.path.join(work, "sounds", "b.WAV"),
                     "folder": os.path.join(work, "sounds", "sub"), "colour": "102030"}
         if got != expected:

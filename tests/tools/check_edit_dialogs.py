@@ -61,6 +61,21 @@ DIALOGS = ['? dialog message title="Wirebench" text="Sure?" buttons="Yes|No" ico
            '? dialog open title="Choose File" filter="Wave files|*.wav|" name="filename.wav" ext="wav" folder=""']
 
 
+def saved_answers(dump):
+    """What the saved module's components keep of the answers, read from the JSON that
+    `wirebench module dump` printed: the box's choice, the file and folder paths, the colour."""
+    got = {}
+    for c in json.loads(dump)["components"]:
+        data = bytes.fromhex(c.get("data") or "")
+        if c.get("label") == "yes":
+            got["yes"] = struct.unpack("<fBB?", data)[3]
+        elif c.get("label") in ("file", "folder"):
+            got[c["label"]] = data[7:7 + data[6]].decode()
+        elif c.get("label") == "colour":
+            got["colour"] = data.hex()
+    return got
+
+
 def main():
     tool, work = sys.argv[1], sys.argv[2]
     source, built, saved = (os.path.join(work, n) for n in ("dialogs.json", "dialogs.bin", "answered.bin"))
@@ -87,15 +102,7 @@ def main():
     if d.returncode != 0:
         print("dump: " + d.stderr.strip())
         return 1
-    got = {}
-    for c in json.loads(d.stdout)["components"]:
-        data = bytes.fromhex(c.get("data") or "")
-        if c.get("label") == "yes":
-            got["yes"] = struct.unpack("<fBB?", data)[3]
-        elif c.get("label") in ("file", "folder"):
-            got[c["label"]] = data[7:7 + data[6]].decode()
-        elif c.get("label") == "colour":
-            got["colour"] = data.hex()
+    got = saved_answers(d.stdout)
     expected = {"yes": False, "file": "/tmp/a.wav", "folder": "/tmp/folder", "colour": "102030"}
     if got != expected:
         failures.append("saved %s, expected %s" % (got, expected))
