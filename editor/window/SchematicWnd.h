@@ -195,10 +195,6 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // point under the pointer, ahead along the link.
   Gdiplus::RectF GetConnectorPanelRect() const;
   Gdiplus::RectF GetLinkPanelRect() const;
-  // The point of the hovered link nearest the pointer (view pixels) and the link's unit
-  // direction there.
-  Gdiplus::PointF GetHoverLinkPoint() const { return m_hoverLinkPoint; }
-  Gdiplus::PointF GetHoverLinkDirection() const { return m_hoverLinkDirection; }
   // Whether the hovered connector shows the ring of a connector that can be linked.
   void SetHoverConnectorLinkable(bool linkable) { m_hoverConnectorLinkable = linkable; }
   void SetHoverActionButton(int button, const Gdiplus::RectF& rect) {
@@ -698,6 +694,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   CItemHandle m_hoverConnectorItem;
   int m_hoverConnector = -1;
   CLink* m_hoverLink = nullptr;
+  // The point of the hovered link nearest the pointer (view pixels) and the link's unit
+  // direction there.
   Gdiplus::PointF m_hoverLinkPoint, m_hoverLinkDirection{1, 0};
   bool m_hoverConnectorLinkable = false;
   float m_connectorInfoPhase = 0, m_linkInfoPhase = 0;
