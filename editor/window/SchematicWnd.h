@@ -722,6 +722,9 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void RefreshAfterNavigation();
   // After a link menu command that changed the link: repaint, the strips laid out again.
   void RefreshAfterLinkCommand();
+  // The hovered link's highlight and readout go from the screen; the link stays the hovered one,
+  // which the link commands act on.
+  void HideLinkInfo();
   CPixelRect m_lastItemRect;
   CHints m_lastHints;
   CUndoHistory* m_undoHistory = nullptr;
