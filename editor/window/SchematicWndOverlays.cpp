@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "catalogue/ConnectorTypes.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
 #include "editor/window/ValueReadouts.h"
@@ -218,8 +217,7 @@ void CSchematicWnd::DrawLinkInfo(Graphics* g) {
       g->FillRectangle(&brush, RectF(c.X - f, c.Y - f, 2 * f, 2 * f));
     }
     if (m_linkInfoPhase > 0.3f) DrawValuePanel(g, std::min((m_linkInfoPhase - 0.3f) * 10, 1.0f));
-  } else if (!shift || (handle.GetOutputType() != ConnectorTypes::Trigger &&
-                        IsConnectorTypeInClass(handle.GetOutputType(), ConnectorTypes::ClassTriggeredData))) {
+  } else if (!shift || LinkCanBlockTriggers(m_hoverLink)) {
     const float f = z * StyleNumber(StyleIds::FloatLinkDeleteIconSize);
     const PointF p = m_view.ViewToClient(m_hoverLinkPoint);
     const RectF circle(p.X - f, p.Y - f, 2 * f + 1, 2 * f + 1);
