@@ -464,8 +464,9 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // bend points and readout (no key), or the mark of a Ctrl-click (delete, or with Shift the
   // blocking of triggers).
   void DrawLinkInfo(Gdiplus::Graphics* g);
-  // The readout of the hovered link's source connector or of the hovered connector, faded by t.
-  void DrawValuePanel(Gdiplus::Graphics* g, float t);
+  // The readout of the hovered link's source connector (link) or of the hovered connector, faded
+  // by t.
+  void DrawValuePanel(Gdiplus::Graphics* g, bool link, float t);
   // Commits the proposed auto links (the proposal is over).
   // During a move the links run at once and the move's release puts them in the history after it.
   virtual void CommitAutoLinks();
