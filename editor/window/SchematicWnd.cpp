@@ -769,6 +769,13 @@ void CSchematicWnd::ShowConnectorInfo(const CItemHandle& item, int connector) {
   if (!m_showConnectorInfo) m_connectorInfoPhase = 0;
 }
 
+void CSchematicWnd::HideLinkInfo() {
+  const RectF shown = GetHoverLinkRect();
+  m_linkInfoPhase = 0;
+  m_showLinkInfo = false;
+  RedrawClientArea(shown);
+}
+
 void CSchematicWnd::HideInfoPanels() {
   m_linkInfoPhase = 0;
   m_showLinkInfo = false;

@@ -195,10 +195,6 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // point under the pointer, ahead along the link.
   Gdiplus::RectF GetConnectorPanelRect() const;
   Gdiplus::RectF GetLinkPanelRect() const;
-  // The point of the hovered link nearest the pointer (view pixels) and the link's unit
-  // direction there.
-  Gdiplus::PointF GetHoverLinkPoint() const { return m_hoverLinkPoint; }
-  Gdiplus::PointF GetHoverLinkDirection() const { return m_hoverLinkDirection; }
   // Whether the hovered connector shows the ring of a connector that can be linked.
   void SetHoverConnectorLinkable(bool linkable) { m_hoverConnectorLinkable = linkable; }
   void SetHoverActionButton(int button, const Gdiplus::RectF& rect) {
@@ -468,8 +464,9 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // bend points and readout (no key), or the mark of a Ctrl-click (delete, or with Shift the
   // blocking of triggers).
   void DrawLinkInfo(Gdiplus::Graphics* g);
-  // The readout of the hovered link's source connector or of the hovered connector, faded by t.
-  void DrawValuePanel(Gdiplus::Graphics* g, float t);
+  // The readout of the hovered link's source connector (link) or of the hovered connector, faded
+  // by t.
+  void DrawValuePanel(Gdiplus::Graphics* g, bool link, float t);
   // Commits the proposed auto links (the proposal is over).
   // During a move the links run at once and the move's release puts them in the history after it.
   virtual void CommitAutoLinks();
@@ -698,6 +695,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   CItemHandle m_hoverConnectorItem;
   int m_hoverConnector = -1;
   CLink* m_hoverLink = nullptr;
+  // The point of the hovered link nearest the pointer (view pixels) and the link's unit
+  // direction there.
   Gdiplus::PointF m_hoverLinkPoint, m_hoverLinkDirection{1, 0};
   bool m_hoverConnectorLinkable = false;
   float m_connectorInfoPhase = 0, m_linkInfoPhase = 0;
@@ -724,6 +723,9 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void RefreshAfterNavigation();
   // After a link menu command that changed the link: repaint, the strips laid out again.
   void RefreshAfterLinkCommand();
+  // The hovered link's highlight and readout go from the screen; the link stays the hovered one,
+  // which the link commands act on.
+  void HideLinkInfo();
   CPixelRect m_lastItemRect;
   CHints m_lastHints;
   CUndoHistory* m_undoHistory = nullptr;

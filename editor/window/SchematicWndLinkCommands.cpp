@@ -1,6 +1,5 @@
 // The edits of the hovered link: the commands of the link menu (acting where the menu was opened)
 // and the Ctrl and Ctrl+Shift clicks. Each edit is one action through ExecuteAction.
-#include "catalogue/ConnectorTypes.h"
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
@@ -8,7 +7,6 @@
 #include "platform/RunMode.h"
 
 using Gdiplus::PointF;
-using Gdiplus::RectF;
 
 namespace {
 
@@ -108,10 +106,7 @@ bool BothEndsOnItems(CLink* link) {
 }  // namespace
 
 void CSchematicWnd::DeleteHoverLink() {
-  const RectF shown = GetHoverLinkRect();
-  m_linkInfoPhase = 0;
-  m_showLinkInfo = false;
-  RedrawClientArea(shown);
+  HideLinkInfo();
   if (BothEndsOnItems(m_hoverLink)) {
     CLink* link = m_hoverLink;
     m_hoverLink = nullptr;
@@ -121,10 +116,7 @@ void CSchematicWnd::DeleteHoverLink() {
 }
 
 void CSchematicWnd::ToggleHoverLinkTriggers() {
-  const RectF shown = GetHoverLinkRect();
-  m_linkInfoPhase = 0;
-  m_showLinkInfo = false;
-  RedrawClientArea(shown);
+  HideLinkInfo();
   if (BothEndsOnItems(m_hoverLink)) {
     const CLinkHandle handle(m_hoverLink);
     ExecuteAction(new CSchematicActionChangeLinkBlockingTriggers(&m_view, handle, !handle.IsBlockingTriggers()));

@@ -105,10 +105,7 @@ void CSchematicWnd::OnRButtonDown(UINT flags, POINT point) {
     CLink* link = m_hoverLink;
     CMenu menu;
     if (!LoadContextMenu(kMenuLink, menu)) return;
-    const RectF shown = GetHoverLinkRect();
-    m_showLinkInfo = false;
-    m_linkInfoPhase = 0;
-    RedrawClientArea(shown);
+    HideLinkInfo();
     // The commands act where the menu was opened.
     m_pressPoint = point;
     SetLinkMenuStates(menu);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "catalogue/ConnectorTypes.h"
 #include "editor/items/LinkHandle.h"
 #include "editor/window/SchematicWnd.h"
 #include "editor/window/ValueReadouts.h"
@@ -150,13 +149,8 @@ RectF CSchematicWnd::GetConnectorInfoRect() const {
   return RectF(std::trunc(grown.X), std::trunc(grown.Y), std::trunc(grown.Width), std::trunc(grown.Height));
 }
 
-void CSchematicWnd::DrawValuePanel(Graphics* g, float t) {
-  CConnectorBase* connector = nullptr;
-  const bool link = m_showLinkInfo && m_hoverLink;
-  if (link)
-    connector = m_hoverLink->GetOutput();
-  else
-    connector = GetHoverConnector();
+void CSchematicWnd::DrawValuePanel(Graphics* g, bool link, float t) {
+  CConnectorBase* connector = link ? m_hoverLink->GetOutput() : GetHoverConnector();
   if (!connector) return;
   RectF area;
   PointF anchor;
@@ -187,7 +181,7 @@ void CSchematicWnd::DrawConnectorInfo(Graphics* g) {
     ring.AddEllipse(Grown(hot, z * StyleNumber(StyleIds::FloatConnectorHighlightSpace) + w / 2));
     g->DrawPath(&pen, &ring);
   }
-  if (m_dragMode == kIdle && m_connectorInfoPhase > 0.3f) DrawValuePanel(g, std::min((m_connectorInfoPhase - 0.3f) * 10, 1.0f));
+  if (m_dragMode == kIdle && m_connectorInfoPhase > 0.3f) DrawValuePanel(g, false, std::min((m_connectorInfoPhase - 0.3f) * 10, 1.0f));
 }
 
 void CSchematicWnd::DrawLinkInfo(Graphics* g) {
@@ -217,9 +211,8 @@ void CSchematicWnd::DrawLinkInfo(Graphics* g) {
       const PointF c = m_view.ViewToClient(p);
       g->FillRectangle(&brush, RectF(c.X - f, c.Y - f, 2 * f, 2 * f));
     }
-    if (m_linkInfoPhase > 0.3f) DrawValuePanel(g, std::min((m_linkInfoPhase - 0.3f) * 10, 1.0f));
-  } else if (!shift || (handle.GetOutputType() != ConnectorTypes::Trigger &&
-                        IsConnectorTypeInClass(handle.GetOutputType(), ConnectorTypes::ClassTriggeredData))) {
+    if (m_linkInfoPhase > 0.3f) DrawValuePanel(g, true, std::min((m_linkInfoPhase - 0.3f) * 10, 1.0f));
+  } else if (!shift || LinkCanBlockTriggers(m_hoverLink)) {
     const float f = z * StyleNumber(StyleIds::FloatLinkDeleteIconSize);
     const PointF p = m_view.ViewToClient(m_hoverLinkPoint);
     const RectF circle(p.X - f, p.Y - f, 2 * f + 1, 2 * f + 1);

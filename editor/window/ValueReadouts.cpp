@@ -41,12 +41,6 @@ RectF Measure(Graphics* g, const CString& text, const Gdiplus::Font* font, float
   return RectF(0, 0, r.Width, r.Height);
 }
 
-RectF Union(const RectF& a, const RectF& b) {
-  const float right = std::max(a.GetRight(), b.GetRight()), bottom = std::max(a.GetBottom(), b.GetBottom());
-  const float x = std::min(a.X, b.X), y = std::min(a.Y, b.Y);
-  return RectF(x, y, right - x, bottom - y);
-}
-
 void FillChecker(Graphics* g, const RectF& r) {
   Gdiplus::HatchBrush checker(kHatchLargeCheckerBoard, kCheckerFore, kCheckerBack);
   g->FillRectangle(&checker, r);
@@ -64,7 +58,7 @@ void DrawText(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF&
   const bool trigger = c.GetType() == ConnectorTypes::Trigger;
   const CString text = trigger ? FormatString("%llu", static_cast<unsigned long long>(c.GetEventCount())) : c.GetValueText();
   const float width = area.Width - 4 * z;
-  RectF content = Union(Measure(g, text, font.get(), width), Measure(g, "WgW", font.get(), width));
+  RectF content = UnionRectF(Measure(g, text, font.get(), width), Measure(g, "WgW", font.get(), width));
   DrawPanelFrame(g, c, z, t, trigger ? 0 : 1, c.GetEventCount(), a, content, area);
   DrawTextInRect(g, content, text, font.get(), Faded(c.GetColourAt2(1), t), kNear, kNear, true);
 }
@@ -156,7 +150,7 @@ void DrawMidi(Graphics* g, CConnectorBase& c, float z, float t, PointF a, RectF&
   const auto font = PanelFont(kFontText, z);
   const float width = area.Width - 4 * z;
   const RectF rows = n ? RectF(0, 0, width, 3 * z * static_cast<float>(n)) : RectF();
-  RectF content = Union(rows, Measure(g, "WgW", font.get(), width));
+  RectF content = UnionRectF(rows, Measure(g, "WgW", font.get(), width));
   DrawPanelFrame(g, c, z, t, 2, c.GetEventCount(), a, content, area);
   for (size_t k = 0; k < n; ++k) {
     const CMidiMessage& message = history[k];  // newest first
