@@ -385,6 +385,10 @@ CIntRect UnionRect(const CIntRect& a, const CIntRect& b) {
   return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
 }
 
+RectF GrownRectF(const RectF& rect, float by) {
+  return RectF(rect.X - by, rect.Y - by, rect.Width + 2 * by, rect.Height + 2 * by);
+}
+
 RectF UnionRectF(const RectF& a, const RectF& b) {
   // Only a rectangle of no size at all gives way: a line's bounds (no width or no height) count.
   if (a.Width == 0 && a.Height == 0) return b;

@@ -150,6 +150,8 @@ Gdiplus::RectF NormalizeRectF(const Gdiplus::RectF& rect);
 // A rectangle of exactly zero width and height is empty and gives way to the other.
 CIntRect UnionRect(const CIntRect& a, const CIntRect& b);
 Gdiplus::RectF UnionRectF(const Gdiplus::RectF& a, const Gdiplus::RectF& b);
+// The rectangle grown by `by` on every side (shrunk for a negative `by`).
+Gdiplus::RectF GrownRectF(const Gdiplus::RectF& rect, float by);
 Gdiplus::RectF UnionRectPoint(const Gdiplus::RectF& rect, const Gdiplus::PointF& point);
 Gdiplus::RectF BoundingRectOfPoints(const std::vector<Gdiplus::PointF>& points);
 // Even-odd rule; fewer than three points contain nothing.

@@ -29,10 +29,8 @@ POINT ToPoint(PointF p) { return POINT{static_cast<LONG>(std::lround(p.X)), stat
 // The box between two points, one pixel wider on every side so that a flat box still counts.
 RectF BoxOf(PointF a, PointF b) {
   const RectF r = NormalizeRectF(RectF(a.X, a.Y, b.X - a.X, b.Y - a.Y));
-  return RectF(r.X - 1, r.Y - 1, r.Width + 2, r.Height + 2);
+  return GrownRectF(r, 1);
 }
-
-RectF Grown(const RectF& r, float by) { return RectF(r.X - by, r.Y - by, r.Width + 2 * by, r.Height + 2 * by); }
 
 bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
@@ -255,7 +253,7 @@ void CSchematicWnd::CommitAutoLinks() {
   };
   if (replaced) {
     const float z = m_view.GetZoom();
-    const RectF area = m_view.ViewToClientRect(Grown(CLinkHandle(replaced).GetBounds(z), z));
+    const RectF area = m_view.ViewToClientRect(GrownRectF(CLinkHandle(replaced).GetBounds(z), z));
     if (m_hoverLink == replaced) m_hoverLink = nullptr;
     m_showLinkInfo = false;
     m_linkInfoPhase = 0;
@@ -303,7 +301,7 @@ void CSchematicWnd::DragLinkPoint(POINT point) {
   const float z = m_view.GetZoom();
   const RectF before = handle.GetBounds(z);
   if (m_dragPointIndex >= 0) handle.MoveBendPoint(m_dragPointIndex, m_view.ClientToView(SnapDragPoint(point, false)), z);
-  RedrawClientArea(m_view.ViewToClientRect(Grown(UnionOfAreas(before, handle.GetBounds(z)), z)));
+  RedrawClientArea(m_view.ViewToClientRect(GrownRectF(UnionOfAreas(before, handle.GetBounds(z)), z)));
 }
 
 void CSchematicWnd::CommitLinkPointDrag() {
@@ -495,7 +493,7 @@ void CSchematicWnd::DragNewLink(POINT previous, POINT point) {
     if (CLink* lifted = pressed.GetLastInputLink(pressedConnector))
       area = UnionOfAreas(area, m_view.ViewToClientRect(CLinkHandle(lifted).GetBounds(z)));
   area = UnionOfAreas(area, GetSuggestionRect());
-  RedrawClientArea(Grown(area, 2 * z));
+  RedrawClientArea(GrownRectF(area, 2 * z));
 }
 
 void CSchematicWnd::EndNewLink(POINT press, POINT release) {

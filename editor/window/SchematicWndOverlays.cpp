@@ -23,7 +23,6 @@ namespace {
 bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 ARGB StyleColour(int id) { return GetSchematicStyle(id).GetColour(); }
 float StyleNumber(int id) { return GetSchematicStyle(id).GetNumber(); }
-RectF Grown(const RectF& r, float by) { return RectF(r.X - by, r.Y - by, r.Width + 2 * by, r.Height + 2 * by); }
 constexpr float kEpsilon = 1.1920929e-7f;
 
 // A mark's fill (none: 0) and outline by the label's state: editing, named, or empty with Ctrl.
@@ -96,7 +95,8 @@ void CSchematicWnd::DrawEditMark(Graphics* g) {
                     StyleIds::FloatConnectorLongLabelEmptyHoverBorder, StyleIds::ColorConnectorLongLabelEmptyHoverBorder);
     if (!look.shown) return;
     // The mark stops at the component body grown by half the active-selection border.
-    const RectF body = Grown(m_view.ViewToClientRect(m_editItem.GetRect(z)), z * StyleNumber(StyleIds::FloatActiveSelection) * 0.5f);
+    const float halfBorder = z * StyleNumber(StyleIds::FloatActiveSelection) * 0.5f;
+    const RectF body = GrownRectF(m_view.ViewToClientRect(m_editItem.GetRect(z)), halfBorder);
     clip = std::make_unique<CClipScope>(g, body, Gdiplus::CombineModeExclude);
     const float c = z * StyleNumber(StyleIds::FloatConnectorLongLabelCorner);
     const RectF label = m_view.ViewToClientRect(m_view.GetLongLabelRect(m_editItem, m_editConnectorIndex));
@@ -145,7 +145,7 @@ RectF CSchematicWnd::GetConnectorInfoRect() const {
   const RectF joined = UnionRectF(hot, GetConnectorPanelRect());
   if (joined.Width <= 0 || joined.Height <= 0) return RectF();
   const float z = m_view.GetZoom();
-  const RectF grown = Grown(joined, z);
+  const RectF grown = GrownRectF(joined, z);
   return RectF(std::trunc(grown.X), std::trunc(grown.Y), std::trunc(grown.Width), std::trunc(grown.Height));
 }
 
@@ -178,7 +178,7 @@ void CSchematicWnd::DrawConnectorInfo(Graphics* g) {
     const float w = z * StyleNumber(StyleIds::FloatConnectorHighlightWidth);
     Gdiplus::Pen pen(colour, w);
     Gdiplus::GraphicsPath ring;
-    ring.AddEllipse(Grown(hot, z * StyleNumber(StyleIds::FloatConnectorHighlightSpace) + w / 2));
+    ring.AddEllipse(GrownRectF(hot, z * StyleNumber(StyleIds::FloatConnectorHighlightSpace) + w / 2));
     g->DrawPath(&pen, &ring);
   }
   if (m_dragMode == kIdle && m_connectorInfoPhase > 0.3f) DrawValuePanel(g, false, std::min((m_connectorInfoPhase - 0.3f) * 10, 1.0f));
@@ -218,7 +218,7 @@ void CSchematicWnd::DrawLinkInfo(Graphics* g) {
     const RectF circle(p.X - f, p.Y - f, 2 * f + 1, 2 * f + 1);
     Gdiplus::SolidBrush disc(handle.GetColor(b));
     g->FillEllipse(&disc, circle);
-    RectF r = Grown(circle, -f / 2);
+    RectF r = GrownRectF(circle, -f / 2);
     if (!shift) {
       Gdiplus::Pen pen(handle.GetAccentColor(1), f / 3);
       g->DrawLine(&pen, PointF(r.X, r.Y), PointF(r.GetRight(), r.GetBottom()));

@@ -25,8 +25,6 @@ PointF ToF(POINT p) { return PointF(static_cast<float>(p.x), static_cast<float>(
 
 bool IsKeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
-RectF Grown(const RectF& r, float by) { return RectF(r.X - by, r.Y - by, r.Width + 2 * by, r.Height + 2 * by); }
-
 }  // namespace
 
 bool CSchematicWnd::IsPanelEditTarget(const CItemHandle& item) const {
@@ -235,7 +233,7 @@ void CSchematicWnd::DragGuiRubberBand(UINT flags, POINT previous, POINT point, f
   const RectF oldBand = m_view.ViewToClientRect(NormalizeRectF(m_guiBandRect));
   m_guiBandRect = RectF(start.X, start.Y, now.X - start.X, now.Y - start.Y);
   RectF area = UnionRectPoint(UnionOfAreas(oldBand, m_view.ViewToClientRect(NormalizeRectF(m_guiBandRect))), ToF(previous));
-  area = UnionOfAreas(Grown(area, 2), GetGuiRepaintRect(z));
+  area = UnionOfAreas(GrownRectF(area, 2), GetGuiRepaintRect(z));
   SelectInGuiBand((flags & MK_SHIFT) != 0, z);
   RedrawOverPanelRoot(UnionOfAreas(area, GetGuiRepaintRect(z)));
 }
