@@ -157,7 +157,6 @@ class CDllWarningWnd : public CCodeDialog {
   static constexpr int kLine = 18, kChars = 64;
   CDllWarningWnd(const std::vector<CString>& lines, const CString& link)
       : CCodeDialog("Device Libraries", 460, 114 + kLine * static_cast<int>(lines.size())), m_lines(lines), m_link(link) {}
-  CStaticLink& GetLink() { return m_linkWnd; }
 
  protected:
   void OnInit() override {
@@ -208,9 +207,7 @@ std::vector<CString> WrapWords(const CString& text, int width) {
 
 bool WarnDeviceLibraryOnScreen(const CString& text, const CString& link, const RECT& view) {
   CDllWarningWnd dialog(WrapWords(text, CDllWarningWnd::kChars), link);
-  const bool off = dialog.DoModal(view) == kDialogOk && dialog.IsChecked(7509);
-  dialog.GetLink().DestroyWindow();
-  return off;
+  return dialog.DoModal(view) == kDialogOk && dialog.IsChecked(7509);  // the link goes with the dialog
 }
 
 namespace {
