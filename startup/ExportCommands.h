@@ -29,7 +29,7 @@ struct ExportResult {
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on
 // screen beside it; otherwise the answers stand in for the user.
 ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
-// With `view` the dialog (its VST 3 page) and its questions show on screen beside it.
+// With `view` the dialog (its VST 2 and VST 3 pages) and its questions show on screen beside it.
 ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, const RECT* view = nullptr);
 
 // Makes the two commands, with their dialogs on screen, the editor's export of a module

@@ -157,7 +157,6 @@ class CDllWarningWnd : public CCodeDialog {
   static constexpr int kLine = 18, kChars = 64;
   CDllWarningWnd(const std::vector<CString>& lines, const CString& link)
       : CCodeDialog("Device Libraries", 460, 114 + kLine * static_cast<int>(lines.size())), m_lines(lines), m_link(link) {}
-  CStaticLink& GetLink() { return m_linkWnd; }
 
  protected:
   void OnInit() override {
@@ -208,9 +207,7 @@ std::vector<CString> WrapWords(const CString& text, int width) {
 
 bool WarnDeviceLibraryOnScreen(const CString& text, const CString& link, const RECT& view) {
   CDllWarningWnd dialog(WrapWords(text, CDllWarningWnd::kChars), link);
-  const bool off = dialog.DoModal(view) == kDialogOk && dialog.IsChecked(7509);
-  dialog.GetLink().DestroyWindow();
-  return off;
+  return dialog.DoModal(view) == kDialogOk && dialog.IsChecked(7509);  // the link goes with the dialog
 }
 
 namespace {
@@ -226,8 +223,8 @@ struct PluginPage {
   int page;  // the tab control's index + 1
   EditBox edits[8];
   CheckBox checks[8];
-  int typeList, rubyList, rubyCheck, browse32, browse64, folder32, folder64, launch32, launch64, exportBox32,
-      exportBox64, newId, exportButton;
+  int typeList, rubyList, browse32, browse64, folder32, folder64, launch32, launch64, exportBox32, exportBox64,
+      newId, exportButton;
   const char* newIdText;
 };
 constexpr PluginPage kVst2Page = {
@@ -237,7 +234,7 @@ constexpr PluginPage kVst2Page = {
     {{8907, "Export 32-bit"}, {8908, "Export 64-bit"}, {8922, "Launch the 32-bit host"},
      {8923, "Launch the 64-bit host"}, {8920, "Wave-table files"}, {8921, "Embed all libraries"},
      {8902, "Embed Ruby libraries"}, {0, nullptr}},
-    8910, 8901, 8902, 8916, 8917, 8914, 8915, 8922, 8923, 8907, 8908, 8919, 8924, "New id"};
+    8910, 8901, 8916, 8917, 8914, 8915, 8922, 8923, 8907, 8908, 8919, 8924, "New id"};
 constexpr PluginPage kVst3Page = {
     2,
     {{9009, "Name"}, {9012, "Vendor"}, {9013, "Version"}, {9018, "E-mail"}, {9019, "URL"}, {9020, "Class id"},
@@ -245,7 +242,7 @@ constexpr PluginPage kVst3Page = {
     {{9007, "Export 32-bit"}, {9008, "Export 64-bit"}, {9024, "Launch the 32-bit host"},
      {9025, "Launch the 64-bit host"}, {9022, "Wave-table files"}, {9026, "Host may resize"},
      {9023, "Embed all libraries"}, {9002, "Embed Ruby libraries"}},
-    9010, 9001, 9002, 9016, 9017, 9014, 9015, 9024, 9025, 9007, 9008, 8921, 9027, "New class id"};
+    9010, 9001, 9016, 9017, 9014, 9015, 9024, 9025, 9007, 9008, 8921, 9027, "New class id"};
 
 const PluginPage& PageOf(int page) { return page == 1 ? kVst2Page : kVst3Page; }
 

@@ -1,8 +1,8 @@
 // The export's dialogs on screen, as modal dialog windows of the code editor's dialog kind
 // (codeedit/CodeDialogs.h) over the same records and rules as the dialogs without a window
 // (startup/ExportDialogs.h): the executable export's options (template 8700), the plug-in
-// dialog's VST 3 page, the overwrite question, the device-library warnings and the progress
-// dialog.
+// dialog with its VST 2 and VST 3 pages, the overwrite question, the device-library warnings and
+// the progress dialog.
 //
 // In the option dialogs every change goes through the dialog's SetControl, then the enabling rules
 // run: each bitness's folder, launch and default-icon controls follow its export box, and OK (or

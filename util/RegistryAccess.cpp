@@ -126,29 +126,26 @@ bool CRegistry::WriteString(const char* name, const CString& value) {
   return WriteBinary(name, REG_SZ, value.GetString(), static_cast<DWORD>(value.GetLength() + 1));
 }
 
-CString ReadRegistryString(const char* name, const CString& defaultValue) {
-  if (IsExportedProduct()) return defaultValue;
-  CRegistry reg;
-  if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(wb::kAppSettingsKey, false, true)) return defaultValue;
-  return reg.ReadString(name, defaultValue);
-}
-
-bool WriteRegistryString(const char* name, const CString& value) {
-  if (IsExportedProduct()) return false;
-  CRegistry reg;
-  if (!reg.SetRoot(HKEY_CURRENT_USER) || !reg.SetKey(wb::kAppSettingsKey, true, false)) return false;
-  return reg.WriteString(name, value);
-}
-
 namespace {
 
-// Opens the profile section's key, for reading (false when it does not exist) or writing.
+// Opens the settings key, or with a section the profile section's key below it, for reading
+// (false when it does not exist) or writing.
 bool OpenSection(CRegistry& reg, const char* section, bool write) {
-  const CString path = CString(wb::kAppSettingsKey) + "\\" + section;
+  const CString path = section ? CString(wb::kAppSettingsKey) + "\\" + section : CString(wb::kAppSettingsKey);
   return reg.SetRoot(HKEY_CURRENT_USER) && reg.SetKey(path.GetString(), write, !write);
 }
 
 }  // namespace
+
+CString ReadRegistryString(const char* name, const CString& defaultValue) {
+  CRegistry reg;
+  return !IsExportedProduct() && OpenSection(reg, nullptr, false) ? reg.ReadString(name, defaultValue) : defaultValue;
+}
+
+bool WriteRegistryString(const char* name, const CString& value) {
+  CRegistry reg;
+  return !IsExportedProduct() && OpenSection(reg, nullptr, true) && reg.WriteString(name, value);
+}
 
 int GetProfileInt(const char* section, const char* name, int defaultValue) {
   CRegistry reg;
