@@ -120,7 +120,7 @@ void CSynth::RemoveEditorOpenComponent(CInst* component) {
 // The start folder of relative paths
 
 CString CSynth::GetFileDialogStartFolder() const {
-  if (RunMode() >= 1 && RunMode() <= 3) return GetModuleFolder();
+  if (IsExportedProduct()) return GetModuleFolder();
   if (!m_schematicPath.IsEmpty()) return GetFolderOfPath(m_schematicPath);
   return GetInstallFolder();
 }

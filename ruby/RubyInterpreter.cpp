@@ -478,9 +478,8 @@ bool CRubyInterpreter::PostEvent(CRubyThreadEvent* event) {
   // one is applied inside the interpreter to each script call instead. Exported products wait
   // without limit.
   DWORD wait = INFINITE;
-  const int mode = RunMode();
   const int timeout = wb::RubyTimeout();
-  if (!(mode >= 1 && mode <= 3) && timeout <= 0)
+  if (!IsExportedProduct() && timeout <= 0)
     wait = timeout == INT_MIN ? static_cast<DWORD>(INT_MAX) : static_cast<DWORD>(std::abs(timeout));
   const bool signalled = t.idle.Wait(wait);
 

@@ -301,8 +301,7 @@ RubyValue CRubyInterpreter::InvokeCallRecordTimed(const RubyCallRecord* record) 
     rb_raise(rb_eTypeError, "wrong argument type %s (expected Data)", rb_obj_classname(record->receiver));
   IRubyScriptOwner* owner = GetScriptComponent(record->receiver);
   if (owner) owner->IncrementOutputStamp();
-  const int mode = RunMode();
-  if (mode >= 1 && mode <= 3) return InvokeCallRecord(record);
+  if (IsExportedProduct()) return InvokeCallRecord(record);
   int timeout = owner ? owner->GetScriptTimeout() : -1;
   if (timeout < 0) timeout = wb::RubyTimeout();
   if (timeout <= 0) return InvokeCallRecord(record);

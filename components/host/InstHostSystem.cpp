@@ -39,14 +39,11 @@ void CInstPluginFolder::L2R_TriggerId(DWORD triggerId, WORD) {
 }
 
 CString CInstPluginFolder::R2L_GetString(DWORD triggerId, WORD) {
-  if (RunMode() >= 1 && RunMode() <= 3) return GetModuleFolder();
+  if (IsExportedProduct()) return GetModuleFolder();
   CConnectorIn* input = GetInput(0);
   if (input && input->HasLinks()) return input->GetString(triggerId);
   // The folder the editor exports plug-ins into.
-  CRegistry registry;
-  registry.SetRoot(HKEY_CURRENT_USER);
-  if (!registry.SetKey("Software\\Halvercraft\\Wirebench", false, true)) return CString();
-  return registry.ReadString("Plugins Folder (64)", CString());
+  return ReadRegistryString("Plugins Folder (64)", CString());
 }
 
 // --- CInstSystemFolders ---

@@ -18,6 +18,5 @@ int CInstVSTDelayCompensation::GetLatency() {
 void CInstVSTDelayCompensation::L2R_TriggerId(DWORD triggerId, WORD) {
   m_latency = InInt(0, triggerId);
   m_received = true;
-  const int mode = RunMode();
-  if (mode >= 1 && mode <= 3 && m_synth) HostLinkOf(*m_synth).HostSetLatency(m_latency);
+  if (IsExportedProduct() && m_synth) HostLinkOf(*m_synth).HostSetLatency(m_latency);
 }
