@@ -13,6 +13,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/Folders.h"
+#include "util/StringUtils.h"
 
 namespace wb {
 
@@ -423,21 +424,14 @@ class CColourWnd : public CCodeDialog {
 }  // namespace
 
 std::vector<CString> FirstFilterPatterns(const CString& filter) {
-  std::vector<CString> patterns;
-  const std::string text = filter.str();
-  const size_t bar = text.find('|');
-  if (bar == std::string::npos) return {CString("*")};
-  const size_t end = text.find('|', bar + 1);
-  const std::string list = text.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
-  size_t start = 0;
-  while (start <= list.size()) {
-    const size_t semi = list.find(';', start);
-    CString p(list.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
-    p.Trim();
+  if (filter.Find('|') < 0) return {CString("*")};
+  // The list between the first bar and the next.
+  CString rest = filter;
+  TakeToken(rest, "|");
+  std::vector<CString> fields, patterns;
+  SplitString(TakeToken(rest, "|"), fields, ";", false, false);
+  for (const CString& p : fields)
     if (!p.IsEmpty()) patterns.push_back(p == "*.*" ? CString("*") : p);
-    if (semi == std::string::npos) break;
-    start = semi + 1;
-  }
   if (patterns.empty()) patterns.push_back("*");
   return patterns;
 }
