@@ -19,6 +19,13 @@ namespace {
 constexpr Gdiplus::ARGB kFace = 0xFFF0F0F0, kText = 0xFF000000, kGrey = 0xFF9A9A9A, kFrame = 0xFF7A7A7A;
 constexpr int kButtonW = 84, kButtonH = 26;
 
+// A dialog's top left corner moved so that the dialog stays on the desktop.
+POINT OnDesktop(int x, int y, const RECT& desktop, int width, int height) {
+  x = std::min(x, static_cast<int>(desktop.right - desktop.left) - width);
+  y = std::min(y, static_cast<int>(desktop.bottom - desktop.top) - height);
+  return POINT{std::max(0, x), std::max(0, y)};
+}
+
 bool IsInput(UINT m) {
   return (m >= WM_KEYDOWN && m <= WM_SYSKEYUP) || m == WM_CHAR || m == WM_MOUSEMOVE || IsButtonPress(m) ||
          m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP || m == WM_MOUSEWHEEL;
@@ -73,9 +80,7 @@ CCodeDialog::~CCodeDialog() {
 }
 
 POINT CCodeDialog::Placement(const RECT& view, const RECT& desktop, int width, int height) {
-  const int x = std::min(view.left - 45 - width, static_cast<int>(desktop.right - desktop.left) - width);
-  const int y = std::min(static_cast<int>(view.top), static_cast<int>(desktop.bottom - desktop.top) - height);
-  return POINT{std::max(0, x), std::max(0, y)};
+  return OnDesktop(view.left - 45 - width, view.top, desktop, width, height);
 }
 
 void CCodeDialog::AddLabel(const RECT& r, const CString& text) {
@@ -325,11 +330,19 @@ bool CCodeDialog::Filter(const MSG& msg) {
   return msg.message == WM_CHAR && (msg.wParam == '\r' || msg.wParam == '\t' || msg.wParam == 27);
 }
 
-int CCodeDialog::DoModal(const RECT& view) {
+int CCodeDialog::DoModal(const RECT& view) { return RunAt(Placement(view, GetVirtualScreen(), m_width, m_height)); }
+
+int CCodeDialog::DoModalCentred() {
+  const RECT desktop = GetVirtualScreen();
+  return RunAt(OnDesktop(static_cast<int>(desktop.left + (desktop.right - desktop.left - m_width) / 2),
+                         static_cast<int>(desktop.top + (desktop.bottom - desktop.top - m_height) / 2), desktop, m_width,
+                         m_height));
+}
+
+int CCodeDialog::RunAt(POINT at) {
   m_controls.clear();
   m_addingPage = m_page = 0;
   OnInit();
-  const POINT at = Placement(view, GetVirtualScreen(), m_width, m_height);
   if (!Create(RECT{at.x, at.y, at.x + m_width, at.y + m_height}, nullptr, 0, false, true, m_title.str())) return IDCANCEL;
   SetFrameStyle(CFrameStyle{false, false, false});
   CDialogField* first = nullptr;

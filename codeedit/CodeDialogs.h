@@ -28,6 +28,8 @@ class CCodeDialog : public CWnd {
   // Runs the dialog beside the view (its client area in screen pixels); the id of the button
   // that ended it, or IDCANCEL when it ended otherwise.
   int DoModal(const RECT& view);
+  // Runs the dialog centred on the desktop, as DoModal.
+  int DoModalCentred();
   // Where a dialog of the size goes beside the view, on the desktop.
   static POINT Placement(const RECT& view, const RECT& desktop, int width, int height);
 
@@ -75,6 +77,9 @@ class CCodeDialog : public CWnd {
  protected:
   // Before the window is made: the controls are added.
   virtual void OnInit() {}
+  // The size given at construction.
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
   // The window and its fields are made, before it shows (child windows of its own go here).
   virtual void OnCreated() {}
   virtual void OnFieldChanged(int id) { (void)id; }
@@ -88,6 +93,8 @@ class CCodeDialog : public CWnd {
 
  private:
   struct Control;
+  // Runs the dialog with its top left corner at the screen point.
+  int RunAt(POINT at);
   Control* Find(int id);
   const Control* Find(int id) const;
   Control* ControlAt(POINT p);

@@ -271,9 +271,9 @@ void CMultiLineEditor::Layout(float width, float height) {
   m_lineNumbers = width > 40 * m_zoom && height > 2 * m_zoom;
   m_screenChars = std::max(1, static_cast<int>((width - MarginWidth() - (IsEditing() ? kScrollBarWidth : 0)) / m_charWidth));
   // The horizontal bar takes the bottom rows; with every line fitting the text starts at column 0.
-  const bool horz = IsEditing() && height > 36 && GetLongestLine() > m_screenChars;
+  const bool tooLong = IsEditing() && GetLongestLine() > m_screenChars, horz = tooLong && height > 36;
   m_screenLines = std::max(1, static_cast<int>((height - (horz ? kScrollBarWidth : 0)) / m_lineHeight));
-  if (IsEditing() && !horz) m_offsetChar = 0;
+  if (IsEditing() && !tooLong) m_offsetChar = 0;
 }
 
 bool CMultiLineEditor::Draw(Gdiplus::Graphics* g, const RectF& rect) {

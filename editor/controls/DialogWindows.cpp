@@ -13,6 +13,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "util/Folders.h"
+#include "util/StringUtils.h"
 
 namespace wb {
 
@@ -33,14 +34,6 @@ bool Matches(const char* name, const char* pattern) {
   if (!*pattern) return !*name;
   if (*pattern == '*') return Matches(name, pattern + 1) || (*name && Matches(name + 1, pattern));
   return *name && (*pattern == '?' || *pattern == *name) && Matches(name + 1, pattern + 1);
-}
-
-// The view rectangle that CCodeDialog::Placement turns into a place centred on the desktop.
-RECT CentredOnDesktop(int width, int height) {
-  const RECT desktop = GetVirtualScreen();
-  const int left = static_cast<int>(desktop.left + (desktop.right - desktop.left - width) / 2);
-  const int top = static_cast<int>(desktop.top + (desktop.bottom - desktop.top - height) / 2);
-  return RECT{left + 45 + width, top, left + 45 + 2 * width, top + height};
 }
 
 // A dialog opened while a window holds the mouse (a press on a panel's button) takes the mouse
@@ -116,7 +109,7 @@ class CMessageBoxWnd : public CCodeDialog {
 
   int Run() {
     const CModalFocus focus;
-    const int result = DoModal(CentredOnDesktop(m_width, m_height));
+    const int result = DoModalCentred();
     // Escape answers the box's cancel: No for Yes and No, OK for OK alone.
     if (result != IDCANCEL) return result;
     const UINT buttons = m_type & MB_TYPEMASK;
@@ -127,10 +120,10 @@ class CMessageBoxWnd : public CCodeDialog {
   void OnInit() override {
     for (size_t i = 0; i < m_lines.size(); ++i) {
       const int y = 16 + static_cast<int>(i) * kRowH;
-      AddLabel(RECT{TextLeft(), y, m_width - 10, y + kRowH}, CString(m_lines[i]));
+      AddLabel(RECT{TextLeft(), y, GetWidth() - 10, y + kRowH}, CString(m_lines[i]));
     }
-    int x = m_width - static_cast<int>(m_buttons.size()) * (kButtonW + kGap);
-    const int y = m_height - 12 - kButtonH;
+    int x = GetWidth() - static_cast<int>(m_buttons.size()) * (kButtonW + kGap);
+    const int y = GetHeight() - 12 - kButtonH;
     for (size_t i = 0; i < m_buttons.size(); ++i, x += kButtonW + kGap)
       AddButton(m_buttons[i].first, RECT{x, y, x + kButtonW, y + kButtonH}, m_buttons[i].second, i == 0);
   }
@@ -158,16 +151,13 @@ class CMessageBoxWnd : public CCodeDialog {
       : CCodeDialog(caption, BoxWidth(lines, type), BoxHeight(lines, type)),
         m_type(type),
         m_lines(std::move(lines)),
-        m_buttons(ButtonsOf(type)),
-        m_width(BoxWidth(m_lines, type)),
-        m_height(BoxHeight(m_lines, type)) {}
+        m_buttons(ButtonsOf(type)) {}
   bool HasIcon() const { return wb::HasIcon(m_type); }
   int TextLeft() const { return wb::TextLeft(m_type); }
 
   UINT m_type;
   std::vector<std::string> m_lines;
   std::vector<std::pair<int, CString>> m_buttons;
-  int m_width = 0, m_height = 0;
 };
 
 // --- the file and folder chooser ---
@@ -188,7 +178,7 @@ class CChooserWnd : public CCodeDialog {
 
   std::optional<CString> Run() {
     const CModalFocus focus;
-    if (DoModal(CentredOnDesktop(kWidth, HeightOf(m_mode))) != IDOK) return std::nullopt;
+    if (DoModalCentred() != IDOK) return std::nullopt;
     return CString(m_result);
   }
 
@@ -372,7 +362,7 @@ class CColourWnd : public CCodeDialog {
 
   std::optional<Gdiplus::ARGB> Run() {
     const CModalFocus focus;
-    if (DoModal(CentredOnDesktop(kWidth, kHeight)) != IDOK) return std::nullopt;
+    if (DoModalCentred() != IDOK) return std::nullopt;
     return m_colour;
   }
 
@@ -434,21 +424,14 @@ class CColourWnd : public CCodeDialog {
 }  // namespace
 
 std::vector<CString> FirstFilterPatterns(const CString& filter) {
-  std::vector<CString> patterns;
-  const std::string text = filter.str();
-  const size_t bar = text.find('|');
-  if (bar == std::string::npos) return {CString("*")};
-  const size_t end = text.find('|', bar + 1);
-  const std::string list = text.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
-  size_t start = 0;
-  while (start <= list.size()) {
-    const size_t semi = list.find(';', start);
-    CString p(list.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
-    p.Trim();
+  if (filter.Find('|') < 0) return {CString("*")};
+  // The list between the first bar and the next.
+  CString rest = filter;
+  TakeToken(rest, "|");
+  std::vector<CString> fields, patterns;
+  SplitString(TakeToken(rest, "|"), fields, ";", false, false);
+  for (const CString& p : fields)
     if (!p.IsEmpty()) patterns.push_back(p == "*.*" ? CString("*") : p);
-    if (semi == std::string::npos) break;
-    start = semi + 1;
-  }
   if (patterns.empty()) patterns.push_back("*");
   return patterns;
 }
