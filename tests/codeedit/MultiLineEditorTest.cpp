@@ -366,6 +366,20 @@ TEST_F(EditorWindow, TheHorizontalScrollBarPagesAndDrags) {
   EXPECT_EQ(editor.GetScreenLines(), 10);
 }
 
+// A window too low for the horizontal bar still follows the caret along a long line: a repaint
+// keeps the text scrolled sideways while the line does not fit.
+TEST_F(EditorWindow, ALowWindowKeepsItsSidewaysScrollWithoutTheBar) {
+  state.m_text = CString(std::string(200, 'a').c_str());
+  ASSERT_TRUE(editor.Open(&parent, RECT{10, 10, 310, 40}, state, POINT{-1, -1}));
+  EXPECT_EQ(editor.GetHorzScrollThumb().bottom, 0);  // 30 pixels high: no bar
+  editor.OnKey(VK_END, false, false);
+  const int offset = editor.GetHorizontalOffset();
+  EXPECT_GT(offset, 100);
+  editor.Invalidate();
+  editor.UpdateWindow();
+  EXPECT_EQ(editor.GetHorizontalOffset(), offset);
+}
+
 // A drag resting within 5 pixels of an edge scrolls a line (a column) a tick towards it: the
 // selection dragged within the editor, and a text dragged from another program.
 TEST_F(EditorWindow, ADragNearAnEdgeScrollsTheText) {
