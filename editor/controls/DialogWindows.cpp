@@ -12,7 +12,6 @@
 #include "platform/ColourDialog.h"
 #include "platform/MessageLoop.h"
 #include "platform/gdiplus/Gdiplus.h"
-#include "util/Folders.h"
 #include "util/StringUtils.h"
 
 namespace wb {
