@@ -414,17 +414,20 @@ LRESULT CCodeDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void DrawDialogFace(Gdiplus::Graphics* g, float width, float height) {
+  const Gdiplus::SolidBrush face(kFace);
+  const Gdiplus::Pen frame(kFrame, 1);
+  g->FillRectangle(&face, Gdiplus::RectF(0, 0, width, height));
+  g->DrawRectangle(&frame, Gdiplus::RectF(0, 0, width - 1, height - 1));
+}
+
 void CCodeDialog::OnPaint() {
   CPaintDC dc(this);
   Gdiplus::Graphics* g = dc.GetGraphics();
   if (!g) return;
   const Gdiplus::Font font(u"Arial", 13, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
   const Gdiplus::Font titleFont(u"Arial", 13, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-  const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
-  Gdiplus::SolidBrush face(kFace);
-  Gdiplus::Pen frame(kFrame, 1);
-  g->FillRectangle(&face, Gdiplus::RectF(0, 0, w, h));
-  g->DrawRectangle(&frame, Gdiplus::RectF(0, 0, w - 1, h - 1));
+  DrawDialogFace(g, static_cast<float>(m_width), static_cast<float>(m_height));
   for (const auto& c : m_controls) {
     if (!IsShown(*c)) continue;
     const Gdiplus::RectF r(static_cast<float>(c->rect.left), static_cast<float>(c->rect.top),

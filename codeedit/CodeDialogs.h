@@ -20,6 +20,10 @@ namespace wb {
 class CMultiLineEditor;
 class CDialogField;
 
+// The face and the frame of a dialog window of `width` x `height` pixels, which every dialog of
+// ours and the windows drawn like one (progress, loading) paint first.
+void DrawDialogFace(Gdiplus::Graphics* g, float width, float height);
+
 class CCodeDialog : public CWnd {
  public:
   CCodeDialog(const CString& title, int width, int height);

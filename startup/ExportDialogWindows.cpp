@@ -445,10 +445,9 @@ void CProgressDlg::OnPaint() {
   Gdiplus::Graphics* g = dc.GetGraphics();
   if (!g) return;
   const Gdiplus::Font font(u"Arial", 13, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-  Gdiplus::SolidBrush face(0xFFF0F0F0), bar(0xFF06B025), white(0xFFFFFFFF), button(0xFFE1E1E1);
+  Gdiplus::SolidBrush bar(0xFF06B025), white(0xFFFFFFFF), button(0xFFE1E1E1);
   Gdiplus::Pen frame(0xFF7A7A7A, 1);
-  g->FillRectangle(&face, Gdiplus::RectF(0, 0, kWidth, kHeight));
-  g->DrawRectangle(&frame, Gdiplus::RectF(0, 0, kWidth - 1, kHeight - 1));
+  DrawDialogFace(g, kWidth, kHeight);
   DrawTextInRect(g, Gdiplus::RectF(10, 8, kWidth - 20, 20), m_text, &font, 0xFF000000, Gdiplus::StringAlignmentNear,
                  Gdiplus::StringAlignmentCenter, false);
   const Gdiplus::RectF track(10, 36, kWidth - 20, 22);

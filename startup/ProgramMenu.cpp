@@ -6,6 +6,7 @@
 #include "engine/DeviceStreams.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MidiDevices.h"
+#include "codeedit/CodeDialogs.h"
 #include "look/DrawingHelpers.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "startup/ExportedSchematic.h"
@@ -100,10 +101,7 @@ void CLoadingScreen::OnPaint() {
   Gdiplus::Graphics* g = dc.GetGraphics();
   if (!g) return;
   const Gdiplus::Font font(u"Arial", 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-  Gdiplus::SolidBrush face(0xFFF0F0F0);
-  Gdiplus::Pen frame(0xFF7A7A7A, 1);
-  g->FillRectangle(&face, Gdiplus::RectF(0, 0, kWidth, kHeight));
-  g->DrawRectangle(&frame, Gdiplus::RectF(0, 0, kWidth - 1, kHeight - 1));
+  DrawDialogFace(g, kWidth, kHeight);
   DrawTextInRect(g, Gdiplus::RectF(0, 0, kWidth, kHeight), GetText(), &font, 0xFF000000, Gdiplus::StringAlignmentCenter,
                  Gdiplus::StringAlignmentCenter, false);
 }
