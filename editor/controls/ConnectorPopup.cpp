@@ -7,6 +7,7 @@
 #include "editor/actions/Actions.h"
 #include "editor/controls/PopupStyle.h"
 #include "editor/window/SchematicWnd.h"
+#include "look/DrawingHelpers.h"
 #include "look/UiStyleIds.h"
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -39,8 +40,6 @@ const char* TipOf(int id) {
     default: return "";
   }
 }
-
-RectF Widened(const RectF& r) { return RectF(r.X - 1, r.Y - 1, r.Width + 2, r.Height + 2); }
 
 }  // namespace
 
@@ -221,7 +220,7 @@ CGOIOModifierBtn* CIOModifierWnd::ButtonAt(PointF at) const {
 void CIOModifierWnd::OnMouseMoveAt(PointF point, UINT) {
   CGOIOModifierBtn* hovered = ButtonAt(point);
   for (const auto& b : m_buttons)
-    if (b->SetHover(b.get() == hovered)) AddDirtyRect(Widened(b->GetRect()));
+    if (b->SetHover(b.get() == hovered)) AddDirtyRect(GrownRectF(b->GetRect(), 1));
   const int id = hovered ? hovered->GetId() : 0;
   if (id == kConnectorTypeButtonId) {
     const CString name = GetConnectorTypeName(static_cast<CGOIOModifierConnectorBtn*>(hovered)->GetType());
@@ -268,7 +267,7 @@ void CIOModifierWnd::OnLButtonUp(POINT at) {
       return;
     }
     m_pressed->SetPressed(false);
-    AddDirtyRect(Widened(m_pressed->GetRect()));
+    AddDirtyRect(GrownRectF(m_pressed->GetRect(), 1));
     m_pressed = nullptr;
   }
   RefreshHover();

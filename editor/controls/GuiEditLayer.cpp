@@ -31,8 +31,6 @@ bool Contains(const RectF& r, PointF p) { return p.X >= r.X && p.X < r.X + r.Wid
 
 RectF Scaled(const RectF& r, float z) { return RectF(r.X * z, r.Y * z, r.Width * z, r.Height * z); }
 
-RectF Widened(const RectF& r, float d) { return RectF(r.X - d, r.Y - d, r.Width + 2 * d, r.Height + 2 * d); }
-
 bool IsEmptyRect(const RectF& r) { return r.Width <= 0 || r.Height <= 0; }
 
 Gdiplus::ARGB Colour(int id) { return GetSchematicStyle(id).GetColour(); }
@@ -362,7 +360,7 @@ int CGuiEditLayer::HitPanelEdge(PointF point, float z) const {
   const PointF origin = GetPanelOrigin(z);
   const PointF p(point.X - origin.X, point.Y - origin.Y);
   const RectF panel = GetFocusPanelRect(z);
-  const RectF area = Widened(panel, t);
+  const RectF area = GrownRectF(panel, t);
   if (p.X < area.X || p.X > area.X + area.Width || p.Y < area.Y || p.Y > area.Y + area.Height) return 0;
   if (p.Y <= panel.Y) return 2;
   if (p.Y >= panel.Y + panel.Height) return 8;
@@ -456,7 +454,7 @@ RectF CGuiEditLayer::GetSelectionRepaintRect(PointF origin, float z) const {
   const PointF panelOrigin = GetPanelOrigin(z);
   u.X += panelOrigin.X - origin.X;
   u.Y += panelOrigin.Y - origin.Y;
-  return Widened(u, std::max(z, 2.0f));
+  return GrownRectF(u, std::max(z, 2.0f));
 }
 
 // --- drawing ---
@@ -535,7 +533,7 @@ void CGuiEditLayer::DrawPanelEdges(Gdiplus::Graphics* g, float z) const {
   Gdiplus::SolidBrush snapped(Colour(StyleIds::ColorGuiEditorEdgeSnapped)), moved(Colour(StyleIds::ColorGuiEditorEdgeMoved));
   for (int k = 0; k < 4; ++k) g->FillRectangle(m_focus.HasPanelFlag(1 << k) ? &snapped : &moved, strips[k]);
   // The grips: four short ticks in the middle of each edge band.
-  const RectF e = Widened(p, w);
+  const RectF e = GrownRectF(p, w);
   Gdiplus::Pen grip(Colour(StyleIds::ColorGuiEditorEdgeHandle), w / 2);
   const PointF c(e.X + e.Width / 2, e.Y + e.Height / 2);
   for (const int k : {-3, -1, 1, 3}) {
@@ -590,7 +588,7 @@ void CGuiEditLayer::DrawAlignHandles(Gdiplus::Graphics* g, float z) const {
     if (IsEmptyRect(square)) continue;
     const bool on = wb::HasPanelFlag(m_selection.front(), bit);
     Gdiplus::SolidBrush back(Colour(on ? StyleIds::ColorGuiEditorAlignActiveBackground : StyleIds::ColorGuiEditorAlignBackground));
-    g->FillEllipse(&back, Widened(square, z / 4));
+    g->FillEllipse(&back, GrownRectF(square, z / 4));
     Gdiplus::SolidBrush icon(Colour(on ? StyleIds::ColorGuiEditorAlignActiveIcon : StyleIds::ColorGuiEditorAlignIcon));
     const bool sideways = bit == 1 || bit == 4;
     FillArrow(g, &icon, square, sideways ? (on ? 4 : 1) : (on ? 8 : 2), 0.65f, 0.35f);
