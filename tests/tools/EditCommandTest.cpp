@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 
@@ -26,8 +27,7 @@ TEST(EditCommand, WindowPaintsWhatDrawModuleDraws) {
 // between the steps (tests/tools/check_edit_undo.py: one build, one edit, one batch of dumps).
 TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_undo.py " + kTool +
-                                    " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_undo.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok undo\n");
 }
@@ -39,8 +39,7 @@ TEST(EditCommand, KeysUndoAndRedoToTheSavedBytes) {
 // (tests/tools/check_edit_link_rules.py: one batch).
 TEST(EditCommand, DraggedLinksFollowTheRuleAndTheSynchronisedCopy) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_link_rules.py " +
-                                    kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_link_rules.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok link rules\nok make module\n");
 }
@@ -49,8 +48,7 @@ TEST(EditCommand, DraggedLinksFollowTheRuleAndTheSynchronisedCopy) {
 // the drag, after Ctrl+Z and after Ctrl+Y (tests/tools/check_edit_alpha_undo.py: one batch).
 TEST(EditCommand, AlphaDragIsOneUndoStep) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_alpha_undo.py " +
-                                    kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_alpha_undo.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok alpha undo\n");
 }
@@ -60,8 +58,7 @@ TEST(EditCommand, AlphaDragIsOneUndoStep) {
 // the selection a left press makes (tests/tools/check_edit_pointer.py: one edit run per table).
 TEST(EditCommand, WheelZoomsScrollsAndButtonsPan) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_pointer.py " + kTool +
-                                    " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_pointer.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok pointer\n");
 }
@@ -72,8 +69,7 @@ TEST(EditCommand, WheelZoomsScrollsAndButtonsPan) {
 // (tests/tools/check_edit_gestures.py: one edit run for the table).
 TEST(EditCommand, LeftButtonGesturesEditAndUndo) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_gestures.py " + kTool +
-                                    " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_gestures.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok gestures\n");
 }
@@ -85,8 +81,7 @@ TEST(EditCommand, LeftButtonGesturesEditAndUndo) {
 // one edit run for the table).
 TEST(EditCommand, FrontPanelGesturesEditAndUndo) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_panel_gestures.py " +
-                                    kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_panel_gestures.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok panel gestures\n");
 }
@@ -96,8 +91,7 @@ TEST(EditCommand, FrontPanelGesturesEditAndUndo) {
 // the same steps (tests/tools/check_edit_x11.py).
 TEST(EditCommand, X11InputEditsAsTheHeadlessSteps) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_x11.py " + kTool +
-                                    " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_x11.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok x11\n");
 }

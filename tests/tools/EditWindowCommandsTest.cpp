@@ -7,33 +7,28 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-
 TEST(EditWindowCommands, DropsInsertModuleFilesAsOneEditEach) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_drop.py " + kTool +
-                                    " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_drop.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok drops\n");
 }
 
 TEST(EditWindowCommands, ClippingsAreTheWindowsPixelsAndHintsFollowThePointer) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_clippings.py " +
-                                    kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_clippings.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok clippings\nok hints\n");
 }
 
 TEST(EditWindowCommands, CreateStandaloneExportsTheSelectedModule) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_export.py " + kTool +
-                                    " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_export.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok export\n");
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 
@@ -140,8 +141,7 @@ TEST(ModuleCommand, BuildAndDumpAreInversesForCodeWrittenByAnotherTool) {
 // (tests/tools/check_link_joins.py: one run of one schematic, one build).
 TEST(ModuleCommand, LinksJoinAsTheWindowJoinsDrawnLinks) {
   wb::test::TempFolder work;
-  const Result r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_link_joins.py " + kTool + " " +
-                            work.Path());
+  const Result r = wb::test::RunCheckScript("check_link_joins.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok joins\n");
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,8 +28,7 @@ TEST(PanelRun, ThePictureFollowsTheChainsRulesAndTheMouseReachesIt) {
 // given keys (tests/tools/check_panel_input.py), in one run.
 TEST(PanelRun, AMouseAreaPassesClicksDragsAndTheWheelByItsRules) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_panel_input.py " +
-                                    kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_panel_input.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok panel input\n");
 }
@@ -38,8 +38,7 @@ TEST(PanelRun, AMouseAreaPassesClicksDragsAndTheWheelByItsRules) {
 // (tests/tools/check_panel_controls.py), in one run.
 TEST(PanelRun, TextFieldsDropListsAndDialogsTakeTypingPicksAndAnswers) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_panel_controls.py " +
-                                    kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_panel_controls.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok panel controls\n");
 }
@@ -49,16 +48,14 @@ TEST(PanelRun, TextFieldsDropListsAndDialogsTakeTypingPicksAndAnswers) {
 // (tests/tools/check_popup_list.py), in one run.
 TEST(PanelRun, PopupListOpensScrollsAndPicks) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_popup_list.py " +
-                                    kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_popup_list.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok popup list\n");
 }
 
 TEST(PanelRun, ANestedPanelShowsThroughItsParentsPanelInTheEditor) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_edit_nested_panel.py " +
-                                    kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_edit_nested_panel.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok nested panel\n");
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 
@@ -32,8 +33,7 @@ TEST(RunCommand, PrintedValuesMatchPython) {
 // (tests/tools/check_run_reports.py).
 TEST(RunCommand, ReportsOfLoadChildProcessesAndStreamReaders) {
   wb::test::TempFolder work;
-  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_run_reports.py " + kTool +
-                          " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_run_reports.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok reports\n");
 }
@@ -42,8 +42,7 @@ TEST(RunCommand, ReportsOfLoadChildProcessesAndStreamReaders) {
 // (tests/tools/check_midi_run.py).
 TEST(RunCommand, MidiMessageComponentsMatchMido) {
   wb::test::TempFolder work;
-  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_midi_run.py " + kTool + " " +
-                          work.Path() + " split event note filters sysex");
+  const auto r = wb::test::RunCheckScript("check_midi_run.py", work.Path(), "split event note filters sysex");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok split\nok event\nok note\nok filters\nok sysex\n");
 }
@@ -53,8 +52,7 @@ TEST(RunCommand, MidiMessageComponentsMatchMido) {
 // (tests/tools/check_wave_run.py).
 TEST(RunCommand, WaveFileComponentsMatchNumpy) {
   wb::test::TempFolder work;
-  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_wave_run.py " + kTool + " " +
-                          work.Path() + " load array save render");
+  const auto r = wb::test::RunCheckScript("check_wave_run.py", work.Path(), "load array save render");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok load\nok array\nok save\nok render\n");
 }

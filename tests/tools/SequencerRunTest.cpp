@@ -6,16 +6,14 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(SequencerRun, ClipsPlayRecordExportAndImport) {
   wb::test::TempFolder work;
-  const std::string tool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_sequencer.py " +
-                                    tool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript("check_sequencer.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok audio\nok midi\nok automation\nok record\nok exports\nok import\nok draw\n");
 }
