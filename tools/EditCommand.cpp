@@ -79,6 +79,7 @@
 #include "tools/Command.h"
 #include "tools/EditPanels.h"
 #include "tools/EditSteps.h"
+#include "tools/HostedModule.h"
 #include "tools/ToolboxSettings.h"
 
 namespace {
@@ -407,10 +408,10 @@ int RunEdit(const std::vector<std::string>& args) {
   // On a real display the engine's event clock runs on its own timer, as in the plug-in; headless
   // it follows the virtual clock of the loop (below).
   CSynth synth(!options.headless);
-  std::unique_ptr<CInstCustom> module;
+  wb::tool::ModuleInRoot module;
   try {
     synth.Phases().SetCollectingAfterLoad(true);
-    module = wb::tool::LoadModuleFile(options.file, &synth);
+    module = wb::tool::LoadModuleIntoRoot(options.file, synth);
     synth.Phases().SetCollectingAfterLoad(false);
   } catch (const std::exception& e) {
     return wb::tool::Fail(e.what());

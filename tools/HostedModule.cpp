@@ -1,6 +1,7 @@
 // Loading a module file into an engine as the plug-in's top module.
 #include "tools/HostedModule.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -34,17 +35,16 @@ class LoadingPhase {
   CSynth& m_synth;
 };
 
-}  // namespace
-
-CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
+std::vector<BYTE> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("cannot read " + path);
-  return LoadHostedModule(bytes, path, synth);
+  return bytes;
 }
 
-CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
+// The blob read as a child of the engine's root module and added to its contents.
+CInstCustom* ReadIntoRoot(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
   CInstCustom* root = synth.GetRootModule();
   std::unique_ptr<CInstCustom> top;
   try {
@@ -57,8 +57,27 @@ CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string&
     synth.Phases().ClearAfterLoadQueue();
     throw std::runtime_error(path + ": " + text.str());
   }
-  CInstCustom* module = top.get();
-  root->GetContents()->AddComponent(top.release());
+  root->GetContents()->AddComponent(top.get());
+  return top.release();
+}
+
+}  // namespace
+
+void DeleteFromParent::operator()(CInstCustom* module) const {
+  if (CInstCustom* parent = module->GetParent()) std::erase(parent->GetContents()->GetComponents(), module);
+  delete module;
+}
+
+ModuleInRoot LoadModuleIntoRoot(const std::string& path, CSynth& synth) {
+  return ModuleInRoot(ReadIntoRoot(ReadWholeFile(path), path, synth));
+}
+
+CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
+  return LoadHostedModule(ReadWholeFile(path), path, synth);
+}
+
+CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
+  CInstCustom* module = ReadIntoRoot(bytes, path, synth);
   // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
   synth.Registries().ResolveWirelessLinks();
   synth.Phases().RunQueuedAfterLoad();

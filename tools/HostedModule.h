@@ -4,8 +4,10 @@
 // to the host audio components. The caller builds the audio and then announces that the
 // schematic has opened (CSynth::NotifyOpened), as the plug-in does at the end of its
 // construction. Shared by the commands that render or inspect a module as the host would see it.
+// `wirebench edit` reads its file into the root module the same way, without the host links.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,16 @@ namespace wb::tool {
 CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth);
 // The same for a blob in memory; `name` stands for it in the messages.
 CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& name, CSynth& synth);
+
+// A module that its parent's contents list, deleted by being taken out of that list first.
+struct DeleteFromParent {
+  void operator()(CInstCustom* module) const;
+};
+using ModuleInRoot = std::unique_ptr<CInstCustom, DeleteFromParent>;
+
+// Reads the module blob at `path` into the engine's root module as the editing environment opens
+// a file: the root module holds it, so what searches the tree from the root finds it. The caller
+// runs the after-load steps; nothing is linked to the host. Throws as LoadHostedModule.
+ModuleInRoot LoadModuleIntoRoot(const std::string& path, CSynth& synth);
 
 }  // namespace wb::tool

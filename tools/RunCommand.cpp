@@ -48,12 +48,13 @@
 //                --from, --tempo and --loop as for `render`) starts playing at the next block,
 //                stops at once (recordings finish), or moves to BEATS at the next block
 //   key:KEYS, type:TEXT
-//                keys and characters to the front panel's open text field, else to the engine's
-//                keyboard listeners
+//                keys and characters to the open pop-up menu, else to the front panel's open
+//                text field, else to the engine's keyboard listeners
 //
 // With panel steps or --answer the panel shows in a headless window standing for the product's
 // editor window (tools/RunPanel.h); --answer TEXT (repeatable) answers its dialogs and menus in
-// order (platform/Dialogs.h).
+// order (platform/Dialogs.h). A menu shown with no answer queued stays open and takes the steps
+// after the one that showed it (tools/RunSteps.h).
 //
 // With --save OUT the top module is written as a module blob after the last step (what the
 // sequencer's tracks recorded goes with it).
@@ -98,6 +99,7 @@
 #include "tools/HostedModule.h"
 #include "tools/ModuleJson.h"
 #include "tools/RunPanel.h"
+#include "tools/RunSteps.h"
 #include "tools/RunTerminals.h"
 #include "tools/StandInTransport.h"
 
@@ -369,12 +371,12 @@ class Run {
       case Step::Keys:
         // To the open edit of the panel, else to the engine's keyboard listeners, as the
         // product's editor view hands them on.
-        if (step.keys.size() == 1 && wb::tool::KeyIntoPanel(step.keys[0])) break;
+        if (wb::tool::KeysIntoMenu(step.keys) || (step.keys.size() == 1 && wb::tool::KeyIntoPanel(step.keys[0]))) break;
         for (UINT vk : step.keys) m_synth.OnKeyDown(vk, 1, 0);
         for (auto it = step.keys.rbegin(); it != step.keys.rend(); ++it) m_synth.OnKeyUp(*it, 1, 0);
         break;
       case Step::Type:
-        if (wb::tool::TypeIntoPanel(step.typed)) break;
+        if (wb::tool::TypeIntoMenu(step.typed) || wb::tool::TypeIntoPanel(step.typed)) break;
         for (char c : step.typed)
           if (const UINT vk = wb::VirtualKeyOfChar(c)) {
             m_synth.OnKeyDown(vk, 1, 0);
@@ -581,14 +583,17 @@ int RunSchematic(Options& o) {
       return failed(k, e);
     }
   }
-  for (size_t k = 0; k <= o.steps.size(); ++k) {
-    try {
-      if (k > 0) run.Apply(o.steps[k - 1], clock);
-    } catch (const std::exception& e) {
-      return failed(k - 1, e);
-    }
-    if (o.samples) run.Render(o.samples);
-    run.Print(k, o.bitmapDir);
+  // A menu that a step shows takes the steps after it (tools/RunSteps.h).
+  wb::tool::CStepRunner steps(o.steps.size(), [&](size_t k) { run.Apply(o.steps[k], clock); },
+                              [&](size_t k) {
+                                if (o.samples) run.Render(o.samples);
+                                run.Print(k, o.bitmapDir);
+                              });
+  try {
+    steps.Run();
+  } catch (const std::exception& e) {
+    if (!steps.FailedStep()) throw;
+    return failed(*steps.FailedStep(), e);
   }
   if (!o.panel.path.empty()) wb::tool::PaintPanel(top, o.panel);
   if (!o.save.empty()) {
@@ -625,10 +630,10 @@ const char* const kHelp =
     "  move:X,Y  down:X,Y  up:X,Y  click:X,Y  drag:X1,Y1,X2,Y2  wheel:X,Y,N\n"
     "               the mouse on the top module's front panel, in pixels of its picture (below),\n"
     "               as a product's editor view delivers it\n"
-    "  key:KEYS     keys (Return, Escape, Tab, A, Ctrl+Z ...) to the panel's open text field,\n"
-    "               else to the engine's keyboard listeners\n"
-    "  type:TEXT    the characters typed into the panel's open text field, else as keys to the\n"
-    "               engine's keyboard listeners\n"
+    "  key:KEYS     keys (Return, Escape, Tab, A, Ctrl+Z ...) to the open pop-up menu, else to\n"
+    "               the panel's open text field, else to the engine's keyboard listeners\n"
+    "  type:TEXT    the characters typed into the open pop-up menu or the panel's open text\n"
+    "               field, else as keys to the engine's keyboard listeners\n"
     "options:\n"
     "  --samples N  N samples rendered after the load and after every step (0)\n"
     "  --rate R     the sample rate (48000)\n"
@@ -650,7 +655,8 @@ const char* const kHelp =
     "  --answer TEXT\n"
     "               (repeatable) the answers of the dialogs and pop-up menus the schematic shows,\n"
     "               in order: OK, Cancel, Yes, No, a path, #RRGGBB or a menu item's text; an\n"
-    "               empty answer cancels; each first prints ? dialog KIND key=\"value\" ...\n"
+    "               empty answer cancels; each first prints ? dialog KIND key=\"value\" ...;\n"
+    "               a menu shown with no answer left stays open for the steps after it\n"
     "  --bitmap-dir DIR\n"
     "               also write each printed bitmap as DIR/NAME-K.png (K: 0 after the load, k\n"
     "               after step k)\n"

@@ -15,6 +15,7 @@
 #include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "tools/RunSteps.h"
 
 namespace wb::tool {
 
@@ -114,7 +115,11 @@ void Move(CInstModuleGui* panel, float x, float y) {
 void Up(CInstModuleGui* panel, float x, float y) {
   // The release ends the panel's hold as well.
   ToHoldingWindow(panel, WM_LBUTTONUP, x, y);
-  Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::LeftUpCaptured : CGuiMouseEvent::LeftUp, x, y);
+  // As the editor view releases: the end of the press to the element that holds the mouse, the
+  // release to the element under the pointer, then the chain gives up the capture.
+  if (panel->HoldsCapture()) Send(panel, CGuiMouseEvent::LeftUpCaptured, x, y);
+  Send(panel, CGuiMouseEvent::LeftUp, x, y);
+  if (panel->HoldsCapture()) panel->R2L_ReleaseCapture(panel->NewTriggerId(), 0);
 }
 
 }  // namespace
@@ -168,8 +173,32 @@ bool ParsePanelOption(const std::vector<std::string>& args, size_t& i, PanelPict
   return true;
 }
 
+namespace {
+
+// A menu open over the panel takes the pointer as the window's mouse messages.
+bool ToOpenMenu(CInstModuleGui* panel, const PanelStep& step) {
+  ISchematicView* view = panel->GetSynth() ? SessionOf(*panel->GetSynth()).GetSchematicView() : nullptr;
+  const HWND window = view ? static_cast<HWND>(view->GetWindowHandle()) : nullptr;
+  const bool ends = step.kind == PanelStep::Click || step.kind == PanelStep::Drag;
+  const float x = step.kind == PanelStep::Drag ? step.x2 : step.x, y = step.kind == PanelStep::Drag ? step.y2 : step.y;
+  switch (step.kind) {
+    case PanelStep::Move: return MouseIntoMenu(window, WM_MOUSEMOVE, x, y);
+    case PanelStep::Up: return MouseIntoMenu(window, WM_LBUTTONUP, x, y);
+    case PanelStep::Wheel: return MouseIntoMenu(window, WM_MOUSEMOVE, x, y);
+    default:
+      if (!MouseIntoMenu(window, WM_MOUSEMOVE, step.x, step.y)) return false;
+      MouseIntoMenu(window, WM_LBUTTONDOWN, step.x, step.y);
+      if (step.kind == PanelStep::Drag) MouseIntoMenu(window, WM_MOUSEMOVE, x, y);
+      if (ends) MouseIntoMenu(window, WM_LBUTTONUP, x, y);
+      return true;
+  }
+}
+
+}  // namespace
+
 void ApplyPanelStep(CInstCustom* top, const PanelStep& step) {
   CInstModuleGui* panel = FrontPanel(top);
+  if (ToOpenMenu(panel, step)) return;
   switch (step.kind) {
     case PanelStep::Move: Move(panel, step.x, step.y); break;
     case PanelStep::Down:

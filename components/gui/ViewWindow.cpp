@@ -233,8 +233,10 @@ bool CInstViewWindow::OnMessage(CViewWindow& window, UINT message, WPARAM wParam
       SendMouse(Kind::LeftDoubleClick, x, y);
       return true;
     case WM_LBUTTONUP:
-      SendMouse(m_capturedLink ? Kind::LeftUpCaptured : Kind::LeftUp, x, y);
+      // The end of the press to the holder, then the release to the element under the pointer.
+      if (m_capturedLink) SendMouse(Kind::LeftUpCaptured, x, y);
       m_capturedLink = nullptr;
+      SendMouse(Kind::LeftUp, x, y);
       window.ReleaseCapture();
       return true;
     case WM_RBUTTONDOWN:

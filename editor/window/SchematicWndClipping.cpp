@@ -1,5 +1,6 @@
 // The picture clipping: Shift+C, D, F or X puts a picture of the selection, as the window shows
-// it, on the clipboard; D and F save it as a PNG file in the clippings folder as well.
+// it, cut to the selection's region with four transparent grid units around (white on the
+// clipboard), on the clipboard; D and F save it as a PNG file in the clippings folder as well.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -46,18 +47,22 @@ void CSchematicWnd::CopySelectionPicture(UINT vk) {
   const float z = m_view.GetZoom();
   const auto whole = [z](float v) { return static_cast<int>(std::round(v / z) * z); };
   const int margin = static_cast<int>(std::floor(z));
-  const int left = whole(region.X) - 4 * margin, top = whole(region.Y) - 4 * margin;
-  const int width = whole(region.Width) + 8 * margin, height = whole(region.Height) + 8 * margin;
+  const RectF cut(static_cast<float>(whole(region.X)), static_cast<float>(whole(region.Y)),
+                  static_cast<float>(whole(region.Width)), static_cast<float>(whole(region.Height)));
+  const int left = static_cast<int>(cut.X) - 4 * margin, top = static_cast<int>(cut.Y) - 4 * margin;
+  const int width = static_cast<int>(cut.Width) + 8 * margin, height = static_cast<int>(cut.Height) + 8 * margin;
   if (width <= 0 || height <= 0) return;
   Gdiplus::Bitmap picture(width, height, Gdiplus::PixelFormat32bppARGB);
   {
     Gdiplus::Graphics g(&picture);
     g.Clear(0x00000000);
+    // In client pixels, cut to the region: the margin around it stays transparent.
+    g.TranslateTransform(static_cast<float>(-left), static_cast<float>(-top));
+    g.SetClip(cut);
     CSynth* synth = GetSynth();
     CSingleLock lock(synth ? &synth->Redraws().GetPaintLock() : nullptr, TRUE);
     if (Gdiplus::Bitmap* back = m_backBuffer.GetBitmap())
-      g.DrawImage(back, RectF(static_cast<float>(-left), static_cast<float>(-top), static_cast<float>(back->GetWidth()),
-                              static_cast<float>(back->GetHeight())));
+      g.DrawImage(back, RectF(0.0f, 0.0f, static_cast<float>(back->GetWidth()), static_cast<float>(back->GetHeight())));
   }
   if (save) {
     const CString folder = ClippingsFolder();

@@ -260,8 +260,8 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
     return;
   }
   CSingleLock lock = GuiLock(GetSynth());
-  // A released button ends every component's mouse capture.
-  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
+  // The window gives the mouse back: the component that held it hears the end of its press
+  // (OnCaptureChanged) before the element under the pointer hears the release.
   if (HasCapture()) ReleaseCapture();
   m_prevPointerPoint = m_pointerPoint;
   m_pointerPoint = point;
@@ -325,6 +325,8 @@ void CSchematicWnd::OnLButtonUp(UINT flags, POINT point) {
       }
     }
   }
+  // Once both went out, a released button ends every component's mouse capture.
+  if (CSynth* synth = GetSynth()) EditorSessionOf(*synth).ReleaseMouseCaptures();
   EndPanByRelease();
   if (m_hoverActionButton == -1) StopAutoLink();
   if (repaint && RunMode() == 0) {

@@ -1,6 +1,7 @@
 // The schematic window's commands through `wirebench edit`: drops from other programs
 // (tests/tools/check_edit_drop.py: one build, one toolbox add, one edit, one dump) and picture
-// clippings and hints (tests/tools/check_edit_clippings.py: one build, three edits), and the
+// clippings and hints (tests/tools/check_edit_clippings.py: one build, three edits), Tab through
+// synchronised copies (tests/tools/check_edit_follow_sync.py), and the
 // program export of the action bar (tests/tools/check_edit_export.py: one build, two edits, one
 // dump).
 #include <gtest/gtest.h>
@@ -19,11 +20,20 @@ TEST(EditWindowCommands, DropsInsertModuleFilesAsOneEditEach) {
   EXPECT_EQ(r.out, "ok drops\n");
 }
 
-TEST(EditWindowCommands, ClippingsAreTheWindowsPixelsAndHintsFollowThePointer) {
+TEST(EditWindowCommands, ClippingsAreTheRegionsPixelsInATransparentMarginAndHintsFollowThePointer) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunCheckScript("check_edit_clippings.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok clippings\nok hints\n");
+}
+
+// Tab follows a synchronised module through its copies, found from the engine's root module
+// (tests/tools/check_edit_follow_sync.py: one build, nine edits).
+TEST(EditWindowCommands, TabFollowsASyncGroupThroughItsCopies) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunCheckScript("check_edit_follow_sync.py", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok follow sync\n");
 }
 
 TEST(EditWindowCommands, CreateStandaloneExportsTheSelectedModule) {

@@ -43,6 +43,26 @@ TEST(PanelRun, TextFieldsDropListsAndDialogsTakeTypingPicksAndAnswers) {
   EXPECT_EQ(r.out, "ok panel controls\n");
 }
 
+// A drop list's menu and a script's createDropList menu shown with no answer queued stay open
+// and take the following key and pointer steps: picked through a sub-menu by keys, dismissed by a
+// press beside it, by Escape and by the end of the steps (tests/tools/check_run_menus.py).
+TEST(PanelRun, MenusShownWithoutAnAnswerTakeTheFollowingSteps) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunCheckScript("check_run_menus.py", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok run menus\n");
+}
+
+// A release while a script holds the mouse: the end of its press, then the release to the
+// element under the pointer, in `run` and in the schematic window of `edit`
+// (tests/tools/check_release_capture.py).
+TEST(PanelRun, AReleaseEndsTheCapturedPressThenReleasesUnderThePointer) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunCheckScript("check_release_capture.py", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok release run\nok release edit\n");
+}
+
 // The pop-up list selector: opened over its field with the selected row over it, scrolled by
 // the pointer held below and above, picked by the release, and released beside it without a pick
 // (tests/tools/check_popup_list.py), in one run.

@@ -11,8 +11,9 @@ The schematic is saved as "My Synth.bin" and its first component selected; then
   Shift+C         clears the selection, and its picture replaces the clipboard's
 --clipboard writes the clipboard's PNG at the end and --screenshot the window then (without a
 selection, as the picture was taken). The clipboard picture is whole grid units (8 pixels) with
-four units around the selection, and where it lies over the window it holds the window's pixels
-exactly, white elsewhere. Prints "ok clippings" or what differs.
+four units around the selection's region: inside the region it holds the window's pixels exactly,
+and the margin is white although neighbours of the selected component lie there; in the saved
+files the margin is transparent. Prints "ok clippings" or what differs.
 
 A second `edit` run with --hints moves the pointer over the component, empty space and the
 action bar's first button: the lines show the cursor (5014, then the arrow 32512), the tooltip
@@ -39,7 +40,11 @@ def main():
     env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DOCUMENTS_DIR=docs)
     source = os.path.join(work, "synth.json")
     with open(source, "w") as f:
-        json.dump({"type": 1, "label": "synth", "components": [{"type": ALL_IN, "label": "a", "x": 4, "y": 4}]}, f)
+        # Neighbours close around the selected "a", inside the margin the picture leaves around it.
+        neighbours = [{"type": ALL_IN, "label": "n%d" % k, "x": x, "y": y}
+                      for k, (x, y) in enumerate([(6, 1), (6, 10), (1, 6), (12, 6)])]
+        json.dump({"type": 1, "label": "synth", "components": [{"type": ALL_IN, "label": "a", "x": 6, "y": 6}] + neighbours},
+                  f)
     built = os.path.join(work, "My Synth.bin")
     r = wbrun.call([tool, "module", "build", source, built], capture_output=True, text=True, env=env)
     if r.returncode != 0:
@@ -62,29 +67,39 @@ def main():
     if ImageChops.difference(saved[0], saved[1]).getbbox() is not None or saved[0].mode != "RGBA":
         print("the two saved clippings differ or are not RGBA")
         return 1
+    m = 4 * ZOOM
+    sw, sh = saved[0].size
+    alpha = saved[0].getchannel("A")
+    inner_alpha = alpha.crop((m, m, sw - m, sh - m))
+    alpha.paste(0, (m, m, sw - m, sh - m))
+    if alpha.getbbox() is not None or inner_alpha.getextrema()[1] != 255:
+        print("the saved clipping's margin is not transparent around an opaque region")
+        return 1
     picture = Image.open(clip).convert("RGB")
     window = Image.open(shot).convert("RGB")
     w, h = picture.size
     if w % ZOOM or h % ZOOM or w <= 8 * ZOOM or h <= 8 * ZOOM:
         print("the clipboard picture is %d x %d" % (w, h))
         return 1
-    # Its place: the offset, on the grid, at which it equals the window where they overlap.
-    found = []
-    for x in range(-w + ZOOM, window.size[0], ZOOM):
-        for y in range(-h + ZOOM, window.size[1], ZOOM):
-            x0, y0 = max(0, x), max(0, y)
-            x1, y1 = min(window.size[0], x + w), min(window.size[1], y + h)
-            over = window.crop((x0, y0, x1, y1))
-            if ImageChops.difference(over, picture.crop((x0 - x, y0 - y, x1 - x, y1 - y))).getbbox() is None:
-                found.append((x, y))
-    if not found:
-        print("the clipboard picture is nowhere in the window")
+    margin = picture.copy()
+    margin.paste((255, 255, 255), (m, m, w - m, h - m))
+    if margin.getcolors() != [(w * h, (255, 255, 255))]:
+        print("the clipboard picture's margin is not white")
         return 1
+    # The region's place: the offset, on the grid, at which it equals the window.
+    region = picture.crop((m, m, w - m, h - m))
+    found = [(x, y) for x in range(0, window.size[0] - region.size[0] + 1, ZOOM)
+             for y in range(0, window.size[1] - region.size[1] + 1, ZOOM)
+             if ImageChops.difference(window.crop((x, y, x + region.size[0], y + region.size[1])), region).getbbox() is None]
+    if not found:
+        print("the clipboard picture's region is nowhere in the window")
+        return 1
+    # The neighbours show in the window's margin around that place, not in the picture's.
     x, y = found[0]
-    outside = [picture.getpixel((i, j)) for i in range(w) for j in range(h)
-               if not (0 <= x + i < window.size[0] and 0 <= y + j < window.size[1])]
-    if any(p != (255, 255, 255) for p in outside):
-        print("the clipboard picture is not white beyond the window")
+    around = window.crop((x - m, y - m, x - m + w, y - m + h))
+    around.paste((255, 255, 255), (m, m, w - m, h - m))
+    if len(around.getcolors(w * h)) < 3:
+        print("the neighbours do not show around the region in the window")
         return 1
     print("ok clippings")
     probe = wbrun.call([tool, "edit", built, "--headless", "--select", "0"], capture_output=True, text=True, env=env)
