@@ -15,13 +15,17 @@
 // Group ids
 
 short CEngineRegistries::NewSyncId() {
+  // In turn until the ids wrap, passing over the ids that modules carry already (a loaded
+  // schematic's groups): a new group never joins an old one.
+  while (!m_syncIdsWrapped && m_nextSyncId <= kMaxSyncId) {
+    const short id = m_nextSyncId;
+    m_nextSyncId = static_cast<short>(id + 1);
+    if (GetSyncIdCount(id) == 0 && !ModuleTreeHasSyncId(id, m_engine.GetRootModule(), nullptr)) return id;
+  }
   short id = m_nextSyncId;
   if (id >= kMaxSyncId + 1) {
     m_nextSyncId = 1;
     id = 1;
-  } else if (!m_syncIdsWrapped) {
-    m_nextSyncId = static_cast<short>(id + 1);
-    return id;
   }
   // Wrapped: the first id from here up that no module carries, else the first from 1 below here.
   m_syncIdsWrapped = true;

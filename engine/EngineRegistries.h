@@ -29,9 +29,10 @@ class CEngineRegistries {
   CEngineRegistries& operator=(const CEngineRegistries&) = delete;
 
   // --- group ids ---
-  // Group ids (1 to 0x7FFE): a fresh engine hands out 1, 2, 3 ...; after 0x7FFE it searches for
-  // ids no module of the tree carries (0 when none is free). Modules hold one reference to their
-  // id while they are in the schematic.
+  // Group ids (1 to 0x7FFE): a fresh engine hands out 1, 2, 3 ..., passing over the ids that
+  // modules carry already (a loaded schematic's groups); after 0x7FFE it searches for ids no
+  // module of the tree carries (0 when none is free). Modules hold one reference to their id while
+  // they are in the schematic.
   static constexpr short kMaxSyncId = 0x7FFE;
   short NewSyncId();
   void AddSyncIdRef(short id);

@@ -229,13 +229,14 @@ TEST(ViewWindow, MouseKindsGoDownTheViewAndThroughTheCapturedLinkOnly) {
   }
   EXPECT_FALSE(rig.Wnd()->HasCapture());
 
-  // The capture: taken on the press, moves, wheels and the release go to the captured link only.
+  // The capture: taken on the press, moves and wheels go to the captured link only; the release
+  // ends the press there (kind 2), then goes down the view as a plain release (kind 1).
   rig.below->captureOnPress = true;
   const std::vector<Step> captured = {
       {WM_LBUTTONDOWN, 0, at(8, 8), {{0, 1, 1, 0}}, {{0, 1, 1, 0}}},
       {WM_MOUSEMOVE, 0, at(24, 8), {{4, 3, 1, 0}}, {}},
       {WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, at(origin.x + 24, origin.y + 8), {{10, 3, 1, 1}}, {}},
-      {WM_LBUTTONUP, 0, at(24, 8), {{2, 3, 1, 0}}, {}},
+      {WM_LBUTTONUP, 0, at(24, 8), {{2, 3, 1, 0}, {1, 3, 1, 0}}, {{1, 3, 1, 0}}},
       {WM_MOUSEMOVE, 0, at(16, 8), {{3, 2, 1, 0}}, {{3, 2, 1, 0}}},
   };
   for (size_t i = 0; i < captured.size(); ++i) {

@@ -33,7 +33,7 @@ struct Engine {
   }
 };
 
-TEST(SynthServices, SyncIdsCountUpThenReuseFreeIdsAfterTheWrap) {
+TEST(SynthServices, SyncIdsCountUpPastIdsInUseThenReuseFreeIdsAfterTheWrap) {
   Engine e;
   EXPECT_EQ(e.synth.Registries().NewSyncId(), 1);
   EXPECT_EQ(e.synth.Registries().NewSyncId(), 2);
@@ -41,8 +41,10 @@ TEST(SynthServices, SyncIdsCountUpThenReuseFreeIdsAfterTheWrap) {
   e.Module(1);
   e.Module(2);
   e.Module(5);
-  // The last id, then the search from 1 for ids no module carries, then on from each result.
-  for (int id = 4; id < CEngineRegistries::kMaxSyncId; ++id) ASSERT_EQ(e.synth.Registries().NewSyncId(), id);
+  // In turn, passing over the id a module carries (a new group never joins module 5's), then the
+  // search from 1 for ids no module carries, then on from each result.
+  for (int id = 4; id < CEngineRegistries::kMaxSyncId; ++id)
+    if (id != 5) ASSERT_EQ(e.synth.Registries().NewSyncId(), id);
   EXPECT_EQ(e.synth.Registries().NewSyncId(), CEngineRegistries::kMaxSyncId);
   EXPECT_EQ(e.synth.Registries().NewSyncId(), 3);
   EXPECT_EQ(e.synth.Registries().NewSyncId(), 4);

@@ -27,13 +27,13 @@ TEST(EditWindowCommands, ClippingsAreTheRegionsPixelsInATransparentMarginAndHint
   EXPECT_EQ(r.out, "ok clippings\nok hints\n");
 }
 
-// Tab follows a synchronised module through its copies, found from the engine's root module
-// (tests/tools/check_edit_follow_sync.py: one build, nine edits).
-TEST(EditWindowCommands, TabFollowsASyncGroupThroughItsCopies) {
+// Tab follows a synchronised module through its copies, found from the engine's root module, and
+// a dropped module's group gets an id no module carries (tests/tools/check_edit_follow_sync.py).
+TEST(EditWindowCommands, TabFollowsASyncGroupThroughItsCopiesAndNewGroupsGetFreeIds) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunCheckScript("check_edit_follow_sync.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok follow sync\n");
+  EXPECT_EQ(r.out, "ok follow sync\nok fresh sync ids\n");
 }
 
 TEST(EditWindowCommands, CreateStandaloneExportsTheSelectedModule) {

@@ -10,10 +10,16 @@ drawn around B (k = 1), C (k = 2), A again (k = 3, the index wrapped) and B (k =
 of the five runs are compared with the one without Tab: beside the followed copy (two grid units
 left of its rectangle, half-way down) the disc covers the grid, beside the others nothing
 changed; and the picture after four presses is the one after one. Tab on D (no group) changes
-nothing. Prints "ok follow sync" or what differs; exits 1 on any difference.
+nothing. Prints "ok follow sync" or what differs.
+
+Then a module file whose module G holds two copies X and Y of its own group (the same id as the
+three copies) is dropped onto the window and the module saved: X and Y keep one group, under an
+id none of A, B and C carries. Prints "ok fresh sync ids" or what differs; exits 1 on any
+difference.
 """
 import json
 import os
+import shutil
 import sys
 
 from PIL import Image, ImageChops
@@ -21,7 +27,7 @@ from PIL import Image, ImageChops
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 
-MODULE, FIELD, Z, SYNC = 1, 11, 8, 3
+MODULE, FIELD, Z, SYNC = 1, 11, 8, 1
 AT = {"A": (10, 20), "B": (45, 20), "C": (80, 20), "D": (45, 50)}
 
 
@@ -91,7 +97,49 @@ def main():
         print("FAIL follow sync\n  " + "\n  ".join(problems))
         return 1
     print("ok follow sync")
+    problems = check_fresh_ids(tool, work, built)
+    if problems:
+        print("FAIL fresh sync ids\n  " + "\n  ".join(problems))
+        return 1
+    print("ok fresh sync ids")
     return 0
+
+
+def check_fresh_ids(tool, work, built):
+    env = dict(os.environ, HOME=os.path.join(work, "home"), XDG_DATA_HOME=os.path.join(work, "home", "data"))
+    os.makedirs(env["HOME"], exist_ok=True)
+
+    def call(args):
+        r = wbrun.call([tool] + args, capture_output=True, text=True, env=env)
+        if r.returncode != 0:
+            raise RuntimeError(" ".join(args[:2]) + ": " + r.stdout + r.stderr)
+        return r.stdout
+
+    copy = {"type": MODULE, "syncId": SYNC, "y": 4, "links": [], "components": [{"type": FIELD, "label": "f", "x": 4, "y": 4}]}
+    group = {"type": 1, "label": "group", "links": [], "components": [
+        {"type": MODULE, "label": "G", "x": 4, "y": 4, "links": [],
+         "components": [dict(copy, label="X", x=4), dict(copy, label="Y", x=30)]}]}
+    source, blob = os.path.join(work, "group.json"), os.path.join(work, "group.bin")
+    with open(source, "w") as f:
+        json.dump(group, f)
+    try:
+        call(["module", "build", source, blob])
+        written = [l for l in call(["toolbox", "add", blob, "0"]).splitlines() if l.endswith(".hom")]
+        if len(written) != 1:
+            return ["toolbox add wrote %s" % written]
+        dropped, saved = os.path.join(work, "dropped.hom"), os.path.join(work, "dropped.bin")
+        shutil.copy(written[0], dropped)
+        call(["edit", built, "--headless", "--step", "drop:400,500," + dropped, "--step", "save:" + saved])
+        tree = json.loads(call(["module", "dump", saved]))
+    except RuntimeError as e:
+        return [str(e)]
+    ids = {c.get("label"): c.get("syncId") for c in tree["components"]}
+    g = next((c for c in tree["components"] if c.get("label") == "G"), None)
+    inner = {c.get("label"): c.get("syncId") for c in (g or {}).get("components", [])}
+    if [ids.get(n) for n in "ABC"] != [SYNC] * 3 or not inner.get("X") or inner.get("X") != inner.get("Y") \
+            or inner.get("X") == SYNC:
+        return ["the copies carry %s, the dropped module's %s" % (ids, inner)]
+    return []
 
 
 if __name__ == "__main__":
