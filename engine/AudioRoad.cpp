@@ -199,8 +199,7 @@ void CAudioRoad::ResumeEngine(bool rebuild, bool stopDevices, bool repaint, bool
       for (IPolyEngine* engine : std::vector<IPolyEngine*>(m_engine.Registries().GetPolyEngines())) engine->RelinkVoices(passId);
       RelinkAudioOutput(passId);
     }
-    // LATER(drawing): repaint the visible schematic window under the paint lock when `repaint`.
-    (void)repaint;
+    if (repaint) m_engine.Redraws().RedrawImmediately(nullptr, nullptr);  // the visible window, under the paint lock
     if (IVstPlugin* host = m_engine.Host().GetHostInterface()) host->OnProgramChanged();
   }
 }

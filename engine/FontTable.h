@@ -2,8 +2,8 @@
 // and the private collection built from them), against which the values of Font connectors
 // (CFontInfo, model/values/FontInfo.h) find their families.
 //
-// LATER(components): the font-embed component (TypeIds::FontEmbed) and CSynth::RebuildEmbeddedFonts,
-// which fill the editing environment's table from the files those components name.
+// In the editing environment the table is filled from the files that the schematic's font-embed
+// components name (RebuildEmbeddedFonts, engine/EmbeddedFonts.h); an export carries their bytes.
 #pragma once
 
 #include <memory>

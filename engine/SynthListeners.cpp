@@ -10,7 +10,9 @@
 
 #include "engine/Synth.h"
 #include "engine/Listener.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/MessageLoop.h"
+#include "platform/Window.h"
 
 CListenerList<ISynthListener>* CSynth::SynthEventListeners(int eventId) {
   return eventId == 0 || eventId == 1 ? &m_synthListeners[eventId] : nullptr;
@@ -48,16 +50,24 @@ void CSynth::NotifyOpened() {
 }
 
 namespace {
-// The character of a virtual key. LATER(x11): the keyboard state (shift, layout) of the
-// window layer; until then letters are lower case and only keys with one plain character count.
+// The character a key types with the keyboard state of the window layer (the US layout, Shift and
+// Ctrl as the window messages left them; Alt types nothing); 0 for none.
 BYTE KeyCharacter(UINT virtualKey) {
-  if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<BYTE>(virtualKey - 'A' + 'a');
-  if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == ' ') return static_cast<BYTE>(virtualKey);
   if (virtualKey == 0x0D) return '\r';  // return
   if (virtualKey == 0x09) return '\t';  // tab
   if (virtualKey == 0x08) return 0x08;  // backspace
   if (virtualKey == 0x1B) return 0x1B;  // escape
-  return 0;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  if ((GetKeyState(VK_MENU) & 0x8000) != 0) return 0;
+  if (control) return virtualKey >= 'A' && virtualKey <= 'Z' ? static_cast<BYTE>(virtualKey - 'A' + 1) : 0;
+  const char plain = wb::CharOfVirtualKey(virtualKey);
+  if (!plain || !shift) return static_cast<BYTE>(plain);
+  if (plain >= 'a' && plain <= 'z') return static_cast<BYTE>(plain - 'a' + 'A');
+  // The other character of the key: the printable one that the same key types.
+  for (int c = 0x21; c < 0x7F; ++c)
+    if (c != plain && wb::VirtualKeyOfChar(static_cast<char>(c)) == virtualKey) return static_cast<BYTE>(c);
+  return static_cast<BYTE>(plain);
 }
 }  // namespace
 

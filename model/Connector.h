@@ -313,6 +313,8 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
   // A scalar output read by stream code: its value slot (the second offset while a voice engine
   // compiles); any other output: its owner's answer. Cached per pass id.
   int GetOffset(DWORD passId) override;
+  // A Colour output: a solid brush of the pulled colour (opaque black when the owner answers
+  // none), kept by the output until the next call; any other output: its owner's paint tool.
   CPaintTool* GetPaintTool(DWORD triggerId);
   // The sound process of the value slot goes away.
   void OnRemove(CMonoSoundProcess* process) override;
@@ -410,6 +412,7 @@ class CConnectorOut : public CConnectorBase, public IRemoveListener<CMonoSoundPr
 
   std::unique_ptr<ValueSlot> m_valueSlot;
   std::unique_ptr<wb::CombinedArrays> m_oneElementArrays;
+  std::unique_ptr<CPaintTool> m_solidBrush;  // a Colour output's paint tool
   DWORD m_allocationPassId = 0xFFFFFFFFu;
   DWORD m_compilePassIds[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   DWORD m_offsetPassId = 0xFFFFFFFFu;

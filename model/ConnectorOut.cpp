@@ -19,6 +19,7 @@
 #include "model/ValueCombine.h"
 #include "model/ValueConversion.h"
 #include "model/VoiceInitContext.h"
+#include "model/values/PaintTool.h"
 
 namespace {
 // The type id of the sensor board, whose "Unique..." outputs answer integer pulls themselves.
@@ -356,9 +357,13 @@ WB_CONNECTOR_VALUES(WB_CONN_OUT_VALUE)
 
 CPaintTool* CConnectorOut::GetPaintTool(DWORD triggerId) {
   if (!m_owner) return nullptr;
-  // LATER(paint tool): a Colour output answers its cached solid brush of the pulled colour
-  // (opaque black when the owner answers none).
-  if (GetType() == ConnectorTypes::Colour) return nullptr;
+  if (GetType() == ConnectorTypes::Colour) {
+    const Gdiplus::ARGB* colour = m_owner->R2L_GetColor(triggerId, static_cast<WORD>(m_index));
+    if (!m_solidBrush) m_solidBrush = std::make_unique<CPaintTool>();
+    m_solidBrush->SetBrush(new Gdiplus::SolidBrush(colour ? *colour : 0xFF000000u),
+                           PaintToolKind::Brush);
+    return m_solidBrush.get();
+  }
   return m_owner->R2L_GetPaintTool(triggerId, static_cast<WORD>(m_index));
 }
 

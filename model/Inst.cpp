@@ -434,8 +434,9 @@ void CInst::T_Event(CTimedEventBase* event, WORD inIndex) {
     return;
   }
   if (midi) OnMidi(midi->m_message, inIndex);
-  // LATER(ruby): a Value event (kind 21) whose value is a script object of class "Midi" passes
-  // the message that object wraps to OnMidi.
+  // A script's Midi object sent as a value: its message, copied when the script sent it.
+  const auto* value = event && event->GetType() == TimedEventKinds::Value ? dynamic_cast<CTimedEventValue*>(event) : nullptr;
+  if (value && value->m_hasMidi) OnMidi(value->m_midi, inIndex);
 }
 
 void CInst::L2R_ReLink2(DWORD passId, WORD inIndex) {

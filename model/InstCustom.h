@@ -8,7 +8,7 @@
 //
 // A module keeps the panels that registered with it and shows one of them (or none) as its face;
 // its two built-in panel chains live outside its contents (model/ModulePanelList.cpp).
-// LATER(engine): the host callback.
+// Reading a module calls no host callback: nothing in this system supplies one.
 #pragma once
 
 #include <memory>

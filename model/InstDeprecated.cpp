@@ -10,6 +10,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "catalogue/TypeIds.h"
 #include "model/Connector.h"
+#include "model/InstModuleGui.h"
 #include "model/ModuleContents.h"
 #include "model/RetiredConversion.h"
 #include "platform/Archive.h"
@@ -45,15 +46,6 @@ int ReadCount(CArchive& ar, int retiredTypeId) {
     throw std::runtime_error(
         FormatString("Schematic Load: damaged count (%d) in the data of retired type (%d)", count, retiredTypeId).str());
   return count;
-}
-
-bool IsValueControl(int retiredTypeId) {
-  return retiredTypeId == TypeIds::Retired_108 || retiredTypeId == TypeIds::Retired_110 ||
-         retiredTypeId == TypeIds::Retired_111;
-}
-
-IDragPosition* FindDragPosition(const CInstCustom* module) {
-  return dynamic_cast<IDragPosition*>(module->FindComponentByType(TypeIds::MouseDragAccu));
 }
 
 // (value - from) / (to - from); 0 for a zero range.
@@ -106,19 +98,11 @@ void CInstDeprecated::LoadData(CArchive& ar, int fileVersion) {
   }
   const int reader = InnerReaderOf(m_retiredTypeId);
   if (reader == 0) return;
-  for (CInst* component : GetContents()->GetComponents())
-    if (component && component->GetTypeId() == reader) {
-      component->LoadData(ar, fileVersion);
-      return;
-    }
-  if (m_retiredTypeId == TypeIds::Retired_146) {
-    // No front panel kind to hand the record to yet: it is kept as it was stored.
-    m_panel.emplace();
-    m_panel->Load(ar, fileVersion, false);
-    return;
-  }
-  throw std::runtime_error(FormatString("Schematic Load: the module of retired type (%d) lacks its component of type (%d)",
-                                        m_retiredTypeId, reader).str());
+  CInst* component = FindComponentByType(reader);
+  if (!component)
+    throw std::runtime_error(FormatString("Schematic Load: the module of retired type (%d) lacks its component of type (%d)",
+                                          m_retiredTypeId, reader).str());
+  component->LoadData(ar, fileVersion);
 }
 
 // The pins of a retired module wrapper: a module input and a module output per stored pair.
@@ -162,27 +146,6 @@ void CInstDeprecated::LoadPins(CArchive& ar, int fileVersion) {
   if (!pins.empty()) RebuildConnectors();
 }
 
-bool CInstDeprecated::IsConversionPending() {
-  if (m_retiredTypeId == TypeIds::Retired_146) return m_panel.has_value();
-  return IsValueControl(m_retiredTypeId) && !FindDragPosition(this);
-}
-
-void CInstDeprecated::Save(CArchive& ar) {
-  if (!IsConversionPending()) {
-    CInstCustom::Save(ar);
-    return;
-  }
-  ar << static_cast<WORD>(m_retiredTypeId);
-  SavePosition(ar);
-  ar << m_label;
-  switch (m_retiredTypeId) {
-    case TypeIds::Retired_108: ar << m_second; break;
-    case TypeIds::Retired_110: ar << m_first; break;
-    case TypeIds::Retired_146: m_panel->Save(ar, !m_panel->hideFrame); break;
-    default: ar << m_first << m_second; break;
-  }
-}
-
 void CInstDeprecated::ConvertValueControl() {
   auto input = [&](int index) {
     CConnectorIn* in = GetInput(index);
@@ -195,12 +158,23 @@ void CInstDeprecated::ConvertValueControl() {
     const float x = Normalised(m_first, input(1), input(2));
     m_position = Gdiplus::PointF(x, both ? Normalised(m_second, input(5), input(6)) : Normalised(m_second, 0.0f, 1.0f));
   }
-  if (IDragPosition* drag = FindDragPosition(this)) drag->SetPosition(m_position.X, m_position.Y);
+  if (auto* drag = dynamic_cast<IDragPosition*>(FindComponentByType(TypeIds::MouseDragAccu)))
+    drag->SetPosition(m_position.X, m_position.Y);
   std::vector<CInst*> holders;
   m_contents->FindAllByType(holders, TypeIds::AllTSwitch);
   const DWORD id = NewTriggerId();
   for (CInst* component : holders)
     if (auto* holder = dynamic_cast<IStoredValueHolder*>(component)) holder->UpdateStoredValue(id);
+}
+
+void CInstDeprecated::FitPanelToArea() {
+  CConnectorIn* input = GetInput(1);
+  auto* panel = dynamic_cast<CInstModuleGui*>(FindComponentByType(TypeIds::ModuleGui_1191));
+  const Gdiplus::RectF* area = input && panel ? input->GetArea(NewTriggerId()) : nullptr;
+  if (!area) return;
+  const Gdiplus::RectF content = *area;
+  panel->SetOutlineSize(Gdiplus::SizeF(content.Width + 4.0f, content.Height + 2.0f));
+  panel->SetContentRect(content, true);
 }
 
 void CInstDeprecated::AfterLoad() {
@@ -213,8 +187,7 @@ void CInstDeprecated::AfterLoad() {
   };
   switch (m_retiredTypeId) {
     case TypeIds::Retired_108: case TypeIds::Retired_110: case TypeIds::Retired_111: ConvertValueControl(); break;
-    // 146: the front panel inside takes the size of the area on input 1, once there is a front
-    // panel kind to hold the kept record (GetKeptPanel).
+    case TypeIds::Retired_146: FitPanelToArea(); break;
     case TypeIds::Retired_168: trigger(0, true); break;
     case TypeIds::Retired_230: trigger(3, false); trigger(4, true); break;
     case TypeIds::Retired_446: case TypeIds::Retired_447: trigger(3, false); trigger(4, false); break;

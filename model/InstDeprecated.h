@@ -2,16 +2,11 @@
 // built from the "MODULE" resource that the retired id selects; on Load it reads the common component
 // record and consumes the retired kind's own data (handing it, for some ids, to a component of
 // its body), so that the rest of the file reads on. It saves as an ordinary module: old files are
-// upgraded on their next save. The exceptions: an old value control (108, 110, 111) whose module
-// lacks the drag accumulator that takes over its stored values, and the old panel (146) whose
-// module lacks the front panel that takes its record, keep what they stored and save back as
-// themselves, so that nothing is lost until a build that can convert them.
+// upgraded on their next save. The old value controls (108, 110, 111) hand their stored values to
+// the module's drag accumulator, the old panel (146) its record to the module's front panel.
 #pragma once
 
-#include <optional>
-
 #include "model/InstCustom.h"
-#include "model/PanelRecord.h"
 
 class CInstDeprecated : public CInstCustom {
  public:
@@ -23,9 +18,6 @@ class CInstDeprecated : public CInstCustom {
   void Load(CArchive& ar, int fileVersion) override;
   void LoadData(CArchive& ar, int fileVersion) override;
   void AfterLoad() override;
-  // As a module, or as the retired kind while its conversion cannot be done (see above).
-  void Save(CArchive& ar) override;
-
   int GetRetiredTypeId() const { return m_retiredTypeId; }
   // The resource a retired id selects (4500 when the id names no retired kind).
   static UINT ResourceFor(int retiredTypeId);
@@ -34,11 +26,6 @@ class CInstDeprecated : public CInstCustom {
   // second over that of inputs 5 and 6 (inputs 1 and 2 for 108, 0..1 for 110); a zero range
   // gives 0. Not clamped: the drag accumulator keeps each coordinate in 0..1.
   Gdiplus::PointF GetConvertedPosition() const { return m_position; }
-  // An old value control whose module has no drag accumulator to take its position, or the old
-  // panel whose module has no front panel to take its record.
-  bool IsConversionPending();
-  // The old panel's record while no front panel holds it; null otherwise.
-  const wb::PanelLayout* GetKeptPanel() const { return m_panel ? &*m_panel : nullptr; }
 
  private:
   // Retired 1070: module inputs and outputs from the stored pins.
@@ -48,10 +35,12 @@ class CInstDeprecated : public CInstCustom {
   // Old value controls (108, 110, 111): the position to the drag accumulator, then every
   // sample-and-hold of the module samples again.
   void ConvertValueControl();
+  // The old panel (146): the module's front panel takes the size of the area on input 1 (grown
+  // by the frame, 4 x 2) and the area as its content rectangle; nothing without an area.
+  void FitPanelToArea();
 
   // The stored values of the old value controls (108, 110, 111).
   float m_first = 0.0f;
   float m_second = 0.0f;
   Gdiplus::PointF m_position;
-  std::optional<wb::PanelLayout> m_panel;
 };

@@ -37,7 +37,9 @@ CModuleContents::~CModuleContents() {
   while (!m_components.empty()) {
     CInst* component = m_components.front();
     m_components.erase(m_components.begin());
-    delete component;  // LATER(ruby): Ruby components (TypeIds::RubyEdit) are detached instead
+    // A Ruby component is deleted too: its destructor detaches the script object that stands for
+    // it, so scripts that keep that object reach nothing (CInstRubyEdit::~CInstRubyEdit).
+    delete component;
   }
   while (!m_links.empty()) m_links.back()->Delete();
 }

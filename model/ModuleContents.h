@@ -2,8 +2,8 @@
 // its position) and the links between them, both owned. It reads and writes the module contents
 // record: the component slots (each a type id and the component's own record, or an empty slot),
 // then the links. The searches and measurements over the container are in ModuleSearch.cpp.
-//
-// LATER(modules): the container's drawing.
+// The container is drawn by the drawing layer (DrawModuleContents, look/SchematicPainter.h): the
+// model draws nothing.
 #pragma once
 
 #include <utility>

@@ -71,11 +71,12 @@ std::vector<RetiredModuleRow> ParseRetiredModuleTable(const std::string& text) {
     RetiredModuleRow row;
     row.resource = static_cast<UINT>(ParseNumber(cells[0], number));
     row.label = cells[1];
-    row.innerType = cells[2] == "-" ? 0 : ParseNumber(cells[2], number);
+    if (cells[2] != "-")
+      for (const std::string& kind : Split(cells[2], ';')) row.innerTypes.push_back(ParseNumber(kind, number));
     row.inputs = ParseIoList(cells[3], number);
     row.outputs = ParseIoList(cells[4], number);
     if (cells.size() == 6 && cells[5] != "-") {
-      if (cells[5] != "through" || row.innerType == 0)
+      if (cells[5] != "through" || row.innerTypes.empty())
         throw std::runtime_error("retired module table, line " + std::to_string(number) +
                                  ": the wiring \"through\" needs an inner kind");
       row.wiredThrough = true;
@@ -112,7 +113,13 @@ std::vector<BYTE> BuildRetiredModule(const RetiredModuleRow& row) {
     outputs.push_back(output);
     y += 3.0f;
   }
-  CInst* inner = row.innerType != 0 ? place(row.innerType, 15.0f, 2.0f) : nullptr;
+  CInst* inner = nullptr;
+  y = 2.0f;
+  for (int kind : row.innerTypes) {
+    CInst* component = place(kind, 15.0f, y);
+    if (!inner) inner = component;
+    y += 8.0f;
+  }
   if (inner && row.wiredThrough) {
     for (size_t i = 0; i < inputs.size(); ++i)
       if (!module->CreateLink(inputs[i], 0, inner, static_cast<int>(i)))

@@ -1,7 +1,7 @@
 // The built-in modules of retired component kinds ("MODULE" resources 4500 to 4617). They are
-// data: resources/binary/RETIRED/1.tsv lists, per resource, the module's label, the inner kind
-// that takes over the retired kind's stored data (if any) and the module inputs and outputs with
-// their connector types and labels. On first use each row is built as a module of real
+// data: resources/binary/RETIRED/1.tsv lists, per resource, the module's label, the inner kinds
+// that take over the retired kind's stored data and conversion (if any) and the module inputs and
+// outputs with their connector types and labels. On first use each row is built as a module of real
 // components and saved, at the current file version, into the resource store, where
 // CInstCustom::LoadFromResource finds it as it finds any built-in module.
 #pragma once
@@ -21,10 +21,12 @@ struct RetiredModuleIo {
 struct RetiredModuleRow {
   UINT resource;
   std::string label;
-  int innerType;  // the component kind that reads the retired kind's data; 0 for none
+  // The component kinds inside that take over the retired kind's data and conversion, in order;
+  // the first is the one a wiring "through" links.
+  std::vector<int> innerTypes;
   std::vector<RetiredModuleIo> inputs;
   std::vector<RetiredModuleIo> outputs;
-  // Module input i feeds the inner kind's input i, its output j feeds module output j.
+  // Module input i feeds the first inner kind's input i, its output j feeds module output j.
   bool wiredThrough = false;
 };
 

@@ -103,6 +103,10 @@ class CTimedEventValue : public CTimedEventBase {
   // writes in place of the Ruby value.
   std::vector<float> m_samples;
   bool m_hasSamples = false;
+  // The message of a script's Midi object, copied on the Ruby thread when a script sends one:
+  // what a component that takes MIDI reads in place of the Ruby value.
+  CMidiMessage m_midi;
+  bool m_hasMidi = false;
 };
 
 class CTimedEventMIDI : public CTimedEventBase {

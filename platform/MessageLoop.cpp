@@ -281,18 +281,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   return loop && loop->KillTimer(hwnd, id);
 }
 
-BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  // LATER(x11): a message for a window goes to the loop of the thread that owns the window.
-  wb::CMessageLoop* loop = hwnd ? wb::UiMessageLoop() : wb::CMessageLoop::Current();
-  if (!loop) return FALSE;
-  MSG msg;
-  msg.hwnd = hwnd;
-  msg.message = message;
-  msg.wParam = wParam;
-  msg.lParam = lParam;
-  msg.time = loop->Now();
-  return loop->PostMessage(msg);
-}
+// PostMessage is with the windows (platform/Window.cpp): a message for a window goes to the loop
+// of the thread that made the window.
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT minMessage, UINT maxMessage, UINT remove) {
   wb::CMessageLoop* loop = wb::CMessageLoop::Current();

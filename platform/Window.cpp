@@ -299,6 +299,25 @@ int ShowCursor(BOOL show) {
   return count;
 }
 
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A window's message goes to the loop of the thread that made it (the UI thread's for a
+  // handle no window of ours has); a message without a window to the caller's loop.
+  wb::CMessageLoop* loop = hwnd ? nullptr : wb::CMessageLoop::Current();
+  if (hwnd) {
+    std::lock_guard lock(g_mutex);
+    const WindowRecord* r = Find(hwnd);
+    loop = r && r->loop ? r->loop : wb::UiMessageLoop();
+  }
+  if (!loop) return FALSE;
+  MSG msg;
+  msg.hwnd = hwnd;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = loop->Now();
+  return loop->PostMessage(msg);
+}
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   wb::CMessageLoop* loop = nullptr;
   {

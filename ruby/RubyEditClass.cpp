@@ -152,7 +152,13 @@ VALUE EditOutput(int argc, VALUE* argv, VALUE self) {
     event->m_value = a.value;
     event->m_outIndex = index;
     event->m_key = key;
-    if (type == kValueType) event->m_hasSamples = CopySamples(a.value, event->m_samples);
+    if (type == kValueType) {
+      event->m_hasSamples = CopySamples(a.value, event->m_samples);
+      if (const CMidiMessage* message = RubyMidiMessage(a.value)) {
+        event->m_midi = *message;
+        event->m_hasMidi = true;
+      }
+    }
     Host()->AddEngineEvent(event);
     return Qnil;
   }

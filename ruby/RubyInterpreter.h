@@ -153,8 +153,8 @@ class CRubyInterpreter {
   // The script classes that draw (Font, StringFormat, the pens and brushes, Bitmap, BitmapData,
   // View) live with the Ruby component, which the drawing layer serves; it hands their
   // definitions over before the Ruby thread starts, and the class definitions call them in
-  // their place, after Color.
-  static void SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* host));
+  // their place, after Color; `transform` defines Transform, the last class of all.
+  static void SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* host), void (*transform)(CRubyInterpreter* host));
 
   // Forgets an owner that goes away: events it collected and that were not handed over are
   // freed instead.

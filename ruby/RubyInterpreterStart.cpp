@@ -48,9 +48,14 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 namespace {
 std::atomic<void (*)(CRubyInterpreter*)> g_drawingClassDefiner{nullptr};
+std::atomic<void (*)(CRubyInterpreter*)> g_transformClassDefiner{nullptr};
 }  // namespace
 
-void CRubyInterpreter::SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* host)) { g_drawingClassDefiner = definer; }
+void CRubyInterpreter::SetDrawingClassDefiner(void (*definer)(CRubyInterpreter* host),
+                                              void (*transform)(CRubyInterpreter* host)) {
+  g_drawingClassDefiner = definer;
+  g_transformClassDefiner = transform;
+}
 
 // The interpreter library's own record of its virtual machine: set while an interpreter is set
 // up in the process, by this copy of our code or by another (a second product in the same host
@@ -182,12 +187,12 @@ void CRubyInterpreter::DefineClasses() {
   SetClass(RubyClassHandle::LineFormat, wb::DefineLineFormatClass());
   SetClass(RubyClassHandle::Color, wb::DefineColorClass());
   if (auto* defineDrawingClasses = g_drawingClassDefiner.load()) defineDrawingClasses(this);
-  // LATER(ruby-classes): Transform after DropListItems, with its class handle.
   SetClass(RubyClassHandle::Midi, wb::DefineMidiClass());
   SetClass(RubyClassHandle::PlaybackInfo, wb::DefinePlaybackInfoClass());
   SetClass(RubyClassHandle::Frame, wb::DefineFrameClass());
   wb::DefineRegistryClass();
   wb::DefineDropListItemsClass();
+  if (auto* defineTransform = g_transformClassDefiner.load()) defineTransform(this);
 }
 
 void CRubyInterpreter::WaitForWork(const std::function<void()>& wait, const std::function<void()>& wake) {

@@ -144,7 +144,7 @@ bool ShutDownPlugin() {
     // GDI+ stays up: its library is shared with every other library of the process (another
     // product, the host), and shutting it down while any of their fonts lives ends the process.
     FreeWaveTables();
-    // LATER(engine): free the note-frequency table once the voices' table exists.
+    // The note-frequency table of the voices is static storage (GetNoteFrequencyTable): nothing to free.
     GetVst3App().Release();  // the schematic, the libraries and the temporary folder
     StopUiThread();
   } catch (const std::exception& e) {

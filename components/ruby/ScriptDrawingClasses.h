@@ -67,7 +67,9 @@ RubyValue NewSurfaceView(Gdiplus::Graphics* graphics, float gridStep, const Gdip
 void EndSurfaceView(RubyValue view);
 
 // The definitions, by family (the host calls them in their place through the definer).
+// GraphicsPath and CustomLineCap; Transform on its own, the last class the host defines.
 void DefinePathClasses(CRubyInterpreter* host);
+void DefineTransformClass(CRubyInterpreter* host);
 void DefineBitmapClasses(CRubyInterpreter* host);
 void DefineViewClass(CRubyInterpreter* host);
 }  // namespace wb

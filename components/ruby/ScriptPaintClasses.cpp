@@ -597,7 +597,9 @@ void DefineDrawingClasses(CRubyInterpreter* host) {
 
 }  // namespace
 
-void RegisterDrawingScriptClasses() { CRubyInterpreter::SetDrawingClassDefiner(&DefineDrawingClasses); }
+void RegisterDrawingScriptClasses() {
+  CRubyInterpreter::SetDrawingClassDefiner(&DefineDrawingClasses, &DefineTransformClass);
+}
 
 void StartRubyHostForScripts() {
   RegisterDrawingScriptClasses();

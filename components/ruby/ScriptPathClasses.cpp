@@ -318,7 +318,9 @@ void DefinePathClasses(CRubyInterpreter* host) {
   rb_define_method(cap, "setStrokeCaps", CapSetStrokeCaps, 2);
   rb_define_method(cap, "setStrokeJoin", CapSetStrokeJoin, 1);
   g_capClass = cap;
+}
 
+void DefineTransformClass(CRubyInterpreter* host) {
   VALUE transform = rb_define_class("Transform", rb_cObject);
   rb_undef_alloc_func(transform);
   rb_define_singleton_method(transform, "new", TransformNew, 0);

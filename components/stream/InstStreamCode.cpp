@@ -218,7 +218,6 @@ void NamePins(const std::vector<Connector*>& pins, int first, const std::vector<
 
 }  // namespace
 
-// LATER(editor): a pin added while the schematic window shows this module is drawn at once.
 bool CInstStreamCode::CompletePins(bool keepSurplus) {
   bool changed = false;
   const auto& codeOutputs = m_code->GetOutputs();
@@ -241,8 +240,11 @@ bool CInstStreamCode::CompletePins(bool keepSurplus) {
       m_inputs[static_cast<size_t>(k)]->R2L_SetInOutType(NewTriggerId(), codeInputs[static_cast<size_t>(k)].type);
 
   RetypeStreamPins(m_streamKind, NewTriggerId());
-  if (changed)
+  if (changed) {
     m_height = std::max(m_height, 2.0f * static_cast<float>(std::max(GetOutputCount(), GetInputCount() + 1)));
+    // The schematic window that shows this component draws its new pins at its next tick.
+    if (m_synth) RedrawsOf(*m_synth).QueueRedraw(this, Gdiplus::RectF());
+  }
   return changed;
 }
 

@@ -121,8 +121,8 @@ void CItemHandle::RetriggerWirelessOutput() const {
 }
 
 void CItemHandle::RelinkOldWirelessGroup() const {
-  // LATER(locking): a locked module's contents stay as they are once modules can be locked.
-  if (!m_item || !m_item->GetParent() || GetConnectorCount() == 0) return;
+  // A locked component (taken out of the schematic, or inside a module that is) relinks nothing.
+  if (!m_item || !m_item->GetParent() || GetConnectorCount() == 0 || m_item->IsLocked(false)) return;
   const CConnectorBase* first = GetConnector(0);
   const int previous = first->GetPreviousType() == first->GetType() ? 0 : first->GetPreviousType();
   m_item->GetParent()->RelinkNameGroup(m_item, previous, GetEditLabel());

@@ -6,8 +6,8 @@
 // The two gradient kinds are always CPtLinearGradientBrush and CPtPathGradientBrush, which keep
 // what GDI+ cannot report but the record needs (the angle; the boundary path or points).
 //
-// LATER(ruby): ToRubyValue and FromRubyValue (the Pen, Brush, LinearGradientBrush,
-// PathGradientBrush, HatchBrush and TextureBrush script classes).
+// Script values to and from paint tools (the Pen and brush script classes) live with those
+// classes: PaintToolFromRuby and NewRubyPaint, components/ruby/ScriptDrawingClasses.h.
 #pragma once
 
 #include <vector>

@@ -1,11 +1,20 @@
 // The hardware component bases: each counts its component in the engine's hardware counts while
 // it is registered; the polled base ticks every 10 ms from output 0 until it is cut, and again
-// once pasted back, without opening anything.
+// once pasted back, without opening anything. The kinds whose devices this build does not drive
+// keep their pins and records, count as devices and send nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "catalogue/ComponentCreators.h"
+#include "catalogue/TypeIdNames.h"
 #include "components/devices/InstIOComponentBase.h"
 #include "engine/HardwareCounts.h"
+#include "model/InstCustom.h"
+#include "model/ModuleContents.h"
 #include "platform/MessageLoop_headless.h"
+#include "tests/support/ArchiveInMemory.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -58,6 +67,46 @@ TEST(HardwareBases, CountWhileRegisteredAndAnswerTheirKind) {
   loop.AdvanceTime(20);
   EXPECT_EQ(probe->triggers.size(), 5u);
   wb::ResetHardwareCounts(engine);
+}
+
+TEST(HardwareBases, KindsWithoutTheirDevicesKeepTheirRecordsAndSendNothing) {
+  wb::CHeadlessMessageLoop loop;
+  wbtest::Schematic s;
+  wb::ResetHardwareCounts(&s.synth);
+  const struct {
+    int id;
+    bool device;
+  } kinds[] = {{TypeIds::VlcAudioStreamIn, false}, {TypeIds::VlcVideoStreamIn, false}, {TypeIds::MCDAQ1208FS, true},
+               {TypeIds::MCDAQ1608FS, true},       {TypeIds::MCDAQUSBTEMP, true},     {TypeIds::NetvoxUSB, true},
+               {TypeIds::NetvoxPowerOutlet, true}, {TypeIds::NetvoxTempSensor, true}, {TypeIds::NetvoxAlarmSecurity, true},
+               {TypeIds::NetvoxLightSensor, true}};
+  int devices = 0;
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.id);
+    const float at[2] = {3, 4};
+    CInst* kind = s.Add(CreateComponent(k.id, s.root(), at));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_GT(kind->GetInputCount() + kind->GetOutputCount(), 0);  // the descriptor's pins
+    devices += k.device;
+    EXPECT_EQ(wb::GetHardwareCount(&s.synth, HardwareKind::Io), devices);
+    // Saved, read back and saved again: the same bytes under its own id.
+    kind->SetLabel("kept");
+    const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { kind->Save(ar); });
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved[0] | saved[1] << 8, k.id);
+    wb::test::ArchiveOver over(saved);
+    std::unique_ptr<CInst> again(LoadComponent(over.ar, 175, nullptr));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { again->Save(ar); }), saved);
+    for (int i = 0; i < kind->GetOutputCount(); ++i) {
+      wbtest::CProbe* probe = s.Probe({kind->GetOutput(i)->GetType()}, {});
+      s.Link(kind, i, probe, 0);
+    }
+  }
+  loop.AdvanceTime(50);
+  for (CInst* component : s.root()->GetContents()->GetComponents())
+    if (auto* probe = dynamic_cast<wbtest::CProbe*>(component)) EXPECT_TRUE(probe->triggers.empty());
+  wb::ResetHardwareCounts(&s.synth);
 }
 
 }  // namespace

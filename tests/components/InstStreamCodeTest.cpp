@@ -1,5 +1,5 @@
 // The DSP and assembler code components: pins that follow the declarations (added, parked, kept
-// while linked), the saved record across file versions, targets and exports, the upgrade of old
+// while linked, drawn by the window), the saved record across file versions, targets and exports, the upgrade of old
 // texts, compile errors (the translator's own included) as the error mark, and a component
 // rendering through the engine.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/CompiledCode.h"
+#include "editor/session/EditorSession.h"
 #include "compiler/asm/Assembler.h"
 #include "compiler/dsp/DspTranslator.h"
 #include "components/stream/InstStreamCode.h"
@@ -23,6 +24,7 @@
 #include "model/TimedEventQueue.h"
 #include "platform/RunMode.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/RecordingView.h"
 #include "tests/support/TestStreams.h"
 
 namespace {
@@ -117,6 +119,28 @@ TEST(InstStreamCode, PinsFollowTheDeclarations) {
       EXPECT_EQ(code->GetOutput(i)->GetPosition().Y - code->GetY(), 2 * i + 1) << step.text;
     }
   }
+}
+
+// Pins that come or go are drawn by the schematic window that shows the component: the change
+// queues a redraw of it; a new text with the same pins queues none.
+TEST(InstStreamCode, ChangedPinsAreQueuedForTheWindow) {
+  wbtest::Schematic s;
+  wb::test::CRecordingView view;
+  EditorSessionOf(s.synth).SetSchematicView(&view);
+  CInstStreamCode* code = NewCode(s, kDsp);
+  const struct {
+    const char* text;
+    bool redrawn;
+  } steps[] = {{"streamin a; streamout b; b = a;", true},
+               {"streamin a; streamout b; b = a * 2;", false},
+               {"streamin a; streamout b, c; b = a; c = a;", true},
+               {"float x; x = 1;", true}};
+  for (const auto& step : steps) {
+    s.synth.Redraws().ForgetComponent({code});
+    SetText(code, step.text);
+    EXPECT_EQ(s.synth.Redraws().HasPendingRedraw(code), step.redrawn) << step.text;
+  }
+  EditorSessionOf(s.synth).SetSchematicView(nullptr);
 }
 
 TEST(InstStreamCode, ALinkedSurplusOutputStaysUntilItsLinkGoes) {

@@ -156,3 +156,21 @@ TEST(ViewChain, ThePanelPassesTheMouseByItsRules) {
 }
 
 }  // namespace
+
+// The kept OpenGL renderer is the chain's pass-through with nothing of its own: positions and
+// redraw areas go through unchanged.
+TEST(ViewChain, TheOpenGLRendererPassesTheViewUnchanged) {
+  Chain c(TypeIds::OpenGLRenderer, {});
+  EXPECT_EQ(c.middle->GetTypeId(), TypeIds::OpenGLRenderer);
+  c.Mouse(CGuiMouseEvent::LeftDown, 6, 7);
+  ASSERT_EQ(c.below->events.size(), 1u);
+  EXPECT_FLOAT_EQ(c.below->events[0].x, 6);
+  EXPECT_FLOAT_EQ(c.below->events[0].y, 7);
+  Gdiplus::RectF area(1, 2, 3, 4);
+  c.below->GetInput(0)->R2L_RedrawArea(c.below->NewTriggerId(), &area);
+  ASSERT_EQ(c.above->redraws.size(), 1u);
+  EXPECT_FLOAT_EQ(c.above->redraws[0].X, 1);
+  EXPECT_FLOAT_EQ(c.above->redraws[0].Y, 2);
+  EXPECT_FLOAT_EQ(c.above->redraws[0].Width, 3);
+  EXPECT_FLOAT_EQ(c.above->redraws[0].Height, 4);
+}

@@ -182,6 +182,26 @@ TEST_F(Wireless, PartnerPositions) {
   }
 }
 
+// A locked item (taken out of the schematic) relinks nothing: an undo step that renames or
+// retypes it leaves the partners it lost alone.
+TEST_F(Wireless, ALockedOutputRelinksNothing) {
+  wb::ScopedRunMode mode(0);
+  ASSERT_FALSE(ins[0]->GetFeedingOutputs().empty());
+  out->RemoveFromSchematic();
+  ASSERT_TRUE(out->IsLocked(false));
+  const auto fed = [&] {
+    int count = 0;
+    for (CInstWirelessIn* in : ins) count += static_cast<int>(in->GetFeedingOutputs().size());
+    return count;
+  };
+  const int before = fed();
+  CItemHandle(out).RelinkOldWirelessGroup();
+  EXPECT_EQ(fed(), before);
+  out->ReturnToSchematic();
+  CItemHandle(out).RelinkOldWirelessGroup();
+  EXPECT_EQ(fed(), 3);
+}
+
 TEST_F(Wireless, ResendAndRetriggerReachTheFarSide) {
   wbtest::CProbe* source = s.Probe({}, {Float});
   wbtest::CProbe* sink = s.Probe({Float}, {});

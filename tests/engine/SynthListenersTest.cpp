@@ -11,6 +11,8 @@
 #include "engine/Listener.h"
 #include "engine/Synth.h"
 #include "platform/MessageLoop_headless.h"
+#include "platform/Window.h"
+#include "platform/WindowBackend.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -242,6 +244,42 @@ TEST(SynthListeners, EveryKeyboardListenerHearsTheKey) {
   EXPECT_FALSE(synth.OnKeyUp(0x70, 1, 0));     // nobody uses key-ups here; F1 has no character
   first.Unsubscribe();
   EXPECT_FALSE(synth.OnKeyDown('Q', 1, 0));
+}
+
+// The character follows the keyboard state that the window messages left: Shift gives the other
+// character of the key, Ctrl the control code of a letter, Alt none.
+TEST(SynthListeners, TheCharacterFollowsShiftCtrlAndAlt) {
+  wb::SetWindowBackend(wb::MakeHeadlessWindowBackend());
+  {
+    wb::CHeadlessMessageLoop loop;
+    CWnd window;
+    ASSERT_TRUE(window.Create(RECT{0, 0, 4, 4}, nullptr, 0, false));
+    auto press = [&](UINT key, bool down) {
+      const MSG msg{window.GetSafeHwnd(), static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), key, 0, 0};
+      DispatchMessage(&msg);
+    };
+    CSynth synth;
+    Keys keys(&synth, false);
+    keys.Subscribe();
+    const struct {
+      UINT held;
+      UINT key;
+      BYTE character;
+    } cases[] = {{0, 'Q', 'q'},         {VK_SHIFT, 'Q', 'Q'},   {0, '1', '1'},         {VK_SHIFT, '1', '!'},
+                 {VK_SHIFT, 0xBA, ':'}, {0, 0xBA, ';'},         {VK_CONTROL, 'C', 3},  {VK_CONTROL, '1', 0},
+                 {VK_MENU, 'Q', 0},     {VK_SHIFT, ' ', ' '},   {VK_SHIFT, 0x0D, '\r'}, {0, 0x70, 0}};
+    for (const auto& c : cases) {
+      if (c.held) press(c.held, true);
+      keys.downs.clear();
+      synth.OnKeyDown(c.key, 1, 0);
+      if (c.held) press(c.held, false);
+      ASSERT_EQ(keys.downs.size(), 1u);
+      EXPECT_EQ(keys.downs[0].first, c.character) << c.held << " " << c.key;
+    }
+    keys.Unsubscribe();
+    window.DestroyWindow();
+  }
+  wb::SetWindowBackend(nullptr);
 }
 
 namespace {

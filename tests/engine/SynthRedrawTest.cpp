@@ -1,10 +1,12 @@
 // The engine's redraw queues: many requests give one paint, overlapping rectangles merge when
-// asked, touching ones stay apart, and requests wait while the window is busy.
+// asked, touching ones stay apart, and requests wait while the window is busy; a resume that
+// rebuilds repaints the visible window when asked.
 #include <gtest/gtest.h>
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "editor/session/EditorSession.h"
+#include "engine/AudioRoad.h"
 #include "engine/Synth.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -30,6 +32,21 @@ TEST_F(SynthRedraw, ManyRequestsGiveOnePaint) {
   EXPECT_EQ(m_view.items, (std::vector<CInst*>{&m_component}));
   m_synth.Redraws().FlushRedraws();
   EXPECT_EQ(m_view.items.size(), 1u);  // the queue is empty now
+}
+
+TEST_F(SynthRedraw, AResumeThatRebuildsRepaintsTheVisibleWindowWhenAsked) {
+  const struct {
+    bool rebuild, repaint, visible;
+    int repaints;
+  } cases[] = {{true, true, true, 1}, {true, false, true, 0}, {false, true, true, 0}, {true, true, false, 0}};
+  for (const auto& c : cases) {
+    m_view.repaints = 0;
+    m_view.visible = c.visible;
+    m_synth.Audio().SuspendEngine(c.rebuild, false, false);
+    m_synth.Audio().ResumeEngine(c.rebuild, false, c.repaint, false);
+    EXPECT_EQ(m_view.repaints, c.repaints) << c.rebuild << c.repaint << c.visible;
+  }
+  m_view.visible = true;
 }
 
 TEST_F(SynthRedraw, OverlappingRectanglesMergeOnlyWhenAsked) {

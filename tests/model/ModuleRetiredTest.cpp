@@ -2,6 +2,7 @@
 // consumed, saved as plain modules; built-in modules loaded from resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "model/InstAllIn.h"
 #include "model/InstCustom.h"
 #include "model/InstDeprecated.h"
+#include "model/InstModuleGui.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "model/ModuleRetired.h"
@@ -22,6 +24,29 @@
 namespace {
 
 using wb::test::Bytes;
+
+// A source of one area.
+class CAreaSource : public wbtest::CProbe {
+ public:
+  explicit CAreaSource(CInstCustom* parent) : CProbe(parent, {}, {ConnectorTypes::Area}) {}
+  Gdiplus::RectF area;
+  Gdiplus::RectF* R2L_GetArea(DWORD, WORD) override { return &area; }
+};
+
+// A module blob as an old file stores it: a root module "old" holding `count` component records
+// (each its type id and record), no links, and the root's closing fields.
+std::vector<BYTE> OldRootBlob(int count, const Bytes& components) {
+  Bytes body;
+  body.u16(1).u32f(1.0f).u32f(0).u32f(0).str("old").u16(0).u16(0);
+  body.u8(static_cast<unsigned>(count));
+  body.data.insert(body.data.end(), components.data.begin(), components.data.end());
+  body.u16(0);  // links
+  body.i32(6).i32(4).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+  Bytes blob;
+  blob.i32(static_cast<int>(body.data.size())).u16(175);
+  blob.data.insert(blob.data.end(), body.data.begin(), body.data.end());
+  return blob.data;
+}
 
 TEST(ModuleRetired, ARetiredIdBuildsTheModuleItsResourceHolds) {
   struct Case {
@@ -47,18 +72,11 @@ TEST(ModuleRetired, ARetiredIdBuildsTheModuleItsResourceHolds) {
 TEST(ModuleRetired, StoredRetiredKindsLoadAndTheRestOfTheFileReadsOn) {
   // A root holding retired 26 (8 bytes of its own), retired 7 (none) with an empty label, and a
   // module input after them.
-  Bytes body;
-  body.u16(1).u32f(1.0f).u32f(0).u32f(0).str("old").u16(0).u16(0);
-  body.u8(3);
-  body.u16(26).u16(1).u16(1).str("twenty-six").u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8);
-  body.u16(7).u16(2).u16(2).str("");
-  body.u16(138).u16(3).u16(3).str("in").i32(2).u8(1).str("");
-  body.u16(0);                                // links
-  body.i32(6).i32(4).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
-  Bytes blob;
-  blob.i32(static_cast<int>(body.data.size())).u16(175);
-  blob.data.insert(blob.data.end(), body.data.begin(), body.data.end());
-  auto module = wb::ReadModuleBlob(blob.data);
+  Bytes stored;
+  stored.u16(26).u16(1).u16(1).str("twenty-six").u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).u8(8);
+  stored.u16(7).u16(2).u16(2).str("");
+  stored.u16(138).u16(3).u16(3).str("in").i32(2).u8(1).str("");
+  auto module = wb::ReadModuleBlob(OldRootBlob(3, stored));
   const auto& components = module->GetContents()->GetComponents();
   ASSERT_EQ(components.size(), 3u);
   EXPECT_STREQ(components[0]->GetLabel().GetString(), "twenty-six");
@@ -71,35 +89,71 @@ TEST(ModuleRetired, StoredRetiredKindsLoadAndTheRestOfTheFileReadsOn) {
   EXPECT_EQ(dynamic_cast<CInstDeprecated*>(again->GetContents()->GetComponents()[0]), nullptr);
 }
 
-TEST(ModuleRetired, TheOldPanelKeepsItsRecordUntilAFrontPanelCanTakeIt) {
-  // Retired_146 hands its panel record to a front panel (ModuleGui_1191) inside, which this build
-  // does not have: the placeholder keeps the record and saves back as the retired kind.
-  const float origin[2] = {0, 0};
-  std::unique_ptr<CInst> component(CreateComponent(TypeIds::Retired_146, nullptr, origin));
-  auto* placeholder = dynamic_cast<CInstDeprecated*>(component.get());
-  ASSERT_NE(placeholder, nullptr);
-  EXPECT_EQ(placeholder->GetInputCount(), 2);  // view, and the area its conversion reads
-  // The record after the type id: position, label, then the panel: view (2, 3), outline 12 x 7,
-  // an anchor reference, edges left and top, no frame, content (1, 0, 5, 4), disabled.
+TEST(ModuleRetired, TheOldPanelHandsItsRecordToItsFrontPanelAndTakesTheSizeOfItsArea) {
+  // A root holding the old panel (retired 146) as an old file stored it: type id, position,
+  // label, then the panel record: view (2, 3), outline 12 x 7, an anchor reference, edges left
+  // and top, no frame, content (1, 0, 5, 4), disabled.
   Bytes record;
   record.u16(5).u16(6).str("panel");
   record.u32f(2).u32f(3).u32f(12).u32f(7).u8(0x10 | 4).u32f(-3).u32f(-2).u32f(5).u32f(4);
   record.u8(0x10 | 3).u32f(1).u32f(0).u32f(5).u32f(4).u8(0);
-  EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { placeholder->Load(ar, 175); }), 0u);
-  const wb::PanelLayout* kept = placeholder->GetKeptPanel();
-  ASSERT_NE(kept, nullptr);
-  EXPECT_FLOAT_EQ(kept->outline.Width, 12.0f);
-  EXPECT_EQ(kept->anchorFlags, 4);
-  ASSERT_TRUE(kept->anchorReference.has_value());
-  EXPECT_FLOAT_EQ(kept->anchorReference->X, -3.0f);
-  EXPECT_TRUE(kept->hideFrame);
-  EXPECT_FLOAT_EQ(kept->content.Width, 5.0f);
-  EXPECT_FALSE(kept->enabled);
-  EXPECT_TRUE(placeholder->IsConversionPending());
-  Bytes expected;
-  expected.u16(TypeIds::Retired_146);
-  expected.data.insert(expected.data.end(), record.data.begin(), record.data.end());
-  EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { placeholder->Save(ar); }), expected.data);
+  Bytes stored;
+  stored.u16(TypeIds::Retired_146);
+  stored.data.insert(stored.data.end(), record.data.begin(), record.data.end());
+  auto root = wb::ReadModuleBlob(OldRootBlob(1, stored));
+  auto* placeholder = dynamic_cast<CInstDeprecated*>(root->GetContents()->GetComponents().at(0));
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_STREQ(placeholder->GetLabel().GetString(), "panel");
+  EXPECT_EQ(placeholder->GetInputCount(), 2);  // view, and the area its conversion reads
+  auto* panel = dynamic_cast<CInstModuleGui*>(placeholder->FindComponentByType(TypeIds::ModuleGui_1191));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(placeholder->GetFrontPanel(), panel);
+  const wb::PanelLayout& kept = panel->GetLayout();
+  EXPECT_FLOAT_EQ(kept.view.X, 2.0f);
+  EXPECT_FLOAT_EQ(kept.outline.Width, 12.0f);
+  EXPECT_EQ(kept.anchorFlags, 4);
+  ASSERT_TRUE(kept.anchorReference.has_value());
+  EXPECT_FLOAT_EQ(kept.anchorReference->X, -3.0f);
+  EXPECT_TRUE(kept.hideFrame);
+  EXPECT_FLOAT_EQ(kept.content.Width, 5.0f);
+  EXPECT_FALSE(kept.enabled);
+
+  // After the load, the area on input 1 sizes the panel: the outline grows by 4 x 2 around it.
+  struct Case {
+    Gdiplus::RectF area;
+  } cases[] = {{{1, 1, 10, 6}}, {{2, 1, 20, 3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area.Width);
+    wbtest::Schematic s;
+    const float origin[2] = {0, 0};
+    auto* converted = dynamic_cast<CInstDeprecated*>(CreateComponent(TypeIds::Retired_146, s.root(), origin));
+    ASSERT_NE(converted, nullptr);
+    s.Add(converted);
+    EXPECT_EQ(wb::test::ReadThrough(record.data, [&](CArchive& ar) { converted->Load(ar, 175); }), 0u);
+    auto* source = new CAreaSource(s.root());
+    s.Add(source);
+    source->area = c.area;
+    s.Link(source, 0, converted, 1);
+    converted->AfterLoad();
+    auto* front = dynamic_cast<CInstModuleGui*>(converted->FindComponentByType(TypeIds::ModuleGui_1191));
+    ASSERT_NE(front, nullptr);
+    EXPECT_FLOAT_EQ(front->GetOutlineSize().Width, c.area.Width + 4);
+    EXPECT_FLOAT_EQ(front->GetOutlineSize().Height, c.area.Height + 2);
+    EXPECT_FLOAT_EQ(front->GetLayout().content.X, c.area.X);
+    EXPECT_FLOAT_EQ(front->GetLayout().content.Y, c.area.Y);
+    EXPECT_FLOAT_EQ(front->GetLayout().content.Width, c.area.Width);
+    EXPECT_FLOAT_EQ(front->GetLayout().content.Height, c.area.Height);
+  }
+
+  // Saved again it is a module (type 1) whose front panel holds the record.
+  auto again = wb::ReadModuleBlob(wb::WriteModuleBlob(*root));
+  CInst* module = again->GetContents()->GetComponents().at(0);
+  EXPECT_EQ(module->GetTypeId(), TypeIds::Custom);
+  EXPECT_EQ(dynamic_cast<CInstDeprecated*>(module), nullptr);
+  auto* saved = dynamic_cast<CInstModuleGui*>(static_cast<CInstCustom*>(module)->FindComponentByType(TypeIds::ModuleGui_1191));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_FLOAT_EQ(saved->GetLayout().view.Y, 3.0f);
+  EXPECT_FALSE(saved->GetLayout().enabled);
 }
 
 TEST(ModuleRetired, APanelRecordDerivesItsRectangleFromTheOutlineWhenAllEdgesAreSet) {
@@ -215,7 +269,7 @@ std::vector<BYTE> ValueControlRecord(const std::vector<float>& stored) {
 
 TEST(ModuleRetired, OldValueControlsConvertTheirStoredValuesOverTheirRanges) {
   // The stored values (108 keeps only the second, 110 only the first), what module inputs 1, 2, 5
-  // and 6 give, and the position in 0..1 the conversion computes.
+  // and 6 give, and the position the conversion computes; the drag accumulator keeps it in 0..1.
   struct Case {
     int id;
     std::vector<float> stored;
@@ -257,11 +311,23 @@ TEST(ModuleRetired, OldValueControlsConvertTheirStoredValuesOverTheirRanges) {
     EXPECT_FLOAT_EQ(placeholder->GetConvertedPosition().X, c.x);
     EXPECT_FLOAT_EQ(placeholder->GetConvertedPosition().Y, c.y);
     EXPECT_FLOAT_EQ(hold->R2L_GetFloat(hold->NewTriggerId(), 0), 7.5f);
-    // Without a drag accumulator to take the values, the control saves back as itself.
-    EXPECT_TRUE(placeholder->IsConversionPending());
-    Bytes expected;
-    expected.u16(static_cast<WORD>(c.id));
-    expected.data.insert(expected.data.end(), record.begin(), record.end());
-    EXPECT_EQ(wb::test::StoreBytes([&](CArchive& ar) { placeholder->Save(ar); }), expected.data);
+    // The module's drag accumulator holds the position, each coordinate kept in 0..1.
+    CInst* drag = placeholder->FindComponentByType(TypeIds::MouseDragAccu);
+    ASSERT_NE(drag, nullptr);
+    const Gdiplus::PointF held = drag->R2L_GetPoint(drag->NewTriggerId(), 1);
+    EXPECT_FLOAT_EQ(held.X, std::clamp(c.x, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(held.Y, std::clamp(c.y, 0.0f, 1.0f));
+    // Saved, it is a module whose drag accumulator keeps the position.
+    const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { placeholder->Save(ar); });
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved[0] | saved[1] << 8, TypeIds::Custom);
+    std::unique_ptr<CInst> reread;
+    EXPECT_EQ(wb::test::ReadThrough(saved, [&](CArchive& ar) { reread.reset(LoadComponent(ar, 175, nullptr)); }), 0u);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(dynamic_cast<CInstDeprecated*>(reread.get()), nullptr);
+    CInst* kept = static_cast<CInstCustom*>(reread.get())->FindComponentByType(TypeIds::MouseDragAccu);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FLOAT_EQ(kept->R2L_GetPoint(kept->NewTriggerId(), 1).X, held.X);
+    EXPECT_FLOAT_EQ(kept->R2L_GetPoint(kept->NewTriggerId(), 1).Y, held.Y);
   }
 }

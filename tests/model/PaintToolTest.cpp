@@ -1,12 +1,16 @@
 // The paint-tool value: records of every kind against fixtures made with python's struct, the
-// round trip through save and load, copies, and the scaled pens and brushes.
+// round trip through save and load, copies, the scaled pens and brushes, and the solid brush a
+// Colour output answers.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "catalogue/ConnectorTypes.h"
 #include "look/DrawingHelpers.h"
+#include "model/Connector.h"
 #include "model/values/PaintTool.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/TestKinds.h"
 
 using namespace Gdiplus;
 using Bytes = std::vector<BYTE>;
@@ -211,4 +215,40 @@ TEST_F(PaintToolTest, ScaledPensAndBrushes) {
   auto* scaledLinear = dynamic_cast<CPtLinearGradientBrush*>(linear.GetScaledBrush(PointF(0, 0), 2));
   ASSERT_NE(scaledLinear, nullptr);
   EXPECT_FLOAT_EQ(scaledLinear->GetAngle(), 45.0f);
+}
+
+namespace {
+// A Colour output whose owner answers no colour.
+class CNoColour : public wbtest::CProbe {
+ public:
+  CNoColour() : CProbe(nullptr, {}, {ConnectorTypes::Colour}) {}
+  Gdiplus::ARGB* R2L_GetColor(DWORD, WORD) override { return nullptr; }
+};
+}  // namespace
+
+// A paint-tool input linked to a Colour output paints with a solid brush of the pulled colour
+// (opaque black when there is none); the output keeps that brush and makes it again each time.
+TEST_F(PaintToolTest, AColourOutputAnswersASolidBrushOfItsColour) {
+  wbtest::CProbe colour(nullptr, {}, {ConnectorTypes::Colour, ConnectorTypes::Float});
+  CNoColour none;
+  struct Case {
+    CConnectorOut* output;
+    ARGB set;
+    ARGB painted;
+  } cases[] = {{colour.GetOutput(0), 0x80FF2000u, 0x80FF2000u},
+               {colour.GetOutput(0), 0xFF0000FFu, 0xFF0000FFu},
+               {none.GetOutput(0), 0, 0xFF000000u}};
+  for (const Case& c : cases) {
+    colour.colour = c.set;
+    CPaintTool* tool = c.output->GetPaintTool(colour.NewTriggerId());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetKind(), PaintToolKind::Brush);
+    auto* brush = dynamic_cast<SolidBrush*>(tool->GetBrush());
+    ASSERT_NE(brush, nullptr);
+    ARGB got = 0;
+    EXPECT_EQ(brush->GetColor(&got), Ok);
+    EXPECT_EQ(got, c.painted);
+  }
+  // Other outputs answer their owner's paint tool: a probe has none.
+  EXPECT_EQ(colour.GetOutput(1)->GetPaintTool(colour.NewTriggerId()), nullptr);
 }

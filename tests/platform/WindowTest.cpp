@@ -1,7 +1,7 @@
 // The window layer on the headless back end: creation sends WM_CREATE then WM_SIZE; invalid
 // areas join into one WM_PAINT; a device context draws into the surface that CaptureWindow reads
-// back; a destroyed window gets no late message or timer; SendMessage from another thread runs on
-// the window's loop.
+// back; a destroyed window gets no late message or timer; SendMessage and PostMessage from another
+// thread run on the window's loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +152,13 @@ TEST(WindowThreads, SendMessageFromAnotherThreadRunsOnTheWindowsLoop) {
   });
   ASSERT_TRUE(IsWindow(wnd.GetSafeHwnd()));
   SendMessage(wnd.GetSafeHwnd(), WM_USER + 2, 0, 0);
+  EXPECT_EQ(wnd.lastThread, loopThread);
+  // A message posted to the window from this thread (which has no loop) waits in the window's.
+  wnd.lastThread = {};
+  EXPECT_TRUE(PostMessage(wnd.GetSafeHwnd(), WM_USER + 3, 0, 0));
+  std::vector<UINT> seen;
+  loop.Send([&] { seen = wnd.messages; });  // after the posted message
+  EXPECT_EQ(seen.back(), static_cast<UINT>(WM_USER + 3));
   EXPECT_EQ(wnd.lastThread, loopThread);
   loop.Send([&] { wnd.DestroyWindow(); });
   loop.Stop();

@@ -1,0 +1,40 @@
+// The kinds whose devices the 64-bit build does not drive: a media library's stream inputs and two
+// makers' boards that have no 64-bit libraries. Each keeps its id, pins, look and its base's
+// record, so that schematics move between the builds unchanged, and does nothing else:
+//   CInstVlcAudioStreamIn (TypeIds::VlcAudioStreamIn), CInstVlcVideoStreamIn
+//   (TypeIds::VlcVideoStreamIn): plain components.
+//   CInstMCDAQ1208FS, CInstMCDAQ1608FS, CInstMCDAQUSBTEMP (TypeIds::MCDAQ1208FS, ...): polled device
+//   components (on the 10 ms ticker, counted as devices by the engine), whose ticks poll nothing
+//   and send nothing.
+//   CInstNetvoxUSB, CInstNetvoxPowerOutlet, CInstNetvoxTempSensor, CInstNetvoxAlarmSecurity,
+//   CInstNetvoxLightSensor (TypeIds::NetvoxUSB, ...): event-driven device components.
+#pragma once
+
+#include "components/devices/InstIOComponentBase.h"
+#include "model/Inst.h"
+
+#define WB_INERT_KIND(Name, Base) \
+  class Name : public Base {      \
+   public:                        \
+    using Base::Base;             \
+  };
+
+// The polled kinds: a tick has no device to poll.
+class CInstInertTickerBase : public CInstIOComponentTickerBase {
+ public:
+  using CInstIOComponentTickerBase::CInstIOComponentTickerBase;
+  void Tick() override {}
+};
+
+WB_INERT_KIND(CInstVlcAudioStreamIn, CInst)
+WB_INERT_KIND(CInstVlcVideoStreamIn, CInst)
+WB_INERT_KIND(CInstMCDAQ1208FS, CInstInertTickerBase)
+WB_INERT_KIND(CInstMCDAQ1608FS, CInstInertTickerBase)
+WB_INERT_KIND(CInstMCDAQUSBTEMP, CInstInertTickerBase)
+WB_INERT_KIND(CInstNetvoxUSB, CInstIOComponentBase)
+WB_INERT_KIND(CInstNetvoxPowerOutlet, CInstIOComponentBase)
+WB_INERT_KIND(CInstNetvoxTempSensor, CInstIOComponentBase)
+WB_INERT_KIND(CInstNetvoxAlarmSecurity, CInstIOComponentBase)
+WB_INERT_KIND(CInstNetvoxLightSensor, CInstIOComponentBase)
+
+#undef WB_INERT_KIND

@@ -1,0 +1,15 @@
+// A front panel drawn with a font that only the schematic carries (a font-embed component naming
+// a font file whose family no installed font has) shows that font, as PIL draws the same file;
+// with the file missing the component reports false and the text falls back
+// (tests/tools/check_font_embed.py).
+#include <gtest/gtest.h>
+
+#include "tests/support/CheckScript.h"
+#include "tests/support/TempFolder.h"
+
+TEST(FontEmbedRun, APanelDrawsWithTheFontTheSchematicCarries) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunCheckScript("check_font_embed.py", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok font embed\n");
+}
