@@ -134,7 +134,7 @@ bool WriteSchematicFile(CInstCustom& module, const std::string& path, std::strin
 bool SaveBlob(CInstCustom& module, const std::string& path) {
   std::string why;
   if (WriteSchematicFile(module, path, why)) return true;
-  std::fprintf(stderr, "wirebench: %s: %s\n", path.c_str(), why.c_str());
+  std::fprintf(stderr, "wirebench: cannot write %s: %s\n", path.c_str(), why.c_str());
   return false;
 }
 
@@ -336,7 +336,7 @@ class CEditWindow : public CSchematicWnd {
   }
   void OnClose() override { End(); }
   // The background menu's Save and Save As.
-  static constexpr UINT kCmdSave = 57603, kCmdSaveAs = 57604;
+  static constexpr UINT kCmdSave = 57603, kCmdSaveAs = 57604, kCmdReleaseSync = 10120;
   // The context menus of the editing environment; their commands act on the window.
   bool LoadContextMenu(int resourceId, CMenu& menu) override {
     switch (resourceId) {
@@ -347,6 +347,8 @@ class CEditWindow : public CSchematicWnd {
         menu.AppendItem(kCmdRedo, "Redo");
         menu.AppendItem(kCmdSave, "Save\tCtrl+S");
         menu.AppendItem(kCmdSaveAs, "Save As...\tCtrl+Shift+S");
+        // Ctrl+Shift+S saves under a new name here, so the synchronisation is released from the menu.
+        menu.AppendItem(kCmdReleaseSync, "Release Synchronisation");
         return true;
       case 104:
         menu.AppendItem(kCmdDelete, "Delete");
@@ -374,6 +376,7 @@ class CEditWindow : public CSchematicWnd {
     if (id == kCmdRedo) Redo();
     if (id == kCmdCreateStandalone) ExportSelectedModule();
     if (id == kCmdSave || id == kCmdSaveAs) SaveSchematic(id == kCmdSaveAs);
+    if (id == kCmdReleaseSync) ReleaseSynchronisation();
     // A favourite or recently used toolbox item goes in where the menu was opened.
     const bool recent = id >= kCmdFirstRecent && id < kCmdFirstRecent + kMaxToolboxMenuItems;
     const bool favourite = id >= kCmdFirstFavourite && id < kCmdFirstFavourite + kMaxToolboxMenuItems;

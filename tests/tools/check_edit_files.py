@@ -35,6 +35,8 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -212,24 +214,33 @@ def x11_case(tool, work, source):
         editor = subprocess.Popen([tool, "edit", shown, "--seconds", "600", "--answer", "Cancel", "--answer", "Yes"],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
         wid = wait_for_window(display, "Wirebench - " + shown, editor)
-        if wid:
+        lines = []
+        def read_lines():
+            for line in editor.stdout:
+                lines.append(line)
+        reader = threading.Thread(target=read_lines, daemon=True)
+        reader.start()
+        if not wid:
+            editor.kill()
+        else:
             def xdo(*a):
                 subprocess.run(["xdotool"] + [str(v) for v in a], check=True, env=env)
             xdo("windowfocus", "--sync", wid)
             xdo("mousemove", "--window", wid, at[0], at[1], "click", 1)
             xdo("key", "Delete", "key", "Escape")
-            # The question was answered (Cancel) once "close: cancelled" is printed.
-            lines = []
-            for line in editor.stdout:
-                lines.append(line)
-                if line.startswith("close: cancelled"):
+            # The question was answered (Cancel) once "close: cancelled" is printed; then the close
+            # box. A bound far beyond a loaded machine's delays.
+            for _ in range(600):
+                if any(line.startswith("close: cancelled") for line in lines):
                     break
+                time.sleep(0.1)
             close_box(display, wid)
-        try:
-            out = editor.communicate(timeout=120)[0]
-        except subprocess.TimeoutExpired:
+        reader.join(timeout=120)
+        if reader.is_alive():
             editor.kill()
-            out = editor.communicate()[0]
+            reader.join()
+        editor.wait()
+        out = "".join(lines)
     if not wid or editor.returncode != 0:
         problems.append("x11: status %s: %s" % (editor.returncode, out))
     elif read(shown) != read(headless):
