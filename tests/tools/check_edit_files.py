@@ -17,7 +17,8 @@ the window turns into a text component, so that python reads it back from the sa
   close      Escape with unsaved edits asks "Save the changes to NAME before closing?": Yes
              saves and ends, No ends with the file as it was, Cancel keeps the window (a second
              Escape asks again), and the end of --seconds asks the same; Escape without edits
-             ends without a question;
+             ends without a question, and so it does after Space, letters and Return in the
+             bare view, which shows no toolbox and inserts nothing from it;
   failed     a save that cannot be written (the file size limit of the process below the size
              of the schematic; and, when not run by root, a folder without write permission)
              says why in a message box, leaves the earlier file's bytes as they were and no
@@ -109,6 +110,9 @@ def main():
         ("cancel", ["Cancel", "No"], [DROP, EMPTY, "key:Escape", "key:Escape"], [], [dropped], 2, 1),
         ("seconds", ["Yes"], [DROP], ["--seconds", "0.5"], [dropped, dropped], 1, 0),
         ("unedited", ["Yes"], ["key:Escape"], [], [dropped], 0, 0),
+        # The bare view shows no toolbox: Space and typing there insert nothing.
+        ("bare-keys", ["Yes"], ["key:Space", "key:M", "key:U", "key:L", "type:mul", "key:Return", "key:Escape"], [],
+         [dropped], 0, 0),
     ]
     for name, answers, steps, options, want, asked, cancelled in cases:
         path = os.path.join(work, "close-%s.hom" % name)
