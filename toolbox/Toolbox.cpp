@@ -295,19 +295,43 @@ void CToolbox::AddModulesToToolbox(const std::vector<CItemHandle>& selection, st
   m_searchActive = true;  // the search box takes the keys again
 }
 
-bool CToolbox::HandleSearchKey(UINT vk, bool shift) {
+namespace {
+
+// The keys whose characters type into the search text (they come as characters after the key).
+bool IsTypingKey(UINT vk) {
+  return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE || (vk >= 0xBA && vk <= 0xC0) ||
+         (vk >= 0xDB && vk <= 0xDF) || (vk >= 0x60 && vk <= 0x6F);
+}
+
+}  // namespace
+
+bool CToolbox::HandleSearchKey(UINT vk, bool shift, bool ctrl) {
+  (void)shift;
   if (!m_searchActive) {
-    if (vk != VK_SPACE) return false;
+    if (vk != VK_SPACE || ctrl) return false;
     m_searchActive = true;
+    m_searchSelected = false;
     ApplyFilter(true);
     return true;
   }
   std::string text = m_searchText.str();
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE) {
-    const char c = vk == VK_SPACE ? ' ' : static_cast<char>(vk);
-    text += shift || !(c >= 'A' && c <= 'Z') ? c : static_cast<char>(c - 'A' + 'a');
+  if (ctrl) {
+    if (vk == 'A') {
+      m_searchSelected = !text.empty();
+      RedrawItems();
+      return true;
+    }
+    if (vk != VK_BACK) return false;
+    // The last word and the blanks after it.
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() != ' ') text.pop_back();
+  } else if (IsTypingKey(vk)) {
+    return true;  // its character follows
   } else if (vk == VK_BACK) {
-    if (!text.empty()) text.pop_back();
+    if (m_searchSelected)
+      text.clear();
+    else if (!text.empty())
+      text.pop_back();
   } else if (vk == VK_UP || vk == VK_DOWN) {
     SelectNext(vk == VK_DOWN);
     return true;
@@ -317,11 +341,24 @@ bool CToolbox::HandleSearchKey(UINT vk, bool shift) {
   } else if (vk == VK_ESCAPE) {
     m_searchText = CString();
     m_searchActive = false;
+    m_searchSelected = false;
     ApplyFilter(true);
     return true;
   } else {
     return false;
   }
+  m_searchSelected = false;
+  m_searchText = CString(text);
+  ApplyFilter(true);
+  return true;
+}
+
+bool CToolbox::TypeSearchCharacter(char c) {
+  if (!m_searchActive || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  std::string text = m_searchSelected ? std::string() : m_searchText.str();
+  m_searchSelected = false;
+  if (text.empty() && c == ' ') return true;
+  text += c;
   m_searchText = CString(text);
   ApplyFilter(true);
   return true;

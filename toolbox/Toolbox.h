@@ -95,12 +95,20 @@ class CToolbox : public ISchematicToolbox {
   bool InsertSelected();
 
   // --- the search keys ---
-  // Space (unless the search is active) activates the search; while it is active, letters, digits
-  // and Space type into the search text and Backspace takes the last character (each filters at
-  // once with the first row selected), Up and Down step the selection, Return inserts the
-  // selected row, Escape clears the text and ends the search. True for a key it took.
-  bool HandleSearchKey(UINT vk, bool shift);
+  // Space (unless the search is active) activates the search. While it is active the keys that
+  // type (letters, digits, Space, punctuation) are taken and their characters come through
+  // TypeSearchCharacter, as a keyboard gives a key and then its character; Backspace takes the
+  // last character (the whole text while it is selected), Ctrl+Backspace the last word, Ctrl+A
+  // selects the text (the next character typed replaces it), Up and Down step the selection,
+  // Return inserts the selected row, Escape clears the text and ends the search. Each change of
+  // the text filters at once with the first row selected. True for a key it took; other keys with
+  // Ctrl are left to the window.
+  bool HandleSearchKey(UINT vk, bool shift, bool ctrl = false);
+  // A character typed while the search is active joins the text (a Space does not start it).
+  // True when it was taken.
+  bool TypeSearchCharacter(char c);
   bool IsSearchActive() const { return m_searchActive; }
+  bool IsSearchTextSelected() const { return m_searchSelected; }
   void ActivateSearch() { m_searchActive = true; }
   // Marks or unmarks a row as favourite (the usage counts as changed).
   void ToggleFavorite(CGOToolboxItem& item);
@@ -150,6 +158,7 @@ class CToolbox : public ISchematicToolbox {
   unsigned m_selectionMark = 1;
   bool m_usageChanged = false;
   bool m_searchActive = false;
+  bool m_searchSelected = false;  // Ctrl+A: the next character replaces the text
   bool m_autoCancelFilters = false;
   std::function<std::int64_t()> m_clock;
   std::function<void()> m_listChanged;

@@ -308,9 +308,16 @@ void CToolboxPanel::Draw(Gdiplus::Graphics* g) {
   if (text.IsEmpty() && !active)
     DrawTextInRect(g, textRect, "Search", font.get(), Ui(UiStyleIds::ColorToolboxSearchFieldPlaceholder),
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
-  else
+  else {
+    // Selected (Ctrl+A), the text stands on the selection colour of the tag chips.
+    if (active && m_toolbox.IsSearchTextSelected()) {
+      const RectF measured = MeasureTextInWidth(g, text, font.get(), textRect.Width);
+      Gdiplus::SolidBrush selection(Ui(UiStyleIds::ColorToolboxTagsTagSelectedBackground));
+      g->FillRectangle(&selection, RectF(textRect.X, field.Y + 4, std::min(measured.Width, textRect.Width), field.Height - 8));
+    }
     DrawTextInRect(g, textRect, active ? text + "|" : text, font.get(), Ui(UiStyleIds::ColorToolboxSearchFieldActiveText),
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+  }
   // The kind buttons: checked while their kind is in the mask (normal, then selected entries).
   Gdiplus::SolidBrush row(Ui(UiStyleIds::ColorToolboxFilterBackground));
   g->FillRectangle(&row, RectF(0, 32, m_width, GetListRect().Y - 32));

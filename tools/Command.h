@@ -19,6 +19,8 @@ struct Command {
   const char* usage;    // arguments, e.g. "ID"
   const char* summary;  // one line for --help
   int (*run)(const std::vector<std::string>& args);
+  // The command prints a longer help of its own for a lone `--help`.
+  bool ownHelp = false;
 };
 
 std::vector<Command>& Commands();
@@ -42,6 +44,9 @@ std::unique_ptr<CInstCustom> LoadModuleFile(const std::string& path, CSynth* syn
 // Prints the usage of a command to standard error and returns 2.
 int Usage(const Command& c);
 // Runs the command that the arguments name (the words after "wirebench") and returns its status.
+// `--help` (or `-h`) after a command's name prints its usage and summary on standard output
+// (status 0); an option that its usage does not name prints the usage on standard error (status
+// 2); words that start the names of several commands ("module") list those commands.
 int RunCommandLine(const std::vector<std::string>& args);
 
 }  // namespace wb::tool
@@ -49,4 +54,7 @@ int RunCommandLine(const std::vector<std::string>& args);
 #define WB_COMMAND_CAT2(a, b) a##b
 #define WB_COMMAND_CAT(a, b) WB_COMMAND_CAT2(a, b)
 #define WB_COMMAND(name, usage, summary, fn) \
-  static const ::wb::tool::Registration WB_COMMAND_CAT(wbCommand_, __LINE__)({name, usage, summary, fn})
+  static const ::wb::tool::Registration WB_COMMAND_CAT(wbCommand_, __LINE__)({name, usage, summary, fn, false})
+// A command that answers a lone `--help` with a longer help of its own.
+#define WB_COMMAND_OWN_HELP(name, usage, summary, fn) \
+  static const ::wb::tool::Registration WB_COMMAND_CAT(wbCommand_, __LINE__)({name, usage, summary, fn, true})

@@ -1,8 +1,16 @@
-// wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N]:
+// wirebench edit [FILE] [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels|--bare] [--select N] [--hscroll N]:
 // opens the schematic window on a module file as a top-level window on the X display (run mode
-// 0), so that a person can look at a schematic. Escape or closing the window ends it; with
-// --seconds it ends by itself after that time, and --screenshot saves what the window shows
-// then. --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S,
+// 0). Without FILE, or when FILE is not there yet, it opens a new schematic (an empty top module,
+// "new schematic: FILE" printed), titled with the file's name ("Untitled" without one). Ctrl+S,
+// or Save in the background menu, writes the schematic to its file (a new one without a name
+// asks for one through the file chooser); Ctrl+Shift+S and Save As write it under a name the file
+// chooser gives, which becomes the window's file; each prints "saved: PATH, title "TITLE"", and the
+// title's " *" goes. A file is written through a temporary beside it and a rename, so a failed
+// save leaves the earlier file whole (a message box says why). Escape or closing the window ends
+// it; with --seconds it ends by itself after that time. With unsaved edits (and no --save) each
+// of those first asks "Save the changes to NAME before closing?" with Yes (save), No (don't save)
+// and Cancel; Cancel, a failed save, or a box that could not be shown keeps the window open
+// ("close: cancelled"). --screenshot saves what the window shows at the first end request. --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S,
 // default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
 // selects the module's component N (from 0, in the order of its contents) and prints its client
@@ -30,7 +38,10 @@
 // --modules DIR: the SDK module libraries of that folder join the toolbox (and the module's own).
 // --panels shows the main window instead: the toolbox on the left, the navigator and bookmarks
 // above and the status bar below the view (tools/EditPanels.h); step points and the screenshot
-// are then the main window's, and each panel's place is printed as "panel NAME X Y W H".
+// are then the main window's, and each panel's place is printed as "panel NAME X Y W H". On a
+// display that is the default; --bare shows the view alone there (headless it is the default).
+// The toolbox's search takes keys only where the toolbox shows: in the bare view Space and the
+// letters are the view's own keys.
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -38,6 +49,8 @@
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +78,7 @@
 #include "platform/Clipboard.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ReplacingFile.h"
 #include "platform/DragDrop.h"
 #include "platform/MessageLoop_headless.h"
 #include "platform/MessageLoop_posix.h"
@@ -84,6 +98,10 @@
 
 namespace {
 
+constexpr const char* kEditUsage =
+    "[FILE] [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--bare] [--select N] "
+    "[--hscroll N] [--step STEP]... [--answer TEXT]... [--save OUT] [--clipboard OUT] [--hints] [--modules DIR]";
+
 constexpr UINT_PTR kEndTimer = 900;
 constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
 
@@ -93,17 +111,51 @@ struct EditOptions {
   std::vector<wb::tool::EditStep> parsed;
   double seconds = 0;
   float scale = 2;
-  bool fit = false, headless = false, panels = false, hints = false;
+  bool fit = false, headless = false, panels = false, bare = false, hints = false;
   int select = -1;
   int hscroll = 0;
 };
 
-bool SaveBlob(CInstCustom& module, const std::string& path) {
-  const std::vector<BYTE> bytes = wb::WriteModuleBlob(module);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+// Writes the module as a blob through a temporary file beside the path and a rename, so that a
+// failed save leaves the file that was there whole; false with the reason.
+bool WriteSchematicFile(CInstCustom& module, const std::string& path, std::string& why) {
+  std::vector<BYTE> bytes;
+  try {
+    bytes = wb::WriteModuleBlob(module);
+  } catch (const std::exception& e) {
+    why = e.what();
+    return false;
+  }
+  CReplacingFile file;
+  if (file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return true;
+  why = std::strerror(file.LastError() ? file.LastError() : EIO);
+  return false;
 }
+
+bool SaveBlob(CInstCustom& module, const std::string& path) {
+  std::string why;
+  if (WriteSchematicFile(module, path, why)) return true;
+  std::fprintf(stderr, "wirebench: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return false;
+}
+
+// `edit` without a file, or with one that is not there yet, opens a new schematic.
+bool IsNewSchematic(const std::string& file) {
+  std::error_code error;
+  return file.empty() || !std::filesystem::exists(file, error);
+}
+
+// The top module of a new schematic: an empty module, as a new document of the editor starts,
+// held by the engine's root module as a loaded file is.
+wb::tool::ModuleInRoot NewSchematic(CSynth& synth) {
+  CInstCustom* root = synth.GetRootModule();
+  wb::tool::ModuleInRoot top(new CInstCustom(TypeIds::Custom, root, Gdiplus::PointF(0, 0), &synth));
+  root->GetContents()->AddComponent(top.get());
+  return top;
+}
+
+// The window's title for a schematic file ("Untitled" for a new one without a name).
+std::string SchematicTitle(const std::string& file) { return "Wirebench - " + (file.empty() ? std::string("Untitled") : file); }
 
 // --clipboard OUT: what the clipboard holds at the end: a picture as its PNG file, else a text
 // in UTF-8; nothing there writes nothing and fails.
@@ -131,9 +183,10 @@ bool WriteClipboard(const std::string& path) {
 }
 
 bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
-  if (args.empty()) return false;
-  o.file = args[0];
-  for (size_t i = 1; i < args.size(); ++i) {
+  // Without a file (the first argument an option, or none) the window opens a new schematic.
+  const size_t first = !args.empty() && args[0].rfind("--", 0) != 0 ? 1 : 0;
+  if (first) o.file = args[0];
+  for (size_t i = first; i < args.size(); ++i) {
     std::string modulesError;
     if (wb::tool::ParseModulesOption(args, i, o.modules, modulesError)) {
       if (!modulesError.empty()) return false;
@@ -147,6 +200,8 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
       o.headless = true;
     } else if (a == "--panels") {
       o.panels = true;
+    } else if (a == "--bare") {
+      o.bare = true;
     } else if (a == "--hints") {
       o.hints = true;
     } else if (a == "--seconds" && hasValue) {
@@ -184,6 +239,12 @@ bool ReadOptions(const std::vector<std::string>& args, EditOptions& o) {
     std::fprintf(stderr, "wirebench: %s\n", error.c_str());
     return false;
   }
+  if (o.panels && o.bare) {
+    std::fprintf(stderr, "wirebench: --panels and --bare exclude each other\n");
+    return false;
+  }
+  // On a display the full layout is the default.
+  if (!o.headless && !o.bare) o.panels = true;
   // A screenshot needs a moment to be taken in.
   return o.screenshot.empty() || o.seconds > 0 || (o.seconds = 0.05, true);
 }
@@ -198,6 +259,10 @@ class CEditWindow : public CSchematicWnd {
   std::function<void()> m_feedSteps;  // posts the steps up to the next wait
   CToolbox* m_toolbox = nullptr;
   CEditPanels* m_panels = nullptr;  // with --panels: the screenshot is theirs
+  // The schematic's module, its history and its file (empty for a new one not yet named).
+  CInstCustom* m_module = nullptr;
+  CUndoHistory* m_history = nullptr;
+  std::string m_path;
 
  protected:
   // The history's notice of an edit (99006): "*" in the title while the module differs from its
@@ -258,6 +323,8 @@ class CEditWindow : public CSchematicWnd {
   // prints "focus mode: LABEL" of the single selected module, and Space (10115), sent when
   // neither the toolbox's search nor the window used the key, prints "space".
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    // The characters typed go to the toolbox's search while it takes the keys.
+    if (message == WM_CHAR && SearchTakesKeys() && m_toolbox->TypeSearchCharacter(static_cast<char>(wParam))) return 0;
     if (message != WM_COMMAND || ((wParam & 0xFFFF) != kMainCmdFocusMode && (wParam & 0xFFFF) != kMainCmdSpace))
       return CSchematicWnd::WindowProc(message, wParam, lParam);
     if ((wParam & 0xFFFF) == kMainCmdFocusMode) {
@@ -273,6 +340,8 @@ class CEditWindow : public CSchematicWnd {
     return 0;
   }
   void OnClose() override { End(); }
+  // The background menu's Save and Save As.
+  static constexpr UINT kCmdSave = 57603, kCmdSaveAs = 57604, kCmdReleaseSync = 10120;
   // The context menus of the editing environment; their commands act on the window.
   bool LoadContextMenu(int resourceId, CMenu& menu) override {
     switch (resourceId) {
@@ -281,6 +350,10 @@ class CEditWindow : public CSchematicWnd {
         menu.AppendSubMenu("Recent Items").AppendItem(0, "(none)");
         menu.AppendItem(kCmdUndo, "Undo");
         menu.AppendItem(kCmdRedo, "Redo");
+        menu.AppendItem(kCmdSave, "Save\tCtrl+S");
+        menu.AppendItem(kCmdSaveAs, "Save As...\tCtrl+Shift+S");
+        // Ctrl+Shift+S saves under a new name here, so the synchronisation is released from the menu.
+        menu.AppendItem(kCmdReleaseSync, "Release Synchronisation");
         return true;
       case 104:
         menu.AppendItem(kCmdDelete, "Delete");
@@ -307,6 +380,8 @@ class CEditWindow : public CSchematicWnd {
     if (id == kCmdUndo) Undo();
     if (id == kCmdRedo) Redo();
     if (id == kCmdCreateStandalone) ExportSelectedModule();
+    if (id == kCmdSave || id == kCmdSaveAs) SaveSchematic(id == kCmdSaveAs);
+    if (id == kCmdReleaseSync) ReleaseSynchronisation();
     // A favourite or recently used toolbox item goes in where the menu was opened.
     const bool recent = id >= kCmdFirstRecent && id < kCmdFirstRecent + kMaxToolboxMenuItems;
     const bool favourite = id >= kCmdFirstFavourite && id < kCmdFirstFavourite + kMaxToolboxMenuItems;
@@ -316,13 +391,17 @@ class CEditWindow : public CSchematicWnd {
       if (k < items.size()) InsertToolboxItem(items[k]->GetKey());
     }
   }
-  // Escape ends the command when the window did not use it (to clear a selection).
+  // Escape ends the command when the window did not use it (to clear a selection), after asking
+  // about unsaved edits. Ctrl+S saves, Ctrl+Shift+S saves under a new name.
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override {
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0, shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (vk == 'S' && ctrl && !(GetKeyState(VK_MENU) & 0x8000) && GetDragMode() == kIdle) {
+      SaveSchematic(shift);
+      return;
+    }
     // The toolbox's search takes its keys first (Space starts it, Escape ends it), except while a
     // gesture runs (keys during a new-link drag name its suggestions).
-    if (m_toolbox && GetDragMode() == kIdle && !(GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000) &&
-        m_toolbox->HandleSearchKey(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
-      return;
+    if (SearchTakesKeys() && m_toolbox->HandleSearchKey(vk, shift, ctrl)) return;
     CSchematicWnd::OnKeyDown(vk, repeat, flags);
     if (vk == VK_ESCAPE && !WasLastKeyUsed()) End();
   }
@@ -338,11 +417,84 @@ class CEditWindow : public CSchematicWnd {
   }
 
  private:
-  // The command ends (the end timer, an unused Escape, the window closed): the screenshot shows
-  // the window as it is then.
+  // The toolbox's search takes keys where the toolbox shows (the panels), with Alt up and no
+  // gesture running; Ctrl only for its own keys.
+  bool SearchTakesKeys() {
+    return m_toolbox && m_panels && GetDragMode() == kIdle && !(GetKeyState(VK_MENU) & 0x8000);
+  }
+
+  // Ctrl+S: the schematic to its file, or (a new one, or asked: Ctrl+Shift+S) to the name the file
+  // chooser gives. A failed save says why in a message box and leaves the file as it was. True
+  // when it was saved.
+  bool SaveSchematic(bool askName) {
+    if (!m_module) return false;
+    std::string path = m_path;
+    if (askName || path.empty()) {
+      wb::FileDialogRequest request;
+      request.save = true;
+      request.title = askName ? "Save Schematic As" : "Save Schematic";
+      request.filter = "Module files (*.hom)|*.hom|All files (*.*)|*.*||";
+      request.extension = "hom";
+      const std::filesystem::path shown(path.empty() ? "Untitled.hom" : path);
+      request.fileName = CString(shown.filename().string());
+      if (shown.has_parent_path()) request.folder = CString(shown.parent_path().string());
+      const std::optional<CString> chosen = wb::ChooseFile(request);
+      if (!chosen || chosen->IsEmpty()) return false;
+      path = chosen->str();
+    }
+    std::string why;
+    if (!WriteSchematicFile(*m_module, path, why)) {
+      std::fprintf(stderr, "wirebench: cannot save %s: %s\n", path.c_str(), why.c_str());
+      std::fflush(stderr);
+      wb::ShowDialogBox(CString("The schematic could not be saved to " + path + ": " + why + "."), "Wirebench",
+                        MB_OK | MB_ICONERROR);
+      return false;
+    }
+    if (path != m_path) {
+      m_path = path;
+      m_title = SchematicTitle(path);
+      if (CSynth* synth = GetSynth()) synth->SetSchematicPath(path.c_str());
+    }
+    if (m_history) m_history->MarkSaved();
+    SendMessage(WM_NOTIFY, 99006, 0);
+    std::printf("saved: %s, title \"%s\"\n", path.c_str(), m_shownTitle.c_str());
+    std::fflush(stdout);
+    return true;
+  }
+
+  // Closing with unsaved edits asks Save (Yes), Don't Save (No) or Cancel; true when the window
+  // may close. With --save the command writes the schematic itself; a box that could not be
+  // shown (no display and no answer) keeps the window, as Cancel does.
+  bool MayClose() {
+    if (!m_options.save.empty() || !m_history || !m_history->IsModified()) return true;
+    const std::string name = m_path.empty() ? std::string("Untitled") : std::filesystem::path(m_path).filename().string();
+    const int answer = wb::ShowDialogBox(CString("Save the changes to " + name + " before closing?"), "Wirebench",
+                                         MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDYES) return SaveSchematic(false);
+    return answer == IDNO;
+  }
+
+  // The command ends (the end timer, an unused Escape, the window closed) once unsaved edits are
+  // saved or given up: the screenshot shows the window as it was at the first request.
   void End() {
-    if (m_ended) return;
+    if (m_ended || m_asking) return;
+    if (!m_shotTaken) {
+      m_shotTaken = true;
+      TakeScreenshot();
+    }
+    m_asking = true;
+    const bool close = MayClose();
+    m_asking = false;
+    if (!close) {
+      std::printf("close: cancelled\n");
+      std::fflush(stdout);
+      return;
+    }
     m_ended = true;
+    m_quit();
+  }
+
+  void TakeScreenshot() {
     if (!m_options.screenshot.empty()) {
       std::unique_ptr<Gdiplus::Bitmap> shot(m_panels ? m_panels->Capture(*this) : wb::CaptureScreenArea(GetSafeHwnd()));
       if (!shot || !wb::SavePng(*shot, m_options.screenshot.c_str())) {
@@ -352,7 +504,6 @@ class CEditWindow : public CSchematicWnd {
         std::printf("%s: %u x %u pixels\n", m_options.screenshot.c_str(), shot->GetWidth(), shot->GetHeight());
       }
     }
-    m_quit();
   }
 
   // --hints: "hint: CURSOR | TIP | TITLE | TEXT" when it changed (line feeds as \n, the cursor
@@ -386,7 +537,7 @@ class CEditWindow : public CSchematicWnd {
   }
 
   std::string m_lastHint, m_lastStatus, m_shownTitle;
-  bool m_ended = false;
+  bool m_ended = false, m_asking = false, m_shotTaken = false;
   static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
   std::function<void()> m_quit;
   const EditOptions& m_options;
@@ -395,8 +546,7 @@ class CEditWindow : public CSchematicWnd {
 int RunEdit(const std::vector<std::string>& args) {
   EditOptions options;
   if (!ReadOptions(args, options)) {
-    std::fprintf(stderr,
-                 "usage: wirebench edit FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--answer TEXT]... [--save OUT] [--clipboard OUT] [--hints] [--modules DIR]\n");
+    std::fprintf(stderr, "usage: wirebench edit %s\n", kEditUsage);
     return 2;
   }
   wb::ScopedRunMode mode(0);
@@ -409,7 +559,9 @@ int RunEdit(const std::vector<std::string>& args) {
   // it follows the virtual clock of the loop (below).
   CSynth synth(!options.headless);
   wb::tool::ModuleInRoot module;
-  try {
+  const bool newSchematic = IsNewSchematic(options.file);
+  if (newSchematic) module = NewSchematic(synth);
+  else try {
     synth.Phases().SetCollectingAfterLoad(true);
     module = wb::tool::LoadModuleIntoRoot(options.file, synth);
     synth.Phases().SetCollectingAfterLoad(false);
@@ -467,7 +619,8 @@ int RunEdit(const std::vector<std::string>& args) {
                               const std::string folder = std::string(GetUserDataFolder().str()) + "/Recovery";
                               std::error_code failed;
                               std::filesystem::create_directories(folder, failed);
-                              return SaveBlob(*module, folder + "/" + std::filesystem::path(options.file).filename().string());
+                              const std::string name = std::filesystem::path(options.file).filename().string();
+                              return SaveBlob(*module, folder + "/" + (name.empty() ? std::string("Untitled.hom") : name));
                             }});
   // The history goes before the module: the items its actions hold out of the module still name
   // their modules when they are deleted.
@@ -489,10 +642,15 @@ int RunEdit(const std::vector<std::string>& args) {
     window.m_toolbox = &toolbox;
     std::optional<CEditPanels> panels;
     if (options.panels) {
-      panels.emplace(toolbox, endLoop);
+      // Closing the main window closes the schematic's window, which asks about unsaved edits.
+      panels.emplace(toolbox, [&window] { window.PostMessage(WM_CLOSE, 0, 0); });
       window.m_panels = &*panels;
     }
-    window.m_title = "Wirebench - " + options.file;
+    window.m_title = SchematicTitle(options.file);
+    window.m_module = module.get();
+    window.m_history = &*history;
+    window.m_path = options.file;
+    if (newSchematic) std::printf("new schematic: %s\n", options.file.empty() ? "(untitled)" : options.file.c_str());
     window.SetUndoHistory(&*history);
     window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
     // Ctrl+click on a front panel's coordinates label switches the setting itself.
@@ -635,7 +793,6 @@ int RunEdit(const std::vector<std::string>& args) {
           if (step.kind == wb::tool::EditStep::Save) {
             pending.push_back(CPendingInput{true, false, [&, path = step.path] {
               if (!SaveBlob(*module, path)) {
-                std::fprintf(stderr, "wirebench: cannot write %s\n", path.c_str());
                 status = 1;
                 return;
               }
@@ -681,7 +838,6 @@ int RunEdit(const std::vector<std::string>& args) {
       if (SaveBlob(*module, options.save)) {
         std::printf("saved: %s (%zu undo steps)\n", options.save.c_str(), history->GetUndoCount());
       } else {
-        std::fprintf(stderr, "wirebench: cannot write %s\n", options.save.c_str());
         status = 1;
       }
     }
@@ -708,5 +864,7 @@ int RunEdit(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("edit", "FILE [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels] [--select N] [--hscroll N] [--step STEP]... [--answer TEXT]... [--save OUT] [--modules DIR]",
-           "open the schematic window on a module file (Escape or closing the window ends it)", RunEdit);
+WB_COMMAND("edit", kEditUsage,
+           "open the schematic window on a module file, or on a new schematic when the file is not there yet or none is "
+           "given (Ctrl+S saves; closing with unsaved edits asks first)",
+           RunEdit);

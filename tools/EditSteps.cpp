@@ -76,6 +76,16 @@ class CInputState {
     if (m_alt) lParam |= LPARAM{1} << 29;
     const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     m_step->inputs.push_back(EditInput{message, vk, lParam, false});
+    // A key that types gives its character after it, as the keyboard of a display does.
+    if (down && !system && !m_ctrl)
+      if (const char c = TypedCharacter(vk, m_shift)) m_step->inputs.push_back(EditInput{WM_CHAR, static_cast<unsigned char>(c), lParam, false});
+  }
+  // The character a key types: letters (capitals with Shift), digits without Shift, Space; 0 for
+  // the others.
+  static char TypedCharacter(UINT vk, bool shift) {
+    if (vk >= 'A' && vk <= 'Z') return static_cast<char>(shift ? vk : vk - 'A' + 'a');
+    if (vk >= '0' && vk <= '9' && !shift) return static_cast<char>(vk);
+    return vk == VK_SPACE ? ' ' : 0;
   }
 
  private:

@@ -35,7 +35,9 @@ struct EditStep {
 // `rdown:X,Y`, `rup:X,Y`, `rclick:X,Y`, `mdown:X,Y`, `mup:X,Y`; `key:KEYS` (names joined by "+",
 // pressed in order and released in reverse), `keydown:NAME` and `keyup:NAME` (a key held across
 // the steps between them: Shift, Ctrl and Alt, the left Alt key), `type:TEXT` (the characters of
-// the text as typed, to the window with the focus), `wait:MS` and `save:PATH`;
+// the text as typed, to the window with the focus), `wait:MS` and `save:PATH`. A pressed key that
+// types (a letter, a digit without Shift, Space; neither Ctrl nor Alt held) gives its character
+// right after it, as a display's keyboard does;
 // `drop:X,Y,PATH[|PATH]...` and `droptext:X,Y,TEXT`: files or a text that another program drags
 // onto the client point and drops there.
 // Key names: Shift, Ctrl, Alt, a letter or digit, Escape, Delete, Tab, Space, Return, Backspace,

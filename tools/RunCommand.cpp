@@ -685,7 +685,10 @@ int RunRun(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("run", "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR]",
+WB_COMMAND_OWN_HELP("run",
+                    "FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR] [--answer TEXT]... "
+                    "[--save OUT] [--bitmap-dir DIR] [--panel OUT.png] [--panel-size WxH] [--play] [--from BEATS] "
+                    "[--tempo BPM] [--loop A,B]",
            "run a module (blob or JSON) step by step (NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N) and print its outputs "
            "(run --help)",
            RunRun);

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "codeedit/CodeEditors.h"
 #include "editor/controls/PanelControls.h"
@@ -61,6 +64,83 @@ int Help(FILE* out) {
   return 0;
 }
 
+// The options a usage names ("[--seconds S]", "--at BEATS", "[--fit]"), each with whether a value
+// follows it.
+std::map<std::string, bool> UsageOptions(const char* usage) {
+  std::map<std::string, bool> options;
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* p = usage;; ++p) {
+    if (*p && *p != ' ') {
+      word += *p;
+      continue;
+    }
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+    if (!*p) break;
+  }
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string w = words[i];
+    const size_t start = w.find("--");
+    if (start == std::string::npos) continue;
+    w = w.substr(start);
+    const size_t end = w.find_first_of("]|");
+    const bool closed = end != std::string::npos;
+    if (closed) w = w.substr(0, end);
+    // A value follows when the next word is not an option or a choice of its own.
+    const bool value = !closed && i + 1 < words.size() && words[i + 1][0] != '[' && words[i + 1].rfind("--", 0) != 0;
+    options[w] = options[w] || value;
+  }
+  return options;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+void PrintUsage(FILE* out, const Command& c) {
+  std::fprintf(out, "usage: wirebench %s%s%s\n", c.name, *c.usage ? " " : "", c.usage);
+}
+
+// `--help` after the command's name: its usage and summary (0); an option its usage does not
+// name: the usage (2); -1 when the command runs.
+int AnswerHelpOrWrongOption(const Command& c, const std::vector<std::string>& args) {
+  if (c.ownHelp && args.size() == 1 && IsHelp(args[0])) return -1;
+  const std::map<std::string, bool> options = UsageOptions(c.usage);
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      PrintUsage(stdout, c);
+      std::printf("\n%s\n", c.summary);
+      return 0;
+    }
+    if (args[i].rfind("--", 0) != 0) continue;
+    const auto known = options.find(args[i]);
+    if (known == options.end()) {
+      std::fprintf(stderr, "wirebench %s: unknown option %s\n", c.name, args[i].c_str());
+      PrintUsage(stderr, c);
+      return 2;
+    }
+    if (known->second) ++i;  // its value, whatever it looks like
+  }
+  return -1;
+}
+
+// The words that start the names of several commands ("module"): those commands' usages, on
+// standard output for `--help` (0), else on standard error (2); -1 when no command starts so.
+int ListCommandsStartingWith(const std::vector<std::string>& args) {
+  if (args.empty() || IsHelp(args[0])) return -1;
+  const bool help = args.size() == 2 && IsHelp(args[1]);
+  const std::string prefix = args[0] + " ";
+  std::vector<const Command*> found;
+  for (const Command& c : Commands())
+    if (std::strncmp(c.name, prefix.c_str(), prefix.size()) == 0) found.push_back(&c);
+  if (found.empty()) return -1;
+  std::sort(found.begin(), found.end(), [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
+  FILE* out = help ? stdout : stderr;
+  if (!help && args.size() > 1)
+    std::fprintf(out, "wirebench: unknown command '%s %s'\n", args[0].c_str(), args[1].c_str());
+  for (const Command* c : found) PrintUsage(out, *c);
+  return help ? 0 : 2;
+}
+
 // How many of the arguments form the command's name, or 0 when they do not.
 size_t Matches(const Command& c, const std::vector<std::string>& args) {
   size_t words = 0;
@@ -90,11 +170,15 @@ int RunCommandLine(const std::vector<std::string>& args) {
     if (words > bestWords) best = &c, bestWords = words;
   }
   if (!best) {
+    if (!args.empty() && IsHelp(args[0])) return Help(stdout);
+    if (const int listed = ListCommandsStartingWith(args); listed >= 0) return listed;
     std::fprintf(stderr, "wirebench: unknown command '%s' (see wirebench --help)\n", args.empty() ? "" : args[0].c_str());
     return 2;
   }
+  const std::vector<std::string> rest(args.begin() + static_cast<long>(bestWords), args.end());
+  if (const int answered = AnswerHelpOrWrongOption(*best, rest); answered >= 0) return answered;
   try {
-    return best->run(std::vector<std::string>(args.begin() + static_cast<long>(bestWords), args.end()));
+    return best->run(rest);
   } catch (const std::exception& e) {
     return Fail(e.what());
   } catch (const char* text) {

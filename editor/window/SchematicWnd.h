@@ -281,6 +281,8 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   // The one selected module exported as a program, its dialogs beside the window; only when the
   // program template was found at start-up.
   void ExportSelectedModule();
+  // After a question, every synchronised copy forgets its group (Ctrl+Shift+S in the window).
+  void ReleaseSynchronisation();
   // The client area in screen pixels (empty without a window): where dialogs of the window's
   // commands are placed beside.
   RECT GetClientScreenRect() const;

@@ -159,13 +159,7 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
     return true;
   }
   if (vk == 'S' && shift && IsKeyDown(VK_CONTROL)) {
-    // Every synchronised copy forgets its group, after a question.
-    if (AfxMessageBox("Release the synchronisation of every module? Synchronised copies then change on their own.",
-                      MB_YESNO) == IDYES) {
-      if (CSynth* synth = GetSynth()) synth->Registries().ReleaseAllSyncIds();
-      Repaint(0);
-      m_view.RefreshPanels(1, true);
-    }
+    ReleaseSynchronisation();
     return true;
   }
   if (vk == 'X' && !shift) {
@@ -190,6 +184,15 @@ bool CSchematicWnd::HandleEditorKey(UINT vk, UINT, UINT) {
     return true;
   }
   return false;
+}
+
+void CSchematicWnd::ReleaseSynchronisation() {
+  if (AfxMessageBox("Release the synchronisation of every module? Synchronised copies then change on their own.",
+                    MB_YESNO) != IDYES)
+    return;
+  if (CSynth* synth = GetSynth()) synth->Registries().ReleaseAllSyncIds();
+  Repaint(0);
+  m_view.RefreshPanels(1, true);
 }
 
 void CSchematicWnd::NudgeSelection(UINT vk) {

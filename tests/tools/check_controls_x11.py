@@ -60,7 +60,7 @@ def dump(tool, path):
 
 def start(tool, display, args):
     env = dict(os.environ, DISPLAY=display)
-    return subprocess.Popen([tool, "edit"] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    return subprocess.Popen([tool, "edit"] + args + ["--bare"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
 def window_of(display, name):
@@ -90,7 +90,7 @@ def case_paste(tool, work, display, built, label, _):
         owner.terminate()
         return ["xclip did not take the clipboard"]
     saved = os.path.join(work, "pasted.bin")
-    r = run([tool, "edit", built, "--step", "click:%d,%d" % label, "--step", "key:Ctrl+V", "--step", "key:Return",
+    r = run([tool, "edit", built, "--bare", "--step", "click:%d,%d" % label, "--step", "key:Ctrl+V", "--step", "key:Return",
              "--save", saved], display)
     owner.terminate()
     owner.wait(timeout=10)

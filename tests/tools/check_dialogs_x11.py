@@ -50,7 +50,7 @@ def main():
     env = dict(os.environ)
     with XvfbDisplay() as display:
         env["DISPLAY"] = display
-        edit = subprocess.Popen([tool, "edit", built, "--seconds", "600", "--save", saved], cwd=work,
+        edit = subprocess.Popen([tool, "edit", built, "--bare", "--seconds", "600", "--save", saved], cwd=work,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
         wid = wait_for_window(display, "Wirebench - " + built, edit)
 

@@ -105,7 +105,7 @@ def main():
             problems.append("the server shows the two glyphs alike")
         # A window that defined no cursor would show the root's: neither of the two.
         server.define_root(XC_X_CURSOR)
-        p = subprocess.Popen([tool, "edit", blob, "--seconds", "60"], env=dict(os.environ, DISPLAY=display),
+        p = subprocess.Popen([tool, "edit", blob, "--bare", "--seconds", "60"], env=dict(os.environ, DISPLAY=display),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             wid = wait_for_window(display, "cursors\\.bin$", p)

@@ -63,7 +63,7 @@ def case_same_pixels(tool, work, fixtures, display):
             if r.returncode:
                 return ["draw module %s: %s" % (name, r.stdout + r.stderr)]
             for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
-                r = run([tool, "edit", module, "--fit", "--scale", scale, "--seconds", "0.2", "--screenshot",
+                r = run([tool, "edit", module, "--bare", "--fit", "--scale", scale, "--seconds", "0.2", "--screenshot",
                          base + "-" + mode + ".png"] + extra, disp)
                 if r.returncode:
                     problems.append("edit %s %s: %s" % (mode, name, r.stdout + r.stderr))
@@ -86,7 +86,7 @@ def expected_background(vx, vy, zoom):
 
 def case_grid(tool, work, fixtures, display):
     shot = os.path.join(work, "grid.png")
-    r = run([tool, "edit", os.path.join(fixtures, "small_module.bin"), "--fit", "--scale", "2", "--seconds", "0.2",
+    r = run([tool, "edit", os.path.join(fixtures, "small_module.bin"), "--bare", "--fit", "--scale", "2", "--seconds", "0.2",
              "--screenshot", shot], display)
     if r.returncode:
         return ["edit: " + r.stdout + r.stderr]
@@ -105,7 +105,7 @@ def case_selection(tool, work, fixtures, display):
     shots, rect = {}, None
     for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
         shots[mode] = os.path.join(work, "selected-%s.png" % mode)
-        r = run([tool, "edit", module, "--fit", "--scale", "2", "--select", "0", "--seconds", "0.2", "--screenshot",
+        r = run([tool, "edit", module, "--bare", "--fit", "--scale", "2", "--select", "0", "--seconds", "0.2", "--screenshot",
                  shots[mode]] + extra, disp)
         if r.returncode:
             return ["edit %s: %s" % (mode, r.stdout + r.stderr)]
@@ -135,7 +135,7 @@ def case_scrolled(tool, work, fixtures, display):
     shots, shift = {}, None
     for mode, extra, disp in (("x11", [], display), ("headless", ["--headless"], None)):
         shots[mode] = os.path.join(work, "scrolled-%s.png" % mode)
-        r = run([tool, "edit", module, "--fit", "--scale", "2", "--hscroll", "3", "--seconds", "0.2", "--screenshot",
+        r = run([tool, "edit", module, "--bare", "--fit", "--scale", "2", "--hscroll", "3", "--seconds", "0.2", "--screenshot",
                  shots[mode]] + extra, disp)
         if r.returncode:
             return ["edit %s: %s" % (mode, r.stdout + r.stderr)]
@@ -165,7 +165,7 @@ def case_scrolled(tool, work, fixtures, display):
 
 def case_stays_open(tool, work, fixtures, display):
     env = dict(os.environ, DISPLAY=display)
-    p = subprocess.Popen([tool, "edit", os.path.join(fixtures, "small_module.bin")], env=env,
+    p = subprocess.Popen([tool, "edit", os.path.join(fixtures, "small_module.bin"), "--bare"], env=env,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     time.sleep(0.5)
     if p.poll() is not None:

@@ -50,7 +50,7 @@ def main():
         env["DISPLAY"] = display
         title = "Wirebench - " + built
         # Only the second Escape ends the command: --seconds is a last resort far beyond the wait.
-        edit = subprocess.Popen([tool, "edit", built, "--seconds", "600", "--save", x11, "--screenshot", x11_png],
+        edit = subprocess.Popen([tool, "edit", built, "--bare", "--seconds", "600", "--save", x11, "--screenshot", x11_png],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
         wid = wait_for_window(display, title, edit)
         if not wid:

@@ -17,14 +17,14 @@ a file whose version 77 is refused and a truncated one; the module record inside
   add       `toolbox add` of a module with "--tag Keys" writes a version-175 file into the user's
             folder whose header python reads back (name, tags, connector types), and a tag file
             "Keys.tag" whose records name that file; listing again shows the new row with its tag.
-  keys      in `edit --headless`, Space, the letters of "multiply", Down and Return insert the
+  keys      in `edit --headless --panels`, Space, the letters of "multiply", Down and Return insert the
             second row of `--search multiply`; Escape ends the search and Ctrl+Z gives back the
             module's bytes; the settings then count one use of that kind (`--sort mostused`).
   shortcuts a quick.setting binding Ctrl+M to two kinds shows "CTRL+M" on both rows, and in
             `edit --headless` Ctrl+M opens the quick selector, which inserts the first of them
             when its two-second countdown ends (not before);
   sdk       an SDK module library compiled here lists with `--modules DIR` as type 700 with its
-            path, and the search keys of `edit --modules DIR` insert it as an SDK component;
+            path, and the search keys of `edit --panels --modules DIR` insert it as an SDK component;
   panels    `edit --headless --panels` prints each panel's place in the main window, and its
             screenshot (PIL) shows the selected row, a plain row, the status bar and the bookmark
             strip in the built-in style's colours.
@@ -35,7 +35,11 @@ a file whose version 77 is refused and a truncated one; the module record inside
             shows the end, and the row under the pointer is hovered with its status text in the
             status bar (PIL);
   xvfb      the same run on an Xvfb of its own draws the toolbox panel as headless does, and a
-            module file written while that editor runs is taken in by its folder watcher.
+            module file written while that editor runs is taken in by its folder watcher;
+  search box  a click on the search field, then typing: Ctrl+A selects the text (what is typed
+            next replaces it), Ctrl+Backspace takes the last word, Escape clears the text, and a
+            row dragged from the filtered list goes in; the same keys from xdotool on a display
+            (where the editor shows its toolbox by default) insert the same rows.
 Prints "ok NAME" per case or what differs, and exits 1 when anything differs.
 """
 import json
@@ -266,7 +270,7 @@ def main():
     s1, s2 = os.path.join(work, "s1.bin"), os.path.join(work, "s2.bin")
     steps = ["key:Space"] + ["key:" + c for c in "MULTIPLY"] + ["key:Down", "key:Return", "save:" + s1, "key:Escape",
                                                                  "key:Ctrl+Z", "save:" + s2]
-    args = ["edit", empty, "--headless"]
+    args = ["edit", empty, "--headless", "--panels"]
     for step in steps:
         args += ["--step", step]
     run(*args)
@@ -313,7 +317,7 @@ def main():
     if [(r["type"], r["file"], r["name"]) for r in found] != [(700, library, "doubler")]:
         problems.append("sdk: %s" % [(r["type"], r["file"], r["name"]) for r in found])
     placed = os.path.join(work, "sdk.bin")
-    args = ["edit", empty, "--headless", "--modules", sdk]
+    args = ["edit", empty, "--headless", "--panels", "--modules", sdk]
     for key in ["Space"] + list("DOUBLER") + ["Return"]:
         args += ["--step", "key:" + key]
     run(*(args + ["--save", placed]))
@@ -494,6 +498,69 @@ def main():
             problems.append("xvfb: the file written while the editor ran was not inserted: %s" % fresh)
     if len(problems) == count:
         print("ok xvfb")
+
+    # search box: a click on the search field, then typed text, Ctrl+A, Ctrl+Backspace and Escape,
+    # the same from steps and from xdotool on a display.
+    count = len(problems)
+    if rects == want:
+        first_add, first_multiply = rows("--search", "add")[0][0]["type"], rows("--search", "multiply")[0][0]["type"]
+        lx, ly, vx, vy = rects["list"][0], rects["list"][1], rects["view"][0], rects["view"][1]
+        field = (100, 16)
+        steps = ["click:%d,%d" % field, "type:mul", "key:Ctrl+A", "type:add", "key:Return",
+                 "key:Ctrl+A", "type:add zzz", "key:Ctrl+Backspace", "key:Return",
+                 "type:mul", "key:Escape", "click:%d,%d" % field, "type:multiply",
+                 "drag:%d,%d,%d,%d" % (lx + 100, ly + 10, vx + 200, vy + 160), "key:Escape", "key:Escape"]
+        searched = os.path.join(work, "searched.bin")
+        args = ["edit", empty, "--headless", "--panels", "--save", searched]
+        for step in steps:
+            args += ["--step", step]
+        run(*args)
+        wanted = [first_add, first_add, first_multiply]
+        placed = [c["type"] for c in json.loads(run("module", "dump", searched).stdout or "{}").get("components", [])]
+        if placed != wanted:
+            problems.append("search box: headless steps inserted %s, expected %s" % (placed, wanted))
+        typed = os.path.join(work, "typed.bin")
+        with XvfbDisplay() as display:
+            from xvfb_display import wait_for_window
+            x_env = dict(env, DISPLAY=display)
+            editor = subprocess.Popen([tool, "edit", empty, "--seconds", "600", "--save", typed], stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, text=True, env=x_env)
+            wid = wait_for_window(display, "Wirebench - " + empty, editor)
+
+            def xdo(*a):
+                subprocess.run(["xdotool"] + [str(x) for x in a], check=True, env=x_env)
+
+            if wid:
+                xdo("windowfocus", "--sync", wid)
+                xdo("mousemove", "--window", wid, field[0], field[1], "click", 1)
+                xdo("type", "mul")
+                xdo("key", "ctrl+a")
+                xdo("type", "add")
+                xdo("key", "Return", "key", "ctrl+a")
+                xdo("type", "add zzz")
+                xdo("key", "ctrl+BackSpace", "key", "Return")
+                xdo("type", "mul")
+                xdo("key", "Escape")
+                xdo("mousemove", "--window", wid, field[0], field[1], "click", 1)
+                xdo("type", "multiply")
+                xdo("mousemove", "--window", wid, lx + 100, ly + 10, "mousedown", 1)
+                for k in range(1, 11):
+                    xdo("mousemove", "--window", wid, lx + 100 + (vx + 100) * k // 10, ly + 10 + (vy + 150 - ly) * k // 10)
+                xdo("mouseup", 1)
+                xdo("key", "Escape", "key", "Escape")
+            try:
+                out = editor.communicate(timeout=120)[0]
+            except subprocess.TimeoutExpired:
+                editor.kill()
+                out = editor.communicate()[0]
+        if not wid or editor.returncode != 0:
+            problems.append("search box: the editor on the display: status %s: %s" % (editor.returncode, out))
+        else:
+            on_display = [c["type"] for c in json.loads(run("module", "dump", typed).stdout or "{}").get("components", [])]
+            if on_display != placed:
+                problems.append("search box: xdotool inserted %s, the steps %s" % (on_display, placed))
+    if len(problems) == count:
+        print("ok search box")
 
     for p in problems:
         print(p)

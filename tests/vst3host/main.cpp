@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -281,25 +282,40 @@ Found ScanParameters(vst3::IEditController& controller, const std::set<vst3::Uni
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
+    "[--screenshot OUT.png]]\n";
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
-                 "[--screenshot OUT.png]]\n");
+  // --help anywhere: the usage on standard output; no bundle, or a wrong option: on standard error.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   double seconds = 1.0, rate = 48000.0;
   int block = 256;
   double editorSeconds = -1;
   std::string screenshotPath;
-  for (int i = 2; i + 1 < argc; i += 2) {
+  for (int i = 2; i < argc; i += 2) {
     const std::string option = argv[i];
+    const bool known = option == "--seconds" || option == "--rate" || option == "--block" || option == "--editor" ||
+                       option == "--screenshot";
+    if (!known || i + 1 >= argc) {
+      std::fprintf(stderr, "wbvst3host: %s %s\n", known ? "no value for" : "unknown option", option.c_str());
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
     if (option == "--seconds") seconds = std::atof(argv[i + 1]);
     else if (option == "--rate") rate = std::atof(argv[i + 1]);
     else if (option == "--block") block = std::atoi(argv[i + 1]);
     else if (option == "--editor") editorSeconds = std::atof(argv[i + 1]);
-    else if (option == "--screenshot") screenshotPath = argv[i + 1];
-    else return Fail("unknown option " + option);
+    else screenshotPath = argv[i + 1];
   }
   if (seconds <= 0 || rate < 8000 || block < 1 || block > 8192) return Fail("bad --seconds, --rate or --block");
   // Named now: a product may change the process's working folder (its Ruby host does).

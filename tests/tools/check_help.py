@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""`--help` and a wrong option on every command of `wirebench` (one batch process for the table),
+and on `wbvst3host` when its path is given and it was built.
+
+    check_help.py TOOL WORK_DIR [WBVST3HOST]
+
+The commands are the ones `wirebench --help` lists. For each, `COMMAND --help` ends with status 0
+and prints its usage ("usage: wirebench COMMAND ...") on standard output, `run --help` its longer
+help; `COMMAND --no-such-option` ends with status 2 and names the option and the usage on standard
+error, and reads no file of that name. The first word of a group of commands ("module") with
+`--help` lists the usage of each of its commands. Prints "ok help" or what differs.
+"""
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import wbrun  # noqa: E402
+
+
+def command_names(listing):
+    """The names in the list of `wirebench --help`: the leading lower-case words (at most two) of
+    each line's head, which blanks part from its summary."""
+    names = []
+    for line in listing.splitlines():
+        if not line.startswith("  "):
+            continue
+        words = []
+        for word in re.split(r"\s{2,}", line.strip())[0].split()[:2]:
+            if not re.fullmatch(r"[a-z]+", word):
+                break
+            words.append(word)
+        if words:
+            names.append(" ".join(words))
+    return names
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    host = sys.argv[3] if len(sys.argv) > 3 else ""
+    problems = []
+
+    def call(args):
+        return wbrun.call([tool] + args, capture_output=True, text=True, cwd=work)
+
+    top = call(["--help"])
+    names = command_names(top.stdout)
+    if top.returncode != 0 or "edit" not in names or "module dump" not in names:
+        problems.append("wirebench --help: status %d, commands %s" % (top.returncode, names))
+    groups = sorted({n.split()[0] for n in names if " " in n})
+    for name in names:
+        words = name.split()
+        shown = call(words + ["--help"])
+        want = "usage: wirebench " + name
+        if shown.returncode != 0 or not (shown.stdout.startswith(want) or (name == "run" and want in shown.stdout)):
+            problems.append("%s --help: status %d, %r" % (name, shown.returncode, (shown.stdout + shown.stderr)[:200]))
+        wrong = call(words + ["--no-such-option"])
+        if wrong.returncode != 2 or "--no-such-option" not in wrong.stderr or want not in wrong.stderr:
+            problems.append("%s --no-such-option: status %d, %r" % (name, wrong.returncode, wrong.stderr[:200]))
+        if "cannot read" in wrong.stderr:
+            problems.append("%s --no-such-option: read as a file" % name)
+    for group in groups:
+        listed = call([group, "--help"])
+        members = [n for n in names if n.startswith(group + " ")]
+        if listed.returncode != 0 or any("usage: wirebench " + m not in listed.stdout for m in members):
+            problems.append("%s --help: status %d, %r" % (group, listed.returncode, listed.stdout[:200]))
+
+    if host and os.path.exists(host):
+        shown = subprocess.run([host, "--help"], capture_output=True, text=True, timeout=30)
+        if shown.returncode != 0 or not shown.stdout.startswith("usage: wbvst3host"):
+            problems.append("wbvst3host --help: status %d, %r" % (shown.returncode, shown.stdout + shown.stderr))
+        wrong = subprocess.run([host, "x.vst3", "--no-such-option", "1"], capture_output=True, text=True, timeout=30)
+        if wrong.returncode != 2 or "usage: wbvst3host" not in wrong.stderr:
+            problems.append("wbvst3host --no-such-option: status %d, %r" % (wrong.returncode, wrong.stderr))
+
+    for p in problems:
+        print(p)
+    if not problems:
+        print("ok help")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
