@@ -24,7 +24,7 @@ the window turns into a text component, so that python reads it back from the sa
              says why in a message box, leaves the earlier file's bytes as they were and no
              temporary file beside it, keeps the " *" and the window asks before closing.
   x11        on an Xvfb of its own, with the editor's default layout (toolbox, navigator, bookmarks
-             and status bar): a click, Delete and Escape ask (Cancel), then the main window's
+             and status bar): a band round the text, Delete and Escape ask (Cancel), then the main window's
              close box asks again (Yes): the file holds what the same steps save headless.
 Prints "ok edit files" and "ok edit files x11", or what differs.
 """
@@ -90,7 +90,7 @@ def main():
     # untitled
     named = os.path.join(work, "named.hom")
     r = edit(tool, [], [DROP, "key:Ctrl+S"], [named])
-    if "? dialog file" not in r.stdout or texts(tool, named) != [dropped] or \
+    if "? dialog save" not in r.stdout or texts(tool, named) != [dropped] or \
             'saved: %s, title "Wirebench - %s"' % (named, named) not in r.stdout:
         problems.append("untitled: %s%s" % (r.stdout, r.stderr))
 
@@ -190,7 +190,7 @@ def close_box(display, wid):
 
 
 def x11_case(tool, work, source):
-    """The editor's default layout on a display: a click on the text, Delete and Escape ask about
+    """The editor's default layout on a display: a band round the text, Delete and Escape ask about
     the edit (Cancel keeps the window), then the main window's close box asks again (Yes saves):
     the file then holds what the same steps save headless with the panels."""
     sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -207,8 +207,10 @@ def x11_case(tool, work, source):
     view = [line.split()[2:4] for line in r.stdout.splitlines() if line.startswith("panel view ")]
     if not view:
         return ["x11: no view panel: " + r.stdout + r.stderr]
-    at = (int(view[0][0]) + int(x + w / 2), int(view[0][1]) + int(y + h / 2))
-    r = edit(tool, [headless, "--panels"], ["click:%d,%d" % at, "key:Delete", "key:Escape"], ["Yes"])
+    # A band drawn round the text selects it (a click on a text edits it in place).
+    ox, oy = int(view[0][0]), int(view[0][1])
+    band = (ox + int(x) - 12, oy + int(y) - 12, ox + int(x + w) + 12, oy + int(y + h) + 12)
+    r = edit(tool, [headless, "--panels"], ["drag:%d,%d,%d,%d" % band, "key:Delete", "key:Escape"], ["Yes"])
     if texts(tool, headless) != []:
         problems.append("x11: the steps headless saved %s: %s%s" % (texts(tool, headless), r.stdout, r.stderr))
     shown = os.path.join(work, "x11.hom")
@@ -230,7 +232,11 @@ def x11_case(tool, work, source):
             def xdo(*a):
                 subprocess.run(["xdotool"] + [str(v) for v in a], check=True, env=env)
             xdo("windowfocus", "--sync", wid)
-            xdo("mousemove", "--window", wid, at[0], at[1], "click", 1)
+            xdo("mousemove", "--window", wid, band[0], band[1], "mousedown", 1)
+            for k in range(1, 11):
+                xdo("mousemove", "--window", wid, band[0] + (band[2] - band[0]) * k // 10,
+                    band[1] + (band[3] - band[1]) * k // 10)
+            xdo("mouseup", 1)
             xdo("key", "Delete", "key", "Escape")
             # The question was answered (Cancel) once "close: cancelled" is printed; then the close
             # box. A bound far beyond a loaded machine's delays.
