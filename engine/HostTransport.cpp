@@ -183,7 +183,9 @@ const float* GetHostValueFloats() { return State().floats; }
 
 // Lock-free atomics hold their value as the plain type does: compiled code reads the doubles in
 // place, one aligned 8-byte load each.
-static_assert(sizeof(std::atomic<double>) == sizeof(double) && alignof(std::atomic<double>) == alignof(double));
+// (An i386 double alone is 4-aligned; its atomic is 8-aligned there too.)
+static_assert(sizeof(std::atomic<double>) == sizeof(double) && alignof(std::atomic<double>) >= alignof(double) &&
+              alignof(std::atomic<double>) == 8);
 const double* GetHostValueDoubles() { return reinterpret_cast<const double*>(State().values); }
 void ResetHostTransport() { State().Reset(); }
 

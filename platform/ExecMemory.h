@@ -7,7 +7,10 @@
 //
 // x64 code of the assembler follows the Windows x64 calling convention, so it is called through
 // function pointers declared WB_CODE_CALL: ms_abi on x86-64 (first argument in ecx/rcx, second
-// in edx/rdx), fastcall on 32-bit x86 (ecx, edx).
+// in edx/rdx), fastcall on 32-bit x86 (ecx, edx). Generated 32-bit code keeps the stack 4-byte
+// aligned, as Windows' x86 convention does, not 16 as gcc's i386 code expects: a function that
+// it calls back (declared WB_CODE_CALL too) aligns its own frame first, so that the SSE data gcc
+// keeps there (movaps) does not fault.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +20,7 @@
 #if defined(__x86_64__)
 #define WB_CODE_CALL __attribute__((ms_abi))
 #elif defined(__i386__)
-#define WB_CODE_CALL __attribute__((fastcall))
+#define WB_CODE_CALL __attribute__((fastcall, force_align_arg_pointer))
 #else
 #define WB_CODE_CALL
 #endif

@@ -10,6 +10,12 @@
 #                coverage as well).
 #   build-tsan/  ThreadSanitizer (gcc): only the test sources that hold the suites of threads that
 #                meet (*Threads), with the libraries, the plug-in and wirebench they need.
+#   build32/     32-bit x86, plain and optimised like build/: gcc -m32 against the i386 system of
+#                scripts/chroot32 (scripts/toolchain32.cmake), whose programs run inside that
+#                system (wb_in32): the plug-in library (Contents/i386-linux), the program template
+#                (x86/), wirebench, wbvst3host and the suites whose code differs by code target
+#                or pointer size. The 64-bit trees find its templates there (util/Folders.h). Its
+#                host checks are labelled hosts32.
 #
 # WB_JOBS caps the jobs of builds and tests (default: the processors there are).
 
@@ -29,6 +35,14 @@ wb_configure_tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWB_SANITIZE=OFF -DWB_TSAN=ON -DWB_FUZZ=OFF \
     -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF >/dev/null
 }
+
+wb_configure_32() {
+  cmake -S . -B build32 -G Ninja --toolchain scripts/toolchain32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF >/dev/null
+}
+
+# wb_in32 COMMAND...: runs a command inside the i386 system (a 32-bit process), in this folder.
+wb_in32() { bash scripts/chroot32 run "$@"; }
 
 # wb_build TREE [TARGET...]: builds a tree (all of it without targets).
 wb_build() {

@@ -62,7 +62,7 @@ void EmbedRubyLibraries(CArchiveWriter& writer, bool loadedOnly, bool x64) {
   else
     EmbedInstalledRubyFiles(writer, x64);
   writer.AddFile("cert.pem", kArchiveEntryCertificate, kStoreAsFile,
-                 GetInstallFolder() + (x64 ? "/x64/cert.pem" : "/x86/cert.pem"));
+                 GetFolderOfPath(GetExeTemplatePath(x64)) + "/cert.pem");  // beside the program template
 }
 
 void EmbedRubyLibrariesForMode(CArchiveWriter& writer, int mode, bool x64) {

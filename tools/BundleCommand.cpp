@@ -1,7 +1,8 @@
 // wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]
-//                  [--sequencer]:
-// turns a module blob into a Linux VST 3 product, OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so:
-// a copy of the built plug-in library with an archive appended that holds the module as the
+//                  [--sequencer] [--arch x64|x86|both]:
+// turns a module blob into a Linux VST 3 product, OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so
+// (i386-linux for x86; --arch both writes the two into one bundle, default the processor of this
+// program): a copy of the built plug-in library of that processor with an archive appended that holds the module as the
 // exported plug-in stream in the ZIP container, as the VST 3 export writes it. The other header
 // values are the settings' VST 3 export options of the 64-bit record. With --modules DIR the SDK
 // components find their module libraries there, and the product carries each bound library as its
@@ -39,7 +40,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR] [--sequencer]";
+    "MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR] [--sequencer] "
+    "[--arch x64|x86|both]";
 constexpr UINT kMissingModuleLibraries = 11205;
 
 // 73ba6aaf-e200-461b-a879-0491e81e8c7b
@@ -82,6 +84,7 @@ int RunBundle(const std::vector<std::string>& args) {
   bool classIdGiven = false;
   std::string modules;
   bool sequencer = false;
+  std::vector<bool> processors = {sizeof(void*) == 8};  // x64 or not, each a library in the bundle
   for (size_t i = 2; i < args.size(); i += 2) {
     if (args[i] == "--sequencer") {
       sequencer = true;
@@ -92,6 +95,13 @@ int RunBundle(const std::vector<std::string>& args) {
     const std::string& value = args[i + 1];
     if (args[i] == "--modules") {
       modules = value;
+    } else if (args[i] == "--arch") {
+      if (value == "x64" || value == "x86")
+        processors = {value == "x64"};
+      else if (value == "both")
+        processors = {true, false};
+      else
+        return wb::tool::Fail("--arch takes x64, x86 or both");
     } else if (args[i] == "--name") {
       options.m_name = value.c_str();
     } else if (args[i] == "--vendor") {
@@ -118,24 +128,28 @@ int RunBundle(const std::vector<std::string>& args) {
     wb::ScopedSdkBaseFolder base(modules.c_str());
     CSynth engine(false);  // exported from an engine, as the editor exports (tables, export-save state)
     std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob, &engine, nullptr, engine.GetRootModule());
-    const CString templatePath = GetVst3TemplatePath(true);
-    if (!FileExists(templatePath)) return wb::tool::Fail("no plug-in library at " + templatePath.str());
-    const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, true);
-    std::vector<CString> missing;
+    for (const bool x64 : processors) {
+      const CString templatePath = GetVst3TemplatePath(x64);
+      if (!FileExists(templatePath)) return wb::tool::Fail("no plug-in library at " + templatePath.str());
+    }
     std::vector<BYTE> tracks;
     if (sequencer) {
       InstallSeqMedia();
       tracks = wb::WriteSequencerEntry(engine, *module);
     }
-    const int result =
-        wb::WriteVst3Product(*module, options, true, templatePath, target, &missing, sequencer ? &tracks : nullptr);
-    if (result != 0) return wb::tool::Fail(FormatString("cannot write %s (code %d)", target.GetString(), result).str());
-    if (!missing.empty()) {
-      CString text = wb::LoadStringResource(kMissingModuleLibraries);
-      for (const CString& name : missing) text += "\n" + name;
-      std::fprintf(stderr, "wirebench: warning: %s\n", text.GetString());
+    for (const bool x64 : processors) {
+      const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, x64);
+      std::vector<CString> missing;
+      const int result = wb::WriteVst3Product(*module, options, x64, GetVst3TemplatePath(x64), target, &missing,
+                                              sequencer ? &tracks : nullptr);
+      if (result != 0) return wb::tool::Fail(FormatString("cannot write %s (code %d)", target.GetString(), result).str());
+      if (!missing.empty()) {
+        CString text = wb::LoadStringResource(kMissingModuleLibraries);
+        for (const CString& name : missing) text += "\n" + name;
+        std::fprintf(stderr, "wirebench: warning: %s\n", text.GetString());
+      }
+      std::printf("%s\n", target.GetString());
     }
-    std::printf("%s\n", target.GetString());
   } catch (const std::exception& e) {
     return wb::tool::Fail(args[0] + ": " + e.what());
   }

@@ -237,7 +237,22 @@ CString CreateTempFolder() {
 
 // --- templates and tools ---
 
-CString GetExeTemplatePath(bool x64) { return TemplateFolder(x64) + "wbprogram"; }
+namespace {
+
+// A template below the install folder (`rest`, from its "/"): the install folder's own; for the
+// other bitness than this program's, when the install folder lacks it, the one in the build tree
+// of that bitness beside it (build32/ makes the 32-bit templates, build/ the 64-bit ones).
+CString TemplatePath(bool x64, const char* rest) {
+  const CString install = GetInstallFolder();
+  const CString own = install + rest;
+  if (install.IsEmpty() || x64 == (sizeof(void*) == 8) || FileExists(own)) return own;
+  const CString beside = GetFolderOfPath(install) + (x64 ? "/build" : "/build32") + rest;
+  return FileExists(beside) ? beside : own;
+}
+
+}  // namespace
+
+CString GetExeTemplatePath(bool x64) { return TemplatePath(x64, x64 ? "/x64/wbprogram" : "/x86/wbprogram"); }
 
 bool ExecutableTemplateExists() { return FileExists(GetExeTemplatePath(true)) || FileExists(GetExeTemplatePath(false)); }
 
@@ -250,8 +265,8 @@ void RecordExecutableTemplate() { SetExecutableTemplatePresent(RunMode() == 0 &&
 void SetExecutableTemplatePresent(bool present) { g_executableTemplate.store(present, std::memory_order_relaxed); }
 CString GetVst2TemplatePath(bool x64) { return TemplateFolder(x64) + "vst2.dll"; }
 CString GetVst3TemplatePath(bool x64) {
-  return GetInstallFolder() + (x64 ? "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so"
-                                   : "/Wirebench.vst3/Contents/i386-linux/Wirebench.so");
+  return TemplatePath(x64, x64 ? "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so"
+                               : "/Wirebench.vst3/Contents/i386-linux/Wirebench.so");
 }
 CString GetVstHostPath(bool x64) { return TemplateFolder(x64) + "Host.exe"; }
 CString GetUpxPath() { return GetInstallFolder() + "/upx.exe"; }

@@ -51,7 +51,9 @@ CString CreateTempFolder();
 // --- export templates and tools, below the install folder ---
 
 // The program that an executable export copies: install folder + "/x64/wbprogram" ("/x86/" for
-// x86), which the build makes.
+// x86), which the build makes. The templates of the other bitness than this program's come from
+// the build tree of that bitness beside the install folder when the install folder lacks them
+// (build32/ beside build/ or build-asan/, and the other way round).
 CString GetExeTemplatePath(bool x64);
 // Whether a program template of either bitness exists now.
 bool ExecutableTemplateExists();

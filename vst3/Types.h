@@ -377,7 +377,7 @@ struct ViewRect {
   int32 bottom;
 };
 
-// --- the layout a Linux host expects (x86_64 figures; the 32-bit build has its own) ---
+// --- the layout a Linux host expects (x86_64 figures, then i386's) ---
 #if defined(__x86_64__)
 static_assert(sizeof(PFactoryInfo) == 452 && offsetof(PFactoryInfo, flags) == 448);
 static_assert(sizeof(PClassInfo) == 116 && offsetof(PClassInfo, name) == 52);
@@ -402,6 +402,27 @@ static_assert(sizeof(Event) == 48 && offsetof(Event, ppqPosition) == 8 && offset
               offsetof(Event, type) == 18 && offsetof(Event, noteOn) == 24);
 static_assert(sizeof(NoteOnEvent) == 20 && sizeof(NoteOffEvent) == 16 && sizeof(DataEvent) == 16 &&
               sizeof(NoteExpressionTextEvent) == 24 && sizeof(LegacyMIDICCOutEvent) == 4);
+static_assert(sizeof(ParameterInfo) == 792 && offsetof(ParameterInfo, stepCount) == 772 &&
+              offsetof(ParameterInfo, defaultNormalizedValue) == 776 && offsetof(ParameterInfo, flags) == 788);
+static_assert(sizeof(UnitInfo) == 268 && sizeof(ProgramListInfo) == 264 && sizeof(ViewRect) == 16);
+#elif defined(__i386__)
+// i386 (System V): double and int64 members 4-aligned inside structs, pointers 4 bytes.
+static_assert(sizeof(PFactoryInfo) == 452 && sizeof(PClassInfo) == 116 && sizeof(PClassInfo2) == 440 &&
+              sizeof(PClassInfoW) == 696 && sizeof(BusInfo) == 276);
+static_assert(sizeof(ProcessSetup) == 20 && offsetof(ProcessSetup, sampleRate) == 12);
+static_assert(sizeof(AudioBusBuffers) == 16 && offsetof(AudioBusBuffers, silenceFlags) == 4 &&
+              offsetof(AudioBusBuffers, channelBuffers32) == 12);
+static_assert(sizeof(ProcessData) == 48 && offsetof(ProcessData, inputs) == 20 &&
+              offsetof(ProcessData, inputParameterChanges) == 28 && offsetof(ProcessData, inputEvents) == 36 &&
+              offsetof(ProcessData, processContext) == 44);
+static_assert(sizeof(ProcessContext) == 104 && offsetof(ProcessContext, sampleRate) == 4 &&
+              offsetof(ProcessContext, projectTimeMusic) == 36 && offsetof(ProcessContext, tempo) == 68 &&
+              offsetof(ProcessContext, timeSigNumerator) == 76 && offsetof(ProcessContext, chord) == 84 &&
+              offsetof(ProcessContext, frameRate) == 92 && offsetof(ProcessContext, samplesToNextClock) == 100);
+static_assert(sizeof(Event) == 40 && offsetof(Event, ppqPosition) == 8 && offsetof(Event, flags) == 16 &&
+              offsetof(Event, type) == 18 && offsetof(Event, noteOn) == 20);
+static_assert(sizeof(NoteOnEvent) == 20 && sizeof(NoteOffEvent) == 16 && sizeof(DataEvent) == 12 &&
+              sizeof(NoteExpressionTextEvent) == 16 && sizeof(LegacyMIDICCOutEvent) == 4);
 static_assert(sizeof(ParameterInfo) == 792 && offsetof(ParameterInfo, stepCount) == 772 &&
               offsetof(ParameterInfo, defaultNormalizedValue) == 776 && offsetof(ParameterInfo, flags) == 788);
 static_assert(sizeof(UnitInfo) == 268 && sizeof(ProgramListInfo) == 264 && sizeof(ViewRect) == 16);

@@ -27,7 +27,7 @@ using wb::test::TempFolder;
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kModule = std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/small_module.bin";
 const std::string kPython = "python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
-const char* const kPlainBundle = WB_BINARY_DIR "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so";
+const char* const kPlainBundle = WB_BINARY_DIR "/Wirebench.vst3/Contents/" WB_BUNDLE_ARCH "/Wirebench.so";
 
 // One product for the whole suite: the bundle command run once into a folder of its own.
 class Bundle : public testing::Test {
@@ -36,7 +36,7 @@ class Bundle : public testing::Test {
     s_out = new TempFolder;
     const auto r = RunShell(kTool + " bundle " + kModule + " " + s_out->Path() +
                             " --name 'Demo Synth' --vendor Halver --category 25 --class-id 00112233445566778899AABBCCDDEEFF");
-    s_product = *s_out / "Demo Synth.vst3/Contents/x86_64-linux/Demo Synth.so";
+    s_product = *s_out / "Demo Synth.vst3/Contents/" WB_BUNDLE_ARCH "/Demo Synth.so";
     s_bundleOutput = r.out;
     s_bundleStatus = r.status;
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kBundle = WB_BINARY_DIR "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so";
+const char* const kBundle = WB_BINARY_DIR "/Wirebench.vst3/Contents/" WB_BUNDLE_ARCH "/Wirebench.so";
 
 template <typename Fn>
 Fn Symbol(void* library, const char* name) {

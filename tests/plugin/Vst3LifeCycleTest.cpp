@@ -40,8 +40,8 @@ class Vst3LifeCycle : public testing::Test {
                                  " --name Stereo --category 0 --class-id 0F0E0D0C0B0A09080706050403020100");
     s_bundleOutput = pass.out + stereo.out;
     s_bundleStatus = pass.status | stereo.status;
-    s_passThrough = *s_out / "PassThru.vst3/Contents/x86_64-linux/PassThru.so";
-    s_stereo = *s_out / "Stereo.vst3/Contents/x86_64-linux/Stereo.so";
+    s_passThrough = *s_out / "PassThru.vst3/Contents/" WB_BUNDLE_ARCH "/PassThru.so";
+    s_stereo = *s_out / "Stereo.vst3/Contents/" WB_BUNDLE_ARCH "/Stereo.so";
   }
   static void TearDownTestSuite() {
     delete s_out;
@@ -324,7 +324,7 @@ TEST_F(Vst3LifeCycle, TheGainSchematicHalvesTheHostsAudio) {
   const auto built = RunShell(kTool + " module build " + kFixtures + "../../tools/fixtures/gain.json " + blob +
                               " && " + kTool + " bundle " + blob + " " + s_out->Path() + " --name Gain");
   ASSERT_EQ(built.status, 0) << built.out;
-  const std::string product = *s_out / "Gain.vst3/Contents/x86_64-linux/Gain.so";
+  const std::string product = *s_out / "Gain.vst3/Contents/" WB_BUNDLE_ARCH "/Gain.so";
   // Exported as the editor exports: the product runs the code compiled at export, and its stream
   // holds no code text.
   const auto text = RunShell("python3 " + kFixtures + "../product_tool.py check '" + product +

@@ -19,7 +19,7 @@ TEST(VisionRun, ComponentsMatchOpenCvInPython) {
 }
 
 TEST(VisionRun, OnlyTheCompanionNeedsOpenCv) {
-  const std::string bundle = std::string(WB_BINARY_DIR) + "/Wirebench.vst3/Contents/x86_64-linux/";
+  const std::string bundle = std::string(WB_BINARY_DIR) + "/Wirebench.vst3/Contents/" WB_BUNDLE_ARCH "/";
   const auto plugin = wb::test::RunShell("readelf -d " + bundle + "Wirebench.so " + std::string(WB_BINARY_DIR) +
                                          "/bin/wirebench | grep NEEDED");
   EXPECT_EQ(plugin.status, 0);

@@ -67,9 +67,39 @@ def _env_key(env):
     return tuple(sorted((env if env is not None else os.environ).items()))
 
 
+# The render corpus (tests/tools/compare_render_corpus.py): with WB_RENDER_CORPUS naming a folder,
+# each WAV that a `render` command of the checks below writes is kept there too, named by the
+# check, its cases and the render's number in the check, so that two builds' corpora pair up.
+CORPUS_CHECKS = ("check_stream_kinds.py", "check_render.py", "check_poly.py")
+_corpus_count = 0
+
+
+def _keep_in_corpus(cmd, status):
+    global _corpus_count
+    folder = os.environ.get("WB_RENDER_CORPUS")
+    script = os.path.basename(sys.argv[0])
+    if not folder or script not in CORPUS_CHECKS or len(cmd) < 2 or cmd[1] != "render" or "--out" not in cmd:
+        return
+    _corpus_count += 1
+    out = cmd[cmd.index("--out") + 1]
+    if status != 0 or not os.path.exists(out):
+        return
+    cases = "_".join(a for a in sys.argv[3:] if "/" not in a) or "all"
+    os.makedirs(folder, exist_ok=True)
+    name = f"{script[:-3]}-{cases}-{_corpus_count:03d}.wav"
+    with open(out, "rb") as src, open(os.path.join(folder, name), "wb") as dst:
+        dst.write(src.read())
+
+
 def call(cmd, capture_output=False, text=False, check=False, env=None, **others):
     """subprocess.run(cmd, ...) with wirebench commands run in the check's batch."""
     cmd = [str(a) for a in cmd]
+    result = _call(cmd, capture_output, text, check, env, **others)
+    _keep_in_corpus(cmd, result.returncode)
+    return result
+
+
+def _call(cmd, capture_output, text, check, env, **others):
     others = {k: v for k, v in others.items() if v is not None}
     if alone or others or not cmd or not _is_wirebench(cmd[0]):
         return subprocess.run(cmd, capture_output=capture_output, text=text, check=check, env=env, **others)

@@ -6,7 +6,8 @@
 #
 #   check.sh BUILD MODULE EXPECTED_OUT_DB [EXPECTED_LINE...]
 #
-# BUILD is the plain build (bin/wirebench, bin/wbvst3host and the plug-in library they bundle);
+# BUILD is a plain build (bin/wirebench, bin/wbvst3host and the plug-in library they bundle:
+# build/, or build32/ inside its i386 system);
 # MODULE a module blob or the JSON shape that `wirebench module build` turns into one. Each
 # EXPECTED_LINE must be a whole line of what wbvst3host prints.
 set -uo pipefail
@@ -23,8 +24,11 @@ if [[ "$module" == *.json ]]; then
   module=$work/module.bin
 fi
 if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
-  # The product as the export command writes it: the 64-bit VST 3 record, its dialog answered.
-  product=$("$build/bin/wirebench" export plugin "$module" --answer 8801=1 --answer 9007=0 --answer 9008=1 \
+  # The product as the export command writes it: the VST 3 record of the build's processor (the
+  # 64-bit one, or the 32-bit one in the 32-bit tree), its dialog answered.
+  records=(--answer 9007=0 --answer 9008=1)
+  if [ "$(getconf LONG_BIT)" = 32 ]; then records=(--answer 9007=1 --answer 9008=0); fi
+  product=$("$build/bin/wirebench" export plugin "$module" --answer 8801=1 "${records[@]}" \
     --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9025=0 | tail -n 1) ||
     { echo "FAILED: export"; exit 1; }
 else

@@ -49,7 +49,8 @@ std::string LibraryOf(const std::string& path) {
   const size_t slash = bundle.find_last_of('/');
   std::string name = bundle.substr(slash == std::string::npos ? 0 : slash + 1);
   if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0) name.resize(name.size() - 5);
-  return bundle + "/Contents/x86_64-linux/" + name + ".so";
+  // The library of this host's own processor: a 32-bit host loads the i386 one.
+  return bundle + (sizeof(void*) == 8 ? "/Contents/x86_64-linux/" : "/Contents/i386-linux/") + name + ".so";
 }
 
 double Db(float peak) { return peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY; }
@@ -146,14 +147,17 @@ class Instance {
       data.inputs = m_inBuses.empty() ? nullptr : m_inBuses.data();
       data.outputs = m_outBuses.empty() ? nullptr : m_outBuses.data();
       data.inputParameterChanges = done == 0 ? changes : nullptr;
+      data.inputEvents = done == 0 && !notes.events.empty() ? &notes : nullptr;
       data.processContext = &context;
       processor->process(data);
       for (const auto& channel : m_inSamples)
         for (float s : channel) peakIn = std::max(peakIn, std::fabs(s));
       for (const auto& channel : m_outSamples)
         for (float s : channel) peakOut = std::max(peakOut, std::fabs(s));
+      if (record && !m_outSamples.empty()) record->insert(record->end(), m_outSamples[0].begin(), m_outSamples[0].end());
       m_frame += m_block;
     }
+    notes.events.clear();
   }
   double Level(double seconds, ParamChanges* changes = nullptr) {
     float in = 0.0f, out = 0.0f;
@@ -187,6 +191,8 @@ class Instance {
   Handler handler;
   std::vector<int> channels[2];
   std::vector<std::string> names[2];
+  EventList notes;                       // sent in the first block of the next Run, then dropped
+  std::vector<float>* record = nullptr;  // the first output channel, appended block by block
 
  private:
   void MakeBuffers(const std::vector<int>& counts, std::vector<std::vector<float>>& samples,
@@ -284,7 +290,7 @@ Found ScanParameters(vst3::IEditController& controller, const std::set<vst3::Uni
 
 constexpr const char* kUsage =
     "usage: wbvst3host BUNDLE.vst3|LIBRARY.so [--seconds S] [--rate R] [--block N] [--editor SECONDS "
-    "[--screenshot OUT.png]]\n";
+    "[--screenshot OUT.png]] [--notes P,P...] [--record OUT.f32]\n";
 
 int main(int argc, char** argv) {
   // --help anywhere: the usage on standard output; no bundle, or a wrong option: on standard error.
@@ -301,11 +307,12 @@ int main(int argc, char** argv) {
   double seconds = 1.0, rate = 48000.0;
   int block = 256;
   double editorSeconds = -1;
-  std::string screenshotPath;
+  std::string screenshotPath, recordPath;
+  std::vector<int> pitches;
   for (int i = 2; i < argc; i += 2) {
     const std::string option = argv[i];
     const bool known = option == "--seconds" || option == "--rate" || option == "--block" || option == "--editor" ||
-                       option == "--screenshot";
+                       option == "--screenshot" || option == "--record" || option == "--notes";
     if (!known || i + 1 >= argc) {
       std::fprintf(stderr, "wbvst3host: %s %s\n", known ? "no value for" : "unknown option", option.c_str());
       std::fputs(kUsage, stderr);
@@ -315,7 +322,17 @@ int main(int argc, char** argv) {
     else if (option == "--rate") rate = std::atof(argv[i + 1]);
     else if (option == "--block") block = std::atoi(argv[i + 1]);
     else if (option == "--editor") editorSeconds = std::atof(argv[i + 1]);
-    else screenshotPath = argv[i + 1];
+    else if (option == "--screenshot") screenshotPath = argv[i + 1];
+    else if (option == "--record") recordPath = argv[i + 1];
+    else {
+      for (const char* p = argv[i + 1]; *p;) {
+        char* end = nullptr;
+        const long pitch = std::strtol(p, &end, 10);
+        if (end == p || pitch < 0 || pitch > 127 || (*end && *end != ',')) return Fail("--notes takes pitches 0 to 127, comma-separated");
+        pitches.push_back(static_cast<int>(pitch));
+        p = *end ? end + 1 : end;
+      }
+    }
   }
   if (seconds <= 0 || rate < 8000 || block < 1 || block > 8192) return Fail("bad --seconds, --rate or --block");
   // Named now: a product may change the process's working folder (its Ruby host does).
@@ -340,9 +357,21 @@ int main(int argc, char** argv) {
       std::printf("%s bus %zu: %s, %d channel%s\n", dir == vst3::kInput ? "input" : "output", b, plugin.names[dir][b].c_str(),
                   plugin.channels[dir][b], plugin.channels[dir][b] == 1 ? "" : "s");
 
+  // The first run: the sine in, with the notes (held) from its first sample; what comes out of
+  // the first output channel goes to the record file as raw 32-bit floats.
+  for (int pitch : pitches) plugin.notes.events.push_back(EventList::NoteOn(0, pitch, 0.8f));
+  std::vector<float> recorded;
+  if (!recordPath.empty()) plugin.record = &recorded;
   float peakIn = 0.0f, peakOut = 0.0f;
   plugin.Run(seconds, nullptr, peakIn, peakOut);
+  plugin.record = nullptr;
   std::printf("level in: %.2f dBFS, level out: %.2f dBFS\n", Db(peakIn), Db(peakOut));
+  if (!recordPath.empty()) {
+    FILE* file = std::fopen(recordPath.c_str(), "wb");
+    if (!file || std::fwrite(recorded.data(), sizeof(float), recorded.size(), file) != recorded.size())
+      Problem("cannot write " + recordPath);
+    if (file) std::fclose(file);
+  }
 
   // The controller: units, the program list and the parameters.
   Found found;

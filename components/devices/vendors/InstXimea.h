@@ -29,7 +29,7 @@ struct Image {
   uint32_t height;
   unsigned char rest[32];
 };
-static_assert(sizeof(Image) == 64);
+static_assert(sizeof(Image) == (sizeof(void*) == 8 ? 64 : 56));  // the buffer pointer aligned to its size
 
 // A 32-bit ARGB copy of an image the library returned (null for no buffer).
 Gdiplus::Bitmap* CopyImage(const Image& image);

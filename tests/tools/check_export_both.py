@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The export's default records from a 64-bit tree: both the 32-bit and the 64-bit record are
+chosen, so `wirebench export plugin` writes NAME.vst3 with the i386 library and NAME (64).vst3
+with the x86_64 one, and `wirebench export exe` the 32-bit and the 64-bit program. The 32-bit
+templates come from the 32-bit tree beside this one (build32/, which scripts/test builds first).
+Each file's ELF class and machine are read here (struct), the plug-in header's bitness with the
+independent product reader. Prints "ok" or what differs, and exits 1.
+
+    check_export_both.py WIREBENCH PRODUCT_TOOL MODULE_JSON
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+wirebench, product_tool_path, module_json = sys.argv[1:4]
+sys.path.insert(0, os.path.dirname(os.path.abspath(product_tool_path)))
+import product_tool  # noqa: E402
+
+# ELF class (1: 32-bit, 2: 64-bit) and machine (3: i386, 62: x86-64) of each bitness.
+KINDS = {False: (1, 3, 'ELF32 i386'), True: (2, 62, 'ELF64 x86-64')}
+
+problems = []
+
+
+def expect(ok, text):
+    if not ok:
+        problems.append(text)
+
+
+def elf_kind(path):
+    with open(path, 'rb') as f:
+        head = f.read(20)
+    if head[:4] != b'\x7fELF':
+        return None
+    return head[4], struct.unpack_from('<H', head, 18)[0]
+
+
+def run(argv, env):
+    p = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=300)
+    return p.returncode, [line for line in p.stdout.splitlines() if line], p.stderr
+
+
+def main():
+    build = os.path.dirname(os.path.dirname(os.path.abspath(wirebench)))
+    beside = os.path.join(os.path.dirname(build), 'build32')
+    template32 = os.path.join(beside, 'Wirebench.vst3', 'Contents', 'i386-linux', 'Wirebench.so')
+    if not os.path.exists(template32):
+        print(f'FAILED: no 32-bit plug-in template at {template32}: build the 32-bit tree first (scripts/test does)')
+        return 1
+    with tempfile.TemporaryDirectory() as work:
+        env = dict(os.environ, HOME=os.path.join(work, 'home'), XDG_CONFIG_HOME=os.path.join(work, 'config'))
+        blob = os.path.join(work, 'gain.bin')
+        code, lines, err = run([wirebench, 'module', 'build', module_json, blob], env)
+        expect(code == 0, f'module build: {code} {err}')
+        out = os.path.join(work, 'out')
+        os.makedirs(out)
+
+        # The plug-in with the records as they are by default: both chosen.
+        answers = ['8801=1', '9009=Both', '9014=' + out, '9015=' + out, '9024=0', '9025=0']
+        code, lines, err = run([wirebench, 'export', 'plugin', blob] + [a for x in answers for a in ('--answer', x)], env)
+        libraries = {False: os.path.join(out, 'Both.vst3', 'Contents', 'i386-linux', 'Both.so'),
+                     True: os.path.join(out, 'Both (64).vst3', 'Contents', 'x86_64-linux', 'Both (64).so')}
+        expect(code == 0 and lines == [libraries[False], libraries[True]], f'plug-in export: {code} {lines} {err}')
+        for x64, library in libraries.items():
+            if not os.path.exists(library):
+                continue
+            elf_class, machine, name = KINDS[x64]
+            expect(elf_kind(library) == (elf_class, machine), f'{library}: not {name}')
+            header = product_tool.inspect(library).get('header', {})
+            expect(header.get('x64') == int(x64) and header.get('plugin_name') == 'Both',
+                   f'{library}: plug-in header {header}')
+
+        # The program with its default records: both chosen.
+        answers = ['8719=Both', '8715=' + out, '8716=' + out, '8723=0', '8724=0']
+        code, lines, err = run([wirebench, 'export', 'exe', blob] + [a for x in answers for a in ('--answer', x)], env)
+        programs = {False: os.path.join(out, 'Both'), True: os.path.join(out, 'Both (64)')}
+        expect(code == 0 and lines == [programs[False], programs[True]], f'program export: {code} {lines} {err}')
+        for x64, program in programs.items():
+            if os.path.exists(program):
+                elf_class, machine, name = KINDS[x64]
+                expect(elf_kind(program) == (elf_class, machine), f'{program}: not {name}')
+    for text in problems:
+        print('FAILED:', text)
+    if not problems:
+        print('ok')
+    return 1 if problems else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
