@@ -313,7 +313,8 @@ void CToolboxPanel::Draw(Gdiplus::Graphics* g) {
     if (active && m_toolbox.IsSearchTextSelected()) {
       const RectF measured = MeasureTextInWidth(g, text, font.get(), textRect.Width);
       Gdiplus::SolidBrush selection(Ui(UiStyleIds::ColorToolboxTagsTagSelectedBackground));
-      g->FillRectangle(&selection, RectF(textRect.X, field.Y + 4, std::min(measured.Width, textRect.Width), field.Height - 8));
+      const float width = std::min(measured.Width, textRect.Width);
+      g->FillRectangle(&selection, RectF(textRect.X, field.Y + 4, width, field.Height - 8));
     }
     DrawTextInRect(g, textRect, active ? text + "|" : text, font.get(), Ui(UiStyleIds::ColorToolboxSearchFieldActiveText),
                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);

@@ -1,4 +1,5 @@
-// wirebench edit [FILE] [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless] [--panels|--bare] [--select N] [--hscroll N]:
+// wirebench edit [FILE] [--seconds S] [--screenshot OUT.png] [--fit] [--scale S] [--headless]
+// [--panels|--bare] [--select N] [--hscroll N]:
 // opens the schematic window on a module file as a top-level window on the X display (run mode
 // 0). Without FILE, or when FILE is not there yet, it opens a new schematic (an empty top module,
 // "new schematic: FILE" printed), titled with the file's name ("Untitled" without one). Ctrl+S,
@@ -10,8 +11,9 @@
 // it; with --seconds it ends by itself after that time. With unsaved edits (and no --save) each
 // of those first asks "Save the changes to NAME before closing?" with Yes (save), No (don't save)
 // and Cancel; Cancel, a failed save, or a box that could not be shown keeps the window open
-// ("close: cancelled"). --screenshot saves what the window shows at the first end request. --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S,
-// default S = 2), so both show the same pixels; without it the module's own zoom and scroll.
+// ("close: cancelled"). --screenshot saves what the window shows at the first end request.
+// --fit opens the view on the frame `draw module` draws, at the same scale (zoom 8 x S, default
+// S = 2), so both show the same pixels; without it the module's own zoom and scroll.
 // --headless paints into memory instead of a display (for the screenshot alone); --select N
 // selects the module's component N (from 0, in the order of its contents) and prints its client
 // rectangle, the client points of its connectors, inputs first, and the kind and centre of each
@@ -155,7 +157,9 @@ wb::tool::ModuleInRoot NewSchematic(CSynth& synth) {
 }
 
 // The window's title for a schematic file ("Untitled" for a new one without a name).
-std::string SchematicTitle(const std::string& file) { return "Wirebench - " + (file.empty() ? std::string("Untitled") : file); }
+std::string SchematicTitle(const std::string& file) {
+  return "Wirebench - " + (file.empty() ? std::string("Untitled") : file);
+}
 
 // --clipboard OUT: what the clipboard holds at the end: a picture as its PNG file, else a text
 // in UTF-8; nothing there writes nothing and fails.

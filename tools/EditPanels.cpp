@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "editor/controls/EditAutoClose.h"
 #include "editor/items/DirectoryWatcher.h"
@@ -30,9 +31,26 @@ constexpr UINT kFolderPollMs = 250;
 // The sizes of the panels around the view.
 constexpr int kToolboxWidth = 240, kStripHeight = 64, kStatusbarHeight = 30;
 
-class CMainWnd : public CPanelWnd {
+// A panel window that takes no keys: on a display the keyboard reaches the window under the
+// pointer in the focused top-level window, and the keys a panel gets go on to the schematic
+// window, as the steps send them (CEditPanels::Post), so that typing into the toolbox's search
+// works wherever the pointer rests.
+class CKeylessPanelWnd : public CPanelWnd {
  public:
-  CMainWnd(Handlers handlers, std::function<void()> quit) : CPanelWnd(std::move(handlers)), m_quit(std::move(quit)) {}
+  using CPanelWnd::CPanelWnd;
+  std::function<CWnd*()> m_keysTo;  // the window that takes the keys instead
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const bool key = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP ||
+                     message == WM_CHAR;
+    CWnd* target = key && m_keysTo ? m_keysTo() : nullptr;
+    if (target && target != this && target->GetSafeHwnd()) return target->SendMessage(message, wParam, lParam);
+    return CPanelWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class CMainWnd : public CKeylessPanelWnd {
+ public:
+  CMainWnd(Handlers handlers, std::function<void()> quit) : CKeylessPanelWnd(std::move(handlers)), m_quit(std::move(quit)) {}
   std::function<void()> m_tick;  // the folder timer's
 
  protected:
@@ -81,7 +99,7 @@ struct CEditPanels::Parts {
   CStatusbar statusbar;
   std::unique_ptr<CViewportStrip> navigator, bookmarks;
   std::unique_ptr<CMainWnd> main;
-  std::unique_ptr<CPanelWnd> toolboxWnd, navigatorWnd, bookmarksWnd, statusbarWnd;
+  std::unique_ptr<CKeylessPanelWnd> toolboxWnd, navigatorWnd, bookmarksWnd, statusbarWnd;
   std::unique_ptr<CTagEditor> tagEditor;
   int viewWidth = 0, viewHeight = 0;
   CWnd* captured = nullptr;
@@ -94,6 +112,13 @@ struct CEditPanels::Parts {
   RECT BookmarksRect() const { return Rect(kToolboxWidth, kStripHeight, viewWidth, kStripHeight); }
   RECT ViewRect() const { return Rect(kToolboxWidth, 2 * kStripHeight, viewWidth, viewHeight); }
   RECT StatusbarRect() const { return Rect(kToolboxWidth, 2 * kStripHeight + viewHeight, viewWidth, kStatusbarHeight); }
+  // Where keys go: the focused window (an in-place edit, the quick selector) unless that is the
+  // main window or a panel, which take no keys; then the schematic window.
+  CWnd* KeyTarget(CWnd& view) const {
+    CWnd* focus = FromHandle(GetFocus());
+    const CWnd* panels[] = {main.get(), toolboxWnd.get(), navigatorWnd.get(), bookmarksWnd.get(), statusbarWnd.get()};
+    return focus && std::find(std::begin(panels), std::end(panels), focus) == std::end(panels) ? focus : &view;
+  }
 };
 
 CEditPanels::CEditPanels(CToolbox& toolbox, std::function<void()> quit) : m_parts(std::make_unique<Parts>(toolbox)) {
@@ -126,8 +151,11 @@ void CEditPanels::Attach(CSchematicWnd& view) {
   CSchematicView& schematic = view.GetView();
   p.navigator = std::make_unique<CViewportStrip>(&schematic, false);
   p.bookmarks = std::make_unique<CViewportStrip>(&schematic, true);
-  const auto makeWnd = [&](std::unique_ptr<CPanelWnd>& wnd, CPanelWnd::Handlers handlers, const RECT& rect) {
-    wnd = std::make_unique<CPanelWnd>(std::move(handlers));
+  const auto keysTo = [&p, &view] { return p.KeyTarget(view); };
+  p.main->m_keysTo = keysTo;
+  const auto makeWnd = [&](std::unique_ptr<CKeylessPanelWnd>& wnd, CPanelWnd::Handlers handlers, const RECT& rect) {
+    wnd = std::make_unique<CKeylessPanelWnd>(std::move(handlers));
+    wnd->m_keysTo = keysTo;
     wnd->Create(rect, p.main.get(), 0, true);
   };
   CPanelWnd::Handlers toolbox;
@@ -170,7 +198,7 @@ void CEditPanels::Attach(CSchematicWnd& view) {
   for (const auto& row : {std::tuple{p.navigator.get(), &p.navigatorWnd, p.NavigatorRect()},
                           std::tuple{p.bookmarks.get(), &p.bookmarksWnd, p.BookmarksRect()}}) {
     CViewportStrip* strip = std::get<0>(row);
-    std::unique_ptr<CPanelWnd>* wnd = std::get<1>(row);
+    std::unique_ptr<CKeylessPanelWnd>* wnd = std::get<1>(row);
     const RECT rect = std::get<2>(row);
     CPanelWnd::Handlers handlers;
     handlers.size = [strip](float w, float h) { strip->SetSize(w, h); };
@@ -270,6 +298,10 @@ void CEditPanels::Detach() {
   p.tagEditor.reset();
   if (p.main->GetSafeHwnd()) p.main->KillTimer(kFolderTimer);
   p.main->m_tick = nullptr;
+  // The view goes: the panels' keys go nowhere.
+  for (CKeylessPanelWnd* wnd : {static_cast<CKeylessPanelWnd*>(p.main.get()), p.toolboxWnd.get(), p.navigatorWnd.get(),
+                                p.bookmarksWnd.get(), p.statusbarWnd.get()})
+    if (wnd) wnd->m_keysTo = nullptr;
   p.toolbox.SetDirectoryWatcher(nullptr);
   p.toolbox.SetItemsLocator(nullptr);
   p.watcher.StopAll();
@@ -292,13 +324,7 @@ void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM 
   Parts& p = *m_parts;
   const bool pointer = message >= 0x0200 && message <= 0x020E;
   if (!pointer) {
-    // Keys go to the focused window (an in-place edit, the quick selector) unless that is the
-    // main window or a panel, which take no keys.
-    CWnd* focus = FromHandle(GetFocus());
-    const CWnd* panels[] = {p.main.get(), p.toolboxWnd.get(), p.navigatorWnd.get(), p.bookmarksWnd.get(),
-                            p.statusbarWnd.get()};
-    CWnd* target = focus && std::find(std::begin(panels), std::end(panels), focus) == std::end(panels) ? focus : &view;
-    target->PostMessage(message, wParam, lParam);
+    p.KeyTarget(view)->PostMessage(message, wParam, lParam);
     return;
   }
   POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

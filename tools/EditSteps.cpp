@@ -78,7 +78,8 @@ class CInputState {
     m_step->inputs.push_back(EditInput{message, vk, lParam, false});
     // A key that types gives its character after it, as the keyboard of a display does.
     if (down && !system && !m_ctrl)
-      if (const char c = TypedCharacter(vk, m_shift)) m_step->inputs.push_back(EditInput{WM_CHAR, static_cast<unsigned char>(c), lParam, false});
+      if (const char c = TypedCharacter(vk, m_shift))
+        m_step->inputs.push_back(EditInput{WM_CHAR, static_cast<unsigned char>(c), lParam, false});
   }
   // The character a key types: letters (capitals with Shift), digits without Shift, Space; 0 for
   // the others.

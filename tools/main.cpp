@@ -133,7 +133,8 @@ int ListCommandsStartingWith(const std::vector<std::string>& args) {
   for (const Command& c : Commands())
     if (std::strncmp(c.name, prefix.c_str(), prefix.size()) == 0) found.push_back(&c);
   if (found.empty()) return -1;
-  std::sort(found.begin(), found.end(), [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
+  std::sort(found.begin(), found.end(),
+            [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
   FILE* out = help ? stdout : stderr;
   if (!help && args.size() > 1)
     std::fprintf(out, "wirebench: unknown command '%s %s'\n", args[0].c_str(), args[1].c_str());

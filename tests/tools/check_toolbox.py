@@ -509,7 +509,9 @@ def main():
         steps = ["click:%d,%d" % field, "type:mul", "key:Ctrl+A", "type:add", "key:Return",
                  "key:Ctrl+A", "type:add zzz", "key:Ctrl+Backspace", "key:Return",
                  "type:mul", "key:Escape", "click:%d,%d" % field, "type:multiply",
-                 "drag:%d,%d,%d,%d" % (lx + 100, ly + 10, vx + 200, vy + 160), "key:Escape", "key:Escape"]
+                 "drag:%d,%d,%d,%d" % (lx + 100, ly + 10, vx + 200, vy + 160),
+                 # The search ends, the inserted row is no longer selected, the command ends.
+                 "key:Escape", "key:Escape", "key:Escape"]
         searched = os.path.join(work, "searched.bin")
         args = ["edit", empty, "--headless", "--panels", "--save", searched]
         for step in steps:
@@ -547,7 +549,7 @@ def main():
                 for k in range(1, 11):
                     xdo("mousemove", "--window", wid, lx + 100 + (vx + 100) * k // 10, ly + 10 + (vy + 150 - ly) * k // 10)
                 xdo("mouseup", 1)
-                xdo("key", "Escape", "key", "Escape")
+                xdo("key", "Escape", "key", "Escape", "key", "Escape")
             try:
                 out = editor.communicate(timeout=120)[0]
             except subprocess.TimeoutExpired:
