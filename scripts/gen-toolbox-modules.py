@@ -41,8 +41,15 @@ def sources(src_dir):
                 yield os.path.join(folder, name)
 
 
+def sanitizer_env(env):
+    """The environment for wirebench: in a sanitizer build, AddressSanitizer keeps no alternate
+    signal stacks (the Ruby interpreter gives its threads its own), as the tests run it."""
+    options = env.get('ASAN_OPTIONS', '')
+    return dict(env, ASAN_OPTIONS=(options + ':' if options else '') + 'use_sigaltstack=0')
+
+
 def run(args, env=None):
-    r = subprocess.run(args, capture_output=True, text=True, env=env)
+    r = subprocess.run(args, capture_output=True, text=True, env=sanitizer_env(env or os.environ))
     if r.returncode != 0:
         sys.exit('%s failed (%d):\n%s%s' % (' '.join(args), r.returncode, r.stdout, r.stderr))
     return r.stdout
