@@ -37,12 +37,6 @@ bool ReadWholeFile(const CString& path, std::vector<BYTE>& bytes) {
   return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
-// The module's help text: the label of its help component.
-CString ModuleHelpText(CInstCustom& module) {
-  CInst* help = module.FindHelpComponent();
-  return help ? help->GetLabel() : CString();
-}
-
 }  // namespace
 
 CModuleFileEntry::CModuleFileEntry() = default;
@@ -206,7 +200,7 @@ void CModuleFileEntry::UpdateInfo(bool force) {
   m_connectorTypes.clear();
   for (CConnectorIn* in : m_module->GetInputs()) m_connectorTypes.push_back(in->GetType());
   for (CConnectorOut* out : m_module->GetOutputs()) m_connectorTypes.push_back(out->GetType());
-  m_helpText = ModuleHelpText(*m_module);
+  m_helpText = m_module->GetHelpText();  // the text its help component is given
   m_hasPanel = m_module->HasFrontPanel();
   if (m_width < 0) {
     const Gdiplus::RectF r = m_module->GetRect(1);

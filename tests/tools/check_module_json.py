@@ -29,6 +29,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402  (the shared harness: one wirebench process per table)
+from module_files import Reader  # noqa: E402
 
 
 def run(*cmd):
@@ -40,32 +41,6 @@ def must(*cmd):
     if r.returncode != 0:
         raise AssertionError(f"{' '.join(cmd)} exited {r.returncode}: {r.stdout}{r.stderr}")
     return r.stdout
-
-
-class Reader:
-    """The archive's layout: little-endian numbers; a string is its length (one byte below 0xFF,
-    else 0xFF and a u16 below 0xFFFF, else 0xFFFF and a u32) and its bytes in Windows-1252."""
-
-    def __init__(self, data):
-        self.data, self.at = data, 0
-
-    def take(self, fmt):
-        values = struct.unpack_from("<" + fmt, self.data, self.at)
-        self.at += struct.calcsize("<" + fmt)
-        return values if len(values) > 1 else values[0]
-
-    def string(self):
-        n = self.take("B")
-        if n == 0xFF:
-            n = self.take("H")
-            if n == 0xFFFF:
-                n = self.take("I")
-        text = self.data[self.at:self.at + n].decode("cp1252")
-        self.at += n
-        return text
-
-    def done(self):
-        return self.at == len(self.data)
 
 
 def paths(r):

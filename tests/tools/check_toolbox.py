@@ -202,7 +202,8 @@ def main():
         problems.append("kinds: nogui rows %s, expected %s" % (got, want))
     if len(listed) == 5 and listed[1]["file"] != os.path.join(user, "Sub", "deep.hom"):
         problems.append("kinds: the sub-folder's file is %s" % listed[1]["file"])
-    gui, _ = rows("--kind", "gui")
+    # The install folder's module files (the ready controls) have front panels; the user's none.
+    gui = [r for r in rows("--kind", "gui")[0] if r["file"].startswith(user)]
     if gui:
         problems.append("kinds: gui rows %s" % [r["name"] for r in gui])
     for bad in ("old.hom", "cut.hom"):
