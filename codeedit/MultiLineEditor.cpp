@@ -430,9 +430,8 @@ void CMultiLineEditor::EnsureCursorVisible() {
   if (column < m_offsetChar) m_offsetChar = column;
 }
 
-void CMultiLineEditor::ReplaceSelection(const CString& text, int action) {
-  // Typing goes on in the group of the typing before it.
-  m_buffer.BeginUndoGroup(action == kActionTyping && m_lastAction == kActionTyping);
+void CMultiLineEditor::ReplaceSelection(const CString& text, int action, bool mergeUndo) {
+  m_buffer.BeginUndoGroup(mergeUndo);
   if (HasSelection()) {
     const TextPosition from = First(m_cursor, m_anchor);
     const TextPosition to = Last(m_cursor, m_anchor);
@@ -442,7 +441,6 @@ void CMultiLineEditor::ReplaceSelection(const CString& text, int action) {
   TextPosition end = m_cursor;
   if (text.GetLength() > 0) m_buffer.InsertText(m_cursor, text, action, &end);
   m_cursor = m_anchor = end;
-  m_lastAction = action;
   m_buffer.FlushUndoGroup();
   EnsureCursorVisible();
 }
@@ -452,7 +450,10 @@ void CMultiLineEditor::OnCharacter(unsigned char c) {
   if (c == 127) return;
   // Overwriting takes the character after the caret with it (never the line break).
   if (m_overwrite && !HasSelection() && m_cursor.ch < m_buffer.GetLineLength(m_cursor.line)) m_anchor.ch = m_cursor.ch + 1;
-  ReplaceSelection(CString(std::string(1, static_cast<char>(c))), kActionTyping);
+  // A typed character joins the undo group of the edit before it unless it is a space (or a
+  // tab), so that a word typed character by character undoes in one step: "ab cd" undoes " cd"
+  // and then "ab".
+  ReplaceSelection(CString(std::string(1, static_cast<char>(c))), kActionTyping, c != ' ' && c != '\t');
 }
 
 void CMultiLineEditor::IndentLines(bool in) {
@@ -472,7 +473,6 @@ void CMultiLineEditor::IndentLines(bool in) {
       while (n < m_tabSize && n < static_cast<int>(t.size()) && t[static_cast<size_t>(n)] == ' ') ++n;
     if (n > 0) m_buffer.DeleteText({0, line}, {n, line}, kActionIndent);
   }
-  m_lastAction = kActionIndent;
   m_buffer.FlushUndoGroup();
   m_anchor = m_buffer.Clamp({0, from.line});
   m_cursor = m_buffer.Clamp({m_buffer.GetLineLength(last), last});
@@ -616,7 +616,6 @@ bool CMultiLineEditor::OnKey(UINT vk, bool ctrl, bool shift) {
           TextPosition at;
           const bool redo = vk == 'Y' || shift;
           if (redo ? m_buffer.Redo(&at) : m_buffer.Undo(&at)) {
-            m_lastAction = 0;
             SetCursor(at, false);
             Changed();
           }
@@ -865,7 +864,6 @@ void CMultiLineEditor::DragOut(POINT client, bool ctrl, bool drop) {
   m_buffer.BeginUndoGroup(false);
   m_buffer.DeleteText(from, to, kActionDragDrop);
   m_buffer.FlushUndoGroup();
-  m_lastAction = kActionDragDrop;
   m_cursor = m_anchor = from;
   EnsureCursorVisible();
 }
@@ -913,7 +911,6 @@ void CMultiLineEditor::DropText(const CString& text, TextPosition at, bool move)
     m_buffer.InsertText(at, text, kActionDragDrop);
   }
   m_buffer.FlushUndoGroup();
-  m_lastAction = kActionDragDrop;
   m_anchor = m_buffer.CharOffsetToPosition(start);
   m_cursor = m_buffer.CharOffsetToPosition(start + length);
   EnsureCursorVisible();
@@ -962,7 +959,6 @@ void CMultiLineEditor::Duplicate() {
     m_buffer.InsertText({m_buffer.GetLineLength(at.line), at.line}, CString(("\r\n" + m_buffer.GetLine(at.line)).c_str()),
                         kActionPaste);
     m_buffer.FlushUndoGroup();
-    m_lastAction = kActionPaste;
     SetCursor({at.ch, at.line + 1}, false);
     return;
   }
@@ -972,7 +968,6 @@ void CMultiLineEditor::Duplicate() {
   m_buffer.BeginUndoGroup(false);
   m_buffer.InsertText(end, copy, kActionPaste, &copyEnd);
   m_buffer.FlushUndoGroup();
-  m_lastAction = kActionPaste;
   m_anchor = end;
   m_cursor = copyEnd;
   EnsureCursorVisible();

@@ -74,8 +74,9 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   bool HasSelection() const { return !(m_cursor == m_anchor); }
 
   // --- editing ---------------------------------------------------------------------------------
-  // Replaces the selection (or inserts at the caret) as one undoable edit of the action.
-  void ReplaceSelection(const CString& text, int action);
+  // Replaces the selection (or inserts at the caret) as one undoable edit of the action; with
+  // mergeUndo it joins the undo group of the edit before it.
+  void ReplaceSelection(const CString& text, int action, bool mergeUndo = false);
   // A key as the window gets it; true when the editor used it.
   bool OnKey(UINT vk, bool ctrl, bool shift);
   void OnCharacter(unsigned char c);
@@ -251,7 +252,6 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   float m_lineHeight = 10.0f, m_charWidth = 6.0f;
   int m_screenLines = 1;
   bool m_lineNumbers = false;
-  int m_lastAction = 0;
   bool m_closing = false;
   bool m_overwrite = false;  // Insert: typing replaces the character after the caret
   std::vector<CodeSnippet> m_snippets;

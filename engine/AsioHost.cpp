@@ -268,27 +268,39 @@ bool OpenAsioDriver(int index, HWND window) {
     ErrorBox(text);
     return false;
   };
+  // The server's current block size and rate.
+  auto readServer = [&host, api]() -> const char* {
+    const int frames = static_cast<int>(api->get_buffer_size(host.client));
+    if (frames <= 0 || frames > kAsioMaxBlockFrames) return "ASIO Error: getBufferSize call failed";
+    const jack::Frames rate = api->get_sample_rate(host.client);
+    if (rate == 0) return "ASIO Error: getSampleRate call failed";
+    host.sizes = AsioBufferSizes{frames, frames, frames, 0};
+    host.rate = rate;
+    return nullptr;
+  };
+  // Read before the callbacks are set: the library calls the rate callback at once from inside
+  // its setting, which must find the rate it gives.
+  if (const char* error = readServer()) return fail(error);
   if (api->set_process_callback(host.client, OnProcess, nullptr) != 0 ||
       api->set_buffer_size_callback(host.client, OnBufferSize, nullptr) != 0 ||
       api->set_sample_rate_callback(host.client, OnSampleRate, nullptr) != 0)
     return fail("ASIO Error: Couldn't initialise driver");
   api->on_shutdown(host.client, OnShutdown, nullptr);
+  // Read again as the set-up ends: a reset asked meanwhile is answered by these values, and none
+  // is left waiting for a message loop that may not run before the stream starts.
+  if (const char* error = readServer()) return fail(error);
+  ++host.generation;
+  host.resetPending = false;
   host.inputs = PhysicalChannels(jack::kPortIsOutput);
   host.outputs = PhysicalChannels(jack::kPortIsInput);
-  const int frames = static_cast<int>(api->get_buffer_size(host.client));
-  if (frames <= 0 || frames > kAsioMaxBlockFrames) return fail("ASIO Error: getBufferSize call failed");
-  host.sizes = AsioBufferSizes{frames, frames, frames, 0};
-  const jack::Frames rate = api->get_sample_rate(host.client);
-  if (rate == 0) return fail("ASIO Error: getSampleRate call failed");
-  host.rate = rate;
   if (!RegisterPorts(host.inputs, jack::kPortIsInput) || !RegisterPorts(host.outputs, jack::kPortIsOutput))
     return fail("ASIO Error: Failed to create buffers");
   for (std::size_t i = 0; i < host.inputs.size(); ++i) {
-    host.inputs[i].buffer.assign(frames, 0.0f);
+    host.inputs[i].buffer.assign(host.sizes.preferred, 0.0f);
     host.inputPointers[i] = host.inputs[i].buffer.data();
   }
   for (std::size_t i = 0; i < host.outputs.size(); ++i) {
-    host.outputs[i].buffer.assign(frames, 0.0f);
+    host.outputs[i].buffer.assign(host.sizes.preferred, 0.0f);
     host.outputPointers[i] = host.outputs[i].buffer.data();
   }
   return true;

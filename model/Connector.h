@@ -71,6 +71,8 @@ class CConnectorBase {
   // The label set, else the help text of the owner's descriptor pin.
   virtual CString GetLabel() const;
   virtual void SetLabel(const CString& label) { m_label = label; }
+  // The label set (empty when none: GetLabel then gives the descriptor's help text).
+  const CString& GetStoredLabel() const { return m_label; }
   // The descriptor pin's name, else the label.
   virtual CString GetDefaultLabel() const;
   // (owner x + dx, owner y + dy); (dx, dy) without owner.

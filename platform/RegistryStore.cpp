@@ -265,7 +265,17 @@ CRegistryStore::Keys CRegistryStore::Load() const {
   if (!in) return {};
   std::ostringstream text;
   text << in.rdbuf();
-  return Parse(text.str());
+  Keys keys = Parse(text.str());
+  // A key exists when it or any key below it has a section, as in the registry: the keys above
+  // each section are there without values.
+  std::vector<std::string> paths;
+  for (const auto& [lower, key] : keys) paths.push_back(key.path);
+  for (const std::string& path : paths)
+    for (size_t pos = path.find('\\'); pos != std::string::npos; pos = path.find('\\', pos + 1)) {
+      Key& above = keys[Lower(path.substr(0, pos))];
+      if (above.path.empty()) above.path = path.substr(0, pos);
+    }
+  return keys;
 }
 
 bool CRegistryStore::KeyExists(std::string_view path) const {

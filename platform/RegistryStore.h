@@ -8,7 +8,9 @@
 //   "name"=dword:0000000a    REG_DWORD
 //   "name"=hex:01,02         REG_BINARY
 //   "name"=hex(N):..         any other type N (and texts without exactly one trailing zero)
-// with @ for the unnamed value. Key paths and value names match without regard to case.
+// with @ for the unnamed value. Key paths and value names match without regard to case. A key
+// exists when it or any key below it has a section (the keys above a section need none of their
+// own); a write puts the sections of the keys above in the file.
 //
 // Writers in several processes do not lose each other's values: every change takes an
 // exclusive lock on "<file>.lock", reads the file afresh, applies itself, writes a temporary

@@ -26,6 +26,7 @@
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "model/PanelChains.h"
+#include "model/RecordScope.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
@@ -94,13 +95,15 @@ std::vector<BYTE> Written(Write write) {
 // dump
 // ===========================================================================================
 
+// The pins with their types and names: the names a component stores (a Ruby component's, empty
+// for an unnamed pin) or else the labels the pins show.
 template <class Connector>
-std::string ConnectorList(const std::vector<Connector*>& connectors) {
+std::string ConnectorList(const std::vector<Connector*>& connectors, bool storedNames) {
   std::string out = "[";
   for (size_t i = 0; i < connectors.size(); ++i) {
     if (i) out += ", ";
-    out += "{\"type\": " + std::to_string(connectors[i]->GetType()) +
-           ", \"name\": " + JsonString(connectors[i]->GetLabel()) + "}";
+    const CString name = storedNames ? connectors[i]->GetStoredLabel() : connectors[i]->GetLabel();
+    out += "{\"type\": " + std::to_string(connectors[i]->GetType()) + ", \"name\": " + JsonString(name) + "}";
   }
   return out + "]";
 }
@@ -161,8 +164,9 @@ void Dump(CInst* component, const std::string& indent, std::string& out) {
   out += inner + "\"label\": " + JsonString(component->GetLabel()) + ",\n";
   out += inner + "\"x\": " + std::to_string(component->GetX()) + ",\n";
   out += inner + "\"y\": " + std::to_string(component->GetY()) + ",\n";
-  out += inner + "\"inputs\": " + ConnectorList(component->GetInputs()) + ",\n";
-  out += inner + "\"outputs\": " + ConnectorList(component->GetOutputs());
+  const bool storedNames = dynamic_cast<CInstRubyEdit*>(component) != nullptr;
+  out += inner + "\"inputs\": " + ConnectorList(component->GetInputs(), storedNames) + ",\n";
+  out += inner + "\"outputs\": " + ConnectorList(component->GetOutputs(), storedNames);
   auto* module = dynamic_cast<CInstCustom*>(component);
   if (!module) {
     if (auto* code = dynamic_cast<CInstStreamCode*>(component))
@@ -640,7 +644,12 @@ std::string ModuleToJson(CInstCustom& module) {
     ~PicturesInline() { SetBitmapsByReference(saved); }
   } inlinePictures;
   std::string out;
-  Dump(&module, "", out);
+  {
+    // One write of the tree, as a module's record is written: a record that numbers what it
+    // shares (a sequencer medium) writes it once and then its number.
+    const wb::COutermostRecordScope scope;
+    Dump(&module, "", out);
+  }
   return out;
 }
 
@@ -658,7 +667,12 @@ std::vector<BYTE> BuildModuleBlob(const std::string& jsonText) {
     // As when the editor makes a module of items and rebuilds their links: a new link adapts
     // types and grows connectors, but sends no value on.
     const NoValuePropagationOnLink quiet;
-    BuildModule(module, root, synth, "");
+    {
+      // One read of the tree, as a module's record is read: numbered records (the sequencer's
+      // shared media) find what an earlier record of the tree gave the number.
+      const wb::COutermostRecordScope scope;
+      BuildModule(module, root, synth, "");
+    }
     synth.Registries().ResolveWirelessLinks();
     return wb::WriteModuleBlob(*module);
   } catch (const Json::exception& e) {

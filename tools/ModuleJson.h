@@ -2,10 +2,14 @@
 // turns back into a module blob and `wirebench run` loads. The form:
 //
 // A component: "type" (the type id it is saved under), "class", "label", "x", "y", "inputs" and
-// "outputs" (each pin's connector "type" and "name"), then what the kind keeps:
+// "outputs" (each pin's connector "type" and "name": the label it shows, or for a Ruby component
+// the name it stores, empty for an unnamed pin), then what the kind keeps:
 //   "code"   the text of a code component, as its editor shows it;
 //   "data"   the kind's own record (what its SaveData writes after the common record of position
-//            and label), as hexadecimal bytes; absent when the record is empty.
+//            and label), as hexadecimal bytes; absent when the record is empty. The records of
+//            the tree are written and read as one module record is: what records share (a
+//            sequencer medium of several clips) is in the first in full and in the later ones
+//            by its number.
 // A module besides: "width", "height", "zoom" (its view's zoom), "scroll" ([x, y] of its view),
 // "syncId", "errorMark", "propertiesPinned" and "excludedFromExport" (each only when set),
 // "help" (the text of its first help component, only when it has one; build ignores it), then

@@ -275,8 +275,9 @@ void CInstRubyEdit::SaveData(CArchive& ar) {
   ar << m_script << m_width << m_height << m_paneHeight << m_restoreHeight;
   ar << static_cast<BYTE>(m_off ? 1 : 0);
   ar << GetInputCount() << GetOutputCount();
-  for (const CConnectorIn* input : m_inputs) ar << static_cast<WORD>(input->GetType()) << input->GetLabel();
-  for (const CConnectorOut* output : m_outputs) ar << static_cast<WORD>(output->GetType()) << output->GetLabel();
+  // Each pin's own name, empty for an unnamed pin (not the help text that shows in its place).
+  for (const CConnectorIn* input : m_inputs) ar << static_cast<WORD>(input->GetType()) << input->GetStoredLabel();
+  for (const CConnectorOut* output : m_outputs) ar << static_cast<WORD>(output->GetType()) << output->GetStoredLabel();
   // A save that cannot ask the script (switched off without save IO, the Ruby thread busy or
   // not running) writes the state it last knew rather than none; so does one whose script was
   // never handed the state it loaded (switched off by the setting).

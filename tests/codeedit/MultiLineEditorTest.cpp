@@ -94,6 +94,44 @@ TEST(MultiLineEditor, TypingColoursAndMarksTheErrorLine) {
   EXPECT_EQ(owner.closed, 0);  // no window: nothing was being edited
 }
 
+// Typing joins the undo group of the edit before it unless the character is a space: a word
+// typed character by character undoes in one step. Return and a paste begin groups of their own,
+// which the characters typed after them join.
+TEST(MultiLineEditor, TypedWordsUndoAWordAtATime) {
+  const struct {
+    const char* typed;  // '\n' is Return, '|' a paste of "xy"
+    std::vector<std::string> undone;  // the text after each undo step, to the empty text
+  } cases[] = {
+      {"ab cd", {"ab", ""}},
+      {"ab  cd", {"ab ", "ab", ""}},
+      {" ab", {""}},
+      {"ab\ncd ef", {"ab\r\ncd", "ab", ""}},
+      {"ab|z w", {"abxyz", "ab", ""}},
+      {"a\tb", {"a", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DspOwner owner;
+    CMultiLineEditor editor(&owner);
+    editor.RestoreState(CMultiLineStateData());
+    wb::SetClipboardText("xy");
+    for (const char* p = c.typed; *p; ++p) {
+      if (*p == '\n')
+        editor.OnKey(VK_RETURN, false, false);
+      else if (*p == '|')
+        editor.OnKey('V', true, false);
+      else
+        editor.OnCharacter(static_cast<unsigned char>(*p));
+    }
+    std::vector<std::string> undone;
+    while (editor.Buffer().CanUndo() && undone.size() < 10) {
+      editor.OnKey('Z', true, false);
+      undone.push_back(editor.GetText().str());
+    }
+    EXPECT_EQ(undone, c.undone);
+  }
+}
+
 TEST(MultiLineEditor, KeysMoveTheCaretAndExtendTheSelection) {
   DspOwner owner;
   CMultiLineEditor editor(&owner);

@@ -235,6 +235,36 @@ TEST(AsioHost, PlaysThroughAJackServer) {
   unsetenv("JACK_DEFAULT_SERVER");
 }
 
+// Servers at several rates: the driver opens at the server's rate and plays at once, with no
+// message loop running (as a program opens it before its loop starts), so no reset may wait.
+TEST(AsioHost, PlaysAtTheServersRateWithoutAMessageLoop) {
+  if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
+  if (access("/usr/bin/jackd", X_OK) != 0) GTEST_SKIP() << "no jackd";
+  CHeadlessMessageLoop loop;  // never pumped
+  HWND window = reinterpret_cast<HWND>(0x10);
+  for (const int rate : {48000, 22050, 96000, 44100}) {
+    SCOPED_TRACE(rate);
+    const std::string name = "wbrate" + std::to_string(rate) + "_" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    wbtest::DummyJackServer server(name, 2, 2, rate);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(WaitFor([&] {
+      TakeLoggedMessages();
+      return OpenAsioDriver(0, window);
+    }));
+    EXPECT_EQ(GetAsioSampleRate(), static_cast<float>(rate));
+    CountingRenderer renderer;
+    SetAsioRenderer(&renderer);
+    ASSERT_TRUE(StartAsioDriver());
+    EXPECT_TRUE(WaitFor([&] { return renderer.blocks.load() >= 3; }));
+    EXPECT_EQ(renderer.lastFrames.load(), 256);
+    CloseAsioDriver();
+    SetAsioRenderer(nullptr);
+  }
+  EXPECT_TRUE(TakeLoggedMessages().empty());
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
 // An output whose channels hold 0.5 and -0.25 for every sample it renders.
 struct ConstantOutput : IAudioOutputProcessing {
   std::vector<float> buffers[2] = {std::vector<float>(kAsioMaxBlockFrames), std::vector<float>(kAsioMaxBlockFrames)};

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
@@ -122,6 +123,57 @@ TEST_F(Registry, KeysOpenCreateEnumerateAndDelete) {
   EXPECT_EQ(RegDeleteKeyA(key, "Driver A"), ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\asio\\driver a", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+// A file that holds the section of a key but none for the keys above it (as a person writes the
+// device settings): the keys above exist, list the key and hold no values.
+TEST_F(Registry, KeysAboveASectionExistWithoutSectionsOfTheirOwn) {
+  const std::string file = wb::CRegistryStore("HKEY_CURRENT_USER").FilePath();
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::ofstream(file) << "[Software\\Vendor\\Devices]\n\"COM7\"=\"/dev/pts/3\"\n\n"
+                         "[Software\\Vendor\\Devices\\HID\\board]\n\"Path\"=\"/dev/pts/4\"\n\n"
+                         "[Software\\Vendor\\Devices\\Joystick\\stick\\axes]\n\"X\"=dword:00000001\n";
+  auto subkeys = [](const char* path) {
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::vector<std::string>{"(none)"};
+    char name[64];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = sizeof name;
+      if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    return names;
+  };
+  const struct {
+    const char* path;
+    std::vector<std::string> subkeys;
+  } cases[] = {
+      {"Software", {"Vendor"}},
+      {"Software\\Vendor\\Devices", {"HID", "Joystick"}},
+      {"software\\vendor\\devices\\hid", {"board"}},
+      {"Software\\Vendor\\Devices\\Joystick", {"stick"}},
+      {"Software\\Vendor\\Devices\\Joystick\\stick", {"axes"}},
+      {"Software\\Vendor\\Devices\\HID\\board", {}},
+      {"Software\\Vendor\\Devices\\Gamepad", {"(none)"}},
+      {"Software\\Vendor\\Devices\\HI", {"(none)"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(subkeys(c.path), c.subkeys) << c.path;
+  // A key above holds no values until one is written there; the other sections keep theirs.
+  HKEY hid = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Vendor\\Devices\\HID", 0, KEY_ALL_ACCESS, &hid), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(hid, "Path", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  const DWORD one = 1;
+  EXPECT_EQ(RegSetValueExA(hid, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  RegCloseKey(hid);
+  EXPECT_EQ(subkeys("Software\\Vendor\\Devices\\HID"), (std::vector<std::string>{"board"}));
+  EXPECT_EQ(wb::CRegistryStore("HKEY_CURRENT_USER").GetValue("Software\\Vendor\\Devices\\HID\\board", "Path")->data.size(), 11u);
+  // The key with subkeys cannot be deleted; its last subkey can, and then it stays (written).
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Vendor\\Devices\\HID"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Vendor\\Devices\\HID\\board"), ERROR_SUCCESS);
+  EXPECT_EQ(subkeys("Software\\Vendor\\Devices\\HID"), (std::vector<std::string>{}));
 }
 
 TEST_F(Registry, BadFileLinesAreSkipped) {

@@ -1,5 +1,5 @@
 // A JACK server of the dummy backend under a name of the test, with the given numbers of capture
-// and playback ports; stopped on destruction. Not running when jackd is not installed.
+// and playback ports, at the given sample rate; stopped on destruction. Not running when jackd is not installed.
 #pragma once
 
 #include <fcntl.h>
@@ -19,12 +19,12 @@ namespace wbtest {
 
 class DummyJackServer {
  public:
-  explicit DummyJackServer(const std::string& name, int capture = 2, int playback = 2) {
+  explicit DummyJackServer(const std::string& name, int capture = 2, int playback = 2, int rate = 44100) {
     std::string path = "/usr/bin/jackd";
     if (access(path.c_str(), X_OK) != 0) return;
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    const std::string in = std::to_string(capture), out = std::to_string(playback);
-    const char* argv[] = {"jackd", "-r", "-n", name.c_str(), "-d", "dummy", "-r", "44100", "-p", "256",
+    const std::string in = std::to_string(capture), out = std::to_string(playback), hz = std::to_string(rate);
+    const char* argv[] = {"jackd", "-r", "-n", name.c_str(), "-d", "dummy", "-r", hz.c_str(), "-p", "256",
                           "-C", in.c_str(), "-P", out.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

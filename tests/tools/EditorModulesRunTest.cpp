@@ -17,7 +17,7 @@ TEST(EditorModulesRun, OwnerValuesShowAndUserEditsFireOnce) {
   wb::test::TempFolder work;
   const auto r = wb::test::RunCheckScript("check_editor_modules_run.py", work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "ok pushbutton\nok editcontrol\nok checkbox\nok droplist\nok records\nok stringformat\nok bitmap\n");
+  EXPECT_EQ(r.out, "ok pushbutton\nok editcontrol\nok checkbox\nok droplist\nok records\nok stringformat\nok bitmap\nok dumps\n");
 }
 
 TEST(EditorModulesRun, ColourFontAndPenEditorsKeepTheirRecordsAndFireOncePerEdit) {

@@ -77,16 +77,13 @@ def module_of(parts, joins=()):
 
 
 def write_settings(work, values, subkeys=None):
-    """The device settings the run reads: values {name: text or int}, subkeys {path: values}."""
+    """The device settings the run reads: values {name: text or int}, subkeys {path: values}. As
+    docs/devices.md writes them, a device's section stands without one for the kind above it
+    ("HID\\board" without "HID")."""
     folder = os.path.join(work, "config")
     os.makedirs(os.path.join(folder, "wirebench"), exist_ok=True)
     lines = ["; Wirebench settings: HKEY_CURRENT_USER"]
-    keys = [("", values)]
-    for key, entries in (subkeys or {}).items():
-        parent = key.rpartition("\\")[0]
-        if parent and parent not in dict(keys):
-            keys.append((parent, {}))
-        keys.append((key, entries))
+    keys = [("", values)] + list((subkeys or {}).items())
     for key, entries in keys:
         lines += ["", "[Software\\Halvercraft\\Wirebench\\Devices" + ("\\" + key if key else "") + "]"]
         for name, value in entries.items():

@@ -149,6 +149,83 @@ def check_records(tool, work):
     return problems
 
 
+# The links of the string format editor (4007) whose output order or input order is not 0, by
+# their ends ((slot, output), (slot, input)): every other link of it stores 0 and 0.
+ORDERS_4007 = {((5, 0), (7, 0)): (1, 0), ((6, 0), (10, 1)): (1, 0), ((12, 0), (7, 0)): (1, 1),
+               ((13, 0), (10, 2)): (1, 0), ((21, 0), (10, 0)): (1, 0), ((3, 0), (15, 0)): (1, 0),
+               ((19, 0), (7, 0)): (1, 2), ((3, 0), (12, 0)): (2, 0), ((3, 0), (4, 0)): (3, 0)}
+
+
+def link_orders(module):
+    """(from, to, (output order, input order)) of each link of a module in its JSON form, where a
+    link without "order" takes the count of the links before it at the same end."""
+    out = []
+    for link in module.get("links", []):
+        ends = (tuple(link["from"]), tuple(link["to"]))
+        implied = (sum(1 for f, _, _ in out if f == ends[0]), sum(1 for _, t, _ in out if t == ends[1]))
+        out.append(ends + (tuple(link.get("order", implied)),))
+    return out
+
+
+def pins(component):
+    return [(p["type"], p["name"]) for p in component["inputs"]], [(p["type"], p["name"]) for p in component["outputs"]]
+
+
+def ruby_pin_names(hex_data):
+    """The pins that a Ruby component's record stores: (type, name) of its inputs and outputs."""
+    r = modules.Reader(bytes.fromhex(hex_data))
+    r.string()
+    r.take("ffff")
+    r.take("B")
+    n, m = r.take("ii")
+    stored = [(r.take("H"), r.string()) for _ in range(n + m)]
+    return stored[:n], stored[n:]
+
+
+def side_by_side(dumped, source, at):
+    """(where, module of the dump, the same module of the source) of the module and every
+    sub-module below it."""
+    yield at, dumped, source
+    for slot, (c, own) in enumerate(zip(dumped.get("components", []), source.get("components", []))):
+        if c["type"] == 1:
+            yield from side_by_side(c, own, "%s/%d %s" % (at, slot, c["label"]))
+
+
+def check_dumps(tool, work):
+    """The nine built-in modules as the build makes them from their sources (resources/modules/,
+    as `module build` does): each Ruby component stores and dumps the pin names of its source (an
+    unnamed pin stays unnamed, not its help text), and every link keeps its orders, 4007's as
+    pinned above."""
+    problems = []
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    for ident in range(4000, 4009):
+        expanded = os.path.join(work, "source%d.json" % ident)
+        subprocess.run([sys.executable, os.path.join(root, "scripts", "gen-builtin-modules.py"), "expand",
+                        os.path.join(root, "resources", "modules", "%d.json" % ident), expanded], check=True)
+        with open(expanded) as f:
+            source = json.load(f)
+        tree = modules.dumped(tool, work, ident)
+        for at, dumped_module, source_module in side_by_side(tree, source, str(ident)):
+            if link_orders(dumped_module) != link_orders(source_module):
+                problems.append("%s: links %r, source %r" % (at, link_orders(dumped_module), link_orders(source_module)))
+            if len(dumped_module.get("components", [])) != len(source_module.get("components", [])):
+                problems.append("%s: %d components, source %d" % (at, len(dumped_module.get("components", [])),
+                                                                  len(source_module.get("components", []))))
+            for slot, (c, own) in enumerate(zip(dumped_module.get("components", []), source_module.get("components", []))):
+                if c["type"] != 1110:
+                    continue
+                if pins(c) != pins(own):
+                    problems.append("%s slot %d: dumped pins %r, source %r" % (at, slot, pins(c), pins(own)))
+                stored = ruby_pin_names(c["data"])
+                if stored != pins(own):
+                    problems.append("%s slot %d: stored pins %r, source %r" % (at, slot, stored, pins(own)))
+        if ident == 4007:
+            for f, t, orders in link_orders(tree):
+                if orders != ORDERS_4007.get((f, t), (0, 0)):
+                    problems.append("4007 link %r -> %r: orders %r" % (f, t, orders))
+    return problems
+
+
 # The owner's panel, tall enough for the bitmap editor's controls (20 cells, no frame).
 TALL_PANEL = [{"f32": 0}, {"f32": 0}, {"f32": 30}, {"f32": 20}, {"u8": 16}, {"f32": 0}, {"f32": 0}, {"f32": 26},
               {"f32": 20}, {"u8": 7}, {"f32": 0}, {"f32": 0}, {"f32": 26}, {"f32": 20}, {"u8": 1}]
@@ -241,6 +318,7 @@ CASES = {
     "records": check_records,
     "stringformat": check_string_format,
     "bitmap": check_bitmap,
+    "dumps": check_dumps,
 }
 
 if __name__ == "__main__":

@@ -22,6 +22,8 @@ Cases:
               note, the tempo), and an automation file's bytes.
   import      `seq import` of a WAV onto an audio track: listed with its frames and rate, and
               rendered at its place.
+  shared      a medium shared by clips of two tracks: one medium in `seq list` of the built
+              file, its record once in `module dump`, and build then dump gives the same JSON.
   draw        `seq draw` of an audio, a muted MIDI and an armed automation track, read with PIL:
               the picture's size, the colours of the UI style's defaults at the places the
               layout rules give (header, lane, clip title, waveform, checked buttons, the mute
@@ -339,6 +341,37 @@ def case_import(tool, work):
     return []
 
 
+def case_shared(tool, work):
+    """Media shared by clips of two tracks keep their sharing through `module dump` and `module
+    build`: the medium's record once, then its number; build then dump gives the same JSON."""
+    medium = R.wave([[0.25 * k / 64] for k in range(64)], 1, 48000)
+    first = R.track([R.clip(0, 0.0, 64.0, R.SAMPLES, 0.0, medium, "a"),
+                     R.clip(0, 1.0, 64.0, R.SAMPLES, 0.0, medium, "b", media_index=0)])
+    second = R.track([R.clip(0, 2.0, 64.0, R.SAMPLES, 0.0, medium, "c", media_index=0)])
+    blob = build(tool, work, "shared", [
+        {"type": SEQ_STREAM, "label": "One", "x": 10, "y": 2, "data": R.data(first)},
+        {"type": SEQ_STREAM, "label": "Two", "x": 10, "y": 8, "data": R.data(second)}], [])
+    problems = []
+    listed = json.loads(call(tool, ["seq", "list", blob], work))["tracks"]
+    media = [c["media"] for t in listed for c in t["clips"]]
+    want = {"number": 0, "kind": "audio", "frames": 64, "channels": 1, "rate": 48000}
+    if media != [want] * 3:
+        problems.append(f"built: the clips' media {media}")
+    dumped = call(tool, ["module", "dump", blob], work)
+    if dumped.count(medium.hex()) != 1:
+        problems.append(f"dump: the medium's record {dumped.count(medium.hex())} times")
+    again = os.path.join(work, "shared-dumped.json")
+    with open(again, "w") as f:
+        f.write(dumped)
+    rebuilt = os.path.join(work, "shared-rebuilt.bin")
+    call(tool, ["module", "build", again, rebuilt], work)
+    if call(tool, ["module", "dump", rebuilt], work) != dumped:
+        problems.append("build then dump changes the JSON")
+    if json.loads(call(tool, ["seq", "list", rebuilt], work))["tracks"] != listed:
+        problems.append("the rebuilt tracks differ")
+    return problems
+
+
 def style_colours():
     """The UI style's default colours by id, from its table."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "look", "data", "ui_style.tsv")
@@ -398,7 +431,7 @@ def case_draw(tool, work):
 
 
 CASES = {"audio": case_audio, "midi": case_midi, "automation": case_automation, "record": case_record,
-         "exports": case_exports, "import": case_import, "draw": case_draw}
+         "exports": case_exports, "import": case_import, "shared": case_shared, "draw": case_draw}
 
 if __name__ == "__main__":
     wbrun.main(CASES)

@@ -81,6 +81,7 @@ void CPcmFileReader::Close() {
   m_channels = 0;
   m_rate = 0;
   m_bytesPerSample = 0;
+  m_sampleBytes = 0;
   m_validBits = 0;
   m_dataOffset = 0;
   m_dataSize = 0;
@@ -95,6 +96,7 @@ DWORD CPcmFileReader::GetRemainingValues() const {
 DWORD CPcmFileReader::Read(float* out, DWORD count) {
   if (!m_file || !out || count == 0) return 0;
   const size_t width = static_cast<size_t>(m_bytesPerSample);
+  const size_t sampleWidth = m_sampleBytes > 0 && m_sampleBytes < m_bytesPerSample ? static_cast<size_t>(m_sampleBytes) : width;
   DWORD done = 0;
   DWORD want = std::min(count, GetRemainingValues());
   constexpr DWORD kStep = 16384;
@@ -117,12 +119,14 @@ DWORD CPcmFileReader::Read(float* out, DWORD count) {
           v = static_cast<float>(d);
         }
       } else if (m_encoding == Encoding::Unsigned) {
-        v = s[m_bigEndian ? 0 : width - 1] / 128.0f - 1.0f;
+        v = s[m_bigEndian ? 0 : sampleWidth - 1] / 128.0f - 1.0f;
       } else {
-        // The container's bytes become the top of a 32-bit integer, and the bits below its valid
+        // The sample's bytes become the top of a 32-bit integer (so a sample in the low bytes of
+        // a wider container is sign-extended from its own top bit), and the bits below its valid
         // ones are left out.
         uint32_t u = 0;
-        for (size_t k = 0; k < width; ++k) u |= uint32_t(m_bigEndian ? s[k] : s[width - 1 - k]) << (24 - 8 * k);
+        for (size_t k = 0; k < sampleWidth; ++k)
+          u |= uint32_t(m_bigEndian ? s[k] : s[sampleWidth - 1 - k]) << (24 - 8 * k);
         if (m_validBits > 0 && m_validBits < 32) u &= ~uint32_t{0} << (32 - m_validBits);
         v = static_cast<float>(static_cast<int32_t>(u) * (1.0 / 2147483648.0));
       }
@@ -179,7 +183,8 @@ bool CWaveFileReader::Open(const CString& path) {
   int tag = haveFmt ? Le16(fmt) : 0;
   const int bits = Le16(fmt + 14);
   int validBits = bits;
-  if (tag == 0xFFFE) {
+  const bool extensible = tag == 0xFFFE;
+  if (extensible) {
     // The sub-format GUID decides: PCM or IEEE float in the shared GUID form, nothing else. The
     // bits per sample are then the container's, and the valid bits say how many of them count.
     const bool full = fmtSize >= 40 && Le16(fmt + 16) >= 22;
@@ -189,11 +194,14 @@ bool CWaveFileReader::Open(const CString& path) {
   m_channels = Le16(fmt + 2);
   m_rate = static_cast<int>(Le32(fmt + 4));
   // Each value fills its share of the block align: a container that may be wider than the bits
-  // (24-bit samples in 4 bytes), the samples in its most significant bytes.
+  // (24-bit samples in 4 bytes). The extensible format gives the container's bits and the valid
+  // ones at its top; the plain one gives the sample's bits, the sample in the container's low
+  // bytes (as the writer and ALSA's S24_LE put it), sign-extended from its own top bit.
   const int blockAlign = Le16(fmt + 12);
   const int packed = (bits + 7) / 8;
   const bool byBlock = m_channels > 0 && blockAlign % m_channels == 0 && blockAlign / m_channels >= packed;
   m_bytesPerSample = byBlock ? blockAlign / m_channels : packed;
+  m_sampleBytes = extensible || tag == 3 ? 0 : packed;
   m_validBits = tag == 3 ? 0 : validBits;
   m_encoding = tag == 3 ? Encoding::Float : bits <= 8 ? Encoding::Unsigned : Encoding::Signed;
   m_bigEndian = false;

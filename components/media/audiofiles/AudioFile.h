@@ -69,9 +69,11 @@ class CPcmFileReader : public CAbstractAudioFileReader {
   long long m_fileSize = 0;
   int m_channels = 0;
   int m_rate = 0;
-  // The bytes of one value in the file (its container), and of an integer value the bits that
-  // count, the container's most significant ones (0 for all of them).
+  // The bytes of one value in the file (its container); of an integer value the bytes that hold
+  // it, the container's least significant ones (0 for all of them), and the bits of those that
+  // count, their most significant ones (0 for all of them).
   int m_bytesPerSample = 0;
+  int m_sampleBytes = 0;
   int m_validBits = 0;
   Encoding m_encoding = Encoding::Signed;
   bool m_bigEndian = false;

@@ -68,7 +68,7 @@ TEST_F(AudioFiles, EveryFixtureReadsAsNumpySays) {
     EXPECT_EQ(reader->ReadAll(&values, 0xFFFFFFFF), 0u);
     AudioFile::FreeBuffer(values);
   }
-  EXPECT_EQ(count, 17);
+  EXPECT_EQ(count, 19);
 }
 
 TEST_F(AudioFiles, ReadInPiecesGivesTheSameValues) {

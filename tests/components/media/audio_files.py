@@ -93,18 +93,23 @@ def write(folder):
         f.write(riff([(b"fmt ", fmt(0xFFFE, 2, 24, 1)), (b"data", pcm_bytes(ints, 24))]))
     keep("extensible24.wav", values)
     # Samples in containers wider than their bits: 24-bit samples in 4-byte containers (block
-    # align 8) in the extensible format (32 bits, 24 valid) and in the plain one (24 bits), 20 valid
-    # bits in 3-byte containers whose low bits hold noise; the samples in the most significant bits.
+    # align 8). In the extensible format (32 bits, 24 valid) the sample fills the container's top
+    # bytes, noise below it; in the plain one (24 bits) its low bytes, sign-extended from bit 23
+    # whatever the top byte holds: zero (a0 ff ff 00 is -96), the sign, or noise. 20 valid bits in
+    # 3-byte containers whose low bits hold noise.
     ints, values = pcm_values(24)
     noise = np.random.default_rng(3).integers(0, 256, size=ints.size)
-    in32 = ((ints << 8) | noise).astype("<i4").tobytes()
-    for name, tag, bits_field, valid in (("extensible24in32.wav", 0xFFFE, 32, 24), ("pcm24in32.wav", 1, 24, None)):
+    low = ints & 0xFFFFFF
+    layouts = (("extensible24in32.wav", 0xFFFE, 32, 24, ((ints << 8) | noise).astype("<i4")),
+               ("pcm24in32.wav", 1, 24, None, low.astype("<u4")),
+               ("pcm24in32-signed.wav", 1, 24, None, ints.astype("<i4")),
+               ("pcm24in32-noise.wav", 1, 24, None, (low | (noise << 24)).astype("<u4")))
+    for name, tag, bits_field, valid, data in layouts:
         head = struct.pack("<HHIIHH", tag, 2, RATE, RATE * 8, 8, bits_field)
         if valid:
             head += struct.pack("<HHI", 22, valid, 3) + struct.pack("<H", 1) + SUB_TAIL
-        data = in32 if valid else ((ints << 8).astype("<i4").tobytes())
         with open(os.path.join(folder, name), "wb") as f:
-            f.write(riff([(b"fmt ", head), (b"data", data)]))
+            f.write(riff([(b"fmt ", head), (b"data", data.tobytes())]))
         keep(name, values)
     ints, values = pcm_values(20)
     u = ((ints << 4) | (noise & 15)) & 0xFFFFFF
