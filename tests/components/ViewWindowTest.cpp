@@ -368,7 +368,7 @@ TEST(ViewWindowX11, StylesEscapeRedrawAndMouseThroughXdotool) {
       {"mousedown 1", {0}, {0}},
       {"mousemove --window " + w + " 24 8", {4}, {}},
       {"click 4", {10}, {}},
-      {"mouseup 1", {2}, {}},
+      {"mouseup 1", {2, 1}, {1}},
       {"mousemove --window " + w + " 400 400", {3, 3}, {3, 3}},
   };
   for (const MouseCase& m : capture) {

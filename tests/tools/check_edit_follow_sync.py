@@ -7,9 +7,9 @@ module is read into the engine's root module, so the copies are found from the r
 The module holds three copies A, B and C of one sync group and a module D of none. With A
 selected, k presses of Tab (k = 0 .. 4) follow the group: the disc with its "%d OF %d" caption is
 drawn around B (k = 1), C (k = 2), A again (k = 3, the index wrapped) and B (k = 4). Screenshots
-of the five runs are compared with the one without Tab: beside the followed copy (two grid units
-left of its rectangle, half-way down) the disc covers the grid, beside the others nothing
-changed; and the picture after four presses is the one after one. Tab on D (no group) changes
+of the five runs are compared with the one without Tab: beside the followed copy (a grid unit
+two units left of its rectangle, half-way down) the disc covers the grid, beside the others
+nothing changed; and the picture after four presses is the one after one. Tab on D (no group) changes
 nothing. Prints "ok follow sync" or what differs.
 
 Then a module file whose module G holds two copies X and Y of its own group (the same id as the
@@ -79,14 +79,17 @@ def main():
         print("FAIL follow sync: %s" % e)
         return 1
 
-    def beside(name):
+    def beside(picture, name):
+        """The square of one grid unit two units left of the module's rectangle, half-way down
+        (the disc's fill is a pattern: a unit of it always differs from the grid)."""
         x, y, w, h = rects[name]
-        return int(x - 2 * Z), int(y + h / 2)
+        left, top = int(x - 2.5 * Z), int(y + h / 2 - Z / 2)
+        return picture.crop((left, top, left + Z, top + Z))
 
     problems = []
     for k, (picture, target) in enumerate(zip(shots, "BCAB"), start=1):
         for name in "ABC":
-            changed = picture.getpixel(beside(name)) != base.getpixel(beside(name))
+            changed = ImageChops.difference(beside(picture, name), beside(base, name)).getbbox() is not None
             if changed != (name == target):
                 problems.append("after %d Tab: beside %s %s" % (k, name, "changed" if changed else "unchanged"))
     if ImageChops.difference(shots[0], shots[3]).getbbox() is not None:

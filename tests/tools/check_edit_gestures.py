@@ -22,7 +22,8 @@ follows the rules on its own:
     point in grid units), and Shift+click takes the bend points away again;
   - a double-click on a selected module opens it (a Delete there removes its inner component) and
     a double-click on empty space opens the parent again; Shift+F3 sets bookmark 2 for the open
-    module and F3 goes there; key 2 opens the module of the navigator's second row;
+    module and F3 goes there; key 3 opens the module of the navigator's third row (the first is
+    the engine's root module, which holds the file's module);
   - a press on the resize square of the selected module m and a drag to the right widen it: a
     move to the right that stays left of its right edge counts as none, otherwise the width
     changes by the snapped pointer's difference in units (moving back narrows it at once); a
@@ -303,7 +304,7 @@ def main():
         ("into-module", ["dblclick:%s" % pt(M), "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
         ("bookmark", ["dblclick:%s" % pt(M), "key:Shift+F3", "dblclick:%s" % pt(empty), "key:F3", "click:%s" % pt(INNER),
                       "key:Delete"], 1, ("inner", [])),
-        ("number-key", ["key:2", "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
+        ("number-key", ["key:3", "click:%s" % pt(INNER), "key:Delete"], 1, ("inner", [])),
     ]
     # The view scrolled back where the case started (the blob keeps the scroll); the wait lets the
     # first wheel message go before this one is queued (queued wheel messages are answered once).
@@ -314,9 +315,9 @@ def main():
         args += ["--step", "save:" + os.path.join(work, name + ".bin")]
         args += sum((["--step", "key:Ctrl+Z"] for _ in range(undo)), [])
         args += sum((["--step", step] for step in AFTER_UNDO.get(name, [])), [])
-        # An undo shows the module it changed; a double-click on empty space goes back up from
-        # there, and at the top only clears the selection.
-        args += ["--step", "dblclick:%s" % pt(empty), "--step", "save:" + os.path.join(work, name + "-undone.bin")]
+        # An undo shows the module it changed; key 2 opens the navigator's second row, the file's
+        # module (the first is the engine's root module, which holds it), and clears the selection.
+        args += ["--step", "key:2", "--step", "save:" + os.path.join(work, name + "-undone.bin")]
     # Items deleted inside a module and never restored are still held by the history when the
     # command ends.
     args += ["--step", "dblclick:%s" % pt(M), "--step", "click:%s" % pt(INNER), "--step", "key:Delete"]

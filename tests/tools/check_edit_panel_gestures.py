@@ -219,9 +219,9 @@ def main():
     for name, steps, undo, _ in cases:
         for s in ["click:" + pt(empty)] + steps + ["save:" + os.path.join(work, name + ".bin")] + ["key:Ctrl+Z"] * undo:
             args += ["--step", s]
-        # An undo shows the module it changed: back up to the root before saving.
-        args += ["--step", "dblclick:600,500", "--step", "dblclick:600,500",
-                 "--step", "save:" + os.path.join(work, name + "-undone.bin")]
+        # An undo shows the module it changed: back to the file's module (the navigator's second
+        # row, below the engine's root module) before saving.
+        args += ["--step", "key:2", "--step", "save:" + os.path.join(work, name + "-undone.bin")]
     r = wbrun.call(args, capture_output=True, text=True)
     if r.returncode != 0:
         print("edit: " + (r.stdout + r.stderr).strip())

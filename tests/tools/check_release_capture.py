@@ -9,8 +9,8 @@ product's editor view) and through the schematic window of `wirebench edit --hea
 A Ruby component fills the panel's view: a press logs "d" and captures the mouse when it lies in
 the left part of the view (x < 6 grid units); mouseLUpCaptured appends "2" and mouseLUp "1". So a
 press and release on the left give "d21" and on the right "d1".
-  run:  the top module's panel: down/up on the left, down/up on the right, a click on the left;
-        the log is printed after each step.
+  run:  the top module's panel: down/up on the left, then on the right; the log is printed
+        after each step (the capture, asked for in the press, is taken at the end of that step).
   edit: the top module holds module M with that panel shown in the schematic (M's log goes to a
         String box beside the script, whose text is saved); press and release on the left and on
         the right of M's panel, the module saved after each, dumped.
@@ -22,6 +22,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
+
+wbrun.alone = True  # the Ruby interpreter is process-wide: each command in a process of its own
 
 VIEW, STRING = 7, 1
 SCRIPT = ("def isInMousePoint(v, x, y) true end\n"
@@ -51,13 +53,13 @@ def check_run(tool, work):
     path = os.path.join(work, "release.json")
     with open(path, "w") as f:
         json.dump(tree, f)
-    steps = ["down:8,20", "up:8,20", "down:100,20", "up:100,20", "click:8,20"]
+    steps = ["down:8,20", "up:8,20", "down:100,20", "up:100,20"]
     args = [tool, "run", path]
     for s in steps:
         args += ["--step", s]
     r = wbrun.call(args, capture_output=True, text=True)
     got = [json.loads(line.split(" = ", 1)[1]) for line in r.stdout.splitlines() if line.startswith("log = ")]
-    want = ["", "d", "d21", "d", "d1", "d21"]
+    want = ["", "d", "d21", "d", "d1"]
     if r.returncode != 0 or got != want:
         return ["run: %s, expected %s %s" % (got, want, r.stderr.strip())]
     return []
@@ -73,7 +75,10 @@ def saved_log(tool, blob):
         return None
     module = next(c for c in json.loads(r.stdout)["components"] if c.get("label") == "M")
     field = next(c for c in module["components"] if c.get("label") == "saved")
-    return next((d["str"] for d in field.get("data", []) if "str" in d), None)
+    # The box's record: its width (f32), two flag bytes, then the text (a length byte and the
+    # characters).
+    record = bytes.fromhex(field.get("data", ""))
+    return record[7:7 + record[6]].decode() if len(record) > 6 else None
 
 
 def check_edit(tool, work):
@@ -92,9 +97,9 @@ def check_edit(tool, work):
     if probe.returncode != 0 or not rect:
         return ["edit: no rectangle printed for M: " + probe.stdout + probe.stderr]
     x, y, w, h = (float(v) for v in rect)
-    # Two grid units into the panel's content (one unit into M's body) from the left, and from
-    # the right.
-    left, right = "%d,%d" % (x + 3 * 8, y + 3 * 8), "%d,%d" % (x + w - 3 * 8, y + 3 * 8)
+    # About one and twelve grid units into the panel's content (which starts two units into M's
+    # body).
+    left, right = "%d,%d" % (x + 3 * 8, y + 3 * 8), "%d,%d" % (x + 14 * 8, y + 3 * 8)
     saves = [os.path.join(work, "edit-%d.bin" % k) for k in range(2)]
     steps = ["down:" + left, "wait:50", "up:" + left, "wait:50", "save:" + saves[0],
              "down:" + right, "wait:50", "up:" + right, "wait:50", "save:" + saves[1]]

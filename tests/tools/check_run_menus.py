@@ -23,6 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wbrun  # noqa: E402
 from check_panel_controls import schematic as controls_schematic  # noqa: E402
 
+wbrun.alone = True  # the Ruby interpreter is process-wide: each command in a process of its own
+
 PANEL = {"type": 1191, "data": [{"f32": 0}, {"f32": 0}, {"f32": 20}, {"f32": 14}, {"u8": 0}, {"u8": 0},
                                 {"f32": 1}, {"f32": 1}, {"f32": 16}, {"f32": 12}, {"u8": 1}]}
 VIEW, STRING = 7, 1
