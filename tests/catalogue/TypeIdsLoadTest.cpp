@@ -31,9 +31,8 @@ CInst* NewPlainInst(ComponentTypeId typeId, CInstCustom* parent, const float* po
 }
 
 TEST(LoadComponent, IdsWithoutAComponentConsumeOnlyTheId) {
-  const int unbuilt = FirstUnbuiltTypeId();
-  ASSERT_GE(unbuilt, 0);
-  for (int id : {0xFFFF, 1200, 0, 14, unbuilt}) {
+  EXPECT_EQ(FirstUnbuiltTypeId(), -1);  // every class of the table is built
+  for (int id : {0xFFFF, 1200, 0, 14, 21, 70}) {
     SCOPED_TRACE("id " + std::to_string(id));
     Reader r({BYTE(id & 0xFF), BYTE(id >> 8), 0x34, 0x12});
     EXPECT_EQ(LoadComponent(r.ar, wb::kCurrentFileVersion, nullptr), nullptr);
@@ -42,14 +41,12 @@ TEST(LoadComponent, IdsWithoutAComponentConsumeOnlyTheId) {
 }
 
 TEST(LoadComponent, CheckedFormNamesTheIdAndStopsAfterIt) {
-  const int unbuilt = FirstUnbuiltTypeId();
-  Reader r({BYTE(unbuilt & 0xFF), BYTE(unbuilt >> 8), 0x34, 0x12});
+  Reader r({14, 0, 0x34, 0x12});
   try {
     wb::LoadComponentChecked(r.ar, wb::kCurrentFileVersion, nullptr);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(e.what(), wb::TypeIdNotFoundText(unbuilt).str());
-    EXPECT_NE(std::string(e.what()).find("is not built yet"), std::string::npos);
+    EXPECT_STREQ(e.what(), "Schematic Load: Type (14) not found");
   }
   EXPECT_EQ(r.NextWord(), 0x1234);
 

@@ -223,11 +223,8 @@ TEST(TypeIds, NotFoundTextNamesTheId) {
   EXPECT_EQ(wb::TypeIdNotFoundText(14).str(), "Schematic Load: Type (14) not found");
   EXPECT_EQ(wb::TypeIdNotFoundText(-1).str(), "Schematic Load: Type (-1) not found");
   EXPECT_EQ(wb::TypeIdNotFoundText(1200).str(), "Schematic Load: Type (1200) not found");
-  const int unbuilt = wb::test::FirstUnbuiltTypeId();
-  ASSERT_GE(unbuilt, 0) << "every class is built";
-  EXPECT_EQ(wb::TypeIdNotFoundText(unbuilt).str(), "Schematic Load: Type (" + std::to_string(unbuilt) +
-                                                        ") not found: " + wb::DescribeTypeId(unbuilt).className +
-                                                        " is not built yet");
+  // Every class of the table is built: no id names a class that makes no component.
+  EXPECT_EQ(wb::test::FirstUnbuiltTypeId(), -1);
 }
 
 CInst* NotACreator(ComponentTypeId, CInstCustom*, const float*) { return nullptr; }
@@ -253,21 +250,17 @@ TEST(ComponentCreators, IdsWithoutAComponentGiveNull) {
     EXPECT_EQ(CreateComponent(id, nullptr, position), nullptr) << id;
 }
 
-// A class that is not built yet makes no component: the entry point answers null as for any id
-// without a creator, and the checked form throws the load error naming the id and the class.
+// Every class is built, so only ids without a class make no component: the entry point answers
+// null and the checked form throws the load error naming the id.
 TEST(ComponentCreators, UnbuiltClassFailsWithTheLoadError) {
-  const int unbuilt = wb::test::FirstUnbuiltTypeId();
-  ASSERT_GE(unbuilt, 0) << "every class is built";
-  EXPECT_EQ(CreateComponent(unbuilt, nullptr, nullptr), nullptr);
+  EXPECT_EQ(wb::test::FirstUnbuiltTypeId(), -1);
+  EXPECT_EQ(CreateComponent(14, nullptr, nullptr), nullptr);
   try {
-    wb::CreateComponentChecked(unbuilt, nullptr, nullptr);
+    wb::CreateComponentChecked(14, nullptr, nullptr);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    const std::string expected = "Schematic Load: Type (" + std::to_string(unbuilt) + ") not found: " +
-                                 wb::DescribeTypeId(unbuilt).className + " is not built yet";
-    EXPECT_EQ(e.what(), expected);
+    EXPECT_STREQ(e.what(), "Schematic Load: Type (14) not found");
   }
-  EXPECT_THROW(wb::CreateComponentChecked(14, nullptr, nullptr), std::runtime_error);
 }
 
 }  // namespace

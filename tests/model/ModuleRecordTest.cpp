@@ -218,7 +218,7 @@ TEST(ModuleRecord, TheReaderTakesALongCountAsSigned) {
 }
 
 TEST(ModuleRecord, AnIdWithoutAClassEndsTheLoadWithItsNumber) {
-  for (int id : {14, 900, 0}) {
+  for (int id : {14, 21, 0}) {
     SCOPED_TRACE(id);
     wb::test::Bytes b;
     b.u8(2).u16(138).u16(0).u16(0).str("").i32(20).u8(0).str("").u16(static_cast<unsigned>(id)).u16(0);

@@ -121,7 +121,7 @@ TEST(ModuleRetired, TheOldPanelHandsItsRecordToItsFrontPanelAndTakesTheSizeOfIts
   // After the load, the area on input 1 sizes the panel: the outline grows by 4 x 2 around it.
   struct Case {
     Gdiplus::RectF area;
-  } cases[] = {{{1, 1, 10, 6}}, {{2, 1, 20, 3}}};
+  } cases[] = {{{1, 1, 10, 6}}, {{1, 1, 20, 3}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.area.Width);
     wbtest::Schematic s;
@@ -317,7 +317,9 @@ TEST(ModuleRetired, OldValueControlsConvertTheirStoredValuesOverTheirRanges) {
     const Gdiplus::PointF held = drag->R2L_GetPoint(drag->NewTriggerId(), 1);
     EXPECT_FLOAT_EQ(held.X, std::clamp(c.x, 0.0f, 1.0f));
     EXPECT_FLOAT_EQ(held.Y, std::clamp(c.y, 0.0f, 1.0f));
-    // Saved, it is a module whose drag accumulator keeps the position.
+    // Saved (without the test's probe), it is a module whose drag accumulator keeps the position.
+    placeholder->GetContents()->RemoveComponent(sampled);
+    delete sampled;
     const std::vector<BYTE> saved = wb::test::StoreBytes([&](CArchive& ar) { placeholder->Save(ar); });
     ASSERT_GE(saved.size(), 2u);
     EXPECT_EQ(saved[0] | saved[1] << 8, TypeIds::Custom);
