@@ -133,7 +133,7 @@ def blob_of(tool, work, fixture, problems):
     return out
 
 
-def run_once(tool, work, seed, fixture, count):
+def run_once(tool, work, seed, fixture, count, name):
     """One seeded run: its problem, or None."""
     rng = random.Random(seed)
     fit = rng.random() < 0.3
@@ -164,8 +164,7 @@ def run_once(tool, work, seed, fixture, count):
                 problem = first_difference(schematic(before), schematic(after))
     if not problem:
         return None
-    return "seed %d, %s%s: %s\n  steps: %s" % (seed, os.path.relpath(fixture, TESTS), " --fit" if fit else "", problem,
-                                              " ".join(steps))
+    return "seed %d, %s%s: %s\n  steps: %s" % (seed, name, " --fit" if fit else "", problem, " ".join(steps))
 
 
 def main():
@@ -177,14 +176,14 @@ def main():
     parser.add_argument("--steps", type=int, default=12)
     a = parser.parse_args()
     problems = []
-    blobs = [b for b in (blob_of(a.tool, a.work, f, problems) for f in fixtures()) if b]
+    blobs = [(b, os.path.relpath(f, TESTS)) for f in fixtures() for b in [blob_of(a.tool, a.work, f, problems)] if b]
     deadline = time.monotonic() + a.seconds
     runs = 0
     failures = []
     while time.monotonic() < deadline or runs == 0:
         seed = a.seed + runs
-        fixture = blobs[seed % len(blobs)]
-        failure = run_once(a.tool, a.work, seed, fixture, a.steps)
+        blob, name = blobs[seed % len(blobs)]
+        failure = run_once(a.tool, a.work, seed, blob, a.steps, name)
         if failure:
             failures.append(failure)
         runs += 1
