@@ -70,6 +70,14 @@ void CInstAllTeachingGoal::Unregister(CInst*) {
   if (m_synth) RegistriesOf(*m_synth).RemoveTeachingGoal(this);
 }
 
+void CInstAllTeachingGoal::SetData(CStateData* data) {
+  const auto* state = dynamic_cast<CTeachingGoalStateData*>(data);
+  if (!state) return;
+  m_completed = state->m_completed;
+  m_seconds = state->m_seconds;
+  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
+}
+
 void CInstAllTeachingGoal::LoadData(CArchive& ar, int fileVersion) {
   if (fileVersion >= kTypeRecordVersion) CInstAllBase::LoadData(ar, fileVersion);
   else ResolveTypes(false, -1);

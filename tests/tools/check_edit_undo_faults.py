@@ -91,9 +91,12 @@ CASES = [
      lambda rect, conns, bar: ["click:" + pt(bar[TOGGLE_SHOW_IN_PARENT]), "mark", "key:Ctrl+Z"], ["bytes"]),
     ("a Preset Float deleted and undone", "preset_gain.json", 2, [],
      lambda rect, conns, bar: ["key:Delete", "mark", "key:Ctrl+Z"], ["bytes"]),
+    ("a link into a completed teaching goal, undone", "teaching_goals.json", 2, [],
+     lambda rect, conns, bar: ["drag:%s,%s" % (pt(SOURCE["t"]), pt(conns[0])), "mark", "key:Ctrl+Z"], ["bytes"]),
     ("opened and saved with no edit (a device index)", "asio_buffer.json", None, [],
      lambda rect, conns, bar: [], ["bytes"]),
 ]
+SOURCE = {}  # the output point of the teaching goals' source t
 
 
 def run_case(tool, work, case, problems):
@@ -180,6 +183,7 @@ def main():
     tool, work = sys.argv[1], sys.argv[2]
     problems = []
     check_panels(tool, work, problems)
+    SOURCE["t"] = probe(tool, built(tool, work, "teaching_goals.json", problems), 0)[1][-1]
     for case in CASES:
         problem = run_case(tool, work, case, problems)
         if problem:
