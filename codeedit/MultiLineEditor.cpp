@@ -983,6 +983,7 @@ void CMultiLineEditor::Changed() {
   if (m_owner) {
     CMultiLineStateData state;
     SaveState(state);
+    state.m_text = OwnerText(state.m_text);
     m_owner->OnTextChanged(state);
   }
   Recolour();
@@ -1365,6 +1366,8 @@ bool CMultiLineEditor::Open(CWnd* parent, const RECT& rect, const CMultiLineStat
   m_closing = false;
   m_parent = parent;
   RestoreState(state);
+  m_openText = state.m_text;
+  m_openBufferText = GetText();
   Recolour();
   if (!Create(rect, parent, 0, true)) return false;
   if (!m_dropTarget) m_dropTarget = std::make_unique<CTextDropTarget>(*this);
@@ -1408,7 +1411,9 @@ void CMultiLineEditor::EndEditing() {
   m_closing = true;
   CMultiLineStateData after;
   SaveState(after);
-  const CMultiLineStateData before = m_startState;
+  after.m_text = OwnerText(after.m_text);
+  CMultiLineStateData before = m_startState;
+  before.m_text = OwnerText(before.m_text);
   if (m_dropTarget) m_dropTarget->Revoke();
   if (m_draggingOut) DragOutCancel();
   m_pendingDrag = m_dragging = m_showDrop = m_draggingOut = false;

@@ -36,6 +36,9 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   // Takes the state (text, line flags, top line) as the one editing starts from.
   void RestoreState(const CMultiLineStateData& state);
   const CMultiLineStateData& GetStartState() const { return m_startState; }
+  // A text of the buffer as the owner takes it: the owner's own text when it is the one the window
+  // opened on.
+  CString OwnerText(const CString& text) const { return text == m_openBufferText ? m_openText : text; }
   // The owner colours the text again.
   void Recolour();
   CCrystalTextBuffer& Buffer() { return m_buffer; }
@@ -242,6 +245,10 @@ class CMultiLineEditor : public CWnd, private ITextBufferListener {
   CCrystalTextBuffer m_buffer;
   std::vector<CTextColourRanges> m_lines;
   CMultiLineStateData m_startState;
+  // The owner's text as the window opened on it, and that text as the buffer gives it back (its
+  // lines joined by CR LF): a text the editing leaves as it began goes back to the owner as it
+  // came, its line ends untouched.
+  CString m_openText, m_openBufferText;
   TextPosition m_cursor, m_anchor;
   int m_topLine = 0;
   int m_offsetChar = 0;

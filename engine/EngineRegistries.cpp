@@ -66,11 +66,11 @@ void CEngineRegistries::AddTeachingGoal(ITeachingGoal* goal) {
   if (!m_engine.Phases().IsLoading()) UpdateGoalProgress();
 }
 
-void CEngineRegistries::RemoveTeachingGoal(ITeachingGoal* goal) {
+void CEngineRegistries::RemoveTeachingGoal(ITeachingGoal* goal, bool update) {
   auto it = std::find(m_teachingGoals.begin(), m_teachingGoals.end(), goal);
   if (it == m_teachingGoals.end()) return;
   m_teachingGoals.erase(it);
-  if (!m_engine.Phases().IsLoading()) UpdateGoalProgress();
+  if (update && !m_engine.Phases().IsLoading()) UpdateGoalProgress();
 }
 
 void CEngineRegistries::UpdateGoalProgress() {

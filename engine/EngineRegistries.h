@@ -46,7 +46,9 @@ class CEngineRegistries {
   // Goals (not twice) and the progress component that counts them; the progress recounts on
   // every change except while loading.
   void AddTeachingGoal(ITeachingGoal* goal);
-  void RemoveTeachingGoal(ITeachingGoal* goal);
+  // Without the update, for a goal that goes while the engine closes (what shows the progress
+  // may be gone already).
+  void RemoveTeachingGoal(ITeachingGoal* goal, bool update = true);
   void UpdateGoalProgress();
   void SetGoalProgress(IGoalProgress* progress);
   void ForgetGoalProgress(IGoalProgress* progress);

@@ -360,9 +360,9 @@ void CSequencer::AddTrack(ISeqIO* io) {
     const auto it = std::find(m_tracks.begin(), m_tracks.end(), io);
     if (it != m_tracks.end()) {
       number = static_cast<int>(it - m_tracks.begin());
-    } else if (io->m_orderIndex >= 0 && io->m_orderIndex < static_cast<int>(m_tracks.size())) {
-      m_tracks.insert(m_tracks.begin() + io->m_orderIndex, io);
-      number = io->m_orderIndex;
+    } else if (io->m_removedAt >= 0 && io->m_removedAt <= static_cast<int>(m_tracks.size())) {
+      m_tracks.insert(m_tracks.begin() + io->m_removedAt, io);
+      number = io->m_removedAt;
     } else {
       m_tracks.push_back(io);
       number = static_cast<int>(m_tracks.size()) - 1;
@@ -379,7 +379,7 @@ void CSequencer::RemoveTrack(ISeqIO* io) {
   CSingleLock lock(&m_lock, TRUE);
   const auto it = std::find(m_tracks.begin(), m_tracks.end(), io);
   if (it != m_tracks.end()) {
-    io->m_orderIndex = static_cast<int>(it - m_tracks.begin());
+    io->m_removedAt = static_cast<int>(it - m_tracks.begin());
     m_tracks.erase(it);
     Changed();
     if (m_window) {

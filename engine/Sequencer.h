@@ -115,7 +115,8 @@ class ISeqIO {
   void SaveTrack(CArchive& ar, CSynth* synth);
   void LoadTrack(CArchive& ar, int version, CSynth* synth);
 
-  int m_orderIndex = -1;
+  int m_orderIndex = -1;  // the place in the track list that the saved record carries
+  int m_removedAt = -1;   // the place it left when taken off the sequencer, to come back to
   CSynth* m_seqSynth;
 
  protected:

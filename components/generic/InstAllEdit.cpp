@@ -466,6 +466,8 @@ void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
       m_dragging = true;
       m_dragStep = 0.0f;
       m_dragStartValue = m_valueType == Int ? static_cast<float>(m_int) : m_float;
+      m_dragStartFloat = m_float;
+      m_dragStartInt = m_int;
       m_dragStart = Gdiplus::PointF(event->m_x, event->m_y);
       break;
     }
@@ -477,9 +479,31 @@ void CInstAllEdit::OnMouse(CGuiMouseEvent* event) {
       m_dragging = false;
       if (m_synth) SessionOf(*m_synth).ReleaseMouseCapture();
       ApplyDrag(*event, event->m_ctrl, event->m_shift);
+      EndDrag();
       break;
     default: break;
   }
+}
+
+// The value a drag reached is one undoable data change in the editor, from the value it started
+// at: both go in as exact texts, so that undo gives back the very value the drag began with.
+void CInstAllEdit::EndDrag() {
+  if (!m_synth || !SessionOf(*m_synth).GetSchematicView()) return;
+  const float reachedFloat = m_float;
+  const int reachedInt = m_int;
+  if (reachedFloat == m_dragStartFloat && reachedInt == m_dragStartInt) return;
+  CString reached;
+  if (m_valueType == Float) {
+    reached.Format("%.9g", static_cast<double>(reachedFloat));
+    m_float = m_dragStartFloat;
+    m_text.Format("%.9g", static_cast<double>(m_float));
+  } else {
+    reached.Format("%d", reachedInt);
+    m_int = m_dragStartInt;
+    m_text.Format("%d", m_int);
+  }
+  PushDataChangeUndo(new CEditStateData(reached));
+  Invalidate(nullptr);
 }
 
 CInstAllEdit::PixelBox CInstAllEdit::InPlaceEditRect() const {

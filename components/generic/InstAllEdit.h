@@ -108,6 +108,7 @@ class CInstAllEdit : public CInstProperty, public IPanelEditOwner {
   // One step of a drag to the event's point: up raises the value, the distance to the right
   // chooses the step (with Ctrl by decades every 4 grid units; Shift keeps the last step).
   void ApplyDrag(const CGuiMouseEvent& event, bool ctrl, bool shift);
+  void EndDrag();
   // Id 0 over the drag area (Float and Int), 1 over the edit area, none elsewhere; the point is
   // relative to the component.
   CMousePositionInfo* GetItemAt(Gdiplus::PointF point) override;
@@ -150,6 +151,8 @@ class CInstAllEdit : public CInstProperty, public IPanelEditOwner {
   bool m_dragging = false;
   float m_dragStep = 0.0f;
   float m_dragStartValue = 0.0f;
+  float m_dragStartFloat = 0.0f;  // the exact value the drag began with
+  int m_dragStartInt = 0;
   Gdiplus::PointF m_dragStart;
   CMousePositionInfo m_itemAt;
 };

@@ -76,9 +76,15 @@ void CInstOptionSelector::PlaceOutputs() {
 
 // --- selection ---
 
-void CInstOptionSelector::SelectOption(int index, bool) { SetSelected(index); }
+void CInstOptionSelector::SelectOption(int index, bool) {
+  SetSelected(index);
+  if (index >= 0) m_storedChoice = -1;
+}
 
-void CInstOptionSelector::DeselectOption(int index) { ClearSelected(index); }
+void CInstOptionSelector::DeselectOption(int index) {
+  ClearSelected(index);
+  if (index >= 0) m_storedChoice = -1;
+}
 
 void CInstOptionSelector::SetSelected(int index) {
   if (m_singleChoice) {
@@ -230,6 +236,7 @@ void CInstOptionSelector::LoadData(CArchive& ar, int fileVersion) {
     int index = -1;
     ar >> index;
     restore(index);
+    m_storedChoice = m_keepsStoredChoice ? index : -1;
   } else {
     int count = 0;
     ar >> count;
@@ -247,7 +254,7 @@ void CInstOptionSelector::LoadData(CArchive& ar, int fileVersion) {
 void CInstOptionSelector::SaveData(CArchive& ar) {
   ar << m_width << m_height;
   if (m_singleChoice) {
-    ar << m_selected;
+    ar << (m_selected < 0 && m_keepsStoredChoice ? m_storedChoice : m_selected);
     return;
   }
   const std::vector<int> selected = GetSelectedIndexes();

@@ -113,6 +113,9 @@ class CInstOptionSelector : public CInst {
   void SetNarrowMargin(bool narrow) { m_narrowMargin = narrow; }
   void SetTextInset(float inset) { m_textInset = inset; }
   void SetStyleBase(int base) { m_styleBase = base; }
+  // A single choice that the file holds stays in the file while the option cannot be taken here
+  // (a device this machine lacks or cannot open) until the user chooses again.
+  void KeepStoredChoice() { m_keepsStoredChoice = true; }
   // Every output to x = width, keeping its row.
   void PlaceOutputs();
 
@@ -124,6 +127,8 @@ class CInstOptionSelector : public CInst {
   std::vector<CString> m_options;
   std::vector<BYTE> m_flags;  // multiple choice; may be shorter than the options
   int m_selected = -1;        // single choice
+  bool m_keepsStoredChoice = false;
+  int m_storedChoice = -1;    // the choice read from the file, while the user made none since
   bool m_narrowMargin = true;
   bool m_singleChoice = true;
   float m_textInset = 0.0f;

@@ -33,7 +33,9 @@ void SettleInputsOnMono(CInst& component);
 class CInstDeviceStreamOut : public CInstOptionSelector, public IAudioOutputProcessing, public IDeviceStreamComponent {
  public:
   CInstDeviceStreamOut(int typeId, CInstCustom* parent, Gdiplus::PointF position)
-      : CInstOptionSelector(typeId, parent, position) {}
+      : CInstOptionSelector(typeId, parent, position) {
+    KeepStoredChoice();
+  }
 
   // --- IAudioOutputProcessing ---
   CInst* GetComponent() override { return this; }

@@ -133,6 +133,7 @@ CString CInstStreamAsioIn::CodeText(int target) {
 
 CInstStreamAsioIn::CInstStreamAsioIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstOptionSelector(typeId, parent, position) {
+  KeepStoredChoice();
   SetStyleBase(kInputStyleBase);
   SetNarrowMargin(true);
   SetOptions(DriverNames());

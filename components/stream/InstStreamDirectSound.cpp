@@ -54,6 +54,7 @@ CString CInstStreamDirectSoundIn::CodeText(int target) {
 
 CInstStreamDirectSoundIn::CInstStreamDirectSoundIn(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInstOptionSelector(TypeIds::StreamDirectSoundIn, parent, position), m_createdTypeId(typeId) {
+  KeepStoredChoice();
   SetStyleBase(kInputStyleBase);
   SetNarrowMargin(true);
   std::vector<CString> names;

@@ -20,10 +20,14 @@ CInstAllTeachingGoal::CInstAllTeachingGoal(int typeId, CInstCustom* parent, Gdip
     : CInstAllBase(TypeIds::AllTeachingGoal, typeId, parent, position) {
   ApplyCreationPresets();
   if (m_synth) RegistriesOf(*m_synth).AddTeachingGoal(this);
+  // A module taken out of the schematic (an undone Make Module holds one) takes its goals out of
+  // the engine's count with it.
+  AddToParentRegisterList();
 }
 
 CInstAllTeachingGoal::~CInstAllTeachingGoal() {
-  if (m_synth && !PhasesOf(*m_synth).IsClosing()) RegistriesOf(*m_synth).RemoveTeachingGoal(this);
+  // The engine never keeps a goal that is gone, even one deleted while it closes.
+  if (m_synth) RegistriesOf(*m_synth).RemoveTeachingGoal(this, !PhasesOf(*m_synth).IsClosing());
 }
 
 const wb::SignatureTable& CInstAllTeachingGoal::GetSignatureTable() const {
@@ -64,6 +68,14 @@ void CInstAllTeachingGoal::Register(CInst*) {
 
 void CInstAllTeachingGoal::Unregister(CInst*) {
   if (m_synth) RegistriesOf(*m_synth).RemoveTeachingGoal(this);
+}
+
+void CInstAllTeachingGoal::SetData(CStateData* data) {
+  const auto* state = dynamic_cast<CTeachingGoalStateData*>(data);
+  if (!state) return;
+  m_completed = state->m_completed;
+  m_seconds = state->m_seconds;
+  if (m_synth) RegistriesOf(*m_synth).UpdateGoalProgress();
 }
 
 void CInstAllTeachingGoal::LoadData(CArchive& ar, int fileVersion) {

@@ -7,9 +7,22 @@
 
 #include "components/generic/InstAllBase.h"
 #include "engine/TeachingGoal.h"
+#include "model/StateData.h"
+
+// The completion and its seconds, as the editor's undo keeps them: a link drawn into a completed
+// goal retypes its input, which starts it again; undoing the link gives them back.
+class CTeachingGoalStateData : public CStateData {
+ public:
+  CTeachingGoalStateData(bool completed, int seconds) : m_completed(completed), m_seconds(seconds) {}
+  CStateData* Clone() const override { return new CTeachingGoalStateData(*this); }
+  bool m_completed;
+  int m_seconds;
+};
 
 class CInstAllTeachingGoal : public CInstAllBase, public ITeachingGoal {
  public:
+  CStateData* GetData() override { return new CTeachingGoalStateData(m_completed, m_seconds); }
+  void SetData(CStateData* data) override;
   CInstAllTeachingGoal(int typeId, CInstCustom* parent, Gdiplus::PointF position);
   ~CInstAllTeachingGoal() override;
 

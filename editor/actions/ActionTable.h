@@ -1,4 +1,4 @@
-// The table of the editor's 26 actions: class name, display name, family (1 schematic action,
+// The table of the editor's 27 actions: class name, display name, family (1 schematic action,
 // 2 front-panel item action) and the answers that differ from the base's. The actions answer
 // their names from it, and the tests read it.
 #pragma once
@@ -12,7 +12,7 @@ enum class ActionKind : int {
   AddLink, DeleteLink, MoveLink, ChangeLinkPoints, ChangeLinkForcedStraight, ChangeLinkBlockingTriggers,
   AddConnector, DeleteConnector, MoveConnector, RenameConnector, ChangeConnectorType,
   ChangeSync, ChangeData, ChangeFrontPanelState, ChangePropertyPanelState, ResizeFrontPanel,
-  GuiMoveItems, GuiResizeItem, GuiChangeItemAlignment,
+  GuiMoveItems, GuiResizeItem, GuiChangeItemAlignment, ChangeShowInParent,
 };
 
 struct ActionRow {
@@ -24,7 +24,7 @@ struct ActionRow {
   bool usesSelectedModule;   // one selected item is the module whose copies get clones
 };
 
-inline constexpr std::array<ActionRow, 26> kActionTable{{
+inline constexpr std::array<ActionRow, 27> kActionTable{{
     {ActionKind::AddItems, "CSchematicActionAddItems", "Add Items", 1, true, false},
     {ActionKind::DeleteItems, "CSchematicActionDeleteItems", "Delete Items", 1, true, false},
     {ActionKind::MakeModule, "CSchematicActionMakeModule", "Make Module", 1, true, false},
@@ -56,6 +56,7 @@ inline constexpr std::array<ActionRow, 26> kActionTable{{
     {ActionKind::GuiResizeItem, "CSchematicGuiActionResizeItem", "Resize GUI-Item", 2, true, false},
     {ActionKind::GuiChangeItemAlignment, "CSchematicGuiActionChangeItemAlignment", "Change GUI-Item Alignment", 2, true,
      false},
+    {ActionKind::ChangeShowInParent, "CSchematicActionChangeShowInParent", "Change Show in Parent", 1, false, false},
 }};
 
 constexpr const ActionRow& ActionRowOf(ActionKind kind) { return kActionTable[static_cast<int>(kind)]; }

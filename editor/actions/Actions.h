@@ -1,4 +1,4 @@
-// The 26 actions of the schematic editor (their table: ActionTable.h). Each takes the window's
+// The 27 actions of the schematic editor (their table: ActionTable.h). Each takes the window's
 // view first; made without a view an action does nothing. Items that an action has taken out of
 // the schematic (items, links, connectors, a module made by Make Module after an undo) belong to
 // it while they are out, and its destructor deletes them.
@@ -81,7 +81,8 @@ class CSchematicActionMakeModule : public CSchematicAction {
 
 class CSchematicActionMoveItems : public CSchematicAction {
  public:
-  // The offset in view pixels of the open module.
+  // The offset in view pixels of the open module at its zoom now; the action keeps it in grid
+  // units, so that a zoom changed before an undo or redo moves the items by the same units.
   CSchematicActionMoveItems(CSchematicView* view, std::vector<CItemHandle>& items, Gdiplus::PointF offset);
   WB_ACTION_KIND(MoveItems)
   void Do(int, int) override;
@@ -91,7 +92,7 @@ class CSchematicActionMoveItems : public CSchematicAction {
 
  private:
   std::vector<CItemHandle> m_items;
-  Gdiplus::PointF m_offset;
+  Gdiplus::PointF m_grid;
 };
 
 class CSchematicActionResizeItem : public CSchematicAction {
@@ -411,9 +412,27 @@ class CSchematicActionChangePropertyPanelState : public CSchematicAction {
   int m_oldState, m_newState;
 };
 
+// "Toggle Show in Parent": the modules with a regular panel whose panel is shown in the parent
+// as `shown` is not are switched to it (their panel-enabled flag, kept in the file).
+class CSchematicActionChangeShowInParent : public CSchematicAction {
+ public:
+  CSchematicActionChangeShowInParent(CSchematicView* view, const std::vector<CItemHandle>& modules, bool shown);
+  WB_ACTION_KIND(ChangeShowInParent)
+  bool PropagatesToSyncCopies() const override { return false; }
+  void Do(int, int) override;
+  void Undo(int, int) override;
+  void Redo(int d, int p) override { Do(d, p); }
+  bool ChangesAnything() const { return !m_modules.empty(); }
+
+ private:
+  std::vector<CItemHandle> m_modules;
+  bool m_shown;
+};
+
 class CSchematicActionResizeFrontPanel : public CSchematicAction {
  public:
-  // Rectangles in view pixels of the open module's zoom.
+  // Rectangles in view pixels of the open module's zoom now (kept with that zoom, so that a zoom
+  // changed before an undo or redo gives the same units).
   CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module, const Gdiplus::RectF& oldRect,
                                    const Gdiplus::RectF& newRect);
   WB_ACTION_KIND(ResizeFrontPanel)
@@ -425,11 +444,12 @@ class CSchematicActionResizeFrontPanel : public CSchematicAction {
  private:
   CItemHandle m_item;
   Gdiplus::RectF m_oldRect, m_newRect;
+  float m_zoom;
 };
 
 class CSchematicGuiActionMoveItems : public CSchematicGuiAction {
  public:
-  // The offset in view pixels of the open module.
+  // The offset in view pixels of the open module at its zoom now (kept with that zoom).
   CSchematicGuiActionMoveItems(CSchematicView* view, std::vector<COwnerItemList>& items, Gdiplus::PointF offset);
   WB_ACTION_KIND(GuiMoveItems)
   void Do(int, int) override;
@@ -440,6 +460,7 @@ class CSchematicGuiActionMoveItems : public CSchematicGuiAction {
  private:
   std::vector<COwnerItemList> m_items;
   Gdiplus::PointF m_offset;
+  float m_zoom;
 };
 
 class CSchematicGuiActionResizeItem : public CSchematicGuiAction {

@@ -234,22 +234,25 @@ CSchematicAction* CSchematicActionMakeModule::CloneForSyncCopy(const CItemHandle
 
 CSchematicActionMoveItems::CSchematicActionMoveItems(CSchematicView* view, std::vector<CItemHandle>& items,
                                                      Gdiplus::PointF offset)
-    : CSchematicAction(view), m_items(std::move(items)), m_offset(offset) {
+    : CSchematicAction(view), m_items(std::move(items)) {
   items.clear();
+  const float z = m_view ? m_view->GetZoom() : 1.0f;
+  m_grid = Gdiplus::PointF(offset.X / z, offset.Y / z);
 }
 
 void CSchematicActionMoveItems::Do(int, int) {
-  if (m_view) m_view->MoveItems(Present(m_items), m_offset);
+  if (m_view) m_view->MoveItemsByUnits(Present(m_items), m_grid);
 }
 
 void CSchematicActionMoveItems::Undo(int, int) {
-  if (m_view) m_view->MoveItems(Present(m_items), Gdiplus::PointF(-m_offset.X, -m_offset.Y));
+  if (m_view) m_view->MoveItemsByUnits(Present(m_items), Gdiplus::PointF(-m_grid.X, -m_grid.Y));
 }
 
 CSchematicAction* CSchematicActionMoveItems::CloneForSyncCopy(const CItemHandle& source,
                                                               const CItemHandle& target) const {
   std::vector<CItemHandle> items = Retarget(m_items, source, target);
-  auto* clone = new CSchematicActionMoveItems(m_view, items, m_offset);
+  auto* clone = new CSchematicActionMoveItems(m_view, items, Gdiplus::PointF());
+  clone->m_grid = m_grid;
   clone->m_module = RetargetItemHandle(m_module, source, target);
   return clone;
 }

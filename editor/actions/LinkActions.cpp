@@ -33,10 +33,11 @@ void RetriggerEnds(const CLinkRecord& r) {
   if ((KindOf(r.m_to) & 0x16) == 0x16) r.m_to.RetriggerWirelessOutput();
 }
 
-// The value components that show a typed value until they are linked.
+// The components whose state a link into them changes for good: the value components that show a
+// typed value until they are linked, and a teaching goal (its retyped input starts it again).
 bool KeepsTypedValue(int typeId) {
   return typeId == TypeIds::AllEdit_11 || typeId == TypeIds::AllEdit_29 || typeId == TypeIds::AllEdit_88 ||
-         typeId == TypeIds::AllEdit_406 || typeId == TypeIds::MultiLineEdit;
+         typeId == TypeIds::AllEdit_406 || typeId == TypeIds::MultiLineEdit || typeId == TypeIds::AllTeachingGoal;
 }
 
 }  // namespace

@@ -103,25 +103,44 @@ CSchematicAction* CSchematicActionChangePropertyPanelState::CloneForSyncCopy(con
   return clone;
 }
 
+// --- Change Show in Parent ---
+
+CSchematicActionChangeShowInParent::CSchematicActionChangeShowInParent(CSchematicView* view,
+                                                                       const std::vector<CItemHandle>& modules, bool shown)
+    : CSchematicAction(view), m_shown(shown) {
+  for (const CItemHandle& h : modules)
+    if (h.HasRegularPanel() && h.IsPanelEnabled() != shown) m_modules.push_back(h);
+}
+
+void CSchematicActionChangeShowInParent::Do(int, int) {
+  for (const CItemHandle& h : m_modules) h.SetPanelEnabled(m_shown);
+}
+
+void CSchematicActionChangeShowInParent::Undo(int, int) {
+  for (const CItemHandle& h : m_modules) h.SetPanelEnabled(!m_shown);
+}
+
 // --- Resize Front Panel ---
 
 CSchematicActionResizeFrontPanel::CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module,
                                                                    const Gdiplus::RectF& oldRect,
                                                                    const Gdiplus::RectF& newRect)
-    : CSchematicAction(view), m_item(module), m_oldRect(oldRect), m_newRect(newRect) {}
+    : CSchematicAction(view), m_item(module), m_oldRect(oldRect), m_newRect(newRect),
+      m_zoom(view ? view->GetZoom() : 1.0f) {}
 
 void CSchematicActionResizeFrontPanel::Do(int, int) {
-  if (m_view) m_item.SetPanelRect(m_newRect, m_view->GetZoom());
+  if (m_view) m_item.SetPanelRect(m_newRect, m_zoom);
 }
 
 void CSchematicActionResizeFrontPanel::Undo(int, int) {
-  if (m_view) m_item.SetPanelRect(m_oldRect, m_view->GetZoom());
+  if (m_view) m_item.SetPanelRect(m_oldRect, m_zoom);
 }
 
 CSchematicAction* CSchematicActionResizeFrontPanel::CloneForSyncCopy(const CItemHandle& source,
                                                                      const CItemHandle& target) const {
   auto* clone = new CSchematicActionResizeFrontPanel(m_view, RetargetItemHandle(m_item, source, target), m_oldRect,
                                                      m_newRect);
+  clone->m_zoom = m_zoom;
   clone->m_module = RetargetItemHandle(m_module, source, target);
   return clone;
 }
@@ -130,7 +149,8 @@ CSchematicAction* CSchematicActionResizeFrontPanel::CloneForSyncCopy(const CItem
 
 CSchematicGuiActionMoveItems::CSchematicGuiActionMoveItems(CSchematicView* view, std::vector<COwnerItemList>& items,
                                                            Gdiplus::PointF offset)
-    : CSchematicGuiAction(view, items.empty() ? nullptr : items.front().owner), m_items(std::move(items)), m_offset(offset) {
+    : CSchematicGuiAction(view, items.empty() ? nullptr : items.front().owner), m_items(std::move(items)), m_offset(offset),
+      m_zoom(view ? view->GetZoom() : 1.0f) {
   items.clear();
   // The property editor showing a moved panel stays open while the action refers to it.
   for (const COwnerItemList& item : m_items) CItemHandle(wb::PanelOf(item)).KeepEnclosingEditorOpen();
@@ -138,13 +158,13 @@ CSchematicGuiActionMoveItems::CSchematicGuiActionMoveItems(CSchematicView* view,
 
 void CSchematicGuiActionMoveItems::Do(int, int) {
   if (!m_view) return;
-  const float z = m_view->GetZoom();
+  const float z = m_zoom;
   wb::MovePanels(m_items, Gdiplus::PointF(m_offset.X / z, m_offset.Y / z));
 }
 
 void CSchematicGuiActionMoveItems::Undo(int, int) {
   if (!m_view) return;
-  const float z = m_view->GetZoom();
+  const float z = m_zoom;
   wb::MovePanels(m_items, Gdiplus::PointF(-m_offset.X / z, -m_offset.Y / z));
 }
 
@@ -156,6 +176,7 @@ CSchematicAction* CSchematicGuiActionMoveItems::CloneForSyncCopy(const CItemHand
     if (moved.owner) items.push_back(moved);
   }
   auto* clone = new CSchematicGuiActionMoveItems(m_view, items, m_offset);
+  clone->m_zoom = m_zoom;
   clone->m_module = RetargetItemHandle(m_module, source, target);
   return clone;
 }

@@ -277,12 +277,6 @@ bool CSchematicView::AnyShowInParent() const {
   return std::any_of(m_selection.begin(), m_selection.end(), [](const CItemHandle& h) { return h.IsPanelEnabled(); });
 }
 
-void CSchematicView::ToggleShowInParent() {
-  const bool shown = AnyShowInParent();
-  for (const CItemHandle& h : m_selection)
-    if (h.HasRegularPanel() && h.IsPanelEnabled() == shown) h.SetPanelEnabled(!shown);
-}
-
 void CSchematicView::CreatePluginFromSelection() {
   if (m_selection.size() != 1 || !m_selection.front().IsPluginCandidate()) return;
   m_selection.front().ExportPlugin(m_owner ? m_owner->GetClientScreenRect() : RECT{});

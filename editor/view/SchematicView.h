@@ -147,6 +147,8 @@ class CSchematicView {
   // Moves the items by an offset in view pixels, with the bend points of the links among them;
   // the insert point goes right of them. False when nothing moved.
   bool MoveItems(const std::vector<CItemHandle>& items, Gdiplus::PointF offset);
+  // The same by an offset in grid units, whatever the zoom.
+  bool MoveItemsByUnits(const std::vector<CItemHandle>& items, Gdiplus::PointF grid);
   bool MoveSelection(Gdiplus::PointF offset, bool refreshPanels);
   // The first selected item resized by a delta in view pixels.
   bool ResizeSelectedItem(Gdiplus::PointF delta);
@@ -309,7 +311,6 @@ class CSchematicView {
   int GetHoveredActionBarButton() const { return m_hoveredActionBarButton; }
   bool AnyEditPanelLocked() const;
   bool AnyShowInParent() const;
-  void ToggleShowInParent();
   void ToggleEditPanelLock();
   // The one selected plug-in candidate exported as a plug-in, its dialogs beside the window.
   void CreatePluginFromSelection();

@@ -80,7 +80,11 @@ void CSchematicView::RestoreItems(std::vector<CItemHandle> items) {
 
 bool CSchematicView::MoveItems(const std::vector<CItemHandle>& items, PointF offset) {
   const float z = GetZoom();
-  const PointF grid(offset.X / z, offset.Y / z);
+  return MoveItemsByUnits(items, PointF(offset.X / z, offset.Y / z));
+}
+
+bool CSchematicView::MoveItemsByUnits(const std::vector<CItemHandle>& items, PointF grid) {
+  const float z = GetZoom();
   bool moved = false;
   for (const CItemHandle& item : items)
     if (item.Move(grid)) moved = true;

@@ -88,10 +88,17 @@ bool CSchematicWnd::OnActionBarClick(int index) {
     case kActionToggleMinimize:
       UseRegularPanel();
       return true;
-    case kActionToggleShowInParent:
-      m_view.ToggleShowInParent();
+    case kActionToggleShowInParent: {
+      // When any selected panel is shown in the parent, every shown one is hidden; else all are
+      // shown: one undoable step.
+      auto* action = new CSchematicActionChangeShowInParent(&m_view, m_view.GetSelection(), !m_view.AnyShowInParent());
+      if (action->ChangesAnything())
+        ExecuteAction(action);
+      else
+        delete action;
       RedrawSelectionArea(0);
       return true;
+    }
     case kActionToggleEditPanel:
       m_view.ToggleEditPanelLock();
       RedrawSelectionArea(0);

@@ -159,6 +159,7 @@ GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, INT combine);
 GpStatus GdipGetClip(GpGraphics* graphics, GpRegion* region);
 GpStatus GdipResetClip(GpGraphics* graphics);
 GpStatus GdipGetClipBounds(GpGraphics* graphics, RectF* rect);
+GpStatus GdipGetVisibleClipBounds(GpGraphics* graphics, RectF* rect);
 GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state);
 GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state);
 GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB color);

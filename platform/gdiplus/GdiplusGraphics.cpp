@@ -1,6 +1,8 @@
 // Graphics: state, transforms, clipping, shapes, images and text.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -65,8 +67,106 @@ Status Graphics::GetTransform(Matrix* matrix) const {
 Status Graphics::SetClip(const RectF& r, CombineMode mode) {
   return Set(GdipSetClipRect(m_native, r.X, r.Y, r.Width, r.Height, mode));
 }
+namespace {
+
+// libgdiplus turns a clip path into a mask of one bit per device pixel of the path's bounds (its
+// width rounded up to 8) and gives up on a mask of more than 256 KiB ("Path conversion
+// requested ..."), then writes through the mask it did not make. A path that reaches that far (a
+// link drawn at a very high zoom) is first cut to the part the graphics can show; one that is
+// still too large is not handed over (OutOfMemory, the clip left as it was).
+constexpr double kMaxClipMaskBytes = 262144;
+
+bool MaskFits(const RectF& b) {
+  const double width = std::ceil(std::max(0.0, static_cast<double>(b.Width))) + 16;
+  const double height = std::ceil(std::max(0.0, static_cast<double>(b.Height))) + 2;
+  return std::isfinite(width) && std::isfinite(height) && width / 8 * height <= kMaxClipMaskBytes;
+}
+
+// One closed polygon cut to a rectangle, edge by edge (the area inside the rectangle is kept for
+// either fill mode).
+std::vector<PointF> CutPolygon(std::vector<PointF> poly, const RectF& r) {
+  const auto cut = [&poly](auto inside, auto cross) {
+    std::vector<PointF> out;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const PointF& a = poly[i];
+      const PointF& b = poly[(i + 1) % poly.size()];
+      if (inside(b)) {
+        if (!inside(a)) out.push_back(cross(a, b));
+        out.push_back(b);
+      } else if (inside(a)) {
+        out.push_back(cross(a, b));
+      }
+    }
+    poly = std::move(out);
+  };
+  const auto atX = [](REAL x) {
+    return [x](const PointF& a, const PointF& b) { return PointF(x, a.Y + (b.Y - a.Y) * (x - a.X) / (b.X - a.X)); };
+  };
+  const auto atY = [](REAL y) {
+    return [y](const PointF& a, const PointF& b) { return PointF(a.X + (b.X - a.X) * (y - a.Y) / (b.Y - a.Y), y); };
+  };
+  const REAL left = r.X, top = r.Y, right = r.X + r.Width, bottom = r.Y + r.Height;
+  cut([left](const PointF& p) { return p.X >= left; }, atX(left));
+  cut([right](const PointF& p) { return p.X <= right; }, atX(right));
+  cut([top](const PointF& p) { return p.Y >= top; }, atY(top));
+  cut([bottom](const PointF& p) { return p.Y <= bottom; }, atY(bottom));
+  return poly;
+}
+
+}  // namespace
+
 Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode) {
-  return Set(GdipSetClipPath(m_native, path ? path->Native() : nullptr, mode));
+  if (!path || !path->Native() || !m_native) return Set(GdipSetClipPath(m_native, path ? path->Native() : nullptr, mode));
+  Matrix world;
+  GetTransform(&world);
+  REAL m[6] = {1, 0, 0, 1, 0, 0};
+  world.GetElements(m);
+  RectF bounds;
+  if (Set(GdipGetPathWorldBounds(path->Native(), &bounds, world.Native(), nullptr)) != Ok) return m_last;
+  if (MaskFits(bounds)) return Set(GdipSetClipPath(m_native, path->Native(), mode));
+  // The part of the path the graphics can show, in device pixels, with a margin.
+  RectF visible;
+  if (Set(GdipGetVisibleClipBounds(m_native, &visible)) != Ok) return m_last;
+  const auto device = [&m](REAL x, REAL y) { return PointF(x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]); };
+  const PointF corners[4] = {device(visible.X, visible.Y), device(visible.X + visible.Width, visible.Y),
+                             device(visible.X, visible.Y + visible.Height),
+                             device(visible.X + visible.Width, visible.Y + visible.Height)};
+  REAL x0 = corners[0].X, y0 = corners[0].Y, x1 = x0, y1 = y0;
+  for (const PointF& c : corners) x0 = std::min(x0, c.X), y0 = std::min(y0, c.Y), x1 = std::max(x1, c.X), y1 = std::max(y1, c.Y);
+  const RectF shown(x0 - 2, y0 - 2, x1 - x0 + 4, y1 - y0 + 4);
+  const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2];
+  if (det == 0 || !std::isfinite(det)) return Set(OutOfMemory);
+  // The path flattened into device pixels, each figure cut to what is shown, and taken back into
+  // world units.
+  std::unique_ptr<GraphicsPath> flat(path->Clone());
+  if (!flat || Set(GdipFlattenPath(flat->Native(), world.Native(), 0.25f)) != Ok) return m_last;
+  INT count = 0;
+  GdipGetPointCount(flat->Native(), &count);
+  std::vector<PointF> points(static_cast<size_t>(std::max(count, 0)));
+  std::vector<BYTE> types(points.size());
+  if (count > 0 && (GdipGetPathPoints(flat->Native(), points.data(), count) != Ok ||
+                    GdipGetPathTypes(flat->Native(), types.data(), count) != Ok))
+    return Set(GenericError);
+  const double a = m[3] / det, b = -m[1] / det, c = -m[2] / det, d = m[0] / det;
+  const auto back = [&](const PointF& p) {
+    const double x = p.X - m[4], y = p.Y - m[5];
+    return PointF(static_cast<REAL>(x * a + y * c), static_cast<REAL>(x * b + y * d));
+  };
+  GraphicsPath cut(path->GetFillMode());
+  for (size_t i = 0; i < points.size();) {
+    size_t end = i + 1;
+    while (end < points.size() && (types[end] & 0x07) != 0) ++end;
+    std::vector<PointF> polygon = CutPolygon(std::vector<PointF>(points.begin() + static_cast<long>(i),
+                                                                 points.begin() + static_cast<long>(end)), shown);
+    if (polygon.size() >= 3) {
+      for (PointF& p : polygon) p = back(p);
+      GdipAddPathPolygon(cut.Native(), polygon.data(), static_cast<INT>(polygon.size()));
+    }
+    i = end;
+  }
+  if (Set(GdipGetPathWorldBounds(cut.Native(), &bounds, world.Native(), nullptr)) != Ok) return m_last;
+  if (!MaskFits(bounds)) return Set(OutOfMemory);
+  return Set(GdipSetClipPath(m_native, cut.Native(), mode));
 }
 Status Graphics::SetClip(const Region* region, CombineMode mode) {
   return Set(GdipSetClipRegion(m_native, region ? region->Native() : nullptr, mode));

@@ -220,6 +220,11 @@ std::vector<Case> Cases() {
        [](Bench& t) {
          return new CSchematicGuiActionChangeItemAlignment(&t.view, COwnerItemList{t.panel, {}}, 1, true);
        }},
+      {"Change Show in Parent",
+       [](Bench& t) {
+         return new CSchematicActionChangeShowInParent(&t.view, {CItemHandle(t.sub)}, !CItemHandle(t.sub).IsPanelEnabled());
+       },
+       false},
   };
 }
 

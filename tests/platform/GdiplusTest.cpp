@@ -394,3 +394,39 @@ TEST(GdiplusRect, ContainmentIntersectionAndUnion) {
   EXPECT_EQ(UnionOfAreas(RectF(10, 10, 5, 0), r), r);
   EXPECT_EQ(UnionOfAreas(r, RectF(0, 0, 2, 2)), RectF(0, 0, 5, 5));
 }
+
+// A clip path far larger than libgdiplus's one-bit mask can take (a link drawn at a very high zoom)
+// is cut to what the graphics shows before it is handed over: no crash, and the clip is still
+// the path where it can be seen.
+TEST_F(GdiplusTest, HugeClipPathIsCutToWhatTheGraphicsShows) {
+  Bitmap bitmap(200, 100, PixelFormat32bppARGB);
+  Graphics g(&bitmap);
+  g.Clear(0xFFFFFFFF);
+  g.SetClip(RectF(10, 10, 180, 80));  // a clip already there, as the window's paint sets one
+  g.ScaleTransform(120, 120);         // one grid unit = 120 pixels
+  // A band 0.5 units high along v = 0.1 u + 0.5, 400 units long: its bounds are 48000 x 4860
+  // pixels, a mask of 29 MB.
+  GraphicsPath band;
+  const PointF points[4] = {{-200, -19.75f}, {200, 20.25f}, {200, 20.75f}, {-200, -19.25f}};
+  band.AddPolygon(points, 4);
+  EXPECT_EQ(g.SetClip(&band, CombineModeIntersect), Ok);
+  g.ResetTransform();
+  SolidBrush black(0xFF000000);
+  g.FillRectangle(&black, 0, 0, 200, 100);
+  int inside = 0, outside = 0, wrong = 0;
+  for (int y = 0; y < 100; y += 3) {
+    for (int x = 0; x < 200; x += 3) {
+      const double u = (x + 0.5) / 120.0, v = (y + 0.5) / 120.0;
+      const double d = std::fabs(v - (0.1 * u + 0.5)) * 120;  // pixels from the band's middle line
+      const bool in = d < 28 && x >= 11 && x < 189 && y >= 11 && y < 89;
+      const bool out = d > 32 || x < 9 || x >= 191 || y < 9 || y >= 91;
+      const bool painted = PixelAt(bitmap, x, y) == 0xFF000000;
+      inside += in;
+      outside += out;
+      if ((in && !painted) || (out && painted)) ++wrong;
+    }
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_GT(outside, 100);
+  EXPECT_EQ(wrong, 0);
+}

@@ -44,6 +44,16 @@ TEST(EditCommand, DraggedLinksFollowTheRuleAndTheSynchronisedCopy) {
   EXPECT_EQ(r.out, "ok link rules\nok make module\n");
 }
 
+// The shortest steps of what the editor's monkey test found, each undone to what the file held
+// with no sanitizer report, and files opened and saved with no edit kept as they were
+// (tests/tools/check_edit_undo_faults.py: one batch).
+TEST(EditCommand, MonkeyFindingsUndoToTheFile) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunCheckScript("check_edit_undo_faults.py", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok undo faults\n");
+}
+
 // A drag on the colour component's alpha slider is one undo step: the saved colour record after
 // the drag, after Ctrl+Z and after Ctrl+Y (tests/tools/check_edit_alpha_undo.py: one batch).
 TEST(EditCommand, AlphaDragIsOneUndoStep) {

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Edits of `wirebench edit --headless` on the fixtures, each undone to what the file held,
+open-then-save with no edit, and `run --panel` of modules whose panel is a module GUI component:
+the shortest steps of what the editor's monkey test found (tests/tools/monkey_edit.py), one case
+each, in one `wirebench batch`.
+
+    check_edit_undo_faults.py TOOL WORK_DIR
+
+Each case opens a fixture (a JSON schematic built to a blob first), may select one component
+(`--select N` also prints the component's rectangle, its connectors' points and the action bar's
+buttons, which a probe run reads first), feeds its steps and saves at the end. A case passes
+when the command ends well with no sanitizer report and the saved module holds the components
+and links it was opened with (the view's zoom and scroll aside), and what the case adds holds:
+"bytes" the very bytes opened, "steps N" N steps left to undo, "resaved" the bytes `module resave`
+writes ("deleted": the edit is left in the undo history, nothing compared); a "mark" step saves where the edit is done, which must show the modified title and
+differ from the file. Prints "ok undo faults" or each case's problem, and exits 1 on any.
+"""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+from monkey_edit import TESTS, dump, first_difference, sanitizer_report, schematic  # noqa: E402
+
+MAKE_MODULE, TOGGLE_FRONT_PANEL, TOGGLE_SHOW_IN_PARENT = 3, 7, 9
+ZOOM = 8  # the fixtures' own zoom
+
+
+def fixture(name):
+    for folder in ("tools/fixtures", "vst3host", "plugin/fixtures", "model/fixtures"):
+        path = os.path.join(TESTS, folder, name)
+        if os.path.exists(path):
+            return path
+    raise FileNotFoundError(name)
+
+
+def built(tool, work, name, problems):
+    path = fixture(name)
+    if not path.endswith(".json"):
+        return path
+    out = os.path.join(work, name[:-5] + ".bin")
+    if not os.path.exists(out):
+        r = wbrun.call([tool, "module", "build", path, out], capture_output=True, text=True)
+        if r.returncode != 0:
+            problems.append("build %s: %s" % (name, r.stderr.strip()))
+    return out
+
+
+def probe(tool, path, index, options=()):
+    """The selected component's rectangle, connector points and action bar buttons {kind: point}."""
+    r = wbrun.call([tool, "edit", path, "--headless", "--select", str(index), "--seconds", "0.01"] + list(options),
+                   capture_output=True, text=True)
+    rect, conns, bar = None, [], {}
+    for line in r.stdout.splitlines():
+        words = line.split()
+        if line.startswith("selected: "):
+            rect = [float(v) for v in words[1:]]
+        elif line.startswith("connectors:"):
+            conns = [tuple(int(float(v)) for v in p.split(",")) for p in words[1:]]
+        elif line.startswith("actionbar:"):
+            for b in words[1:]:
+                kind, at = b.split(":")
+                bar[int(kind)] = tuple(int(float(v)) for v in at.split(","))
+    return rect, conns, bar
+
+
+def pt(p):
+    return "%d,%d" % tuple(p)
+
+
+# Each case: name, fixture, component to select (or None), options, a function of the probe
+# giving the steps (a "mark" step saves and must show the modified title), and what it adds.
+CASES = [
+    ("make module on a teaching goal, undone", "teaching_goals.json", 1, [],
+     lambda rect, conns, bar: ["click:" + pt(bar[MAKE_MODULE]), "key:Ctrl+Z"], ["bytes"]),
+    ("a DirectSound Out deleted, kept by the undo history", "ruby_tone.json", 2, [],
+     lambda rect, conns, bar: ["key:Delete"], ["deleted"]),
+    ("a move undone after a zoom change", "every_kind.json", 1, ["--fit"],
+     lambda rect, conns, bar: ["drag:%d,%d,%d,%d" % (rect[0] + 4, rect[1] + 4, rect[0] + 4, rect[1] + 68),
+                               "mark", "wheel:%d,%d,-1" % (rect[0], rect[1]), "key:Ctrl+Z"], []),
+    # The spinner is the box's last 1.25 units but 1.75; up 5 units at a step of 2 (2 units right).
+    ("a Float box's spinner dragged, then undone", "module_stats.json", 3, [],
+     lambda rect, conns, bar: ["drag:%d,%d,%d,%d" % (rect[0] + rect[2] - 2.4 * ZOOM, rect[1] + 2 * ZOOM,
+                                                    rect[0] + rect[2] - 0.4 * ZOOM, rect[1] - 3 * ZOOM),
+                               "mark", "key:Ctrl+Z"], ["bytes", "steps 0"]),
+    ("a Ruby component's code opened in place and left with Escape", "ruby_control.json", 4, [],
+     lambda rect, conns, bar: ["click:%d,%d" % (rect[0] + rect[2] / 2, rect[1] + 12), "key:Escape",
+                               "click:1,1"], ["bytes", "steps 0"]),
+    ("Toggle Show in Parent, undone", "module_panel_chains_v175.bin", 0, [],
+     lambda rect, conns, bar: ["click:" + pt(bar[TOGGLE_SHOW_IN_PARENT]), "mark", "key:Ctrl+Z"], ["bytes"]),
+    ("a Preset Float deleted and undone", "preset_gain.json", 2, [],
+     lambda rect, conns, bar: ["key:Delete", "mark", "key:Ctrl+Z"], ["bytes"]),
+    ("a link into a completed teaching goal, undone", "teaching_goals.json", 2, [],
+     lambda rect, conns, bar: ["drag:%s,%s" % (pt(SOURCE["t"]), pt(conns[0])), "mark", "key:Ctrl+Z"], ["bytes"]),
+    ("opened and saved with no edit (a device index)", "asio_buffer.json", None, [],
+     lambda rect, conns, bar: [], ["bytes"]),
+]
+SOURCE = {}  # the output point of the teaching goals' source t
+
+
+def run_case(tool, work, case, problems):
+    name, fixture_name, select, options, make_steps, extra = case
+    path = built(tool, work, fixture_name, problems)
+    if select is not None:
+        rect, conns, bar = probe(tool, path, select, options)
+        if rect is None:
+            return "%s: the probe selected nothing" % name
+    else:
+        rect, conns, bar = None, [], {}
+    try:
+        steps = make_steps(rect, conns, bar)
+    except KeyError as e:
+        return "%s: no action bar button %s" % (name, e)
+    stem = os.path.join(work, "case%d" % CASES.index(case))
+    start, marked, end = stem + "-start.bin", stem + "-mark.bin", stem + "-end.bin"
+    args = [tool, "edit", path, "--headless"] + options + (["--select", str(select)] if select is not None else [])
+    for step in ["save:" + start] + steps:
+        args += ["--step", "save:" + marked if step == "mark" else step]
+    args += ["--save", end]
+    r = wbrun.call(args, capture_output=True, text=True)
+    report = sanitizer_report(r.stderr)
+    if report or r.returncode != 0:
+        return "%s: %s" % (name, report or "ended with %d: %s" % (r.returncode, r.stderr.strip()[-300:]))
+    if "mark" in steps:
+        title = [line for line in r.stdout.splitlines() if line.startswith("saved: " + marked)]
+        if not title or not title[0].endswith(' *"'):
+            return "%s: the window was not marked modified after the edit (%s)" % (name, title)
+        with open(start, "rb") as f, open(marked, "rb") as g:
+            if f.read() == g.read():
+                return "%s: the edit changed nothing" % name
+    with open(start, "rb") as f:
+        opened = f.read()
+    with open(end, "rb") as f:
+        saved = f.read()
+    before, error = dump(tool, start)
+    after, error2 = dump(tool, end)
+    if error or error2:
+        return "%s: %s" % (name, error or error2)
+    difference = None if "deleted" in extra else first_difference(schematic(before), schematic(after))
+    if difference:
+        return "%s: %s" % (name, difference)
+    for what in extra:
+        if what == "bytes" and saved != opened:
+            return "%s: the saved bytes differ from those opened" % name
+        if what == "bytes":
+            with open(path, "rb") as f:  # the file itself (built from its JSON for a JSON fixture)
+                if f.read() != saved:
+                    return "%s: the saved bytes differ from the file" % name
+        if what.startswith("steps "):
+            left = [line for line in r.stdout.splitlines() if line.startswith("saved: " + end)]
+            if not left or "(%s undo steps)" % what.split()[1] not in left[0]:
+                return "%s: %s" % (name, left)
+        if what == "resaved":
+            resaved = stem + "-resaved.bin"
+            r = wbrun.call([tool, "module", "resave", path, resaved], capture_output=True, text=True)
+            with open(resaved, "rb") as f:
+                if r.returncode != 0 or f.read() != saved:
+                    return "%s: `module resave` writes other bytes" % name
+    return None
+
+
+def check_panels(tool, work, problems):
+    """`run BLOB --panel` of modules whose front panel is drawn by a module GUI component: one
+    holding nothing else, and the VST 3 host's front panel, each built to a blob."""
+    alone = os.path.join(work, "gui_alone.json")
+    with open(alone, "w") as f:
+        json.dump({"type": 1, "label": "gui alone", "components": [
+            {"type": 1191, "x": 2, "y": 2, "data": [{"f32": 0}, {"f32": 0}, {"f32": 20}, {"f32": 14}, {"u8": 0}, {"u8": 0},
+                                                    {"f32": 1}, {"f32": 1}, {"f32": 16}, {"f32": 12}, {"u8": 1}]}],
+                   "links": []}, f)
+    for source in (alone, fixture("front_panel.json")):
+        blob = os.path.join(work, os.path.basename(source)[:-5] + "-panel.bin")
+        picture = blob[:-4] + ".png"
+        r = wbrun.call([tool, "module", "build", source, blob], capture_output=True, text=True)
+        if r.returncode == 0:
+            r = wbrun.call([tool, "run", blob, "--panel", picture], capture_output=True, text=True)
+        if r.returncode != 0 or not os.path.exists(picture):
+            problems.append("run --panel of %s built: %s" % (os.path.basename(source), r.stderr.strip()))
+
+
+def main():
+    tool, work = sys.argv[1], sys.argv[2]
+    problems = []
+    check_panels(tool, work, problems)
+    SOURCE["t"] = probe(tool, built(tool, work, "teaching_goals.json", problems), 0)[1][-1]
+    for case in CASES:
+        problem = run_case(tool, work, case, problems)
+        if problem:
+            problems.append(problem)
+    if problems:
+        print("\n".join(problems))
+        return 1
+    print("ok undo faults")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""A seeded monkey test of the schematic editor: `wirebench edit FILE --headless` fed random clicks,
+drags, context menus, keys, typing, wheel turns and undo bursts, then undone all the way back; the
+module saved at the end must hold the components and links it was opened with.
+
+    monkey_edit.py TOOL WORK_DIR [--seconds S] [--seed N] [--steps K]
+
+Run k uses seed N + k (N from --seed, else WB_MONKEY_SEED, else 1); the seed chooses the fixture
+(the module fixtures of tests/ in turn, a JSON schematic built to a blob first), the view and the
+steps, so that `--seed N --seconds 0` repeats run N exactly. Runs follow one another until S
+seconds (default 25) have passed. A run fails when the command fails or prints a sanitizer
+report, when steps remain to undo, or when the components or links differ from those the file
+was opened with (the view's zoom and scroll and what only the view shows are not compared); a
+failure prints its seed, fixture and steps. Prints "ok monkey: R runs" or the failures, and exits
+1 on any.
+"""
+import argparse
+import glob
+import json
+import os
+import random
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wbrun  # noqa: E402
+
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FIXTURES = ["tools/fixtures/*.json", "tools/fixtures/*.bin", "vst3host/*.json", "plugin/fixtures/preset_*.json",
+            "model/fixtures/module_*.bin"]
+# What the module records keep of the view (zoom, scroll) rather than of the schematic.
+VIEW_KEYS = {"zoom", "scroll", "scrollX", "scrollY", "view"}
+REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "AddressSanitizer:DEADLYSIGNAL")
+WIDTH, HEIGHT = 960, 640  # the headless window without --fit
+KEYS = ["Delete", "Space", "Return", "Tab", "Left", "Right", "Up", "Down", "Backspace", "Home", "End", "Ctrl+Z",
+        "Ctrl+Y", "Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+A", "Ctrl+D", "a", "e", "m", "o", "1", "F2"]
+WORDS = ["x", "gain", "12", "0.5", "add", "str"]
+
+
+def fixtures():
+    found = []
+    for pattern in FIXTURES:
+        found += sorted(glob.glob(os.path.join(TESTS, pattern)))
+    return found
+
+
+def schematic(module):
+    """The parts of a dumped module the edits and their undoing must give back."""
+    if isinstance(module, dict):
+        return {k: schematic(v) for k, v in module.items() if k not in VIEW_KEYS}
+    if isinstance(module, list):
+        return [schematic(v) for v in module]
+    return module
+
+
+def dump(tool, path):
+    r = wbrun.call([tool, "module", "dump", path], capture_output=True, text=True)
+    if r.returncode != 0:
+        return None, "dump %s: %s" % (os.path.basename(path), r.stderr.strip())
+    return json.loads(r.stdout), None
+
+
+def first_difference(a, b, where="module"):
+    """Where two dumps first differ, as a readable path and both values."""
+    if type(a) is not type(b):
+        return "%s: %r != %r" % (where, a, b)
+    if isinstance(a, dict):
+        for k in sorted(set(a) | set(b)):
+            if k not in a or k not in b:
+                return "%s.%s: %r != %r" % (where, k, a.get(k), b.get(k))
+            d = first_difference(a[k], b[k], "%s.%s" % (where, k))
+            if d:
+                return d
+        return None
+    if isinstance(a, list):
+        if len(a) != len(b):
+            return "%s: %d items != %d" % (where, len(a), len(b))
+        for i, (x, y) in enumerate(zip(a, b)):
+            d = first_difference(x, y, "%s[%d]" % (where, i))
+            if d:
+                return d
+        return None
+    return None if a == b else "%s: %r != %r" % (where, a, b)
+
+
+def sanitizer_report(text):
+    return next((line for line in text.splitlines() if any(r in line for r in REPORTS)), None)
+
+
+def random_steps(rng, count, width, height):
+    """count random steps inside a window of that size, each one of the editor's step words."""
+    def point():
+        return "%d,%d" % (rng.randrange(width), rng.randrange(height))
+
+    steps = []
+    for _ in range(count):
+        kind = rng.random()
+        if kind < 0.22:
+            steps.append("click:" + point())
+        elif kind < 0.32:
+            steps.append("dblclick:" + point())
+        elif kind < 0.50:
+            held = rng.choice([None, None, "Shift", "Ctrl"])
+            if held:
+                steps.append("keydown:" + held)
+            steps.append("drag:%s,%s" % (point(), point()))
+            if held:
+                steps.append("keyup:" + held)
+        elif kind < 0.58:
+            # A context menu, its first item taken or not.
+            steps += ["rclick:" + point()] + rng.choice([["key:Down", "key:Return"], ["key:Return"], []])
+        elif kind < 0.66:
+            steps.append("wheel:%s,%d" % (point(), rng.choice([-2, -1, 1, 2])))
+        elif kind < 0.84:
+            steps.append("key:" + rng.choice(KEYS))
+        elif kind < 0.92:
+            steps.append("type:" + rng.choice(WORDS))
+        else:
+            steps += ["key:Ctrl+Z"] * rng.randint(1, 4)
+    return steps
+
+
+def blob_of(tool, work, fixture, problems):
+    """The fixture as a module blob (a JSON schematic built to one in the work folder)."""
+    if not fixture.endswith(".json"):
+        return fixture
+    out = os.path.join(work, os.path.basename(fixture)[:-5] + ".bin")
+    if not os.path.exists(out):
+        r = wbrun.call([tool, "module", "build", fixture, out], capture_output=True, text=True)
+        if r.returncode != 0:
+            problems.append("build %s: %s" % (fixture, r.stderr.strip()))
+            return None
+    return out
+
+
+def run_once(tool, work, seed, fixture, count, name):
+    """One seeded run: its problem, or None."""
+    rng = random.Random(seed)
+    fit = rng.random() < 0.3
+    steps = random_steps(rng, count, WIDTH if not fit else 400, HEIGHT if not fit else 300)
+    start, end = os.path.join(work, "start.bin"), os.path.join(work, "end.bin")
+    # Back to the schematic (an edit left open takes the click), then every step undone.
+    tail = ["click:0,0", "wait:50"] + ["key:Ctrl+Z"] * (len(steps) + 8)
+    args = [tool, "edit", fixture, "--headless"] + (["--fit"] if fit else [])
+    for step in ["save:" + start] + steps + tail:
+        args += ["--step", step]
+    args += ["--save", end]
+    r = wbrun.call(args, capture_output=True, text=True)
+    report = sanitizer_report(r.stderr) or sanitizer_report(r.stdout)
+    problem = None
+    if report:
+        problem = report
+    elif r.returncode != 0:
+        problem = "edit ended with %d: %s" % (r.returncode, r.stderr.strip()[-400:])
+    else:
+        left = [line for line in r.stdout.splitlines() if line.startswith("saved: " + end)]
+        if not left or "(0 undo steps)" not in left[-1]:
+            problem = "steps were left to undo: %s" % (left[-1] if left else "no save")
+        else:
+            before, error = dump(tool, start)
+            after, error2 = dump(tool, end)
+            problem = error or error2
+            if not problem:
+                problem = first_difference(schematic(before), schematic(after))
+    if not problem:
+        return None
+    return "seed %d, %s%s: %s\n  steps: %s" % (seed, name, " --fit" if fit else "", problem, " ".join(steps))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tool")
+    parser.add_argument("work")
+    parser.add_argument("--seconds", type=float, default=25)
+    parser.add_argument("--seed", type=int, default=int(os.environ.get("WB_MONKEY_SEED", "1")))
+    parser.add_argument("--steps", type=int, default=12)
+    a = parser.parse_args()
+    problems = []
+    blobs = [(b, os.path.relpath(f, TESTS)) for f in fixtures() for b in [blob_of(a.tool, a.work, f, problems)] if b]
+    deadline = time.monotonic() + a.seconds
+    runs = 0
+    failures = []
+    while time.monotonic() < deadline or runs == 0:
+        seed = a.seed + runs
+        blob, name = blobs[seed % len(blobs)]
+        failure = run_once(a.tool, a.work, seed, blob, a.steps, name)
+        if failure:
+            failures.append(failure)
+        runs += 1
+    if problems or failures:
+        print("\n".join(problems + failures))
+        print("monkey: %d of %d runs failed (seeds %d..%d)" % (len(failures), runs, a.seed, a.seed + runs - 1))
+        return 1
+    print("ok monkey: %d runs" % runs)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
