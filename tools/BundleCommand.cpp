@@ -1,6 +1,6 @@
 // wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]
 //                  [--sequencer]:
-// turns a module blob into a Linux VST 3 product, OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so:
+// turns a module file (a blob or its JSON tree) into a Linux VST 3 product, OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so:
 // a copy of the built plug-in library with an archive appended that holds the module as the
 // exported plug-in stream in the ZIP container, as the VST 3 export writes it. The other header
 // values are the settings' VST 3 export options of the 64-bit record. With --modules DIR the SDK
@@ -19,20 +19,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/media/sequencer/SeqProductEntry.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
-#include "model/ModuleBlob.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 #include "startup/AppSettings.h"
 #include "startup/ProductFile.h"
 #include "tools/Command.h"
+#include "tools/ModuleFile.h"
 #include "util/Folders.h"
 #include "util/NameUuid.h"
 
@@ -111,13 +109,12 @@ int RunBundle(const std::vector<std::string>& args) {
   }
   if (!classIdGiven) options.m_classId = ClassIdOfName(options.m_vendor, options.m_name);
 
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) return wb::tool::Fail("cannot read " + args[0]);
-  const std::vector<BYTE> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
     wb::ScopedSdkBaseFolder base(modules.c_str());
+    const std::vector<BYTE> blob = wb::tool::ReadModuleFile(args[0]);
     CSynth engine(false);  // exported from an engine, as the editor exports (tables, export-save state)
-    std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob, &engine, nullptr, engine.GetRootModule());
+    std::unique_ptr<CInstCustom> module =
+        wb::tool::ReadNamedModuleBlob(blob, args[0], &engine, nullptr, engine.GetRootModule());
     const CString templatePath = GetVst3TemplatePath(true);
     if (!FileExists(templatePath)) return wb::tool::Fail("no plug-in library at " + templatePath.str());
     const CString target = wb::Vst3BundleLibraryPath(args[1].c_str(), options.m_name, true);
@@ -137,11 +134,11 @@ int RunBundle(const std::vector<std::string>& args) {
     }
     std::printf("%s\n", target.GetString());
   } catch (const std::exception& e) {
-    return wb::tool::Fail(args[0] + ": " + e.what());
+    return wb::tool::Fail(e.what());
   }
   return 0;
 }
 
 }  // namespace
 
-WB_COMMAND("bundle", kUsage, "write a VST 3 product (plug-in library + appended schematic) of a module blob", RunBundle);
+WB_COMMAND("bundle", kUsage, "write a VST 3 product (plug-in library + appended schematic) of a module file", RunBundle);

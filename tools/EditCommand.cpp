@@ -79,6 +79,7 @@
 #include "tools/Command.h"
 #include "tools/EditPanels.h"
 #include "tools/EditSteps.h"
+#include "tools/ModuleFile.h"
 #include "tools/ToolboxSettings.h"
 
 namespace {

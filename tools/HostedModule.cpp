@@ -1,8 +1,6 @@
 // Loading a module file into an engine as the plug-in's top module.
 #include "tools/HostedModule.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
+#include "tools/ModuleFile.h"
 
 namespace wb::tool {
 
@@ -37,11 +36,7 @@ class LoadingPhase {
 }  // namespace
 
 CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  return LoadHostedModule(bytes, path, synth);
+  return LoadHostedModule(ReadModuleFile(path), path, synth);
 }
 
 CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {

@@ -25,8 +25,8 @@ const Api* GetApi(bool show) {
     if (!OpenDeviceLibraries(DeviceLibraryFamily::OpenCv)) return nullptr;
     const std::string folder = OwnFolder();
     const std::string beside = folder + "/libwbvision.so";
-    const std::string inBundle = folder + "/../Wirebench.vst3/Contents/x86_64-linux/libwbvision.so";
-    void* library = OpenSharedLibrary({beside.c_str(), inBundle.c_str()});
+    const std::string inBuild = folder + "/../x64/libwbvision.so";
+    void* library = OpenSharedLibrary({beside.c_str(), inBuild.c_str()});
     auto entry = reinterpret_cast<const Api* (*)()>(SharedLibrarySymbol(library, "WbVisionApi"));
     const Api* table = entry ? entry() : nullptr;
     return table && table->version == kApiVersion ? table : nullptr;
