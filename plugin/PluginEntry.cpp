@@ -1,9 +1,9 @@
 // The library's exported entry points. A Linux host calls ModuleEntry right after dlopen and
 // ModuleExit right before dlclose; they run InitDll and ExitDll once, balanced by a counter.
 // InitDll finds the library's own file with dladdr and reads the archive appended to it; a file
-// without one (the plain build's bundle) fails to start, cleanly. Nothing is thrown into the
-// host: every entry catches what the start-up may raise. GetPluginFactory gives the factory of the
-// one plug-in class (plugin/Vst3Factory.h), or null when the library did not start.
+// without one (the plug-in template x64/wbplugin.so) fails to start, cleanly. Nothing is thrown
+// into the host: every entry catches what the start-up may raise. GetPluginFactory gives the
+// factory of the one plug-in class (plugin/Vst3Factory.h), or null when the library did not start.
 #include <dlfcn.h>
 #include <stdlib.h>
 

@@ -2,7 +2,7 @@
 # command (scripts/fuzz), sourced by them so that each tree is configured the same way whichever
 # command makes it (either order builds nothing twice):
 #
-#   build/       plain and optimised (RelWithDebInfo, gcc): the plug-in bundle, wirebench,
+#   build/       plain and optimised (RelWithDebInfo, gcc): the plug-in template, wirebench,
 #                wbvst3host and the benchmarks; a product bundled here loads in any host. Its
 #                tests (label hosts) load such a product into our test host and into Ardour.
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer (clang-14): every test suite, and

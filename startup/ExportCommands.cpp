@@ -32,6 +32,7 @@ namespace {
 constexpr UINT kVst2Failed = 11199, kVst3Failed = 11201, kProgramInUse = 11206, kPluginInUse = 11207;
 constexpr UINT kVst3Progress = 11200, kProgramProgress = 11202;
 constexpr const char* kUpx = "/usr/bin/upx";
+constexpr const char* kExeFailed = "Couldn't create Executable!";
 
 // Starts a program with its arguments (no shell) in a session of its own, detached from our
 // input and output, and does not wait for it.
@@ -89,6 +90,30 @@ int WriteWithProgress(CInstCustom& module, UINT textId, const RECT* view, const 
   return code;
 }
 
+const char* Bitness(bool x64) { return x64 ? "64-bit" : "32-bit"; }
+
+// Why the template of a product cannot be copied, or empty when it is there.
+CString MissingTemplate(const CString& templatePath, bool x64, const char* kind) {
+  if (FileExists(templatePath)) return CString();
+  return FormatString("this build has no %s %s template (%s does not exist)", Bitness(x64), kind,
+                      templatePath.GetString());
+}
+
+// Why a product writer failed, by its code.
+CString WriteFailure(int code) {
+  switch (code) {
+    case CArchiveWriter::kCopyFailed: return "the template could not be copied there";
+    case CArchiveWriter::kFileError: return "the file could not be written in full";
+    case CArchiveWriter::kNothingToWrite: return "there was nothing to write";
+    default: return FormatString("the writer failed (code %d)", code);
+  }
+}
+
+// The message that a product was not written: the failure's own text, then the file and why.
+void ReportNotWritten(const CString& failure, const CString& target, const CString& why) {
+  AfxMessageBox(failure + "\n" + target + ": " + why, MB_OK | MB_ICONWARNING);
+}
+
 bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportOptions& options, bool x64,
                    const RECT* view) {
   CString source = GetExeTemplatePath(x64);
@@ -113,21 +138,22 @@ bool ExportExeFile(CInstCustom& module, const CString& target, const CExeExportO
   }
   if (code == kProductStopped) return false;  // cancelled: no product and no message
   if (code != 0) {
-    AfxMessageBox("Couldn't create Executable!", MB_OK | MB_ICONWARNING);
+    ReportNotWritten(kExeFailed, target, WriteFailure(code));
     return false;
   }
   return true;
 }
 
+// The template is there (the caller checked).
 bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3ExportOptions& options, bool x64,
                     const RECT* view) {
   const CString source = GetVst3TemplatePath(x64);
-  const int code = !FileExists(source) ? 1 : WriteWithProgress(module, kVst3Progress, view, [&] {
+  const int code = WriteWithProgress(module, kVst3Progress, view, [&] {
     return WriteVst3Product(module, options, x64, source, target);
   });
   if (code == kProductStopped) return false;
   if (code != 0) {
-    AfxMessageBox(kVst3Failed, MB_OK | MB_ICONWARNING);
+    ReportNotWritten(LoadStringResource(kVst3Failed), target, WriteFailure(code));
     return false;
   }
   return true;
@@ -235,12 +261,19 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
     }
   if (result.chosen == 0) return result;
   result.confirmed = true;
-  for (int b = 0; b < 2; ++b)
-    if (records[b].m_export && ExportExeFile(module, targets[b], records[b], b == 1, view)) {
-      CopyVisionCompanion(module, targets[b]);
-      result.written.push_back(targets[b]);
-      if (records[b].m_launch) Launch({targets[b]});
+  for (int b = 0; b < 2; ++b) {
+    if (!records[b].m_export) continue;
+    const CString missing = MissingTemplate(GetExeTemplatePath(b == 1), b == 1, "program");
+    if (!missing.IsEmpty()) {
+      ReportNotWritten(kExeFailed, targets[b], missing);
+      result.skipped.push_back(targets[b]);
+      continue;
     }
+    if (!ExportExeFile(module, targets[b], records[b], b == 1, view)) continue;
+    CopyVisionCompanion(module, targets[b]);
+    result.written.push_back(targets[b]);
+    if (records[b].m_launch) Launch({targets[b]});
+  }
   return result;
 }
 
@@ -268,8 +301,14 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
   result.confirmed = true;
   for (int b = 0; b < 2; ++b) {
     if (!chosen[b]) continue;
-    if (kind == 1) {
-      AfxMessageBox(kVst2Failed, MB_OK | MB_ICONWARNING);  // no VST 2 template on Linux
+    // A record whose template this build does not make is skipped with the reason (there is no
+    // VST 2 template on Linux); the others are still written.
+    const CString missing = kind == 1 ? MissingTemplate(GetVst2TemplatePath(b == 1), b == 1, "VST 2 plug-in")
+                                      : MissingTemplate(GetVst3TemplatePath(b == 1), b == 1, "VST 3 plug-in");
+    if (!missing.IsEmpty() || kind == 1) {
+      ReportNotWritten(LoadStringResource(kind == 1 ? kVst2Failed : kVst3Failed), targets[b],
+                       missing.IsEmpty() ? CString("no VST 2 plug-in is written on Linux") : missing);
+      result.skipped.push_back(targets[b]);
       continue;
     }
     if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1, view)) continue;

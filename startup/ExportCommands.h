@@ -6,8 +6,10 @@
 // starts each written product whose record asks for it: a program itself, a VST 3 plug-in in our
 // test host with its editor. On Linux a program is the template program "wbprogram" with the
 // archive appended (packed by Debian's upx when asked and installed), a VST 3 plug-in a bundle;
-// there is no VST 2 template, so a VST 2 export fails with its message. Messages are message
-// boxes (logged without a handler).
+// there is no VST 2 template, so a VST 2 export fails with its message. A record that cannot be
+// written says so in a message box: the failure's text, then the target file and why (its template
+// is missing from this build, or the writer's reason). Messages are message boxes (logged without
+// a handler).
 #pragma once
 
 #include <vector>
@@ -24,6 +26,9 @@ struct ExportResult {
   bool confirmed = false;        // the options dialog was confirmed and the targets passed
   int chosen = 0;                // bitnesses chosen
   std::vector<CString> written;  // the files written, 32-bit first
+  // The targets of chosen records that this build cannot write, for want of a template of that
+  // kind and bitness (each also named in a message with the reason); the rest are still written.
+  std::vector<CString> skipped;
 };
 
 // With `view` (the schematic window's client area in screen pixels) the options dialog shows on

@@ -1,5 +1,6 @@
 #include "startup/ExportDialogs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -467,8 +468,35 @@ int CExportVst::Press(int id) {
   }
 }
 
+namespace {
+
+// The export boxes of the plug-in pages and the controls each enables: the bitness's folder, its
+// browse button and its launch box.
+struct ExportBox {
+  int box, folder, browse, launch;
+};
+constexpr ExportBox kPluginExportBoxes[] = {
+    {8907, 8914, 8916, 8922}, {8908, 8915, 8917, 8923}, {9007, 9014, 9016, 9024}, {9008, 9015, 9017, 9025}};
+
+}  // namespace
+
+void CExportVst::PrepareAnswer(int id, const std::vector<int>& boxesAnswered) {
+  if (id != 8921 && id >= 8900 && id < 9100) m_page = id >= 9000 ? 1 : 0;
+  for (const ExportBox& e : kPluginExportBoxes) {
+    if (id != e.folder && id != e.browse && id != e.launch) continue;
+    if (std::find(boxesAnswered.begin(), boxesAnswered.end(), e.box) != boxesAnswered.end()) continue;
+    const int bitness = e.box % 100 == 8 ? 1 : 0;
+    (e.box >= 9000 ? m_records.m_vst3[bitness].m_export : m_records.m_vst2[bitness].m_export) = true;
+  }
+}
+
 int CExportVst::RunHeadless(const DialogAnswers& answers) {
+  std::vector<int> boxesAnswered;
+  for (const DialogAnswer& answer : answers)
+    for (const ExportBox& e : kPluginExportBoxes)
+      if (answer.id == e.box) boxesAnswered.push_back(e.box);
   for (const DialogAnswer& answer : answers) {
+    PrepareAnswer(answer.id, boxesAnswered);
     if (answer.press) {
       if (const int closed = Press(answer.id)) return closed;
     } else {

@@ -8,8 +8,14 @@
 // (text; check boxes 0 or 1; combo boxes the index; 8801 the plug-in dialog's tab: 0 VST 2,
 // 1 VST 3; a picker's button, the icon choosers 8711 and 8712 and the folder browsers 8717, 8718,
 // 8916, 8917, 9016 and 9017: pressed, with the value as its platform dialog's answer); "ID" alone
-// presses it (a picker then asks the platform dialog services, platform/Dialogs.h). A dialog whose answers press no closing button is closed with
-// its default button (OK, or the shown page's export button).
+// presses it (a picker then asks the platform dialog services, platform/Dialogs.h). A dialog
+// whose answers press no closing button is closed with its default button (OK, or the shown
+// page's export button).
+// In the plug-in dialog an answer is given as a user would give it on screen: an answer to a
+// control of the page not shown turns to that page first (8921, on both pages, turns to none),
+// and an answer to a control that a bitness's export box enables (its folder, its browse button,
+// its launch box) ticks that box first unless the answers set the box themselves. So the name
+// and the 64-bit folder alone (9009=NAME, 9015=FOLDER) export a VST 3 plug-in of that bitness.
 #pragma once
 
 #include <string>
@@ -68,6 +74,9 @@ class CExportVst {
  private:
   bool SetVst2Control(int id, const CString& value);
   bool SetVst3Control(int id, const CString& value);
+  // What a user does before answering control `id` on screen: turns to its page, ticks the export
+  // box that enables it (unless `boxesAnswered` holds that box).
+  void PrepareAnswer(int id, const std::vector<int>& boxesAnswered);
   int Confirm(int kind);
 
   CInstCustom& m_module;

@@ -1,8 +1,9 @@
 // wirebench bundle MODULE OUT_DIR [--name NAME] [--vendor V] [--category N] [--class-id HEX32] [--modules DIR]
 //                  [--sequencer] [--arch x64|x86|both]:
-// turns a module blob into a Linux VST 3 product, OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so
-// (i386-linux for x86; --arch both writes the two into one bundle, default the processor of this
-// program): a copy of the built plug-in library of that processor with an archive appended that holds the module as the
+// turns a module file (a blob or its JSON tree) into a Linux VST 3 product,
+// OUT_DIR/NAME.vst3/Contents/x86_64-linux/NAME.so (i386-linux for x86; --arch both writes the two
+// into one bundle, default the processor of this program): a copy of the built plug-in library of
+// that processor with an archive appended that holds the module as the
 // exported plug-in stream in the ZIP container, as the VST 3 export writes it. The other header
 // values are the settings' VST 3 export options of the 64-bit record. With --modules DIR the SDK
 // components find their module libraries there, and the product carries each bound library as its
@@ -20,20 +21,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "components/media/sequencer/SeqProductEntry.h"
 #include "components/media/sequencer/SeqTrack.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
-#include "model/ModuleBlob.h"
 #include "platform/Resources.h"
 #include "platform/RunMode.h"
 #include "startup/AppSettings.h"
 #include "startup/ProductFile.h"
 #include "tools/Command.h"
+#include "tools/ModuleFile.h"
 #include "util/Folders.h"
 #include "util/NameUuid.h"
 
@@ -121,13 +120,12 @@ int RunBundle(const std::vector<std::string>& args) {
   }
   if (!classIdGiven) options.m_classId = ClassIdOfName(options.m_vendor, options.m_name);
 
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) return wb::tool::Fail("cannot read " + args[0]);
-  const std::vector<BYTE> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
     wb::ScopedSdkBaseFolder base(modules.c_str());
+    const std::vector<BYTE> blob = wb::tool::ReadModuleFile(args[0]);
     CSynth engine(false);  // exported from an engine, as the editor exports (tables, export-save state)
-    std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob, &engine, nullptr, engine.GetRootModule());
+    std::unique_ptr<CInstCustom> module =
+        wb::tool::ReadNamedModuleBlob(blob, args[0], &engine, nullptr, engine.GetRootModule());
     for (const bool x64 : processors) {
       const CString templatePath = GetVst3TemplatePath(x64);
       if (!FileExists(templatePath)) return wb::tool::Fail("no plug-in library at " + templatePath.str());
@@ -151,11 +149,11 @@ int RunBundle(const std::vector<std::string>& args) {
       std::printf("%s\n", target.GetString());
     }
   } catch (const std::exception& e) {
-    return wb::tool::Fail(args[0] + ": " + e.what());
+    return wb::tool::Fail(e.what());
   }
   return 0;
 }
 
 }  // namespace
 
-WB_COMMAND("bundle", kUsage, "write a VST 3 product (plug-in library + appended schematic) of a module blob", RunBundle);
+WB_COMMAND("bundle", kUsage, "write a VST 3 product (plug-in library + appended schematic) of a module file", RunBundle);

@@ -37,10 +37,6 @@ bool ParseWholeNumber(const std::string& text, long long low, long long high, lo
 // libraries, as a product's start-up sets it (its temporary folder). False when args[i] is another
 // argument; true with the folder (i moved past it), or with `error` set when the value is missing.
 bool ParseModulesOption(const std::vector<std::string>& args, size_t& i, std::string& folder, std::string& error);
-// The module file at `path`, read without an engine or, with one, as the editor reads a module
-// file (the engine's loading phase around the record); `headerTypeId` takes its header's type id.
-// Throws std::runtime_error "cannot read PATH" or "PATH: why".
-std::unique_ptr<CInstCustom> LoadModuleFile(const std::string& path, CSynth* synth = nullptr, WORD* headerTypeId = nullptr);
 // Prints the usage of a command to standard error and returns 2.
 int Usage(const Command& c);
 // Runs the command that the arguments name (the words after "wirebench") and returns its status.

@@ -1,11 +1,10 @@
 // wirebench draw descriptor ID OUT.png [--scale S]: a component kind's symbol (body, title,
 // pins, labels and the other drawn parts) as the editor draws it, into a PNG.
-// wirebench draw module FILE OUT.png [--scale S]: the components and links of a module blob.
+// wirebench draw module FILE OUT.png [--scale S]: the components and links of a module file (a
+// blob or its JSON tree).
 // A scale of 1 is the editor's view zoom 1 (8 pixels per grid unit); the default is 2.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -13,9 +12,9 @@
 #include "look/DrawingHelpers.h"
 #include "look/SymbolPicture.h"
 #include "model/InstCustom.h"
-#include "model/ModuleBlob.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
+#include "tools/ModuleFile.h"
 
 namespace {
 
@@ -58,20 +57,15 @@ int RunModule(const std::vector<std::string>& args) {
     return 2;
   }
   wb::ScopedRunMode mode(0);
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) return wb::tool::Fail("cannot read " + args[0]);
-  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   try {
-    std::unique_ptr<CInstCustom> root = wb::ReadModuleBlob(bytes);
+    std::unique_ptr<CInstCustom> root = wb::tool::ReadNamedModuleBlob(wb::tool::ReadModuleFile(args[0]), args[0]);
     return Write(std::unique_ptr<Gdiplus::Bitmap>(wb::DrawModulePicture(*root, 8 * scale)), args[1]);
   } catch (const std::exception& e) {
-    return wb::tool::Fail(args[0] + ": " + e.what());
-  } catch (const CString& text) {
-    return wb::tool::Fail(args[0] + ": " + text.str());
+    return wb::tool::Fail(e.what());
   }
 }
 
 }  // namespace
 
 WB_COMMAND("draw descriptor", "ID OUT.png [--scale S]", "draw a component kind's symbol into a PNG", RunDescriptor);
-WB_COMMAND("draw module", "FILE OUT.png [--scale S]", "draw the components and links of a module blob into a PNG", RunModule);
+WB_COMMAND("draw module", "FILE OUT.png [--scale S]", "draw the components and links of a module file into a PNG", RunModule);

@@ -96,6 +96,7 @@
 #include "tools/EditPanels.h"
 #include "tools/EditSteps.h"
 #include "tools/HostedModule.h"
+#include "tools/ModuleFile.h"
 #include "tools/ToolboxSettings.h"
 
 namespace {

@@ -146,13 +146,12 @@ bool ReadEditSteps(const std::vector<std::string>& texts, std::vector<EditStep>&
           state.Mouse(WM_LBUTTONUP, a);
           break;
         case PanelStep::Drag: {
+          // Between the client pixels of its ends, as a drag on the panel in `wirebench run` moves.
           const POINT b = At(shared.x2, shared.y2);
           state.Mouse(WM_LBUTTONDOWN, a);
-          const long dx = b.x - a.x, dy = b.y - a.y;
-          const long n = (std::max(std::labs(dx), std::labs(dy)) + 3) / 4;
-          for (long i = 1; i <= n; ++i)
-            state.MoveTo(POINT{static_cast<LONG>(a.x + std::lround(static_cast<double>(dx) * static_cast<double>(i) / static_cast<double>(n))),
-                               static_cast<LONG>(a.y + std::lround(static_cast<double>(dy) * static_cast<double>(i) / static_cast<double>(n)))});
+          for (const auto& [x, y] : DragMoves(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
+                                              static_cast<float>(b.y)))
+            state.MoveTo(At(x, y));
           state.Mouse(WM_LBUTTONUP, b);
           break;
         }

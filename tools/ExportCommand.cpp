@@ -1,26 +1,67 @@
 // wirebench export exe|plugin FILE [--answer ID=VALUE|ID]... [--modules DIR]: runs the export
-// command of the editing environment on the top module of a module blob, its dialogs without a
+// command of the editing environment on the top module of a module file, its dialogs without a
 // window (startup/ExportDialogs.h: an answer sets the control of that id when its dialog shows,
 // an id alone presses it; otherwise the default button). Message boxes print a line ("message:
-// TEXT"); each written file prints its path. Exit 1 when a chosen bitness was not written.
+// TEXT"); each written file prints its path. A chosen record that this build has no template for
+// is skipped, named in its message with the reason, and the others are written: the exit status
+// is 0 when every chosen record was written or skipped so and at least one was written, 1 when
+// nothing was written or a record failed for another reason (0 when the dialog did not confirm, as
+// a refused class id, which its message names).
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
-#include "model/ModuleBlob.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 #include "startup/ExportCommands.h"
 #include "tools/Command.h"
+#include "tools/ModuleFile.h"
+#include "util/Folders.h"
 
 namespace {
 
 constexpr const char* kUsage = "exe|plugin FILE [--answer ID=VALUE|ID]... [--modules DIR]";
 
+const char* const kHelp =
+    "usage: wirebench export exe|plugin FILE [--answer ID=VALUE|ID]... [--modules DIR]\n"
+    "\n"
+    "Exports the top module of FILE (a module blob or its JSON tree) as the editor's \"Create\n"
+    "Standalone\" (exe) or \"Create VST/VSTi\" (plugin) does, its dialogs answered from the command\n"
+    "line: ID=VALUE sets a control (a text, 0 or 1 for a check box, an index for a list), ID alone\n"
+    "presses a button; the default button then ends each dialog. Unanswered controls keep the\n"
+    "values last confirmed (the settings), at first the defaults: the VST 2 tab, the 32-bit record.\n"
+    "Each written file prints its path, each message box a line \"message: TEXT\".\n"
+    "\n"
+    "Common answers of `export plugin` (VST 3 page; the VST 2 page has 89xx in place of 90xx):\n"
+    "  8801=1         the VST 3 tab (0: VST 2; answering a control of a page also turns to it)\n"
+    "  9007=0|1       write the 32-bit plug-in (chosen by default; this build has no 32-bit template)\n"
+    "  9008=0|1       write the 64-bit plug-in\n"
+    "  9009=NAME      the plug-in's name\n"
+    "  9014=FOLDER    the 32-bit plug-ins folder (default ~/.vst3)\n"
+    "  9015=FOLDER    the 64-bit plug-ins folder (default ~/.vst3); answering it (or 9017, 9025)\n"
+    "                 chooses the 64-bit plug-in unless 9008 is answered too\n"
+    "  9012=VENDOR    the vendor's name       9010=N   the category (0 Fx .. 25 Instrument|Synth|Sampler)\n"
+    "  9025=0         do not start the test host with the plug-in's editor afterwards\n"
+    "Common answers of `export exe`: 8707=0|1 and 8708=0|1 (32-bit, 64-bit), 8719=NAME,\n"
+    "8715=FOLDER and 8716=FOLDER (32-bit, 64-bit), 8724=0 (do not start the 64-bit program).\n"
+    "\n"
+    "A VST 3 plug-in into ~/.vst3, where hosts look for plug-ins:\n"
+    "  wirebench export plugin synth.json --answer 9009=Synth --answer 9015=$HOME/.vst3\n"
+    "\n"
+    "A chosen record that this build has no template for (32-bit, VST 2) is skipped: its message\n"
+    "names the file and why, and the others are still written. Exit status: 0 when at least one\n"
+    "file was written and every other chosen record was skipped so, or when the dialog refused its\n"
+    "answers (its message says why); 1 when nothing was written or a file could not be written;\n"
+    "2 for wrong usage.\n"
+    "\n"
+    "  --modules DIR  the folder where SDK components find their module libraries\n";
+
 int RunExport(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   if (args.size() < 2 || (args[0] != "exe" && args[0] != "plugin")) {
     std::fprintf(stderr, "usage: wirebench export %s\n", kUsage);
     return 2;
@@ -40,24 +81,27 @@ int RunExport(const std::vector<std::string>& args) {
     answers.push_back(answer);
     ++i;
   }
-  std::ifstream in(args[1], std::ios::binary);
-  if (!in) return wb::tool::Fail("cannot read " + args[1]);
-  const std::vector<BYTE> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const wb::MessageBoxHandler previous = wb::SetMessageBoxHandler([](const CString& text, UINT type) {
     std::printf("message: %s\n", text.GetString());
     return wb::DefaultMessageBoxAnswer(type);
   });
+  // The editor offers no program export without a template; here that is said, not kept quiet.
+  if (args[0] == "exe" && !ExecutableTemplateExists())
+    return wb::tool::Fail("this build has no program template (" + GetExeTemplatePath(true).str() + " does not exist)");
   int code = 0;
   try {
     wb::ScopedSdkBaseFolder base(modules.c_str());
+    const std::vector<BYTE> blob = wb::tool::ReadModuleFile(args[1]);
     CSynth engine(false);
-    std::unique_ptr<CInstCustom> module = wb::ReadModuleBlob(blob, &engine, nullptr, engine.GetRootModule());
+    std::unique_ptr<CInstCustom> module =
+        wb::tool::ReadNamedModuleBlob(blob, args[1], &engine, nullptr, engine.GetRootModule());
     const wb::ExportResult result =
         args[0] == "exe" ? wb::ExportExecutable(*module, answers) : wb::ExportPlugin(*module, answers);
     for (const CString& file : result.written) std::printf("%s\n", file.GetString());
-    if (static_cast<int>(result.written.size()) < result.chosen) code = 1;
+    const size_t accounted = result.written.size() + result.skipped.size();
+    if (result.chosen > 0 && (result.written.empty() || accounted < static_cast<size_t>(result.chosen))) code = 1;
   } catch (const std::exception& e) {
-    code = wb::tool::Fail(args[1] + ": " + e.what());
+    code = wb::tool::Fail(e.what());
   }
   wb::SetMessageBoxHandler(previous);
   return code;
@@ -65,4 +109,4 @@ int RunExport(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("export", kUsage, "export a module blob's top module as a program or a plug-in, the dialogs answered", RunExport);
+WB_COMMAND("export", kUsage, "export a module file's top module as a program or a plug-in, the dialogs answered", RunExport);

@@ -2,8 +2,6 @@
 #include "tools/HostedModule.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
+#include "tools/ModuleFile.h"
 
 namespace wb::tool {
 
@@ -34,14 +33,6 @@ class LoadingPhase {
  private:
   CSynth& m_synth;
 };
-
-std::vector<BYTE> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  return bytes;
-}
 
 // The blob read as a child of the engine's root module and added to its contents.
 CInstCustom* ReadIntoRoot(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
@@ -69,11 +60,11 @@ void DeleteFromParent::operator()(CInstCustom* module) const {
 }
 
 ModuleInRoot LoadModuleIntoRoot(const std::string& path, CSynth& synth) {
-  return ModuleInRoot(ReadIntoRoot(ReadWholeFile(path), path, synth));
+  return ModuleInRoot(ReadIntoRoot(ReadModuleFile(path), path, synth));
 }
 
 CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
-  return LoadHostedModule(ReadWholeFile(path), path, synth);
+  return LoadHostedModule(ReadModuleFile(path), path, synth);
 }
 
 CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {

@@ -18,9 +18,9 @@ class CSynth;
 
 namespace wb::tool {
 
-// Reads the module blob at `path` into the engine's root module and links its pins to the host
-// components; the caller rebuilds the audio. Throws std::runtime_error naming the file for a file
-// that cannot be read or a blob that does not load.
+// Reads the module file at `path` (a blob or its JSON tree, tools/ModuleFile.h) into the engine's
+// root module and links its pins to the host components; the caller rebuilds the audio. Throws
+// std::runtime_error naming the file for a file that cannot be read or a module that does not load.
 CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth);
 // The same for a blob in memory; `name` stands for it in the messages.
 CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& name, CSynth& synth);

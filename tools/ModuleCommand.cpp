@@ -14,6 +14,7 @@
 // wirebench module stats FILE: the statistics of the module's tree as "NAME: N" lines, those
 // inside the modules of property editors apart, then "reading order:" and the labels of the top
 // module's edit fields in the order Tab steps through them.
+// Every FILE and IN may be a blob or its JSON tree (tools/ModuleFile.h).
 // All run in the editing environment (run mode 0), so editor-only state is kept.
 #include <cstdio>
 #include <cstdlib>
@@ -30,40 +31,8 @@
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "tools/Command.h"
+#include "tools/ModuleFile.h"
 #include "tools/ModuleJson.h"
-
-namespace {
-
-bool ReadFile(const std::string& path, std::vector<BYTE>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-}  // namespace
-
-std::unique_ptr<CInstCustom> wb::tool::LoadModuleFile(const std::string& path, CSynth* synth, WORD* headerTypeId) {
-  std::vector<BYTE> bytes;
-  if (!ReadFile(path, bytes)) throw std::runtime_error("cannot read " + path);
-  struct Loading {
-    CSynth* synth;
-    explicit Loading(CSynth* s) : synth(s) {
-      if (synth) synth->Phases().SetLoading(true);
-    }
-    ~Loading() {
-      if (synth) synth->Phases().SetLoading(false);
-    }
-  };
-  try {
-    Loading loading(synth);
-    return wb::ReadModuleBlob(bytes, synth, headerTypeId);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  } catch (const CString& text) {
-    throw std::runtime_error(path + ": " + text.str());
-  }
-}
 
 namespace {
 
@@ -218,8 +187,8 @@ int RunBuild(const std::vector<std::string>& args) {
 
 }  // namespace
 
-WB_COMMAND("module dump", "FILE", "print a module blob (\"MODULE\" resource layout) as JSON", RunDump);
-WB_COMMAND("module resave", "IN OUT [--modules DIR]", "read a module blob and write it at the current file version", RunResave);
+WB_COMMAND("module dump", "FILE", "print a module file (a blob in the \"MODULE\" resource layout, or JSON) as JSON", RunDump);
+WB_COMMAND("module resave", "IN OUT [--modules DIR]", "read a module file and write it as a blob at the current file version", RunResave);
 WB_COMMAND("module builtin", "ID OUT", "write the built-in module ID (4000 to 4008, 4500 to 4617) as a module blob", RunBuiltin);
 WB_COMMAND("module stats", "FILE", "print the statistics of a module tree and its edit fields' reading order", RunStats);
 WB_COMMAND("module build", "JSON OUT",

@@ -627,14 +627,6 @@ CString AnsiFromUtf8(const std::string& utf8) {
   return CString(utf8);
 }
 
-bool LooksLikeJson(const std::vector<BYTE>& bytes) {
-  auto blank = [](BYTE b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; };
-  size_t first = 0, last = bytes.size();
-  while (first < last && blank(bytes[first])) ++first;
-  while (last > first && blank(bytes[last - 1])) --last;
-  return last - first >= 2 && bytes[first] == '{' && bytes[last - 1] == '}';
-}
-
 std::string ModuleToJson(CInstCustom& module) {
   // The records as a module blob holds them: pictures themselves, not positions in the engine's
   // bitmap table.

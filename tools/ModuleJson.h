@@ -65,10 +65,6 @@ std::string ModuleToJson(CInstCustom& module);
 // mark; the reason goes to standard error.
 std::vector<BYTE> BuildModuleBlob(const std::string& jsonText);
 
-// Whether a file's bytes are a JSON tree rather than a module blob: the first character that is
-// not white space is "{" and the last is "}" (a blob ends with a flag byte of 0 or 1).
-bool LooksLikeJson(const std::vector<BYTE>& bytes);
-
 // A text of the schematic (ANSI code page) as a JSON string, quoted and escaped.
 std::string JsonString(const CString& ansi);
 // A number as JSON: "%.9g", or NaN, Infinity and -Infinity as Python's json module writes them.

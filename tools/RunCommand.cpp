@@ -97,6 +97,7 @@
 #include "tools/Command.h"
 #include "tools/EditSteps.h"
 #include "tools/HostedModule.h"
+#include "tools/ModuleFile.h"
 #include "tools/ModuleJson.h"
 #include "tools/RunPanel.h"
 #include "tools/RunSteps.h"
@@ -277,20 +278,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   return error.empty();
 }
 
-// The module blob of the file: read as it is, or built from the JSON tree.
-std::vector<BYTE> ReadModule(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  if (!wb::tool::LooksLikeJson(bytes)) return bytes;
-  try {
-    return wb::tool::BuildModuleBlob(std::string(bytes.begin(), bytes.end()));
-  } catch (const std::exception& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  }
-}
-
 // The top module running in an engine, with the tool's ends linked to it.
 class Run {
  public:
@@ -366,7 +353,10 @@ class Run {
       case Step::Wait: clock.Advance(m_synth, static_cast<std::uint64_t>(step.count)); break;
       case Step::Samples: Render(step.count); break;
       case Step::Sleep: clock.Sleep(m_synth, static_cast<std::uint64_t>(step.count)); break;
-      case Step::Panel: wb::tool::ApplyPanelStep(m_top, step.panel); break;
+      case Step::Panel:
+        // Each message of the gesture on its own, with the window's timer between them.
+        wb::tool::ApplyPanelStep(m_top, step.panel, [this] { m_synth.Phases().GetEventQueue()->FlushDue(true); });
+        break;
       case Step::Drop: wb::tool::ApplyPanelDrop(m_top, step.drop); break;
       case Step::Keys:
         // To the open edit of the panel, else to the engine's keyboard listeners, as the
@@ -538,7 +528,7 @@ class Run {
 
 int RunSchematic(Options& o) {
   wb::ScopedSdkBaseFolder modules(o.modules.c_str());  // a JSON tree's SDK components load theirs too
-  const std::vector<BYTE> blob = ReadModule(o.file);
+  const std::vector<BYTE> blob = wb::tool::ReadModuleFile(o.file);
   // With a script time-out the schematic runs as the editing environment runs it, where the
   // setting "Ruby timeout" limits each script call.
   wb::ScopedRunMode mode(o.rubyTimeout > 0 ? 0 : 3);
@@ -629,7 +619,9 @@ const char* const kHelp =
     "               (recordings finish), or moves to BEATS at the next block\n"
     "  move:X,Y  down:X,Y  up:X,Y  click:X,Y  drag:X1,Y1,X2,Y2  wheel:X,Y,N\n"
     "               the mouse on the top module's front panel, in pixels of its picture (below),\n"
-    "               as a product's editor view delivers it\n"
+    "               as a product's editor view delivers it; a click is a press and a release, a\n"
+    "               drag a press, moves of at most 4 pixels and a release, each message followed\n"
+    "               by what the window's timer fires (as separate down:, move: and up: steps)\n"
     "  key:KEYS     keys (Return, Escape, Tab, A, Ctrl+Z ...) to the open pop-up menu, else to\n"
     "               the panel's open text field, else to the engine's keyboard listeners\n"
     "  type:TEXT    the characters typed into the open pop-up menu or the panel's open text\n"

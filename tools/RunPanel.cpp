@@ -1,6 +1,7 @@
 // Mouse steps and the headless picture of the top module's front panel.
 #include "tools/RunPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -196,30 +197,60 @@ bool ToOpenMenu(CInstModuleGui* panel, const PanelStep& step) {
 
 }  // namespace
 
-void ApplyPanelStep(CInstCustom* top, const PanelStep& step) {
-  CInstModuleGui* panel = FrontPanel(top);
-  if (ToOpenMenu(panel, step)) return;
+std::vector<std::pair<float, float>> DragMoves(float x1, float y1, float x2, float y2) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  const int n = static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy)) / 4.0f));
+  std::vector<std::pair<float, float>> points;
+  for (int i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    points.emplace_back(i == n ? x2 : static_cast<float>(x1 + dx * t), i == n ? y2 : static_cast<float>(y1 + dy * t));
+  }
+  return points;
+}
+
+std::vector<PanelStep> PanelStepParts(const PanelStep& step) {
+  auto at = [](PanelStep::Kind kind, float x, float y) {
+    PanelStep part;
+    part.kind = kind;
+    part.x = x;
+    part.y = y;
+    return part;
+  };
   switch (step.kind) {
-    case PanelStep::Move: Move(panel, step.x, step.y); break;
-    case PanelStep::Down:
-      PressOutsideEdit();
-      Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y);
-      break;
-    case PanelStep::Up: Up(panel, step.x, step.y); break;
-    case PanelStep::Click:
-      PressOutsideEdit();
-      Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y);
-      Up(panel, step.x, step.y);
-      break;
-    case PanelStep::Drag:
-      PressOutsideEdit();
-      Send(panel, CGuiMouseEvent::LeftDown, step.x, step.y);
-      Move(panel, step.x2, step.y2);
-      Up(panel, step.x2, step.y2);
-      break;
-    case PanelStep::Wheel:
-      Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::WheelCaptured : CGuiMouseEvent::Wheel, step.x, step.y, step.x2);
-      break;
+    case PanelStep::Click: return {at(PanelStep::Down, step.x, step.y), at(PanelStep::Up, step.x, step.y)};
+    case PanelStep::Drag: {
+      std::vector<PanelStep> parts = {at(PanelStep::Down, step.x, step.y)};
+      for (const auto& [x, y] : DragMoves(step.x, step.y, step.x2, step.y2)) parts.push_back(at(PanelStep::Move, x, y));
+      parts.push_back(at(PanelStep::Up, step.x2, step.y2));
+      return parts;
+    }
+    default: return {step};
+  }
+}
+
+void ApplyPanelStep(CInstCustom* top, const PanelStep& step, const std::function<void()>& afterEach) {
+  CInstModuleGui* panel = FrontPanel(top);
+  // A menu open over the panel takes the pointer first.
+  if (ToOpenMenu(panel, step)) {
+    if (afterEach) afterEach();
+    return;
+  }
+  for (const PanelStep& part : PanelStepParts(step)) {
+    switch (part.kind) {
+      case PanelStep::Move: Move(panel, part.x, part.y); break;
+      case PanelStep::Down:
+        PressOutsideEdit();
+        Send(panel, CGuiMouseEvent::LeftDown, part.x, part.y);
+        break;
+      case PanelStep::Up: Up(panel, part.x, part.y); break;
+      case PanelStep::Wheel:
+        Send(panel, panel->HoldsCapture() ? CGuiMouseEvent::WheelCaptured : CGuiMouseEvent::Wheel, part.x, part.y,
+             part.x2);
+        break;
+      case PanelStep::Click:
+      case PanelStep::Drag: break;  // made of the parts above
+    }
+    if (afterEach) afterEach();
   }
 }
 

@@ -4,7 +4,9 @@
 // panel's view origin, over transparency).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CInstCustom;
@@ -38,8 +40,20 @@ struct PanelDrop {
 };
 bool ParsePanelDrop(const std::string& text, PanelDrop& drop, bool& matched, std::string& error);
 
-// Throws std::runtime_error when the top module has no front panel.
-void ApplyPanelStep(CInstCustom* top, const PanelStep& step);
+// The messages a pointer step is made of, each a step of its own kind: a click is a press and a
+// release at its point; a drag a press, moves of at most 4 pixels each (DragMoves) and a release
+// at its end; the other steps are themselves. So a drag and the same press, moves and release
+// are one thing.
+std::vector<PanelStep> PanelStepParts(const PanelStep& step);
+// The points that a drag from (x1, y1) to (x2, y2) moves through after its press, in steps of at
+// most 4 pixels along each axis, the last at its end; none when it ends where it starts.
+std::vector<std::pair<float, float>> DragMoves(float x1, float y1, float x2, float y2);
+
+// Delivers the step's messages (PanelStepParts) one by one; `afterEach` runs after each, as the
+// product's window runs its timer (which fires what a script asked for, its capture of the mouse
+// among it) between the messages of a user's gesture. Throws std::runtime_error when the top
+// module has no front panel.
+void ApplyPanelStep(CInstCustom* top, const PanelStep& step, const std::function<void()>& afterEach = {});
 void ApplyPanelDrop(CInstCustom* top, const PanelDrop& drop);
 void PaintPanel(CInstCustom* top, const PanelPicture& picture);
 

@@ -44,6 +44,7 @@
 #include "model/ModuleContents.h"
 #include "platform/RunMode.h"
 #include "tools/Command.h"
+#include "tools/ModuleFile.h"
 #include "tools/ModuleJson.h"
 #include "tools/StandInTransport.h"
 
@@ -60,20 +61,15 @@ struct LoadedModule {
 
   LoadedModule(const std::string& path, int rate) {
     InstallSeqMedia();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<BYTE> bytes = wb::tool::ReadModuleFile(path);
     synth.SetSampleRate(static_cast<float>(rate), false);
     CInstCustom* root = synth.GetRootModule();
     synth.Phases().SetLoading(true);
     try {
-      top = wb::ReadModuleBlob(bytes, &synth, nullptr, root).release();
-    } catch (const std::exception& e) {
+      top = wb::tool::ReadNamedModuleBlob(bytes, path, &synth, nullptr, root).release();
+    } catch (const std::exception&) {
       synth.Phases().SetLoading(false);
-      throw std::runtime_error(path + ": " + e.what());
-    } catch (const CString& text) {
-      synth.Phases().SetLoading(false);
-      throw std::runtime_error(path + ": " + text.str());
+      throw;
     }
     synth.Phases().SetLoading(false);
     root->GetContents()->AddComponent(top);

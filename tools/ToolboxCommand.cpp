@@ -29,6 +29,7 @@
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxLibrary.h"
 #include "tools/Command.h"
+#include "tools/ModuleFile.h"
 #include "tools/ModuleJson.h"
 #include "tools/ToolboxSettings.h"
 

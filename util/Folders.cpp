@@ -264,10 +264,7 @@ bool ExecutableTemplatePresent() { return g_executableTemplate.load(std::memory_
 void RecordExecutableTemplate() { SetExecutableTemplatePresent(RunMode() == 0 && ExecutableTemplateExists()); }
 void SetExecutableTemplatePresent(bool present) { g_executableTemplate.store(present, std::memory_order_relaxed); }
 CString GetVst2TemplatePath(bool x64) { return TemplateFolder(x64) + "vst2.dll"; }
-CString GetVst3TemplatePath(bool x64) {
-  return TemplatePath(x64, x64 ? "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so"
-                               : "/Wirebench.vst3/Contents/i386-linux/Wirebench.so");
-}
+CString GetVst3TemplatePath(bool x64) { return TemplatePath(x64, x64 ? "/x64/wbplugin.so" : "/x86/wbplugin.so"); }
 CString GetVstHostPath(bool x64) { return TemplateFolder(x64) + "Host.exe"; }
 CString GetUpxPath() { return GetInstallFolder() + "/upx.exe"; }
 CString GetDefaultIconPath() { return GetInstallFolder() + "/icon.ico"; }

@@ -64,8 +64,10 @@ bool ExecutableTemplatePresent();
 void RecordExecutableTemplate();
 void SetExecutableTemplatePresent(bool present);
 CString GetVst2TemplatePath(bool x64);
-// The plug-in library that a VST 3 export copies: the bundle's library of that processor,
-// install folder + "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so" (i386-linux for x86).
+// The plug-in library that a VST 3 export (and `wirebench bundle`) copies and appends a schematic
+// to: install folder + "/x64/wbplugin.so" ("/x86/" for x86), which the build makes beside the
+// program template. It is no bundle: without a schematic it is no product, and a host that
+// scanned it would refuse it.
 CString GetVst3TemplatePath(bool x64);
 CString GetVstHostPath(bool x64);
 CString GetUpxPath();

@@ -84,8 +84,11 @@ void CInstRubyEdit::DrawContents(Gdiplus::Graphics* g, Gdiplus::PointF p, float 
   if (pane > 0) {
     // The divider: a bar with seven dots in its middle.
     const bool dragging = m_drag == BodyDrag::Divider;
-    const Gdiplus::RectF bar = ScaleRectF(GetDividerArea(), z, false);
-    const Gdiplus::RectF barAt(bar.X + (p.X - GetX()) * z, bar.Y + (p.Y - GetY()) * z, bar.Width, bar.Height);
+    // The divider's area moved from the component's place to where it is drawn, then scaled.
+    const Gdiplus::RectF bar = GetDividerArea();
+    const Gdiplus::RectF barAt = ScaleRectF(
+        Gdiplus::RectF(bar.X - static_cast<float>(GetX()) + p.X, bar.Y - static_cast<float>(GetY()) + p.Y, bar.Width, bar.Height),
+        z, true);
     const Gdiplus::SolidBrush barBrush(
         BodyColour(dragging ? ColorRubyPrimitiveEnabledSplitterActiveBackground : ColorRubyPrimitiveEnabledSplitterBackground));
     g->FillRectangle(&barBrush, barAt);
@@ -385,7 +388,7 @@ void CInstRubyEdit::OnMouse(CGuiMouseEvent* event) {
           RedrawBody();
         }
       } else {
-        const Gdiplus::RectF pixels = ScaleRectF(GetPaneArea(), zoom, false);
+        const Gdiplus::RectF pixels = ScaleRectF(GetPaneArea(), zoom, true);
         const Gdiplus::RectF thumb = ThumbRect(pixels, zoom);
         const float track = std::max(0.0f, pixels.Height - 2.25f * zoom);
         const float room = std::max(0.01f, track - thumb.Height);
@@ -438,7 +441,7 @@ void CInstRubyEdit::OnMouse(CGuiMouseEvent* event) {
       }
       const Gdiplus::RectF paneArea = GetPaneArea();
       if (paneArea.Contains(at) && GetPaneScrollRange() > 0) {
-        const Gdiplus::RectF pixels = ScaleRectF(paneArea, zoom, false);
+        const Gdiplus::RectF pixels = ScaleRectF(paneArea, zoom, true);
         const Gdiplus::RectF thumb = ThumbRect(pixels, zoom);
         const float y = at.Y * zoom;
         if (at.X * zoom >= thumb.X && y >= thumb.Y && y < thumb.GetBottom()) {

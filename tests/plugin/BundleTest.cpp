@@ -27,7 +27,7 @@ using wb::test::TempFolder;
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kModule = std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/small_module.bin";
 const std::string kPython = "python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
-const char* const kPlainBundle = WB_BINARY_DIR "/Wirebench.vst3/Contents/" WB_BUNDLE_ARCH "/Wirebench.so";
+const char* const kPluginTemplate = WB_BINARY_DIR "/" WB_TEMPLATE_FOLDER "/wbplugin.so";
 
 // One product for the whole suite: the bundle command run once into a folder of its own.
 class Bundle : public testing::Test {
@@ -158,8 +158,8 @@ TEST_F(Bundle, DamagedProductsFailToStartCleanly) {
     EXPECT_EQ(InitAndExit(path, 1), std::vector<bool>{false}) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir.Path())) << c.name;
   }
-  // The plain build's bundle carries no schematic: it refuses to start, and the host sees it.
-  void* library = dlopen(kPlainBundle, RTLD_NOW | RTLD_LOCAL);
+  // The plug-in template carries no schematic: it refuses to start, and a host would see it.
+  void* library = dlopen(kPluginTemplate, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   EXPECT_FALSE(Symbol<bool (*)(void*)>(library, "ModuleEntry")(library));
   EXPECT_FALSE(Symbol<bool (*)()>(library, "ModuleExit")());
@@ -176,7 +176,7 @@ TEST_F(Bundle, ProductListShowsTheDirectoryAndTheHeader) {
                            "class id           00112233445566778899AABBCCDDEEFF", "version            175"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
-  const auto plain = RunShell(kTool + " product list '" + kPlainBundle + "'");
+  const auto plain = RunShell(kTool + " product list '" + kPluginTemplate + "'");
   EXPECT_EQ(plain.status, 1);
   EXPECT_NE(plain.out.find("no archive"), std::string::npos) << plain.out;
   const auto usage = RunShell(kTool + " bundle " + kModule);

@@ -1,4 +1,4 @@
-// The bundle as a host sees it: the library loads with dlopen, exports the module entries, and
+// The plug-in library as a host sees it: it loads with dlopen, exports the module entries, and
 // balances ModuleEntry and ModuleExit.
 #include <gtest/gtest.h>
 
@@ -10,17 +10,17 @@
 
 namespace {
 
-const char* const kBundle = WB_BINARY_DIR "/Wirebench.vst3/Contents/" WB_BUNDLE_ARCH "/Wirebench.so";
+const char* const kPluginTemplate = WB_BINARY_DIR "/" WB_TEMPLATE_FOLDER "/wbplugin.so";
 
 template <typename Fn>
 Fn Symbol(void* library, const char* name) {
   return reinterpret_cast<Fn>(dlsym(library, name));
 }
 
-// The plain build's bundle carries no schematic, so its start-up fails (cleanly) and ModuleEntry
+// The plug-in template carries no schematic, so its start-up fails (cleanly) and ModuleEntry
 // says so; products made from it balance ModuleEntry and ModuleExit (BundleTest.cpp).
 TEST(PluginEntryPoints, LoadAndRefuseToStartWithoutASchematic) {
-  void* library = dlopen(kBundle, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(kPluginTemplate, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto moduleEntry = Symbol<bool (*)(void*)>(library, "ModuleEntry");
   auto moduleExit = Symbol<bool (*)()>(library, "ModuleExit");
@@ -36,10 +36,10 @@ TEST(PluginEntryPoints, LoadAndRefuseToStartWithoutASchematic) {
   dlclose(library);
 }
 
-// The bundle's dynamic symbol table, read by binutils' nm, defines exactly the five entry points:
+// The library's dynamic symbol table, read by binutils' nm, defines exactly the five entry points:
 // nothing of ours (nor of the static libraries it carries) is visible to the host.
 TEST(PluginEntryPoints, ExportsExactlyTheFiveEntryPoints) {
-  const std::string command = std::string("nm -D --defined-only --format=just-symbols '") + kBundle + "'";
+  const std::string command = std::string("nm -D --defined-only --format=just-symbols '") + kPluginTemplate + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::set<std::string> exported;

@@ -33,6 +33,15 @@ TEST(PanelRun, AMouseAreaPassesClicksDragsAndTheWheelByItsRules) {
   EXPECT_EQ(r.out, "ok panel input\n");
 }
 
+// A drag step and the same press, moves and release move a Ruby fader alike, the script's capture
+// of the press in place before the moves (tests/tools/check_panel_gestures.py), in one run.
+TEST(PanelRun, ADragAndTheSamePressMovesAndReleaseGiveTheSame) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunCheckScript("check_panel_gestures.py", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok panel gestures\n");
+}
+
 // A text field typed into, closed by Return and by Escape, a drop list picked from and dismissed,
 // and a message box, a file dialog and a colour dialog answered with --answer
 // (tests/tools/check_panel_controls.py), in one run.

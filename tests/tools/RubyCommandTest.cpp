@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -21,6 +23,15 @@ TEST(RubyCommand, PrintsTheConsoleOrTheNumberedError) {
   EXPECT_EQ(r.out, "before\nLine 3: undefined local variable or method `undefined_name' for main:Object\n");
   r = RunShell(kTool + " ruby eval");
   EXPECT_EQ(r.status, 2);
+}
+
+// The Ruby component's body in the schematic window's picture draws its divider inside itself,
+// not as a bar above and left of it (tests/tools/check_ruby_body_picture.py, PIL).
+TEST(RubyCommand, TheRubyBodyDrawsNothingOutsideItself) {
+  wb::test::TempFolder work;
+  const auto r = wb::test::RunCheckScript("check_ruby_body_picture.py", work.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok ruby body picture\n");
 }
 
 }  // namespace

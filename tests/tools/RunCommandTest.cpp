@@ -124,7 +124,9 @@ TEST(RunCommand, RefusalsSayWhyAndRunNothing) {
       {work.Path() + "/missing.bin", 1, "wirebench: cannot read " + work.Path() + "/missing.bin\n"},
       {cut, 1, "wirebench: " + cut + ": unexpected end of archive\n"},
       {unknownKind, 1, "wirebench: " + unknownKind + ": Schematic Load: Type (31999) not found\n"},
-      {broken, 1, "wirebench: " + broken + ": [json.exception.parse_error..."},
+      {broken, 1,
+       "wirebench: " + broken +
+           ": not a module file: neither a module blob nor module JSON (its JSON stops parsing at byte 28)\n"},
       {"", 2, "wirebench run: no file\n..."},
       {ins + " --step f", 2, "wirebench run: step f: not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop or locate:BEATS\n..."},
       {ins + " --step wait:-1", 2, "wirebench run: step wait:-1: wait: takes a whole number from 0 to 86400000\n..."},

@@ -19,12 +19,12 @@ TEST(VisionRun, ComponentsMatchOpenCvInPython) {
 }
 
 TEST(VisionRun, OnlyTheCompanionNeedsOpenCv) {
-  const std::string bundle = std::string(WB_BINARY_DIR) + "/Wirebench.vst3/Contents/" WB_BUNDLE_ARCH "/";
-  const auto plugin = wb::test::RunShell("readelf -d " + bundle + "Wirebench.so " + std::string(WB_BINARY_DIR) +
+  const std::string templates = std::string(WB_BINARY_DIR) + "/" WB_TEMPLATE_FOLDER "/";
+  const auto plugin = wb::test::RunShell("readelf -d " + templates + "wbplugin.so " + std::string(WB_BINARY_DIR) +
                                          "/bin/wirebench | grep NEEDED");
   EXPECT_EQ(plugin.status, 0);
   EXPECT_EQ(plugin.out.find("opencv"), std::string::npos) << plugin.out;
-  const auto companion = wb::test::RunShell("readelf -d " + bundle + "libwbvision.so | grep NEEDED");
+  const auto companion = wb::test::RunShell("readelf -d " + templates + "libwbvision.so | grep NEEDED");
   EXPECT_NE(companion.out.find("libopencv_imgproc.so.406"), std::string::npos) << companion.out;
 }
 

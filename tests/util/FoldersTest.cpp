@@ -224,7 +224,8 @@ TEST(Folders, InstallFolderOnlyInTheEditingEnvironment) {
   wb::ScopedRunMode plugin(3);
   EXPECT_TRUE(GetInstallFolder().IsEmpty());
   EXPECT_EQ(GetDefaultIconPath(), "/icon.ico");
-  EXPECT_EQ(GetVst3TemplatePath(true), "/Wirebench.vst3/Contents/x86_64-linux/Wirebench.so");
+  EXPECT_EQ(GetVst3TemplatePath(true), "/x64/wbplugin.so");
+  EXPECT_EQ(GetVst3TemplatePath(false), "/x86/wbplugin.so");
 }
 
 TEST(Folders, ShellFoldersFollowTheXdgVariables) {

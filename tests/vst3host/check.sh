@@ -19,19 +19,34 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS LD_PRELOAD
 export HOME=$work/home
 mkdir -p "$HOME"
 
-if [[ "$module" == *.json ]]; then
-  "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
-  module=$work/module.bin
-fi
 if [ "${WB_PRODUCT_BY_EXPORT:-0}" = 1 ]; then
-  # The product as the export command writes it: the VST 3 record of the build's processor (the
-  # 64-bit one, or the 32-bit one in the 32-bit tree), its dialog answered.
-  records=(--answer 9007=0 --answer 9008=1)
-  if [ "$(getconf LONG_BIT)" = 32 ]; then records=(--answer 9007=1 --answer 9008=0); fi
-  product=$("$build/bin/wirebench" export plugin "$module" --answer 8801=1 "${records[@]}" \
-    --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9025=0 | tail -n 1) ||
-    { echo "FAILED: export"; exit 1; }
+  if [ "$(getconf LONG_BIT)" = 32 ]; then
+    # In the 32-bit tree: the VST 3 record of the 32-bit processor, its dialog answered.
+    records=(--answer 9007=1 --answer 9008=0)
+    product=$("$build/bin/wirebench" export plugin "$module" --answer 8801=1 "${records[@]}" \
+      --answer "9009=Host Check" --answer 9012=Wirebench --answer "9015=$work/vst3" --answer 9025=0 | tail -n 1) ||
+      { echo "FAILED: export"; exit 1; }
+  else
+    # The product as a user writes it with the export command from the module as it is (JSON or
+    # blob), answering only the name and the 64-bit folder: the rest are the dialog's defaults. The
+    # 32-bit record they choose is written when a 32-bit template is found (build32/ beside this
+    # tree), else skipped, its message naming the file and why, and the export still succeeds. The test host that the export starts with the
+    # product's editor finds no display and ends.
+    exported=$(env -u DISPLAY "$build/bin/wirebench" export plugin "$module" --answer "9009=Host Check" \
+      --answer "9015=$work/vst3") || { echo "FAILED: export"; echo "$exported"; exit 1; }
+    echo "$exported"
+    product=$(tail -n 1 <<<"$exported")
+    [ "$product" = "$work/vst3/Host Check (64).vst3/Contents/x86_64-linux/Host Check (64).so" ] ||
+      { echo "FAILED: the export wrote no 64-bit plug-in"; exit 1; }
+    x86="$HOME/.vst3/Host Check.vst3/Contents/i386-linux/Host Check.so"
+    grep -qxF "$x86" <<<"$exported" || grep -qF "$x86: this build has no 32-bit VST 3 plug-in template (" \
+      <<<"$exported" || { echo "FAILED: the 32-bit record is neither written nor named with its reason"; exit 1; }
+  fi
 else
+  if [[ "$module" == *.json ]]; then
+    "$build/bin/wirebench" module build "$module" "$work/module.bin" || { echo "FAILED: module build"; exit 1; }
+    module=$work/module.bin
+  fi
   product=$("$build/bin/wirebench" bundle "$module" "$work/vst3" --name "Host Check" --vendor Wirebench) ||
     { echo "FAILED: bundle"; exit 1; }
 fi

@@ -25,9 +25,8 @@ const Api* GetApi(bool show) {
     if (!OpenDeviceLibraries(DeviceLibraryFamily::OpenCv)) return nullptr;
     const std::string folder = OwnFolder();
     const std::string beside = folder + "/libwbvision.so";
-    const std::string inBundle = folder + "/../Wirebench.vst3/Contents/" +
-                                 (sizeof(void*) == 8 ? "x86_64-linux" : "i386-linux") + "/libwbvision.so";
-    void* library = OpenSharedLibrary({beside.c_str(), inBundle.c_str()});
+    const std::string inBuild = folder + (sizeof(void*) == 8 ? "/../x64" : "/../x86") + "/libwbvision.so";
+    void* library = OpenSharedLibrary({beside.c_str(), inBuild.c_str()});
     auto entry = reinterpret_cast<const Api* (*)()>(SharedLibrarySymbol(library, "WbVisionApi"));
     const Api* table = entry ? entry() : nullptr;
     return table && table->version == kApiVersion ? table : nullptr;

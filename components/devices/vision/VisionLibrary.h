@@ -1,7 +1,8 @@
 // The gate of the vision components: the OpenCV libraries (the device-library table's family,
 // opened once per process with their symbols visible to what loads later), then the companion
-// library libwbvision.so, looked for beside the module that holds this code (the plug-in in its
-// bundle) and in the bundle of the build tree beside the command line's folder.
+// library libwbvision.so, looked for beside the module that holds this code (a product's library
+// in its bundle, or the plug-in template) and in the build tree's x64/ beside the command line's
+// folder.
 #pragma once
 
 #include "components/devices/vision/VisionApi.h"

@@ -1,0 +1,108 @@
+// Reading module files in either form.
+#include "tools/ModuleFile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Synth.h"
+#include "model/FileVersion.h"
+#include "model/InstCustom.h"
+#include "model/ModuleBlob.h"
+#include "tools/ModuleJson.h"
+
+namespace wb::tool {
+
+namespace {
+
+constexpr const char* kNeither = "not a module file: neither a module blob nor module JSON";
+
+bool IsBlank(BYTE b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+
+// The header of a blob: the byte count of what follows the version, and the version.
+bool LooksLikeBlob(const std::vector<BYTE>& bytes) {
+  if (bytes.size() < 8) return false;
+  const std::uint32_t count = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+  const unsigned version = bytes[4] | (bytes[5] << 8);
+  return (version >= 1 && version <= kCurrentFileVersion) || count == bytes.size() - 6;
+}
+
+bool StartsAsJson(const std::vector<BYTE>& bytes) {
+  for (const BYTE b : bytes)
+    if (!IsBlank(b)) return b == '{';
+  return false;
+}
+
+// Where the JSON text stops parsing, for the message; empty when it parses.
+std::string JsonStop(const std::vector<BYTE>& bytes) {
+  try {
+    (void)nlohmann::json::parse(bytes.begin(), bytes.end());
+    return std::string();
+  } catch (const nlohmann::json::parse_error& e) {
+    return "its JSON stops parsing at byte " + std::to_string(e.byte);
+  } catch (const nlohmann::json::exception& e) {
+    return e.what();
+  }
+}
+
+}  // namespace
+
+ModuleFileForm ModuleFileFormOf(const std::vector<BYTE>& bytes) {
+  // Text never holds the zero byte that the version of a blob this build reads has at byte 5, and
+  // the four characters in front of it make a byte count far larger than any file of text.
+  if (LooksLikeBlob(bytes)) return ModuleFileForm::Blob;
+  if (StartsAsJson(bytes) && JsonStop(bytes).empty()) return ModuleFileForm::Json;
+  return ModuleFileForm::Neither;
+}
+
+std::vector<BYTE> ModuleBlobOf(const std::vector<BYTE>& bytes, const std::string& name) {
+  const ModuleFileForm form = ModuleFileFormOf(bytes);
+  if (form == ModuleFileForm::Blob) return bytes;
+  if (form == ModuleFileForm::Json) {
+    try {
+      return BuildModuleBlob(std::string(bytes.begin(), bytes.end()));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(name + ": " + e.what());
+    }
+  }
+  const std::string stop = StartsAsJson(bytes) ? JsonStop(bytes) : std::string();
+  throw std::runtime_error(name + ": " + kNeither + (stop.empty() ? "" : " (" + stop + ")"));
+}
+
+std::vector<BYTE> ReadModuleFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return ModuleBlobOf(bytes, path);
+}
+
+std::unique_ptr<CInstCustom> ReadNamedModuleBlob(const std::vector<BYTE>& blob, const std::string& name,
+                                                 CSynth* synth, WORD* headerTypeId, CInstCustom* parent) {
+  try {
+    return wb::ReadModuleBlob(blob, synth, headerTypeId, parent);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(name + ": " + e.what());
+  } catch (const CString& text) {
+    throw std::runtime_error(name + ": " + text.str());
+  }
+}
+
+std::unique_ptr<CInstCustom> LoadModuleFile(const std::string& path, CSynth* synth, WORD* headerTypeId) {
+  const std::vector<BYTE> blob = ReadModuleFile(path);
+  struct Loading {
+    CSynth* synth;
+    explicit Loading(CSynth* s) : synth(s) {
+      if (synth) synth->Phases().SetLoading(true);
+    }
+    ~Loading() {
+      if (synth) synth->Phases().SetLoading(false);
+    }
+  } loading(synth);
+  return ReadNamedModuleBlob(blob, path, synth, headerTypeId);
+}
+
+}  // namespace wb::tool
