@@ -407,8 +407,9 @@ def main():
                  "click:%d,%d" % (sx + 698, sy + 15), "down:%d,%d" % (sx + 600, sy + 15),
                  "move:%d,%d" % (sx + 650, sy + 15), "move:%d,%d" % (sx + 800, sy + 15),
                  "up:%d,%d" % (sx + 800, sy + 15), "click:%d,%d" % (sx + 578, sy + 15),
-                 # the navigator's first cell (85 x 64): its button 24 x 12 at (54, 39)
-                 "click:%d,%d" % (nx + 66, ny + 45),
+                 # the navigator's second cell (85 x 64; the file's module, after the engine's root
+                 # module): its button 24 x 12 at (54, 39)
+                 "click:%d,%d" % (nx + 85 + 66, ny + 45),
                  "key:Escape", "down:%d,%d" % (lx + 235, ly + 8), "move:%d,%d" % (lx + 235, ly + 400),
                  "move:%d,%d" % (lx + 235, ly + 700), "up:%d,%d" % (lx + 235, ly + 700),
                  "move:%d,%d" % (lx + 120, ly + 300)]
