@@ -41,6 +41,12 @@ wb_configure_32() {
     -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF >/dev/null
 }
 
+# What the test command builds of the 32-bit tree: its products and the 32-bit test host, whose
+# checks it runs (label hosts32). The tree also holds the suites whose code differs by code
+# target or pointer size (`cmake --build build32`, labels compiler, code, engine, components,
+# plugin, tools); some of them still fail as 32-bit processes, so the test command leaves them out.
+wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram)
+
 # wb_in32 COMMAND...: runs a command inside the i386 system (a 32-bit process), in this folder.
 wb_in32() { bash scripts/chroot32 run "$@"; }
 

@@ -45,13 +45,24 @@ TEST(RunCode, AVariableReferenceReadsTheDataBlockAtItsOffset) {
   EXPECT_EQ(moved.Entry<ReadFn>()(0, block), 21);
 }
 
+// The address of a patch into the accumulator, in this process's own form: mov rax, imm64 in a
+// 64-bit process, mov eax, imm32 in a 32-bit one.
+void EmitLoadAddress(CCompiledCode& code, const char* patch) {
+  if constexpr (sizeof(void*) == 8) {
+    code.EmitByte(0x48);
+    code.EmitByte(0xB8);
+    code.EmitPatch64(patch, 0);
+  } else {
+    code.EmitByte(0xB8);
+    code.EmitPatch32(patch, 0);
+  }
+}
+
 TEST(RunCode, BoundHostAddressesAndWaveTablesAreRead) {
   static int hostValue = 1234;
   CCompiledCode code;
-  code.EmitByte(0x48);  // mov rax, imm64
-  code.EmitByte(0xB8);
-  code.EmitPatch64("p_value", 0);
-  code.EmitByte(0x8B);  // mov eax, [rax]
+  EmitLoadAddress(code, "p_value");
+  code.EmitByte(0x8B);  // mov eax, [rax] (or [eax])
   code.EmitByte(0x00);
   code.EmitByte(0xC3);  // ret
   code.BindPointer("p_value", &hostValue);
@@ -59,9 +70,7 @@ TEST(RunCode, BoundHostAddressesAndWaveTablesAreRead) {
 
   // The same code reading the first cosine entry through a wave-table patch.
   CCompiledCode table;
-  table.EmitByte(0x48);
-  table.EmitByte(0xB8);
-  table.EmitPatch64("cosine", 0);
+  EmitLoadAddress(table, "cosine");
   table.EmitByte(0x8B);
   table.EmitByte(0x00);
   table.EmitByte(0xC3);

@@ -45,7 +45,7 @@ def run(argv, env):
 def main():
     build = os.path.dirname(os.path.dirname(os.path.abspath(wirebench)))
     beside = os.path.join(os.path.dirname(build), 'build32')
-    template32 = os.path.join(beside, 'Wirebench.vst3', 'Contents', 'i386-linux', 'Wirebench.so')
+    template32 = os.path.join(beside, 'x86', 'wbplugin.so')
     if not os.path.exists(template32):
         print(f'FAILED: no 32-bit plug-in template at {template32}: build the 32-bit tree first (scripts/test does)')
         return 1

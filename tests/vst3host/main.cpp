@@ -98,6 +98,9 @@ class Instance {
         names[dir].push_back(Ascii(bus.name));
       }
     }
+    // The note inputs too, as a host does for an instrument.
+    for (vst3::int32 b = 0; b < component->getBusCount(vst3::kEvent, vst3::kInput); ++b)
+      component->activateBus(vst3::kEvent, vst3::kInput, b, 1);
     vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, block, rate};
     processor->setupProcessing(setup);
     component->setActive(1);
