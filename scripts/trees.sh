@@ -12,8 +12,7 @@
 #                meet (*Threads), with the libraries, the plug-in and wirebench they need.
 #   build32/     32-bit x86, plain and optimised like build/: gcc -m32 against the i386 system of
 #                scripts/chroot32 (scripts/toolchain32.cmake), whose programs run inside that
-#                system (wb_in32): the plug-in library (Contents/i386-linux), the program template
-#                (x86/), wirebench, wbvst3host and the suites whose code differs by code target
+#                system (wb_in32): the plug-in template and the program template (x86/), wirebench, wbvst3host and the suites whose code differs by code target
 #                or pointer size. The 64-bit trees find its templates there (util/Folders.h). Its
 #                host checks are labelled hosts32.
 #
