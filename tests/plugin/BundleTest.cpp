@@ -18,6 +18,7 @@
 #include "tests/support/ScopedSetting.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ThreadNames.h"
+#include "tests/support/TemplateFolder.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using wb::test::TempFolder;
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kModule = std::string(WB_TEST_DATA_DIR) + "/../tools/fixtures/small_module.bin";
 const std::string kPython = "python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
-const char* const kPluginTemplate = WB_BINARY_DIR "/" WB_TEMPLATE_FOLDER "/wbplugin.so";
+const char* const kPluginTemplate = WB_BINARY_DIR "/" WB_OWN_TEMPLATE_FOLDER "/wbplugin.so";
 
 // One product for the whole suite: the bundle command run once into a folder of its own.
 class Bundle : public testing::Test {

@@ -8,9 +8,11 @@
 #include <set>
 #include <string>
 
+#include "tests/support/TemplateFolder.h"
+
 namespace {
 
-const char* const kPluginTemplate = WB_BINARY_DIR "/" WB_TEMPLATE_FOLDER "/wbplugin.so";
+const char* const kPluginTemplate = WB_BINARY_DIR "/" WB_OWN_TEMPLATE_FOLDER "/wbplugin.so";
 
 template <typename Fn>
 Fn Symbol(void* library, const char* name) {

@@ -30,6 +30,7 @@
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Vst3Host.h"
+#include "tests/support/TemplateFolder.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ using wb::test::TempFolder;
 
 const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures/";
 const std::string kTool = "/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/product_tool.py";
-const char* const kTemplate = WB_BINARY_DIR "/" WB_TEMPLATE_FOLDER "/wbplugin.so";
+const char* const kTemplate = WB_BINARY_DIR "/" WB_OWN_TEMPLATE_FOLDER "/wbplugin.so";
 const char* const kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
                               "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"};
 constexpr int kPictureHolderTypeId = TypeIds::BitmapFile;  // a slot whose class is not built

@@ -8,6 +8,7 @@
 #include "tests/support/CheckScript.h"
 #include "tests/support/RunShell.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TemplateFolder.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(VisionRun, ComponentsMatchOpenCvInPython) {
 }
 
 TEST(VisionRun, OnlyTheCompanionNeedsOpenCv) {
-  const std::string templates = std::string(WB_BINARY_DIR) + "/" WB_TEMPLATE_FOLDER "/";
+  const std::string templates = std::string(WB_BINARY_DIR) + "/" WB_OWN_TEMPLATE_FOLDER "/";
   const auto plugin = wb::test::RunShell("readelf -d " + templates + "wbplugin.so " + std::string(WB_BINARY_DIR) +
                                          "/bin/wirebench | grep NEEDED");
   EXPECT_EQ(plugin.status, 0);
