@@ -398,6 +398,13 @@ TEST(GdiplusRect, ContainmentIntersectionAndUnion) {
 // A clip path far larger than libgdiplus's one-bit mask can take (a link drawn at a very high zoom)
 // is cut to what the graphics shows before it is handed over: no crash, and the clip is still
 // the path where it can be seen.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define WB_LSAN_SCOPE 1
+#endif
+#endif
+
 TEST_F(GdiplusTest, HugeClipPathIsCutToWhatTheGraphicsShows) {
   Bitmap bitmap(200, 100, PixelFormat32bppARGB);
   Graphics g(&bitmap);
@@ -409,7 +416,13 @@ TEST_F(GdiplusTest, HugeClipPathIsCutToWhatTheGraphicsShows) {
   GraphicsPath band;
   const PointF points[4] = {{-200, -19.75f}, {200, 20.25f}, {200, 20.75f}, {-200, -19.25f}};
   band.AddPolygon(points, 4);
-  EXPECT_EQ(g.SetClip(&band, CombineModeIntersect), Ok);
+  {
+    // libgdiplus keeps 32 bytes of its own for good on the way through flattening the band.
+#ifdef WB_LSAN_SCOPE
+    __lsan::ScopedDisabler ownLeakOfTheLibrary;
+#endif
+    EXPECT_EQ(g.SetClip(&band, CombineModeIntersect), Ok);
+  }
   g.ResetTransform();
   SolidBrush black(0xFF000000);
   g.FillRectangle(&black, 0, 0, 200, 100);

@@ -175,9 +175,9 @@ def transforms(tool, work):
 
 def value_controls(tool, work):
     """The old value controls (108: second value, 110: first, 111: both) and the old panel (146)
-    load as modules, and while this build has no drag accumulator and no front panel to take
-    their data over they save back as themselves, stored data included; the older panel kinds 16
-    and 400 load and save their panel record; the rest of the file reads on."""
+    load as modules whose drag accumulator and front panel take their data over, and save as those
+    modules (ModuleRetired's tests check the data taken over); the older panel kinds 16 and 400
+    load and save their panel record; the rest of the file reads on."""
     # A panel record: view (2, 3), outline 14 x 9, an anchor reference, edges left and top,
     # framed, content (1, 1, 6, 4), enabled.
     panel = struct.pack("<4fB4fB4fB", 2, 3, 14, 9, 0x14, -3, -2, 5, 4, 3, 1, 1, 6, 4, 1)
@@ -204,6 +204,8 @@ def value_controls(tool, work):
     with open(again, "rb") as f:
         saved = f.read()
     for kind, data in stored.items():
+        if kind in (108, 110, 111, 146):
+            continue  # saved as the modules they became
         record = struct.pack("<h", kind)
         label = m.string(f"control{kind}") + data
         if record not in saved or label not in saved:
