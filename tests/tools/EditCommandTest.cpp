@@ -108,9 +108,12 @@ TEST(EditCommand, X11InputEditsAsTheHeadlessSteps) {
 
 TEST(EditCommand, RefusesWhatItCannotOpen) {
   wb::test::TempFolder work;
-  auto r = wb::test::RunShell(kTool + " edit " + work.Path() + "/missing.bin --headless --seconds 0.01");
+  // A file that is not there opens a new schematic (EditFiles' checks); one that holds neither
+  // form of a module is refused in plain words.
+  auto r = wb::test::RunShell("printf 'not a module' > " + work.Path() + "/other.bin && " + kTool + " edit " +
+                              work.Path() + "/other.bin --headless --seconds 0.01");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("cannot read"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not a module file"), std::string::npos) << r.out;
   r = wb::test::RunShell("DISPLAY=:9999 " + kTool + " edit " + kFixtures + "/small_module.bin --seconds 0.01");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("cannot open the X display"), std::string::npos) << r.out;
