@@ -331,12 +331,15 @@ def main(wirebench, product_tool_path, module_json, asio_module_json, ruby_modul
         out = os.path.join(folder, 'out')
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, 'config'))
 
-        # The default answers choose the 32-bit program, for which Linux has no template: the
-        # message names the file that was not written and why.
+        # The default answers choose the 32-bit program. With a 32-bit tree beside this one it is
+        # written from that tree's template; without one the message names the file that was not
+        # written and why.
         code, lines, err = run([wirebench, 'export', 'exe', blob, '--answer', '8715=' + out, '--answer', '8723=0'], env)
-        expect(code == 1 and len(lines) == 2 and lines[0] == 'message: Couldn\'t create Executable!'
-               and lines[1].startswith(out + '/') and 'no 32-bit program template' in lines[1]
-               and '/x86/wbprogram does not exist' in lines[1], f'32-bit program: {code} {lines} {err}')
+        written = code == 0 and lines == [os.path.join(out, 'tone')]
+        skipped = (code == 1 and len(lines) == 2 and lines[0] == 'message: Couldn\'t create Executable!'
+                   and lines[1].startswith(out + '/') and 'no 32-bit program template' in lines[1]
+                   and '/x86/wbprogram does not exist' in lines[1])
+        expect(written or skipped, f'32-bit program: {code} {lines} {err}')
 
         # The 64-bit program, starting the default audio (option bit 2); the folder loses its slash.
         answers = ['8707=0', '8708=1', '8716=' + out + '/', '8719=Tone', '8724=0', '8729=1']
