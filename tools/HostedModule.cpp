@@ -3,12 +3,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
-#include "model/ModuleBlob.h"
 #include "model/ModuleContents.h"
 #include "tools/ModuleFile.h"
 
@@ -40,13 +38,11 @@ CInstCustom* ReadIntoRoot(const std::vector<BYTE>& bytes, const std::string& pat
   std::unique_ptr<CInstCustom> top;
   try {
     LoadingPhase phase(synth);
-    top = wb::ReadModuleBlob(bytes, &synth, nullptr, root);
-  } catch (const std::exception& e) {
+    top = ReadNamedModuleBlob(bytes, path, &synth, nullptr, root);
+  } catch (...) {
+    // What a failed load queued for after the load goes with it.
     synth.Phases().ClearAfterLoadQueue();
-    throw std::runtime_error(path + ": " + e.what());
-  } catch (const CString& text) {
-    synth.Phases().ClearAfterLoadQueue();
-    throw std::runtime_error(path + ": " + text.str());
+    throw;
   }
   root->GetContents()->AddComponent(top.get());
   return top.release();
