@@ -18,6 +18,7 @@
 #include "model/InstAllIn.h"
 #include "model/InstAllOut.h"
 #include "model/InstMHelp.h"
+#include "model/KeepTypes.h"
 #include "model/InstModuleGui.h"
 #include "model/RecordScope.h"
 #include "model/Link.h"
@@ -354,7 +355,16 @@ int CInstCustom::UpdateOutputTypes() {
   return static_cast<int>(m_innerOutputs.size());
 }
 
+namespace {
+// The module that a CKeepTypes names (model/KeepTypes.h).
+const CInst* g_keptModule = nullptr;
+}  // namespace
+
+CKeepTypes::CKeepTypes(const CInst* module) : m_was(g_keptModule) { g_keptModule = module; }
+CKeepTypes::~CKeepTypes() { g_keptModule = m_was; }
+
 void CInstCustom::AdaptInputTypes(int inputIndex) {
+  if (g_keptModule == this) return;
   CInstAllIn* inner = InnerInput(inputIndex);
   CConnectorOut* inside = InnerInputConnector(inputIndex);
   if (inner && inside && IsInputTemplate(inputIndex) && inside->GetType() == ConnectorTypes::Template) {
@@ -368,6 +378,7 @@ void CInstCustom::AdaptInputTypes(int inputIndex) {
 }
 
 void CInstCustom::AdaptOutputTypes(int outputIndex) {
+  if (g_keptModule == this) return;
   CInstAllOut* inner = InnerOutput(outputIndex);
   if (!inner) return;
   if (IsOutputStream(outputIndex)) {

@@ -33,12 +33,13 @@ class LoadingPhase {
 };
 
 // The blob read as a child of the engine's root module and added to its contents.
-CInstCustom* ReadIntoRoot(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
+CInstCustom* ReadIntoRoot(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth,
+                          WORD* headerTypeId = nullptr) {
   CInstCustom* root = synth.GetRootModule();
   std::unique_ptr<CInstCustom> top;
   try {
     LoadingPhase phase(synth);
-    top = ReadNamedModuleBlob(bytes, path, &synth, nullptr, root);
+    top = ReadNamedModuleBlob(bytes, path, &synth, headerTypeId, root);
   } catch (...) {
     // What a failed load queued for after the load goes with it.
     synth.Phases().ClearAfterLoadQueue();
@@ -55,8 +56,8 @@ void DeleteFromParent::operator()(CInstCustom* module) const {
   delete module;
 }
 
-ModuleInRoot LoadModuleIntoRoot(const std::string& path, CSynth& synth) {
-  return ModuleInRoot(ReadIntoRoot(ReadModuleFile(path), path, synth));
+ModuleInRoot LoadModuleIntoRoot(const std::string& path, CSynth& synth, WORD* headerTypeId) {
+  return ModuleInRoot(ReadIntoRoot(ReadModuleFile(path), path, synth, headerTypeId));
 }
 
 CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {

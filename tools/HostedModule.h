@@ -33,7 +33,8 @@ using ModuleInRoot = std::unique_ptr<CInstCustom, DeleteFromParent>;
 
 // Reads the module blob at `path` into the engine's root module as the editing environment opens
 // a file: the root module holds it, so what searches the tree from the root finds it. The caller
-// runs the after-load steps; nothing is linked to the host. Throws as LoadHostedModule.
-ModuleInRoot LoadModuleIntoRoot(const std::string& path, CSynth& synth);
+// runs the after-load steps; nothing is linked to the host. Throws as LoadHostedModule. With
+// `headerTypeId`, the blob header's type id is put there.
+ModuleInRoot LoadModuleIntoRoot(const std::string& path, CSynth& synth, WORD* headerTypeId = nullptr);
 
 }  // namespace wb::tool

@@ -24,6 +24,7 @@
 
 #include "catalogue/TypeIdNames.h"
 #include "components/devices/sdk/SdkModuleRegistry.h"
+#include "engine/EngineRegistries.h"
 #include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -31,6 +32,7 @@
 #include "platform/RunMode.h"
 #include "ruby/RubySettings.h"
 #include "tools/Command.h"
+#include "tools/HostedModule.h"
 #include "tools/ModuleFile.h"
 #include "tools/ModuleJson.h"
 
@@ -66,11 +68,15 @@ int RunResave(const std::vector<std::string>& arguments) {
   wb::ScopedRunMode mode(0);
   wb::ScopedSdkBaseFolder base(modules.c_str());
   try {
-    // In an engine, as the editor holds a module: what a record writes can depend on it (a
-    // module notes whether it needs its after-load pass only when it has an engine).
+    // In an engine, as the editor opens a module file: what a record writes can depend on it (a
+    // module notes whether it needs its after-load pass only when it has an engine), and the
+    // steps after the load run (the wireless outputs take their partners, a panel chain's input
+    // its place among them), so that an edit saving the file unchanged writes the same bytes.
     CSynth synth(false);
     WORD headerTypeId = TypeIds::Custom;
-    std::unique_ptr<CInstCustom> root = wb::tool::LoadModuleFile(args[0], &synth, &headerTypeId);
+    const wb::tool::ModuleInRoot root = wb::tool::LoadModuleIntoRoot(args[0], synth, &headerTypeId);
+    synth.Registries().ResolveWirelessLinks();
+    synth.Phases().RunQueuedAfterLoad();
     const std::vector<BYTE> bytes = wb::WriteModuleBlob(*root, headerTypeId);
     std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

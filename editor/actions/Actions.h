@@ -385,8 +385,8 @@ class CSchematicActionChangeFrontPanelState : public CSchematicAction {
   CSchematicActionChangeFrontPanelState(CSchematicView* view, const CItemHandle& module, int oldState, int newState);
   WB_ACTION_KIND(ChangeFrontPanelState)
   bool UsesSelectedModule() const override { return true; }
-  void Do(int, int) override { m_item.TogglePropertyPanel(); }
-  void Undo(int, int) override { m_item.TogglePropertyPanel(); }
+  void Do(int, int) override;
+  void Undo(int, int) override;
   void Redo(int d, int p) override { Do(d, p); }
   void Phase1(int, int) override;
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
@@ -394,6 +394,7 @@ class CSchematicActionChangeFrontPanelState : public CSchematicAction {
  private:
   CItemHandle m_item;
   int m_oldState, m_newState;
+  int m_ownWidth = 0, m_ownHeight = 0;  // the module's own size before the switch
 };
 
 class CSchematicActionChangePropertyPanelState : public CSchematicAction {

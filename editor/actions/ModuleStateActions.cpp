@@ -6,6 +6,7 @@
 #include "editor/items/PanelReferences.h"
 #include "editor/view/SchematicView.h"
 #include "model/Inst.h"
+#include "model/InstCustom.h"
 #include "model/InstModuleGui.h"
 #include "model/StateData.h"
 
@@ -70,6 +71,24 @@ CSchematicActionChangeFrontPanelState::CSchematicActionChangeFrontPanelState(CSc
                                                                              const CItemHandle& module, int oldState,
                                                                              int newState)
     : CSchematicAction(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
+
+void CSchematicActionChangeFrontPanelState::Do(int, int) {
+  if (CInstCustom* module = m_item.AsModule()) {
+    m_ownWidth = module->GetWidth();
+    m_ownHeight = module->GetHeight();
+  }
+  m_item.TogglePropertyPanel();
+}
+
+// Switching a chain off gives the module a height of its own; switched back, the module has
+// the size it had before.
+void CSchematicActionChangeFrontPanelState::Undo(int, int) {
+  m_item.TogglePropertyPanel();
+  if (CInstCustom* module = m_item.AsModule()) {
+    module->SetOwnSize(m_ownWidth, m_ownHeight);
+    module->RebuildConnectors();
+  }
+}
 
 void CSchematicActionChangeFrontPanelState::Phase1(int, int) {
   m_item.RelinkAllWireless();

@@ -12,6 +12,7 @@
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "model/InstWireless.h"
+#include "model/KeepTypes.h"
 #include "model/ModuleContents.h"
 #include "model/ModulePanels.h"
 #include "model/PropertyEditor.h"
@@ -282,21 +283,29 @@ namespace {
 // The module's outline follows its connectors again.
 void RefitModule(CInstCustom* module) {
   module->RebuildConnectors();
-  module->Resize(Gdiplus::SizeF(static_cast<float>(module->GetWidth()) + 2.0f, static_cast<float>(module->GetHeight())));
+  // By the outline: a module showing a panel has the panel's size, not its own.
+  module->Resize(
+      Gdiplus::SizeF(static_cast<float>(module->GetOutlineWidth()) + 2.0f, static_cast<float>(module->GetOutlineHeight())));
 }
 }  // namespace
 
 void CItemHandle::RemoveFromModule() const {
   CInstCustom* parent = m_item ? m_item->GetParent() : nullptr;
   if (!parent || !parent->GetContents()) return;
-  parent->GetContents()->RemoveComponent(m_item);
+  {
+    const CKeepTypes kept(m_item);
+    parent->GetContents()->RemoveComponent(m_item);
+  }
   RefitModule(parent);
 }
 
 void CItemHandle::RestoreToModule() const {
   CInstCustom* parent = m_item ? m_item->GetParent() : nullptr;
   if (!parent || !parent->GetContents()) return;
-  parent->GetContents()->InsertComponent(m_item);
+  {
+    const CKeepTypes kept(m_item);
+    parent->GetContents()->InsertComponent(m_item);
+  }
   // Refitted as on removal, so that a module input or output coming back gives the module the
   // height it had.
   RefitModule(parent);

@@ -95,6 +95,18 @@ CASES = [
      lambda rect, conns, bar: ["drag:%s,%s" % (pt(SOURCE["t"]), pt(conns[0])), "mark", "key:Ctrl+Z"], ["bytes"]),
     ("opened and saved with no edit (a device index)", "asio_buffer.json", None, [],
      lambda rect, conns, bar: [], ["bytes"]),
+    # The top module shows its front panel (20 x 14 units, its own size 30 x 20).
+    ("a toolbox item inserted beside a shown front panel, undone", "front_panel.json", None, ["--panels"],
+     lambda rect, conns, bar: ["key:Space", "key:Return", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("a toolbox item inserted beside a Ruby control's panel, undone", "ruby_control.json", None, ["--panels"],
+     lambda rect, conns, bar: ["key:Space", "key:Return", "mark", "key:Ctrl+Z"], ["steps 0"]),
+    ("Toggle Front Panel on a sub-module, undone", "module_panel_chains_v175.bin", 0, [],
+     lambda rect, conns, bar: ["click:" + pt(bar[TOGGLE_FRONT_PANEL]), "mark", "key:Ctrl+Z"], ["bytes"]),
+    # Its Template input and output linked to Float ends stay Template, as the file holds them.
+    ("a sub-module deleted and undone", "small_module.bin", 1, [],
+     lambda rect, conns, bar: ["key:Delete", "mark", "key:Ctrl+Z"], ["bytes"]),
+    ("opened and saved with no edit (a version 60 front-panel chain)", "module_panel_chains_v60.bin", None, [],
+     lambda rect, conns, bar: [], ["resaved"]),
 ]
 SOURCE = {}  # the output point of the teaching goals' source t
 
@@ -124,7 +136,8 @@ def run_case(tool, work, case, problems):
         return "%s: %s" % (name, report or "ended with %d: %s" % (r.returncode, r.stderr.strip()[-300:]))
     if "mark" in steps:
         title = [line for line in r.stdout.splitlines() if line.startswith("saved: " + marked)]
-        if not title or not title[0].endswith(' *"'):
+        # With --panels the title is the main window's, not printed here.
+        if not title or ("--panels" not in options and not title[0].endswith(' *"')):
             return "%s: the window was not marked modified after the edit (%s)" % (name, title)
         with open(start, "rb") as f, open(marked, "rb") as g:
             if f.read() == g.read():
