@@ -4,6 +4,7 @@
 // metrics where one exists (Liberation for Arial, Times New Roman and Courier New) and to
 // DejaVu otherwise. libgdiplus resolves any name through fontconfig and never fails, so a
 // family whose resolved name is not the one asked for counts as not installed.
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -102,6 +104,72 @@ void RemoveTempFontFiles() {
   for (const std::string& f : TempFontFiles()) unlink(f.c_str());
 }
 
+// Fonts registered with fontconfig after libgdiplus first used its fonts. libgdiplus keeps
+// the font each family name first resolved to, and its text layout keeps the font list it read
+// at its first use; a file registered later reaches neither by itself. Each registration counts
+// here; a name resolved before the last registration is asked again with blanks added
+// (fontconfig compares family names ignoring blanks, libgdiplus's cache does not), and the
+// layout's font map is told that the configuration changed.
+std::atomic<int> g_appFontGeneration{0};
+std::mutex g_familyLock;
+struct NameLookup {
+  int generation = 0;  // of the last lookup of the name
+  int blanks = 0;      // added to the name in that lookup
+};
+std::map<std::u16string, NameLookup>& NameLookups() {
+  static auto* lookups = new std::map<std::u16string, NameLookup>;
+  return *lookups;
+}
+
+// The installed collection's font map (a PangoFcFontMap, the third field of libgdiplus's
+// collection record) re-reads fontconfig's fonts. Checked by its type before it is touched.
+void RefreshLayoutFontMap() {
+  using GetType = unsigned long (*)();
+  using IsA = int (*)(void*, unsigned long);
+  using Changed = void (*)(void*);
+  static const auto fontMapType = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "pango_fc_font_map_get_type"));
+  static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto changed = reinterpret_cast<Changed>(dlsym(RTLD_DEFAULT, "pango_fc_font_map_config_changed"));
+  GpFontCollection* installed = nullptr;
+  if (!fontMapType || !isA || !changed || GdipNewInstalledFontCollection(&installed) != Ok || !installed) return;
+  void* map = reinterpret_cast<void**>(installed)[2];
+  if (map && isA(map, fontMapType())) changed(map);
+}
+
+int g_refreshedGeneration = 0;
+
+std::u16string LowerName(std::u16string name) {
+  for (char16_t& c : name) c = Lower(c);
+  return name;
+}
+
+// libgdiplus's family for a name, asked again (see above) when fonts were registered since the
+// name was last resolved to another family.
+GpFontFamily* LookUpFamily(const std::u16string& wanted) {
+  std::lock_guard<std::mutex> lock(g_familyLock);
+  const int generation = g_appFontGeneration.load();
+  if (g_refreshedGeneration != generation) {
+    RefreshLayoutFontMap();
+    g_refreshedGeneration = generation;
+  }
+  const auto [at, fresh] = NameLookups().try_emplace(LowerName(wanted), NameLookup{generation, 0});
+  NameLookup& lookup = at->second;
+  for (;;) {
+    GpFontFamily* family = nullptr;
+    const std::u16string asked = wanted + std::u16string(static_cast<size_t>(lookup.blanks), u' ');
+    if (GdipCreateFontFamilyFromName(asked.c_str(), nullptr, &family) != Ok || !family) return nullptr;
+    WCHAR found[32] = {};
+    GdipGetFamilyName(family, found, 0);
+    if (EqualNoCase(found, wanted) || lookup.generation == generation) {
+      lookup.generation = generation;
+      return family;
+    }
+    GdipDeleteFontFamily(family);
+    lookup.generation = generation;
+    ++lookup.blanks;
+  }
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -131,6 +199,7 @@ Status PrivateFontCollection::AddFontFile(const char* path) {
   const std::vector<std::u16string> families = FamiliesOfFile(path);
   if (families.empty()) return m_last = FileNotFound;
   if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path))) return m_last = GenericError;
+  ++g_appFontGeneration;
   for (const std::u16string& f : families)
     if (!HasFamily(f)) m_families.push_back(f);
   return m_last = Ok;
@@ -174,8 +243,8 @@ FontFamily::FontFamily(const char16_t* name, const FontCollection* collection) {
     return;
   }
   const std::u16string wanted = priv ? asked : ResolveFamilyName(asked);
-  GpFontFamily* family = nullptr;
-  if (GdipCreateFontFamilyFromName(wanted.c_str(), nullptr, &family) != Ok || !family) {
+  GpFontFamily* family = LookUpFamily(wanted);
+  if (!family) {
     m_last = FontFamilyNotFound;
     return;
   }

@@ -3,7 +3,8 @@
 is given a family name that no installed font has ("Wbtest Mono", its name table rewritten here
 with struct), a font-embed component names the copy, and a text drawn with that family on the
 front panel (`wirebench run --panel`, as the editing environment runs: --ruby-timeout) must show
-that font: the ink's width and height as PIL draws the same file at the same size, far from those
+that font: the ink's width and height as PIL draws the same file at the same size (advances rounded
+to whole pixels, as the text layout hints them), far from those
 of the font the text falls back to without it ("Arial", fontconfig's pick). The same schematic
 with the file missing reports false on the component's output and draws the fallback.
 Prints "ok font embed" or the differences, and exits 1 on any.
@@ -86,10 +87,15 @@ def ink(alpha):
 
 
 def pil_ink(path):
+    """The ink of the text as PIL draws it with the font file, each character advancing by its
+    advance rounded to whole pixels, as the panel's text layout hints its metrics."""
     font = ImageFont.truetype(path, SIZE * S)
     picture = Image.new("L", (PANEL[0] * S * 2, PANEL[1] * S * 2), 0)
     from PIL import ImageDraw
-    ImageDraw.Draw(picture).text((8, 8), TEXT, font=font, fill=255)
+    draw, x = ImageDraw.Draw(picture), 8
+    for c in TEXT:
+        draw.text((x, 8), c, font=font, fill=255)
+        x += round(font.getlength(c))
     return ink(np.array(picture))
 
 
