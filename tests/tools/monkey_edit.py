@@ -139,8 +139,12 @@ def run_once(tool, work, seed, fixture, count, name):
     fit = rng.random() < 0.3
     steps = random_steps(rng, count, WIDTH if not fit else 400, HEIGHT if not fit else 300)
     start, end = os.path.join(work, "start.bin"), os.path.join(work, "end.bin")
-    # Back to the schematic (an edit left open takes the click), then every step undone.
-    tail = ["click:0,0", "wait:50"] + ["key:Ctrl+Z"] * (len(steps) + 8)
+    # Back to the schematic, then every step undone. The first click closes a context menu left
+    # open (the click that closes one goes no further), the second an edit left open; a click can
+    # still open one (a selected item's label starts its rename, wherever the view put it), which
+    # Return closes, its text unchanged (in the view Return does nothing).
+    tail = ["click:-10,-10", "wait:50", "click:-10,-10", "wait:50", "key:Return", "wait:50"]
+    tail += ["key:Ctrl+Z"] * (len(steps) + 8)
     args = [tool, "edit", fixture, "--headless"] + (["--fit"] if fit else [])
     for step in ["save:" + start] + steps + tail:
         args += ["--step", step]
