@@ -130,7 +130,11 @@ def case_states():
     path = tone("long", 44100, 2, 440, 1000, seconds=4)
     steps = ["Url=" + json.dumps(path), "Play!", "sleep:1500", "Pause!", "sleep:400", "sleep:400", "Pause!",
              "sleep:400", "Stop!", "Play!", "sleep:6000"]
-    blocks, _ = run("states", audio_module(), steps, ["--rate", str(RATE)])
+    m = audio_module()
+    # Every change of the position is sent (counted here), the end of a stop among them.
+    m["components"].append({"type": 139, "label": "Sent", "x": 90, "y": 40, "inputs": [{"type": TYPES["Trigger"]}]})
+    m["links"].append({"from": [0, 3], "to": [len(m["components"]) - 1, 0]})
+    blocks, _ = run("states", m, steps, ["--rate", str(RATE)])
     state = [b["State"] for b in blocks]
     pos = [b["Position"] for b in blocks]
     if state[0] != 0 or pos[0] != 0:
@@ -141,8 +145,8 @@ def case_states():
         problems.append("paused: states %r, positions %r" % (state[4:7], pos[4:7]))
     if state[7] != 1 or state[8] != 1 or not pos[6] <= pos[8] < 100:
         problems.append("resumed: states %r, positions %r" % (state[7:9], pos[6:9]))
-    if state[9] != 0 or pos[9] != 100:
-        problems.append("stopped: state %r, position %r" % (state[9], pos[9]))
+    if state[9] != 0 or pos[9] != 100 or blocks[9]["Sent"]["trigger"] < 1:
+        problems.append("stopped: %r" % blocks[9])
     if state[11] != 0 or pos[11] != 100:
         problems.append("at the end: state %r, position %r" % (state[11], pos[11]))
     return problems
@@ -197,34 +201,41 @@ def case_frames():
     """Frames at the source's size and at the fitted sizes of two larger ones match cv2's decode."""
     problems = []
     for name, size, fitted in (("small", (320, 240), (320, 240)), ("wide", (1920, 1080), (1600, 900)),
-                               ("tall", (640, 1300), (591, 1200))):
-        path, decoded = video(name, size, 5, 2)
-        blocks, read = run_video("frames-" + name, ["Url=" + json.dumps(path), "Play!", "sleep:1200", "Stop!"])
+                               ("tall", (640, 1300), (591, 1200)), ("location", (320, 240), (320, 240))):
+        path, decoded = video(name, size, 5, 4)
+        url = "file://" + path if name == "location" else path  # a location (MRL) or a file path
+        blocks, read = run_video("frames-" + name, ["Url=" + json.dumps(url), "Play!"] + ["sleep:300"] * 8 + ["Stop!"])
         want = {"width": fitted[0], "height": fitted[1]}
-        if blocks[3]["Image"] != want or blocks[3]["State"] != 1 or blocks[3]["Frames"]["trigger"] < 1:
-            problems.append("%s: while playing %r, expected a picture of %r" % (name, blocks[3], want))
+        arrived = [k for k in range(3, 11) if blocks[k]["Frames"]["trigger"] > 0]
+        if not arrived or any(blocks[k]["Image"] != want for k in arrived) or blocks[arrived[0] - 1]["State"] != 1:
+            problems.append("%s: while playing %r, expected pictures of %r" % (name, blocks[3:11], want))
             continue
-        k = frame_of(read(3), decoded)
+        k = frame_of(read(arrived[0]), decoded)
         if not isinstance(k, int):
             problems.append("%s: %s" % (name, k))
-        if blocks[4]["State"] != 0:
-            problems.append("%s: after stop %r" % (name, blocks[4]))
+        if blocks[11]["State"] != 0:
+            problems.append("%s: after stop %r" % (name, blocks[11]))
+    # A media without a size (here no file at all) is not played.
+    blocks, _ = run_video("frames-none", ["Url=" + json.dumps(os.path.join(WORK, "none.avi")), "Play!", "sleep:500"])
+    if blocks[3] != {"Image": None, "Frames": {"trigger": 0}, "State": 0, "Position": 0}:
+        problems.append("no media: %r" % blocks[3])
     return problems
 
 
 def case_steps():
     """In step mode no frame arrives unasked, and each request brings exactly one, later each time."""
     problems = []
-    path, decoded = video("steps", (320, 240), 10, 4)
-    steps = ["Step=true", "Url=" + json.dumps(path), "Play!", "sleep:800", "Request!", "sleep:500", "Request!",
-             "sleep:500", "sleep:500", "Step=false", "Request!", "sleep:300"]
+    path, decoded = video("steps", (320, 240), 10, 6)
+    steps = ["Step=true", "Url=" + json.dumps(path), "Play!", "sleep:1500", "Request!", "sleep:700", "sleep:700",
+             "Request!", "sleep:700", "sleep:700", "Step=false", "Request!", "sleep:700"]
     blocks, read = run_video("steps", steps)
     counts = [b["Frames"]["trigger"] for b in blocks]
-    # Out of step mode every frame comes (a request there is ignored).
-    if counts[:12] != [0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0] or counts[12] < 1:
+    # None unasked, one for each request, and out of step mode every frame (a request there is
+    # ignored).
+    if counts[:5] != [0] * 5 or sum(counts[5:8]) != 1 or sum(counts[8:11]) != 1 or counts[13] < 1:
         problems.append("frames sent per print: %r" % counts)
-    got = [frame_of(read(k), decoded) for k in (6, 8)]
-    if not all(isinstance(k, int) for k in got) or not got[0] < got[1]:
+    got = [frame_of(read(k), decoded) for k in (5, 6, 7, 8, 9, 10) if counts[k] > 0]
+    if not all(isinstance(k, int) for k in got) or got != sorted(set(got)):
         problems.append("requested frames: %r" % got)
     return problems
 
