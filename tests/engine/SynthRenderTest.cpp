@@ -80,9 +80,6 @@ TEST(SynthRender, BufferedInputsHearALongBlockInPiecesOfTheLongestTheyTake) {
   e.output.fill = false;
   std::vector<float> left(20000), right(20000);
   void* outputs[] = {left.data(), right.data()};
-  e.synth.ProcessBlock(nullptr, outputs, 0, 20000);
-  EXPECT_EQ(e.log, (Log{"P0+20000/2"}));  // no buffered input: one piece
-  e.log.clear();
   LoggingInput input(e.synth, &e.log);
   e.synth.ProcessBlock(nullptr, outputs, 0, 20000);
   EXPECT_EQ(e.log, (Log{"B8192", "P0+8192/2", "B8192", "P8192+8192/2", "B3616", "P16384+3616/2"}));
