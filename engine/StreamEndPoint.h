@@ -2,7 +2,7 @@
 //  - IStreamEndPoint: a component whose stream code is not reached from the active output's
 //    inputs (a stream-to-value or stream-to-array end point) joins the offset, compile and init
 //    passes of every rebuild and hears when each rendered block is done;
-//  - IBufferedInput: told the length of every block before it renders;
+//  - IBufferedInput: told the length of every block (at most kMaxBlockFrames) before it renders;
 //  - IMainSoundProcessListener: told when the active output replaced its main sound process;
 //  - IPolyStreamEndPoint: the end of a poly (per-voice) section, where voices are mixed or
 //    observed. It has no registration: a poly engine finds its end points by flooding
@@ -42,6 +42,9 @@ class IStreamEndPoint {
 
 class IBufferedInput {
  public:
+  // The longest block a buffered input is told of: the engine renders a longer host block in
+  // pieces of this many frames.
+  static constexpr int kMaxBlockFrames = 8192;
   explicit IBufferedInput(CSynth* engine) : m_inputSynth(engine) {}
   virtual ~IBufferedInput() = default;
   virtual void OnBlockStart(int /*count*/) {}

@@ -9,6 +9,7 @@
 #include "engine/HostComponents.h"
 #include "engine/HostTransport.h"
 #include "engine/Sequencer.h"
+#include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
 #include "model/TimedEventQueue.h"
 #include "model/VoiceInitContext.h"
@@ -22,6 +23,21 @@ void CSynth::CancelTimedEventsOf(CInst* component, bool immediately, const std::
 // the last block stay).
 void CSynth::ProcessBlock(const void* const* inputs, void* const* outputs, int offset, int count, bool replace,
                           bool doublePrecision) {
+  // A buffered input takes a block of at most kMaxBlockFrames frames: a longer one is rendered in
+  // pieces of that many.
+  if (count > IBufferedInput::kMaxBlockFrames) {
+    bool buffered;
+    {
+      CSingleLock lock(&GlobalEngineMutex(), TRUE);
+      buffered = !m_audio.m_bufferedInputs.Empty();
+    }
+    if (buffered) {
+      for (int done = 0; done < count; done += IBufferedInput::kMaxBlockFrames)
+        ProcessBlock(inputs, outputs, offset + done, std::min(IBufferedInput::kMaxBlockFrames, count - done), replace,
+                     doublePrecision);
+      return;
+    }
+  }
   CRenderOutside outside(*this);  // declared first: it counts the call out after the mutex is let go
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
   if (!IsLive() || m_phases.IsClosing()) return;

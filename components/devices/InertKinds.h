@@ -2,7 +2,8 @@
 // makers' boards that have no 64-bit libraries. Each keeps its id, pins, look and its base's
 // record, so that schematics move between the builds unchanged, and does nothing else:
 //   CInstVlcAudioStreamIn (TypeIds::VlcAudioStreamIn), CInstVlcVideoStreamIn
-//   (TypeIds::VlcVideoStreamIn): plain components.
+//   (TypeIds::VlcVideoStreamIn): plain components; the 32-bit build plays them through libvlc
+//   (components/x86only/).
 //   CInstMCDAQ1208FS, CInstMCDAQ1608FS, CInstMCDAQUSBTEMP (TypeIds::MCDAQ1208FS, ...): polled device
 //   components (on the 10 ms ticker, counted as devices by the engine), whose ticks poll nothing
 //   and send nothing.
@@ -26,8 +27,13 @@ class CInstInertTickerBase : public CInstIOComponentTickerBase {
   void Tick() override {}
 };
 
+#if defined(__i386__)
+#include "components/x86only/InstVlcAudioStreamIn.h"
+#include "components/x86only/InstVlcVideoStreamIn.h"
+#else
 WB_INERT_KIND(CInstVlcAudioStreamIn, CInst)
 WB_INERT_KIND(CInstVlcVideoStreamIn, CInst)
+#endif
 WB_INERT_KIND(CInstMCDAQ1208FS, CInstInertTickerBase)
 WB_INERT_KIND(CInstMCDAQ1608FS, CInstInertTickerBase)
 WB_INERT_KIND(CInstMCDAQUSBTEMP, CInstInertTickerBase)

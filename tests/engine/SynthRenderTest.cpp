@@ -10,6 +10,7 @@
 
 #include "engine/AudioOutputProcessing.h"
 #include "engine/AudioRoad.h"
+#include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
@@ -63,7 +64,29 @@ struct Engine {
 
 using Log = std::vector<std::string>;
 
+// A buffered input that logs the length of each block it is told of.
+struct LoggingInput : IBufferedInput {
+  std::vector<std::string>* log;
+  LoggingInput(CSynth& engine, std::vector<std::string>* into) : IBufferedInput(&engine), log(into) { RegisterInput(); }
+  ~LoggingInput() override { UnregisterInput(); }
+  void OnBlockStart(int count) override { log->push_back("B" + std::to_string(count)); }
+};
+
 }  // namespace
+
+TEST(SynthRender, BufferedInputsHearALongBlockInPiecesOfTheLongestTheyTake) {
+  Engine e;
+  AudioRoadOf(e.synth).SetHostAudioOutput(&e.output);
+  e.output.fill = false;
+  std::vector<float> left(20000), right(20000);
+  void* outputs[] = {left.data(), right.data()};
+  LoggingInput input(e.synth, &e.log);
+  e.synth.ProcessBlock(nullptr, outputs, 0, 20000);
+  EXPECT_EQ(e.log, (Log{"B8192", "P0+8192/2", "B8192", "P8192+8192/2", "B3616", "P16384+3616/2"}));
+  e.log.clear();
+  e.synth.ProcessBlock(nullptr, outputs, 8, 8192);
+  EXPECT_EQ(e.log, (Log{"B8192", "P8+8192/2"}));
+}
 
 TEST(SynthRender, EventsFireAtTheirSampleInTimeThenConstructionOrder) {
   Engine e;
