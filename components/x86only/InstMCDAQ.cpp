@@ -101,7 +101,12 @@ Config1208FS Parse1208FS(const CString& text, const Config1208FS& current) {
   return c;
 }
 
-ConfigBits Parse1608FS(const CString& text, const ConfigBits& current) {
+namespace {
+
+// The texts of the boards with an auxiliary port: "D" tokens set a bit's direction, the others go
+// to `other`; a text without tokens gives the defaults.
+template <typename Other>
+ConfigBits ParseBits(const CString& text, const ConfigBits& current, Other other) {
   const std::vector<CString> tokens = Tokens(text);
   if (tokens.empty()) {
     ConfigBits defaults;
@@ -111,53 +116,51 @@ ConfigBits Parse1608FS(const CString& text, const ConfigBits& current) {
   ConfigBits c = current;
   c.empty = false;
   for (const CString& token : tokens) {
-    if (token.IsEmpty()) continue;
-    int number = 0, code = 0;
+    int bit = 0;
     bool input = true;
-    if (token[0] == 'D' && ReadDirection(token, number, input)) c.inputs[number] = input;
-    if (token[0] == 'R' &&
-        ReadRange(token, 0, 7, {{"BIP2VOLTS", 14}, {"BIP1VOLTS", 4}, {"BIPPT5VOLTS", 6}}, number, code))
-      c.ranges[number] = code;
+    if (token.IsEmpty()) continue;
+    if (token[0] == 'D') {
+      if (ReadDirection(token, bit, input)) c.inputs[bit] = input;
+    } else {
+      other(token, c);
+    }
   }
   return c;
 }
 
+}  // namespace
+
+ConfigBits Parse1608FS(const CString& text, const ConfigBits& current) {
+  return ParseBits(text, current, [](const CString& token, ConfigBits& c) {
+    int channel = 0, code = 0;
+    if (token[0] == 'R' &&
+        ReadRange(token, 0, 7, {{"BIP2VOLTS", 14}, {"BIP1VOLTS", 4}, {"BIPPT5VOLTS", 6}}, channel, code))
+      c.ranges[channel] = code;
+  });
+}
+
 ConfigBits ParseUSBTEMP(const CString& text, const ConfigBits& current) {
-  const std::vector<CString> tokens = Tokens(text);
-  if (tokens.empty()) {
-    ConfigBits defaults;
-    defaults.empty = true;
-    return defaults;
-  }
-  ConfigBits c = current;
-  c.empty = false;
-  for (const CString& token : tokens) {
-    if (token.IsEmpty()) continue;
-    int number = 0, code = 0;
-    bool input = true;
+  return ParseBits(text, current, [](const CString& token, ConfigBits& c) {
+    int channel = 0, code = 0;
     switch (token[0]) {
-      case 'D':
-        if (ReadDirection(token, number, input)) c.inputs[number] = input;
-        break;
       case 'V':
         c.volts = true;
         break;
       case 'S':
-        if (token.GetLength() >= 3 && NumberFrom(token, 2, number) && number <= 7) {
+        if (token.GetLength() >= 3 && NumberFrom(token, 2, channel) && channel <= 7) {
           const char letter = token[1];
-          c.scales[number] = letter == 'F' ? 1 : letter == 'K' ? 2 : letter == 'V' ? 4 : letter == 'N' ? 5 : 0;
+          c.scales[channel] = letter == 'F' ? 1 : letter == 'K' ? 2 : letter == 'V' ? 4 : letter == 'N' ? 5 : 0;
         }
         break;
       case 'R':
         if (ReadRange(token, 4, 7, {{"BIP10VOLTS", 1}, {"BIP5VOLTS", 0}, {"BIP2PT5VOLTS", 2}, {"BIP1PT25VOLTS", 3}},
-                      number, code))
-          c.ranges[number] = code;
+                      channel, code))
+          c.ranges[channel] = code;
         break;
       default:
         break;
     }
-  }
-  return c;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

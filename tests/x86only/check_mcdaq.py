@@ -9,15 +9,13 @@ message once.
 
     check_mcdaq.py TOOL STANDIN_DIR WORK_DIR [CASE...]
 """
-import json
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-import wbrun  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from standin_check import Check, compare, main, wbrun  # noqa: E402
 
 USB1208FS, USB1608FS, USBTEMP = 1025, 1031, 1073
-TOOL = STANDINS = WORK = None
 MESSAGE = "To interface to a Measurement Computing board you need libcbw.so installed on your system."
 
 
@@ -38,30 +36,8 @@ def schematic(type_id, inputs, outputs):
     return module
 
 
-def run(case, module, steps, script="", library=True):
-    """(the printed blocks, one dict per print, and the calls the stand-in logged, stderr)."""
-    path = os.path.join(WORK, case + ".json")
-    with open(path, "w") as f:
-        json.dump(module, f)
-    log, answers = os.path.join(WORK, "calls.log"), os.path.join(WORK, "script.txt")
-    with open(answers, "w") as f:
-        f.write(script)
-    if os.path.exists(log):
-        os.remove(log)
-    env = dict(os.environ, CBW_STANDIN_LOG=log, CBW_STANDIN_SCRIPT=answers, WIREBENCH_DEBUG="1")
-    if library:
-        env["LD_LIBRARY_PATH"] = STANDINS
-    else:
-        env.pop("LD_LIBRARY_PATH", None)
-    cmd = [TOOL, "run", path] + [a for s in steps for a in ("--step", s)]
-    r = wbrun.call(cmd, capture_output=True, text=True, env=env)
-    if r.returncode != 0:
-        raise AssertionError(f"{case}: exit {r.returncode}: {r.stdout}{r.stderr}")
-    lines = wbrun.parse_run(r.stdout)
-    per = len(lines) // (len(steps) + 1)
-    blocks = [dict(lines[k:k + per]) for k in range(0, len(lines), per)]
-    calls = open(log).read().splitlines() if os.path.exists(log) else []
-    return blocks, calls, r.stderr
+CHECK = Check("CBW_STANDIN_LOG", "CBW_STANDIN_SCRIPT")
+run = CHECK.run
 
 
 READS = ("cbAIn", "cbToEngUnits", "cbCIn", "cbDIn", "cbTIn", "cbVIn")
@@ -81,11 +57,6 @@ def polls(calls):
 
 def commands(calls):
     return [c for c in calls if c.split()[0] not in READS]
-
-
-def compare(problems, what, got, want):
-    if got != want:
-        problems.append(f"{what}:\n    got      {got!r}\n    expected {want!r}")
 
 
 def analog_poll(board, ranges, channels):
@@ -218,25 +189,5 @@ CASES = {"1208fs": case_1208fs, "1608fs": case_1608fs, "usbtemp": case_usbtemp, 
          "missing": case_missing}
 
 
-def main():
-    global TOOL, STANDINS, WORK
-    TOOL, STANDINS, WORK = sys.argv[1:4]
-    names = sys.argv[4:] or list(CASES)
-    failed = False
-    for name in names:
-        try:
-            problems = CASES[name]()
-        except AssertionError as e:
-            problems = [str(e)]
-        if problems:
-            failed = True
-            print(f"FAIL {name}:\n  " + "\n  ".join(problems))
-        else:
-            print(f"ok {name}")
-        sys.stdout.flush()
-    wbrun.close()
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    main(CASES, CHECK)

@@ -11,16 +11,14 @@ python's struct) and a missing library's message once.
 
     check_netvox.py TOOL STANDIN_DIR WORK_DIR [CASE...]
 """
-import json
 import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-import wbrun  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from standin_check import Check, compare, main, wbrun  # noqa: E402
 
 USB, OUTLET, TEMP, ALARM, LIGHT = 1037, 1038, 1039, 1040, 1041
-TOOL = STANDINS = WORK = None
 MESSAGE = "To interface to a Netvox device you need libzbdevice.so installed on your system."
 
 
@@ -42,40 +40,10 @@ def schematic(devices):
 
 COORDINATOR = (USB, "", [(0, "Connect", "Trigger"), (1, "First", "Int"), (2, "Second", "Int")],
                [(0, "Connected", "Boolean"), (1, "Status", "String")])
-RUNS = 0
 
 
-def run(case, devices, steps, script, library=True):
-    """(the printed blocks, one dict per print, the acting calls the stand-in logged, stderr)."""
-    global RUNS
-    RUNS += 1
-    path = os.path.join(WORK, case + ".json")
-    with open(path, "w") as f:
-        json.dump(schematic(devices), f)
-    log, answers = os.path.join(WORK, "calls.log"), os.path.join(WORK, "script.txt")
-    with open(answers, "w") as f:
-        f.write(f"# run {RUNS}\n" + script)  # a new text: the stand-in starts afresh
-    if os.path.exists(log):
-        os.remove(log)
-    env = dict(os.environ, ZB_STANDIN_LOG=log, ZB_STANDIN_SCRIPT=answers, WIREBENCH_DEBUG="1")
-    if library:
-        env["LD_LIBRARY_PATH"] = STANDINS
-    else:
-        env.pop("LD_LIBRARY_PATH", None)
-    cmd = [TOOL, "run", path] + [a for s in steps for a in ("--step", s)]
-    r = wbrun.call(cmd, capture_output=True, text=True, env=env)
-    if r.returncode != 0:
-        raise AssertionError(f"{case}: exit {r.returncode}: {r.stdout}{r.stderr}")
-    lines = wbrun.parse_run(r.stdout)
-    per = len(lines) // (len(steps) + 1)
-    blocks = [dict(lines[k:k + per]) for k in range(0, len(lines), per)]
-    calls = open(log).read().splitlines() if os.path.exists(log) else []
-    return blocks, calls, r.stderr
-
-
-def compare(problems, what, got, want):
-    if got != want:
-        problems.append(f"{what}:\n    got      {got!r}\n    expected {want!r}")
+CHECK = Check("ZB_STANDIN_LOG", "ZB_STANDIN_SCRIPT")
+run = CHECK.run
 
 
 def pick(block, names):
@@ -102,7 +70,7 @@ def case_coordinator():
              'AAddr="AA"', "AConn!", "wait:10", "sleep:100", "AConn!", "wait:10", "AMin=10", "AMax=600",
              "AChange=5", "wait:10", 'BAddr="BB"', "BConn!", "wait:10", "wait:1050", "wait:1050", "sleep:100",
              "Connect!", "wait:10", "sleep:100"]
-    blocks, calls, _ = run("coordinator", [COORDINATOR, temp, light], steps, script)
+    blocks, calls, _ = run("coordinator", schematic([COORDINATOR, temp, light]), steps, script)
     problems = []
     compare(problems, "a device before the coordinator opened", blocks[2]["AText"], "No Network Found")
     compare(problems, "settings out of range", pick(blocks[5], ["Connected", "Status"]),
@@ -155,7 +123,8 @@ def case_devices():
              "FOn=true", "wait:10", 'FAddr="FF"', "FConn!", "wait:10", "sleep:100",
              "FOn=false", "FOn=true", "FToggle!", "wait:10",
              'GAddr="GG"', "GConn!", "wait:10", "sleep:100", "GHeart=60", "wait:10"]
-    blocks, calls, _ = run("devices", [COORDINATOR, outlet_c, alarm_d, temp_e, outlet_f, alarm_g], steps, script)
+    devices = [COORDINATOR, outlet_c, alarm_d, temp_e, outlet_f, alarm_g]
+    blocks, calls, _ = run("devices", schematic(devices), steps, script)
     problems = []
     compare(problems, "a node without end points", blocks[7]["CText"], "Not Found")
     compare(problems, "a search", (blocks[10]["DText"], blocks[11]["DText"]), ("Searching", "Not Found"))
@@ -186,7 +155,7 @@ def case_missing():
     """Without the library: the coordinator's message once, its status, and no network."""
     temp = (TEMP, "A", SENSOR_INS[:2], [(0, "Text", "String")])
     steps = ["First=0", "Second=1", "Connect!", "wait:10", "Connect!", "wait:10", "AConn!", "wait:10"]
-    blocks, _, err = run("missing", [COORDINATOR, temp], steps, "", library=False)
+    blocks, _, err = run("missing", schematic([COORDINATOR, temp]), steps, "", library=False)
     problems = []
     compare(problems, "the message", err.count(MESSAGE), 1)
     compare(problems, "after the connects", pick(blocks[-1], ["Connected", "Status", "AText"]),
@@ -197,25 +166,5 @@ def case_missing():
 CASES = {"coordinator": case_coordinator, "devices": case_devices, "missing": case_missing}
 
 
-def main():
-    global TOOL, STANDINS, WORK
-    TOOL, STANDINS, WORK = sys.argv[1:4]
-    names = sys.argv[4:] or list(CASES)
-    failed = False
-    for name in names:
-        try:
-            problems = CASES[name]()
-        except AssertionError as e:
-            problems = [str(e)]
-        if problems:
-            failed = True
-            print(f"FAIL {name}:\n  " + "\n  ".join(problems))
-        else:
-            print(f"ok {name}")
-        sys.stdout.flush()
-    wbrun.close()
-    sys.exit(1 if failed else 0)
-
-
 if __name__ == "__main__":
-    main()
+    main(CASES, CHECK)
