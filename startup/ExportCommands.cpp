@@ -162,7 +162,8 @@ bool ExportVst3File(CInstCustom& module, const CString& target, const CVst3Expor
 // The families of the export warning that have libraries on Linux, by their needs-library bit.
 constexpr DeviceLibraryFamily kWarnedFamilies[] = {DeviceLibraryFamily::OpenCv, DeviceLibraryFamily::Phidgets,
                                                    DeviceLibraryFamily::LabJack, DeviceLibraryFamily::Ximea,
-                                                   DeviceLibraryFamily::Owl, DeviceLibraryFamily::Ftdi};
+                                                   DeviceLibraryFamily::Owl, DeviceLibraryFamily::Ftdi,
+                                                   DeviceLibraryFamily::Zigbee};
 constexpr DWORD kAllFamilies = 0x1FF;
 
 // Shows one family's warning (its text and the web address of its hyperlink); answers whether its

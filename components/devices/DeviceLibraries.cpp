@@ -15,6 +15,9 @@ constexpr const char* kLabJack[] = {"liblabjackud.so"};
 constexpr const char* kXimea[] = {"libm3api.so.2", "libm3api.so"};
 constexpr const char* kFtdi[] = {"libftdi1.so.2", "libftdi1.so"};
 constexpr const char* kXwiimote[] = {"libxwiimote.so.2", "libxwiimote.so"};
+// The 32-bit build's data-acquisition boards and ZigBee devices (components/x86only).
+constexpr const char* kMcDaq[] = {"libcbw.so"};
+constexpr const char* kZigbee[] = {"libzbdevice.so"};
 constexpr const char* kCalib3d[] = {"libopencv_calib3d.so.406"};
 constexpr const char* kCore[] = {"libopencv_core.so.406"};
 constexpr const char* kDnn[] = {"libopencv_dnn.so.406"};
@@ -33,6 +36,8 @@ constexpr DeviceLibraryFile kLabJackFiles[] = {{kLabJack}};
 constexpr DeviceLibraryFile kXimeaFiles[] = {{kXimea}};
 constexpr DeviceLibraryFile kFtdiFiles[] = {{kFtdi}};
 constexpr DeviceLibraryFile kXwiimoteFiles[] = {{kXwiimote}};
+constexpr DeviceLibraryFile kMcDaqFiles[] = {{kMcDaq}};
+constexpr DeviceLibraryFile kZigbeeFiles[] = {{kZigbee}};
 // The monitor's libraries are reached through a .NET bridge, which has no Linux build.
 constexpr DeviceLibraryFile kOwlFiles[] = {{}};
 constexpr DeviceLibraryFile kOpenCvFiles[] = {{kCalib3d},    {kCore},      {kDnn},      {kFeatures2d},
@@ -44,6 +49,8 @@ constexpr DeviceLibraryFamilyInfo kFamilies[] = {
     {kNeedsLabJack, 11211, kLabJackFiles, false}, {kNeedsXimea, 11219, kXimeaFiles, false},
     {kNeedsOwl, 11214, kOwlFiles, false},        {kNeedsFtdi, 11210, kFtdiFiles, false},
     {0, 32200, kXwiimoteFiles, false},  // the Wii remotes need no check after loading
+    {0, 11216, kMcDaqFiles, false},     // the boards' components report at their first poll
+    {kNeedsZigbee, 11212, kZigbeeFiles, false},
 };
 constexpr size_t kFamilyCount = std::size(kFamilies);
 

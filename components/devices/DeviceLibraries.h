@@ -15,7 +15,7 @@
 
 namespace wb {
 
-enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl, Ftdi, Wiimote };
+enum class DeviceLibraryFamily { OpenCv, Phidgets, LabJack, Ximea, Owl, Ftdi, Wiimote, McDaq, Zigbee };
 
 // Needs-library bits.
 constexpr DWORD kNeedsOpenCv = 0x1, kNeedsPhidgets = 0x2, kNeedsLabJack = 0x10, kNeedsXimea = 0x20,
@@ -24,6 +24,8 @@ constexpr DWORD kNeedsOpenCv = 0x1, kNeedsPhidgets = 0x2, kNeedsLabJack = 0x10, 
 constexpr DWORD kNeedsGameControllers = 0x4;
 // The DMX output, through libftdi1.
 constexpr DWORD kNeedsFtdi = 0x100;
+// The ZigBee components (32-bit build), through libzbdevice.so.
+constexpr DWORD kNeedsZigbee = 0x40;
 
 struct DeviceLibraryFile {
   std::span<const char* const> names;  // tried in order; empty: a file with no Linux build

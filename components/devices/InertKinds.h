@@ -9,6 +9,8 @@
 //   and send nothing.
 //   CInstNetvoxUSB, CInstNetvoxPowerOutlet, CInstNetvoxTempSensor, CInstNetvoxAlarmSecurity,
 //   CInstNetvoxLightSensor (TypeIds::NetvoxUSB, ...): event-driven device components.
+// The 32-bit build drives the boards and the ZigBee devices: it registers its own classes of those
+// names (components/x86only) in place of the inert forms.
 #pragma once
 
 #include "components/devices/InstIOComponentBase.h"
@@ -34,13 +36,21 @@ class CInstInertTickerBase : public CInstIOComponentTickerBase {
 WB_INERT_KIND(CInstVlcAudioStreamIn, CInst)
 WB_INERT_KIND(CInstVlcVideoStreamIn, CInst)
 #endif
+#if defined(__i386__)
+#include "components/x86only/InstMCDAQ.h"
+#else
 WB_INERT_KIND(CInstMCDAQ1208FS, CInstInertTickerBase)
 WB_INERT_KIND(CInstMCDAQ1608FS, CInstInertTickerBase)
 WB_INERT_KIND(CInstMCDAQUSBTEMP, CInstInertTickerBase)
+#endif
+#if defined(__i386__)
+#include "components/x86only/InstNetvox.h"
+#else
 WB_INERT_KIND(CInstNetvoxUSB, CInstIOComponentBase)
 WB_INERT_KIND(CInstNetvoxPowerOutlet, CInstIOComponentBase)
 WB_INERT_KIND(CInstNetvoxTempSensor, CInstIOComponentBase)
 WB_INERT_KIND(CInstNetvoxAlarmSecurity, CInstIOComponentBase)
 WB_INERT_KIND(CInstNetvoxLightSensor, CInstIOComponentBase)
+#endif
 
 #undef WB_INERT_KIND
