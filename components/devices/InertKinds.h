@@ -6,7 +6,7 @@
 //   (components/x86only/).
 //   CInstMCDAQ1208FS, CInstMCDAQ1608FS, CInstMCDAQUSBTEMP (TypeIds::MCDAQ1208FS, ...): polled device
 //   components (on the 10 ms ticker, counted as devices by the engine), whose ticks poll nothing
-//   and send nothing.
+//   and send a fresh trigger from output 0, as the polled base does.
 //   CInstNetvoxUSB, CInstNetvoxPowerOutlet, CInstNetvoxTempSensor, CInstNetvoxAlarmSecurity,
 //   CInstNetvoxLightSensor (TypeIds::NetvoxUSB, ...): event-driven device components.
 // The 32-bit build drives the boards and the ZigBee devices: it registers its own classes of those
@@ -22,13 +22,6 @@
     using Base::Base;             \
   };
 
-// The polled kinds: a tick has no device to poll.
-class CInstInertTickerBase : public CInstIOComponentTickerBase {
- public:
-  using CInstIOComponentTickerBase::CInstIOComponentTickerBase;
-  void Tick() override {}
-};
-
 #if defined(__i386__)
 #include "components/x86only/InstVlcAudioStreamIn.h"
 #include "components/x86only/InstVlcVideoStreamIn.h"
@@ -39,9 +32,9 @@ WB_INERT_KIND(CInstVlcVideoStreamIn, CInst)
 #if defined(__i386__)
 #include "components/x86only/InstMCDAQ.h"
 #else
-WB_INERT_KIND(CInstMCDAQ1208FS, CInstInertTickerBase)
-WB_INERT_KIND(CInstMCDAQ1608FS, CInstInertTickerBase)
-WB_INERT_KIND(CInstMCDAQUSBTEMP, CInstInertTickerBase)
+WB_INERT_KIND(CInstMCDAQ1208FS, CInstIOComponentTickerBase)
+WB_INERT_KIND(CInstMCDAQ1608FS, CInstIOComponentTickerBase)
+WB_INERT_KIND(CInstMCDAQUSBTEMP, CInstIOComponentTickerBase)
 #endif
 #if defined(__i386__)
 #include "components/x86only/InstNetvox.h"

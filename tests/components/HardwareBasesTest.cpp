@@ -1,7 +1,7 @@
 // The hardware component bases: each counts its component in the engine's hardware counts while
 // it is registered; the polled base ticks every 10 ms from output 0 until it is cut, and again
 // once pasted back, without opening anything. The kinds whose devices this build does not drive
-// keep their pins and records, count as devices and send nothing.
+// keep their pins and records, count as devices and send nothing but the polled base's tick.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -81,6 +81,7 @@ TEST(HardwareBases, KindsWithoutTheirDevicesKeepTheirRecordsAndSendNothing) {
                {TypeIds::NetvoxPowerOutlet, true}, {TypeIds::NetvoxTempSensor, true}, {TypeIds::NetvoxAlarmSecurity, true},
                {TypeIds::NetvoxLightSensor, true}};
   int devices = 0;
+  std::vector<wbtest::CProbe*> ticking, quiet;  // output 0 of the polled kinds, every other output
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.id);
     const float at[2] = {3, 4};
@@ -101,11 +102,13 @@ TEST(HardwareBases, KindsWithoutTheirDevicesKeepTheirRecordsAndSendNothing) {
     for (int i = 0; i < kind->GetOutputCount(); ++i) {
       wbtest::CProbe* probe = s.Probe({kind->GetOutput(i)->GetType()}, {});
       s.Link(kind, i, probe, 0);
+      (i == 0 && dynamic_cast<CInstIOComponentTickerBase*>(kind) ? ticking : quiet).push_back(probe);
     }
   }
   loop.AdvanceTime(50);
-  for (CInst* component : s.root()->GetContents()->GetComponents())
-    if (auto* probe = dynamic_cast<wbtest::CProbe*>(component)) EXPECT_TRUE(probe->triggers.empty());
+  EXPECT_EQ(ticking.size(), 3u);  // the three boards
+  for (wbtest::CProbe* probe : ticking) EXPECT_EQ(probe->triggers.size(), 5u);
+  for (wbtest::CProbe* probe : quiet) EXPECT_TRUE(probe->triggers.empty());
   wb::ResetHardwareCounts(&s.synth);
 }
 

@@ -18,6 +18,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "standin_files.h"
+
 #define MAX_ANSWERS 64
 
 static struct { char name[32]; int arg, code, from, calls; } fails[MAX_ANSWERS];
@@ -26,27 +28,11 @@ static int failCount;
 static int raws[16], ports[16], count;
 static float temps[8];
 
-static void Log(const char* format, ...) {
-  const char* path = getenv("CBW_STANDIN_LOG");
-  FILE* f = path ? fopen(path, "a") : NULL;
-  if (!f) return;
-  va_list args;
-  va_start(args, format);
-  vfprintf(f, format, args);
-  va_end(args);
-  fputc('\n', f);
-  fclose(f);
-}
+#define Log(...) StandinLog("CBW_STANDIN_LOG", __VA_ARGS__)
 
 static void Read(void) {
-  const char* path = getenv("CBW_STANDIN_SCRIPT");
-  FILE* f = path ? fopen(path, "r") : NULL;
-  char now[sizeof text] = "";
-  if (f) {
-    size_t n = fread(now, 1, sizeof now - 1, f);
-    now[n] = 0;
-    fclose(f);
-  }
+  char now[sizeof text];
+  StandinReadText("CBW_STANDIN_SCRIPT", now, sizeof now);
   if (!strcmp(now, text) && text[0]) return;
   strcpy(text, now);
   failCount = count = 0;

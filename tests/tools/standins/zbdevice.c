@@ -25,6 +25,8 @@
 #include <string.h>
 #include <time.h>
 
+#include "standin_files.h"
+
 typedef int (*Callback)(void* context, int a, int b, int value, int c);
 
 typedef struct {
@@ -54,26 +56,11 @@ static pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
 static struct { Callback fn; void* context; int value; } pending[64];
 static int pendingCount, threadStarted;
 
-static void Log(const char* format, ...) {
-  const char* path = getenv("ZB_STANDIN_LOG");
-  FILE* f = path ? fopen(path, "a") : NULL;
-  if (!f) return;
-  va_list args;
-  va_start(args, format);
-  vfprintf(f, format, args);
-  va_end(args);
-  fputc('\n', f);
-  fclose(f);
-}
+#define Log(...) StandinLog("ZB_STANDIN_LOG", __VA_ARGS__)
 
 static void Read(void) {
-  const char* path = getenv("ZB_STANDIN_SCRIPT");
-  FILE* f = path ? fopen(path, "r") : NULL;
-  char now[sizeof text] = "";
-  if (f) {
-    now[fread(now, 1, sizeof now - 1, f)] = 0;
-    fclose(f);
-  }
+  char now[sizeof text];
+  StandinReadText("ZB_STANDIN_SCRIPT", now, sizeof now);
   if (!strcmp(now, text)) return;
   strcpy(text, now);
   nodeCount = initResult = laterResult = opens = hasNotify = late = valueCount = 0;
