@@ -49,7 +49,7 @@ constexpr DeviceLibraryFamilyInfo kFamilies[] = {
     {kNeedsLabJack, 11211, kLabJackFiles, false}, {kNeedsXimea, 11219, kXimeaFiles, false},
     {kNeedsOwl, 11214, kOwlFiles, false},        {kNeedsFtdi, 11210, kFtdiFiles, false},
     {0, 32200, kXwiimoteFiles, false},  // the Wii remotes need no check after loading
-    {0, 11216, kMcDaqFiles, false},     // the boards' components report at their first poll
+    {0, 11220, kMcDaqFiles, false},     // the boards' components report at their first poll
     {kNeedsZigbee, 11212, kZigbeeFiles, false},
 };
 constexpr size_t kFamilyCount = std::size(kFamilies);
