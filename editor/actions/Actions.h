@@ -1,8 +1,8 @@
 // The 27 actions of the schematic editor (their list: Actions.def; each class's base CActionOf
 // gives its kind, family, name and table answers, and a redo that does the edit again). Each
-// takes the window's view first; made without a view an action does nothing. Items that an action has taken out of
-// the schematic (items, links, connectors, a module made by Make Module after an undo) belong to
-// it while they are out, and its destructor deletes them.
+// takes the window's view first; made without a view an action does nothing. Items that an
+// action has taken out of the schematic (items, links, connectors, a module made by Make Module
+// after an undo) belong to it while they are out, and its destructor deletes them.
 #pragma once
 
 #include <memory>
