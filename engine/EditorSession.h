@@ -114,6 +114,6 @@ class CEditorSessionHolder {
 // whole engine.
 IEditorSession& SessionOf(CSynth& engine);
 CEditorSessionHolder& SessionHolderOf(CSynth& engine);
-// A module's panel changed its size (CSynth::OnModuleViewChanged: the plug-in's editor follows
+// A module's panel changed its size (CHostLink::OnModuleViewChanged: the plug-in's editor follows
 // the top module's), for code that does not see the whole engine.
 void ModuleViewChanged(CSynth& engine, CInstCustom* module);

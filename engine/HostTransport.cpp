@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ void NotifyHostTimeListeners() {
       if (!haveNumber) {
         CSynth* engine = listener->m_playbackSynth;
         if (!engine) continue;
-        number = static_cast<int>(engine->Phases().NewTriggerId());
+        number = static_cast<int>(PhasesOf(*engine).NewTriggerId());
         haveNumber = true;
       }
       listener->OnHostValueChanged(i, number);

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/OutsideWork.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/SyncEventQueue.h"
 #include "model/TimedEventQueue.h"
 #include "platform/MessageLoop_headless.h"
@@ -27,7 +27,7 @@ void CManualClock::Advance(CSynth& synth, std::uint64_t ms) { Move(synth, ms, fa
 void CManualClock::Sleep(CSynth& synth, std::uint64_t ms) { Move(synth, ms, true); }
 
 void CManualClock::Move(CSynth& synth, std::uint64_t ms, bool wallClock) {
-  CTimedEventQueue* queue = synth.Phases().GetEventQueue();
+  CTimedEventQueue* queue = PhasesOf(synth).GetEventQueue();
   const double start = queue->GetCurrentTime();
   const auto realStart = std::chrono::steady_clock::now();
   // Window-less timers fall due on whole milliseconds, so stepping by one keeps the order of

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "code/CompiledCode.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 
 CMonoSoundProcess::CMonoSoundProcess(CSynth* synth, int size, bool poly) : m_synth(synth), m_size(size), m_poly(poly) {
   if (size <= 0) return;
@@ -29,7 +29,7 @@ void CMonoSoundProcess::NotifyRemoved() {
   // finds nothing to change.
   std::set<IRemoveListener<CMonoSoundProcess>*> listeners;
   listeners.swap(m_listeners);
-  if (!(m_synth && m_synth->Phases().IsClosing()))
+  if (!(m_synth && PhasesOf(*m_synth).IsClosing()))
     for (IRemoveListener<CMonoSoundProcess>* listener : listeners) listener->OnRemove(this);
   std::set<CCompiledCode*> codes;
   codes.swap(m_codeObjects);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/GlobalEngineMutex.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/TimedEvent.h"
@@ -21,11 +21,11 @@ void CPlayStateNotifier::SetPlaying(bool playing) {
     CConnectorOut* output = component->GetOutput(1);
     if (!engine || !output) continue;
     auto* event = new CTimedEventValue(component);
-    event->m_time = engine->Phases().GetEventTime();
+    event->m_time = PhasesOf(*engine).GetEventTime();
     event->m_output = output;
     event->m_index = 0;
     event->m_value = playing ? 2 : 0;
-    engine->Phases().QueueTimedEvent(event);
+    PhasesOf(*engine).QueueTimedEvent(event);
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "engine/EnginePhases.h"
 #include "engine/HostTransport.h"
-#include "engine/Synth.h"
+#include "engine/EngineSchematic.h"
 #include "platform/Archive.h"
 #include "platform/RunMode.h"
 
@@ -46,7 +46,7 @@ void CSeqOwnerItemList::RemoveItem(void* item) {
 
 ISeqIO::~ISeqIO() { delete m_track; }
 
-CSequencer* ISeqIO::GetSequencer() const { return m_seqSynth ? m_seqSynth->GetSequencer() : nullptr; }
+CSequencer* ISeqIO::GetSequencer() const { return m_seqSynth ? SequencerOf(*m_seqSynth) : nullptr; }
 
 void ISeqIO::AddToSequencer() {
   if (CSequencer* seq = GetSequencer()) seq->AddTrack(this);
@@ -62,14 +62,14 @@ void ISeqIO::RefreshSequencerWindow() {
 
 void ISeqIO::SaveTrack(CArchive& ar, CSynth* synth) {
   // The engine's serialising flag is set while a schematic is written for an exported product.
-  if (synth && synth->Phases().IsSerialising()) return;
+  if (synth && PhasesOf(*synth).IsSerialising()) return;
   ar << static_cast<int32_t>(m_orderIndex);
   m_track->Write(ar);
 }
 
 void ISeqIO::LoadTrack(CArchive& ar, int version, CSynth* synth) {
   // The pair of SaveTrack: a schematic written for an exported product carries no track.
-  if (synth && synth->Phases().GetExportFlag()) return;
+  if (synth && PhasesOf(*synth).GetExportFlag()) return;
   m_orderIndex = -1;
   if (version > 163) {
     int32_t order = 0;
@@ -430,7 +430,7 @@ ISeqWindow* CSequencer::GetWindow() {
 
 void CSequencer::RefreshTrackWindows(ISeqIO*) {
   CSingleLock lock(&m_lock, TRUE);
-  if (m_window && !(m_synth && m_synth->Phases().IsClosing())) m_window->RelayoutPanes();
+  if (m_window && !(m_synth && PhasesOf(*m_synth).IsClosing())) m_window->RelayoutPanes();
 }
 
 std::vector<ISeqIO*> CSequencer::GetTracks() {

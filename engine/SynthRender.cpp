@@ -11,11 +11,16 @@
 #include "engine/Sequencer.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/Synth.h"
+#include "engine/TimedEvents.h"
 #include "model/TimedEventQueue.h"
 #include "model/VoiceInitContext.h"
 
 void CSynth::CancelTimedEventsOf(CInst* component, bool immediately, const std::vector<int>& keep) {
   m_eventQueue->RemoveEventsFor(component, immediately, keep);
+}
+
+void CancelTimedEventsOf(CSynth& engine, CInst* component, bool immediately, const std::vector<int>& keep) {
+  engine.CancelTimedEventsOf(component, immediately, keep);
 }
 
 // The host audio input is handed the input channels and the block's range first; its code reads

@@ -9,6 +9,7 @@
 #include "engine/CompressedSchematicArchive.h"
 #include "engine/DeviceStreams.h"
 #include "engine/DirectSound.h"
+#include "engine/EngineSchematic.h"
 #include "engine/Listener.h"
 #include "engine/PluginPresets.h"
 #include "engine/Sequencer.h"
@@ -124,3 +125,8 @@ CString CSynth::GetFileDialogStartFolder() const {
   if (!m_schematicPath.IsEmpty()) return GetFolderOfPath(m_schematicPath);
   return GetInstallFolder();
 }
+
+CInstCustom* RootModuleOf(const CSynth& engine) { return engine.GetRootModule(); }
+const CString& SchematicPathOf(const CSynth& engine) { return engine.GetSchematicPath(); }
+CString FileDialogStartFolderOf(const CSynth& engine) { return engine.GetFileDialogStartFolder(); }
+CSequencer* SequencerOf(const CSynth& engine) { return engine.GetSequencer(); }

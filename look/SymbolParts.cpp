@@ -167,32 +167,51 @@ void CGOStdPrimitiveBackground::Draw(Graphics* graphics, float zoom, PointF orig
   FillBody(graphics, zoom, origin, kStdColours.fill, kStdColours.icon);
 }
 
-// --- edit ---
+// --- the looks drawn by kind: edit, inline, round, in/out ---
 
-void CGOEditPrimitiveBackground::AddOutlinePath(GraphicsPath* path, float zoom, PointF origin) const {
-  path->AddRectangle(PixelRect(GetRect(), zoom, origin));
-  AddMarkOutline(path, zoom, origin);
+namespace {
+
+// The colours of a look by its id, in the row of the kind.
+const BodyColours& LookColours(int id, int kind) {
+  switch (id) {
+    case kInlineBackgroundId: return ColoursOfKind(kInlineColours, kind);
+    case kRoundBackgroundId: return ColoursOfKind(kRoundColours, kind);
+    case kInOutBackgroundId: return ColoursOfKind(kInOutColours, kind);
+    default: return ColoursOfKind(kEditColours, kind);
+  }
 }
 
-int CGOEditPrimitiveBackground::GetShadowColourId() const { return ColoursOfKind(kEditColours, m_kind).shadow; }
+}  // namespace
 
-void CGOEditPrimitiveBackground::Draw(Graphics* graphics, float zoom, PointF origin) {
-  const BodyColours& c = ColoursOfKind(kEditColours, m_kind);
-  FillBody(graphics, zoom, origin, c.fill, c.icon);
+int CGOKindPrimitiveBackground::GetShadowColourId() const { return LookColours(m_id, m_kind).shadow; }
+
+// A rectangle, but round for the round look and with a round corner for the in/out look of the
+// system; the edit looks add the mark.
+void CGOKindPrimitiveBackground::AddOutlinePath(GraphicsPath* path, float zoom, PointF origin) const {
+  const RectF r = PixelRect(GetRect(), zoom, origin);
+  if (m_id == kRoundBackgroundId)
+    path->AddEllipse(r);
+  else if (m_id == kInOutBackgroundId && m_kind == 1)
+    AddRoundRectToPath(path, r, 1.75f * zoom, 0, 0, 1.75f * zoom);
+  else
+    path->AddRectangle(r);
+  if (m_id == kEditBackgroundId) AddMarkOutline(path, zoom, origin);
 }
 
-// --- inline ---
-
-void CGOInlinePrimitiveBackground::AddOutlinePath(GraphicsPath* path, float zoom, PointF origin) const {
-  path->AddRectangle(PixelRect(GetRect(), zoom, origin));
-}
-
-int CGOInlinePrimitiveBackground::GetShadowColourId() const { return ColoursOfKind(kInlineColours, m_kind).shadow; }
-
-void CGOInlinePrimitiveBackground::Draw(Graphics* graphics, float z, PointF origin) {
-  const BodyColours& c = ColoursOfKind(kInlineColours, m_kind);
-  FillBody(graphics, z, origin, c.fill, 0);
+// The body filled (the edit looks with their mark), then its text.
+void CGOKindPrimitiveBackground::Draw(Graphics* graphics, float z, PointF origin) {
+  if (m_id == kRoundBackgroundId) return DrawRound(graphics, z, origin);
+  const BodyColours& c = LookColours(m_id, m_kind);
+  FillBody(graphics, z, origin, c.fill, m_id == kEditBackgroundId ? c.icon : 0);
   if (!graphics || m_text.IsEmpty()) return;
+  if (m_id == kInlineBackgroundId) return DrawInlineText(graphics, z, origin);
+  const RectF r = PixelRect(GetRect(), z, origin);
+  DrawCentredText(graphics, RectF(r.X + z, r.Y, r.Width - 2 * z, r.Height), m_text, kBodyTextFontRole,
+                  (m_kind == 1 ? 1.25f : 1.65f) * z, StyleColour(c.icon));
+}
+
+void CGOKindPrimitiveBackground::DrawInlineText(Graphics* graphics, float z, PointF origin) {
+  const BodyColours& c = LookColours(m_id, m_kind);
   const RectF r = PixelRect(GetRect(), z, origin);
   if (m_text == "B2T" || m_text == "B2F") {
     const float e = m_text == "B2T" ? 1.0f : -1.0f, H = r.Height;
@@ -208,16 +227,8 @@ void CGOInlinePrimitiveBackground::Draw(Graphics* graphics, float z, PointF orig
   DrawCentredText(graphics, at, m_text, kBodyTextFontRole, 1.1f * z, StyleColour(c.icon));
 }
 
-// --- round ---
-
-void CGORoundPrimitiveBackground::AddOutlinePath(GraphicsPath* path, float zoom, PointF origin) const {
-  path->AddEllipse(PixelRect(GetRect(), zoom, origin));
-}
-
-int CGORoundPrimitiveBackground::GetShadowColourId() const { return ColoursOfKind(kRoundColours, m_kind).shadow; }
-
-void CGORoundPrimitiveBackground::Draw(Graphics* g, float z, PointF origin) {
-  const BodyColours& c = ColoursOfKind(kRoundColours, m_kind);
+void CGOKindPrimitiveBackground::DrawRound(Graphics* g, float z, PointF origin) {
+  const BodyColours& c = LookColours(m_id, m_kind);
   {
     CSmoothingOnScope smoothing(g, true);
     FillBody(g, z, origin, c.fill, 0);
@@ -299,27 +310,6 @@ void CGORoundPrimitiveBackground::Draw(Graphics* g, float z, PointF origin) {
     if (t == "a") at.Y -= 0.1f * z;
     DrawCentredText(g, at, t, kBodyTextFontRole, 1.375f * z, icon);
   }
-}
-
-// --- in/out ---
-
-void CGOInOutPrimitiveBackground::AddOutlinePath(GraphicsPath* path, float zoom, PointF origin) const {
-  const RectF r = PixelRect(GetRect(), zoom, origin);
-  if (m_kind == 1)
-    AddRoundRectToPath(path, r, 1.75f * zoom, 0, 0, 1.75f * zoom);
-  else
-    path->AddRectangle(r);
-}
-
-int CGOInOutPrimitiveBackground::GetShadowColourId() const { return ColoursOfKind(kInOutColours, m_kind).shadow; }
-
-void CGOInOutPrimitiveBackground::Draw(Graphics* graphics, float z, PointF origin) {
-  const BodyColours& c = ColoursOfKind(kInOutColours, m_kind);
-  FillBody(graphics, z, origin, c.fill, 0);
-  if (!graphics || m_text.IsEmpty()) return;
-  const RectF r = PixelRect(GetRect(), z, origin);
-  DrawCentredText(graphics, RectF(r.X + z, r.Y, r.Width - 2 * z, r.Height), m_text, kBodyTextFontRole,
-                  (m_kind == 1 ? 1.25f : 1.65f) * z, StyleColour(c.icon));
 }
 
 // ============================================================================================

@@ -89,83 +89,61 @@ class CGOStdPrimitiveBackground : public CGOPrimitiveBackground {
   int GetShadowColourId() const override;
 };
 
-// Body of the value-edit and code-edit looks. Kind: 0 value edit, 1 multi-line text, 2 assembler
-// code, 3 DSP code, 4 Ruby enabled, 5 Ruby disabled (others draw as 0).
-class CGOEditPrimitiveBackground : public CGOPrimitiveBackground {
+// The bodies of the edit, inline, round and in/out looks: the look (its id) gives the colour
+// table and the outline, the kind the row; the text is drawn on the body (none for the edit
+// looks). Each look is one of the classes below.
+class CGOKindPrimitiveBackground : public CGOPrimitiveBackground {
  public:
-  CGOEditPrimitiveBackground(int kind, const Gdiplus::RectF& rect) : CGOPrimitiveBackground(rect), m_kind(kind) {}
-  int GetId() const override { return kEditBackgroundId; }
+  int GetId() const override { return m_id; }
   int GetKind() const { return m_kind; }
+  const CString& GetText() const { return m_text; }
 
   void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
   void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
 
  protected:
+  CGOKindPrimitiveBackground(int id, int kind, const CString& text, const Gdiplus::RectF& rect)
+      : CGOPrimitiveBackground(rect), m_id(id), m_kind(kind), m_text(text) {}
   int GetShadowColourId() const override;
 
  private:
+  // The texts of the inline and round looks, drawn over the filled body.
+  void DrawInlineText(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin);
+  void DrawRound(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin);
+
+  int m_id;
   int m_kind;
+  CString m_text;
+};
+
+// Body of the value-edit and code-edit looks. Kind: 0 value edit, 1 multi-line text, 2 assembler
+// code, 3 DSP code, 4 Ruby enabled, 5 Ruby disabled (others draw as 0).
+class CGOEditPrimitiveBackground : public CGOKindPrimitiveBackground {
+ public:
+  CGOEditPrimitiveBackground(int kind, const Gdiplus::RectF& rect)
+      : CGOKindPrimitiveBackground(kEditBackgroundId, kind, CString(), rect) {}
 };
 
 // Body of the inline looks, with its text. Kind: 1 green, 2 rule, others gray.
-class CGOInlinePrimitiveBackground : public CGOPrimitiveBackground {
+class CGOInlinePrimitiveBackground : public CGOKindPrimitiveBackground {
  public:
   CGOInlinePrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
-      : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
-  int GetId() const override { return kInlineBackgroundId; }
-  int GetKind() const { return m_kind; }
-  const CString& GetText() const { return m_text; }
-
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
-  void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
-
- protected:
-  int GetShadowColourId() const override;
-
- private:
-  int m_kind;
-  CString m_text;
+      : CGOKindPrimitiveBackground(kInlineBackgroundId, kind, text, rect) {}
 };
 
 // Round body with its text. Kind: 1 stream, 2 rule, others green.
-class CGORoundPrimitiveBackground : public CGOPrimitiveBackground {
+class CGORoundPrimitiveBackground : public CGOKindPrimitiveBackground {
  public:
   CGORoundPrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
-      : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
-  int GetId() const override { return kRoundBackgroundId; }
-  int GetKind() const { return m_kind; }
-  const CString& GetText() const { return m_text; }
-
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
-  void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
-
- protected:
-  int GetShadowColourId() const override;
-
- private:
-  int m_kind;
-  CString m_text;
+      : CGOKindPrimitiveBackground(kRoundBackgroundId, kind, text, rect) {}
 };
 
 // Body of the in/out looks with its text. Kind: 0 module input or output, 1 system, 2 goal,
 // 3 sequencer.
-class CGOInOutPrimitiveBackground : public CGOPrimitiveBackground {
+class CGOInOutPrimitiveBackground : public CGOKindPrimitiveBackground {
  public:
   CGOInOutPrimitiveBackground(int kind, const CString& text, const Gdiplus::RectF& rect)
-      : CGOPrimitiveBackground(rect), m_kind(kind), m_text(text) {}
-  int GetId() const override { return kInOutBackgroundId; }
-  int GetKind() const { return m_kind; }
-  const CString& GetText() const { return m_text; }
-
-  void Draw(Gdiplus::Graphics* graphics, float zoom, Gdiplus::PointF origin) override;
-  void AddOutlinePath(Gdiplus::GraphicsPath* path, float zoom, Gdiplus::PointF origin) const override;
-
- protected:
-  int GetShadowColourId() const override;
-
- private:
-  int m_kind;
-  CString m_text;
+      : CGOKindPrimitiveBackground(kInOutBackgroundId, kind, text, rect) {}
 };
 
 // --- edit looks and the button ---

@@ -9,7 +9,7 @@
 #include "components/host/InstVstHostInfo.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/PluginPresets.h"
-#include "engine/Synth.h"
+#include "engine/RedrawQueue.h"
 #include "model/InstCustom.h"
 
 #include "platform/Archive.h"
@@ -386,7 +386,7 @@ void CVst3Plugin::OnProgramChanged() {
 // and painted at once on the UI thread; elsewhere the window's timer paints it moments later.
 void CVst3Plugin::RedrawTopModule() {
   if (!m_engine || !m_topModule) return;
-  m_engine->Redraws().QueueRedraw(m_topModule, Gdiplus::RectF());
+  RedrawsOf(*m_engine).QueueRedraw(m_topModule, Gdiplus::RectF());
   wb::CMessageLoop* loop = wb::UiMessageLoop();
-  if (loop && loop->IsLoopThread()) m_engine->Redraws().RedrawImmediately(m_topModule, nullptr);
+  if (loop && loop->IsLoopThread()) RedrawsOf(*m_engine).RedrawImmediately(m_topModule, nullptr);
 }

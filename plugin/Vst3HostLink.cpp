@@ -1,20 +1,20 @@
 #include "plugin/Vst3HostLink.h"
 
-#include "engine/Synth.h"
+#include "engine/HostLink.h"
 #include "model/InstCustom.h"
 
 namespace wb {
 
 CHostLinks LinkHostConnectors(CSynth& engine, CInstCustom& top) {
-  engine.Host().LinkTopModuleToHost(&top);
+  HostLinkOf(engine).LinkTopModuleToHost(&top);
   CHostLinks links;
-  for (int i = 0; i < engine.Host().GetHostInputChannelCount(); ++i) links.inputNames.push_back(engine.Host().GetHostInputChannelName(i));
-  for (int i = 0; i < engine.Host().GetHostOutputChannelCount(); ++i)
-    links.outputNames.push_back(engine.Host().GetHostOutputChannelName(i));
-  links.midiIn = engine.Host().HasHostMidiInput();
-  links.midiOut = engine.Host().HasHostMidiOutput();
-  if (links.midiIn) links.midiInName = engine.Host().GetHostMidiInName();
-  if (links.midiOut) links.midiOutName = engine.Host().GetHostMidiOutName();
+  for (int i = 0; i < HostLinkOf(engine).GetHostInputChannelCount(); ++i) links.inputNames.push_back(HostLinkOf(engine).GetHostInputChannelName(i));
+  for (int i = 0; i < HostLinkOf(engine).GetHostOutputChannelCount(); ++i)
+    links.outputNames.push_back(HostLinkOf(engine).GetHostOutputChannelName(i));
+  links.midiIn = HostLinkOf(engine).HasHostMidiInput();
+  links.midiOut = HostLinkOf(engine).HasHostMidiOutput();
+  if (links.midiIn) links.midiInName = HostLinkOf(engine).GetHostMidiInName();
+  if (links.midiOut) links.midiOutName = HostLinkOf(engine).GetHostMidiOutName();
   return links;
 }
 

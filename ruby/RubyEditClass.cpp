@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/EditorSession.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/TimedEvents.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
@@ -49,7 +50,7 @@ IRubyScriptOwner* Owner(VALUE self) {
   return host ? host->GetScriptComponent(self) : nullptr;
 }
 
-double Now(CSynth* engine) { return engine ? engine->Phases().GetEventTime() : 0.0; }
+double Now(CSynth* engine) { return engine ? PhasesOf(*engine).GetEventTime() : 0.0; }
 
 // (value) for connector 0; (designator, value); (designator, value, time).
 struct Addressed {
@@ -194,14 +195,14 @@ VALUE EditWatch(int argc, VALUE* argv, VALUE self) {
 VALUE EditTime(VALUE self) {
   IRubyScriptOwner* owner = Owner(self);
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
-  return engine ? rb_float_new(engine->Phases().GetEventTime()) : Qnil;
+  return engine ? rb_float_new(PhasesOf(*engine).GetEventTime()) : Qnil;
 }
 
 VALUE EditClearEvents(int, VALUE*, VALUE self) {
   IRubyScriptOwner* owner = Owner(self);
   CInst* component = owner ? owner->GetComponent() : nullptr;
   if (!component) return Qnil;
-  if (CSynth* engine = owner->GetScriptEngine()) engine->CancelTimedEventsOf(component, false, {TimedEventKinds::RefreshEditor});
+  if (CSynth* engine = owner->GetScriptEngine()) CancelTimedEventsOf(*engine, component, false, {TimedEventKinds::RefreshEditor});
   CRubyInterpreter* host = Host();
   for (CTimedEventBase* event : host->GetEngineEvents()) delete event;
   host->GetEngineEvents().clear();

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/BitmapStore.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/TimedEvent.h"
 #include "model/TimedEventQueue.h"
 #include "platform/Debug.h"
@@ -220,7 +220,7 @@ wb::CRubyConsole* CRubyInterpreter::GetCurrentConsole() const {
 
 CBitmapStore* CRubyInterpreter::GetCurrentBitmapStore() const {
   CSynth* engine = m_currentOwner ? m_currentOwner->GetScriptEngine() : nullptr;
-  return engine ? &engine->GetBitmapStore() : &GetGlobalBitmapStore();
+  return engine ? &BitmapStoreOf(*engine) : &GetGlobalBitmapStore();
 }
 
 void CRubyInterpreter::Start() {
@@ -516,13 +516,13 @@ void CRubyInterpreter::HandOverPending(IRubyScriptOwner* owner) {
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
   for (CTimedEventBase* event : m_engineEvents) {
     if (engine)
-      engine->Phases().QueueTimedEvent(event);
+      PhasesOf(*engine).QueueTimedEvent(event);
     else
       delete event;
   }
   for (CTimedEventBase* event : m_guiEvents) {
     if (engine)
-      engine->Phases().QueueUiEvent(event);
+      PhasesOf(*engine).QueueUiEvent(event);
     else
       delete event;
   }

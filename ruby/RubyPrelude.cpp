@@ -6,7 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
+#include "engine/EnginePhases.h"
+#include "engine/EngineSchematic.h"
 #include "engine/TeachingGoal.h"
 #include "model/TimedEvent.h"
 #include "platform/Debug.h"
@@ -104,7 +106,7 @@ VALUE GlobalAlert(VALUE self, VALUE value) {
 
 VALUE GlobalShowCursor(VALUE self, VALUE flag) {
   if (CSynth* engine = CurrentEngine(self))
-    GetRubyInterpreterPointer()->AddGuiEvent(new CTimedEventShowCursor(engine->Phases().GetEventTime(), flag != Qfalse));
+    GetRubyInterpreterPointer()->AddGuiEvent(new CTimedEventShowCursor(PhasesOf(*engine).GetEventTime(), flag != Qfalse));
   return Qnil;
 }
 
@@ -112,9 +114,9 @@ VALUE GlobalMessageBox(int argc, VALUE* argv, VALUE self) {
   if (argc == 0) return Qnil;
   IRubyScriptOwner* owner = CurrentOwner(self);
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
-  if (!engine || !engine->Session().GetSchematicView()) return Qnil;
+  if (!engine || !SessionOf(*engine).GetSchematicView()) return Qnil;
   auto* event = new CTimedEventMessageBox;
-  event->m_time = engine->Phases().GetEventTime();
+  event->m_time = PhasesOf(*engine).GetEventTime();
   if (argc == 1) {
     event->m_text = RubyValueToString(argv[0]);
   } else {
@@ -152,7 +154,7 @@ VALUE GlobalPlaySound(int argc, VALUE* argv, VALUE self) {
   }
   CSynth* engine = CurrentEngine(self);
   if (!engine) return Qtrue;
-  const CString path = Slashes(engine->GetSchematicPath());
+  const CString path = Slashes(SchematicPathOf(*engine));
   const int slash = path.ReverseFind('/');
   const CString folder = slash > 0 ? path.Left(slash) : CString();
   if (!folder.IsEmpty()) PlaySoundAt(folder + "/" + file, mode);
@@ -233,7 +235,7 @@ VALUE GlobalExtractGoalData(VALUE self, VALUE folderValue) {
 VALUE GlobalSchematicLocation(VALUE self) {
   CString folder, name;
   if (CSynth* engine = CurrentEngine(self)) {
-    const CString& path = engine->GetSchematicPath();
+    const CString& path = SchematicPathOf(*engine);
     const int cut = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
     folder = cut >= 0 ? path.Left(cut) : CString();
     name = cut >= 0 ? path.Mid(cut + 1) : path;

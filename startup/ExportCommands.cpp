@@ -11,7 +11,7 @@
 
 #include "components/devices/DeviceLibraries.h"
 #include "editor/items/ItemHandle.h"
-#include "engine/Synth.h"
+#include "engine/EngineSchematic.h"
 #include "model/LoadProgress.h"
 #include "model/ModuleContents.h"
 #include "model/InstCustom.h"
@@ -77,7 +77,7 @@ int WriteWithProgress(CInstCustom& module, UINT textId, const RECT* view, const 
   CSynth* engine = module.GetSynth();
   if (!engine) return write();
   CModuleStats stats;
-  engine->GetRootModule()->GetContents()->CountComponents(stats, false);
+  RootModuleOf(*engine)->GetContents()->CountComponents(stats, false);
   CLoadProgress progress(engine, stats.modules);
   std::unique_ptr<CProgressDlg> dialog;
   if (view) {

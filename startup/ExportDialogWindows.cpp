@@ -8,7 +8,6 @@
 #include "editor/controls/StaticLink.h"
 #include "engine/EnginePhases.h"
 #include "engine/PluginCategories.h"
-#include "engine/Synth.h"
 #include "look/DrawingHelpers.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "startup/ExportPayload.h"

@@ -7,7 +7,6 @@
 #include "components/devices/sdk/SdkModuleRegistry.h"
 #include "engine/CompressedSchematicArchive.h"
 #include "engine/EnginePhases.h"
-#include "engine/Synth.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "platform/Debug.h"

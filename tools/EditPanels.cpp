@@ -119,6 +119,15 @@ struct CEditPanels::Parts {
     const CWnd* panels[] = {main.get(), toolboxWnd.get(), navigatorWnd.get(), bookmarksWnd.get(), statusbarWnd.get()};
     return focus && std::find(std::begin(panels), std::end(panels), focus) == std::end(panels) ? focus : &view;
   }
+  void MakeWnd(CSchematicWnd& view, std::unique_ptr<CKeylessPanelWnd>& wnd, CPanelWnd::Handlers handlers,
+               const RECT& rect);
+  void AttachToolbox(CSchematicWnd& view);
+  void AttachStrips(CSchematicWnd& view);
+  // The status bar, its zoom and the open module's name in its title.
+  void AttachStatusbar(CSchematicWnd& view);
+  void WatchModuleFolders();
+  // Prints where each panel lies in the main window.
+  void PrintPlaces() const;
 };
 
 CEditPanels::CEditPanels(CToolbox& toolbox, std::function<void()> quit) : m_parts(std::make_unique<Parts>(toolbox)) {
@@ -146,57 +155,61 @@ CWnd* CEditPanels::GetMain() { return m_parts->main.get(); }
 
 RECT CEditPanels::GetViewRect() const { return m_parts->ViewRect(); }
 
-void CEditPanels::Attach(CSchematicWnd& view) {
-  Parts& p = *m_parts;
-  CSchematicView& schematic = view.GetView();
-  p.navigator = std::make_unique<CViewportStrip>(&schematic, false);
-  p.bookmarks = std::make_unique<CViewportStrip>(&schematic, true);
-  const auto keysTo = [&p, &view] { return p.KeyTarget(view); };
-  p.main->m_keysTo = keysTo;
-  const auto makeWnd = [&](std::unique_ptr<CKeylessPanelWnd>& wnd, CPanelWnd::Handlers handlers, const RECT& rect) {
-    wnd = std::make_unique<CKeylessPanelWnd>(std::move(handlers));
-    wnd->m_keysTo = keysTo;
-    wnd->Create(rect, p.main.get(), 0, true);
-  };
-  CPanelWnd::Handlers toolbox;
-  toolbox.size = [&p](float w, float h) { p.toolboxPanel.SetSize(w, h); };
-  toolbox.draw = [&p](Gdiplus::Graphics* g) { p.toolboxPanel.Draw(g); };
-  toolbox.click = [&p](Gdiplus::PointF at) { return p.toolboxPanel.Click(at); };
-  toolbox.wheel = [&p](Gdiplus::PointF at, int delta) { return p.toolboxPanel.Wheel(at, delta); };
-  toolbox.move = [&p](Gdiplus::PointF at, UINT flags) { return p.toolboxPanel.Move(at, flags); };
+// The steps of CEditPanels::Attach, each for one panel.
+void CEditPanels::Parts::MakeWnd(CSchematicWnd& view, std::unique_ptr<CKeylessPanelWnd>& wnd,
+                                 CPanelWnd::Handlers handlers, const RECT& rect) {
+  wnd = std::make_unique<CKeylessPanelWnd>(std::move(handlers));
+  wnd->m_keysTo = [this, &view] { return KeyTarget(view); };
+  wnd->Create(rect, main.get(), 0, true);
+}
+
+void CEditPanels::Parts::AttachToolbox(CSchematicWnd& view) {
+  CPanelWnd::Handlers handlers;
+  handlers.size = [this](float w, float h) { toolboxPanel.SetSize(w, h); };
+  handlers.draw = [this](Gdiplus::Graphics* g) { toolboxPanel.Draw(g); };
+  handlers.click = [this](Gdiplus::PointF at) { return toolboxPanel.Click(at); };
+  handlers.wheel = [this](Gdiplus::PointF at, int delta) { return toolboxPanel.Wheel(at, delta); };
+  handlers.move = [this](Gdiplus::PointF at, UINT flags) { return toolboxPanel.Move(at, flags); };
   // A row dragged out of the toolbox and released over the view goes in where it was released.
-  toolbox.release = [&p, &view](Gdiplus::PointF at) {
-    if (p.toolboxPanel.Release()) return false;  // the scroll bar's thumb let go
-    CGOToolboxItem* row = p.toolboxPanel.TakePressedRow();
+  handlers.release = [this, &view](Gdiplus::PointF at) {
+    if (toolboxPanel.Release()) return false;  // the scroll bar's thumb let go
+    CGOToolboxItem* row = toolboxPanel.TakePressedRow();
     RECT panel;
-    p.toolboxWnd->GetClientRect(&panel);
+    toolboxWnd->GetClientRect(&panel);
     if (!row || (at.X >= 0 && at.X < panel.right && at.Y >= 0 && at.Y < panel.bottom)) return false;
     POINT point{static_cast<LONG>(at.X), static_cast<LONG>(at.Y)};
-    p.toolboxWnd->ClientToScreen(&point);
+    toolboxWnd->ClientToScreen(&point);
     view.ScreenToClient(&point);
     RECT client;
     view.GetClientRect(&client);
     if (point.x < 0 || point.y < 0 || point.x >= client.right || point.y >= client.bottom) return false;
     const Gdiplus::PointF dropped =
         view.GetView().ClientToView(Gdiplus::PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
-    if (view.InsertToolboxItemAt(row->GetKey(), dropped)) p.toolbox.AfterListInsert(row);
+    if (view.InsertToolboxItemAt(row->GetKey(), dropped)) toolbox.AfterListInsert(row);
     return true;
   };
   // "Toolbox Scale": the size of the rows' pictures (pixels a grid unit; 0: rows without one).
-  p.toolboxPanel.GetList().SetPreviewScale(GetAppSettings().m_toolboxScale);
-  makeWnd(p.toolboxWnd, toolbox, p.ToolboxRect());
-  p.toolboxPanel.SetHintHandler([&p](const CString& tip, const Gdiplus::RectF& tool, const CString& status) {
-    p.toolboxWnd->ShowHint(tip, tool, status);
+  toolboxPanel.GetList().SetPreviewScale(GetAppSettings().m_toolboxScale);
+  MakeWnd(view, toolboxWnd, handlers, ToolboxRect());
+  toolboxPanel.SetHintHandler([this](const CString& tip, const Gdiplus::RectF& tool, const CString& status) {
+    toolboxWnd->ShowHint(tip, tool, status);
   });
-  p.toolboxPanel.SetTagEditHandler([&p](CGOToolboxItem& row, const Gdiplus::RectF& line) {
-    if (p.tagEditor && p.tagEditor->GetEdit().IsOpen()) return;
-    p.tagEditor = std::make_unique<CTagEditor>(p.toolbox, row.GetKey(), [&p] { p.toolboxWnd->Redraw(); });
+  toolboxPanel.SetTagEditHandler([this](CGOToolboxItem& row, const Gdiplus::RectF& line) {
+    if (tagEditor && tagEditor->GetEdit().IsOpen()) return;
+    tagEditor = std::make_unique<CTagEditor>(toolbox, row.GetKey(), [this] { toolboxWnd->Redraw(); });
     const RECT r{static_cast<LONG>(line.X), static_cast<LONG>(line.Y), static_cast<LONG>(line.X + line.Width),
                  static_cast<LONG>(line.Y + line.Height)};
-    p.tagEditor->GetEdit().Open(p.toolboxWnd.get(), r, JoinTagList(row.GetTags()), 0xFFFFFFFF, 0xFF000000);
+    tagEditor->GetEdit().Open(toolboxWnd.get(), r, JoinTagList(row.GetTags()), 0xFFFFFFFF, 0xFF000000);
   });
-  for (const auto& row : {std::tuple{p.navigator.get(), &p.navigatorWnd, p.NavigatorRect()},
-                          std::tuple{p.bookmarks.get(), &p.bookmarksWnd, p.BookmarksRect()}}) {
+}
+
+// The navigator and the bookmarks: two strips of the view's viewports.
+void CEditPanels::Parts::AttachStrips(CSchematicWnd& view) {
+  CSchematicView& schematic = view.GetView();
+  navigator = std::make_unique<CViewportStrip>(&schematic, false);
+  bookmarks = std::make_unique<CViewportStrip>(&schematic, true);
+  for (const auto& row : {std::tuple{navigator.get(), &navigatorWnd, NavigatorRect()},
+                          std::tuple{bookmarks.get(), &bookmarksWnd, BookmarksRect()}}) {
     CViewportStrip* strip = std::get<0>(row);
     std::unique_ptr<CKeylessPanelWnd>* wnd = std::get<1>(row);
     const RECT rect = std::get<2>(row);
@@ -215,38 +228,39 @@ void CEditPanels::Attach(CSchematicWnd& view) {
       strip->SetScroll(before + delta / 120.0f * strip->GetCellWidth());
       return strip->GetScroll() != before;
     };
-    makeWnd(*wnd, handlers, rect);
+    MakeWnd(view, *wnd, handlers, rect);
     CPanelWnd* shown = wnd->get();
     strip->SetRedrawHandler([shown] { shown->Redraw(); });
     strip->SetHintHandler(
         [shown](const CString& tip, const Gdiplus::RectF& tool, const CString& status) { shown->ShowHint(tip, tool, status); });
   }
+}
+
+void CEditPanels::Parts::AttachStatusbar(CSchematicWnd& view) {
+  CSchematicView& schematic = view.GetView();
   CPanelWnd::Handlers bar;
-  bar.draw = [&p](Gdiplus::Graphics* g) {
+  bar.draw = [this](Gdiplus::Graphics* g) {
     RECT client;
-    p.statusbarWnd->GetClientRect(&client);
-    p.statusbar.Draw(g, Gdiplus::RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom)));
+    statusbarWnd->GetClientRect(&client);
+    statusbar.Draw(g, Gdiplus::RectF(0, 0, static_cast<float>(client.right), static_cast<float>(client.bottom)));
   };
-  bar.size = [&p](float w, float h) { p.statusbar.Relayout(Gdiplus::RectF(0, 0, w, h)); };
-  bar.click = [&p](Gdiplus::PointF at) { return p.statusbar.Click(at); };
-  bar.move = [&p](Gdiplus::PointF at, UINT flags) { return p.statusbar.Move(at, flags); };
-  bar.release = [&p](Gdiplus::PointF) { return p.statusbar.Release(); };
-  makeWnd(p.statusbarWnd, bar, p.StatusbarRect());
-  p.statusbar.AttachView(&schematic);
-  p.statusbar.SetZoomedHandler([&p, &view] {
+  bar.size = [this](float w, float h) { statusbar.Relayout(Gdiplus::RectF(0, 0, w, h)); };
+  bar.click = [this](Gdiplus::PointF at) { return statusbar.Click(at); };
+  bar.move = [this](Gdiplus::PointF at, UINT flags) { return statusbar.Move(at, flags); };
+  bar.release = [this](Gdiplus::PointF) { return statusbar.Release(); };
+  MakeWnd(view, statusbarWnd, bar, StatusbarRect());
+  statusbar.AttachView(&schematic);
+  statusbar.SetZoomedHandler([this, &view] {
     std::printf("zoom: %g\n", view.GetView().GetZoom());
     std::fflush(stdout);
     view.Repaint(1);
-    for (CPanelWnd* strip : {p.navigatorWnd.get(), p.bookmarksWnd.get()}) strip->Redraw();
+    for (CPanelWnd* strip : {navigatorWnd.get(), bookmarksWnd.get()}) strip->Redraw();
   });
-  p.openLabel = schematic.GetOpenModule() ? schematic.GetOpenModule()->GetLabel() : CString();
-  p.statusbar.SetTitle(CString(), p.openLabel);
-  p.toolbox.SetListChangedHandler([&p] {
-    p.toolboxPanel.Sync();
-    if (p.toolboxWnd) p.toolboxWnd->Redraw();
-  });
-  schematic.RebuildNavigator(true, false);
-  p.toolbox.ApplyFilter(true);
+  openLabel = schematic.GetOpenModule() ? schematic.GetOpenModule()->GetLabel() : CString();
+  statusbar.SetTitle(CString(), openLabel);
+}
+
+void CEditPanels::Parts::WatchModuleFolders() {
   // What other programs change in the module folders joins the list (the toolbox stops the
   // watcher around its own writes).
   std::vector<CString> folders;
@@ -254,41 +268,60 @@ void CEditPanels::Attach(CSchematicWnd& view) {
     const CString folder = GetModulesFolder(kind);
     if (!folder.IsEmpty() && FolderExists(folder)) folders.push_back(folder);
   }
-  p.watcher.SetFolders(folders);
-  p.watcher.Restart();
-  p.toolbox.SetDirectoryWatcher(&p.watcher);
+  watcher.SetFolders(folders);
+  watcher.Restart();
+  toolbox.SetDirectoryWatcher(&watcher);
   // Components dragged from the schematic reach the toolbox's rows in the toolbox window.
-  p.toolbox.SetItemsLocator([&p](POINT screen) {
-    if (!p.toolboxWnd || WindowFromPoint(screen) != p.toolboxWnd->GetSafeHwnd()) return false;
-    p.toolboxWnd->ScreenToClient(&screen);
-    return p.toolboxPanel.GetListRect().Contains(Gdiplus::PointF(static_cast<float>(screen.x), static_cast<float>(screen.y)));
+  toolbox.SetItemsLocator([this](POINT screen) {
+    if (!toolboxWnd || WindowFromPoint(screen) != toolboxWnd->GetSafeHwnd()) return false;
+    toolboxWnd->ScreenToClient(&screen);
+    return toolboxPanel.GetListRect().Contains(Gdiplus::PointF(static_cast<float>(screen.x), static_cast<float>(screen.y)));
   });
-  p.main->m_tick = [&p] {
-    const std::vector<CString> changed = p.watcher.TakeChanged();
+  main->m_tick = [this] {
+    const std::vector<CString> changed = watcher.TakeChanged();
     if (changed.empty()) return;
     std::vector<CString> skipped;
-    ApplyModuleFolderChanges(p.toolbox, changed, &skipped);
+    ApplyModuleFolderChanges(toolbox, changed, &skipped);
     for (const CString& why : skipped) std::fprintf(stderr, "wirebench: skipped %s\n", why.GetString());
   };
-  p.main->SetTimer(kFolderTimer, kFolderPollMs);
+  main->SetTimer(kFolderTimer, kFolderPollMs);
+}
+
+void CEditPanels::Parts::PrintPlaces() const {
   // Where each panel lies in the main window.
-  const Gdiplus::RectF search = p.toolboxPanel.GetSearchRect(), list = p.toolboxPanel.GetListRect();
+  const Gdiplus::RectF search = toolboxPanel.GetSearchRect(), list = toolboxPanel.GetListRect();
   const struct {
     const char* name;
     RECT r;
-  } rows[] = {{"toolbox", p.ToolboxRect()},
+  } rows[] = {{"toolbox", ToolboxRect()},
               {"search", Rect(static_cast<int>(search.X), static_cast<int>(search.Y), static_cast<int>(search.Width),
                               static_cast<int>(search.Height))},
               {"list", Rect(static_cast<int>(list.X), static_cast<int>(list.Y), static_cast<int>(list.Width),
                             static_cast<int>(list.Height))},
-              {"navigator", p.NavigatorRect()},
-              {"bookmarks", p.BookmarksRect()},
-              {"view", p.ViewRect()},
-              {"statusbar", p.StatusbarRect()}};
+              {"navigator", NavigatorRect()},
+              {"bookmarks", BookmarksRect()},
+              {"view", ViewRect()},
+              {"statusbar", StatusbarRect()}};
   for (const auto& row : rows)
     std::printf("panel %s %ld %ld %ld %ld\n", row.name, static_cast<long>(row.r.left), static_cast<long>(row.r.top),
                 static_cast<long>(row.r.right - row.r.left), static_cast<long>(row.r.bottom - row.r.top));
   std::fflush(stdout);
+}
+
+void CEditPanels::Attach(CSchematicWnd& view) {
+  Parts& p = *m_parts;
+  p.main->m_keysTo = [&p, &view] { return p.KeyTarget(view); };
+  p.AttachToolbox(view);
+  p.AttachStrips(view);
+  p.AttachStatusbar(view);
+  p.toolbox.SetListChangedHandler([&p] {
+    p.toolboxPanel.Sync();
+    if (p.toolboxWnd) p.toolboxWnd->Redraw();
+  });
+  view.GetView().RebuildNavigator(true, false);
+  p.toolbox.ApplyFilter(true);
+  p.WatchModuleFolders();
+  p.PrintPlaces();
 }
 
 void CEditPanels::Detach() {

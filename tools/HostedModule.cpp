@@ -5,7 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/EngineRegistries.h"
+#include "engine/EngineSchematic.h"
+#include "engine/HostLink.h"
 #include "model/InstCustom.h"
 #include "model/ModuleContents.h"
 #include "tools/ModuleFile.h"
@@ -18,12 +21,12 @@ namespace {
 class LoadingPhase {
  public:
   explicit LoadingPhase(CSynth& synth) : m_synth(synth) {
-    m_synth.Phases().SetLoading(true);
-    m_synth.Phases().SetCollectingAfterLoad(true);
+    PhasesOf(m_synth).SetLoading(true);
+    PhasesOf(m_synth).SetCollectingAfterLoad(true);
   }
   ~LoadingPhase() {
-    m_synth.Phases().SetLoading(false);
-    m_synth.Phases().SetCollectingAfterLoad(false);
+    PhasesOf(m_synth).SetLoading(false);
+    PhasesOf(m_synth).SetCollectingAfterLoad(false);
   }
   LoadingPhase(const LoadingPhase&) = delete;
   LoadingPhase& operator=(const LoadingPhase&) = delete;
@@ -35,14 +38,14 @@ class LoadingPhase {
 // The blob read as a child of the engine's root module and added to its contents.
 CInstCustom* ReadIntoRoot(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth,
                           WORD* headerTypeId = nullptr) {
-  CInstCustom* root = synth.GetRootModule();
+  CInstCustom* root = RootModuleOf(synth);
   std::unique_ptr<CInstCustom> top;
   try {
     LoadingPhase phase(synth);
     top = ReadNamedModuleBlob(bytes, path, &synth, headerTypeId, root);
   } catch (...) {
     // What a failed load queued for after the load goes with it.
-    synth.Phases().ClearAfterLoadQueue();
+    PhasesOf(synth).ClearAfterLoadQueue();
     throw;
   }
   root->GetContents()->AddComponent(top.get());
@@ -67,9 +70,9 @@ CInstCustom* LoadHostedModule(const std::string& path, CSynth& synth) {
 CInstCustom* LoadHostedModule(const std::vector<BYTE>& bytes, const std::string& path, CSynth& synth) {
   CInstCustom* module = ReadIntoRoot(bytes, path, synth);
   // As the plug-in after reading its schematic: the wireless outputs take their stored partners.
-  synth.Registries().ResolveWirelessLinks();
-  synth.Phases().RunQueuedAfterLoad();
-  synth.Host().LinkTopModuleToHost(module);
+  RegistriesOf(synth).ResolveWirelessLinks();
+  PhasesOf(synth).RunQueuedAfterLoad();
+  HostLinkOf(synth).LinkTopModuleToHost(module);
   return module;
 }
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/FileVersion.h"
 #include "model/InstCustom.h"
 #include "model/ModuleBlob.h"
@@ -96,10 +96,10 @@ std::unique_ptr<CInstCustom> LoadModuleFile(const std::string& path, CSynth* syn
   struct Loading {
     CSynth* synth;
     explicit Loading(CSynth* s) : synth(s) {
-      if (synth) synth->Phases().SetLoading(true);
+      if (synth) PhasesOf(*synth).SetLoading(true);
     }
     ~Loading() {
-      if (synth) synth->Phases().SetLoading(false);
+      if (synth) PhasesOf(*synth).SetLoading(false);
     }
   } loading(synth);
   return ReadNamedModuleBlob(blob, path, synth, headerTypeId);

@@ -99,6 +99,7 @@
 #include "tools/HostedModule.h"
 #include "tools/ModuleFile.h"
 #include "tools/ModuleJson.h"
+#include "tools/RunOptions.h"
 #include "tools/RunPanel.h"
 #include "tools/RunSteps.h"
 #include "tools/RunTerminals.h"
@@ -106,177 +107,14 @@
 
 namespace {
 
+using wb::tool::ParseRunOptions;
+using Options = wb::tool::RunOptions;
+using Step = wb::tool::RunStep;
 using Json = nlohmann::json;
 using namespace ConnectorTypes;
 using wb::tool::ConnectorName;
 
-constexpr int kDefaultRate = 48000;
-constexpr int kMaxRate = 1536000;
 constexpr int kBlock = 64;
-constexpr long long kMaxSamples = (1LL << 31) - 1;
-constexpr long long kMaxWaitMs = 24LL * 3600 * 1000;
-constexpr long long kMaxSleepMs = 60000;
-
-struct Step {
-  enum Kind { Value, Trigger, Wait, Samples, Sleep, Panel, Drop, Keys, Type, Play, Stop, Locate } kind;
-  std::string text;  // as given, for messages
-  std::string name;  // Value, Trigger: the input
-  std::string valueText;
-  long long count = 0;  // Wait, Sleep: milliseconds; Samples: samples
-  double beats = 0.0;   // Locate
-  wb::tool::PanelStep panel;  // Panel: a mouse step on the front panel
-  wb::tool::PanelDrop drop;   // Drop: files dropped on the front panel
-  std::vector<UINT> keys;     // Keys: pressed in order, released in reverse order
-  std::string typed;          // Type: the characters
-};
-
-constexpr long long kMaxRubyTimeout = 600000;
-
-struct Options {
-  std::string file;
-  std::vector<Step> steps;
-  long long samples = 0;
-  int rate = kDefaultRate;
-  int rubyTimeout = 0;  // 0: run as a loaded plug-in runs (run mode 3), no script time-out
-  wb::tool::PanelPicture panel;
-  std::string modules;  // the SDK module libraries' folder
-  std::string bitmapDir;  // where printed bitmaps are written as PNG files (none when empty)
-  std::string save;  // the module blob written after the last step (none when empty)
-  std::vector<std::string> answers;  // for the dialogs, in order
-  wb::tool::StandInTransport transport;
-};
-
-bool ParseStep(const std::string& text, Step& step, std::string& error) {
-  step.text = text;
-  auto counted = [&](const char* prefix, Step::Kind kind, long long limit) {
-    step.kind = kind;
-    const std::string count = text.substr(std::char_traits<char>::length(prefix));
-    if (wb::tool::ParseWholeNumber(count, 0, limit, step.count)) return true;
-    error = "step " + text + ": " + prefix + " takes a whole number from 0 to " + std::to_string(limit);
-    return false;
-  };
-  if (text.rfind("wait:", 0) == 0) return counted("wait:", Step::Wait, kMaxWaitMs);
-  if (text.rfind("samples:", 0) == 0) return counted("samples:", Step::Samples, kMaxSamples);
-  if (text.rfind("sleep:", 0) == 0) return counted("sleep:", Step::Sleep, kMaxSleepMs);
-  if (text == "play" || text == "stop") {
-    step.kind = text == "play" ? Step::Play : Step::Stop;
-    return true;
-  }
-  if (text.rfind("locate:", 0) == 0) {
-    step.kind = Step::Locate;
-    if (wb::tool::StandInTransport::ParseBeats(text.substr(7), step.beats)) return true;
-    error = "step " + text + ": locate: takes a number of beats from 0";
-    return false;
-  }
-  bool mouse = false;
-  if (wb::tool::ParsePanelStep(text, step.panel, mouse, error)) {
-    step.kind = Step::Panel;
-    return true;
-  }
-  if (mouse) return false;
-  if (wb::tool::ParsePanelDrop(text, step.drop, mouse, error)) {
-    step.kind = Step::Drop;
-    return true;
-  }
-  if (mouse) return false;
-  if (text.rfind("key:", 0) == 0) {
-    step.kind = Step::Keys;
-    std::string rest = text.substr(4);
-    while (!rest.empty() || step.keys.empty()) {
-      const size_t plus = rest.find('+');
-      const UINT vk = wb::tool::EditKeyCode(rest.substr(0, plus));
-      if (!vk) {
-        error = "step " + text + ": unknown key " + rest.substr(0, plus);
-        return false;
-      }
-      step.keys.push_back(vk);
-      rest = plus == std::string::npos ? "" : rest.substr(plus + 1);
-    }
-    return true;
-  }
-  if (text.rfind("type:", 0) == 0) {
-    step.kind = Step::Type;
-    step.typed = text.substr(5);
-    return true;
-  }
-  const size_t eq = text.find('=');
-  if (eq != std::string::npos && eq > 0) {
-    step.kind = Step::Value;
-    step.name = text.substr(0, eq);
-    step.valueText = text.substr(eq + 1);
-    return true;
-  }
-  if (eq == std::string::npos && text.size() > 1 && text.back() == '!') {
-    step.kind = Step::Trigger;
-    step.name = text.substr(0, text.size() - 1);
-    return true;
-  }
-  error = "step " + text + ": not NAME=VALUE, NAME!, wait:MS, sleep:MS, samples:N, play, stop or locate:BEATS";
-  return false;
-}
-
-bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (wb::tool::ParsePanelOption(args, i, o.panel, error) || wb::tool::ParseModulesOption(args, i, o.modules, error) ||
-        o.transport.ParseOption(args, i, error)) {
-      if (!error.empty()) return false;
-      continue;
-    }
-    const std::string& a = args[i];
-    if (a == "--bitmap-dir" || a == "--save" || a == "--answer") {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      if (a == "--answer")
-        o.answers.push_back(args[++i]);
-      else
-        (a == "--save" ? o.save : o.bitmapDir) = args[++i];
-      continue;
-    }
-    if (a == "--step" || a == "--samples" || a == "--rate" || a == "--ruby-timeout") {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      const std::string& v = args[++i];
-      long long n = 0;
-      if (a == "--step") {
-        Step step;
-        if (!ParseStep(v, step, error)) return false;
-        o.steps.push_back(step);
-      } else if (a == "--ruby-timeout") {
-        if (!wb::tool::ParseWholeNumber(v, 1, kMaxRubyTimeout, n)) {
-          error = "--ruby-timeout takes a whole number from 1 to " + std::to_string(kMaxRubyTimeout);
-          return false;
-        }
-        o.rubyTimeout = static_cast<int>(n);
-      } else if (a == "--samples") {
-        if (!wb::tool::ParseWholeNumber(v, 0, kMaxSamples, n)) {
-          error = "--samples takes a whole number from 0 to " + std::to_string(kMaxSamples);
-          return false;
-        }
-        o.samples = n;
-      } else {
-        if (!wb::tool::ParseWholeNumber(v, 1, kMaxRate, n)) {
-          error = "--rate takes a whole number from 1 to " + std::to_string(kMaxRate);
-          return false;
-        }
-        o.rate = static_cast<int>(n);
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (o.file.empty()) {
-      o.file = a;
-    } else {
-      error = "more than one file";
-      return false;
-    }
-  }
-  if (o.file.empty()) error = "no file";
-  return error.empty();
-}
 
 // The top module running in an engine, with the tool's ends linked to it.
 class Run {
@@ -663,7 +501,7 @@ int RunRun(const std::vector<std::string>& args) {
   }
   Options o;
   std::string error;
-  if (!ParseOptions(args, o, error)) {
+  if (!ParseRunOptions(args, o, error)) {
     std::fprintf(stderr, "wirebench run: %s\n", error.c_str());
     std::fprintf(stderr, "usage: wirebench run FILE [--step STEP]... [--samples N] [--rate R] [--ruby-timeout MS] [--modules DIR] (--help: more)\n");
     return 2;

@@ -10,7 +10,6 @@
 #include "editor/controls/EditAutoClose.h"
 #include "engine/EditorSession.h"
 #include "engine/SchematicView.h"
-#include "engine/Synth.h"
 #include "look/SymbolPicture.h"
 #include "model/GuiMouseEvent.h"
 #include "model/InstCustom.h"

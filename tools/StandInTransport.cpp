@@ -5,7 +5,8 @@
 
 #include "engine/GlobalEngineMutex.h"
 #include "engine/Sequencer.h"
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
+#include "engine/EngineSchematic.h"
 #include "platform/Mutex.h"
 
 namespace wb::tool {
@@ -49,9 +50,9 @@ bool StandInTransport::ParseOption(const std::vector<std::string>& args, size_t&
 }
 
 void StandInTransport::HandOver(CSynth& synth, int frames) {
-  CSequencer* sequencer = synth.GetSequencer();
+  CSequencer* sequencer = SequencerOf(synth);
   if (!sequencer || frames <= 0) return;
-  const double spb = SamplesPerBeat(synth.GetSampleRate());
+  const double spb = SamplesPerBeat(SampleRateOf(synth));
   if (!m_positionSet) {
     m_position = std::llround(m_fromBeats * spb);
     m_positionSet = true;
@@ -81,7 +82,7 @@ void StandInTransport::HandOver(CSynth& synth, int frames) {
 
 void StandInTransport::Stop(CSynth& synth) {
   m_playing = false;
-  if (CSequencer* sequencer = synth.GetSequencer()) {
+  if (CSequencer* sequencer = SequencerOf(synth)) {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     sequencer->SetPlaying(false);
   }

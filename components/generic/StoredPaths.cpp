@@ -1,6 +1,6 @@
 #include "components/generic/StoredPaths.h"
 
-#include "engine/Synth.h"
+#include "engine/EngineSchematic.h"
 #include "model/Inst.h"
 #include "util/PathParsing.h"
 #include "util/StringUtils.h"
@@ -16,7 +16,7 @@ CString ResolveStoredPath(const CInst& component, const CString& text) {
   CSynth* synth = component.GetSynth();
   if (!synth) return NativePath(text);
   // The folder in the stored paths' own form, so that ".." climbs its elements.
-  CString start = synth->GetFileDialogStartFolder();
+  CString start = FileDialogStartFolderOf(*synth);
   start.Replace('/', '\\');
   CParsePath path(text);
   if (path.IsRelative()) {

@@ -2,7 +2,7 @@
 #include "components/gui/PanelDialogs.h"
 
 #include "engine/RedrawQueue.h"
-#include "engine/Synth.h"
+#include "engine/EngineSchematic.h"
 #include "model/Connector.h"
 #include "platform/Archive.h"
 #include "platform/ColourDialog.h"
@@ -38,7 +38,7 @@ CString Trimmed(CString text) {
 CString DialogStartFolder(CSynth* engine, const CString& text, bool linked) {
   CParsePath path(text, true);
   if (engine) {
-    const CString start = engine->GetFileDialogStartFolder();
+    const CString start = FileDialogStartFolderOf(*engine);
     if (path.IsRelative()) path.Parse(path.GetAbsolutePath(start), true, false);
     if (path.GetFolder().IsEmpty() && linked) path.Parse(start, true, false);
   }

@@ -9,7 +9,7 @@
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
 #include "engine/SchematicView.h"
-#include "engine/Synth.h"
+#include "engine/FontTable.h"
 #include "look/DrawingHelpers.h"
 #include "model/Connector.h"
 #include "model/GuiMouseEvent.h"
@@ -168,7 +168,7 @@ void CInstGuiEdit::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g, Gdip
     const float fallbackSize = scale * (area->Height - 0.5f);
     std::unique_ptr<CFontInfo> sized(given ? given->CloneWithSize(given->GetSize() > 0 ? given->GetSize() * scale : fallbackSize)
                                            : new CFontInfo("Arial", fallbackSize, 0));
-    Gdiplus::Font* font = sized->GetFont(m_synth ? &m_synth->GetFontTable() : nullptr);
+    Gdiplus::Font* font = sized->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr);
     const bool password = InBool(9, triggerId), multiLine = InBool(8, triggerId);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
@@ -378,7 +378,7 @@ void CInstGuiPopupList::L2R_TriggerIdDraw(DWORD triggerId, Gdiplus::Graphics* g,
     const CFontInfo* given = fontIn ? fontIn->R2L_GetFont(triggerId, 1.0f) : nullptr;
     const float size = scale * (area->Height - 0.5f);
     std::unique_ptr<CFontInfo> sized(given ? given->CloneWithSize(size) : new CFontInfo("Arial", size, 0));
-    Gdiplus::Font* font = sized->GetFont(m_synth ? &m_synth->GetFontTable() : nullptr);
+    Gdiplus::Font* font = sized->GetFont(m_synth ? &FontTableOf(*m_synth) : nullptr);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);

@@ -2,7 +2,8 @@
 #include "components/host/InstEngineEvents.h"
 
 #include "engine/FontTable.h"
-#include "engine/Synth.h"
+#include "engine/AudioRoad.h"
+#include "engine/EngineSchematic.h"
 #include "model/Connector.h"
 #include "util/Folders.h"
 
@@ -52,7 +53,7 @@ void CInstAfterDuplicate::AfterLoad() {
 CInstSampleRate::CInstSampleRate(int typeId, CInstCustom* parent, Gdiplus::PointF position)
     : CInst(typeId, parent, position),
       ISampleRateListener(CInst::GetSynth()),
-      m_rate(m_synth ? m_synth->GetSampleRate() : kRateWithoutEngine) {
+      m_rate(m_synth ? SampleRateOf(*m_synth) : kRateWithoutEngine) {
   ISampleRateListener::Subscribe();
   AddToParentRegisterList();
 }
@@ -63,7 +64,7 @@ void CInstSampleRate::Register(CInst*) {
 }
 
 void CInstSampleRate::OnSampleRate() {
-  const float rate = m_synth ? m_synth->GetSampleRate() : kRateWithoutEngine;
+  const float rate = m_synth ? SampleRateOf(*m_synth) : kRateWithoutEngine;
   if (rate == m_rate) return;
   m_rate = rate;
   if (CConnectorOut* output = GetOutput(0)) output->SendTrigger(NewTriggerId());
@@ -116,7 +117,7 @@ void CInstSchematicFolder::OnSynthEvent(int) {
 
 CString CInstSchematicFolder::R2L_GetString(DWORD, WORD outIndex) {
   if (!m_synth) return CString();
-  const CString& path = m_synth->GetSchematicPath();
+  const CString& path = SchematicPathOf(*m_synth);
   return outIndex == 0 ? GetFolderOfPath(path) : GetFileNameOfPath(path);
 }
 
@@ -152,7 +153,7 @@ wb::StringArray* CInstSystemFonts::R2L_GetStringArray(DWORD, WORD) {
   FontNameCache& cache = FontNames();
   if (cache.valid || !m_synth) return &cache.names;
   cache.names.clear();
-  m_synth->GetFontTable().ListFontFamilies(cache.names, 3);
+  FontTableOf(*m_synth).ListFontFamilies(cache.names, 3);
   cache.valid = true;
   return &cache.names;
 }

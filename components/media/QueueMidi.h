@@ -6,7 +6,7 @@
 #pragma once
 
 #include "components/gui/InstDrawRedraw.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
 #include "model/Connector.h"
 #include "model/TimedEvent.h"
 #include "model/values/MidiMessage.h"
@@ -28,9 +28,9 @@ inline void QueueMidiFromOutput(CSynth* engine, CConnectorOut* output, const CMi
   if (!engine || !output) return;
   auto* event = new CTimedEventMidiInput();
   event->m_message = message;
-  event->m_time = engine->Phases().GetEventTime();
+  event->m_time = PhasesOf(*engine).GetEventTime();
   event->m_output = output;
-  engine->Phases().QueueTimedEvent(event);
+  PhasesOf(*engine).QueueTimedEvent(event);
 }
 
 }  // namespace wb

@@ -7,7 +7,7 @@
 #include "catalogue/TypeIdNames.h"
 #include "code/ConnectorTypeIds.h"
 #include "components/ruby/ScriptDrawingClasses.h"
-#include "engine/Synth.h"
+#include "engine/TimedEvents.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
 #include "model/MultiLineStateData.h"
@@ -56,7 +56,7 @@ CInstRubyEdit::~CInstRubyEdit() {
   if (ICodeEditors* editors = wb::CodeEditors()) editors->Forget(*this);
   if (IPanelControls* controls = wb::PanelControls()) controls->Forget(*this);
   // Timed events that would reach this component or leave from its outputs go with it.
-  if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
+  if (m_synth && !IsSynthClosing()) CancelTimedEventsOf(*m_synth, this, true, {});
   CRubyInterpreter* host = GetRubyInterpreterPointer();
   if (host) host->ForgetOwner(this);
   RubyRoots* roots = m_ruby;
@@ -83,7 +83,7 @@ CInstRubyEdit::~CInstRubyEdit() {
 
 void CInstRubyEdit::Unregister(CInst*) {
   IKeyboardListener::Unsubscribe();
-  if (m_synth) m_synth->CancelTimedEventsOf(this, false, {});
+  if (m_synth) CancelTimedEventsOf(*m_synth, this, false, {});
   if (m_parent && !IsSynthClosing()) m_parent->UnmarkError(true);
 }
 

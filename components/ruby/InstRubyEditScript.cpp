@@ -12,7 +12,8 @@
 #include "engine/EditorSession.h"
 #include "engine/RedrawQueue.h"
 #include "engine/SchematicView.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/TimedEvents.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -419,7 +420,7 @@ bool CInstRubyEdit::GetViewPassthrough(int output) const {
 }
 
 void CInstRubyEdit::CancelPendingEvents(bool all) {
-  if (m_synth) m_synth->CancelTimedEventsOf(this, false, {TimedEventKinds::RefreshEditor});
+  if (m_synth) CancelTimedEventsOf(*m_synth, this, false, {TimedEventKinds::RefreshEditor});
   CRubyInterpreter* host = GetRubyInterpreterPointer();
   if (!host) return;
   for (CTimedEventBase* event : host->GetEngineEvents()) delete event;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "components/ruby/ScriptDrawingClasses.h"
-#include "engine/Synth.h"
+#include "engine/FontTable.h"
 #include "look/DrawingHelpers.h"
 #include "model/values/FontInfo.h"
 #include "model/values/PaintTool.h"
@@ -413,7 +413,7 @@ const CFontTable* CurrentFontTable() {
   CRubyInterpreter* host = CRubyInterpreter::GetInstance();
   IRubyScriptOwner* owner = host ? host->GetCurrentOwner() : nullptr;
   CSynth* engine = owner ? owner->GetScriptEngine() : nullptr;
-  return engine ? &engine->GetFontTable() : nullptr;
+  return engine ? &FontTableOf(*engine) : nullptr;
 }
 
 // A Font object's font at the grid step; "Arial" 1.25 grid units high for anything else.

@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "code/CompiledCode.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/TimedEvents.h"
 #include "model/Connector.h"
 #include "model/TimedEvent.h"
 
@@ -43,7 +44,7 @@ CInstStreamRubyToMono::CInstStreamRubyToMono(int typeId, CInstCustom* parent, Gd
 
 CInstStreamRubyToMono::~CInstStreamRubyToMono() {
   // The values it queued on its output go with it.
-  if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
+  if (m_synth && !IsSynthClosing()) CancelTimedEventsOf(*m_synth, this, true, {});
   if (!IsSynthClosing()) UnregisterInput();
 }
 
@@ -61,10 +62,10 @@ void CInstStreamRubyToMono::OnBlockStart(int count) {
   m_frameSize = std::max(m_frameSize, count);
   if (GetInputCount() > 0 || !m_synth || GetOutputCount() == 0) return;
   auto* event = new CTimedEventValue(nullptr);
-  event->m_time = m_synth->Phases().GetEventTime();
+  event->m_time = PhasesOf(*m_synth).GetEventTime();
   event->m_output = GetOutput(0);
   event->m_value = RubyFixnum(count);
-  m_synth->Phases().QueueTimedEvent(event);
+  PhasesOf(*m_synth).QueueTimedEvent(event);
 }
 
 void CInstStreamRubyToMono::Receive(const std::vector<float>& samples) {

@@ -7,7 +7,8 @@
 #include "code/CompiledCode.h"
 #include "components/ruby/ScriptDrawingClasses.h"
 #include "engine/AudioRoad.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/TimedEvents.h"
 #include "model/Connector.h"
 #include "model/TimedEvent.h"
 #include "platform/Resources.h"
@@ -51,7 +52,7 @@ CInstStreamToRuby::CInstStreamToRuby(int typeId, CInstCustom* parent, Gdiplus::P
 
 CInstStreamToRuby::~CInstStreamToRuby() {
   // The values it queued on its output go with it.
-  if (m_synth && !IsSynthClosing()) m_synth->CancelTimedEventsOf(this, true, {});
+  if (m_synth && !IsSynthClosing()) CancelTimedEventsOf(*m_synth, this, true, {});
   UnregisterEndPoint();
   // The collector lets go of the frame on the Ruby thread; should that not happen, the slot
   // stays (a root the collector may still read) rather than be freed under it.
@@ -104,9 +105,9 @@ void CInstStreamToRuby::SendFrame(int n) {
   }
   event->m_hasSamples = true;
   event->m_value = *m_frame;
-  event->m_time = m_synth->Phases().GetEventTime();
+  event->m_time = PhasesOf(*m_synth).GetEventTime();
   event->m_output = GetOutput(0);
-  m_synth->Phases().QueueTimedEvent(event);
+  PhasesOf(*m_synth).QueueTimedEvent(event);
 }
 
 void CInstStreamToRuby::T_Event(CTimedEventBase* event, WORD inIndex) {

@@ -8,6 +8,7 @@
 // once). Directions: 0 do, 1 undo, 2 redo.
 #pragma once
 
+#include <type_traits>
 #include <vector>
 
 #include "editor/actions/ActionTable.h"
@@ -45,9 +46,10 @@ class CSchematicAction : public CAction {
   // The module open in the view (none without a view) is the action's module.
   explicit CSchematicAction(CSchematicView* view);
 
-  // The row of the table of actions that describes this class.
+  // The row of the table of actions that describes this class (CActionOf answers it).
   virtual wb::ActionKind GetKind() const = 0;
-  int GetFamily() const override { return 1; }
+  const wb::ActionRow& GetRow() const { return wb::ActionRowOf(GetKind()); }
+  int GetFamily() const override { return GetRow().family; }
   CString GetName() const override;
   bool SkipRefresh() const override { return m_refreshSuppressed || m_syncCopy; }
   void Run(int direction, int phase) override;
@@ -57,15 +59,16 @@ class CSchematicAction : public CAction {
   virtual CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const;
   void SetSyncCopy(bool on) { m_syncCopy = on; }
   bool IsSyncCopy() const { return m_syncCopy; }
-  virtual bool PropagatesToSyncCopies() const { return true; }
+  bool PropagatesToSyncCopies() const { return GetRow().propagates; }
   // With one item selected, that item is the module whose copies receive clones.
-  virtual bool UsesSelectedModule() const { return false; }
+  bool UsesSelectedModule() const { return GetRow().usesSelectedModule; }
   virtual bool SkipWindowRefresh() const { return false; }
   // Phase 4 asks the engine to recompile.
   virtual bool NeedsRelink() const { return false; }
   virtual void Do(int direction, int phase) = 0;
   virtual void Undo(int direction, int phase) = 0;
-  virtual void Redo(int direction, int phase) = 0;
+  // A redo does the edit again, unless the action keeps what its do made.
+  virtual void Redo(int direction, int phase) { Do(direction, phase); }
   virtual void Phase1(int direction, int phase) { (void)direction, (void)phase; }
   virtual void Phase2(int direction, int phase) { (void)direction, (void)phase; }
 
@@ -73,6 +76,13 @@ class CSchematicAction : public CAction {
   const CItemHandle& GetModule() const { return m_module; }
 
  protected:
+  // The clone for a synchronised copy, its module found again in `target`.
+  template <class Action>
+  Action* InCopy(Action* clone, const CItemHandle& source, const CItemHandle& target) const {
+    static_cast<CSchematicAction*>(clone)->m_module = RetargetItemHandle(m_module, source, target);
+    return clone;
+  }
+
   bool m_syncCopy = false;
   CSchematicView* m_view;
   CItemHandle m_module;
@@ -87,11 +97,19 @@ class CSchematicGuiAction : public CSchematicAction {
   // `itemPanel`: the panel the edit changes (the first one for several); the panel its view input
   // shows it in is the first that is drawn again.
   CSchematicGuiAction(CSchematicView* view, CInst* itemPanel);
-  int GetFamily() const override { return 2; }
   void Run(int direction, int phase) override;
 
  private:
   CInstModuleGui* m_firstPanel;
+};
+
+// The base of the action of one kind: the base its family takes, and the kind.
+template <wb::ActionKind Kind>
+class CActionOf : public std::conditional_t<wb::ActionRowOf(Kind).family == 2, CSchematicGuiAction, CSchematicAction> {
+ public:
+  using Base = std::conditional_t<wb::ActionRowOf(Kind).family == 2, CSchematicGuiAction, CSchematicAction>;
+  using Base::Base;
+  wb::ActionKind GetKind() const final { return Kind; }
 };
 
 using ActionList = std::vector<CSchematicAction*>;

@@ -1,10 +1,12 @@
-// The 27 actions of the schematic editor (their table: ActionTable.h). Each takes the window's
-// view first; made without a view an action does nothing. Items that an action has taken out of
-// the schematic (items, links, connectors, a module made by Make Module after an undo) belong to
-// it while they are out, and its destructor deletes them.
+// The 27 actions of the schematic editor (their list: Actions.def; each class's base CActionOf
+// gives its kind, family, name and table answers, and a redo that does the edit again). Each
+// takes the window's view first; made without a view an action does nothing. Items that an
+// action has taken out of the schematic (items, links, connectors, a module made by Make Module
+// after an undo) belong to it while they are out, and its destructor deletes them.
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "editor/actions/Action.h"
@@ -17,20 +19,15 @@ class CConnectorOut;
 class CLink;
 class CStateData;
 
-#define WB_ACTION_KIND(Kind) \
-  wb::ActionKind GetKind() const override { return wb::ActionKind::Kind; }
-
 // --- items ---
 
-class CSchematicActionDeleteItems : public CSchematicAction {
+class CSchematicActionDeleteItems : public CActionOf<wb::ActionKind::DeleteItems> {
  public:
   CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items);
   ~CSchematicActionDeleteItems() override;
-  WB_ACTION_KIND(DeleteItems)
   bool NeedsRelink() const override { return true; }
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   void Phase1(int direction, int) override;
   void Phase2(int direction, int) override;
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
@@ -42,11 +39,10 @@ class CSchematicActionDeleteItems : public CSchematicAction {
 
 // The items were just inserted by the caller; the constructor takes them out again so that Do
 // puts them in.
-class CSchematicActionAddItems : public CSchematicAction {
+class CSchematicActionAddItems : public CActionOf<wb::ActionKind::AddItems> {
  public:
   CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items);
   ~CSchematicActionAddItems() override;
-  WB_ACTION_KIND(AddItems)
   bool NeedsRelink() const override;
   void Do(int, int) override;
   void Undo(int, int) override;
@@ -59,12 +55,11 @@ class CSchematicActionAddItems : public CSchematicAction {
   std::vector<CItemHandle> m_items;
 };
 
-class CSchematicActionMakeModule : public CSchematicAction {
+class CSchematicActionMakeModule : public CActionOf<wb::ActionKind::MakeModule> {
  public:
   // The items are the view's selection.
   explicit CSchematicActionMakeModule(CSchematicView* view);
   ~CSchematicActionMakeModule() override;
-  WB_ACTION_KIND(MakeModule)
   bool NeedsRelink() const override { return true; }
   void Do(int, int) override;
   void Undo(int, int) override;
@@ -79,15 +74,13 @@ class CSchematicActionMakeModule : public CSchematicAction {
   std::vector<CItemHandle> m_newModules;
 };
 
-class CSchematicActionMoveItems : public CSchematicAction {
+class CSchematicActionMoveItems : public CActionOf<wb::ActionKind::MoveItems> {
  public:
   // The offset in view pixels of the open module at its zoom now; the action keeps it in grid
   // units, so that a zoom changed before an undo or redo moves the items by the same units.
   CSchematicActionMoveItems(CSchematicView* view, std::vector<CItemHandle>& items, Gdiplus::PointF offset);
-  WB_ACTION_KIND(MoveItems)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -95,14 +88,12 @@ class CSchematicActionMoveItems : public CSchematicAction {
   Gdiplus::PointF m_grid;
 };
 
-class CSchematicActionResizeItem : public CSchematicAction {
+class CSchematicActionResizeItem : public CActionOf<wb::ActionKind::ResizeItem> {
  public:
   CSchematicActionResizeItem(CSchematicView* view, const CItemHandle& item, Gdiplus::SizeF oldSize,
                              Gdiplus::SizeF newSize);
-  WB_ACTION_KIND(ResizeItem)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -110,13 +101,11 @@ class CSchematicActionResizeItem : public CSchematicAction {
   Gdiplus::SizeF m_oldSize, m_newSize;
 };
 
-class CSchematicActionRenameItem : public CSchematicAction {
+class CSchematicActionRenameItem : public CActionOf<wb::ActionKind::RenameItem> {
  public:
   CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item, const CString& label);
-  WB_ACTION_KIND(RenameItem)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   void Phase1(int direction, int) override;
   void Phase2(int direction, int) override;
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
@@ -128,13 +117,11 @@ class CSchematicActionRenameItem : public CSchematicAction {
   int m_viewWirelessType = 20;
 };
 
-class CSchematicActionMakeProperty : public CSchematicAction {
+class CSchematicActionMakeProperty : public CActionOf<wb::ActionKind::MakeProperty> {
  public:
   CSchematicActionMakeProperty(CSchematicView* view, const CItemHandle& item);
-  WB_ACTION_KIND(MakeProperty)
   void Do(int, int) override { m_item.ToggleProperty(); }
   void Undo(int, int) override { m_item.ToggleProperty(); }
-  void Redo(int, int) override { m_item.ToggleProperty(); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -143,12 +130,11 @@ class CSchematicActionMakeProperty : public CSchematicAction {
 
 // --- links ---
 
-class CSchematicActionAddLink : public CSchematicAction {
+class CSchematicActionAddLink : public CActionOf<wb::ActionKind::AddLink> {
  public:
   // Quiet for the links an accepted auto-link proposal makes (no refresh of their own).
   CSchematicActionAddLink(CSchematicView* view, const CLinkRecord& record, bool quiet);
   ~CSchematicActionAddLink() override;
-  WB_ACTION_KIND(AddLink)
   bool SkipRefresh() const override { return CSchematicAction::SkipRefresh() || m_quiet; }
   bool NeedsRelink() const override;
   void Do(int, int) override;
@@ -166,15 +152,13 @@ class CSchematicActionAddLink : public CSchematicAction {
   std::unique_ptr<CStateData> m_savedData;
 };
 
-class CSchematicActionDeleteLink : public CSchematicAction {
+class CSchematicActionDeleteLink : public CActionOf<wb::ActionKind::DeleteLink> {
  public:
   CSchematicActionDeleteLink(CSchematicView* view, const CLinkRecord& record);
   ~CSchematicActionDeleteLink() override;
-  WB_ACTION_KIND(DeleteLink)
   bool NeedsRelink() const override;
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   void Phase1(int direction, int) override;
   void Phase2(int direction, int) override;
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
@@ -187,14 +171,12 @@ class CSchematicActionDeleteLink : public CSchematicAction {
 
 // Moves the most recent link of input a of item A to input b of item B; on one input, the last
 // link becomes the first.
-class CSchematicActionMoveLink : public CSchematicAction {
+class CSchematicActionMoveLink : public CActionOf<wb::ActionKind::MoveLink> {
  public:
   CSchematicActionMoveLink(CSchematicView* view, const CItemHandle& a, int inputA, const CItemHandle& b, int inputB);
-  WB_ACTION_KIND(MoveLink)
   bool NeedsRelink() const override;
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   void Phase1(int direction, int) override;
   void Phase2(int direction, int) override;
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
@@ -207,16 +189,14 @@ class CSchematicActionMoveLink : public CSchematicAction {
 // The link found again in a synchronised copy: the same ends translated.
 CLink* RetargetLink(CLink* link, const CItemHandle& source, const CItemHandle& target);
 
-class CSchematicActionChangeLinkPoints : public CSchematicAction {
+class CSchematicActionChangeLinkPoints : public CActionOf<wb::ActionKind::ChangeLinkPoints> {
  public:
   // Points in view pixels of the open module's zoom.
   CSchematicActionChangeLinkPoints(CSchematicView* view, const CLinkHandle& link,
                                    const std::vector<Gdiplus::PointF>& oldPoints,
                                    const std::vector<Gdiplus::PointF>& newPoints);
-  WB_ACTION_KIND(ChangeLinkPoints)
   void Do(int, int) override { m_link.SetBendPoints(m_newPoints, m_zoom); }
   void Undo(int, int) override { m_link.SetBendPoints(m_oldPoints, m_zoom); }
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -225,13 +205,11 @@ class CSchematicActionChangeLinkPoints : public CSchematicAction {
   float m_zoom;
 };
 
-class CSchematicActionChangeLinkForcedStraight : public CSchematicAction {
+class CSchematicActionChangeLinkForcedStraight : public CActionOf<wb::ActionKind::ChangeLinkForcedStraight> {
  public:
   CSchematicActionChangeLinkForcedStraight(CSchematicView* view, const CLinkHandle& link, bool state);
-  WB_ACTION_KIND(ChangeLinkForcedStraight)
   void Do(int, int) override { m_link.SetForcedStraight(m_state); }
   void Undo(int, int) override { m_link.SetForcedStraight(!m_state); }
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -239,13 +217,11 @@ class CSchematicActionChangeLinkForcedStraight : public CSchematicAction {
   bool m_state;
 };
 
-class CSchematicActionChangeLinkBlockingTriggers : public CSchematicAction {
+class CSchematicActionChangeLinkBlockingTriggers : public CActionOf<wb::ActionKind::ChangeLinkBlockingTriggers> {
  public:
   CSchematicActionChangeLinkBlockingTriggers(CSchematicView* view, const CLinkHandle& link, bool state);
-  WB_ACTION_KIND(ChangeLinkBlockingTriggers)
   void Do(int, int) override { m_link.SetBlockingTriggers(m_state); }
   void Undo(int, int) override { m_link.SetBlockingTriggers(!m_state); }
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -255,15 +231,13 @@ class CSchematicActionChangeLinkBlockingTriggers : public CSchematicAction {
 
 // --- connectors (numbers count the inputs first) ---
 
-class CSchematicActionAddConnector : public CSchematicAction {
+class CSchematicActionAddConnector : public CActionOf<wb::ActionKind::AddConnector> {
  public:
   // The new connector comes after `number` (-1: a new first input, -2: a new first output).
   CSchematicActionAddConnector(CSchematicView* view, const CItemHandle& item, int number);
   ~CSchematicActionAddConnector() override;
-  WB_ACTION_KIND(AddConnector)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -274,14 +248,12 @@ class CSchematicActionAddConnector : public CSchematicAction {
   CConnectorOut* m_takenOutput = nullptr;
 };
 
-class CSchematicActionDeleteConnector : public CSchematicAction {
+class CSchematicActionDeleteConnector : public CActionOf<wb::ActionKind::DeleteConnector> {
  public:
   CSchematicActionDeleteConnector(CSchematicView* view, const CItemHandle& item, int number);
   ~CSchematicActionDeleteConnector() override;
-  WB_ACTION_KIND(DeleteConnector)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -291,13 +263,11 @@ class CSchematicActionDeleteConnector : public CSchematicAction {
   CConnectorOut* m_takenOutput = nullptr;
 };
 
-class CSchematicActionMoveConnector : public CSchematicAction {
+class CSchematicActionMoveConnector : public CActionOf<wb::ActionKind::MoveConnector> {
  public:
   CSchematicActionMoveConnector(CSchematicView* view, const CItemHandle& item, int number, bool up);
-  WB_ACTION_KIND(MoveConnector)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -306,13 +276,11 @@ class CSchematicActionMoveConnector : public CSchematicAction {
   bool m_up;
 };
 
-class CSchematicActionRenameConnector : public CSchematicAction {
+class CSchematicActionRenameConnector : public CActionOf<wb::ActionKind::RenameConnector> {
  public:
   CSchematicActionRenameConnector(CSchematicView* view, const CItemHandle& item, int number, const CString& label);
-  WB_ACTION_KIND(RenameConnector)
   void Do(int, int) override { m_item.SetConnectorLabel(m_number, m_newLabel); }
   void Undo(int, int) override { m_item.SetConnectorLabel(m_number, m_oldLabel); }
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -321,14 +289,12 @@ class CSchematicActionRenameConnector : public CSchematicAction {
   CString m_newLabel, m_oldLabel;
 };
 
-class CSchematicActionChangeConnectorType : public CSchematicAction {
+class CSchematicActionChangeConnectorType : public CActionOf<wb::ActionKind::ChangeConnectorType> {
  public:
   CSchematicActionChangeConnectorType(CSchematicView* view, const CItemHandle& item, int number, int type);
-  WB_ACTION_KIND(ChangeConnectorType)
   bool NeedsRelink() const override;
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   void Phase1(int direction, int) override;
   void Phase2(int direction, int) override;
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
@@ -343,16 +309,13 @@ class CSchematicActionChangeConnectorType : public CSchematicAction {
 
 // --- module state and front panels ---
 
-class CSchematicActionChangeSync : public CSchematicAction {
+class CSchematicActionChangeSync : public CActionOf<wb::ActionKind::ChangeSync> {
  public:
   CSchematicActionChangeSync(CSchematicView* view, const std::vector<CItemHandle>& modules, short id,
                              bool skipWindowRefresh);
-  WB_ACTION_KIND(ChangeSync)
-  bool PropagatesToSyncCopies() const override { return false; }
   bool SkipWindowRefresh() const override { return m_skipWindowRefresh; }
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
 
  private:
   std::vector<CItemHandle> m_modules;
@@ -361,17 +324,15 @@ class CSchematicActionChangeSync : public CSchematicAction {
   std::vector<int> m_oldIds;
 };
 
-class CSchematicActionChangeData : public CSchematicAction {
+class CSchematicActionChangeData : public CActionOf<wb::ActionKind::ChangeData> {
  public:
   // Takes both data objects.
   CSchematicActionChangeData(CSchematicView* view, const CItemHandle& item, CStateData* oldData, CStateData* newData,
                              bool needsRelink);
   ~CSchematicActionChangeData() override;
-  WB_ACTION_KIND(ChangeData)
   bool NeedsRelink() const override { return m_needsRelink; }
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -380,14 +341,11 @@ class CSchematicActionChangeData : public CSchematicAction {
   bool m_needsRelink;
 };
 
-class CSchematicActionChangeFrontPanelState : public CSchematicAction {
+class CSchematicActionChangeFrontPanelState : public CActionOf<wb::ActionKind::ChangeFrontPanelState> {
  public:
   CSchematicActionChangeFrontPanelState(CSchematicView* view, const CItemHandle& module, int oldState, int newState);
-  WB_ACTION_KIND(ChangeFrontPanelState)
-  bool UsesSelectedModule() const override { return true; }
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   void Phase1(int, int) override;
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
@@ -397,14 +355,11 @@ class CSchematicActionChangeFrontPanelState : public CSchematicAction {
   int m_ownWidth = 0, m_ownHeight = 0;  // the module's own size before the switch
 };
 
-class CSchematicActionChangePropertyPanelState : public CSchematicAction {
+class CSchematicActionChangePropertyPanelState : public CActionOf<wb::ActionKind::ChangePropertyPanelState> {
  public:
   CSchematicActionChangePropertyPanelState(CSchematicView* view, const CItemHandle& module, int oldState, int newState);
-  WB_ACTION_KIND(ChangePropertyPanelState)
-  bool UsesSelectedModule() const override { return true; }
   void Do(int, int) override;
   void Undo(int, int) override { m_item.ToggleOldPropertyPanel(); }
-  void Redo(int d, int p) override { Do(d, p); }
   void Phase1(int, int) override { m_item.RelinkAllWireless(); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
@@ -415,14 +370,11 @@ class CSchematicActionChangePropertyPanelState : public CSchematicAction {
 
 // "Toggle Show in Parent": the modules with a regular panel whose panel is shown in the parent
 // as `shown` is not are switched to it (their panel-enabled flag, kept in the file).
-class CSchematicActionChangeShowInParent : public CSchematicAction {
+class CSchematicActionChangeShowInParent : public CActionOf<wb::ActionKind::ChangeShowInParent> {
  public:
   CSchematicActionChangeShowInParent(CSchematicView* view, const std::vector<CItemHandle>& modules, bool shown);
-  WB_ACTION_KIND(ChangeShowInParent)
-  bool PropagatesToSyncCopies() const override { return false; }
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   bool ChangesAnything() const { return !m_modules.empty(); }
 
  private:
@@ -430,16 +382,14 @@ class CSchematicActionChangeShowInParent : public CSchematicAction {
   bool m_shown;
 };
 
-class CSchematicActionResizeFrontPanel : public CSchematicAction {
+class CSchematicActionResizeFrontPanel : public CActionOf<wb::ActionKind::ResizeFrontPanel> {
  public:
   // Rectangles in view pixels of the open module's zoom now (kept with that zoom, so that a zoom
   // changed before an undo or redo gives the same units).
   CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module, const Gdiplus::RectF& oldRect,
                                    const Gdiplus::RectF& newRect);
-  WB_ACTION_KIND(ResizeFrontPanel)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -448,14 +398,12 @@ class CSchematicActionResizeFrontPanel : public CSchematicAction {
   float m_zoom;
 };
 
-class CSchematicGuiActionMoveItems : public CSchematicGuiAction {
+class CSchematicGuiActionMoveItems : public CActionOf<wb::ActionKind::GuiMoveItems> {
  public:
   // The offset in view pixels of the open module at its zoom now (kept with that zoom).
   CSchematicGuiActionMoveItems(CSchematicView* view, std::vector<COwnerItemList>& items, Gdiplus::PointF offset);
-  WB_ACTION_KIND(GuiMoveItems)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -464,13 +412,11 @@ class CSchematicGuiActionMoveItems : public CSchematicGuiAction {
   float m_zoom;
 };
 
-class CSchematicGuiActionResizeItem : public CSchematicGuiAction {
+class CSchematicGuiActionResizeItem : public CActionOf<wb::ActionKind::GuiResizeItem> {
  public:
   CSchematicGuiActionResizeItem(CSchematicView* view, const COwnerItemList& item, const Gdiplus::RectF& newRect);
-  WB_ACTION_KIND(GuiResizeItem)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -478,14 +424,12 @@ class CSchematicGuiActionResizeItem : public CSchematicGuiAction {
   Gdiplus::RectF m_newRect, m_oldRect;
 };
 
-class CSchematicGuiActionChangeItemAlignment : public CSchematicGuiAction {
+class CSchematicGuiActionChangeItemAlignment : public CActionOf<wb::ActionKind::GuiChangeItemAlignment> {
  public:
   // The flag is one of the panel's edge bits 1, 2, 4 and 8.
   CSchematicGuiActionChangeItemAlignment(CSchematicView* view, const COwnerItemList& item, int flag, bool value);
-  WB_ACTION_KIND(GuiChangeItemAlignment)
   void Do(int, int) override;
   void Undo(int, int) override;
-  void Redo(int d, int p) override { Do(d, p); }
   CSchematicAction* CloneForSyncCopy(const CItemHandle& source, const CItemHandle& target) const override;
 
  private:
@@ -494,4 +438,8 @@ class CSchematicGuiActionChangeItemAlignment : public CSchematicGuiAction {
   bool m_newValue, m_oldValue;
 };
 
-#undef WB_ACTION_KIND
+// Every class takes the base of its own line of the list.
+#define WB_ACTION(Kind, Class, Name, Family, Propagates, UsesSelectedModule) \
+  static_assert(std::is_base_of_v<CActionOf<wb::ActionKind::Kind>, Class>, #Class " is not the " Name " action");
+#include "editor/actions/Actions.def"
+#undef WB_ACTION

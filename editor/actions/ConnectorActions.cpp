@@ -18,7 +18,7 @@ bool NeedsCompile(int type) {
 // --- Add Connector ---
 
 CSchematicActionAddConnector::CSchematicActionAddConnector(CSchematicView* view, const CItemHandle& item, int number)
-    : CSchematicAction(view), m_item(item), m_number(number) {}
+    : CActionOf(view), m_item(item), m_number(number) {}
 
 CSchematicActionAddConnector::~CSchematicActionAddConnector() {
   if (!m_applied) DeleteTaken();
@@ -50,16 +50,15 @@ void CSchematicActionAddConnector::Undo(int, int) {
 
 CSchematicAction* CSchematicActionAddConnector::CloneForSyncCopy(const CItemHandle& source,
                                                                  const CItemHandle& target) const {
-  auto* clone = new CSchematicActionAddConnector(m_view, RetargetItemHandle(m_item, source, target), m_number);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionAddConnector(m_view, RetargetItemHandle(m_item, source, target), m_number), source,
+                target);
 }
 
 // --- Delete Connector ---
 
 CSchematicActionDeleteConnector::CSchematicActionDeleteConnector(CSchematicView* view, const CItemHandle& item,
                                                                  int number)
-    : CSchematicAction(view), m_item(item), m_number(number) {}
+    : CActionOf(view), m_item(item), m_number(number) {}
 
 CSchematicActionDeleteConnector::~CSchematicActionDeleteConnector() {
   if (!m_applied) return;
@@ -85,16 +84,15 @@ void CSchematicActionDeleteConnector::Undo(int, int) {
 
 CSchematicAction* CSchematicActionDeleteConnector::CloneForSyncCopy(const CItemHandle& source,
                                                                     const CItemHandle& target) const {
-  auto* clone = new CSchematicActionDeleteConnector(m_view, RetargetItemHandle(m_item, source, target), m_number);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionDeleteConnector(m_view, RetargetItemHandle(m_item, source, target), m_number),
+                source, target);
 }
 
 // --- Move Connector ---
 
 CSchematicActionMoveConnector::CSchematicActionMoveConnector(CSchematicView* view, const CItemHandle& item, int number,
                                                              bool up)
-    : CSchematicAction(view), m_item(item), m_number(number), m_up(up) {}
+    : CActionOf(view), m_item(item), m_number(number), m_up(up) {}
 
 void CSchematicActionMoveConnector::Do(int, int) {
   if (!m_item.CanMoveConnector(m_number, m_up)) return;
@@ -110,29 +108,28 @@ void CSchematicActionMoveConnector::Undo(int, int) {
 
 CSchematicAction* CSchematicActionMoveConnector::CloneForSyncCopy(const CItemHandle& source,
                                                                   const CItemHandle& target) const {
-  auto* clone = new CSchematicActionMoveConnector(m_view, RetargetItemHandle(m_item, source, target), m_number, m_up);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionMoveConnector(m_view, RetargetItemHandle(m_item, source, target), m_number, m_up),
+                source, target);
 }
 
 // --- Rename Connector ---
 
 CSchematicActionRenameConnector::CSchematicActionRenameConnector(CSchematicView* view, const CItemHandle& item,
                                                                  int number, const CString& label)
-    : CSchematicAction(view), m_item(item), m_number(number), m_newLabel(label), m_oldLabel(item.GetConnectorLabel(number)) {}
+    : CActionOf(view), m_item(item), m_number(number), m_newLabel(label), m_oldLabel(item.GetConnectorLabel(number)) {}
 
 CSchematicAction* CSchematicActionRenameConnector::CloneForSyncCopy(const CItemHandle& source,
                                                                     const CItemHandle& target) const {
-  auto* clone = new CSchematicActionRenameConnector(m_view, RetargetItemHandle(m_item, source, target), m_number, m_newLabel);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(
+      new CSchematicActionRenameConnector(m_view, RetargetItemHandle(m_item, source, target), m_number, m_newLabel),
+      source, target);
 }
 
 // --- Change Connector Type ---
 
 CSchematicActionChangeConnectorType::CSchematicActionChangeConnectorType(CSchematicView* view, const CItemHandle& item,
                                                                          int number, int type)
-    : CSchematicAction(view), m_item(item), m_number(number), m_oldType(item.GetConnectorType(number)), m_newType(type) {
+    : CActionOf(view), m_item(item), m_number(number), m_oldType(item.GetConnectorType(number)), m_newType(type) {
   if (m_view && IsWireless(m_item)) {
     m_viewWirelessLabel = m_view->m_wirelessTemplateLabel;
     m_viewWirelessType = m_view->m_wirelessTemplateType;
@@ -164,8 +161,7 @@ void CSchematicActionChangeConnectorType::Phase2(int, int) {
 
 CSchematicAction* CSchematicActionChangeConnectorType::CloneForSyncCopy(const CItemHandle& source,
                                                                         const CItemHandle& target) const {
-  auto* clone = new CSchematicActionChangeConnectorType(m_view, RetargetItemHandle(m_item, source, target), m_number,
-                                                        m_newType);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(
+      new CSchematicActionChangeConnectorType(m_view, RetargetItemHandle(m_item, source, target), m_number, m_newType),
+      source, target);
 }

@@ -59,7 +59,7 @@ void DeleteAll(const std::vector<CItemHandle>& items) {
 // --- Delete Items ---
 
 CSchematicActionDeleteItems::CSchematicActionDeleteItems(CSchematicView* view, std::vector<CItemHandle>& items)
-    : CSchematicAction(view), m_items(std::move(items)) {
+    : CActionOf(view), m_items(std::move(items)) {
   items.clear();
 }
 
@@ -96,15 +96,13 @@ void CSchematicActionDeleteItems::Phase2(int direction, int) {
 CSchematicAction* CSchematicActionDeleteItems::CloneForSyncCopy(const CItemHandle& source,
                                                                 const CItemHandle& target) const {
   std::vector<CItemHandle> items = Retarget(m_items, source, target);
-  auto* clone = new CSchematicActionDeleteItems(m_view, items);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionDeleteItems(m_view, items), source, target);
 }
 
 // --- Add Items ---
 
 CSchematicActionAddItems::CSchematicActionAddItems(CSchematicView* view, std::vector<CItemHandle>& items)
-    : CSchematicAction(view), m_items(std::move(items)) {
+    : CActionOf(view), m_items(std::move(items)) {
   items.clear();
   if (m_view) m_view->RemoveItems(Present(m_items));
 }
@@ -174,7 +172,7 @@ CSchematicAction* CSchematicActionAddItems::CloneForSyncCopy(const CItemHandle& 
 
 // --- Make Module ---
 
-CSchematicActionMakeModule::CSchematicActionMakeModule(CSchematicView* view) : CSchematicAction(view) {
+CSchematicActionMakeModule::CSchematicActionMakeModule(CSchematicView* view) : CActionOf(view) {
   if (view) m_items = view->GetSelection();
 }
 
@@ -225,16 +223,15 @@ CSchematicAction* CSchematicActionMakeModule::CloneForSyncCopy(const CItemHandle
                                                                const CItemHandle& target) const {
   auto* clone = new CSchematicActionMakeModule(nullptr);
   clone->m_view = m_view;
-  clone->m_module = RetargetItemHandle(m_module, source, target);
   clone->m_items = Retarget(m_items, source, target);
-  return clone;
+  return InCopy(clone, source, target);
 }
 
 // --- Move Items ---
 
 CSchematicActionMoveItems::CSchematicActionMoveItems(CSchematicView* view, std::vector<CItemHandle>& items,
                                                      Gdiplus::PointF offset)
-    : CSchematicAction(view), m_items(std::move(items)) {
+    : CActionOf(view), m_items(std::move(items)) {
   items.clear();
   const float z = m_view ? m_view->GetZoom() : 1.0f;
   m_grid = Gdiplus::PointF(offset.X / z, offset.Y / z);
@@ -253,15 +250,14 @@ CSchematicAction* CSchematicActionMoveItems::CloneForSyncCopy(const CItemHandle&
   std::vector<CItemHandle> items = Retarget(m_items, source, target);
   auto* clone = new CSchematicActionMoveItems(m_view, items, Gdiplus::PointF());
   clone->m_grid = m_grid;
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(clone, source, target);
 }
 
 // --- Resize Item ---
 
 CSchematicActionResizeItem::CSchematicActionResizeItem(CSchematicView* view, const CItemHandle& item,
                                                        Gdiplus::SizeF oldSize, Gdiplus::SizeF newSize)
-    : CSchematicAction(view), m_item(item), m_oldSize(oldSize), m_newSize(newSize) {}
+    : CActionOf(view), m_item(item), m_oldSize(oldSize), m_newSize(newSize) {}
 
 void CSchematicActionResizeItem::Do(int, int) {
   if (m_view) m_item.Resize(m_newSize);
@@ -273,16 +269,16 @@ void CSchematicActionResizeItem::Undo(int, int) {
 
 CSchematicAction* CSchematicActionResizeItem::CloneForSyncCopy(const CItemHandle& source,
                                                                const CItemHandle& target) const {
-  auto* clone = new CSchematicActionResizeItem(m_view, RetargetItemHandle(m_item, source, target), m_oldSize, m_newSize);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(
+      new CSchematicActionResizeItem(m_view, RetargetItemHandle(m_item, source, target), m_oldSize, m_newSize), source,
+      target);
 }
 
 // --- Rename Item ---
 
 CSchematicActionRenameItem::CSchematicActionRenameItem(CSchematicView* view, const CItemHandle& item,
                                                        const CString& label)
-    : CSchematicAction(view), m_item(item), m_newLabel(label), m_oldLabel(item.GetLabel()) {
+    : CActionOf(view), m_item(item), m_newLabel(label), m_oldLabel(item.GetLabel()) {
   if (m_view && IsWireless(m_item)) {
     m_viewWirelessLabel = m_view->m_wirelessTemplateLabel;
     m_viewWirelessType = m_view->m_wirelessTemplateType;
@@ -323,20 +319,17 @@ CSchematicAction* CSchematicActionRenameItem::CloneForSyncCopy(const CItemHandle
                                                                const CItemHandle& target) const {
   auto* clone = new CSchematicActionRenameItem(nullptr, RetargetItemHandle(m_item, source, target), m_newLabel);
   clone->m_view = m_view;
-  clone->m_module = RetargetItemHandle(m_module, source, target);
   clone->m_viewWirelessLabel = m_viewWirelessLabel;
   clone->m_viewWirelessType = m_viewWirelessType;
-  return clone;
+  return InCopy(clone, source, target);
 }
 
 // --- Make Property ---
 
 CSchematicActionMakeProperty::CSchematicActionMakeProperty(CSchematicView* view, const CItemHandle& item)
-    : CSchematicAction(view), m_item(item) {}
+    : CActionOf(view), m_item(item) {}
 
 CSchematicAction* CSchematicActionMakeProperty::CloneForSyncCopy(const CItemHandle& source,
                                                                  const CItemHandle& target) const {
-  auto* clone = new CSchematicActionMakeProperty(m_view, RetargetItemHandle(m_item, source, target));
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionMakeProperty(m_view, RetargetItemHandle(m_item, source, target)), source, target);
 }

@@ -53,7 +53,7 @@ CLink* RetargetLink(CLink* link, const CItemHandle& source, const CItemHandle& t
 // --- Add Link ---
 
 CSchematicActionAddLink::CSchematicActionAddLink(CSchematicView* view, const CLinkRecord& record, bool quiet)
-    : CSchematicAction(view), m_record(record), m_quiet(quiet) {
+    : CActionOf(view), m_record(record), m_quiet(quiet) {
   m_inputTypeBefore = m_record.m_to.GetInputType(m_record.m_inputIndex);
   m_outputTypeBefore = m_record.m_from.GetOutputType(OutputNumber(m_record));
   if (!m_record.m_to.IsEmpty() && KeepsTypedValue(m_record.m_to.GetTypeId()))
@@ -103,15 +103,13 @@ void CSchematicActionAddLink::Phase2(int, int) { RetriggerEnds(m_record); }
 
 CSchematicAction* CSchematicActionAddLink::CloneForSyncCopy(const CItemHandle& source,
                                                             const CItemHandle& target) const {
-  auto* clone = new CSchematicActionAddLink(m_view, m_record.Retarget(source, target), m_quiet);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionAddLink(m_view, m_record.Retarget(source, target), m_quiet), source, target);
 }
 
 // --- Delete Link ---
 
 CSchematicActionDeleteLink::CSchematicActionDeleteLink(CSchematicView* view, const CLinkRecord& record)
-    : CSchematicAction(view), m_record(record) {
+    : CActionOf(view), m_record(record) {
   m_inputTypeBefore = m_record.m_to.GetInputType(m_record.m_inputIndex);
   m_outputTypeBefore = m_record.m_from.GetOutputType(OutputNumber(m_record));
 }
@@ -147,16 +145,14 @@ void CSchematicActionDeleteLink::Phase2(int, int) { RetriggerEnds(m_record); }
 
 CSchematicAction* CSchematicActionDeleteLink::CloneForSyncCopy(const CItemHandle& source,
                                                                const CItemHandle& target) const {
-  auto* clone = new CSchematicActionDeleteLink(m_view, m_record.Retarget(source, target));
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionDeleteLink(m_view, m_record.Retarget(source, target)), source, target);
 }
 
 // --- Move Link ---
 
 CSchematicActionMoveLink::CSchematicActionMoveLink(CSchematicView* view, const CItemHandle& a, int inputA,
                                                    const CItemHandle& b, int inputB)
-    : CSchematicAction(view), m_a(a), m_b(b), m_inputA(inputA), m_inputB(inputB) {}
+    : CActionOf(view), m_a(a), m_b(b), m_inputA(inputA), m_inputB(inputB) {}
 
 bool CSchematicActionMoveLink::NeedsRelink() const {
   return NeedsCompile(m_a.GetConnectorType(m_inputA)) || NeedsCompile(m_b.GetConnectorType(m_inputB));
@@ -188,10 +184,9 @@ void CSchematicActionMoveLink::Phase2(int, int) {
 
 CSchematicAction* CSchematicActionMoveLink::CloneForSyncCopy(const CItemHandle& source,
                                                              const CItemHandle& target) const {
-  auto* clone = new CSchematicActionMoveLink(m_view, RetargetItemHandle(m_a, source, target), m_inputA,
-                                             RetargetItemHandle(m_b, source, target), m_inputB);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionMoveLink(m_view, RetargetItemHandle(m_a, source, target), m_inputA,
+                                             RetargetItemHandle(m_b, source, target), m_inputB),
+                source, target);
 }
 
 // --- bend points and flags ---
@@ -199,7 +194,7 @@ CSchematicAction* CSchematicActionMoveLink::CloneForSyncCopy(const CItemHandle& 
 CSchematicActionChangeLinkPoints::CSchematicActionChangeLinkPoints(CSchematicView* view, const CLinkHandle& link,
                                                                    const std::vector<Gdiplus::PointF>& oldPoints,
                                                                    const std::vector<Gdiplus::PointF>& newPoints)
-    : CSchematicAction(view),
+    : CActionOf(view),
       m_link(link),
       m_oldPoints(oldPoints),
       m_newPoints(newPoints),
@@ -210,31 +205,28 @@ CSchematicAction* CSchematicActionChangeLinkPoints::CloneForSyncCopy(const CItem
   auto* clone = new CSchematicActionChangeLinkPoints(m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)),
                                                      m_oldPoints, m_newPoints);
   clone->m_zoom = m_zoom;
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(clone, source, target);
 }
 
 CSchematicActionChangeLinkForcedStraight::CSchematicActionChangeLinkForcedStraight(CSchematicView* view,
                                                                                    const CLinkHandle& link, bool state)
-    : CSchematicAction(view), m_link(link), m_state(state) {}
+    : CActionOf(view), m_link(link), m_state(state) {}
 
 CSchematicAction* CSchematicActionChangeLinkForcedStraight::CloneForSyncCopy(const CItemHandle& source,
                                                                              const CItemHandle& target) const {
-  auto* clone = new CSchematicActionChangeLinkForcedStraight(
-      m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)), m_state);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionChangeLinkForcedStraight(
+                    m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)), m_state),
+                source, target);
 }
 
 CSchematicActionChangeLinkBlockingTriggers::CSchematicActionChangeLinkBlockingTriggers(CSchematicView* view,
                                                                                        const CLinkHandle& link,
                                                                                        bool state)
-    : CSchematicAction(view), m_link(link), m_state(state) {}
+    : CActionOf(view), m_link(link), m_state(state) {}
 
 CSchematicAction* CSchematicActionChangeLinkBlockingTriggers::CloneForSyncCopy(const CItemHandle& source,
                                                                                const CItemHandle& target) const {
-  auto* clone = new CSchematicActionChangeLinkBlockingTriggers(
-      m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)), m_state);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionChangeLinkBlockingTriggers(
+                    m_view, CLinkHandle(RetargetLink(m_link.GetLink(), source, target)), m_state),
+                source, target);
 }

@@ -26,7 +26,7 @@ COwnerItemList RetargetPanel(const COwnerItemList& item, const CItemHandle& sour
 
 CSchematicActionChangeSync::CSchematicActionChangeSync(CSchematicView* view, const std::vector<CItemHandle>& modules,
                                                        short id, bool skipWindowRefresh)
-    : CSchematicAction(view), m_modules(modules), m_newId(id), m_skipWindowRefresh(skipWindowRefresh) {
+    : CActionOf(view), m_modules(modules), m_newId(id), m_skipWindowRefresh(skipWindowRefresh) {
   for (const CItemHandle& module : m_modules) m_oldIds.push_back(module.GetSyncId());
 }
 
@@ -42,7 +42,7 @@ void CSchematicActionChangeSync::Undo(int, int) {
 
 CSchematicActionChangeData::CSchematicActionChangeData(CSchematicView* view, const CItemHandle& item,
                                                        CStateData* oldData, CStateData* newData, bool needsRelink)
-    : CSchematicAction(view), m_item(item), m_oldData(oldData), m_newData(newData), m_needsRelink(needsRelink) {}
+    : CActionOf(view), m_item(item), m_oldData(oldData), m_newData(newData), m_needsRelink(needsRelink) {}
 
 CSchematicActionChangeData::~CSchematicActionChangeData() = default;
 
@@ -59,10 +59,9 @@ CSchematicAction* CSchematicActionChangeData::CloneForSyncCopy(const CItemHandle
   const CItemHandle item = RetargetItemHandle(m_item, source, target);
   // Only a component of the same kind takes the data.
   if (item.IsEmpty() || m_item.IsEmpty() || item.GetTypeId() != m_item.GetTypeId()) return nullptr;
-  auto* clone = new CSchematicActionChangeData(m_view, item, m_oldData ? m_oldData->Clone() : nullptr,
-                                               m_newData ? m_newData->Clone() : nullptr, m_needsRelink);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionChangeData(m_view, item, m_oldData ? m_oldData->Clone() : nullptr,
+                                               m_newData ? m_newData->Clone() : nullptr, m_needsRelink),
+                source, target);
 }
 
 // --- the panel toggles ---
@@ -70,7 +69,7 @@ CSchematicAction* CSchematicActionChangeData::CloneForSyncCopy(const CItemHandle
 CSchematicActionChangeFrontPanelState::CSchematicActionChangeFrontPanelState(CSchematicView* view,
                                                                              const CItemHandle& module, int oldState,
                                                                              int newState)
-    : CSchematicAction(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
+    : CActionOf(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
 
 void CSchematicActionChangeFrontPanelState::Do(int, int) {
   if (CInstCustom* module = m_item.AsModule()) {
@@ -97,16 +96,15 @@ void CSchematicActionChangeFrontPanelState::Phase1(int, int) {
 
 CSchematicAction* CSchematicActionChangeFrontPanelState::CloneForSyncCopy(const CItemHandle& source,
                                                                           const CItemHandle& target) const {
-  auto* clone = new CSchematicActionChangeFrontPanelState(m_view, RetargetItemHandle(m_item, source, target),
-                                                          m_oldState, m_newState);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionChangeFrontPanelState(m_view, RetargetItemHandle(m_item, source, target),
+                                                          m_oldState, m_newState),
+                source, target);
 }
 
 CSchematicActionChangePropertyPanelState::CSchematicActionChangePropertyPanelState(CSchematicView* view,
                                                                                    const CItemHandle& module,
                                                                                    int oldState, int newState)
-    : CSchematicAction(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
+    : CActionOf(view), m_item(module), m_oldState(oldState), m_newState(newState) {}
 
 void CSchematicActionChangePropertyPanelState::Do(int, int) {
   m_item.UnlinkPropertyWireless();
@@ -116,17 +114,17 @@ void CSchematicActionChangePropertyPanelState::Do(int, int) {
 
 CSchematicAction* CSchematicActionChangePropertyPanelState::CloneForSyncCopy(const CItemHandle& source,
                                                                              const CItemHandle& target) const {
-  auto* clone = new CSchematicActionChangePropertyPanelState(m_view, RetargetItemHandle(m_item, source, target),
-                                                             m_oldState, m_newState);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicActionChangePropertyPanelState(m_view, RetargetItemHandle(m_item, source, target),
+                                                             m_oldState, m_newState),
+                source, target);
 }
 
 // --- Change Show in Parent ---
 
 CSchematicActionChangeShowInParent::CSchematicActionChangeShowInParent(CSchematicView* view,
-                                                                       const std::vector<CItemHandle>& modules, bool shown)
-    : CSchematicAction(view), m_shown(shown) {
+                                                                       const std::vector<CItemHandle>& modules,
+                                                                       bool shown)
+    : CActionOf(view), m_shown(shown) {
   for (const CItemHandle& h : modules)
     if (h.HasRegularPanel() && h.IsPanelEnabled() != shown) m_modules.push_back(h);
 }
@@ -144,8 +142,7 @@ void CSchematicActionChangeShowInParent::Undo(int, int) {
 CSchematicActionResizeFrontPanel::CSchematicActionResizeFrontPanel(CSchematicView* view, const CItemHandle& module,
                                                                    const Gdiplus::RectF& oldRect,
                                                                    const Gdiplus::RectF& newRect)
-    : CSchematicAction(view), m_item(module), m_oldRect(oldRect), m_newRect(newRect),
-      m_zoom(view ? view->GetZoom() : 1.0f) {}
+    : CActionOf(view), m_item(module), m_oldRect(oldRect), m_newRect(newRect), m_zoom(view ? view->GetZoom() : 1.0f) {}
 
 void CSchematicActionResizeFrontPanel::Do(int, int) {
   if (m_view) m_item.SetPanelRect(m_newRect, m_zoom);
@@ -160,15 +157,16 @@ CSchematicAction* CSchematicActionResizeFrontPanel::CloneForSyncCopy(const CItem
   auto* clone = new CSchematicActionResizeFrontPanel(m_view, RetargetItemHandle(m_item, source, target), m_oldRect,
                                                      m_newRect);
   clone->m_zoom = m_zoom;
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(clone, source, target);
 }
 
 // --- front-panel items ---
 
 CSchematicGuiActionMoveItems::CSchematicGuiActionMoveItems(CSchematicView* view, std::vector<COwnerItemList>& items,
                                                            Gdiplus::PointF offset)
-    : CSchematicGuiAction(view, items.empty() ? nullptr : items.front().owner), m_items(std::move(items)), m_offset(offset),
+    : CActionOf(view, items.empty() ? nullptr : items.front().owner),
+      m_items(std::move(items)),
+      m_offset(offset),
       m_zoom(view ? view->GetZoom() : 1.0f) {
   items.clear();
   // The property editor showing a moved panel stays open while the action refers to it.
@@ -196,13 +194,12 @@ CSchematicAction* CSchematicGuiActionMoveItems::CloneForSyncCopy(const CItemHand
   }
   auto* clone = new CSchematicGuiActionMoveItems(m_view, items, m_offset);
   clone->m_zoom = m_zoom;
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(clone, source, target);
 }
 
 CSchematicGuiActionResizeItem::CSchematicGuiActionResizeItem(CSchematicView* view, const COwnerItemList& item,
                                                              const Gdiplus::RectF& newRect)
-    : CSchematicGuiAction(view, item.owner), m_item(item), m_newRect(newRect), m_oldRect(wb::GetPanelRect(item)) {}
+    : CActionOf(view, item.owner), m_item(item), m_newRect(newRect), m_oldRect(wb::GetPanelRect(item)) {}
 
 void CSchematicGuiActionResizeItem::Do(int, int) {
   if (m_view) wb::SetPanelRect(m_item, m_newRect);
@@ -216,15 +213,13 @@ CSchematicAction* CSchematicGuiActionResizeItem::CloneForSyncCopy(const CItemHan
                                                                   const CItemHandle& target) const {
   const COwnerItemList moved = RetargetPanel(m_item, source, target);
   if (!moved.owner) return nullptr;
-  auto* clone = new CSchematicGuiActionResizeItem(m_view, moved, m_newRect);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicGuiActionResizeItem(m_view, moved, m_newRect), source, target);
 }
 
 CSchematicGuiActionChangeItemAlignment::CSchematicGuiActionChangeItemAlignment(CSchematicView* view,
                                                                                const COwnerItemList& item, int flag,
                                                                                bool value)
-    : CSchematicGuiAction(view, item.owner),
+    : CActionOf(view, item.owner),
       m_item(item),
       m_flag(flag),
       m_newValue(value),
@@ -242,7 +237,5 @@ CSchematicAction* CSchematicGuiActionChangeItemAlignment::CloneForSyncCopy(const
                                                                            const CItemHandle& target) const {
   const COwnerItemList moved = RetargetPanel(m_item, source, target);
   if (!moved.owner) return nullptr;
-  auto* clone = new CSchematicGuiActionChangeItemAlignment(m_view, moved, m_flag, m_newValue);
-  clone->m_module = RetargetItemHandle(m_module, source, target);
-  return clone;
+  return InCopy(new CSchematicGuiActionChangeItemAlignment(m_view, moved, m_flag, m_newValue), source, target);
 }

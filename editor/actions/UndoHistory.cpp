@@ -2,7 +2,6 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/view/SchematicView.h"
-#include "engine/Synth.h"
 #include "model/InstCustom.h"
 
 

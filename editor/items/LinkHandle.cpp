@@ -6,7 +6,8 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "engine/StreamEndPoint.h"
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
+#include "engine/EngineSchematic.h"
 #include "look/StyleTable.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -117,8 +118,8 @@ RectF CLinkHandle::GetBounds(float z) const {
 
 bool CLinkHandle::InOpenModule() const {
   if (!m_link || !m_link->GetModule()) return false;
-  const CSynth* synth = m_link->GetModule()->GetSynth();
-  const CInstCustom* open = synth ? (synth->Session().GetCurrentModule() ? synth->Session().GetCurrentModule() : synth->GetRootModule()) : nullptr;
+  CSynth* synth = m_link->GetModule()->GetSynth();
+  const CInstCustom* open = synth ? (SessionOf(*synth).GetCurrentModule() ? SessionOf(*synth).GetCurrentModule() : RootModuleOf(*synth)) : nullptr;
   return open == m_link->GetModule();
 }
 

@@ -5,7 +5,8 @@
 
 #include "components/media/sequencer/SeqDrawing.h"
 #include "components/media/sequencer/SeqTrack.h"
-#include "engine/Synth.h"
+#include "engine/EnginePhases.h"
+#include "engine/EngineSchematic.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
@@ -240,7 +241,7 @@ LRESULT CSeqLanesPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // The window
 
 CSeqEditorWnd::CSeqEditorWnd(CSynth& synth)
-    : m_synth(synth), m_sequencer(synth.GetSequencer()), m_controls(*this), m_lanes(*this) {
+    : m_synth(synth), m_sequencer(SequencerOf(synth)), m_controls(*this), m_lanes(*this) {
   if (m_sequencer) m_sequencer->SetWindow(this);
 }
 
@@ -252,7 +253,7 @@ std::vector<ISeqIO*> CSeqEditorWnd::GetTracks() const {
   return m_sequencer ? m_sequencer->GetTracks() : std::vector<ISeqIO*>();
 }
 
-bool CSeqEditorWnd::IsClosing() const { return m_engineGone || m_synth.Phases().IsClosing(); }
+bool CSeqEditorWnd::IsClosing() const { return m_engineGone || PhasesOf(m_synth).IsClosing(); }
 
 void CSeqEditorWnd::OnSequencerDeleted() {
   m_engineGone = true;

@@ -7,7 +7,7 @@
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/Synth.h"
+#include "engine/EngineSchematic.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
 #include "look/StyleTable.h"
@@ -79,7 +79,7 @@ void CSchematicView::FollowStep(const CItemHandle& item, bool reverse) {
   if (item.IsEmpty() && m_selection.size() == 1 && m_selection.front().IsSynced()) {
     const CItemHandle selected = m_selection.front();
     std::vector<CInstCustom*> copies;
-    if (CInstCustom* root = m_synth->GetRootModule()) CollectSyncCopies(root, selected, copies);
+    if (CInstCustom* root = RootModuleOf(*m_synth)) CollectSyncCopies(root, selected, copies);
     const auto at = std::find(copies.begin(), copies.end(), selected.AsModule());
     if (at == copies.end()) return;
     const int n = static_cast<int>(copies.size()), q = static_cast<int>(at - copies.begin());

@@ -10,7 +10,9 @@
 #include "editor/session/EditorSession.h"
 #include "editor/session/FollowState.h"
 #include "editor/window/SchematicWnd.h"
-#include "engine/Synth.h"
+#include "engine/EditorSession.h"
+#include "engine/EngineSchematic.h"
+#include "engine/HostLink.h"
 #include "model/Connector.h"
 #include "look/DrawingHelpers.h"
 #include "look/EditorFonts.h"
@@ -30,7 +32,7 @@ constexpr float kDefaultZoom = 8.0f;
 
 CInstCustom* CSchematicView::GetOpenModule() const {
   if (!m_synth) return nullptr;
-  return m_synth->Session().GetCurrentModule() ? m_synth->Session().GetCurrentModule() : m_synth->GetRootModule();
+  return SessionOf(*m_synth).GetCurrentModule() ? SessionOf(*m_synth).GetCurrentModule() : RootModuleOf(*m_synth);
 }
 
 float CSchematicView::GetZoom() const {
@@ -175,7 +177,7 @@ bool HoldsType(CInstCustom* module, int typeId, bool deep) {
 int CSchematicView::CanInsertItem(int typeId) const {
   if (!m_synth) return 0;
   CInstCustom* open = GetOpenModule();
-  const bool topLevel = !open || open == m_synth->GetRootModule();
+  const bool topLevel = !open || open == RootModuleOf(*m_synth);
   switch (typeId) {
     // Module inputs and outputs (older ids of the kinds included) and the wireless outputs to the
     // outer module.
@@ -189,11 +191,11 @@ int CSchematicView::CanInsertItem(int typeId) const {
     case TypeIds::WirelessOutStaticExt: case TypeIds::WirelessOutDynamicExt:
       return topLevel ? 0 : -1;
     case TypeIds::MidiVstInput:
-      return m_synth->Host().HasHostMidiInput() ? 0 : 1;
+      return HostLinkOf(*m_synth).HasHostMidiInput() ? 0 : 1;
     // One per engine: the audio devices and the goal progress.
     case TypeIds::StreamAsioIn: case TypeIds::StreamAsioOut: case TypeIds::StreamDirectSoundOut:
     case TypeIds::StreamDirectSoundIn: case TypeIds::GoalProgress:
-      return HoldsType(m_synth->GetRootModule(), typeId, true) ? 0 : 1;
+      return HoldsType(RootModuleOf(*m_synth), typeId, true) ? 0 : 1;
     case TypeIds::MHelp:
       return !topLevel && !open->FindHelpComponent() ? 1 : 0;
     case TypeIds::PresetManager: case TypeIds::VSTDelayCompensation: case TypeIds::VstPluginInfo:

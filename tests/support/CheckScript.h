@@ -8,9 +8,21 @@
 
 namespace wb::test {
 
+// `python3 tests/tools/SCRIPT WIREBENCH ARGUMENTS`, for a check that reads other words before its
+// work folder; `environment` (NAME=VALUE ...) goes before the command.
+inline ShellResult RunCheckScriptWith(const std::string& script, const std::string& arguments,
+                                      const std::string& environment = {}) {
+  return RunShell((environment.empty() ? "" : environment + " ") + "/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) +
+                  "/" + script + " " + std::string(WB_BINARY_DIR) + "/bin/wirebench " + arguments);
+}
+
 inline ShellResult RunCheckScript(const std::string& script, const std::string& work, const std::string& args = {}) {
-  return RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/" + script + " " + std::string(WB_BINARY_DIR) +
-                  "/bin/wirebench " + work + (args.empty() ? "" : " " + args));
+  return RunCheckScriptWith(script, work + (args.empty() ? "" : " " + args));
+}
+
+// The check's output, with "(exit status N)" after it when it failed: one string to compare.
+inline std::string CheckOutput(const ShellResult& r) {
+  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
 }
 
 }  // namespace wb::test

@@ -5,17 +5,15 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(ActionBarPicture, TheBarFillsTheOutlinePythonDraws) {
-  const std::string tool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-  const std::string check = std::string(WB_TEST_DATA_DIR) + "/check_action_bar.py";
   const std::string fixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() + " " + fixtures);
+  const auto r = wb::test::RunCheckScript("check_action_bar.py", work.Path(), fixtures);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok small_module.bin item 0\nok small_module.bin item 1\n");
 }

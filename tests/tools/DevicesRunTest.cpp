@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 std::string Check(const std::string& script, const std::string& cases) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("WB_STANDIN_DIR=" + std::string(WB_STANDIN_DIR) + " /usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/" + script + " " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + work.Path() + " " + cases);
-  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+  const auto r =
+      wb::test::RunCheckScriptWith(script, work.Path() + " " + cases, "WB_STANDIN_DIR=" + std::string(WB_STANDIN_DIR));
+  return wb::test::CheckOutput(r);
 }
 
 TEST(DevicesRun, ComPortTalksToAPseudoTerminal) { EXPECT_EQ(Check("check_devices.py", "comport"), "ok comport\n"); }

@@ -12,13 +12,13 @@
 namespace {
 
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_edit_window.py";
+const char* const kCheck = "check_edit_window.py";
 const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
 
 TEST(EditCommand, WindowPaintsWhatDrawModuleDraws) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " " + kFixtures +
-                                    " same-pixels grid selection scrolled stays-open");
+  const auto r =
+      wb::test::RunCheckScript(kCheck, work.Path(), kFixtures + " same-pixels grid selection scrolled stays-open");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok same-pixels\nok grid\nok selection\nok scrolled\nok stays-open\n");
 }

@@ -6,19 +6,18 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_generic.py";
+const char* const kCheck = "check_generic.py";
 
 TEST(GenericKindsRun, ComparisonsChangesSwitchesLengthsAndValueBoxesMatchPython) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " compare compare-trigger changed changed-record select lswitch length older-ids edit"
-                                    " edit-formats");
+  const auto r = wb::test::RunCheckScript(
+      kCheck, work.Path(),
+      "compare compare-trigger changed changed-record select lswitch length older-ids edit edit-formats");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok compare\nok compare-trigger\nok changed\nok changed-record\nok select\nok lswitch\nok length\n"
@@ -27,9 +26,9 @@ TEST(GenericKindsRun, ComparisonsChangesSwitchesLengthsAndValueBoxesMatchPython)
 
 TEST(GenericKindsRun, ArraysMatchPython) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " array-store array-fixed array-lists array-access array-history array-loop"
-                                    " array-extremes array-append array-column");
+  const auto r = wb::test::RunCheckScript(kCheck, work.Path(),
+                                          "array-store array-fixed array-lists array-access array-history array-loop "
+                                          "array-extremes array-append array-column");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok array-store\nok array-fixed\nok array-lists\nok array-access\nok array-history\nok array-loop\n"
@@ -38,7 +37,7 @@ TEST(GenericKindsRun, ArraysMatchPython) {
 
 TEST(GenericKindsRun, MathsMatchNumpy) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " maths3 maths2");
+  const auto r = wb::test::RunCheckScript(kCheck, work.Path(), "maths3 maths2");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok maths3\nok maths2\n");
 }

@@ -13,19 +13,20 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_logic_run.py";
-const std::string kRetired = std::string(WB_TEST_DATA_DIR) + "/check_retired.py";
+const char* const kCheck = "check_logic_run.py";
+const char* const kRetired = "check_retired.py";
 
 TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix dynamic memcode wave wavearray table mipmap streamroute busstream busdrawing drawing rand");
+  const auto r = wb::test::RunCheckScript(
+      kCheck, work.Path(),
+      "counter updown divider edges transition loop ifthenelse timer slide index bus routing memory host matrix "
+      "dynamic memcode wave wavearray table mipmap streamroute busstream busdrawing drawing rand");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok counter\nok updown\nok divider\nok edges\nok transition\nok loop\nok ifthenelse\nok timer\n"
@@ -37,7 +38,7 @@ TEST(LogicRun, TriggerCounterLoopAndTimerKindsMatchPython) {
 // the old panel and the older panel kinds keep their data and save it back.
 TEST(LogicRun, RetiredKindsLoadAsModulesFromPythonWrittenBlobs) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kRetired + " " + kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript(kRetired, work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok retired\nok transforms\nok valuecontrols\n");
 }

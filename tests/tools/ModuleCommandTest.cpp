@@ -118,8 +118,8 @@ TEST(ModuleCommand, BuildFromADumpGivesTheSameTree) {
 }
 
 Result CheckModuleJson(const std::string& check, const std::string& work) {
-  return RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_module_json.py " + kTool + " " +
-                  std::string(WB_TEST_DATA_DIR) + "/.. " + work + " " + check);
+  return wb::test::RunCheckScriptWith("check_module_json.py",
+                                      std::string(WB_TEST_DATA_DIR) + "/.. " + work + " " + check);
 }
 
 TEST(ModuleCommand, BuildAndDumpAreInversesOverEveryKind) {
@@ -150,8 +150,8 @@ TEST(ModuleCommand, LinksJoinAsTheWindowJoinsDrawnLinks) {
 // `module dump`, and `module builtin` (tests/tools/check_module_stats.py, one wirebench process).
 TEST(ModuleCommand, StatsHelpAndBuiltinModules) {
   wb::test::TempFolder work;
-  const Result r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_module_stats.py " + kTool + " " +
-                            std::string(WB_TEST_DATA_DIR) + "/fixtures/module_stats.json " + work.Path());
+  const Result r = wb::test::RunCheckScriptWith(
+      "check_module_stats.py", std::string(WB_TEST_DATA_DIR) + "/fixtures/module_stats.json " + work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok\n");
 }

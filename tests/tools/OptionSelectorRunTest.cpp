@@ -7,18 +7,16 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_option_selectors.py";
+const char* const kCheck = "check_option_selectors.py";
 
 TEST(OptionSelectorRun, IndexAndSettingsSelectorsAndRecordsMatchPython) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " index index_saved xsettings records damaged");
+  const auto r = wb::test::RunCheckScript(kCheck, work.Path(), "index index_saved xsettings records damaged");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok index\nok index_saved\nok xsettings\nok records\nok damaged\n");
 }

@@ -14,11 +14,11 @@
 namespace {
 
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_panel_run.py";
+const char* const kCheck = "check_panel_run.py";
 
 TEST(PanelRun, ThePictureFollowsTheChainsRulesAndTheMouseReachesIt) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path());
+  const auto r = wb::test::RunCheckScript(kCheck, work.Path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok panel\n");
 }

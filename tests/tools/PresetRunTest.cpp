@@ -9,17 +9,14 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 TEST(PresetRun, PrintedValuesFollowTheProgramsModel) {
   wb::test::TempFolder work;
-  const std::string tool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-  const std::string check = std::string(WB_TEST_DATA_DIR) + "/check_presets_run.py";
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() +
-                                    " programs counts tables files order");
+  const auto r = wb::test::RunCheckScript("check_presets_run.py", work.Path(), "programs counts tables files order");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok programs\nok counts\nok tables\nok files\nok order\n");
 }

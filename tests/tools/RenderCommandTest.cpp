@@ -2,26 +2,28 @@
 // it writes are checked sample for sample with numpy by tests/tools/check_render.py; files it
 // cannot read and wrong usage fail clearly.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
 const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_render.py";
+const char* const kCheck = "check_render.py";
 
+using wb::test::RunCheckScriptWith;
 using wb::test::RunShell;
 
 TEST(RenderCommand, RenderedFilesMatchNumpy) {
   wb::test::TempFolder work;
-  const auto r = RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + kFixtures + " " + work.Path() +
-                          " passthrough odd-block pcm-input split short silence narrow-input gain midi");
+  const auto r =
+      RunCheckScriptWith(kCheck, kFixtures + " " + work.Path() +
+                                     " passthrough odd-block pcm-input split short silence narrow-input gain midi");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ok passthrough\nok odd-block\nok pcm-input\nok split\nok short\nok silence\nok narrow-input\nok gain\n"
@@ -32,8 +34,7 @@ TEST(RenderCommand, RenderedFilesMatchNumpy) {
 // MP3 input written by sox renders at its own rate and length (tests/tools/check_render_media.py).
 TEST(RenderCommand, MediaFilesOfOtherProgramsRender) {
   wb::test::TempFolder work;
-  const auto r = RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/check_render_media.py " + kTool +
-                          " " + kFixtures + " " + work.Path() + " tempo sox-input");
+  const auto r = RunCheckScriptWith("check_render_media.py", kFixtures + " " + work.Path() + " tempo sox-input");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok tempo\nok sox-input\n");
 }

@@ -9,20 +9,19 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_ruby_run.py";
-const std::string kClasses = std::string(WB_TEST_DATA_DIR) + "/check_ruby_classes.py";
-const std::string kDrawing = std::string(WB_TEST_DATA_DIR) + "/check_ruby_drawing.py";
+const char* const kCheck = "check_ruby_run.py";
+const char* const kClasses = "check_ruby_classes.py";
+const char* const kDrawing = "check_ruby_drawing.py";
 
 TEST(RubyRunCommand, ScriptsMatchPython) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                                    " values order midi timeout storm syntax state bridges tools");
+  const auto r =
+      wb::test::RunCheckScript(kCheck, work.Path(), "values order midi timeout storm syntax state bridges tools");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok values\nok order\nok midi\nok timeout\nok storm\nok syntax\nok state\nok bridges\nok tools\n");
 }
@@ -33,8 +32,8 @@ TEST(RubyRunCommand, ScriptsMatchPython) {
 // `wirebench ruby eval`.
 TEST(RubyRunCommand, ScriptClassesMatchPython) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kClasses + " " + kTool + " " + work.Path() +
-                                    " color midi frame playback registry droplist paint bitmap path lineformat");
+  const auto r = wb::test::RunCheckScript(kClasses, work.Path(),
+                                          "color midi frame playback registry droplist paint bitmap path lineformat");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok color\nok midi\nok frame\nok playback\nok registry\nok droplist\nok paint\nok bitmap\nok path\n"
                    "ok lineformat\n");
@@ -45,8 +44,7 @@ TEST(RubyRunCommand, ScriptClassesMatchPython) {
 // written through a lock.
 TEST(RubyRunCommand, DrawingIntoBitmapsMatchesPil) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kDrawing + " " + kTool + " " + work.Path() +
-                                    " shapes pixels curves images state text brushes");
+  const auto r = wb::test::RunCheckScript(kDrawing, work.Path(), "shapes pixels curves images state text brushes");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok shapes\nok pixels\nok curves\nok images\nok state\nok text\nok brushes\n");
 }

@@ -15,15 +15,15 @@
 namespace {
 
 const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_run.py";
+const char* const kCheck = "check_run.py";
 const std::string kFixtures = std::string(WB_TEST_DATA_DIR) + "/fixtures";
 
 using wb::test::RunShell;
 
 TEST(RunCommand, PrintedValuesMatchPython) {
   wb::test::TempFolder work;
-  const auto r = RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() +
-                          " values conversions tickers dsp samples-option wireless code-edited");
+  const auto r = wb::test::RunCheckScript(kCheck, work.Path(),
+                                          "values conversions tickers dsp samples-option wireless code-edited");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok values\nok conversions\nok tickers\nok dsp\nok samples-option\nok wireless\nok code-edited\n");
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -13,10 +13,8 @@ class SignalAnalyserRun : public testing::TestWithParam<const char*> {};
 
 TEST_P(SignalAnalyserRun, PrintedValuesMatchPython) {
   wb::test::TempFolder work;
-  const std::string tool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-  const std::string check = std::string(WB_TEST_DATA_DIR) + "/check_signal_analyser.py";
   const std::string name = GetParam();
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + check + " " + tool + " " + work.Path() + " " + name);
+  const auto r = wb::test::RunCheckScript("check_signal_analyser.py", work.Path(), name);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "ok " + name + "\n");
 }

@@ -4,17 +4,16 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_stream_kinds.py";
+const char* const kCheck = "check_stream_kinds.py";
 
 void Check(const std::string& cases, const std::string& expected) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " " + cases);
+  const auto r = wb::test::RunCheckScript(kCheck, work.Path(), cases);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, expected);
 }

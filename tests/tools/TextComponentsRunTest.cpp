@@ -5,18 +5,17 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
-const std::string kTool = std::string(WB_BINARY_DIR) + "/bin/wirebench";
-const std::string kCheck = std::string(WB_TEST_DATA_DIR) + "/check_text.py";
+const char* const kCheck = "check_text.py";
 
 std::string Check(const std::string& cases) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + kCheck + " " + kTool + " " + work.Path() + " " + cases);
-  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+  const auto r = wb::test::RunCheckScript(kCheck, work.Path(), cases);
+  return wb::test::CheckOutput(r);
 }
 
 TEST(TextComponentsRun, StringComponentsMatchPython) {

@@ -4,16 +4,15 @@
 
 #include <string>
 
-#include "tests/support/RunShell.h"
+#include "tests/support/CheckScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 std::string Check(const std::string& script) {
   wb::test::TempFolder work;
-  const auto r = wb::test::RunShell("/usr/bin/python3 " + std::string(WB_TEST_DATA_DIR) + "/" + script + " " +
-                                    std::string(WB_BINARY_DIR) + "/bin/wirebench " + WB_STANDIN_DIR + " " + work.Path());
-  return r.out + (r.status == 0 ? "" : "(exit status " + std::to_string(r.status) + ")\n");
+  const auto r = wb::test::RunCheckScriptWith(script, std::string(WB_STANDIN_DIR) + " " + work.Path());
+  return wb::test::CheckOutput(r);
 }
 
 TEST(VendorDevicesRun, PhidgetsAgainstTheirStandIn) {

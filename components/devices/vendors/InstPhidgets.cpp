@@ -180,6 +180,23 @@ bool CInstPhidgets::InLinked(int index) {
   return in && in->HasLinks();
 }
 
+void CInstPhidgets::ReadChosenUnitFloats(int (*const* getters)(wb::phidgets::Handle, int, double*), int count,
+                                         int first) {
+  for (int k = 0; k < count; ++k) {
+    double v = Kept(first + k).f;
+    getters[k](m_handle, m_unit, &v);
+    Kept(first + k).f = static_cast<float>(v);
+  }
+}
+
+void CInstPhidgets::ReadChosenUnitStopped(int (*getStopped)(wb::phidgets::Handle, int, int*)) {
+  int answer = Kept(2).b ? 1 : 0;
+  getStopped(m_handle, m_unit, &answer);
+  if ((answer == 1) == Kept(2).b) return;
+  Kept(2).b = answer == 1;
+  Fire(2);
+}
+
 void CInstPhidgets::Unregister(CInst* component) {
   CInstIOComponentBase::Unregister(component);
   if (!m_attached || !m_handle) return;

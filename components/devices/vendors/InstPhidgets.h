@@ -103,8 +103,23 @@ class CInstPhidgets : public CInstIOComponentBase {
   // Whether an input has a link.
   bool InLinked(int index);
 
+  // The boards with several units (motors, servos) follow the chosen one (m_unit): a handler of a
+  // unit's value posts it as a SyncEvent<float> of type `Type` for the chosen unit only.
+  template <class T, int Type>
+  static int PostChosenUnitFloat(wb::phidgets::Handle, void* user, int unit, double value) {
+    T* self = FromCell<T>(user);
+    if (self && unit == self->m_unit) self->PostSyncEvent(new SyncEvent<float>(Type, static_cast<float>(value)));
+    return 0;
+  }
+  // The library's doubles of the chosen unit, one getter an output from `first` on, kept as the
+  // outputs' floats (a getter that fails keeps the value).
+  void ReadChosenUnitFloats(int (*const* getters)(wb::phidgets::Handle, int, double*), int count, int first);
+  // The chosen unit's stopped flag (output 2), fired when it changed.
+  void ReadChosenUnitStopped(int (*getStopped)(wb::phidgets::Handle, int, int*));
+
   wb::phidgets::Handle m_handle = nullptr;
   bool m_attached = false;
+  std::atomic<int> m_unit{0};  // the chosen unit
 
  private:
   std::atomic<CInstPhidgets*> m_cell;

@@ -22,14 +22,8 @@ void CInstPhidgetsMotorControl::CreateHandle() {
 
 void CInstPhidgetsMotorControl::SetHandlers() {
   if (const Api* api = Library(); api && m_handle) {
-    api->CPhidgetMotorControl_set_OnVelocityChange_Handler(
-        m_handle,
-        [](Handle, void* user, int motor, double velocity) {
-          auto* self = FromCell<CInstPhidgetsMotorControl>(user);
-          if (self && motor == self->m_motor) self->PostSyncEvent(new SyncEvent<float>(2, static_cast<float>(velocity)));
-          return 0;
-        },
-        Cell());
+    api->CPhidgetMotorControl_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsMotorControl, 2>,
+                                                           Cell());
     api->CPhidgetMotorControl_set_OnInputChange_Handler(
         m_handle,
         [](Handle, void* user, int input, int state) {
@@ -73,14 +67,14 @@ void CInstPhidgetsMotorControl::SetHandlers() {
 void CInstPhidgetsMotorControl::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
-  const int motor = m_motor;
+  const int motor = m_unit;
   switch (inIndex) {
     case 2: {
-      m_motor = InInt(2, triggerId);
+      m_unit = InInt(2, triggerId);
       double v = Kept(2).f, lo = Kept(3).f, hi = Kept(4).f;
-      api->CPhidgetMotorControl_getVelocity(m_handle, m_motor, &v);
-      api->CPhidgetMotorControl_getAccelerationMin(m_handle, m_motor, &lo);
-      api->CPhidgetMotorControl_getAccelerationMax(m_handle, m_motor, &hi);
+      api->CPhidgetMotorControl_getVelocity(m_handle, m_unit, &v);
+      api->CPhidgetMotorControl_getAccelerationMin(m_handle, m_unit, &lo);
+      api->CPhidgetMotorControl_getAccelerationMax(m_handle, m_unit, &hi);
       Kept(2).f = static_cast<float>(v);
       Kept(3).f = static_cast<float>(lo);
       Kept(4).f = static_cast<float>(hi);
@@ -132,22 +126,10 @@ void CInstPhidgetsAdvServo::CreateHandle() {
 
 void CInstPhidgetsAdvServo::SetHandlers() {
   if (const Api* api = Library(); api && m_handle) {
-    api->CPhidgetAdvancedServo_set_OnPositionChange_Handler(
-        m_handle,
-        [](Handle, void* user, int servo, double position) {
-          auto* self = FromCell<CInstPhidgetsAdvServo>(user);
-          if (self && servo == self->m_servo) self->PostSyncEvent(new SyncEvent<float>(3, static_cast<float>(position)));
-          return 0;
-        },
-        Cell());
-    api->CPhidgetAdvancedServo_set_OnVelocityChange_Handler(
-        m_handle,
-        [](Handle, void* user, int servo, double velocity) {
-          auto* self = FromCell<CInstPhidgetsAdvServo>(user);
-          if (self && servo == self->m_servo) self->PostSyncEvent(new SyncEvent<float>(4, static_cast<float>(velocity)));
-          return 0;
-        },
-        Cell());
+    api->CPhidgetAdvancedServo_set_OnPositionChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsAdvServo, 3>,
+                                                            Cell());
+    api->CPhidgetAdvancedServo_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsAdvServo, 4>,
+                                                            Cell());
   }
   CInstPhidgets::SetHandlers();
 }
@@ -156,10 +138,10 @@ void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   // These act attached or not (the library refuses them while no board is there).
   const Api* api = DeviceInput(triggerId, inIndex, true);
   if (!api) return;
-  const int servo = m_servo;
+  const int servo = m_unit;
   switch (inIndex) {
     case 2:
-      m_servo = InInt(2, triggerId);
+      m_unit = InInt(2, triggerId);
       break;
     case 3: {
       api->CPhidgetAdvancedServo_setServoType(m_handle, servo, InLinked(3) ? InInt(3, triggerId) : 1);
@@ -167,11 +149,7 @@ void CInstPhidgetsAdvServo::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
           api->CPhidgetAdvancedServo_getVelocityMin,     api->CPhidgetAdvancedServo_getVelocityMax,
           api->CPhidgetAdvancedServo_getAccelerationMin, api->CPhidgetAdvancedServo_getAccelerationMax,
           api->CPhidgetAdvancedServo_getPositionMin,     api->CPhidgetAdvancedServo_getPositionMax};
-      for (int k = 0; k < 6; ++k) {
-        double v = Kept(5 + k).f;
-        getters[k](m_handle, servo, &v);
-        Kept(5 + k).f = static_cast<float>(v);
-      }
+      ReadChosenUnitFloats(getters, 6, 5);
       for (int out = 5; out <= 10; ++out) Fire(out);
       break;
     }
@@ -210,14 +188,7 @@ void CInstPhidgetsAdvServo::OnSyncEvent(SyncEventBase* event) {
     Fire(1);
   } else if ((type == 3 || type == 4) && StoreEvent(event)) {
     Fire(type);
-    if (type == 4 && api && m_handle) {
-      int answer = Kept(2).b ? 1 : 0;
-      api->CPhidgetAdvancedServo_getStopped(m_handle, m_servo, &answer);
-      if ((answer == 1) != Kept(2).b) {
-        Kept(2).b = answer == 1;
-        Fire(2);
-      }
-    }
+    if (type == 4 && api && m_handle) ReadChosenUnitStopped(api->CPhidgetAdvancedServo_getStopped);
   } else {
     CInstPhidgets::OnSyncEvent(event);
   }
@@ -235,19 +206,12 @@ void CInstPhidgetsStepper::SetHandlers() {
         m_handle,
         [](Handle, void* user, int motor, long long position) {
           auto* self = FromCell<CInstPhidgetsStepper>(user);
-          if (self && motor == self->m_motor)
+          if (self && motor == self->m_unit)
             self->PostSyncEvent(new SyncEvent<int>(3, static_cast<int>(static_cast<unsigned long long>(position) & 0xFFFFFFFFu)));
           return 0;
         },
         Cell());
-    api->CPhidgetStepper_set_OnVelocityChange_Handler(
-        m_handle,
-        [](Handle, void* user, int motor, double velocity) {
-          auto* self = FromCell<CInstPhidgetsStepper>(user);
-          if (self && motor == self->m_motor) self->PostSyncEvent(new SyncEvent<float>(4, static_cast<float>(velocity)));
-          return 0;
-        },
-        Cell());
+    api->CPhidgetStepper_set_OnVelocityChange_Handler(m_handle, &PostChosenUnitFloat<CInstPhidgetsStepper, 4>, Cell());
     api->CPhidgetStepper_set_OnInputChange_Handler(
         m_handle,
         [](Handle, void* user, int input, int state) {
@@ -263,29 +227,25 @@ void CInstPhidgetsStepper::SetHandlers() {
 void CInstPhidgetsStepper::L2R_TriggerId(DWORD triggerId, WORD inIndex) {
   const Api* api = DeviceInput(triggerId, inIndex);
   if (!api) return;
-  const int motor = m_motor;
+  const int motor = m_unit;
   switch (inIndex) {
     case 2: {
-      m_motor = InInt(2, triggerId);
+      m_unit = InInt(2, triggerId);
       int stopped = Kept(2).b ? 1 : 0;
-      api->CPhidgetStepper_getStopped(m_handle, m_motor, &stopped);
+      api->CPhidgetStepper_getStopped(m_handle, m_unit, &stopped);
       Kept(2).b = stopped == 1;
       long long position = Kept(3).i;
-      api->CPhidgetStepper_getCurrentPosition(m_handle, m_motor, &position);
+      api->CPhidgetStepper_getCurrentPosition(m_handle, m_unit, &position);
       Kept(3).i = static_cast<int>(static_cast<unsigned long long>(position) & 0xFFFFFFFFu);
       int (*const getters[])(Handle, int, double*) = {
           api->CPhidgetStepper_getVelocity,        api->CPhidgetStepper_getVelocityMin,
           api->CPhidgetStepper_getVelocityMax,     api->CPhidgetStepper_getAccelerationMin,
           api->CPhidgetStepper_getAccelerationMax, api->CPhidgetStepper_getCurrentMin,
           api->CPhidgetStepper_getCurrentMax};
-      for (int k = 0; k < 7; ++k) {
-        double v = Kept(4 + k).f;
-        getters[k](m_handle, m_motor, &v);
-        Kept(4 + k).f = static_cast<float>(v);
-      }
+      ReadChosenUnitFloats(getters, 7, 4);
       long long lo = Kept(11).i, hi = Kept(12).i;
-      api->CPhidgetStepper_getPositionMin(m_handle, m_motor, &lo);
-      api->CPhidgetStepper_getPositionMax(m_handle, m_motor, &hi);
+      api->CPhidgetStepper_getPositionMin(m_handle, m_unit, &lo);
+      api->CPhidgetStepper_getPositionMax(m_handle, m_unit, &hi);
       Kept(11).i = static_cast<int>(std::clamp<long long>(lo, INT_MIN, INT_MAX));
       Kept(12).i = static_cast<int>(std::clamp<long long>(hi, INT_MIN, INT_MAX));
       for (int out = 2; out <= 12; ++out) Fire(out);
@@ -325,14 +285,7 @@ void CInstPhidgetsStepper::OnSyncEvent(SyncEventBase* event) {
     Fire(1);
   } else if ((type == 3 || type == 4 || (type >= 13 && type <= 16)) && StoreEvent(event)) {
     Fire(type);
-    if (type == 4 && api && m_handle) {
-      int answer = Kept(2).b ? 1 : 0;
-      api->CPhidgetStepper_getStopped(m_handle, m_motor, &answer);
-      if ((answer == 1) != Kept(2).b) {
-        Kept(2).b = answer == 1;
-        Fire(2);
-      }
-    }
+    if (type == 4 && api && m_handle) ReadChosenUnitStopped(api->CPhidgetStepper_getStopped);
   } else {
     CInstPhidgets::OnSyncEvent(event);
   }

@@ -34,9 +34,6 @@ class CInstPhidgetsMotorControl : public CInstPhidgets {
   void CreateHandle() override;
   void SetHandlers() override;
   bool IsDeviceId(int id) override { return id == 62 || id == 88 || id == 89; }
-
- private:
-  std::atomic<int> m_motor{0};
 };
 
 class CInstPhidgetsAdvServo : public CInstPhidgets {
@@ -49,9 +46,6 @@ class CInstPhidgetsAdvServo : public CInstPhidgets {
   void CreateHandle() override;
   void SetHandlers() override;
   bool IsDeviceId(int id) override { return id == 58 || id == 130; }
-
- private:
-  std::atomic<int> m_servo{0};
 };
 
 class CInstPhidgetsStepper : public CInstPhidgets {
@@ -64,9 +58,6 @@ class CInstPhidgetsStepper : public CInstPhidgets {
   void CreateHandle() override;
   void SetHandlers() override;
   bool IsDeviceId(int id) override { return id == 122 || id == 123; }
-
- private:
-  std::atomic<int> m_motor{0};
 };
 
 class CInstPhidgetsAnalog : public CInstPhidgets {

@@ -1,0 +1,126 @@
+// The window of `wirebench edit` (tools/EditCommand.cpp): the schematic window as the
+// application's main window. It keeps the schematic's file and title, saves on Ctrl+S and from
+// its background menu, asks about unsaved edits before the command ends, prints what --hints
+// asks for and takes the --screenshot.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/window/SchematicWnd.h"
+#include "tools/EditSteps.h"
+
+class CEditPanels;
+class CInstCustom;
+class CToolbox;
+class CUndoHistory;
+
+namespace wb::tool {
+
+constexpr UINT_PTR kEndTimer = 900;
+constexpr UINT_PTR kStepTimer = 901;  // the end of a wait: step
+
+struct EditOptions {
+  std::string file, screenshot, save, modules, clipboard;
+  std::vector<std::string> steps, answers;
+  std::vector<wb::tool::EditStep> parsed;
+  double seconds = 0;
+  float scale = 2;
+  bool fit = false, headless = false, panels = false, bare = false, hints = false;
+  int select = -1;
+  int hscroll = 0;
+};
+
+// Writes the module as a blob through a temporary file beside the path and a rename, so that a
+// failed save leaves the file that was there whole; false with the reason.
+bool WriteSchematicFile(CInstCustom& module, const std::string& path, std::string& why);
+// As WriteSchematicFile, the reason printed to the standard error.
+bool SaveBlob(CInstCustom& module, const std::string& path);
+
+// The window's title for a schematic file ("Untitled" for a new one without a name).
+std::string SchematicTitle(const std::string& file);
+
+// The window of the command: an unused Escape and closing end the loop; the end timer takes the
+// screenshot and ends it too.
+class CEditWindow : public CSchematicWnd {
+ public:
+  CEditWindow(std::function<void()> quit, const EditOptions& options) : m_quit(std::move(quit)), m_options(options) {}
+  int m_status = 0;
+  std::string m_title;
+  std::function<void()> m_feedSteps;  // posts the steps up to the next wait
+  CToolbox* m_toolbox = nullptr;
+  CEditPanels* m_panels = nullptr;  // with --panels: the screenshot is theirs
+  // The schematic's module, its history and its file (empty for a new one not yet named).
+  CInstCustom* m_module = nullptr;
+  CUndoHistory* m_history = nullptr;
+  std::string m_path;
+
+ protected:
+  // The history's notice of an edit (99006): "*" in the title while the module differs from its
+  // last save. As the application's main window, the schematic's zoom component's notice
+  // (99004): a zoom above 0 times "Default Zoom" becomes the view's zoom (the scroll scaled with
+  // it), printed, and the engine's zoom listeners hear of it. Its full-screen component's notice
+  // (99005) toggles the full screen of the top-level window that shows the view, printed with the
+  // view's new size, and the engine's full-screen listeners hear of it.
+  bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // As the application's main window, the commands the editor sends it: "Focus Mode" (10083)
+  // prints "focus mode: LABEL" of the single selected module, and Space (10115), sent when
+  // neither the toolbox's search nor the window used the key, prints "space".
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnClose() override { End(); }
+  // The background menu's Save and Save As.
+  static constexpr UINT kCmdSave = 57603, kCmdSaveAs = 57604, kCmdReleaseSync = 10120;
+  // The context menus of the editing environment; their commands act on the window.
+  bool LoadContextMenu(int resourceId, CMenu& menu) override;
+  void OnContextMenuCommand(UINT id) override;
+  // Escape ends the command when the window did not use it (to clear a selection), after asking
+  // about unsaved edits. Ctrl+S saves, Ctrl+Shift+S saves under a new name.
+  void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  void OnTimer(UINT_PTR id) override;
+
+ private:
+  // The toolbox's search takes keys where the toolbox shows (the panels), with Alt up and no
+  // gesture running; Ctrl only for its own keys.
+  bool SearchTakesKeys();
+  // The steps of OnNotify: the hint and status texts of the pop-ups and panels; the zoom a zoom
+  // component asks for (times "Default Zoom"); the full screen toggled; the title after an edit.
+  void ShowHintNotify(LPARAM lParam);
+  void ZoomAsAsked(float zoom);
+  void ToggleFullScreen();
+  void ShowEditedTitle();
+
+  // Ctrl+S: the schematic to its file, or (a new one, or asked: Ctrl+Shift+S) to the name the file
+  // chooser gives. A failed save says why in a message box and leaves the file as it was. True
+  // when it was saved.
+  bool SaveSchematic(bool askName);
+
+  // Closing with unsaved edits asks Save (Yes), Don't Save (No) or Cancel; true when the window
+  // may close. With --save the command writes the schematic itself; a box that could not be
+  // shown (no display and no answer) keeps the window, as Cancel does.
+  bool MayClose();
+
+  // The command ends (the end timer, an unused Escape, the window closed) once unsaved edits are
+  // saved or given up: the screenshot shows the window as it was at the first request.
+  void End();
+
+  void TakeScreenshot();
+
+  // --hints: "hint: CURSOR | TIP | TITLE | TEXT" when it changed (line feeds as \n, the cursor
+  // by its id: the system's by their Windows ids).
+  void OnHintsShown(const CHints& shown) override;
+
+  // A text on one line: line feeds as \n.
+  static std::string Escaped(const CString& s);
+  // The status bar's two lines (99002): the panels' status bar shows the text (the title when
+  // there is none); --hints prints "status: TITLE | TEXT" when they changed.
+  void ShowStatusLines(const CString& title, const CString& text);
+
+  std::string m_lastHint, m_lastStatus, m_shownTitle;
+  bool m_ended = false, m_asking = false, m_shotTaken = false;
+  static constexpr UINT kCmdDelete = 57632, kCmdUndo = 57643, kCmdRedo = 57644;
+  std::function<void()> m_quit;
+  const EditOptions& m_options;
+};
+
+}  // namespace wb::tool
