@@ -94,14 +94,19 @@ Maker KindOf(int typeId) {
   };
 }
 
-// `playing`: the host plays (the transport moves after every sample), from the same place.
-Render RenderKind(const Maker& make, bool runs, bool playing = false) {
-  wb::ScopedRunMode mode(3);
+// No fault recorded, the transport where every render starts; `playing`: the host plays (the
+// transport moves after every sample).
+void StartFromTheSamePlace(wbtest::Schematic& s, bool playing) {
   ClearCodeFault();
-  wbtest::Schematic s{false};
   wb::ResetHostTransport();
   AudioRoadOf(s.synth).SetBeatsPerSample(0.0123);
   AudioRoadOf(s.synth).GetPlayStateNotifier().SetPlaying(playing);
+}
+
+Render RenderKind(const Maker& make, bool runs, bool playing = false) {
+  wb::ScopedRunMode mode(3);
+  wbtest::Schematic s{false};
+  StartFromTheSamePlace(s, playing);
   CInst* kind = make(s);
   Render r;
   if (!kind) return r;
@@ -198,11 +203,8 @@ struct ChainRender {
 // reads up to six outputs along the chain, the last kind's first among them.
 ChainRender RenderChain(const std::vector<int>& ids, unsigned seed, bool runs, bool playing) {
   wb::ScopedRunMode mode(3);
-  ClearCodeFault();
   wbtest::Schematic s{false};
-  wb::ResetHostTransport();
-  AudioRoadOf(s.synth).SetBeatsPerSample(0.0123);
-  AudioRoadOf(s.synth).GetPlayStateNotifier().SetPlaying(playing);
+  StartFromTheSamePlace(s, playing);
   std::mt19937 random(seed);
   auto pick = [&random](size_t n) { return static_cast<size_t>(random() % static_cast<unsigned>(n)); };
   std::vector<std::pair<CInst*, int>> outputs;
