@@ -13,6 +13,7 @@
 #include "engine/CodeCache.h"
 #include "engine/GlobalEngineMutex.h"
 #include "engine/MonoSoundProcess.h"
+#include "engine/SlotRegisters.h"
 #include "engine/StoredValueForwarding.h"
 #include "model/Connector.h"
 #include "model/Inst.h"
@@ -120,17 +121,38 @@ namespace wb {
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt,
                               std::vector<RunMove>* moves) {
+  // The stages' stored values forwarded and their slots kept in registers, in place.
+  std::vector<BYTE> body(stages, stages + stagesSize);
+  ForwardStoredValues(body, 0, stagesSize);
+  const KeptSlots keptSlots = KeepSlotsInRegisters(body, 0, stagesSize, FindTableReadSpans(body.data(), stagesSize));
+  const std::vector<int>& kept = keptSlots.slots;
+  const int keptCount = static_cast<int>(kept.size());
+  auto loadKept = [&](std::vector<BYTE>& code) {
+    for (int k = 0; k < keptCount; ++k) EmitSlotLoad(code, k, kept[static_cast<size_t>(k)]);
+  };
+
   std::vector<BYTE> code(prologue, prologue + prologueSize);
   Emit(code, {0x53, 0x56, 0x57, 0x57});      // push rbx; push rsi; push rdi; push rdi
   Emit(code, {0x4C, 0x89, 0xC7});            // mov rdi,r8
   Emit(code, {0x8B, 0x5F, kFrameIndex});     // mov ebx,[rdi+index]
   Emit(code, {0x8B, 0x77, kFrameCounter});   // mov esi,[rdi+counter]
+  if (keptCount) {
+    // The caller's xmm8 and up to the stack (every call of this convention keeps them), the
+    // kept slots into them.
+    Emit(code, {0x48, 0x81, 0xEC});          // sub rsp,16*kept
+    EmitInt(code, 16 * keptCount);
+    for (int k = 0; k < keptCount; ++k)
+      Emit(code, {0x4C, 0x0F, 0x11, static_cast<BYTE>(0x44 | (k << 3)), 0x24, static_cast<BYTE>(16 * k)});  // movups [rsp+16k],xmm(8+k)
+    loadKept(code);
+  }
   const int loop = static_cast<int>(code.size());
   Emit(code, {0x89, 0xF1});                  // mov ecx,esi
   Emit(code, {0x48, 0x89, 0xEA});            // mov rdx,rbp
   const int stagesStart = static_cast<int>(code.size());
   if (stagesAt) *stagesAt = stagesStart;
-  code.insert(code.end(), stages, stages + stagesSize);
+  code.insert(code.end(), body.begin(), body.end());
+  // The kept slots back into the block before anything else may read it.
+  for (int k = 0; k < keptCount; ++k) EmitSlotStore(code, k, kept[static_cast<size_t>(k)]);
   for (int c = 0; c < channels; ++c) {
     Emit(code, {0x48, 0x8B, 0x87});          // mov rax,[rdi+sources[c]]
     EmitInt(code, static_cast<int>(offsetof(RunFrame, sources) + 8 * c));
@@ -144,19 +166,26 @@ std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE
   Emit(code, {0x48, 0x8B, 0x87});            // mov rax,[rdi+afterSample]
   EmitInt(code, static_cast<int>(offsetof(RunFrame, afterSample)));
   Emit(code, {0x48, 0x85, 0xC0});            // test rax,rax
-  Emit(code, {0x74, 0x0D});                  // jz past the call
+  // jz past the call (and the kept slots read again: afterSample may write the block)
+  Emit(code, {0x74, static_cast<BYTE>(0x0D + 8 * keptCount)});
   Emit(code, {0x48, 0x89, 0xF9});            // mov rcx,rdi
   Emit(code, {0x48, 0x83, 0xEC, 0x20});      // sub rsp,32 (the callee's home space)
   Emit(code, {0xFF, 0xD0});                  // call rax
   Emit(code, {0x48, 0x83, 0xC4, 0x20});      // add rsp,32
+  loadKept(code);
   Emit(code, {0x3B, 0x5F, kFrameEnd});       // cmp ebx,[rdi+end]
   Emit(code, {0x0F, 0x8C});                  // jl loop
   EmitInt(code, loop - static_cast<int>(code.size() + 4));
   Emit(code, {0x89, 0x77, kFrameCounter});   // mov [rdi+counter],esi
+  if (keptCount) {
+    for (int k = 0; k < keptCount; ++k)
+      Emit(code, {0x4C, 0x0F, 0x10, static_cast<BYTE>(0x44 | (k << 3)), 0x24, static_cast<BYTE>(16 * k)});  // movups xmm(8+k),[rsp+16k]
+    Emit(code, {0x48, 0x81, 0xC4});          // add rsp,16*kept
+    EmitInt(code, 16 * keptCount);
+  }
   Emit(code, {0x5F, 0x5F, 0x5E, 0x5B});      // pop rdi; pop rdi; pop rsi; pop rbx
   code.insert(code.end(), epilogue, epilogue + epilogueSize);
-  ForwardStoredValues(code, stagesStart, stagesSize);
-  ReadTablesBySse(code, stagesStart, stagesSize, moves);
+  ReadTablesBySse(code, stagesStart, stagesSize, moves, &keptSlots.beforeTableReads);
   return code;
 }
 

@@ -10,7 +10,7 @@
 // the prologue, then a loop over the samples of a run whose body is the stages (and the probe)
 // as linked, each sample followed by a store of every channel's value into its output buffer,
 // then the epilogue; only the kinds' table reads and the reads of a slot just stored change (see
-// LinkRunLoop). Each sample sees what the per-sample call gives it (the counter in
+// LinkRunLoop, and the slots kept in registers across the run). Each sample sees what the per-sample call gives it (the counter in
 // ecx, the data block in rdx and rbp), so a run computes the same bits. Process takes it for a run
 // of more than one sample when the output can say where its channels go (GetRunStores), the
 // transport moving after each sample as it does between per-sample calls while the host plays;
@@ -79,8 +79,10 @@ using RunEntry = void(WB_CODE_CALL*)(int sampleCounter, void* dataBlock, RunFram
 // the frame's afterSample, then `epilogue`. `stagesAt` (when given) receives where the stages start in it.
 //
 // The kinds' lane-wise table reads in the stages are read in the loop by SSE loads instead
-// (engine/SseTableReads.h), and reads of a slot just stored take the register stored, in place
-// (engine/StoredValueForwarding.h); `moves` (when given) receives where each out-of-line piece
+// (engine/SseTableReads.h), reads of a slot just stored take the register stored, in place
+// (engine/StoredValueForwarding.h), and the slots that may be live in xmm8..xmm15 for the whole
+// run (engine/SlotRegisters.h): loaded before the first sample, stored back after every sample
+// and before every table read, the caller's xmm8 and up kept on the stack; `moves` (when given) receives where each out-of-line piece
 // stands in for the stages, for fault reports.
 std::vector<BYTE> LinkRunLoop(const BYTE* prologue, int prologueSize, const BYTE* stages, int stagesSize,
                               const BYTE* epilogue, int epilogueSize, int channels, int* stagesAt = nullptr,

@@ -10,6 +10,7 @@
 #include "code/CompiledCode.h"
 #include "compiler/asm/Disassembler.h"
 #include "engine/LinkedCodeReading.h"
+#include "engine/SlotRegisters.h"
 #include "engine/StoredValueForwarding.h"
 
 namespace wb {
@@ -183,8 +184,8 @@ Flow FlowOf(const BYTE* p, int at, int length, int& target) {
 
 // Which of xmm0..xmm7 (masks) an instruction that passes control to the next one reads and
 // writes, for the modelled forms: an instruction without the 0F escape (integer, x87, pushes and
-// pops) touches none, nor do the integer 0F forms listed; VEX forms, REX prefixes naming xmm8 and
-// up and the 0F forms not listed are not modelled (false).
+// pops) touches none, nor do the integer 0F forms listed; an operand in xmm8 and up is none of
+// them; VEX forms and the 0F forms not listed are not modelled (false).
 bool XmmUse(const BYTE* p, int length, int& reads, int& writes) {
   reads = writes = 0;
   BYTE prefix;
@@ -196,9 +197,14 @@ bool XmmUse(const BYTE* p, int length, int& reads, int& writes) {
   const BYTE op = p[i + 1], modrm = p[i + 2];
   if ((op >= 0x40 && op <= 0x4F) || (op >= 0x90 && op <= 0x9F) || In(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF}))
     return true;  // cmov, setcc, imul, movzx, movsx
-  if (high) return false;
+  // A REX prefix naming xmm8 and up (the slots kept in registers) leaves that operand out.
+  BYTE rex = 0;
+  for (int k = 0; k < i; ++k)
+    if (p[k] >= 0x40 && p[k] <= 0x4F) rex = p[k];
+  if (high && (rex & 2)) return false;  // an index register from 8 up: not modelled
   const bool isReg = (modrm >> 6) == 3;
-  const int reg = 1 << ((modrm >> 3) & 7), rm = isReg ? 1 << (modrm & 7) : 0;
+  const int reg = (rex & 4) ? 0 : 1 << ((modrm >> 3) & 7);
+  const int rm = isReg && !(rex & 1) ? 1 << (modrm & 7) : 0;
   // reg written from r/m alone (moves, conversions, reciprocals, roots, one-source shuffles)
   const bool load = (prefix == 0 && In(op, {0x10, 0x28, 0x51, 0x52, 0x53, 0x5A, 0x5B})) ||
                     (prefix == 0x66 && In(op, {0x10, 0x28, 0x5A, 0x5B, 0x6E, 0x6F, 0x70})) ||
@@ -298,8 +304,10 @@ void EmitInt64(std::vector<BYTE>& code, uint64_t value) {
 // the four lanes loaded, put together, quieted and stored at once. Its lane loads are told as the
 // x87 form's fld (`at` is the read's place in the stages).
 void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int dead,
-                   std::vector<wb::RunMove>* moves) {
+                   std::vector<wb::RunMove>* moves, const wb::SlotStores* storesFirst) {
   const int start = static_cast<int>(code.size());
+  if (storesFirst)
+    for (const auto& [k, slot] : storesFirst->stores) wb::EmitSlotStore(code, k, slot);
   const int kept = kScratch & ~dead;
   if (kept) Emit(code, {0x48, 0x8D, 0x64, 0x24, 0xD0});          // lea rsp,[rsp-48]
   if (kept & 2) Emit(code, {0xF3, 0x0F, 0x7F, 0x0C, 0x24});        // movdqu [rsp],xmm1
@@ -344,7 +352,14 @@ void EmitTableRead(std::vector<BYTE>& code, const TableRead& read, int back, int
 
 namespace wb {
 
-void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves) {
+std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int size) {
+  std::vector<std::pair<int, int>> spans;
+  for (const TableRead& read : FindTableReads(stretch, size)) spans.push_back({read.at, read.size});
+  return spans;
+}
+
+void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
+                     const std::vector<SlotStores>* storesFirst) {
   if (moves) moves->clear();
   const std::vector<TableRead> reads = FindTableReads(code.data() + stretchStart, stretchSize);
   // The registers each read may leave as it finds them, known before any read is rewritten.
@@ -360,7 +375,11 @@ void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize,
     code[static_cast<size_t>(at) + 1] = 0xE9;
     const int rel = static_cast<int>(code.size()) - (at + 6);
     std::memcpy(code.data() + at + 2, &rel, 4);
-    EmitTableRead(code, read, back, dead[n], moves);
+    const SlotStores* stores = nullptr;
+    if (storesFirst)
+      for (const SlotStores& s : *storesFirst)
+        if (s.readAt == read.at) stores = &s;
+    EmitTableRead(code, read, back, dead[n], moves, stores);
   }
 }
 

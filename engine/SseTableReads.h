@@ -25,9 +25,11 @@
 #pragma once
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "engine/CodeBuffer.h"
+#include "engine/SlotRegisters.h"
 #include "platform/WinTypes.h"
 
 namespace wb {
@@ -45,7 +47,13 @@ struct RunMove {
 // Rewrites the table reads of code[stretchStart, stretchStart + stretchSize) (their push rcx and
 // pop rcx stay in place, a jump to the SSE form between them) and appends the SSE forms to
 // `code`. `moves` (when given) receives where each appended piece stands in for the stretch.
-void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves);
+// `storesFirst` (when given) names slots kept in registers that each read's SSE form stores back
+// into the block first (engine/SlotRegisters.h).
+void ReadTablesBySse(std::vector<BYTE>& code, int stretchStart, int stretchSize, std::vector<RunMove>* moves,
+                     const std::vector<SlotStores>* storesFirst = nullptr);
+
+// Where the table reads of a stretch lie: [at, at + size) from its start.
+std::vector<std::pair<int, int>> FindTableReadSpans(const BYTE* stretch, int size);
 
 // A linked buffer's copy with its table reads by SSE loads.
 class CodeCopy {

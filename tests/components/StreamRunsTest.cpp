@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -43,6 +45,15 @@ std::string Moving(int input) {
 }
 
 constexpr int kBlocks[] = {64, 37, 1, 2, 100, 64};
+
+// The data block as the stages leave it: the slots where the prologue keeps the caller's xmm6 and
+// xmm7 hold whatever the calling C++ code had there, and are left out.
+std::vector<BYTE> StagesBlock(const CMonoSoundProcess& process) {
+  std::vector<BYTE> block(process.GetDataBlock(), process.GetDataBlock() + process.GetDataSize());
+  if (block.size() >= CMonoSoundProcess::kXmm6Slot + 32u)
+    std::fill_n(block.begin() + CMonoSoundProcess::kXmm6Slot, 32, BYTE{0});
+  return block;
+}
 
 // The blocks of kBlocks rendered one after another into `channels` channels (9 where nothing was
 // stored); `between` runs after each block.
@@ -83,14 +94,19 @@ Maker KindOf(int typeId) {
   };
 }
 
-// `playing`: the host plays (the transport moves after every sample), from the same place.
-Render RenderKind(const Maker& make, bool runs, bool playing = false) {
-  wb::ScopedRunMode mode(3);
+// No fault recorded, the transport where every render starts; `playing`: the host plays (the
+// transport moves after every sample).
+void StartFromTheSamePlace(wbtest::Schematic& s, bool playing) {
   ClearCodeFault();
-  wbtest::Schematic s{false};
   wb::ResetHostTransport();
   AudioRoadOf(s.synth).SetBeatsPerSample(0.0123);
   AudioRoadOf(s.synth).GetPlayStateNotifier().SetPlaying(playing);
+}
+
+Render RenderKind(const Maker& make, bool runs, bool playing = false) {
+  wb::ScopedRunMode mode(3);
+  wbtest::Schematic s{false};
+  StartFromTheSamePlace(s, playing);
   CInst* kind = make(s);
   Render r;
   if (!kind) return r;
@@ -102,8 +118,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
   AudioRoadOf(s.synth).RebuildAudio();
   out->SetRunsEnabled(runs);
   r.channels = RenderBlocks(s, channels);
-  if (CMonoSoundProcess* process = out->GetSoundProcess())
-    r.block.assign(process->GetDataBlock(), process->GetDataBlock() + process->GetDataSize());
+  if (CMonoSoundProcess* process = out->GetSoundProcess()) r.block = StagesBlock(*process);
   r.counter = out->GetSampleCounter();
   const CodeFaultRecord fault = GetCodeFaultRecord();
   r.faulted = fault.faultAddress != nullptr;
@@ -161,6 +176,119 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
   EXPECT_GT(moving[1], moving[0]);
 }
 
+// The built-in stream kinds (each type id whose class is one).
+std::vector<int> StreamKindIds() {
+  std::vector<int> ids;
+  for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
+    const wb::TypeIdDescription d = wb::DescribeTypeId(id);
+    if (d.state != wb::TypeIdState::Built || std::string(d.className).rfind("CInstStream", 0) != 0) continue;
+    wb::ScopedRunMode mode(3);
+    wbtest::Schematic s{false};
+    if (KindOf(id)(s)) ids.push_back(id);
+  }
+  return ids;
+}
+
+struct ChainRender {
+  std::vector<std::vector<float>> channels;
+  std::vector<std::vector<BYTE>> blocks;  // the data block after each block of samples
+  bool faulted = false;
+  ptrdiff_t faultOffset = -1;
+  int counter = -1;
+  bool kept = false;  // the run buffer keeps slots in registers
+};
+
+// The kinds `ids` linked in a chain by `seed`: each input of a kind from an output of a kind
+// before it (two times in three, where the link takes) or from a moving stream; the test output
+// reads up to six outputs along the chain, the last kind's first among them.
+ChainRender RenderChain(const std::vector<int>& ids, unsigned seed, bool runs, bool playing) {
+  wb::ScopedRunMode mode(3);
+  wbtest::Schematic s{false};
+  StartFromTheSamePlace(s, playing);
+  std::mt19937 random(seed);
+  auto pick = [&random](size_t n) { return static_cast<size_t>(random() % static_cast<unsigned>(n)); };
+  std::vector<std::pair<CInst*, int>> outputs;
+  const float at[2] = {0, 0};
+  int sources = 0;
+  for (const int id : ids) {
+    CInst* kind = s.Add(CreateComponent(id, s.root(), at));
+    for (int i = 0; i < kind->GetInputCount(); ++i) {
+      bool linked = false;
+      if (!outputs.empty() && pick(3) != 0) {
+        const auto& [from, o] = outputs[pick(outputs.size())];
+        linked = s.Link(from, o, kind, i) != nullptr;
+      }
+      if (!linked) s.Link(s.Add(new wbtest::CTestStream(s.root(), Moving(sources++ % 4).c_str())), 0, kind, i);
+    }
+    for (int o = 0; o < kind->GetOutputCount(); ++o) outputs.push_back({kind, o});
+  }
+  // The output's channels read mono float streams (a pin of another type would leave one unlinked).
+  std::vector<std::pair<CInst*, int>> read;
+  for (size_t k = outputs.size(); k-- > 0 && read.size() < 6;) {
+    const int type = outputs[k].first->GetOutput(outputs[k].second)->GetType();
+    const bool mono = IsConnectorTypeInClass(type, ConnectorTypes::ClassMono) &&
+                      IsConnectorTypeInClass(type, ConnectorTypes::ClassFloatStream);
+    if (mono && (read.empty() || pick(2) == 0)) read.push_back(outputs[k]);
+  }
+  if (read.empty()) read.push_back({s.Add(new wbtest::CTestStream(s.root(), Moving(0).c_str())), 0});
+  ChainRender r;
+  auto* out = s.Add(new wbtest::CTestOutput(s.root(), static_cast<int>(read.size())));
+  for (size_t c = 0; c < read.size(); ++c) s.Link(read[c].first, read[c].second, out, static_cast<int>(c));
+  AudioRoadOf(s.synth).RebuildAudio();
+  out->SetRunsEnabled(runs);
+  const wb::CodeBuffer& run = out->GetRunCode();
+  for (int k = 0; k + 3 < run.size && !r.kept; ++k)  // movaps xmm8,[rbp+slot] before the loop
+    r.kept = run.Data()[k] == 0x4C && run.Data()[k + 1] == 0x0F && run.Data()[k + 2] == 0x28 && run.Data()[k + 3] == 0x85;
+  r.channels = RenderBlocks(s, out->GetChannelCount(), [&] {
+    if (CMonoSoundProcess* process = out->GetSoundProcess())
+      r.blocks.push_back(StagesBlock(*process));
+  });
+  r.counter = out->GetSampleCounter();
+  const CodeFaultRecord fault = GetCodeFaultRecord();
+  r.faulted = fault.faultAddress != nullptr;
+  if (r.faulted && fault.codeBase == out->GetSampleCode().Data())
+    r.faultOffset = static_cast<const BYTE*>(fault.faultAddress) - out->GetSampleCode().Data();
+  ClearCodeFault();
+  wb::ResetHostTransport();
+  return r;
+}
+
+// Chains of two to five kinds linked at random (a fixed seed), half of them while the host plays
+// (the transport moves and the frame position is written after every sample): the samples of every
+// channel (read from the block after every sample of a run), the data block after every block (as a
+// readout or a sampler reads it) and the fault record are the same bits in runs as sample by sample.
+TEST(StreamRuns, RandomChainsOfKindsRenderTheSameBitsInRunsAsSampleBySample) {
+  const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
+  const std::vector<int> kinds = StreamKindIds();
+  ASSERT_GT(kinds.size(), 60u);
+  std::mt19937 random(69);
+  int kept = 0, faulted = 0;
+  constexpr int kChains = 300;
+  for (int chain = 0; chain < kChains; ++chain) {
+    std::vector<int> ids(2 + random() % 4);
+    for (int& id : ids) id = kinds[random() % kinds.size()];
+    const unsigned seed = static_cast<unsigned>(random());
+    const bool playing = chain % 2 == 1;
+    std::string name = "chain " + std::to_string(chain) + ":";
+    for (int id : ids) name += std::string(" ") + wb::DescribeTypeId(id).className;
+    const ChainRender single = RenderChain(ids, seed, false, playing);
+    const ChainRender runs = RenderChain(ids, seed, true, playing);
+    kept += runs.kept;
+    faulted += single.faulted;
+    ASSERT_EQ(single.channels.size(), runs.channels.size()) << name;
+    for (size_t c = 0; c < single.channels.size(); ++c)
+      EXPECT_EQ(std::memcmp(single.channels[c].data(), runs.channels[c].data(), single.channels[c].size() * sizeof(float)), 0)
+          << name << " channel " << c;
+    EXPECT_TRUE(single.blocks == runs.blocks) << name << ": the data blocks differ";
+    EXPECT_EQ(single.faulted, runs.faulted) << name;
+    EXPECT_EQ(single.faultOffset, runs.faultOffset) << name;
+    EXPECT_EQ(single.counter, runs.counter) << name;
+  }
+  wb::SetDebugOutputHook(previous);
+  // Most runs keep values in registers.
+  EXPECT_GT(kept, kChains / 2) << kept << " of " << kChains << " (" << faulted << " faulted)";
+}
+
 }  // namespace
 
 namespace {
@@ -197,7 +325,7 @@ TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
   const char* const text =
       "streamout out0; float n=0; float one=1; float d=0; cmp ecx,80; jne fine; push rcx; mov eax,0; mov rcx,0;"
       "fld [rcx+rax*4]; fstp d; pop rcx; fine:"
-      "movaps xmm0,n; addps xmm0,one; movaps n,xmm0; cvtsi2ss xmm1,ecx; addps xmm0,xmm1; movaps out0,xmm0;";
+      "movaps xmm0,n; addps xmm0,one; movaps n,xmm0; xorps xmm1,xmm1; cvtsi2ss xmm1,ecx; addps xmm0,xmm1; movaps out0,xmm0;";
   const Maker make = [text](wbtest::Schematic& s) -> CInst* { return s.Add(new wbtest::CTestStream(s.root(), text)); };
   const Render single = RenderKind(make, false);
   const Render runs = RenderKind(make, true);
@@ -288,12 +416,13 @@ VoiceRender RenderVoiceKind(const Maker& make, bool fast) {
   start(3);
   r.channels = RenderBlocks(s, channels, [&] { start(1); });
   r.copied = !v2p->GetVoiceCopy().IsEmpty();
-  if (CMonoSoundProcess* process = out->GetSoundProcess())
-    r.block.assign(process->GetDataBlock(), process->GetDataBlock() + process->GetDataSize());
+  if (CMonoSoundProcess* process = out->GetSoundProcess()) r.block = StagesBlock(*process);
   // The note serial numbers count on across engines: they are left out.
   for (const CVoice* voice : v2p->GetVoiceManager().GetActiveVoices()) {
     r.voices.emplace_back(voice->GetBlock(), voice->GetBlock() + voice->GetBlockSize());
     std::fill_n(r.voices.back().begin() + CMonoSoundProcess::kNoteIdOffset, 16, BYTE{0});
+    // The caller's xmm6 and xmm7, kept there by the voice code's prologue.
+    std::fill_n(r.voices.back().begin() + CMonoSoundProcess::kXmm6Slot, 32, BYTE{0});
   }
   const CodeFaultRecord fault = GetCodeFaultRecord();
   const wb::CodeBuffer& code = v2p->GetVoiceCode();

@@ -1,0 +1,360 @@
+// Data-block slots kept in xmm8..xmm15 across the samples of a run.
+#include "engine/SlotRegisters.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <utility>
+
+#include "compiler/asm/Disassembler.h"
+#include "engine/LinkedCodeReading.h"
+#include "engine/SseTableReads.h"
+
+namespace {
+
+using wb::ReadCodeInt;
+
+constexpr int kSlotSize = 16;
+constexpr int kRbp = 5;
+constexpr BYTE kRexWB = 0x49;  // REX.W (ignored by these operations) and REX.B: r/m names xmm8 up
+constexpr BYTE kRexWR = 0x4C;  // REX.W and REX.R: reg names xmm8 up
+
+bool In(BYTE op, std::initializer_list<BYTE> ops) {
+  for (BYTE o : ops)
+    if (o == op) return true;
+  return false;
+}
+
+// What one instruction means to the pass.
+enum class Effect {
+  kNone,     // touches no slot and reads no memory it does not name
+  kStore,    // a whole 16-byte store from an xmm register to [rbp+slot] (movaps, movups)
+  kRead,     // a whole 16-byte read of [rbp+slot] by a packed single operation
+  kOther,    // any other access of [rbp+disp]: the 16 bytes from disp stay in memory
+  kBarrier,  // reads memory it does not name, or may fault: every kept slot must be in memory
+  kStop,     // anything else: nothing is kept
+};
+struct Decoded {
+  Effect effect = Effect::kStop;
+  int slot = 0;
+  int opcode = 0;  // where the 0F escape is
+  int reg = 0;     // modrm.reg
+  int imm = 0;     // trailing immediate bytes of a read
+  int size = 0;    // bytes from slot that another access may touch
+};
+
+// How many bytes from its address an access of a form other than a whole store or read may
+// touch: 16 for the SSE forms, the x87 memory forms by their operand (the environment and state
+// forms far more), 8 for a REX.W integer form or a push or pop of memory, 4 for the other integer
+// forms (and the 8- and 16-bit ones).
+int AccessSize(bool twoByte, BYTE rex, BYTE op, int reg) {
+  if (twoByte) return 16;
+  switch (op) {
+    case 0xD8: case 0xDA: case 0xDE: return 4;
+    case 0xD9: return reg <= 3 ? 4 : 512;
+    case 0xDC: return 8;
+    case 0xDD: return reg <= 3 ? 8 : 512;
+    case 0xDB: return reg <= 3 ? 4 : 16;
+    case 0xDF: return 16;
+    case 0x8F: case 0xFF: return 8;
+    default: return (rex & 8) ? 8 : 4;
+  }
+}
+
+// Packed single forms (no prefix) whose register form computes what the memory form does from a
+// whole, aligned 16-byte operand: moves, arithmetic, logic, compares, shuffles, conversions.
+bool WholeRead(BYTE op, int& imm) {
+  imm = (op == 0xC2 || op == 0xC6) ? 1 : 0;
+  return In(op, {0x10, 0x28, 0x14, 0x15, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5B, 0x5C, 0x5D,
+                 0x5E, 0x5F, 0xC2, 0xC6});
+}
+
+// Forms that read their r/m operand and write no memory.
+bool ReadsOnly(bool twoByte, BYTE prefix, BYTE op, int reg) {
+  if (!twoByte) {
+    if (In(op, {0x02, 0x03, 0x0A, 0x0B, 0x12, 0x13, 0x1A, 0x1B, 0x22, 0x23, 0x2A, 0x2B, 0x32, 0x33, 0x38, 0x39, 0x3A,
+                0x3B, 0x63, 0x69, 0x6B, 0x84, 0x85, 0x8A, 0x8B, 0xD8, 0xDA, 0xDC, 0xDE}))
+      return true;
+    if (In(op, {0x80, 0x81, 0x83})) return reg == 7;
+    if (In(op, {0xF6, 0xF7})) return reg != 2 && reg != 3;
+    if (op == 0xD9 || op == 0xDB || op == 0xDD) return reg == 0;
+    if (op == 0xDF) return reg == 0 || reg == 5;
+    if (op == 0xFF) return reg == 6;
+    return false;
+  }
+  if ((op >= 0x40 && op <= 0x4F) || In(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF})) return true;
+  switch (prefix) {
+    case 0:
+      return In(op, {0x10, 0x12, 0x14, 0x15, 0x16, 0x28, 0x2E, 0x2F, 0x5A, 0x5B, 0xC2, 0xC6}) || (op >= 0x51 && op <= 0x5F);
+    case 0x66:
+      return In(op, {0x10, 0x12, 0x14, 0x15, 0x16, 0x28, 0x2E, 0x2F, 0x51, 0x5A, 0x5B, 0x6E, 0x6F, 0x70, 0xC2, 0xC6}) ||
+             (op >= 0x54 && op <= 0x5F) || (op >= 0x60 && op <= 0x6D) || (op >= 0x74 && op <= 0x76) ||
+             (op >= 0xD1 && op <= 0xFE && !In(op, {0xD6, 0xD7, 0xE7, 0xF7}));
+    case 0xF3:
+      return In(op, {0x10, 0x2A, 0x2C, 0x2D, 0x51, 0x52, 0x53, 0x5A, 0x5B, 0x6F, 0x7E, 0xC2, 0xE6}) ||
+             (op >= 0x58 && op <= 0x5F);
+    case 0xF2:
+      return In(op, {0x10, 0x2A, 0x2C, 0x2D, 0x51, 0x5A, 0xC2, 0xE6, 0xF0}) || (op >= 0x58 && op <= 0x5F);
+    default:
+      return false;
+  }
+}
+
+// Forms that write the general register named by modrm.reg.
+bool WritesReg(bool twoByte, BYTE op) {
+  if (!twoByte)
+    return In(op, {0x02, 0x03, 0x0A, 0x0B, 0x12, 0x13, 0x1A, 0x1B, 0x22, 0x23, 0x2A, 0x2B, 0x32, 0x33, 0x63, 0x69, 0x6B,
+                   0x86, 0x87, 0x8A, 0x8B, 0x8D});
+  return (op >= 0x40 && op <= 0x4F) || In(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF, 0x2C, 0x2D, 0x50, 0xC5, 0xD7});
+}
+
+// One-byte opcodes followed by a ModRM byte.
+bool OneByteModrm(BYTE op) {
+  return (op < 0x40 && (op & 7) < 4) || In(op, {0x63, 0x69, 0x6B, 0xC0, 0xC1, 0xC6, 0xC7, 0xF6, 0xF7, 0xFE, 0xFF}) ||
+         (op >= 0x80 && op <= 0x8F) || (op >= 0xD0 && op <= 0xD3) || (op >= 0xD8 && op <= 0xDF);
+}
+
+// One-byte opcodes without ModRM that touch neither memory (but the stack) nor rbp, nor pass
+// control on.
+bool OneBytePlain(BYTE op) {
+  if (op < 0x40) return (op & 7) == 4 || (op & 7) == 5;  // ALU al/eax,imm
+  if (op >= 0x50 && op <= 0x5F) return op != 0x58 + kRbp;
+  if (op >= 0x90 && op <= 0x97) return op != 0x90 + kRbp;
+  if (op >= 0xB0 && op <= 0xBF) return op != 0xB8 + kRbp;
+  return In(op, {0x68, 0x6A, 0x98, 0x99, 0x9C, 0x9D, 0xA8, 0xA9, 0xF5, 0xF8, 0xF9, 0xFC, 0xFD});
+}
+
+Decoded Decode(const BYTE* p, int length, int at, int stretchSize) {
+  Decoded d;
+  int i = 0;
+  BYTE prefix = 0, rex = 0;
+  for (; i < length; ++i) {
+    const BYTE b = p[i];
+    if (b == 0x66 || b == 0xF2 || b == 0xF3)
+      prefix = b;
+    else if (b >= 0x40 && b <= 0x4F)
+      rex = b;
+    else if (!In(b, {0x26, 0x2E, 0x36, 0x3E}))
+      break;
+  }
+  if (i >= length || (rex & 7)) return d;  // registers from 8 up, or nothing
+  // Relative branches forward inside the stretch (landing on an instruction: checked by the caller).
+  int target = 0;
+  const wb::RelativeTransfer transfer = i == 0 ? wb::RelativeTransferOf(p, at, length, target) : wb::RelativeTransfer::kNone;
+  if (transfer == wb::RelativeTransfer::kJump || transfer == wb::RelativeTransfer::kBranch) {
+    if (target > at && target <= stretchSize && !(p[0] >= 0xE0 && p[0] <= 0xE3)) d.effect = Effect::kNone;
+    return d;
+  }
+  const bool twoByte = p[i] == 0x0F;
+  const int opAt = twoByte ? i + 1 : i;
+  if (opAt >= length) return d;
+  const BYTE op = p[opAt];
+  d.opcode = i;
+  if (twoByte) {
+    if ((op >= 0x80 && op <= 0x8F) || In(op, {0x38, 0x3A, 0x77, 0xAE}) || op < 0x10 || (op >= 0x30 && op <= 0x37) ||
+        (op >= 0xA0 && op <= 0xA3) || (op >= 0xC8 && op <= 0xCF))
+      return d;
+  } else {
+    if (OneBytePlain(op)) {
+      d.effect = Effect::kNone;
+      return d;
+    }
+    if (!OneByteModrm(op)) return d;
+  }
+  if (opAt + 1 >= length) return d;
+  const BYTE m = p[opAt + 1];
+  const int mod = m >> 6, reg = (m >> 3) & 7, rm = m & 7;
+  d.reg = reg;
+  // rbp changed, or control passed on through a register: nothing kept.
+  if (reg == kRbp && WritesReg(twoByte, op)) return d;
+  if (!twoByte && op == 0xFF && reg >= 2 && reg <= 5) return d;
+  if (mod == 3) {
+    const bool sse = twoByte && !(op >= 0x40 && op <= 0x4F) && !In(op, {0xAF, 0xB6, 0xB7, 0xBE, 0xBF, 0x7E, 0xC5});
+    const bool readsRm = ReadsOnly(twoByte, prefix, op, reg) || (!twoByte && In(op, {0x84, 0x85}));
+    if (rm == kRbp && !sse && !readsRm) return d;
+    if (!twoByte && (op == 0xF6 || op == 0xF7) && reg >= 6) {  // a division may fault
+      d.effect = Effect::kBarrier;
+      return d;
+    }
+    d.effect = Effect::kNone;
+    return d;
+  }
+  const int operandEnd = opAt + 2;
+  if (rm == 4) {
+    if (operandEnd >= length) return d;
+    const BYTE sib = p[operandEnd];
+    const bool stack = (sib & 7) == 4 && ((sib >> 3) & 7) == 4;  // [rsp+disp]
+    if (stack) {
+      d.effect = Effect::kNone;
+      return d;
+    }
+  } else if (rm == kRbp && mod != 0) {
+    const int dispSize = mod == 1 ? 1 : 4;
+    if (operandEnd + dispSize > length) return d;
+    d.slot = mod == 1 ? static_cast<signed char>(p[operandEnd]) : ReadCodeInt(p + operandEnd);
+    const bool aligned = d.slot % kSlotSize == 0;
+    if (twoByte && prefix == 0 && aligned && (op == 0x29 || op == 0x11) && length == operandEnd + dispSize) {
+      d.effect = Effect::kStore;
+      return d;
+    }
+    if (twoByte && prefix == 0 && aligned && WholeRead(op, d.imm) && length == operandEnd + dispSize + d.imm) {
+      d.effect = Effect::kRead;
+      return d;
+    }
+    d.effect = Effect::kOther;
+    d.size = AccessSize(twoByte, rex, op, reg);
+    return d;
+  }
+  // Memory it does not name: a read sees the block as the per-sample code would; a write may meet
+  // any slot.
+  d.effect = ReadsOnly(twoByte, prefix, op, reg) ? Effect::kBarrier : Effect::kStop;
+  return d;
+}
+
+struct SlotUse {
+  int firstStore = -1;  // instruction number
+  int reads = 0;
+  int readsBefore = 0;  // before the first store: the value came from the sample before
+};
+
+}  // namespace
+
+namespace wb {
+
+KeptSlots KeepSlotsInRegisters(std::vector<BYTE>& code, int stretchStart, int stretchSize,
+                               const std::vector<std::pair<int, int>>& tableReads) {
+  if (stretchStart < 0 || stretchSize <= 0 || stretchStart + stretchSize > static_cast<int>(code.size())) return {};
+  BYTE* stretch = code.data() + stretchStart;
+  const BYTE* end = stretch + stretchSize;
+
+  std::vector<int> starts;
+  std::vector<Decoded> decoded;
+  std::vector<char> boundary(static_cast<size_t>(stretchSize) + 1, 0);
+  std::vector<int> targets;
+  for (const BYTE* p = stretch; p < end;) {
+    const BYTE* next = p;
+    DisassembleInstruction(next, end - 1);
+    if (next <= p || next > end) return {};
+    const int at = static_cast<int>(p - stretch);
+    const int length = static_cast<int>(next - p);
+    const Decoded d = Decode(p, length, at, stretchSize);
+    if (d.effect == Effect::kStop) return {};
+    int target;
+    if (RelativeTransferOf(p, at, length, target) != RelativeTransfer::kNone) targets.push_back(target);
+    starts.push_back(at);
+    decoded.push_back(d);
+    boundary[static_cast<size_t>(at)] = 1;
+    p = next;
+  }
+  boundary[static_cast<size_t>(stretchSize)] = 1;
+  for (int target : targets)
+    if (!boundary[static_cast<size_t>(target)]) return {};
+
+  // What each slot sees; the last instruction that needs the block as it is.
+  std::map<int, SlotUse> uses;
+  std::vector<std::pair<int, int>> others;  // start, size
+  int lastBarrier = -1;
+  // The first instruction of each table read: its SSE form stores back what was stored before.
+  std::vector<int> readFirst(tableReads.size(), -1);
+  for (size_t n = 0; n < decoded.size(); ++n) {
+    const Decoded& d = decoded[n];
+    bool inRead = false;
+    for (size_t r = 0; r < tableReads.size(); ++r)
+      if (starts[n] >= tableReads[r].first && starts[n] < tableReads[r].first + tableReads[r].second) {
+        inRead = true;
+        if (readFirst[r] < 0) readFirst[r] = static_cast<int>(n);
+      }
+    switch (d.effect) {
+      case Effect::kStore: {
+        SlotUse& use = uses[d.slot];
+        if (use.firstStore < 0) use.firstStore = static_cast<int>(n);
+        break;
+      }
+      case Effect::kRead: {
+        SlotUse& use = uses[d.slot];
+        ++use.reads;
+        if (use.firstStore < 0) ++use.readsBefore;
+        break;
+      }
+      case Effect::kOther:
+        others.push_back({d.slot, d.size});
+        break;
+      case Effect::kBarrier:
+        if (!inRead) lastBarrier = static_cast<int>(n);
+        break;
+      case Effect::kNone:
+      case Effect::kStop:
+        break;
+    }
+  }
+  struct Candidate {
+    int slot;
+    SlotUse use;
+  };
+  std::vector<Candidate> candidates;
+  for (const auto& [slot, use] : uses) {
+    if (use.firstStore < 0 || use.reads == 0 || use.firstStore <= lastBarrier) continue;
+    const bool touched = std::any_of(others.begin(), others.end(), [slot = slot](const std::pair<int, int>& other) {
+      return other.first < slot + kSlotSize && slot < other.first + other.second;
+    });
+    if (!touched) candidates.push_back({slot, use});
+  }
+  // The values carried from one sample to the next first, then the most read.
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.use.readsBefore != b.use.readsBefore) return a.use.readsBefore > b.use.readsBefore;
+    return a.use.reads > b.use.reads;
+  });
+  if (candidates.size() > static_cast<size_t>(kMaxKeptSlots)) candidates.resize(kMaxKeptSlots);
+  KeptSlots result;
+  std::vector<int>& kept = result.slots;
+  for (const Candidate& c : candidates) kept.push_back(c.slot);
+  if (kept.empty()) return result;
+  for (size_t r = 0; r < tableReads.size(); ++r) {
+    SlotStores before{tableReads[r].first, {}};
+    for (size_t k = 0; k < candidates.size(); ++k)
+      if (readFirst[r] < 0 || candidates[k].use.firstStore < readFirst[r])
+        before.stores.push_back({static_cast<int>(k), candidates[k].slot});
+    result.beforeTableReads.push_back(before);
+  }
+
+  // Each access of a kept slot becomes its register form, as long as before.
+  for (size_t n = 0; n < decoded.size(); ++n) {
+    const Decoded& d = decoded[n];
+    if (d.effect != Effect::kStore && d.effect != Effect::kRead) continue;
+    const auto found = std::find(kept.begin(), kept.end(), d.slot);
+    if (found == kept.end()) continue;
+    const int k = static_cast<int>(found - kept.begin());
+    BYTE* p = stretch + starts[n];
+    const int length = (n + 1 < starts.size() ? starts[n + 1] : stretchSize) - starts[n];
+    const BYTE op = p[d.opcode + 1];
+    const BYTE immediate = p[length - 1];
+    const int fill = length - 3 - d.imm;
+    if (d.effect == Effect::kStore) {
+      // movaps xmm(8+k),xmm(reg)
+      std::fill(p, p + fill, kRexWR);
+      p[fill] = 0x0F;
+      p[fill + 1] = 0x28;
+      p[fill + 2] = static_cast<BYTE>(0xC0 | (k << 3) | d.reg);
+    } else {
+      // op xmm(reg),xmm(8+k)
+      std::fill(p, p + fill, kRexWB);
+      p[fill] = 0x0F;
+      p[fill + 1] = op;
+      p[fill + 2] = static_cast<BYTE>(0xC0 | (d.reg << 3) | k);
+      if (d.imm) p[fill + 3] = immediate;
+    }
+  }
+  return result;
+}
+
+void EmitSlotLoad(std::vector<BYTE>& code, int k, int slot) {
+  Emit(code, {kRexWR, 0x0F, 0x28, static_cast<BYTE>(0x85 | (k << 3))});
+  EmitInt(code, slot);
+}
+
+void EmitSlotStore(std::vector<BYTE>& code, int k, int slot) {
+  Emit(code, {kRexWR, 0x0F, 0x29, static_cast<BYTE>(0x85 | (k << 3))});
+  EmitInt(code, slot);
+}
+
+}  // namespace wb
