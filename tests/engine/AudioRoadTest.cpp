@@ -134,7 +134,7 @@ TEST(AudioRoad, TheLinkedBufferHoldsTheStagesInOrder) {
                             "ret"}
           : wbtest::Listing{"pop ebp", "ret"};
   wbtest::Listing sample = prologue;
-  for (const std::string line : {"xorps xmm1,xmm1", "andps xmm1,xmm1", "xorps xmm2,xmm2",
+  for (const std::string& line : std::vector<std::string>{"xorps xmm1,xmm1", "andps xmm1,xmm1", "xorps xmm2,xmm2",
                                  "movaps xmm0,XMMWORD PTR [" + bp + "+0x3250]",
                                  "movaps XMMWORD PTR [" + bp + "+0x3240],xmm0", "xorps xmm3,xmm3",
                                  "andps xmm3,xmm3"})
