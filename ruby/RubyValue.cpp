@@ -3,6 +3,8 @@
 
 #include "ruby/RubyApi.h"
 
+static_assert(wb::kRubyNil == Qnil, "the interpreter's nil of this word size");
+
 namespace wb {
 RubyValue RubyNil() { return Qnil; }
 RubyValue RubyFalse() { return Qfalse; }

@@ -7,6 +7,11 @@
 using RubyValue = unsigned long;
 
 namespace wb {
+// The interpreter's nil as a constant, for values that start as nil before the interpreter
+// runs: its tag differs by word size (Ruby's 64-bit build tags floats in the word as well).
+// RubyValue.cpp checks it against the interpreter's headers.
+constexpr RubyValue kRubyNil = sizeof(void*) == 8 ? 0x08 : 0x04;
+
 // The interpreter's nil, false and true (taken from its headers by RubyValue.cpp).
 RubyValue RubyNil();
 RubyValue RubyFalse();

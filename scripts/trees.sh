@@ -40,11 +40,22 @@ wb_configure_32() {
     -DWB_SANITIZE=OFF -DWB_TSAN=OFF -DWB_FUZZ=OFF -DWB_BUILD_TESTS=ON -DWB_BUILD_BENCH=OFF >/dev/null
 }
 
-# What the test command builds of the 32-bit tree: its products and the 32-bit test host, whose
-# checks it runs (label hosts32). The tree also holds the suites whose code differs by code
-# target or pointer size (`cmake --build build32`, labels compiler, code, engine, components,
-# plugin, tools); some of them still fail as 32-bit processes, so the test command leaves them out.
-wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram)
+# What the test command builds of the 32-bit tree: its products, the 32-bit test host, whose
+# checks it runs (label hosts32), and the test programs of the suites whose code differs by code
+# target or pointer size (labels code, compiler, engine, components, plugin, tools), which it runs
+# as 32-bit processes (wb_test32).
+wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram test_code test_compiler test_engine test_components test_plugin
+              test_tools)
+
+# The 32-bit suites that the test command leaves out, as a ctest -E pattern (each with its reason
+# in docs/testing.md); empty when all of them run.
+wb_pending32='^(engine\.EngineThreads|components\.(AudioFiles|MidiFile)|plugin\.(StartUp|ExportPayload|Vst3LifeCycle)|tools\.(DspOperatorsRun|CodeListing|RenderCommand|RunCommand|CodeEditCommand))$'
+
+# wb_test32 [CTEST ARG...]: the 32-bit tree's suites, inside its i386 system.
+wb_test32() {
+  wb_in32 ctest --test-dir build32 -L '^(code|compiler|engine|components|plugin|tools)$' -E "$wb_pending32" \
+    -j "$wb_jobs" --output-on-failure --timeout 900 "$@"
+}
 
 # wb_in32 COMMAND...: runs a command inside the i386 system (a 32-bit process), in this folder.
 wb_in32() { bash scripts/chroot32 run "$@"; }

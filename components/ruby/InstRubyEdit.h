@@ -60,7 +60,7 @@ struct RubyEventValue {
   std::shared_ptr<CFontInfo> font;
   std::shared_ptr<Gdiplus::StringFormat> format;
   std::shared_ptr<Gdiplus::Bitmap> image;
-  RubyValue ruby = 8;  // kind Value: the Ruby value itself (kept alive by its sender)
+  RubyValue ruby = wb::kRubyNil;  // kind Value: the Ruby value itself (kept alive by its sender)
   // Kind Value: samples that came with it (a stream bridge's frame), put into the Frame on the
   // Ruby thread.
   bool hasSamples = false;
@@ -251,7 +251,7 @@ class CInstRubyEdit : public CInst,
   void SetWatch(const CString& label, const CString& text) override;
   void SetViewPassthrough(int output, bool on) override;
   bool GetViewPassthrough(int output) const override;
-  void ScriptObjectFreed() override { m_ruby->scriptObject = 8; }
+  void ScriptObjectFreed() override { m_ruby->scriptObject = wb::kRubyNil; }
 
   // --- wb::IScriptValueOwner (the thread that fires the timed event) ---
   void TakeOutputValue(int outIndex, ULONGLONG value, int key) override;
@@ -338,11 +338,11 @@ class CInstRubyEdit : public CInst,
   // lets go of them, and should that event not run they stay, harmless, rather than leave the
   // collector a root in freed memory.
   struct RubyRoots {
-    RubyValue firstInput = 8;  // nil
-    RubyValue inputs = 8;
-    RubyValue outputs = 8;
-    RubyValue scriptObject = 8;
-    RubyValue pending = 8;
+    RubyValue firstInput = wb::kRubyNil;  // nil
+    RubyValue inputs = wb::kRubyNil;
+    RubyValue outputs = wb::kRubyNil;
+    RubyValue scriptObject = wb::kRubyNil;
+    RubyValue pending = wb::kRubyNil;
     bool registered = false;
   };
   RubyRoots* m_ruby = new RubyRoots;

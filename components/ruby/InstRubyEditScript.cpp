@@ -615,7 +615,7 @@ void CInstRubyEdit::ParseText(const CString& text, std::vector<CTextColourRanges
     const bool ran = PostWork(
         "Parse",
         [this, results, finished, text] {
-          if (!m_ruby || m_ruby->scriptObject == 8) return;
+          if (!m_ruby || m_ruby->scriptObject == wb::kRubyNil) return;
           VALUE format = wb::NewLineFormat(results.get());
           bool raised = false;
           CallScriptMethod(format, "clear", {}, false, raised);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
+#include <string>
 
 #include "catalogue/TypeIdNames.h"
 #include "code/CodeVar.h"
@@ -178,7 +180,18 @@ CString ReductionTail(const char* op) {
 
 }  // namespace
 
-CString CInstStreamPolyToMonoBase::MixText(Mix mix, bool packed) {
+CString CInstStreamPolyToMonoBase::MixText(Mix mix, bool packed, int target) {
+  const CString text = X64MixText(mix, packed);
+  if (target == CODE_TARGET_X64) return text;
+  // x86: each table entry is a 4-byte pointer (the only scaled reads here are of the table), and
+  // the x86 forms take the 32-bit registers (no xchg of the 64-bit names there).
+  static const std::regex kRegister("\\br(ax|bx|cx|dx|si|di|bp)\\b");
+  std::string x86 = std::regex_replace(std::string(text.GetString()), kRegister, "e$1");
+  for (size_t at = x86.find("*8]"); at != std::string::npos; at = x86.find("*8]", at)) x86.replace(at, 3, "*4]");
+  return CString(x86.c_str());
+}
+
+CString CInstStreamPolyToMonoBase::X64MixText(Mix mix, bool packed) {
   const char* const end = "bypass_all_processing:movaps outMono,xmm0;pop rbx;";
   switch (mix) {
     case Mix::kSum:

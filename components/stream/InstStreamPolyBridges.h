@@ -20,6 +20,7 @@
 // table. Code texts reach the shared code cache under the global engine mutex.
 #pragma once
 
+#include "code/CompiledCode.h"
 #include "engine/StreamEndPoint.h"
 #include "engine/VoiceManager.h"
 #include "model/Inst.h"
@@ -89,8 +90,12 @@ class CInstStreamPolyToMonoBase : public CInst, public IPolyStreamEndPoint {
   CInstStreamPolyToMonoBase(int typeId, CInstCustom* parent, Gdiplus::PointF position, Mix mix);
   ~CInstStreamPolyToMonoBase() override;
 
-  // The mixing text of a combination, plain (reduced to one value) or packed.
-  static CString MixText(Mix mix, bool packed);
+  // The mixing text of a combination, plain (reduced to one value) or packed, for a code target:
+  // written for x64; for x86 the registers are their 32-bit halves and the voice block table
+  // holds 4-byte pointers.
+  static CString MixText(Mix mix, bool packed, int target = wb::kBuildCodeTarget);
+  // The x64 text of MixText.
+  static CString X64MixText(Mix mix, bool packed);
   // The cache key of a combination.
   static CString MixKey(Mix mix, bool packed);
 

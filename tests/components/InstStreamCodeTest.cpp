@@ -317,11 +317,11 @@ TEST(InstStreamCode, SavedCodeIsTakenOnlyAtTheCurrentVersionForThisTarget) {
     bool exported;
     const char* output;  // the output the component ends with; empty for no code at all
   };
+  // This build's target and the other one.
+  const int own = wb::kBuildCodeTarget, other = own == CODE_TARGET_X64 ? CODE_TARGET_X86 : CODE_TARGET_X64;
   const Case cases[] = {
-      {175, CODE_TARGET_X64, false, "saved"}, {175, CODE_TARGET_X86, false, "a"},
-      {170, CODE_TARGET_X64, false, "a"},     {170, CODE_TARGET_X86, false, "a"},
-      {175, CODE_TARGET_X64, true, "saved"},  {175, CODE_TARGET_X86, true, ""},
-      {170, CODE_TARGET_X64, true, ""},       {170, CODE_TARGET_X86, true, ""},
+      {175, own, false, "saved"}, {175, other, false, "a"}, {170, own, false, "a"}, {170, other, false, "a"},
+      {175, own, true, "saved"},  {175, other, true, ""},   {170, own, true, ""},   {170, other, true, ""},
   };
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.version) + (c.target == CODE_TARGET_X64 ? " x64" : " x86") +

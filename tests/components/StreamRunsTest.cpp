@@ -35,6 +35,10 @@
 
 namespace {
 
+// Runs and the voice code's copy are linked for x64 alone: a 32-bit build calls the listed
+// buffers sample by sample.
+constexpr const char* kX64Only = "runs are x64 code; a 32-bit build runs sample by sample";
+
 // A stream that moves on every sample, with a different step in each lane; input i's starts
 // elsewhere and moves faster, so that two inputs differ.
 std::string Moving(int input) {
@@ -135,6 +139,7 @@ Render RenderKind(const Maker& make, bool runs, bool playing = false) {
 
 // Each kind while the host stands and while it plays.
 TEST(StreamRuns, EveryKindRendersTheSameBitsInRunsAsSampleBySample) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});  // fault lines
   std::vector<std::pair<int, bool>> cases;
   for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
@@ -297,6 +302,7 @@ namespace {
 // table: the fault of a run is told at the same fld of the per-sample buffer, and the samples
 // are the same.
 TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const char* const text =
       "streamout out0; int i={0,1,2,-268435456}; float d=0; push rcx;"
@@ -321,6 +327,7 @@ TEST(StreamRuns, AFaultingTableReadIsToldAtItsInstructionInRunsAsSampleBySample)
 // and counts the samples it completes: the run goes on from the next sample with the counter
 // where the per-sample calls have it.
 TEST(StreamRuns, ARunGoesOnAfterAFaultWithTheCounterInStep) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const char* const text =
       "streamout out0; float n=0; float one=1; float d=0; cmp ecx,80; jne fine; push rcx; mov eax,0; mov rcx,0;"
@@ -449,6 +456,7 @@ void ExpectSameVoices(const VoiceRender& plain, const VoiceRender& fast, const s
 }
 
 TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   int kinds = 0, copied = 0, played = 0;
   for (int id = 0; id < wb::kComponentTypeIdCount; ++id) {
@@ -475,6 +483,7 @@ TEST(StreamRuns, EveryKindRendersTheSameBitsInVoicesThroughTheVoiceCodesCopy) {
 // The faulting table read of the test above inside a poly section: told at its fld in the listed
 // voice buffer either way.
 TEST(StreamRuns, AFaultingTableReadInAVoiceIsToldAtTheListedVoiceBuffersInstruction) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const char* const text =
       "streamin in0; streamout out0; int i={0,1,2,-268435456}; float d=0; push rcx;"

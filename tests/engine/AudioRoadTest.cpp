@@ -121,23 +121,32 @@ TEST(AudioRoad, TheLinkedBufferHoldsTheStagesInOrder) {
   // b's output is placed first (12864), then its input's source, a's output (12880).
   EXPECT_EQ(b->GetOutputOffsets(), (std::vector<int>{12864}));
   EXPECT_EQ(b->GetInputOffsets(), (std::vector<int>{12880}));
-  const wbtest::Listing prologue = {"push rbp", "mov rbp,rdx", "movaps XMMWORD PTR [rbp+0x1060],xmm6",
-                                    "movaps XMMWORD PTR [rbp+0x1070],xmm7"};
-  const wbtest::Listing epilogue = {"movaps xmm6,XMMWORD PTR [rbp+0x1060]", "movaps xmm7,XMMWORD PTR [rbp+0x1070]",
-                                    "pop rbp", "ret"};
+  // The x64 prologue keeps xmm6 and xmm7 in the block (the Windows x64 convention preserves
+  // them); the x86 convention preserves no SSE register.
+  const bool x64 = sizeof(void*) == 8;
+  const std::string bp = x64 ? "rbp" : "ebp";
+  const wbtest::Listing prologue =
+      x64 ? wbtest::Listing{"push rbp", "mov rbp,rdx", "movaps XMMWORD PTR [rbp+0x1060],xmm6",
+                            "movaps XMMWORD PTR [rbp+0x1070],xmm7"}
+          : wbtest::Listing{"push ebp", "mov ebp,edx"};
+  const wbtest::Listing epilogue =
+      x64 ? wbtest::Listing{"movaps xmm6,XMMWORD PTR [rbp+0x1060]", "movaps xmm7,XMMWORD PTR [rbp+0x1070]", "pop rbp",
+                            "ret"}
+          : wbtest::Listing{"pop ebp", "ret"};
   wbtest::Listing sample = prologue;
-  for (const char* line : {"xorps xmm1,xmm1", "andps xmm1,xmm1", "xorps xmm2,xmm2",
-                           "movaps xmm0,XMMWORD PTR [rbp+0x3250]", "movaps XMMWORD PTR [rbp+0x3240],xmm0",
-                           "xorps xmm3,xmm3", "andps xmm3,xmm3"})
+  for (const std::string& line : std::vector<std::string>{"xorps xmm1,xmm1", "andps xmm1,xmm1", "xorps xmm2,xmm2",
+                                 "movaps xmm0,XMMWORD PTR [" + bp + "+0x3250]",
+                                 "movaps XMMWORD PTR [" + bp + "+0x3240],xmm0", "xorps xmm3,xmm3",
+                                 "andps xmm3,xmm3"})
     sample.push_back(line);
   sample.insert(sample.end(), epilogue.begin(), epilogue.end());
   wbtest::Listing init = prologue;
   init.push_back("orps xmm0,xmm0");
   init.insert(init.end(), epilogue.begin(), epilogue.end());
   const wb::CodeBuffer& code = r.out->GetSampleCode();
-  EXPECT_EQ(wbtest::Texts(wbtest::Objdump(code.Data(), static_cast<size_t>(code.size), true)), sample);
+  EXPECT_EQ(wbtest::Texts(wbtest::Objdump(code.Data(), static_cast<size_t>(code.size), x64)), sample);
   const wb::CodeBuffer& initCode = r.out->GetInitCode();
-  EXPECT_EQ(wbtest::Texts(wbtest::Objdump(initCode.Data(), static_cast<size_t>(initCode.size), true)), init);
+  EXPECT_EQ(wbtest::Texts(wbtest::Objdump(initCode.Data(), static_cast<size_t>(initCode.size), x64)), init);
 }
 
 // Made with plain new: this test program replaces the global operator new and delete.
@@ -365,7 +374,8 @@ TEST_P(AudioRoadFault, TheEditorSurvivesRecordsSkipsAndReportsOnItsUiThread) {
   r.s.synth.OnUiTimer();
   const std::string text = AudioRoadOf(r.s.synth).GetCrashText().str();
   // The instructions before the fault, then from the faulting one on, marked ">>>  ".
-  EXPECT_EQ(text.rfind("Stream assmembler code caused a crash\r\npush rbp;", 0), 0u) << text;
+  const std::string first = sizeof(void*) == 8 ? "push rbp;" : "push ebp;";  // the prologue's
+  EXPECT_EQ(text.rfind("Stream assmembler code caused a crash\r\n" + first, 0), 0u) << text;
   const size_t mark = text.find("\r\n>>>  ");
   ASSERT_NE(mark, std::string::npos) << text;
   EXPECT_NE(text.find("\t// ", mark), std::string::npos) << text;

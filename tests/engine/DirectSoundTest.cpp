@@ -31,6 +31,7 @@
 #include "model/TimedEventQueue.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/JackLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
 
@@ -323,6 +324,8 @@ TEST_F(DirectSoundAlsa, OldOutputIdSelectsTheFirstDevice) {
 // The audio device components over an engine with a DirectSound output, an ASIO output (no
 // JACK server runs under the name set here) and a DirectSound input.
 TEST_F(DirectSoundAlsa, DeviceComponentsListChooseAndName) {
+  // The ASIO driver listed after the devices is JACK's.
+  if (!jack::GetApi()) GTEST_SKIP() << "no JACK library";
   ScopedRunMode mode(0);
   setenv("JACK_DEFAULT_SERVER", "wb-no-such-server", 1);
   {

@@ -19,6 +19,10 @@
 
 namespace {
 
+// The run loop and its copy of the stages are x64 code: a 32-bit build calls the per-sample
+// buffer sample by sample (IAudioOutputProcessing::LinkRunCode links no run there).
+constexpr const char* kX64Only = "the run loop is x64 code; a 32-bit build runs sample by sample";
+
 constexpr int kIndex = CMonoSoundProcess::kStreamDataOffset;
 constexpr int kDestination = kIndex + 16;
 constexpr int kSecondDestination = kDestination + 16;
@@ -55,6 +59,7 @@ int RunOneSample(const wb::ExecBuffer& sampleBuffer, const wb::ExecBuffer& runBu
 }
 
 TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   // Signalling NaNs of both signs, quiet NaNs with payloads, a denormal, infinities, zeros, a
   // number.
   const uint32_t table[16] = {0x7F800001u, 0xFFA00000u, 0x7FC00123u, 0x00000001u, 0xFF800000u, 0x80000000u,
@@ -118,6 +123,7 @@ TEST(RunLoop, ATableReadStoresTheX87UnitsBits) {
 // those overwritten first: a run of one sample stores what the per-sample buffer stores, with
 // the saves expected.
 TEST(RunLoop, ATableReadKeepsTheRegistersReadAfterIt) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0x7F800001u, 0, 0, 0};
   const std::string read = std::string(kRead).substr(std::string(kRead).find("push rcx"));
   const std::string before = "float u=0; float v=0; float w=0; float r=0; float q=0; int i=0; float d=0; __const p_table;"
@@ -183,6 +189,7 @@ float* g_samples = nullptr;
 void WB_CODE_CALL RecordStep(wb::RunFrame* frame) { g_steps.emplace_back(frame->index, g_samples[frame->index - 1]); }
 
 TEST(RunLoop, AfterSampleIsCalledAfterEachSamplesStores) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   std::unique_ptr<CCompiledCode> code(AssembleCode(kRead, wb::kBuildCodeTarget));
   ASSERT_TRUE(code);
   const uint32_t table[8] = {0x3F800000u, 0x40000000u, 0x40400000u, 0x40800000u, 0, 0, 0, 0};

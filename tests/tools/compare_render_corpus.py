@@ -42,10 +42,13 @@ def main():
             print(f"FAILED: {name}: {a.shape} samples against {b.shape}")
             failed += 1
             continue
-        diff = float(np.max(np.abs(a.astype(np.float64) - b.astype(np.float64)))) if a.size else 0.0
-        if diff == 0.0 and np.array_equal(np.isnan(a), np.isnan(b)):
+        # Equal samples (infinities of one sign among them) and NaNs in the same places are the same.
+        equal = (a == b) | (np.isnan(a) & np.isnan(b))
+        if equal.all():
             same += 1
             continue
+        differ = ~equal
+        diff = float(np.max(np.abs(a[differ].astype(np.float64) - b[differ].astype(np.float64))))
         rule = next((r for r in DIFFERENCES if fnmatch.fnmatch(name, r[0])), None)
         if rule and diff <= rule[1]:
             allowed += 1

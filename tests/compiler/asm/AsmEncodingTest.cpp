@@ -2,6 +2,8 @@
 // targets, and the statements that must be syntax errors.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "compiler/asm/AsmOperands.h"
 #include "tests/compiler/asm/AsmTestUtil.h"
 
@@ -194,8 +196,10 @@ TEST(AsmEncoding, HostPointersArePatchRecords) {
   ASSERT_EQ(a.code->GetPatches().size(), 2u);
   EXPECT_EQ(a.code->GetPatches()[0].width, 1);
   EXPECT_EQ(a.code->GetPatches()[1].addend, 8);
-  a.code->BindPointer("p", reinterpret_cast<const void*>(0x1122334455667700ULL));
-  EXPECT_EQ(Hex(*a.code), "48 bb 00 77 66 55 44 33 22 11 48 b8 08 77 66 55 44 33 22 11");
+  // The field holds a pointer of this process, zero-extended to 64 bits in a 32-bit one.
+  a.code->BindPointer("p", reinterpret_cast<const void*>(static_cast<uintptr_t>(0x1122334455667700ULL)));
+  EXPECT_EQ(Hex(*a.code), sizeof(void*) == 8 ? "48 bb 00 77 66 55 44 33 22 11 48 b8 08 77 66 55 44 33 22 11"
+                                             : "48 bb 00 77 66 55 00 00 00 00 48 b8 08 77 66 55 00 00 00 00");
   auto b = Assemble("__const p; mov eax, p-4; mov eax, [p+ecx*4+8];", X86);
   ASSERT_TRUE(b.debug.empty()) << b.debug;
   ASSERT_EQ(b.code->GetPatches().size(), 2u);

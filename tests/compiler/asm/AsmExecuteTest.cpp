@@ -1,5 +1,5 @@
-// Assembled x64 snippets run on real data through an ms_abi call (first argument in rcx, second
-// in rdx). The expected values were computed independently with python3 (math, and struct to
+// Assembled snippets run on real data through the generated code's call (first argument in rcx,
+// second in rdx; in a 32-bit process the x86 forms of the same texts, fastcall in ecx and edx). The expected values were computed independently with python3 (math, and struct to
 // round to single precision); x87 results are rounded to the stored width.
 #include <gtest/gtest.h>
 
@@ -12,12 +12,13 @@
 namespace wb::test {
 namespace {
 
-using Snippet = void(__attribute__((ms_abi)) *)(void* a, void* b);
+using Snippet = void(WB_CODE_CALL*)(void* a, void* b);
 
-// Assembles an x64 text and calls its stage 2 (the default slot) with two pointers.
+// Assembles a text for this process's target and calls its stage 2 (the default slot) with two
+// pointers. The x86 target reads the 64-bit register names as their 32-bit halves.
 class Runner {
  public:
-  explicit Runner(const std::string& text) : m_asm(Assemble(text, CODE_TARGET_X64)) {}
+  explicit Runner(const std::string& text) : m_asm(Assemble(text, wb::kBuildCodeTarget)) {}
   CCompiledCode& Code() { return *m_asm.code; }
   void Run(void* a, void* b) {
     ASSERT_TRUE(m_asm.debug.empty()) << m_asm.debug;
