@@ -42,10 +42,11 @@ wb_configure_32() {
 
 # What the test command builds of the 32-bit tree: its products, the 32-bit test host, whose
 # checks it runs (label hosts32), and the test programs of the suites whose code differs by code
-# target or pointer size (labels code, compiler, engine, components, plugin, tools), which it runs
-# as 32-bit processes (wb_test32).
+# target or pointer size (labels code, compiler, engine, components, plugin, tools) and of the
+# device kinds that only this build drives (x86only), which it runs as 32-bit processes
+# (wb_test32).
 wb_targets32=(wirebench wbvst3host wbplugin32 wbprogram test_code test_compiler test_engine test_components test_plugin
-              test_tools)
+              test_tools test_x86only)
 
 # The 32-bit suites that the test command leaves out, as a ctest -E pattern (each with its reason
 # in docs/testing.md); empty when all of them run.
@@ -53,7 +54,7 @@ wb_pending32='^(engine\.EngineThreads|components\.(AudioFiles|MidiFile)|plugin\.
 
 # wb_test32 [CTEST ARG...]: the 32-bit tree's suites, inside its i386 system.
 wb_test32() {
-  wb_in32 ctest --test-dir build32 -L '^(code|compiler|engine|components|plugin|tools)$' -E "$wb_pending32" \
+  wb_in32 ctest --test-dir build32 -L '^(code|compiler|engine|components|plugin|tools|x86only)$' -E "$wb_pending32" \
     -j "$wb_jobs" --output-on-failure --timeout 900 "$@"
 }
 
