@@ -61,7 +61,7 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
-#include "editor/controls/DialogWindows.h"
+#include "codeedit/DialogWindows.h"
 #include "editor/controls/GraphicsControlWnd.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
@@ -656,11 +656,11 @@ int RunEdit(const std::vector<std::string>& args) {
     window.m_history = &*history;
     window.m_path = options.file;
     if (newSchematic) std::printf("new schematic: %s\n", options.file.empty() ? "(untitled)" : options.file.c_str());
-    window.SetUndoHistory(&*history);
-    window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
+    window.Commands().SetUndoHistory(&*history);
+    window.Gestures().SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
     // Ctrl+click on a front panel's coordinates label switches the setting itself.
-    window.GetPanelEditLayers().BindPixelsSetting(&GetAppSettings().m_showMeasurementsInPixels);
-    window.SetAutoLinkSettings(GetAppSettings().m_enableAutoLink, GetAppSettings().m_autoLinkProximity,
+    window.PanelEditing().GetPanelEditLayers().BindPixelsSetting(&GetAppSettings().m_showMeasurementsInPixels);
+    window.AutoLink().SetAutoLinkSettings(GetAppSettings().m_enableAutoLink, GetAppSettings().m_autoLinkProximity,
                                GetAppSettings().m_autoComplete, GetAppSettings().m_completeDelay);
     history->SetEditedHandler([&] { window.SendMessage(WM_NOTIFY, 99006, 0); });
     loop.Post([&] {
@@ -683,7 +683,7 @@ int RunEdit(const std::vector<std::string>& args) {
         endLoop();
         return;
       }
-      if (options.fit && frame.Width > 0) window.ShowFrame(frame, zoom);
+      if (options.fit && frame.Width > 0) window.Painting().ShowFrame(frame, zoom);
       // The notifications of the schematic's window components come to this window.
       wb::SetMainWindow(window.GetSafeHwnd());
       const Gdiplus::PointF scroll = window.GetView().GetScroll();

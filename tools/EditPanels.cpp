@@ -7,7 +7,8 @@
 #include "editor/controls/EditAutoClose.h"
 #include "editor/items/DirectoryWatcher.h"
 #include "editor/items/ModuleFileLocation.h"
-#include "editor/window/SchematicWnd.h"
+#include "editor/view/SchematicView.h"
+#include "editor/window/SchematicWindow.h"
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
 #include "startup/AppSettings.h"
@@ -146,12 +147,12 @@ CWnd* CEditPanels::GetMain() { return m_parts->main.get(); }
 
 RECT CEditPanels::GetViewRect() const { return m_parts->ViewRect(); }
 
-void CEditPanels::Attach(CSchematicWnd& view) {
+void CEditPanels::Attach(ISchematicWindow& view) {
   Parts& p = *m_parts;
   CSchematicView& schematic = view.GetView();
   p.navigator = std::make_unique<CViewportStrip>(&schematic, false);
   p.bookmarks = std::make_unique<CViewportStrip>(&schematic, true);
-  const auto keysTo = [&p, &view] { return p.KeyTarget(view); };
+  const auto keysTo = [&p, &view] { return p.KeyTarget(*view.GetWnd()); };
   p.main->m_keysTo = keysTo;
   const auto makeWnd = [&](std::unique_ptr<CKeylessPanelWnd>& wnd, CPanelWnd::Handlers handlers, const RECT& rect) {
     wnd = std::make_unique<CKeylessPanelWnd>(std::move(handlers));
@@ -173,9 +174,9 @@ void CEditPanels::Attach(CSchematicWnd& view) {
     if (!row || (at.X >= 0 && at.X < panel.right && at.Y >= 0 && at.Y < panel.bottom)) return false;
     POINT point{static_cast<LONG>(at.X), static_cast<LONG>(at.Y)};
     p.toolboxWnd->ClientToScreen(&point);
-    view.ScreenToClient(&point);
+    view.GetWnd()->ScreenToClient(&point);
     RECT client;
-    view.GetClientRect(&client);
+    view.GetWnd()->GetClientRect(&client);
     if (point.x < 0 || point.y < 0 || point.x >= client.right || point.y >= client.bottom) return false;
     const Gdiplus::PointF dropped =
         view.GetView().ClientToView(Gdiplus::PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
@@ -320,11 +321,11 @@ void CEditPanels::ShowStatus(const CString& status) {
   if (p.statusbarWnd) p.statusbarWnd->Redraw();
 }
 
-void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint) {
+void CEditPanels::Post(ISchematicWindow& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint) {
   Parts& p = *m_parts;
   const bool pointer = message >= 0x0200 && message <= 0x020E;
   if (!pointer) {
-    p.KeyTarget(view)->PostMessage(message, wParam, lParam);
+    p.KeyTarget(*view.GetWnd())->PostMessage(message, wParam, lParam);
     return;
   }
   POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -336,7 +337,7 @@ void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM 
   CWnd* target = p.captured;
   if (!target) {
     target = p.main.get();
-    const std::pair<CWnd*, RECT> windows[] = {{&view, p.ViewRect()},
+    const std::pair<CWnd*, RECT> windows[] = {{view.GetWnd(), p.ViewRect()},
                                               {p.toolboxWnd.get(), p.ToolboxRect()},
                                               {p.navigatorWnd.get(), p.NavigatorRect()},
                                               {p.bookmarksWnd.get(), p.BookmarksRect()},
@@ -362,12 +363,12 @@ void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM 
   target->PostMessage(message, wParam, MAKELPARAM(at.x, at.y));
 }
 
-Gdiplus::Bitmap* CEditPanels::Capture(CSchematicWnd& view) {
+Gdiplus::Bitmap* CEditPanels::Capture(ISchematicWindow& view) {
   Parts& p = *m_parts;
   std::unique_ptr<Gdiplus::Bitmap> main(wb::CaptureWindow(p.main->GetSafeHwnd()));
   if (!main) return nullptr;
   std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(main.get()));
-  const std::pair<CWnd*, RECT> windows[] = {{&view, p.ViewRect()},
+  const std::pair<CWnd*, RECT> windows[] = {{view.GetWnd(), p.ViewRect()},
                                             {p.toolboxWnd.get(), p.ToolboxRect()},
                                             {p.navigatorWnd.get(), p.NavigatorRect()},
                                             {p.bookmarksWnd.get(), p.BookmarksRect()},
