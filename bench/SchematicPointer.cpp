@@ -12,6 +12,7 @@
 
 #include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
+#include "codeedit/CodeEditors.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/EditorSession.h"
 #include "engine/Synth.h"
@@ -73,6 +74,7 @@ struct Scene {
       if ((k % kSide) + 1 < kSide && root->CreateLink(items[k], 0, items[k + 1], 0)) ++links;
       if (k + kSide < kSide * kSide && links < 400 && root->CreateLink(items[k], 0, items[k + kSide], 1)) ++links;
     }
+    wb::InstallCodeEditors();
     wnd = std::make_unique<CSchematicWnd>();
     wnd->Create(RECT{0, 0, 960, 640}, nullptr, 0, true);
     SessionOf(*synth).SetCurrentModule(root);

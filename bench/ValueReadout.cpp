@@ -11,6 +11,7 @@
 
 #include "catalogue/ConnectorTypes.h"
 #include "code/DataBlock.h"
+#include "codeedit/CodeEditors.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioOutputProcessing.h"
 #include "engine/AudioRoad.h"
@@ -76,15 +77,16 @@ struct Scene {
       }
     const int newest = 255;
     std::memcpy(record + 8, &newest, 4);
+    wb::InstallCodeEditors();
     wnd = std::make_unique<CSchematicWnd>();
     wnd->Create(RECT{0, 0, 960, 640}, nullptr, 0, true);
     SessionOf(*synth).SetCurrentModule(root);
     wnd->AttachSynth(synth.get());
     wnd->GetView().SetZoomAt(Gdiplus::PointF(0, 0), zoom);
     wnd->Repaint(0);
-    wnd->ShowConnectorInfo(CItemHandle(source), 0);
-    wnd->SetHoverConnectorLinkable(true);
-    wnd->SetInfoPhases(0, 1);
+    wnd->Overlays().ShowConnectorInfo(CItemHandle(source), 0);
+    wnd->Overlays().SetHoverConnectorLinkable(true);
+    wnd->Overlays().SetInfoPhases(0, 1);
   }
   ~Scene() {
     wnd->AttachSynth(nullptr);

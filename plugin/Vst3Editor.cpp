@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "editor/window/SchematicWnd.h"
+#include "editor/window/SchematicWindow.h"
 #include "engine/Synth.h"
 #include "model/Connector.h"
 #include "model/InstCustom.h"
@@ -81,10 +81,10 @@ bool CVstEditorBase::ReparentInto(std::uintptr_t parent) {
   GetEditorSize(width, height);
   bool ok = false;
   OnUiThread([&] {
-    if (!m_wnd->GetSafeHwnd()) return;
-    m_wnd->SetParent(nullptr, parent);
-    m_wnd->MoveWindow(0, 0, width, height, false);
-    m_wnd->ShowWindow(true);
+    if (!m_wnd->GetWnd()->GetSafeHwnd()) return;
+    m_wnd->GetWnd()->SetParent(nullptr, parent);
+    m_wnd->GetWnd()->MoveWindow(0, 0, width, height, false);
+    m_wnd->GetWnd()->ShowWindow(true);
     if (CSynth* synth = m_wnd->GetSynth()) synth->SetEditorOpen(true);
     m_wnd->StopTimer();
     m_wnd->StartTimer();
@@ -97,11 +97,11 @@ bool CVstEditorBase::ReparentInto(std::uintptr_t parent) {
 
 void CVstEditorBase::RestoreToDesktop() {
   OnUiThread([&] {
-    if (m_wnd && m_wnd->GetSafeHwnd()) {
+    if (m_wnd && m_wnd->GetWnd()->GetSafeHwnd()) {
       m_wnd->RenderAll();
       m_wnd->SetBufferStale();
-      m_wnd->ShowWindow(false);
-      m_wnd->SetParent(nullptr, 0);
+      m_wnd->GetWnd()->ShowWindow(false);
+      m_wnd->GetWnd()->SetParent(nullptr, 0);
     }
     if (m_wnd && m_wnd->GetSynth()) m_wnd->GetSynth()->SetEditorOpen(false);
   });
@@ -116,14 +116,14 @@ void CVstEditorBase::Resize(int width, int height) {
       if (view.Width != w || view.Height != h) {
         panel->SetViewRect(false, Gdiplus::RectF(view.X, view.Y, w, h));
         if (CConnectorIn* above = panel->GetInput(0)) above->R2L_Redraw(panel->NewTriggerId());
-        if (m_wnd && m_wnd->GetSafeHwnd()) m_wnd->SetBufferStale();
+        if (m_wnd && m_wnd->GetWnd()->GetSafeHwnd()) m_wnd->SetBufferStale();
       }
     }
-    if (!m_wnd || !m_wnd->GetSafeHwnd()) return;
+    if (!m_wnd || !m_wnd->GetWnd()->GetSafeHwnd()) return;
     // The window keeps its place and is not redrawn here (the host's resize exposes it).
     RECT place;
-    m_wnd->GetWindowRect(&place);
-    m_wnd->MoveWindow(place.left, place.top, width, height, false);
+    m_wnd->GetWnd()->GetWindowRect(&place);
+    m_wnd->GetWnd()->MoveWindow(place.left, place.top, width, height, false);
   });
 }
 
@@ -137,7 +137,7 @@ bool CVstEditorBase::ForwardKey(UINT vk, bool up) {
     if ((now[static_cast<size_t>(k)] ^ m_keyState[static_cast<size_t>(k)]) & 0x80) changed = k;
   m_keyState = now;
   if (!m_wnd || !m_wnd->GetSynth()) return false;
-  if (m_wnd->HasHandledOwnKeys() && m_wnd->HasFocus()) return false;
+  if (m_wnd->HasHandledOwnKeys() && m_wnd->GetWnd()->HasFocus()) return false;
   if (vk == 0) {
     if (changed <= 0) return false;
     vk = static_cast<UINT>(changed);
@@ -163,7 +163,7 @@ UINT CVstEditorBase::MapHostKey(char16_t key, std::int16_t keyCode, std::int16_t
 
 // --- CVst3Editor ---
 
-CVst3Editor::CVst3Editor(CVst3Plugin* plugin, CSchematicWnd* wnd, CInstCustom* topModule, float zoom, bool hostMayResize,
+CVst3Editor::CVst3Editor(CVst3Plugin* plugin, ISchematicWindow* wnd, CInstCustom* topModule, float zoom, bool hostMayResize,
                          const CString& hostName)
     : CVstEditorBase(wnd, topModule, zoom), m_plugin(plugin), m_hostMayResize(hostMayResize), m_hostName(hostName) {
   int w = 0, h = 0;

@@ -20,13 +20,13 @@
 #include "vst3/Interfaces.h"
 
 class CInstCustom;
-class CSchematicWnd;
+class ISchematicWindow;
 class CSynth;
 class CVst3Plugin;
 
 class CVstEditorBase {
  public:
-  CVstEditorBase(CSchematicWnd* wnd, CInstCustom* topModule, float zoom) : m_wnd(wnd), m_topModule(topModule), m_zoom(zoom) {}
+  CVstEditorBase(ISchematicWindow* wnd, CInstCustom* topModule, float zoom) : m_wnd(wnd), m_topModule(topModule), m_zoom(zoom) {}
   virtual ~CVstEditorBase() = default;
 
   // Front-panel size x zoom, truncated.
@@ -42,7 +42,7 @@ class CVstEditorBase {
   static UINT MapHostKey(char16_t key, std::int16_t keyCode, std::int16_t modifiers, const CString& hostName);
 
  protected:
-  CSchematicWnd* m_wnd;
+  ISchematicWindow* m_wnd;
   CInstCustom* m_topModule;
   float m_zoom;
   std::array<BYTE, 256> m_keyState{};
@@ -50,7 +50,7 @@ class CVstEditorBase {
 
 class CVst3Editor : public vst3::IPlugView, public CVstEditorBase {
  public:
-  CVst3Editor(CVst3Plugin* plugin, CSchematicWnd* wnd, CInstCustom* topModule, float zoom, bool hostMayResize,
+  CVst3Editor(CVst3Plugin* plugin, ISchematicWindow* wnd, CInstCustom* topModule, float zoom, bool hostMayResize,
               const CString& hostName);
   ~CVst3Editor() override;
 

@@ -8,16 +8,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "catalogue/ComponentCreators.h"
 #include "catalogue/TypeIdNames.h"
 #include "code/WaveTables.h"
 #include "components/host/InstVSTDelayCompensation.h"
 #include "components/host/InstVst3AuxChannels.h"
 #include "components/media/presets/InstPresetManager.h"
 #include "components/media/sequencer/SeqProductEntry.h"
-#include "editor/controls/DialogWindows.h"
-#include "editor/controls/PopupMenu.h"
-#include "editor/window/SchematicWnd.h"
+#include "editor/window/SchematicWindow.h"
 #include "engine/AudioRoad.h"
 #include "engine/CodeBuffer.h"
 #include "engine/CompressedSchematicArchive.h"
@@ -27,17 +24,15 @@
 #include "model/InstCustom.h"
 #include "model/ItemPath.h"
 #include "model/ModuleContents.h"
-#include "model/values/MidiMessage.h"
 #include "platform/Archive.h"
 #include "platform/Debug.h"
 #include "platform/File.h"
-#include "platform/WindowBackend.h"
 #include "plugin/HostCall.h"
 #include "startup/AppSettings.h"
 #include "startup/ExportedSchematic.h"
 #include "startup/PluginHeader.h"
+#include "startup/ProductWindow.h"
 #include "startup/Vst3App.h"
-#include "util/Folders.h"
 
 namespace wb {
 
@@ -255,28 +250,12 @@ void CVst3Plugin::CreateSchematicWnd() {
   CSynth* engine = m_engine;
   CInstCustom* top = m_topModule;
   auto make = [&] {
-    // On a display the panel's menus and dialogs are windows.
-    if (std::string(wb::UseDesktopWindowBackend(loop)) != "headless") {
-      UsePopupMenus();
-      wb::UseDialogWindows();
-    }
-    auto* wnd = new CSchematicWnd();
-    wnd->GetView().SetProductColour(header.m_panelColour);
-    const float zoom = std::max(1.0f, header.m_zoom);
-    // The size of the top module's front panel (its body without one).
-    const Gdiplus::SizeF cells = top->GetEditorCells();
-    const RECT rect{0, 0, static_cast<LONG>(cells.Width * zoom), static_cast<LONG>(cells.Height * zoom)};
-    if (!wnd->Create(rect, nullptr, 0, false)) {
-      delete wnd;
+    std::unique_ptr<ISchematicWindow> wnd = OpenProductWindow(*loop, *engine, *top, header);
+    if (!wnd) {
       wb::LogPluginMessage("the schematic window could not be created; the plug-in has no editor");
       return;
     }
-    wnd->AttachSynth(engine);
-    // The view shows the top module's front panel (or body): scrolled so that the panel's
-    // rectangle on the body starts at the window's top-left corner.
-    const Gdiplus::RectF panel = top->GetGuiRect();
-    wnd->GetView().ScrollTo(Gdiplus::PointF((top->GetX() + panel.X) * zoom, (top->GetY() + panel.Y) * zoom), false);
-    m_schematicWnd = wnd;
+    m_schematicWnd = wnd.release();
   };
   if (loop->IsLoopThread())
     make();
@@ -285,7 +264,7 @@ void CVst3Plugin::CreateSchematicWnd() {
 }
 
 void CVst3Plugin::DestroySchematicWnd() {
-  CSchematicWnd* wnd = m_schematicWnd;
+  ISchematicWindow* wnd = m_schematicWnd;
   if (!wnd) return;
   m_schematicWnd = nullptr;
   auto destroy = [wnd] {

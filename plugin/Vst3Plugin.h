@@ -36,7 +36,7 @@ class CInst;
 class CInstCustom;
 class CInstVst3AuxChannels;
 class CMidiMessage;
-class CSchematicWnd;
+class ISchematicWindow;
 class CSynth;
 class CVst3Editor;
 
@@ -180,7 +180,7 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   wb::IPluginPresets* GetPresetManager() const { return m_presets; }
   bool IsInEdit() const { return m_inEdit.load(std::memory_order_acquire); }
   // The schematic window made hidden with the engine (null without an engine or a UI thread).
-  CSchematicWnd* GetSchematicWnd() const { return m_schematicWnd; }
+  ISchematicWindow* GetSchematicWnd() const { return m_schematicWnd; }
   // The editor view while the host has it attached (engine-side resize requests reach it).
   void EditorAttached(CVst3Editor* view);
   void EditorRemoved(CVst3Editor* view);
@@ -230,7 +230,7 @@ class CVst3Plugin : public wb::CVst3ComponentSide,
   std::vector<vst3::Event> m_outputEvents;  // the audio thread's
   CSynth* m_engine = nullptr;
   CInstCustom* m_topModule = nullptr;
-  CSchematicWnd* m_schematicWnd = nullptr;  // owned; made and deleted on the UI thread
+  ISchematicWindow* m_schematicWnd = nullptr;  // owned; made and deleted on the UI thread
   std::atomic<CVst3Editor*> m_attachedEditor{nullptr};
   CString m_hostName;
   CInstVst3AuxChannels* m_auxChannels = nullptr;  // the first of its type in the schematic, or null

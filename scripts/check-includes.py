@@ -4,7 +4,8 @@
     scripts/check-includes.py [ROOT] [--libraries FILE]
 
 Include rules: each folder may include only the folders its row of RULES names (itself always),
-plus the single headers its row of HEADERS names. Every `#include "..."` of the project's C++
+plus the single headers its row of HEADERS names; a header of RESTRICTED_HEADERS only from the
+folders and files its row names. Every `#include "..."` of the project's C++
 sources is read, and each of these is printed as `file:line: ...`:
   - an include that crosses an edge not in the tables;
   - an include with `..` in its path, or one that names a file beside the including file rather
@@ -37,7 +38,9 @@ import sys
 #   ruby          the Ruby host
 #   components    the component kinds, which may draw with the drawing layer
 #   startup       start-up, settings and the product formats
-#   editor, toolbox, codeedit  the editors
+#   editor        the schematic editor: its items, actions, controls, view and window
+#   toolbox, codeedit  the toolbox and the code editors, on the editor (each meets the window
+#                 through an interface the editor declares: editor/window/SchematicToolbox.h)
 # On top: the VST 3 wrapper (plugin/), the command-line tools, the benchmarks and the tests.
 BELOW_CORE = ['platform', 'util']
 CODE = BELOW_CORE + ['code']
@@ -48,6 +51,7 @@ MODEL = CODE + ['model/values', 'model', 'catalogue']
 ENGINE = ASM + ['model/values', 'model', 'catalogue', 'engine']
 CORE = DSP + ['model/values', 'model', 'catalogue', 'look', 'engine', 'ruby', 'components']
 EDITORS = ['editor', 'toolbox', 'codeedit']
+EDITOR = CORE + ['editor']
 VST3 = ['vst3']
 
 RULES = {
@@ -65,10 +69,10 @@ RULES = {
     'ruby': ENGINE + ['ruby'],
     'components': CORE,
     'startup': CORE + EDITORS + ['startup'],
-    'editor': CORE + EDITORS,
-    'toolbox': CORE + EDITORS,
-    'codeedit': CORE + EDITORS,
-    'plugin': CORE + EDITORS + VST3 + ['startup', 'plugin'],
+    'editor': EDITOR,
+    'toolbox': EDITOR + ['toolbox'],
+    'codeedit': EDITOR + ['codeedit'],
+    'plugin': CORE + VST3 + ['startup', 'plugin'],
     'tools': CORE + EDITORS + ['startup', 'tools'],
     'bench': CORE + EDITORS + VST3 + ['startup', 'plugin', 'bench', 'tests'],
     'tests': CORE + EDITORS + VST3 + ['startup', 'plugin', 'tools', 'tests'],
@@ -90,8 +94,23 @@ MODEL_ENGINE_INTERFACES = [
     'engine/GlobalEngineMutex.h',
     'engine/CodeCache.h',
 ]
+# The plug-in meets the editors through the schematic window's face and the window's creation
+# (editor/window/SchematicWindow.h), never the window class or the toolbox.
+PLUGIN_EDITOR_INTERFACES = [
+    'editor/window/SchematicWindow.h',
+    'editor/window/SchematicToolbox.h',
+]
 HEADERS = {
     'model': MODEL_ENGINE_INTERFACES,
+    'plugin': PLUGIN_EDITOR_INTERFACES,
+}
+
+# Headers that only some folders or files may include (besides the header's own folder): the
+# schematic window's class is included by the editor and by the applications that specialise it;
+# everyone else reaches it through its faces (editor/window/SchematicWindow.h and the parts'
+# headers beside it).
+RESTRICTED_HEADERS = {
+    'editor/window/SchematicWnd.h': ['editor', 'startup/ExportedProgram.cpp', 'tools/EditCommand.cpp', 'tests', 'bench'],
 }
 
 # The library (or program) that compiles the sources of each folder.
@@ -170,6 +189,11 @@ def check_includes(root):
                     continue
                 name = m.group(1)
                 where = f'{path}:{line_no}: includes "{name}"'
+                allowed = RESTRICTED_HEADERS.get(name)
+                if allowed is not None and source not in allowed and path not in allowed:
+                    problems.append(f'{where}: only {", ".join(allowed)} may include {name} '
+                                    f'(the others use its faces)')
+                    continue
                 if '..' in name.split('/'):
                     problems.append(f'{where}: a path with ".." (name the header from the project root)')
                     continue

@@ -7,7 +7,8 @@
 #include <cstdio>
 
 #include "components/devices/sdk/SdkModuleRegistry.h"
-#include "editor/controls/DialogWindows.h"
+#include "codeedit/CodeEditors.h"
+#include "codeedit/DialogWindows.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
 #include "engine/AudioRoad.h"
@@ -177,6 +178,8 @@ std::unique_ptr<CProgramWindow> OpenProgramWindow(CMessageLoop& loop, CSynth& en
   UsePopupMenus();
   UseDialogWindows();
   RegisterSchematicDrawing();
+  // The code components draw their code through the code editors.
+  InstallCodeEditors();
   auto wnd = std::make_unique<CProgramWindow>(engine, fields.optionBits);
   wnd->GetView().SetProductColour(0xFF000000u | fields.red << 16 | fields.green << 8 | fields.blue);
   const float zoom = std::max(1.0f, fields.zoom);

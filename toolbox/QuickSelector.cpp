@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/window/SchematicWnd.h"
 #include "look/StyleTable.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/ToolboxItem.h"
@@ -23,7 +22,7 @@ Gdiplus::ARGB Ui(int id) { return GetUiStyle(id).GetColour(); }
 }  // namespace
 
 CQuickSelectorWnd::CQuickSelectorWnd(const std::vector<CGOToolboxItem*>& candidates, const CShortcutKey& stroke,
-                                     CSchematicWnd* owner, std::function<void()> closed)
+                                     ISchematicInsertTarget* owner, std::function<void()> closed)
     : m_stroke(stroke), m_owner(owner), m_closed(std::move(closed)) {
   Gdiplus::Bitmap measuringBitmap(1, 1);
   std::unique_ptr<Gdiplus::Graphics> measuring(Gdiplus::Graphics::FromImage(&measuringBitmap));
@@ -54,14 +53,14 @@ bool CQuickSelectorWnd::Show(POINT screen) {
   const int width = static_cast<int>(kWidth) + 2;
   const int height = static_cast<int>(std::min(m_height, kMaxHeight)) + 2;
   // Kept inside the screen: moved left and up as far as needed.
-  const RECT area = wb::GetWorkArea(m_owner ? m_owner->GetSafeHwnd() : nullptr);
+  const RECT area = wb::GetWorkArea(m_owner ? m_owner->GetWnd()->GetSafeHwnd() : nullptr);
   int x = screen.x, y = screen.y;
   if (area.right > area.left && x + width > area.right) x = std::max<int>(area.left, area.right - width);
   if (area.bottom > area.top && y + height > area.bottom) y = std::max<int>(area.top, area.bottom - height);
   if (!Create(RECT{x, y, x + width, y + height}, nullptr, 0, true, true, "Quick Selector")) return false;
   SetFrameStyle(CFrameStyle{false, false, false});
   // Modal: the owner hears no input while the pop-up shows.
-  if (m_owner && m_owner->GetSafeHwnd()) m_ownerDisabled = !m_owner->EnableWindow(false);
+  if (m_owner && m_owner->GetWnd()->GetSafeHwnd()) m_ownerDisabled = !m_owner->GetWnd()->EnableWindow(false);
   SetFocus();
   return true;
 }
@@ -73,9 +72,9 @@ int CQuickSelectorWnd::OnCreate() {
 
 void CQuickSelectorWnd::OnDestroy() {
   KillTimer(kCountdownTimer);
-  if (m_ownerDisabled && m_owner && m_owner->GetSafeHwnd()) m_owner->EnableWindow(true);
+  if (m_ownerDisabled && m_owner && m_owner->GetWnd()->GetSafeHwnd()) m_owner->GetWnd()->EnableWindow(true);
   m_ownerDisabled = false;
-  if (m_owner && m_owner->GetSafeHwnd()) m_owner->SetFocus();
+  if (m_owner && m_owner->GetWnd()->GetSafeHwnd()) m_owner->GetWnd()->SetFocus();
   if (m_closed) {
     auto closed = std::move(m_closed);
     m_closed = nullptr;

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "platform/Window.h"
-#include "toolbox/QuickShortcuts.h"
+#include "editor/items/QuickShortcuts.h"
+#include "editor/window/SchematicToolbox.h"
 
 class CGOToolboxItem;
-class CSchematicWnd;
 
 class CQuickSelectorWnd : public CWnd {
  public:
   // Copies of the candidates, laid out 150 pixels wide one under the other with pictures at
   // scale 8; the first is checked. `closed` is called once the window is gone.
-  CQuickSelectorWnd(const std::vector<CGOToolboxItem*>& candidates, const CShortcutKey& stroke, CSchematicWnd* owner,
+  CQuickSelectorWnd(const std::vector<CGOToolboxItem*>& candidates, const CShortcutKey& stroke, ISchematicInsertTarget* owner,
                     std::function<void()> closed);
   ~CQuickSelectorWnd() override;
 
@@ -56,7 +56,7 @@ class CQuickSelectorWnd : public CWnd {
 
   std::vector<std::unique_ptr<CGOToolboxItem>> m_copies;
   CShortcutKey m_stroke;
-  CSchematicWnd* m_owner;
+  ISchematicInsertTarget* m_owner;
   std::function<void()> m_closed;
   float m_scroll = 0;
   int m_ticks = 0;

@@ -8,7 +8,6 @@
 #include "editor/items/DirectoryWatcher.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/view/SchematicView.h"
-#include "editor/window/SchematicWnd.h"
 #include "model/Inst.h"
 #include "model/InstCustom.h"
 #include "toolbox/ModuleFileEntry.h"
@@ -32,16 +31,16 @@ CToolbox::CToolbox() = default;
 CToolbox::~CToolbox() {
   m_quickSelector.reset();
   if (m_wnd) {
-    CSchematicWnd* wnd = m_wnd;
+    ISchematicInsertTarget* wnd = m_wnd;
     m_wnd = nullptr;
     wnd->SetToolbox(nullptr);
   }
 }
 
-void CToolbox::AttachSchematicWnd(CSchematicWnd* wnd) {
+void CToolbox::AttachSchematicWnd(ISchematicInsertTarget* wnd) {
   if (m_wnd == wnd) return;
   if (m_wnd) {
-    CSchematicWnd* old = m_wnd;
+    ISchematicInsertTarget* old = m_wnd;
     m_wnd = nullptr;
     old->SetToolbox(nullptr);
   }
@@ -381,7 +380,7 @@ bool CToolbox::OfferQuickItems(const std::vector<CToolboxItemKey>& keys, const C
   if (candidates.size() == 1) return m_wnd->InsertToolboxItem(candidates.front()->GetKey());
   // One pop-up at a time; a closed one is deleted once its window has gone.
   m_quickSelector.reset();
-  wb::CMessageLoop* loop = m_wnd->GetLoop();
+  wb::CMessageLoop* loop = m_wnd->GetWnd()->GetLoop();
   // The pop-up tells when its window has gone; it is deleted afterwards, unless the toolbox went
   // first or shows another one by then.
   auto shown = std::make_shared<CQuickSelectorWnd*>(nullptr);

@@ -13,12 +13,12 @@
 
 #include "editor/window/SchematicToolbox.h"
 #include "toolbox/ToolboxItem.h"
-#include "toolbox/ToolboxItemKey.h"
+#include "editor/items/ToolboxItemKey.h"
 
 class CDirectoryWatcher;
 class CQuickSelectorWnd;
 class CItemHandle;
-class CSchematicWnd;
+class ISchematicInsertTarget;
 
 enum ToolboxSortMode { kSortAlphabetic = 0, kSortFavourites = 1, kSortRecent = 2, kSortMostUsed = 3 };
 enum ToolboxKindFilter : unsigned { kKindPrimitive = 1, kKindNoGui = 2, kKindGui = 4 };
@@ -34,8 +34,8 @@ class CToolbox : public ISchematicToolbox {
   CToolbox& operator=(const CToolbox&) = delete;
 
   // --- the schematic window ---
-  void AttachSchematicWnd(CSchematicWnd* wnd) override;
-  CSchematicWnd* GetSchematicWnd() const { return m_wnd; }
+  void AttachSchematicWnd(ISchematicInsertTarget* wnd) override;
+  ISchematicInsertTarget* GetSchematicWnd() const { return m_wnd; }
   void RedrawItems() override;
   bool IsOverItems(POINT screen) const override;
   CInst* InstantiateItem(const CToolboxItemKey& key, CInstCustom* parent, float x, float y, float cell) override;
@@ -144,7 +144,7 @@ class CToolbox : public ISchematicToolbox {
   void StopWatcher();
   void RestartWatcher();
 
-  CSchematicWnd* m_wnd = nullptr;
+  ISchematicInsertTarget* m_wnd = nullptr;
   CDirectoryWatcher* m_watcher = nullptr;
   CString m_searchText;
   std::vector<CString> m_selectedTags;

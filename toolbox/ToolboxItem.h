@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/CString.h"
-#include "toolbox/EditorIcons.h"
-#include "toolbox/GOButton.h"
-#include "toolbox/ToolboxItemKey.h"
+#include "editor/controls/EditorIcons.h"
+#include "editor/controls/GOButton.h"
+#include "editor/items/ToolboxItemKey.h"
 
 class CInst;
 class CModuleFileEntry;

@@ -12,7 +12,7 @@
 #include "model/Inst.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "toolbox/ModuleFileEntry.h"
-#include "toolbox/QuickShortcuts.h"
+#include "editor/items/QuickShortcuts.h"
 #include "toolbox/Toolbox.h"
 #include "toolbox/ToolboxItem.h"
 

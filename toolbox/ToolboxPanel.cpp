@@ -12,7 +12,7 @@
 #include "look/StyleTable.h"
 #include "platform/Window.h"
 #include "platform/gdiplus/Gdiplus.h"
-#include "toolbox/EditorIcons.h"
+#include "editor/controls/EditorIcons.h"
 #include "toolbox/Toolbox.h"
 
 using Gdiplus::PointF;

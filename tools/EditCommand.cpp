@@ -58,7 +58,7 @@
 
 #include "editor/actions/AutoSaveTracker.h"
 #include "editor/actions/UndoHistory.h"
-#include "editor/controls/DialogWindows.h"
+#include "codeedit/DialogWindows.h"
 #include "editor/controls/GraphicsControlWnd.h"
 #include "editor/controls/PopupMenu.h"
 #include "editor/window/SchematicWnd.h"
@@ -294,11 +294,11 @@ void SetUpWindow(CEditWindow& window, const EditOptions& options, CInstCustom& m
   window.m_module = &module;
   window.m_history = &history;
   window.m_path = options.file;
-  window.SetUndoHistory(&history);
-  window.SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
+  window.Commands().SetUndoHistory(&history);
+  window.Gestures().SetPointerSettings(GetAppSettings().m_mouseWheelScroll, GetAppSettings().m_middleClickResetView);
   // Ctrl+click on a front panel's coordinates label switches the setting itself.
-  window.GetPanelEditLayers().BindPixelsSetting(&GetAppSettings().m_showMeasurementsInPixels);
-  window.SetAutoLinkSettings(GetAppSettings().m_enableAutoLink, GetAppSettings().m_autoLinkProximity,
+  window.PanelEditing().GetPanelEditLayers().BindPixelsSetting(&GetAppSettings().m_showMeasurementsInPixels);
+  window.AutoLink().SetAutoLinkSettings(GetAppSettings().m_enableAutoLink, GetAppSettings().m_autoLinkProximity,
                              GetAppSettings().m_autoComplete, GetAppSettings().m_completeDelay);
   history.SetEditedHandler([&window] { window.SendMessage(WM_NOTIFY, 99006, 0); });
 }
@@ -320,7 +320,7 @@ bool CreateEditWindow(CEditWindow& window, const EditOptions& options, CInstCust
     std::fprintf(stderr, "wirebench: the window could not be created\n");
     return false;
   }
-  if (options.fit && frame.Width > 0) window.ShowFrame(frame, zoom);
+  if (options.fit && frame.Width > 0) window.Painting().ShowFrame(frame, zoom);
   // The notifications of the schematic's window components come to this window.
   wb::SetMainWindow(window.GetSafeHwnd());
   const Gdiplus::PointF scroll = window.GetView().GetScroll();

@@ -7,7 +7,8 @@
 #include "editor/controls/EditAutoClose.h"
 #include "editor/items/DirectoryWatcher.h"
 #include "editor/items/ModuleFileLocation.h"
-#include "editor/window/SchematicWnd.h"
+#include "editor/view/SchematicView.h"
+#include "editor/window/SchematicWindow.h"
 #include "look/StyleTable.h"
 #include "model/InstCustom.h"
 #include "startup/AppSettings.h"
@@ -119,12 +120,12 @@ struct CEditPanels::Parts {
     const CWnd* panels[] = {main.get(), toolboxWnd.get(), navigatorWnd.get(), bookmarksWnd.get(), statusbarWnd.get()};
     return focus && std::find(std::begin(panels), std::end(panels), focus) == std::end(panels) ? focus : &view;
   }
-  void MakeWnd(CSchematicWnd& view, std::unique_ptr<CKeylessPanelWnd>& wnd, CPanelWnd::Handlers handlers,
+  void MakeWnd(ISchematicWindow& view, std::unique_ptr<CKeylessPanelWnd>& wnd, CPanelWnd::Handlers handlers,
                const RECT& rect);
-  void AttachToolbox(CSchematicWnd& view);
-  void AttachStrips(CSchematicWnd& view);
+  void AttachToolbox(ISchematicWindow& view);
+  void AttachStrips(ISchematicWindow& view);
   // The status bar, its zoom and the open module's name in its title.
-  void AttachStatusbar(CSchematicWnd& view);
+  void AttachStatusbar(ISchematicWindow& view);
   void WatchModuleFolders();
   // Prints where each panel lies in the main window.
   void PrintPlaces() const;
@@ -156,14 +157,14 @@ CWnd* CEditPanels::GetMain() { return m_parts->main.get(); }
 RECT CEditPanels::GetViewRect() const { return m_parts->ViewRect(); }
 
 // The steps of CEditPanels::Attach, each for one panel.
-void CEditPanels::Parts::MakeWnd(CSchematicWnd& view, std::unique_ptr<CKeylessPanelWnd>& wnd,
+void CEditPanels::Parts::MakeWnd(ISchematicWindow& view, std::unique_ptr<CKeylessPanelWnd>& wnd,
                                  CPanelWnd::Handlers handlers, const RECT& rect) {
   wnd = std::make_unique<CKeylessPanelWnd>(std::move(handlers));
-  wnd->m_keysTo = [this, &view] { return KeyTarget(view); };
+  wnd->m_keysTo = [this, &view] { return KeyTarget(*view.GetWnd()); };
   wnd->Create(rect, main.get(), 0, true);
 }
 
-void CEditPanels::Parts::AttachToolbox(CSchematicWnd& view) {
+void CEditPanels::Parts::AttachToolbox(ISchematicWindow& view) {
   CPanelWnd::Handlers handlers;
   handlers.size = [this](float w, float h) { toolboxPanel.SetSize(w, h); };
   handlers.draw = [this](Gdiplus::Graphics* g) { toolboxPanel.Draw(g); };
@@ -179,9 +180,9 @@ void CEditPanels::Parts::AttachToolbox(CSchematicWnd& view) {
     if (!row || (at.X >= 0 && at.X < panel.right && at.Y >= 0 && at.Y < panel.bottom)) return false;
     POINT point{static_cast<LONG>(at.X), static_cast<LONG>(at.Y)};
     toolboxWnd->ClientToScreen(&point);
-    view.ScreenToClient(&point);
+    view.GetWnd()->ScreenToClient(&point);
     RECT client;
-    view.GetClientRect(&client);
+    view.GetWnd()->GetClientRect(&client);
     if (point.x < 0 || point.y < 0 || point.x >= client.right || point.y >= client.bottom) return false;
     const Gdiplus::PointF dropped =
         view.GetView().ClientToView(Gdiplus::PointF(static_cast<float>(point.x), static_cast<float>(point.y)));
@@ -204,7 +205,7 @@ void CEditPanels::Parts::AttachToolbox(CSchematicWnd& view) {
 }
 
 // The navigator and the bookmarks: two strips of the view's viewports.
-void CEditPanels::Parts::AttachStrips(CSchematicWnd& view) {
+void CEditPanels::Parts::AttachStrips(ISchematicWindow& view) {
   CSchematicView& schematic = view.GetView();
   navigator = std::make_unique<CViewportStrip>(&schematic, false);
   bookmarks = std::make_unique<CViewportStrip>(&schematic, true);
@@ -236,7 +237,7 @@ void CEditPanels::Parts::AttachStrips(CSchematicWnd& view) {
   }
 }
 
-void CEditPanels::Parts::AttachStatusbar(CSchematicWnd& view) {
+void CEditPanels::Parts::AttachStatusbar(ISchematicWindow& view) {
   CSchematicView& schematic = view.GetView();
   CPanelWnd::Handlers bar;
   bar.draw = [this](Gdiplus::Graphics* g) {
@@ -308,9 +309,9 @@ void CEditPanels::Parts::PrintPlaces() const {
   std::fflush(stdout);
 }
 
-void CEditPanels::Attach(CSchematicWnd& view) {
+void CEditPanels::Attach(ISchematicWindow& view) {
   Parts& p = *m_parts;
-  p.main->m_keysTo = [&p, &view] { return p.KeyTarget(view); };
+  p.main->m_keysTo = [&p, &view] { return p.KeyTarget(*view.GetWnd()); };
   p.AttachToolbox(view);
   p.AttachStrips(view);
   p.AttachStatusbar(view);
@@ -353,11 +354,11 @@ void CEditPanels::ShowStatus(const CString& status) {
   if (p.statusbarWnd) p.statusbarWnd->Redraw();
 }
 
-void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint) {
+void CEditPanels::Post(ISchematicWindow& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint) {
   Parts& p = *m_parts;
   const bool pointer = message >= 0x0200 && message <= 0x020E;
   if (!pointer) {
-    p.KeyTarget(view)->PostMessage(message, wParam, lParam);
+    p.KeyTarget(*view.GetWnd())->PostMessage(message, wParam, lParam);
     return;
   }
   POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -369,7 +370,7 @@ void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM 
   CWnd* target = p.captured;
   if (!target) {
     target = p.main.get();
-    const std::pair<CWnd*, RECT> windows[] = {{&view, p.ViewRect()},
+    const std::pair<CWnd*, RECT> windows[] = {{view.GetWnd(), p.ViewRect()},
                                               {p.toolboxWnd.get(), p.ToolboxRect()},
                                               {p.navigatorWnd.get(), p.NavigatorRect()},
                                               {p.bookmarksWnd.get(), p.BookmarksRect()},
@@ -395,12 +396,12 @@ void CEditPanels::Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM 
   target->PostMessage(message, wParam, MAKELPARAM(at.x, at.y));
 }
 
-Gdiplus::Bitmap* CEditPanels::Capture(CSchematicWnd& view) {
+Gdiplus::Bitmap* CEditPanels::Capture(ISchematicWindow& view) {
   Parts& p = *m_parts;
   std::unique_ptr<Gdiplus::Bitmap> main(wb::CaptureWindow(p.main->GetSafeHwnd()));
   if (!main) return nullptr;
   std::unique_ptr<Gdiplus::Graphics> g(Gdiplus::Graphics::FromImage(main.get()));
-  const std::pair<CWnd*, RECT> windows[] = {{&view, p.ViewRect()},
+  const std::pair<CWnd*, RECT> windows[] = {{view.GetWnd(), p.ViewRect()},
                                             {p.toolboxWnd.get(), p.ToolboxRect()},
                                             {p.navigatorWnd.get(), p.NavigatorRect()},
                                             {p.bookmarksWnd.get(), p.BookmarksRect()},

@@ -14,7 +14,7 @@
 #include "platform/CString.h"
 #include "platform/Window.h"
 
-class CSchematicWnd;
+class ISchematicWindow;
 class CToolbox;
 namespace Gdiplus {
 class Bitmap;
@@ -34,15 +34,15 @@ class CEditPanels {
   RECT GetViewRect() const;
   // Makes the panels around the schematic window (a child of the main window) and links them
   // to its view; prints "panel NAME X Y W H" for each.
-  void Attach(CSchematicWnd& view);
+  void Attach(ISchematicWindow& view);
   // Before the schematic window goes: the panels let go of its view.
   void Detach();
   // Posts an input message whose point (when it has one) is the main window's.
-  void Post(CSchematicWnd& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint);
+  void Post(ISchematicWindow& view, UINT message, WPARAM wParam, LPARAM lParam, bool screenPoint);
   // A status text for the status bar's title (empty: the open module's label alone).
   void ShowStatus(const CString& status);
   // The main window's picture with the panels and the view in their places.
-  Gdiplus::Bitmap* Capture(CSchematicWnd& view);
+  Gdiplus::Bitmap* Capture(ISchematicWindow& view);
 
  private:
   struct Parts;

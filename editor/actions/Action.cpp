@@ -62,7 +62,7 @@ void CSchematicAction::Run(int direction, int phase) {
   CSynth* synth = m_view->GetSynth();
   if (direction == 0) {
     if (!SkipWindowRefresh())
-      if (CSchematicWnd* wnd = m_view->GetWindow()) wnd->ResetHover();
+      if (CSchematicWnd* wnd = m_view->GetWindow()) wnd->Gestures().ResetHover();
   } else if (CInstCustom* module = m_module.AsModule()) {
     // Undo and redo show the module in which the edit was made.
     m_view->OpenModule(module, false);

@@ -58,8 +58,8 @@ void ExecuteConnectorCommand(CSchematicWnd* wnd, const CItemHandle& item, int co
       action = new CSchematicActionAddConnector(view, item, connector);
     action->SetSuppressRefresh(command.Find('$') >= 0);
   } else if (command == "*Name") {
-    wnd->SetEditMark(item, connector, true);
-    wnd->BeginRename();
+    wnd->Overlays().SetEditMark(item, connector, true);
+    wnd->Gestures().BeginRename();
     return;
   } else if (command == "*MoveUp" || command == "*MoveDn") {
     const bool up = command == "*MoveUp";
@@ -68,12 +68,12 @@ void ExecuteConnectorCommand(CSchematicWnd* wnd, const CItemHandle& item, int co
   } else {
     return;
   }
-  wnd->ExecuteAction(action);
+  wnd->Commands().ExecuteAction(action);
 }
 
 void ChangeConnectorType(CSchematicWnd* wnd, const CItemHandle& item, int connector, int type) {
   if (!wnd) return;
-  wnd->ExecuteAction(new CSchematicActionChangeConnectorType(&wnd->GetView(), item, connector, type));
+  wnd->Commands().ExecuteAction(new CSchematicActionChangeConnectorType(&wnd->GetView(), item, connector, type));
 }
 
 bool CSchematicWnd::OpenConnectorPopupAt(POINT client) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "toolbox/IOModifierButtons.h"
+#include "editor/controls/IOModifierButtons.h"
 #include "editor/controls/GraphicsControlWnd.h"
 #include "editor/items/ItemHandle.h"
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <utility>
 
-#include "toolbox/GOButton.h"
+#include "editor/controls/GOButton.h"
 #include "look/GraphicsObj.h"
 #include "platform/MessageLoop.h"
 #include "platform/gdiplus/Gdiplus.h"

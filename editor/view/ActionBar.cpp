@@ -279,7 +279,7 @@ bool CSchematicView::AnyShowInParent() const {
 
 void CSchematicView::CreatePluginFromSelection() {
   if (m_selection.size() != 1 || !m_selection.front().IsPluginCandidate()) return;
-  m_selection.front().ExportPlugin(m_owner ? m_owner->GetClientScreenRect() : RECT{});
+  m_selection.front().ExportPlugin(m_owner ? m_owner->Commands().GetClientScreenRect() : RECT{});
 }
 
 void CSchematicView::ToggleEditPanelLock() {

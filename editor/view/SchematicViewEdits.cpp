@@ -62,7 +62,7 @@ CItemHandle CSchematicView::CreateItem(PointF view, int typeId, CInstCustom* mod
 }
 
 void CSchematicView::RemoveItems(const std::vector<CItemHandle>& items) {
-  if (m_owner) m_owner->ForgetRemovedItems(items);
+  if (m_owner) m_owner->Commands().ForgetRemovedItems(items);
   std::vector<CInst*> modules;
   for (const CItemHandle& item : items)
     if (item.IsModule()) modules.push_back(item.GetItem());

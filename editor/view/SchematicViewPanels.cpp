@@ -182,7 +182,7 @@ void CSchematicView::FlashSelection() {
   if (!m_owner || m_selection.empty()) return;
   m_owner->RenderAll();
   m_selection.front().m_flag = 1;
-  m_owner->RedrawSelectionArea(0);
+  m_owner->Painting().RedrawSelectionArea(0);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   if (!m_selection.empty()) m_selection.front().m_flag = 0;
   m_owner->Repaint(0);

@@ -1,24 +1,45 @@
-// What the schematic window asks of the toolbox attached to it. The toolbox (its list of
-// components and modules) implements it; the window does not own it.
+// The schematic window and its toolbox meet here. ISchematicToolbox: what the window asks of the
+// toolbox attached to it; the toolbox (its list of components and modules) implements it, and the
+// window does not own it. ISchematicInsertTarget: what the toolbox asks of the window it inserts
+// into; the window implements it.
 #pragma once
 
 #include <vector>
 
 #include "platform/CString.h"
 #include "platform/Window.h"
-#include "toolbox/QuickShortcuts.h"
-#include "toolbox/ToolboxItemKey.h"
+#include "platform/gdiplus/GdiplusTypes.h"
+#include "editor/items/QuickShortcuts.h"
+#include "editor/items/ToolboxItemKey.h"
 
 class CInst;
 class CItemHandle;
 class CInstCustom;
-class CSchematicWnd;
+class CSchematicView;
+class ISchematicToolbox;
+
+class ISchematicInsertTarget {
+ public:
+  virtual ~ISchematicInsertTarget() = default;
+  // Attaches the toolbox (null: forgets it without telling it).
+  virtual void SetToolbox(ISchematicToolbox* toolbox) = 0;
+  // The view the items go into (which kinds its open module takes).
+  virtual CSchematicView& GetView() = 0;
+  // Inserts the toolbox item of the key (a component kind, or type id -1 and a module file) into
+  // the open module at the view's insert point as one undoable edit, selects it and tells the
+  // toolbox which kind was used; false when nothing was inserted.
+  virtual bool InsertToolboxItem(const CToolboxItemKey& key) = 0;
+  // The same at a view point (rounded to the grid by the view).
+  virtual bool InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at) = 0;
+  // The window itself (the owner of the toolbox's pop-ups, its message loop).
+  virtual CWnd* GetWnd() = 0;
+};
 
 class ISchematicToolbox {
  public:
   virtual ~ISchematicToolbox() = default;
-  // The toolbox keeps the window (null: forgets it); it calls CSchematicWnd::SetToolbox back.
-  virtual void AttachSchematicWnd(CSchematicWnd* wnd) = 0;
+  // The toolbox keeps the window (null: forgets it); it calls ISchematicInsertTarget::SetToolbox back.
+  virtual void AttachSchematicWnd(ISchematicInsertTarget* wnd) = 0;
   // Draws its item list again (which items may be inserted follows the open module).
   virtual void RedrawItems() = 0;
   // Whether a screen point lies over its item list.

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "code/CodeFault.h"
-#include "codeedit/CodeEditors.h"
 #include "editor/controls/PanelControls.h"
 #include "editor/actions/Actions.h"
 #include "editor/items/LinkHandle.h"
@@ -55,8 +54,6 @@ bool IsLeftAltHeld() { return RunMode() == 0 && (GetKeyState(VK_LMENU) & 0x8000)
 CSchematicWnd::CSchematicWnd()
     : m_toolTip(this), m_view(this), m_dropTarget(this), m_editable(RunMode() == 0), m_renameEdit(this) {
   m_view.SetPanelEditLayers(&m_panelEditLayers);
-  // The code components draw their code and open their editors through the code editors.
-  wb::InstallCodeEditors();
   // The panels' text fields and drop lists open their edits and menus through the panel controls.
   wb::InstallPanelControls();
 }
@@ -916,3 +913,5 @@ bool CSchematicWnd::IsPointOverToolbox(POINT client) const {
   ClientToScreen(&client);
   return m_toolbox->IsOverItems(client);
 }
+
+std::unique_ptr<ISchematicWindow> CreateSchematicWindow() { return std::make_unique<CSchematicWnd>(); }

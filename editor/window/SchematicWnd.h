@@ -6,6 +6,18 @@
 // 1: the countdown of an auto-link proposal) and answers the engine's redraw requests
 // (ISchematicView). It also owns its tooltip, drop target and in-place rename edit.
 //
+// Its parts, each with a face of its own that others reach it through (wnd.Painting(), ...):
+//   the programs' face        ISchematicWindow (SchematicWindow.h), with the toolbox's
+//                             ISchematicInsertTarget (SchematicToolbox.h)
+//   view and painter          ISchematicPainting (SchematicPainting.h)
+//   input and gestures        ISchematicGestures (SchematicGestures.h)
+//   overlays and hints        ISchematicOverlays (SchematicOverlays.h), ISchematicAutoLink
+//                             (SchematicAutoLink.h)
+//   commands and action bar   ISchematicCommands (SchematicCommands.h)
+//   drops and the clipboard   ISchematicDrops (SchematicDrops.h)
+//   panel editing             ISchematicPanelEditing (SchematicPanelEditing.h)
+// The window implements every face; its public functions are the programs' face and the parts.
+//
 // Input: every mouse, key and link-command message reaches a virtual handler of its own
 // (OnMouseMove, OnLButtonDown, ... OnDeleteLink); this class keeps the pointer and the mouse
 // capture in order and ends component captures on a release. The gestures, keys and commands
@@ -30,10 +42,18 @@
 #include "editor/controls/ToolTip.h"
 #include "editor/items/ItemHandle.h"
 #include "editor/view/SchematicView.h"
+#include "editor/window/SchematicAutoLink.h"
+#include "editor/window/SchematicCommands.h"
 #include "editor/window/SchematicDropTarget.h"
+#include "editor/window/SchematicDrops.h"
+#include "editor/window/SchematicGestures.h"
+#include "editor/window/SchematicOverlays.h"
+#include "editor/window/SchematicPainting.h"
+#include "editor/window/SchematicPanelEditing.h"
 #include "editor/window/SchematicToolbox.h"
-#include "toolbox/QuickShortcuts.h"
-#include "toolbox/ToolboxItemKey.h"
+#include "editor/window/SchematicWindow.h"
+#include "editor/items/QuickShortcuts.h"
+#include "editor/items/ToolboxItemKey.h"
 #include "engine/SchematicView.h"
 #include "look/DrawingHelpers.h"
 #include "platform/Window.h"
@@ -54,7 +74,18 @@ class ISchematicControlParent {
   virtual CWnd* GetWnd() = 0;
 };
 
-class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEditorOwner, public ISchematicView {
+class CSchematicWnd : public CWnd,
+                      public ISchematicControlParent,
+                      public IEditorOwner,
+                      public ISchematicView,
+                      public ISchematicWindow,
+                      public ISchematicPainting,
+                      public ISchematicGestures,
+                      public ISchematicOverlays,
+                      public ISchematicAutoLink,
+                      public ISchematicCommands,
+                      public ISchematicDrops,
+                      public ISchematicPanelEditing {
  public:
   // Timers and their periods (ms).
   static constexpr UINT_PTR kAnimTimer = 100, kFlushTimer = 101, kPollTimer = 5, kAutoLinkTimer = 1;
@@ -83,302 +114,196 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   CSchematicWnd();
   ~CSchematicWnd() override;
 
-  // Binds the engine (null: unbinds): the engine's schematic window becomes this one.
-  void AttachSynth(CSynth* synth);
-  CSynth* GetSynth() const { return m_view.GetSynth(); }
-  CSchematicView& GetView() { return m_view; }
-  // Attaches the toolbox (null: forgets it without telling it).
-  void SetToolbox(ISchematicToolbox* toolbox);
+  // --- the programs' face (ISchematicWindow, ISchematicInsertTarget) ---
+  void AttachSynth(CSynth* synth) override;
+  CSynth* GetSynth() const override { return m_view.GetSynth(); }
+  CSchematicView& GetView() override { return m_view; }
+  void SetToolbox(ISchematicToolbox* toolbox) override;
   ISchematicToolbox* GetToolbox() const { return m_toolbox; }
-  // Inserts the toolbox item of the key (a component kind, or type id -1 and a module file) into
-  // the open module at the view's insert point as one undoable edit, selects it and tells the
-  // toolbox which kind was used; false when nothing was inserted.
-  bool InsertToolboxItem(const CToolboxItemKey& key);
-  // The same at a view point (rounded to the grid by the view).
-  bool InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at);
+  bool InsertToolboxItem(const CToolboxItemKey& key) override;
+  bool InsertToolboxItemAt(const CToolboxItemKey& key, Gdiplus::PointF at) override;
   // A quick-shortcut insert: at the pointer, or, when the last insert was one and the pointer
   // has not moved since, one unit below the single selected component and one unit right of its
   // left edge (two for a module).
   bool InsertQuickItem(const CToolboxItemKey& key);
   // The quick-shortcut key in the editor: one bound item is inserted; true when the key was used.
   bool HandleQuickShortcutKey(UINT vk);
-  void StartTimer();
-  void StopTimer();
+  CWnd* GetWnd() override { return this; }
+  void StartTimer() override;
+  void StopTimer() override;
   bool IsFlushTimerRunning() const { return m_flushTimer != 0; }
   void FlushSynthEvents();
+  void Repaint(int drawFlag) override;
+  void RenderAll() override;
+  void SetBufferStale() override { m_bufferStale = true; }
+  bool HasHandledOwnKeys() const override { return !m_noOwnKeys; }
+  bool IsEditable() const { return m_editable; }
 
-  // --- painting (UI thread) ---
-  // The whole window picture into the graphics (clip: client pixels, or all).
-  void Render(Gdiplus::Graphics* g, const Gdiplus::RectF* clip, int drawFlag);
-  // Renders and shows the whole window now; nothing without an engine.
-  void Repaint(int drawFlag);
-  // Drops both buffers and renders the window picture into a new back buffer, not shown.
-  void RenderAll();
-  // Renders one rectangle (client pixels) through the back buffer and shows it; with
-  // `schematic` the static picture of that rectangle is painted again first.
-  void RedrawRect(int x, int y, int width, int height, int drawFlag, bool schematic);
-  void RedrawItem(CInst* item) override;
-  void RedrawItemRect(CInst* item, const CPixelRect& rect) override;
-  void RedrawItemWithMarks(CInst* item, int extraWidth) override;
-  // The selection with its links and the auto-link lines, redrawn through RedrawRect.
-  void RedrawSelectionArea(int drawFlag);
-  // The label (or connector label) that shows the edit mark, grown by one zoom unit.
-  void RedrawEditMark();
-  // The selection (with or without its links) in client pixels.
-  void GetItemRectInPixels(Gdiplus::RectF& rect, bool withLinks) const;
-  // The pictures over the schematic for the running gesture (run mode 0).
-  void DrawOverlays(Gdiplus::Graphics* g);
-  // The panning snapshot at the view's scroll, the rest in the outside colour.
-  void DrawPanSnapshot(Gdiplus::Graphics* g, const Gdiplus::RectF& client);
-  // The rectangle RedrawItemRect grew its argument to (for tests).
-  const CPixelRect& GetLastItemRect() const { return m_lastItemRect; }
+  // --- the parts, each behind its face ---
+  ISchematicPainting& Painting() { return *this; }
+  ISchematicGestures& Gestures() { return *this; }
+  ISchematicOverlays& Overlays() { return *this; }
+  ISchematicAutoLink& AutoLink() { return *this; }
+  ISchematicCommands& Commands() { return *this; }
+  ISchematicDrops& Drops() { return *this; }
+  ISchematicPanelEditing& PanelEditing() { return *this; }
 
-  void SetBufferStale() { m_bufferStale = true; }
-  bool IsBufferStale() const { return m_bufferStale; }
-  int GetDragMode() const { return m_dragMode; }
-  void SetDragMode(int mode) { m_dragMode = mode; }
-  // The panel edge (1 left, 2 top, 4 right, 8 bottom) and the panel item's corner (1 top left, 2 top right,
-  // 4 bottom left, 8 bottom right) a resize holds.
-  void SetResizeHandles(int panelEdge, int itemCorner) {
+  bool PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The window that last took the keyboard focus (it runs the poll timer).
+  static CSchematicWnd* GetFocusedWnd();
+
+  using CHints = CSchematicHints;
+
+ protected:
+  // --- ISchematicPainting (SchematicWnd.cpp) ---
+  void Render(Gdiplus::Graphics* g, const Gdiplus::RectF* clip, int drawFlag) override;
+  void RedrawRect(int x, int y, int width, int height, int drawFlag, bool schematic) override;
+  void RedrawSelectionArea(int drawFlag) override;
+  void RedrawEditMark() override;
+  void RedrawClientArea(const Gdiplus::RectF& area) override;
+  void GetItemRectInPixels(Gdiplus::RectF& rect, bool withLinks) const override;
+  void DrawOverlays(Gdiplus::Graphics* g) override;
+  void DrawPanSnapshot(Gdiplus::Graphics* g, const Gdiplus::RectF& client) override;
+  const CPixelRect& GetLastItemRect() const override { return m_lastItemRect; }
+  bool IsBufferStale() const override { return m_bufferStale; }
+  void SetFreezeItemRedraw(bool freeze) override { m_freezeItemRedraw = freeze; }
+  void ShowFrame(const Gdiplus::RectF& frame, float zoom) override;
+
+  // --- ISchematicGestures (SchematicWndInput.cpp, SchematicWndGestures.cpp) ---
+  int GetDragMode() const override { return m_dragMode; }
+  void SetDragMode(int mode) override { m_dragMode = mode; }
+  void SetResizeHandles(int panelEdge, int itemCorner) override {
     m_guiHandleKind = panelEdge;
     m_guiItemHandleKind = itemCorner;
   }
-  void SetFreezeItemRedraw(bool freeze) { m_freezeItemRedraw = freeze; }
-  bool IsEditable() const { return m_editable; }
-  // The window has handled key messages of its own (the host's keys then go to it directly).
-  bool HasHandledOwnKeys() const { return !m_noOwnKeys; }
-  // Opens the view on a frame of view pixels: zoom, scroll to its corner, the window sized to it.
-  void ShowFrame(const Gdiplus::RectF& frame, float zoom);
-
-  // --- panning (the gesture itself is the input's) ---
-  // Takes the picture of the whole module that panning at low zoom shows (the window owns it).
-  void SetPanSnapshot(std::unique_ptr<Gdiplus::Bitmap> snapshot) { m_panSnapshot = std::move(snapshot); }
-  bool HasPanSnapshot() const { return m_panSnapshot != nullptr; }
-  // Starts panning from drag mode `modeBefore`; EndPan returns to it and drops the snapshot.
-  void BeginPan(int modeBefore);
-  void EndPan();
-  // Panning from the pointer (middle press, Alt + left press): at zoom 4 or less the whole module
-  // is drawn once into the snapshot that panning shows; then BeginPan from the running mode.
-  void BeginPointerPan();
-  // The settings "Mouse-Wheel Scroll" (the plain wheel scrolls, Ctrl + wheel zooms) and
-  // "Middle-click ResetView" (the middle button resets the view instead of panning).
-  void SetPointerSettings(bool wheelScrolls, bool middleResetsView) {
+  void SetPanSnapshot(std::unique_ptr<Gdiplus::Bitmap> snapshot) override { m_panSnapshot = std::move(snapshot); }
+  bool HasPanSnapshot() const override { return m_panSnapshot != nullptr; }
+  void BeginPan(int modeBefore) override;
+  void EndPan() override;
+  void BeginPointerPan() override;
+  void SetPointerSettings(bool wheelScrolls, bool middleResetsView) override {
     m_wheelScrolls = wheelScrolls;
     m_middleResetsView = middleResetsView;
   }
-  // Drops every wheel message queued for the window.
-  void FlushMouseWheelMessages();
+  void FlushMouseWheelMessages() override;
+  bool BeginRename() override;
+  CEditAutoClose& GetRenameEdit() override { return m_renameEdit; }
+  bool BeginSyncPick(const CItemHandle& source) override;
+  void ApplySyncPick() override;
+  void ResetHover() override;
+  void ResendMouseMove() override;
+  bool IsPointOverToolbox(POINT client) const override;
+  bool OpenConnectorPopupAt(POINT client) override;
+  const CItemHandle& GetGuiCapture() const override { return m_guiCapture; }
+  void SetGuiCapture(const CItemHandle& item) override;
+  POINT GetPointerPoint() const override { return m_pointerPoint; }
+  HCURSOR GetWindowCursor() const override { return m_cursor; }
+  void SetWindowCursor(HCURSOR cursor) override { m_cursor = cursor; }
+  CToolTip& GetToolTip() override { return m_toolTip; }
 
-  // --- info panels, hover and the edit mark ---
-  void ShowLinkInfo(CLink* link);
-  void ShowConnectorInfo(const CItemHandle& item, int connector);
-  void HideInfoPanels();
-  bool IsLinkInfoShown() const { return m_showLinkInfo; }
-  bool IsConnectorInfoShown() const { return m_showConnectorInfo; }
-  float GetLinkInfoPhase() const { return m_linkInfoPhase; }
-  float GetConnectorInfoPhase() const { return m_connectorInfoPhase; }
-  void SetInfoPhases(float link, float connector) {
+  // --- ISchematicOverlays (SchematicWndOverlays.cpp, SchematicWndHints.cpp) ---
+  void ShowLinkInfo(CLink* link) override;
+  void ShowConnectorInfo(const CItemHandle& item, int connector) override;
+  void HideInfoPanels() override;
+  bool IsLinkInfoShown() const override { return m_showLinkInfo; }
+  bool IsConnectorInfoShown() const override { return m_showConnectorInfo; }
+  float GetLinkInfoPhase() const override { return m_linkInfoPhase; }
+  float GetConnectorInfoPhase() const override { return m_connectorInfoPhase; }
+  void SetInfoPhases(float link, float connector) override {
     m_linkInfoPhase = link;
     m_connectorInfoPhase = connector;
   }
-  // The hovered link's redraw rectangle (client pixels); empty without one.
-  Gdiplus::RectF GetHoverLinkRect() const;
-  // The connector overlay's redraw rectangle: the hovered connector's hit rectangle joined with
-  // its panel area, grown by one zoom unit and truncated (client pixels); empty while no
-  // connector is hovered.
-  Gdiplus::RectF GetConnectorInfoRect() const;
-  // The hovered connector (null while none is hovered) and its hit rectangle (client pixels).
-  CConnectorBase* GetHoverConnector() const;
-  Gdiplus::RectF GetHoverConnectorRect() const;
-  // The areas (client pixels) in which the readout of the hovered connector and of the hovered
-  // link are placed: 24 x 16 units beside the connector, on its outer side, or beside the link's
-  // point under the pointer, ahead along the link.
-  Gdiplus::RectF GetConnectorPanelRect() const;
-  Gdiplus::RectF GetLinkPanelRect() const;
-  // Whether the hovered connector shows the ring of a connector that can be linked.
-  void SetHoverConnectorLinkable(bool linkable) { m_hoverConnectorLinkable = linkable; }
-  void SetHoverActionButton(int button, const Gdiplus::RectF& rect) {
+  Gdiplus::RectF GetHoverLinkRect() const override;
+  Gdiplus::RectF GetConnectorInfoRect() const override;
+  CConnectorBase* GetHoverConnector() const override;
+  Gdiplus::RectF GetHoverConnectorRect() const override;
+  Gdiplus::RectF GetConnectorPanelRect() const override;
+  Gdiplus::RectF GetLinkPanelRect() const override;
+  void SetHoverConnectorLinkable(bool linkable) override { m_hoverConnectorLinkable = linkable; }
+  void SetHoverActionButton(int button, const Gdiplus::RectF& rect) override {
     m_hoverActionButton = button;
     m_hoverRect = rect;
   }
-  // Which label shows the edit mark (connector -1: the item's own label).
-  void SetEditMark(const CItemHandle& item, int connector, bool shown);
-  const CItemHandle& GetEditItem() const { return m_editItem; }
-  int GetEditConnectorIndex() const { return m_editConnectorIndex; }
+  void SetEditMark(const CItemHandle& item, int connector, bool shown) override;
+  const CItemHandle& GetEditItem() const override { return m_editItem; }
+  int GetEditConnectorIndex() const override { return m_editConnectorIndex; }
+  CHints DecideHints(POINT point) const override;
+  void UpdateCursorAndHints(POINT point) override;
+  const CHints& GetLastHints() const override { return m_lastHints; }
+  // Each decision once shown, with the status lines as posted (a tool prints them).
+  virtual void OnHintsShown(const CHints& shown) { (void)shown; }
 
-  // --- the auto-link proposal (links proposed between the items near the pointer) ---
-  struct CAutoLinkLine {
-    Gdiplus::PointF from, to;  // view pixels
-  };
-  // Proposes the lines and counts `ticks` of timer 1 down before committing them.
-  void StartAutoLink(const std::vector<CAutoLinkLine>& lines, int ticks);
-  // The proposal for one component (with "Enable Auto Link"): links to its level neighbours
-  // within the proximity, else a splice into the link under it; with "Auto Complete" the links
-  // are made 5 ticks of 100 ms after the complete delay.
-  void StartAutoLink(const CItemHandle& item);
-  // "Enable Auto Link", "Auto Link Proximity" (grid units), "Auto Complete", "Complete Delay" (ms).
-  void SetAutoLinkSettings(bool enabled, int proximity, bool complete, int delayMs) {
+  // --- ISchematicAutoLink (SchematicWnd.cpp, SchematicWndGestures.cpp) ---
+  void StartAutoLink(const std::vector<CAutoLinkLine>& lines, int ticks) override;
+  void StartAutoLink(const CItemHandle& item) override;
+  void SetAutoLinkSettings(bool enabled, int proximity, bool complete, int delayMs) override {
     m_autoLinkEnabled = enabled;
     m_autoLinkProximity = proximity;
     m_autoComplete = complete;
     m_completeDelay = delayMs;
   }
-  const std::vector<CLinkRecord>& GetAutoLinkProposals() const { return m_autoLinkProposals; }
-  void StopAutoLink();
-  bool IsAutoLinkOn() const { return m_autoLinkOn; }
-  int GetAutoLinkCount() const { return m_autoLinkCount; }
-  // The lines' bounds in client pixels; empty without lines.
-  Gdiplus::RectF GetAutoLinkRect() const;
+  const std::vector<CLinkRecord>& GetAutoLinkProposals() const override { return m_autoLinkProposals; }
+  void StopAutoLink() override;
+  bool IsAutoLinkOn() const override { return m_autoLinkOn; }
+  int GetAutoLinkCount() const override { return m_autoLinkCount; }
+  Gdiplus::RectF GetAutoLinkRect() const override;
 
-  // --- renaming ---
-  // Opens the in-place edit over the edit item's label (or its connector's long label).
-  bool BeginRename();
-  // Starts handing out the sync group of a module (drag mode 13, until Escape): each click on
-  // another module then applies the pick to it. Only in the editor, for a module.
-  bool BeginSyncPick(const CItemHandle& source);
-  // The click of the pick: the one selected module leaves the source's group when it is in it,
-  // else joins it when the two can be kept in sync; one edit either way.
-  void ApplySyncPick();
-  CEditAutoClose& GetRenameEdit() { return m_renameEdit; }
-  void OnEditChanged(const CString& text) override;
-  void OnEditFinished(const CString& initialText, const CString& finalText, bool tabbed, bool clicked) override;
+  // --- ISchematicCommands (SchematicWndEdits.cpp, SchematicWndCommands.cpp, SchematicWndKeys.cpp) ---
+  void ExecuteAction(CSchematicAction* action) override;
+  void SetUndoHistory(CUndoHistory* history) override { m_undoHistory = history; }
+  CUndoHistory* GetUndoHistory() const override { return m_undoHistory; }
+  bool Undo() override;
+  bool Redo() override;
+  bool HandleUndoKey(UINT vk) override;
+  void ForgetRemovedItems(const std::vector<CItemHandle>& removed) override;
+  void CommitInsertedItems(std::vector<CItemHandle> items) override;
+  void DeleteSelection() override;
+  bool OnActionBarClick(int index) override;
+  void MakeModuleFromSelection() override;
+  void TogglePropertyPanelState() override;
+  void ToggleFrontPanelState() override;
+  void TabForward() override { TabStep(false); }
+  void TabBackward() override { TabStep(true); }
+  void UseRegularPanel() override;
+  void ExportSelectedModule() override;
+  void ReleaseSynchronisation() override;
+  RECT GetClientScreenRect() const override;
+  int GetKeyboardTarget() const override;
+  bool HandleEditorKey(UINT vk, UINT repeat, UINT flags) override;
+  void NudgeSelection(UINT vk) override;
+  bool WasLastKeyUsed() const override { return m_lastKeyUsed; }
 
-  // --- edits ---
-  // Takes the action: it and its clones for the synchronised copies of its module run as one
-  // edit, through the undo history when one is attached, else at once (and are deleted then).
-  // A null action only clears the hover and edit items.
-  void ExecuteAction(CSchematicAction* action);
-  // The editing environment's history (not owned; null: edits run once and are gone). While one
-  // is attached, Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redoes before the window's own keys.
-  void SetUndoHistory(CUndoHistory* history) { m_undoHistory = history; }
-  CUndoHistory* GetUndoHistory() const { return m_undoHistory; }
-  bool Undo();
-  bool Redo();
+  // --- ISchematicDrops (SchematicWndDrop.cpp, SchematicWndClipping.cpp) ---
+  DWORD OnDragEnter(const wb::CDragData& data, DWORD keyState, POINT client) override;
+  DWORD OnDragOver(const wb::CDragData& data, DWORD keyState, POINT client) override;
+  void OnDragLeave() override;
+  bool OnDrop(const wb::CDragData& data, DWORD effect, POINT client) override;
+  bool InsertDroppedData(const wb::CDragData& data, Gdiplus::PointF view) override;
+  void CopySelectionPicture(UINT vk) override;
+  const CItemHandle& GetDragOverItem() const override { return m_dragOverItem; }
+  const std::vector<CString>& GetDragFileNames() const override { return m_dragFileNames; }
+  const CSchematicDropTarget& GetDropTarget() const override { return m_dropTarget; }
+
+  // --- ISchematicPanelEditing (SchematicWndPanel.cpp, SchematicWndKeys.cpp) ---
+  CGuiEditLayer& GetEditLayer() override { return m_panelEditLayers.GetLayer(); }
+  CPanelEditLayers& GetPanelEditLayers() override { return m_panelEditLayers; }
+  CItemHandle GetPanelEditFocus() override { return GetEditLayer().GetFocus(); }
+  void NudgeGuiSelection(UINT vk) override;
+  bool IsGuiNudgeTarget() override;
+
+  // --- what the engine, the child controls and the rename edit call (through their interfaces) ---
+  void RedrawItem(CInst* item) override;
+  void RedrawItemRect(CInst* item, const CPixelRect& rect) override;
+  void RedrawItemWithMarks(CInst* item, int extraWidth) override;
   // A component's data change as a "Change Data" edit (the data taken over), then a repaint; only
   // in the editor (run mode 0).
   bool PushChangeData(CInst* item, CStateData* data) override;
   bool ExecuteConnectorCommand(CInst* item, int connector, const CString& command) override;
-  // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z while a history is attached; true when the key was one of
-  // them. Only in the editor.
-  bool HandleUndoKey(UINT vk);
-  // The selection taken out as one edit (an empty one too), the hover forgotten.
-  void DeleteSelection();
-  // The action bar's button at an index of the current bar runs its command; true when the view
-  // must be repainted. Only the editor runs commands.
-  bool OnActionBarClick(int index);
-  // The selected items into a new module (one edit); nothing without a selection.
-  void MakeModuleFromSelection();
-  // With exactly one selected item: a module switches its property panel (the superseded one
-  // for "Enable Property"), another component becomes a property; one edit each.
-  void TogglePropertyPanelState();
-  void ToggleFrontPanelState();
-  // Tab and Shift+Tab: the next (previous) partner of a followed or selected wireless component,
-  // else the next (previous) copy of the selected synchronised module or in-place editor.
-  void TabForward() { TabStep(false); }
-  void TabBackward() { TabStep(true); }
-  // The first selected module with a regular panel switches between it and its minimised form.
-  void UseRegularPanel();
-  // The one selected module exported as a program, its dialogs beside the window; only when the
-  // program template was found at start-up.
-  void ExportSelectedModule();
-  // After a question, every synchronised copy forgets its group (Ctrl+Shift+S in the window).
-  void ReleaseSynchronisation();
-  // The client area in screen pixels (empty without a window): where dialogs of the window's
-  // commands are placed beside.
-  RECT GetClientScreenRect() const;
-
-  // --- keys (SchematicWndKeys.cpp) ---
-  // Who hears the keys: 0 the editor, 1 the PC keyboard as MIDI input (then the editor), 2 the
-  // components of a product.
-  int GetKeyboardTarget() const;
-  // The editor's own keys; true when the key was used. Only in the editor.
-  bool HandleEditorKey(UINT vk, UINT repeat, UINT flags);
-  // The arrow keys move the selection one grid unit, scrolling towards a selection outside the
-  // window; an axis that would leave the schematic does not move.
-  void NudgeSelection(UINT vk);
-  // Whether the last key-down was used by the window.
-  bool WasLastKeyUsed() const { return m_lastKeyUsed; }
-  // The front-panel nudge: the arrow keys move the selected items of an edited front panel one
-  // grid unit, an eighth with Ctrl, to the next whole unit with Shift; one edit.
-  void NudgeGuiSelection(UINT vk);
-  // Whether the arrow keys move front-panel items: the edit layer has a selection, and its root
-  // module is selected with its front panel unlocked for editing.
-  bool IsGuiNudgeTarget();
-  // The module whose front panel is edited in the schematic (the edit layer's focus).
-  CItemHandle GetPanelEditFocus() { return GetEditLayer().GetFocus(); }
-
-  // --- drops and picture clippings (SchematicWndDrop.cpp); points are client pixels ---
-  // A drag of files over a component that takes them goes to that component (drag-over, leave
-  // and drop events); otherwise, in the editor, a drop inserts what it carries at the drop point:
-  // module files (".hom", ".rmo") as modules, pictures (".bmp", ".gif", ".png", ".jpg", ".jpeg",
-  // or a dropped picture) as the toolbox's "Bitmap.hom" module showing them; each insertion one
-  // undoable edit. The answers are the drop effect, and whether the drop did something.
-  DWORD OnDragEnter(const wb::CDragData& data, DWORD keyState, POINT client);
-  DWORD OnDragOver(const wb::CDragData& data, DWORD keyState, POINT client);
-  void OnDragLeave();
-  bool OnDrop(const wb::CDragData& data, DWORD effect, POINT client);
-  // True when at least one item was made.
-  bool InsertDroppedData(const wb::CDragData& data, Gdiplus::PointF view);
-  // Items leave the schematic (deleted, or taken out by an edit): the window forgets every state
-  // that names one of them or an item inside one (capture, sync pick, file drag, hover, rename,
-  // hovered and replaced links), the rename edit closes without renaming, and following stops
-  // where it shows or started at or below them.
-  void ForgetRemovedItems(const std::vector<CItemHandle>& removed);
-  // New items become one edit, selected alone; the toolbox counts the components among them.
-  void CommitInsertedItems(std::vector<CItemHandle> items);
-  // A picture module takes the picture's size: 1/8 grid unit a pixel, at most 64 wide and then
-  // 43 high (the ratio kept), plus its frame of 6 by 2. False for an empty picture.
-  static bool FitItemToBitmap(const CItemHandle& item, UINT width, UINT height);
-  // Shift+C, D, F or X with a selection: its picture as the window shows it goes to the
-  // clipboard (over white). C and F take the selected items with their labels and links (Ctrl:
-  // without links) after clearing the selection; X and D everything the selection overlay
-  // touches, the selection kept. D and F save the picture in the clippings folder too, named
-  // after the schematic ("NAME clip.png", then "NAME clip-1.png", ...; "clip.png" unsaved).
-  void CopySelectionPicture(UINT vk);
-  const CItemHandle& GetDragOverItem() const { return m_dragOverItem; }
-  const std::vector<CString>& GetDragFileNames() const { return m_dragFileNames; }
-
-  // --- cursor and hints (SchematicWndHints.cpp) ---
-  // What the pointer's place shows: the cursor, the tooltip over its rectangle (client pixels;
-  // none when empty) and the status title and text.
-  struct CHints {
-    HCURSOR cursor = 0;
-    CString tip;
-    Gdiplus::RectF tipRect;
-    CString title, text;
-  };
-  // Decides them for a client point (by the gesture under way, else by what lies there), and
-  // shows them: the cursor, the tooltip, and the status lines posted to the main window (99002;
-  // the selection's summary when the place gives no text).
-  CHints DecideHints(POINT point) const;
-  void UpdateCursorAndHints(POINT point);
-  const CHints& GetLastHints() const { return m_lastHints; }
-  // Each decision once shown, with the status lines as posted (a tool prints them).
-  virtual void OnHintsShown(const CHints& shown) { (void)shown; }
-
-  // --- other services ---
-  // Opens the connector pop-up (editor/controls/ConnectorPopup.h) on the connector under a client
-  // point when it may change its type, in the editor and with no gesture under way; true when
-  // it opened.
-  bool OpenConnectorPopupAt(POINT client);
+  void OnEditChanged(const CString& text) override;
+  void OnEditFinished(const CString& initialText, const CString& finalText, bool tabbed, bool clicked) override;
   int TrackContextMenu(POINT client, const CMenu& menu) override;
-  CWnd* GetWnd() override { return this; }
-  // Leaves the sync pick (drag mode 13) and forgets its source.
-  void ResetHover();
-  // Runs the pointer logic at the pointer's place, so that hover follows a change made without
-  // mouse movement.
-  void ResendMouseMove();
-  bool IsPointOverToolbox(POINT client) const;
-  CToolTip& GetToolTip() { return m_toolTip; }
-  // The front-panel edit layer that panel gestures edit through, and the view's layers.
-  CGuiEditLayer& GetEditLayer() { return m_panelEditLayers.GetLayer(); }
-  CPanelEditLayers& GetPanelEditLayers() { return m_panelEditLayers; }
-  const CSchematicDropTarget& GetDropTarget() const { return m_dropTarget; }
-  const CItemHandle& GetGuiCapture() const { return m_guiCapture; }
-  void SetGuiCapture(const CItemHandle& item);
-  POINT GetPointerPoint() const { return m_pointerPoint; }
-  HCURSOR GetWindowCursor() const { return m_cursor; }
-  void SetWindowCursor(HCURSOR cursor) { m_cursor = cursor; }
 
   // --- ISchematicView (the engine's calls) ---
   bool IsViewVisible() const override { return IsWindowVisible(); }
@@ -396,13 +321,6 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
     return top && top->IsFullScreen();
   }
 
-  bool PreTranslateMessage(MSG* msg) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-  // The window that last took the keyboard focus (it runs the poll timer).
-  static CSchematicWnd* GetFocusedWnd();
-
- protected:
   int OnCreate() override;
   void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
@@ -577,8 +495,6 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   void UpdateConnectorHover(POINT point);
   void UpdateLinkHover(POINT point);
   void UpdateLabelHover(POINT point);
-  // Renders and shows a client rectangle, rounded outwards to whole pixels.
-  void RedrawClientArea(const Gdiplus::RectF& area);
 
   // Gesture state the input handlers keep.
   POINT m_pressPoint{}, m_pointerPoint{}, m_prevPointerPoint{};
@@ -733,10 +649,6 @@ class CSchematicWnd : public CWnd, public ISchematicControlParent, public IEdito
   CUndoHistory* m_undoHistory = nullptr;
 };
 
-// The clippings folder (the documents folder's "Wirebench/Clippings") and the file name of a
-// clipping of the schematic at the path, before it is made unique there.
-CString ClippingsFolder();
-CString ClippingFileName(const CString& schematicPath);
 // Only in the editor (run mode 0), while the left Alt key is down.
 bool IsLeftAltHeld();
 // Each value rounded to the nearest whole number.

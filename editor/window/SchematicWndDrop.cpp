@@ -56,17 +56,17 @@ const CToolboxItemKey kPictureModuleKey(-1, CModuleFileLocation(CModuleFileLocat
 bool CSchematicDropTarget::Register() { return m_owner && wb::CDropTarget::Register(m_owner); }
 
 DWORD CSchematicDropTarget::OnDragEnter(const wb::CDragData& data, DWORD keyState, POINT client) {
-  return m_owner->OnDragEnter(data, keyState, client);
+  return m_owner->Drops().OnDragEnter(data, keyState, client);
 }
 
 DWORD CSchematicDropTarget::OnDragOver(const wb::CDragData& data, DWORD keyState, POINT client) {
-  return m_owner->OnDragOver(data, keyState, client);
+  return m_owner->Drops().OnDragOver(data, keyState, client);
 }
 
-void CSchematicDropTarget::OnDragLeave() { m_owner->OnDragLeave(); }
+void CSchematicDropTarget::OnDragLeave() { m_owner->Drops().OnDragLeave(); }
 
 bool CSchematicDropTarget::OnDrop(const wb::CDragData& data, DWORD effect, POINT client) {
-  return m_owner->OnDrop(data, effect, client);
+  return m_owner->Drops().OnDrop(data, effect, client);
 }
 
 // --- routing a file drag ---
@@ -210,7 +210,7 @@ bool CSchematicWnd::InsertPicture(const CString* path, const std::vector<BYTE>* 
   return true;
 }
 
-bool CSchematicWnd::FitItemToBitmap(const CItemHandle& item, UINT width, UINT height) {
+bool FitItemToBitmap(const CItemHandle& item, UINT width, UINT height) {
   if (item.IsEmpty() || width == 0 || height == 0) return false;
   float w = static_cast<float>(width) * 0.125f, h = static_cast<float>(height) * 0.125f;
   const float ratio = w / h;

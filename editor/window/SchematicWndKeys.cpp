@@ -13,7 +13,7 @@
 #include "model/InstWireless.h"
 #include "platform/MessageBox.h"
 #include "platform/RunMode.h"
-#include "toolbox/QuickShortcuts.h"
+#include "editor/items/QuickShortcuts.h"
 
 using Gdiplus::PointF;
 using Gdiplus::RectF;

@@ -166,10 +166,10 @@ struct PopupOnWindow : ConnectorPopup {
   PopupOnWindow() {
     EXPECT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
     wnd.AttachSynth(&s.synth);
-    wnd.SetUndoHistory(&history);
+    wnd.Commands().SetUndoHistory(&history);
   }
   ~PopupOnWindow() override {
-    wnd.SetUndoHistory(nullptr);
+    wnd.Commands().SetUndoHistory(nullptr);
     wnd.AttachSynth(nullptr);
     wnd.DestroyWindow();
     loop.PumpMessages();
@@ -209,7 +209,7 @@ TEST_F(PopupOnWindow, ChoosingIntRetypesTheConnectorAsOneEditThatUndoes) {
   EXPECT_TRUE(wnd.IsWindowEnabled());
   EXPECT_EQ(CItemHandle(in).GetConnectorType(0), ConnectorTypes::Int);
   EXPECT_NE(Bytes(), before);
-  ASSERT_TRUE(wnd.Undo());
+  ASSERT_TRUE(wnd.Commands().Undo());
   EXPECT_EQ(Bytes(), before);
 }
 
@@ -282,9 +282,9 @@ TEST_F(PopupOnWindow, TextCommands) {
   EXPECT_EQ(r.GetConnectorLabel(1), CString("x"));
   // The rename button's text opens the rename edit on the connector.
   ExecuteConnectorCommand(&wnd, r, 1, "*Name");
-  EXPECT_TRUE(wnd.GetRenameEdit().IsOpen());
-  EXPECT_EQ(wnd.GetEditConnectorIndex(), 1);
-  wnd.GetRenameEdit().Finish(false, true);
+  EXPECT_TRUE(wnd.Gestures().GetRenameEdit().IsOpen());
+  EXPECT_EQ(wnd.Overlays().GetEditConnectorIndex(), 1);
+  wnd.Gestures().GetRenameEdit().Finish(false, true);
 }
 
 }  // namespace

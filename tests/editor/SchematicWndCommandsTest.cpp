@@ -51,10 +51,10 @@ struct WindowOn {
     EXPECT_TRUE(wnd.Create(RECT{0, 0, 600, 400}, nullptr, 0, true));
     SessionOf(synth).SetCurrentModule(open);
     wnd.AttachSynth(&synth);
-    wnd.SetUndoHistory(&history);
+    wnd.Commands().SetUndoHistory(&history);
   }
   ~WindowOn() {
-    wnd.SetUndoHistory(nullptr);
+    wnd.Commands().SetUndoHistory(nullptr);
     wnd.AttachSynth(nullptr);
     SessionOf(synth).SetCurrentModule(nullptr);
     wnd.DestroyWindow();
@@ -135,7 +135,7 @@ TEST(SchematicWndCommands, ActionBarClicksRunOneUndoableCommand) {
     if (*c.undoName) {
       EXPECT_EQ(on.history.GetUndoCount(), 1u);
       EXPECT_EQ(std::string(on.history.GetUndoName()), c.undoName);
-      EXPECT_TRUE(wnd.Undo());
+      EXPECT_TRUE(wnd.Commands().Undo());
       EXPECT_EQ(CountItems(s.root()), 3u);
       EXPECT_TRUE(s.root()->GetContents()->GetLinks().empty());
     } else {
@@ -184,7 +184,7 @@ TEST(SchematicWndCommands, TabFollowsTheCopiesOfASynchronisedModule) {
   };
   for (const Step& step : {Step{false, second, a, 1}, Step{false, third, b, 2}, Step{false, first, s.root(), 0},
                            Step{true, third, b, 2}}) {
-    step.back ? wnd.TabBackward() : wnd.TabForward();
+    step.back ? wnd.Commands().TabBackward() : wnd.Commands().TabForward();
     EXPECT_EQ(follow.syncTarget, step.target);
     EXPECT_EQ(follow.syncSource, first);
     EXPECT_EQ(follow.syncIndex, step.index);
@@ -267,7 +267,7 @@ TEST(SchematicWndCommands, CreateButtonsExportTheSelectedModule) {
     SetExecutableTemplatePresent(c.programTemplate);
     select(c.selection);
     calls.clear();
-    c.plugin ? view.CreatePluginFromSelection() : wnd.ExportSelectedModule();
+    c.plugin ? view.CreatePluginFromSelection() : wnd.Commands().ExportSelectedModule();
     if (!*c.command) {
       EXPECT_TRUE(calls.empty());
       continue;
@@ -309,8 +309,8 @@ TEST(SchematicWndCommands, SyncPickJoinsAndLeavesTheSourcesGroup) {
   CSchematicWnd& wnd = on.wnd;
   const CUndoHistory& history = on.history;
   CSchematicView& view = wnd.GetView();
-  EXPECT_FALSE(wnd.BeginSyncPick(CItemHandle(other->GetContents()->GetComponents()[0])));  // not a module
-  ASSERT_TRUE(wnd.BeginSyncPick(CItemHandle(source)));
+  EXPECT_FALSE(wnd.Gestures().BeginSyncPick(CItemHandle(other->GetContents()->GetComponents()[0])));  // not a module
+  ASSERT_TRUE(wnd.Gestures().BeginSyncPick(CItemHandle(source)));
   const auto click = [&](CInstCustom* m, bool ctrl) {
     const Gdiplus::RectF r = view.ViewToClientRect(CItemHandle(m).GetRect(view.GetZoom()));
     const LPARAM point = MAKELPARAM(static_cast<int>(r.X + r.Width / 2), static_cast<int>(r.Y + r.Height * 3 / 4));
@@ -337,17 +337,17 @@ TEST(SchematicWndCommands, SyncPickJoinsAndLeavesTheSourcesGroup) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     click(step.clicked, step.ctrl);
-    EXPECT_EQ(wnd.GetDragMode(), CSchematicWnd::kSyncPick);
+    EXPECT_EQ(wnd.Gestures().GetDragMode(), CSchematicWnd::kSyncPick);
     EXPECT_EQ(history.GetUndoCount(), step.undoSteps);
     EXPECT_GT(source->GetSyncId(), 0);
     EXPECT_EQ(CItemHandle(alike).IsSyncedWith(CItemHandle(source)), step.alikeInGroup);
     EXPECT_EQ(other->GetSyncId(), 0);
   }
   EXPECT_EQ(std::string(history.GetUndoName()), "Change Sync");
-  EXPECT_TRUE(wnd.Undo());
+  EXPECT_TRUE(wnd.Commands().Undo());
   EXPECT_EQ(alike->GetSyncId(), 0);
   wnd.SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(wnd.GetDragMode(), CSchematicWnd::kIdle);
+  EXPECT_EQ(wnd.Gestures().GetDragMode(), CSchematicWnd::kIdle);
 }
 
 // "Set Name" edits a module input's label and long label as one text; closing the edit with that
@@ -374,8 +374,8 @@ TEST(SchematicWndCommands, SetNameEditsTheWholeLabelAndTabGoesOnInReadingOrder) 
   wnd.GetView().SetSelected(CItemHandle(x), true);
   const std::vector<int> kinds = wnd.GetView().GetActionBarButtons();
   ASSERT_EQ(kinds[1], kActionSetName);
-  wnd.OnActionBarClick(1);
-  CEditAutoClose& edit = wnd.GetRenameEdit();
+  wnd.Commands().OnActionBarClick(1);
+  CEditAutoClose& edit = wnd.Gestures().GetRenameEdit();
   struct Step {
     const char* what;
     CInst* edited;
@@ -392,7 +392,7 @@ TEST(SchematicWndCommands, SetNameEditsTheWholeLabelAndTabGoesOnInReadingOrder) 
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     ASSERT_TRUE(edit.IsOpen());
-    EXPECT_EQ(wnd.GetEditItem().GetItem(), step.edited);
+    EXPECT_EQ(wnd.Overlays().GetEditItem().GetItem(), step.edited);
     EXPECT_EQ(edit.GetText(), CString(step.shown));
     if (step.typed) edit.SetText(step.typed);
     edit.Finish(step.tabbed, step.cancel);

@@ -66,7 +66,7 @@ class CDragProbe : public wbtest::CProbe {
 class CDropToolbox : public ISchematicToolbox {
  public:
   bool hasPictureModule = true, pictureComponent = true;
-  void AttachSchematicWnd(CSchematicWnd*) override {}
+  void AttachSchematicWnd(ISchematicInsertTarget*) override {}
   void RedrawItems() override {}
   bool IsOverItems(POINT) const override { return false; }
   bool HasItem(const CToolboxItemKey& key) const override {
@@ -95,7 +95,7 @@ struct SchematicDrops : ::testing::Test {
     EXPECT_TRUE(wnd.Create(RECT{0, 0, 600, 400}, nullptr, 0, true));
     SessionOf(s.synth).SetCurrentModule(s.root());
     wnd.AttachSynth(&s.synth);
-    wnd.SetUndoHistory(&history);
+    wnd.Commands().SetUndoHistory(&history);
     wnd.SetToolbox(&toolbox);
   }
   ~SchematicDrops() override {
@@ -144,30 +144,30 @@ TEST_F(SchematicDrops, AFileDragGoesToTheComponentUnderThePointer) {
   const wb::CDragData data = Files({"/x/a.wav"});
   const size_t before = Count();
   using K = CGuiMouseEvent;
-  EXPECT_EQ(wnd.OnDragEnter(data, 0, at(3, 3)), wb::DROPEFFECT_COPY);
-  EXPECT_EQ(wnd.GetDragOverItem(), CItemHandle(a));
-  wnd.OnDragOver(data, 0, at(21, 3));  // to b: a hears that the drag left first
+  EXPECT_EQ(wnd.Drops().OnDragEnter(data, 0, at(3, 3)), wb::DROPEFFECT_COPY);
+  EXPECT_EQ(wnd.Drops().GetDragOverItem(), CItemHandle(a));
+  wnd.Drops().OnDragOver(data, 0, at(21, 3));  // to b: a hears that the drag left first
   EXPECT_EQ(a->kinds, (std::vector<int>{K::DragOver, K::DragLeave}));
-  wnd.OnDragOver(data, 0, at(40, 30));  // empty space ends the routing
+  wnd.Drops().OnDragOver(data, 0, at(40, 30));  // empty space ends the routing
   EXPECT_EQ(b->kinds, (std::vector<int>{K::DragOver, K::DragLeave}));
-  EXPECT_TRUE(wnd.GetDragOverItem().IsEmpty());
+  EXPECT_TRUE(wnd.Drops().GetDragOverItem().IsEmpty());
   b->kinds.clear();
-  EXPECT_TRUE(wnd.OnDrop(data, wb::DROPEFFECT_COPY, at(21, 3)));  // drop, then leave; nothing inserted
+  EXPECT_TRUE(wnd.Drops().OnDrop(data, wb::DROPEFFECT_COPY, at(21, 3)));  // drop, then leave; nothing inserted
   EXPECT_EQ(b->kinds, (std::vector<int>{K::DragOver, K::Drop, K::DragLeave}));
   EXPECT_EQ(Count(), before);
-  EXPECT_TRUE(wnd.GetDragFileNames().empty());
+  EXPECT_TRUE(wnd.Drops().GetDragFileNames().empty());
   EXPECT_EQ(history.GetUndoCount(), 0u);
   // A drag without files is never routed; an item only hears of files.
   a->kinds.clear();
   wb::CDragData text;
   text.offersText = true;
-  EXPECT_EQ(wnd.OnDragEnter(text, 0, at(3, 3)), wb::DROPEFFECT_COPY);
+  EXPECT_EQ(wnd.Drops().OnDragEnter(text, 0, at(3, 3)), wb::DROPEFFECT_COPY);
   EXPECT_TRUE(a->kinds.empty());
-  wnd.OnDragLeave();
+  wnd.Drops().OnDragLeave();
   // In a product only the window's components that are modules are hit, and empty space refuses.
   wb::ScopedRunMode product(3);
-  EXPECT_EQ(wnd.OnDragEnter(data, 0, at(3, 3)), wb::DROPEFFECT_NONE);
-  EXPECT_FALSE(wnd.OnDrop(Files({Picture("p.png", 8, 8)}), wb::DROPEFFECT_COPY, at(40, 30)));
+  EXPECT_EQ(wnd.Drops().OnDragEnter(data, 0, at(3, 3)), wb::DROPEFFECT_NONE);
+  EXPECT_FALSE(wnd.Drops().OnDrop(Files({Picture("p.png", 8, 8)}), wb::DROPEFFECT_COPY, at(40, 30)));
   EXPECT_EQ(Count(), before);
 }
 
@@ -179,12 +179,12 @@ TEST_F(SchematicDrops, PicturesTakeTheirSizeWithinTheLimits) {
   } cases[] = {{1024, 256, 70, 18}, {200, 800, 16.75f, 45}, {80, 40, 16, 7}, {512, 344, 70, 45}};
   for (const auto& c : cases) {
     probe->sizes.clear();
-    ASSERT_TRUE(CSchematicWnd::FitItemToBitmap(CItemHandle(probe), c.width, c.height));
+    ASSERT_TRUE(FitItemToBitmap(CItemHandle(probe), c.width, c.height));
     ASSERT_EQ(probe->sizes.size(), 1u);
     EXPECT_FLOAT_EQ(probe->sizes[0].Width, c.w) << c.width << "x" << c.height;
     EXPECT_FLOAT_EQ(probe->sizes[0].Height, c.h) << c.width << "x" << c.height;
   }
-  EXPECT_FALSE(CSchematicWnd::FitItemToBitmap(CItemHandle(probe), 0, 10));
+  EXPECT_FALSE(FitItemToBitmap(CItemHandle(probe), 0, 10));
 }
 
 TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
@@ -208,14 +208,14 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = Count(), steps = history.GetUndoCount();
-    EXPECT_EQ(wnd.OnDrop(Files(c.files), wb::DROPEFFECT_COPY, at), c.done);
+    EXPECT_EQ(wnd.Drops().OnDrop(Files(c.files), wb::DROPEFFECT_COPY, at), c.done);
     EXPECT_EQ(Count(), before + c.made);
     EXPECT_EQ(history.GetUndoCount(), steps + c.made);
     if (c.made) {
       // Only the last insertion stays selected; a picture module is the picture's size.
       ASSERT_EQ(wnd.GetView().GetSelection().size(), 1u);
       EXPECT_EQ(wnd.GetView().GetSelection()[0].GetItem(), s.root()->GetContents()->GetComponents().back());
-      for (size_t i = 0; i < c.made; ++i) wnd.Undo();
+      for (size_t i = 0; i < c.made; ++i) wnd.Commands().Undo();
       EXPECT_EQ(Count(), before);
     }
   }
@@ -224,7 +224,7 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
     toolbox.hasPictureModule = variant != 0;
     toolbox.pictureComponent = variant == 0;
     const size_t before = Count();
-    EXPECT_FALSE(wnd.OnDrop(Files({png}), wb::DROPEFFECT_COPY, at)) << variant;
+    EXPECT_FALSE(wnd.Drops().OnDrop(Files({png}), wb::DROPEFFECT_COPY, at)) << variant;
     EXPECT_EQ(Count(), before);
   }
   toolbox.hasPictureModule = toolbox.pictureComponent = true;
@@ -234,7 +234,7 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
   std::ifstream in(png, std::ios::binary);
   picture.picture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   const size_t before = Count();
-  EXPECT_TRUE(wnd.OnDrop(picture, wb::DROPEFFECT_COPY, at));
+  EXPECT_TRUE(wnd.Drops().OnDrop(picture, wb::DROPEFFECT_COPY, at));
   EXPECT_EQ(Count(), before + 1);
 
   // Texts become text boxes of 70 by 30 units holding them (in Windows-1252, the schematic's code
@@ -261,7 +261,7 @@ TEST_F(SchematicDrops, ADropInsertsModulesAndPicturesEachOneEdit) {
   for (const auto& c : texts) {
     SCOPED_TRACE(c.what);
     const size_t count = Count(), steps = history.GetUndoCount();
-    EXPECT_EQ(wnd.OnDrop(c.data, wb::DROPEFFECT_COPY, at), c.done);
+    EXPECT_EQ(wnd.Drops().OnDrop(c.data, wb::DROPEFFECT_COPY, at), c.done);
     EXPECT_EQ(Count(), count + (c.done ? 1 : 0));
     EXPECT_EQ(history.GetUndoCount(), steps + (c.done ? 1 : 0));
     if (!c.done) continue;
@@ -289,24 +289,24 @@ TEST_F(SchematicDrops, ADeletedModuleLeavesNoStateBehind) {
   ASSERT_TRUE(view.OpenModule(module));
   const float z = view.GetZoom();
   const POINT over{static_cast<LONG>(3 * z), static_cast<LONG>(3 * z)};
-  wnd.OnDragEnter(Files({"/x/a.wav"}), 0, over);
-  ASSERT_EQ(wnd.GetDragOverItem(), CItemHandle(inner));
-  wnd.SetGuiCapture(CItemHandle(inner));
+  wnd.Drops().OnDragEnter(Files({"/x/a.wav"}), 0, over);
+  ASSERT_EQ(wnd.Drops().GetDragOverItem(), CItemHandle(inner));
+  wnd.Gestures().SetGuiCapture(CItemHandle(inner));
   CFollowState& follow = EditorSessionOf(s.synth).GetFollowState();
   follow.wirelessSource = follow.wirelessTarget = inner;
   ASSERT_TRUE(view.OpenModule(s.root()));
   {
     CUndoHistory local;
-    wnd.SetUndoHistory(&local);
+    wnd.Commands().SetUndoHistory(&local);
     view.ClearSelection();
     view.SetSelected(CItemHandle(module), true);
-    wnd.DeleteSelection();
-    wnd.SetUndoHistory(&history);
+    wnd.Commands().DeleteSelection();
+    wnd.Commands().SetUndoHistory(&history);
   }  // the module and its contents are freed here
-  EXPECT_TRUE(wnd.GetDragOverItem().IsEmpty());
-  EXPECT_TRUE(wnd.GetGuiCapture().IsEmpty());
+  EXPECT_TRUE(wnd.Drops().GetDragOverItem().IsEmpty());
+  EXPECT_TRUE(wnd.Gestures().GetGuiCapture().IsEmpty());
   EXPECT_EQ(follow.wirelessSource, nullptr);
-  wnd.OnDragLeave();
+  wnd.Drops().OnDragLeave();
   wnd.Repaint(0);
 }
 

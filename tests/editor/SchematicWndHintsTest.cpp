@@ -38,7 +38,7 @@ TEST(SchematicWndHints, EachPlaceAndGestureShowsItsCursorTipAndStatus) {
     const auto move = [&](float x, float y) {
       wnd.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<int>(x), static_cast<int>(y)));
       loop.PumpMessages();
-      return wnd.GetLastHints();
+      return wnd.Overlays().GetLastHints();
     };
     const auto select = [&](int n) {
       view.ClearSelection();
@@ -59,7 +59,7 @@ TEST(SchematicWndHints, EachPlaceAndGestureShowsItsCursorTipAndStatus) {
     EXPECT_EQ(h.cursor, 5014u);
     EXPECT_EQ(h.tip, CItemHandle(items[1]).GetInfoText());
     EXPECT_EQ(h.title, items[1]->GetName());
-    EXPECT_FALSE(wnd.GetToolTip().GetLines().empty());
+    EXPECT_FALSE(wnd.Gestures().GetToolTip().GetLines().empty());
     h = move(500, 301);
     EXPECT_EQ(h.title, "Selected Component: " + items[0]->GetName());
     EXPECT_EQ(h.text, CItemHandle(items[0]).GetTypeHelp());
@@ -77,8 +77,8 @@ TEST(SchematicWndHints, EachPlaceAndGestureShowsItsCursorTipAndStatus) {
                     {CSchematicWnd::kRubberBand, IDC_ARROW}, {CSchematicWnd::kMovingLinkPoint, 5001},
                     {CSchematicWnd::kPanelAlignment, 5017}};
     for (const auto& g : gestures) {
-      wnd.SetDragMode(g.mode);
-      EXPECT_EQ(wnd.DecideHints(POINT{500, 300}).cursor, g.cursor) << g.mode;
+      wnd.Gestures().SetDragMode(g.mode);
+      EXPECT_EQ(wnd.Overlays().DecideHints(POINT{500, 300}).cursor, g.cursor) << g.mode;
     }
     // A panel's edge and a panel item's corner: the sizing cursor along the way they move.
     const struct {
@@ -89,15 +89,15 @@ TEST(SchematicWndHints, EachPlaceAndGestureShowsItsCursorTipAndStatus) {
                    {CSchematicWnd::kResizingPanelItem, 1, 1, IDC_SIZENWSE}, {CSchematicWnd::kResizingPanelItem, 1, 8, IDC_SIZENWSE},
                    {CSchematicWnd::kResizingPanelItem, 1, 2, IDC_SIZENESW}, {CSchematicWnd::kResizingPanelItem, 1, 4, IDC_SIZENESW}};
     for (const auto& g : handles) {
-      wnd.SetDragMode(g.mode);
-      wnd.SetResizeHandles(g.edge, g.corner);
-      EXPECT_EQ(wnd.DecideHints(POINT{500, 300}).cursor, g.cursor) << g.mode << " " << g.edge << " " << g.corner;
+      wnd.Gestures().SetDragMode(g.mode);
+      wnd.Gestures().SetResizeHandles(g.edge, g.corner);
+      EXPECT_EQ(wnd.Overlays().DecideHints(POINT{500, 300}).cursor, g.cursor) << g.mode << " " << g.edge << " " << g.corner;
     }
-    wnd.SetDragMode(CSchematicWnd::kIdle);
+    wnd.Gestures().SetDragMode(CSchematicWnd::kIdle);
     // The left Alt key held: ready to pan.
     wnd.PostMessage(WM_KEYDOWN, VK_MENU, 1);
     loop.PumpMessages();
-    EXPECT_EQ(wnd.DecideHints(POINT{500, 300}).cursor, 5006u);
+    EXPECT_EQ(wnd.Overlays().DecideHints(POINT{500, 300}).cursor, 5006u);
     wnd.PostMessage(WM_KEYUP, VK_MENU, 1);
     loop.PumpMessages();
     wnd.AttachSynth(nullptr);

@@ -175,7 +175,7 @@ TEST_F(WindowInput, RightPressInAnExecutableGoesToTheParentInItsPixels) {
 // A toolbox with 120 recently used items and no favourites.
 class CListsToolbox : public ISchematicToolbox {
  public:
-  void AttachSchematicWnd(CSchematicWnd*) override {}
+  void AttachSchematicWnd(ISchematicInsertTarget*) override {}
   void RedrawItems() override {}
   bool IsOverItems(POINT) const override { return false; }
   std::vector<CString> GetMenuItemNames(bool recent) const override {
@@ -238,12 +238,12 @@ TEST_F(WindowInput, RightPressInAnUnlockedPanelShowsTheFrontPanelItemMenu) {
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);  // selects m: its component menu
     m.TogglePanelShown();                              // "Toggle Edit Panel"
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
-    EXPECT_EQ(wnd.GetEditLayer().GetRoot().GetItem(), module);
-    EXPECT_TRUE(wnd.GetEditLayer().GetSelection().empty());
+    EXPECT_EQ(wnd.PanelEditing().GetEditLayer().GetRoot().GetItem(), module);
+    EXPECT_TRUE(wnd.PanelEditing().GetEditLayer().GetSelection().empty());
     // Over S's panel, its group is selected before the menu shows.
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, AtPanel(wnd, 4, 4));
-    ASSERT_EQ(wnd.GetEditLayer().GetSelection().size(), 1u);
-    EXPECT_EQ(wnd.GetEditLayer().GetSelection().front().owner, subPanel);
+    ASSERT_EQ(wnd.PanelEditing().GetEditLayer().GetSelection().size(), 1u);
+    EXPECT_EQ(wnd.PanelEditing().GetEditLayer().GetSelection().front().owner, subPanel);
     m.TogglePanelShown();
     wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
   });
@@ -256,7 +256,7 @@ TEST_F(WindowInput, CtrlClickOnTheCoordinatesLabelSwitchesItsUnitWithoutAnEdit) 
   CSchematicWnd wnd;
   CUndoHistory history;
   WithWindow(wnd, [&] {
-    wnd.SetUndoHistory(&history);
+    wnd.Commands().SetUndoHistory(&history);
     const CItemHandle m(module);
     wnd.GetView().SetSelected(m, true);
     m.TogglePanelShown();
@@ -264,20 +264,20 @@ TEST_F(WindowInput, CtrlClickOnTheCoordinatesLabelSwitchesItsUnitWithoutAnEdit) 
     const LPARAM onS = AtPanel(wnd, 4, 4);
     wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onS);
     wnd.SendMessage(WM_LBUTTONUP, 0, onS);
-    ASSERT_EQ(wnd.GetEditLayer().GetSelection().size(), 1u);
+    ASSERT_EQ(wnd.PanelEditing().GetEditLayer().GetSelection().size(), 1u);
     const float z = wnd.GetView().GetZoom();
-    const Gdiplus::RectF label = wnd.GetEditLayer().GetCoordinatesRect(z);
+    const Gdiplus::RectF label = wnd.PanelEditing().GetEditLayer().GetCoordinatesRect(z);
     const LPARAM onLabel = AtPanel(wnd, (label.X + 2) / z, (label.Y + label.Height / 2) / z);
-    EXPECT_TRUE(wnd.GetPanelEditLayers().GetPixels());
+    EXPECT_TRUE(wnd.PanelEditing().GetPanelEditLayers().GetPixels());
     for (const bool pixels : {false, true}) {
       wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, onLabel);
-      EXPECT_EQ(wnd.GetDragMode(), CSchematicWnd::kPanelUnit);
+      EXPECT_EQ(wnd.Gestures().GetDragMode(), CSchematicWnd::kPanelUnit);
       wnd.SendMessage(WM_LBUTTONUP, MK_CONTROL, onLabel);
-      EXPECT_EQ(wnd.GetPanelEditLayers().GetPixels(), pixels);
-      EXPECT_EQ(wnd.GetDragMode(), CSchematicWnd::kIdle);
+      EXPECT_EQ(wnd.PanelEditing().GetPanelEditLayers().GetPixels(), pixels);
+      EXPECT_EQ(wnd.Gestures().GetDragMode(), CSchematicWnd::kIdle);
     }
     EXPECT_EQ(history.GetUndoCount(), 0u);
-    wnd.SetUndoHistory(nullptr);
+    wnd.Commands().SetUndoHistory(nullptr);
   });
 }
 
@@ -293,13 +293,13 @@ TEST_F(WindowInput, PressOnAModuleConnectorsLongLabelRenamesIt) {
     // Not selected: the long label is not shown and takes nothing.
     wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
     wnd.SendMessage(WM_LBUTTONUP, 0, at);
-    EXPECT_FALSE(wnd.GetRenameEdit().IsOpen());
+    EXPECT_FALSE(wnd.Gestures().GetRenameEdit().IsOpen());
     view.SetSelected(m, true);
     wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-    EXPECT_TRUE(wnd.GetRenameEdit().IsOpen());
-    EXPECT_EQ(wnd.GetEditItem().GetItem(), module);
-    EXPECT_EQ(wnd.GetEditConnectorIndex(), 0);
-    EXPECT_EQ(wnd.GetDragMode(), CSchematicWnd::kIdle);
+    EXPECT_TRUE(wnd.Gestures().GetRenameEdit().IsOpen());
+    EXPECT_EQ(wnd.Overlays().GetEditItem().GetItem(), module);
+    EXPECT_EQ(wnd.Overlays().GetEditConnectorIndex(), 0);
+    EXPECT_EQ(wnd.Gestures().GetDragMode(), CSchematicWnd::kIdle);
     wnd.SendMessage(WM_LBUTTONUP, 0, at);
   });
 }
@@ -310,13 +310,13 @@ TEST_F(WindowInput, SpaceGoesToTheMainWindowAndXHidesTheEditMarks) {
   WithWindow(wnd, [&] {
     wb::SetMainWindow(parent.GetSafeHwnd());
     wnd.SendMessage(WM_KEYDOWN, VK_SPACE, 1);
-    EXPECT_FALSE(wnd.WasLastKeyUsed());
+    EXPECT_FALSE(wnd.Commands().WasLastKeyUsed());
     EXPECT_EQ(parent.heard, (std::vector<std::pair<UINT, LPARAM>>{{WM_COMMAND, 10115}}));
     wnd.SendMessage(WM_KEYDOWN, 'X', 1);
-    EXPECT_TRUE(wnd.WasLastKeyUsed());
-    EXPECT_TRUE(wnd.GetEditLayer().IsHidden());
+    EXPECT_TRUE(wnd.Commands().WasLastKeyUsed());
+    EXPECT_TRUE(wnd.PanelEditing().GetEditLayer().IsHidden());
     wnd.SendMessage(WM_KEYDOWN, 'X', 1);
-    EXPECT_FALSE(wnd.GetEditLayer().IsHidden());
+    EXPECT_FALSE(wnd.PanelEditing().GetEditLayer().IsHidden());
     wb::SetMainWindow(nullptr);
   });
 }

@@ -130,7 +130,7 @@ TEST_F(WindowServices, EachMessageReachesItsHandler) {
   wnd.calls.clear();
   wnd.SendMessage(WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(11, 12));
   EXPECT_EQ(wnd.calls, (std::vector<std::string>{"move", "dispatch 11,12 4"}));
-  EXPECT_EQ(wnd.GetPointerPoint().x, 11);
+  EXPECT_EQ(wnd.Gestures().GetPointerPoint().x, 11);
   wnd.calls.clear();
   wnd.SendMessage(WM_COMMAND, 10023, 0);
   EXPECT_TRUE(wnd.calls.empty());
@@ -177,22 +177,22 @@ TEST_F(WindowServices, PanelPhasesAdvanceAndNeverStayAbove3600) {
   CSchematicWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 60, 60}, nullptr, 0, true));
   auto* probe = s.Probe({2}, {2});
-  wnd.ShowConnectorInfo(CItemHandle(probe), 0);
-  ASSERT_TRUE(wnd.IsConnectorInfoShown());
+  wnd.Overlays().ShowConnectorInfo(CItemHandle(probe), 0);
+  ASSERT_TRUE(wnd.Overlays().IsConnectorInfoShown());
   struct Case {
     float before, after;
   };
   for (const Case& c : {Case{0, 0.02f}, Case{3599.99f, 1800.01f}, Case{3599.97f, 3599.99f}}) {
-    wnd.SetInfoPhases(0, c.before);
+    wnd.Overlays().SetInfoPhases(0, c.before);
     wnd.SendMessage(WM_TIMER, CSchematicWnd::kAnimTimer, 0);
-    EXPECT_NEAR(wnd.GetConnectorInfoPhase(), c.after, 1e-3) << c.before;
-    EXPECT_LE(wnd.GetConnectorInfoPhase(), 3600.0f);
-    EXPECT_EQ(wnd.GetLinkInfoPhase(), 0.0f);  // a hidden panel's phase stays
+    EXPECT_NEAR(wnd.Overlays().GetConnectorInfoPhase(), c.after, 1e-3) << c.before;
+    EXPECT_LE(wnd.Overlays().GetConnectorInfoPhase(), 3600.0f);
+    EXPECT_EQ(wnd.Overlays().GetLinkInfoPhase(), 0.0f);  // a hidden panel's phase stays
   }
   // Losing the focus hides both panels.
   wnd.SendMessage(WM_KILLFOCUS, 0, 0);
-  EXPECT_FALSE(wnd.IsConnectorInfoShown());
-  EXPECT_EQ(wnd.GetConnectorInfoPhase(), 0.0f);
+  EXPECT_FALSE(wnd.Overlays().IsConnectorInfoShown());
+  EXPECT_EQ(wnd.Overlays().GetConnectorInfoPhase(), 0.0f);
 }
 
 // A back end that records what the window layer shows.
@@ -237,22 +237,22 @@ TEST_F(WindowServices, WhenAPaintPaints) {
     ASSERT_TRUE(wnd.Create(all, nullptr, 0, true));
     wnd.AttachSynth(&s.synth);
     loop.PumpMessages();
-    wnd.SetDragMode(c.dragMode);
+    wnd.Gestures().SetDragMode(c.dragMode);
     if (c.afterKillFocus) wnd.SendMessage(WM_KILLFOCUS, 0, 0);
     backend->presented.clear();
     wnd.InvalidateRect(&corner);
     loop.PumpMessages();
     EXPECT_EQ(backend->presented, c.shown) << c.runMode << " " << c.dragMode;
-    wnd.SetDragMode(CSchematicWnd::kIdle);
+    wnd.Gestures().SetDragMode(CSchematicWnd::kIdle);
     wnd.AttachSynth(nullptr);
   }
 }
 
 class CFakeToolbox : public ISchematicToolbox {
  public:
-  CSchematicWnd* wnd = nullptr;
+  ISchematicInsertTarget* wnd = nullptr;
   int attaches = 0, redraws = 0;
-  void AttachSchematicWnd(CSchematicWnd* w) override {
+  void AttachSchematicWnd(ISchematicInsertTarget* w) override {
     ++attaches;
     wnd = w;
     if (w) w->SetToolbox(this);
@@ -273,8 +273,8 @@ TEST_F(WindowServices, ToolboxAttachesOnceAndIsForgottenQuietly) {
     EXPECT_EQ(toolbox.attaches, 1);
     wnd.SetFocus();
     EXPECT_EQ(toolbox.redraws, 1);
-    EXPECT_FALSE(wnd.IsPointOverToolbox(POINT{10, 10}));
-    EXPECT_TRUE(wnd.IsPointOverToolbox(POINT{520, 10}));
+    EXPECT_FALSE(wnd.Gestures().IsPointOverToolbox(POINT{10, 10}));
+    EXPECT_TRUE(wnd.Gestures().IsPointOverToolbox(POINT{520, 10}));
     wnd.SetToolbox(nullptr);
     EXPECT_EQ(toolbox.attaches, 1);  // not told
     wnd.SetToolbox(&toolbox);
@@ -302,24 +302,24 @@ TEST_F(WindowServices, ThePollTimerFollowsTheFocus) {
 TEST_F(WindowServices, AnAutoLinkProposalCountsDownThenCommits) {
   CRecordingWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 100, 100}, nullptr, 0, true));
-  wnd.StartAutoLink({{Gdiplus::PointF(10, 10), Gdiplus::PointF(40, 30)}}, 3);
-  const Gdiplus::RectF r = wnd.GetAutoLinkRect();
+  wnd.AutoLink().StartAutoLink({{Gdiplus::PointF(10, 10), Gdiplus::PointF(40, 30)}}, 3);
+  const Gdiplus::RectF r = wnd.AutoLink().GetAutoLinkRect();
   EXPECT_EQ(r.X, 2);  // one zoom unit around the lines
   EXPECT_EQ(r.Width, 46);
   loop.AdvanceTime(150);
-  EXPECT_EQ(wnd.GetAutoLinkCount(), 2);
+  EXPECT_EQ(wnd.AutoLink().GetAutoLinkCount(), 2);
   EXPECT_EQ(wnd.commits, 0);
   loop.AdvanceTime(250);
   EXPECT_EQ(wnd.commits, 1);
-  EXPECT_FALSE(wnd.IsAutoLinkOn());
+  EXPECT_FALSE(wnd.AutoLink().IsAutoLinkOn());
   EXPECT_FALSE(wnd.HasTimer(CSchematicWnd::kAutoLinkTimer));
   // Losing the focus stops a proposal, unless the pointer is over an action-bar button.
   for (int button : {-1, 2}) {
-    wnd.StartAutoLink({{Gdiplus::PointF(1, 1), Gdiplus::PointF(2, 2)}}, 5);
-    wnd.SetHoverActionButton(button, Gdiplus::RectF());
+    wnd.AutoLink().StartAutoLink({{Gdiplus::PointF(1, 1), Gdiplus::PointF(2, 2)}}, 5);
+    wnd.Overlays().SetHoverActionButton(button, Gdiplus::RectF());
     wnd.SendMessage(WM_KILLFOCUS, 0, 0);
-    EXPECT_EQ(wnd.IsAutoLinkOn(), button != -1) << button;
-    wnd.StopAutoLink();
+    EXPECT_EQ(wnd.AutoLink().IsAutoLinkOn(), button != -1) << button;
+    wnd.AutoLink().StopAutoLink();
   }
 }
 
@@ -338,7 +338,7 @@ TEST_F(WindowServices, AComponentHoldingTheMouseHearsItLostIt) {
   wnd.AttachSynth(&s.synth);
   wnd.GetView().SetZoomAt(Gdiplus::PointF(16, 0), 8);
   wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(24, 40));
-  wnd.SetGuiCapture(CItemHandle(probe));
+  wnd.Gestures().SetGuiCapture(CItemHandle(probe));
   EXPECT_TRUE(wnd.HasCapture());
   wnd.SetCapture();  // taken again by the same window: nothing lost
   EXPECT_TRUE(probe->events.empty());
@@ -347,14 +347,14 @@ TEST_F(WindowServices, AComponentHoldingTheMouseHearsItLostIt) {
   EXPECT_EQ(probe->events[0].m_kind, CGuiMouseEvent::LeftUpCaptured);
   EXPECT_EQ(probe->events[0].m_x, 5.0f);  // (24 + 16) / 8
   EXPECT_EQ(probe->events[0].m_y, 5.0f);
-  EXPECT_TRUE(wnd.GetGuiCapture().IsEmpty());
+  EXPECT_TRUE(wnd.Gestures().GetGuiCapture().IsEmpty());
   wnd.AttachSynth(nullptr);
 }
 
 TEST_F(WindowServices, TheCursorIsChosenByTheWindowUnderThePointer) {
   CSchematicWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 50, 50}, nullptr, 0, true));
-  wnd.SetWindowCursor(5003);
+  wnd.Gestures().SetWindowCursor(5003);
   ::SetCursor(0);
   EXPECT_EQ(wnd.SendMessage(WM_SETCURSOR, 0, HTCLIENT), 0);  // another window is under it
   EXPECT_EQ(GetCursor(), 0u);
@@ -370,7 +370,7 @@ TEST_F(WindowServices, TheContextMenuTakesTheMouseBackAndAnswersTheChoice) {
   CSchematicWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{10, 20, 110, 120}, &parent, 0, true));
   auto* probe = s.Probe({2}, {2});
-  wnd.SetGuiCapture(CItemHandle(probe));
+  wnd.Gestures().SetGuiCapture(CItemHandle(probe));
   POINT seen{};
   CMenu::Tracker old = CMenu::SetTracker([&](const CMenu& menu, POINT screen, CWnd*) {
     seen = screen;
@@ -379,13 +379,13 @@ TEST_F(WindowServices, TheContextMenuTakesTheMouseBackAndAnswersTheChoice) {
   CMenu menu;
   menu.AppendItem(CSchematicWnd::kCmdDeleteLink, "Delete");
   menu.AppendItem(CSchematicWnd::kCmdAddLinkPoint, "Add point");
-  EXPECT_EQ(wnd.TrackContextMenu(POINT{5, 6}, menu), static_cast<int>(CSchematicWnd::kCmdAddLinkPoint));
+  EXPECT_EQ(static_cast<ISchematicControlParent&>(wnd).TrackContextMenu(POINT{5, 6}, menu), static_cast<int>(CSchematicWnd::kCmdAddLinkPoint));
   EXPECT_EQ(seen.x, 15);  // screen coordinates
   EXPECT_EQ(seen.y, 26);
   EXPECT_FALSE(wnd.HasCapture());
-  EXPECT_TRUE(wnd.GetGuiCapture().IsEmpty());
+  EXPECT_TRUE(wnd.Gestures().GetGuiCapture().IsEmpty());
   CMenu::SetTracker(std::move(old));
-  EXPECT_EQ(wnd.TrackContextMenu(POINT{5, 6}, menu), 0);  // no back end shows menus
+  EXPECT_EQ(static_cast<ISchematicControlParent&>(wnd).TrackContextMenu(POINT{5, 6}, menu), 0);  // no back end shows menus
 }
 
 TEST_F(WindowServices, HoverFollowsAtThePointerAndLeftAltCountsOnlyInTheEditor) {
@@ -395,7 +395,7 @@ TEST_F(WindowServices, HoverFollowsAtThePointerAndLeftAltCountsOnlyInTheEditor) 
   wnd.PostMessage(WM_KEYDOWN, VK_CONTROL, 1);
   loop.PumpMessages();
   wnd.calls.clear();
-  wnd.ResendMouseMove();
+  wnd.Gestures().ResendMouseMove();
   EXPECT_EQ(wnd.calls, (std::vector<std::string>{"dispatch 30,40 8"}));
   wnd.PostMessage(WM_KEYUP, VK_CONTROL, 1);
   struct Case {
@@ -416,21 +416,21 @@ TEST_F(WindowServices, HoverFollowsAtThePointerAndLeftAltCountsOnlyInTheEditor) 
 
 TEST_F(WindowServices, CreatingAndDestroyingTheWindowTakesItsHelpersAlong) {
   CSchematicWnd wnd;
-  EXPECT_FALSE(wnd.GetDropTarget().IsRegistered());
+  EXPECT_FALSE(wnd.Drops().GetDropTarget().IsRegistered());
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 40, 40}, nullptr, 0, true));
-  EXPECT_TRUE(wnd.GetDropTarget().IsRegistered());
-  EXPECT_TRUE(wnd.GetToolTip().IsCreated());
+  EXPECT_TRUE(wnd.Drops().GetDropTarget().IsRegistered());
+  EXPECT_TRUE(wnd.Gestures().GetToolTip().IsCreated());
   // Messages are shown to the tooltip: a rest shows it, a press hides a shown tip.
-  wnd.GetToolTip().SetTip("hint", RECT{0, 0, 40, 40});
+  wnd.Gestures().GetToolTip().SetTip("hint", RECT{0, 0, 40, 40});
   wnd.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
   loop.AdvanceTime(1000);
-  EXPECT_TRUE(wnd.GetToolTip().IsShown());
+  EXPECT_TRUE(wnd.Gestures().GetToolTip().IsShown());
   wnd.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   loop.PumpMessages();
-  EXPECT_FALSE(wnd.GetToolTip().IsShown());
+  EXPECT_FALSE(wnd.Gestures().GetToolTip().IsShown());
   wnd.DestroyWindow();
-  EXPECT_FALSE(wnd.GetDropTarget().IsRegistered());
-  EXPECT_FALSE(wnd.GetToolTip().IsCreated());
+  EXPECT_FALSE(wnd.Drops().GetDropTarget().IsRegistered());
+  EXPECT_FALSE(wnd.Gestures().GetToolTip().IsCreated());
 }
 
 TEST_F(WindowServices, RenamingALabelAndMovingOnWithTab) {
@@ -440,10 +440,10 @@ TEST_F(WindowServices, RenamingALabelAndMovingOnWithTab) {
   CSchematicWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 300, 120}, nullptr, 0, true));
   wnd.AttachSynth(&s.synth);
-  wnd.SetEditMark(CItemHandle(first), -1, false);
-  ASSERT_TRUE(wnd.BeginRename());
-  EXPECT_FALSE(wnd.BeginRename());  // open already
-  CEditAutoClose& edit = wnd.GetRenameEdit();
+  wnd.Overlays().SetEditMark(CItemHandle(first), -1, false);
+  ASSERT_TRUE(wnd.Gestures().BeginRename());
+  EXPECT_FALSE(wnd.Gestures().BeginRename());  // open already
+  CEditAutoClose& edit = wnd.Gestures().GetRenameEdit();
   EXPECT_EQ(edit.GetText(), "First");
   // The edit shows its text on the active caption's colour, the selected text on the selection's.
   {
@@ -466,16 +466,16 @@ TEST_F(WindowServices, RenamingALabelAndMovingOnWithTab) {
   EXPECT_EQ(first->GetLabel(), "Osc");
   // Tab opened the edit on the next component.
   ASSERT_TRUE(edit.IsOpen());
-  EXPECT_EQ(wnd.GetEditItem().GetItem(), second);
+  EXPECT_EQ(wnd.Overlays().GetEditItem().GetItem(), second);
   EXPECT_EQ(edit.GetText(), "Second");
   edit.SendMessage(WM_CHAR, 'X', 1);
   edit.SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);  // puts the text back
   EXPECT_FALSE(edit.IsOpen());
   EXPECT_EQ(second->GetLabel(), "Second");
-  EXPECT_TRUE(wnd.GetEditItem().IsEmpty());
+  EXPECT_TRUE(wnd.Overlays().GetEditItem().IsEmpty());
   // Return keeps the typed text; Backspace first clears the selected text.
-  wnd.SetEditMark(CItemHandle(second), -1, false);
-  ASSERT_TRUE(wnd.BeginRename());
+  wnd.Overlays().SetEditMark(CItemHandle(second), -1, false);
+  ASSERT_TRUE(wnd.Gestures().BeginRename());
   edit.SendMessage(WM_KEYDOWN, VK_BACK, 1);
   edit.SendMessage(WM_CHAR, 'L', 1);
   edit.SendMessage(WM_CHAR, 'F', 1);
@@ -499,13 +499,13 @@ TEST_F(WindowServices, ConnectorLabelsStepByTab) {
   };
   // Three connectors (two inputs, one output), wrapping both ways.
   for (const Case& c : {Case{0, false, 1}, Case{2, false, 0}, Case{0, true, 2}, Case{1, true, 0}}) {
-    wnd.SetEditMark(CItemHandle(probe), c.from, true);
+    wnd.Overlays().SetEditMark(CItemHandle(probe), c.from, true);
     if (c.shift) wnd.PostMessage(WM_KEYDOWN, VK_SHIFT, 1);
     loop.PumpMessages();
-    wnd.OnEditFinished("", "", true, false);
-    EXPECT_EQ(wnd.GetEditConnectorIndex(), c.to) << c.from << c.shift;
+    static_cast<IEditorOwner&>(wnd).OnEditFinished("", "", true, false);
+    EXPECT_EQ(wnd.Overlays().GetEditConnectorIndex(), c.to) << c.from << c.shift;
     EXPECT_TRUE(wnd.GetView().IsSelected(CItemHandle(probe)));  // a connector's edit selects its item
-    wnd.GetRenameEdit().DestroyWindow();
+    wnd.Gestures().GetRenameEdit().DestroyWindow();
     wnd.PostMessage(WM_KEYUP, VK_SHIFT, 1);
     loop.PumpMessages();
   }
@@ -658,7 +658,7 @@ TEST_F(WindowServices, TheSelectionFlashesOnceAndIsPaintedPlainAgain) {
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 200, 100}, nullptr, 0, true));
   wnd.AttachSynth(&s.synth);
   // The edit mark's overlay pass (drawn as nothing here) tells what each render saw.
-  wnd.SetEditMark(CItemHandle(a), -1, true);
+  wnd.Overlays().SetEditMark(CItemHandle(a), -1, true);
   wnd.GetView().FlashSelection();  // nothing selected: nothing happens
   EXPECT_TRUE(wnd.flashFlags.empty());
   wnd.GetView().SetSelected(CItemHandle(a), true);

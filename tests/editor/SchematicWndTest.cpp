@@ -16,6 +16,7 @@
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
+#include "tests/support/CodeEditorsInstalled.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -97,13 +98,13 @@ TEST_F(SchematicWindow, ItemRectGrowsByAtLeastOnePixel) {
   wnd.AttachSynth(&s.synth);
   for (const auto& [zoom, grow] : {std::pair{4.0f, 1}, {8.0f, 1}, {16.0f, 2}, {24.0f, 3}}) {
     wnd.GetView().SetZoomAt(Gdiplus::PointF(0, 0), zoom);
-    wnd.RedrawItemRect(probe, CPixelRect{20, 20, 30, 30});
-    EXPECT_EQ(wnd.GetLastItemRect(), (CPixelRect{20 - grow, 20 - grow, 30 + grow, 30 + grow})) << zoom;
+    static_cast<ISchematicView&>(wnd).RedrawItemRect(probe, CPixelRect{20, 20, 30, 30});
+    EXPECT_EQ(wnd.Painting().GetLastItemRect(), (CPixelRect{20 - grow, 20 - grow, 30 + grow, 30 + grow})) << zoom;
   }
   // During a move (drag mode 2) item redraws wait.
-  wnd.SetDragMode(2);
-  EXPECT_TRUE(wnd.IsPaintingBlocked());
-  wnd.SetDragMode(0);
+  wnd.Gestures().SetDragMode(2);
+  EXPECT_TRUE(static_cast<ISchematicView&>(wnd).IsPaintingBlocked());
+  wnd.Gestures().SetDragMode(0);
   wnd.AttachSynth(nullptr);
 }
 
@@ -126,7 +127,7 @@ TEST_F(SchematicWindow, WithoutAnEngineRepaintDoesNothingAndTimersRun) {
   EXPECT_TRUE(wnd.HasTimer(CSchematicWnd::kPollTimer));  // run mode 0
   wnd.SetBufferStale();
   wnd.Repaint(0);
-  EXPECT_TRUE(wnd.IsBufferStale());  // nothing was rendered
+  EXPECT_TRUE(wnd.Painting().IsBufferStale());  // nothing was rendered
   loop.AdvanceTime(120);             // the timers run without an engine
   wnd.StopTimer();
   EXPECT_FALSE(wnd.HasTimer(CSchematicWnd::kFlushTimer));
@@ -154,15 +155,15 @@ TEST_F(SchematicWindow, RedrawsAskedForOnAnotherThreadArePaintedByTheTimer) {
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 200, 120}, nullptr, 0, true));
   wnd.AttachSynth(&s.synth);
   wnd.Repaint(0);
-  EXPECT_FALSE(wnd.IsBufferStale());
+  EXPECT_FALSE(wnd.Painting().IsBufferStale());
   std::thread other([&] { s.synth.Redraws().RedrawImmediately(probe, nullptr, false); });
   other.join();
   // Not painted on the other thread: queued, and the back buffer is still whole.
   EXPECT_TRUE(s.synth.Redraws().HasPendingRedraw(probe));
-  EXPECT_FALSE(wnd.IsBufferStale());
+  EXPECT_FALSE(wnd.Painting().IsBufferStale());
   s.synth.Redraws().FlushRedraws();  // what the 10 ms timer runs on the UI thread
   EXPECT_FALSE(s.synth.Redraws().HasPendingRedraw(probe));
-  EXPECT_TRUE(wnd.IsBufferStale());  // painted straight to the screen
+  EXPECT_TRUE(wnd.Painting().IsBufferStale());  // painted straight to the screen
   wnd.AttachSynth(nullptr);
 }
 

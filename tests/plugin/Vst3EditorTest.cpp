@@ -11,6 +11,7 @@
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
 #include "plugin/Vst3Editor.h"
+#include "tests/support/CodeEditorsInstalled.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/Vst3Host.h"
 

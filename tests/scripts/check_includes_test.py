@@ -64,6 +64,14 @@ class IncludeRules(unittest.TestCase):
             ('startup/A.cpp', 'plugin/Vst3Plugin.h', 'plugin'),
             ('tools/A.cpp', 'plugin/Vst3Plugin.h', 'plugin'),
             ('platform/A.cpp', 'util/StringUtils.h', 'util'),
+            # the editor lies below the toolbox and the code editors, which meet it through its interfaces
+            ('editor/A.cpp', 'toolbox/Toolbox.h', 'toolbox'),
+            ('editor/controls/A.cpp', 'codeedit/CodeDialogs.h', 'codeedit'),
+            ('toolbox/A.cpp', 'codeedit/CodeEditors.h', 'codeedit'),
+            ('codeedit/A.cpp', 'toolbox/Toolbox.h', 'toolbox'),
+            # the plug-in sees of the editors only the window's face
+            ('plugin/A.cpp', 'editor/controls/PopupMenu.h', 'editor'),
+            ('plugin/A.cpp', 'codeedit/DialogWindows.h', 'codeedit'),
         ]
         for source, header, refused in cases:
             with self.subTest(source=source, header=header):
@@ -81,10 +89,28 @@ class IncludeRules(unittest.TestCase):
             'look/A.cpp': includes('model/Inst.h', 'catalogue/ConnectorTypes.h', 'model/values/PaintTool.h'),
             'components/logic/A.cpp': includes('look/StyleTable.h', 'engine/Synth.h', 'ruby/RubyEval.h'),
             'engine/A.cpp': includes('model/Inst.h', 'catalogue/ComponentCreators.h', 'compiler/asm/Assembler.h'),
-            'plugin/A.cpp': includes('startup/Vst3App.h', 'vst3/Interfaces.h', 'components/logic/X.h'),
+            'plugin/A.cpp': includes('startup/Vst3App.h', 'vst3/Interfaces.h', 'components/logic/X.h',
+                                    'editor/window/SchematicWindow.h'),
+            'toolbox/A.cpp': includes('editor/window/SchematicToolbox.h', 'editor/items/ItemHandle.h'),
+            'codeedit/A.cpp': includes('editor/controls/Menu.h'),
+            'startup/ExportedProgram.cpp': includes('editor/window/SchematicWnd.h'),
+            'editor/view/A.cpp': includes('editor/window/SchematicWnd.h'),
             'tests/model/A.cpp': includes('plugin/Vst3Plugin.h', 'tools/Command.h'),
         }
         self.assertEqual(self.run_tree(files), [])
+
+    def test_the_window_class_only_where_it_is_specialised(self):
+        # Everyone else reaches the schematic window through its faces.
+        problems = self.run_tree({
+            'toolbox/A.cpp': includes('editor/window/SchematicWnd.h'),
+            'tools/B.cpp': includes('editor/window/SchematicWnd.h'),
+            'tools/EditCommand.cpp': includes('editor/window/SchematicWnd.h'),
+            'tests/editor/C.cpp': includes('editor/window/SchematicWnd.h'),
+        })
+        self.assertEqual(len(problems), 2, problems)
+        self.assertTrue(problems[0].startswith('toolbox/A.cpp:1:'), problems[0])
+        self.assertTrue(problems[1].startswith('tools/B.cpp:1:'), problems[1])
+        self.assertIn('may include editor/window/SchematicWnd.h', problems[1])
 
     def test_paths_are_named_from_the_root(self):
         problems = self.run_tree({

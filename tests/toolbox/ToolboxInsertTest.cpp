@@ -17,6 +17,7 @@
 #include "platform/MessageLoop_headless.h"
 #include "platform/RunMode.h"
 #include "platform/WindowBackend.h"
+#include "tests/support/CodeEditorsInstalled.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestKinds.h"
 #include "toolbox/ModuleFileEntry.h"
@@ -52,7 +53,7 @@ TEST_F(Insert, AKindIsOneUndoableEdit) {
   CUndoHistory history;
   CSchematicWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
-  wnd.SetUndoHistory(&history);
+  wnd.Commands().SetUndoHistory(&history);
   SessionOf(s.synth).SetCurrentModule(s.root());
   wnd.AttachSynth(&s.synth);
   toolbox.AttachSchematicWnd(&wnd);
@@ -73,9 +74,9 @@ TEST_F(Insert, AKindIsOneUndoableEdit) {
   EXPECT_EQ(toolbox.FindItem(CToolboxItemKey::ForKind(TypeIds::AllMultiply))->GetInsertCount(), 1u);
   const std::vector<BYTE> after = Bytes();
   EXPECT_EQ(history.GetUndoCount(), 1u);
-  ASSERT_TRUE(wnd.Undo());
+  ASSERT_TRUE(wnd.Commands().Undo());
   EXPECT_EQ(Bytes(), before);
-  ASSERT_TRUE(wnd.Redo());
+  ASSERT_TRUE(wnd.Commands().Redo());
   EXPECT_EQ(Bytes(), after);
 
   // An unknown kind or a module file that is not there inserts nothing.
@@ -105,7 +106,7 @@ TEST_F(Insert, AModuleFileGoesInAsItsModule) {
   CUndoHistory history;
   CSchematicWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
-  wnd.SetUndoHistory(&history);
+  wnd.Commands().SetUndoHistory(&history);
   SessionOf(s.synth).SetCurrentModule(s.root());
   wnd.AttachSynth(&s.synth);
   wnd.SetToolbox(&toolbox);
@@ -115,7 +116,7 @@ TEST_F(Insert, AModuleFileGoesInAsItsModule) {
   auto* module = dynamic_cast<CInstCustom*>(s.root()->GetContents()->GetComponents().front());
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->GetContents()->GetComponents().size(), 1u);
-  ASSERT_TRUE(wnd.Undo());
+  ASSERT_TRUE(wnd.Commands().Undo());
   EXPECT_EQ(Bytes(), before);
   toolbox.AttachSchematicWnd(nullptr);
   wnd.AttachSynth(nullptr);
@@ -132,7 +133,7 @@ TEST_F(Insert, QuickSelectorOffersSeveralRows) {
   CUndoHistory history;
   CSchematicWnd wnd;
   ASSERT_TRUE(wnd.Create(RECT{0, 0, 400, 300}, nullptr, 0, true));
-  wnd.SetUndoHistory(&history);
+  wnd.Commands().SetUndoHistory(&history);
   SessionOf(s.synth).SetCurrentModule(s.root());
   wnd.AttachSynth(&s.synth);
   toolbox.AttachSchematicWnd(&wnd);

@@ -1,4 +1,4 @@
-#include "toolbox/QuickShortcuts.h"
+#include "editor/items/QuickShortcuts.h"
 
 #include <cstdlib>
 

@@ -6,9 +6,9 @@
 #include "code/ConnectorTypeIds.h"
 #include "platform/RunMode.h"
 #include "platform/gdiplus/Gdiplus.h"
-#include "toolbox/EditorIcons.h"
-#include "toolbox/IOModifierButtons.h"
-#include "toolbox/GOButton.h"
+#include "editor/controls/EditorIcons.h"
+#include "editor/controls/IOModifierButtons.h"
+#include "editor/controls/GOButton.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "editor/items/ModuleFileLocation.h"
 #include "platform/RunMode.h"
 #include "tests/support/TempFolder.h"
-#include "toolbox/QuickShortcuts.h"
+#include "editor/items/QuickShortcuts.h"
 
 namespace {
 

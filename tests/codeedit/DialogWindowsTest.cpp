@@ -1,7 +1,7 @@
 // The dialog windows in the headless window layer, driven by keys and clicks as a person would:
 // the chooser's filter, its name rules (a default extension, a missing file, replacing a file
 // only after Yes), its folder field and list, and the message box's buttons and Escape.
-#include "editor/controls/DialogWindows.h"
+#include "codeedit/DialogWindows.h"
 
 #include <gtest/gtest.h>
 

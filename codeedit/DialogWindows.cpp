@@ -1,4 +1,4 @@
-#include "editor/controls/DialogWindows.h"
+#include "codeedit/DialogWindows.h"
 
 #include <algorithm>
 #include <filesystem>

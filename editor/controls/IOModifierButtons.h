@@ -5,8 +5,8 @@
 // the button, never its icon. The pop-up places them, tracks their states and acts by GetId.
 #pragma once
 
-#include "toolbox/EditorIcons.h"
-#include "toolbox/GOButton.h"
+#include "editor/controls/EditorIcons.h"
+#include "editor/controls/GOButton.h"
 
 // The ids of the six kinds.
 constexpr int kConnectorTypeButtonId = 800, kAddConnectorButtonId = 801, kRemoveConnectorButtonId = 802,

@@ -1,4 +1,4 @@
-#include "toolbox/EditorIcons.h"
+#include "editor/controls/EditorIcons.h"
 
 #include <algorithm>
 #include <cmath>

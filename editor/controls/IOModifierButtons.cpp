@@ -1,4 +1,4 @@
-#include "toolbox/IOModifierButtons.h"
+#include "editor/controls/IOModifierButtons.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/CString.h"
-#include "toolbox/ToolboxItemKey.h"
+#include "editor/items/ToolboxItemKey.h"
 
 struct CShortcutKey {
   int key = -1;  // the virtual key; -1 none
