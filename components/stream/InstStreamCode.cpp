@@ -37,6 +37,17 @@ namespace {
 constexpr float kLargestSide = 1000.0f;
 constexpr const char* kCompatibilityLine = "# COMPATIBILITY_3_0_8 // remove this line and check for errors\r\n";
 
+// A code object's saved record, as Save writes it.
+std::vector<BYTE> RecordOf(const CCompiledCode& code) {
+  CMemFile file(4096);
+  {
+    CArchive ar(&file, CArchive::store);
+    code.Save(ar);
+    ar.Close();
+  }
+  return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+}
+
 bool IsStreamType(int type) { return IsConnectorTypeInClass(type, ConnectorTypes::ClassStream); }
 bool IsPolyOrMonoType(int type) { return IsConnectorTypeInClass(type, ConnectorTypes::ClassPolyOrMono); }
 bool IsValueInputType(int type) { return !IsStreamType(type) && type != ConnectorTypes::Template; }
@@ -111,9 +122,14 @@ CCompiledCode* CInstStreamCode::AssembleForTarget(int target) {
   return code;
 }
 
+void CInstStreamCode::TakeCode(CCompiledCode* code) {
+  SetCode(code);
+  m_codeRecord = code ? RecordOf(*code) : std::vector<BYTE>();
+}
+
 void CInstStreamCode::AssembleOwnCode() {
   CSingleLock lock(&GlobalEngineMutex(), TRUE);
-  SetCode(AssembleForTarget(wb::kBuildCodeTarget));
+  TakeCode(AssembleForTarget(wb::kBuildCodeTarget));
   if (m_compileError.IsEmpty())
     ClearError();
   else
@@ -607,7 +623,7 @@ void CInstStreamCode::UpgradeOldText(int fileVersion) {
 
 void CInstStreamCode::LoadData(CArchive& ar, int fileVersion) {
   m_new = 0;
-  SetCode(nullptr);
+  TakeCode(nullptr);
   m_inputBindings.clear();
   if (fileVersion >= 154) {
     float width = 0, height = 0;
@@ -630,7 +646,7 @@ void CInstStreamCode::LoadData(CArchive& ar, int fileVersion) {
       if (!kept && code->GetTarget() == wb::kBuildCodeTarget && fileVersion == GetCurrentFileVersion())
         kept = std::move(code);
     }
-    SetCode(kept.release());
+    TakeCode(kept.release());
   } else {
     LoadOldRecord(ar, fileVersion);
   }
@@ -667,16 +683,21 @@ void CInstStreamCode::SaveData(CArchive& ar) {
     for (const auto& [line, flags] : m_editorState.m_lineFlags) ar << line << flags;
   }
   const int target = m_synth && PhasesOf(*m_synth).GetSaveCodeTarget() != 0 ? PhasesOf(*m_synth).GetSaveCodeTarget() : wb::kBuildCodeTarget;
+  if (target == wb::kBuildCodeTarget) {
+    // The record kept from before the engine placed the variables: the running code holds
+    // data-block offsets that belong to this run only.
+    ar << static_cast<BYTE>(m_code ? 1 : 0);
+    if (m_code) ar.Write(m_codeRecord.data(), static_cast<UINT>(m_codeRecord.size()));
+    return;
+  }
   std::unique_ptr<CCompiledCode> other;
-  const CCompiledCode* code = m_code;
-  if (target != wb::kBuildCodeTarget) {
+  {
     CSingleLock lock(&GlobalEngineMutex(), TRUE);
     other.reset(AssembleForTarget(target));
-    code = other.get();
   }
-  if (code) {
+  if (other) {
     ar << static_cast<BYTE>(1);
-    code->Save(ar);
+    other->Save(ar);
   } else {
     ar << static_cast<BYTE>(0);
   }

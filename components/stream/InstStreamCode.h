@@ -10,7 +10,8 @@
 // Declared Stream, StreamBoolean and StreamDouble pins adapt to the poly or mono stream they are
 // wired to; declared poly and mono pins are fixed and push their type upstream.
 //
-// The saved record carries the text (the committed editor state) and the compiled code object.
+// The saved record carries the text (the committed editor state) and the compiled code object as
+// it was loaded or assembled: the offsets the engine gives its variables are not saved.
 // Loading at the current file version in a build of the same target takes the saved code as it
 // is; any other record is discarded and the code is compiled again from the text, so that an
 // exported product (which saves no text) runs without ever translating or assembling.
@@ -140,6 +141,9 @@ class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner {
   // The text for the code object: translated when pending. False, with the reason in
   // m_compileError, when the translation failed.
   bool TranslatePending();
+  // The code object becomes this one (owned; null: none), and its record as it stands now is
+  // what the component saves while it lasts.
+  void TakeCode(CCompiledCode* code);
   // The code object becomes the text assembled for this build's target; the error mark follows.
   void AssembleOwnCode();
   void LoadOldRecord(CArchive& ar, int fileVersion);
@@ -159,6 +163,7 @@ class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner {
   std::vector<CConnectorOut*> m_parkedOutputs;
   int m_streamKind;
   CString m_compileError;
+  std::vector<BYTE> m_codeRecord;  // the code object's record from before the engine bound it
   std::vector<std::unique_ptr<wb::CodeInputBinding>> m_inputBindings;
   bool m_moreBelow = false;  // the code view has lines below the drawn ones
   CMousePositionInfo m_itemAt;

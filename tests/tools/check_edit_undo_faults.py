@@ -105,6 +105,9 @@ CASES = [
     # Its Template input and output linked to Float ends stay Template, as the file holds them.
     ("a sub-module deleted and undone", "small_module.bin", 1, [],
      lambda rect, conns, bar: ["key:Delete", "mark", "key:Ctrl+Z"], ["bytes"]),
+    # The engine places the code's variables in its data block; the saved code keeps none of that.
+    ("the output of a DSP code component deleted and undone", "tone_directsound.json", 1, [],
+     lambda rect, conns, bar: ["key:Delete", "mark", "key:Ctrl+Z"], ["bytes"]),
     ("opened and saved with no edit (a version 60 front-panel chain)", "module_panel_chains_v60.bin", None, [],
      lambda rect, conns, bar: [], ["resaved"]),
 ]
