@@ -110,7 +110,7 @@ HEADERS = {
 # everyone else reaches it through its faces (editor/window/SchematicWindow.h and the parts'
 # headers beside it).
 RESTRICTED_HEADERS = {
-    'editor/window/SchematicWnd.h': ['editor', 'startup/ExportedProgram.cpp', 'tools/EditCommand.cpp', 'tests', 'bench'],
+    'editor/window/SchematicWnd.h': ['editor', 'startup/ExportedProgram.cpp', 'tools/EditCommand.cpp', 'tools/EditWindow.h', 'tests', 'bench'],
 }
 
 # The library (or program) that compiles the sources of each folder.

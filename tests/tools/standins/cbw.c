@@ -18,7 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "standin_files.h"
+#include "tests/tools/standins/standin_files.h"
 
 #define MAX_ANSWERS 64
 

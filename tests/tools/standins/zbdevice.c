@@ -25,7 +25,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "standin_files.h"
+#include "tests/tools/standins/standin_files.h"
 
 typedef int (*Callback)(void* context, int a, int b, int value, int c);
 
