@@ -263,6 +263,7 @@ ChainRender RenderChain(const std::vector<int>& ids, unsigned seed, bool runs, b
 // channel (read from the block after every sample of a run), the data block after every block (as a
 // readout or a sampler reads it) and the fault record are the same bits in runs as sample by sample.
 TEST(StreamRuns, RandomChainsOfKindsRenderTheSameBitsInRunsAsSampleBySample) {
+  if (wb::kBuildCodeTarget != CODE_TARGET_X64) GTEST_SKIP() << kX64Only;
   const wb::DebugOutputHook previous = wb::SetDebugOutputHook([](const char*) {});
   const std::vector<int> kinds = StreamKindIds();
   ASSERT_GT(kinds.size(), 60u);
