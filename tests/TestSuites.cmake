@@ -1,4 +1,4 @@
-# wb_add_test_suites(TARGET PREFIX P [FILTER PATTERN] [LABELS LABEL...] [ENVIRONMENT VAR=VALUE]
+# wb_add_test_suites(TARGET PREFIX P [FILTER PATTERN] [LABELS LABEL...] [ENVIRONMENT VAR=VALUE...]
 #                    [CASE_COST N]):
 # one CTest test per GoogleTest suite of the program, named P followed by the suite's name
 # ("tools.GenericKindsRun") and running `PROGRAM --gtest_filter=SUITE.*`, instead of one test per
@@ -13,7 +13,7 @@
 set(WB_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
 
 function(wb_add_test_suites target)
-  cmake_parse_arguments(arg "" "PREFIX;FILTER;ENVIRONMENT;CASE_COST" "LABELS" ${ARGN})
+  cmake_parse_arguments(arg "" "PREFIX;FILTER;CASE_COST" "LABELS;ENVIRONMENT" ${ARGN})
   if(NOT arg_FILTER)
     set(arg_FILTER "*")
   endif()
