@@ -10,21 +10,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tests/tools/standins/standin_files.h"
+
 static struct { long ioType, channel; double value; } results[64];
 static int resultCount, refuse;
 static double timerValues[2], counterValues[2];
 
-static void Log(const char* format, ...) {
-  const char* path = getenv("LABJACK_STANDIN_LOG");
-  FILE* f = path ? fopen(path, "a") : NULL;
-  if (!f) return;
-  va_list args;
-  va_start(args, format);
-  vfprintf(f, format, args);
-  va_end(args);
-  fputc('\n', f);
-  fclose(f);
-}
+#define Log(...) StandinLog("LABJACK_STANDIN_LOG", __VA_ARGS__)
 
 static void Read(void) {
   const char* path = getenv("LABJACK_STANDIN_SCRIPT");

@@ -1,5 +1,5 @@
-/* What the stand-in libraries of cbw.c and zbdevice.c share: the call log and the script, each a
- * file named by an environment variable. */
+/* What the stand-in libraries share: the call log and the script, each a file named by an
+ * environment variable. */
 #ifndef WB_STANDIN_FILES_H
 #define WB_STANDIN_FILES_H
 

@@ -15,6 +15,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "tests/tools/standins/standin_files.h"
+
 struct xwii_monitor {
   int next;
 };
@@ -39,17 +41,7 @@ struct xwii_event {
 
 static int firstRemote = -1;
 
-static void Log(const char* format, ...) {
-  const char* path = getenv("WIIMOTE_STANDIN_LOG");
-  FILE* f = path ? fopen(path, "a") : NULL;
-  if (!f) return;
-  va_list args;
-  va_start(args, format);
-  vfprintf(f, format, args);
-  va_end(args);
-  fputc('\n', f);
-  fclose(f);
-}
+#define Log(...) StandinLog("WIIMOTE_STANDIN_LOG", __VA_ARGS__)
 
 struct xwii_monitor* xwii_monitor_new(bool poll, bool direct) {
   (void)poll;
