@@ -69,7 +69,8 @@ def _env_key(env):
 
 # The render corpus (tests/tools/compare_render_corpus.py): with WB_RENDER_CORPUS naming a folder,
 # each WAV that a `render` command of the checks below writes is kept there too, named by the
-# check, its cases and the render's number in the check, so that two builds' corpora pair up.
+# check, its cases, the render's number in the check and the schematic's file name, so that two
+# builds' corpora pair up and a file says which schematic it holds.
 CORPUS_CHECKS = ("check_stream_kinds.py", "check_render.py", "check_poly.py")
 _corpus_count = 0
 
@@ -86,7 +87,8 @@ def _keep_in_corpus(cmd, status):
         return
     cases = "_".join(a for a in sys.argv[3:] if "/" not in a) or "all"
     os.makedirs(folder, exist_ok=True)
-    name = f"{script[:-3]}-{cases}-{_corpus_count:03d}.wav"
+    schematic = os.path.splitext(os.path.basename(cmd[2]))[0]
+    name = f"{script[:-3]}-{cases}-{_corpus_count:03d}-{schematic}.wav"
     with open(out, "rb") as src, open(os.path.join(folder, name), "wb") as dst:
         dst.write(src.read())
 
