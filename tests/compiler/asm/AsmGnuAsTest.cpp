@@ -4,7 +4,10 @@
 // compiler/asm/data/instructions.tsv): for each form a register case, an address case and a
 // variable case where the form takes them, kept only when the assembler picks that very form
 // for them (an earlier form of the mnemonic may take the same operands). Address cases use a base
-// with a scaled index and a 32-bit displacement, and a bare absolute address. Each case is assembled
+// with a scaled index and a 32-bit displacement, a displacement with a scaled index and no base (a
+// table read), and a bare absolute address. On x86 every case with a register of the A kinds or a
+// memory operand also comes spelled with the 64-bit register names, as the stream kinds' texts
+// write it for both targets, against as given the 32-bit names. Each case is assembled
 // by us and, in Intel syntax, by `as --32` or `as --64` in a temporary folder; every case sits
 // in its own 512-byte slot of the object's .text, filled with 0xCC, so the bytes of a case are
 // the start of its slot.
@@ -32,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using K = AsmOperandKind;
 
-enum class Cls { Reg32, Reg64, Xmm, Cl, Mem, Abs, Var, Imm32, Imm64, Imm8, Pred, Label, St, St0 };
+enum class Cls { Reg32, Reg64, Xmm, Cl, Mem, Table, Abs, Var, Imm32, Imm64, Imm8, Pred, Label, St, St0 };
 
 bool Accepts(K k, Cls c) {
   const bool memKind = k == K::M || k == K::RM || k == K::QM || k == K::AM || k == K::XM;
@@ -42,6 +45,7 @@ bool Accepts(K k, Cls c) {
     case Cls::Xmm: return k == K::X || k == K::XM;
     case Cls::Cl: return k == K::CL || memKind;  // "cl" is also a free name, so a variable
     case Cls::Mem:
+    case Cls::Table:
     case Cls::Abs:
     case Cls::Var: return memKind;
     case Cls::Imm32: return k == K::I || k == K::I64;
@@ -104,7 +108,7 @@ struct Case {
 std::string Difference(const AsmForm& f, const std::vector<Cls>& cls, bool x64) {
   const std::string_view m = f.mnemonic;
   if (m == "mov" && f.encoding == AsmEncoding::ModRM && f.trailing == AsmTrailing::Imm32 && cls[0] != Cls::Mem &&
-      cls[0] != Cls::Var)
+      cls[0] != Cls::Table && cls[0] != Cls::Var)
     return "mov r32, imm32 takes the ModRM form C7 /0 id; as takes the shorter B8+r id";
   if ((m == "inc" || m == "dec") && !x64 && (cls[0] == Cls::Reg32 || cls[0] == Cls::Reg64))
     return "inc and dec take the ModRM form FF /0, FF /1 on x86 too; as takes the one-byte 40+r, 48+r";
@@ -127,8 +131,11 @@ std::string WidthWord(const AsmForm& f, bool x64) {
   return "";
 }
 
-bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index, Case& out) {
+// `wide` (x86 only): the registers of the A kinds and of memory operands spelled with their 64-bit
+// names in our text; as gets the 32-bit names, whose bytes they must give.
+bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index, Case& out, bool wide = false) {
   if (Picked(f, cls, x64) != &f) return false;
+  const bool memoryRegisters = x64 || wide;
   const int regs[2] = {3, 6};  // ebx / esi, xmm3 / xmm6
   std::string ours = std::string(f.mnemonic) + " ", gas;
   std::vector<std::string> gasOps;
@@ -140,7 +147,7 @@ bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index
     std::string o, g;
     switch (cls[i]) {
       case Cls::Reg32:
-        o = kRegNames[1][r];
+        o = kRegNames[wide && (f.operands[i] == K::A || f.operands[i] == K::AM) ? 2 : 1][r];
         g = f.memWidth == 1 ? kRegNames[0][r] : kRegNames[1][r];
         // "jmp ebx" jumps to rbx on x64: as spells it with the 64-bit name, the bytes are equal.
         if (x64 && std::string_view(f.mnemonic) == "jmp") g = kRegNames[2][r];
@@ -149,8 +156,12 @@ bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index
       case Cls::Xmm: o = g = "xmm" + std::to_string(r); break;
       case Cls::Cl: o = g = "cl"; break;
       case Cls::Mem:
-        o = x64 ? "[rbx+rdi*4+305419896]" : "[ebx+edi*4+305419896]";
+        o = memoryRegisters ? "[rbx+rdi*4+305419896]" : "[ebx+edi*4+305419896]";
         g = WidthWord(f, x64) + (x64 ? "[rbx+rdi*4+0x12345678]" : "[ebx+edi*4+0x12345678]");
+        break;
+      case Cls::Table:  // no base: absolute on both targets
+        o = memoryRegisters ? "[305419896+rdi*4]" : "[305419896+edi*4]";
+        g = WidthWord(f, x64) + (x64 ? "[0x12345678+rdi*4]" : "[0x12345678+edi*4]");
         break;
       case Cls::Abs:  // a bare address, absolute on both targets
         o = "[305419896]";
@@ -201,7 +212,7 @@ bool MakeCase(const AsmForm& f, const std::vector<Cls>& cls, bool x64, int index
   }
   out.ours = ours;
   out.gas = gas;
-  out.title = std::string(x64 ? "x64: " : "x86: ") + f.mnemonic + " " +
+  out.title = std::string(x64 ? "x64: " : wide ? "x86 (64-bit names): " : "x86: ") + f.mnemonic + " " +
               (f.operandCount ? "" : "none");
   for (int i = 0; i < f.operandCount; ++i) out.title += (i ? "," : "") + std::string(AsmOperandKindName(f.operands[i]));
   out.note = Difference(f, cls, x64);
@@ -219,14 +230,24 @@ std::vector<Case> Cases(bool x64) {
       regs.push_back(RegisterClass(k, x64));
       if (memPos < 0 && (k == K::M || k == K::RM || k == K::QM || k == K::AM || k == K::XM)) memPos = i;
     }
-    Case c;
-    if (memPos < 0 || f.operands[memPos] != K::M)
-      if (MakeCase(f, regs, x64, static_cast<int>(cases.size()), c)) cases.push_back(c);
+    // On x86 a case that names a register of the A kinds or a memory register comes twice: with
+    // the 32-bit names and with the 64-bit ones.
+    const auto add = [&](const std::vector<Cls>& cls) {
+      Case c;
+      if (!MakeCase(f, cls, x64, static_cast<int>(cases.size()), c)) return;
+      cases.push_back(c);
+      bool named = false;
+      for (size_t i = 0; i < cls.size(); ++i)
+        named |= cls[i] == Cls::Mem || cls[i] == Cls::Table ||
+                 (cls[i] == Cls::Reg32 && (f.operands[i] == K::A || f.operands[i] == K::AM));
+      if (!x64 && named && MakeCase(f, cls, x64, static_cast<int>(cases.size()), c, true)) cases.push_back(c);
+    };
+    if (memPos < 0 || f.operands[memPos] != K::M) add(regs);
     if (memPos >= 0)
-      for (Cls mem : {Cls::Mem, Cls::Abs, Cls::Var}) {
+      for (Cls mem : {Cls::Mem, Cls::Table, Cls::Abs, Cls::Var}) {
         std::vector<Cls> cls = regs;
         cls[memPos] = mem;
-        if (MakeCase(f, cls, x64, static_cast<int>(cases.size()), c)) cases.push_back(c);
+        add(cls);
       }
   }
   return cases;
