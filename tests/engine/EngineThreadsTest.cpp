@@ -10,16 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <pthread.h>
 
 #include "engine/AudioRoad.h"
 #include "engine/GlobalEngineMutex.h"
@@ -261,17 +256,16 @@ TEST(EngineThreads, TeardownWithRegisteredComponentsRunningTimersAndARenderInFli
   EXPECT_EQ(samples, std::vector<float>(64, 0.25f));
 }
 
-// Whether a thread of this process sleeps in the kernel on a mutex, as a thread does while
-// another holds it: /proc/self/task/TID/syscall names the futex call with the address of its
-// word, which lies in the mutex.
-bool WaitsForMutex(pid_t thread, const CMutex& mutex) {
-  std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
-  long number = -1;
-  std::string word;
-  if (!(file >> number >> word) || number != SYS_futex) return false;
-  const std::uintptr_t address = std::strtoull(word.c_str(), nullptr, 16);
-  const auto first = reinterpret_cast<std::uintptr_t>(&mutex);
-  return address >= first && address < first + sizeof mutex;
+// Whether a thread other than the holder waits for the mutex: glibc's lock word is 1 while the
+// mutex is held and turns to 2 when a thread that finds it held goes to sleep on it in the kernel
+// (it stays 2 until the holder lets go). The mutex's state says so in any process, where the
+// system call that /proc records for a sleeping thread is the host kernel's under an emulator
+// (qemu's user mode, which runs the 32-bit tree's programs on a 64-bit kernel).
+bool SomeoneWaitsForMutex(CMutex& mutex) {
+  // CMutex holds the standard recursive mutex alone, which holds glibc's mutex alone.
+  static_assert(sizeof(CMutex) == sizeof(pthread_mutex_t));
+  auto* native = reinterpret_cast<pthread_mutex_t*>(&mutex);
+  return __atomic_load_n(&native->__data.__lock, __ATOMIC_ACQUIRE) == 2;
 }
 
 // A render that came in while another thread held the global engine mutex is still waiting for it
@@ -282,15 +276,12 @@ TEST(EngineThreads, TeardownWhileARenderWaitsForTheMutex) {
   wbtest::Schematic* s = CompiledChain(kQuarter);
   std::vector<float> samples(64, 9.0f);
   CSingleLock held(&GlobalEngineMutex(), TRUE);
-  std::atomic<pid_t> audioThread{0};
   std::thread audio([&] {
     void* outputs[] = {samples.data()};
-    audioThread.store(static_cast<pid_t>(syscall(SYS_gettid)));
     s->synth.ProcessBlock(nullptr, outputs, 0, 64);
   });
-  // The render has come in and sleeps on the mutex.
-  while (audioThread.load() == 0 || !WaitsForMutex(audioThread.load(), GlobalEngineMutex()))
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The render has come in and sleeps on the mutex (no other thread takes it until teardown).
+  while (!SomeoneWaitsForMutex(GlobalEngineMutex())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::thread teardown([&] { delete s; });
   // Teardown has begun; it waits for the mutex as the render does.
   while (!s->synth.Phases().IsClosing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

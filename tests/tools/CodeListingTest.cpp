@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code/CompiledCode.h"
 #include "tests/support/Objdump.h"
 #include "tests/support/RunShell.h"
 
@@ -55,20 +56,30 @@ TEST(CodeListing, PrintsTheLinkedPiecesInOrder) {
   std::vector<std::vector<std::string>> listed;
   const std::vector<Piece> pieces = ParseListing(r.out, &listed);
   ASSERT_EQ(pieces.size(), 5u) << r.out;
-  // The instructions as the disassembler lists them.
-  EXPECT_EQ(listed[0], (std::vector<std::string>{"push rbp;", "mov rbp,rdx;", "movaps [ebp+4192],xmm6;",
-                                                  "movaps [ebp+4208],xmm7;"}));
+  // The instructions as the disassembler lists them, for the build's code target: the 64-bit
+  // prologue also keeps xmm6 and xmm7 in the data block and the epilogue brings them back; the
+  // 32-bit ones only set up the base register and restore it.
+  const bool x64 = wb::kBuildCodeTarget == CODE_TARGET_X64;
+  using wbtest::Listing;
+  const Listing listedPrologue =
+      x64 ? Listing{"push rbp;", "mov rbp,rdx;", "movaps [ebp+4192],xmm6;", "movaps [ebp+4208],xmm7;"}
+          : Listing{"push ebp;", "mov ebp,edx;"};
+  EXPECT_EQ(listed[0], listedPrologue);
   EXPECT_EQ(listed[4].back(), "ret;");
   const char* const names[] = {"prologue", "stage slot 2", "stage slot 1", "stage slot 3", "epilogue"};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(pieces[i].name, names[i]);
   EXPECT_TRUE(pieces[1].bytes.empty());
   EXPECT_TRUE(pieces[3].bytes.empty());
   if (!wbtest::HaveObjdump()) GTEST_SKIP() << "objdump is not installed";
-  auto texts = [](const Piece& p) { return wbtest::Texts(wbtest::Objdump(p.bytes.data(), p.bytes.size(), true)); };
-  EXPECT_EQ(texts(pieces[0]), (wbtest::Listing{"push rbp", "mov rbp,rdx", "movaps XMMWORD PTR [rbp+0x1060],xmm6",
-                                                "movaps XMMWORD PTR [rbp+0x1070],xmm7"}));
-  EXPECT_EQ(texts(pieces[4]), (wbtest::Listing{"movaps xmm6,XMMWORD PTR [rbp+0x1060]",
-                                                "movaps xmm7,XMMWORD PTR [rbp+0x1070]", "pop rbp", "ret"}));
+  auto texts = [x64](const Piece& p) { return wbtest::Texts(wbtest::Objdump(p.bytes.data(), p.bytes.size(), x64)); };
+  const Listing prologue = x64 ? Listing{"push rbp", "mov rbp,rdx", "movaps XMMWORD PTR [rbp+0x1060],xmm6",
+                                          "movaps XMMWORD PTR [rbp+0x1070],xmm7"}
+                                : Listing{"push ebp", "mov ebp,edx"};
+  const Listing epilogue = x64 ? Listing{"movaps xmm6,XMMWORD PTR [rbp+0x1060]", "movaps xmm7,XMMWORD PTR [rbp+0x1070]",
+                                         "pop rbp", "ret"}
+                                : Listing{"pop ebp", "ret"};
+  EXPECT_EQ(texts(pieces[0]), prologue);
+  EXPECT_EQ(texts(pieces[4]), epilogue);
   // The host input's reader: it stops at the block's end with jge and stores four lanes per channel.
   const wbtest::Listing reader = texts(pieces[2]);
   auto count = [&](const std::string& prefix) {

@@ -37,6 +37,9 @@ def lane(v, i): return np.repeat(np.asarray(v)[:, i:i + 1], 4, axis=1)
 def keep(lanes, v, old): return np.where(np.array(lanes, dtype=bool), v, old)
 def smax(d, s): return np.where(d > s, d, s)
 def smin(d, s): return np.where(d < s, d, s)
+from fractions import Fraction
+def dadd(a, b): return np.float64(float(Fraction(float(a)) + Fraction(float(b))))
+def dmul(a, b): return np.float64(float(Fraction(float(a)) * Fraction(float(b))))
 )";
 
 // Lane pairs of min and max: ordered values, NaN on either side and on both, zeros of both signs
@@ -295,15 +298,19 @@ TEST(DspOperatorsRun, RoundingLogarithmsMinimumAndMaximum) {
 }
 
 // A literal is the float nearest to it in float code and the double nearest to it in double
-// code: a double sum of 0.1s runs as numpy's float64 does, a float one as float32, a folded
-// product in double, and an integer beyond a float's 24 bits stays whole.
+// code: a double sum of 0.1s runs as IEEE double arithmetic rounds each step, a float one as
+// float32, a folded product in double, and an integer beyond a float's 24 bits stays whole. The
+// double steps are computed exactly and rounded once (dadd, dmul): the i386 system's python
+// computes float64 on the x87 unit, which rounds to 64 bits of mantissa first and then to 53, so
+// that 0.9999999999999999 * 16777217 comes out as 16777217 there where SSE2 (both builds' code
+// and any 64-bit python) gives 16777216.999999996.
 TEST(DspOperatorsRun, ConstantsKeepThePrecisionOfTheirType) {
   const std::vector<DspNumpyCase> cases = {
       {"double d = 0.1 and d = d + 0.1",
        "streamdoubleout o, s, f, w; double d = 0.1; o = d; d = d + 0.1; s = d; f = 0.1 * 3 + d; w = d * 16777217;", "",
        "d, o, s, f, w = np.float64(0.1), [], [], [], []\n"
        "for k in range(n):\n"
-       "    o.append(d); d = d + np.float64(0.1); s.append(d); f.append(np.float64(0.1) * 3 + d); w.append(d * 16777217.0)\n"
+       "    o.append(d); d = dadd(d, 0.1); s.append(d); f.append(dadd(dmul(0.1, 3), d)); w.append(dmul(d, 16777217))\n"
        "want = [np.array(v)[:, None] for v in (o, s, f, w)]",
        0, 12},
       {"float x = 0.1 and x = x + 0.1, and a float sum widened to double",

@@ -7,7 +7,6 @@ rendered length and rate follow the file). Prints "ok CASE" per case and exits 1
     check_render_media.py TOOL FIXTURES WORK_DIR CASE...
 """
 import os
-import subprocess
 import sys
 
 import mido
@@ -15,6 +14,7 @@ import mido
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_render import render  # noqa: E402
 from wav_files import read_wav  # noqa: E402
+import wbrun  # noqa: E402  (sox)
 
 RATE = 48000
 
@@ -49,8 +49,7 @@ def case_tempo(tool, fixtures, work):
 def case_sox_input(tool, fixtures, work):
     for name, args in (("in.aiff", []), ("in.mp3", ["-C", "128"])):
         path = os.path.join(work, name)
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "1"] + args + [path, "synth", "0.25", "sine", "300"],
-                       check=True)
+        wbrun.sox(tool, ["-n", "-r", "44100", "-c", "1"] + args + [path, "synth", "0.25", "sine", "300"], check=True)
         out = os.path.join(work, name + ".wav")
         printed = []
         render(tool, os.path.join(fixtures, "passthrough.bin"), out, "--in", path, printed=printed)

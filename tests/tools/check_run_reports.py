@@ -6,7 +6,10 @@ module:
 - the after-load component fires once, after the load, and never again;
 - the shell-execute component without the shell reports through its 100 ms ticker: a child that
   exits 0 sets its output true and fires it once within the next wait (a wait gives a running
-  child the real time it names), one that exits 1 sets it false and fires it once;
+  child the real time it names, and runs on at once when the child has ended, so the long wait
+  costs only the child's own time: a child of a loaded machine, or one that starts under qemu's
+  emulator as the 32-bit tree's do, may take more than a second), one that exits 1 sets it false
+  and fires it once;
 - stream value samplers read a DSP code component's streams (a count of samples, 1/0, -1/0 and
   0/0) although the module has no Mono output: rendered samples still run that code;
 - the infinities and NaN print as Infinity, -Infinity and NaN.
@@ -26,6 +29,7 @@ AFTER_LOAD, SHELL_EXECUTE, DSP_CODE, VALUE_SAMPLER = 258, 286, 154, 1104
 MODULE_IN, MODULE_OUT = 138, 139
 
 STREAMS = ["n", "inf", "ninf", "nan"]
+CHILD_WAIT = "wait:20000"  # the real time a child gets to end and report
 CODE = ("streamout n; streamout inf; streamout ninf; streamout nan; float c, z;\r\n"
         "c = c + 1; n = c; inf = 1 / z; ninf = -1 / z; nan = z / z;\r\n")
 
@@ -78,11 +82,11 @@ def expected():
     step('cmd="/bin/echo"')
     step('par="hello"')
     step("go!")
-    step("wait:1000", ok=True, done={"trigger": 1})
+    step(CHILD_WAIT, ok=True, done={"trigger": 1})
     step("wait:1000")
     step('cmd="/bin/false"')
     step("go!")
-    step("wait:1000", ok=False, done={"trigger": 1})
+    step(CHILD_WAIT, ok=False, done={"trigger": 1})
     step("samples:5")
     step("sample!", n=15.0)
     return steps, prints

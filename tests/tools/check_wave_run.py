@@ -15,7 +15,6 @@ replaced, every sample format with its clamping, failures).
 import json
 import os
 import struct
-import subprocess
 import sys
 import wave
 
@@ -97,21 +96,19 @@ def short_file(path):
         f.write(struct.pack("<4sI", b"RIFF", len(body)) + body)
 
 
-def sox_aiff(work, name, channels, rate, frames, seed):
+def sox_aiff(tool, work, name, channels, rate, frames, seed):
     """Raw big-endian 16-bit samples made by numpy, turned into AIFF by sox."""
     ints = np.random.default_rng(seed).integers(-32768, 32768, size=(frames, channels), dtype=np.int64)
     raw = os.path.join(work, name + ".raw")
     ints.astype(">i2").tofile(raw)
     path = os.path.join(work, name + ".aiff")
-    subprocess.run(["sox", "-t", "raw", "-r", str(rate), "-e", "signed", "-b", "16", "-c", str(channels), "-B", raw,
-                    path], check=True)
+    wbrun.sox(tool, ["-t", "raw", "-r", rate, "-e", "signed", "-b", "16", "-c", channels, "-B", raw, path], check=True)
     return path, (ints * 2.0 ** -15).astype(f32)
 
 
-def sox_mp3(work, name, channels, rate, seconds):
+def sox_mp3(tool, work, name, channels, rate, seconds):
     path = os.path.join(work, name + ".mp3")
-    subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels), path, "synth", str(seconds), "sine", "440"],
-                   check=True)
+    wbrun.sox(tool, ["-n", "-r", rate, "-c", channels, path, "synth", seconds, "sine", "440"], check=True)
     return path
 
 
@@ -144,8 +141,8 @@ def case_load(tool, work):
     v32 = pcm_file(s32, 32, 2, 48000, 17, 4)
     fl = os.path.join(work, "float.wav")
     vfl = float_file(fl, 2, 96000, 19, 5)
-    aiff, vaiff = sox_aiff(work, "sox", 2, 16000, 30, 6)
-    mp3 = sox_mp3(work, "tone", 1, 32000, 0.1)
+    aiff, vaiff = sox_aiff(tool, work, "sox", 2, 16000, 30, 6)
+    mp3 = sox_mp3(tool, work, "tone", 1, 32000, 0.1)
     short = os.path.join(work, "short.wav")
     short_file(short)
     junk = os.path.join(work, "junk.wav")

@@ -145,6 +145,17 @@ def close():
 atexit.register(close)
 
 
+def sox(tool, args, **others):
+    """subprocess.run of sox with ARGS. In the 32-bit tree (TOOL's) sox runs with its folder
+    reading preloaded from tests/tools/standins/readdir32.c: under qemu's emulator it finds none
+    of its format plug-ins (MP3, FLAC ...) without that."""
+    env = others.pop("env", None)
+    shim = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(tool))), "standins", "libreaddir32.so")
+    if os.path.exists(shim):
+        env = dict(env if env is not None else os.environ, LD_PRELOAD=shim)
+    return subprocess.run(["sox"] + [str(a) for a in args], env=env, **others)
+
+
 # The schematic builder: connector types by name, a module input or output component, a module.
 TYPES = {"String": 1, "Float": 2, "Int": 3, "Midi": 4, "Mono": 6, "Area": 8, "Trigger": 9, "Colour": 13,
          "Boolean": 15, "FloatArray": 23, "IntArray": 24, "PointArray": 29, "StringArray": 33, "Value": 51,
