@@ -211,10 +211,13 @@ bool ModuleNeeds(CInstCustom& module, DWORD bits) {
 }
 
 // The vision components find their companion library beside the product that holds them: a
-// product of a module with vision components gets a copy of the build's.
-void CopyVisionCompanion(CInstCustom& module, const CString& target) {
+// product of a module with vision components gets a copy of the build's, of the product's own
+// bitness (beside that bitness's plug-in template). A bitness whose tree has none copies nothing:
+// the product then reports the missing library as anywhere else.
+void CopyVisionCompanion(CInstCustom& module, const CString& target, bool x64) {
   if (!ModuleNeeds(module, kNeedsOpenCv)) return;
-  const CString source = GetFolderOfPath(GetVst3TemplatePath(true)) + "/libwbvision.so";
+  const CString source = GetFolderOfPath(GetVst3TemplatePath(x64)) + "/libwbvision.so";
+  if (!FileExists(source)) return;
   std::error_code ignored;
   std::filesystem::copy_file(source.str(), (GetFolderOfPath(target) + "/libwbvision.so").str(),
                              std::filesystem::copy_options::overwrite_existing, ignored);
@@ -271,7 +274,7 @@ ExportResult ExportExecutable(CInstCustom& module, const DialogAnswers& answers,
       continue;
     }
     if (!ExportExeFile(module, targets[b], records[b], b == 1, view)) continue;
-    CopyVisionCompanion(module, targets[b]);
+    CopyVisionCompanion(module, targets[b], b == 1);
     result.written.push_back(targets[b]);
     if (records[b].m_launch) Launch({targets[b]});
   }
@@ -313,7 +316,7 @@ ExportResult ExportPlugin(CInstCustom& module, const DialogAnswers& answers, con
       continue;
     }
     if (!ExportVst3File(module, targets[b], settings.m_vst3[b], b == 1, view)) continue;
-    CopyVisionCompanion(module, targets[b]);
+    CopyVisionCompanion(module, targets[b], b == 1);
     result.written.push_back(targets[b]);
     // Our test host shows the plug-in's editor; the bundle is three folders above its library.
     const CString host = GetInstallFolder() + "/bin/wbvst3host";

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 
@@ -22,6 +23,35 @@
 namespace wb {
 
 namespace {
+
+// The export boxes of the dialogs (32-bit first) and the controls each enables on screen: the
+// bitness's folder, its browse button and its launch box, and the program's icon buttons.
+struct ExportBox {
+  int box;
+  int enables[5];
+};
+constexpr ExportBox kExeExportBoxes[] = {{8707, {8715, 8717, 8723, 8711, 8713}}, {8708, {8716, 8718, 8724, 8712, 8714}}};
+constexpr ExportBox kPluginExportBoxes[] = {{8907, {8914, 8916, 8922}},
+                                            {8908, {8915, 8917, 8923}},
+                                            {9007, {9014, 9016, 9024}},
+                                            {9008, {9015, 9017, 9025}}};
+
+// The export boxes that the answers set themselves.
+template <size_t N>
+std::vector<int> AnsweredBoxes(const DialogAnswers& answers, const ExportBox (&boxes)[N]) {
+  std::vector<int> answered;
+  for (const DialogAnswer& answer : answers)
+    for (const ExportBox& e : boxes)
+      if (answer.id == e.box) answered.push_back(e.box);
+  return answered;
+}
+
+// Whether answering control `id` ticks the box first, as a user must on screen to reach a control
+// that the box enables: not when the answers set the box themselves.
+bool TicksBox(const ExportBox& e, int id, const std::vector<int>& boxesAnswered) {
+  if (id == 0 || std::find(std::begin(e.enables), std::end(e.enables), id) == std::end(e.enables)) return false;
+  return std::find(boxesAnswered.begin(), boxesAnswered.end(), e.box) == boxesAnswered.end();
+}
 
 bool ParseCheck(const CString& value, bool& out) {
   if (value == "0" || value == "1") {
@@ -273,7 +303,10 @@ int CExportExecutableDlg::Press(int id) {
 int CExportExecutableDlg::RunHeadless(const DialogAnswers& answers) {
   // Opening shows both records' icons.
   for (CExeExportOptions& r : m_records) SetExeIcon(r, r.m_iconPath);
+  const std::vector<int> boxesAnswered = AnsweredBoxes(answers, kExeExportBoxes);
   for (const DialogAnswer& answer : answers) {
+    for (int b = 0; b < 2; ++b)
+      if (TicksBox(kExeExportBoxes[b], answer.id, boxesAnswered)) m_records[b].m_export = true;
     if (answer.press) {
       if (const int closed = Press(answer.id)) return closed;
     } else {
@@ -467,33 +500,17 @@ int CExportVst::Press(int id) {
   }
 }
 
-namespace {
-
-// The export boxes of the plug-in pages and the controls each enables: the bitness's folder, its
-// browse button and its launch box.
-struct ExportBox {
-  int box, folder, browse, launch;
-};
-constexpr ExportBox kPluginExportBoxes[] = {
-    {8907, 8914, 8916, 8922}, {8908, 8915, 8917, 8923}, {9007, 9014, 9016, 9024}, {9008, 9015, 9017, 9025}};
-
-}  // namespace
-
 void CExportVst::PrepareAnswer(int id, const std::vector<int>& boxesAnswered) {
   if (id != 8921 && id >= 8900 && id < 9100) m_page = id >= 9000 ? 1 : 0;
   for (const ExportBox& e : kPluginExportBoxes) {
-    if (id != e.folder && id != e.browse && id != e.launch) continue;
-    if (std::find(boxesAnswered.begin(), boxesAnswered.end(), e.box) != boxesAnswered.end()) continue;
+    if (!TicksBox(e, id, boxesAnswered)) continue;
     const int bitness = e.box % 100 == 8 ? 1 : 0;
     (e.box >= 9000 ? m_records.m_vst3[bitness].m_export : m_records.m_vst2[bitness].m_export) = true;
   }
 }
 
 int CExportVst::RunHeadless(const DialogAnswers& answers) {
-  std::vector<int> boxesAnswered;
-  for (const DialogAnswer& answer : answers)
-    for (const ExportBox& e : kPluginExportBoxes)
-      if (answer.id == e.box) boxesAnswered.push_back(e.box);
+  const std::vector<int> boxesAnswered = AnsweredBoxes(answers, kPluginExportBoxes);
   for (const DialogAnswer& answer : answers) {
     PrepareAnswer(answer.id, boxesAnswered);
     if (answer.press) {

@@ -11,11 +11,12 @@
 // presses it (a picker then asks the platform dialog services, platform/Dialogs.h). A dialog
 // whose answers press no closing button is closed with its default button (OK, or the shown
 // page's export button).
-// In the plug-in dialog an answer is given as a user would give it on screen: an answer to a
-// control of the page not shown turns to that page first (8921, on both pages, turns to none),
-// and an answer to a control that a bitness's export box enables (its folder, its browse button,
-// its launch box) ticks that box first unless the answers set the box themselves. So the name
-// and the 64-bit folder alone (9009=NAME, 9015=FOLDER) export a VST 3 plug-in of that bitness.
+// An answer is given as a user would give it on screen: an answer to a control that a bitness's
+// export box enables (its folder, its browse button, its launch box; the program's icon buttons)
+// ticks that box first unless the answers set the box themselves, and in the plug-in dialog an
+// answer to a control of the page not shown turns to that page first (8921, on both pages, turns
+// to none). So the name and the 64-bit folder alone (9009=NAME, 9015=FOLDER) export a VST 3
+// plug-in of that bitness, and both folders (8715, 8716) both programs.
 #pragma once
 
 #include <string>

@@ -126,13 +126,15 @@ TEST(ExportPayload, LoadedRubyFilesWithoutAnInterpreter) {
   wb::ScopedRunMode mode(0);
   if (CRubyInterpreter* host = GetRubyInterpreterPointer(); host && host->IsStarted())
     GTEST_SKIP() << "an interpreter runs in this process";
-  CArchiveWriter writer(GetExeTemplatePath(true), GetUserDataFolder());
-  wb::EmbedRubyLibrariesForMode(writer, 17, true);
+  // This build's own program template, whose tree puts the certificate file beside it.
+  constexpr bool x64 = sizeof(void*) == 8;
+  CArchiveWriter writer(GetExeTemplatePath(x64), GetUserDataFolder());
+  wb::EmbedRubyLibrariesForMode(writer, 17, x64);
   ASSERT_EQ(writer.GetEntries().size(), 1u);
   EXPECT_EQ(writer.GetEntries()[0].m_name, "cert.pem");
   EXPECT_EQ(writer.GetEntries()[0].m_type, kArchiveEntryCertificate);
-  CArchiveWriter none(GetExeTemplatePath(true), GetUserDataFolder());
-  wb::EmbedRubyLibrariesForMode(none, 15, true);
+  CArchiveWriter none(GetExeTemplatePath(x64), GetUserDataFolder());
+  wb::EmbedRubyLibrariesForMode(none, 15, x64);
   EXPECT_TRUE(none.GetEntries().empty());
 }
 

@@ -100,4 +100,45 @@ TEST(ExportDialogs, PluginInfoGivesDefaultsUntilRecordsAreRemembered) {
   EXPECT_STREQ(second.m_records.m_vst3[0].m_name, "Echo");
 }
 
+// An answer reaches a control as a user would on screen: one that a bitness's export box enables
+// (its folder, browse and launch; the program's icon buttons) ticks that box first, unless the
+// answers set the box themselves. So both folders choose both programs.
+TEST(ExportDialogs, AnswerToAControlTicksTheBoxThatEnablesIt) {
+  wb::test::TempConfigHome home;
+  wb::ScopedRunMode mode(0);
+  struct Case {
+    wb::DialogAnswers answers;
+    bool x86, x64;
+  };
+  const Case cases[] = {
+      {{}, true, false},  // the records as they start: the 32-bit program only
+      {{{8715, false, "/a"}, {8716, false, "/b"}}, true, true},
+      {{{8716, false, "/b"}, {8708, false, "0"}}, true, false},  // the box answered wins, in any order
+      {{{8707, false, "0"}, {8724, false, "0"}}, false, true},
+      {{{8714, true, ""}}, true, true},  // the 64-bit icon's reset button
+      {{{8719, false, "Name"}, {8720, false, "1"}}, true, false},  // controls of no one bitness
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    wbtest::Schematic s;  // an engine of its own, which remembers no records for the module yet
+    for (int b = 0; b < 2; ++b) {
+      GetAppSettings().m_exe[b].m_export = b == 0;
+      GetAppSettings().m_exe[b].m_folder = "/out";
+      GetAppSettings().m_exe[b].m_name = "Program";
+    }
+    wb::CExportExecutableDlg dialog(*s.root());
+    EXPECT_EQ(dialog.RunHeadless(c.answers), wb::kDialogOk);
+    EXPECT_EQ(GetAppSettings().m_exe[0].m_export, c.x86) << "case " << k;
+    EXPECT_EQ(GetAppSettings().m_exe[1].m_export, c.x64) << "case " << k;
+    ++k;
+  }
+  // The plug-in dialog's VST 3 page the same way: both folders choose both plug-ins.
+  wbtest::Schematic s;
+  for (int b = 0; b < 2; ++b) GetAppSettings().m_vst3[b].m_export = b == 0;
+  wb::CExportVst plugin(*s.root());
+  EXPECT_EQ(plugin.RunHeadless({{9009, false, "Both"}, {9014, false, "/a"}, {9015, false, "/b"}}), wb::kDialogOk);
+  EXPECT_EQ(plugin.GetKind(), 3);
+  EXPECT_TRUE(GetAppSettings().m_vst3[0].m_export && GetAppSettings().m_vst3[1].m_export);
+}
+
 }  // namespace

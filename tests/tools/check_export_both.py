@@ -4,7 +4,8 @@ chosen, so `wirebench export plugin` writes NAME.vst3 with the i386 library and 
 with the x86_64 one, and `wirebench export exe` the 32-bit and the 64-bit program. The 32-bit
 templates come from the 32-bit tree beside this one (build32/, which scripts/test builds first).
 Each file's ELF class and machine are read here (struct), the plug-in header's bitness with the
-independent product reader. Prints "ok" or what differs, and exits 1.
+independent product reader; a program of a module with a vision component gets the vision
+companion library of its own bitness beside it. Prints "ok" or what differs, and exits 1.
 
     check_export_both.py WIREBENCH PRODUCT_TOOL MODULE_JSON
 """
@@ -81,6 +82,28 @@ def main():
             if os.path.exists(program):
                 elf_class, machine, name = KINDS[x64]
                 expect(elf_kind(program) == (elf_class, machine), f'{program}: not {name}')
+
+        # A module with a vision component: each program gets the companion library of its own
+        # bitness beside it, or none when that bitness's tree has none (the 32-bit tree builds it
+        # only when its i386 system has OpenCV).
+        vision_blob = os.path.join(work, 'blur.bin')
+        code, lines, err = run([wirebench, 'module', 'build', os.path.join(os.path.dirname(module_json), 'vision_blur.json'),
+                                vision_blob], env)
+        expect(code == 0, f'module build: {code} {err}')
+        folders = {False: os.path.join(work, 'vision32'), True: os.path.join(work, 'vision64')}
+        answers = ['8719=Blur', '8715=' + folders[False], '8716=' + folders[True], '8723=0', '8724=0']
+        code, lines, err = run([wirebench, 'export', 'exe', vision_blob] + [a for x in answers for a in ('--answer', x)], env)
+        expect(code == 0 and lines[-2:] == [os.path.join(folders[False], 'Blur'), os.path.join(folders[True], 'Blur (64)')],
+               f'vision program export: {code} {lines} {err}')
+        companions = {False: os.path.join(beside, 'x86', 'libwbvision.so'), True: os.path.join(build, 'x64', 'libwbvision.so')}
+        for x64, folder in folders.items():
+            companion = os.path.join(folder, 'libwbvision.so')
+            elf_class, machine, name = KINDS[x64]
+            if os.path.exists(companions[x64]):
+                expect(os.path.exists(companion) and elf_kind(companion) == (elf_class, machine),
+                       f'{companion}: not the {name} companion library')
+            else:
+                expect(not os.path.exists(companion), f'{companion}: copied, yet the tree of its bitness has none')
     for text in problems:
         print('FAILED:', text)
     if not problems:
