@@ -892,6 +892,9 @@ int CSchematicWnd::TrackContextMenu(POINT client, const CMenu& menu) {
   // The mark stays until the next left press, which repaints what the menu covered.
   m_menuOpen = true;
   const UINT chosen = menu.Track(client, this);
+  // The menu took the press that closed it (or chose an entry); the release of that press is
+  // the menu's too and ends nothing here: a button-up before the window's next press is ignored.
+  m_ignoreNextUp = true;
   return static_cast<int>(chosen);
 }
 
